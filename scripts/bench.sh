@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a release tree and runs them (on demand; CI does not run them).
+#   bench.sh [benchmark filter regex]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh test
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKY_BENCH=ON >/dev/null
+cmake --build build/bench -j "$(nproc)" --target benchmarks
+shopt -s nullglob
+for b in build/bench/bench/bench_*; do
+    echo "== $(basename "$b")"
+    "$b" ${1:+--benchmark_filter="$1"}
+done

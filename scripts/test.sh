@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Sets up and runs the tests: installs what is missing, then builds and runs
+#   asan  the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (g++)
+#   tsan  the tests labelled "threaded" under ThreadSanitizer (g++)
+#   fuzz  every fuzz target (clang 14, libFuzzer + ASan), KY_FUZZ_SECONDS each (default 30)
+# With arguments, runs only the named stages: scripts/test.sh asan fuzz
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+bash scripts/deps.sh test
+
+export KY_HEADLESS=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+JOBS=$(nproc)
+
+# Sanitizer run-times refuse to start on kernels with large mmap randomisation; run them without it.
+NORAND=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then NORAND=(setarch "$(uname -m)" -R); fi
+
+stages=("$@")
+if [ ${#stages[@]} -eq 0 ]; then stages=(asan tsan fuzz); fi
+
+configure() { # dir, extra cmake args...
+    local dir=$1; shift
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+for stage in "${stages[@]}"; do
+    start=$(date +%s)
+    case "$stage" in
+    asan)
+        configure build/asan -DCMAKE_BUILD_TYPE=Debug -DKY_SANITIZE=address
+        cmake --build build/asan -j "$JOBS"
+        (cd build/asan && "${NORAND[@]}" ctest --output-on-failure -j "$JOBS" --timeout 600)
+        ;;
+    tsan)
+        configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DKY_SANITIZE=thread
+        cmake --build build/tsan -j "$JOBS" --target threaded_tests
+        (cd build/tsan && "${NORAND[@]}" ctest -L threaded --output-on-failure -j "$JOBS" --timeout 600)
+        ;;
+    fuzz)
+        CC=clang-14 CXX=clang++-14 configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKY_FUZZ=ON
+        cmake --build build/fuzz -j "$JOBS" --target fuzz_all
+        "${NORAND[@]}" bash scripts/fuzz.sh build/fuzz "${KY_FUZZ_SECONDS:-30}"
+        ;;
+    *) echo "unknown stage: $stage" >&2; exit 2 ;;
+    esac
+    echo "== stage $stage passed in $(( $(date +%s) - start )) s"
+done
