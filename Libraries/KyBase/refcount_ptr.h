@@ -1,0 +1,129 @@
+#pragma once
+// The engine's counted pointer: {count, object}, the 32-bit counter allocated apart from the object
+// and shared by every copy. Not thread-safe: a counted pointer stays on one thread. The last release
+// frees the counter first, then deletes the object through D (d_s<T>, plain delete, by default).
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+// The default deleter: destroys and frees one object; nothing for null.
+template <class T>
+struct d_s {
+    void operator()(T* p) const {
+        static_assert(sizeof(T) > 0, "deleting an incomplete type");
+        delete p;
+    }
+};
+
+template <class T, class D = d_s<T>>
+class refcount_ptr {
+public:
+    using element_type = T;
+
+    refcount_ptr() noexcept = default;
+    // Takes ownership of a newly created object (null makes an empty pointer).
+    explicit refcount_ptr(T* p) { reset(p); }
+    refcount_ptr(const refcount_ptr& other) noexcept : m_count(other.m_count), m_object(other.m_object) {
+        if (m_count) ++*m_count;
+    }
+    // Shares the counter of a pointer to a derived object. Deletion then happens through T, so T must
+    // have a virtual destructor.
+    template <class U, class E,
+              class = std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T> &&
+                                       std::is_same_v<E, d_s<U>> && std::is_same_v<D, d_s<T>>>>
+    refcount_ptr(const refcount_ptr<U, E>& other) noexcept
+        : m_count(other.m_count), m_object(other.m_object) {
+        static_assert(std::has_virtual_destructor_v<T>,
+                      "sharing a derived object through a base needs a virtual destructor");
+        if (m_count) ++*m_count;
+    }
+    // The pointer is empty already while the object's destructor runs.
+    ~refcount_ptr() {
+        int32_t* count = std::exchange(m_count, nullptr);
+        T* object = std::exchange(m_object, nullptr);
+        Release(count, object);
+    }
+
+    // Releases the current object first, then shares the other's. The other's pair is taken (and
+    // its count raised) before the release, so releasing cannot pull the source away: the source
+    // may live inside the object being released.
+    refcount_ptr& operator=(const refcount_ptr& other) {
+        if (this == &other) return *this;
+        int32_t* count = other.m_count;
+        T* object = other.m_object;
+        if (count) ++*count;
+        int32_t* oldCount = std::exchange(m_count, nullptr);
+        T* oldObject = std::exchange(m_object, nullptr);
+        Release(oldCount, oldObject);
+        m_count = count;
+        m_object = object;
+        return *this;
+    }
+    template <class U, class E,
+              class = std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T> &&
+                                       std::is_same_v<E, d_s<U>> && std::is_same_v<D, d_s<T>>>>
+    refcount_ptr& operator=(const refcount_ptr<U, E>& other) {
+        return *this = refcount_ptr(other);
+    }
+
+    // Stores the new object (with a fresh count of 1) before the old one is released, so a
+    // destructor that runs during the release already sees the new value. When the counter cannot
+    // be allocated, the new object is deleted and bad_alloc thrown; the pointer keeps its old value.
+    void reset(T* p = nullptr) {
+        int32_t* count = nullptr;
+        if (p) {
+            count = new (std::nothrow) int32_t(1);
+            if (!count) {
+                D()(p);
+                throw std::bad_alloc();
+            }
+        }
+        int32_t* oldCount = m_count;
+        T* oldObject = m_object;
+        m_count = count;
+        m_object = p;
+        Release(oldCount, oldObject);
+    }
+
+    // Gives up the object without deleting it, when this pointer is its only holder: the counter is
+    // freed, the pointer ends empty and the caller owns the object. While other copies still share
+    // the object nothing changes and null is answered, so an object never gets two owners.
+    T* detach() noexcept {
+        if (!m_count || *m_count != 1) return nullptr;
+        delete m_count;
+        m_count = nullptr;
+        return std::exchange(m_object, nullptr);
+    }
+
+    T* get() const noexcept { return m_object; }
+    T* operator->() const noexcept { return m_object; }
+    T& operator*() const noexcept { return *m_object; }
+    explicit operator bool() const noexcept { return m_object != nullptr; }
+    bool empty() const noexcept { return m_object == nullptr; }
+    // How many pointers share the object (0 when empty).
+    int32_t use_count() const noexcept { return m_count ? *m_count : 0; }
+
+    void swap(refcount_ptr& other) noexcept {
+        std::swap(m_count, other.m_count);
+        std::swap(m_object, other.m_object);
+    }
+
+    friend bool operator==(const refcount_ptr& a, const refcount_ptr& b) { return a.m_object == b.m_object; }
+    friend bool operator==(const refcount_ptr& a, std::nullptr_t) { return a.m_object == nullptr; }
+
+private:
+    template <class U, class E>
+    friend class refcount_ptr;
+
+    static void Release(int32_t* count, T* object) {
+        if (!count) return;
+        if (--*count == 0) {
+            delete count;
+            D()(object);
+        }
+    }
+
+    int32_t* m_count = nullptr;
+    T* m_object = nullptr;
+};

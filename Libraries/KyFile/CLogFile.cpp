@@ -1,0 +1,50 @@
+#include "KyFile/CLogFile.h"
+
+#include "KyBase/CKyLock.h"
+#include "PlatformBase/KyCriticalSection.h"
+#include "PlatformBase/KyPath.h"
+
+#include <cstdarg>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+CLogFile::CLogFile(const char* path) : m_lock(ky::CreateCriticalSection()) {
+    if (!path || !*path) return;
+    std::string mapped = ky::MapPath(path);
+    struct stat st;
+    // No file (a folder of that name is none): the log stays off.
+    if (stat(mapped.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (chmod(mapped.c_str(), S_IRUSR | S_IWUSR) != 0) return;
+    m_file = std::fopen(mapped.c_str(), "w");
+}
+
+CLogFile::~CLogFile() {
+    if (m_file) std::fclose(m_file);
+    ky::DeleteCriticalSection(m_lock);
+}
+
+void CLogFile::Write(const char* line) {
+    if (!m_file) return;
+    CKyLock lock(m_lock);
+    lock.Enter();
+    if (line) std::fputs(line, m_file);
+    std::fputc('\n', m_file);
+    std::fflush(m_file);
+}
+
+void CLogFile::WriteFormat(const char* format, ...) {
+    if (!m_file || !format) return;
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n >= 0) {
+        std::vector<char> text(static_cast<size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        Write(text.data());
+    }
+    va_end(args);
+}

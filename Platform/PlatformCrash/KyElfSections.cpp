@@ -1,0 +1,116 @@
+#include "PlatformCrash/KyElfSections.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ky {
+
+namespace {
+
+constexpr uint32_t kPtLoad = 1;
+constexpr uint32_t kShtNobits = 8;
+constexpr uint64_t kShfAlloc = 0x2;
+constexpr uint64_t kShfTls = 0x400;
+constexpr uint64_t kPage = 4096;
+constexpr size_t kHeaderSize = 64;
+constexpr size_t kProgramHeaderSize = 56;
+constexpr size_t kSectionHeaderSize = 64;
+constexpr uint32_t kMaxSections = 1u << 20;
+
+uint16_t Le16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t Le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint64_t Le64(const unsigned char* p) {
+    return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32;
+}
+
+bool ReadAt(int fd, uint64_t offset, unsigned char* out, size_t size) {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The load bias: what was added to the file's virtual addresses when it was mapped. The segment
+// that starts at file offset 0 lies at `base`.
+uint64_t LoadBias(int fd, const unsigned char* header, uint64_t base) {
+    const uint64_t phoff = Le64(header + 32);
+    const uint16_t phentsize = Le16(header + 54);
+    const uint16_t phnum = Le16(header + 56);
+    if (phentsize < kProgramHeaderSize) return base;
+    unsigned char ph[kProgramHeaderSize];
+    for (uint16_t i = 0; i < phnum; ++i) {
+        if (!ReadAt(fd, phoff + static_cast<uint64_t>(i) * phentsize, ph, sizeof ph)) break;
+        if (Le32(ph) != kPtLoad) continue;
+        const uint64_t fileOffset = Le64(ph + 8);
+        const uint64_t vaddr = Le64(ph + 16);
+        if (fileOffset / kPage == 0) return base - (vaddr & ~(kPage - 1));
+    }
+    return base;
+}
+
+bool Search(int fd, uint64_t base, uint64_t address, uint32_t& section, uint64_t& offset) {
+    unsigned char header[kHeaderSize];
+    if (!ReadAt(fd, 0, header, sizeof header)) return false;
+    if (header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') return false;
+    if (header[4] != 2 || header[5] != 1) return false; // 64-bit, little-endian
+    const uint64_t shoff = Le64(header + 40);
+    const uint16_t shentsize = Le16(header + 58);
+    uint32_t shnum = Le16(header + 60);
+    if (shoff == 0) return true; // no section table: a module, but no section to name
+    if (shentsize < kSectionHeaderSize) return false;
+
+    unsigned char sh[kSectionHeaderSize];
+    if (shnum == 0) {
+        // More sections than the header field holds: the count is in the null section's size.
+        if (!ReadAt(fd, shoff, sh, sizeof sh)) return false;
+        const uint64_t count = Le64(sh + 32);
+        shnum = count > kMaxSections ? kMaxSections : static_cast<uint32_t>(count);
+    }
+    const uint64_t rva = address - LoadBias(fd, header, base);
+    for (uint32_t i = 1; i < shnum; ++i) {
+        if (!ReadAt(fd, shoff + static_cast<uint64_t>(i) * shentsize, sh, sizeof sh)) break;
+        const uint32_t type = Le32(sh + 4);
+        const uint64_t flags = Le64(sh + 8);
+        const uint64_t addr = Le64(sh + 16);
+        const uint64_t size = Le64(sh + 32);
+        if (!(flags & kShfAlloc)) continue;
+        // Thread-local zero-fill sections overlay the sections after them in the image.
+        if (type == kShtNobits && (flags & kShfTls)) continue;
+        if (rva >= addr && rva - addr <= size) {
+            section = i;
+            offset = rva - addr;
+            return true;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool FindElfSection(const char* path, uint64_t base, uint64_t address, uint32_t& section, uint64_t& offset) {
+    section = 0;
+    offset = 0;
+    const int savedErrno = errno;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    bool ok = false;
+    if (fd >= 0) {
+        ok = Search(fd, base, address, section, offset);
+        close(fd);
+    }
+    errno = savedErrno;
+    return ok;
+}
+
+} // namespace ky
