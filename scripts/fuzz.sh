@@ -2,7 +2,7 @@
 # Runs every fuzz target of a fuzz build for a given number of seconds each.
 #   fuzz.sh <fuzz build dir> [seconds] [target name filter]
 set -euo pipefail
-dir=${1:?fuzz build directory}
+dir=$(cd "${1:?fuzz build directory}" && pwd)
 secs=${2:-30}
 filter=${3:-}
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,7 +20,7 @@ for t in "${targets[@]}"; do
     if KY_FUZZ_WRITE_SEEDS="$work" "$t" -runs=0 >/dev/null 2>&1; then :; fi
     echo "== $name: ${secs}s"
     rc=0
-    (cd "$work" && "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$root/$dir/artifacts-" "$work" >"$work.log" 2>&1) || rc=$?
+    (cd "$work" && "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/artifacts-" "$work" >"$work.log" 2>&1) || rc=$?
     if [ "$rc" -ne 0 ]; then tail -n 60 "$work.log"; else tail -n 2 "$work.log"; fi
     rm -f "$work.log"
     rm -rf "$work"

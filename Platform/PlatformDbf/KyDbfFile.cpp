@@ -1,0 +1,538 @@
+#include "PlatformDbf/KyDbfFile.h"
+
+#include "PlatformBase/KyClock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ky {
+
+namespace {
+
+constexpr uint32_t kPrefixSize = 32;     // fixed part of the header
+constexpr uint32_t kDescriptorSize = 32; // one field descriptor
+constexpr uint8_t kTerminator = 0x0D;    // ends the field descriptors
+constexpr uint8_t kEndOfFile = 0x1A;     // follows the last record
+constexpr uint8_t kNewVersion = 0x03;    // dBASE III without memo
+constexpr uint32_t kBlockBytes = 64 * 1024;
+
+// Version bytes of the dBASE III layout: plain, and the memo variants of dBASE III, dBASE IV and
+// FoxPro 2, whose records and descriptors are the same. Visual FoxPro (0x30 and up) and dBASE 7
+// (0x04) lay out their fields differently and are refused.
+bool KnownVersion(uint8_t v) {
+    return v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5;
+}
+
+uint32_t Get16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+// Whole reads and writes at an offset, retrying short transfers and interruptions.
+bool ReadAt(int fd, uint8_t* buf, size_t len, uint64_t pos) {
+    while (len > 0) {
+        ssize_t n = ::pread(fd, buf, len, off_t(pos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buf += n;
+        len -= size_t(n);
+        pos += uint64_t(n);
+    }
+    return true;
+}
+
+bool WriteAt(int fd, const uint8_t* buf, size_t len, uint64_t pos) {
+    while (len > 0) {
+        ssize_t n = ::pwrite(fd, buf, len, off_t(pos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buf += n;
+        len -= size_t(n);
+        pos += uint64_t(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    const uint8_t* p = bytes.data();
+    size_t len = bytes.size();
+    while (len > 0) {
+        ssize_t n = ::write(fd, p, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        len -= size_t(n);
+    }
+    return true;
+}
+
+// Last-update date as the header keeps it: years since 1900, month, day.
+void PutToday(uint8_t* p) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    p[0] = uint8_t(tm.tm_year < 0 ? 0 : tm.tm_year > 255 ? 255 : tm.tm_year);
+    p[1] = uint8_t(tm.tm_mon + 1);
+    p[2] = uint8_t(tm.tm_mday);
+}
+
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    return true;
+}
+
+std::string Printf(const char* format, auto... args) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, args...);
+    return buf;
+}
+
+// The field types and widths accepted when reading. Writers differ in numeric widths, so those are
+// read up to 32 characters; the fixed-width types must have their one dBASE width.
+bool CheckReadField(const DbfField& f, std::string& why) {
+    switch (f.type) {
+    case 'C':
+        if (f.width >= 1) return true;
+        break;
+    case 'N':
+    case 'F':
+        if (f.width >= 1 && f.width <= 32 && f.decimals < f.width) return true;
+        break;
+    case 'L':
+        if (f.width == 1) return true;
+        break;
+    case 'D':
+        if (f.width == 8) return true;
+        break;
+    case 'M':
+        if (f.width == 10) return true;
+        break;
+    default:
+        why = Printf("field '%s' has the unknown type 0x%02X", f.name.c_str(), unsigned(uint8_t(f.type)));
+        return false;
+    }
+    why =
+        Printf("field '%s' of type %c has the bad width %d.%d", f.name.c_str(), f.type, f.width, f.decimals);
+    return false;
+}
+
+} // namespace
+
+DbfFile::~DbfFile() {
+    std::string ignored;
+    Close(ignored);
+}
+
+int DbfFile::FieldIndex(std::string_view name) const {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name == name) return int(i);
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (SameIgnoringCase(m_fields[i].name, name)) return int(i);
+    return -1;
+}
+
+std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error, std::string& detail) {
+    detail.clear();
+    std::shared_ptr<DbfFile> file(new DbfFile());
+    file->m_path = path;
+    // O_NONBLOCK keeps a FIFO or device from hanging the open; it is refused just below.
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    file->m_writable = fd >= 0;
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        int e = errno;
+        error = e == ENOENT || e == ENOTDIR ? DbfError::FileNotFound
+                : e == EISDIR               ? DbfError::NotDbf
+                                            : DbfError::OpenFailed;
+        detail = path + ": " + std::strerror(e);
+        return nullptr;
+    }
+    file->m_fd = fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = DbfError::NotDbf;
+        detail = path + ": not a regular file";
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const uint64_t size = uint64_t(st.st_size);
+
+    uint8_t prefix[kPrefixSize];
+    if (size < kPrefixSize) {
+        error = DbfError::NotDbf;
+        detail = Printf("%llu bytes are too few for a table header", (unsigned long long)size);
+        return nullptr;
+    }
+    if (!ReadAt(fd, prefix, kPrefixSize, 0)) {
+        error = DbfError::ReadFailed;
+        detail = path;
+        return nullptr;
+    }
+    file->m_version = prefix[0];
+    if (!KnownVersion(prefix[0])) {
+        error = DbfError::BadVersion;
+        detail = Printf("version byte 0x%02X", unsigned(prefix[0]));
+        return nullptr;
+    }
+    file->m_count = Get32(prefix + 4);
+    file->m_headerLength = Get16(prefix + 8);
+    file->m_recordLength = Get16(prefix + 10);
+    const uint32_t headerLength = file->m_headerLength;
+    if (headerLength < kPrefixSize + kDescriptorSize + 1) {
+        error = DbfError::BadHeader;
+        detail = Printf("header length %u is too small", headerLength);
+        return nullptr;
+    }
+    if (headerLength > size) {
+        error = DbfError::Truncated;
+        detail = Printf("header length %u, file size %llu", headerLength, (unsigned long long)size);
+        return nullptr;
+    }
+
+    std::vector<uint8_t> header(headerLength);
+    if (!ReadAt(fd, header.data(), headerLength, 0)) {
+        error = DbfError::ReadFailed;
+        detail = path;
+        return nullptr;
+    }
+    uint32_t pos = kPrefixSize;
+    uint32_t offset = 1; // after the deleted flag
+    while (true) {
+        if (pos >= headerLength) {
+            error = DbfError::BadHeader;
+            detail = "the field descriptors have no terminator";
+            return nullptr;
+        }
+        if (header[pos] == kTerminator) break;
+        if (pos + kDescriptorSize > headerLength) {
+            error = DbfError::BadHeader;
+            detail = "the field descriptors have no terminator";
+            return nullptr;
+        }
+        const uint8_t* d = header.data() + pos;
+        DbfField f;
+        size_t n = 0;
+        while (n < 11 && d[n] != 0)
+            ++n;
+        f.name.assign(reinterpret_cast<const char*>(d), n);
+        while (!f.name.empty() && f.name.back() == ' ')
+            f.name.pop_back();
+        bool nameOk = !f.name.empty();
+        for (unsigned char c : f.name)
+            if (c <= 0x20 || c == 0x7F) nameOk = false;
+        if (!nameOk) {
+            error = DbfError::BadField;
+            detail = Printf("field %zu has no usable name", file->m_fields.size() + 1);
+            return nullptr;
+        }
+        f.type = char(d[11]);
+        f.width = d[16];
+        // Character fields carry no decimals; some writers leave a byte there, which is ignored.
+        f.decimals = f.type == 'C' ? 0 : d[17];
+        f.offset = int(offset);
+        if (!CheckReadField(f, detail)) {
+            error = DbfError::BadField;
+            return nullptr;
+        }
+        offset += uint32_t(f.width);
+        file->m_fields.push_back(std::move(f));
+        pos += kDescriptorSize;
+    }
+    if (file->m_fields.empty()) {
+        error = DbfError::BadHeader;
+        detail = "the table has no fields";
+        return nullptr;
+    }
+    if (offset != file->m_recordLength) {
+        error = DbfError::BadHeader;
+        detail = Printf("record length %u, the fields need %u", file->m_recordLength, offset);
+        return nullptr;
+    }
+    const uint64_t need = uint64_t(headerLength) + uint64_t(file->m_count) * file->m_recordLength;
+    if (need > size) {
+        error = DbfError::Truncated;
+        detail = Printf("%u records of %u bytes need %llu bytes, the file has %llu", file->m_count,
+                        file->m_recordLength, (unsigned long long)need, (unsigned long long)size);
+        return nullptr;
+    }
+    error = DbfError::None;
+    return file;
+}
+
+DbfError DbfFile::CheckNewFields(std::vector<DbfField>& fields, std::string& detail) {
+    if (fields.empty()) {
+        detail = "a table needs at least one field";
+        return DbfError::BadField;
+    }
+    uint32_t offset = 1;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        DbfField& f = fields[i];
+        bool nameOk = !f.name.empty() && f.name.size() <= 10 &&
+                      ((f.name[0] >= 'A' && f.name[0] <= 'Z') || (f.name[0] >= 'a' && f.name[0] <= 'z'));
+        for (char c : f.name)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+                nameOk = false;
+        if (!nameOk) {
+            detail = "bad field name '" + f.name + "'";
+            return DbfError::BadField;
+        }
+        for (size_t j = 0; j < i; ++j)
+            if (SameIgnoringCase(fields[j].name, f.name)) {
+                detail = "field '" + f.name + "' is named twice";
+                return DbfError::BadField;
+            }
+        bool ok = false;
+        switch (f.type) {
+        case 'C':
+            ok = f.width >= 1 && f.width <= 254 && f.decimals == 0;
+            break;
+        // A number with decimals needs room for the point and one digit before it.
+        case 'N':
+            ok = f.width >= 1 && f.width <= 20 && f.decimals >= 0 && f.decimals <= 15 &&
+                 (f.decimals == 0 || f.decimals <= f.width - 2);
+            break;
+        case 'L':
+            ok = f.width == 1 && f.decimals == 0;
+            break;
+        default:
+            detail =
+                Printf("field '%s': type 0x%02X is not C, N or L", f.name.c_str(), unsigned(uint8_t(f.type)));
+            return DbfError::BadField;
+        }
+        if (!ok) {
+            detail = Printf("field '%s' of type %c has the bad width %d.%d", f.name.c_str(), f.type, f.width,
+                            f.decimals);
+            return DbfError::BadField;
+        }
+        f.offset = int(offset);
+        offset += uint32_t(f.width);
+    }
+    if (offset > 0xFFFF || kPrefixSize + kDescriptorSize * fields.size() + 1 > 0xFFFF) {
+        detail = "the fields are too many or too wide";
+        return DbfError::BadField;
+    }
+    return DbfError::None;
+}
+
+DbfError DbfFile::Create(const std::string& path, const std::vector<DbfField>& fieldList, bool replace,
+                         std::string& detail) {
+    detail.clear();
+    std::vector<DbfField> fields = fieldList;
+    if (DbfError e = CheckNewFields(fields, detail); e != DbfError::None) return e;
+
+    const uint32_t headerLength = uint32_t(kPrefixSize + kDescriptorSize * fields.size() + 1);
+    uint32_t recordLength = 1;
+    for (const DbfField& f : fields)
+        recordLength += uint32_t(f.width);
+    std::vector<uint8_t> bytes(headerLength + 1, 0);
+    bytes[0] = kNewVersion;
+    PutToday(&bytes[1]);
+    Put32(&bytes[4], 0);
+    Put16(&bytes[8], headerLength);
+    Put16(&bytes[10], recordLength);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        uint8_t* d = &bytes[kPrefixSize + kDescriptorSize * i];
+        std::memcpy(d, fields[i].name.data(), fields[i].name.size());
+        d[11] = uint8_t(fields[i].type);
+        d[16] = uint8_t(fields[i].width);
+        d[17] = uint8_t(fields[i].decimals);
+    }
+    bytes[headerLength - 1] = kTerminator;
+    bytes[headerLength] = kEndOfFile;
+
+    // A replaced table is written beside the old one and renamed over it, so a failed write
+    // leaves the old table as it was.
+    const std::string target = replace ? path + ".new" : path;
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && replace && errno == EEXIST && ::unlink(target.c_str()) == 0)
+        fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        int e = errno;
+        detail = target + ": " + std::strerror(e);
+        return e == EEXIST                   ? DbfError::FileExists
+               : e == ENOENT || e == ENOTDIR ? DbfError::FileNotFound
+                                             : DbfError::OpenFailed;
+    }
+    bool ok = WriteAll(fd, bytes);
+    int e = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && replace && ::rename(target.c_str(), path.c_str()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(target.c_str());
+        detail = target + ": " + std::strerror(e);
+        return DbfError::WriteFailed;
+    }
+    return DbfError::None;
+}
+
+uint32_t DbfFile::RecordCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_count;
+}
+
+void DbfFile::MarkDeleted() {
+    std::lock_guard lock(m_mutex);
+    m_deletedSome = true;
+}
+
+DbfError DbfFile::ReadRecord(uint32_t index, uint8_t* record) const {
+    std::lock_guard lock(m_mutex);
+    return ReadLocked(index, record);
+}
+
+DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record) {
+    std::lock_guard lock(m_mutex);
+    return WriteLocked(index, record);
+}
+
+DbfError DbfFile::ReadLocked(uint32_t index, uint8_t* record) const {
+    if (m_fd < 0) return DbfError::NotOpen;
+    if (index >= m_count) return DbfError::NoRecord;
+    if (index < m_blockFirst || index - m_blockFirst >= m_blockRecords) {
+        const uint32_t n = std::min(std::max(1u, kBlockBytes / m_recordLength), m_count - index);
+        m_block.resize(size_t(n) * m_recordLength);
+        const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
+        if (!ReadAt(m_fd, m_block.data(), m_block.size(), pos)) {
+            m_blockRecords = 0;
+            return DbfError::ReadFailed;
+        }
+        m_blockFirst = index;
+        m_blockRecords = n;
+    }
+    std::memcpy(record, m_block.data() + size_t(index - m_blockFirst) * m_recordLength, m_recordLength);
+    return DbfError::None;
+}
+
+DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
+    if (m_fd < 0) return DbfError::NotOpen;
+    if (!m_writable) return DbfError::ReadOnly;
+    if (index >= m_count) return DbfError::NoRecord;
+    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
+    if (!WriteAt(m_fd, record, m_recordLength, pos)) {
+        m_blockRecords = 0; // the file may hold part of the record
+        return DbfError::WriteFailed;
+    }
+    if (index >= m_blockFirst && index - m_blockFirst < m_blockRecords)
+        std::memcpy(m_block.data() + size_t(index - m_blockFirst) * m_recordLength, record, m_recordLength);
+    return m_dated ? DbfError::None : WriteCount();
+}
+
+DbfError DbfFile::AppendRecord(const uint8_t* record) {
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0) return DbfError::NotOpen;
+    if (!m_writable) return DbfError::ReadOnly;
+    if (m_count == UINT32_MAX) return DbfError::TableFull;
+    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength;
+    std::vector<uint8_t> bytes(record, record + m_recordLength);
+    bytes.push_back(kEndOfFile);
+    if (!WriteAt(m_fd, bytes.data(), bytes.size(), pos)) return DbfError::WriteFailed;
+    ++m_count;
+    if (DbfError e = WriteCount(); e != DbfError::None) {
+        --m_count; // the slot is reused by the next append
+        return e;
+    }
+    return DbfError::None;
+}
+
+DbfError DbfFile::WriteCount() {
+    uint8_t bytes[7];
+    PutToday(bytes);
+    Put32(bytes + 3, m_count);
+    if (!WriteAt(m_fd, bytes, sizeof bytes, 1)) return DbfError::WriteFailed;
+    m_dated = true;
+    return DbfError::None;
+}
+
+DbfError DbfFile::Lock() {
+    int fd;
+    {
+        std::lock_guard lock(m_mutex);
+        fd = m_fd;
+    }
+    if (fd < 0) return DbfError::NotOpen;
+    // The wait for another process's lock does not hold up the clones' reads.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return DbfError::None;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        SleepMs(10);
+    }
+    return DbfError::Locked;
+}
+
+DbfError DbfFile::Unlock() {
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0) return DbfError::NotOpen;
+    return ::flock(m_fd, LOCK_UN) == 0 ? DbfError::None : DbfError::Locked;
+}
+
+DbfError DbfFile::Pack(std::string& detail) {
+    // Live records move down over the deleted ones in file order; the header count is lowered only
+    // after every live record has its place, so an interrupted pack loses no live record.
+    std::vector<uint8_t> record(m_recordLength);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < m_count; ++i) {
+        if (DbfError e = ReadLocked(i, record.data()); e != DbfError::None) {
+            detail = Printf("packing: record %u", i + 1);
+            return e;
+        }
+        if (record[0] == '*') continue;
+        if (i != kept && (WriteLocked(kept, record.data()) != DbfError::None)) {
+            detail = Printf("packing: record %u", kept + 1);
+            return DbfError::WriteFailed;
+        }
+        ++kept;
+    }
+    if (kept == m_count) return DbfError::None;
+    m_count = kept;
+    const uint64_t end = uint64_t(m_headerLength) + uint64_t(kept) * m_recordLength;
+    if (WriteCount() != DbfError::None || !WriteAt(m_fd, &kEndOfFile, 1, end) ||
+        ::ftruncate(m_fd, off_t(end + 1)) != 0) {
+        detail = "packing: finishing the file";
+        return DbfError::WriteFailed;
+    }
+    return DbfError::None;
+}
+
+DbfError DbfFile::Close(std::string& detail) {
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0) return DbfError::None;
+    DbfError result = DbfError::None;
+    if (m_deletedSome && m_writable) result = Pack(detail);
+    m_deletedSome = false;
+    if (::close(m_fd) != 0 && result == DbfError::None) {
+        result = DbfError::WriteFailed;
+        detail = m_path + ": " + std::strerror(errno);
+    }
+    m_fd = -1;
+    m_blockRecords = 0;
+    return result;
+}
+
+} // namespace ky

@@ -1,0 +1,395 @@
+#include "PlatformDbf/KyDbfTable.h"
+
+#include "PlatformBase/KyPath.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace ky {
+
+namespace {
+
+std::string_view Trim(std::string_view s, bool left) {
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    while (left && !s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    return s;
+}
+
+// A dBASE number: blanks around an optional sign, digits and at most one point. All blanks is 0.
+bool ParseNumber(std::string_view text, double& out) {
+    text = Trim(text, true);
+    if (text.empty()) {
+        out = 0;
+        return true;
+    }
+    bool negative = false;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int digits = 0, points = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else
+            return false;
+    }
+    if (digits == 0 || points > 1) return false;
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    out = negative ? -value : value;
+    return true;
+}
+
+// Drops the sign of a number that prints as zero ("-0.00").
+void DropNegativeZero(std::string& s) {
+    if (!s.empty() && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+}
+
+} // namespace
+
+DbfTable::~DbfTable() {
+    Close();
+}
+
+bool DbfTable::Fail(DbfError error, std::string detail) {
+    m_error = error;
+    m_detail = std::move(detail);
+    return false;
+}
+
+bool DbfTable::Succeed() {
+    m_error = DbfError::None;
+    m_detail.clear();
+    return true;
+}
+
+void DbfTable::Reset() {
+    m_file.reset();
+    m_name.clear();
+    m_filter = DbfFilter();
+    m_record.clear();
+    m_index = 0;
+    m_eof = true;
+    m_bof = true;
+    m_changed = false;
+}
+
+bool DbfTable::Attach(std::shared_ptr<DbfFile> file, std::string name, std::string_view filter) {
+    std::string detail;
+    if (DbfError e = m_filter.Parse(filter, file->Fields(), detail); e != DbfError::None) {
+        Reset();
+        return Fail(e, detail);
+    }
+    m_file = std::move(file);
+    m_name = std::move(name);
+    m_record.assign(m_file->RecordLength(), ' ');
+    if (!Seek(0)) {
+        DbfError e = m_error;
+        std::string d = m_detail;
+        Reset();
+        return Fail(e, d);
+    }
+    return Succeed();
+}
+
+bool DbfTable::Open(std::string_view name, std::string_view filter) {
+    Close();
+    DbfError error = DbfError::None;
+    std::string detail;
+    std::shared_ptr<DbfFile> file = DbfFile::Open(MapPath(name), error, detail);
+    if (!file) return Fail(error, detail);
+    return Attach(std::move(file), std::string(name), filter);
+}
+
+bool DbfTable::OpenClone(const DbfTable& source, std::string_view filter) {
+    if (!source.IsOpen()) return Fail(DbfError::NotOpen, "clone of a closed table");
+    std::shared_ptr<DbfFile> file = source.m_file;
+    std::string name = source.m_name;
+    std::string filterText(filter); // the source may be this handle
+    Close();
+    return Attach(std::move(file), std::move(name), filterText);
+}
+
+bool DbfTable::Create(std::string_view name, const std::vector<DbfField>& fields, bool replace) {
+    Close();
+    std::string detail;
+    if (DbfError e = DbfFile::Create(MapPath(name), fields, replace, detail); e != DbfError::None)
+        return Fail(e, detail);
+    return Open(name, DbfFilter::kTrue);
+}
+
+bool DbfTable::Close() {
+    if (!m_file) return Succeed();
+    bool ok = Flush();
+    DbfError error = m_error;
+    std::string detail = m_detail;
+    if (m_file.use_count() == 1) {
+        std::string closeDetail;
+        DbfError e = m_file->Close(closeDetail);
+        if (ok && e != DbfError::None) {
+            ok = false;
+            error = e;
+            detail = closeDetail;
+        }
+    }
+    Reset();
+    return ok ? Succeed() : Fail(error, detail);
+}
+
+bool DbfTable::Seek(uint32_t from) {
+    const uint32_t count = m_file->RecordCount();
+    for (uint32_t i = from; i < count; ++i) {
+        if (DbfError e = m_file->ReadRecord(i, m_record.data()); e != DbfError::None) {
+            // A move that cannot read goes to the end, so a reading loop still stops.
+            std::fill(m_record.begin(), m_record.end(), ' ');
+            m_index = count;
+            m_eof = true;
+            m_bof = false;
+            return Fail(e, "record " + std::to_string(i + 1) + " of '" + m_name + "'");
+        }
+        if (m_record[0] != '*' && m_filter.Matches(m_record.data())) {
+            m_index = i;
+            m_eof = false;
+            m_bof = false;
+            return Succeed();
+        }
+    }
+    std::fill(m_record.begin(), m_record.end(), ' ');
+    m_index = count;
+    m_eof = true;
+    m_bof = from == 0;
+    return Succeed();
+}
+
+bool DbfTable::First() {
+    if (!m_file) return Fail(DbfError::NotOpen);
+    if (!Flush()) return false;
+    return Seek(0);
+}
+
+bool DbfTable::Next() {
+    if (!m_file) return Fail(DbfError::NotOpen);
+    if (!Flush()) return false;
+    if (m_eof) return Succeed();
+    return Seek(m_index + 1);
+}
+
+bool DbfTable::Flush() {
+    if (!m_file) return Fail(DbfError::NotOpen);
+    if (m_changed && !m_eof) {
+        if (DbfError e = m_file->WriteRecord(m_index, m_record.data()); e != DbfError::None)
+            return Fail(e, "record " + std::to_string(m_index + 1) + " of '" + m_name + "'");
+        m_changed = false;
+    }
+    return Succeed();
+}
+
+uint32_t DbfTable::RecordCount() const {
+    return m_file ? m_file->RecordCount() : 0;
+}
+
+bool DbfTable::Deleted() const {
+    return m_file && !m_eof && m_record[0] == '*';
+}
+
+bool DbfTable::AppendBlank() {
+    if (!m_file) return Fail(DbfError::NotOpen);
+    if (!m_file->Writable()) return Fail(DbfError::ReadOnly, m_name);
+    if (!Flush()) return false;
+    std::vector<uint8_t> blank(m_file->RecordLength(), ' ');
+    if (DbfError e = m_file->AppendRecord(blank.data()); e != DbfError::None) return Fail(e, m_name);
+    m_record = std::move(blank);
+    m_index = m_file->RecordCount() - 1;
+    m_eof = false;
+    m_bof = false;
+    m_changed = false;
+    return Succeed();
+}
+
+bool DbfTable::Delete() {
+    if (!m_file) return Fail(DbfError::NotOpen);
+    if (!m_file->Writable()) return Fail(DbfError::ReadOnly, m_name);
+    if (m_eof) return Fail(DbfError::NoRecord, m_name);
+    m_record[0] = '*';
+    m_changed = true;
+    m_file->MarkDeleted();
+    return Flush();
+}
+
+bool DbfTable::Lock() {
+    if (!m_file) return Fail(DbfError::NotOpen);
+    DbfError e = m_file->Lock();
+    return e == DbfError::None ? Succeed() : Fail(e, m_name);
+}
+
+bool DbfTable::Unlock() {
+    if (!m_file) return Fail(DbfError::NotOpen);
+    DbfError e = m_file->Unlock();
+    return e == DbfError::None ? Succeed() : Fail(e, m_name);
+}
+
+int DbfTable::FieldCount() const {
+    return m_file ? int(m_file->Fields().size()) : 0;
+}
+
+const DbfField* DbfTable::Field(int index) const {
+    if (!m_file || index < 0 || index >= FieldCount()) return nullptr;
+    return &m_file->Fields()[size_t(index)];
+}
+
+int DbfTable::FieldIndex(std::string_view name) const {
+    return m_file ? m_file->FieldIndex(name) : -1;
+}
+
+const DbfField* DbfTable::Resolve(int index, bool write, char type) {
+    if (!m_file) {
+        Fail(DbfError::NotOpen);
+        return nullptr;
+    }
+    const DbfField* f = Field(index);
+    if (!f) {
+        Fail(DbfError::UnknownField, "field number " + std::to_string(index) + " of '" + m_name + "'");
+        return nullptr;
+    }
+    const bool typeOk = type == 0 || f->type == type || (type == 'N' && f->type == 'F');
+    if (!typeOk) {
+        Fail(DbfError::FieldType,
+             "field '" + f->name + "' of '" + m_name + "' has type " + std::string(1, f->type));
+        return nullptr;
+    }
+    if (write && !m_file->Writable()) {
+        Fail(DbfError::ReadOnly, m_name);
+        return nullptr;
+    }
+    if (m_eof) {
+        Fail(DbfError::NoRecord, "field '" + f->name + "' of '" + m_name + "'");
+        return nullptr;
+    }
+    return f;
+}
+
+const DbfField* DbfTable::Resolve(std::string_view name, bool write, char type) {
+    if (!m_file) {
+        Fail(DbfError::NotOpen);
+        return nullptr;
+    }
+    int index = m_file->FieldIndex(name);
+    if (index < 0) {
+        Fail(DbfError::UnknownField, "field '" + std::string(name) + "' of '" + m_name + "'");
+        return nullptr;
+    }
+    return Resolve(index, write, type);
+}
+
+void DbfTable::Store(const DbfField& f, std::string_view text, bool rightAlign) {
+    uint8_t* p = m_record.data() + f.offset;
+    std::memset(p, ' ', size_t(f.width));
+    std::memcpy(p + (rightAlign ? size_t(f.width) - text.size() : 0), text.data(), text.size());
+    m_changed = true;
+}
+
+bool DbfTable::GetRaw(int index, std::string_view& out) {
+    const DbfField* f = Resolve(index, false, 0);
+    if (!f) return false;
+    out = std::string_view(reinterpret_cast<const char*>(m_record.data()) + f->offset, size_t(f->width));
+    return Succeed();
+}
+
+bool DbfTable::GetRaw(std::string_view name, std::string_view& out) {
+    int index = FieldIndex(name);
+    if (index < 0) return Resolve(name, false, 0) != nullptr; // reports the failure
+    return GetRaw(index, out);
+}
+
+bool DbfTable::SetRaw(int index, std::string_view text) {
+    const DbfField* f = Resolve(index, true, 0);
+    if (!f) return false;
+    if (text.size() > size_t(f->width))
+        return Fail(DbfError::ValueTooLong, "field '" + f->name + "' of '" + m_name + "'");
+    Store(*f, text, false);
+    return Succeed();
+}
+
+bool DbfTable::SetRaw(std::string_view name, std::string_view text) {
+    int index = FieldIndex(name);
+    if (index < 0) return Resolve(name, true, 0) != nullptr;
+    return SetRaw(index, text);
+}
+
+bool DbfTable::GetString(std::string_view name, std::string& out) {
+    const DbfField* f = Resolve(name, false, 'C');
+    if (!f) return false;
+    out.assign(
+        Trim(std::string_view(reinterpret_cast<const char*>(m_record.data()) + f->offset, size_t(f->width)),
+             false));
+    return Succeed();
+}
+
+bool DbfTable::SetString(std::string_view name, std::string_view text) {
+    const DbfField* f = Resolve(name, true, 'C');
+    if (!f) return false;
+    if (text.size() > size_t(f->width))
+        return Fail(DbfError::ValueTooLong, "field '" + f->name + "' of '" + m_name + "'");
+    Store(*f, text, false);
+    return Succeed();
+}
+
+bool DbfTable::GetNumber(std::string_view name, double& out) {
+    const DbfField* f = Resolve(name, false, 'N');
+    if (!f) return false;
+    std::string_view text(reinterpret_cast<const char*>(m_record.data()) + f->offset, size_t(f->width));
+    if (!ParseNumber(text, out))
+        return Fail(DbfError::BadNumber,
+                    "field '" + f->name + "' of '" + m_name + "' holds '" + std::string(text) + "'");
+    return Succeed();
+}
+
+bool DbfTable::SetNumber(std::string_view name, double value) {
+    const DbfField* f = Resolve(name, true, 'N');
+    if (!f) return false;
+    char buf[512];
+    std::to_chars_result r{buf, std::errc::value_too_large};
+    if (std::isfinite(value))
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, f->decimals);
+    std::string text(buf, r.ec == std::errc() ? r.ptr : buf);
+    DropNegativeZero(text);
+    if (r.ec != std::errc() || text.size() > size_t(f->width))
+        return Fail(DbfError::ValueTooLong, "field '" + f->name + "' of '" + m_name + "'");
+    Store(*f, text, true);
+    return Succeed();
+}
+
+bool DbfTable::SetInteger(std::string_view name, int64_t value) {
+    const DbfField* f = Resolve(name, true, 'N');
+    if (!f) return false;
+    std::string text = std::to_string(value);
+    if (f->decimals > 0) text += "." + std::string(size_t(f->decimals), '0');
+    if (text.size() > size_t(f->width))
+        return Fail(DbfError::ValueTooLong, "field '" + f->name + "' of '" + m_name + "'");
+    Store(*f, text, true);
+    return Succeed();
+}
+
+bool DbfTable::GetLogical(std::string_view name, bool& out) {
+    const DbfField* f = Resolve(name, false, 'L');
+    if (!f) return false;
+    char c = char(m_record[size_t(f->offset)]);
+    out = c == 'T' || c == 't' || c == 'Y' || c == 'y';
+    return Succeed();
+}
+
+bool DbfTable::SetLogical(std::string_view name, bool value) {
+    const DbfField* f = Resolve(name, true, 'L');
+    if (!f) return false;
+    Store(*f, value ? "T" : "F", false);
+    return Succeed();
+}
+
+} // namespace ky

@@ -1,0 +1,123 @@
+#pragma once
+// A handle on a dBASE table: its own record position, filter, current-record buffer and changed
+// flag, over a data file shared with its clones. It walks the records that are not deleted and pass
+// its filter, reads and writes fields by name, appends and deletes. A changed record goes back to
+// the file when the handle moves, is flushed or closes; the file is packed when its last handle
+// closes after a record was deleted. One thread uses a handle at a time; clones of one table may be
+// used on different threads.
+#include "PlatformDbf/KyDbfError.h"
+#include "PlatformDbf/KyDbfFile.h"
+#include "PlatformDbf/KyDbfFilter.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ky {
+
+class DbfTable {
+public:
+    DbfTable() = default;
+    ~DbfTable();
+    DbfTable(const DbfTable&) = delete;
+    DbfTable& operator=(const DbfTable&) = delete;
+
+    // Opens the table at `name` (mapped through ky::MapPath) with a filter and stands on the first
+    // matching record. A handle that is open is closed first. A failed open writes nothing.
+    bool Open(std::string_view name, std::string_view filter);
+    // Opens a second handle on the file of an open table, with its own position and filter.
+    bool OpenClone(const DbfTable& source, std::string_view filter);
+    // Writes a new empty table (fields of types C, N and L) and opens it with the filter ".T.".
+    // An existing file is an error unless `replace` is set.
+    bool Create(std::string_view name, const std::vector<DbfField>& fields, bool replace = false);
+    // Writes back the current record; the last handle of a file packs it (when records were
+    // deleted) and closes it. False when any of that failed.
+    bool Close();
+
+    bool IsOpen() const { return m_file != nullptr; }
+    // The name as given to Open (a clone has its source's), and the filter text.
+    const std::string& Name() const { return m_name; }
+    const std::string& FilterText() const { return m_filter.Text(); }
+
+    // Moving. Both write back a changed record first; when that fails the handle does not move.
+    bool First();
+    bool Next();
+    // Past the last matching record (also when there is none).
+    bool Eof() const { return m_eof; }
+    // Before the first record: after a First that found no matching record.
+    bool Bof() const { return m_bof; }
+    // The current record's number from 1, 0 at the end.
+    uint32_t RecordNumber() const { return m_eof ? 0 : m_index + 1; }
+    // Records in the file, deleted ones included.
+    uint32_t RecordCount() const;
+    // Whether the current record carries the deleted mark.
+    bool Deleted() const;
+
+    // Appends a blank record to the file and makes it the current one, whatever the filter.
+    bool AppendBlank();
+    // Marks the current record deleted and writes the mark at once, so every handle skips it from
+    // then on; it leaves the file when the file is packed.
+    bool Delete();
+    // Writes the current record back when it was changed.
+    bool Flush();
+    // Advisory lock of the whole file, shared with the clones.
+    bool Lock();
+    bool Unlock();
+
+    // Fields, numbered from 0.
+    int FieldCount() const;
+    const DbfField* Field(int index) const;
+    // An exact name first, then one differing in ASCII letter case; -1 when there is none.
+    int FieldIndex(std::string_view name) const;
+
+    // The field's characters in the current record, as stored; valid until the handle moves.
+    bool GetRaw(int index, std::string_view& out);
+    bool GetRaw(std::string_view name, std::string_view& out);
+    // Stores characters as they are, blank-filled on the right to the field's width.
+    bool SetRaw(int index, std::string_view text);
+    bool SetRaw(std::string_view name, std::string_view text);
+    // Character fields: the text without trailing blanks; a text longer than the field is refused.
+    bool GetString(std::string_view name, std::string& out);
+    bool SetString(std::string_view name, std::string_view text);
+    // Numeric fields: blanks read as 0; values are written right-aligned with the field's decimals,
+    // and a value that does not fit the width is refused.
+    bool GetNumber(std::string_view name, double& out);
+    bool SetNumber(std::string_view name, double value);
+    bool SetInteger(std::string_view name, int64_t value);
+    // Logical fields: true for T, t, Y or y; written as T or F.
+    bool GetLogical(std::string_view name, bool& out);
+    bool SetLogical(std::string_view name, bool value);
+
+    // The outcome of the last operation: a code, its stable text, and a note naming what failed.
+    DbfError Error() const { return m_error; }
+    const char* ErrorText() const { return DbfErrorText(m_error); }
+    const std::string& ErrorDetail() const { return m_detail; }
+
+private:
+    bool Fail(DbfError error, std::string detail = {});
+    bool Succeed();
+    bool Attach(std::shared_ptr<DbfFile> file, std::string name, std::string_view filter);
+    // Moves to the first matching record at `from` or after it.
+    bool Seek(uint32_t from);
+    void Reset();
+    // Resolves a field for a read (needs a current record) or a write (also a writable file),
+    // optionally of one type.
+    const DbfField* Resolve(int index, bool write, char type);
+    const DbfField* Resolve(std::string_view name, bool write, char type);
+    void Store(const DbfField& f, std::string_view text, bool rightAlign);
+
+    std::shared_ptr<DbfFile> m_file;
+    std::string m_name;
+    DbfFilter m_filter;
+    std::vector<uint8_t> m_record;
+    uint32_t m_index = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_changed = false;
+    DbfError m_error = DbfError::None;
+    std::string m_detail;
+};
+
+} // namespace ky

@@ -1,0 +1,53 @@
+#pragma once
+// Builders for the dBASE table tests: raw table bytes written field by field (so a test can break
+// any part of the header), and access to the outside Python readers and writers.
+#include "PlatformDbf/KyDbfFile.h"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace dbftest {
+
+// A table written byte by byte. Rows are given as the record text after the deleted flag.
+struct RawTable {
+    uint8_t version = 0x03;
+    std::vector<ky::DbfField> fields;
+    struct Row {
+        std::string text;
+        bool deleted = false;
+    };
+    std::vector<Row> rows;
+    bool endMarker = true;
+    bool terminator = true;
+    std::string headerPadding;     // bytes between the terminator and the first record
+    std::optional<uint32_t> count; // header values that differ from the true ones
+    std::optional<uint32_t> headerLength;
+    std::optional<uint32_t> recordLength;
+
+    // A row from one text per field, each blank-filled on the right to the field's width.
+    RawTable& Add(const std::vector<std::string>& values, bool deleted = false);
+    std::vector<uint8_t> Bytes() const;
+    void Write(const std::string& path) const;
+};
+
+// The fields used by most tests: NAME C(10), CNT N(5), VAL N(8,2), FLAG L.
+std::vector<ky::DbfField> SampleFields();
+
+// Whether the system interpreter has a module; the tests that need it skip otherwise.
+bool HavePython(const std::string& module);
+// Runs a script with the system interpreter (not the first python3 on PATH, which may lack the
+// Debian modules) and returns its output; the exit status goes to `status`.
+std::string RunPython(const std::string& folder, const std::string& script, const std::string& args,
+                      int& status);
+
+} // namespace dbftest
+
+namespace ky {
+// Failure messages name the error code and its text.
+inline void PrintTo(DbfError e, std::ostream* os) {
+    *os << int(e) << " (" << DbfErrorText(e) << ")";
+}
+} // namespace ky

@@ -1,0 +1,634 @@
+#include "DbfFixture.h"
+#include "PlatformDbf/KyDbfTable.h"
+#include "TestSupport/KyTestSupport.h"
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using dbftest::RawTable;
+using ky::DbfError;
+using ky::DbfTable;
+
+namespace {
+
+// The NAME of every record from the current one to the end.
+std::vector<std::string> Names(DbfTable& t) {
+    std::vector<std::string> out;
+    for (; !t.Eof(); t.Next()) {
+        std::string s;
+        EXPECT_TRUE(t.GetString("NAME", s)) << t.ErrorDetail();
+        out.push_back(s);
+    }
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+RawTable Sample() {
+    RawTable r;
+    r.fields = dbftest::SampleFields();
+    r.Add({"alpha", "   12", "    3.50", "T"});
+    r.Add({"  beta", "  -4", "   -0.25", "y"});
+    r.Add({"gamma", "     ", "        ", " "});
+    r.Add({"delta", "    7", "    1.00", "N"});
+    return r;
+}
+
+} // namespace
+
+TEST(DbfRead, ReadsEveryFieldOfEveryRecord) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    DbfTable t;
+    ASSERT_TRUE(t.Open(dir / "t.dbf", ".T.")) << t.ErrorText() << ": " << t.ErrorDetail();
+    ASSERT_EQ(t.FieldCount(), 4);
+    EXPECT_EQ(t.Field(2)->name, "VAL");
+    EXPECT_EQ(t.Field(2)->decimals, 2);
+    EXPECT_EQ(t.Field(3)->offset, 24);
+    EXPECT_EQ(t.RecordCount(), 4u);
+    struct Row {
+        std::string name;
+        double cnt, val;
+        bool flag;
+    } rows[] = {{"alpha", 12, 3.5, true},
+                {"  beta", -4, -0.25, true},
+                {"gamma", 0, 0, false},
+                {"delta", 7, 1, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(t.Eof());
+        std::string s;
+        double d = -1;
+        bool b = !row.flag;
+        EXPECT_TRUE(t.GetString("NAME", s));
+        EXPECT_EQ(s, row.name); // leading blanks stay, trailing ones go
+        EXPECT_TRUE(t.GetNumber("CNT", d));
+        EXPECT_EQ(d, row.cnt);
+        EXPECT_TRUE(t.GetNumber("VAL", d));
+        EXPECT_EQ(d, row.val);
+        EXPECT_TRUE(t.GetLogical("FLAG", b));
+        EXPECT_EQ(b, row.flag);
+        t.Next();
+    }
+    EXPECT_TRUE(t.Eof());
+    EXPECT_FALSE(t.Bof());
+    EXPECT_EQ(t.RecordNumber(), 0u);
+}
+
+TEST(DbfRead, RawTextAndFieldLookup) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    DbfTable t;
+    ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+    std::string_view raw;
+    EXPECT_TRUE(t.GetRaw("CNT", raw));
+    EXPECT_EQ(raw, "   12");
+    EXPECT_TRUE(t.GetRaw(0, raw));
+    EXPECT_EQ(raw, "alpha     ");
+    EXPECT_EQ(t.FieldIndex("val"), 2); // letter case is ignored when nothing matches exactly
+    std::string s;
+    struct Case {
+        std::function<bool()> op;
+        DbfError error;
+    } cases[] = {
+        {[&] { return t.GetString("MISSING", s); }, DbfError::UnknownField},
+        {[&] { return t.GetRaw(9, raw); }, DbfError::UnknownField},
+        {[&] { return t.GetString("CNT", s); }, DbfError::FieldType},
+        {[&] {
+             bool b;
+             return t.GetLogical("NAME", b);
+         },
+         DbfError::FieldType},
+        {[&] {
+             double d;
+             return t.GetNumber("FLAG", d);
+         },
+         DbfError::FieldType},
+    };
+    for (auto& c : cases) {
+        EXPECT_FALSE(c.op());
+        EXPECT_EQ(t.Error(), c.error);
+        EXPECT_STREQ(t.ErrorText(), ky::DbfErrorText(c.error));
+        EXPECT_FALSE(t.ErrorDetail().empty());
+    }
+    while (!t.Eof())
+        t.Next();
+    EXPECT_FALSE(t.GetString("NAME", s));
+    EXPECT_EQ(t.Error(), DbfError::NoRecord);
+    DbfTable closed;
+    EXPECT_FALSE(closed.GetString("NAME", s));
+    EXPECT_EQ(closed.Error(), DbfError::NotOpen);
+    EXPECT_FALSE(closed.Next());
+    EXPECT_TRUE(closed.Eof());
+}
+
+TEST(DbfRead, NumbersFromTheirText) {
+    kytest::TempDir dir;
+    RawTable r;
+    r.fields = {{"NAME", 'C', 4, 0}, {"N", 'N', 8, 2}};
+    struct Case {
+        std::string text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"   12.50", true, 12.5}, {"12      ", true, 12}, {"      -7", true, -7}, {"     +.5", true, 0.5},
+        {"        ", true, 0},    {"    1.2.", false, 0}, {"   1 2  ", false, 0}, {"  ******", false, 0},
+        {"    1e10", false, 0},   {"       -", false, 0}, {"   -0.00", true, 0},
+    };
+    for (auto& c : cases)
+        r.Add({"x", c.text});
+    r.Write(dir / "n.dbf");
+    DbfTable t;
+    ASSERT_TRUE(t.Open(dir / "n.dbf", ".T."));
+    for (auto& c : cases) {
+        double d = 99;
+        EXPECT_EQ(t.GetNumber("N", d), c.ok) << "'" << c.text << "'";
+        if (c.ok) {
+            EXPECT_EQ(d, c.value) << "'" << c.text << "'";
+        } else {
+            EXPECT_EQ(t.Error(), DbfError::BadNumber);
+        }
+        t.Next();
+    }
+}
+
+TEST(DbfRead, AcceptsWhatRealWritersDoDifferently) {
+    struct Case {
+        const char* what;
+        std::function<void(RawTable&)> change;
+        std::function<void(std::vector<uint8_t>&)> patch;
+    } cases[] = {
+        {"no end-of-file marker", [](RawTable& r) { r.endMarker = false; }, nullptr},
+        {"bytes after the records", nullptr,
+         [](std::vector<uint8_t>& b) {
+             b.insert(b.end(), {' ', 'x', 'y', 0x1A, 0});
+         }},
+        {"padding after the terminator", [](RawTable& r) { r.headerPadding = std::string(263, '\0'); },
+         nullptr},
+        {"dBASE III with memo", [](RawTable& r) { r.version = 0x83; }, nullptr},
+        {"dBASE IV with memo", [](RawTable& r) { r.version = 0x8B; }, nullptr},
+        {"FoxPro 2 with memo", [](RawTable& r) { r.version = 0xF5; }, nullptr},
+        {"decimals byte on a character field", [](RawTable& r) { r.fields[0].decimals = 3; }, nullptr},
+        {"date and memo fields",
+         [](RawTable& r) {
+             r.fields.push_back({"BORN", 'D', 8, 0});
+             r.fields.push_back({"NOTES", 'M', 10, 0});
+             for (auto& row : r.rows)
+                 row.text += "20240517         1";
+         },
+         nullptr},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir dir;
+        RawTable r = Sample();
+        if (c.change) c.change(r);
+        std::vector<uint8_t> bytes = r.Bytes();
+        if (c.patch) c.patch(bytes);
+        kytest::WriteBytes(dir / "t.dbf", bytes);
+        DbfTable t;
+        ASSERT_TRUE(t.Open(dir / "t.dbf", ".T.")) << t.ErrorText() << ": " << t.ErrorDetail();
+        EXPECT_EQ(Names(t), (Strings{"alpha", "  beta", "gamma", "delta"}));
+        EXPECT_TRUE(t.Close());
+        EXPECT_EQ(kytest::ReadBytes(dir / "t.dbf"), bytes);
+    }
+}
+
+TEST(DbfRead, RefusesBrokenTablesAndLeavesThemAlone) {
+    using Patch = std::function<void(std::vector<uint8_t>&)>;
+    auto setByte = [](size_t at, uint8_t v) -> Patch { return [=](std::vector<uint8_t>& b) { b[at] = v; }; };
+    struct Case {
+        const char* what;
+        std::function<void(RawTable&)> change;
+        Patch patch;
+        DbfError error;
+    } cases[] = {
+        {"empty file", nullptr, [](std::vector<uint8_t>& b) { b.clear(); }, DbfError::NotDbf},
+        {"shorter than a header", nullptr, [](std::vector<uint8_t>& b) { b.resize(20); }, DbfError::NotDbf},
+        {"text file", nullptr,
+         [](std::vector<uint8_t>& b) {
+             std::string s = "NAME,CNT,VAL,FLAG\nalpha,12,3.5,T\nbeta,-4,-0.25,Y\n";
+             b.assign(s.begin(), s.end());
+         },
+         DbfError::BadVersion},
+        {"Visual FoxPro version", [](RawTable& r) { r.version = 0x30; }, nullptr, DbfError::BadVersion},
+        {"dBASE 7 version", [](RawTable& r) { r.version = 0x04; }, nullptr, DbfError::BadVersion},
+        {"header length too small", [](RawTable& r) { r.headerLength = 40; }, nullptr, DbfError::BadHeader},
+        {"header length beyond the file", [](RawTable& r) { r.headerLength = 60000; }, nullptr,
+         DbfError::Truncated},
+        {"header length cuts a descriptor", [](RawTable& r) { r.headerLength = 32 + 32 * 3 + 16; }, nullptr,
+         DbfError::BadHeader},
+        {"no terminator", [](RawTable& r) { r.terminator = false; }, nullptr, DbfError::BadHeader},
+        {"record length one short", [](RawTable& r) { r.recordLength = 24; }, nullptr, DbfError::BadHeader},
+        {"record length one long", [](RawTable& r) { r.recordLength = 26; }, nullptr, DbfError::BadHeader},
+        {"record count beyond the file", [](RawTable& r) { r.count = 5; }, nullptr, DbfError::Truncated},
+        {"record count near 2^32", [](RawTable& r) { r.count = 0xFFFFFFF0u; }, nullptr, DbfError::Truncated},
+        {"last record cut short", [](RawTable& r) { r.endMarker = false; },
+         [](std::vector<uint8_t>& b) { b.pop_back(); }, DbfError::Truncated},
+        {"no fields", [](RawTable& r) { r.fields.clear(), r.rows.clear(); }, nullptr, DbfError::BadHeader},
+        {"character width 0", nullptr, setByte(32 + 16, 0), DbfError::BadField},
+        {"unknown field type", nullptr, setByte(32 + 11, 'X'), DbfError::BadField},
+        {"binary field type", nullptr, setByte(32 + 11, 'B'), DbfError::BadField},
+        {"logical width 2", [](RawTable& r) { r.fields[3].width = 2, r.rows.clear(); }, nullptr,
+         DbfError::BadField},
+        {"numeric width 40", [](RawTable& r) { r.fields[1].width = 40, r.rows.clear(); }, nullptr,
+         DbfError::BadField},
+        {"decimals as wide as the number", [](RawTable& r) { r.fields[2].decimals = 8; }, nullptr,
+         DbfError::BadField},
+        {"empty field name", nullptr, setByte(32, 0), DbfError::BadField},
+        {"control character in a name", nullptr, setByte(33, 0x01), DbfError::BadField},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir dir;
+        RawTable r = Sample();
+        if (c.change) c.change(r);
+        std::vector<uint8_t> bytes = r.Bytes();
+        if (c.patch) c.patch(bytes);
+        const std::string path = dir / "t.dbf";
+        kytest::WriteBytes(path, bytes);
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        for (const char* filter : {".T.", "UPPER(NAME) = \"ALPHA\""}) {
+            DbfTable t;
+            EXPECT_FALSE(t.Open(path, filter));
+            EXPECT_EQ(t.Error(), c.error) << t.ErrorText() << ": " << t.ErrorDetail();
+            EXPECT_FALSE(t.ErrorDetail().empty());
+            EXPECT_FALSE(t.IsOpen());
+            EXPECT_TRUE(t.Eof());
+            EXPECT_FALSE(t.AppendBlank());
+            EXPECT_EQ(t.Error(), DbfError::NotOpen);
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(kytest::ReadBytes(path), bytes);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+}
+
+TEST(DbfRead, RefusesWhatIsNoTable) {
+    kytest::TempDir dir;
+    std::filesystem::create_directories(dir / "folder.dbf");
+    ASSERT_EQ(mkfifo((dir / "pipe.dbf").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        DbfError error;
+    } cases[] = {
+        {dir / "missing.dbf", DbfError::FileNotFound},
+        {dir / "missing/t.dbf", DbfError::FileNotFound},
+        {dir / "folder.dbf", DbfError::NotDbf},
+        {dir / "pipe.dbf", DbfError::NotDbf}, // must not hang waiting for a writer
+    };
+    for (auto& c : cases) {
+        DbfTable t;
+        EXPECT_FALSE(t.Open(c.path, ".T."));
+        EXPECT_EQ(t.Error(), c.error) << c.path;
+        EXPECT_STREQ(t.ErrorText(), ky::DbfErrorText(c.error));
+    }
+    EXPECT_STREQ(ky::DbfErrorText(DbfError::FileNotFound), "file not found");
+    EXPECT_STREQ(ky::DbfErrorText(DbfError(-999)), "unknown error");
+}
+
+TEST(DbfRead, NamesGoThroughThePathMapping) {
+    kytest::TempDir dir;
+    std::filesystem::create_directories(dir / "Globals");
+    Sample().Write(dir / "Globals/GUnits.dbf");
+    DbfTable t;
+    const std::string name = dir.Path() + "\\GLOBALS\\gunits.DBF";
+    ASSERT_TRUE(t.Open(name, ".T.")) << t.ErrorDetail();
+    EXPECT_EQ(t.Name(), name);
+    EXPECT_EQ(t.FilterText(), ".T.");
+}
+
+TEST(DbfCursor, ClonesKeepTheirOwnPositionAndFilter) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    DbfTable a, b, c;
+    ASSERT_TRUE(a.Open(dir / "t.dbf", ".T."));
+    a.Next();
+    ASSERT_TRUE(b.OpenClone(a, ".T."));
+    ASSERT_TRUE(c.OpenClone(a, "UPPER(NAME) <> \"GAMMA\""));
+    EXPECT_EQ(b.Name(), a.Name());
+    EXPECT_EQ(a.RecordNumber(), 2u);
+    EXPECT_EQ(b.RecordNumber(), 1u); // a clone starts on its own first match
+    b.Next();
+    b.Next();
+    EXPECT_EQ(a.RecordNumber(), 2u);
+    EXPECT_EQ(b.RecordNumber(), 3u);
+    EXPECT_EQ(Names(c), (Strings{"alpha", "  beta", "delta"}));
+    EXPECT_EQ(a.RecordNumber(), 2u);
+    // Closing the first handle leaves the clones working on the shared file.
+    EXPECT_TRUE(a.Close());
+    EXPECT_EQ(Names(b), (Strings{"gamma", "delta"}));
+    EXPECT_TRUE(c.OpenClone(c, ".T.")); // a handle may re-open as a clone of itself
+    EXPECT_EQ(Names(c), (Strings{"alpha", "  beta", "gamma", "delta"}));
+    DbfTable closed, d;
+    EXPECT_FALSE(d.OpenClone(closed, ".T."));
+    EXPECT_EQ(d.Error(), DbfError::NotOpen);
+}
+
+TEST(DbfCursor, EmptySelectionStandsAtBothEnds) {
+    kytest::TempDir dir;
+    RawTable r;
+    r.fields = dbftest::SampleFields();
+    r.Write(dir / "empty.dbf");
+    Sample().Write(dir / "t.dbf");
+    DbfTable t;
+    for (auto [file, filter] : {std::pair{"empty.dbf", ".T."}, {"t.dbf", "NAME = \"none\""}}) {
+        ASSERT_TRUE(t.Open(dir / file, filter));
+        EXPECT_TRUE(t.Eof());
+        EXPECT_TRUE(t.Bof());
+        EXPECT_TRUE(t.Next());
+        EXPECT_TRUE(t.Eof());
+        EXPECT_TRUE(t.First());
+        EXPECT_TRUE(t.Eof());
+    }
+    ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+    EXPECT_FALSE(t.Bof());
+    EXPECT_FALSE(t.Eof());
+}
+
+TEST(DbfCursor, DeletedRecordsAreUnseenAndPackedOutOnTheLastClose) {
+    kytest::TempDir dir;
+    RawTable r = Sample();
+    r.rows[1].deleted = true; // deleted by an earlier writer
+    r.Write(dir / "t.dbf");
+    {
+        // Reading alone never packs, even with deleted records present.
+        DbfTable t;
+        ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+        EXPECT_EQ(Names(t), (Strings{"alpha", "gamma", "delta"}));
+    }
+    EXPECT_EQ(kytest::ReadBytes(dir / "t.dbf"), r.Bytes());
+
+    DbfTable a, b;
+    ASSERT_TRUE(a.Open(dir / "t.dbf", ".T."));
+    ASSERT_TRUE(b.OpenClone(a, ".T."));
+    a.Next(); // gamma
+    std::string s;
+    ASSERT_TRUE(a.GetString("NAME", s));
+    ASSERT_EQ(s, "gamma");
+    ASSERT_TRUE(a.Delete());
+    EXPECT_TRUE(a.Deleted());
+    EXPECT_EQ(Names(b), (Strings{"alpha", "delta"}));
+    EXPECT_TRUE(b.First());
+    EXPECT_TRUE(a.Close());
+    // Still in the file while a clone is open.
+    EXPECT_EQ(kytest::ReadBytes(dir / "t.dbf").size(), r.Bytes().size());
+    EXPECT_EQ(b.RecordCount(), 4u);
+    EXPECT_EQ(Names(b), (Strings{"alpha", "delta"}));
+    EXPECT_TRUE(b.Close());
+
+    RawTable packed = Sample();
+    packed.rows = {packed.rows[0], packed.rows[3]};
+    std::vector<uint8_t> bytes = kytest::ReadBytes(dir / "t.dbf"), expect = packed.Bytes();
+    ASSERT_EQ(bytes.size(), expect.size());
+    for (size_t i = 1; i <= 3; ++i)
+        bytes[i] = expect[i]; // the last-update date is today's
+    EXPECT_EQ(bytes, expect);
+}
+
+TEST(DbfWrite, ChangedRecordGoesBackWhenTheHandleMovesOrCloses) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    const std::vector<uint8_t> original = kytest::ReadBytes(dir / "t.dbf");
+    DbfTable t, reader;
+    ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+    ASSERT_TRUE(t.SetString("NAME", "ALPHA2"));
+    EXPECT_EQ(kytest::ReadBytes(dir / "t.dbf"), original);
+    ASSERT_TRUE(t.Next());
+    ASSERT_TRUE(reader.OpenClone(t, ".T."));
+    std::string s;
+    reader.GetString("NAME", s);
+    EXPECT_EQ(s, "ALPHA2");
+    ASSERT_TRUE(t.SetInteger("CNT", 99));
+    ASSERT_TRUE(t.Flush());
+    reader.Next();
+    double d = 0;
+    reader.GetNumber("CNT", d);
+    EXPECT_EQ(d, 99);
+    ASSERT_TRUE(t.SetLogical("FLAG", false));
+    reader.Close();
+    ASSERT_TRUE(t.Close());
+    ASSERT_TRUE(reader.Open(dir / "t.dbf", "UPPER(NAME) = \"BETA\""));
+    EXPECT_TRUE(reader.Eof()); // the leading blanks of "  beta" stay part of the value
+    ASSERT_TRUE(reader.Open(dir / "t.dbf", "NAME = \"  beta\""));
+    bool b = true;
+    reader.GetLogical("FLAG", b);
+    EXPECT_FALSE(b);
+}
+
+TEST(DbfWrite, ValuesAreCheckedAndLaidOutByFieldType) {
+    kytest::TempDir dir;
+    RawTable r;
+    r.fields = {{"NAME", 'C', 5, 0}, {"N3", 'N', 3, 0}, {"N6", 'N', 6, 2}, {"FLAG", 'L', 1, 0}};
+    r.Add({"x"});
+    r.Write(dir / "t.dbf");
+    DbfTable t;
+    ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+    struct Case {
+        const char* what;
+        std::function<bool()> op;
+        const char* field;
+        const char* raw; // the field's characters afterwards
+        DbfError error;
+    } cases[] = {
+        {"string fits", [&] { return t.SetString("NAME", "abcde"); }, "NAME", "abcde", DbfError::None},
+        {"string too long", [&] { return t.SetString("NAME", "abcdef"); }, "NAME", "abcde",
+         DbfError::ValueTooLong},
+        {"string left-aligned", [&] { return t.SetString("NAME", " ab"); }, "NAME", " ab  ", DbfError::None},
+        {"integer right-aligned", [&] { return t.SetInteger("N3", 7); }, "N3", "  7", DbfError::None},
+        {"negative fills the width", [&] { return t.SetInteger("N3", -99); }, "N3", "-99", DbfError::None},
+        {"negative too wide", [&] { return t.SetInteger("N3", -100); }, "N3", "-99", DbfError::ValueTooLong},
+        {"integer with decimals", [&] { return t.SetInteger("N6", 12); }, "N6", " 12.00", DbfError::None},
+        {"number rounded to decimals", [&] { return t.SetNumber("N6", 3.14159); }, "N6", "  3.14",
+         DbfError::None},
+        {"negative zero prints as zero", [&] { return t.SetNumber("N6", -0.001); }, "N6", "  0.00",
+         DbfError::None},
+        {"number too wide", [&] { return t.SetNumber("N6", 1000.5); }, "N6", "  0.00",
+         DbfError::ValueTooLong},
+        {"not a number", [&] { return t.SetNumber("N6", std::nan("")); }, "N6", "  0.00",
+         DbfError::ValueTooLong},
+        {"number fits exactly", [&] { return t.SetNumber("N6", -99.5); }, "N6", "-99.50", DbfError::None},
+        {"logical true", [&] { return t.SetLogical("FLAG", true); }, "FLAG", "T", DbfError::None},
+        {"logical false", [&] { return t.SetLogical("FLAG", false); }, "FLAG", "F", DbfError::None},
+        {"string into a number", [&] { return t.SetString("N3", "1"); }, "N3", "-99", DbfError::FieldType},
+        {"number into a string", [&] { return t.SetInteger("NAME", 1); }, "NAME", " ab  ",
+         DbfError::FieldType},
+        {"unknown field", [&] { return t.SetLogical("NOPE", true); }, "FLAG", "F", DbfError::UnknownField},
+        {"raw text as given", [&] { return t.SetRaw("N3", "1 2"); }, "N3", "1 2", DbfError::None},
+        {"raw text padded", [&] { return t.SetRaw(3, "?"); }, "FLAG", "?", DbfError::None},
+        {"raw text too long", [&] { return t.SetRaw("FLAG", "TT"); }, "FLAG", "?", DbfError::ValueTooLong},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.op(), c.error == DbfError::None);
+        EXPECT_EQ(t.Error(), c.error) << t.ErrorDetail();
+        std::string_view raw;
+        ASSERT_TRUE(t.GetRaw(c.field, raw));
+        EXPECT_EQ(raw, c.raw);
+    }
+    // Nothing is written past the end of a table.
+    while (!t.Eof())
+        t.Next();
+    EXPECT_FALSE(t.SetString("NAME", "x"));
+    EXPECT_EQ(t.Error(), DbfError::NoRecord);
+    EXPECT_FALSE(t.Delete());
+    EXPECT_EQ(t.Error(), DbfError::NoRecord);
+}
+
+TEST(DbfWrite, ReadOnlyFileIsReadButNeverWritten) {
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    ASSERT_EQ(chmod((dir / "t.dbf").c_str(), 0444), 0);
+    DbfTable t;
+    ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+    EXPECT_EQ(Names(t).size(), 4u);
+    t.First();
+    EXPECT_FALSE(t.SetString("NAME", "x"));
+    EXPECT_EQ(t.Error(), DbfError::ReadOnly);
+    EXPECT_FALSE(t.AppendBlank());
+    EXPECT_FALSE(t.Delete());
+    EXPECT_EQ(t.Error(), DbfError::ReadOnly);
+    EXPECT_TRUE(t.Close());
+    EXPECT_EQ(kytest::ReadBytes(dir / "t.dbf"), Sample().Bytes());
+}
+
+TEST(DbfWrite, CreateAppendOverwriteDeleteAndWriteAgainGiveTheSameBytes) {
+    kytest::TempDir dir;
+    auto fields = dbftest::SampleFields();
+    struct Row {
+        std::string name;
+        int cnt;
+        double val;
+        bool flag;
+    };
+    const std::vector<Row> rows = {
+        {"one", 1, 1.25, true}, {"two", -22, -2.5, false}, {"three", 333, 0, true}, {"four", 4, 4.75, false}};
+    auto writeRow = [](DbfTable& t, const Row& r) {
+        EXPECT_TRUE(t.SetString("NAME", r.name));
+        EXPECT_TRUE(t.SetInteger("CNT", r.cnt));
+        EXPECT_TRUE(t.SetNumber("VAL", r.val));
+        EXPECT_TRUE(t.SetLogical("FLAG", r.flag));
+    };
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.Create(dir / "a.dbf", fields)) << t.ErrorDetail();
+        EXPECT_TRUE(t.Eof());
+        for (const Row& r : {Row{"x", 0, 0, false}, rows[1], Row{"y", 0, 0, false}, rows[2], rows[3]}) {
+            ASSERT_TRUE(t.AppendBlank());
+            writeRow(t, r);
+        }
+        // Overwrite the first record, delete the third.
+        ASSERT_TRUE(t.First());
+        writeRow(t, rows[0]);
+        t.Next();
+        t.Next();
+        ASSERT_TRUE(t.Delete());
+        ASSERT_TRUE(t.Close());
+    }
+    std::vector<Row> read;
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.Open(dir / "a.dbf", ".T."));
+        EXPECT_EQ(t.RecordCount(), 4u);
+        for (; !t.Eof(); t.Next()) {
+            Row r;
+            double d;
+            t.GetString("NAME", r.name);
+            t.GetNumber("CNT", d);
+            r.cnt = int(d);
+            t.GetNumber("VAL", r.val);
+            t.GetLogical("FLAG", r.flag);
+            read.push_back(r);
+        }
+    }
+    ASSERT_EQ(read.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(read[i].name, rows[i].name);
+        EXPECT_EQ(read[i].cnt, rows[i].cnt);
+        EXPECT_EQ(read[i].val, rows[i].val);
+        EXPECT_EQ(read[i].flag, rows[i].flag);
+    }
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.Create(dir / "b.dbf", fields));
+        for (const Row& r : read) {
+            t.AppendBlank();
+            writeRow(t, r);
+        }
+    }
+    EXPECT_EQ(kytest::ReadBytes(dir / "a.dbf"), kytest::ReadBytes(dir / "b.dbf"));
+
+    // The layout itself: dBASE III header, descriptors, terminator, records, end marker.
+    RawTable expect;
+    expect.fields = fields;
+    expect.Add({"one", "    1", "    1.25", "T"});
+    std::vector<uint8_t> bytes = kytest::ReadBytes(dir / "b.dbf"), want = expect.Bytes();
+    ASSERT_GT(bytes.size(), want.size());
+    EXPECT_TRUE(std::equal(want.begin() + 8, want.begin() + 32 + 32 * 4 + 1 + 25, bytes.begin() + 8));
+    EXPECT_EQ(bytes[0], 0x03);
+    EXPECT_EQ(bytes[4], 4); // record count
+    EXPECT_EQ(bytes.back(), 0x1A);
+}
+
+TEST(DbfWrite, CreateChecksItsFieldsAndNeverOverwritesUnasked) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "old.dbf");
+    DbfTable t;
+    EXPECT_FALSE(t.Create(dir / "old.dbf", {{"A", 'C', 1, 0}}));
+    EXPECT_EQ(t.Error(), DbfError::FileExists);
+    EXPECT_EQ(kytest::ReadBytes(dir / "old.dbf"), Sample().Bytes());
+    ASSERT_TRUE(t.Create(dir / "old.dbf", {{"A", 'C', 1, 0}}, true));
+    EXPECT_EQ(t.FieldCount(), 1);
+    EXPECT_FALSE(kytest::PathExists(dir / "old.dbf.new"));
+    EXPECT_FALSE(t.Create(dir / "nofolder/x.dbf", {{"A", 'C', 1, 0}}));
+    EXPECT_EQ(t.Error(), DbfError::FileNotFound);
+
+    using F = std::vector<ky::DbfField>;
+    std::vector<std::pair<const char*, F>> bad = {
+        {"no fields", {}},
+        {"empty name", {{"", 'C', 1, 0}}},
+        {"name of 11", {{"ABCDEFGHIJK", 'C', 1, 0}}},
+        {"name with a blank", {{"A B", 'C', 1, 0}}},
+        {"name from a digit", {{"1A", 'C', 1, 0}}},
+        {"name twice", {{"ab", 'C', 1, 0}, {"AB", 'N', 2, 0}}},
+        {"date type", {{"D", 'D', 8, 0}}},
+        {"character width 0", {{"A", 'C', 0, 0}}},
+        {"character width 255", {{"A", 'C', 255, 0}}},
+        {"numeric width 21", {{"A", 'N', 21, 0}}},
+        {"no room for the point", {{"A", 'N', 3, 2}}},
+        {"logical width 2", {{"A", 'L', 2, 0}}},
+        {"record over 64K", F(300, {"A", 'C', 254, 0})},
+    };
+    for (size_t i = 0; i < bad.back().second.size(); ++i)
+        bad.back().second[i].name = "F" + std::to_string(i);
+    for (auto& [what, fields] : bad) {
+        EXPECT_FALSE(t.Create(dir / "new.dbf", fields)) << what;
+        EXPECT_EQ(t.Error(), DbfError::BadField) << what;
+        EXPECT_FALSE(kytest::PathExists(dir / "new.dbf")) << what;
+    }
+    EXPECT_TRUE(t.Create(dir / "new.dbf", {{"lower_1", 'N', 20, 15}, {"B", 'C', 254, 0}, {"C", 'L', 1, 0}}));
+}
+
+TEST(DbfWrite, LockIsSharedByClonesAndExcludesOtherOpens) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    DbfTable a, clone, other;
+    ASSERT_TRUE(a.Open(dir / "t.dbf", ".T."));
+    ASSERT_TRUE(clone.OpenClone(a, ".T."));
+    ASSERT_TRUE(other.Open(dir.Path() + "/./t.dbf", ".T.")); // a separate open of the same file
+    EXPECT_TRUE(a.Lock());
+    EXPECT_TRUE(clone.Lock());
+    EXPECT_FALSE(other.Lock());
+    EXPECT_EQ(other.Error(), DbfError::Locked);
+    EXPECT_TRUE(a.Unlock());
+    EXPECT_TRUE(other.Lock());
+    EXPECT_TRUE(other.Unlock());
+}
