@@ -56,6 +56,8 @@ function(ky_library name)
 
     if(KY_BENCH AND EXISTS ${dir}/bench)
         file(GLOB benches CONFIGURE_DEPENDS ${dir}/bench/*.cpp)
+    endif()
+    if(KY_BENCH AND benches)
         add_executable(bench_${name} ${benches})
         target_link_libraries(bench_${name} PRIVATE ${name} benchmark::benchmark)
         set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -1,0 +1,5 @@
+#include "KyDbf/CDBEnvironmentFactory.h"
+
+CProxyCodeBaseEnv* CDBEnvironmentFactory(const char*) {
+    return new CProxyCodeBaseEnv();
+}

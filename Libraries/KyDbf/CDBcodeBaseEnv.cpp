@@ -1,0 +1,159 @@
+#include "KyDbf/CDBcodeBaseEnv.h"
+
+#include "KyBase/CKyLock.h"
+#include "KyBase/KyStrUtil.h"
+#include "KyDbf/CDBcodeBaseTable.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The outcome of the last open per thread.
+thread_local ky::DbfError t_lastOpenError = ky::DbfError::None;
+
+} // namespace
+
+CDBcodeBaseEnv::CDBcodeBaseEnv()
+    : m_library(new CDBLibraryEnv()), m_cache(KyHashMap<b_s, EntryList>::kDefaultBuckets),
+      m_section(ky::CreateCriticalSection()) {}
+
+CDBcodeBaseEnv::~CDBcodeBaseEnv() {
+    {
+        CKyLock lock(m_section);
+        lock.Enter();
+        EmptyCache();
+    }
+    ky::DeleteCriticalSection(m_section);
+    delete m_library;
+}
+
+b_s CDBcodeBaseEnv::MakeKey(const char* name) {
+    char key[kMaxName + 1];
+    StrCopyN(key, name, sizeof key);
+    StrUpper(key);
+    return b_s(key);
+}
+
+CDBTable CDBcodeBaseEnv::OpenTable(const char* name, const char* filter, int) {
+    CKyLock lock(m_section);
+    lock.Enter();
+    // A longer name would share its key with every name of the same first 260 characters and
+    // come back as a clone of another file.
+    if (!name || std::strlen(name) > kMaxName) {
+        m_library->errorCode = ky::DbfError::OpenFailed;
+        t_lastOpenError = m_library->errorCode;
+        return CDBTable();
+    }
+    const b_s key = MakeKey(name);
+    auto table = std::make_unique<CDBcodeBaseTable>();
+    auto found = m_cache.find(key);
+    const bool ok = found != m_cache.end() && !found->second.empty()
+                        ? table->OpenClone(*found->second.front().table, filter)
+                        : table->Open(m_library, name, filter, 0);
+    t_lastOpenError = m_library->errorCode;
+    if (!ok) return CDBTable();
+
+    EntryList& list = m_cache[key];
+    list.emplace_back().table = table.get();
+    return MakeHandle(table.release());
+}
+
+const char* CDBcodeBaseEnv::TrueLiteral() {
+    return ".T.";
+}
+
+const char* CDBcodeBaseEnv::ErrorText() {
+    return ky::DbfErrorText(t_lastOpenError);
+}
+
+IDBTable* CDBcodeBaseEnv::Resolve(IDBTable* table) {
+    return table;
+}
+
+CDBcodeBaseEnv::CacheEntry* CDBcodeBaseEnv::FindEntry(const IDBTable* table) {
+    if (!table) return nullptr;
+    auto found = m_cache.find(MakeKey(const_cast<IDBTable*>(table)->GetName()));
+    if (found == m_cache.end()) return nullptr;
+    for (CacheEntry& entry : found->second)
+        if (static_cast<const IDBTable*>(entry.table) == table) return &entry;
+    return nullptr;
+}
+
+void CDBcodeBaseEnv::AddRef(CDBTable* handle, IDBTable* table) {
+    CKyLock lock(m_section);
+    lock.Enter();
+    if (CacheEntry* entry = FindEntry(table)) entry->handles.push_back(handle);
+}
+
+void CDBcodeBaseEnv::Release(CDBTable* handle, IDBTable* table) {
+    CKyLock lock(m_section);
+    lock.Enter();
+    if (CacheEntry* entry = FindEntry(table)) {
+        for (auto it = entry->handles.begin(); it != entry->handles.end(); ++it) {
+            if (*it == handle) {
+                entry->handles.erase(it);
+                break;
+            }
+        }
+    }
+    if (handle) handle->ClearEnvironment();
+}
+
+void CDBcodeBaseEnv::AddUser() {
+    CKyLock lock(m_section);
+    lock.Enter();
+    ++m_users;
+}
+
+void CDBcodeBaseEnv::RemoveUser() {
+    CKyLock lock(m_section);
+    lock.Enter();
+    if (m_users > 0 && --m_users == 0) EmptyCache();
+}
+
+int32_t CDBcodeBaseEnv::UserCount() {
+    CKyLock lock(m_section);
+    lock.Enter();
+    return m_users;
+}
+
+void CDBcodeBaseEnv::EmptyCache() {
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        for (CacheEntry& entry : it->second) {
+            while (!entry.handles.empty()) {
+                entry.handles.front()->ClearEnvironment();
+                entry.handles.pop_front();
+            }
+            delete entry.table;
+            entry.table = nullptr;
+        }
+        it = m_cache.erase(it);
+    }
+}
+
+size_t CDBcodeBaseEnv::TableCount() {
+    CKyLock lock(m_section);
+    lock.Enter();
+    size_t n = 0;
+    for (const auto& [key, list] : m_cache)
+        n += list.size();
+    return n;
+}
+
+size_t CDBcodeBaseEnv::TableCount(const char* name) {
+    CKyLock lock(m_section);
+    lock.Enter();
+    auto found = m_cache.find(MakeKey(name));
+    return found == m_cache.end() ? 0 : found->second.size();
+}
+
+int32_t CDBcodeBaseEnv::HandleCount(const IDBTable* table) {
+    CKyLock lock(m_section);
+    lock.Enter();
+    // By address alone: the table may be gone already.
+    for (const auto& [key, list] : m_cache)
+        for (const CacheEntry& entry : list)
+            if (static_cast<const IDBTable*>(entry.table) == table) return int32_t(entry.handles.size());
+    return -1;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The one dBASE environment of the process. It opens tables and keeps every opened table in a
+// cache keyed by its upper-cased file name: a later open of a cached name is a clone of the first
+// table of that name (same file, own position and filter) and does not read the file's header
+// again. Tables stay open while any user (a CProxyCodeBaseEnv) lives; when the last user goes,
+// every handle is unbound and every table closed, which writes back changes and packs out deleted
+// records. Opening and the handle books are serialised by one critical section; moving through a
+// table and reading or writing it take no lock (one thread uses a table at a time).
+#include "KyBase/KyHashMap.h"
+#include "KyBase/KyList.h"
+#include "KyBase/b_s.h"
+#include "KyDbf/CDBLibraryEnv.h"
+#include "KyDbf/IDBenvironment.h"
+#include "PlatformBase/KyCriticalSection.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CDBcodeBaseTable;
+
+class CDBcodeBaseEnv : public IDBenvironment {
+public:
+    // Names are cut to this many characters for the cache key; a longer name is refused.
+    static constexpr size_t kMaxName = 260;
+
+    CDBcodeBaseEnv();
+    // Unbinds every handle and closes every table still cached.
+    ~CDBcodeBaseEnv() override;
+    CDBcodeBaseEnv(const CDBcodeBaseEnv&) = delete;
+    CDBcodeBaseEnv& operator=(const CDBcodeBaseEnv&) = delete;
+
+    CDBTable OpenTable(const char* name, const char* filter, int unused = 0) override;
+    const char* TrueLiteral() override;
+    // The text of the last open made on the calling thread, so that two threads opening at once
+    // each learn their own reason.
+    const char* ErrorText() override;
+    IDBTable* Resolve(IDBTable* table) override;
+    void AddRef(CDBTable* handle, IDBTable* table) override;
+    void Release(CDBTable* handle, IDBTable* table) override;
+
+    // The users: a proxy's construction and destruction. The last user's going empties the cache.
+    void AddUser();
+    void RemoveUser();
+    int32_t UserCount();
+
+    // The cache key of a name: cut to kMaxName characters and upper-cased.
+    static b_s MakeKey(const char* name);
+    // What the cache holds: tables of every name, tables cached under the key of `name`, and the
+    // handles bound to one table (-1 when the table is not cached).
+    size_t TableCount();
+    size_t TableCount(const char* name);
+    int32_t HandleCount(const IDBTable* table);
+
+private:
+    struct CacheEntry {
+        CDBcodeBaseTable* table = nullptr; // owned
+        KyList<CDBTable*> handles;
+    };
+    using EntryList = KyList<CacheEntry>;
+
+    CacheEntry* FindEntry(const IDBTable* table);
+    void EmptyCache();
+
+    CDBLibraryEnv* m_library;
+    KyHashMap<b_s, EntryList> m_cache;
+    int32_t m_users = 0;
+    ky::CriticalSection* m_section;
+};

@@ -1,0 +1,350 @@
+#include "KyDbf/CDBcodeBaseTable.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char kTrueFilter[] = ".T.";
+constexpr const char kNotEditing[] = "table is not in edit mode";
+constexpr const char kNoBuffer[] = "text does not fit the buffer";
+constexpr const char kIntRange[] = "number does not fit a 32-bit integer";
+
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// The number at the start of a field as the dBASE conversion reads it: leading blanks, a sign,
+// digits with at most one point; it stops at the first other character. Nothing readable is 0.
+double LeadingNumber(std::string_view chars) {
+    size_t i = 0;
+    while (i < chars.size() && chars[i] == ' ')
+        ++i;
+    std::string text;
+    if (i < chars.size() && (chars[i] == '-' || chars[i] == '+')) text += chars[i++];
+    bool point = false, digits = false;
+    for (; i < chars.size(); ++i) {
+        char c = chars[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        text += c;
+    }
+    if (!digits) return 0;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+} // namespace
+
+CDBcodeBaseTable::~CDBcodeBaseTable() {
+    if (m_table) m_table->Close();
+    m_table.reset();
+    m_name = "None";
+    m_fieldIndex.reset();
+}
+
+bool CDBcodeBaseTable::Fail(const char* text) {
+    m_error = text;
+    return false;
+}
+
+bool CDBcodeBaseTable::Fail(ky::DbfError code) {
+    return Fail(ky::DbfErrorText(code));
+}
+
+bool CDBcodeBaseTable::Succeed() {
+    m_error = ky::DbfErrorText(ky::DbfError::None);
+    return true;
+}
+
+bool CDBcodeBaseTable::Outcome(bool ok) {
+    if (ok) return Succeed();
+    return Fail(m_table->ErrorText());
+}
+
+bool CDBcodeBaseTable::Opened(bool ok) {
+    const ky::DbfError code = ok ? ky::DbfError::None : m_table->Error();
+    if (m_library) m_library->errorCode = code;
+    if (!ok) {
+        // A failed open leaves nothing half open behind.
+        m_table.reset();
+        m_fieldIndex.reset();
+        return Fail(code);
+    }
+    return Succeed();
+}
+
+bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* filter, int) {
+    if (m_table) m_table->Close();
+    m_library = env;
+    m_name = name ? name : "";
+    m_filterIsTrue = filter && std::strcmp(filter, kTrueFilter) == 0;
+    m_editMode = false;
+    m_table = std::make_unique<ky::DbfTable>();
+    // A missing filter is refused like an empty one, by the engine's parser.
+    if (!Opened(m_table->Open(m_name.view(), filter ? filter : ""))) return false;
+
+    auto index = refcount_ptr<StringTree>(new StringTree());
+    for (int j = 1; j <= m_table->FieldCount(); ++j)
+        index->Insert(m_table->Field(j - 1)->name.c_str(), j);
+    m_fieldIndex = index;
+    return true;
+}
+
+bool CDBcodeBaseTable::OpenClone(const CDBcodeBaseTable& source, const char* filter) {
+    if (m_table) m_table->Close();
+    m_library = source.m_library;
+    m_name = source.m_name;
+    m_filterIsTrue = filter && std::strcmp(filter, kTrueFilter) == 0;
+    m_editMode = false;
+    if (!source.m_table) {
+        if (m_library) m_library->errorCode = ky::DbfError::NotOpen;
+        m_table.reset();
+        return Fail(ky::DbfError::NotOpen);
+    }
+    m_table = std::make_unique<ky::DbfTable>();
+    if (!Opened(m_table->OpenClone(*source.m_table, filter ? filter : ""))) return false;
+    m_fieldIndex = source.m_fieldIndex;
+    return true;
+}
+
+const char* CDBcodeBaseTable::GetName() {
+    return m_name.c_str();
+}
+
+const char* CDBcodeBaseTable::GetFilter() {
+    if (!m_table) return "";
+    return m_filterIsTrue ? kTrueFilter : m_table->FilterText().c_str();
+}
+
+bool CDBcodeBaseTable::BeginEdit() {
+    if (!m_table) return Fail(ky::DbfError::NotOpen);
+    m_editMode = true;
+    return Succeed();
+}
+
+bool CDBcodeBaseTable::EndEdit() {
+    m_editMode = false;
+    return Succeed();
+}
+
+bool CDBcodeBaseTable::AppendBlank() {
+    if (!m_table) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table->AppendBlank());
+}
+
+bool CDBcodeBaseTable::Delete() {
+    if (!m_table) return Fail(ky::DbfError::NotOpen);
+    if (!m_editMode) return Fail(kNotEditing);
+    if (!Outcome(m_table->Delete())) return false;
+    m_deletedSome = true;
+    return true;
+}
+
+// Moving leaves edit mode. A move answers false only when the engine could not write back the
+// changed record or read the next one; the caller tests Eof for the end.
+bool CDBcodeBaseTable::First() {
+    m_editMode = false;
+    if (!m_table) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table->First());
+}
+
+bool CDBcodeBaseTable::Next() {
+    m_editMode = false;
+    if (!m_table) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table->Next());
+}
+
+bool CDBcodeBaseTable::LockAll() {
+    if (!m_table) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table->Lock());
+}
+
+bool CDBcodeBaseTable::Unlock() {
+    if (!m_table) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table->Unlock());
+}
+
+bool CDBcodeBaseTable::NotBof() {
+    return m_table && !m_table->Bof();
+}
+
+bool CDBcodeBaseTable::Eof() {
+    return !m_table || m_table->Eof();
+}
+
+int CDBcodeBaseTable::FieldNumber(const char* name) {
+    if (!m_table) {
+        Fail(ky::DbfError::NotOpen);
+        return -1;
+    }
+    int32_t number = 0;
+    if (!name || !m_fieldIndex || !m_fieldIndex->Find(name, &number) || number < 1 ||
+        number > m_table->FieldCount()) {
+        Fail(ky::DbfError::UnknownField);
+        return -1;
+    }
+    return number - 1;
+}
+
+bool CDBcodeBaseTable::FieldChars(const char* name, std::string_view& chars) {
+    const int number = FieldNumber(name);
+    if (number < 0) return false;
+    return Outcome(m_table->GetRaw(number, chars));
+}
+
+const ky::DbfField* CDBcodeBaseTable::WritableField(const char* name, char type, int& number) {
+    if (!m_table) {
+        Fail(ky::DbfError::NotOpen);
+        return nullptr;
+    }
+    if (!m_editMode) {
+        Fail(kNotEditing);
+        return nullptr;
+    }
+    number = FieldNumber(name);
+    if (number < 0) return nullptr;
+    const ky::DbfField* f = m_table->Field(number);
+    if (f->type != type) {
+        Fail(ky::DbfError::FieldType);
+        return nullptr;
+    }
+    return f;
+}
+
+bool CDBcodeBaseTable::WriteString(const char* field, const char* text) {
+    int number = 0;
+    const ky::DbfField* f = WritableField(field, 'C', number);
+    if (!f) return false;
+    if (!text || std::strlen(text) > size_t(f->width)) return Fail(ky::DbfError::ValueTooLong);
+    return Outcome(m_table->SetRaw(number, text));
+}
+
+bool CDBcodeBaseTable::WriteBool(const char* field, bool value) {
+    int number = 0;
+    if (!WritableField(field, 'L', number)) return false;
+    return Outcome(m_table->SetRaw(number, value ? "T" : "F"));
+}
+
+// Written over the whole width, right-aligned. Every usable width takes only the values whose
+// digits it holds (a negative value gives one position to its sign), so no number is ever cut.
+bool CDBcodeBaseTable::WriteInt(const char* field, int32_t value) {
+    int number = 0;
+    const ky::DbfField* f = WritableField(field, 'N', number);
+    if (!f) return false;
+    const std::string digits = std::to_string(value);
+    if (digits.size() > size_t(f->width)) return Fail(ky::DbfError::ValueTooLong);
+    std::string text(size_t(f->width) - digits.size(), ' ');
+    text += digits;
+    return Outcome(m_table->SetRaw(number, text));
+}
+
+// Needs neither edit mode nor a numeric field; the field is found by the engine's own look-up.
+// The value is written with the field's decimals, right-aligned; one that does not fit the width
+// is refused rather than cut.
+bool CDBcodeBaseTable::WriteFloat(const char* field, float value) {
+    if (!m_table) return Fail(ky::DbfError::NotOpen);
+    const int number = field ? m_table->FieldIndex(field) : -1;
+    if (number < 0) return Fail(ky::DbfError::UnknownField);
+    const ky::DbfField* f = m_table->Field(number);
+    if (!std::isfinite(value)) return Fail(ky::DbfError::ValueTooLong);
+    char buf[400];
+    int n = std::snprintf(buf, sizeof buf, "%*.*f", f->width, f->decimals, double(value));
+    if (n < 0 || n > f->width) return Fail(ky::DbfError::ValueTooLong);
+    return Outcome(m_table->SetRaw(number, std::string_view(buf, size_t(n))));
+}
+
+bool CDBcodeBaseTable::ReadString(const char* field, char* buffer, size_t size) {
+    if (buffer && size > 0) buffer[0] = 0;
+    std::string_view chars;
+    if (!FieldChars(field, chars)) return false;
+    chars = TrimRight(chars);
+    if (!buffer || chars.size() >= size) return Fail(kNoBuffer);
+    std::memcpy(buffer, chars.data(), chars.size());
+    buffer[chars.size()] = 0;
+    return true;
+}
+
+bool CDBcodeBaseTable::ReadString(const char* field, b_s& out) {
+    std::string_view chars;
+    if (!FieldChars(field, chars)) return false;
+    chars = TrimRight(chars);
+    out.assign(chars.data(), chars.size());
+    return true;
+}
+
+bool CDBcodeBaseTable::ReadBool(const char* field, bool& out) {
+    out = false;
+    std::string_view chars;
+    if (!FieldChars(field, chars)) return false;
+    const char c = chars.empty() ? ' ' : chars[0];
+    out = c == 'T' || c == 'Y' || c == 't' || c == 'y';
+    return true;
+}
+
+bool CDBcodeBaseTable::ReadFloat(const char* field, float& out) {
+    std::string_view chars;
+    if (!FieldChars(field, chars)) return false;
+    out = float(LeadingNumber(chars));
+    return true;
+}
+
+// Scans from the last character to the first. Values outside the 32-bit range fail (out 0)
+// instead of wrapping; zeros in places beyond the range are harmless.
+bool CDBcodeBaseTable::ReadInt(const char* field, int32_t& out) {
+    out = 0;
+    std::string_view chars;
+    if (!FieldChars(field, chars)) return false;
+    constexpr int64_t kLimit = int64_t(INT32_MAX) + 1; // the magnitude of INT32_MIN
+    int64_t sum = 0;
+    int64_t place = 1;
+    bool beyond = false; // the place value has passed every digit a 32-bit value can hold
+    for (size_t i = chars.size(); i-- > 0;) {
+        const char c = chars[i];
+        if (c >= '0' && c <= '9') {
+            if (c != '0') {
+                sum += (c - '0') * place;
+                if (beyond || sum > kLimit) {
+                    out = 0;
+                    return Fail(kIntRange);
+                }
+            }
+            out = int32_t(sum > INT32_MAX ? 0 : sum);
+        } else if (c == ' ') {
+            break;
+        } else if (c == '-') {
+            out = int32_t(-sum);
+            return true;
+        } else {
+            return Fail(ky::DbfError::BadNumber);
+        }
+        if (place > kLimit)
+            beyond = true;
+        else
+            place *= 10;
+    }
+    if (sum > INT32_MAX) {
+        out = 0;
+        return Fail(kIntRange);
+    }
+    out = int32_t(sum);
+    return true;
+}
+
+bool CDBcodeBaseTable::IsEmpty(const char* field) {
+    char buffer[256];
+    return ReadString(field, buffer, sizeof buffer) && buffer[0] == 0;
+}
+
+const char* CDBcodeBaseTable::ErrorText() {
+    return m_error;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The table interface of the dBASE layer: a table walks its records in file order, skipping deleted
+// records and those its filter rejects, and reads and writes fields by name. Texts answered by a
+// table stay valid while the table lives. Nothing is thrown: every operation answers its success.
+#include "KyBase/b_s.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class IDBTable {
+public:
+    virtual ~IDBTable() = default;
+
+    // The name the table was opened with.
+    virtual const char* GetName() = 0;
+    // The filter expression's text; ".T." selects every record.
+    virtual const char* GetFilter() = 0;
+    virtual bool BeginEdit() = 0;
+    virtual bool EndEdit() = 0;
+    virtual bool AppendBlank() = 0;
+    virtual bool Delete() = 0;
+    virtual bool First() = 0;
+    virtual bool Next() = 0;
+    virtual bool LockAll() = 0;
+    virtual bool Unlock() = 0;
+    virtual bool NotBof() = 0;
+    virtual bool Eof() = 0;
+    virtual bool WriteString(const char* field, const char* text) = 0;
+    virtual bool WriteBool(const char* field, bool value) = 0;
+    virtual bool WriteFloat(const char* field, float value) = 0;
+    virtual bool WriteInt(const char* field, int32_t value) = 0;
+    // Copies the field without its trailing blanks into `buffer` of `size` bytes, zero-terminated.
+    // A text that does not fit is not cut: the read fails and the buffer holds the empty text.
+    virtual bool ReadString(const char* field, char* buffer, size_t size) = 0;
+    virtual bool ReadBool(const char* field, bool& out) = 0;
+    virtual bool ReadFloat(const char* field, float& out) = 0;
+    virtual bool ReadInt(const char* field, int32_t& out) = 0;
+    virtual bool IsEmpty(const char* field) = 0;
+    // The text of the last operation's outcome.
+    virtual const char* ErrorText() = 0;
+    // ReadString into a string of any length.
+    virtual bool ReadString(const char* field, b_s& out) = 0;
+};

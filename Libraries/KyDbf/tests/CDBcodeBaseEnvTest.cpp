@@ -1,0 +1,232 @@
+#include "KyDbf/CDBcodeBaseTable.h"
+#include "KyDbf/CDBEnvironmentFactory.h"
+#include "KyDbfFixture.h"
+#include "TestSupport/KyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using kydbftest::Column;
+using kydbftest::MakeEnv;
+using kydbftest::ReplaceTable;
+using kydbftest::Row;
+using kydbftest::WriteTable;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::vector<ky::DbfField> Fields() {
+    return {{"NAME", 'C', 10, 0}, {"CNT", 'N', 5, 0}};
+}
+
+std::vector<Row> Rows(const Strings& names) {
+    std::vector<Row> rows;
+    for (const std::string& n : names)
+        rows.push_back({{n}});
+    return rows;
+}
+
+// A folder "Globals" holding "LGround.dbf" with the rows a, b, c.
+struct GlobalsFolder {
+    kytest::TempDir dir;
+    std::string folder = dir / "Globals";
+    std::string file = folder + "/LGround.dbf";
+    GlobalsFolder() {
+        kytest::RunCommand("mkdir -p '" + folder + "'");
+        WriteTable(file, Fields(), Rows({"a", "b", "c"}));
+    }
+    // The same file named with a backslash and in other letter cases.
+    std::string Backslashed() const { return dir.Path() + "/Globals\\LGround.dbf"; }
+    std::string Upper() const { return dir.Path() + "/GLOBALS\\LGROUND.DBF"; }
+};
+
+std::string NameAt(CDBTable& t) {
+    b_s s;
+    EXPECT_TRUE(t.ReadString("NAME", s));
+    return s.str();
+}
+
+} // namespace
+
+TEST(CDBEnvironment, TheFactoryHandsOutProxiesOfOneSharedEnvironment) {
+    auto a = MakeEnv();
+    auto b = MakeEnv();
+    ASSERT_NE(a.get(), b.get());
+    CDBcodeBaseEnv* shared = a->Shared();
+    EXPECT_EQ(shared, b->Shared());
+    EXPECT_EQ(shared->UserCount(), 2);
+    b.reset();
+    EXPECT_EQ(shared->UserCount(), 1);
+    auto c = MakeEnv();
+    EXPECT_EQ(c->Shared(), shared); // never re-created
+    EXPECT_STREQ(c->TrueLiteral(), ".T.");
+}
+
+TEST(CDBEnvironment, ASecondOpenIsACloneWithItsOwnPosition) {
+    GlobalsFolder g;
+    auto env = MakeEnv();
+    CDBcodeBaseEnv* shared = env->Shared();
+    CDBTable first = env->OpenTable(g.Backslashed().c_str(), ".T.");
+    ASSERT_TRUE(first.IsOpen()) << env->ErrorText();
+    CDBTable second = env->OpenTable(g.Backslashed().c_str(), ".T.");
+    ASSERT_TRUE(second.IsOpen());
+    EXPECT_NE(first.GetTable(), second.GetTable());
+    EXPECT_EQ(shared->TableCount(g.Backslashed().c_str()), 2u);
+    // Handles are bound to the shared environment, not to the proxy.
+    EXPECT_EQ(first.GetEnvironment(), static_cast<IDBenvironment*>(shared));
+
+    ASSERT_TRUE(first.Next());
+    EXPECT_EQ(NameAt(first), "b");
+    EXPECT_EQ(NameAt(second), "a");
+    ASSERT_TRUE(second.Next());
+    ASSERT_TRUE(second.Next());
+    EXPECT_EQ(NameAt(second), "c");
+    EXPECT_EQ(NameAt(first), "b");
+
+    // The clone does not read the file again: a file put in place meanwhile is not seen.
+    ReplaceTable(g.file, Fields(), Rows({"x"}));
+    CDBTable third = env->OpenTable(g.Backslashed().c_str(), ".T.");
+    EXPECT_EQ(Column(third, "NAME"), (Strings{"a", "b", "c"}));
+}
+
+TEST(CDBEnvironment, TheCacheKeyIsTheUpperCasedName) {
+    GlobalsFolder g;
+    auto env = MakeEnv();
+    CDBcodeBaseEnv* shared = env->Shared();
+    const size_t before = shared->TableCount();
+    CDBTable a = env->OpenTable(g.Backslashed().c_str(), ".T.");
+    CDBTable b = env->OpenTable(g.Upper().c_str(), ".T.");
+    ASSERT_TRUE(a.IsOpen());
+    ASSERT_TRUE(b.IsOpen());
+    EXPECT_EQ(shared->TableCount(g.Backslashed().c_str()), 2u);
+    EXPECT_STREQ(b.GetName(), g.Backslashed().c_str()); // the clone of the first
+
+    // A slash in place of the backslash is another key: that open reads the file itself.
+    CDBTable c = env->OpenTable(g.file.c_str(), ".T.");
+    ASSERT_TRUE(c.IsOpen());
+    EXPECT_EQ(shared->TableCount(g.file.c_str()), 1u);
+    EXPECT_EQ(shared->TableCount(), before + 3);
+    EXPECT_STREQ(c.GetName(), g.file.c_str());
+
+    EXPECT_EQ(CDBcodeBaseEnv::MakeKey("Globals\\LGround.dbf"), b_s("GLOBALS\\LGROUND.DBF"));
+    EXPECT_EQ(CDBcodeBaseEnv::MakeKey(std::string(300, 'a').c_str()), b_s(std::string(260, 'A').c_str()));
+    EXPECT_EQ(CDBcodeBaseEnv::MakeKey(nullptr), b_s(""));
+}
+
+TEST(CDBEnvironment, ANameLongerThanTheKeyIsRefused) {
+    // Two such names would share a key, and the second would come back as a clone of the first.
+    auto env = MakeEnv();
+    const size_t before = env->Shared()->TableCount();
+    const std::string longName = "/tmp/" + std::string(300, 'x') + ".dbf";
+    CDBTable t = env->OpenTable(longName.c_str(), ".T.");
+    EXPECT_FALSE(t.IsOpen());
+    EXPECT_STREQ(env->ErrorText(), "cannot open file");
+    EXPECT_FALSE(env->OpenTable(nullptr, ".T.").IsOpen());
+    EXPECT_EQ(env->Shared()->TableCount(), before);
+}
+
+TEST(CDBEnvironment, TheLastUserClosesEverythingAndTheNextOpenReadsTheDisk) {
+    GlobalsFolder g;
+    CDBTable kept, copy;
+    IDBenvironment* boundTo = nullptr;
+    {
+        auto a = MakeEnv();
+        auto b = MakeEnv();
+        kept = a->OpenTable(g.file.c_str(), ".T.");
+        copy = b->OpenTable(g.file.c_str(), "NAME <> \"a\"");
+        ASSERT_TRUE(kept.IsOpen());
+        ASSERT_TRUE(copy.IsOpen());
+        boundTo = kept.GetEnvironment();
+        a.reset();
+        EXPECT_TRUE(kept.IsOpen()); // one user is left
+        EXPECT_EQ(copy.GetEnvironment(), boundTo);
+    }
+    EXPECT_FALSE(kept.IsOpen());
+    EXPECT_FALSE(copy.IsOpen());
+    EXPECT_EQ(kept.GetEnvironment(), nullptr);
+    EXPECT_FALSE(kept.Next());
+    EXPECT_EQ(kept.GetName(), nullptr);
+
+    ReplaceTable(g.file, Fields(), Rows({"x", "y"}));
+    auto env = MakeEnv();
+    EXPECT_EQ(env->Shared()->TableCount(), 0u);
+    CDBTable fresh = env->OpenTable(g.file.c_str(), ".T.");
+    EXPECT_EQ(Column(fresh, "NAME"), (Strings{"x", "y"}));
+}
+
+TEST(CDBEnvironment, EveryHandleCopyRegistersItself) {
+    GlobalsFolder g;
+    auto env = MakeEnv();
+    CDBcodeBaseEnv* shared = env->Shared();
+    IDBTable* table = nullptr;
+    {
+        CDBTable h1 = env->OpenTable(g.file.c_str(), ".T.");
+        table = h1.GetTable();
+        EXPECT_EQ(shared->HandleCount(table), 1);
+        CDBTable h2(h1);
+        CDBTable h3 = h2;
+        CDBTable h4;
+        h4 = h3;
+        EXPECT_EQ(shared->HandleCount(table), 4);
+        h4 = h4; // self-assignment changes nothing
+        EXPECT_EQ(shared->HandleCount(table), 4);
+
+        // Assigning another table moves the registration.
+        CDBTable other = env->OpenTable(g.file.c_str(), ".T.");
+        h4 = other;
+        EXPECT_EQ(shared->HandleCount(table), 3);
+        EXPECT_EQ(shared->HandleCount(other.GetTable()), 2);
+        EXPECT_TRUE(h3.Close());
+        EXPECT_FALSE(h3.IsOpen());
+        EXPECT_TRUE(h3.Close()); // closing a closed handle does nothing
+        EXPECT_EQ(shared->HandleCount(table), 2);
+        // A handle made through the proxy is bound to the shared environment too.
+        CDBTable made = env->MakeHandle(table);
+        EXPECT_EQ(made.GetEnvironment(), static_cast<IDBenvironment*>(shared));
+        EXPECT_EQ(shared->HandleCount(table), 3);
+        EXPECT_FALSE(env->MakeHandle(nullptr).IsOpen());
+    }
+    // The table stays cached without handles, and is the source of the next open's clone.
+    EXPECT_EQ(shared->HandleCount(table), 0);
+    EXPECT_EQ(shared->TableCount(g.file.c_str()), 2u);
+    CDBTable again = env->OpenTable(g.file.c_str(), ".T.");
+    EXPECT_EQ(shared->TableCount(g.file.c_str()), 3u);
+    EXPECT_EQ(Column(again, "NAME"), (Strings{"a", "b", "c"}));
+}
+
+TEST(CDBEnvironment, AFailedOpenLeavesTheCacheUnchanged) {
+    GlobalsFolder g;
+    auto env = MakeEnv();
+    CDBcodeBaseEnv* shared = env->Shared();
+    CDBTable good = env->OpenTable(g.file.c_str(), ".T.");
+    ASSERT_TRUE(good.IsOpen());
+    const size_t before = shared->TableCount();
+
+    const struct {
+        std::string name;
+        const char* filter;
+        const char* error;
+    } failures[] = {
+        {g.folder + "/Missing.dbf", ".T.", "file not found"},
+        {g.file, "UPPER(NOPE) = \"A\"", "filter names an unknown or non-character field"}, // a clone
+        {g.file, "NAME =", "bad filter expression"},
+        {g.folder, ".T.", "not a dBASE table"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        CDBTable bad = env->OpenTable(f.name.c_str(), f.filter);
+        EXPECT_FALSE(bad.IsOpen());
+        EXPECT_STREQ(env->ErrorText(), f.error);
+        EXPECT_EQ(shared->TableCount(), before);
+        EXPECT_TRUE(bad.Eof());
+        EXPECT_FALSE(bad.Next());
+        EXPECT_FALSE(bad.BeginEdit());
+        int32_t i = 0;
+        EXPECT_FALSE(bad.ReadInt("CNT", i));
+        EXPECT_EQ(bad.GetErrorText(), nullptr);
+    }
+    EXPECT_EQ(shared->HandleCount(good.GetTable()), 1);
+    CDBTable ok = env->OpenTable(g.file.c_str(), ".T.");
+    EXPECT_TRUE(ok.IsOpen());
+    EXPECT_STREQ(env->ErrorText(), "no error");
+}
