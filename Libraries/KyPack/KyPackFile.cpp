@@ -1,0 +1,99 @@
+#include "KyPack/KyPackFile.h"
+
+#include "PlatformBase/KyPath.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int OpenRetry(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// False only when another handle holds a conflicting lock. A file system without locks lets the
+// open go on unlocked rather than make every container unusable there.
+bool Lock(int fd, int operation) {
+    int rc;
+    do {
+        rc = ::flock(fd, operation | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 || errno != EWOULDBLOCK;
+}
+
+} // namespace
+
+int KyPackOpenFile(const char* path, KyPackAccess access) {
+    if (!path || !*path) return -1;
+    const std::string mapped = ky::MapPath(path);
+    int flags = O_CLOEXEC;
+    switch (access) {
+    case KyPackAccess::ReadShared:
+        flags |= O_RDONLY;
+        break;
+    case KyPackAccess::ReadWriteExclusive:
+        flags |= O_RDWR;
+        break;
+    case KyPackAccess::CreateExclusive:
+        // Emptied only once the lock is held, so a file in use elsewhere is left as it is.
+        flags |= O_RDWR | O_CREAT;
+        break;
+    }
+    int fd = OpenRetry(mapped, flags);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !Lock(fd, access == KyPackAccess::ReadShared ? LOCK_SH : LOCK_EX)) {
+        ::close(fd);
+        return -1;
+    }
+    if (access == KyPackAccess::CreateExclusive && ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void KyPackCloseFile(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+int64_t KyPackFileSize(int fd) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool KyPackReadAt(int fd, void* buffer, uint64_t count, uint64_t offset) {
+    auto* p = static_cast<char*>(buffer);
+    while (count > 0) {
+        ssize_t n = ::pread(fd, p, count > (1u << 30) ? (1u << 30) : count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        count -= static_cast<uint64_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool KyPackWriteAt(int fd, const void* buffer, uint64_t count, uint64_t offset) {
+    const auto* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+        ssize_t n = ::pwrite(fd, p, count > (1u << 30) ? (1u << 30) : count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        count -= static_cast<uint64_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}

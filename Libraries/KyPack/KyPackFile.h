@@ -1,0 +1,35 @@
+#pragma once
+// Opening container files with the sharing rules their users rely on: any number of readers at a
+// time, or one writer alone. The rules are kept with advisory locks (flock), so they hold between
+// the handles of this process and of every other process that opens containers this way.
+#include <cstdint>
+
+enum class KyPackAccess {
+    ReadShared,         // existing file, read only; refused while a writer has it
+    ReadWriteExclusive, // existing file, read and write; refused while anyone else has it
+    CreateExclusive,    // created or emptied, read and write; refused while anyone else has it
+};
+
+// A file descriptor on the regular file at `path` (mapped like every data path), or -1. A folder
+// is no file. The lock goes with the descriptor and ends when it is closed.
+int KyPackOpenFile(const char* path, KyPackAccess access);
+void KyPackCloseFile(int fd);
+
+// The size of the open file, or -1.
+int64_t KyPackFileSize(int fd);
+
+// Whole reads and writes at an offset; false on an error or a short transfer.
+bool KyPackReadAt(int fd, void* buffer, uint64_t count, uint64_t offset);
+bool KyPackWriteAt(int fd, const void* buffer, uint64_t count, uint64_t offset);
+
+// Little-endian fields.
+inline uint32_t KyPackGetU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline void KyPackPutU32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}

@@ -1,0 +1,157 @@
+// Reading 10,000 records by name from a generated pack, against positioned reads (pread) of the
+// same byte ranges from one file descriptor in the same run. The last lines give the ratios.
+#include "KyPack/CNamedRecordDb.h"
+#include "KyPack/KyPackFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 10000;
+
+struct Pack {
+    std::string path;
+    std::vector<std::string> names;                    // in the order they are read
+    std::vector<std::pair<uint64_t, uint32_t>> ranges; // data offset and size, same order
+    std::unique_ptr<CNamedRecordDb> db;
+    int fd = -1;
+    std::vector<uint8_t> buffer;
+
+    Pack() {
+        path = "/tmp/kypack_bench_" + std::to_string(getpid()) + ".ff";
+        if (!CNamedRecordDb::Create(path.c_str())) std::abort();
+        std::mt19937 rng(11);
+        std::vector<std::pair<std::string, uint32_t>> index;
+        {
+            // Data records through the container, then the whole index at once: adding 10,000
+            // names one by one would rewrite the growing index every time.
+            CKyDb raw;
+            if (!raw.Open(path.c_str())) std::abort();
+            std::vector<uint8_t> data(4096);
+            for (auto& b : data)
+                b = static_cast<uint8_t>(rng());
+            for (int i = 0; i < kRecords; ++i) {
+                char name[32];
+                std::snprintf(name, sizeof name, "REC%05d.DAT", i);
+                const uint32_t size = 64 + rng() % (4096 - 64);
+                const uint32_t key = raw.Add(data.data(), size);
+                if (key == 0 || key == CKyDb::kFailedKey) std::abort();
+                index.emplace_back(name, key);
+            }
+            std::vector<uint8_t> record(4 + 260 * index.size(), 0);
+            KyPackPutU32(record.data(), static_cast<uint32_t>(index.size()));
+            for (size_t i = 0; i < index.size(); ++i) {
+                std::copy(index[i].first.begin(), index[i].first.end(), record.begin() + 4 + 260 * i);
+                KyPackPutU32(record.data() + 4 + 260 * i + 256, index[i].second);
+            }
+            if (!raw.Rewrite(CNamedRecordDb::kIndexKey, record.data(), static_cast<uint32_t>(record.size())))
+                std::abort();
+        }
+        db.reset(CNamedRecordDb::Open(path.c_str()));
+        if (!db) std::abort();
+        for (const auto& [name, key] : index)
+            names.push_back(name);
+        std::shuffle(names.begin(), names.end(), rng);
+        for (const std::string& name : names)
+            ranges.emplace_back(db->GetRecordOffset(name.c_str()), db->GetRecordSize(name.c_str()));
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        buffer.resize(4096);
+    }
+    ~Pack() {
+        if (fd >= 0) ::close(fd);
+        db.reset();
+        unlink(path.c_str());
+    }
+};
+
+Pack& ThePack() {
+    static Pack pack;
+    return pack;
+}
+
+void BM_ReadByName(benchmark::State& state) {
+    Pack& p = ThePack();
+    for (auto _ : state) {
+        for (const std::string& name : p.names) {
+            const uint32_t size = p.db->GetRecordSize(name.c_str());
+            if (!p.db->ReadRecord(name.c_str(), p.buffer.data(), size)) state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(p.buffer.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// The way image and video readers stream a record: a handle of its own per record.
+void BM_ReadByNameOwnHandle(benchmark::State& state) {
+    Pack& p = ThePack();
+    for (auto _ : state) {
+        for (const std::string& name : p.names) {
+            const uint32_t size = p.db->GetRecordSize(name.c_str());
+            const int fd = p.db->OpenRecordFile(name.c_str());
+            if (fd < 0 || read(fd, p.buffer.data(), size) != static_cast<ssize_t>(size))
+                state.SkipWithError("read failed");
+            close(fd);
+            benchmark::DoNotOptimize(p.buffer.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_PreadBaseline(benchmark::State& state) {
+    Pack& p = ThePack();
+    for (auto _ : state) {
+        for (const auto& [offset, size] : p.ranges) {
+            if (pread(p.fd, p.buffer.data(), size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size))
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(p.buffer.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+BENCHMARK(BM_ReadByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadByNameOwnHandle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreadBaseline)->Unit(benchmark::kMillisecond);
+
+// Keeps the time per iteration of every run for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ThePack(); // built before any timing
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto base = reporter.times.find("BM_PreadBaseline");
+    if (base != reporter.times.end() && base->second > 0) {
+        for (const char* name : {"BM_ReadByName", "BM_ReadByNameOwnHandle"}) {
+            const auto it = reporter.times.find(name);
+            if (it != reporter.times.end())
+                std::printf("ratio %s / pread: %.2f\n", name, it->second / base->second);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}
