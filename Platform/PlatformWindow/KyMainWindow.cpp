@@ -1,7 +1,7 @@
 #include "PlatformWindow/KyMainWindow.h"
 
+#include "PlatformBase/KyHeadless.h"
 #include "PlatformWindow/KyDisplayText.h"
-#include "PlatformWindow/KyHeadless.h"
 #include "PlatformWindow/KyInputState.h"
 #include "PlatformWindow/KySdlKeyTable.h"
 #include "PlatformWindow/KyVirtualKeys.h"

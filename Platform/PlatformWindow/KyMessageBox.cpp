@@ -1,7 +1,7 @@
 #include "PlatformWindow/KyMessageBox.h"
 
+#include "PlatformBase/KyHeadless.h"
 #include "PlatformWindow/KyDisplayText.h"
-#include "PlatformWindow/KyHeadless.h"
 #include "PlatformWindow/KyMainWindow.h"
 
 #include <SDL2/SDL.h>

@@ -17,7 +17,8 @@ std::vector<ky::Msg> DrainMessages();
 // The messages among `msgs` whose number is one of `numbers`.
 std::vector<ky::Msg> Only(const std::vector<ky::Msg>& msgs, std::initializer_list<uint32_t> numbers);
 
-// Pushes display-system events for window `id`.
+// Pushes display-system events for window `id`; those the public injection can make for the main
+// window (KyInputInjection.h) go through it.
 void PushKey(uint32_t id, SDL_Scancode sc, SDL_Keycode sym, bool down, bool repeat = false,
              Uint16 mod = KMOD_NUM);
 void PushMotion(uint32_t id, int x, int y);

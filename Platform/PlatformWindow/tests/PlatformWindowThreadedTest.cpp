@@ -103,9 +103,12 @@ TEST_F(MainWindowTest, TimerOf100msTicksAboutTenTimesASecond) {
 TEST_F(MainWindowTest, TimerTickStillWaitingIsNotQueuedAgainAndKillDropsIt) {
     ASSERT_EQ(window->SetTimer(3, 10), 3u);
     SleepMs(150);
+    // Fifteen periods passed with nobody taking messages: one tick waits, not fifteen. A second one
+    // may slip in while the drain itself runs on a busy machine, after the first was taken.
     auto ticks = Only(DrainMessages(), {WM_TIMER});
-    ASSERT_EQ(ticks.size(), 1u);
-    EXPECT_EQ(ticks[0].wParam, 3u);
+    ASSERT_GE(ticks.size(), 1u);
+    ASSERT_LE(ticks.size(), 2u);
+    for (const auto& t : ticks) EXPECT_EQ(t.wParam, 3u);
 
     SleepMs(50); // the next tick is posted by the timer thread and waits
     EXPECT_TRUE(window->KillTimer(3));

@@ -1,4 +1,4 @@
-#include "PlatformWindow/KyHeadless.h"
+#include "PlatformBase/KyHeadless.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,73 @@
+#include "PlatformSound/KySoundDriver.h"
+
+#include "PlatformSound/KySoundMixer.h"
+#include "PlatformSound/KySoundSample.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+
+namespace ky {
+
+namespace {
+
+// Frames per mixing pass: about 23 ms at 44100 frames per second, so end notices come promptly.
+constexpr int kChunkFrames = 1024;
+
+} // namespace
+
+SoundDriver* SoundDriver::Open(const SoundFormat& format) {
+    if (!SoundIsStarted()) return nullptr;
+    if (format.channels != 2 || format.bits != 16 || format.rate < 8000 || format.rate > 192000)
+        return nullptr;
+    std::lock_guard lock(SoundMixer::Lock());
+    if (SoundMixer::Driver()) return nullptr;
+    // No format changes allowed: the device converts, the mixer always sees this exact format.
+    if (Mix_OpenAudioDevice(format.rate, AUDIO_S16LSB, format.channels, kChunkFrames, nullptr, 0) != 0)
+        return nullptr;
+    auto* driver = new SoundDriver();
+    driver->m_format = format;
+    Mix_AllocateChannels(0);
+    SoundMixer::ChannelCount() = 0;
+    Mix_ChannelFinished(&SoundSample::OnChannelFinished);
+    Mix_SetPostMix(&SoundMixer::PostMix, driver);
+    SoundMixer::Driver() = driver;
+    return driver;
+}
+
+void SoundDriver::Close(SoundDriver* driver) {
+    if (!driver) return;
+    std::lock_guard lock(SoundMixer::Lock());
+    if (SoundMixer::Driver() != driver) return;
+    Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_ChannelFinished(nullptr);
+    Mix_CloseAudio();
+    SoundMixer::ChannelCount() = 0;
+    SoundMixer::Driver() = nullptr;
+    delete driver;
+}
+
+std::string SoundDriver::DeviceName() const {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name ? name : "";
+}
+
+void SoundDriver::SetMasterVolume(int32_t volume) {
+    m_master.store(std::clamp(volume, 0, SOUND_VOLUME_MAX));
+}
+
+void SoundDriver::Release() {
+    std::lock_guard lock(SoundMixer::Lock());
+    if (m_released.exchange(true)) return;
+    Mix_Pause(-1);
+}
+
+bool SoundDriver::Reacquire() {
+    std::lock_guard lock(SoundMixer::Lock());
+    if (m_released.exchange(false)) Mix_Resume(-1);
+    return true;
+}
+
+} // namespace ky

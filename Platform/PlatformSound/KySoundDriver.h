@@ -1,0 +1,52 @@
+#pragma once
+// The one digital output of the process: opens the audio device in a fixed format, mixes the
+// sample voices and the streams into it and scales the result by a master volume. A handle, as the
+// callers of the library keep it: opened with Open, given back with Close.
+#include "PlatformSound/KySoundLibrary.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace ky {
+
+class SoundDriver {
+public:
+    // Opens the output in `format` (2 channels, 16 bits, 8000..192000 frames per second). Null when
+    // the library is not started, a driver is open already, the format is another one or the device
+    // refuses. The master volume starts at 127.
+    static SoundDriver* Open(const SoundFormat& format);
+    // Closes the output; every voice and stream of it must be given back first. Null does nothing.
+    static void Close(SoundDriver* driver);
+
+    const SoundFormat& Format() const { return m_format; }
+    // The name of the audio driver in use ("pulseaudio", "dummy", "disk" ...).
+    std::string DeviceName() const;
+
+    // 0..127; values outside are clamped. Applies at once to everything the output plays.
+    int32_t MasterVolume() const { return m_master.load(); }
+    void SetMasterVolume(int32_t volume);
+
+    // Yields the output: every voice and stream holds where it is and the output falls silent
+    // until Reacquire. Voices started meanwhile wait too.
+    void Release();
+    bool Reacquire();
+    bool IsReleased() const { return m_released.load(); }
+
+    SoundDriver(const SoundDriver&) = delete;
+    SoundDriver& operator=(const SoundDriver&) = delete;
+
+private:
+    SoundDriver() = default;
+    ~SoundDriver() = default;
+
+    SoundFormat m_format;
+    std::atomic<int32_t> m_master{SOUND_VOLUME_MAX};
+    std::atomic<bool> m_released{false};
+
+    friend class SoundSample;
+    friend class SoundStream;
+    friend struct SoundMixer;
+};
+
+} // namespace ky

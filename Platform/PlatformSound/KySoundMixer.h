@@ -1,0 +1,42 @@
+#pragma once
+// The state the output shares between the driver, its voices and its streams, and the mixing step
+// that runs on the audio thread after the mixer has mixed the voices: it adds the streams and
+// applies the master volume. Inside the sound library only.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace ky {
+
+class SoundDriver;
+class SoundSample;
+class SoundStream;
+
+struct SoundMixer {
+    static constexpr int kMaxVoices = 127;
+
+    // Guards the open driver, the voice table's changes and the mixer's channel count. Never taken
+    // on the audio thread, so it may be held while calling into the mixer.
+    static std::mutex& Lock();
+    static SoundDriver*& Driver();
+    static int& ChannelCount();
+    // Voice of each mixer channel; read on the audio thread.
+    static std::atomic<SoundSample*>* Voices();
+
+    // The streams the output mixes, in opening order. Their lock is taken on the audio thread
+    // while mixing, so nothing may call into the mixer while holding it.
+    static void AddStream(SoundStream* stream);
+    static void RemoveStream(SoundStream* stream);
+
+    // The mixer's post-mix hook.
+    static void PostMix(void* user, uint8_t* stream, int length);
+
+    static int16_t Saturate(int32_t v) {
+        return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+    }
+    // Scales one 16-bit sample, rounding to the nearest.
+    static int16_t Scale(int16_t v, double gain);
+};
+
+} // namespace ky

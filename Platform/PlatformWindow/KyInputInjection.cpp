@@ -1,0 +1,155 @@
+#include "PlatformWindow/KyInputInjection.h"
+
+#include "PlatformWindow/KyMainWindow.h"
+#include "PlatformWindow/KySdlKeyTable.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+
+namespace ky {
+namespace {
+
+// The main window's display-system id, or 0 when events cannot be pushed for it.
+Uint32 TargetWindow() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
+    const MainWindow* w = MainWindow::Current();
+    return w ? w->NativeWindowId() : 0;
+}
+
+bool Push(SDL_Event& e) {
+    return SDL_PushEvent(&e) == 1;
+}
+
+// The key table read backwards: the first key, in scancode order, that the table turns into `vk`.
+// The character comes from the current layout, as on a real key event, so that a letter is found at
+// whichever position types it. Scancode order puts the main block before the number pad and the
+// left-hand modifiers before the right-hand ones.
+bool KeyOfVirtualKey(int vk, SDL_Keysym& out) {
+    if (vk <= 0) return false;
+    for (int sc = SDL_SCANCODE_UNKNOWN + 1; sc < SDL_NUM_SCANCODES; ++sc) {
+        SDL_Keysym key{};
+        key.scancode = static_cast<SDL_Scancode>(sc);
+        key.sym = SDL_GetKeyFromScancode(key.scancode);
+        key.mod = KMOD_NUM;
+        if (VirtualKeyFromSdl(key).vk == vk || SidedVirtualKey(key.scancode) == vk) {
+            out = key;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool InjectKey(int vk, bool down, bool repeat) {
+    const Uint32 id = TargetWindow();
+    SDL_Keysym key;
+    if (!id || !KeyOfVirtualKey(vk, key)) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = id;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = down && repeat ? 1 : 0;
+    e.key.keysym = key;
+    return Push(e);
+}
+
+bool InjectMouseMotion(int x, int y) {
+    const Uint32 id = TargetWindow();
+    if (!id) return false;
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = x;
+    e.motion.y = y;
+    return Push(e);
+}
+
+bool InjectMouseButton(InjectedButton button, bool down, int x, int y, int clicks) {
+    const Uint32 id = TargetWindow();
+    if (!id) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = id;
+    switch (button) {
+    case InjectedButton::Left:
+        e.button.button = SDL_BUTTON_LEFT;
+        break;
+    case InjectedButton::Right:
+        e.button.button = SDL_BUTTON_RIGHT;
+        break;
+    case InjectedButton::Middle:
+        e.button.button = SDL_BUTTON_MIDDLE;
+        break;
+    }
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = static_cast<Uint8>(clicks < 1 ? 1 : clicks > 255 ? 255 : clicks);
+    e.button.x = x;
+    e.button.y = y;
+    return Push(e);
+}
+
+bool InjectWheel(int notches, bool flipped) {
+    const Uint32 id = TargetWindow();
+    if (!id) return false;
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = id;
+    e.wheel.y = notches;
+    e.wheel.preciseY = static_cast<float>(notches);
+    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    return Push(e);
+}
+
+bool InjectWindowEvent(InjectedWindowEvent event) {
+    const Uint32 id = TargetWindow();
+    if (!id) return false;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    switch (event) {
+    case InjectedWindowEvent::FocusGained:
+        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        break;
+    case InjectedWindowEvent::FocusLost:
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        break;
+    case InjectedWindowEvent::Minimized:
+        e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+        break;
+    case InjectedWindowEvent::Restored:
+        e.window.event = SDL_WINDOWEVENT_RESTORED;
+        break;
+    case InjectedWindowEvent::Exposed:
+        e.window.event = SDL_WINDOWEVENT_EXPOSED;
+        break;
+    case InjectedWindowEvent::Close:
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        break;
+    }
+    return Push(e);
+}
+
+bool ReadPresentedPixel(int x, int y, uint32_t* rgb) {
+    const MainWindow* w = MainWindow::Current();
+    if (!rgb || !w || !w->NativeWindow()) return false;
+    // Only a software renderer (the one the dummy driver gives) keeps the presented picture in the
+    // window's surface; a hardware one's front buffer cannot be read back.
+    SDL_Renderer* renderer = SDL_GetRenderer(w->NativeWindow());
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+        return false;
+    SDL_Surface* s = SDL_GetWindowSurface(w->NativeWindow());
+    if (!s || !s->pixels || x < 0 || y < 0 || x >= s->w || y >= s->h) return false;
+    const int bytes = s->format->BytesPerPixel;
+    Uint32 px = 0;
+    std::memcpy(&px, static_cast<const Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch + x * bytes,
+                bytes);
+    Uint8 r, g, b;
+    SDL_GetRGB(px, s->format, &r, &g, &b);
+    *rgb = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    return true;
+}
+
+} // namespace ky
