@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# Sets up and runs the main job: installs what is missing, builds the release tree and runs what
-# the project has so far.
+# Sets up and runs the main job: installs what is missing, builds the release tree, builds the
+# sample data set into build/release/game and loads its global game data step by step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)"
+cmake --build build/release -j "$(nproc)" --target sample_data LoadGlobals
 echo
-echo "Built libraries:"
-find build/release -name 'lib*.a' -printf '  %f\n' | sort
-echo
-echo "The game program and the editor do not exist yet; see README.md for what is built."
+exec build/release/bin/LoadGlobals build/release/game

@@ -116,6 +116,12 @@ private:
     template <class U, class E>
     friend class refcount_ptr;
 
+// g++ 12 at -O2 cannot tell the counter from blocks freed by earlier inlined releases and reports a
+// use after free that cannot happen.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     static void Release(int32_t* count, T* object) {
         if (!count) return;
         if (--*count == 0) {
@@ -123,6 +129,9 @@ private:
             D()(object);
         }
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
     int32_t* m_count = nullptr;
     T* m_object = nullptr;

@@ -3,6 +3,8 @@
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "PlatformDbf/KyDbfTable.h"
 
+#include "TestSupport/KyBenchRatio.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -82,32 +84,10 @@ void BM_ReadFileIntoMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileIntoMemory)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    MakeTable();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto scan = reporter.times.find("BM_ScanThroughCDBTable");
-    const auto raw = reporter.times.find("BM_ReadFileIntoMemory");
-    if (scan != reporter.times.end() && raw != reporter.times.end() && raw->second > 0)
-        std::printf("ratio: scan through CDBTable / one read into memory = %.1f\n",
-                    scan->second / raw->second);
-    benchmark::Shutdown();
+    int rc = kytest::RunRatioBenchmarks(argc, argv, MakeTable, "BM_ReadFileIntoMemory", {"BM_ScanThroughCDBTable"});
     RemoveTable();
-    return 0;
+    return rc;
 }

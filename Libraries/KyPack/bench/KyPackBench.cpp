@@ -3,6 +3,8 @@
 #include "KyPack/CNamedRecordDb.h"
 #include "KyPack/KyPackFile.h"
 
+#include "TestSupport/KyBenchRatio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -124,34 +126,9 @@ BENCHMARK(BM_ReadByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadByNameOwnHandle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreadBaseline)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ThePack(); // built before any timing
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto base = reporter.times.find("BM_PreadBaseline");
-    if (base != reporter.times.end() && base->second > 0) {
-        for (const char* name : {"BM_ReadByName", "BM_ReadByNameOwnHandle"}) {
-            const auto it = reporter.times.find(name);
-            if (it != reporter.times.end())
-                std::printf("ratio %s / pread: %.2f\n", name, it->second / base->second);
-        }
-    }
-    benchmark::Shutdown();
-    return 0;
+    return kytest::RunRatioBenchmarks(
+        argc, argv, [] { ThePack(); }, "BM_PreadBaseline", {"BM_ReadByName", "BM_ReadByNameOwnHandle"});
 }

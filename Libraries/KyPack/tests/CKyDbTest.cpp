@@ -115,8 +115,9 @@ TEST(CKyDbTest, FirstAddLaysOutRecordThenTableOfContents) {
         ASSERT_TRUE(db.GetDataOffset(1, offset));
         EXPECT_EQ(offset, 56u);
 
-        Bytes expected = {'K', 'Y', 'D', 'B', 0, 0, 0, 0, 9, 0, 0, 0};
-        expected.resize(24, 0);
+        Bytes expected(24, 0); // magic, version 9, reserved zeros
+        const uint8_t magic[] = {'K', 'Y', 'D', 'B', 0, 0, 0, 0, 9};
+        std::copy(std::begin(magic), std::end(magic), expected.begin());
         kypack::PutU32(expected, 24, 84 + size);
         Append(expected, RecordHeader(1, size, size, 1));
         Append(expected, data);

@@ -1,0 +1,502 @@
+// Chains of unit-modifier decorators around a hand-made unit type: the answers of every layer stay
+// within the unit and attack limits (each layer works on the clamped answer of the one inside),
+// removing a modifier at any position leaves the answers of a chain built without it, and every
+// view of a chain carries the base type's identifier.
+#include "GlobalData/CUmAttack.h"
+#include "GlobalData/CUmStack.h"
+#include "GlobalData/CUmUnit.h"
+#include "GlobalData/TUnitModifier.h"
+#include "ModifierFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using umtest::FakeAttack;
+using umtest::FakeUnitType;
+
+namespace {
+
+// One modifier of a chain: its group and the element values it carries.
+struct Mod {
+    enum Kind { kUnit, kStack, kAttack } kind;
+    // Unit: hit points %, regeneration %, armour. Stack: movement %, scouting, leadership.
+    // Attack: damage %, power %, initiative %, drain %.
+    int a = 0, b = 0, c = 0, d = 0;
+};
+
+Mod Hp(int p) {
+    return {Mod::kUnit, p, 0, 0};
+}
+Mod Regen(int p) {
+    return {Mod::kUnit, 0, p, 0};
+}
+Mod Armor(int n) {
+    return {Mod::kUnit, 0, 0, n};
+}
+Mod Move(int p) {
+    return {Mod::kStack, p, 0, 0};
+}
+Mod Scout(int n) {
+    return {Mod::kStack, 0, n, 0};
+}
+Mod Lead(int n) {
+    return {Mod::kStack, 0, 0, n};
+}
+Mod Damage(int p) {
+    return {Mod::kAttack, p, 0, 0, 0};
+}
+Mod Power(int p) {
+    return {Mod::kAttack, 0, p, 0, 0};
+}
+Mod Init(int p) {
+    return {Mod::kAttack, 0, 0, p, 0};
+}
+Mod Drain(int p) {
+    return {Mod::kAttack, 0, 0, 0, p};
+}
+
+CNorvastID ModifierId(size_t index) {
+    return CNorvastID::FromParts(0, 0, 8, static_cast<int>(index) + 1); // G000UM000n
+}
+
+std::unique_ptr<CUmModifier> MakeDecorator(const Mod& m, const CNorvastID& id) {
+    switch (m.kind) {
+    case Mod::kUnit: {
+        CUmUnit::Elements e;
+        e.hitPoints = CPercent(m.a);
+        e.regen = CPercent(m.b);
+        e.armor = m.c;
+        return std::make_unique<CUmUnit>(id, e);
+    }
+    case Mod::kStack: {
+        CUmStack::Elements e;
+        e.movement = CPercent(m.a);
+        e.scout = m.b;
+        e.leadership = m.c;
+        return std::make_unique<CUmStack>(id, e);
+    }
+    case Mod::kAttack:
+    default: {
+        CUmAttack::Elements e;
+        e.damage = CPercent(m.a);
+        e.power = CPercent(m.b);
+        e.initiative = CPercent(m.c);
+        e.drain = CPercent(m.d);
+        return std::make_unique<CUmAttack>(id, e);
+    }
+    }
+}
+
+// What a unit's outermost view answers.
+struct Answers {
+    int hitPoints, armor, regen, movement, scout, leadership, initiative, power, damage, drainOf10;
+
+    friend bool operator==(const Answers&, const Answers&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Answers& a) {
+    return out << "{hp " << a.hitPoints << ", armor " << a.armor << ", regen " << a.regen << ", move "
+               << a.movement << ", scout " << a.scout << ", lead " << a.leadership << ", init "
+               << a.initiative << ", power " << a.power << ", damage " << a.damage << ", drain(10) "
+               << a.drainOf10 << "}";
+}
+
+Answers Read(IUsUnit* outer) {
+    const IUsSoldier* soldier = QueryIUsSoldier(outer);
+    const IUsStackLeader* leader = QueryIUsStackLeader(outer);
+    EXPECT_NE(soldier, nullptr);
+    EXPECT_NE(leader, nullptr);
+    if (!soldier || !leader) return {};
+    const IAttack* attack = soldier->GetAttack();
+    EXPECT_NE(attack, nullptr);
+    if (!attack) return {};
+    CPercent armor, power;
+    soldier->GetArmor(armor);
+    attack->GetPower(power);
+    return {soldier->GetHitPoints(), armor.Get(),        soldier->GetRegen().Get(),
+            leader->GetMovement(),   leader->GetScout(), leader->GetLeadership(),
+            attack->GetInitiative(), power.Get(),        attack->GetQtyDamage(),
+            attack->GetDrain(10)};
+}
+
+// A unit type and its attack, with values a case can change, and the chain around them.
+class Chain {
+public:
+    explicit Chain(const Answers& base) {
+        m_attack.initiative = base.initiative;
+        m_attack.power = base.power;
+        m_attack.damage = base.damage;
+        m_attack.drain = base.drainOf10;
+        m_type.hitPoints = base.hitPoints;
+        m_type.armor = base.armor;
+        m_type.regen = CPercent(base.regen);
+        m_type.movement = base.movement;
+        m_type.scout = base.scout;
+        m_type.leadership = base.leadership;
+        m_type.attack = &m_attack;
+        m_type.attack2 = &m_second;
+        m_outer = &m_type;
+    }
+    ~Chain() { CUmModifier::DeleteChain(m_outer); }
+
+    void Add(const Mod& m, const CNorvastID& id) {
+        CUmModifier::AddToChain(m_outer, MakeDecorator(m, id).release());
+    }
+    bool Remove(const CNorvastID& id) { return CUmModifier::RemoveFromChain(m_outer, id); }
+    IUsUnit* Outer() const { return m_outer; }
+    const FakeUnitType& Type() const { return m_type; }
+    const FakeAttack& Second() const { return m_second; }
+
+    // The modifier identifiers from the innermost decorator outward, checking the links both ways
+    // and that every view holds the base type's identifier.
+    std::vector<CNorvastID> Walk() const {
+        std::vector<CNorvastID> ids;
+        CUmModifier* outer = nullptr;
+        for (IUsUnit* view = m_outer; CUmModifier* decorator = CUmModifier::FromUnit(view);
+             view = decorator->GetPrev()) {
+            EXPECT_EQ(decorator->GetNext(), outer);
+            EXPECT_EQ(view->GetId(), m_type.GetId());
+            ids.insert(ids.begin(), decorator->GetModifierId());
+            outer = decorator;
+        }
+        return ids;
+    }
+
+private:
+    FakeAttack m_attack{"G000AA0001"};
+    FakeAttack m_second{"G000AA0002"};
+    FakeUnitType m_type{"G000UU0007"};
+    IUsUnit* m_outer = nullptr;
+};
+
+struct ChainCase {
+    const char* name;
+    Answers base;
+    std::vector<Mod> mods; // innermost first
+    Answers expected;
+};
+
+constexpr Answers kBase{10, 10, 10, 20, 3, 3, 50, 50, 50, 0};
+
+std::vector<ChainCase> ChainCases() {
+    return {
+        // 10 -> 5 -> 3: 5 * -50 / 100 truncates to -2.
+        {"hit points -50% twice", kBase, {Hp(-50), Hp(-50)}, {3, 10, 10, 20, 3, 3, 50, 50, 50, 0}},
+        {"hit points capped at 9999 by each layer",
+         {9000, 10, 10, 20, 3, 3, 50, 50, 50, 0},
+         {Hp(100), Hp(100)},
+         {9999, 10, 10, 20, 3, 3, 50, 50, 50, 0}},
+        // The inner layer answers 1 (not 0), which the outer layer doubles.
+        {"hit points floored at 1 before the next layer",
+         kBase,
+         {Hp(-100), Hp(100)},
+         {2, 10, 10, 20, 3, 3, 50, 50, 50, 0}},
+        {"armour capped at 90", kBase, {Armor(50), Armor(50)}, {10, 90, 10, 20, 3, 3, 50, 50, 50, 0}},
+        {"armour floored at 0 before the next layer",
+         kBase,
+         {Armor(-30), Armor(20)},
+         {10, 20, 10, 20, 3, 3, 50, 50, 50, 0}},
+        {"regeneration: the larger of inner and own",
+         {10, 10, 50, 20, 3, 3, 50, 50, 50, 0},
+         {Regen(20)},
+         {10, 10, 50, 20, 3, 3, 50, 50, 50, 0}},
+        {"regeneration raised to the modifier's",
+         kBase,
+         {Regen(20), Regen(15)},
+         {10, 10, 20, 20, 3, 3, 50, 50, 50, 0}},
+        {"movement capped at 100 and floored at 0",
+         {10, 10, 10, 60, 3, 3, 50, 50, 50, 0},
+         {Move(100), Move(-100), Move(50)},
+         {10, 10, 10, 0, 3, 3, 50, 50, 50, 0}},
+        {"scouting within 1..8",
+         kBase,
+         {Scout(10), Scout(-20), Scout(2)},
+         {10, 10, 10, 20, 3, 3, 50, 50, 50, 0}},
+        {"leadership within 1..6",
+         kBase,
+         {Lead(5), Lead(-10), Lead(1)},
+         {10, 10, 10, 20, 3, 2, 50, 50, 50, 0}},
+        {"initiative within 1..150",
+         {10, 10, 10, 20, 3, 3, 100, 50, 50, 0},
+         {Init(100), Init(-100), Init(100)},
+         {10, 10, 10, 20, 3, 3, 2, 50, 50, 0}},
+        {"power within 0..100",
+         {10, 10, 10, 20, 3, 3, 50, 80, 50, 0},
+         {Power(50), Power(-100), Power(100)},
+         {10, 10, 10, 20, 3, 3, 50, 0, 50, 0}},
+        {"damage within 1..300",
+         {10, 10, 10, 20, 3, 3, 50, 50, 200, 0},
+         {Damage(100), Damage(-100), Damage(100)},
+         {10, 10, 10, 20, 3, 3, 50, 50, 2, 0}},
+        // The base drains 3 of a 10 damage; each layer adds 10 * 50 / 100.
+        {"drain adds per layer",
+         {10, 10, 10, 20, 3, 3, 50, 50, 50, 3},
+         {Drain(50), Drain(50)},
+         {10, 10, 10, 20, 3, 3, 50, 50, 50, 13}},
+        {"every group interleaved",
+         kBase,
+         {Hp(50), Move(50), Damage(50), Armor(5), Lead(2), Init(20), Hp(-20)},
+         {12, 15, 10, 30, 3, 5, 60, 50, 75, 0}},
+    };
+}
+
+class ModifierChain : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(ModifierChain, ClampsEveryLayerAndComesApartAtEveryPosition) {
+    const ChainCase& c = GetParam();
+    umtest::GlobalsFolder folder; // resolves the enumeration constants the views answer with
+    folder.Load();
+
+    Chain full(c.base);
+    for (size_t i = 0; i < c.mods.size(); ++i)
+        full.Add(c.mods[i], ModifierId(i));
+    EXPECT_EQ(Read(full.Outer()), c.expected);
+    EXPECT_EQ(full.Outer()->GetId(), full.Type().GetId());
+    EXPECT_EQ(full.Walk().size(), c.mods.size());
+
+    // Taking out modifier i leaves what the chain without it answers, with the others in order.
+    for (size_t removed = 0; removed < c.mods.size(); ++removed) {
+        SCOPED_TRACE("without modifier " + std::to_string(removed));
+        Chain partial(c.base), fresh(c.base);
+        std::vector<CNorvastID> expectedIds;
+        for (size_t i = 0; i < c.mods.size(); ++i) {
+            partial.Add(c.mods[i], ModifierId(i));
+            if (i == removed) continue;
+            fresh.Add(c.mods[i], ModifierId(i));
+            expectedIds.push_back(ModifierId(i));
+        }
+        EXPECT_TRUE(partial.Remove(ModifierId(removed)));
+        EXPECT_FALSE(partial.Remove(ModifierId(removed)));
+        EXPECT_EQ(partial.Walk(), expectedIds);
+        EXPECT_EQ(Read(partial.Outer()), Read(fresh.Outer()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModifierChain, ::testing::ValuesIn(ChainCases()),
+                         [](const ::testing::TestParamInfo<ChainCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(ModifierChainViews, DecoratorsForwardWhatTheyDoNotChange) {
+    umtest::GlobalsFolder folder;
+    folder.Load();
+    Chain chain(kBase);
+    chain.Add(Damage(50), ModifierId(0));
+    chain.Add(Move(50), ModifierId(1));
+    chain.Add(Hp(50), ModifierId(2));
+
+    IUsUnit* outer = chain.Outer();
+    const IUsSoldier* soldier = QueryIUsSoldier(outer);
+    ASSERT_NE(soldier, nullptr);
+    // The outer unit decorator's soldier view reaches the attack decorator two layers in.
+    const IAttack* attack = soldier->GetAttack();
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(attack->GetQtyDamage(), 75);
+    // The modified attack keeps the identifier of the attack it modifies; its record is the base's.
+    EXPECT_EQ(attack->GetId(), CNorvastID::FromString("G000AA0001"));
+    CAttackData data;
+    attack->GetData(data);
+    EXPECT_EQ(data.damage, 50);
+    // The second attack is never modified.
+    EXPECT_EQ(soldier->GetAttack2(), &chain.Second());
+    EXPECT_EQ(soldier->GetAttack2()->GetQtyDamage(), chain.Second().damage);
+    EXPECT_STREQ(soldier->GetDescription(), "fake unit description");
+    EXPECT_EQ(soldier->GetXpNext(), 100);
+    EXPECT_EQ(soldier->GetLevel(), 1);
+    EXPECT_EQ(QueryIUsStackLeader(outer)->GetNegotiate(), 7);
+    EXPECT_STREQ(QueryIUsStackLeader(outer)->GetAbilityText(), "fake ability");
+    // Views no layer offers stay unoffered.
+    EXPECT_EQ(CastToIUsLeader(outer), nullptr);
+    EXPECT_EQ(QueryIUsGlobal(outer), nullptr);
+}
+
+TEST(ModifierChainViews, DrainIsZeroWithoutDamage) {
+    umtest::GlobalsFolder folder;
+    folder.Load();
+    Chain chain({10, 10, 10, 20, 3, 3, 50, 50, 50, 4});
+    chain.Add(Drain(50), ModifierId(0));
+    const IAttack* attack = QueryIUsSoldier(chain.Outer())->GetAttack();
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(attack->GetDrain(0), 0);
+    EXPECT_EQ(attack->GetDrain(-5), 0);
+    EXPECT_EQ(attack->GetDrain(7), 4 + 3); // 7 * 50 / 100 truncates to 3
+}
+
+TEST(ModifierChainViews, AttackWithoutDamageIsClampedLikeAnyOther) {
+    umtest::GlobalsFolder folder;
+    folder.Load();
+    Chain chain({10, 10, 10, 20, 3, 3, 50, 0, 0, 0});
+    chain.Add(Damage(50), ModifierId(0));
+    chain.Add(Init(10), ModifierId(1));
+    const IAttack* attack = QueryIUsSoldier(chain.Outer())->GetAttack();
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(attack->GetQtyDamage(), 1); // every layer clamps damage into 1..300
+    CPercent power;
+    EXPECT_EQ(attack->GetPower(power).Get(), 0);
+    EXPECT_EQ(attack->GetInitiative(), 55);
+}
+
+TEST(ModifierChainViews, UnitWithoutAttackHasNoModifiedAttack) {
+    umtest::GlobalsFolder folder;
+    folder.Load();
+    FakeUnitType type;
+    IUsUnit* outer = &type;
+    CUmAttack::Elements e;
+    e.damage = CPercent(50);
+    CUmModifier::AddToChain(outer, new CUmAttack(ModifierId(0), e));
+    EXPECT_EQ(QueryIUsSoldier(outer)->GetAttack(), nullptr);
+    CUmModifier::DeleteChain(outer);
+    EXPECT_EQ(outer, &type);
+}
+
+TEST(ModifierChainViews, RemovingTheFirstOfTwoEqualModifiersTakesTheOutermost) {
+    umtest::GlobalsFolder folder;
+    folder.Load();
+    Chain chain(kBase);
+    chain.Add(Hp(-50), ModifierId(0));
+    chain.Add(Hp(100), ModifierId(1));
+    chain.Add(Armor(5), ModifierId(0));
+    EXPECT_TRUE(chain.Remove(ModifierId(0)));
+    // The armour modifier (outermost of the two) went; the hit-point one stayed.
+    EXPECT_EQ(chain.Walk(), (std::vector<CNorvastID>{ModifierId(0), ModifierId(1)}));
+    EXPECT_EQ(QueryIUsSoldier(chain.Outer())->GetHitPoints(), 10);
+    EXPECT_FALSE(chain.Remove(ModifierId(5)));
+}
+
+// The immunity rule of one layer: the modifier raises the inner answer for the source it names.
+TEST(ModifierImmunity, RaisesButNeverLowers) {
+    umtest::GlobalsFolder folder;
+    folder.Load();
+    const LImmuneCat& none = LImmuneCat::L_NOTIMMUNE;
+    const LImmuneCat& once = LImmuneCat::L_ONCE;
+    const LImmuneCat& always = LImmuneCat::L_ALWAYS;
+    struct Case {
+        const char* name;
+        const LImmuneCat* base; // null: no entry for the source
+        const LAttackSource* modSource;
+        const LImmuneCat* modCat;
+        const LImmuneCat* expected;
+    };
+    const LAttackSource& fire = LAttackSource::L_FIRE;
+    const LAttackSource& water = LAttackSource::L_WATER;
+    const Case cases[] = {
+        {"once stays once under not-immune", &once, &fire, &none, &once},
+        {"always stays always under once", &always, &fire, &once, &always},
+        {"none raised to once", nullptr, &fire, &once, &once},
+        {"once raised to always", &once, &fire, &always, &always},
+        {"another source leaves the answer", &once, &water, &always, &once},
+        {"no source set leaves the answer", nullptr, nullptr, &always, &none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeUnitType type;
+        if (c.base) type.bySource[fire.GetValue()] = *c.base;
+        if (c.base) type.byClass[LAttackClass::L_PARALYZE.GetValue()] = *c.base;
+        CUmUnit::Elements e;
+        if (c.modSource) {
+            e.immunitySource = *c.modSource;
+            e.immunityClass = *c.modSource == fire ? LAttackClass::L_PARALYZE : LAttackClass::L_FEAR;
+        }
+        e.immunitySourceCat = *c.modCat;
+        e.immunityClassCat = *c.modCat;
+        IUsUnit* outer = &type;
+        CUmModifier::AddToChain(outer, new CUmUnit(ModifierId(0), e));
+        EXPECT_EQ(QueryIUsSoldier(outer)->GetImmunityBySource(fire), *c.expected);
+        EXPECT_EQ(QueryIUsSoldier(outer)->GetImmunityByClass(LAttackClass::L_PARALYZE), *c.expected);
+        CUmModifier::DeleteChain(outer);
+    }
+}
+
+// The questions asked of a modifier before it is applied.
+TEST(ModifierApplicability, LeadershipCategoriesAndViews) {
+    umtest::GlobalsFolder folder;
+    folder.Load();
+    auto stack = [](int leadership, const LLeaderAbility* ability = nullptr) {
+        CUmStack::Elements e;
+        e.leadership = leadership;
+        if (ability) e.leaderAbility = *ability;
+        return CUmStack(ModifierId(0), e);
+    };
+    const int one = 1, three = 3, six = 6;
+    EXPECT_FALSE(stack(1).CanApplyAtLeadership(&six));
+    EXPECT_TRUE(stack(1).CanApplyAtLeadership(&one));
+    EXPECT_FALSE(stack(-1).CanApplyAtLeadership(&one));
+    EXPECT_TRUE(stack(-1).CanApplyAtLeadership(&six));
+    for (const int* value : {&one, &three, &six})
+        EXPECT_TRUE(stack(0).CanApplyAtLeadership(value));
+    EXPECT_TRUE(stack(1).CanApplyAtLeadership(nullptr));
+    EXPECT_TRUE(CUmUnit(ModifierId(0), {}).CanApplyAtLeadership(&six));
+
+    struct Category {
+        const LUnitCategory& category;
+        bool stackAccepts;
+    };
+    const Category categories[] = {
+        {LUnitCategory::L_LEADER, true},   {LUnitCategory::L_NOBLE, true},
+        {LUnitCategory::L_SUMMON, true},   {LUnitCategory::L_ILLUSION, true},
+        {LUnitCategory::L_SOLDIER, false}, {LUnitCategory::L_GUARDIAN, false},
+    };
+    for (const Category& c : categories) {
+        SCOPED_TRACE(c.category.GetText());
+        EXPECT_EQ(stack(1).CanApplyToCategory(c.category), c.stackAccepts);
+        EXPECT_TRUE(CUmUnit(ModifierId(0), {}).CanApplyToCategory(c.category));
+        EXPECT_TRUE(CUmAttack(ModifierId(0), {}).CanApplyToCategory(c.category));
+    }
+
+    FakeUnitType soldierOnly;
+    soldierOnly.leader = false;
+    FakeUnitType leader;
+    leader.abilities.push_back(LLeaderAbility::L_ROD);
+    FakeUnitType leaderOnly;
+    leaderOnly.soldier = false;
+    EXPECT_FALSE(stack(1).CanApplyToUnit(&soldierOnly));
+    EXPECT_TRUE(stack(1).CanApplyToUnit(&leader));
+    EXPECT_FALSE(stack(0, &LLeaderAbility::L_ROD).CanApplyToUnit(&leader));
+    EXPECT_TRUE(stack(0, &LLeaderAbility::L_ORB_USE).CanApplyToUnit(&leader));
+    EXPECT_TRUE(CUmUnit(ModifierId(0), {}).CanApplyToUnit(&soldierOnly));
+    EXPECT_FALSE(CUmUnit(ModifierId(0), {}).CanApplyToUnit(&leaderOnly));
+    EXPECT_FALSE(CUmAttack(ModifierId(0), {}).CanApplyToUnit(&leaderOnly));
+    EXPECT_FALSE(CUmUnit(ModifierId(0), {}).CanApplyToUnit(nullptr));
+
+    // Through the record, the same answers; a clone starts unlinked.
+    TUnitModifier record(ModifierId(3), LModifGroup::L_STACK, std::make_unique<CUmStack>(stack(1)));
+    EXPECT_FALSE(record.CanApplyToUnit(&soldierOnly));
+    EXPECT_TRUE(record.CanApplyTo(&leader));
+    EXPECT_FALSE(record.AcceptsValue(&six));
+    EXPECT_FALSE(record.CanApplyToCategory(LUnitCategory::L_SOLDIER));
+    std::unique_ptr<CUmModifier> clone(record.CreateModifier());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetPrev(), nullptr);
+    EXPECT_EQ(clone->GetNext(), nullptr);
+    EXPECT_NE(clone.get(), record.GetPrototype());
+}
+
+// Grounds and abilities are granted on top of the inner view's.
+TEST(ModifierApplicability, StackGrantsOneGroundAndOneAbility) {
+    umtest::GlobalsFolder folder;
+    folder.Load();
+    FakeUnitType type;
+    type.grounds.push_back(LGroundCategory::L_PLAIN);
+    CUmStack::Elements e;
+    e.moveGround = LGroundCategory::L_FOREST;
+    e.leaderAbility = LLeaderAbility::L_BANNER_USE;
+    IUsUnit* outer = &type;
+    CUmModifier::AddToChain(outer, new CUmStack(ModifierId(0), e));
+    const IUsStackLeader* leader = QueryIUsStackLeader(outer);
+    EXPECT_TRUE(leader->CanMoveOn(LGroundCategory::L_PLAIN));
+    EXPECT_TRUE(leader->CanMoveOn(LGroundCategory::L_FOREST));
+    EXPECT_FALSE(leader->CanMoveOn(LGroundCategory::L_WATER));
+    EXPECT_TRUE(leader->HasAbility(LLeaderAbility::L_BANNER_USE));
+    EXPECT_FALSE(leader->HasAbility(LLeaderAbility::L_ROD));
+    CUmModifier::DeleteChain(outer);
+}
+
+} // namespace
