@@ -206,15 +206,21 @@ bool CSampleTable::ParseCsv(const std::string& text, const std::string& source, 
     return true;
 }
 
-bool CSampleTable::ReadCsv(const std::string& path, std::string& error) {
+bool ReadSourceFile(const std::string& path, std::string& text, std::string& error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "cannot read " + path;
         return false;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    return ParseCsv(text.str(), path, error);
+    std::stringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return true;
+}
+
+bool CSampleTable::ReadCsv(const std::string& path, std::string& error) {
+    std::string text;
+    return ReadSourceFile(path, text, error) && ParseCsv(text, path, error);
 }
 
 bool CSampleTable::WriteDbf(const std::string& path, std::string& error) const {

@@ -53,3 +53,6 @@ public:
 
 // Splits one CSV record into its fields (quotes removed); false for a broken quote.
 bool SplitCsvRecord(const std::string& line, std::vector<std::string>& out);
+
+// The whole content of a source file, as bytes; false with "cannot read <path>" in `error`.
+bool ReadSourceFile(const std::string& path, std::string& text, std::string& error);

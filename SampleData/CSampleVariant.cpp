@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -198,17 +197,12 @@ bool CSampleVariant::Parse(const std::string& text, const std::string& source, s
 }
 
 bool CSampleVariant::Read(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
+    std::string text;
+    if (!ReadSourceFile(path, text, error)) return false;
     size_t slash = path.find_last_of('/');
     std::string file_name = slash == std::string::npos ? path : path.substr(slash + 1);
     name = file_name.substr(0, file_name.rfind('.'));
-    return Parse(text.str(), path, error);
+    return Parse(text, path, error);
 }
 
 bool CSampleVariant::Apply(std::map<std::string, CSampleTable>& tables, std::string& error) const {

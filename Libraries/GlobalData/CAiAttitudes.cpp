@@ -18,6 +18,17 @@ int32_t ReadInt(CDBTable& table, const char* field, int32_t min = INT32_MIN, int
     return value;
 }
 
+// The one of four values that goes with a difficulty level; 0 for an unresolved or unknown level.
+int32_t ForDifficulty(const LDifficultyLevel& level, int32_t easy, int32_t average, int32_t hard,
+                      int32_t veryHard) {
+    if (!level.IsResolved()) return 0;
+    if (level == LDifficultyLevel::L_EASY) return easy;
+    if (level == LDifficultyLevel::L_AVERAGE) return average;
+    if (level == LDifficultyLevel::L_HARD) return hard;
+    if (level == LDifficultyLevel::L_VERY_HARD) return veryHard;
+    return 0;
+}
+
 } // namespace
 
 CAiAttitudes::CAiAttitudes(CDBTable& table, const CGlobalData& holder) : m_r(std::make_unique<Record>()) {
@@ -100,21 +111,11 @@ CAiAttitudes::CAiAttitudes(CDBTable& table, const CGlobalData& holder) : m_r(std
 CAiAttitudes::~CAiAttitudes() = default;
 
 int32_t CAiAttitudes::GetDifficultyIncome(const LDifficultyLevel& level) const {
-    if (!level.IsResolved()) return 0;
-    if (level == LDifficultyLevel::L_EASY) return m_r->dEasyM;
-    if (level == LDifficultyLevel::L_AVERAGE) return m_r->dAvgM;
-    if (level == LDifficultyLevel::L_HARD) return m_r->dHardM;
-    if (level == LDifficultyLevel::L_VERY_HARD) return m_r->dVhardM;
-    return 0;
+    return ForDifficulty(level, m_r->dEasyM, m_r->dAvgM, m_r->dHardM, m_r->dVhardM);
 }
 
 int32_t CAiAttitudes::GetDifficultyXp(const LDifficultyLevel& level) const {
-    if (!level.IsResolved()) return 0;
-    if (level == LDifficultyLevel::L_EASY) return m_r->dEasyXp;
-    if (level == LDifficultyLevel::L_AVERAGE) return m_r->dAvgXp;
-    if (level == LDifficultyLevel::L_HARD) return m_r->dHardXp;
-    if (level == LDifficultyLevel::L_VERY_HARD) return m_r->dVhardXp;
-    return 0;
+    return ForDifficulty(level, m_r->dEasyXp, m_r->dAvgXp, m_r->dHardXp, m_r->dVhardXp);
 }
 
 int32_t CAiAttitudes::GetSpellLevelPower(int level) const {

@@ -20,8 +20,15 @@ void ReadOptionalId(CNorvastID& out, CDBTable& table, const char* field) {
     DbReadId(out, table, field);
 }
 
-bool IsNamed(const char* typeName, const char* name) {
-    return typeName && std::strcmp(typeName, name) == 0;
+// An item class's answer to GetExtension for the one extension `Ex` it offers, asked by name.
+template <class Ex>
+const IItemExtension* ExtensionNamed(const Ex* item, const char* typeName) {
+    return typeName && std::strcmp(typeName, Ex::kTypeName) == 0 ? item : nullptr;
+}
+
+template <class Ex>
+const Ex* QueryExtension(const IItem* item) {
+    return item ? static_cast<const Ex*>(item->GetExtension(Ex::kTypeName)) : nullptr;
 }
 
 // "<prefix>: <what> '<value>'. Item '<item>'".
@@ -48,22 +55,19 @@ IItemExPotionHeal::~IItemExPotionHeal() = default;
 IItem::~IItem() = default;
 
 const IItemExEquipment* QueryIItemExEquipment(const IItem* item) {
-    return item ? static_cast<const IItemExEquipment*>(item->GetExtension(IItemExEquipment::kTypeName))
-                : nullptr;
+    return QueryExtension<IItemExEquipment>(item);
 }
 
 const IItemExSpell* QueryIItemExSpell(const IItem* item) {
-    return item ? static_cast<const IItemExSpell*>(item->GetExtension(IItemExSpell::kTypeName)) : nullptr;
+    return QueryExtension<IItemExSpell>(item);
 }
 
 const IItemExPotionBoost* QueryIItemExPotionBoost(const IItem* item) {
-    return item ? static_cast<const IItemExPotionBoost*>(item->GetExtension(IItemExPotionBoost::kTypeName))
-                : nullptr;
+    return QueryExtension<IItemExPotionBoost>(item);
 }
 
 const IItemExPotionHeal* QueryIItemExPotionHeal(const IItem* item) {
-    return item ? static_cast<const IItemExPotionHeal*>(item->GetExtension(IItemExPotionHeal::kTypeName))
-                : nullptr;
+    return QueryExtension<IItemExPotionHeal>(item);
 }
 
 CItemBase::CItemBase(CDBTable& table, const CGlobalData& holder) : m_r(std::make_unique<Record>()) {
@@ -88,8 +92,7 @@ CItemEquipment::CItemEquipment(CDBTable& table, const CGlobalData& holder) : CIt
 }
 
 const IItemExtension* CItemEquipment::GetExtension(const char* typeName) const {
-    return IsNamed(typeName, IItemExEquipment::kTypeName) ? static_cast<const IItemExEquipment*>(this)
-                                                          : nullptr;
+    return ExtensionNamed<IItemExEquipment>(this, typeName);
 }
 
 void CItemEquipment::Link(const CGlobalData& holder) const {
@@ -116,8 +119,7 @@ CItemBattle::CItemBattle(CDBTable& table, const CGlobalData& holder) : CItemBase
 }
 
 const IItemExtension* CItemBattle::GetExtension(const char* typeName) const {
-    return IsNamed(typeName, IItemExEquipment::kTypeName) ? static_cast<const IItemExEquipment*>(this)
-                                                          : nullptr;
+    return ExtensionNamed<IItemExEquipment>(this, typeName);
 }
 
 void CItemBattle::Link(const CGlobalData& holder) const {
@@ -131,7 +133,7 @@ CItemSpell::CItemSpell(CDBTable& table, const CGlobalData& holder) : CItemBase(t
 }
 
 const IItemExtension* CItemSpell::GetExtension(const char* typeName) const {
-    return IsNamed(typeName, IItemExSpell::kTypeName) ? static_cast<const IItemExSpell*>(this) : nullptr;
+    return ExtensionNamed<IItemExSpell>(this, typeName);
 }
 
 void CItemSpell::Link(const CGlobalData& holder) const {
@@ -160,8 +162,7 @@ CItemPotionBoost::CItemPotionBoost(CDBTable& table, const CGlobalData& holder) :
 }
 
 const IItemExtension* CItemPotionBoost::GetExtension(const char* typeName) const {
-    return IsNamed(typeName, IItemExPotionBoost::kTypeName) ? static_cast<const IItemExPotionBoost*>(this)
-                                                            : nullptr;
+    return ExtensionNamed<IItemExPotionBoost>(this, typeName);
 }
 
 void CItemPotionBoost::Link(const CGlobalData& holder) const {
@@ -181,8 +182,7 @@ CItemPotionHeal::CItemPotionHeal(CDBTable& table, const CGlobalData& holder) : C
 }
 
 const IItemExtension* CItemPotionHeal::GetExtension(const char* typeName) const {
-    return IsNamed(typeName, IItemExPotionHeal::kTypeName) ? static_cast<const IItemExPotionHeal*>(this)
-                                                           : nullptr;
+    return ExtensionNamed<IItemExPotionHeal>(this, typeName);
 }
 
 namespace {

@@ -8,10 +8,7 @@
 CLordBuildingList::CLordBuildingList(const CNorvastID& lord, const char* folder, IDBenvironment* env)
     : m_lord(lord) {
     if (lord.IsInvalid()) ThrowDbInvalidParent(kFileName, lord);
-    char idText[CNorvastID::kTextSize];
-    b_s filter;
-    BuildFieldCondition(filter, "LORD_ID", lord.ToString(idText));
-    CDBTable table = OpenGlobalDbTable(env, folder, kFileName, filter.c_str());
+    CDBTable table = OpenOwnedRows(env, folder, kFileName, "LORD_ID", lord);
     for (; !table.Eof(); table.Next()) {
         CNorvastID building;
         DbReadId(building, table, "BUILD_ID");

@@ -8,10 +8,7 @@
 CLordLeaderUpg::CLordLeaderUpg(const CNorvastID& lord, const char* folder, IDBenvironment* env,
                                const CGlobalData& holder)
     : m_lord(lord) {
-    char idText[CNorvastID::kTextSize];
-    b_s filter;
-    BuildFieldCondition(filter, "BELONGS_TO", lord.ToString(idText));
-    CDBTable table = OpenGlobalDbTable(env, folder, kFileName, filter.c_str());
+    CDBTable table = OpenOwnedRows(env, folder, kFileName, "BELONGS_TO", lord);
     for (; !table.Eof(); table.Next()) {
         LeaderUpgrade entry;
         DbReadId(entry.modifier, table, "MODIF_ID");

@@ -83,6 +83,13 @@ int CounterOfPadded(const char* padded) {
     return static_cast<int>(n);
 }
 
+// One part of any text, read the way FromString reads it: padded to ten characters first.
+int PartOfText(const char* text, int (*partOfPadded)(const char*)) {
+    char padded[kPaddedLength + 1];
+    PadText(padded, text);
+    return partOfPadded(padded);
+}
+
 } // namespace
 
 CNorvastID CNorvastID::FromString(const char* text) {
@@ -178,25 +185,17 @@ bool CNorvastID::ExtractTextPart(char* buffer, const char* text, int part) {
 }
 
 int CNorvastID::ParseCategory(const char* text) {
-    char padded[kPaddedLength + 1];
-    PadText(padded, text);
-    return CategoryOfPadded(padded);
+    return PartOfText(text, CategoryOfPadded);
 }
 
 int CNorvastID::ParseNumber(const char* text) {
-    char padded[kPaddedLength + 1];
-    PadText(padded, text);
-    return NumberOfPadded(padded);
+    return PartOfText(text, NumberOfPadded);
 }
 
 int CNorvastID::ParseTypeCode(const char* text) {
-    char padded[kPaddedLength + 1];
-    PadText(padded, text);
-    return TypeOfPadded(padded);
+    return PartOfText(text, TypeOfPadded);
 }
 
 int CNorvastID::ParseCounter(const char* text) {
-    char padded[kPaddedLength + 1];
-    PadText(padded, text);
-    return CounterOfPadded(padded);
+    return PartOfText(text, CounterOfPadded);
 }

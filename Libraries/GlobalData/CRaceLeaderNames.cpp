@@ -8,10 +8,7 @@
 
 CRaceLeaderNames::CRaceLeaderNames(const CNorvastID& race, const char* folder, IDBenvironment* env)
     : m_race(race) {
-    char idText[CNorvastID::kTextSize];
-    b_s filter;
-    BuildFieldCondition(filter, "RACE_ID", race.ToString(idText));
-    CDBTable table = OpenGlobalDbTable(env, folder, "TLeader.dbf", filter.c_str());
+    CDBTable table = OpenOwnedRows(env, folder, "TLeader.dbf", "RACE_ID", race);
     bool male = false;
     bool female = false;
     for (; !table.Eof(); table.Next()) {

@@ -9,10 +9,7 @@
 
 CRacePlayerDesc::CRacePlayerDesc(const CNorvastID& race, bool male, const char* folder, IDBenvironment* env)
     : m_race(race), m_male(male) {
-    char idText[CNorvastID::kTextSize];
-    b_s filter;
-    BuildFieldCondition(filter, "RACE_ID", race.ToString(idText));
-    CDBTable table = OpenGlobalDbTable(env, folder, "TPlayer.dbf", filter.c_str());
+    CDBTable table = OpenOwnedRows(env, folder, "TPlayer.dbf", "RACE_ID", race);
     const char* field = male ? "TEXT_M" : "TEXT_F";
     for (; !table.Eof(); table.Next()) {
         b_s text;

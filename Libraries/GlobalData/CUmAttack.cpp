@@ -4,12 +4,12 @@
 #include "GlobalData/KyDbException.h"
 
 CUmAttack::CUmAttack(const CNorvastID& modifierId, const Elements& elements)
-    : CUmModifier(modifierId), m_elements(elements) {
+    : CUmSoldierDecorator(modifierId), m_elements(elements) {
     CopyPercentagesToAttack();
 }
 
 CUmAttack::CUmAttack(const CNorvastID& modifierId, CDBTable& rows, const CGlobalData& holder)
-    : CUmModifier(modifierId) {
+    : CUmSoldierDecorator(modifierId) {
     Elements& e = m_elements;
     ReadRows(rows, holder, e.description, [&](const LModifierElement& element) {
         if (element == LModifierElement::L_QTY_DAMAGE)
@@ -33,21 +33,6 @@ void CUmAttack::CopyPercentagesToAttack() {
     m_attack.SetPercentages(m_elements.initiative, m_elements.power, m_elements.damage, m_elements.drain);
 }
 
-const IUsSoldier& CUmAttack::Inner() const {
-    const IUsSoldier* soldier = QueryIUsSoldier(static_cast<const IUsUnit*>(GetPrev()));
-    return soldier ? *soldier : NullSoldier();
-}
-
-IUsUnitExtension* CUmAttack::Cast(EUsView view) {
-    if (view == EUsView::kSoldier) return static_cast<IUsSoldier*>(this);
-    return GetPrev() ? GetPrev()->Cast(view) : nullptr;
-}
-
-const LUnitCategory& CUmAttack::GetCategory() const {
-    static const LUnitCategory unresolved;
-    return GetPrev() ? GetPrev()->GetCategory() : unresolved;
-}
-
 IAttack* CUmAttack::GetAttack() const {
     IAttack* base = Inner().GetAttack();
     m_attack.SetBase(base);
@@ -56,18 +41,6 @@ IAttack* CUmAttack::GetAttack() const {
 
 CUmModifier* CUmAttack::Clone() const {
     return new CUmAttack(*this);
-}
-
-bool CUmAttack::CanApplyAtLeadership(const int*) const {
-    return true;
-}
-
-bool CUmAttack::CanApplyToUnit(const IUsUnit* unit) const {
-    return QueryIUsSoldier(unit) != nullptr;
-}
-
-bool CUmAttack::CanApplyToCategory(const LUnitCategory&) const {
-    return true;
 }
 
 bool CUmAttack::IsNegative() const {
@@ -101,8 +74,4 @@ int CUmAttack::GetValue() const {
     for (const CPercent* p : {&e.damage, &e.power, &e.initiative, &e.drain})
         if (p->Get() != 0) return p->Get();
     return 0;
-}
-
-void CUmAttack::UpdateUnitId() {
-    SetId(GetPrev() ? GetPrev()->GetId() : g_emptyNorvastId);
 }

@@ -4,10 +4,10 @@
 #include "GlobalData/KyDbException.h"
 
 CUmStack::CUmStack(const CNorvastID& modifierId, const Elements& elements)
-    : CUmModifier(modifierId), m_elements(elements) {}
+    : CUmDecorator(modifierId), m_elements(elements) {}
 
 CUmStack::CUmStack(const CNorvastID& modifierId, CDBTable& rows, const CGlobalData& holder)
-    : CUmModifier(modifierId) {
+    : CUmDecorator(modifierId) {
     Elements& e = m_elements;
     ReadRows(rows, holder, e.description, [&](const LModifierElement& element) {
         if (element == LModifierElement::L_MOVE_ALLOWANCE) {
@@ -28,21 +28,6 @@ CUmStack::CUmStack(const CNorvastID& modifierId, CDBTable& rows, const CGlobalDa
 }
 
 CUmStack::~CUmStack() = default;
-
-const IUsStackLeader& CUmStack::Inner() const {
-    const IUsStackLeader* leader = QueryIUsStackLeader(static_cast<const IUsUnit*>(GetPrev()));
-    return leader ? *leader : NullStackLeader();
-}
-
-IUsUnitExtension* CUmStack::Cast(EUsView view) {
-    if (view == EUsView::kStackLeader) return static_cast<IUsStackLeader*>(this);
-    return GetPrev() ? GetPrev()->Cast(view) : nullptr;
-}
-
-const LUnitCategory& CUmStack::GetCategory() const {
-    static const LUnitCategory unresolved;
-    return GetPrev() ? GetPrev()->GetCategory() : unresolved;
-}
 
 int CUmStack::GetMovement() const {
     return UmClamp(m_elements.movement.Apply(Inner().GetMovement()), kUnitMoveMin, kUnitMoveMax);
@@ -129,8 +114,4 @@ int CUmStack::GetValue() const {
     if (e.moveGround.IsResolved() && e.moveGround.GetValue() != 0) return e.moveGround.GetValue();
     if (e.leaderAbility.IsResolved() && e.leaderAbility.GetValue() != 0) return e.leaderAbility.GetValue();
     return 0;
-}
-
-void CUmStack::UpdateUnitId() {
-    SetId(GetPrev() ? GetPrev()->GetId() : g_emptyNorvastId);
 }

@@ -1,10 +1,9 @@
 #pragma once
 // The stack-group decorator: changes the leader view (movement, scouting range, leadership, one
 // more ground to move on and one more leader ability).
-#include "GlobalData/CUmModifier.h"
-#include "GlobalData/IUsUnit.h"
+#include "GlobalData/CUmDecorator.h"
 
-class CUmStack : public IUsUnit, public IUsStackLeader, public CUmModifier {
+class CUmStack : public CUmDecorator<IUsStackLeader, EUsView::kStackLeader> {
 public:
     // The element values, as the rows of "GModifL.dbf" set them.
     struct Elements {
@@ -28,10 +27,6 @@ public:
 
     const Elements& GetElements() const { return m_elements; }
 
-    // IUsUnit
-    IUsUnitExtension* Cast(EUsView view) override;
-    const LUnitCategory& GetCategory() const override;
-
     // IUsStackLeader
     int GetMovement() const override;
     const char* GetAbilityText() const override { return Inner().GetAbilityText(); }
@@ -53,13 +48,7 @@ public:
     // The same as GetValue, under the name the leader screens use.
     int GetElementValue() const { return GetValue(); }
     const char* GetModifierDescription() const override { return m_elements.description.GetText(); }
-    void UpdateUnitId() override;
-    IUsUnit* AsUnit() override { return this; }
-    const IUsUnit* AsUnit() const override { return this; }
 
 private:
-    // The leader view of the wrapped view, or neutral answers when there is none.
-    const IUsStackLeader& Inner() const;
-
     Elements m_elements;
 };

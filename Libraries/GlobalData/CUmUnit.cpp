@@ -26,10 +26,10 @@ bool ImmunityIs(const Key& set, const LImmuneCat& cat, const LImmuneCat& wanted)
 } // namespace
 
 CUmUnit::CUmUnit(const CNorvastID& modifierId, const Elements& elements)
-    : CUmModifier(modifierId), m_elements(elements) {}
+    : CUmSoldierDecorator(modifierId), m_elements(elements) {}
 
 CUmUnit::CUmUnit(const CNorvastID& modifierId, CDBTable& rows, const CGlobalData& holder)
-    : CUmModifier(modifierId) {
+    : CUmSoldierDecorator(modifierId) {
     Elements& e = m_elements;
     ReadRows(rows, holder, e.description, [&](const LModifierElement& element) {
         if (element == LModifierElement::L_HP) {
@@ -52,21 +52,6 @@ CUmUnit::CUmUnit(const CNorvastID& modifierId, CDBTable& rows, const CGlobalData
 }
 
 CUmUnit::~CUmUnit() = default;
-
-const IUsSoldier& CUmUnit::Inner() const {
-    const IUsSoldier* soldier = QueryIUsSoldier(static_cast<const IUsUnit*>(GetPrev()));
-    return soldier ? *soldier : NullSoldier();
-}
-
-IUsUnitExtension* CUmUnit::Cast(EUsView view) {
-    if (view == EUsView::kSoldier) return static_cast<IUsSoldier*>(this);
-    return GetPrev() ? GetPrev()->Cast(view) : nullptr;
-}
-
-const LUnitCategory& CUmUnit::GetCategory() const {
-    static const LUnitCategory unresolved;
-    return GetPrev() ? GetPrev()->GetCategory() : unresolved;
-}
 
 int CUmUnit::GetHitPoints() const {
     return UmClamp(m_elements.hitPoints.Apply(Inner().GetHitPoints()), kUnitHitPointsMin, kUnitHitPointsMax);
@@ -97,18 +82,6 @@ const LImmuneCat& CUmUnit::GetImmunityBySource(const LAttackSource& source) cons
 
 CUmModifier* CUmUnit::Clone() const {
     return new CUmUnit(*this);
-}
-
-bool CUmUnit::CanApplyAtLeadership(const int*) const {
-    return true;
-}
-
-bool CUmUnit::CanApplyToUnit(const IUsUnit* unit) const {
-    return QueryIUsSoldier(unit) != nullptr;
-}
-
-bool CUmUnit::CanApplyToCategory(const LUnitCategory&) const {
-    return true;
 }
 
 bool CUmUnit::IsNegative() const {
@@ -153,8 +126,4 @@ int CUmUnit::GetValue() const {
     if (e.immunitySource.IsResolved() && e.immunitySource.GetValue() != 0) return e.immunitySource.GetValue();
     if (e.immunityClass.IsResolved() && e.immunityClass.GetValue() != 0) return e.immunityClass.GetValue();
     return 0;
-}
-
-void CUmUnit::UpdateUnitId() {
-    SetId(GetPrev() ? GetPrev()->GetId() : g_emptyNorvastId);
 }

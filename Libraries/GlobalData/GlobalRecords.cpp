@@ -75,6 +75,14 @@ void ThrowDuplicateGlobalRecord(const CDBTable& table, const CNorvastID& id) {
     ThrowDbDuplicateRecord(table.GetName(), id);
 }
 
+CDBTable OpenOwnedRows(IDBenvironment* env, const char* folder, const char* file, const char* field,
+                       const CNorvastID& owner) {
+    char idText[CNorvastID::kTextSize];
+    b_s filter;
+    BuildFieldCondition(filter, field, owner.ToString(idText));
+    return OpenGlobalDbTable(env, folder, file, filter.c_str());
+}
+
 CDBTable OpenGlobalDbTableAll(IDBenvironment* env, const char* folder, const char* file) {
     return OpenGlobalDbTable(env, folder, file, "");
 }

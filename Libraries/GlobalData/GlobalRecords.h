@@ -106,6 +106,10 @@ void CheckGlobalLink(const CNorvastID& record, const CNorvastID& value, const CG
 void BuildFieldCondition(b_s& out, const char* field, const char* value, bool notEqual = false);
 // a, then " .AND. " when both parts are non-empty, then b.
 void AndConditions(b_s& out, const char* a, const char* b);
+// Opens `file` in `folder` on the rows that belong to `owner`: those whose `field` holds its
+// identifier (the filter of BuildFieldCondition).
+CDBTable OpenOwnedRows(IDBenvironment* env, const char* folder, const char* file, const char* field,
+                       const CNorvastID& owner);
 
 // The throw of a duplicate row, out of line so the template stays small.
 [[noreturn]] void ThrowDuplicateGlobalRecord(const CDBTable& table, const CNorvastID& id);

@@ -12,19 +12,17 @@ TUnitModifier::TUnitModifier(CDBTable& table, const char* folder, IDBenvironment
     DbReadId(m_id, table, "MODIF_ID");
     ReadEnumField(m_group, table, "SOURCE", holder.GetEnumTable<LModifGroup>());
 
-    char idText[CNorvastID::kTextSize];
-    m_id.ToString(idText);
-    b_s filter;
-    BuildFieldCondition(filter, "BELONGS_TO", idText);
-    CDBTable rows = OpenGlobalDbTable(env, folder, kElementsFileName, filter.c_str());
+    CDBTable rows = OpenOwnedRows(env, folder, kElementsFileName, "BELONGS_TO", m_id);
     if (m_group == LModifGroup::L_ATTACK)
         m_prototype = std::make_unique<CUmAttack>(m_id, rows, holder);
     else if (m_group == LModifGroup::L_UNIT)
         m_prototype = std::make_unique<CUmUnit>(m_id, rows, holder);
     else if (m_group == LModifGroup::L_STACK)
         m_prototype = std::make_unique<CUmStack>(m_id, rows, holder);
-    else
-        ThrowDbMissing(rows.GetName(), idText);
+    else {
+        char idText[CNorvastID::kTextSize];
+        ThrowDbMissing(rows.GetName(), m_id.ToString(idText));
+    }
 }
 
 TUnitModifier::TUnitModifier(const CNorvastID& id, const LModifGroup& group,

@@ -16,12 +16,7 @@ bool FixedPool::Create(int32_t count, int32_t blockSize) {
     m_stack = static_cast<void**>(KyHeapAlloc(sizeof(void*) * static_cast<size_t>(count)));
     m_taken = static_cast<uint8_t*>(KyHeapAlloc(static_cast<size_t>(count)));
     if (!m_memory || !m_stack || !m_taken) {
-        KyHeapFree(m_memory);
-        KyHeapFree(m_stack);
-        KyHeapFree(m_taken);
-        m_memory = nullptr;
-        m_stack = nullptr;
-        m_taken = nullptr;
+        Destroy();
         return false;
     }
     m_count = count;

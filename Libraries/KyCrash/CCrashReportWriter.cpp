@@ -1,5 +1,6 @@
 #include "KyCrash/CCrashReportWriter.h"
 
+#include "PlatformBase/KyFileIo.h"
 #include "PlatformCrash/KyCrashSystem.h"
 #include "PlatformCrash/KyElfSections.h"
 #include "PlatformCrash/KyProcessMaps.h"
@@ -78,13 +79,7 @@ void CCrashReportWriter::Put(const char* format, ...) {
         m_buffer[n - 1] = '\n';
     }
     const int savedErrno = errno;
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = write(m_fd, m_buffer + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += static_cast<size_t>(w);
-    }
+    ky::WriteFully(m_fd, m_buffer, n);
     errno = savedErrno;
 }
 

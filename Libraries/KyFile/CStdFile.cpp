@@ -1,5 +1,6 @@
 #include "KyFile/CStdFile.h"
 
+#include "PlatformBase/KyFileIo.h"
 #include "PlatformBase/KyPath.h"
 
 #include <algorithm>
@@ -18,38 +19,13 @@ bool IsLineEnd(char c, bool eofMarkEndsLine) {
     return c == '\n' || c == '\0' || (eofMarkEndsLine && c == kStdFileEofMark);
 }
 
-int OpenOnce(const std::string& path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Reads or writes until `count` bytes have moved, the end of the file is reached or an error
-// occurs; a disk file normally moves everything in one call.
+// The bytes moved, never more than the 32-bit count asked for.
 uint32_t ReadAll(int fd, void* buffer, uint32_t count) {
-    auto* p = static_cast<char*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(fd, p + done, std::min<uint32_t>(count - done, 1u << 30));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<uint32_t>(n);
-    }
-    return done;
+    return static_cast<uint32_t>(ky::ReadFully(fd, buffer, count));
 }
 
 uint32_t WriteAll(int fd, const void* buffer, uint32_t count) {
-    const auto* p = static_cast<const char*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(fd, p + done, std::min<uint32_t>(count - done, 1u << 30));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<uint32_t>(n);
-    }
-    return done;
+    return static_cast<uint32_t>(ky::WriteFully(fd, buffer, count));
 }
 
 } // namespace
@@ -83,10 +59,11 @@ bool CStdFileHandle::Open(const char* name, bool readOnly, uint32_t disposition)
         return false;
     }
     std::string path = ky::MapPath(name);
-    int fd = OpenOnce(path, flags);
+    int fd = ky::OpenFile(path.c_str(), flags);
     // Nothing on Linux refuses an open for sharing, but a transient refusal gets the one further
     // attempt that a sharing conflict would get.
-    if (fd < 0 && (errno == EBUSY || errno == ETXTBSY || errno == EAGAIN)) fd = OpenOnce(path, flags);
+    if (fd < 0 && (errno == EBUSY || errno == ETXTBSY || errno == EAGAIN))
+        fd = ky::OpenFile(path.c_str(), flags);
     if (fd < 0) return false;
     // A folder opens for reading on Linux, but it is not a file: refuse it as the callers expect.
     struct stat st;
@@ -200,7 +177,7 @@ CStdFileBuffer::~CStdFileBuffer() {
 
 bool CStdFileBuffer::Open(const char* name) {
     if (IsOpen() || !name || !*name) return false;
-    int fd = OpenOnce(ky::MapPath(name), O_RDONLY | O_CLOEXEC);
+    int fd = ky::OpenFile(ky::MapPath(name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     char* data = nullptr;

@@ -1,6 +1,7 @@
 #include "KyPack/CKyDb.h"
 
 #include "KyPack/KyPackFile.h"
+#include "PlatformBase/KyFileIo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -88,7 +89,7 @@ bool CKyDb::Create(const char* path) {
     std::memcpy(header, "KYDB", 4);
     KyPackPutU32(header + 8, kVersion);
     // The table-of-contents position (offset 24) stays 0 until the first write.
-    const bool ok = KyPackWriteAt(fd, header, sizeof header, 0);
+    const bool ok = ky::WriteAt(fd, header, sizeof header, 0);
     KyPackCloseFile(fd);
     return ok;
 }
@@ -179,14 +180,14 @@ bool CKyDb::Seek(uint64_t position) {
 
 bool CKyDb::ReadHere(void* buffer, uint64_t count) {
     if (m_fd < 0 || m_position + count > m_fileSize) return false;
-    if (!KyPackReadAt(m_fd, buffer, count, m_position)) return false;
+    if (!ky::ReadAt(m_fd, buffer, count, m_position)) return false;
     m_position += count;
     return true;
 }
 
 bool CKyDb::WriteHere(const void* buffer, uint64_t count) {
     if (m_fd < 0 || !m_readWrite || m_position + count > kMaxFileOffset) return false;
-    if (count && !KyPackWriteAt(m_fd, buffer, count, m_position)) {
+    if (count && !ky::WriteAt(m_fd, buffer, count, m_position)) {
         // Part of it may have landed; take the size from the file.
         const int64_t size = KyPackFileSize(m_fd);
         if (size >= 0) m_fileSize = static_cast<uint64_t>(size);
@@ -354,26 +355,7 @@ bool CKyDb::WriteToc() {
     return Seek(24) && WriteHere(position, sizeof position);
 }
 
-uint32_t CKyDb::Add(const void* data, uint32_t size) {
-    if (!IsOk() || !ReopenReadWrite()) return 0;
-    if (size && !data) return kFailedKey;
-    uint32_t key = 0;
-    if (!TakeKey(key) || !Place(key, size)) return kFailedKey;
-    if (!WriteHere(data, size)) {
-        SetError(kErrWriteData);
-        return kFailedKey;
-    }
-    if (!WriteToc()) {
-        SetError(kErrWriteToc);
-        return kFailedKey;
-    }
-    return key;
-}
-
-bool CKyDb::Rewrite(uint32_t key, const void* data, uint32_t size) {
-    // Record 0 is the table of contents: it is only ever written by WriteToc.
-    if (!IsOk() || key == 0 || (size && !data)) return false;
-    if (!Resize(key, size)) return false;
+bool CKyDb::WriteRecordAndToc(const void* data, uint32_t size) {
     if (!WriteHere(data, size)) {
         SetError(kErrWriteData);
         return false;
@@ -383,6 +365,21 @@ bool CKyDb::Rewrite(uint32_t key, const void* data, uint32_t size) {
         return false;
     }
     return true;
+}
+
+uint32_t CKyDb::Add(const void* data, uint32_t size) {
+    if (!IsOk() || !ReopenReadWrite()) return 0;
+    if (size && !data) return kFailedKey;
+    uint32_t key = 0;
+    if (!TakeKey(key) || !Place(key, size)) return kFailedKey;
+    return WriteRecordAndToc(data, size) ? key : kFailedKey;
+}
+
+bool CKyDb::Rewrite(uint32_t key, const void* data, uint32_t size) {
+    // Record 0 is the table of contents: it is only ever written by WriteToc.
+    if (!IsOk() || key == 0 || (size && !data)) return false;
+    if (!Resize(key, size)) return false;
+    return WriteRecordAndToc(data, size);
 }
 
 bool CKyDb::Delete(uint32_t key) {

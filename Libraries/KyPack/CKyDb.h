@@ -87,6 +87,9 @@ private:
     bool Resize(uint32_t key, uint32_t size);
     bool FreeBlock(uint32_t headerOffset, uint32_t freeKey);
     bool WriteToc();
+    // The bytes of the record placed at the position, then the table of contents; a failure sets
+    // the error of the step that failed.
+    bool WriteRecordAndToc(const void* data, uint32_t size);
 
     // File access at the container's own position, which moves as the Part-level seeks say.
     bool Seek(uint64_t position);

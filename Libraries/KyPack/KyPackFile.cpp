@@ -1,5 +1,6 @@
 #include "KyPack/KyPackFile.h"
 
+#include "PlatformBase/KyFileIo.h"
 #include "PlatformBase/KyPath.h"
 
 #include <cerrno>
@@ -10,14 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-int OpenRetry(const std::string& path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
 
 // False only when another handle holds a conflicting lock. A file system without locks lets the
 // open go on unlocked rather than make every container unusable there.
@@ -47,7 +40,7 @@ int KyPackOpenFile(const char* path, KyPackAccess access) {
         flags |= O_RDWR | O_CREAT;
         break;
     }
-    int fd = OpenRetry(mapped, flags);
+    int fd = ky::OpenFile(mapped.c_str(), flags);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -70,30 +63,4 @@ int64_t KyPackFileSize(int fd) {
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
-}
-
-bool KyPackReadAt(int fd, void* buffer, uint64_t count, uint64_t offset) {
-    auto* p = static_cast<char*>(buffer);
-    while (count > 0) {
-        ssize_t n = ::pread(fd, p, count > (1u << 30) ? (1u << 30) : count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        count -= static_cast<uint64_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
-bool KyPackWriteAt(int fd, const void* buffer, uint64_t count, uint64_t offset) {
-    const auto* p = static_cast<const char*>(buffer);
-    while (count > 0) {
-        ssize_t n = ::pwrite(fd, p, count > (1u << 30) ? (1u << 30) : count, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        count -= static_cast<uint64_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
 }

@@ -18,10 +18,6 @@ void KyPackCloseFile(int fd);
 // The size of the open file, or -1.
 int64_t KyPackFileSize(int fd);
 
-// Whole reads and writes at an offset; false on an error or a short transfer.
-bool KyPackReadAt(int fd, void* buffer, uint64_t count, uint64_t offset);
-bool KyPackWriteAt(int fd, const void* buffer, uint64_t count, uint64_t offset);
-
 // Little-endian fields.
 inline uint32_t KyPackGetU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |

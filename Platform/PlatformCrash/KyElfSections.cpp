@@ -1,5 +1,7 @@
 #include "PlatformCrash/KyElfSections.h"
 
+#include "PlatformBase/KyFileIo.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
@@ -30,18 +32,6 @@ uint64_t Le64(const unsigned char* p) {
     return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32;
 }
 
-bool ReadAt(int fd, uint64_t offset, unsigned char* out, size_t size) {
-    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The load bias: what was added to the file's virtual addresses when it was mapped. The segment
 // that starts at file offset 0 lies at `base`.
 uint64_t LoadBias(int fd, const unsigned char* header, uint64_t base) {
@@ -51,7 +41,7 @@ uint64_t LoadBias(int fd, const unsigned char* header, uint64_t base) {
     if (phentsize < kProgramHeaderSize) return base;
     unsigned char ph[kProgramHeaderSize];
     for (uint16_t i = 0; i < phnum; ++i) {
-        if (!ReadAt(fd, phoff + static_cast<uint64_t>(i) * phentsize, ph, sizeof ph)) break;
+        if (!ReadAt(fd, ph, sizeof ph, phoff + static_cast<uint64_t>(i) * phentsize)) break;
         if (Le32(ph) != kPtLoad) continue;
         const uint64_t fileOffset = Le64(ph + 8);
         const uint64_t vaddr = Le64(ph + 16);
@@ -62,7 +52,7 @@ uint64_t LoadBias(int fd, const unsigned char* header, uint64_t base) {
 
 bool Search(int fd, uint64_t base, uint64_t address, uint32_t& section, uint64_t& offset) {
     unsigned char header[kHeaderSize];
-    if (!ReadAt(fd, 0, header, sizeof header)) return false;
+    if (!ReadAt(fd, header, sizeof header, 0)) return false;
     if (header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') return false;
     if (header[4] != 2 || header[5] != 1) return false; // 64-bit, little-endian
     const uint64_t shoff = Le64(header + 40);
@@ -74,13 +64,13 @@ bool Search(int fd, uint64_t base, uint64_t address, uint32_t& section, uint64_t
     unsigned char sh[kSectionHeaderSize];
     if (shnum == 0) {
         // More sections than the header field holds: the count is in the null section's size.
-        if (!ReadAt(fd, shoff, sh, sizeof sh)) return false;
+        if (!ReadAt(fd, sh, sizeof sh, shoff)) return false;
         const uint64_t count = Le64(sh + 32);
         shnum = count > kMaxSections ? kMaxSections : static_cast<uint32_t>(count);
     }
     const uint64_t rva = address - LoadBias(fd, header, base);
     for (uint32_t i = 1; i < shnum; ++i) {
-        if (!ReadAt(fd, shoff + static_cast<uint64_t>(i) * shentsize, sh, sizeof sh)) break;
+        if (!ReadAt(fd, sh, sizeof sh, shoff + static_cast<uint64_t>(i) * shentsize)) break;
         const uint32_t type = Le32(sh + 4);
         const uint64_t flags = Le64(sh + 8);
         const uint64_t addr = Le64(sh + 16);

@@ -1,6 +1,7 @@
 #include "PlatformDbf/KyDbfFile.h"
 
 #include "PlatformBase/KyClock.h"
+#include "PlatformBase/KyFileIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,44 +44,6 @@ void Put16(uint8_t* p, uint32_t v) {
 void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
-}
-
-// Whole reads and writes at an offset, retrying short transfers and interruptions.
-bool ReadAt(int fd, uint8_t* buf, size_t len, uint64_t pos) {
-    while (len > 0) {
-        ssize_t n = ::pread(fd, buf, len, off_t(pos));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        buf += n;
-        len -= size_t(n);
-        pos += uint64_t(n);
-    }
-    return true;
-}
-
-bool WriteAt(int fd, const uint8_t* buf, size_t len, uint64_t pos) {
-    while (len > 0) {
-        ssize_t n = ::pwrite(fd, buf, len, off_t(pos));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        buf += n;
-        len -= size_t(n);
-        pos += uint64_t(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-    const uint8_t* p = bytes.data();
-    size_t len = bytes.size();
-    while (len > 0) {
-        ssize_t n = ::write(fd, p, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        len -= size_t(n);
-    }
-    return true;
 }
 
 // Last-update date as the header keeps it: years since 1900, month, day.
@@ -377,7 +340,7 @@ DbfError DbfFile::Create(const std::string& path, const std::vector<DbfField>& f
                : e == ENOENT || e == ENOTDIR ? DbfError::FileNotFound
                                              : DbfError::OpenFailed;
     }
-    bool ok = WriteAll(fd, bytes);
+    bool ok = WriteFully(fd, bytes.data(), bytes.size()) == bytes.size();
     int e = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok && replace && ::rename(target.c_str(), path.c_str()) != 0) {

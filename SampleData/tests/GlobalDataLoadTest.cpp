@@ -9,6 +9,7 @@
 #include "GlobalData/LEnumerations.h"
 #include "GlobalData/CUnitTypeTable.h"
 #include "KyDbf/CDBEnvironmentFactory.h"
+#include "RuleRecordsFixture.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "TestSupport/KyTestSupport.h"
 
@@ -23,22 +24,12 @@
 
 namespace {
 
-using Tables = std::map<std::string, CSampleTable>;
+using ruletest::Tables;
 
-// A game folder built from the sample sources (optionally changed), a fresh holder and a user of
-// the dBASE environment.
-class GlobalLoaderOnSample : public ::testing::Test {
+// The sample game folder, built from the sources (optionally changed) or as a broken variant, and
+// loaded through the process's holder.
+class GlobalLoaderOnSample : public ruletest::SampleGameFixture {
 protected:
-    void SetUp() override {
-        GlobalDataResetForTests();
-        std::string error;
-        ASSERT_TRUE(LoadSampleTables(SampleDataSourceDir(), m_sources, error)) << error;
-    }
-    void TearDown() override {
-        m_env.reset();
-        GlobalDataResetForTests();
-    }
-
     // Writes the sample set, changed by `change` first.
     template <class Change>
     void Build(Change&& change) {
@@ -60,7 +51,6 @@ protected:
         m_env.reset(CDBEnvironmentFactory());
     }
 
-    std::string Globals() const { return m_dir / "Globals"; }
     GlobalLoadResult Step() { return GlobalDataLoad(Globals().c_str(), m_env.get()); }
     // Loads step by step; the number of the last call and its result.
     GlobalLoadResult LoadAll(int& calls) {
@@ -86,10 +76,6 @@ protected:
                                      m_sources.at("Globals/GVars.dbf").rows[0][0], field)
                              .c_str());
     }
-
-    Tables m_sources;
-    kytest::TempDir m_dir;
-    std::unique_ptr<CProxyCodeBaseEnv> m_env;
 };
 
 // Every row of an enumeration's source is a constant of the loaded table with the row's value,
@@ -129,6 +115,10 @@ TEST_F(GlobalLoaderOnSample, SampleSetLoadsInSixSteps) {
     EXPECT_EQ(again.code, -1);
     EXPECT_STREQ(again.message.c_str(), "Global already loaded");
     EXPECT_EQ(GlobalDataGet(), holder);
+    // The complete set fills every one of the fifty slots.
+    for (int slot = 0; slot < kGlobalSlotCount; ++slot)
+        EXPECT_FALSE(holder->Tables().IsEmpty(slot)) << slot;
+    EXPECT_NE(holder->GetNeutralCityInfo(), nullptr);
 
     // Texts, stored in the OEM code page, are held in the ANSI one.
     const CTextTable* texts = holder->GetTexts();

@@ -1,7 +1,8 @@
 #pragma once
-// A fixture for the rule-record tables: the sample set, changed by the test, written into a
-// temporary game folder, and a holder of the test's own with the texts and the 31 enumerations of
-// that folder, so that one table's loader can run alone. Whole loads go through GlobalDataLoad.
+// Fixtures over the sample data set: the sample set, changed by the test, written into a temporary
+// game folder. The fixture for the rule-record tables adds a holder of the test's own with the
+// texts and the 31 enumerations of that folder, so that one table's loader can run alone. Whole
+// loads go through GlobalDataLoad.
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CTextTable.h"
 #include "GlobalData/KyDbException.h"
@@ -44,7 +45,9 @@ inline std::string Field(const CSampleTable& table, const CSampleTable::Row& row
     return f >= 0 ? row[static_cast<size_t>(f)] : std::string();
 }
 
-class RuleRecordsFixture : public ::testing::Test {
+// The sample sources, a temporary game folder and a user of the dBASE environment; every test
+// starts and ends with no global data loaded.
+class SampleGameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         GlobalDataResetForTests();
@@ -52,9 +55,22 @@ protected:
         ASSERT_TRUE(LoadSampleTables(SampleDataSourceDir(), m_sources, error)) << error;
     }
     void TearDown() override {
-        m_holder.reset();
         m_env.reset();
         GlobalDataResetForTests();
+    }
+
+    std::string Globals() const { return m_dir / "Globals"; }
+
+    Tables m_sources;
+    kytest::TempDir m_dir;
+    std::unique_ptr<CProxyCodeBaseEnv> m_env;
+};
+
+class RuleRecordsFixture : public SampleGameFixture {
+protected:
+    void TearDown() override {
+        m_holder.reset();
+        SampleGameFixture::TearDown();
     }
 
     CSampleTable& Source(const std::string& file) { return m_sources.at("Globals/" + file); }
@@ -99,13 +115,9 @@ protected:
         return result;
     }
 
-    std::string Globals() const { return m_dir / "Globals"; }
     // A table's name as the loaders report it.
     std::string TableName(const std::string& file) const { return Globals() + "/" + file; }
 
-    Tables m_sources;
-    kytest::TempDir m_dir;
-    std::unique_ptr<CProxyCodeBaseEnv> m_env;
     std::unique_ptr<CGlobalData> m_holder;
 };
 

@@ -49,12 +49,8 @@ void BuildWorld(GeneratorWorld& w) {
 std::string Load(GeneratorWorld& w, const std::vector<gdtest::Row>& rows,
                  std::unique_ptr<CUnitTransformTable>& table) {
     WriteTransformations(w.Folder(), rows);
-    try {
-        table = LoadUnitTransformations(w.Folder().Path().c_str(), w.Folder().Env(), w.Holder());
-    } catch (const KyDbException& e) {
-        return e.what();
-    }
-    return "";
+    return gdtest::ErrorOf(
+        [&] { table = LoadUnitTransformations(w.Folder().Path().c_str(), w.Folder().Env(), w.Holder()); });
 }
 
 class Transformations : public ::testing::Test {

@@ -7,19 +7,7 @@
 
 #include <string>
 
-namespace {
-
-template <class F>
-std::string ErrorOf(F&& read) {
-    try {
-        read();
-    } catch (const KyDbException& e) {
-        return e.what();
-    }
-    return "";
-}
-
-} // namespace
+using gdtest::ErrorOf;
 
 TEST(GlobalDbRead, PathsJoinFolderAndFile) {
     EXPECT_EQ(GlobalDbPath("Globals", "LRes.dbf"), b_s("Globals/LRes.dbf"));

@@ -35,15 +35,7 @@ private:
     CNorvastID m_target;
 };
 
-template <class F>
-std::string ErrorOf(F&& run) {
-    try {
-        run();
-    } catch (const KyDbException& e) {
-        return e.what();
-    }
-    return "";
-}
+using gdtest::ErrorOf;
 
 } // namespace
 

@@ -8,19 +8,7 @@
 
 #include <string>
 
-namespace {
-
-template <class F>
-std::string ErrorOf(F&& run) {
-    try {
-        run();
-    } catch (const KyDbException& e) {
-        return e.what();
-    }
-    return "";
-}
-
-} // namespace
+using gdtest::ErrorOf;
 
 TEST(KyDbException, ThrowersNameTheTableAndItsQuery) {
     kytest::TempDir dir;

@@ -1,7 +1,8 @@
 #pragma once
 // Builders for the game-data tests: dBASE tables written through the table engine (raw field text,
 // so a numeric field can hold anything), the 31 enumeration tables with chosen values, and a
-// scoped user of the dBASE environment.
+// scoped user of the dBASE environment; and the message of a failure.
+#include "GlobalData/KyDbException.h"
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "PlatformDbf/KyDbfTable.h"
 
@@ -43,6 +44,17 @@ void WriteTextTable(const std::string& path, const std::vector<std::pair<std::st
 using Env = std::unique_ptr<CProxyCodeBaseEnv>;
 inline Env MakeEnv() {
     return Env(CDBEnvironmentFactory());
+}
+
+// Runs `run` and answers the message of the KyDbException it throws, or "" when it throws none.
+template <class F>
+std::string ErrorOf(F&& run) {
+    try {
+        run();
+    } catch (const KyDbException& e) {
+        return e.what();
+    }
+    return "";
 }
 
 } // namespace gdtest

@@ -5,7 +5,6 @@
 #include "GlobalData/CUmStack.h"
 #include "GlobalData/CUmUnit.h"
 #include "GlobalData/GlobalRecords.h"
-#include "GlobalData/KyDbException.h"
 #include "GlobalData/LEnumerations.h"
 #include "GlobalData/TUnitModifier.h"
 #include "ModifierFixture.h"
@@ -208,13 +207,10 @@ TEST(UnitModifierLoad, SignsFollowTheElementsOfTheGroup) {
 
 // The message of the KyDbException that loading throws, or "" when it loads.
 std::string LoadError(umtest::GlobalsFolder& folder) {
-    try {
+    return gdtest::ErrorOf([&] {
         CGlobalData& holder = folder.Load();
         LoadUnitModifiers(folder.Path().c_str(), folder.Env(), holder);
-    } catch (const KyDbException& e) {
-        return e.what();
-    }
-    return "";
+    });
 }
 
 std::string Replace(std::string text, const std::string& tag, const std::string& value) {

@@ -5,7 +5,6 @@
 #include "GlobalData/CTextTable.h"
 #include "GlobalData/CUnitTypeTable.h"
 #include "GlobalData/GlobalRecords.h"
-#include "GlobalData/KyDbException.h"
 #include "GlobalData/LEnumerations.h"
 #include "GlobalData/TBuildingType.h"
 
@@ -211,23 +210,15 @@ std::string UnitFolder::LoadUnits(const std::vector<Fields>& units, const SubTab
                        subTables.grounds);
     gdtest::WriteTable(m_dir / "GLAbi.dbf", FieldSpecs({"UNIT_ID:C:10", "L_ABILITY:N:11"}),
                        subTables.abilities);
-    try {
-        m_holder->Tables().Set(kSlotUnits, LoadUnitTypes(Path().c_str(), FreshEnv(), *m_holder));
-    } catch (const KyDbException& e) {
-        return e.what();
-    }
-    return "";
+    return gdtest::ErrorOf(
+        [&] { m_holder->Tables().Set(kSlotUnits, LoadUnitTypes(Path().c_str(), FreshEnv(), *m_holder)); });
 }
 
 std::string UnitFolder::LoadAttacks(const std::vector<Fields>& attacks) {
     m_holder->Tables().Set<CAttackTable>(kSlotAttacks, nullptr);
     WriteRows(m_dir / "GAttacks.dbf", AttackFields(), attacks);
-    try {
-        m_holder->Tables().Set(kSlotAttacks, ::LoadAttacks(Path().c_str(), FreshEnv(), *m_holder));
-    } catch (const KyDbException& e) {
-        return e.what();
-    }
-    return "";
+    return gdtest::ErrorOf(
+        [&] { m_holder->Tables().Set(kSlotAttacks, ::LoadAttacks(Path().c_str(), FreshEnv(), *m_holder)); });
 }
 
 void UnitFolder::LoadBuildings() {
@@ -264,12 +255,9 @@ void UnitFolder::SetDynUpgrades(const std::vector<const char*>& ids) {
 }
 
 std::string UnitFolder::LinkUnits() {
-    try {
+    return gdtest::ErrorOf([&] {
         if (CUnitTypeTable* units = m_holder->GetUnits()) units->LinkAll(*m_holder);
-    } catch (const KyDbException& e) {
-        return e.what();
-    }
-    return "";
+    });
 }
 
 } // namespace uttest

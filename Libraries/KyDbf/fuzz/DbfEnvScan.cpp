@@ -4,13 +4,12 @@
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "KyDbf/CDBcodeBaseTable.h"
 #include "PlatformDbf/KyDbfTable.h"
+#include "TestSupport/KyFuzzScratch.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -70,11 +69,6 @@ void Write(CDBTable& t, const std::vector<std::string>& names) {
     t.EndEdit();
 }
 
-const std::string& TempPath() {
-    static const std::string path = "/tmp/fuzz_dbfenvscan_" + std::to_string(getpid()) + ".dbf";
-    return path;
-}
-
 // A valid table written by the engine, as a starting point.
 void WriteSeeds(const std::string& folder) {
     ky::DbfTable t;
@@ -100,11 +94,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = TempPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const kytest::FuzzScratchFile file("dbfenvscan", ".dbf");
+    if (!file.Write(data, size)) return 0;
+    const std::string& path = file.Path();
     const std::vector<std::string> names = FieldNames(path);
     {
         Env env(CDBEnvironmentFactory());
@@ -127,6 +119,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CDBTable t = env->OpenTable(path.c_str(), env->TrueLiteral());
         Scan(t, names);
     }
-    unlink(path.c_str());
     return 0;
 }

@@ -2,28 +2,14 @@
 // and opens the result again, which must succeed whenever the first open did. A container must
 // never read or write outside its file, whatever its table of contents says.
 #include "KyPack/CKyDb.h"
+#include "TestSupport/KyFuzzScratch.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// A scratch file per process, rewritten for every input.
-const std::string& TempPath() {
-    static const std::string path = "/tmp/fuzz_kydbopen_" + std::to_string(getpid()) + ".ff";
-    return path;
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
     std::vector<uint8_t> b(n);
@@ -67,8 +53,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = TempPath();
-    if (!WriteFile(path, data, size)) return 0;
+    const kytest::FuzzScratchFile file("kydbopen", ".ff");
+    if (!file.Write(data, size)) return 0;
+    const std::string& path = file.Path();
     {
         CKyDb db;
         if (db.Open(path.c_str())) {
@@ -95,6 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (changed && !again.Open(path.c_str())) __builtin_trap(); // our own writes must reopen
         }
     }
-    unlink(path.c_str());
     return 0;
 }

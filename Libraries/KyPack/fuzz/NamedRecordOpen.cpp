@@ -1,9 +1,9 @@
 // Opens the input as a named-record database: lists its names, reads every record by name and by
 // an extra file handle, then adds and deletes a record and opens the result again.
 #include "KyPack/CNamedRecordDb.h"
+#include "TestSupport/KyFuzzScratch.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-const std::string& TempPath() {
-    static const std::string path = "/tmp/fuzz_namedrecord_" + std::to_string(getpid()) + ".ff";
-    return path;
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 void WriteSeeds(const std::string& folder) {
     const std::string empty = folder + "/empty.ff";
@@ -45,8 +33,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = TempPath();
-    if (!WriteFile(path, data, size)) return 0;
+    const kytest::FuzzScratchFile file("namedrecord", ".ff");
+    if (!file.Write(data, size)) return 0;
+    const std::string& path = file.Path();
     bool changed = false;
     {
         std::unique_ptr<CNamedRecordDb> db(CNamedRecordDb::Open(path.c_str()));
@@ -77,6 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::unique_ptr<CNamedRecordDb> again(CNamedRecordDb::Open(path.c_str()));
         if (!again) __builtin_trap();
     }
-    unlink(path.c_str());
     return 0;
 }

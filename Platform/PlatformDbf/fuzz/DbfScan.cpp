@@ -2,12 +2,12 @@
 // then deletes, appends and closes (which packs) and scans the result again. Input after a line
 // "#F" is used as one more filter text.
 #include "PlatformDbf/KyDbfTable.h"
+#include "TestSupport/KyFuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -27,12 +27,6 @@ void Scan(ky::DbfTable& t) {
         t.Deleted();
         t.Next();
     }
-}
-
-// A scratch name per process; the file is removed after every input.
-const std::string& TempPath() {
-    static const std::string path = "/tmp/fuzz_dbfscan_" + std::to_string(getpid()) + ".dbf";
-    return path;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -95,16 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         extraFilter = input.substr(at + 3);
         input.resize(at);
     }
-    const std::string& path = TempPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(input.data(), 1, input.size(), f);
-    std::fclose(f);
+    const kytest::FuzzScratchFile file("dbfscan", ".dbf");
+    if (!file.Write(input.data(), input.size())) return 0;
+    const std::string& path = file.Path();
 
     ky::DbfTable t;
     if (!t.Open(path, ".T.")) {
         t.ErrorText();
-        unlink(path.c_str());
         return 0;
     }
     Scan(t);
@@ -125,6 +116,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t.Close();
     if (t.Open(path, ".T.")) Scan(t);
     t.Close();
-    unlink(path.c_str());
     return 0;
 }

@@ -38,6 +38,20 @@ RawTable Sample() {
     return r;
 }
 
+// A variation of the sample: a change made to the table, then a patch made to its bytes.
+struct SampleVariation {
+    std::function<void(RawTable&)> change;
+    std::function<void(std::vector<uint8_t>&)> patch;
+
+    std::vector<uint8_t> Bytes() const {
+        RawTable r = Sample();
+        if (change) change(r);
+        std::vector<uint8_t> bytes = r.Bytes();
+        if (patch) patch(bytes);
+        return bytes;
+    }
+};
+
 } // namespace
 
 TEST(DbfRead, ReadsEveryFieldOfEveryRecord) {
@@ -159,8 +173,7 @@ TEST(DbfRead, NumbersFromTheirText) {
 TEST(DbfRead, AcceptsWhatRealWritersDoDifferently) {
     struct Case {
         const char* what;
-        std::function<void(RawTable&)> change;
-        std::function<void(std::vector<uint8_t>&)> patch;
+        SampleVariation variation;
     } cases[] = {
         {"no end-of-file marker", [](RawTable& r) { r.endMarker = false; }, nullptr},
         {"bytes after the records", nullptr,
@@ -185,10 +198,7 @@ TEST(DbfRead, AcceptsWhatRealWritersDoDifferently) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         kytest::TempDir dir;
-        RawTable r = Sample();
-        if (c.change) c.change(r);
-        std::vector<uint8_t> bytes = r.Bytes();
-        if (c.patch) c.patch(bytes);
+        const std::vector<uint8_t> bytes = c.variation.Bytes();
         kytest::WriteBytes(dir / "t.dbf", bytes);
         DbfTable t;
         ASSERT_TRUE(t.Open(dir / "t.dbf", ".T.")) << t.ErrorText() << ": " << t.ErrorDetail();
@@ -203,8 +213,7 @@ TEST(DbfRead, RefusesBrokenTablesAndLeavesThemAlone) {
     auto setByte = [](size_t at, uint8_t v) -> Patch { return [=](std::vector<uint8_t>& b) { b[at] = v; }; };
     struct Case {
         const char* what;
-        std::function<void(RawTable&)> change;
-        Patch patch;
+        SampleVariation variation;
         DbfError error;
     } cases[] = {
         {"empty file", nullptr, [](std::vector<uint8_t>& b) { b.clear(); }, DbfError::NotDbf},
@@ -245,10 +254,7 @@ TEST(DbfRead, RefusesBrokenTablesAndLeavesThemAlone) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         kytest::TempDir dir;
-        RawTable r = Sample();
-        if (c.change) c.change(r);
-        std::vector<uint8_t> bytes = r.Bytes();
-        if (c.patch) c.patch(bytes);
+        const std::vector<uint8_t> bytes = c.variation.Bytes();
         const std::string path = dir / "t.dbf";
         kytest::WriteBytes(path, bytes);
         struct stat before {};
