@@ -68,12 +68,12 @@ bool HaveProgram(const std::string& name) {
 
 std::string SourceDir() {
     const char* s = std::getenv("KY_SOURCE_DIR");
-    return s ? s : ".";
+    return s && *s ? s : KY_TEST_SOURCE_DIR;
 }
 
 std::string BinaryDir() {
     const char* s = std::getenv("KY_BINARY_DIR");
-    return s ? s : ".";
+    return s && *s ? s : KY_TEST_BINARY_DIR;
 }
 
 } // namespace kytest

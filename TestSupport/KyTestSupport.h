@@ -33,7 +33,8 @@ int RunCommand(const std::string& command, std::string* out = nullptr);
 // Whether an outside program is on PATH.
 bool HaveProgram(const std::string& name);
 
-// The source and build trees, from the environment CTest gives every test.
+// The source and build trees this test program was built from (the environment variables
+// KY_SOURCE_DIR and KY_BINARY_DIR override them).
 std::string SourceDir();
 std::string BinaryDir();
 

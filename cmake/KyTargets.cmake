@@ -30,14 +30,13 @@ function(ky_library name)
             add_executable(${name}_tests ${plain} ${helpers})
             target_link_libraries(${name}_tests PRIVATE ${name} ${KY_TEST_DEPS} KyTestSupport GTest::gmock_main)
             gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-                PROPERTIES ENVIRONMENT "KY_HEADLESS=1;KY_SOURCE_DIR=${CMAKE_SOURCE_DIR};KY_BINARY_DIR=${CMAKE_BINARY_DIR}")
+                PROPERTIES ENVIRONMENT KY_HEADLESS=1)
         endif()
         if(threaded)
             add_executable(${name}_threaded_tests ${threaded} ${helpers})
             target_link_libraries(${name}_threaded_tests PRIVATE ${name} ${KY_TEST_DEPS} KyTestSupport GTest::gmock_main)
             gtest_discover_tests(${name}_threaded_tests DISCOVERY_MODE PRE_TEST
-                PROPERTIES LABELS threaded
-                ENVIRONMENT "KY_HEADLESS=1;KY_SOURCE_DIR=${CMAKE_SOURCE_DIR};KY_BINARY_DIR=${CMAKE_BINARY_DIR}")
+                PROPERTIES LABELS threaded ENVIRONMENT KY_HEADLESS=1)
             add_dependencies(threaded_tests ${name}_threaded_tests)
         endif()
     endif()

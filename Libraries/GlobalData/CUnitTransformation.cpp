@@ -33,12 +33,11 @@ CUnitTransformTable::CUnitTransformTable(const char* folder, IDBenvironment* env
         DbReadId(attack, table, "ATTACK_ID");
         DbReadId(unitType, table, "TRANSF_ID");
         // Both ends are checked here, once, against the tables loaded before this one (the unit
-        // types and the attacks): a row that names nothing would otherwise reach the battle,
-        // which reads the unit type's soldier view.
-        if (attack.IsEmpty() || (attacks && !attacks->Find(attack)))
+        // types and the attacks; a table that is not there holds nothing): a row that names
+        // nothing would otherwise reach the battle, which reads the unit type's soldier view.
+        if (attack.IsEmpty() || !attacks || !attacks->Find(attack))
             ThrowGlobalLinkError(attack, attack, kFileName);
-        if (holder.GetUnits() && !SoldierOf(holder, unitType))
-            ThrowGlobalLinkError(attack, unitType, kFileName);
+        if (!SoldierOf(holder, unitType)) ThrowGlobalLinkError(attack, unitType, kFileName);
         Append(attack, unitType);
     }
 }

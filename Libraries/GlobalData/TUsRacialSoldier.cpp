@@ -66,13 +66,11 @@ IUsUnitExtension* TUsRacialSoldier::Cast(EUsView view) {
 void TUsRacialSoldier::Link(const CGlobalData& holder) {
     TUsSoldierImpl::Link(holder);
     const CNorvastID& unit = GetId();
-    // Buildings are checked only once their table is loaded.
-    if (const CGlobalObjectTable* buildings = holder.GetBuildings()) {
-        if (!m_enrollBuilding.IsEmpty() &&
-            !IsUnitBuildingOfBranch(buildings->Find(m_enrollBuilding), GetBranch()))
-            ThrowGlobalLinkError(unit, m_enrollBuilding, kUnitTableName);
-        CheckGlobalLink(unit, m_upgradeBuilding, buildings, kUnitTableName);
-    }
+    const CGlobalObjectTable* buildings = holder.GetBuildings();
+    if (!m_enrollBuilding.IsEmpty() &&
+        !IsUnitBuildingOfBranch(buildings ? buildings->Find(m_enrollBuilding) : nullptr, GetBranch()))
+        ThrowGlobalLinkError(unit, m_enrollBuilding, kUnitTableName);
+    CheckGlobalLink(unit, m_upgradeBuilding, buildings, kUnitTableName);
     if (m_prevId.IsEmpty()) return;
     const CUnitTypeTable* units = holder.GetUnits();
     const auto* previous = dynamic_cast<const TUsRacialSoldier*>(units ? units->Find(m_prevId) : nullptr);

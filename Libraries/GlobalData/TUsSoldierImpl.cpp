@@ -96,21 +96,18 @@ IAttack* TUsSoldierImpl::GetAttack2() const {
 
 void TUsSoldierImpl::Link(const CGlobalData& holder) {
     const CNorvastID& unit = m_data.id;
-    // A table that is not loaded (yet) is not checked; once every table loads, each is there.
+    // A table that is not there holds nothing: every identifier it should hold fails the link.
     const CNorvastID& race = GetRaceId();
-    if (const CGlobalObjectTable* races = holder.GetRaces())
-        CheckGlobalLink(unit, race, races, kUnitTableName);
+    CheckGlobalLink(unit, race, holder.GetRaces(), kUnitTableName);
     if (race.IsEmpty()) {
         char text[CNorvastID::kTextSize];
         ThrowDbFormatted("Soldier: Invalid owner for unit '%s'", unit.ToString(text));
     }
-    if (const CAttackTable* attacks = holder.GetAttacks()) {
-        CheckGlobalLink(unit, m_data.attack, attacks, kUnitTableName);
-        CheckGlobalLink(unit, m_data.attack2, attacks, kUnitTableName);
-    }
-    if (const CDynUpgradeTable* upgrades = holder.Tables().Get<CDynUpgradeTable>(kSlotDynUpgrades)) {
-        for (const CNorvastID* upgrade : {&m_data.dynUpgrade1, &m_data.dynUpgrade2})
-            if (!upgrade->IsEmpty() && !upgrades->Find(*upgrade))
-                ThrowGlobalLinkError(unit, *upgrade, kUnitTableName);
-    }
+    const CAttackTable* attacks = holder.GetAttacks();
+    CheckGlobalLink(unit, m_data.attack, attacks, kUnitTableName);
+    CheckGlobalLink(unit, m_data.attack2, attacks, kUnitTableName);
+    const CDynUpgradeTable* upgrades = holder.GetDynUpgrades();
+    for (const CNorvastID* upgrade : {&m_data.dynUpgrade1, &m_data.dynUpgrade2})
+        if (!upgrade->IsEmpty() && !(upgrades && upgrades->Find(*upgrade)))
+            ThrowGlobalLinkError(unit, *upgrade, kUnitTableName);
 }

@@ -88,8 +88,8 @@ public:
     const CNorvastID& GetDynUpgrade2() const override { return m_data.dynUpgrade2; }
     bool IsWaterOnly() const override { return m_data.waterOnly; }
 
-    // The part's link check: race, attacks and dynamic upgrades must exist (a table that is not
-    // loaded is not checked); an empty race throws "Soldier: Invalid owner for unit '%s'".
+    // The part's link check: race, attacks and dynamic upgrades must exist; an empty race throws
+    // "Soldier: Invalid owner for unit '%s'".
     virtual void Link(const CGlobalData& holder);
 
     void GetData(TUsSoldierData& out) const { out = m_data; }

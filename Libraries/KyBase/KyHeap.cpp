@@ -1,13 +1,35 @@
 #include "KyBase/KyHeap.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
-void* KyHeapAlloc(size_t size) { return std::malloc(size ? size : 1); }
+namespace {
 
-void* KyHeapResize(void* block, size_t size) { return std::realloc(block, size ? size : 1); }
+std::atomic<size_t> g_refusalLimit{0};
 
-void KyHeapFree(void* block) { std::free(block); }
+bool Refused(size_t size) {
+    const size_t limit = g_refusalLimit.load(std::memory_order_relaxed);
+    return limit != 0 && size > limit;
+}
+
+} // namespace
+
+void* KyHeapAlloc(size_t size) {
+    return Refused(size) ? nullptr : std::malloc(size ? size : 1);
+}
+
+void* KyHeapResize(void* block, size_t size) {
+    return Refused(size) ? nullptr : std::realloc(block, size ? size : 1);
+}
+
+size_t KyHeapSetRefusalLimit(size_t bytes) {
+    return g_refusalLimit.exchange(bytes);
+}
+
+void KyHeapFree(void* block) {
+    std::free(block);
+}
 
 namespace {
 

@@ -8,6 +8,10 @@ void* KyHeapAlloc(size_t size);
 // block then stays valid.
 void* KyHeapResize(void* block, size_t size);
 void KyHeapFree(void* block);
+// Makes the heap refuse (answer null for) every block above `bytes`; 0 lifts the limit. Answers the
+// previous limit. A memory budget for a process, and the way tests reach the paths that handle a
+// refused block.
+size_t KyHeapSetRefusalLimit(size_t bytes);
 
 // The allocator interface every engine container holds a pointer to.
 class IKyAllocator {

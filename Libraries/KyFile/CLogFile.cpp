@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 CLogFile::CLogFile(const char* path) : m_lock(ky::CreateCriticalSection()) {
@@ -30,7 +31,8 @@ void CLogFile::Write(const char* line) {
     lock.Enter();
     if (line) std::fputs(line, m_file);
     std::fputc('\n', m_file);
-    std::fflush(m_file);
+    // Every flush is committed to disk, so the lines before a crash of the whole machine survive.
+    if (std::fflush(m_file) == 0) fdatasync(fileno(m_file));
 }
 
 void CLogFile::WriteFormat(const char* format, ...) {

@@ -17,7 +17,7 @@ public:
     CLogFile(const CLogFile&) = delete;
     CLogFile& operator=(const CLogFile&) = delete;
 
-    // Appends the line and "\n", then flushes; nothing when the log is off.
+    // Appends the line and "\n", then flushes and commits it to disk; nothing when the log is off.
     virtual void Write(const char* line);
 
     // Formats a printf-style line and passes it to Write.

@@ -66,6 +66,8 @@ struct CKyThread::State {
     KyDispatchCursors<MessageMap::iterator> cursors;
 
     std::thread thread;
+    // Set by the worker itself while it runs (the handle may not be stored yet when it starts).
+    std::atomic<std::thread::id> workerId{};
     std::atomic<bool> running{false};
     int priority = 0;
 
@@ -144,11 +146,15 @@ void CKyThread::Stop() {
     State& s = *m_state;
     if (!s.thread.joinable()) return;
     if (s.running.load()) ky::PostMessage(s.window.load(), ky::WM_CLOSE, 0, 0);
+    // The worker cannot wait for its own end: asked from one of its handlers, the close is only
+    // posted, and the thread is collected by a later Stop, Start or the destructor.
+    if (std::this_thread::get_id() == s.workerId.load()) return;
     s.thread.join();
 }
 
 void CKyThread::ThreadProcedure() {
     State& s = *m_state;
+    s.workerId = std::this_thread::get_id();
     // A stack overflow on this thread is still reported by the crash report.
     ky::PrepareCrashStack();
     ApplyThreadPriority(s.priority);
@@ -159,9 +165,11 @@ void CKyThread::ThreadProcedure() {
         s.SignalStart(succeeded);
     } catch (...) {
         s.SignalStart(false);
+        s.workerId = std::thread::id();
         s.running = false;
         throw; // an exception leaving the thread body ends the process through the crash report
     }
+    s.workerId = std::thread::id();
     s.running = false;
 }
 

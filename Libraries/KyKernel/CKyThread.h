@@ -46,7 +46,8 @@ public:
     // The thread has started and not yet ended. Any thread.
     bool IsRunning() const;
     // Posts WM_CLOSE to the thread's window and waits for the thread to end; nothing when it does
-    // not run. Also collects a thread that has ended by itself.
+    // not run. Also collects a thread that has ended by itself. Called on the worker itself, it only
+    // posts the close.
     void Stop();
 
     // The thread's window; null while none exists. Any thread.

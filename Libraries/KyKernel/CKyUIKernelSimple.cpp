@@ -178,7 +178,7 @@ int CKyUIKernelSimple::MessageBoxRes(uint32_t stringId, uint32_t type) {
 }
 
 int CKyUIKernelSimple::MessageBox(const char* text, uint32_t type) {
-    return ky::MessageBox(m_impl->window.load(), text ? text : "", m_impl->title, type);
+    return ky::MessageBox(m_impl->window.load(), text ? text : "", m_impl->title.c_str(), type);
 }
 
 const char* CKyUIKernelSimple::GetTitle() const {

@@ -212,7 +212,9 @@ bool CNamedRecordDb::DeleteRecord(const char* name) {
     Normalise(name, key);
     const size_t at = LowerBound(key);
     if (at >= m_names.size() || std::strcmp(m_names[at].name, key) != 0) return false;
-    if (!m_db.Delete(m_names[at].key)) return false;
+    // The name goes even when its record cannot be deleted (a name left pointing at a missing
+    // record can be removed this way); the record count check below reports the mismatch.
+    m_db.Delete(m_names[at].key);
     m_names.erase(m_names.begin() + static_cast<ptrdiff_t>(at));
     if (!WriteIndex()) return false;
     return m_db.GetCount() == static_cast<int32_t>(m_names.size()) + 2;

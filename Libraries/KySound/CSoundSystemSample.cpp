@@ -61,6 +61,8 @@ refcount_ptr<CSoundSystemSample> CSoundSystemSample::GetRef() {
 }
 
 void CSoundSystemSample::Destroy() {
+    // Everything stops now, also while a wave store still holds the player.
+    if (Singleton()) Singleton()->StopAll();
     Singleton().reset();
 }
 

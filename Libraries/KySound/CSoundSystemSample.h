@@ -45,7 +45,8 @@ public:
     static bool Create();
     // A counted reference to the player; empty before Create.
     static refcount_ptr<CSoundSystemSample> GetRef();
-    // Stops everything, gives the voices back and drops the singleton (program end).
+    // Stops everything at once and drops the singleton (program end); the voices go back with the
+    // last reference.
     static void Destroy();
 
     // Starts a sample: a wave image, or an MP3 image when `asNamedFile` is set (then `size` must

@@ -29,6 +29,11 @@ refcount_ptr<CSoundSystemStream> CSoundSystemStream::GetRef() {
 }
 
 void CSoundSystemStream::Destroy() {
+    // Every stream closes now, also while a user still holds the player.
+    if (CSoundSystemStream* player = Singleton().get()) {
+        while (!player->m_streams.empty())
+            player->Close(player->m_streams.front().handle);
+    }
     Singleton().reset();
 }
 

@@ -31,7 +31,7 @@ public:
     // A counted reference to the player, made by the first call. Empty while no sound system or
     // no UI manager exists.
     static refcount_ptr<CSoundSystemStream> GetRef();
-    // Closes every open stream and drops the singleton (program end).
+    // Closes every open stream at once and drops the singleton (program end).
     static void Destroy();
 
     // Opens a file (a path as the data give it: backslashes and any letter case are mapped) at the

@@ -407,7 +407,7 @@ DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
     return m_dated ? DbfError::None : WriteCount();
 }
 
-DbfError DbfFile::AppendRecord(const uint8_t* record) {
+DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
     std::lock_guard lock(m_mutex);
     if (m_fd < 0) return DbfError::NotOpen;
     if (!m_writable) return DbfError::ReadOnly;
@@ -421,6 +421,7 @@ DbfError DbfFile::AppendRecord(const uint8_t* record) {
         --m_count; // the slot is reused by the next append
         return e;
     }
+    index = m_count - 1;
     return DbfError::None;
 }
 

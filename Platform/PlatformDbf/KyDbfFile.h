@@ -54,8 +54,9 @@ public:
     // Whole records by number from 0; the buffer holds RecordLength bytes.
     DbfError ReadRecord(uint32_t index, uint8_t* record) const;
     DbfError WriteRecord(uint32_t index, const uint8_t* record);
-    // Appends a record after the last one and stores the new count in the header at once.
-    DbfError AppendRecord(const uint8_t* record);
+    // Appends a record after the last one and stores the new count in the header at once. `index`
+    // gets the new record's number, which a clone appending at the same time cannot take.
+    DbfError AppendRecord(const uint8_t* record, uint32_t& index);
     // Remembers that a record was deleted: the file is packed when it closes.
     void MarkDeleted();
 

@@ -204,9 +204,10 @@ bool DbfTable::AppendBlank() {
     if (!m_file->Writable()) return Fail(DbfError::ReadOnly, m_name);
     if (!Flush()) return false;
     std::vector<uint8_t> blank(m_file->RecordLength(), ' ');
-    if (DbfError e = m_file->AppendRecord(blank.data()); e != DbfError::None) return Fail(e, m_name);
+    uint32_t index = 0;
+    if (DbfError e = m_file->AppendRecord(blank.data(), index); e != DbfError::None) return Fail(e, m_name);
     m_record = std::move(blank);
-    m_index = m_file->RecordCount() - 1;
+    m_index = index;
     m_eof = false;
     m_bof = false;
     m_changed = false;

@@ -18,6 +18,14 @@ uint32_t ReadLe32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// Held while an end routine runs and while a routine is changed or a voice given back, so that once
+// SetEndRoutine or Release has returned no routine of the old setting is running or still to come.
+// Taken on the audio thread under the mixer's audio lock: nothing may call into the mixer holding it.
+std::mutex& FinishLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 bool EndsWithNoCase(std::string_view s, std::string_view tail) {
     if (s.size() < tail.size()) return false;
     for (size_t i = 0; i < tail.size(); ++i) {
@@ -63,6 +71,8 @@ void SoundSample::Release(SoundSample* sample) {
     }
     {
         std::lock_guard lock(SoundMixer::Lock());
+        // An end the mixer is reporting right now finishes before the voice goes.
+        std::lock_guard finish(FinishLock());
         SoundMixer::Voices()[sample->m_voice].store(nullptr);
     }
     delete sample;
@@ -86,7 +96,7 @@ void SoundSample::SetPan(int32_t pan) {
 }
 
 void SoundSample::SetEndRoutine(EndRoutine routine, void* user) {
-    std::lock_guard lock(m_routineLock);
+    std::lock_guard lock(FinishLock());
     m_routine = routine;
     m_user = routine ? user : nullptr;
 }
@@ -169,19 +179,13 @@ void SoundSample::DropImageLocked() {
 
 void SoundSample::OnChannelFinished(int channel) {
     if (channel < 0 || channel >= SoundMixer::kMaxVoices) return;
+    std::lock_guard lock(FinishLock());
     if (SoundSample* sample = SoundMixer::Voices()[channel].load()) sample->Finished();
 }
 
 void SoundSample::Finished() {
     m_status.store(STATUS_DONE);
-    EndRoutine routine;
-    void* user;
-    {
-        std::lock_guard lock(m_routineLock);
-        routine = m_routine;
-        user = m_user;
-    }
-    if (routine) routine(this, user);
+    if (m_routine) m_routine(this, m_user);
 }
 
 void SoundSample::ApplyGains(int, void* stream, int length, void* user) {

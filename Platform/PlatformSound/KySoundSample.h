@@ -31,7 +31,8 @@ public:
     // A voice of the driver, idle (STATUS_DONE), volume 127, pan 64, loop count 1. Null without a
     // driver or when the driver has handed out all its voices (preference SOUND_PREF_MAX_VOICES).
     static SoundSample* Allocate(SoundDriver* driver);
-    // Ends the voice's sound (its end routine runs) and gives the voice back. Null does nothing.
+    // Ends the voice's sound (its end routine runs) and gives the voice back; an end routine running
+    // on the audio thread finishes first. Null does nothing.
     static void Release(SoundSample* sample);
 
     // Ends a playing sound, drops the image and resets volume, pan and loop count.
@@ -41,7 +42,8 @@ public:
     int32_t Volume() const { return m_volume.load(); }
     void SetPan(int32_t pan);
     int32_t Pan() const { return m_pan.load(); }
-    // Null removes the routine.
+    // Null removes the routine. Waits for a routine that is running: once this returns, the old
+    // routine is neither running nor called again.
     void SetEndRoutine(EndRoutine routine, void* user);
 
     // A wave file image ("RIFF" ... "WAVE"); size 0 takes the size from the image's RIFF header.
@@ -92,7 +94,7 @@ private:
     std::atomic<int32_t> m_pan{SOUND_PAN_CENTRE};
     std::atomic<int32_t> m_status{STATUS_DONE};
 
-    std::mutex m_routineLock; // the routine is read on the audio thread
+    // Read on the audio thread; guarded by the library's finish lock.
     EndRoutine m_routine = nullptr;
     void* m_user = nullptr;
 

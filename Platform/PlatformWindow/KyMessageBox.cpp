@@ -58,8 +58,8 @@ int MessageBoxDefaultAnswer(uint32_t type) {
     return buttons[DefaultIndex(type, buttons.size())].id;
 }
 
-int MessageBox(Window* owner, std::string_view text, std::string_view caption, uint32_t type) {
-    const std::string title = caption.empty() ? std::string("Error") : std::string(caption);
+int MessageBox(Window* owner, std::string_view text, const char* caption, uint32_t type) {
+    const std::string title = caption ? std::string(caption) : std::string("Error");
     const auto buttons = Buttons(type);
     if (!IsHeadless()) {
         std::vector<SDL_MessageBoxButtonData> data;

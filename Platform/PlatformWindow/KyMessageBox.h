@@ -37,10 +37,10 @@ inline constexpr int IDNO = 7;
 inline constexpr int IDTRYAGAIN = 10;
 inline constexpr int IDCONTINUE = 11;
 
-// Shows `text` with `caption` ("Error" when empty) over `owner` (the main window, or none) and
-// returns the answer. An unknown button set is shown as MB_OK. When the box cannot be shown the
-// text goes to standard error and the default answer comes back, as headless.
-int MessageBox(Window* owner, std::string_view text, std::string_view caption, uint32_t type);
+// Shows `text` with `caption` ("Error" when null; an empty caption stays empty) over `owner` (the
+// main window, or none) and returns the answer. An unknown button set is shown as MB_OK. When the box
+// cannot be shown the text goes to standard error and the default answer comes back, as headless.
+int MessageBox(Window* owner, std::string_view text, const char* caption, uint32_t type);
 
 // The answer of the default button of a box type (what a headless box answers).
 int MessageBoxDefaultAnswer(uint32_t type);

@@ -316,4 +316,20 @@ TEST_F(RuleTables, MessagesCompleteForEveryRace) {
     EXPECT_EQ(result.code, -1);
     EXPECT_STREQ(result.message.c_str(),
                  "Missing AI message category L_HATE_MESSAGE for race 'The Wildlands'");
+
+    // Races in identifier order, each through every category: the Durnak holds (G000RR0002) lose
+    // L_TRADE_ACCEPTED (513, last in LAiMsg.dbf), the Pale Court (G000RR0004) L_NO_GOLD (511, before
+    // it); with the rows reversed, neither the texts' order nor the categories' decides.
+    source = original;
+    erase([&](const CSampleTable::Row& r) {
+        return (Field(source, r, "RACE_ID") == "G000RR0002" && Field(source, r, "MSG_CAT") == "513") ||
+               (Field(source, r, "RACE_ID") == "G000RR0004" && Field(source, r, "MSG_CAT") == "511");
+    });
+    std::reverse(source.rows.begin(), source.rows.end());
+    Build();
+    GlobalDataResetForTests();
+    result = LoadAll();
+    EXPECT_EQ(result.code, -1);
+    EXPECT_STREQ(result.message.c_str(),
+                 "Missing AI message category L_TRADE_ACCEPTED for race 'The Holds of Durnak'");
 }

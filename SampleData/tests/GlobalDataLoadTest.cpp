@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -43,12 +44,6 @@ protected:
     }
     void Build() {
         Build([](Tables&) {});
-    }
-    void BuildVariant(const std::string& name) {
-        std::string error;
-        m_env.reset();
-        ASSERT_TRUE(BuildSampleGame(SampleDataSourceDir(), m_dir.Path(), name, error)) << error;
-        m_env.reset(CDBEnvironmentFactory());
     }
 
     GlobalLoadResult Step() { return GlobalDataLoad(Globals().c_str(), m_env.get()); }
@@ -260,19 +255,77 @@ TEST_F(GlobalLoaderOnSample, RefusedCallsRunNoStep) {
     ASSERT_NE(GlobalDataHolder(), nullptr);
 }
 
+// A failing step keeps the tables it built before the failure, in the order the step builds them,
+// and leaves every later slot empty.
 TEST_F(GlobalLoaderOnSample, TablesBuiltBeforeAFailureStayInTheirSlots) {
-    BuildVariant("latts-missing");
-    int calls = 0;
-    GlobalLoadResult result = LoadAll(calls);
-    EXPECT_EQ(calls, 2);
-    EXPECT_EQ(result.code, -1);
-    const CGlobalData* holder = GlobalDataHolder();
-    ASSERT_NE(holder, nullptr);
-    EXPECT_FALSE(holder->IsLoaded());
-    EXPECT_NE(holder->GetTexts(), nullptr);
-    EXPECT_NE(holder->GetAttackClassTable(), nullptr);
-    for (int slot = LAttackSource::kSlot; slot < kGlobalSlotCount; ++slot)
-        EXPECT_TRUE(holder->Tables().IsEmpty(slot)) << "slot " << slot;
+    struct Case {
+        const char* what;
+        const char* variant;                 // a file of SampleData/Broken, or empty
+        std::function<void(Tables&)> change; // applied after the variant, when given
+        int call;                            // the call that fails
+        std::string message;                 // with %GLOBALS% for the Globals folder
+        std::set<int> filled;                // the slots that hold a table afterwards
+    };
+    auto range = [](int first, int last, std::set<int> more = {}) {
+        for (int slot = first; slot <= last; ++slot)
+            more.insert(slot);
+        return more;
+    };
+    const Case cases[] = {
+        {"second enumeration missing", "latts-missing", nullptr, 2,
+         "DB: Error opening '%GLOBALS%/LAttS.dbf': file not found", range(0, 1)},
+        {"fourth enumeration incomplete", "",
+         [](Tables& t) {
+             CSampleTable& branches = t.at("Globals/LUnitB.dbf");
+             CSampleTable::Row* row = ruletest::FindRow(branches, "TEXT", "L_SIDESHOW");
+             ASSERT_NE(row, nullptr);
+             branches.rows.erase(branches.rows.begin() + (row - branches.rows.data()));
+         },
+         2, "DB: Missing 'L_SIDESHOW' from 'LUnitB.dbf'", range(0, 3)},
+        // Buildings, units, modifiers, attacks, landmarks and items come before the races.
+        {"duplicate race", "races-duplicate-id", nullptr, 3,
+         "DB: Error duplicate record. id 'G000RR0001', table '%GLOBALS%/Grace.dbf'",
+         range(0, 32, {37, 38, 39, 40, 41})},
+        // The tile variations come before the rule variables, the unit generator after them.
+        {"rule variables missing", "gvars-missing", nullptr, 5,
+         "DB: Error opening '%GLOBALS%/GVars.dbf': file not found", range(0, 47)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tables tables = m_sources;
+        std::string error;
+        if (*c.variant) {
+            CSampleVariant variant;
+            ASSERT_TRUE(LoadSampleVariant(SampleDataSourceDir(), c.variant, variant, error)) << error;
+            ASSERT_TRUE(variant.Apply(tables, error)) << error;
+        }
+        if (c.change) c.change(tables);
+        kytest::TempDir dir;
+        ASSERT_TRUE(WriteSampleTables(tables, dir.Path(), nullptr, error)) << error;
+        GlobalDataResetForTests();
+        m_env.reset(CDBEnvironmentFactory());
+        const std::string globals = dir / "Globals";
+
+        GlobalLoadResult result;
+        int call = 0;
+        for (call = 1; call <= 6; ++call) {
+            result = GlobalDataLoad(globals.c_str(), m_env.get());
+            if (result.code != 1) break;
+        }
+        EXPECT_EQ(call, c.call);
+        EXPECT_EQ(result.code, -1);
+        std::string expected = c.message;
+        if (size_t at = expected.find("%GLOBALS%"); at != std::string::npos) expected.replace(at, 9, globals);
+        EXPECT_EQ(std::string(result.message.c_str()), expected);
+
+        const CGlobalData* holder = GlobalDataHolder();
+        ASSERT_NE(holder, nullptr);
+        EXPECT_FALSE(holder->IsLoaded());
+        EXPECT_EQ(GlobalDataGet(), nullptr);
+        for (int slot = 0; slot < kGlobalSlotCount; ++slot)
+            EXPECT_EQ(holder->Tables().IsEmpty(slot), !c.filled.count(slot)) << "slot " << slot;
+        m_env.reset();
+    }
 }
 
 namespace {

@@ -191,6 +191,61 @@ TEST_F(LordAndBuildingTypes, PerLordListsMayBeEmptyOrShared) {
     EXPECT_EQ(lords->FindLordByRaceAndCategory(LRaceCategory::L_HUMAN, LLordCategory::L_WARRIOR), warden);
 }
 
+// A lord reads its building list, then its spell research, then its leader upgrades, and links the
+// building list, then the leader upgrades, then the spell research: with faults in several lists,
+// the list met first is reported.
+TEST_F(LordAndBuildingTypes, PerLordListsReadAndLinkInOrder) {
+    struct Case {
+        const char* what;
+        bool buildings; // a fault in "GBuiList.dbf"
+        bool upgrades;  // in "GLeaUpg.dbf"
+        bool research;  // in "GSpellR.dbf"
+        std::string message;
+    };
+    const char* lord = "G000LR0001";
+    auto twice = [&](const char* file, const char* id) {
+        return "DB: Error duplicate record. id '" + std::string(id) + "', table '" + TableName(file) + "'";
+    };
+    auto unknown = [&](const char* id, const char* file) {
+        return "GLOBAL: Error linking '" + std::string(lord) + "' to '" + id + "' in file '" + file + "'";
+    };
+    const Case reading[] = {
+        {"building list first", true, true, true, twice("GBuiList.dbf", "G000BB0001")},
+        {"spell research next", false, true, true, twice("GSpellR.dbf", "G000SS0001")},
+        {"leader upgrades last", false, true, false, twice("GLeaUpg.dbf", "G000UM0001")},
+    };
+    for (const Case& c : reading) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        if (c.buildings) Source("GBuiList.dbf").rows.push_back({lord, "G000BB0001"});
+        if (c.research)
+            Source("GSpellR.dbf").rows.push_back({lord, "G000SS0001", "G0010:R0000:Y0000:E0000:W0000"});
+        if (c.upgrades)
+            Source("GLeaUpg.dbf").rows.push_back({lord, "G000UM0001", "2", "60", "X017TA0065", "X017TA0066"});
+        Build();
+        EXPECT_EQ(LoadLords(), c.message);
+    }
+    const Case linking[] = {
+        {"building list first", true, true, true, unknown("G000BB00ff", "GBuiList.dbf")},
+        {"leader upgrades next", false, true, true, unknown("G000UM00ff", "GLeaUpg.dbf")},
+        {"spell research last", false, false, true, unknown("G000SS00ff", "GSpellR.dbf")},
+    };
+    for (const Case& c : linking) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        if (c.buildings) Source("GBuiList.dbf").rows.push_back({lord, "G000BB00ff"});
+        if (c.research)
+            Source("GSpellR.dbf").rows.push_back({lord, "G000SS00ff", "G0010:R0000:Y0000:E0000:W0000"});
+        if (c.upgrades)
+            Source("GLeaUpg.dbf").rows.push_back({lord, "G000UM00ff", "2", "60", "X017TA0065", "X017TA0066"});
+        Build();
+        GlobalDataResetForTests();
+        GlobalLoadResult result = LoadAll();
+        EXPECT_EQ(result.code, -1);
+        EXPECT_EQ(std::string(result.message.c_str()), c.message);
+    }
+}
+
 TEST_F(LordAndBuildingTypes, MinimumLevelAndPriorityBounds) {
     struct Case {
         const char* field;

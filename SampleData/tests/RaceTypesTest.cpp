@@ -313,6 +313,137 @@ TEST_F(RaceTypes, LeaderNameLengthAndPlayerTextRepeats) {
     }
 }
 
+// Two faults in one race: the one met first is reported. A row is read city information, leader
+// names, male then female player descriptions, then its own fields with the soldiers before the
+// leaders; a race links its guardian, noble, leaders and soldiers, then the soldiers' branches,
+// the city information (sizes in order) and the capital's protection; every race is linked before
+// the required categories are looked for.
+TEST_F(RaceTypes, TheFirstFaultInReadAndLinkOrderIsReported) {
+    auto setRow = [this](const char* file, const char* key, const char* keyValue, const char* field,
+                         const char* value) { SetField(Source(file), key, keyValue, field, value); };
+    // Selects the row of a race and size in "GCityInf.dbf" by position.
+    auto cityRow = [this](const char* race, int size) -> CSampleTable::Row* {
+        CSampleTable& t = Source("GCityInf.dbf");
+        int r = t.FieldIndex("RACE_ID"), s = t.FieldIndex("SIZE");
+        for (CSampleTable::Row& row : t.rows)
+            if (row[static_cast<size_t>(r)] == race && row[static_cast<size_t>(s)] == std::to_string(size))
+                return &row;
+        ADD_FAILURE() << race << " size " << size;
+        return nullptr;
+    };
+    auto setCityProtection = [&](const char* race, int size, const char* value) {
+        if (CSampleTable::Row* row = cityRow(race, size))
+            (*row)[static_cast<size_t>(Source("GCityInf.dbf").FieldIndex("PROTECTION"))] = value;
+    };
+    auto dropCitySize = [&](const char* race, int size) {
+        std::vector<CSampleTable::Row>& rows = Source("GCityInf.dbf").rows;
+        if (CSampleTable::Row* row = cityRow(race, size)) rows.erase(rows.begin() + (row - rows.data()));
+    };
+    const std::string dwarfQuery = "UPPER(RACE_ID) = \"G000RR0002\"";
+    const std::string link = "GLOBAL: Error linking 'G000RR0001' to '";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"city information before leader names",
+         [&] {
+             dropCitySize(kDwarf, 3);
+             setRow("TLeader.dbf", "TEXT", "Brokk Deephammer", "TEXT", "");
+         },
+         TableName("GCityInf.dbf")},
+        {"leader names before player descriptions",
+         [&] {
+             setRow("TLeader.dbf", "TEXT", "Brokk Deephammer", "TEXT", "");
+             setRow("TPlayer.dbf", "TEXT_M", "A master of the deep forges", "TEXT_M", "");
+         },
+         "DB: Error empty string. Table '" + TableName("TLeader.dbf") + "'. Query '" + dwarfQuery + "'"},
+        {"every male description before the first female one",
+         [&] {
+             setRow("TPlayer.dbf", "TEXT_F", "A mistress of the deep forges", "TEXT_F", "");
+             setRow("TPlayer.dbf", "TEXT_M", "A keeper of old grudges", "TEXT_M",
+                    "A master of the deep forges");
+         },
+         "DB: Error duplicate record. 'A master of the deep forges'. Table '" + TableName("TPlayer.dbf") +
+             "', Query '" + dwarfQuery + "'"},
+        {"player descriptions before the race's own fields",
+         [&] {
+             setRow("TPlayer.dbf", "TEXT_F", "A mistress of the deep forges", "TEXT_F", "");
+             SetRace(kDwarf, "REGEN_H", "101");
+         },
+         "DB: Error empty string. Table '" + TableName("TPlayer.dbf") + "'. Query '" + dwarfQuery + "'"},
+        {"protection before guardian",
+         [&] {
+             SetRace(kDwarf, "PROTECTION", "bad");
+             SetRace(kDwarf, "GUARDIAN", "worse");
+         },
+         "DB: Invalid value 'bad' in field 'PROTECTION'.\n    Table is '" + TableName("Grace.dbf") +
+             "'\n    Query is '.T.'"},
+        {"soldiers before leaders",
+         [&] {
+             SetRace(kDwarf, "SOLDIER_3", "G000UU0033");
+             SetRace(kDwarf, "LEADER_2", "G000UU0030");
+         },
+         "DB: Error duplicate record. id 'G000UU0033', table '" + TableName("Grace.dbf") + "'"},
+        {"guardian before noble",
+         [&] {
+             SetRace(kHuman, "GUARDIAN", "G000UU00fe");
+             SetRace(kHuman, "NOBLE", "G000UU00ff");
+         },
+         link + "G000UU00fe' in file 'Grace.dbf'"},
+        {"noble before leaders",
+         [&] {
+             SetRace(kHuman, "NOBLE", "G000UU00fe");
+             SetRace(kHuman, "LEADER_1", "G000UU00ff");
+         },
+         link + "G000UU00fe' in file 'Grace.dbf'"},
+        {"leaders before soldiers",
+         [&] {
+             SetRace(kHuman, "LEADER_4", "G000UU00fe");
+             SetRace(kHuman, "SOLDIER_1", "G000UU00ff");
+         },
+         link + "G000UU00fe' in file 'Grace.dbf'"},
+        {"a soldier that is no unit type before the branches it lacks",
+         [&] { SetRace(kHuman, "SOLDIER_5", "G000UU00ff"); }, link + "G000UU00ff' in file 'Grace.dbf'"},
+        {"branches before city information",
+         [&] {
+             SetRace(kHuman, "SOLDIER_5", "G000000000");
+             setCityProtection(kHuman, 1, "G000UM00ff");
+         },
+         "GLOBAL: Error missing unit branch 'L_SIDESHOW' for 'G000RR0001'"},
+        {"city sizes in order",
+         [&] {
+             setCityProtection(kHuman, 4, "G000UM00fe");
+             setCityProtection(kHuman, 2, "G000UM00fd");
+         },
+         "VillageInfo: Invalid protection 'G000UM00fd'"},
+        {"city information before the capital's protection",
+         [&] {
+             setCityProtection(kHuman, 3, "G000UM00fe");
+             SetRace(kHuman, "PROTECTION", "G000UM00ff");
+         },
+         "VillageInfo: Invalid protection 'G000UM00fe'"},
+        {"every race linked before the categories are looked for",
+         [&] {
+             SetRace("G000RR0004", "RACE_TYPE", Value("LRace.dbf", "TEXT", "L_NEUTRAL_WOLF", "ID"));
+             SetRace(kNeutral, "NOBLE", "G000UU00ff");
+         },
+         "GLOBAL: Error linking 'G000RR0005' to 'G000UU00ff' in file 'Grace.dbf'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        ASSERT_TRUE(LoadSampleTables(SampleDataSourceDir(), m_sources, error)) << error;
+        c.change();
+        Build();
+        GlobalDataResetForTests();
+        GlobalLoadResult result = LoadAll();
+        EXPECT_EQ(result.code, -1);
+        EXPECT_EQ(std::string(result.message.c_str()), c.message);
+    }
+}
+
 // Only sizes 1 to 4 protect through a unit modifier; the size-5 protection is never checked.
 TEST_F(RaceTypes, CityProtectionOfSizesOneToFour) {
     CSampleTable& city = Source("GCityInf.dbf");

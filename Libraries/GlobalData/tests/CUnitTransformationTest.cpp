@@ -131,6 +131,24 @@ TEST(TransformationLinks, AreCheckedAtLoad) {
     }
 }
 
+// A holder without the attacks or the units table holds none of them: every row fails its link.
+TEST(TransformationLinks, TablesThatAreNotThereHoldNothing) {
+    umtest::GlobalsFolder folder;
+    WriteTransformations(folder, {{"G000AA0003", "G000UU0002"}});
+    CGlobalData& holder = folder.Load();
+    EXPECT_EQ(gdtest::ErrorOf([&] { LoadUnitTransformations(folder.Path().c_str(), folder.Env(), holder); }),
+              "GLOBAL: Error linking 'G000AA0003' to 'G000AA0003' in file 'GTransf.dbf'");
+
+    GeneratorWorld w; // the attack G000AA0003, and no units table
+    w.AddAttack(w.Attack(GeneratorWorld::AttackId(3)));
+    w.Finish();
+    w.Holder().Tables().Set<CUnitTypeTable>(kSlotUnits, nullptr);
+    WriteTransformations(w.Folder(), {{"G000AA0003", "G000UU0002"}});
+    EXPECT_EQ(gdtest::ErrorOf(
+                  [&] { LoadUnitTransformations(w.Folder().Path().c_str(), w.Folder().Env(), w.Holder()); }),
+              "GLOBAL: Error linking 'G000AA0003' to 'G000UU0002' in file 'GTransf.dbf'");
+}
+
 TEST_F(Transformations, MissingUnitTypesAreSkippedAtRunTime) {
     CUnitTransformTable built(w.Holder());
     built.Append(Id("G000AA0003"), Id("G000UU0009"));

@@ -309,6 +309,49 @@ TEST_F(UnitTypes, ImmunitiesGroundsAndAbilities) {
     EXPECT_FALSE(QueryIUsStackLeader(Unit("G000UU0005"))->CanMoveOn(LGroundCategory::L_FOREST));
 }
 
+// A key may appear once per unit in each companion table, whatever the rest of the row says; the
+// same key for two units is fine.
+TEST_F(UnitTypes, CompanionTablesHoldEachKeyOncePerUnit) {
+    const std::string fire = V<LAttackSource>("L_FIRE"), poison = V<LAttackClass>("L_POISON");
+    const std::string once = V<LImmuneCat>("L_ONCE"), always = V<LImmuneCat>("L_ALWAYS");
+    const std::string forest = V<LGroundCategory>("L_FOREST"), rod = V<LLeaderAbility>("L_ROD");
+    auto duplicate = [&](const char* what, const char* table, const char* unit) {
+        return std::string("DB: Duplicate ") + what + " '" + unit + "'. Table '" + m_folder.Path() + "/" +
+               table + "'";
+    };
+    struct Case {
+        const char* what;
+        SubTableRows sub;
+        std::string message;
+    };
+    Case cases[] = {
+        {"one source twice with two categories",
+         {},
+         duplicate("immunity for unit", "GImmu.dbf", "G000UU0001")},
+        {"one class twice", {}, duplicate("immunity for unit", "GImmuC.dbf", "G000UU0001")},
+        {"one ground twice", {}, duplicate("movement for unit", "GMAbi.dbf", "G000UU0002")},
+        {"one ability twice", {}, duplicate("ability for leader", "GLAbi.dbf", "G000UU0002")},
+        {"the same keys for two units", {}, ""},
+    };
+    cases[0].sub.immunities = {{"G000UU0001", fire, once}, {"G000UU0001", fire, always}};
+    cases[1].sub.classImmunities = {{"G000UU0001", poison, once}, {"G000UU0001", poison, once}};
+    cases[2].sub.grounds = {{"G000UU0002", forest}, {"G000UU0002", forest}};
+    cases[3].sub.abilities = {{"G000UU0002", rod}, {"G000UU0002", rod}};
+    cases[4].sub.immunities = {{"G000UU0001", fire, once}, {"G000UU0002", fire, always}};
+    cases[4].sub.classImmunities = {{"G000UU0001", poison, once}, {"G000UU0002", poison, once}};
+    cases[4].sub.grounds = {{"G000UU0002", forest}, {"G000UU0003", forest}};
+    cases[4].sub.abilities = {{"G000UU0002", rod}, {"G000UU0003", rod}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m_folder.LoadUnits(
+                      {SoldierRow("G000UU0001"), LeaderRow("G000UU0002"), NobleRow("G000UU0003")}, c.sub),
+                  c.message);
+    }
+    EXPECT_EQ(QueryIUsSoldier(Unit("G000UU0002"))->GetImmunityBySource(LAttackSource::L_FIRE),
+              LImmuneCat::L_ALWAYS);
+    EXPECT_TRUE(QueryIUsStackLeader(Unit("G000UU0003"))->HasAbility(LLeaderAbility::L_ROD));
+}
+
 TEST_F(UnitTypes, SummonsLeadByTheirSize) {
     Load({With(SummonRow("G000UU0001"), {{"SIZE_SMALL", "F"}, {"LEADERSHIP", "6"}, {"LIFE_TIME", "4"}}),
           With(SummonRow("G000UU0002"), {{"LEADERSHIP", "6"}}),
@@ -415,6 +458,8 @@ TEST_F(UnitTypes, LinksCheckRacesBuildingsAttacksAndUpgrades) {
         bool races;
         bool buildings;
         std::string message;
+        bool upgrades = true;
+        bool attacks = true;
     };
     const Case cases[] = {
         {"every reference present", "G000UU0020", {}, true, true, ""},
@@ -424,7 +469,12 @@ TEST_F(UnitTypes, LinksCheckRacesBuildingsAttacksAndUpgrades) {
          true,
          true,
          link("G000UU0020", "G000RR0009")},
-        {"races not loaded are not checked", "G000UU0020", {{"RACE_ID", "G000RR0009"}}, false, true, ""},
+        {"no races table: the race of the first unit is not found",
+         "G000UU0020",
+         {},
+         false,
+         true,
+         link("G000UU0010", "G000RR0001")},
         {"a hiring building of another branch",
          "G000UU0022",
          {{"BRANCH", V<LUnitBranch>("L_ARCHER")}},
@@ -450,12 +500,13 @@ TEST_F(UnitTypes, LinksCheckRacesBuildingsAttacksAndUpgrades) {
          true,
          true,
          link("G000UU0021", "G000BB0009")},
-        {"buildings not loaded are not checked",
+        {"no buildings table: the upgrade building is not found",
          "G000UU0021",
-         {{"UPGRADE_B", "G000BB0009"}},
+         {},
          true,
          false,
-         ""},
+         link("G000UU0021", "G000BB0001")},
+
         {"an attack that does not exist",
          "G000UU0010",
          {{"ATTACK_ID", "G000AA0009"}},
@@ -476,6 +527,21 @@ TEST_F(UnitTypes, LinksCheckRacesBuildingsAttacksAndUpgrades) {
          true,
          true,
          link("G000UU0020", "G000DU0009")},
+        {"no dynamic upgrades table: the upgrade is not found",
+         "G000UU0020",
+         {{"DYN_UPG2", "G000DU0001"}},
+         true,
+         true,
+         link("G000UU0020", "G000DU0001"),
+         false},
+        {"no attacks table: the attack is not found",
+         "G000UU0010",
+         {},
+         true,
+         true,
+         link("G000UU0010", "G000AA0001"),
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -484,8 +550,10 @@ TEST_F(UnitTypes, LinksCheckRacesBuildingsAttacksAndUpgrades) {
             if (row.at("UNIT_ID") == c.unit) row = With(row, c.changes);
         UnitFolder folder;
         ASSERT_EQ(folder.LoadUnits(rows), "");
-        ASSERT_EQ(folder.LoadAttacks({AttackRow("G000AA0001")}), "");
-        folder.SetDynUpgrades({"G000DU0001"});
+        if (c.attacks) {
+            ASSERT_EQ(folder.LoadAttacks({AttackRow("G000AA0001")}), "");
+        }
+        if (c.upgrades) folder.SetDynUpgrades({"G000DU0001"});
         if (c.races) folder.SetRaces({"G000RR0001", "G000RR0002"});
         if (c.buildings) folder.LoadBuildings();
         EXPECT_EQ(folder.LinkUnits(), c.message);
@@ -560,6 +628,10 @@ TEST_F(UnitTypes, LeaderChainsGoUpOneLevelAndLoseNothing) {
          {},
          "GLOBAL: Error linking 'G000UU0002' to 'G000UU0001' in file 'GUnits.dbf'"},
     };
+    // The race, attack and buildings the rows name.
+    m_folder.SetRaces({"G000RR0001"});
+    ASSERT_EQ(m_folder.LoadAttacks({AttackRow("G000AA0001")}), "");
+    m_folder.LoadBuildings();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SubTableRows sub;

@@ -1,5 +1,6 @@
 #include "KyBase/CKyStream.h"
 #include "KyBase/KyHeap.h"
+#include "KyHeapLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,30 @@ TEST(CStreamBits, GrowableStreamHoldsAtMostOneMebibyte) {
     EXPECT_FALSE(full.Stream(&one, 1));
     EXPECT_EQ(full.GetPosition(), 1048576);
     EXPECT_EQ(full.GetSize(), 1048576);
+}
+
+TEST(CStreamBits, ARefusedGrowthFailsAndKeepsTheStream) {
+    CStreamBits s;
+    ASSERT_TRUE(WriteBytes(s, 10));
+    uint8_t* block = s.GetData();
+    {
+        kytest::ScopedHeapLimit limit(2000); // 1024 bytes are granted, 4096 are not
+        EXPECT_FALSE(WriteBytes(s, 2000));
+        EXPECT_TRUE(WriteBytes(s, 1000)); // still room in the block it has
+    }
+    EXPECT_EQ(s.GetCapacity(), 1024);
+    EXPECT_EQ(s.GetPosition(), 1010);
+    EXPECT_EQ(s.GetData(), block);
+    EXPECT_EQ(std::memcmp(s.GetData(), Pattern(10).data(), 10), 0);
+
+    CStreamBits fresh; // the first block refused: nothing written, nothing held
+    {
+        kytest::ScopedHeapLimit limit(100);
+        EXPECT_FALSE(WriteBytes(fresh, 1));
+    }
+    EXPECT_EQ(fresh.GetCapacity(), 0);
+    EXPECT_EQ(fresh.GetPosition(), 0);
+    EXPECT_EQ(fresh.GetData(), nullptr);
 }
 
 TEST(CStreamBits, FixedWriteStreamTakesExactlyItsBufferAndNeverGrows) {

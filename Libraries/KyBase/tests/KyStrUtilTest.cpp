@@ -1,5 +1,6 @@
 #include "KyBase/KyStrUtil.h"
 #include "KyBase/RawBuffer.h"
+#include "KyHeapLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -211,4 +212,46 @@ TEST(RawBuffer, HoldsAtLeastOneByteAndResizes) {
     ASSERT_TRUE(b.Resize(0, true)); // nothing left: no block
     EXPECT_EQ(b.Size(), 0);
     EXPECT_EQ(b.Data(), nullptr);
+}
+
+TEST(RawBuffer, ARefusedBlockIsReportedAndLeavesTheBufferConsistent) {
+    {
+        kytest::ScopedHeapLimit limit(100);
+        RawBuffer refused(200);
+        EXPECT_EQ(refused.Size(), 0); // no block: no size either
+        EXPECT_EQ(refused.Data(), nullptr);
+        EXPECT_TRUE(refused.Resize(50, true)); // within the limit
+        EXPECT_EQ(refused.Size(), 50);
+    }
+
+    struct Case {
+        const char* name;
+        bool keep;
+        int32_t size;   // after the refused Resize
+        bool sameBlock; // the old block is still there, contents and all
+    };
+    const Case cases[] = {
+        {"keeping the contents: the old block stays", true, 10, true},
+        {"without keeping: the old block is gone", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawBuffer b(10);
+        std::memcpy(b.Data(), "0123456789", 10);
+        uint8_t* before = b.Data();
+        {
+            kytest::ScopedHeapLimit limit(100);
+            EXPECT_FALSE(b.Resize(200, c.keep));
+        }
+        EXPECT_EQ(b.Size(), c.size);
+        if (c.sameBlock) {
+            ASSERT_EQ(b.Data(), before);
+            EXPECT_EQ(std::memcmp(b.Data(), "0123456789", 10), 0);
+        } else {
+            EXPECT_EQ(b.Data(), nullptr);
+        }
+        ASSERT_TRUE(b.Resize(200, true)); // usable again once the heap gives the block
+        EXPECT_EQ(b.Size(), 200);
+        ASSERT_NE(b.Data(), nullptr);
+    }
 }

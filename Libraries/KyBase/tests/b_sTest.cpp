@@ -1,7 +1,11 @@
 #include "KyBase/b_s.h"
 #include "KyBase/os_exception.h"
+#include "KyHeapLimit.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <string>
 
 TEST(b_s, EmptyStringReadsAsEmptyTextAndCapacityGrowsInStepsOf16) {
     b_s s;
@@ -56,6 +60,43 @@ TEST(b_s, FindSubstrReplace) {
     s.replace(9, 5, "!", 1);
     EXPECT_EQ(s, "one 2 one!");
     EXPECT_THROW(s.replace(11, 0, "x", 1), os_out_of_range);
+}
+
+TEST(b_s, GrowingBeyondTheLargestLengthThrowsAndChangesNothing) {
+    const size_t tooLong = static_cast<size_t>(b_s::kMaxLength) + 1;
+    const char* bytes = "x"; // never read: the length is checked first
+    struct Case {
+        const char* name;
+        void (*grow)(b_s&, const char*, size_t);
+    };
+    const Case cases[] = {
+        {"make", [](b_s&, const char* p, size_t n) { b_s made(p, n); }},
+        {"assign", [](b_s& s, const char* p, size_t n) { s.assign(p, n); }},
+        {"append", [](b_s& s, const char* p, size_t n) { s.append(p, n - s.size()); }},
+        {"resize", [](b_s& s, const char*, size_t n) { s.resize(n); }},
+        {"reserve", [](b_s& s, const char*, size_t n) { s.reserve(n); }},
+        {"replace", [](b_s& s, const char* p, size_t n) { s.replace(1, 1, p, n - s.size() + 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b_s s("abc");
+        EXPECT_THROW(c.grow(s, bytes, tooLong), os_length_error);
+        EXPECT_EQ(s, "abc");
+    }
+}
+
+TEST(b_s, ARefusedBlockThrowsAndKeepsTheString) {
+    b_s s("abc");
+    const std::string longText(100, 'z');
+    {
+        kytest::ScopedHeapLimit limit(64);
+        EXPECT_THROW(s.append(longText.c_str()), std::bad_alloc);
+        EXPECT_THROW(s = longText.c_str(), std::bad_alloc);
+        EXPECT_THROW(s.replace(0, 0, longText.c_str(), longText.size()), std::bad_alloc);
+    }
+    EXPECT_EQ(s, "abc");
+    s.append(longText.c_str());
+    EXPECT_EQ(s.length(), 103);
 }
 
 TEST(os_exception, WhatTexts) {

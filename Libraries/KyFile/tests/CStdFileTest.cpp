@@ -184,6 +184,13 @@ TEST_F(CStdFileTest, WriteNeedsAWritableDirectFile) {
     ASSERT_TRUE(readOnly.Open(path.c_str(), true, OPEN_EXISTING));
     EXPECT_EQ(readOnly.Write("x", 1), 0u);
     EXPECT_EQ(kytest::ReadText(path), "data");
+
+    // A device that refuses every write: the failure shows as no byte written, never as success.
+    CStdFileHandle full;
+    if (full.Open("/dev/full", false, OPEN_EXISTING)) {
+        EXPECT_EQ(full.Write("x", 1), 0u);
+        EXPECT_EQ(full.WriteText("A\nB"), 0u);
+    }
 }
 
 TEST_F(CStdFileTest, EmptyFileOpensOnlyDirect) {

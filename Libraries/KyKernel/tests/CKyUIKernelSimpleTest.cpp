@@ -506,7 +506,14 @@ TEST(CKyUIKernelSimple, WithoutAWindowEverythingFailsQuietly) {
     kernel.Quit();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(kernel.MessageBoxRes(1, ky::MB_OKCANCEL), ky::IDOK); // no resource instance: empty text
-    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No window: \n");
+
+    // Without a title the boxes have an empty caption, not the system's default one.
+    CKyUIKernelSimple untitled(nullptr, nullptr, 0, KY_IDC_ARROW);
+    EXPECT_STREQ(untitled.GetTitle(), "");
+    ::testing::internal::CaptureStderr();
+    untitled.MessageBox("Text", ky::MB_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ": Text\n");
 }
 
 TEST(CKyModule, LoadsTextsLikeAStringTable) {

@@ -142,6 +142,32 @@ TEST(CKyThread, StopsThroughAClosePostedToItsWindow) {
     t.Stop(); // nothing more
 }
 
+// A handler that stops its own thread cannot wait for it: the close is posted and the thread ends
+// after the handler; the creating thread collects it later.
+TEST(CKyThread, StopFromItsOwnHandlerEndsTheThreadWithoutWaiting) {
+    TestThread t(60000);
+    const uint32_t m = CKyThread::RegisterMessage("KYTEST_SELF_STOP");
+    std::atomic<bool> handlerReturned{false};
+    t.onInit = [&] {
+        t.AddMessageHandler(m, MakeFunctorFn<CKyThread::MessageFunctor>([&](ky::WParam, ky::LParam) {
+                                t.Stop();
+                                handlerReturned = true;
+                            }));
+        return true;
+    };
+    ASSERT_TRUE(t.Start());
+    ASSERT_TRUE(t.PostMessage(m, 0, 0));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (t.IsRunning() && std::chrono::steady_clock::now() < until)
+        ky::SleepMs(5);
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_TRUE(handlerReturned.load());
+    EXPECT_TRUE(t.done.load());
+    t.Stop(); // collects the ended thread
+    ASSERT_TRUE(t.Start());
+    t.Stop();
+}
+
 TEST(CKyThread, TimerPeriodsOutside0To60000AreRefused) {
     TestThread t(60000);
     auto none = MakeFunctorFn<CKyThread::TimerFunctor>([] {});

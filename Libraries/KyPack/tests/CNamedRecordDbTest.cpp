@@ -361,6 +361,29 @@ TEST(CNamedRecordDbTest, RecordCountCheckKeepsFailingOnAnOrphanRecord) {
     EXPECT_EQ(Names(*db), (std::vector<std::string>{"NEW"}));
 }
 
+// A name whose record is missing from the container can still be deleted: the name goes, the index
+// is written, and the record count agrees again.
+TEST(CNamedRecordDbTest, ANameWithoutItsRecordCanBeDeleted) {
+    TempDir dir;
+    const std::string path = dir / "dangling.ff";
+    BuildRaw(path, kKind, IndexRecord({{"GONE", 9}, {"HERE", 3}}), 1);
+    DbPtr db(CNamedRecordDb::Open(path.c_str()));
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->GetRecordSize("gone"), 0u);
+    EXPECT_EQ(db->GetRecordOffset("gone"), -1);
+    EXPECT_TRUE(db->DeleteRecord("gone"));
+    EXPECT_FALSE(db->HasName("gone"));
+    EXPECT_TRUE(db->GetDb().IsOk());
+    const Bytes data = Pattern(7, 7);
+    EXPECT_TRUE(db->AddRecord("gone", data.data(), 7));
+    db.reset();
+    db.reset(CNamedRecordDb::Open(path.c_str()));
+    ASSERT_TRUE(db);
+    EXPECT_EQ(Names(*db), (std::vector<std::string>{"GONE", "HERE"}));
+    EXPECT_EQ(ReadRecord(*db, "gone"), data);
+    EXPECT_EQ(ReadRecord(*db, "here"), Pattern(10, 100));
+}
+
 // Write, read back and compare; write what was read into a new database and compare the bytes.
 TEST(CNamedRecordDbTest, RoundTripGivesTheSameBytes) {
     TempDir dir;

@@ -168,6 +168,17 @@ TEST_F(SamplePlayerTest, AStoppedSampleNeverCallsBack) {
     EXPECT_TRUE(player->Stop(12345)); // an unknown id is no failure
 }
 
+TEST_F(SamplePlayerTest, DestroyStopsEverythingWhileTheSingletonIsStillHeld) {
+    // Long enough (four passes of 300 ms) not to end by itself on a busy machine.
+    ASSERT_NE(PlayImage(Level(300), 4, ends.Callback()), 0u);
+    ASSERT_NE(PlayImage(Level(300), 0, KySampleEndCallback()), 0u);
+    CSoundSystemSample::Destroy(); // the fixture still holds a reference
+    EXPECT_FALSE(CSoundSystemSample::GetRef());
+    EXPECT_EQ(player->GetFreeChannelCount(), 10);
+    PumpFor(80);
+    EXPECT_TRUE(ends.ids.empty());
+}
+
 TEST_F(SamplePlayerTest, VolumeAndPanPerPlay) {
     TSoundParams params;
     params.SetVolume(50);

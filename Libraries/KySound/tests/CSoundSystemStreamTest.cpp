@@ -1,11 +1,13 @@
 #include "KySound/CSoundSystemStream.h"
 
 #include "KySound/tests/KySoundFixture.h"
+#include "PlatformSound/KySoundDriver.h"
 #include "PlatformSound/KySoundStream.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -130,11 +132,31 @@ TEST_F(StreamPlayerTest, StreamsPlayTogetherAtTheirVolumesAndLoop) {
     streams->SetEndListener(Recorder(ends));
     streams->SetStreamVolume(a, 100);
     streams->SetLoopCount(b, 2);
+    // Started while the output holds, and given time to decode ahead, they begin in one mixing pass
+    // however busy the machine is.
+    ky::SoundDriver* driver = CSoundSystem::GetRef()->GetDriver();
+    driver->Release();
     streams->Start(a);
     streams->Start(b);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(driver->Reacquire());
     ASSERT_TRUE(PumpUntil([&] { return ends.size() == 2; }));
     // 6350 at 100/127 is 5000, 2540 at 127/127 stays: together 7540.
     EXPECT_GT(FramesAtLevel(LevelRuns(StopAndRead(), 1), 7540, 7540, 80), Frames(50));
+}
+
+TEST_F(StreamPlayerTest, DestroyClosesEveryStreamWhileThePlayerIsStillHeld) {
+    std::vector<KyStreamHandle> ends;
+    streams->SetEndListener(Recorder(ends));
+    KyStreamHandle a = OpenLevel("a.wav", 300, 2000);
+    KyStreamHandle b = OpenLevel("b.wav", 300, 2000);
+    ASSERT_TRUE(a && b);
+    streams->Start(a);
+    CSoundSystemStream::Destroy(); // the fixture still holds a reference
+    EXPECT_FALSE(streams->IsOpen(a));
+    EXPECT_FALSE(streams->IsOpen(b));
+    PumpFor(100);
+    EXPECT_TRUE(ends.empty());
 }
 
 TEST(StreamPlayerSingleton, IsEmptyWithoutSoundSystem) {

@@ -55,3 +55,53 @@ TEST(DbfThreaded, ClonesOnSeveralThreadsShareTheFileSafely) {
     source.GetNumber("CNT", d);
     EXPECT_EQ(d, 3);
 }
+
+// Clones appending on two threads at once: each handle stands on the record it appended itself, so
+// every record gets exactly the values of the thread that appended it.
+TEST(DbfThreaded, ClonesAppendingAtOnceEachKeepTheirOwnRecord) {
+    kytest::TempDir dir;
+    dbftest::RawTable r;
+    r.fields = {{"OWNER", 'C', 4, 0}, {"SEQ", 'N', 6, 0}};
+    r.Write(dir / "t.dbf");
+    ky::DbfTable source;
+    ASSERT_TRUE(source.Open(dir / "t.dbf", ".T."));
+    constexpr int kEach = 400;
+    auto appender = [&](const char* owner, int& bad) {
+        ky::DbfTable t;
+        if (!t.OpenClone(source, ".T.")) {
+            ++bad;
+            return;
+        }
+        for (int i = 0; i < kEach; ++i)
+            if (!t.AppendBlank() || !t.SetString("OWNER", owner) || !t.SetInteger("SEQ", i)) ++bad;
+        if (!t.Close()) ++bad;
+    };
+    int badA = 0, badB = 0;
+    std::thread a(appender, "A", std::ref(badA));
+    std::thread b(appender, "B", std::ref(badB));
+    a.join();
+    b.join();
+    EXPECT_EQ(badA, 0);
+    EXPECT_EQ(badB, 0);
+    // Per owner, the sequence numbers come in order, each once, and no record stayed blank.
+    int next[2] = {0, 0};
+    int blank = 0;
+    ASSERT_TRUE(source.First());
+    for (; !source.Eof(); source.Next()) {
+        std::string owner;
+        double seq = -1;
+        ASSERT_TRUE(source.GetString("OWNER", owner));
+        ASSERT_TRUE(source.GetNumber("SEQ", seq));
+        if (owner != "A" && owner != "B") {
+            ++blank;
+            continue;
+        }
+        int& expect = next[owner == "A" ? 0 : 1];
+        EXPECT_EQ(int(seq), expect) << owner;
+        expect = int(seq) + 1;
+    }
+    EXPECT_EQ(blank, 0);
+    EXPECT_EQ(next[0], kEach);
+    EXPECT_EQ(next[1], kEach);
+    EXPECT_EQ(source.RecordCount(), uint32_t(2 * kEach));
+}

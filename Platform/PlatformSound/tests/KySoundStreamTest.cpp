@@ -60,9 +60,14 @@ TEST_F(SoundStreamTest, SeveralStreamsPlayTogether) {
     ky::SoundStream* b = OpenLevel("b.wav", 150, 3000, 1000);
     ky::SoundStream* c = OpenLevel("c.wav", 150, 500, 500);
     ASSERT_TRUE(a && b && c);
+    // Started while the output holds, and given time to decode ahead, they begin in one mixing pass
+    // however busy the machine is.
+    driver->Release();
     a->Start();
     b->Start();
     c->Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(driver->Reacquire());
     ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 3; }));
     for (auto* s : {a, b, c})
         ky::SoundStream::Close(s);

@@ -562,6 +562,9 @@ TEST(KyMessageBox, HeadlessWritesTheTextAndAnswersTheDefaultButton) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Kelvorn: Disk full\n");
     }
     ::testing::internal::CaptureStderr();
-    MessageBox(nullptr, "Text", "", MB_OK);
+    MessageBox(nullptr, "Text", nullptr, MB_OK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Text\n");
+    ::testing::internal::CaptureStderr();
+    MessageBox(nullptr, "Text", "", MB_OK);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ": Text\n");
 }
