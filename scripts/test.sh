@@ -23,9 +23,11 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then NORAND=(setarch "$(uname -m)"
 stages=("$@")
 if [ ${#stages[@]} -eq 0 ]; then stages=(asan tsan fuzz); fi
 
+# Unity builds: each batch of sources compiles as one unit, which cuts the sanitizer builds'
+# time to about a third. Sources must therefore not clash on file-local names across a folder.
 configure() { # dir, extra cmake args...
     local dir=$1; shift
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 "$@" >/dev/null
 }
 
 for stage in "${stages[@]}"; do

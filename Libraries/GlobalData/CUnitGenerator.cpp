@@ -16,11 +16,6 @@
 namespace {
 
 constexpr int kUnitType = 6;             // "UU"
-constexpr int kGeneratedUnitType = 7;    // "UG"
-constexpr int kGeneratedAttack = 15;     // "DA", copy of the first attack
-constexpr int kGeneratedAltAttack = 16;  // "AL", copy of the first attack's alternative
-constexpr int kGeneratedAttack2 = 17;    // "DC", copy of the second attack
-constexpr int kGeneratedAltAttack2 = 18; // "AC", copy of the second attack's alternative
 constexpr int kMaxCounter = 0xFFFF;
 
 int32_t ClampToInt(int64_t value) {

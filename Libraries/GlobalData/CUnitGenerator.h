@@ -10,6 +10,13 @@
 class CGlobalData;
 class IUsUnit;
 
+// Type codes of the generated identifiers.
+inline constexpr int kGeneratedUnitType = 7;    // "UG"
+inline constexpr int kGeneratedAttack = 15;     // "DA", copy of the first attack
+inline constexpr int kGeneratedAltAttack = 16;  // "AL", copy of the first attack's alternative
+inline constexpr int kGeneratedAttack2 = 17;    // "DC", copy of the second attack
+inline constexpr int kGeneratedAltAttack2 = 18; // "AC", copy of the second attack's alternative
+
 class IUnitGenerator {
 public:
     virtual ~IUnitGenerator();

@@ -11,11 +11,6 @@
 namespace {
 
 constexpr int kAttackType = 9;           // "AA"
-constexpr int kGeneratedUnitType = 7;    // "UG"
-constexpr int kGeneratedAttack = 15;     // "DA"
-constexpr int kGeneratedAltAttack = 16;  // "AL"
-constexpr int kGeneratedAttack2 = 17;    // "DC"
-constexpr int kGeneratedAltAttack2 = 18; // "AC"
 
 const IUsSoldier* SoldierOf(const CGlobalData& holder, const CNorvastID& unitType) {
     const CUnitTypeTable* units = holder.GetUnits();

@@ -13,7 +13,7 @@ constexpr int32_t kPref16 = 16;
 constexpr int32_t kPref34 = 34;
 constexpr int32_t kPref42 = 42;
 
-refcount_ptr<CSoundSystem>& Singleton() {
+refcount_ptr<CSoundSystem>& SoundSystemSingleton() {
     static refcount_ptr<CSoundSystem> system;
     return system;
 }
@@ -34,22 +34,22 @@ CSoundSystem::~CSoundSystem() = default;
 
 bool CSoundSystem::Create(const refcount_ptr<CUIManager>& ui, bool noDigital, int32_t p34, int32_t p42,
                           int32_t p16) {
-    if (Singleton()) return false;
+    if (SoundSystemSingleton()) return false;
     if (!ui || !ky::SoundStartup()) return false;
     ky::SoundDriver* driver = noDigital ? nullptr : OpenDriver();
     auto* impl = new CSoundSystemImpl(driver, p34, p42, p16);
-    Singleton().reset(impl);
+    SoundSystemSingleton().reset(impl);
     impl->SetActivateHandler(ui->AddActivateHandler(MakeFunctor(impl, &CSoundSystemImpl::OnActivate)));
     impl->ApplyPreferences();
     return true;
 }
 
 refcount_ptr<CSoundSystem> CSoundSystem::GetRef() {
-    return Singleton();
+    return SoundSystemSingleton();
 }
 
 void CSoundSystem::Release() {
-    Singleton().reset();
+    SoundSystemSingleton().reset();
 }
 
 CSoundSystemImpl::CSoundSystemImpl(ky::SoundDriver* driver, int32_t p34, int32_t p42, int32_t p16)

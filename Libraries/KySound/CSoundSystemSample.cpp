@@ -12,7 +12,7 @@ namespace {
 // The library's status of a finished sample.
 constexpr int32_t kStatusDone = ky::SoundSample::STATUS_DONE;
 
-refcount_ptr<CSoundSystemSample>& Singleton() {
+refcount_ptr<CSoundSystemSample>& SamplePlayerSingleton() {
     static refcount_ptr<CSoundSystemSample> player;
     return player;
 }
@@ -20,13 +20,13 @@ refcount_ptr<CSoundSystemSample>& Singleton() {
 } // namespace
 
 bool CSoundSystemSample::Create() {
-    if (Singleton()) return false;
+    if (SamplePlayerSingleton()) return false;
     refcount_ptr<CSoundSystem> system = CSoundSystem::GetRef();
     refcount_ptr<CUIManager> ui = CUIManager::GetRef();
     if (!system || !ui) return false;
     const uint32_t message = ui->RegisterMessage("KY_CB_SAMPLE");
     auto* player = new CSoundSystemSample(system, ui->GetKernel(), message);
-    Singleton().reset(player);
+    SamplePlayerSingleton().reset(player);
     player->m_handler =
         ui->AddMessageHandler(MakeFunctor(player, &CSoundSystemSample::OnCallbackMessage), message);
     return true;
@@ -57,13 +57,13 @@ CSoundSystemSample::~CSoundSystemSample() {
 }
 
 refcount_ptr<CSoundSystemSample> CSoundSystemSample::GetRef() {
-    return Singleton();
+    return SamplePlayerSingleton();
 }
 
 void CSoundSystemSample::Destroy() {
     // Everything stops now, also while a wave store still holds the player.
-    if (Singleton()) Singleton()->StopAll();
-    Singleton().reset();
+    if (SamplePlayerSingleton()) SamplePlayerSingleton()->StopAll();
+    SamplePlayerSingleton().reset();
 }
 
 int32_t CSoundSystemSample::LibraryVolume(int32_t volume, int32_t effectsVolume) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-refcount_ptr<CSoundSystemStream>& Singleton() {
+refcount_ptr<CSoundSystemStream>& StreamPlayerSingleton() {
     static refcount_ptr<CSoundSystemStream> player;
     return player;
 }
@@ -15,26 +15,26 @@ refcount_ptr<CSoundSystemStream>& Singleton() {
 } // namespace
 
 refcount_ptr<CSoundSystemStream> CSoundSystemStream::GetRef() {
-    if (!Singleton()) {
+    if (!StreamPlayerSingleton()) {
         refcount_ptr<CSoundSystem> system = CSoundSystem::GetRef();
         refcount_ptr<CUIManager> ui = CUIManager::GetRef();
         if (!system || !ui) return refcount_ptr<CSoundSystemStream>();
         const uint32_t message = ui->RegisterMessage("KY_CB_STREAM");
         auto* player = new CSoundSystemStream(system, ui->GetKernel(), message);
-        Singleton().reset(player);
+        StreamPlayerSingleton().reset(player);
         player->m_handler =
             ui->AddMessageHandler(MakeFunctor(player, &CSoundSystemStream::OnEndMessage), message);
     }
-    return Singleton();
+    return StreamPlayerSingleton();
 }
 
 void CSoundSystemStream::Destroy() {
     // Every stream closes now, also while a user still holds the player.
-    if (CSoundSystemStream* player = Singleton().get()) {
+    if (CSoundSystemStream* player = StreamPlayerSingleton().get()) {
         while (!player->m_streams.empty())
             player->Close(player->m_streams.front().handle);
     }
-    Singleton().reset();
+    StreamPlayerSingleton().reset();
 }
 
 CSoundSystemStream::CSoundSystemStream(const refcount_ptr<CSoundSystem>& system, IKyUIKernel* kernel,

@@ -1,6 +1,7 @@
 #include "PlatformCrash/KyElfSections.h"
 
 #include "PlatformBase/KyFileIo.h"
+#include "PlatformCrash/KySafeMemory.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -15,7 +16,6 @@ constexpr uint32_t kPtLoad = 1;
 constexpr uint32_t kShtNobits = 8;
 constexpr uint64_t kShfAlloc = 0x2;
 constexpr uint64_t kShfTls = 0x400;
-constexpr uint64_t kPage = 4096;
 constexpr size_t kHeaderSize = 64;
 constexpr size_t kProgramHeaderSize = 56;
 constexpr size_t kSectionHeaderSize = 64;
@@ -45,7 +45,7 @@ uint64_t LoadBias(int fd, const unsigned char* header, uint64_t base) {
         if (Le32(ph) != kPtLoad) continue;
         const uint64_t fileOffset = Le64(ph + 8);
         const uint64_t vaddr = Le64(ph + 16);
-        if (fileOffset / kPage == 0) return base - (vaddr & ~(kPage - 1));
+        if (fileOffset / kPageSize == 0) return base - (vaddr & ~(kPageSize - 1));
     }
     return base;
 }

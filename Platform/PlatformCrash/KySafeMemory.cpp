@@ -11,7 +11,6 @@ namespace ky {
 
 namespace {
 
-constexpr uint64_t kPage = 4096;
 
 // Set once the kernel or a sandbox refuses process_vm_readv; /proc/self/mem serves instead.
 std::atomic<bool> g_noVmRead{false};
@@ -40,7 +39,7 @@ size_t SafeReadMemory(uint64_t address, void* out, size_t size) {
     while (done < size) {
         const uint64_t at = address + done;
         if (at < address) break; // wrapped past the end of the address space
-        size_t chunk = static_cast<size_t>(kPage - at % kPage);
+        size_t chunk = static_cast<size_t>(kPageSize - at % kPageSize);
         if (chunk > size - done) chunk = size - done;
         if (!ReadWithinPage(at, static_cast<char*>(out) + done, chunk, memFd)) break;
         done += chunk;

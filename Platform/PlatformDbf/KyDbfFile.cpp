@@ -56,10 +56,6 @@ void PutToday(uint8_t* p) {
     p[2] = uint8_t(tm.tm_mday);
 }
 
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

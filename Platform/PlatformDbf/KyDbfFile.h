@@ -15,6 +15,12 @@
 
 namespace ky {
 
+// The ASCII capital of `c`; other bytes, code-page letters among them, stay as they are. Field
+// names, filter keywords and case-blind filter conditions compare through it.
+inline char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
 // A field of a table: name, dBASE type letter (C, N, L, D, M or F), width, decimals, and its offset
 // in the record (the deleted flag is byte 0, so the first field starts at 1). `offset` is filled
 // in by the engine.

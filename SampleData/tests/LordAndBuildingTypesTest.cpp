@@ -17,10 +17,6 @@ using namespace ruletest;
 
 namespace {
 
-CNorvastID Id(const char* text) {
-    return CNorvastID::FromString(text);
-}
-
 class LordAndBuildingTypes : public RuleRecordsFixture {
 protected:
     void Reset() {

@@ -19,10 +19,6 @@ const char* const kHuman = "G000RR0001";
 const char* const kDwarf = "G000RR0002";
 const char* const kNeutral = "G000RR0005";
 
-CNorvastID Id(const char* text) {
-    return CNorvastID::FromString(text);
-}
-
 class RaceTypes : public RuleRecordsFixture {
 protected:
     void SetRace(const std::string& race, const std::string& field, const std::string& value) {

@@ -4,6 +4,7 @@
 // texts and the 31 enumerations of that folder, so that one table's loader can run alone. Whole
 // loads go through GlobalDataLoad.
 #include "GlobalData/CGlobalData.h"
+#include "GlobalData/CNorvastID.h"
 #include "GlobalData/CTextTable.h"
 #include "GlobalData/KyDbException.h"
 #include "GlobalData/LEnumerations.h"
@@ -43,6 +44,11 @@ inline void SetField(CSampleTable& table, const std::string& keyField, const std
 inline std::string Field(const CSampleTable& table, const CSampleTable::Row& row, const std::string& field) {
     int f = table.FieldIndex(field);
     return f >= 0 ? row[static_cast<size_t>(f)] : std::string();
+}
+
+// The identifier written as `text` ("G000RR0001").
+inline CNorvastID Id(const char* text) {
+    return CNorvastID::FromString(text);
 }
 
 // The sample sources, a temporary game folder and a user of the dBASE environment; every test

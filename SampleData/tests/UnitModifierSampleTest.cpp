@@ -18,9 +18,7 @@
 
 namespace {
 
-CNorvastID Id(const char* text) {
-    return CNorvastID::FromString(text);
-}
+using ruletest::Id;
 
 class UnitModifiersOnSample : public ruletest::RuleRecordsFixture {
 protected:

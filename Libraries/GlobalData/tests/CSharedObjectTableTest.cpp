@@ -2,6 +2,7 @@
 // the one-step find-or-add with its builder, and the snapshot order.
 #include "GlobalData/CSharedObjectTable.h"
 #include "GlobalData/KyDbException.h"
+#include "TableWriterHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,7 @@ private:
     int* m_deleted;
 };
 
-CNorvastID Id(const char* text) {
-    return CNorvastID::FromString(text);
-}
+using gdtest::Id;
 
 std::vector<CNorvastID> Keys(const CSharedObjectTable& table) {
     std::vector<CNorvastID> keys;

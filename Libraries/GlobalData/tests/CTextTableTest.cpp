@@ -14,16 +14,14 @@
 
 namespace {
 
-CNorvastID Id(const char* text) {
-    return CNorvastID::FromString(text);
-}
+using gdtest::Id;
 
-struct Loaded {
+struct LoadedTexts {
     std::unique_ptr<CTextTable> table;
     std::string message;
 };
 
-Loaded Load(const kytest::TempDir& dir, const char* file = "TGlobal.dbf") {
+LoadedTexts Load(const kytest::TempDir& dir, const char* file = "TGlobal.dbf") {
     auto env = gdtest::MakeEnv();
     b_s message("not cleared");
     auto table = LoadTextTable(file, dir.Path().c_str(), env.get(), message);
@@ -42,7 +40,7 @@ TEST(CTextTable, LoadsTextsSortedByIdentifier) {
                                                     {"X000TA0004", "    "},
                                                     {"X000TA0005", "Caf\x82"},
                                                 });
-    Loaded r = Load(dir);
+    LoadedTexts r = Load(dir);
     ASSERT_TRUE(r.table) << r.message;
     EXPECT_EQ(r.message, "");
     const CTextTable& t = *r.table;
@@ -74,7 +72,7 @@ TEST(CTextTable, ManyTextsShareOneBlock) {
                                   "#" + std::to_string(i));
     }
     gdtest::WriteTextTable(dir / "TGlobal.dbf", rows);
-    Loaded r = Load(dir);
+    LoadedTexts r = Load(dir);
     ASSERT_TRUE(r.table) << r.message;
     ASSERT_EQ(r.table->Size(), rows.size());
     for (const auto& [id, text] : rows)
@@ -84,7 +82,7 @@ TEST(CTextTable, ManyTextsShareOneBlock) {
 TEST(CTextTable, EmptyTableLoads) {
     kytest::TempDir dir;
     gdtest::WriteTextTable(dir / "TGlobal.dbf", {});
-    Loaded r = Load(dir);
+    LoadedTexts r = Load(dir);
     ASSERT_TRUE(r.table) << r.message;
     EXPECT_EQ(r.table->Size(), 0u);
     EXPECT_STREQ(r.table->GetText(Id("X005TA0517")), "");
@@ -108,7 +106,7 @@ TEST(CTextTable, FailuresGiveNullAndTheMessage) {
         SCOPED_TRACE(c.what);
         kytest::TempDir dir;
         gdtest::WriteTextTable(dir / "TGlobal.dbf", c.rows);
-        Loaded r = Load(dir);
+        LoadedTexts r = Load(dir);
         EXPECT_FALSE(r.table);
         std::string expected = c.message;
         expected.replace(expected.find("PATH"), 4, dir / "TGlobal.dbf");
@@ -118,7 +116,7 @@ TEST(CTextTable, FailuresGiveNullAndTheMessage) {
 
 TEST(CTextTable, UnreadableTableFieldsAndFilesFail) {
     kytest::TempDir dir;
-    Loaded missing = Load(dir);
+    LoadedTexts missing = Load(dir);
     EXPECT_FALSE(missing.table);
     EXPECT_EQ(missing.message.rfind("DB: Error opening '" + (dir / "TGlobal.dbf") + "': ", 0), 0u)
         << missing.message;
@@ -126,7 +124,7 @@ TEST(CTextTable, UnreadableTableFieldsAndFilesFail) {
     // A text table without its TEXT field.
     gdtest::WriteTable(dir / "TNoText.dbf", {{"TXT_ID", 'C', 10, 0}, {"NOTE", 'C', 10, 0}},
                        {{"X005TA0001", "a"}});
-    Loaded noText = Load(dir, "TNoText.dbf");
+    LoadedTexts noText = Load(dir, "TNoText.dbf");
     EXPECT_FALSE(noText.table);
     EXPECT_EQ(noText.message, "DB: Error reading field 'TEXT'. Table '" + (dir / "TNoText.dbf") + "'");
 
@@ -139,7 +137,7 @@ TEST(CTextTable, UnreadableTableFieldsAndFilesFail) {
 TEST(CTextRef, ResolvesThroughItsTable) {
     kytest::TempDir dir;
     gdtest::WriteTextTable(dir / "TGlobal.dbf", {{"X005TA0001", "Name"}, {"X005TA0002", "Description"}});
-    Loaded r = Load(dir);
+    LoadedTexts r = Load(dir);
     ASSERT_TRUE(r.table) << r.message;
 
     CTextRef none;
@@ -160,7 +158,7 @@ TEST(CTextRef, ResolvesThroughItsTable) {
 TEST(CTextRef, RecordFieldsMustNameAnExistingText) {
     kytest::TempDir dir;
     gdtest::WriteTextTable(dir / "TGlobal.dbf", {{"X005TA0001", "Name"}});
-    Loaded texts = Load(dir);
+    LoadedTexts texts = Load(dir);
     ASSERT_TRUE(texts.table) << texts.message;
     const std::string path = dir / "GRec.dbf";
     gdtest::WriteTable(path, {{"NAME_TXT", 'C', 10, 0}}, {{"x005ta0001"}, {"X005TA0002"}, {"bad"}});

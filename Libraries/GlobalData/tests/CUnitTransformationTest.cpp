@@ -15,9 +15,7 @@ using umtest::GeneratorWorld;
 
 namespace {
 
-CNorvastID Id(const char* text) {
-    return CNorvastID::FromString(text);
-}
+using gdtest::Id;
 
 void WriteTransformations(const umtest::GlobalsFolder& folder, const std::vector<gdtest::Row>& rows) {
     gdtest::WriteTable(folder / CUnitTransformTable::kFileName,

@@ -96,8 +96,9 @@ TEST(CGlobalObjectTable, LinkCheckNeedsTheTarget) {
     CGlobalObjectTable races;
     races.Add(new TTestRecord("G000RR0001", nullptr));
     const CNorvastID unit = CNorvastID::FromString("G000UU0007");
+    const CGlobalObjectTable* const noTable = nullptr;
     EXPECT_EQ(ErrorOf([&] { CheckGlobalLink(unit, CNorvastID(), &races, "GUnits.dbf"); }), "");
-    EXPECT_EQ(ErrorOf([&] { CheckGlobalLink(unit, CNorvastID(), nullptr, "GUnits.dbf"); }), "");
+    EXPECT_EQ(ErrorOf([&] { CheckGlobalLink(unit, CNorvastID(), noTable, "GUnits.dbf"); }), "");
     EXPECT_EQ(
         ErrorOf([&] { CheckGlobalLink(unit, CNorvastID::FromString("G000RR0001"), &races, "GUnits.dbf"); }),
         "");
@@ -105,7 +106,7 @@ TEST(CGlobalObjectTable, LinkCheckNeedsTheTarget) {
         ErrorOf([&] { CheckGlobalLink(unit, CNorvastID::FromString("G000RR000a"), &races, "GUnits.dbf"); }),
         "GLOBAL: Error linking 'G000UU0007' to 'G000RR000a' in file 'GUnits.dbf'");
     EXPECT_EQ(
-        ErrorOf([&] { CheckGlobalLink(unit, CNorvastID::FromString("G000RR0001"), nullptr, "GUnits.dbf"); }),
+        ErrorOf([&] { CheckGlobalLink(unit, CNorvastID::FromString("G000RR0001"), noTable, "GUnits.dbf"); }),
         "GLOBAL: Error linking 'G000UU0007' to 'G000RR0001' in file 'GUnits.dbf'");
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Builders for the game-data tests: dBASE tables written through the table engine (raw field text,
 // so a numeric field can hold anything), the 31 enumeration tables with chosen values, and a
-// scoped user of the dBASE environment; and the message of a failure.
+// scoped user of the dBASE environment; identifiers from their text, and the message of a failure.
+#include "GlobalData/CNorvastID.h"
 #include "GlobalData/KyDbException.h"
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "PlatformDbf/KyDbfTable.h"
@@ -39,6 +40,11 @@ void WriteEnumTables(const std::string& folder);
 
 // A text table "TXT_ID" (character, 10) and "TEXT" (character, 200).
 void WriteTextTable(const std::string& path, const std::vector<std::pair<std::string, std::string>>& rows);
+
+// The identifier written as `text` ("G000UU0001").
+inline CNorvastID Id(const char* text) {
+    return CNorvastID::FromString(text);
+}
 
 // A user of the dBASE environment for the length of a scope.
 using Env = std::unique_ptr<CProxyCodeBaseEnv>;

@@ -10,12 +10,12 @@
 namespace {
 
 // Terrain and ground tables with values away from 0..2, in an order unlike the codes'.
-struct Loaded {
+struct LoadedCodeTables {
     std::unique_ptr<LTerrainCategoryTable> terrain;
     std::unique_ptr<LGroundCategoryTable> ground;
 };
 
-Loaded LoadTables(const kytest::TempDir& dir, int shift) {
+LoadedCodeTables LoadTables(const kytest::TempDir& dir, int shift) {
     gdtest::WriteIdTextTable(dir / "LTerrain.dbf", {{shift + 7, "L_NE"},
                                                     {shift + 3, "L_HU"},
                                                     {shift + 6, "L_UN"},
@@ -41,7 +41,7 @@ std::string Tile(int first, int second, const LTerrainCategory& terrain, const L
 
 TEST(TerrainGroundCodes, CodesReadBackAsTheirConstants) {
     kytest::TempDir dir;
-    Loaded tables = LoadTables(dir, 0);
+    LoadedCodeTables tables = LoadTables(dir, 0);
     const std::pair<const char*, const LTerrainCategory*> terrains[] = {
         {"NE", &LTerrainCategory::L_NE}, {"ne", &LTerrainCategory::L_NE}, {"WA", &LTerrainCategory::L_NE},
         {"wt", &LTerrainCategory::L_NE}, {"HU", &LTerrainCategory::L_HU}, {"hu", &LTerrainCategory::L_HU},
@@ -70,7 +70,7 @@ TEST(TerrainGroundCodes, CodesReadBackAsTheirConstants) {
 
 TEST(TerrainGroundCodes, TileCodes) {
     kytest::TempDir dir;
-    Loaded tables = LoadTables(dir, 0);
+    LoadedCodeTables tables = LoadTables(dir, 0);
     using T = LTerrainCategory;
     using G = LGroundCategory;
     struct Case {
@@ -95,7 +95,7 @@ TEST(TerrainGroundCodes, TileCodes) {
 
 TEST(TerrainGroundCodes, CodeMapsFollowTheLoadedTables) {
     kytest::TempDir first;
-    Loaded a = LoadTables(first, 0);
+    LoadedCodeTables a = LoadTables(first, 0);
     EXPECT_EQ(GetTerrainCodes().size(), 5u);
     EXPECT_EQ(GetGroundCodes().size(), 4u);
     EXPECT_EQ(GetTerrainCodes().at(LTerrainCategory::L_DW), b_s("DW"));
@@ -103,7 +103,7 @@ TEST(TerrainGroundCodes, CodeMapsFollowTheLoadedTables) {
 
     // New tables with other values: the maps must not keep the old ones.
     kytest::TempDir second;
-    Loaded b = LoadTables(second, 20);
+    LoadedCodeTables b = LoadTables(second, 20);
     EXPECT_EQ(LTerrainCategory::L_DW.GetValue(), 25);
     EXPECT_EQ(GetTerrainCodes().at(LTerrainCategory::L_DW), b_s("DW"));
     EXPECT_EQ(Tile(1, 1, LTerrainCategory::L_DW, LGroundCategory::L_FOREST, false), "DWF0101");
@@ -112,7 +112,7 @@ TEST(TerrainGroundCodes, CodeMapsFollowTheLoadedTables) {
 
 TEST(TerrainGroundCodes, TileVariationKeyHash) {
     kytest::TempDir dir;
-    Loaded tables = LoadTables(dir, 0);
+    LoadedCodeTables tables = LoadTables(dir, 0);
     // L_HU 3, L_FOREST 4
     EXPECT_EQ(TileVariationKeyHash(LTerrainCategory::L_HU, LGroundCategory::L_FOREST, 9),
               9 + 3 * 4096 + 4 * 256);

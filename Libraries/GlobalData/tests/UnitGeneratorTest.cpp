@@ -14,9 +14,7 @@ using umtest::GeneratorWorld;
 
 namespace {
 
-CNorvastID Id(const char* text) {
-    return CNorvastID::FromString(text);
-}
+using gdtest::Id;
 
 CCurrency Gold(int amount) {
     CCurrency c;

@@ -12,7 +12,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr uint32_t kMessage = 0xC123;
+constexpr uint32_t kControllerMessage = 0xC123;
 
 // One registry of the controller seen the same way for every kind: add a handler that runs a body,
 // remove it, run the dispatch.
@@ -79,13 +79,13 @@ std::vector<Kind> Kinds() {
          [](CKyUIControllerSimple& c) { c.OnClose(); }},
         {"message",
          [](CKyUIControllerSimple& c, std::function<void()> f) {
-             return c.AddMessage(kMessage,
+             return c.AddMessage(kControllerMessage,
                                  MakeFunctorFn<KyMessageFunctor>([f](ky::WParam, ky::LParam) { f(); }));
          },
-         [](CKyUIControllerSimple& c, uint32_t id) { c.RemoveMessage(kMessage, id); },
+         [](CKyUIControllerSimple& c, uint32_t id) { c.RemoveMessage(kControllerMessage, id); },
          [](CKyUIControllerSimple& c) {
              ky::LResult r;
-             c.OnMessage(&r, kMessage, 0, 0);
+             c.OnMessage(&r, kControllerMessage, 0, 0);
          }},
     };
 }
@@ -298,34 +298,34 @@ TEST(CKyUIControllerSimple, MessagesReachTheHandlersOfTheirNumberInOrder) {
             calls.push_back(std::string(name) + ":" + std::to_string(w) + "," + std::to_string(l));
         });
     };
-    const uint32_t first = c.AddMessage(kMessage, handler("first"));
-    c.AddMessage(kMessage + 1, handler("other"));
-    c.AddMessage(kMessage, handler("second"));
+    const uint32_t first = c.AddMessage(kControllerMessage, handler("first"));
+    c.AddMessage(kControllerMessage + 1, handler("other"));
+    c.AddMessage(kControllerMessage, handler("second"));
 
     ky::LResult result = 99;
-    EXPECT_FALSE(c.OnMessage(&result, kMessage, 7, -8));
+    EXPECT_FALSE(c.OnMessage(&result, kControllerMessage, 7, -8));
     EXPECT_EQ(result, 0);
     EXPECT_THAT(calls, ElementsAre("first:7,-8", "second:7,-8"));
 
     // Only the low 16 bits of the message number count; an unhandled number answers true.
     calls.clear();
-    EXPECT_FALSE(c.OnMessage(&result, 0x10000 | (kMessage + 1), 1, 2));
+    EXPECT_FALSE(c.OnMessage(&result, 0x10000 | (kControllerMessage + 1), 1, 2));
     EXPECT_THAT(calls, ElementsAre("other:1,2"));
     result = 99;
-    EXPECT_TRUE(c.OnMessage(&result, kMessage + 2, 0, 0));
+    EXPECT_TRUE(c.OnMessage(&result, kControllerMessage + 2, 0, 0));
     EXPECT_EQ(result, 0);
 
     // Removal needs the right number; it leaves the other handler of the number.
-    c.RemoveMessage(kMessage + 1, first);
-    c.RemoveMessage(kMessage, first);
+    c.RemoveMessage(kControllerMessage + 1, first);
+    c.RemoveMessage(kControllerMessage, first);
     calls.clear();
-    c.OnMessage(&result, kMessage, 1, 1);
+    c.OnMessage(&result, kControllerMessage, 1, 1);
     EXPECT_THAT(calls, ElementsAre("second:1,1"));
 
     // A pointer-sized parameter arrives whole.
     calls.clear();
     const ky::WParam address = static_cast<ky::WParam>(0x123456789ABCull);
-    c.OnMessage(&result, kMessage, address, 0);
+    c.OnMessage(&result, kControllerMessage, address, 0);
     EXPECT_THAT(calls, ElementsAre("second:" + std::to_string(address) + ",0"));
 }
 
@@ -373,7 +373,7 @@ TEST(CKyUIControllerSimple, DestructionReleasesEveryHandler) {
     {
         CKyUIControllerSimple c;
         auto probe = [&](const char* name) { return std::make_shared<Probe>(released, name); };
-        c.AddMessage(kMessage,
+        c.AddMessage(kControllerMessage,
                      MakeFunctorFn<KyMessageFunctor>([p = probe("message")](ky::WParam, ky::LParam) {}));
         c.AddClose(MakeFunctorFn<KyCloseFunctor>([p = probe("close")] { return true; }));
         c.AddKey(MakeFunctorFn<KyKeyFunctor>([p = probe("key")](unsigned, unsigned, unsigned) {}));

@@ -13,16 +13,16 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr uint32_t kMessage = 0xC321;
+constexpr uint32_t kManagerMessage = 0xC321;
 
 KyMessageHandler Counter(int& count) {
     return MakeFunctorFn<KyMessageFunctor>([&count](ky::WParam, ky::LParam) { ++count; });
 }
 
-// Whether a message handler of kMessage is still registered, and how many handled it.
+// Whether a message handler of kManagerMessage is still registered, and how many handled it.
 int Deliver(IKyUIController& c) {
     ky::LResult r;
-    return c.OnMessage(&r, kMessage, 0, 0) ? 0 : 1;
+    return c.OnMessage(&r, kManagerMessage, 0, 0) ? 0 : 1;
 }
 
 } // namespace
@@ -62,7 +62,7 @@ TEST(CUIManager, LifeOfTheProcessWideManager) {
 
     // A manager that is no longer the process-wide one registers nothing.
     int count = 0;
-    CUIHandler late = held->AddMessageHandler(Counter(count), kMessage);
+    CUIHandler late = held->AddMessageHandler(Counter(count), kManagerMessage);
     EXPECT_TRUE(late.IsEmpty());
     EXPECT_EQ(Deliver(*held->GetController()), 0);
 
@@ -75,9 +75,9 @@ TEST(CUIManager, LifeOfTheProcessWideManager) {
 
 TEST_F(KernelTest, RegistrationCopiesShareOneRegistration) {
     int count = 0;
-    CUIHandler first = manager->AddMessageHandler(Counter(count), kMessage);
+    CUIHandler first = manager->AddMessageHandler(Counter(count), kManagerMessage);
     EXPECT_EQ(first.GetKind(), CUIHandler::kMessage);
-    EXPECT_EQ(first.GetValue(), kMessage);
+    EXPECT_EQ(first.GetValue(), kManagerMessage);
     EXPECT_EQ(first.GetCopyCount(), 1);
     {
         CUIHandler copy(first);
@@ -99,10 +99,10 @@ TEST_F(KernelTest, RegistrationCopiesShareOneRegistration) {
 
     // Overwriting the last copy removes its handler and keeps the new one.
     int other = 0;
-    CUIHandler a = manager->AddMessageHandler(Counter(count), kMessage);
-    a = manager->AddMessageHandler(Counter(other), kMessage);
+    CUIHandler a = manager->AddMessageHandler(Counter(count), kManagerMessage);
+    a = manager->AddMessageHandler(Counter(other), kManagerMessage);
     ky::LResult r;
-    controller->OnMessage(&r, kMessage, 0, 0);
+    controller->OnMessage(&r, kManagerMessage, 0, 0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(other, 1);
 
@@ -114,13 +114,13 @@ TEST_F(KernelTest, RegistrationCopiesShareOneRegistration) {
     EXPECT_EQ(empty.GetKind(), CUIHandler::kNone);
     CUIManager::RemoveHandler(empty);
     a = empty;
-    controller->OnMessage(&r, kMessage, 0, 0);
+    controller->OnMessage(&r, kManagerMessage, 0, 0);
     EXPECT_EQ(other, 1);
 }
 
 TEST_F(KernelTest, RemovingAtOnceLeavesTheOtherCopiesHarmless) {
     int count = 0;
-    CUIHandler first = manager->AddMessageHandler(Counter(count), kMessage);
+    CUIHandler first = manager->AddMessageHandler(Counter(count), kManagerMessage);
     CUIHandler copy = first;
     CUIManager::RemoveHandler(first);
     EXPECT_TRUE(first.IsEmpty());
@@ -129,7 +129,7 @@ TEST_F(KernelTest, RemovingAtOnceLeavesTheOtherCopiesHarmless) {
     EXPECT_EQ(copy.GetId(), 0u);
 
     // A later registration is not touched when the stale copy goes.
-    CUIHandler next = manager->AddMessageHandler(Counter(count), kMessage);
+    CUIHandler next = manager->AddMessageHandler(Counter(count), kManagerMessage);
     copy.Release();
     EXPECT_EQ(Deliver(*controller), 1);
 }
@@ -172,7 +172,7 @@ TEST_F(KernelTest, EachKindIsRemovedFromItsOwnRegistry) {
         {"close",
          [&] { return manager->AddCloseHandler(MakeFunctorFn<KyCloseFunctor>([&] { return ++calls < 0; })); },
          [&] { return !controller->OnClose(); }},
-        {"message", [&] { return manager->AddMessageHandler(Counter(calls), kMessage); },
+        {"message", [&] { return manager->AddMessageHandler(Counter(calls), kManagerMessage); },
          [&] { return Deliver(*controller) == 1; }},
     };
     const int kinds[] = {CUIHandler::kIdle,        CUIHandler::kActivate,  CUIHandler::kKey,
@@ -196,15 +196,15 @@ TEST_F(KernelTest, EachKindIsRemovedFromItsOwnRegistry) {
 TEST_F(KernelTest, MessageRegistrationsOfOneNumberAreIndependent) {
     std::vector<int> order;
     CUIHandler a = manager->AddMessageHandler(
-        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(1); }), kMessage);
+        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(1); }), kManagerMessage);
     CUIHandler b = manager->AddMessageHandler(
-        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(2); }), kMessage);
+        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(2); }), kManagerMessage);
     CUIHandler c = manager->AddMessageHandler(
-        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(3); }), kMessage);
+        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(3); }), kManagerMessage);
     ky::LResult r;
-    controller->OnMessage(&r, kMessage, 0, 0);
+    controller->OnMessage(&r, kManagerMessage, 0, 0);
     b.Release();
-    controller->OnMessage(&r, kMessage, 0, 0);
+    controller->OnMessage(&r, kManagerMessage, 0, 0);
     EXPECT_THAT(order, ElementsAre(1, 2, 3, 1, 3));
 }
 
@@ -264,11 +264,11 @@ TEST_F(KernelTest, ForwardsToTheKernel) {
     EXPECT_EQ(manager->GetWindow(), kernel->GetWindow());
     EXPECT_EQ(manager->RegisterMessage("KYTEST_FORWARD"), kernel->RegisterMessage("kytest_forward"));
     EXPECT_NE(manager->RegisterMessage("KYTEST_FORWARD"), 0u);
-    EXPECT_TRUE(manager->PostMessage(kMessage, 4, 5));
+    EXPECT_TRUE(manager->PostMessage(kManagerMessage, 4, 5));
     ky::Msg m;
     ASSERT_TRUE(ky::PeekMessage(&m, true));
     EXPECT_EQ(m.window, kernel->GetWindow());
-    EXPECT_EQ(m.message, kMessage);
+    EXPECT_EQ(m.message, kManagerMessage);
     EXPECT_EQ(m.wParam, 4u);
     EXPECT_EQ(m.lParam, 5);
     manager->Quit();

@@ -13,8 +13,6 @@ namespace {
 
 using namespace kysoundtest;
 
-constexpr int16_t kLevel = 10000;
-
 TEST(TSoundParams, SettersRefuseValuesOutsideTheirRange) {
     TSoundParams p;
     EXPECT_EQ(p.volume, 100);

@@ -11,8 +11,6 @@ namespace {
 
 using namespace kysoundtest;
 
-constexpr int16_t kLevel = 10000;
-
 class WavStoreTest : public SoundSystemTest {
 protected:
     void SetUp() override {

@@ -12,8 +12,6 @@ namespace {
 
 using namespace kysoundtest;
 
-constexpr int16_t kLevel = 10000;
-
 TEST(SoundLevels, VolumeCurveIsLinearAndPanLawKeepsTheCentre) {
     struct Case {
         int32_t volume;

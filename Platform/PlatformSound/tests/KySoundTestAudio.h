@@ -58,6 +58,9 @@ inline std::vector<uint8_t> MakeLevelWave(int frames, int16_t left, int16_t righ
     return MakeWaveFromSamples(s);
 }
 
+// The level of the constant waves the tests play, far enough from zero that a gain shows to within 1%.
+inline constexpr int16_t kLevel = 10000;
+
 // A stereo sine tone (for encoders, which do not keep constant levels).
 inline std::vector<uint8_t> MakeToneWave(int frames, double amplitude, double hz) {
     std::vector<int16_t> s;
