@@ -145,6 +145,23 @@ void LinkRaceTypes(const CGlobalObjectTable& races, const CGlobalData& holder) {
         if (!races.FindRaceByCategory(*category)) ThrowDbMissing(TRaceType::kFileName, category->GetText());
 }
 
+bool IsOutsideMainRaces(const LRaceCategory& category) {
+    const LRaceCategory* main[] = {&LRaceCategory::L_HUMAN, &LRaceCategory::L_UNDEAD,
+                                   &LRaceCategory::L_HERETIC, &LRaceCategory::L_DWARF,
+                                   &LRaceCategory::L_NEUTRAL};
+    for (const LRaceCategory* race : main)
+        if (category == *race) return false;
+    return true;
+}
+
+LTerrainCategory RaceToSubRaceCategory(const LRaceCategory& category) {
+    if (category == LRaceCategory::L_HUMAN) return LTerrainCategory::L_HU;
+    if (category == LRaceCategory::L_HERETIC) return LTerrainCategory::L_HE;
+    if (category == LRaceCategory::L_UNDEAD) return LTerrainCategory::L_UN;
+    if (category == LRaceCategory::L_DWARF) return LTerrainCategory::L_DW;
+    return LTerrainCategory::L_NE;
+}
+
 TRaceType* CGlobalObjectTable::FindRaceByCategory(const LRaceCategory& category) const {
     for (const Pair& pair : *this) {
         auto* race = static_cast<TRaceType*>(pair.second);

@@ -100,3 +100,12 @@ std::unique_ptr<CGlobalObjectTable> LoadRaceTypes(CGlobalDataTables& tables, con
 // The link pass of the race table: every race in identifier order, then a race of each category
 // L_HUMAN, L_DWARF, L_HERETIC and L_UNDEAD must be present.
 void LinkRaceTypes(const CGlobalObjectTable& races, const CGlobalData& holder);
+
+// True for a race category other than the five main ones (L_HUMAN, L_UNDEAD, L_HERETIC, L_DWARF
+// and L_NEUTRAL): the neutral kinds and any value of no built-in constant.
+bool IsOutsideMainRaces(const LRaceCategory& category);
+
+// The home terrain of a race category: L_HU, L_HE, L_UN and L_DW for L_HUMAN, L_HERETIC, L_UNDEAD
+// and L_DWARF, L_NE for every other category. The interface counts a race's share of the map with
+// it.
+LTerrainCategory RaceToSubRaceCategory(const LRaceCategory& category);

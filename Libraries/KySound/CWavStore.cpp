@@ -219,3 +219,7 @@ uint32_t CWavStore::Trim(uint32_t limit) {
 refcount_ptr<CWavStore> WaveStoreCreate(const char* path) {
     return refcount_ptr<CWavStore>(new CWavStore(refcount_ptr<CWavStoreIndex>(new CWavStoreIndex(path))));
 }
+
+bool WaveStoreIsOpen(const refcount_ptr<CWavStore>& store) {
+    return store && store->IsOpen();
+}

@@ -79,6 +79,8 @@ public:
     // loaded; answers the bytes that stay.
     uint32_t Trim(uint32_t limit);
 
+    // Whether the pack was opened and its index read.
+    bool IsOpen() const { return m_index && m_index->IsValid(); }
     // Whether the store can play a sound of that name (loading it on first use).
     bool HasSound(const char* name) { return Load(name); }
     bool IsLoaded(const char* name) const;
@@ -119,3 +121,5 @@ private:
 // A wave store over the pack at `path`, held by a counted handle; a pack that does not open gives
 // a store without sounds.
 refcount_ptr<CWavStore> WaveStoreCreate(const char* path);
+// Whether the store's pack was opened and read; false for an empty handle.
+bool WaveStoreIsOpen(const refcount_ptr<CWavStore>& store);

@@ -87,7 +87,16 @@ TEST_F(SoundStreamTest, LoopCountRepeatsAndZeroLoopsUntilClosed) {
     ASSERT_NE(forever, nullptr);
     forever->SetLoopCount(0);
     forever->Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Waits for six loops (the position falls back at each) rather than for a time, so that a busy
+    // machine that feeds the output late still hears more than 150 ms.
+    int wraps = 0;
+    int32_t last = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const int32_t now = forever->Position();
+        if (now < last) ++wraps;
+        last = now;
+        return wraps >= 6;
+    }));
     EXPECT_EQ(forever->Status(), ky::SoundStream::STATUS_PLAYING);
     ky::SoundStream::Close(forever);
     EXPECT_EQ(ends.count.load(), 1);
