@@ -1,4 +1,5 @@
 #include "KyPack/CKyDb.h"
+#include "PlatformBase/KyByteOrder.h"
 
 #include "KyPack/KyPackFile.h"
 #include "PlatformBase/KyFileIo.h"
@@ -41,10 +42,10 @@ constexpr size_t kHdrInUse = 20;
 void EncodeRecordHeader(uint8_t* out, uint32_t key, uint32_t size, uint32_t capacity, uint32_t inUse) {
     std::memset(out, 0, CKyDb::kRecordHeaderSize);
     std::memcpy(out, "KYRC", 4);
-    KyPackPutU32(out + kHdrKey, key);
-    KyPackPutU32(out + kHdrSize, size);
-    KyPackPutU32(out + kHdrCapacity, capacity);
-    KyPackPutU32(out + kHdrInUse, inUse);
+    ky::PutLe32(out + kHdrKey, key);
+    ky::PutLe32(out + kHdrSize, size);
+    ky::PutLe32(out + kHdrCapacity, capacity);
+    ky::PutLe32(out + kHdrInUse, inUse);
 }
 
 // The magic field matches when its bytes up to the first zero are exactly the tag.
@@ -54,10 +55,10 @@ bool MagicIs(const uint8_t* field, const char* tag) {
 }
 
 void EncodeEntry(uint8_t* out, const KyDbEntry& e) {
-    KyPackPutU32(out, e.key);
-    KyPackPutU32(out + 4, e.size);
-    KyPackPutU32(out + 8, e.capacity);
-    KyPackPutU32(out + 12, e.offset);
+    ky::PutLe32(out, e.key);
+    ky::PutLe32(out + 4, e.size);
+    ky::PutLe32(out + 8, e.capacity);
+    ky::PutLe32(out + 12, e.offset);
 }
 
 } // namespace
@@ -87,7 +88,7 @@ bool CKyDb::Create(const char* path) {
     if (fd < 0) return false;
     uint8_t header[kFileHeaderSize] = {};
     std::memcpy(header, "KYDB", 4);
-    KyPackPutU32(header + 8, kVersion);
+    ky::PutLe32(header + 8, kVersion);
     // The table-of-contents position (offset 24) stays 0 until the first write.
     const bool ok = ky::WriteAt(fd, header, sizeof header, 0);
     KyPackCloseFile(fd);
@@ -114,10 +115,10 @@ bool CKyDb::Open(const char* path) {
     uint8_t header[24];
     if (!ReadHere(header, sizeof header)) return fail(kErrReadHeader);
     if (!MagicIs(header, "KYDB")) return fail(kErrBadHeader);
-    if (KyPackGetU32(header + 8) != kVersion) return fail(kErrBadVersion);
+    if (ky::GetLe32(header + 8) != kVersion) return fail(kErrBadVersion);
     uint8_t position[4];
     if (!ReadHere(position, sizeof position)) return fail(kErrReadHeader);
-    const uint32_t toc = KyPackGetU32(position);
+    const uint32_t toc = ky::GetLe32(position);
     if (toc == 0) {
         if (m_fileSize != kFileHeaderSize) return fail(kErrReadToc);
     } else if (!ReadToc(toc)) {
@@ -145,7 +146,7 @@ bool CKyDb::ReadToc(uint32_t position) {
     for (Table* table : {&m_used, &m_free}) {
         uint8_t countBytes[4];
         if (!ReadHere(countBytes, sizeof countBytes)) return false;
-        const uint64_t count = KyPackGetU32(countBytes);
+        const uint64_t count = ky::GetLe32(countBytes);
         const uint64_t bytes = count * kEntrySize;
         if (bytes > m_fileSize - m_position) return false;
         std::vector<uint8_t> raw(static_cast<size_t>(bytes));
@@ -153,7 +154,7 @@ bool CKyDb::ReadToc(uint32_t position) {
         listBytes += 4 + bytes;
         for (uint64_t i = 0; i < count; ++i) {
             const uint8_t* p = raw.data() + i * kEntrySize;
-            KyDbEntry e{KyPackGetU32(p), KyPackGetU32(p + 4), KyPackGetU32(p + 8), KyPackGetU32(p + 12)};
+            KyDbEntry e{ky::GetLe32(p), ky::GetLe32(p + 4), ky::GetLe32(p + 8), ky::GetLe32(p + 12)};
             const uint64_t end = uint64_t{e.offset} + kRecordHeaderSize + e.capacity;
             if (e.key >= kFailedKey || e.size > e.capacity || e.offset < kFileHeaderSize || end > m_fileSize)
                 return false;
@@ -276,11 +277,11 @@ bool CKyDb::Resize(uint32_t key, uint32_t size) {
             return false;
         }
         // Only a header that belongs to this record is rewritten.
-        if (!MagicIs(header, "KYRC") || KyPackGetU32(header + kHdrCapacity) != entry.capacity) {
+        if (!MagicIs(header, "KYRC") || ky::GetLe32(header + kHdrCapacity) != entry.capacity) {
             SetError(kErrInvalidRecord);
             return false;
         }
-        KyPackPutU32(header + kHdrSize, size);
+        ky::PutLe32(header + kHdrSize, size);
         if (!Seek(entry.offset)) {
             SetError(kErrSeekRewrite);
             return false;
@@ -306,13 +307,13 @@ bool CKyDb::FreeBlock(uint32_t headerOffset, uint32_t freeKey) {
         return false;
     }
     if (!ReadHere(header, sizeof header)) return false;
-    if (!MagicIs(header, "KYRC") || KyPackGetU32(header + kHdrCapacity) < KyPackGetU32(header + kHdrSize)) {
+    if (!MagicIs(header, "KYRC") || ky::GetLe32(header + kHdrCapacity) < ky::GetLe32(header + kHdrSize)) {
         SetError(kErrInvalidRecord);
         return false;
     }
-    KyPackPutU32(header + kHdrKey, freeKey);
-    KyPackPutU32(header + kHdrSize, 0);
-    KyPackPutU32(header + kHdrInUse, 0);
+    ky::PutLe32(header + kHdrKey, freeKey);
+    ky::PutLe32(header + kHdrSize, 0);
+    ky::PutLe32(header + kHdrInUse, 0);
     if (!Seek(headerOffset)) {
         SetError(kErrSeekRecord);
         return false;
@@ -342,7 +343,7 @@ bool CKyDb::WriteToc() {
     std::vector<uint8_t> bytes(static_cast<size_t>(lists + filler), 0); // the filler is zeros
     uint8_t* p = bytes.data();
     for (const Table* table : {&m_used, &m_free}) {
-        KyPackPutU32(p, static_cast<uint32_t>(table->size()));
+        ky::PutLe32(p, static_cast<uint32_t>(table->size()));
         p += 4;
         for (const auto& [key, entry] : *table) {
             EncodeEntry(p, entry);
@@ -351,7 +352,7 @@ bool CKyDb::WriteToc() {
     }
     if (!Seek(m_tocPosition) || !WriteHere(bytes.data(), bytes.size())) return false;
     uint8_t position[4];
-    KyPackPutU32(position, m_tocPosition);
+    ky::PutLe32(position, m_tocPosition);
     return Seek(24) && WriteHere(position, sizeof position);
 }
 

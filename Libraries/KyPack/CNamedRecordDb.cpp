@@ -1,4 +1,5 @@
 #include "KyPack/CNamedRecordDb.h"
+#include "PlatformBase/KyByteOrder.h"
 
 #include "KyBase/KyStrUtil.h"
 #include "KyFile/CStdFile.h"
@@ -39,7 +40,7 @@ CNamedRecordDb* CNamedRecordDb::Open(const char* path) {
     uint8_t kind[8];
     if (!db->m_db.GetSize(kKindKey, size) || size != sizeof kind ||
         !db->m_db.Read(kKindKey, kind, sizeof kind) || std::memcmp(kind, kKindRecord, 4) != 0 ||
-        KyPackGetU32(kind + 4) != kVersion)
+        ky::GetLe32(kind + 4) != kVersion)
         return nullptr;
     if (!db->ReadIndex()) return nullptr;
     return db.release();
@@ -49,7 +50,7 @@ bool CNamedRecordDb::ReadIndex() {
     uint32_t size = 0;
     uint8_t head[4];
     if (!m_db.GetSize(kIndexKey, size) || !m_db.Read(kIndexKey, head, sizeof head)) return false;
-    const uint64_t count = KyPackGetU32(head);
+    const uint64_t count = ky::GetLe32(head);
     if (count * kIndexEntrySize + 4 != size) return false;
     std::vector<uint8_t> raw(size);
     if (!m_db.Read(kIndexKey, raw.data(), size)) return false;
@@ -61,7 +62,7 @@ bool CNamedRecordDb::ReadIndex() {
         Entry e;
         // The stored field may fill all 256 bytes without a terminator.
         StrCopyN(e.name, reinterpret_cast<const char*>(p), sizeof e.name);
-        e.key = KyPackGetU32(p + kNameLength);
+        e.key = ky::GetLe32(p + kNameLength);
         // A name on the table of contents, the kind record or the index itself would let a
         // deletion by name destroy the database.
         if (e.key <= kIndexKey) return false;
@@ -81,13 +82,13 @@ bool CNamedRecordDb::WriteIndex() {
     const uint64_t bytes = 4 + uint64_t{m_names.size()} * kIndexEntrySize;
     if (bytes > 0xFFFFFFFFu) return false;
     std::vector<uint8_t> raw(static_cast<size_t>(bytes), 0);
-    KyPackPutU32(raw.data(), static_cast<uint32_t>(m_names.size()));
+    ky::PutLe32(raw.data(), static_cast<uint32_t>(m_names.size()));
     uint8_t* p = raw.data() + 4;
     for (const Entry& e : m_names) {
         const size_t length = strnlen(e.name, kNameLength);
         for (size_t i = 0; i < length; ++i)
             p[i] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(e.name[i])));
-        KyPackPutU32(p + kNameLength, e.key);
+        ky::PutLe32(p + kNameLength, e.key);
         p += kIndexEntrySize;
     }
     const auto size = static_cast<uint32_t>(bytes);

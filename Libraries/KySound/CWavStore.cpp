@@ -1,4 +1,5 @@
 #include "KySound/CWavStore.h"
+#include "PlatformBase/KyByteOrder.h"
 
 #include "KyBase/KyStrUtil.h"
 #include "KyKernel/CUIManager.h"
@@ -9,10 +10,6 @@
 #include <cstring>
 
 namespace {
-
-uint32_t ReadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 std::string CutUpper(const char* name, size_t length) {
     std::vector<char> buffer(length + 1);
@@ -45,7 +42,7 @@ bool CWavStoreIndex::ReadIndex() {
     std::vector<uint8_t> record(size);
     if (!m_db->Read(kIndexKey, record.data(), size)) return false;
     if (std::memcmp(record.data(), "WDB", 4) != 0) return false;
-    if (ReadLe32(record.data() + 4) != kVersion) return false;
+    if (ky::GetLe32(record.data() + 4) != kVersion) return false;
     const uint32_t count = (size - 8) / kEntrySize;
     m_index.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -53,7 +50,7 @@ bool CWavStoreIndex::ReadIndex() {
         char name[kNameLength + 1];
         // The 20-byte name field need not end with a zero: at most 16 characters are read from it.
         StrCopyN(name, reinterpret_cast<const char*>(entry + 4), sizeof name);
-        Entry e{name, ReadLe32(entry)};
+        Entry e{name, ky::GetLe32(entry)};
         auto at = std::lower_bound(m_index.begin(), m_index.end(), e.name,
                                    [](const Entry& a, const std::string& b) { return a.name < b; });
         if (at != m_index.end() && at->name == e.name) return false;

@@ -1,4 +1,5 @@
 #include "PlatformDbf/KyDbfFile.h"
+#include "PlatformBase/KyByteOrder.h"
 
 #include "PlatformBase/KyClock.h"
 #include "PlatformBase/KyFileIo.h"
@@ -29,21 +30,6 @@ constexpr uint32_t kBlockBytes = 64 * 1024;
 // (0x04) lay out their fields differently and are refused.
 bool KnownVersion(uint8_t v) {
     return v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5;
-}
-
-uint32_t Get16(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
 }
 
 // Last-update date as the header keeps it: years since 1900, month, day.
@@ -157,9 +143,9 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         detail = Printf("version byte 0x%02X", unsigned(prefix[0]));
         return nullptr;
     }
-    file->m_count = Get32(prefix + 4);
-    file->m_headerLength = Get16(prefix + 8);
-    file->m_recordLength = Get16(prefix + 10);
+    file->m_count = GetLe32(prefix + 4);
+    file->m_headerLength = GetLe16(prefix + 8);
+    file->m_recordLength = GetLe16(prefix + 10);
     const uint32_t headerLength = file->m_headerLength;
     if (headerLength < kPrefixSize + kDescriptorSize + 1) {
         error = DbfError::BadHeader;
@@ -310,9 +296,9 @@ DbfError DbfFile::Create(const std::string& path, const std::vector<DbfField>& f
     std::vector<uint8_t> bytes(headerLength + 1, 0);
     bytes[0] = kNewVersion;
     PutToday(&bytes[1]);
-    Put32(&bytes[4], 0);
-    Put16(&bytes[8], headerLength);
-    Put16(&bytes[10], recordLength);
+    PutLe32(&bytes[4], 0);
+    PutLe16(&bytes[8], headerLength);
+    PutLe16(&bytes[10], recordLength);
     for (size_t i = 0; i < fields.size(); ++i) {
         uint8_t* d = &bytes[kPrefixSize + kDescriptorSize * i];
         std::memcpy(d, fields[i].name.data(), fields[i].name.size());
@@ -424,7 +410,7 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
 DbfError DbfFile::WriteCount() {
     uint8_t bytes[7];
     PutToday(bytes);
-    Put32(bytes + 3, m_count);
+    PutLe32(bytes + 3, m_count);
     if (!WriteAt(m_fd, bytes, sizeof bytes, 1)) return DbfError::WriteFailed;
     m_dated = true;
     return DbfError::None;

@@ -1,4 +1,5 @@
 #include "PlatformSound/KySoundSample.h"
+#include "PlatformBase/KyByteOrder.h"
 
 #include "PlatformSound/KySoundDriver.h"
 #include "PlatformSound/KySoundMixer.h"
@@ -13,10 +14,6 @@
 namespace ky {
 
 namespace {
-
-uint32_t ReadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // Held while an end routine runs and while a routine is changed or a voice given back, so that once
 // SetEndRoutine or Release has returned no routine of the old setting is running or still to come.
@@ -107,7 +104,7 @@ bool SoundSample::SetWaveImage(const void* data, size_t size) {
         // The image's own length: the RIFF chunk and its 8-byte header.
         const auto* p = static_cast<const uint8_t*>(data);
         if (std::memcmp(p, "RIFF", 4) != 0) return false;
-        size = size_t(ReadLe32(p + 4)) + 8;
+        size = size_t(GetLe32(p + 4)) + 8;
     }
     std::lock_guard lock(m_control);
     return TakeImage(data, size);

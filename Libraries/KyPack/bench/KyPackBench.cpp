@@ -1,6 +1,7 @@
 // Reading 10,000 records by name from a generated pack, against positioned reads (pread) of the
 // same byte ranges from one file descriptor in the same run. The last lines give the ratios.
 #include "KyPack/CNamedRecordDb.h"
+#include "PlatformBase/KyByteOrder.h"
 #include "KyPack/KyPackFile.h"
 
 #include "TestSupport/KyBenchRatio.h"
@@ -52,10 +53,10 @@ struct Pack {
                 index.emplace_back(name, key);
             }
             std::vector<uint8_t> record(4 + 260 * index.size(), 0);
-            KyPackPutU32(record.data(), static_cast<uint32_t>(index.size()));
+            ky::PutLe32(record.data(), static_cast<uint32_t>(index.size()));
             for (size_t i = 0; i < index.size(); ++i) {
                 std::copy(index[i].first.begin(), index[i].first.end(), record.begin() + 4 + 260 * i);
-                KyPackPutU32(record.data() + 4 + 260 * i + 256, index[i].second);
+                ky::PutLe32(record.data() + 4 + 260 * i + 256, index[i].second);
             }
             if (!raw.Rewrite(CNamedRecordDb::kIndexKey, record.data(), static_cast<uint32_t>(record.size())))
                 std::abort();
@@ -129,6 +130,6 @@ BENCHMARK(BM_PreadBaseline)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return kytest::RunRatioBenchmarks(
-        argc, argv, [] { ThePack(); }, "BM_PreadBaseline", {"BM_ReadByName", "BM_ReadByNameOwnHandle"});
+    return kytest::RunRatioBenchmarks(argc, argv, [] { ThePack(); }, "BM_PreadBaseline",
+                                      {"BM_ReadByName", "BM_ReadByNameOwnHandle"});
 }
