@@ -1,5 +1,7 @@
 #include "KyTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,7 +57,8 @@ int RunCommand(const std::string& command, std::string* out) {
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
     int status = pclose(p);
     if (out) *out = text;
     if (status == -1) return -1;
@@ -64,6 +67,33 @@ int RunCommand(const std::string& command, std::string* out) {
 
 bool HaveProgram(const std::string& name) {
     return RunCommand("command -v " + name + " >/dev/null") == 0;
+}
+
+bool HavePython(const std::string& module) {
+    return RunCommand("/usr/bin/python3 -c 'import " + module + "' >/dev/null 2>&1") == 0;
+}
+
+std::string RunPython(const std::string& folder, const std::string& script, const std::string& args,
+                      int& status) {
+    const std::string path = folder + "/script.py";
+    WriteText(path, script);
+    std::string out;
+    status = RunCommand("/usr/bin/python3 " + path + " " + args, &out);
+    return out;
+}
+
+std::string DumpWithDbfread(const std::string& folder, const std::string& path) {
+    static const char* const kScript = R"(
+import sys, dbfread
+t = dbfread.DBF(sys.argv[1], encoding='latin-1', load=True)
+for r in t.records:
+    print('|'.join(str(v) for v in r.values()))
+print('deleted: %d' % len(t.deleted))
+)";
+    int status = 0;
+    std::string out = RunPython(folder, kScript, path, status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
 }
 
 std::string SourceDir() {

@@ -10,33 +10,8 @@
 using kydbftest::MakeEnv;
 using kydbftest::Row;
 
-namespace {
-
-#define REQUIRE_PYTHON(module)                                                                               \
-    if (!kydbftest::HavePython(module))                                                                      \
-    GTEST_SKIP() << "/usr/bin/python3 lacks the module " module " (Debian package python3-" module ")"
-
-// Every record as dbfread sees it, one line each, values joined by '|' in Python's text form (None
-// for an empty number or logical), then "deleted: n" with the deleted records it found.
-const char* kDbfreadDump = R"(
-import sys, dbfread
-t = dbfread.DBF(sys.argv[1], encoding='latin-1', load=True)
-for r in t.records:
-    print('|'.join(str(v) for v in r.values()))
-print('deleted: %d' % len(t.deleted))
-)";
-
-std::string Dump(const std::string& folder, const std::string& path) {
-    int status = 0;
-    std::string out = kydbftest::RunPython(folder, kDbfreadDump, path, status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
-}
-
-} // namespace
-
 TEST(CDBTableOutside, AnOutsideWritersTableReadsByTheHandlesRules) {
-    REQUIRE_PYTHON("dbf");
+    KY_REQUIRE_PYTHON("dbf");
     kytest::TempDir dir;
     // The writer right-aligns numbers, strips the leading blanks of texts and writes '?' for an
     // unknown logical; the fourth row is deleted.
@@ -53,7 +28,7 @@ t.close()
 )";
     int status = 0;
     const std::string path = dir / "w.dbf";
-    std::string out = kydbftest::RunPython(dir.Path(), script, path, status);
+    std::string out = kytest::RunPython(dir.Path(), script, path, status);
     ASSERT_EQ(status, 0) << out;
 
     struct Expect {
@@ -104,7 +79,7 @@ t.close()
 }
 
 TEST(CDBTableOutside, WhatTheHandleWritesReadsBackOutside) {
-    REQUIRE_PYTHON("dbfread");
+    KY_REQUIRE_PYTHON("dbfread");
     kytest::TempDir dir;
     const std::string path = dir / "SUnit.dbf";
     kydbftest::WriteTable(
@@ -138,11 +113,11 @@ TEST(CDBTableOutside, WhatTheHandleWritesReadsBackOutside) {
         ASSERT_TRUE(t.Next());
 
         // The deleted row stays in the file, marked, while a user of the environment lives.
-        EXPECT_EQ(Dump(dir.Path(), path), "S1|  first|-99999|False\n"
-                                          "S2|other|2|False\n"
-                                          "s1|three|4|False\n"
-                                          "S1|Twelve chars|123456|True\n"
-                                          "deleted: 1\n");
+        EXPECT_EQ(kytest::DumpWithDbfread(dir.Path(), path), "S1|  first|-99999|False\n"
+                                                             "S2|other|2|False\n"
+                                                             "s1|three|4|False\n"
+                                                             "S1|Twelve chars|123456|True\n"
+                                                             "deleted: 1\n");
         // A row appended last and not moved off is stored when the last user goes.
         ASSERT_TRUE(t.AppendBlank());
         ASSERT_TRUE(t.BeginEdit());
@@ -155,11 +130,11 @@ TEST(CDBTableOutside, WhatTheHandleWritesReadsBackOutside) {
                                "S1|Twelve chars|123456|True\n"
                                "S3||0|None\n"
                                "deleted: 0\n";
-    EXPECT_EQ(Dump(dir.Path(), path), packed);
+    EXPECT_EQ(kytest::DumpWithDbfread(dir.Path(), path), packed);
 
-    if (kydbftest::HavePython("dbf")) {
+    if (kytest::HavePython("dbf")) {
         int status = 0;
-        std::string out = kydbftest::RunPython(dir.Path(), R"(
+        std::string out = kytest::RunPython(dir.Path(), R"(
 import sys, dbf
 t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
@@ -167,7 +142,7 @@ for r in t:
     print('%s|%s|%s' % (r.no_scen.strip(), r.name.rstrip(), r.count))
 t.close()
 )",
-                                               path, status);
+                                            path, status);
         EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(out, "S1|  first|-99999\nS2|other|2\ns1|three|4\nS1|Twelve chars|123456\nS3||0\n");
     }

@@ -65,17 +65,4 @@ std::vector<std::string> Column(CDBTable& table, const char* field) {
     return out;
 }
 
-bool HavePython(const std::string& module) {
-    return kytest::RunCommand("/usr/bin/python3 -c 'import " + module + "' >/dev/null 2>&1") == 0;
-}
-
-std::string RunPython(const std::string& folder, const std::string& script, const std::string& args,
-                      int& status) {
-    const std::string path = folder + "/script.py";
-    kytest::WriteText(path, script);
-    std::string out;
-    status = kytest::RunCommand("/usr/bin/python3 " + path + " " + args, &out);
-    return out;
-}
-
 } // namespace kydbftest

@@ -33,14 +33,6 @@ uint32_t RecordCount(const std::string& path);
 // The layer's own reading of a column through a handle: from where the handle stands to the end.
 std::vector<std::string> Column(CDBTable& table, const char* field);
 
-// Whether the system interpreter /usr/bin/python3 has a module (the Debian python3-* packages
-// belong to it); the tests that need one skip otherwise.
-bool HavePython(const std::string& module);
-// Runs a script with the system interpreter and returns its output; the exit status goes to
-// `status`.
-std::string RunPython(const std::string& folder, const std::string& script, const std::string& args,
-                      int& status);
-
 // A user of the environment for the length of a scope.
 using Env = std::unique_ptr<CProxyCodeBaseEnv>;
 inline Env MakeEnv() {

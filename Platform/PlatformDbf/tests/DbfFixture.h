@@ -36,13 +36,6 @@ struct RawTable {
 // The fields used by most tests: NAME C(10), CNT N(5), VAL N(8,2), FLAG L.
 std::vector<ky::DbfField> SampleFields();
 
-// Whether the system interpreter has a module; the tests that need it skip otherwise.
-bool HavePython(const std::string& module);
-// Runs a script with the system interpreter (not the first python3 on PATH, which may lack the
-// Debian modules) and returns its output; the exit status goes to `status`.
-std::string RunPython(const std::string& folder, const std::string& script, const std::string& args,
-                      int& status);
-
 } // namespace dbftest
 
 namespace ky {

@@ -11,34 +11,8 @@
 using dbftest::RawTable;
 using ky::DbfTable;
 
-namespace {
-
-#define REQUIRE_PYTHON(module)                                                                               \
-    if (!dbftest::HavePython(module))                                                                        \
-    GTEST_SKIP() << "/usr/bin/python3 lacks the module " module " (Debian package python3-" module ")"
-
-// Every record as dbfread sees it, one line per record: the values joined by '|' in Python's
-// own text form (None for an empty number or logical), then a line "deleted: n" with the number
-// of deleted records it found.
-const char* kDbfreadDump = R"(
-import sys, dbfread
-t = dbfread.DBF(sys.argv[1], encoding='latin-1', load=True)
-for r in t.records:
-    print('|'.join(str(v) for v in r.values()))
-print('deleted: %d' % len(t.deleted))
-)";
-
-std::string Dump(const std::string& folder, const std::string& path) {
-    int status = 0;
-    std::string out = dbftest::RunPython(folder, kDbfreadDump, path, status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
-}
-
-} // namespace
-
 TEST(DbfOutside, TablesOfAnOutsideWriterReadCorrectly) {
-    REQUIRE_PYTHON("dbf");
+    KY_REQUIRE_PYTHON("dbf");
     kytest::TempDir dir;
     const char* script = R"(
 import sys, dbf
@@ -51,7 +25,7 @@ dbf.delete(t[3])
 t.close()
 )";
     int status = 0;
-    std::string out = dbftest::RunPython(dir.Path(), script, dir / "w.dbf", status);
+    std::string out = kytest::RunPython(dir.Path(), script, dir / "w.dbf", status);
     ASSERT_EQ(status, 0) << out;
     DbfTable t;
     ASSERT_TRUE(t.Open(dir / "w.dbf", ".T.")) << t.ErrorText() << ": " << t.ErrorDetail();
@@ -88,7 +62,7 @@ t.close()
 }
 
 TEST(DbfOutside, FiltersSelectWhatTheOutsideReaderSelects) {
-    REQUIRE_PYTHON("dbfread");
+    KY_REQUIRE_PYTHON("dbfread");
     kytest::TempDir dir;
     // Written raw, since the outside writer would strip the leading blanks that matter here.
     RawTable r;
@@ -162,7 +136,7 @@ for f in filters:
     print(' '.join(str(x) for x in sel))
 )";
     int status = 0;
-    std::string out = dbftest::RunPython(dir.Path(), script.str(), dir / "o.dbf", status);
+    std::string out = kytest::RunPython(dir.Path(), script.str(), dir / "o.dbf", status);
     ASSERT_EQ(status, 0) << out;
     std::istringstream lines(out);
     for (const auto& f : filters) {
@@ -187,7 +161,7 @@ for f in filters:
 }
 
 TEST(DbfOutside, TablesWrittenHereReadBackInTheOutsideReaders) {
-    REQUIRE_PYTHON("dbfread");
+    KY_REQUIRE_PYTHON("dbfread");
     kytest::TempDir dir;
     const std::string path = dir / "s.dbf";
     DbfTable t, clone;
@@ -217,11 +191,11 @@ TEST(DbfOutside, TablesWrittenHereReadBackInTheOutsideReaders) {
         write(r);
     }
     ASSERT_TRUE(t.Flush()); // the last record is still only in the handle
-    EXPECT_EQ(Dump(dir.Path(), path), "S000SC0001|first|1|0.5|True\n"
-                                      "S000SC0002|other|2|-1.25|False\n"
-                                      "S000SC0001|second|3|2.0|True\n"
-                                      "S000SC0001|third|4|0.0|False\n"
-                                      "deleted: 0\n");
+    EXPECT_EQ(kytest::DumpWithDbfread(dir.Path(), path), "S000SC0001|first|1|0.5|True\n"
+                                                         "S000SC0002|other|2|-1.25|False\n"
+                                                         "S000SC0001|second|3|2.0|True\n"
+                                                         "S000SC0001|third|4|0.0|False\n"
+                                                         "deleted: 0\n");
 
     // Rewrite the rows of one scenario: overwrite the first two in place, delete the rest.
     ASSERT_TRUE(t.OpenClone(t, "UPPER(NO_SCEN) = \"S000SC0001\""));
@@ -236,27 +210,27 @@ TEST(DbfOutside, TablesWrittenHereReadBackInTheOutsideReaders) {
     }
     ASSERT_TRUE(t.Close());
     // Deleted but not yet packed while a clone holds the file.
-    EXPECT_EQ(Dump(dir.Path(), path), "S000SC0001|First|10|99.99|False\n"
-                                      "S000SC0002|other|2|-1.25|False\n"
-                                      "S000SC0001|Second|-99999|-9.5|True\n"
-                                      "deleted: 1\n");
+    EXPECT_EQ(kytest::DumpWithDbfread(dir.Path(), path), "S000SC0001|First|10|99.99|False\n"
+                                                         "S000SC0002|other|2|-1.25|False\n"
+                                                         "S000SC0001|Second|-99999|-9.5|True\n"
+                                                         "deleted: 1\n");
     ASSERT_TRUE(clone.Close());
     const std::string packed = "S000SC0001|First|10|99.99|False\n"
                                "S000SC0002|other|2|-1.25|False\n"
                                "S000SC0001|Second|-99999|-9.5|True\n"
                                "deleted: 0\n";
-    EXPECT_EQ(Dump(dir.Path(), path), packed);
+    EXPECT_EQ(kytest::DumpWithDbfread(dir.Path(), path), packed);
 
     // Appending to a packed table keeps it readable.
     ASSERT_TRUE(t.Open(path, ".T."));
     ASSERT_TRUE(t.AppendBlank());
     ASSERT_TRUE(t.Close());
-    EXPECT_EQ(Dump(dir.Path(), path),
+    EXPECT_EQ(kytest::DumpWithDbfread(dir.Path(), path),
               packed.substr(0, packed.size() - 11) + "||None|None|None\ndeleted: 0\n");
 
-    if (dbftest::HavePython("dbf")) {
+    if (kytest::HavePython("dbf")) {
         int status = 0;
-        std::string out = dbftest::RunPython(dir.Path(), R"(
+        std::string out = kytest::RunPython(dir.Path(), R"(
 import sys, dbf
 t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
@@ -264,7 +238,7 @@ for r in t:
     print('%s|%s' % (r.name.strip(), r.count))
 t.close()
 )",
-                                             path, status);
+                                            path, status);
         EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(out, "First|10\nother|2\nSecond|-99999\n|None\n");
     }
