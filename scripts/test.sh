@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
+# Installs the missing Debian packages (apt-get update + apt-get install, only what dpkg lacks).
 bash scripts/deps.sh test
 
 export KY_HEADLESS=1
