@@ -18,7 +18,7 @@ class IDBenvironment;
 template <class L>
 class CEnumConstantTable;
 
-// The common base of the 31 enumeration tables, so that one owner can hold and delete any of them.
+// The common base of the enumeration tables, so that one owner can hold and delete any of them.
 class CEnumTableBase {
 public:
     virtual ~CEnumTableBase();
@@ -38,6 +38,11 @@ public:
     constexpr CEnumConstant(const CEnumConstant&) = default;
     constexpr CEnumConstant& operator=(const CEnumConstant&) = default;
     virtual ~CEnumConstant() = default;
+
+    // The text of built-in constant 0..L::kBuiltInCount-1 in resolution order; null outside.
+    static const char* BuiltInText(int index) {
+        return index >= 0 && index < L::kBuiltInCount ? L::BuiltIns()[index].text : nullptr;
+    }
 
     constexpr int32_t GetValue() const { return m_value; }
     constexpr const CEnumConstantTable<L>* GetTable() const { return m_table; }
@@ -71,6 +76,20 @@ struct CEnumBuiltIn {
     L* constant;
 };
 
+// The number of names in a stringized list of names ("L_PLAIN, L_FOREST" holds 2).
+constexpr int CountListedNames(const char* list) {
+    int count = 1;
+    for (; *list; ++list)
+        if (*list == ',') ++count;
+    return count;
+}
+
+// Sees the values that the built-in constants of L are about to take, in resolution order, and
+// throws to refuse them. Nothing by default; an enumeration whose values the program relies on
+// specialises it.
+template <class L>
+void CheckBuiltInValues(const KyVector<int32_t>&) {}
+
 // The rows of one enumeration table in file order; no two rows share a value or a text. Building
 // it resolves the enumeration's built-in constants. The look-ups are linear: the tables are small.
 template <class L>
@@ -84,10 +103,9 @@ public:
     // - a field cannot be read, a value or a text repeats, or a row holds the value -1 (which
     //   would equal every unresolved constant): "DB: Error with file '%s'" (the file name);
     // - a built-in constant's text is in no row: "DB: Missing '%s' from '%s'".
-    // On failure no built-in constant changes. `validate`, when given, sees the built-in constants'
-    // values in their order before they are stored and may throw to refuse them.
-    CEnumConstantTable(const char* folder, IDBenvironment* env,
-                       void (*validate)(const KyVector<int32_t>& values) = nullptr);
+    // - CheckBuiltInValues<L> refuses the values the built-in constants would take.
+    // On failure no built-in constant changes.
+    CEnumConstantTable(const char* folder, IDBenvironment* env);
     // Built-in constants bound to this table keep their values and lose the table reference.
     ~CEnumConstantTable() override;
     CEnumConstantTable(const CEnumConstantTable&) = delete;

@@ -215,43 +215,6 @@ const CTextTable* CGlobalData::GetTexts() const {
     return m_tables.Get<CTextTable>(kSlotTexts);
 }
 
-#define KY_ENUM_TABLE_ACCESSOR(Method, Enum)                                                                 \
-    const Enum##Table* CGlobalData::Method() const {                                                         \
-        return static_cast<const Enum##Table*>(m_tables.Get<CEnumTableBase>(Enum::kSlot));                   \
-    }
-KY_ENUM_TABLE_ACCESSOR(GetAttackClassTable, LAttackClass)
-KY_ENUM_TABLE_ACCESSOR(GetAttackSourceTable, LAttackSource)
-KY_ENUM_TABLE_ACCESSOR(GetAttackReachTable, LAttackReach)
-KY_ENUM_TABLE_ACCESSOR(GetUnitBranchTable, LUnitBranch)
-KY_ENUM_TABLE_ACCESSOR(GetUnitCategoryTable, LUnitCategory)
-KY_ENUM_TABLE_ACCESSOR(GetBuildingCategoryTable, LBuildingCategory)
-KY_ENUM_TABLE_ACCESSOR(GetGroundCategoryTable, LGroundCategory)
-KY_ENUM_TABLE_ACCESSOR(GetDifficultyLevelTable, LDifficultyLevel)
-KY_ENUM_TABLE_ACCESSOR(GetItemCategoryTable, LItemCategory)
-KY_ENUM_TABLE_ACCESSOR(GetLordCategoryTable, LLordCategory)
-KY_ENUM_TABLE_ACCESSOR(GetModifierElementTable, LModifierElement)
-KY_ENUM_TABLE_ACCESSOR(GetOrderCategoryTable, LOrderCategory)
-KY_ENUM_TABLE_ACCESSOR(GetRaceCategoryTable, LRaceCategory)
-KY_ENUM_TABLE_ACCESSOR(GetSubRaceCategoryTable, LSubRaceCategory)
-KY_ENUM_TABLE_ACCESSOR(GetResourceTypeTable, LResourceType)
-KY_ENUM_TABLE_ACCESSOR(GetSiteCategoryTable, LSiteCategory)
-KY_ENUM_TABLE_ACCESSOR(GetSpellCategoryTable, LSpellCategory)
-KY_ENUM_TABLE_ACCESSOR(GetTerrainCategoryTable, LTerrainCategory)
-KY_ENUM_TABLE_ACCESSOR(GetLeaderAbilityTable, LLeaderAbility)
-KY_ENUM_TABLE_ACCESSOR(GetLeaderCategoryTable, LLeaderCategory)
-KY_ENUM_TABLE_ACCESSOR(GetAiSpellCategoryTable, LAiSpellCategory)
-KY_ENUM_TABLE_ACCESSOR(GetModifGroupTable, LModifGroup)
-KY_ENUM_TABLE_ACCESSOR(GetAttitudesCategoryTable, LAttitudesCategory)
-KY_ENUM_TABLE_ACCESSOR(GetAiMsgCategoryTable, LAiMsgCategory)
-KY_ENUM_TABLE_ACCESSOR(GetNobleActionCatTable, LNobleActionCat)
-KY_ENUM_TABLE_ACCESSOR(GetImmuneCatTable, LImmuneCat)
-KY_ENUM_TABLE_ACCESSOR(GetFortCategoryTable, LFortCategory)
-KY_ENUM_TABLE_ACCESSOR(GetEventCondCategoryTable, LEventCondCategory)
-KY_ENUM_TABLE_ACCESSOR(GetEventEffectCategoryTable, LEventEffectCategory)
-KY_ENUM_TABLE_ACCESSOR(GetLandmarkCategoryTable, LLandmarkCategory)
-KY_ENUM_TABLE_ACCESSOR(GetDeathAnimCategoryTable, LDeathAnimCategory)
-#undef KY_ENUM_TABLE_ACCESSOR
-
 CGlobalObjectTable* CGlobalData::GetBuildings() const {
     return m_tables.Get<CGlobalObjectTable>(kSlotBuildings);
 }

@@ -2,7 +2,7 @@
 // The process-wide holder of the global game data: 50 owning slots (0 the global texts, 1..31 the
 // enumeration tables, 32..49 the record tables and rule objects), filled by the staged loader one
 // step per call and read-only once loaded. Every subsystem reaches it through GlobalDataGet.
-#include "GlobalData/CEnumConstant.h"
+#include "GlobalData/LEnumerations.h"
 #include "KyBase/b_s.h"
 
 #include <memory>
@@ -22,39 +22,8 @@ class CUnitTypeTable;
 class GlobalVariables;
 class TItemTypeList;
 class IDBenvironment;
-class LAttackClassTable;
-class LAttackSourceTable;
-class LAttackReachTable;
-class LUnitBranchTable;
-class LUnitCategoryTable;
-class LBuildingCategoryTable;
-class LGroundCategoryTable;
-class LDifficultyLevelTable;
-class LItemCategoryTable;
-class LLordCategoryTable;
-class LModifierElementTable;
-class LOrderCategoryTable;
-class LRaceCategoryTable;
-class LSubRaceCategoryTable;
-class LResourceTypeTable;
-class LSiteCategoryTable;
-class LSpellCategoryTable;
-class LTerrainCategoryTable;
-class LLeaderAbilityTable;
-class LLeaderCategoryTable;
-class LAiSpellCategoryTable;
-class LModifGroupTable;
-class LAttitudesCategoryTable;
-class LAiMsgCategoryTable;
-class LNobleActionCatTable;
-class LImmuneCatTable;
-class LFortCategoryTable;
-class LEventCondCategoryTable;
-class LEventEffectCategoryTable;
-class LLandmarkCategoryTable;
-class LDeathAnimCategoryTable;
 
-// The slots of the holder; 1..31 are the enumerations' own kSlot numbers.
+// The slots of the holder; 1..31 are the enumerations' own kSlot numbers (KY_ENUMERATIONS).
 enum EGlobalSlot : int {
     kSlotTexts = 0,
     kSlotFirstEnum = 1,
@@ -170,37 +139,13 @@ public:
     const CEnumConstantTable<L>* GetEnumTable() const {
         return static_cast<const CEnumConstantTable<L>*>(m_tables.Get<CEnumTableBase>(L::kSlot));
     }
-    const LAttackClassTable* GetAttackClassTable() const;
-    const LAttackSourceTable* GetAttackSourceTable() const;
-    const LAttackReachTable* GetAttackReachTable() const;
-    const LUnitBranchTable* GetUnitBranchTable() const;
-    const LUnitCategoryTable* GetUnitCategoryTable() const;
-    const LBuildingCategoryTable* GetBuildingCategoryTable() const;
-    const LGroundCategoryTable* GetGroundCategoryTable() const;
-    const LDifficultyLevelTable* GetDifficultyLevelTable() const;
-    const LItemCategoryTable* GetItemCategoryTable() const;
-    const LLordCategoryTable* GetLordCategoryTable() const;
-    const LModifierElementTable* GetModifierElementTable() const;
-    const LOrderCategoryTable* GetOrderCategoryTable() const;
-    const LRaceCategoryTable* GetRaceCategoryTable() const;
-    const LSubRaceCategoryTable* GetSubRaceCategoryTable() const;
-    const LResourceTypeTable* GetResourceTypeTable() const;
-    const LSiteCategoryTable* GetSiteCategoryTable() const;
-    const LSpellCategoryTable* GetSpellCategoryTable() const;
-    const LTerrainCategoryTable* GetTerrainCategoryTable() const;
-    const LLeaderAbilityTable* GetLeaderAbilityTable() const;
-    const LLeaderCategoryTable* GetLeaderCategoryTable() const;
-    const LAiSpellCategoryTable* GetAiSpellCategoryTable() const;
-    const LModifGroupTable* GetModifGroupTable() const;
-    const LAttitudesCategoryTable* GetAttitudesCategoryTable() const;
-    const LAiMsgCategoryTable* GetAiMsgCategoryTable() const;
-    const LNobleActionCatTable* GetNobleActionCatTable() const;
-    const LImmuneCatTable* GetImmuneCatTable() const;
-    const LFortCategoryTable* GetFortCategoryTable() const;
-    const LEventCondCategoryTable* GetEventCondCategoryTable() const;
-    const LEventEffectCategoryTable* GetEventEffectCategoryTable() const;
-    const LLandmarkCategoryTable* GetLandmarkCategoryTable() const;
-    const LDeathAnimCategoryTable* GetDeathAnimCategoryTable() const;
+    // One accessor per enumeration slot, named in KY_ENUMERATIONS (GetAttackClassTable ...).
+#define KY_ENUM_TABLE_ACCESSOR(L, slot, file, accessor, ...)                                                 \
+    const L##Table* accessor() const {                                                                       \
+        return static_cast<const L##Table*>(GetEnumTable<L>());                                              \
+    }
+    KY_ENUMERATIONS(KY_ENUM_TABLE_ACCESSOR)
+#undef KY_ENUM_TABLE_ACCESSOR
 
     // The record tables kept as CGlobalObjectTable (null while empty).
     CGlobalObjectTable* GetBuildings() const;

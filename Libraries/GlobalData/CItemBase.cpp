@@ -8,6 +8,7 @@
 #include "KyDbf/CDBTable.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -185,10 +186,18 @@ const IItemExtension* CItemPotionHeal::GetExtension(const char* typeName) const 
     return ExtensionNamed<IItemExPotionHeal>(this, typeName);
 }
 
+#define KY_ITEM_CATEGORY(Class, Base, category)                                                              \
+    static_assert(std::is_base_of_v<Base, Class>);                                                           \
+    const LItemCategory& Class::GetCategory() const {                                                        \
+        return LItemCategory::category;                                                                      \
+    }
+KY_ITEM_CLASSES(KY_ITEM_CATEGORY, KY_ITEM_CATEGORY)
+#undef KY_ITEM_CATEGORY
+
 namespace {
 
 template <class T>
-std::unique_ptr<IItem> Make(CDBTable& table, const CGlobalData& holder) {
+std::unique_ptr<IItem> MakeItem(CDBTable& table, const CGlobalData& holder) {
     return std::make_unique<T>(table, holder);
 }
 
@@ -203,23 +212,9 @@ struct ItemClass {
 
 std::unique_ptr<IItem> CreateItemType(const LItemCategory& category, CDBTable& table,
                                       const CGlobalData& holder) {
-    const ItemClass classes[] = {
-        {&LItemCategory::L_VALUABLE, Make<CItemValuable>},
-        {&LItemCategory::L_SPECIAL, Make<CItemSpecial>},
-        {&LItemCategory::L_POTION_REVIVE, Make<CItemPotionRevive>},
-        {&LItemCategory::L_ARMOR, Make<CItemArmor>},
-        {&LItemCategory::L_WEAPON, Make<CItemWeapon>},
-        {&LItemCategory::L_JEWEL, Make<CItemJewelry>},
-        {&LItemCategory::L_BANNER, Make<CItemBanner>},
-        {&LItemCategory::L_TRAVEL_ITEM, Make<CItemTravelItem>},
-        {&LItemCategory::L_ORB, Make<CItemOrb>},
-        {&LItemCategory::L_TALISMAN, Make<CItemTalisman>},
-        {&LItemCategory::L_SCROLL, Make<CItemScroll>},
-        {&LItemCategory::L_WAND, Make<CItemWand>},
-        {&LItemCategory::L_POTION_BOOST, Make<CItemPotionBoostTemp>},
-        {&LItemCategory::L_POTION_PERMANENT, Make<CItemPotionBoostPerm>},
-        {&LItemCategory::L_POTION_HEAL, Make<CItemPotionHeal>},
-    };
+#define KY_ITEM_CLASS(Class, Base, category) {&LItemCategory::category, MakeItem<Class>},
+    const ItemClass classes[] = {KY_ITEM_CLASSES(KY_ITEM_CLASS, KY_ITEM_CLASS)};
+#undef KY_ITEM_CLASS
     // A constant that is not resolved matches no class, even one whose constant is unresolved too.
     if (category.IsResolved())
         for (const ItemClass& c : classes)

@@ -1,13 +1,37 @@
 #pragma once
-// The item classes: one class per item category of "GItem.dbf". Each class reads the base fields
-// (ITEM_ID, NAME_TXT, DESC_TXT, VALUE, UNIT_ID) and then only its own fields, and checks its
-// references in the link pass.
+// The item classes: one class per item category of "GItem.dbf" (KY_ITEM_CLASSES). Each class reads
+// the base fields (ITEM_ID, NAME_TXT, DESC_TXT, VALUE, UNIT_ID) and then only its own fields, and
+// checks its references in the link pass.
 #include "GlobalData/CTextRef.h"
 #include "GlobalData/IItem.h"
 
 #include <memory>
 
 class CDBTable;
+
+// The one list of the item classes, one per category ("ITEM_CAT"), in the order of their table:
+//   ITEM(class, base, category)  a class that only answers its category, declared from this list;
+//   OWN(class, base, category)   a class with a body of its own, declared below.
+// Every class answers its category and is built for it (CreateItemType) from this list; a new item
+// class is one line here (and its body, for an OWN one).
+// clang-format off
+#define KY_ITEM_CLASSES(ITEM, OWN)                                                                           \
+    ITEM(CItemValuable,        CItemBase,        L_VALUABLE)                                                 \
+    ITEM(CItemSpecial,         CItemBase,        L_SPECIAL)                                                  \
+    ITEM(CItemPotionRevive,    CItemBase,        L_POTION_REVIVE)                                            \
+    ITEM(CItemArmor,           CItemEquipment,   L_ARMOR)                                                    \
+    ITEM(CItemWeapon,          CItemEquipment,   L_WEAPON)                                                   \
+    ITEM(CItemJewelry,         CItemEquipment,   L_JEWEL)                                                    \
+    OWN(CItemBanner,           CItemEquipment,   L_BANNER)                                                   \
+    ITEM(CItemTravelItem,      CItemEquipment,   L_TRAVEL_ITEM)                                              \
+    ITEM(CItemOrb,             CItemBattle,      L_ORB)                                                      \
+    ITEM(CItemTalisman,        CItemBattle,      L_TALISMAN)                                                 \
+    OWN(CItemScroll,           CItemSpell,       L_SCROLL)                                                   \
+    OWN(CItemWand,             CItemSpell,       L_WAND)                                                     \
+    ITEM(CItemPotionBoostTemp, CItemPotionBoost, L_POTION_BOOST)                                             \
+    ITEM(CItemPotionBoostPerm, CItemPotionBoost, L_POTION_PERMANENT)                                         \
+    OWN(CItemPotionHeal,       CItemBase,        L_POTION_HEAL)
+// clang-format on
 
 class CItemBase : public IItem {
 public:
@@ -33,24 +57,6 @@ private:
     std::unique_ptr<Record> m_r;
 };
 
-class CItemValuable : public CItemBase {
-public:
-    CItemValuable(CDBTable& table, const CGlobalData& holder) : CItemBase(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_VALUABLE; }
-};
-
-class CItemSpecial : public CItemBase {
-public:
-    CItemSpecial(CDBTable& table, const CGlobalData& holder) : CItemBase(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_SPECIAL; }
-};
-
-class CItemPotionRevive : public CItemBase {
-public:
-    CItemPotionRevive(CDBTable& table, const CGlobalData& holder) : CItemBase(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_POTION_REVIVE; }
-};
-
 // Items worn or carried by a leader: a modifier and a bonus attack, both optional.
 class CItemEquipment : public IItemExEquipment, public CItemBase {
 public:
@@ -69,38 +75,14 @@ private:
     CNorvastID m_attackId;
 };
 
-class CItemArmor : public CItemEquipment {
-public:
-    CItemArmor(CDBTable& table, const CGlobalData& holder) : CItemEquipment(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_ARMOR; }
-};
-
-class CItemWeapon : public CItemEquipment {
-public:
-    CItemWeapon(CDBTable& table, const CGlobalData& holder) : CItemEquipment(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_WEAPON; }
-};
-
-class CItemJewelry : public CItemEquipment {
-public:
-    CItemJewelry(CDBTable& table, const CGlobalData& holder) : CItemEquipment(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_JEWEL; }
-};
-
 // A banner's modifier acts on the soldiers of the stack, so it must be one that soldiers accept.
 class CItemBanner : public CItemEquipment {
 public:
     CItemBanner(CDBTable& table, const CGlobalData& holder) : CItemEquipment(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_BANNER; }
+    const LItemCategory& GetCategory() const override;
     // The equipment checks, then the modifier must apply to soldiers. A banner without a modifier
     // has nothing to carry and is refused the same way.
     void Link(const CGlobalData& holder) const override;
-};
-
-class CItemTravelItem : public CItemEquipment {
-public:
-    CItemTravelItem(CDBTable& table, const CGlobalData& holder) : CItemEquipment(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_TRAVEL_ITEM; }
 };
 
 // Items used in battle: the attack is required, the modifier is kept but not checked.
@@ -118,18 +100,6 @@ protected:
 private:
     CNorvastID m_attackId;
     CNorvastID m_modifierId;
-};
-
-class CItemOrb : public CItemBattle {
-public:
-    CItemOrb(CDBTable& table, const CGlobalData& holder) : CItemBattle(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_ORB; }
-};
-
-class CItemTalisman : public CItemBattle {
-public:
-    CItemTalisman(CDBTable& table, const CGlobalData& holder) : CItemBattle(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_TALISMAN; }
 };
 
 // Items that cast a spell.
@@ -152,7 +122,7 @@ private:
 class CItemScroll : public CItemSpell {
 public:
     CItemScroll(CDBTable& table, const CGlobalData& holder) : CItemSpell(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_SCROLL; }
+    const LItemCategory& GetCategory() const override;
     const CCurrency& GetCastingCost() const override;
     bool IsConsumedOnUse() const override { return true; }
 };
@@ -163,7 +133,7 @@ public:
     // Reads the spell item's fields, then CASTING; a zero cost throws
     // "ItemWand: Invalid casting cost '%s'. Item '%s'".
     CItemWand(CDBTable& table, const CGlobalData& holder);
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_WAND; }
+    const LItemCategory& GetCategory() const override;
     const CCurrency& GetCastingCost() const override { return m_castingCost; }
     bool IsConsumedOnUse() const override { return false; }
 
@@ -187,18 +157,6 @@ private:
     CNorvastID m_modifierId;
 };
 
-class CItemPotionBoostTemp : public CItemPotionBoost {
-public:
-    CItemPotionBoostTemp(CDBTable& table, const CGlobalData& holder) : CItemPotionBoost(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_POTION_BOOST; }
-};
-
-class CItemPotionBoostPerm : public CItemPotionBoost {
-public:
-    CItemPotionBoostPerm(CDBTable& table, const CGlobalData& holder) : CItemPotionBoost(table, holder) {}
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_POTION_PERMANENT; }
-};
-
 class CItemPotionHeal : public IItemExPotionHeal, public CItemBase {
 public:
     static constexpr int32_t kMinHitPoints = 1;
@@ -207,13 +165,25 @@ public:
     // Reads the base fields, then HP_POTION; outside 1..9999 throws
     // "ItemPotionHeal: Qty HP '%d' is outside range [%d:%d]".
     CItemPotionHeal(CDBTable& table, const CGlobalData& holder);
-    const LItemCategory& GetCategory() const override { return LItemCategory::L_POTION_HEAL; }
+    const LItemCategory& GetCategory() const override;
     int32_t GetHitPoints() const override { return m_hitPoints; }
     const IItemExtension* GetExtension(const char* typeName) const override;
 
 private:
     int32_t m_hitPoints = 0;
 };
+
+// The classes of KY_ITEM_CLASSES that only answer their category.
+#define KY_DECLARE_ITEM_CLASS(Class, Base, category)                                                         \
+    class Class : public Base {                                                                              \
+    public:                                                                                                  \
+        Class(CDBTable& table, const CGlobalData& holder) : Base(table, holder) {}                           \
+        const LItemCategory& GetCategory() const override;                                                   \
+    };
+#define KY_OWN_ITEM_CLASS(Class, Base, category)
+KY_ITEM_CLASSES(KY_DECLARE_ITEM_CLASS, KY_OWN_ITEM_CLASS)
+#undef KY_OWN_ITEM_CLASS
+#undef KY_DECLARE_ITEM_CLASS
 
 // Builds the item class of `category` from the current row; a category of no item class throws
 // "ItemList: Unknown item category '%s'. Table '%s'".

@@ -51,40 +51,10 @@ SlotInfo Describe(const CGlobalData& holder, int slot) {
         const CTextTable* texts = holder.GetTexts();
         return {"TGlobal.dbf", texts ? texts->Size() : 0, "texts"};
     }
-#define KY_ENUM_SLOT(L)                                                                                      \
-    case L::kSlot:                                                                                           \
+#define KY_ENUM_SLOT(L, slot, file, accessor, ...)                                                           \
+    case slot:                                                                                               \
         return EnumInfo<L>(holder);
-        KY_ENUM_SLOT(LAttackClass)
-        KY_ENUM_SLOT(LAttackSource)
-        KY_ENUM_SLOT(LAttackReach)
-        KY_ENUM_SLOT(LUnitBranch)
-        KY_ENUM_SLOT(LUnitCategory)
-        KY_ENUM_SLOT(LBuildingCategory)
-        KY_ENUM_SLOT(LGroundCategory)
-        KY_ENUM_SLOT(LDifficultyLevel)
-        KY_ENUM_SLOT(LItemCategory)
-        KY_ENUM_SLOT(LLordCategory)
-        KY_ENUM_SLOT(LModifierElement)
-        KY_ENUM_SLOT(LOrderCategory)
-        KY_ENUM_SLOT(LRaceCategory)
-        KY_ENUM_SLOT(LSubRaceCategory)
-        KY_ENUM_SLOT(LResourceType)
-        KY_ENUM_SLOT(LSiteCategory)
-        KY_ENUM_SLOT(LSpellCategory)
-        KY_ENUM_SLOT(LTerrainCategory)
-        KY_ENUM_SLOT(LLeaderAbility)
-        KY_ENUM_SLOT(LLeaderCategory)
-        KY_ENUM_SLOT(LAiSpellCategory)
-        KY_ENUM_SLOT(LModifGroup)
-        KY_ENUM_SLOT(LAttitudesCategory)
-        KY_ENUM_SLOT(LAiMsgCategory)
-        KY_ENUM_SLOT(LNobleActionCat)
-        KY_ENUM_SLOT(LImmuneCat)
-        KY_ENUM_SLOT(LFortCategory)
-        KY_ENUM_SLOT(LEventCondCategory)
-        KY_ENUM_SLOT(LEventEffectCategory)
-        KY_ENUM_SLOT(LLandmarkCategory)
-        KY_ENUM_SLOT(LDeathAnimCategory)
+        KY_ENUMERATIONS(KY_ENUM_SLOT)
 #undef KY_ENUM_SLOT
     case kSlotTileVariations: {
         const CTileVariation* tiles = holder.GetTileVariations();

@@ -1,3 +1,4 @@
+#include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalDbRead.h"
 #include "GlobalData/LEnumerations.h"
 #include "TableWriterHelpers.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 using gdtest::EnumValue;
@@ -35,6 +37,12 @@ void WriteGround(const kytest::TempDir& dir, const std::vector<IdText>& rows) {
     gdtest::WriteIdTextTable(dir / "LGround.dbf", rows);
 }
 
+// The table a holder's accessor answers, as the base that the slots hold.
+template <auto accessor>
+const CEnumTableBase* Answer(const CGlobalData& holder) {
+    return (holder.*accessor)();
+}
+
 } // namespace
 
 // In a fresh process nothing is loaded: every built-in constant is unresolved. The check runs in a
@@ -51,6 +59,107 @@ TEST(CEnumConstantDeathTest, BuiltInConstantsStartUnresolved) {
             std::exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The catalogue of the enumerations, written out here apart from the list the code derives from: each
+// slot's class, file, number of built-in constants and first and last constant in resolution order,
+// and the holder's accessor that answers the table built into that slot.
+TEST(CEnumConstant, CatalogueOfTheEnumerations) {
+    struct Case {
+        int slot;
+        const char* className;
+        const char* fileName;
+        int count;
+        const char* first;
+        const char* last;
+        const CEnumTableBase* (*accessor)(const CGlobalData& holder);
+    };
+    const Case cases[] = {
+        {1, "LAttackClass", "LAttC.dbf", 20, "L_PARALYZE", "L_TRANSFORM_OTHER",
+         Answer<&CGlobalData::GetAttackClassTable>},
+        {2, "LAttackSource", "LAttS.dbf", 8, "L_WEAPON", "L_EARTH",
+         Answer<&CGlobalData::GetAttackSourceTable>},
+        {3, "LAttackReach", "LAttR.dbf", 3, "L_ALL", "L_ADJACENT", Answer<&CGlobalData::GetAttackReachTable>},
+        {4, "LUnitBranch", "LUnitB.dbf", 8, "L_FIGHTER", "L_SUMMON",
+         Answer<&CGlobalData::GetUnitBranchTable>},
+        {5, "LUnitCategory", "LUnitC.dbf", 6, "L_SOLDIER", "L_GUARDIAN",
+         Answer<&CGlobalData::GetUnitCategoryTable>},
+        {6, "LBuildingCategory", "LBuild.dbf", 4, "L_GUILD", "L_UNIT",
+         Answer<&CGlobalData::GetBuildingCategoryTable>},
+        {7, "LGroundCategory", "LGround.dbf", 4, "L_PLAIN", "L_MOUNTAIN",
+         Answer<&CGlobalData::GetGroundCategoryTable>},
+        {8, "LDifficultyLevel", "LDiff.dbf", 4, "L_EASY", "L_VERY_HARD",
+         Answer<&CGlobalData::GetDifficultyLevelTable>},
+        {9, "LItemCategory", "LMagItm.dbf", 15, "L_ARMOR", "L_SPECIAL",
+         Answer<&CGlobalData::GetItemCategoryTable>},
+        {10, "LLordCategory", "LLord.dbf", 3, "L_MAGE", "L_DIPLOMAT",
+         Answer<&CGlobalData::GetLordCategoryTable>},
+        {11, "LModifierElement", "LModifE.dbf", 15, "L_QTY_TARGET", "L_ATTACK_DRAIN",
+         Answer<&CGlobalData::GetModifierElementTable>},
+        {12, "LOrderCategory", "LOrder.dbf", 13, "L_NORMAL", "L_DEFEND_CITY",
+         Answer<&CGlobalData::GetOrderCategoryTable>},
+        {13, "LRaceCategory", "LRace.dbf", 13, "L_HUMAN", "L_NEUTRAL_WOLF",
+         Answer<&CGlobalData::GetRaceCategoryTable>},
+        {14, "LSubRaceCategory", "LSubRace.dbf", 14, "L_CUSTOM", "L_NEUTRAL_WOLF",
+         Answer<&CGlobalData::GetSubRaceCategoryTable>},
+        {15, "LResourceType", "LRes.dbf", 5, "L_GOLD", "L_WHITE", Answer<&CGlobalData::GetResourceTypeTable>},
+        {16, "LSiteCategory", "LSite.dbf", 4, "L_MERCHANT", "L_TRAINER",
+         Answer<&CGlobalData::GetSiteCategoryTable>},
+        {17, "LSpellCategory", "LSpell.dbf", 9, "L_ATTACK", "L_INVISIBILITY",
+         Answer<&CGlobalData::GetSpellCategoryTable>},
+        {18, "LTerrainCategory", "LTerrain.dbf", 5, "L_HU", "L_NE",
+         Answer<&CGlobalData::GetTerrainCategoryTable>},
+        {19, "LLeaderAbility", "LLeadA.dbf", 10, "L_INCORRUPTIBLE", "L_TRAVEL_ITEM_USE",
+         Answer<&CGlobalData::GetLeaderAbilityTable>},
+        {20, "LLeaderCategory", "LLeadC.dbf", 5, "L_FIGHTER", "L_NOBLE",
+         Answer<&CGlobalData::GetLeaderCategoryTable>},
+        {21, "LAiSpellCategory", "LAiSpell.dbf", 6, "L_AIS_ALL", "L_AIS_DWARF",
+         Answer<&CGlobalData::GetAiSpellCategoryTable>},
+        {22, "LModifGroup", "LModifS.dbf", 3, "L_ATTACK", "L_STACK",
+         Answer<&CGlobalData::GetModifGroupTable>},
+        {23, "LAttitudesCategory", "LaiAtt.dbf", 4, "L_AI_SMALL", "L_AI_HUMONGOUS",
+         Answer<&CGlobalData::GetAttitudesCategoryTable>},
+        {24, "LAiMsgCategory", "LAiMsg.dbf", 11, "L_PLAYER_ACCEPTS_ALL", "L_NO_GOLD",
+         Answer<&CGlobalData::GetAiMsgCategoryTable>},
+        {25, "LNobleActionCat", "LAction.dbf", 14, "L_POISON_STACK", "L_SPY_RUIN",
+         Answer<&CGlobalData::GetNobleActionCatTable>},
+        {26, "LImmuneCat", "LImmune.dbf", 3, "L_NOTIMMUNE", "L_ALWAYS",
+         Answer<&CGlobalData::GetImmuneCatTable>},
+        {27, "LFortCategory", "LFort.dbf", 2, "L_VILLAGE", "L_CAPITAL",
+         Answer<&CGlobalData::GetFortCategoryTable>},
+        {28, "LEventCondCategory", "LEvCond.dbf", 16, "L_FREQUENCY", "L_STACK_EXISTS",
+         Answer<&CGlobalData::GetEventCondCategoryTable>},
+        {29, "LEventEffectCategory", "LEvEffct.dbf", 21, "L_WIN", "L_REMOVE_STACK",
+         Answer<&CGlobalData::GetEventEffectCategoryTable>},
+        {30, "LLandmarkCategory", "LLMCat.dbf", 4, "L_TERRAIN", "L_MISC",
+         Answer<&CGlobalData::GetLandmarkCategoryTable>},
+        {31, "LDeathAnimCategory", "LDthAnim.dbf", 7, "L_HUMAN", "L_GHOST",
+         Answer<&CGlobalData::GetDeathAnimCategoryTable>},
+    };
+    kytest::TempDir dir;
+    gdtest::WriteEnumTables(dir.Path());
+    auto env = MakeEnv();
+    CGlobalData holder;
+    for (int slot = kSlotFirstEnum; slot <= kSlotLastEnum; ++slot)
+        holder.Tables().Set(slot, CreateEnumerationTable(slot, dir.Path().c_str(), env.get()));
+
+    ASSERT_EQ(std::size(cases), static_cast<size_t>(kSlotLastEnum - kSlotFirstEnum + 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        const EnumerationInfo* info = GetEnumerationInfo(c.slot);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->slot, c.slot);
+        EXPECT_STREQ(info->className, c.className);
+        EXPECT_STREQ(info->fileName, c.fileName);
+        EXPECT_EQ(info->builtInCount, c.count);
+        EXPECT_STREQ(info->builtInText(0), c.first);
+        EXPECT_STREQ(info->builtInText(c.count - 1), c.last);
+        EXPECT_EQ(info->builtInText(c.count), nullptr);
+        EXPECT_EQ(info->builtInText(-1), nullptr);
+        const CEnumTableBase* table = c.accessor(holder);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table, holder.Tables().Get<CEnumTableBase>(c.slot));
+    }
 }
 
 TEST(CEnumConstant, DefaultConstantsAreUnresolvedAndEqual) {
