@@ -29,26 +29,57 @@
 # The roots are links, so the compiler reads the sources themselves; they are made again at every
 # configure, and a new header at the top of a folder makes CMake configure again before the build.
 # Tests, fuzz targets and benchmarks see TestSupport as well (fuzz targets and benchmarks only its
-# header-only helpers: they do not link it).
+# header-only helpers: they do not link it). Outside Platform/, every target also sees the fence,
+# <build>/include/fence: for each SDL, FFmpeg and Asio header on the system's include path a header
+# of the same name that stops the compile, so only the platform layer can use those libraries.
 #
 # The layering check. Every ky_* function records its target (kind, name, folder, DEPS,
-# TEST_DEPS); ky_write_layers(), called at the end of the root CMakeLists, writes them to
+# TEST_DEPS); ky_write_layers(), called once the whole tree is configured, writes them to
 # <build>/ky_layers.txt, which scripts/check_layering.py reads in the test run (CTest test
 # LayeringCheck): it fails when a file includes a header of a library that its target does not
 # link, a private part (impl/, tests/ ...) of another library, or an SDL, FFmpeg or Asio header
-# outside the platform layer. Outside libraries' headers on the system's include path are reachable
-# by the compiler from any folder; the check is what keeps them inside Platform/.
+# outside the platform layer.
 #
-# Unity builds. The sanitizer and fuzz builds compile each batch of up to 16 sources of a target as
-# one unit (CMAKE_UNITY_BUILD), so file-local names (anonymous namespaces, static functions and
-# variables, file-level using-declarations and macros) must be distinct across every source of a
-# folder, its tests/ and fuzz/ included: name a helper after its file (`DbfScanFields`, not
-# `Fields`) or make it a member of the file's class.
+# Unity builds. The sanitizer and fuzz builds compile the sources of a target in batches of up to 16,
+# each batch as one unit (CMAKE_UNITY_BUILD), so file-local names (anonymous namespaces, static
+# functions and variables, file-level using-declarations and aliases, macros) must be distinct
+# across the sources of a target: across a folder's library sources, and across its tests/. Name a
+# helper after its file (`DbfScanFields`, not `Fields`) or make it a member of the file's class.
 
 set(KY_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
 set(KY_PRIVATE_PARTS impl tests fuzz bench tool)
 # The header-only helpers of TestSupport, for fuzz targets and benchmarks.
 set(KY_TEST_SUPPORT_ROOT ${KY_INCLUDE_ROOTS}/KyTestSupport/public)
+
+# Makes the fence (see above) for the headers below `home` that match the patterns; a header already
+# there is kept, so its time does not change.
+function(ky_make_fence home)
+    if(NOT home)
+        return()
+    endif()
+    list(TRANSFORM ARGN PREPEND ${home}/)
+    file(GLOB_RECURSE headers RELATIVE ${home} ${ARGN})
+    foreach(h ${headers})
+        if(NOT EXISTS ${KY_FENCE}/${h})
+            file(WRITE ${KY_FENCE}/${h} "#error \"SDL, FFmpeg and Asio are for the platform layer (Platform/) only\"\n")
+        endif()
+    endforeach()
+endfunction()
+set(KY_FENCE ${KY_INCLUDE_ROOTS}/fence)
+find_path(KY_SDL2_HOME SDL2/SDL.h)
+find_path(KY_FFMPEG_HOME libavutil/avutil.h)
+find_path(KY_ASIO_HOME asio.hpp)
+ky_make_fence(${KY_SDL2_HOME} SDL2/*.h)
+ky_make_fence(${KY_FFMPEG_HOME} libav*/*.h libsw*/*.h libpostproc/*.h)
+ky_make_fence(${KY_ASIO_HOME} asio.hpp asio/*.hpp)
+
+# Puts the fence before every other include path of a target outside Platform/.
+function(ky_fence target dir)
+    string(FIND "${dir}/" "${CMAKE_SOURCE_DIR}/Platform/" at)
+    if(NOT at EQUAL 0)
+        target_include_directories(${target} BEFORE PRIVATE ${KY_FENCE})
+    endif()
+endfunction()
 
 # The name a folder's headers are included by: its path below Platform/, Libraries/, code/ or
 # Tools/, else below the source root.
@@ -105,12 +136,14 @@ function(ky_write_layers)
     endforeach()
     file(WRITE ${CMAKE_BINARY_DIR}/ky_layers.txt "${text}")
 endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ky_write_layers)
 
 # A test, fuzz, bench or tool program of library `name`: it links the library and its outside
 # libraries and sees the library's private root.
 function(ky_library_program target name)
     target_link_libraries(${target} PRIVATE ${name} ${ARGN})
     target_include_directories(${target} PRIVATE ${KY_INCLUDE_ROOTS}/${name}/private)
+    ky_fence(${target} ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
 function(ky_library name)
@@ -125,6 +158,7 @@ function(ky_library name)
         add_library(${name} STATIC ${srcs})
         target_include_directories(${name} PRIVATE ${roots}/private PUBLIC ${roots}/public)
         target_link_libraries(${name} PUBLIC ${KY_DEPS} PRIVATE ${KY_PRIVATE_DEPS})
+        ky_fence(${name} ${dir})
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${roots}/public)
@@ -215,6 +249,7 @@ function(ky_test_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PRIVATE ${roots}/private PUBLIC ${roots}/public)
     target_link_libraries(${name} PUBLIC ${KY_DEPS})
+    ky_fence(${name} ${dir})
 endfunction()
 
 # ky_program(<name> DEPS <targets...>): one of the programs, from every source below its folder.
@@ -228,4 +263,5 @@ function(ky_program name)
     add_executable(${name} ${srcs})
     target_include_directories(${name} PRIVATE ${KY_INCLUDE_ROOTS}/${name}/private)
     target_link_libraries(${name} PRIVATE ${KY_DEPS})
+    ky_fence(${name} ${dir})
 endfunction()

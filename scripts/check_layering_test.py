@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Tests of check_layering.py on small trees made in a temporary folder: a clean tree passes, and
 each deliberately broken variant fails with its fault. One more test configures and builds a tiny
-project through cmake/KyTargets.cmake, to show that the include roots themselves refuse a header
-outside a library's DEPS and another library's impl/, and that the layers file the build writes
-drives the check."""
+project through cmake/KyTargets.cmake, to show that the compiler itself refuses a header outside a
+library's DEPS, another library's impl/ and SDL outside the platform layer, and that the layers
+file the build writes drives the check."""
 
 import contextlib
 import io
@@ -179,7 +179,6 @@ include(%s/../cmake/KyTargets.cmake)
 add_subdirectory(Libraries/Low)
 add_subdirectory(Libraries/High)
 add_subdirectory(Libraries/Other)
-ky_write_layers()
 ''' % HERE.replace('\\', '/')
 
 PROJECT = {
@@ -206,6 +205,7 @@ class IncludeRootsTest(unittest.TestCase):
         build = os.path.join(root, 'out')
         generator = ['-G', 'Ninja'] if shutil.which('ninja') else []
         env = {k: v for k, v in os.environ.items() if k not in ('CC', 'CXX', 'CXXFLAGS', 'LDFLAGS')}
+        env['LC_ALL'] = 'C'  # the compiler's messages in English
         subprocess.run(['cmake', '-S', root, '-B', build, *generator], check=True, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         done = subprocess.run(['cmake', '--build', build, '--target', 'High'], env=env,
@@ -216,16 +216,18 @@ class IncludeRootsTest(unittest.TestCase):
         status, out, (failing, _, _) = self.build(PROJECT)
         self.assertEqual(status, 0, out)
         self.assertEqual(failing, [])
-        for include, owner in [('"Other/Other.h"', 'Other'), ('"Low/impl/LowDetail.h"', 'Low')]:
+        for include, error, fault in [
+                ('"Other/Other.h"', 'Other/Other.h: No such file', 'includes a header of Other'),
+                ('"Low/impl/LowDetail.h"', 'Low/impl/LowDetail.h: No such file', 'includes the impl/ folder of Low'),
+                ('<SDL2/SDL.h>', 'for the platform layer (Platform/) only', 'only Platform/ may use')]:
             with self.subTest(include):
                 status, out, (failing, _, _) = self.build(
                     with_line(PROJECT, 'Libraries/High/High.cpp', include))
-                self.assertNotEqual(status, 0, 'the compiler found %s' % include)
-                self.assertIn(include.strip('"'), out)
+                self.assertNotEqual(status, 0, 'the compiler took %s' % include)
+                self.assertIn(error, out)
                 self.assertEqual([(f[0], f[2]) for f in failing],
-                                 [('Libraries/High/High.cpp', include.strip('"'))])
-                self.assertIn(owner, failing[0][3])
-
+                                 [('Libraries/High/High.cpp', include.strip('"<>'))])
+                self.assertIn(fault, failing[0][3])
 
 if __name__ == '__main__':
     unittest.main()
