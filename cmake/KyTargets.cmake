@@ -20,10 +20,10 @@
 # "PlatformWindow/impl/KySdlKeyTable.h" (the folder's path below Platform/, Libraries/, code/ or
 # Tools/, else below the root). No folder of the source tree is on any include path: each library
 # gets two roots of its own in the build tree, <build>/include/<name>/
-#   public/<Folder>/   a link to each header at the top of the folder and to each sub-folder except
-#                      impl/, tests/, fuzz/, bench/, tool/ and folders of other targets; passed on to
-#                      whatever links the library, so a library sees the public headers of its DEPS,
-#                      transitively, and nothing else;
+#   public/<Folder>/   a link to each header (any file but sources) at the top of the folder and to
+#                      each sub-folder but impl/, tests/, fuzz/, bench/, tool/ and the folders of
+#                      other targets; passed on to whatever links the library, so a library sees
+#                      the public headers of its DEPS, transitively, and nothing else;
 #   private/<Folder>   a link to the whole folder, for the library's own sources, tests, fuzz
 #                      targets, benchmarks and programs: they see its impl/ and tests/ as well.
 # The roots are links, so the compiler reads the sources themselves; they are made again at every
@@ -104,7 +104,7 @@ function(ky_make_include_roots name dir)
             if(private GREATER -1 OR EXISTS ${dir}/${e}/CMakeLists.txt)
                 continue()
             endif()
-        elseif(NOT e MATCHES "\\.(h|hpp|inl)$")
+        elseif(e MATCHES "\\.(c|cc|cpp)$" OR e STREQUAL "CMakeLists.txt")
             continue()
         endif()
         file(CREATE_LINK ${dir}/${e} ${pub}/${e} SYMBOLIC)

@@ -6,8 +6,9 @@ What it reads:
     the source tree, then one line per library, test library and program with its kind, target
     name, folder, the name its headers are included by ("KyBase", "PlatformWindow") and the DEPS
     and TEST_DEPS its CMakeLists gives to ky_library (or ky_test_library, ky_program);
-  - the #include lines of every .h/.hpp/.inl/.c/.cpp file below the folders that hold targets
-    (Platform/, Libraries/, code/, Tools/, SampleData/, TestSupport/).
+  - the #include lines of every header and source file (.h .hpp .inl .inc .def .c .cc .cpp)
+    below the folders that hold targets (Platform/, Libraries/, code/, Tools/, SampleData/,
+    TestSupport/).
 
 It resolves each include the way the compiler does (beside the including file first, then by the
 folder names of the include roots) and fails when
@@ -33,7 +34,7 @@ import os
 import re
 import sys
 
-SOURCE_EXTENSIONS = ('.h', '.hpp', '.inl', '.c', '.cc', '.cpp')
+SOURCE_EXTENSIONS = ('.h', '.hpp', '.inl', '.inc', '.def', '.c', '.cc', '.cpp')
 PRIVATE_PARTS = ('impl', 'tests', 'fuzz', 'bench', 'tool')
 SCANNED_TOP_FOLDERS = ('Platform', 'Libraries', 'code', 'Tools', 'SampleData', 'TestSupport')
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
@@ -170,7 +171,7 @@ class Checker:
             return
         if not rel.startswith('Platform/'):
             self.fault(rel, number, spelling, 'includes an outside library that only Platform/ may use')
-        elif rel.endswith(('.h', '.hpp', '.inl')) and '/impl/' not in rel:
+        elif not rel.endswith(('.c', '.cc', '.cpp')) and '/impl/' not in rel:
             self.fault(rel, number, spelling,
                        'a header outside impl/ includes an outside library; move it to its service\'s impl/')
 
