@@ -1,7 +1,8 @@
 #include "PlatformWindow/KyInputInjection.h"
 
 #include "PlatformWindow/KyMainWindow.h"
-#include "PlatformWindow/KySdlKeyTable.h"
+#include "PlatformWindow/impl/KyMainWindowNative.h"
+#include "PlatformWindow/impl/KySdlKeyTable.h"
 
 #include <SDL2/SDL.h>
 
@@ -14,7 +15,7 @@ namespace {
 Uint32 TargetWindow() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
     const MainWindow* w = MainWindow::Current();
-    return w ? w->NativeWindowId() : 0;
+    return w ? w->GetNative().WindowId() : 0;
 }
 
 bool Push(SDL_Event& e) {
@@ -133,14 +134,15 @@ bool InjectWindowEvent(InjectedWindowEvent event) {
 
 bool ReadPresentedPixel(int x, int y, uint32_t* rgb) {
     const MainWindow* w = MainWindow::Current();
-    if (!rgb || !w || !w->NativeWindow()) return false;
+    SDL_Window* native = w ? w->GetNative().window : nullptr;
+    if (!rgb || !native) return false;
     // Only a software renderer (the one the dummy driver gives) keeps the presented picture in the
     // window's surface; a hardware one's front buffer cannot be read back.
-    SDL_Renderer* renderer = SDL_GetRenderer(w->NativeWindow());
+    SDL_Renderer* renderer = SDL_GetRenderer(native);
     SDL_RendererInfo info;
     if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
         return false;
-    SDL_Surface* s = SDL_GetWindowSurface(w->NativeWindow());
+    SDL_Surface* s = SDL_GetWindowSurface(native);
     if (!s || !s->pixels || x < 0 || y < 0 || x >= s->w || y >= s->h) return false;
     const int bytes = s->format->BytesPerPixel;
     Uint32 px = 0;

@@ -1,9 +1,10 @@
 #include "PlatformWindow/KyMainWindow.h"
+#include "PlatformWindow/impl/KyMainWindowNative.h"
 
 #include "PlatformBase/KyHeadless.h"
 #include "PlatformWindow/KyDisplayText.h"
 #include "PlatformWindow/KyInputState.h"
-#include "PlatformWindow/KySdlKeyTable.h"
+#include "PlatformWindow/impl/KySdlKeyTable.h"
 #include "PlatformWindow/KyVirtualKeys.h"
 
 #include <SDL2/SDL.h>
@@ -79,8 +80,9 @@ std::unique_ptr<MainWindow> MainWindow::Create(std::string_view title) {
     std::unique_ptr<MainWindow> w(new MainWindow(title));
     if (!InitVideo()) return nullptr;
     w->m_videoInit = true;
-    w->m_window = SDL_CreateWindow(DisplayText(w->m_title).c_str(), 0, 0, 128, 128, SDL_WINDOW_HIDDEN);
-    if (!w->m_window) return nullptr;
+    w->m_native->window =
+        SDL_CreateWindow(DisplayText(w->m_title).c_str(), 0, 0, 128, 128, SDL_WINDOW_HIDDEN);
+    if (!w->m_native->window) return nullptr;
     MainWindow* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, w.get())) return nullptr;
     // Key messages are never turned into characters, so no text input either.
@@ -101,7 +103,7 @@ void MainWindow::PumpIfOwner() {
     if (w && std::this_thread::get_id() == w->OwnerThread()) w->PumpEvents();
 }
 
-MainWindow::MainWindow(std::string_view title) : m_title(title) {}
+MainWindow::MainWindow(std::string_view title) : m_title(title), m_native(std::make_unique<Native>(*this)) {}
 
 MainWindow::~MainWindow() {
     Detach(); // stops the timers while the timer system still runs
@@ -113,12 +115,12 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::ReleaseDisplay() {
-    if (m_texture) SDL_DestroyTexture(m_texture);
-    if (m_renderer) SDL_DestroyRenderer(m_renderer);
-    if (m_window) SDL_DestroyWindow(m_window);
-    m_texture = nullptr;
-    m_renderer = nullptr;
-    m_window = nullptr;
+    if (m_native->texture) SDL_DestroyTexture(m_native->texture);
+    if (m_native->renderer) SDL_DestroyRenderer(m_native->renderer);
+    if (m_native->window) SDL_DestroyWindow(m_native->window);
+    m_native->texture = nullptr;
+    m_native->renderer = nullptr;
+    m_native->window = nullptr;
     m_visible = false;
     m_focused = false;
 }
@@ -127,19 +129,19 @@ void MainWindow::OnDestroyed() {
     ReleaseDisplay();
 }
 
-uint32_t MainWindow::NativeWindowId() const {
-    return m_window ? SDL_GetWindowID(m_window) : 0;
+bool MainWindow::IsForeground() const {
+    return m_focused && m_native->window;
 }
 
 void MainWindow::SetTitle(std::string_view title) {
     m_title = title;
-    if (m_window) SDL_SetWindowTitle(m_window, DisplayText(m_title).c_str());
+    if (m_native->window) SDL_SetWindowTitle(m_native->window, DisplayText(m_title).c_str());
 }
 
 // ---- placement ----
 
 Point MainWindow::ScreenSize() const {
-    int display = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
+    int display = m_native->window ? SDL_GetWindowDisplayIndex(m_native->window) : 0;
     if (display < 0) display = 0;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return {};
@@ -148,14 +150,14 @@ Point MainWindow::ScreenSize() const {
 
 Point MainWindow::ClientOrigin() const {
     Point p;
-    if (m_window) SDL_GetWindowPosition(m_window, &p.x, &p.y);
+    if (m_native->window) SDL_GetWindowPosition(m_native->window, &p.x, &p.y);
     return p;
 }
 
 Rect MainWindow::GetWindowRect() const {
-    if (!m_window) return {};
+    if (!m_native->window) return {};
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0)
+    if (SDL_GetWindowBordersSize(m_native->window, &top, &left, &bottom, &right) != 0)
         top = left = bottom = right = 0;
     const Point o = ClientOrigin();
     const Rect c = GetClientRect();
@@ -163,9 +165,9 @@ Rect MainWindow::GetWindowRect() const {
 }
 
 Rect MainWindow::GetClientRect() const {
-    if (!m_window) return {};
+    if (!m_native->window) return {};
     int w = 0, h = 0;
-    SDL_GetWindowSize(m_window, &w, &h);
+    SDL_GetWindowSize(m_native->window, &w, &h);
     return {0, 0, w, h};
 }
 
@@ -185,12 +187,12 @@ Point MainWindow::CursorClientPos() {
 }
 
 bool MainWindow::PlaceWindowed(Point size) {
-    if (!m_window) return false;
+    if (!m_native->window) return false;
     const Point screen = ScreenSize();
     if (size.x <= 0 || size.y <= 0 || size.x > screen.x || size.y > screen.y) return false;
     if (m_fullScreen) {
-        if (SDL_SetWindowFullscreen(m_window, 0) != 0) return false;
-        SDL_SetWindowBordered(m_window, SDL_TRUE);
+        if (SDL_SetWindowFullscreen(m_native->window, 0) != 0) return false;
+        SDL_SetWindowBordered(m_native->window, SDL_TRUE);
         m_fullScreen = false;
     }
     // The outer size is the client size plus the frame the window has now.
@@ -201,8 +203,8 @@ bool MainWindow::PlaceWindowed(Point size) {
     const int frameH = (outer.bottom - outer.top) - client.bottom;
     const int x = (screen.x - (size.x + frameW)) / 2;
     const int y = (screen.y - (size.y + frameH)) / 2;
-    SDL_SetWindowSize(m_window, size.x, size.y);
-    SDL_SetWindowPosition(m_window, x + (origin.x - outer.left), y + (origin.y - outer.top));
+    SDL_SetWindowSize(m_native->window, size.x, size.y);
+    SDL_SetWindowPosition(m_native->window, x + (origin.x - outer.left), y + (origin.y - outer.top));
     if (GetClientRect() != Rect{0, 0, size.x, size.y}) return false;
     Show();
     Update();
@@ -210,9 +212,9 @@ bool MainWindow::PlaceWindowed(Point size) {
 }
 
 bool MainWindow::PlaceFullScreen() {
-    if (!m_window) return false;
-    SDL_SetWindowBordered(m_window, SDL_FALSE);
-    if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    if (!m_native->window) return false;
+    SDL_SetWindowBordered(m_native->window, SDL_FALSE);
+    if (SDL_SetWindowFullscreen(m_native->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
     m_fullScreen = true;
     Show();
     Update();
@@ -220,8 +222,8 @@ bool MainWindow::PlaceFullScreen() {
 }
 
 void MainWindow::Show() {
-    if (!m_window) return;
-    SDL_ShowWindow(m_window);
+    if (!m_native->window) return;
+    SDL_ShowWindow(m_native->window);
     m_visible = true;
     Invalidate();
     if (IsHeadless() && !m_focused) {
@@ -230,7 +232,7 @@ void MainWindow::Show() {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
         e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        e.window.windowID = SDL_GetWindowID(m_window);
+        e.window.windowID = SDL_GetWindowID(m_native->window);
         SDL_PushEvent(&e);
     }
 }
@@ -238,44 +240,44 @@ void MainWindow::Show() {
 bool MainWindow::Flash(bool on) {
     const bool was = m_flashing;
     m_flashing = on;
-    if (m_window) SDL_FlashWindow(m_window, on ? SDL_FLASH_BRIEFLY : SDL_FLASH_CANCEL);
+    if (m_native->window) SDL_FlashWindow(m_native->window, on ? SDL_FLASH_BRIEFLY : SDL_FLASH_CANCEL);
     return was;
 }
 
 // ---- presentation ----
 
 bool MainWindow::EnsureRenderer() {
-    if (!m_window) return false;
-    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, 0);
-    return m_renderer != nullptr;
+    if (!m_native->window) return false;
+    if (!m_native->renderer) m_native->renderer = SDL_CreateRenderer(m_native->window, -1, 0);
+    return m_native->renderer != nullptr;
 }
 
 bool MainWindow::PresentRgb565(const uint16_t* pixels, int width, int height, int pitchBytes) {
     if (!pixels || width <= 0 || height <= 0 || static_cast<int64_t>(pitchBytes) < int64_t{width} * 2)
         return false;
     if (!EnsureRenderer()) return false;
-    if (!m_texture || m_textureWidth != width || m_textureHeight != height) {
-        if (m_texture) SDL_DestroyTexture(m_texture);
-        m_texture =
-            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!m_texture) return false;
+    if (!m_native->texture || m_textureWidth != width || m_textureHeight != height) {
+        if (m_native->texture) SDL_DestroyTexture(m_native->texture);
+        m_native->texture = SDL_CreateTexture(m_native->renderer, SDL_PIXELFORMAT_RGB565,
+                                              SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!m_native->texture) return false;
         m_textureWidth = width;
         m_textureHeight = height;
-        SDL_RenderSetLogicalSize(m_renderer, width, height);
+        SDL_RenderSetLogicalSize(m_native->renderer, width, height);
     }
-    if (SDL_UpdateTexture(m_texture, nullptr, pixels, pitchBytes) != 0) return false;
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    if (SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr) != 0) return false;
-    SDL_RenderPresent(m_renderer);
+    if (SDL_UpdateTexture(m_native->texture, nullptr, pixels, pitchBytes) != 0) return false;
+    SDL_SetRenderDrawColor(m_native->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_native->renderer);
+    if (SDL_RenderCopy(m_native->renderer, m_native->texture, nullptr, nullptr) != 0) return false;
+    SDL_RenderPresent(m_native->renderer);
     return true;
 }
 
 bool MainWindow::FillBlack() {
     if (!EnsureRenderer()) return false;
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    if (SDL_RenderClear(m_renderer) != 0) return false;
-    SDL_RenderPresent(m_renderer);
+    SDL_SetRenderDrawColor(m_native->renderer, 0, 0, 0, 255);
+    if (SDL_RenderClear(m_native->renderer) != 0) return false;
+    SDL_RenderPresent(m_native->renderer);
     return true;
 }
 
@@ -316,12 +318,12 @@ void MainWindow::PumpEvents() {
     if (std::this_thread::get_id() != OwnerThread()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e))
-        Translate(e);
+        m_native->Translate(e);
 }
 
 void MainWindow::WaitEvents(uint32_t timeoutMs) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(timeoutMs))) Translate(e);
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(timeoutMs))) m_native->Translate(e);
 }
 
 void MainWindow::Wake() {
@@ -331,15 +333,15 @@ void MainWindow::Wake() {
     if (SDL_PushEvent(&e) != 1) m_wakePending.store(false);
 }
 
-void MainWindow::Translate(const SDL_Event& e) {
+void MainWindow::Native::Translate(const SDL_Event& e) {
     if (e.type == WakeEventType()) {
-        m_wakePending.store(false);
+        w.m_wakePending.store(false);
         return;
     }
-    const Uint32 ours = NativeWindowId();
+    const Uint32 ours = WindowId();
     switch (e.type) {
     case SDL_QUIT:
-        if (ours) Queue()->Post(this, WM_CLOSE, 0, 0);
+        if (ours) w.Queue()->Post(&w, WM_CLOSE, 0, 0);
         break;
     case SDL_WINDOWEVENT:
         if (SameWindow(e.window.windowID, ours, false)) OnWindowEvent(e);
@@ -363,58 +365,58 @@ void MainWindow::Translate(const SDL_Event& e) {
     }
 }
 
-void MainWindow::OnWindowEvent(const SDL_Event& e) {
-    const auto& w = e.window;
-    const Rect client = GetClientRect();
-    switch (w.event) {
+void MainWindow::Native::OnWindowEvent(const SDL_Event& e) {
+    const auto& win = e.window;
+    const Rect client = w.GetClientRect();
+    switch (win.event) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
-        Invalidate();
+        w.Invalidate();
         break;
     case SDL_WINDOWEVENT_MOVED:
-        Queue()->Post(this, WM_MOVE, 0, MakeLParam(w.data1, w.data2));
+        w.Queue()->Post(&w, WM_MOVE, 0, MakeLParam(win.data1, win.data2));
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        Queue()->Post(this, WM_SIZE, m_sizeState, MakeLParam(w.data1, w.data2));
-        Invalidate();
+        w.Queue()->Post(&w, WM_SIZE, w.m_sizeState, MakeLParam(win.data1, win.data2));
+        w.Invalidate();
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        if (m_sizeState == SIZE_MINIMIZED) break;
-        m_sizeState = SIZE_MINIMIZED;
-        Queue()->Post(this, WM_SIZE, SIZE_MINIMIZED, 0);
+        if (w.m_sizeState == SIZE_MINIMIZED) break;
+        w.m_sizeState = SIZE_MINIMIZED;
+        w.Queue()->Post(&w, WM_SIZE, SIZE_MINIMIZED, 0);
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED: {
-        const WParam state = w.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        if (m_sizeState == state) break;
-        m_sizeState = state;
-        Queue()->Post(this, WM_SIZE, state, MakeLParam(client.right, client.bottom));
-        Invalidate();
+        const WParam state = win.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        if (w.m_sizeState == state) break;
+        w.m_sizeState = state;
+        w.Queue()->Post(&w, WM_SIZE, state, MakeLParam(client.right, client.bottom));
+        w.Invalidate();
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (m_focused) break;
-        m_focused = true;
-        Queue()->Post(this, WM_ACTIVATEAPP, 1, 0);
-        Queue()->Post(this, WM_ACTIVATE, MakeWParam(WA_ACTIVE, IsIconic()), 0);
-        Queue()->Post(this, WM_SETFOCUS, 0, 0);
+        if (w.m_focused) break;
+        w.m_focused = true;
+        w.Queue()->Post(&w, WM_ACTIVATEAPP, 1, 0);
+        w.Queue()->Post(&w, WM_ACTIVATE, MakeWParam(WA_ACTIVE, w.IsIconic()), 0);
+        w.Queue()->Post(&w, WM_SETFOCUS, 0, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (!m_focused) break;
-        m_focused = false;
-        Queue()->Post(this, WM_ACTIVATE, MakeWParam(WA_INACTIVE, IsIconic()), 0);
-        Queue()->Post(this, WM_ACTIVATEAPP, 0, 0);
-        Queue()->Post(this, WM_KILLFOCUS, 0, 0);
+        if (!w.m_focused) break;
+        w.m_focused = false;
+        w.Queue()->Post(&w, WM_ACTIVATE, MakeWParam(WA_INACTIVE, w.IsIconic()), 0);
+        w.Queue()->Post(&w, WM_ACTIVATEAPP, 0, 0);
+        w.Queue()->Post(&w, WM_KILLFOCUS, 0, 0);
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        Queue()->Post(this, WM_CLOSE, 0, 0);
+        w.Queue()->Post(&w, WM_CLOSE, 0, 0);
         break;
     default:
         break;
     }
 }
 
-void MainWindow::OnKey(const SDL_Event& e) {
+void MainWindow::Native::OnKey(const SDL_Event& e) {
     const VirtualKey key = VirtualKeyFromSdl(e.key.keysym);
     if (key.vk == 0) return;
     InputState& in = InputState::Global();
@@ -441,7 +443,7 @@ void MainWindow::OnKey(const SDL_Event& e) {
     }
     // Auto-repeats that the program has not taken yet add up in one message, as on the original.
     const auto merge = (down && wasDown) ? MessageQueue::Merge::KeyRepeat : MessageQueue::Merge::None;
-    Queue()->PostInput(this, message, static_cast<WParam>(key.vk), l, merge, sided);
+    w.Queue()->PostInput(&w, message, static_cast<WParam>(key.vk), l, merge, sided);
 }
 
 Point MainWindow::ClampToClip(Point p) const {
@@ -468,14 +470,14 @@ WParam MainWindow::MouseFlags() const {
     return f;
 }
 
-void MainWindow::OnMouseMotion(const SDL_Event& e) {
-    const Point p = ClampToClip({e.motion.x, e.motion.y});
+void MainWindow::Native::OnMouseMotion(const SDL_Event& e) {
+    const Point p = w.ClampToClip({e.motion.x, e.motion.y});
     InputState::Global().SetCursorClient(p);
-    Queue()->PostInput(this, WM_MOUSEMOVE, MouseFlags(), MakeLParam(p.x, p.y),
-                       MessageQueue::Merge::MouseMove);
+    w.Queue()->PostInput(&w, WM_MOUSEMOVE, w.MouseFlags(), MakeLParam(p.x, p.y),
+                         MessageQueue::Merge::MouseMove);
 }
 
-void MainWindow::OnMouseButton(const SDL_Event& e) {
+void MainWindow::Native::OnMouseButton(const SDL_Event& e) {
     InputState& in = InputState::Global();
     int physical;
     switch (e.button.button) {
@@ -498,11 +500,11 @@ void MainWindow::OnMouseButton(const SDL_Event& e) {
         return;
     }
     // A click somewhere else first moves the cursor there.
-    const Point p = ClampToClip({e.button.x, e.button.y});
+    const Point p = w.ClampToClip({e.button.x, e.button.y});
     if (p != in.CursorClient()) {
         in.SetCursorClient(p);
-        Queue()->PostInput(this, WM_MOUSEMOVE, MouseFlags(), MakeLParam(p.x, p.y),
-                           MessageQueue::Merge::MouseMove);
+        w.Queue()->PostInput(&w, WM_MOUSEMOVE, w.MouseFlags(), MakeLParam(p.x, p.y),
+                             MessageQueue::Merge::MouseMove);
     }
     const bool down = e.type == SDL_MOUSEBUTTONDOWN;
     in.SetPhysical(physical, down);
@@ -512,7 +514,7 @@ void MainWindow::OnMouseButton(const SDL_Event& e) {
         logical = VK_RBUTTON;
     else if (in.SwapButtons() && physical == VK_RBUTTON)
         logical = VK_LBUTTON;
-    const bool dbl = down && m_doubleClicks && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+    const bool dbl = down && w.m_doubleClicks && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
     uint32_t base; // the button's DOWN message; UP and DBLCLK follow it
     WParam extra = 0;
     switch (logical) {
@@ -531,18 +533,18 @@ void MainWindow::OnMouseButton(const SDL_Event& e) {
         break;
     }
     const uint32_t message = down ? (dbl ? base + 2 : base) : base + 1;
-    Queue()->PostInput(this, message, MouseFlags() | extra, MakeLParam(p.x, p.y));
+    w.Queue()->PostInput(&w, message, w.MouseFlags() | extra, MakeLParam(p.x, p.y));
 }
 
-void MainWindow::OnMouseWheel(const SDL_Event& e) {
+void MainWindow::Native::OnMouseWheel(const SDL_Event& e) {
     int notches = e.wheel.y;
     if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
     if (notches == 0) return;
     const int delta = std::clamp(notches * WHEEL_DELTA, -32768, 32767);
     // The wheel message carries the cursor in screen coordinates.
-    const Point screen = ClientToScreen(InputState::Global().CursorClient());
-    Queue()->PostInput(this, WM_MOUSEWHEEL, MakeWParam(static_cast<int>(MouseFlags()), delta),
-                       MakeLParam(screen.x, screen.y));
+    const Point screen = w.ClientToScreen(InputState::Global().CursorClient());
+    w.Queue()->PostInput(&w, WM_MOUSEWHEEL, MakeWParam(static_cast<int>(w.MouseFlags()), delta),
+                         MakeLParam(screen.x, screen.y));
 }
 
 // ---- cursor ----
@@ -557,7 +559,7 @@ Point GetCursorPos() {
 bool ClipCursor(const Rect* screenRect) {
     InputState& in = InputState::Global();
     MainWindow* w = MainWindow::Current();
-    SDL_Window* native = w ? w->NativeWindow() : nullptr;
+    SDL_Window* native = w ? w->GetNative().window : nullptr;
     if (!screenRect) {
         in.SetClip(std::nullopt);
         if (native) SDL_SetWindowMouseRect(native, nullptr);

@@ -15,11 +15,6 @@
 #include <string>
 #include <string_view>
 
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
-union SDL_Event;
-
 namespace ky {
 
 class MainWindow : public Window, private MessageQueue::Pump {
@@ -59,7 +54,7 @@ public:
     void Show();
     bool IsVisible() const { return m_visible; }
     // The window has the input focus (is the foreground window).
-    bool IsForeground() const { return m_focused && m_window; }
+    bool IsForeground() const;
     bool IsIconic() const { return m_sizeState == SIZE_MINIMIZED; }
     // Flashes the caption (on) or stops it; returns the previous state.
     bool Flash(bool on);
@@ -76,9 +71,10 @@ public:
     // Turns every waiting display event into messages (the message retrieval does this itself).
     void PumpEvents() override;
 
-    SDL_Window* NativeWindow() const { return m_window; }
-    // The display system's id of the window, which its events carry (0 once destroyed).
-    uint32_t NativeWindowId() const;
+    // The display system's side of the window (its window, renderer and events). Complete only in
+    // impl/KyMainWindowNative.h, which this service and its tests see and nothing above them.
+    struct Native;
+    Native& GetNative() const { return *m_native; }
 
 private:
     explicit MainWindow(std::string_view title);
@@ -91,12 +87,6 @@ private:
     void WaitEvents(uint32_t timeoutMs) override;
     void Wake() override;
 
-    void Translate(const SDL_Event& e);
-    void OnWindowEvent(const SDL_Event& e);
-    void OnKey(const SDL_Event& e);
-    void OnMouseMotion(const SDL_Event& e);
-    void OnMouseButton(const SDL_Event& e);
-    void OnMouseWheel(const SDL_Event& e);
     Point ClampToClip(Point client) const;
     WParam MouseFlags() const;
     Point ClientOrigin() const;
@@ -104,9 +94,7 @@ private:
     void ReleaseDisplay();
 
     std::string m_title;
-    SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
+    std::unique_ptr<Native> m_native;
     int m_textureWidth = 0;
     int m_textureHeight = 0;
     bool m_videoInit = false;

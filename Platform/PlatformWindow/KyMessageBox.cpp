@@ -3,6 +3,7 @@
 #include "PlatformBase/KyHeadless.h"
 #include "PlatformWindow/KyDisplayText.h"
 #include "PlatformWindow/KyMainWindow.h"
+#include "PlatformWindow/impl/KyMainWindowNative.h"
 
 #include <SDL2/SDL.h>
 
@@ -79,7 +80,7 @@ int MessageBox(Window* owner, std::string_view text, const char* caption, uint32
         const std::string shownText = DisplayText(text);
         SDL_MessageBoxData box{};
         box.flags = icon;
-        box.window = (main && IsWindow(main)) ? main->NativeWindow() : nullptr;
+        box.window = (main && IsWindow(main)) ? main->GetNative().window : nullptr;
         box.title = shownTitle.c_str();
         box.message = shownText.c_str();
         box.numbuttons = static_cast<int>(data.size());

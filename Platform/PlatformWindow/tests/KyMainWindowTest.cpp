@@ -401,7 +401,7 @@ TEST_F(MainWindowTest, CloseRequestIsAMessageTheProcedureMayRefuse) {
     EXPECT_EQ(msgs[0].message, WM_CLOSE);
     DispatchMessage(msgs[0]);
     EXPECT_TRUE(IsWindow(window.get()));
-    EXPECT_NE(window->NativeWindow(), nullptr);
+    EXPECT_NE(window->GetNative().window, nullptr);
 
     PushWindowEvent(Id(), SDL_WINDOWEVENT_CLOSE);
     Msg m;
@@ -410,7 +410,7 @@ TEST_F(MainWindowTest, CloseRequestIsAMessageTheProcedureMayRefuse) {
     DispatchMessage(m);
     EXPECT_TRUE(destroyed);
     EXPECT_FALSE(IsWindow(window.get()));
-    EXPECT_EQ(window->NativeWindow(), nullptr);
+    EXPECT_EQ(window->GetNative().window, nullptr);
     EXPECT_FALSE(PostMessage(window.get(), WM_USER, 0, 0));
     EXPECT_FALSE(GetMessage(&m));
     EXPECT_EQ(m.message, WM_QUIT);
@@ -507,7 +507,7 @@ TEST_F(MainWindowTest, PresentsRgb565Pixels) {
         for (int x = 0; x < 2; ++x)
             pixels[y * 6 + x] = red;
     ASSERT_TRUE(window->PresentRgb565(pixels.data(), 4, 4, 12));
-    SDL_Surface* s = SDL_GetWindowSurface(window->NativeWindow());
+    SDL_Surface* s = SDL_GetWindowSurface(window->GetNative().window);
     ASSERT_NE(s, nullptr);
     // Channels compared to within the rounding of widening 5 and 6 bits to 8.
     auto rgbAt = [&](int x, int y) {

@@ -30,7 +30,7 @@ namespace {
 // rest (other windows, exact key codes, odd buttons, window events with data) are made here.
 bool ForMainWindow(uint32_t id) {
     const ky::MainWindow* w = ky::MainWindow::Current();
-    return w && id != 0 && id == w->NativeWindowId();
+    return w && id != 0 && id == w->GetNative().WindowId();
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #pragma once
 // Shared test helpers: a headless main window and display-system events pushed through the same
-// road real input takes.
+// road real input takes. The window's display-system side (and with it SDL's types) comes from the
+// service's impl/ header, which only this service's tests see.
 #include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyMsg.h"
+#include "PlatformWindow/impl/KyMainWindowNative.h"
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,7 +32,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    uint32_t Id() const { return window->NativeWindowId(); }
+    uint32_t Id() const { return window->GetNative().WindowId(); }
 
     std::unique_ptr<ky::MainWindow> window;
 };

@@ -1,4 +1,4 @@
-#include "PlatformWindow/KySdlKeyTable.h"
+#include "PlatformWindow/impl/KySdlKeyTable.h"
 
 #include "PlatformWindow/KyVirtualKeys.h"
 
