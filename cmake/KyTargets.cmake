@@ -1,10 +1,11 @@
-# ky_library(<name> [DEPS <targets...>])
+# ky_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
 # A static library named after its folder from every .cpp/.c below the folder except the tests/,
 # fuzz/ and bench/ folders, plus, from those folders:
 #   tests/*Test.cpp           -> <name>_tests           (GoogleTest, discovered by CTest)
 #   tests/*ThreadedTest.cpp   -> <name>_threaded_tests  (label "threaded"; also part of threaded_tests)
 #   fuzz/*.cpp                -> fuzz_<file name>       (libFuzzer, fuzz build only)
 #   bench/*.cpp               -> bench_<name>           (Google Benchmark, KY_BENCH only)
+# TEST_DEPS are linked by the test programs only (test-only libraries such as KyTestWorld).
 function(ky_library name)
     cmake_parse_arguments(KY "" "" "DEPS;TEST_DEPS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})

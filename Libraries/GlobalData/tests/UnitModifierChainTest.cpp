@@ -7,6 +7,7 @@
 #include "GlobalData/CUmUnit.h"
 #include "GlobalData/TUnitModifier.h"
 #include "ModifierFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -249,8 +250,8 @@ class ModifierChain : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(ModifierChain, ClampsEveryLayerAndComesApartAtEveryPosition) {
     const ChainCase& c = GetParam();
-    umtest::GlobalsFolder folder; // resolves the enumeration constants the views answer with
-    folder.Load();
+    kytest::TestWorld world; // resolves the enumeration constants the views answer with
+    world.Build();
 
     Chain full(c.base);
     for (size_t i = 0; i < c.mods.size(); ++i)
@@ -286,8 +287,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModifierChain, ::testing::ValuesIn(ChainCases())
                          });
 
 TEST(ModifierChainViews, DecoratorsForwardWhatTheyDoNotChange) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     Chain chain(kBase);
     chain.Add(Damage(50), ModifierId(0));
     chain.Add(Move(50), ModifierId(1));
@@ -319,8 +320,8 @@ TEST(ModifierChainViews, DecoratorsForwardWhatTheyDoNotChange) {
 }
 
 TEST(ModifierChainViews, DrainIsZeroWithoutDamage) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     Chain chain({10, 10, 10, 20, 3, 3, 50, 50, 50, 4});
     chain.Add(Drain(50), ModifierId(0));
     const IAttack* attack = QueryIUsSoldier(chain.Outer())->GetAttack();
@@ -331,8 +332,8 @@ TEST(ModifierChainViews, DrainIsZeroWithoutDamage) {
 }
 
 TEST(ModifierChainViews, AttackWithoutDamageIsClampedLikeAnyOther) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     Chain chain({10, 10, 10, 20, 3, 3, 50, 0, 0, 0});
     chain.Add(Damage(50), ModifierId(0));
     chain.Add(Init(10), ModifierId(1));
@@ -345,8 +346,8 @@ TEST(ModifierChainViews, AttackWithoutDamageIsClampedLikeAnyOther) {
 }
 
 TEST(ModifierChainViews, UnitWithoutAttackHasNoModifiedAttack) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     FakeUnitType type;
     IUsUnit* outer = &type;
     CUmAttack::Elements e;
@@ -358,8 +359,8 @@ TEST(ModifierChainViews, UnitWithoutAttackHasNoModifiedAttack) {
 }
 
 TEST(ModifierChainViews, RemovingTheFirstOfTwoEqualModifiersTakesTheOutermost) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     Chain chain(kBase);
     chain.Add(Hp(-50), ModifierId(0));
     chain.Add(Hp(100), ModifierId(1));
@@ -373,8 +374,8 @@ TEST(ModifierChainViews, RemovingTheFirstOfTwoEqualModifiersTakesTheOutermost) {
 
 // The immunity rule of one layer: the modifier raises the inner answer for the source it names.
 TEST(ModifierImmunity, RaisesButNeverLowers) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     const LImmuneCat& none = LImmuneCat::L_NOTIMMUNE;
     const LImmuneCat& once = LImmuneCat::L_ONCE;
     const LImmuneCat& always = LImmuneCat::L_ALWAYS;
@@ -417,8 +418,8 @@ TEST(ModifierImmunity, RaisesButNeverLowers) {
 
 // The questions asked of a modifier before it is applied.
 TEST(ModifierApplicability, LeadershipCategoriesAndViews) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     auto stack = [](int leadership, const LLeaderAbility* ability = nullptr) {
         CUmStack::Elements e;
         e.leadership = leadership;
@@ -481,8 +482,8 @@ TEST(ModifierApplicability, LeadershipCategoriesAndViews) {
 
 // Grounds and abilities are granted on top of the inner view's.
 TEST(ModifierApplicability, StackGrantsOneGroundAndOneAbility) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     FakeUnitType type;
     type.grounds.push_back(LGroundCategory::L_PLAIN);
     CUmStack::Elements e;
