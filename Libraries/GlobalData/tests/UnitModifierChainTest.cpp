@@ -153,6 +153,15 @@ public:
     const FakeUnitType& Type() const { return m_type; }
     const FakeAttack& Second() const { return m_second; }
 
+    // The unit view of every decorator, from the innermost outward.
+    std::vector<IUsUnit*> Layers() const {
+        std::vector<IUsUnit*> layers;
+        for (IUsUnit* view = m_outer; CUmModifier* decorator = CUmModifier::FromUnit(view);
+             view = decorator->GetPrev())
+            layers.insert(layers.begin(), view);
+        return layers;
+    }
+
     // The modifier identifiers from the innermost decorator outward, checking the links both ways
     // and that every view holds the base type's identifier.
     std::vector<CNorvastID> Walk() const {
@@ -285,6 +294,87 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModifierChain, ::testing::ValuesIn(ChainCases())
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+// Every layer clamps the answer it passes outward, not only the outermost one. In each case an
+// inner layer pushes the answer past a bound and an outer layer would bring it back inside, so the
+// outermost answer shows a missing inner clamp too; reading every layer's own view shows it at the
+// layer itself, also where no outer layer could undo it (a base answer already outside).
+struct LayerCase {
+    const char* name;
+    Answers base;
+    std::vector<Mod> mods;   // innermost first
+    int Answers::*answer;    // the answer the modifiers change
+    std::vector<int> layers; // its value at each layer, innermost first
+};
+
+std::vector<LayerCase> LayerCases() {
+    return {
+        {"hit points above 9999",
+         {9000, 10, 10, 20, 3, 3, 50, 50, 50, 0},
+         {Hp(100), Hp(-50)},
+         &Answers::hitPoints,
+         {9999, 5000}},
+        {"hit points below 1", kBase, {Hp(-100), Hp(100)}, &Answers::hitPoints, {1, 2}},
+        {"armour above 90",
+         {10, 60, 10, 20, 3, 3, 50, 50, 50, 0},
+         {Armor(50), Armor(-20)},
+         &Answers::armor,
+         {90, 70}},
+        {"armour below 0", kBase, {Armor(-30), Armor(20)}, &Answers::armor, {0, 20}},
+        {"movement above 100",
+         {10, 10, 10, 80, 3, 3, 50, 50, 50, 0},
+         {Move(100), Move(-50)},
+         &Answers::movement,
+         {100, 50}},
+        {"movement below 0",
+         {10, 10, 10, -10, 3, 3, 50, 50, 50, 0},
+         {Move(10), Move(10)},
+         &Answers::movement,
+         {0, 0}},
+        {"scouting above 8", kBase, {Scout(10), Scout(-2)}, &Answers::scout, {8, 6}},
+        {"scouting below 1", kBase, {Scout(-10), Scout(2)}, &Answers::scout, {1, 3}},
+        {"leadership above 6", kBase, {Lead(5), Lead(-2)}, &Answers::leadership, {6, 4}},
+        {"leadership below 1", kBase, {Lead(-5), Lead(2)}, &Answers::leadership, {1, 3}},
+        {"initiative above 150",
+         {10, 10, 10, 20, 3, 3, 100, 50, 50, 0},
+         {Init(100), Init(-50)},
+         &Answers::initiative,
+         {150, 75}},
+        {"initiative below 1", kBase, {Init(-100), Init(100)}, &Answers::initiative, {1, 2}},
+        {"power above 100",
+         {10, 10, 10, 20, 3, 3, 50, 80, 50, 0},
+         {Power(50), Power(-50)},
+         &Answers::power,
+         {100, 50}},
+        {"power below 0",
+         {10, 10, 10, 20, 3, 3, 50, -10, 50, 0},
+         {Power(10), Power(10)},
+         &Answers::power,
+         {0, 0}},
+        {"damage above 300",
+         {10, 10, 10, 20, 3, 3, 50, 50, 200, 0},
+         {Damage(100), Damage(-50)},
+         &Answers::damage,
+         {300, 150}},
+        {"damage below 1", kBase, {Damage(-100), Damage(100)}, &Answers::damage, {1, 2}},
+    };
+}
+
+TEST(ModifierChainLayers, EachLayerClampsTheAnswerItPassesOn) {
+    kytest::TestWorld world;
+    world.Build();
+    for (const LayerCase& c : LayerCases()) {
+        SCOPED_TRACE(c.name);
+        Chain chain(c.base);
+        for (size_t i = 0; i < c.mods.size(); ++i)
+            chain.Add(c.mods[i], ModifierId(i));
+        const std::vector<IUsUnit*> layers = chain.Layers();
+        ASSERT_EQ(layers.size(), c.layers.size());
+        for (size_t i = 0; i < layers.size(); ++i)
+            EXPECT_EQ(Read(layers[i]).*c.answer, c.layers[i]) << "layer " << i;
+        EXPECT_EQ(Read(chain.Outer()).*c.answer, c.layers.back());
+    }
+}
 
 TEST(ModifierChainViews, DecoratorsForwardWhatTheyDoNotChange) {
     kytest::TestWorld world;
