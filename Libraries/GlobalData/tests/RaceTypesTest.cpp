@@ -300,6 +300,12 @@ TEST_F(RaceTypes, LeaderNameLengthAndPlayerTextRepeats) {
                                                                                            : "TPlayer.dbf"));
         EXPECT_EQ(LoadRaces(), expected);
     }
+    // A name of the longest length is held whole.
+    m_world.Reset();
+    cases[0].change();
+    m_world.Build();
+    ASSERT_EQ(LoadRaces(), "");
+    EXPECT_EQ(Race(kHuman)->GetLeaderNames()->GetName(0), thirty);
 }
 
 // Two faults in one race: the one met first is reported. A row is read city information, leader

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -357,6 +358,14 @@ std::vector<LayerCase> LayerCases() {
          &Answers::damage,
          {300, 150}},
         {"damage below 1", kBase, {Damage(-100), Damage(100)}, &Answers::damage, {1, 2}},
+        // Numbers as large as a row may hold: the sums do not overflow on their way to the bound.
+        {"armour of the largest number", kBase, {Armor(INT32_MAX), Armor(-20)}, &Answers::armor, {90, 70}},
+        {"scouting of the largest number", kBase, {Scout(INT32_MAX), Scout(-2)}, &Answers::scout, {8, 6}},
+        {"leadership of the smallest number",
+         kBase,
+         {Lead(INT32_MIN), Lead(2)},
+         &Answers::leadership,
+         {1, 3}},
     };
 }
 
@@ -445,6 +454,43 @@ TEST(ModifierChainViews, UnitWithoutAttackHasNoModifiedAttack) {
     CUmModifier::AddToChain(outer, new CUmAttack(ModifierId(0), e));
     EXPECT_EQ(QueryIUsSoldier(outer)->GetAttack(), nullptr);
     CUmModifier::DeleteChain(outer);
+    EXPECT_EQ(outer, &type);
+}
+
+// A unit decorator that counts the decorators alive, so that a test sees which ones a chain
+// destroys.
+class CountedUnit : public CUmUnit {
+public:
+    CountedUnit(const CNorvastID& id, int* alive) : CUmUnit(id, {}), m_alive(alive) { ++*m_alive; }
+    CountedUnit(const CountedUnit& other) : CUmUnit(other), m_alive(other.m_alive) { ++*m_alive; }
+    ~CountedUnit() override { --*m_alive; }
+
+private:
+    int* m_alive;
+};
+
+// Removing a modifier destroys its decorator, and deleting the chain destroys every decorator but
+// leaves the unit type.
+TEST(ModifierChainViews, RemovedAndDeletedDecoratorsAreDestroyed) {
+    kytest::TestWorld world;
+    world.Build();
+    int alive = 0;
+    FakeUnitType type;
+    IUsUnit* outer = &type;
+    for (size_t i = 0; i < 4; ++i)
+        CUmModifier::AddToChain(outer, new CountedUnit(ModifierId(i), &alive));
+    EXPECT_EQ(alive, 4);
+    EXPECT_TRUE(CUmModifier::RemoveFromChain(outer, ModifierId(1))); // one in the middle
+    EXPECT_EQ(alive, 3);
+    EXPECT_TRUE(CUmModifier::RemoveFromChain(outer, ModifierId(3))); // the outermost
+    EXPECT_EQ(alive, 2);
+    EXPECT_TRUE(CUmModifier::RemoveFromChain(outer, ModifierId(0))); // the innermost
+    EXPECT_EQ(alive, 1);
+    EXPECT_FALSE(CUmModifier::RemoveFromChain(outer, ModifierId(1)));
+    EXPECT_EQ(alive, 1);
+    CUmModifier::AddToChain(outer, new CountedUnit(ModifierId(5), &alive));
+    CUmModifier::DeleteChain(outer);
+    EXPECT_EQ(alive, 0);
     EXPECT_EQ(outer, &type);
 }
 
