@@ -35,7 +35,7 @@ std::string Describe(const TestWorld::Fields& fields) {
 
 } // namespace
 
-TestWorld::TestWorld() : m_valid(ValidSet()), m_tables(m_valid) {
+TestWorld::TestWorld() : m_base(ValidSet()), m_tables(m_base) {
     GlobalDataResetForTests();
 }
 
@@ -47,8 +47,8 @@ TestWorld::~TestWorld() {
 // Copies only the tables that differ: a test that resets for each case changes a table or two.
 void TestWorld::Reset() {
     for (auto it = m_tables.begin(); it != m_tables.end();)
-        it = m_valid.count(it->first) ? std::next(it) : m_tables.erase(it);
-    for (const auto& [path, table] : m_valid) {
+        it = m_base.count(it->first) ? std::next(it) : m_tables.erase(it);
+    for (const auto& [path, table] : m_base) {
         auto it = m_tables.find(path);
         if (it == m_tables.end())
             m_tables.emplace(path, table);

@@ -13,6 +13,8 @@
 // A row is selected by a key, the values of one or more fields ({{"UNIT_ID", "G000UU0020"}}; an
 // empty key selects every row, the one row of "GVars.dbf" for instance); a change that selects no
 // row, or names a field or table the set lacks, fails the calling test.
+//
+// Worlds load into the process's holder of the global data, so a test uses one world at a time.
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CNorvastID.h"
 #include "KyDbf/CProxyCodeBaseEnv.h"
@@ -24,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kytest {
 
@@ -58,12 +61,11 @@ public:
     // changing a field's width); a table the set lacks throws std::out_of_range.
     CSampleTable& Table(const std::string& file);
     const CSampleTable& Table(const std::string& file) const;
-    Tables& AllTables() { return m_tables; }
     // Back to the valid set (written at the next write), or to the base a test set.
     void Reset();
     // Reset goes back to the tables as they are now: the valid set with the changes every case of a
     // test shares.
-    void SetBase() { m_valid = m_tables; }
+    void SetBase() { m_base = m_tables; }
 
     // Sets fields of the one row `key` selects.
     void Set(const std::string& file, const Fields& key, const Fields& values);
@@ -126,7 +128,8 @@ private:
     int FieldOf(const CSampleTable& table, const std::string& file, const std::string& field) const;
 
     TempDir m_dir;
-    Tables m_valid;
+    // What Reset goes back to.
+    Tables m_base;
     Tables m_tables;
     // What the game folder holds, to write only what changed.
     Tables m_written;
