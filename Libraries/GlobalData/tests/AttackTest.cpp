@@ -1,26 +1,47 @@
 // Attacks of "GAttacks.dbf": the class of a row decides which fields are read, the limits of the
-// checks on both sides, and the answers of attacks built from transfer records.
+// checks on both sides, and the answers of attacks built from transfer records. Every case is an
+// attack of the sample set with a change.
 #include "GlobalData/CAttackImpl.h"
 #include "GlobalData/CAttackTable.h"
-#include "UnitTypeFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using namespace uttest;
+using kytest::TestWorld;
 
 namespace {
 
+// A plain damage attack of the sample set: weapon, adjacent, initiative 50, power 80, damage 30.
+const char* const kBlade = "G000AA0001";
+
 class Attacks : public ::testing::Test {
 protected:
-    std::string Table() const { return m_folder.Path() + "/GAttacks.dbf"; }
+    // Loads the attacks of the set as changed into a holder with the texts and enumerations; "" or
+    // the message, with the slot left empty.
+    std::string LoadAttacks() {
+        CGlobalData& holder = m_world.Build();
+        return TestWorld::Error([&] {
+            holder.Tables().Set(kSlotAttacks,
+                                ::LoadAttacks(m_world.Globals().c_str(), m_world.Env(), holder));
+        });
+    }
+    void Set(const char* attack, const TestWorld::Fields& changes) {
+        m_world.Set("GAttacks.dbf", {{"ATT_ID", attack}}, changes);
+    }
+    std::string Table() const { return m_world.TableName("GAttacks.dbf"); }
     IAttack* Attack(const char* id) {
-        return m_folder.Holder().GetAttacks()->Find(CNorvastID::FromString(id));
+        return m_world.Holder().GetAttacks()->Find(CNorvastID::FromString(id));
+    }
+    std::string Class(const char* text) const { return m_world.Constant<LAttackClass>(text); }
+    std::string Text(const char* attack, const char* field) const {
+        return m_world.Value("TGlobal.dbf", "TXT_ID", m_world.Value("GAttacks.dbf", "ATT_ID", attack, field),
+                             "TEXT");
     }
 
-    UnitFolder m_folder;
+    TestWorld m_world;
 };
 
 } // namespace
@@ -55,21 +76,23 @@ TEST_F(Attacks, EachClassReadsOnlyItsFields) {
         {"L_TRANSFORM_SELF", true, false, false, false, false, true},
         {"L_TRANSFORM_OTHER", true, false, false, false, true, false},
     };
-    const char* id = "G000AA0001";
+    const char* id = kBlade;
     auto unreadable = [&](const char* field) {
         return "DB: Error reading field '" + std::string(field) + "' in table '" + Table() +
                "' \n field does not hold a number";
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attackClass);
-        Fields row = With(AttackRow(id), {{"CLASS", V<LAttackClass>(c.attackClass)},
-                                          {"POWER", c.power ? "55" : "x1"},
-                                          {"QTY_DAM", c.damage ? "44" : "x1"},
-                                          {"QTY_HEAL", c.heal ? "33" : "x1"},
-                                          {"LEVEL", c.level ? "1" : "x1"},
-                                          {"INFINITE", "T"},
-                                          {"ALT_ATTACK", c.alt ? "G000AA0077" : "nonsense"}});
-        ASSERT_EQ(m_folder.LoadAttacks({row}), "");
+        const TestWorld::Fields row = {{"CLASS", Class(c.attackClass)},
+                                       {"POWER", c.power ? "55" : "x1"},
+                                       {"QTY_DAM", c.damage ? "44" : "x1"},
+                                       {"QTY_HEAL", c.heal ? "33" : "x1"},
+                                       {"LEVEL", c.level ? "1" : "x1"},
+                                       {"INFINITE", "T"},
+                                       {"ALT_ATTACK", c.alt ? "G000AA0077" : "nonsense"}};
+        m_world.Reset();
+        Set(id, row);
+        ASSERT_EQ(LoadAttacks(), "");
         const IAttack* attack = Attack(id);
         CPercent power(7);
         EXPECT_EQ(attack->GetPower(power).Get(), c.power ? 55 : 0);
@@ -78,7 +101,7 @@ TEST_F(Attacks, EachClassReadsOnlyItsFields) {
         EXPECT_EQ(attack->GetLevel(), c.level ? 1 : -1);
         EXPECT_EQ(attack->IsInfinite(), c.infinite);
         EXPECT_EQ(attack->GetAltAttackId(), c.alt ? CNorvastID::FromString("G000AA0077") : g_emptyNorvastId);
-        EXPECT_EQ(attack->GetAttackClass(), LAttackClass(nullptr, std::stoi(V<LAttackClass>(c.attackClass))));
+        EXPECT_EQ(attack->GetAttackClass(), LAttackClass(nullptr, std::stoi(Class(c.attackClass))));
 
         struct Spoiled {
             bool read;
@@ -98,39 +121,44 @@ TEST_F(Attacks, EachClassReadsOnlyItsFields) {
         for (const Spoiled& s : spoiled) {
             if (!s.read) continue;
             SCOPED_TRACE(s.field);
-            EXPECT_EQ(m_folder.LoadAttacks({With(row, {{s.field, s.value}})}), s.message);
+            m_world.Reset();
+            Set(id, row);
+            Set(id, {{s.field, s.value}});
+            EXPECT_EQ(LoadAttacks(), s.message);
         }
     }
 }
 
 TEST_F(Attacks, RowLimitsOnBothSides) {
-    const char* id = "G000AA0003";
+    const char* id = kBlade;
     auto attackError = [&](const char* value, const char* field) {
-        return std::string("DB: Invalid value '") + value + "' in field '" + field +
-               "', Attack 'G000AA0003'\n" + "    Table is '" + Table() + "'\n    Query is '.T.'";
+        return std::string("DB: Invalid value '") + value + "' in field '" + field + "', Attack '" + id +
+               "'\n" + "    Table is '" + Table() + "'\n    Query is '.T.'";
     };
-    auto of = [&](const char* attackClass, const Fields& changes) {
-        return With(With(AttackRow(id), {{"CLASS", V<LAttackClass>(attackClass)}}), changes);
+    auto of = [&](const char* attackClass, TestWorld::Fields changes) {
+        changes["CLASS"] = Class(attackClass);
+        return changes;
     };
     struct Case {
         const char* what;
-        Fields row;
+        TestWorld::Fields changes;
         std::string message;
     };
     const Case cases[] = {
-        {"initiative 1", With(AttackRow(id), {{"INITIATIVE", "1"}}), ""},
-        {"initiative 150", With(AttackRow(id), {{"INITIATIVE", "150"}}), ""},
-        {"initiative 0", With(AttackRow(id), {{"INITIATIVE", "0"}}), attackError("0", "INITIATIVE")},
-        {"initiative 151", With(AttackRow(id), {{"INITIATIVE", "151"}}), attackError("151", "INITIATIVE")},
-        {"power 30", With(AttackRow(id), {{"POWER", "30"}}), ""},
-        {"power 100", With(AttackRow(id), {{"POWER", "100"}}), ""},
-        {"power 29", With(AttackRow(id), {{"POWER", "29"}}), attackError("29", "POWER")},
-        {"power 101", With(AttackRow(id), {{"POWER", "101"}}),
+        {"initiative 1", {{"INITIATIVE", "1"}}, ""},
+        {"initiative 150", {{"INITIATIVE", "150"}}, ""},
+        {"initiative 0", {{"INITIATIVE", "0"}}, attackError("0", "INITIATIVE")},
+        {"initiative 151", {{"INITIATIVE", "151"}}, attackError("151", "INITIATIVE")},
+        {"power 30", {{"POWER", "30"}}, ""},
+        {"power 100", {{"POWER", "100"}}, ""},
+        {"power 29", {{"POWER", "29"}}, attackError("29", "POWER")},
+        {"power 101",
+         {{"POWER", "101"}},
          "DB: Invalid value '101' in field 'POWER' in table '" + Table() + "'\n    Query is '.T.'"},
-        {"damage 1", With(AttackRow(id), {{"QTY_DAM", "1"}}), ""},
-        {"damage 300", With(AttackRow(id), {{"QTY_DAM", "300"}}), ""},
-        {"damage 0", With(AttackRow(id), {{"QTY_DAM", "0"}}), attackError("0", "QTY_DAM")},
-        {"damage 301", With(AttackRow(id), {{"QTY_DAM", "301"}}), attackError("301", "QTY_DAM")},
+        {"damage 1", {{"QTY_DAM", "1"}}, ""},
+        {"damage 300", {{"QTY_DAM", "300"}}, ""},
+        {"damage 0", {{"QTY_DAM", "0"}}, attackError("0", "QTY_DAM")},
+        {"damage 301", {{"QTY_DAM", "301"}}, attackError("301", "QTY_DAM")},
         {"heal 1", of("L_HEAL", {{"QTY_HEAL", "1"}}), ""},
         {"heal 0", of("L_HEAL", {{"QTY_HEAL", "0"}}), attackError("0", "QTY_HEAL")},
         {"boost level 4", of("L_BOOST_DAMAGE", {{"LEVEL", "4"}}), ""},
@@ -144,37 +172,36 @@ TEST_F(Attacks, RowLimitsOnBothSides) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(m_folder.LoadAttacks({c.row}), c.message);
+        m_world.Reset();
+        Set(id, c.changes);
+        EXPECT_EQ(LoadAttacks(), c.message);
     }
 }
 
 TEST_F(Attacks, TableOrderAndDuplicates) {
-    ASSERT_EQ(m_folder.LoadAttacks(
-                  {AttackRow("G000AA0002"), With(AttackRow("G000AA0001"), {{"INITIATIVE", "77"}})}),
-              "");
-    const CAttackTable* attacks = m_folder.Holder().GetAttacks();
-    EXPECT_EQ(attacks->Size(), 2u);
-    EXPECT_EQ(Attack("G000AA0001")->GetInitiative(), 77);
-    EXPECT_STREQ(Attack("G000AA0001")->GetName(), "Shore Pikeman");
-    EXPECT_STREQ(Attack("G000AA0001")->GetDescription(), "Holds the line on the strand.");
-    EXPECT_EQ(Attack("G000AA0001")->GetAttackSource(), LAttackSource::L_WEAPON);
-    EXPECT_EQ(Attack("G000AA0001")->GetAttackReach(), LAttackReach::L_ADJACENT);
-    EXPECT_EQ(Attack("G000AA0009"), nullptr);
+    Set(kBlade, {{"INITIATIVE", "77"}});
+    ASSERT_EQ(LoadAttacks(), "");
+    const CAttackTable* attacks = m_world.Holder().GetAttacks();
+    EXPECT_EQ(attacks->Size(), m_world.Table("GAttacks.dbf").rows.size());
+    EXPECT_EQ(Attack(kBlade)->GetInitiative(), 77);
+    EXPECT_EQ(Attack(kBlade)->GetName(), Text(kBlade, "NAME_TXT"));
+    EXPECT_EQ(Attack(kBlade)->GetDescription(), Text(kBlade, "DESC_TXT"));
+    EXPECT_EQ(Attack(kBlade)->GetAttackSource(), LAttackSource::L_WEAPON);
+    EXPECT_EQ(Attack(kBlade)->GetAttackReach(), LAttackReach::L_ADJACENT);
+    EXPECT_EQ(Attack("G000AA00ff"), nullptr);
 
-    EXPECT_EQ(
-        m_folder.LoadAttacks({AttackRow("G000AA0002"), AttackRow("G000AA0001"), AttackRow("G000AA0002")}),
-        "DB: Error duplicate record. id 'G000AA0002', table '" + Table() + "'");
-    EXPECT_EQ(m_folder.Holder().GetAttacks(), nullptr);
+    m_world.Reset();
+    m_world.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0002"}}, {});
+    EXPECT_EQ(LoadAttacks(), "DB: Error duplicate record. id 'G000AA0002', table '" + Table() + "'");
+    EXPECT_EQ(m_world.Holder().GetAttacks(), nullptr);
 }
 
 TEST_F(Attacks, CopiesFromTransferRecords) {
-    ASSERT_EQ(
-        m_folder.LoadAttacks({With(AttackRow("G000AA0001"), {{"CLASS", V<LAttackClass>("L_TRANSFORM_SELF")},
-                                                             {"ALT_ATTACK", "G000AA0002"}})}),
-        "");
+    Set(kBlade, {{"CLASS", Class("L_TRANSFORM_SELF")}, {"ALT_ATTACK", "G000AA0002"}});
+    ASSERT_EQ(LoadAttacks(), "");
     CAttackData data;
-    Attack("G000AA0001")->GetData(data);
-    EXPECT_EQ(data.id, CNorvastID::FromString("G000AA0001"));
+    Attack(kBlade)->GetData(data);
+    EXPECT_EQ(data.id, CNorvastID::FromString(kBlade));
     EXPECT_EQ(data.power, 80);
     EXPECT_EQ(data.altAttack, CNorvastID::FromString("G000AA0002"));
     EXPECT_EQ(data.attackClass, LAttackClass::L_TRANSFORM_SELF);
@@ -200,7 +227,7 @@ TEST_F(Attacks, CopiesFromTransferRecords) {
         generated.GetData(back);
         EXPECT_EQ(back.damage, c.damage);
         EXPECT_EQ(back.id, copy.id);
-        EXPECT_STREQ(generated.GetName(), "Shore Pikeman");
+        EXPECT_EQ(generated.GetName(), Text(kBlade, "NAME_TXT"));
         for (int damage : {-5, 0, 1, 300, 1000})
             EXPECT_EQ(generated.GetDrain(damage), 0);
     }

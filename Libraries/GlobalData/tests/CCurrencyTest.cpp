@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Text(const CCurrency& c) {
+std::string AmountText(const CCurrency& c) {
     char buffer[CCurrency::kTextSize];
     return c.ToString(buffer);
 }
@@ -62,10 +62,10 @@ TEST(CCurrency, ParsesTheTextForm) {
         CCurrency amount = CCurrency::Parse(c.text.c_str());
         EXPECT_EQ(amount.IsValid(), c.valid);
         if (c.valid) {
-            EXPECT_EQ(Text(amount), c.printed);
-            EXPECT_EQ(CCurrency::Parse(Text(amount).c_str()), amount);
+            EXPECT_EQ(AmountText(amount), c.printed);
+            EXPECT_EQ(CCurrency::Parse(AmountText(amount).c_str()), amount);
         } else {
-            EXPECT_EQ(Text(amount), "INVALID-CURRENCY");
+            EXPECT_EQ(AmountText(amount), "INVALID-CURRENCY");
             EXPECT_EQ(amount, CCurrency()); // every part 10000, also those read before the failure
         }
     }
@@ -86,7 +86,7 @@ TEST(CCurrency, DefaultIsTheInvalidAmount) {
     EXPECT_FALSE(c.IsZero());
     for (int r = 0; r < 5; ++r)
         EXPECT_EQ(c.Get(r), 10000);
-    EXPECT_EQ(Text(c), "INVALID-CURRENCY");
+    EXPECT_EQ(AmountText(c), "INVALID-CURRENCY");
     c.Clear();
     EXPECT_TRUE(c.IsValid());
     EXPECT_TRUE(c.IsZero());
@@ -114,7 +114,7 @@ TEST(CCurrency, SetClampsAndGetAddressesResources) {
     c.Set(7, 100);
     c.Set(-1, 100);
     EXPECT_EQ(c, before);
-    EXPECT_EQ(Text(c), "G9999:R0000:Y0000:E0077:W0000");
+    EXPECT_EQ(AmountText(c), "G9999:R0000:Y0000:E0077:W0000");
 }
 
 TEST(CCurrency, ArithmeticClampsPartByPart) {
@@ -139,7 +139,7 @@ TEST(CCurrency, ArithmeticClampsPartByPart) {
         {"invalid + nothing", invalidPlusNothing, Amount(9999, 9999, 9999, 9999, 9999)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Text(c.result), Text(c.expected)) << c.what;
+        EXPECT_EQ(AmountText(c.result), AmountText(c.expected)) << c.what;
 }
 
 TEST(CCurrency, IsLessWhenAnyPartIsSmaller) {
@@ -215,7 +215,7 @@ TEST(CCurrency, TableReadersCheckTheirFields) {
     CCurrency cost;
     CPercent pct;
     DbReadCurrency(cost, table, "COST");
-    EXPECT_EQ(Text(cost), "G0150:R0020:Y0000:E0000:W0000");
+    EXPECT_EQ(AmountText(cost), "G0150:R0020:Y0000:E0000:W0000");
     DbReadPercent(pct, table, "PCT");
     EXPECT_EQ(pct.Get(), -100);
 
@@ -228,7 +228,7 @@ TEST(CCurrency, TableReadersCheckTheirFields) {
                                          "    Table is '" +
                                              path + "'\n    Query is '.T.'");
     }
-    EXPECT_EQ(Text(cost), "G0150:R0020:Y0000:E0000:W0000"); // unchanged by the failed read
+    EXPECT_EQ(AmountText(cost), "G0150:R0020:Y0000:E0000:W0000"); // unchanged by the failed read
     try {
         DbReadPercent(pct, table, "PCT");
         FAIL() << "no exception";

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Text(const CNorvastID& id) {
+std::string IdString(const CNorvastID& id) {
     char buffer[CNorvastID::kTextSize];
     return id.ToString(buffer);
 }
@@ -70,11 +70,11 @@ TEST(CNorvastID, ParsesAndFormatsTexts) {
         EXPECT_EQ(CNorvastID(c.text), id);
         if (c.valid) {
             EXPECT_EQ(id.GetRaw(), c.raw);
-            EXPECT_EQ(Text(id), c.printed);
-            EXPECT_EQ(CNorvastID::FromString(Text(id).c_str()), id);
+            EXPECT_EQ(IdString(id), c.printed);
+            EXPECT_EQ(CNorvastID::FromString(IdString(id).c_str()), id);
         } else {
             EXPECT_TRUE(id.IsInvalid());
-            EXPECT_EQ(Text(id), "INVALID-ID");
+            EXPECT_EQ(IdString(id), "INVALID-ID");
         }
     }
     EXPECT_TRUE(CNorvastID::FromString(nullptr).IsInvalid());
@@ -94,7 +94,7 @@ TEST(CNorvastID, EveryTypeCodeParsesAndFormats) {
 
         CNorvastID id = CNorvastID::FromParts(2, 17, type, 0x1c3);
         EXPECT_EQ(id.GetType(), type);
-        EXPECT_EQ(Text(id), "S017" + code + "01c3");
+        EXPECT_EQ(IdString(id), "S017" + code + "01c3");
         std::string lower = "s017" + code + "01C3";
         for (char& ch : lower)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -120,8 +120,8 @@ TEST(CNorvastID, SpecialValues) {
     EXPECT_TRUE(CNorvastID().IsEmpty());
     EXPECT_NE(g_emptyNorvastId, g_invalidNorvastId);
 
-    EXPECT_EQ(Text(g_emptyNorvastId), "G000000000");
-    EXPECT_EQ(Text(g_invalidNorvastId), "INVALID-ID");
+    EXPECT_EQ(IdString(g_emptyNorvastId), "G000000000");
+    EXPECT_EQ(IdString(g_invalidNorvastId), "INVALID-ID");
     EXPECT_TRUE(CNorvastID::IsValidString("G000000000"));
     EXPECT_EQ(CNorvastID::FromString("G000000000"), g_emptyNorvastId);
 
@@ -186,7 +186,7 @@ TEST(CNorvastID, PositionIdentifiers) {
     EXPECT_EQ(block.GetType(), 26);
     EXPECT_EQ(block.GetCounter(), 0x0408);
     EXPECT_EQ(block.GetPoint(), CKyPoint(8, 4));
-    EXPECT_EQ(Text(block), "S012MB0408");
+    EXPECT_EQ(IdString(block), "S012MB0408");
     EXPECT_EQ(CNorvastID::FromPoint(0, 26, CKyPoint(255, 255)).GetPoint(), CKyPoint(255, 255));
     // A coordinate outside 0..255 would fold into another position.
     for (CKyPoint p : {CKyPoint(256, 0), CKyPoint(300, 1), CKyPoint(-1, 0), CKyPoint(0, 256)})

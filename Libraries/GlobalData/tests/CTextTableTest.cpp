@@ -79,6 +79,30 @@ TEST(CTextTable, ManyTextsShareOneBlock) {
         ASSERT_EQ(std::string(r.table->GetText(Id(id.c_str()))), text) << id;
 }
 
+// The texts are kept end to end in one block that starts at 4096 bytes and grows: texts whose
+// last terminator falls just before, on and just after the end of the first block read back whole.
+TEST(CTextTable, TextsEndingAtTheEdgeOfTheBlock) {
+    for (size_t used : {4095u, 4096u, 4097u, 4098u}) {
+        SCOPED_TRACE(used);
+        kytest::TempDir dir;
+        std::vector<std::pair<std::string, std::string>> rows;
+        size_t total = 0;
+        for (int i = 0; total + 200 < used; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "X002TA%04x", i);
+            rows.emplace_back(id, std::string(199, static_cast<char>('a' + i % 26)));
+            total += 200;
+        }
+        rows.emplace_back("X002TAffff", std::string(used - total - 1, 'z'));
+        gdtest::WriteTextTable(dir / "TGlobal.dbf", rows);
+        LoadedTexts r = Load(dir);
+        ASSERT_TRUE(r.table) << r.message;
+        ASSERT_EQ(r.table->Size(), rows.size());
+        for (const auto& [id, text] : rows)
+            ASSERT_EQ(std::string(r.table->GetText(Id(id.c_str()))), text) << id;
+    }
+}
+
 TEST(CTextTable, EmptyTableLoads) {
     kytest::TempDir dir;
     gdtest::WriteTextTable(dir / "TGlobal.dbf", {});

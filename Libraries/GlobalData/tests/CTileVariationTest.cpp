@@ -1,15 +1,17 @@
 #include "GlobalData/CTileVariation.h"
 #include "GlobalData/KyDbException.h"
 #include "GlobalData/LEnumerations.h"
-#include "TableWriterHelpers.h"
-#include "TestSupport/KyTestSupport.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+
+using kytest::TestWorld;
 
 namespace {
 
@@ -98,129 +100,91 @@ TEST(CTileVariation, IteratesInTheEngineMapOrderThroughARebuild) {
     EXPECT_EQ(table.GetQuantity(10, LTerrainCategory(nullptr, 3), LGroundCategory(nullptr, 5)), 0);
 }
 
-// "GTileDbi.dbf" rows written by a test, with the terrain and ground enumerations loaded.
+// "GTileDbi.dbf" of the valid set, which holds every required combination, changed by a test and
+// loaded with the set's terrain and ground enumerations.
 class TileVariationTable : public ::testing::Test {
 protected:
-    using Rows = std::vector<gdtest::Row>;
+    void SetUp() override { m_world.Build(); }
 
-    void SetUp() override {
-        gdtest::WriteEnumTables(m_dir.Path());
-        m_terrains = std::make_unique<LTerrainCategoryTable>(m_dir.Path().c_str(), m_env.get());
-        m_grounds = std::make_unique<LGroundCategoryTable>(m_dir.Path().c_str(), m_env.get());
+    // The key of a row: terrain code, ground code, variation index.
+    static TestWorld::Fields Key(const char* terrain, const char* ground, int index) {
+        return {{"TERRAIN", terrain}, {"GROUND", ground}, {"NDX", std::to_string(index)}};
+    }
+    void Add(const char* terrain, const char* ground, const char* index, const char* quantity) {
+        m_world.Add(kFile, {{"TERRAIN", terrain}, {"GROUND", ground}, {"NDX", index}, {"QTY", quantity}});
+    }
+    void Erase(const char* terrain, const char* ground, int index) {
+        m_world.Remove(kFile, Key(terrain, ground, index));
+    }
+    int32_t Quantity(const char* terrain, const char* ground, int index) const {
+        return std::atoi(m_world.Value(kFile, Key(terrain, ground, index), "QTY").c_str());
     }
 
-    // Every required combination with a quantity of 2, terrain by terrain.
-    static Rows CompleteRows() {
-        Rows rows;
-        for (const char* terrain : {"NE", "DW", "HE", "HU", "UN"}) {
-            for (int i = 0; i <= 81; ++i)
-                rows.push_back({terrain, "P", std::to_string(i), "2"});
-            rows.push_back({terrain, "F", "0", "2"});
-            if (std::string(terrain) == "NE")
-                for (int i = 0; i <= 81; ++i)
-                    rows.push_back({terrain, "W", std::to_string(i), "2"});
-            for (int i = 0; i <= 5; ++i)
-                rows.push_back({terrain, "M", std::to_string(i), "2"});
-        }
-        return rows;
-    }
-    static void Erase(Rows& rows, const std::string& terrain, const std::string& ground,
-                      const std::string& index) {
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&](const gdtest::Row& r) {
-                                      return r[0] == terrain && r[1] == ground && r[2] == index;
-                                  }),
-                   rows.end());
-    }
-
-    // Writes the table (TERRAIN 4 wide, so that too long codes can be stored) and loads it; the
-    // message of the failure, or empty.
-    std::string Load(const Rows& rows, bool withGround = true) {
-        std::vector<ky::DbfField> fields = {
-            {"TERRAIN", 'C', 4, 0}, {"GROUND", 'C', 3, 0}, {"NDX", 'N', 3, 0}, {"QTY", 'N', 3, 0}};
-        Rows written = rows;
-        if (!withGround) {
-            fields.erase(fields.begin() + 1);
-            for (gdtest::Row& r : written)
-                r.erase(r.begin() + 1);
-        }
-        gdtest::WriteTable(m_dir / "GTileDbi.dbf", fields, written);
-        // A fresh environment, so the table is read from the file just written.
+    // Writes the table and loads it; the message of the failure, or empty.
+    std::string Load() {
         m_table.reset();
-        m_env.reset();
-        m_env = gdtest::MakeEnv();
+        m_world.Write();
         try {
-            m_table = std::make_unique<CTileVariation>(m_dir.Path().c_str(), m_env.get());
+            m_table = std::make_unique<CTileVariation>(m_world.Globals().c_str(), m_world.Env());
         } catch (const KyDbException& e) {
             return e.what();
         }
         return "";
     }
-    std::string Path() const { return m_dir / "GTileDbi.dbf"; }
+    std::string Path() const { return m_world.TableName(kFile); }
 
-    kytest::TempDir m_dir;
-    gdtest::Env m_env = gdtest::MakeEnv();
-    std::unique_ptr<LTerrainCategoryTable> m_terrains;
-    std::unique_ptr<LGroundCategoryTable> m_grounds;
+    static constexpr const char* kFile = "GTileDbi.dbf";
+    TestWorld m_world;
     std::unique_ptr<CTileVariation> m_table;
 };
 
 TEST_F(TileVariationTable, ReadsQuantitiesAndLaterRowsWin) {
-    Rows rows = CompleteRows();
-    rows.push_back({"hu", "p", "5", "9"}); // codes in either case; replaces the earlier quantity
-    rows.push_back({"WT", "W", "3", "4"}); // water variants read as the neutral terrain
-    rows.push_back({"DW", "W", "0", "1"}); // a combination nobody requires
-    ASSERT_EQ(Load(rows), "");
+    Add("hu", "p", "5", "9"); // codes in either case; replaces the earlier quantity
+    Add("WT", "W", "3", "4"); // water variants read as the neutral terrain
+    Add("DW", "W", "0", "1"); // a combination nobody requires
+    ASSERT_EQ(Load(), "");
     const CTileVariation& t = *m_table;
     EXPECT_EQ(t.GetQuantity(5, LTerrainCategory::L_HU, LGroundCategory::L_PLAIN), 9);
-    EXPECT_EQ(t.GetQuantity(4, LTerrainCategory::L_HU, LGroundCategory::L_PLAIN), 2);
+    EXPECT_EQ(t.GetQuantity(4, LTerrainCategory::L_HU, LGroundCategory::L_PLAIN), Quantity("HU", "P", 4));
     EXPECT_EQ(t.GetQuantity(3, LTerrainCategory::L_NE, LGroundCategory::L_WATER), 4);
     EXPECT_EQ(t.GetQuantity(0, LTerrainCategory::L_DW, LGroundCategory::L_WATER), 1);
     // Never stored.
     EXPECT_EQ(t.GetQuantity(1, LTerrainCategory::L_DW, LGroundCategory::L_WATER), 0);
     EXPECT_EQ(t.GetQuantity(82, LTerrainCategory::L_NE, LGroundCategory::L_PLAIN), 0);
     EXPECT_EQ(t.GetQuantity(1, LTerrainCategory::L_HU, LGroundCategory::L_FOREST), 0);
-    EXPECT_EQ(t.Size(), rows.size() - 2);
+    EXPECT_EQ(t.Size(), m_world.Table(kFile).rows.size() - 2);
 }
 
 TEST_F(TileVariationTable, CompletenessChecksStopAtTheFirstMissingCombination) {
     struct Case {
         const char* what;
-        std::function<void(Rows&)> change;
+        std::function<void()> change;
         const char* message;
     };
     const Case cases[] = {
-        {"complete", [](Rows&) {}, ""},
-        {"no human forest", [](Rows& r) { Erase(r, "HU", "F", "0"); },
-         "TileVariation: Missing tiles for Human, Forest"},
+        {"complete", [] {}, ""},
+        {"no human forest", [&] { Erase("HU", "F", 0); }, "TileVariation: Missing tiles for Human, Forest"},
         {"dwarf plains come before human forest",
-         [](Rows& r) {
-             Erase(r, "HU", "F", "0");
-             Erase(r, "DW", "P", "81");
+         [&] {
+             Erase("HU", "F", 0);
+             Erase("DW", "P", 81);
          },
          "TileVariation: Missing tiles for Dwarf, Plains"},
-        {"neutral water below one",
-         [](Rows& r) {
-             r.push_back({"NE", "W", "81", "0"});
-         },
+        {"neutral water below one", [&] { Add("NE", "W", "81", "0"); },
          "TileVariation: Missing tiles for Neutral, Water"},
-        {"neutral mountains of size 5", [](Rows& r) { Erase(r, "NE", "M", "5"); },
+        {"neutral mountains of size 5", [&] { Erase("NE", "M", 5); },
          "TileVariation: Missing tiles for Neutral, Mountains"},
-        {"undead mountains", [](Rows& r) { Erase(r, "UN", "M", "0"); },
+        {"undead mountains", [&] { Erase("UN", "M", 0); },
          "TileVariation: Missing tiles for Undead, Mountains"},
-        {"heretic plains", [](Rows& r) { Erase(r, "HE", "P", "40"); },
-         "TileVariation: Missing tiles for Heretic, Plains"},
-        {"a later row of quantity 0 replaces a good one",
-         [](Rows& r) {
-             r.push_back({"NE", "P", "0", "0"});
-         },
+        {"heretic plains", [&] { Erase("HE", "P", 40); }, "TileVariation: Missing tiles for Heretic, Plains"},
+        {"a later row of quantity 0 replaces a good one", [&] { Add("NE", "P", "0", "0"); },
          "TileVariation: Missing tiles for Neutral, Plains"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rows rows = CompleteRows();
-        c.change(rows);
-        EXPECT_EQ(Load(rows), c.message);
+        m_world.Reset();
+        c.change();
+        EXPECT_EQ(Load(), c.message);
     }
 }
 
@@ -228,20 +192,24 @@ TEST_F(TileVariationTable, CompletenessChecksStopAtTheFirstMissingCombination) {
 // under a key no look-up can reach.
 TEST_F(TileVariationTable, UnreadableRowsFailTheLoad) {
     {
-        Rows rows = CompleteRows();
-        rows.push_back({"NE", "P", "3", "x"});
-        std::string message = Load(rows);
+        Add("NE", "P", "3", "x");
+        std::string message = Load();
         EXPECT_EQ(message.rfind("DB: Error reading field 'QTY' in table '" + Path() + "' \n ", 0), 0u)
             << message;
     }
     {
-        Rows rows = CompleteRows();
-        rows.push_back({"NEUT", "P", "3", "1"});
-        EXPECT_EQ(Load(rows), "DB: Invalid value 'NEUT' in field 'TERRAIN'.\n    Table is '" + Path() +
-                                  "'\n    Query is '.T.'");
+        // A terrain field wide enough for a code of four letters.
+        m_world.Reset();
+        CSampleTable& table = m_world.Table(kFile);
+        table.fields[static_cast<size_t>(table.FieldIndex("TERRAIN"))].width = 4;
+        Add("NEUT", "P", "3", "1");
+        EXPECT_EQ(Load(), "DB: Invalid value 'NEUT' in field 'TERRAIN'.\n    Table is '" + Path() +
+                              "'\n    Query is '.T.'");
     }
     {
-        std::string message = Load(CompleteRows(), false);
+        m_world.Reset();
+        m_world.DropField(kFile, "GROUND");
+        std::string message = Load();
         EXPECT_EQ(message.rfind("DB: Error reading field 'GROUND' in table '" + Path() + "' \n ", 0), 0u)
             << message;
     }

@@ -1,9 +1,13 @@
 // The transformations of "GTransf.dbf": the links checked at load, the look-up by attack and size
 // (generated attack identifiers stand for the attacks of their base type), and rows whose unit type
-// is missing at run time.
-#include "GeneratorFixture.h"
+// is missing at run time; the dynamic upgrades of "GDynUpgr.dbf".
+#include "GlobalData/CAttackTable.h"
+#include "GlobalData/CDynUpgrade.h"
+#include "GlobalData/CUnitGenerator.h"
 #include "GlobalData/CUnitTransformation.h"
+#include "GlobalData/CUnitTypeTable.h"
 #include "GlobalData/KyDbException.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -11,171 +15,167 @@
 #include <string>
 #include <vector>
 
-using umtest::GeneratorWorld;
+using kytest::Id;
+using kytest::TestWorld;
 
 namespace {
 
-using gdtest::Id;
+// The shape-shifter of the sample set: its first attack transforms itself into its alternative.
+// The test gives it a second attack.
+const char* const kShifter = "G000UU0063";
+const char* const kShiftAttack = "G000AA0017";
+const char* const kShiftAlternative = "G000AA0016";
+const char* const kShiftSecond = "G000AA0019";
+// Two plain attacks, two small unit types and a big one.
+const char* const kStrike = "G000AA0001";
+const char* const kArrow = "G000AA0002";
+const char* const kSmallA = "G000UU0020";
+const char* const kSmallB = "G000UU0033";
+const char* const kBig = "G000UU0028";
 
-void WriteTransformations(const umtest::GlobalsFolder& folder, const std::vector<gdtest::Row>& rows) {
-    gdtest::WriteTable(folder / CUnitTransformTable::kFileName,
-                       {{"ATTACK_ID", 'C', 10, 0}, {"TRANSF_ID", 'C', 10, 0}}, rows);
-}
-
-// Units G000UU0001..4 (2 big), attacks G000AA0001..5; G000UU0001 transforms itself with
-// G000AA0001, whose alternative is G000AA0005, and has G000AA0002 as its second attack.
-void BuildWorld(GeneratorWorld& w) {
-    CAttackData self = w.Attack(GeneratorWorld::AttackId(1));
-    self.attackClass = LAttackClass::L_TRANSFORM_SELF;
-    self.altAttack = GeneratorWorld::AttackId(5);
-    w.AddAttack(self);
-    for (int a = 2; a <= 5; ++a)
-        w.AddAttack(w.Attack(GeneratorWorld::AttackId(a)));
-    auto shifter = w.Soldier(GeneratorWorld::UnitId(1), GeneratorWorld::AttackId(1));
-    shifter.soldier.attack2 = GeneratorWorld::AttackId(2);
-    w.AddSoldier(shifter);
-    for (int u = 2; u <= 4; ++u) {
-        auto unit = w.Soldier(GeneratorWorld::UnitId(u), GeneratorWorld::AttackId(3));
-        unit.soldier.small = u != 2;
-        w.AddSoldier(unit);
-    }
-    w.Finish();
-}
-
-// Loads the table from rows; the message of a failure, "" when it loads. The dBASE environment
-// keeps a table open once read, so each world loads one table.
-std::string Load(GeneratorWorld& w, const std::vector<gdtest::Row>& rows,
-                 std::unique_ptr<CUnitTransformTable>& table) {
-    WriteTransformations(w.Folder(), rows);
-    return gdtest::ErrorOf(
-        [&] { table = LoadUnitTransformations(w.Folder().Path().c_str(), w.Folder().Env(), w.Holder()); });
+void AddTransformation(TestWorld& world, const char* attack, const char* unit) {
+    world.Add(CUnitTransformTable::kFileName, {{"ATTACK_ID", attack}, {"TRANSF_ID", unit}});
 }
 
 class Transformations : public ::testing::Test {
 protected:
-    void SetUp() override { BuildWorld(w); }
-    std::string Load(const std::vector<gdtest::Row>& rows) { return ::Load(w, rows, table); }
-    std::vector<CNorvastID> Of(const CNorvastID& attack, bool small) const {
+    void SetUp() override { m_world.Set("GUnits.dbf", "UNIT_ID", kShifter, "ATTACK2_ID", kShiftSecond); }
+    std::vector<CNorvastID> Of(const CNorvastID& attack, bool small) {
         std::vector<CNorvastID> out;
-        table->GetTransformations(attack, small, out);
+        m_world.Holder().GetTransformations()->GetTransformations(attack, small, out);
         return out;
     }
 
-    GeneratorWorld w;
-    std::unique_ptr<CUnitTransformTable> table;
+    TestWorld m_world;
 };
 
 TEST_F(Transformations, RowsOfTheAttackAndTheSizeInTableOrder) {
-    ASSERT_EQ(Load({{"G000AA0003", "G000UU0004"},
-                    {"G000AA0003", "G000UU0002"},
-                    {"G000AA0004", "G000UU0003"},
-                    {"g000aa0003", "G000UU0003"},
-                    {"G000AA0002", "G000UU0004"},
-                    {"G000AA0005", "G000UU0002"}}),
-              "");
-    ASSERT_EQ(table->Size(), 6u);
+    const size_t sampleRows = m_world.Table(CUnitTransformTable::kFileName).rows.size();
+    AddTransformation(m_world, kStrike, kSmallA);
+    AddTransformation(m_world, kStrike, kBig);
+    AddTransformation(m_world, kArrow, kSmallB);
+    AddTransformation(m_world, "g000aa0001", kSmallB);
+    AddTransformation(m_world, kShiftSecond, kSmallA);
+    AddTransformation(m_world, kShiftAlternative, kBig);
+    GlobalLoadResult result = m_world.LoadAll();
+    ASSERT_EQ(result.code, 0) << result.message.c_str();
+    CGlobalData& holder = m_world.Holder();
+    ASSERT_EQ(holder.GetTransformations()->Size(), sampleRows + 6);
     using Ids = std::vector<CNorvastID>;
-    EXPECT_EQ(Of(Id("G000AA0003"), true), (Ids{Id("G000UU0004"), Id("G000UU0003")}));
-    EXPECT_EQ(Of(Id("G000AA0003"), false), (Ids{Id("G000UU0002")}));
-    EXPECT_EQ(Of(Id("G000AA0001"), true), Ids{});
+    EXPECT_EQ(Of(Id(kStrike), true), (Ids{Id(kSmallA), Id(kSmallB)}));
+    EXPECT_EQ(Of(Id(kStrike), false), (Ids{Id(kBig)}));
+    EXPECT_EQ(Of(Id(kShiftAttack), true), Ids{});
 
     // Generated attacks of the shape-shifter stand for its own attacks.
-    ASSERT_TRUE(w.Generator().GenerateUnit(w.Generator().GetGeneratedUnitId(GeneratorWorld::UnitId(1), 2)));
-    const int counter = w.Generator().GetGeneratedUnitId(GeneratorWorld::UnitId(1), 2).GetCounter();
+    IUnitGenerator& generator = *holder.GetUnitGenerator();
+    ASSERT_TRUE(generator.GenerateUnit(generator.GetGeneratedUnitId(Id(kShifter), 2)));
+    const int counter = generator.GetGeneratedUnitId(Id(kShifter), 2).GetCounter();
     auto generated = [&](int type) { return CNorvastID::FromParts(0, 0, type, counter); };
-    EXPECT_EQ(Of(generated(15), true), Ids{});                    // DA: G000AA0001, no rows
-    EXPECT_EQ(Of(generated(16), false), (Ids{Id("G000UU0002")})); // AL: its alternative G000AA0005
-    EXPECT_EQ(Of(generated(17), true), (Ids{Id("G000UU0004")}));  // DC: G000AA0002
-    EXPECT_EQ(Of(generated(18), true), Ids{});                    // AC: no alternative of the second
-    EXPECT_EQ(Of(generated(6), true), Ids{});                     // another type code
+    EXPECT_EQ(Of(generated(15), true), Ids{});              // DA: the first attack, no rows
+    EXPECT_EQ(Of(generated(16), false), (Ids{Id(kBig)}));   // AL: its alternative
+    EXPECT_EQ(Of(generated(17), true), (Ids{Id(kSmallA)})); // DC: the second attack
+    EXPECT_EQ(Of(generated(18), true), Ids{});              // AC: no alternative of the second
+    EXPECT_EQ(Of(generated(6), true), Ids{});               // another type code
     // The generated identifier need not be built yet: it is resolved through the base type.
     auto unbuilt = CNorvastID::FromParts(0, 0, 17, counter + 1);
-    EXPECT_EQ(Of(unbuilt, true), (Ids{Id("G000UU0004")}));
+    EXPECT_EQ(Of(unbuilt, true), (Ids{Id(kSmallA)}));
 }
 
+// A row after the valid ones that links to nothing fails the records step, which leaves the slot
+// of the transformations empty.
 TEST(TransformationLinks, AreCheckedAtLoad) {
+    TestWorld world;
     struct Case {
         const char* name;
-        std::vector<gdtest::Row> rows;
+        std::vector<std::pair<const char*, const char*>> rows;
         std::string message;
     };
     const Case cases[] = {
         {"unknown attack",
-         {{"G000AA0003", "G000UU0002"}, {"G000AA0009", "G000UU0002"}},
-         "GLOBAL: Error linking 'G000AA0009' to 'G000AA0009' in file 'GTransf.dbf'"},
+         {{kStrike, kBig}, {"G000AA00ff", kBig}},
+         "GLOBAL: Error linking 'G000AA00ff' to 'G000AA00ff' in file 'GTransf.dbf'"},
         {"no attack",
-         {{"G000000000", "G000UU0002"}},
+         {{"G000000000", kBig}},
          "GLOBAL: Error linking 'G000000000' to 'G000000000' in file 'GTransf.dbf'"},
         {"unknown unit type",
-         {{"G000AA0003", "G000UU0009"}},
-         "GLOBAL: Error linking 'G000AA0003' to 'G000UU0009' in file 'GTransf.dbf'"},
+         {{kStrike, "G000UU00ff"}},
+         "GLOBAL: Error linking 'G000AA0001' to 'G000UU00ff' in file 'GTransf.dbf'"},
         {"no unit type",
-         {{"G000AA0003", "G000000000"}},
-         "GLOBAL: Error linking 'G000AA0003' to 'G000000000' in file 'GTransf.dbf'"},
+         {{kStrike, "G000000000"}},
+         "GLOBAL: Error linking 'G000AA0001' to 'G000000000' in file 'GTransf.dbf'"},
         {"an identifier that does not parse",
-         {{"G000AA0003", "G000ZZ0001"}},
-         "DB: Invalid value 'G000ZZ0001' in field 'TRANSF_ID'.\n    Table is '%T'\n    Query is '.T.'"},
+         {{kStrike, "G000ZZ0001"}},
+         "DB: Invalid value 'G000ZZ0001' in field 'TRANSF_ID'.\n    Table is '" +
+             world.TableName(CUnitTransformTable::kFileName) + "'\n    Query is '.T.'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GeneratorWorld world;
-        BuildWorld(world);
-        std::unique_ptr<CUnitTransformTable> loaded;
-        std::string expected = c.message;
-        if (size_t at = expected.find("%T"); at != std::string::npos)
-            expected.replace(at, 2, world.Folder() / CUnitTransformTable::kFileName);
-        EXPECT_EQ(::Load(world, c.rows, loaded), expected);
-        EXPECT_EQ(loaded, nullptr);
+        world.Reset();
+        for (const auto& [attack, unit] : c.rows)
+            AddTransformation(world, attack, unit);
+        GlobalLoadResult result = world.LoadSteps(3);
+        EXPECT_EQ(result.code, -1);
+        EXPECT_EQ(std::string(result.message.c_str()), c.message);
+        EXPECT_EQ(world.Holder().GetTransformations(), nullptr);
     }
 }
 
-// A holder without the attacks or the units table holds none of them: every row fails its link.
+// A holder without the attacks or the units table holds none of them: every row fails its link,
+// the first row of the table first.
 TEST(TransformationLinks, TablesThatAreNotThereHoldNothing) {
-    umtest::GlobalsFolder folder;
-    WriteTransformations(folder, {{"G000AA0003", "G000UU0002"}});
-    CGlobalData& holder = folder.Load();
-    EXPECT_EQ(gdtest::ErrorOf([&] { LoadUnitTransformations(folder.Path().c_str(), folder.Env(), holder); }),
-              "GLOBAL: Error linking 'G000AA0003' to 'G000AA0003' in file 'GTransf.dbf'");
+    TestWorld world;
+    CGlobalData& holder = world.Build();
+    const std::string attack = world.Table(CUnitTransformTable::kFileName).rows[0][0];
+    const std::string unit = world.Table(CUnitTransformTable::kFileName).rows[0][1];
+    auto load = [&] { LoadUnitTransformations(world.Globals().c_str(), world.Env(), holder); };
+    EXPECT_EQ(TestWorld::Error(load),
+              "GLOBAL: Error linking '" + attack + "' to '" + attack + "' in file 'GTransf.dbf'");
 
-    GeneratorWorld w; // the attack G000AA0003, and no units table
-    w.AddAttack(w.Attack(GeneratorWorld::AttackId(3)));
-    w.Finish();
-    w.Holder().Tables().Set<CUnitTypeTable>(kSlotUnits, nullptr);
-    WriteTransformations(w.Folder(), {{"G000AA0003", "G000UU0002"}});
-    EXPECT_EQ(gdtest::ErrorOf(
-                  [&] { LoadUnitTransformations(w.Folder().Path().c_str(), w.Folder().Env(), w.Holder()); }),
-              "GLOBAL: Error linking 'G000AA0003' to 'G000UU0002' in file 'GTransf.dbf'");
+    // The attacks, and no units table.
+    holder.Tables().Set(kSlotAttacks, LoadAttacks(world.Globals().c_str(), world.Env(), holder));
+    ASSERT_NE(holder.GetAttacks(), nullptr);
+    EXPECT_EQ(TestWorld::Error(load),
+              "GLOBAL: Error linking '" + attack + "' to '" + unit + "' in file 'GTransf.dbf'");
 }
 
 TEST_F(Transformations, MissingUnitTypesAreSkippedAtRunTime) {
-    CUnitTransformTable built(w.Holder());
-    built.Append(Id("G000AA0003"), Id("G000UU0009"));
-    built.Append(Id("G000AA0003"), Id("G000UU0003"));
-    std::vector<CNorvastID> out{Id("G000UU0001")};
-    built.GetTransformations(Id("G000AA0003"), true, out);
-    EXPECT_EQ(out, (std::vector<CNorvastID>{Id("G000UU0001"), Id("G000UU0003")})); // appended
+    GlobalLoadResult result = m_world.LoadAll();
+    ASSERT_EQ(result.code, 0) << result.message.c_str();
+    CUnitTransformTable built(m_world.Holder());
+    built.Append(Id(kStrike), Id("G000UU00ff"));
+    built.Append(Id(kStrike), Id(kSmallB));
+    std::vector<CNorvastID> out{Id(kSmallA)};
+    built.GetTransformations(Id(kStrike), true, out);
+    EXPECT_EQ(out, (std::vector<CNorvastID>{Id(kSmallA), Id(kSmallB)})); // appended
 }
 
+// The upgrades in table order (the second row first, so identifier order would differ), every
+// field of a row, and the type of every identifier checked at link.
 TEST(DynUpgrades, RowsInTableOrderAndTheirTypeChecked) {
-    umtest::GlobalsFolder folder;
-    const std::vector<ky::DbfField> fields = {
-        {"UPGRADE_ID", 'C', 10, 0}, {"ENROLL_C", 'C', 29, 0},   {"HIT_POINT", 'N', 6, 0},
-        {"ARMOR", 'N', 6, 0},       {"REGEN", 'N', 6, 0},       {"REVIVE_C", 'C', 29, 0},
-        {"HEAL_C", 'C', 29, 0},     {"TRAINING_C", 'C', 29, 0}, {"XP_KILLED", 'N', 6, 0},
-        {"XP_NEXT", 'N', 6, 0},     {"MOVE", 'N', 6, 0},        {"NEGOTIATE", 'N', 6, 0},
-        {"INITIATIVE", 'N', 6, 0},  {"POWER", 'N', 6, 0},       {"DAMAGE", 'N', 6, 0},
-        {"HEAL", 'N', 6, 0}};
+    TestWorld world;
     const std::string gold = "G0010:R0000:Y0000:E0000:W0000";
     const std::string mana = "G0000:R0001:Y0002:E0003:W0004";
-    auto row = [&](const char* id, const std::string& enroll) {
-        return gdtest::Row{id,  enroll, "-5", "1", "2", gold, gold, mana,
-                           "3", "4",    "5",  "6", "7", "8",  "9",  "-10"};
-    };
-
-    gdtest::WriteTable(folder / "GDynUpgr.dbf", fields, {row("G000DU0002", gold), row("G000DU0001", mana)});
-    CGlobalData& holder = folder.Load();
-    CDynUpgradeTable table(folder.Path().c_str(), folder.Env());
-    ASSERT_EQ(table.Size(), 2u);
+    std::vector<CSampleTable::Row>& rows = world.Table("GDynUpgr.dbf").rows;
+    std::swap(rows[0], rows[1]);
+    world.Set("GDynUpgr.dbf", {{"UPGRADE_ID", "G000DU0001"}},
+              {{"ENROLL_C", mana},
+               {"HIT_POINT", "-5"},
+               {"ARMOR", "1"},
+               {"REGEN", "2"},
+               {"REVIVE_C", gold},
+               {"HEAL_C", gold},
+               {"TRAINING_C", mana},
+               {"XP_KILLED", "3"},
+               {"XP_NEXT", "4"},
+               {"MOVE", "5"},
+               {"NEGOTIATE", "6"},
+               {"INITIATIVE", "7"},
+               {"POWER", "8"},
+               {"DAMAGE", "9"},
+               {"HEAL", "-10"}});
+    CGlobalData& holder = world.Build();
+    CDynUpgradeTable table(world.Globals().c_str(), world.Env());
+    ASSERT_EQ(table.Size(), world.Table("GDynUpgr.dbf").rows.size());
     EXPECT_EQ(table.At(0).GetId(), CNorvastID::FromString("G000DU0002"));
     const CDynUpgrade* u = table.Find(CNorvastID::FromString("G000DU0001"));
     ASSERT_EQ(u, &table.At(1));
@@ -193,7 +193,7 @@ TEST(DynUpgrades, RowsInTableOrderAndTheirTypeChecked) {
     EXPECT_EQ(u->GetPower(), 8);
     EXPECT_EQ(u->GetDamage(), 9);
     EXPECT_EQ(u->GetHeal(), -10);
-    EXPECT_EQ(table.Find(CNorvastID::FromString("G000DU0003")), nullptr);
+    EXPECT_EQ(table.Find(CNorvastID::FromString("G000DU00ff")), nullptr);
     EXPECT_NO_THROW(table.Link(holder));
 
     CDynUpgrade::Data otherType;
@@ -208,18 +208,17 @@ TEST(DynUpgrades, RowsInTableOrderAndTheirTypeChecked) {
 }
 
 TEST(DynUpgrades, UnreadableAmountFailsTheLoad) {
-    umtest::GlobalsFolder folder;
-    gdtest::WriteTable(folder / "GDynUpgr.dbf", {{"UPGRADE_ID", 'C', 10, 0}, {"ENROLL_C", 'C', 29, 0}},
-                       {{"G000DU0001", "G10:R0000:Y0000:E0000:W0000"}});
-    folder.Load();
+    TestWorld world;
+    world.Set("GDynUpgr.dbf", "UPGRADE_ID", "G000DU0001", "ENROLL_C", "G10:R0000:Y0000:E0000:W0000");
+    world.Build();
     try {
-        CDynUpgradeTable table(folder.Path().c_str(), folder.Env());
+        CDynUpgradeTable table(world.Globals().c_str(), world.Env());
         ADD_FAILURE() << "loaded";
     } catch (const KyDbException& e) {
         EXPECT_EQ(std::string(e.what()),
                   "DB: Invalid value 'G10:R0000:Y0000:E0000:W0000' in field 'ENROLL_C'.\n"
                   "    Table is '" +
-                      (folder / "GDynUpgr.dbf") + "'\n    Query is '.T.'");
+                      world.TableName("GDynUpgr.dbf") + "'\n    Query is '.T.'");
     }
 }
 

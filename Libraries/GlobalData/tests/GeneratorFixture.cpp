@@ -5,7 +5,8 @@
 namespace umtest {
 
 GeneratorWorld::GeneratorWorld() {
-    CGlobalData& holder = m_folder.Load();
+    CGlobalData& holder = m_world.Build();
+    m_holder = &holder;
     auto units = std::make_unique<CUnitTypeTable>();
     auto attacks = std::make_unique<CAttackTable>();
     auto upgrades = std::make_unique<CDynUpgradeTable>();
@@ -22,7 +23,7 @@ TUsRacialSoldierData GeneratorWorld::Soldier(const CNorvastID& id, const CNorvas
     d.unit.id = id;
     d.unit.category = LUnitCategory::L_SOLDIER;
     TUsSoldierData& s = d.soldier;
-    s.holder = &m_folder.Holder();
+    s.holder = m_holder;
     s.id = id;
     s.raceId = CNorvastID::FromString("G000RR0001");
     s.subRace = LSubRaceCategory::L_HUMAN;

@@ -1,6 +1,8 @@
 #pragma once
-// A holder for the unit-generator tests: enumerations and texts from a temporary folder, then a
-// units table, an attacks table and a dynamic-upgrades table built in code, and the generator.
+// A world for the unit-generator tests: the texts and enumerations of a test world, and in its
+// holder a units table, an attacks table and a dynamic-upgrades table filled in code, and the
+// generator. The generator's identifiers follow the count and order of the loaded types, which a
+// test sets here type by type (up to tens of thousands of them).
 #include "GlobalData/CAttackTable.h"
 #include "GlobalData/CDynUpgrade.h"
 #include "GlobalData/CUnitGenerator.h"
@@ -8,6 +10,7 @@
 #include "GlobalData/TUsRacialLeader.h"
 #include "GlobalData/TUsRacialSoldier.h"
 #include "ModifierFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <memory>
 
@@ -40,14 +43,15 @@ public:
     void AddFiller(int filler, const CNorvastID& fillerAttack);
     void Finish();
 
-    GlobalsFolder& Folder() { return m_folder; }
-    CGlobalData& Holder() { return m_folder.Holder(); }
+    kytest::TestWorld& World() { return m_world; }
+    CGlobalData& Holder() { return *m_holder; }
     CUnitTypeTable& Units() { return *m_units; }
     CAttackTable& Attacks() { return *m_attacks; }
     IUnitGenerator& Generator() { return *Holder().GetUnitGenerator(); }
 
 private:
-    GlobalsFolder m_folder;
+    kytest::TestWorld m_world;
+    CGlobalData* m_holder = nullptr;
     CUnitTypeTable* m_units = nullptr;
     CAttackTable* m_attacks = nullptr;
     CDynUpgradeTable* m_upgrades = nullptr;

@@ -1,41 +1,15 @@
 #pragma once
-// Fixtures for the unit-modifier, transformation and unit-generator tests: a holder with the
-// enumeration and text tables of a temporary Globals folder, and hand-made unit types and attacks
-// whose answers a test sets directly.
+// Hand-made unit types and attacks whose answers a test sets directly, for the unit-modifier and
+// unit-generator tests (the enumeration constants they answer with come from a test world).
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/IAttack.h"
 #include "GlobalData/IUsUnit.h"
-#include "TableWriterHelpers.h"
-#include "TestSupport/KyTestSupport.h"
 
 #include <map>
 #include <memory>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace umtest {
-
-// A Globals folder with the 31 enumeration tables (gdtest::WriteEnumTables values) and "TGlobal.dbf"
-// holding `texts`; Load builds a holder with slots 0..31 from it. Tables a test writes later go
-// into the same folder before Load.
-class GlobalsFolder {
-public:
-    explicit GlobalsFolder(const std::vector<std::pair<std::string, std::string>>& texts = DefaultTexts());
-    static std::vector<std::pair<std::string, std::string>> DefaultTexts();
-
-    const std::string& Path() const { return m_dir.Path(); }
-    std::string operator/(const std::string& name) const { return m_dir / name; }
-    // The holder with texts and enumerations; the environment stays open as long as this folder.
-    CGlobalData& Load();
-    CGlobalData& Holder() const { return *m_holder; }
-    IDBenvironment* Env();
-
-private:
-    kytest::TempDir m_dir;
-    gdtest::Env m_env;
-    std::unique_ptr<CGlobalData> m_holder;
-};
 
 // An attack with answers set by the test. GetDrain answers `drain` for any positive damage.
 class FakeAttack : public IAttack {

@@ -1,10 +1,9 @@
 // The race-category helpers: which categories lie outside the five main races, and the home
-// terrain of a race. Constants come from tables whose values are unlike the constants' order, and
-// the helpers are asked with copies taken from the table, so only value comparison passes.
+// terrain of a race. Constants come from the sample tables, whose values are unlike the constants'
+// order, and the helpers are asked with copies taken from the table, so only value comparison passes.
 #include "GlobalData/LEnumerations.h"
 #include "GlobalData/TRaceType.h"
-#include "TableWriterHelpers.h"
-#include "TestSupport/KyTestSupport.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +14,14 @@ namespace {
 class RaceCategoryMaps : public ::testing::Test {
 protected:
     void SetUp() override {
-        gdtest::WriteEnumTables(m_dir.Path());
-        m_env = gdtest::MakeEnv();
-        m_races = std::make_unique<LRaceCategoryTable>(m_dir.Path().c_str(), m_env.get());
-        m_terrains = std::make_unique<LTerrainCategoryTable>(m_dir.Path().c_str(), m_env.get());
+        m_world.Write();
+        m_races = std::make_unique<LRaceCategoryTable>(m_world.Globals().c_str(), m_world.Env());
+        m_terrains = std::make_unique<LTerrainCategoryTable>(m_world.Globals().c_str(), m_world.Env());
     }
     // The constant of `text` as the table hands it out.
     LRaceCategory Race(const char* text) const { return m_races->FindByText(text); }
 
-    kytest::TempDir m_dir;
-    gdtest::Env m_env;
+    kytest::TestWorld m_world;
     std::unique_ptr<LRaceCategoryTable> m_races;
     std::unique_ptr<LTerrainCategoryTable> m_terrains;
 };

@@ -1,11 +1,14 @@
 #pragma once
-// Builders for the game-data tests: dBASE tables written through the table engine (raw field text,
-// so a numeric field can hold anything), the 31 enumeration tables with chosen values, and a
-// scoped user of the dBASE environment; identifiers from their text, and the message of a failure.
+// Single dBASE tables for the tests of the generic readers (text table, records, fields, currency,
+// enumerations): a table written through the table engine with raw field text, so a numeric field
+// can hold anything, the enumeration tables with chosen values for the enumerations' own tests, and
+// a scoped user of the dBASE environment. Tests that need a Globals folder take the sample set
+// from the test world (TestSupport/KyTestWorld) and change it.
 #include "GlobalData/CNorvastID.h"
 #include "GlobalData/KyDbException.h"
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "PlatformDbf/KyDbfTable.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,9 +45,7 @@ void WriteEnumTables(const std::string& folder);
 void WriteTextTable(const std::string& path, const std::vector<std::pair<std::string, std::string>>& rows);
 
 // The identifier written as `text` ("G000UU0001").
-inline CNorvastID Id(const char* text) {
-    return CNorvastID::FromString(text);
-}
+using kytest::Id;
 
 // A user of the dBASE environment for the length of a scope.
 using Env = std::unique_ptr<CProxyCodeBaseEnv>;

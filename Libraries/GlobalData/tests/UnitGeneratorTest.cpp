@@ -14,7 +14,7 @@ using umtest::GeneratorWorld;
 
 namespace {
 
-using gdtest::Id;
+using kytest::Id;
 
 CCurrency Gold(int amount) {
     CCurrency c;
@@ -391,8 +391,8 @@ TEST(UnitGeneratorRefusals, TablesWithoutRoomForGeneratedTypes) {
 }
 
 TEST(UnitGeneratorRefusals, NoUnitsTableAtAll) {
-    umtest::GlobalsFolder folder;
-    CGlobalData& holder = folder.Load();
+    kytest::TestWorld world;
+    CGlobalData& holder = world.Build();
     CUnitGenerator g(holder);
     EXPECT_EQ(g.GetMaxLevel(), 0);
     EXPECT_FALSE(g.GenerateUnit(Id("G000UG0000")));

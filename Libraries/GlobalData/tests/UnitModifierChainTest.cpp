@@ -7,10 +7,12 @@
 #include "GlobalData/CUmUnit.h"
 #include "GlobalData/TUnitModifier.h"
 #include "ModifierFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -152,6 +154,15 @@ public:
     const FakeUnitType& Type() const { return m_type; }
     const FakeAttack& Second() const { return m_second; }
 
+    // The unit view of every decorator, from the innermost outward.
+    std::vector<IUsUnit*> Layers() const {
+        std::vector<IUsUnit*> layers;
+        for (IUsUnit* view = m_outer; CUmModifier* decorator = CUmModifier::FromUnit(view);
+             view = decorator->GetPrev())
+            layers.insert(layers.begin(), view);
+        return layers;
+    }
+
     // The modifier identifiers from the innermost decorator outward, checking the links both ways
     // and that every view holds the base type's identifier.
     std::vector<CNorvastID> Walk() const {
@@ -249,8 +260,8 @@ class ModifierChain : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(ModifierChain, ClampsEveryLayerAndComesApartAtEveryPosition) {
     const ChainCase& c = GetParam();
-    umtest::GlobalsFolder folder; // resolves the enumeration constants the views answer with
-    folder.Load();
+    kytest::TestWorld world; // resolves the enumeration constants the views answer with
+    world.Build();
 
     Chain full(c.base);
     for (size_t i = 0; i < c.mods.size(); ++i)
@@ -285,9 +296,98 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModifierChain, ::testing::ValuesIn(ChainCases())
                              return name;
                          });
 
+// Every layer clamps the answer it passes outward, not only the outermost one. In each case an
+// inner layer pushes the answer past a bound and an outer layer would bring it back inside, so the
+// outermost answer shows a missing inner clamp too; reading every layer's own view shows it at the
+// layer itself, also where no outer layer could undo it (a base answer already outside).
+struct LayerCase {
+    const char* name;
+    Answers base;
+    std::vector<Mod> mods;   // innermost first
+    int Answers::*answer;    // the answer the modifiers change
+    std::vector<int> layers; // its value at each layer, innermost first
+};
+
+std::vector<LayerCase> LayerCases() {
+    return {
+        {"hit points above 9999",
+         {9000, 10, 10, 20, 3, 3, 50, 50, 50, 0},
+         {Hp(100), Hp(-50)},
+         &Answers::hitPoints,
+         {9999, 5000}},
+        {"hit points below 1", kBase, {Hp(-100), Hp(100)}, &Answers::hitPoints, {1, 2}},
+        {"armour above 90",
+         {10, 60, 10, 20, 3, 3, 50, 50, 50, 0},
+         {Armor(50), Armor(-20)},
+         &Answers::armor,
+         {90, 70}},
+        {"armour below 0", kBase, {Armor(-30), Armor(20)}, &Answers::armor, {0, 20}},
+        {"movement above 100",
+         {10, 10, 10, 80, 3, 3, 50, 50, 50, 0},
+         {Move(100), Move(-50)},
+         &Answers::movement,
+         {100, 50}},
+        {"movement below 0",
+         {10, 10, 10, -10, 3, 3, 50, 50, 50, 0},
+         {Move(10), Move(10)},
+         &Answers::movement,
+         {0, 0}},
+        {"scouting above 8", kBase, {Scout(10), Scout(-2)}, &Answers::scout, {8, 6}},
+        {"scouting below 1", kBase, {Scout(-10), Scout(2)}, &Answers::scout, {1, 3}},
+        {"leadership above 6", kBase, {Lead(5), Lead(-2)}, &Answers::leadership, {6, 4}},
+        {"leadership below 1", kBase, {Lead(-5), Lead(2)}, &Answers::leadership, {1, 3}},
+        {"initiative above 150",
+         {10, 10, 10, 20, 3, 3, 100, 50, 50, 0},
+         {Init(100), Init(-50)},
+         &Answers::initiative,
+         {150, 75}},
+        {"initiative below 1", kBase, {Init(-100), Init(100)}, &Answers::initiative, {1, 2}},
+        {"power above 100",
+         {10, 10, 10, 20, 3, 3, 50, 80, 50, 0},
+         {Power(50), Power(-50)},
+         &Answers::power,
+         {100, 50}},
+        {"power below 0",
+         {10, 10, 10, 20, 3, 3, 50, -10, 50, 0},
+         {Power(10), Power(10)},
+         &Answers::power,
+         {0, 0}},
+        {"damage above 300",
+         {10, 10, 10, 20, 3, 3, 50, 50, 200, 0},
+         {Damage(100), Damage(-50)},
+         &Answers::damage,
+         {300, 150}},
+        {"damage below 1", kBase, {Damage(-100), Damage(100)}, &Answers::damage, {1, 2}},
+        // Numbers as large as a row may hold: the sums do not overflow on their way to the bound.
+        {"armour of the largest number", kBase, {Armor(INT32_MAX), Armor(-20)}, &Answers::armor, {90, 70}},
+        {"scouting of the largest number", kBase, {Scout(INT32_MAX), Scout(-2)}, &Answers::scout, {8, 6}},
+        {"leadership of the smallest number",
+         kBase,
+         {Lead(INT32_MIN), Lead(2)},
+         &Answers::leadership,
+         {1, 3}},
+    };
+}
+
+TEST(ModifierChainLayers, EachLayerClampsTheAnswerItPassesOn) {
+    kytest::TestWorld world;
+    world.Build();
+    for (const LayerCase& c : LayerCases()) {
+        SCOPED_TRACE(c.name);
+        Chain chain(c.base);
+        for (size_t i = 0; i < c.mods.size(); ++i)
+            chain.Add(c.mods[i], ModifierId(i));
+        const std::vector<IUsUnit*> layers = chain.Layers();
+        ASSERT_EQ(layers.size(), c.layers.size());
+        for (size_t i = 0; i < layers.size(); ++i)
+            EXPECT_EQ(Read(layers[i]).*c.answer, c.layers[i]) << "layer " << i;
+        EXPECT_EQ(Read(chain.Outer()).*c.answer, c.layers.back());
+    }
+}
+
 TEST(ModifierChainViews, DecoratorsForwardWhatTheyDoNotChange) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     Chain chain(kBase);
     chain.Add(Damage(50), ModifierId(0));
     chain.Add(Move(50), ModifierId(1));
@@ -319,8 +419,8 @@ TEST(ModifierChainViews, DecoratorsForwardWhatTheyDoNotChange) {
 }
 
 TEST(ModifierChainViews, DrainIsZeroWithoutDamage) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     Chain chain({10, 10, 10, 20, 3, 3, 50, 50, 50, 4});
     chain.Add(Drain(50), ModifierId(0));
     const IAttack* attack = QueryIUsSoldier(chain.Outer())->GetAttack();
@@ -331,8 +431,8 @@ TEST(ModifierChainViews, DrainIsZeroWithoutDamage) {
 }
 
 TEST(ModifierChainViews, AttackWithoutDamageIsClampedLikeAnyOther) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     Chain chain({10, 10, 10, 20, 3, 3, 50, 0, 0, 0});
     chain.Add(Damage(50), ModifierId(0));
     chain.Add(Init(10), ModifierId(1));
@@ -345,8 +445,8 @@ TEST(ModifierChainViews, AttackWithoutDamageIsClampedLikeAnyOther) {
 }
 
 TEST(ModifierChainViews, UnitWithoutAttackHasNoModifiedAttack) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     FakeUnitType type;
     IUsUnit* outer = &type;
     CUmAttack::Elements e;
@@ -357,9 +457,46 @@ TEST(ModifierChainViews, UnitWithoutAttackHasNoModifiedAttack) {
     EXPECT_EQ(outer, &type);
 }
 
+// A unit decorator that counts the decorators alive, so that a test sees which ones a chain
+// destroys.
+class CountedUnit : public CUmUnit {
+public:
+    CountedUnit(const CNorvastID& id, int* alive) : CUmUnit(id, {}), m_alive(alive) { ++*m_alive; }
+    CountedUnit(const CountedUnit& other) : CUmUnit(other), m_alive(other.m_alive) { ++*m_alive; }
+    ~CountedUnit() override { --*m_alive; }
+
+private:
+    int* m_alive;
+};
+
+// Removing a modifier destroys its decorator, and deleting the chain destroys every decorator but
+// leaves the unit type.
+TEST(ModifierChainViews, RemovedAndDeletedDecoratorsAreDestroyed) {
+    kytest::TestWorld world;
+    world.Build();
+    int alive = 0;
+    FakeUnitType type;
+    IUsUnit* outer = &type;
+    for (size_t i = 0; i < 4; ++i)
+        CUmModifier::AddToChain(outer, new CountedUnit(ModifierId(i), &alive));
+    EXPECT_EQ(alive, 4);
+    EXPECT_TRUE(CUmModifier::RemoveFromChain(outer, ModifierId(1))); // one in the middle
+    EXPECT_EQ(alive, 3);
+    EXPECT_TRUE(CUmModifier::RemoveFromChain(outer, ModifierId(3))); // the outermost
+    EXPECT_EQ(alive, 2);
+    EXPECT_TRUE(CUmModifier::RemoveFromChain(outer, ModifierId(0))); // the innermost
+    EXPECT_EQ(alive, 1);
+    EXPECT_FALSE(CUmModifier::RemoveFromChain(outer, ModifierId(1)));
+    EXPECT_EQ(alive, 1);
+    CUmModifier::AddToChain(outer, new CountedUnit(ModifierId(5), &alive));
+    CUmModifier::DeleteChain(outer);
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(outer, &type);
+}
+
 TEST(ModifierChainViews, RemovingTheFirstOfTwoEqualModifiersTakesTheOutermost) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     Chain chain(kBase);
     chain.Add(Hp(-50), ModifierId(0));
     chain.Add(Hp(100), ModifierId(1));
@@ -373,8 +510,8 @@ TEST(ModifierChainViews, RemovingTheFirstOfTwoEqualModifiersTakesTheOutermost) {
 
 // The immunity rule of one layer: the modifier raises the inner answer for the source it names.
 TEST(ModifierImmunity, RaisesButNeverLowers) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     const LImmuneCat& none = LImmuneCat::L_NOTIMMUNE;
     const LImmuneCat& once = LImmuneCat::L_ONCE;
     const LImmuneCat& always = LImmuneCat::L_ALWAYS;
@@ -417,8 +554,8 @@ TEST(ModifierImmunity, RaisesButNeverLowers) {
 
 // The questions asked of a modifier before it is applied.
 TEST(ModifierApplicability, LeadershipCategoriesAndViews) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     auto stack = [](int leadership, const LLeaderAbility* ability = nullptr) {
         CUmStack::Elements e;
         e.leadership = leadership;
@@ -481,8 +618,8 @@ TEST(ModifierApplicability, LeadershipCategoriesAndViews) {
 
 // Grounds and abilities are granted on top of the inner view's.
 TEST(ModifierApplicability, StackGrantsOneGroundAndOneAbility) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    kytest::TestWorld world;
+    world.Build();
     FakeUnitType type;
     type.grounds.push_back(LGroundCategory::L_PLAIN);
     CUmStack::Elements e;

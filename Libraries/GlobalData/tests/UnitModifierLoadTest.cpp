@@ -1,38 +1,24 @@
 // Loading the unit modifiers from "GModif.dbf" and "GModifL.dbf": the prototypes each group builds
 // from its rows, what the records answer before they act on a unit, and every load failure with
-// its exact message.
+// its exact message. The rows of the sample set's first modifiers are replaced by the test's.
 #include "GlobalData/CUmAttack.h"
 #include "GlobalData/CUmStack.h"
 #include "GlobalData/CUmUnit.h"
 #include "GlobalData/GlobalRecords.h"
 #include "GlobalData/LEnumerations.h"
 #include "GlobalData/TUnitModifier.h"
-#include "ModifierFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace {
+using kytest::TestWorld;
 
-// The value WriteEnumTables gives the built-in constant `text` of the enumeration in `slot`.
-std::string Value(int slot, const char* text) {
-    const EnumerationInfo* info = GetEnumerationInfo(slot);
-    for (int i = 0; i < info->builtInCount; ++i)
-        if (std::strcmp(info->builtInText(i), text) == 0) return std::to_string(gdtest::EnumValue(slot, i));
-    ADD_FAILURE() << text << " is no constant of slot " << slot;
-    return "0";
-}
-std::string Element(const char* text) {
-    return Value(LModifierElement::kSlot, text);
-}
-std::string Group(const char* text) {
-    return Value(LModifGroup::kSlot, text);
-}
+namespace {
 
 // One row of "GModifL.dbf", every field as raw text.
 struct ElementRow {
@@ -40,79 +26,104 @@ struct ElementRow {
                                  immunity = "0", immuneCat = "0", immunityC = "0", immuneCatC = "0";
 };
 
-ElementRow Percent(const char* id, const char* element, int percent, const char* desc = "X000TA0001") {
-    ElementRow r{id, Element(element), desc};
-    r.percent = std::to_string(percent);
-    return r;
-}
-ElementRow Number(const char* id, const char* element, int number, const char* desc = "X000TA0001") {
-    ElementRow r{id, Element(element), desc};
-    r.number = std::to_string(number);
-    return r;
-}
+// Builds the modifiers' rows on the valid set, whose enumeration values they use.
+class ModifierRows {
+public:
+    explicit ModifierRows(TestWorld& world) : m_world(world) {}
 
-void WriteModifiers(const umtest::GlobalsFolder& folder,
-                    const std::vector<std::pair<std::string, std::string>>& mods,
-                    const std::vector<ElementRow>& rows) {
-    std::vector<gdtest::Row> modRows;
-    for (const auto& [id, source] : mods)
-        modRows.push_back({id, source});
-    gdtest::WriteTable(folder / "GModif.dbf", {{"MODIF_ID", 'C', 10, 0}, {"SOURCE", 'N', 5, 0}}, modRows);
-    std::vector<gdtest::Row> elementRows;
-    for (const ElementRow& r : rows)
-        elementRows.push_back({r.belongsTo, r.type, r.desc, r.percent, r.number, r.move, r.ability,
-                               r.immunity, r.immuneCat, r.immunityC, r.immuneCatC});
-    gdtest::WriteTable(folder / "GModifL.dbf",
-                       {{"BELONGS_TO", 'C', 10, 0},
-                        {"TYPE", 'N', 5, 0},
-                        {"DESC", 'C', 10, 0},
-                        {"PERCENT", 'N', 5, 0},
-                        {"NUMBER", 'N', 5, 0},
-                        {"MOVE", 'N', 5, 0},
-                        {"ABILITY", 'N', 5, 0},
-                        {"IMMUNITY", 'N', 5, 0},
-                        {"IMMUNECAT", 'N', 5, 0},
-                        {"IMMUNITYC", 'N', 5, 0},
-                        {"IMMUNECATC", 'N', 5, 0}},
-                       elementRows);
-}
+    std::string Element(const char* text) const { return m_world.Constant<LModifierElement>(text); }
+    std::string Group(const char* text) const { return m_world.Constant<LModifGroup>(text); }
+    ElementRow Percent(const char* id, const char* element, int percent,
+                       const char* desc = "X000TA0001") const {
+        ElementRow r{id, Element(element), desc};
+        r.percent = std::to_string(percent);
+        return r;
+    }
+    ElementRow Number(const char* id, const char* element, int number,
+                      const char* desc = "X000TA0001") const {
+        ElementRow r{id, Element(element), desc};
+        r.number = std::to_string(number);
+        return r;
+    }
+    // The modifier `id` gets the group `source` and loses its element rows.
+    void Clear(const std::string& id, const std::string& source) {
+        m_world.Set("GModif.dbf", "MODIF_ID", id, "SOURCE", source);
+        m_world.Remove("GModifL.dbf", {{"BELONGS_TO", id}});
+    }
+    // Element rows after those of the table.
+    void Add(const std::vector<ElementRow>& rows) {
+        for (const ElementRow& r : rows)
+            m_world.Add("GModifL.dbf", {{"BELONGS_TO", r.belongsTo},
+                                        {"TYPE", r.type},
+                                        {"DESC", r.desc},
+                                        {"PERCENT", r.percent},
+                                        {"NUMBER", r.number},
+                                        {"MOVE", r.move},
+                                        {"ABILITY", r.ability},
+                                        {"IMMUNITY", r.immunity},
+                                        {"IMMUNECAT", r.immuneCat},
+                                        {"IMMUNITYC", r.immunityC},
+                                        {"IMMUNECATC", r.immuneCatC}});
+    }
+
+private:
+    TestWorld& m_world;
+};
 
 const TUnitModifier* Get(const CGlobalObjectTable& table, const char* id) {
     return dynamic_cast<const TUnitModifier*>(table.Find(CNorvastID::FromString(id)));
 }
 
 TEST(UnitModifierLoad, EachGroupBuildsItsPrototypeFromItsOwnRows) {
-    umtest::GlobalsFolder folder;
-    ElementRow immunity1{"G000UM0001", Element("L_IMMUNITY"), "X000TA0001"};
-    immunity1.immunity = Value(LAttackSource::kSlot, "L_FIRE");
-    immunity1.immuneCat = Value(LImmuneCat::kSlot, "L_ONCE");
+    TestWorld world;
+    ModifierRows m(world);
+    // Descriptions of the test's own.
+    const std::pair<const char*, const char*> texts[] = {{"X000TAfe01", "Stoneskin"},
+                                                         {"X000TAfe02", "Swift feet"},
+                                                         {"X000TAfe03", "Keen blade"},
+                                                         {"X000TAfe04", "Frail"}};
+    for (const auto& [id, text] : texts)
+        world.Add("TGlobal.dbf", {{"TXT_ID", id}, {"TEXT", text}});
+    ElementRow immunity1{"G000UM0001", m.Element("L_IMMUNITY"), "X000TAfe01"};
+    immunity1.immunity = world.Constant<LAttackSource>("L_FIRE");
+    immunity1.immuneCat = world.Constant<LImmuneCat>("L_ONCE");
     ElementRow immunity2 = immunity1; // a second immunity row replaces the first
-    immunity2.immunity = Value(LAttackSource::kSlot, "L_DEATH");
-    immunity2.immuneCat = Value(LImmuneCat::kSlot, "L_ALWAYS");
-    ElementRow ground{"G000UM0002", Element("L_MOVE_ABILITY"), "X000TA0002"};
-    ground.move = Value(LGroundCategory::kSlot, "L_WATER");
-    ElementRow ability{"g000um0002", Element("L_LEADER_ABILITY"), "X000TA0002"};
-    ability.ability = Value(LLeaderAbility::kSlot, "L_ROD");
-    ElementRow classImmunity{"G000UM0004", Element("L_IMMUNITYCLASS"), "X000TA0004"};
-    classImmunity.immunityC = Value(LAttackClass::kSlot, "L_PARALYZE");
-    classImmunity.immuneCatC = Value(LImmuneCat::kSlot, "L_ONCE");
-    WriteModifiers(folder,
-                   {{"G000UM0001", Group("L_UNIT")},
-                    {"G000UM0002", Group("L_STACK")},
-                    {"G000UM0003", Group("L_ATTACK")},
-                    {"G000UM0004", Group("L_UNIT")}},
-                   {Percent("G000UM0001", "L_HP", 25, "X000TA0003"),
-                    Percent("G000UM0003", "L_QTY_DAMAGE", -20), Number("G000UM0001", "L_ARMOR", -10),
-                    immunity1, Percent("G000UM0002", "L_MOVE_ALLOWANCE", 50), ground,
-                    Number("G000UM0002", "L_SCOUTING_RANGE", 2), ability, immunity2,
-                    Percent("G000UM0003", "L_POWER", -10), Percent("G000UM0003", "L_INITIATIVE", 30),
-                    Percent("G000UM0003", "L_ATTACK_DRAIN", 40, "X000TA0003"),
-                    Percent("G000UM0001", "L_REGENERATION", 15, "X000TA0004"), classImmunity,
-                    Number("G000UM0002", "L_LEADERSHIP", -1, "X000TA0002")});
-    CGlobalData& holder = folder.Load();
+    immunity2.immunity = world.Constant<LAttackSource>("L_DEATH");
+    immunity2.immuneCat = world.Constant<LImmuneCat>("L_ALWAYS");
+    ElementRow ground{"G000UM0002", m.Element("L_MOVE_ABILITY"), "X000TAfe02"};
+    ground.move = world.Constant<LGroundCategory>("L_WATER");
+    ElementRow ability{"g000um0002", m.Element("L_LEADER_ABILITY"), "X000TAfe02"};
+    ability.ability = world.Constant<LLeaderAbility>("L_ROD");
+    ElementRow classImmunity{"G000UM0004", m.Element("L_IMMUNITYCLASS"), "X000TAfe04"};
+    classImmunity.immunityC = world.Constant<LAttackClass>("L_PARALYZE");
+    classImmunity.immuneCatC = world.Constant<LImmuneCat>("L_ONCE");
+    // The four modifiers' rows, interleaved.
+    const std::vector<ElementRow> rows = {
+        m.Percent("G000UM0001", "L_HP", 25, "X000TAfe03"),
+        m.Percent("G000UM0003", "L_QTY_DAMAGE", -20, "X000TAfe01"),
+        m.Number("G000UM0001", "L_ARMOR", -10, "X000TAfe01"),
+        immunity1,
+        m.Percent("G000UM0002", "L_MOVE_ALLOWANCE", 50, "X000TAfe01"),
+        ground,
+        m.Number("G000UM0002", "L_SCOUTING_RANGE", 2, "X000TAfe01"),
+        ability,
+        immunity2,
+        m.Percent("G000UM0003", "L_POWER", -10, "X000TAfe01"),
+        m.Percent("G000UM0003", "L_INITIATIVE", 30, "X000TAfe01"),
+        m.Percent("G000UM0003", "L_ATTACK_DRAIN", 40, "X000TAfe03"),
+        m.Percent("G000UM0001", "L_REGENERATION", 15, "X000TAfe04"),
+        classImmunity,
+        m.Number("G000UM0002", "L_LEADERSHIP", -1, "X000TAfe02"),
+    };
+    m.Clear("G000UM0001", m.Group("L_UNIT"));
+    m.Clear("G000UM0002", m.Group("L_STACK"));
+    m.Clear("G000UM0003", m.Group("L_ATTACK"));
+    m.Clear("G000UM0004", m.Group("L_UNIT"));
+    m.Add(rows);
+    CGlobalData& holder = world.Build();
     std::unique_ptr<CGlobalObjectTable> table =
-        LoadUnitModifiers(folder.Path().c_str(), folder.Env(), holder);
-    ASSERT_EQ(table->Size(), 4u);
+        LoadUnitModifiers(world.Globals().c_str(), world.Env(), holder);
+    ASSERT_EQ(table->Size(), world.Table("GModif.dbf").rows.size());
 
     const TUnitModifier* unit = Get(*table, "G000UM0001");
     const TUnitModifier* stack = Get(*table, "G000UM0002");
@@ -179,8 +190,8 @@ TEST(UnitModifierLoad, EachGroupBuildsItsPrototypeFromItsOwnRows) {
 }
 
 TEST(UnitModifierLoad, SignsFollowTheElementsOfTheGroup) {
-    umtest::GlobalsFolder folder;
-    folder.Load();
+    TestWorld world;
+    world.Build();
     CUmUnit::Elements frail;
     frail.armor = -5;
     CUmUnit::Elements frailButWarded = frail;
@@ -205,14 +216,6 @@ TEST(UnitModifierLoad, SignsFollowTheElementsOfTheGroup) {
     EXPECT_STREQ(CUmUnit(id, {}).GetModifierDescription(), "");
 }
 
-// The message of the KyDbException that loading throws, or "" when it loads.
-std::string LoadError(umtest::GlobalsFolder& folder) {
-    return gdtest::ErrorOf([&] {
-        CGlobalData& holder = folder.Load();
-        LoadUnitModifiers(folder.Path().c_str(), folder.Env(), holder);
-    });
-}
-
 std::string Replace(std::string text, const std::string& tag, const std::string& value) {
     for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + value.size()))
         text.replace(at, tag.size(), value);
@@ -220,23 +223,25 @@ std::string Replace(std::string text, const std::string& tag, const std::string&
 }
 
 TEST(UnitModifierLoad, EveryFailureHasItsMessage) {
+    TestWorld world;
+    ModifierRows m(world);
     const char* M1 = "G000UM0001";
-    ElementRow badGround{M1, Element("L_MOVE_ABILITY")};
+    ElementRow badGround{M1, m.Element("L_MOVE_ABILITY")};
     badGround.move = "9999";
-    ElementRow badAbility{M1, Element("L_LEADER_ABILITY")};
+    ElementRow badAbility{M1, m.Element("L_LEADER_ABILITY")};
     badAbility.ability = "9999";
-    ElementRow badSource{M1, Element("L_IMMUNITY")};
+    ElementRow badSource{M1, m.Element("L_IMMUNITY")};
     badSource.immunity = "9999";
-    ElementRow badCat{M1, Element("L_IMMUNITY")};
-    badCat.immunity = Value(LAttackSource::kSlot, "L_FIRE");
+    ElementRow badCat{M1, m.Element("L_IMMUNITY")};
+    badCat.immunity = world.Constant<LAttackSource>("L_FIRE");
     badCat.immuneCat = "9999";
-    ElementRow badClass{M1, Element("L_IMMUNITYCLASS")};
+    ElementRow badClass{M1, m.Element("L_IMMUNITYCLASS")};
     badClass.immunityC = "9999";
-    ElementRow badClassCat{M1, Element("L_IMMUNITYCLASS")};
-    badClassCat.immunityC = Value(LAttackClass::kSlot, "L_FEAR");
+    ElementRow badClassCat{M1, m.Element("L_IMMUNITYCLASS")};
+    badClassCat.immunityC = world.Constant<LAttackClass>("L_FEAR");
     badClassCat.immuneCatC = "9999";
     ElementRow badType{M1, "9999"};
-    ElementRow missingText = Percent(M1, "L_HP", 10, "X000TA0099");
+    ElementRow missingText = m.Percent(M1, "L_HP", 10, "X000TA0099");
 
     struct Case {
         const char* name;
@@ -246,64 +251,64 @@ TEST(UnitModifierLoad, EveryFailureHasItsMessage) {
         std::string message;
         bool secondModifier = false;
     };
-    const std::string unit = Group("L_UNIT"), stack = Group("L_STACK"), attack = Group("L_ATTACK");
+    const std::string unit = m.Group("L_UNIT"), stack = m.Group("L_STACK"), attack = m.Group("L_ATTACK");
     const Case cases[] = {
-        {"no element row", unit, {Percent("G000UM0002", "L_HP", 10)}, "DB: Missing 'G000UM0001' from '%T'"},
+        {"no element row", unit, {m.Percent("G000UM0002", "L_HP", 10)}, "DB: Missing 'G000UM0001' from '%T'"},
         {"a group that builds no prototype",
          "9998",
-         {Percent(M1, "L_HP", 10)},
+         {m.Percent(M1, "L_HP", 10)},
          "DB: Missing 'G000UM0001' from '%T'"},
         {"unknown group",
          "9999",
-         {Percent(M1, "L_HP", 10)},
+         {m.Percent(M1, "L_HP", 10)},
          "DB: Error finding lookup '9999'. field 'SOURCE', table '%M'"},
         {"quantity of targets",
          unit,
-         {Percent(M1, "L_QTY_TARGET", 10)},
-         "DB: Error loading modifier. Invalid type '" + Element("L_QTY_TARGET") +
+         {m.Percent(M1, "L_QTY_TARGET", 10)},
+         "DB: Error loading modifier. Invalid type '" + m.Element("L_QTY_TARGET") +
              "' in table '%T'. \n    Query: %Q"},
         {"armour under an attack modifier",
          attack,
-         {Number(M1, "L_ARMOR", 5)},
-         "DB: Error loading modifier. Invalid type '" + Element("L_ARMOR") +
+         {m.Number(M1, "L_ARMOR", 5)},
+         "DB: Error loading modifier. Invalid type '" + m.Element("L_ARMOR") +
              "' in table '%T'. \n    Query: %Q"},
         {"damage under a stack modifier",
          stack,
-         {Percent(M1, "L_QTY_DAMAGE", 5)},
-         "DB: Error loading modifier. Invalid type '" + Element("L_QTY_DAMAGE") +
+         {m.Percent(M1, "L_QTY_DAMAGE", 5)},
+         "DB: Error loading modifier. Invalid type '" + m.Element("L_QTY_DAMAGE") +
              "' in table '%T'. \n    Query: %Q"},
         {"leadership under a unit modifier",
          unit,
-         {Number(M1, "L_LEADERSHIP", 1)},
-         "DB: Error loading modifier. Invalid type '" + Element("L_LEADERSHIP") +
+         {m.Number(M1, "L_LEADERSHIP", 1)},
+         "DB: Error loading modifier. Invalid type '" + m.Element("L_LEADERSHIP") +
              "' in table '%T'. \n    Query: %Q"},
         {"hit points twice",
          unit,
-         {Percent(M1, "L_HP", 10), Percent(M1, "L_HP", 20)},
-         "DB: Error loading modifier. Duplicate entry for type '" + Element("L_HP") +
+         {m.Percent(M1, "L_HP", 10), m.Percent(M1, "L_HP", 20)},
+         "DB: Error loading modifier. Duplicate entry for type '" + m.Element("L_HP") +
              "' in table '%T'. \n    Query: %Q"},
         {"scouting twice",
          stack,
-         {Number(M1, "L_SCOUTING_RANGE", 1), Number(M1, "L_SCOUTING_RANGE", 1)},
-         "DB: Error loading modifier. Duplicate entry for type '" + Element("L_SCOUTING_RANGE") +
+         {m.Number(M1, "L_SCOUTING_RANGE", 1), m.Number(M1, "L_SCOUTING_RANGE", 1)},
+         "DB: Error loading modifier. Duplicate entry for type '" + m.Element("L_SCOUTING_RANGE") +
              "' in table '%T'. \n    Query: %Q"},
         {"percentage of 0",
          unit,
-         {Percent(M1, "L_HP", 0)},
+         {m.Percent(M1, "L_HP", 0)},
          "DB: Error loading modifier. \nInvalid value for field 'PERCENT', modifier category 'L_HP'. \n"
          "    Table: '%T' \n    Query: '%Q'"},
         {"number of 0",
          unit,
-         {Number(M1, "L_ARMOR", 0)},
+         {m.Number(M1, "L_ARMOR", 0)},
          "DB: Error loading modifier. \nInvalid value for field 'NUMBER', modifier category 'L_ARMOR'. \n"
          "    Table: '%T' \n    Query: '%Q'"},
         {"percentage above 100",
          attack,
-         {Percent(M1, "L_POWER", 101)},
+         {m.Percent(M1, "L_POWER", 101)},
          "DB: Invalid value '101' in field 'PERCENT' in table '%T'\n    Query is '%Q'"},
         {"negative regeneration",
          unit,
-         {Percent(M1, "L_REGENERATION", -5)},
+         {m.Percent(M1, "L_REGENERATION", -5)},
          "DB: Invalid value '-5' in field 'PERCENT' in table '%T'\n    Query is '%Q'"},
         {"unknown element", unit, {badType}, "DB: Error finding lookup '9999'. field 'TYPE', table '%T'"},
         {"unknown ground", stack, {badGround}, "DB: Error finding lookup '9999'. field 'MOVE', table '%T'"},
@@ -333,26 +338,24 @@ TEST(UnitModifierLoad, EveryFailureHasItsMessage) {
          "DB: Error missing requested text 'X000TA0099', field 'DESC', table '%T'"},
         {"the same identifier twice",
          unit,
-         {Percent(M1, "L_HP", 10)},
+         {m.Percent(M1, "L_HP", 10)},
          "DB: Error duplicate record. id 'G000UM0001', table '%M'",
          true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        umtest::GlobalsFolder folder;
-        // LModifS with one more group than the three decorators.
-        std::vector<gdtest::IdText> groups;
-        for (const char* g : {"L_ATTACK", "L_UNIT", "L_STACK"})
-            groups.push_back({std::stoll(Group(g)), g});
-        groups.push_back({9998, "L_OTHER"});
-        gdtest::WriteIdTextTable(folder / LModifGroup::kFileName, groups);
-        std::vector<std::pair<std::string, std::string>> mods = {{M1, c.source}};
-        if (c.secondModifier) mods.push_back({M1, c.source});
-        WriteModifiers(folder, mods, c.rows);
-        std::string expected = Replace(c.message, "%T", folder / "GModifL.dbf");
-        expected = Replace(expected, "%M", folder / "GModif.dbf");
+        world.Reset();
+        // One more group than the three decorators.
+        world.Add(LModifGroup::kFileName, {{"ID", "9998"}, {"TEXT", "L_OTHER"}});
+        m.Clear(M1, c.source);
+        m.Add(c.rows);
+        if (c.secondModifier) world.Add("GModif.dbf", {{"MODIF_ID", M1}, {"SOURCE", c.source}});
+        CGlobalData& holder = world.Build();
+        std::string expected = Replace(c.message, "%T", world.TableName("GModifL.dbf"));
+        expected = Replace(expected, "%M", world.TableName("GModif.dbf"));
         expected = Replace(expected, "%Q", "UPPER(BELONGS_TO) = \"G000UM0001\"");
-        EXPECT_EQ(LoadError(folder), expected);
+        EXPECT_EQ(TestWorld::Error([&] { LoadUnitModifiers(world.Globals().c_str(), world.Env(), holder); }),
+                  expected);
     }
 }
 

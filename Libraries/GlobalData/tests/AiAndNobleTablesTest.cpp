@@ -3,22 +3,26 @@
 #include "GlobalData/CAiAttitudes.h"
 #include "GlobalData/CAiMessagesTable.h"
 #include "GlobalData/CNobleAction.h"
-#include "RuleRecordsFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
-using namespace ruletest;
+using kytest::Id;
+using kytest::TestWorld;
 
 namespace {
 
-class RuleTables : public RuleRecordsFixture {
+class RuleTables : public ::testing::Test {
 protected:
     template <class Load>
     std::string LoadInto(int slot, Load load) {
-        return Error([&] {
-            m_holder->Tables().Set(slot, load(m_holder->Tables(), Globals().c_str(), m_env.get(), *m_holder));
+        return TestWorld::Error([&] {
+            Holder().Tables().Set(
+                slot, load(Holder().Tables(), m_world.Globals().c_str(), m_world.Env(), Holder()));
         });
     }
     std::string LoadActions() { return LoadInto(kSlotNobleActions, LoadNobleActions); }
@@ -26,27 +30,34 @@ protected:
     std::string LoadMessages() { return LoadInto(kSlotAiMessages, LoadAiMessages); }
 
     template <class L>
-    L Constant(const char* text) const {
-        const CEnumConstantTable<L>* table = m_holder->GetEnumTable<L>();
+    L Constant(const char* text) {
+        const CEnumConstantTable<L>* table = Holder().GetEnumTable<L>();
         return table ? table->FindByText(text) : L();
     }
+    // The value of `field` in the row of "GAI.dbf" whose category is `category`, as a number.
+    int Attitude(const char* category, const char* field) {
+        return std::atoi(m_world.Value("GAI.dbf", "CATEGORY", category, field).c_str());
+    }
+    CGlobalData& Holder() { return m_world.Holder(); }
+
+    TestWorld m_world;
 };
 
 } // namespace
 
 TEST_F(RuleTables, NobleActionsByKind) {
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadActions(), "");
-    const CNobleActionTable* actions = m_holder->GetNobleActions();
+    const CNobleActionTable* actions = Holder().GetNobleActions();
     ASSERT_NE(actions, nullptr);
-    const CSampleTable& source = Source("GAction.dbf");
+    const CSampleTable& source = m_world.Table("GAction.dbf");
     ASSERT_EQ(actions->GetCount(), source.rows.size());
     // Table order, and every kind found by its constant.
     for (size_t i = 0; i < source.rows.size(); ++i) {
         const CNobleAction* action = actions->GetAt(i);
-        EXPECT_EQ(action->GetId(),
-                  CNorvastID::FromString(Field(source, source.rows[i], "ACTION_ID").c_str()));
-        EXPECT_EQ(action->GetChance(), std::atoi(Field(source, source.rows[i], "CHANCE").c_str()));
+        EXPECT_EQ(action->GetId(), Id(source.rows[i][static_cast<size_t>(source.FieldIndex("ACTION_ID"))]));
+        EXPECT_EQ(action->GetChance(),
+                  std::atoi(source.rows[i][static_cast<size_t>(source.FieldIndex("CHANCE"))].c_str()));
         EXPECT_EQ(actions->FindByCategory(action->GetCategory()), action);
     }
     const CNobleAction* spy = actions->FindByCategory(LNobleActionCat::L_SPY);
@@ -73,41 +84,38 @@ TEST_F(RuleTables, NobleActionRowsAndLimits) {
         {"ACTION_ID", "G000NA0001", ""},
         {"CATEGORY", "543", "DB: Error duplicate record. id '543', table '"},
     };
-    const CSampleTable original = Source("GAction.dbf");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.change) + "=" + c.value);
-        Source("GAction.dbf") = original;
-        SetField(Source("GAction.dbf"), "ACTION_ID", "G000NA000c", c.change, c.value);
-        Build();
+        m_world.Reset();
+        m_world.Set("GAction.dbf", "ACTION_ID", "G000NA000c", c.change, c.value);
+        m_world.Build();
         std::string message = LoadActions();
         if (c.message.empty())
             EXPECT_EQ(message, "");
         else
-            EXPECT_EQ(message, c.message + TableName("GAction.dbf") + "'");
+            EXPECT_EQ(message, c.message + m_world.TableName("GAction.dbf") + "'");
     }
 }
 
 TEST_F(RuleTables, NobleActionKindWithoutRow) {
-    Source("GAction.dbf").rows.erase(Source("GAction.dbf").rows.begin());
-    Build();
+    m_world.Table("GAction.dbf").rows.erase(m_world.Table("GAction.dbf").rows.begin());
+    m_world.Build();
     ASSERT_EQ(LoadActions(), "");
-    EXPECT_EQ(m_holder->GetNobleActions()->FindByCategory(LNobleActionCat::L_SPY), nullptr);
-    EXPECT_NE(m_holder->GetNobleActions()->FindByCategory(LNobleActionCat::L_SPY_RUIN), nullptr);
+    EXPECT_EQ(Holder().GetNobleActions()->FindByCategory(LNobleActionCat::L_SPY), nullptr);
+    EXPECT_NE(Holder().GetNobleActions()->FindByCategory(LNobleActionCat::L_SPY_RUIN), nullptr);
 }
 
 TEST_F(RuleTables, AttitudesAnswerTheirRow) {
     // Rows in another order than their categories' values.
-    std::swap(Source("GAI.dbf").rows[0], Source("GAI.dbf").rows[3]);
-    Build();
+    std::swap(m_world.Table("GAI.dbf").rows[0], m_world.Table("GAI.dbf").rows[3]);
+    m_world.Build();
     ASSERT_EQ(LoadAttitudes(), "");
-    const CAiAttitudesTable* table = m_holder->GetAiAttitudes();
+    const CAiAttitudesTable* table = Holder().GetAiAttitudes();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->GetCount(), 4u);
     const CAiAttitudes* steady = table->Find(LAttitudesCategory::L_AI_MEDIUM);
     ASSERT_NE(steady, nullptr);
-    const CSampleTable& source = Source("GAI.dbf");
-    const CSampleTable::Row& row = *FindRow(const_cast<CSampleTable&>(source), "CATEGORY", "84");
-    auto value = [&](const char* field) { return std::atoi(Field(source, row, field).c_str()); };
+    auto value = [&](const char* field) { return Attitude("84", field); };
     EXPECT_TRUE(steady->GetCategory() == LAttitudesCategory::L_AI_MEDIUM);
     EXPECT_STREQ(steady->GetName(), "Steady");
     EXPECT_STREQ(steady->GetDescription(), "Expands at a measured pace and defends what it holds.");
@@ -137,17 +145,12 @@ TEST_F(RuleTables, AttitudesAnswerTheirRow) {
 // The per-difficulty values follow the loaded constants; a difficulty of the table that is none
 // of the four levels answers 0.
 TEST_F(RuleTables, AttitudesByDifficulty) {
-    CSampleTable::Row nightmareRow;
-    std::string error;
-    ASSERT_TRUE(Source("LDiff.dbf").ParseRow("31,L_NIGHTMARE", nightmareRow, error)) << error;
-    Source("LDiff.dbf").rows.push_back(nightmareRow);
-    Build();
+    m_world.Add("LDiff.dbf", {{"ID", "31"}, {"TEXT", "L_NIGHTMARE"}});
+    m_world.Build();
     ASSERT_EQ(LoadAttitudes(), "");
-    const CAiAttitudes* ravenous = m_holder->GetAiAttitudes()->Find(LAttitudesCategory::L_AI_HUMONGOUS);
+    const CAiAttitudes* ravenous = Holder().GetAiAttitudes()->Find(LAttitudesCategory::L_AI_HUMONGOUS);
     ASSERT_NE(ravenous, nullptr);
-    const CSampleTable& source = Source("GAI.dbf");
-    const CSampleTable::Row& row = *FindRow(const_cast<CSampleTable&>(source), "CATEGORY", "86");
-    auto value = [&](const char* field) { return std::atoi(Field(source, row, field).c_str()); };
+    auto value = [&](const char* field) { return Attitude("86", field); };
     struct Case {
         const char* level;
         const char* income;
@@ -186,51 +189,50 @@ TEST_F(RuleTables, AttitudeLeaderBounds) {
         {{{"B_SPELL_C", "-100"}, {"HP_STAYMIN", "100"}}, ""},
         {{{"SPL_M_W", "-101"}}, "DB: Invalid value '-101' in field 'SPL_M_W' in table '"},
     };
-    const CSampleTable original = Source("GAI.dbf");
     for (const Case& c : cases) {
         std::string trace;
         for (const auto& [field, value] : c.fields)
             trace += field + "=" + value + " ";
         SCOPED_TRACE(trace);
-        Source("GAI.dbf") = original;
+        m_world.Reset();
         for (const auto& [field, value] : c.fields)
-            SetField(Source("GAI.dbf"), "CATEGORY", "83", field, value);
-        Build();
+            m_world.Set("GAI.dbf", "CATEGORY", "83", field, value);
+        m_world.Build();
         std::string message = LoadAttitudes();
         if (c.message.empty())
             EXPECT_EQ(message, "");
         else
-            EXPECT_EQ(message.rfind(c.message + TableName("GAI.dbf") + "'", 0), 0u) << message;
+            EXPECT_EQ(message.rfind(c.message + m_world.TableName("GAI.dbf") + "'", 0), 0u) << message;
     }
 }
 
 TEST_F(RuleTables, AttitudesOnePerCategory) {
-    const CSampleTable original = Source("GAI.dbf");
-    Source("GAI.dbf").rows.pop_back();
-    Build();
+    m_world.Table("GAI.dbf").rows.pop_back();
+    m_world.Build();
     EXPECT_EQ(LoadAttitudes(), "AiAttitudes: Missing behaviors");
-    Source("GAI.dbf") = original;
-    SetField(Source("GAI.dbf"), "CATEGORY", "85", "CATEGORY", "84");
-    Build();
+    m_world.Reset();
+    m_world.Set("GAI.dbf", "CATEGORY", "85", "CATEGORY", "84");
+    m_world.Build();
     EXPECT_EQ(LoadAttitudes(), "AiAttitudes: Duplicate category L_AI_MEDIUM");
 }
 
 // Texts are grouped by race and category in the order each pair is first met; two rows of one pair
 // add two texts to one group.
 TEST_F(RuleTables, MessagesGroupByRaceAndCategory) {
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadMessages(), "");
-    const CAiMessagesTable* messages = m_holder->GetAiMessages();
+    const CAiMessagesTable* messages = Holder().GetAiMessages();
     ASSERT_NE(messages, nullptr);
-    const CSampleTable& source = Source("TAiMsg.dbf");
+    const CSampleTable& source = m_world.Table("TAiMsg.dbf");
     size_t texts = 0;
     for (size_t i = 0; i < messages->GetCount(); ++i)
         texts += static_cast<size_t>(messages->GetAt(i)->GetCount());
     EXPECT_EQ(texts, source.rows.size());
     // The first group is the first row's pair; every group appears once.
     const CAiMessageCategory* first = messages->GetAt(0);
-    EXPECT_EQ(first->GetRaceId(), CNorvastID::FromString(Field(source, source.rows[0], "RACE_ID").c_str()));
-    EXPECT_EQ(first->GetCategory().GetValue(), std::atoi(Field(source, source.rows[0], "MSG_CAT").c_str()));
+    EXPECT_EQ(first->GetRaceId(), Id(source.rows[0][static_cast<size_t>(source.FieldIndex("RACE_ID"))]));
+    EXPECT_EQ(first->GetCategory().GetValue(),
+              std::atoi(source.rows[0][static_cast<size_t>(source.FieldIndex("MSG_CAT"))].c_str()));
     for (size_t i = 0; i < messages->GetCount(); ++i) {
         const CAiMessageCategory* group = messages->GetAt(i);
         EXPECT_EQ(messages->Find(group->GetRaceId(), group->GetCategory()), group);
@@ -262,20 +264,20 @@ TEST_F(RuleTables, MessageTextLimitsAndCodePage) {
         {"x", true},
         {"D\xC3\xA9j\xC3\xA0 vu, mon ami.", true}, // "Déjà vu" in the UTF-8 source
     };
-    const CSampleTable original = Source("TAiMsg.dbf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Source("TAiMsg.dbf") = original;
+        m_world.Reset();
         // The second text of a group of two, so the group exists either way.
-        SetField(Source("TAiMsg.dbf"), "TEXT", "The white walls open for our new allies.", "TEXT", c.text);
-        Build();
+        m_world.Set("TAiMsg.dbf", "TEXT", "The white walls open for our new allies.", "TEXT", c.text);
+        m_world.Build();
         std::string message = LoadMessages();
         if (!c.loads) {
-            EXPECT_EQ(message, "DB: Error string. Table '" + TableName("TAiMsg.dbf") + "'. Query '.T.'");
+            EXPECT_EQ(message,
+                      "DB: Error string. Table '" + m_world.TableName("TAiMsg.dbf") + "'. Query '.T.'");
             continue;
         }
         ASSERT_EQ(message, "");
-        const CAiMessageCategory* group = m_holder->GetAiMessages()->Find(
+        const CAiMessageCategory* group = Holder().GetAiMessages()->Find(
             CNorvastID::FromString("G000RR0001"), LAiMsgCategory::L_PLAYER_ACCEPTS_ALL);
         ASSERT_NE(group, nullptr);
         ASSERT_EQ(group->GetCount(), 2);
@@ -288,31 +290,21 @@ TEST_F(RuleTables, MessageTextLimitsAndCodePage) {
 
 // Every race needs a text of every category; the check runs once races are loaded.
 TEST_F(RuleTables, MessagesCompleteForEveryRace) {
-    CSampleTable& source = Source("TAiMsg.dbf");
-    const CSampleTable original = source;
     // The Durnak holds lose every text of L_AI_GIVE_GOLD (515); the Wildlands lose every text.
-    auto erase = [&](auto predicate) {
-        source.rows.erase(std::remove_if(source.rows.begin(), source.rows.end(), predicate),
-                          source.rows.end());
-    };
-    erase([&](const CSampleTable::Row& r) {
-        return Field(source, r, "RACE_ID") == "G000RR0002" && Field(source, r, "MSG_CAT") == "515";
-    });
-    Build();
+    m_world.Remove("TAiMsg.dbf", {{"RACE_ID", "G000RR0002"}, {"MSG_CAT", "515"}});
+    m_world.Build();
     ASSERT_EQ(LoadMessages(), "");
     // No races table: nothing to check.
-    EXPECT_EQ(Error([&] { m_holder->GetAiMessages()->Link(*m_holder); }), "");
-    GlobalLoadResult result = LoadAll();
+    EXPECT_EQ(TestWorld::Error([&] { Holder().GetAiMessages()->Link(Holder()); }), "");
+    GlobalLoadResult result = m_world.LoadAll();
     EXPECT_EQ(result.code, -1);
     EXPECT_STREQ(result.message.c_str(),
                  "Missing AI message category L_AI_GIVE_GOLD for race 'The Holds of Durnak'");
 
     // The first category in LAiMsg.dbf's order is reported.
-    source = original;
-    erase([&](const CSampleTable::Row& r) { return Field(source, r, "RACE_ID") == "G000RR0005"; });
-    Build();
-    GlobalDataResetForTests();
-    result = LoadAll();
+    m_world.Reset();
+    m_world.Remove("TAiMsg.dbf", {{"RACE_ID", "G000RR0005"}});
+    result = m_world.LoadAll();
     EXPECT_EQ(result.code, -1);
     EXPECT_STREQ(result.message.c_str(),
                  "Missing AI message category L_HATE_MESSAGE for race 'The Wildlands'");
@@ -320,15 +312,12 @@ TEST_F(RuleTables, MessagesCompleteForEveryRace) {
     // Races in identifier order, each through every category: the Durnak holds (G000RR0002) lose
     // L_TRADE_ACCEPTED (513, last in LAiMsg.dbf), the Pale Court (G000RR0004) L_NO_GOLD (511, before
     // it); with the rows reversed, neither the texts' order nor the categories' decides.
-    source = original;
-    erase([&](const CSampleTable::Row& r) {
-        return (Field(source, r, "RACE_ID") == "G000RR0002" && Field(source, r, "MSG_CAT") == "513") ||
-               (Field(source, r, "RACE_ID") == "G000RR0004" && Field(source, r, "MSG_CAT") == "511");
-    });
+    m_world.Reset();
+    m_world.Remove("TAiMsg.dbf", {{"RACE_ID", "G000RR0002"}, {"MSG_CAT", "513"}});
+    m_world.Remove("TAiMsg.dbf", {{"RACE_ID", "G000RR0004"}, {"MSG_CAT", "511"}});
+    CSampleTable& source = m_world.Table("TAiMsg.dbf");
     std::reverse(source.rows.begin(), source.rows.end());
-    Build();
-    GlobalDataResetForTests();
-    result = LoadAll();
+    result = m_world.LoadAll();
     EXPECT_EQ(result.code, -1);
     EXPECT_STREQ(result.message.c_str(),
                  "Missing AI message category L_TRADE_ACCEPTED for race 'The Holds of Durnak'");

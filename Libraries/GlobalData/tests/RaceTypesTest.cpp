@@ -7,11 +7,14 @@
 #include "GlobalData/GlobalRecords.h"
 #include "GlobalData/TRaceType.h"
 #include "GlobalData/TSubRaceType.h"
-#include "RuleRecordsFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
-using namespace ruletest;
+using kytest::Id;
+using kytest::TestWorld;
 
 namespace {
 
@@ -19,33 +22,24 @@ const char* const kHuman = "G000RR0001";
 const char* const kDwarf = "G000RR0002";
 const char* const kNeutral = "G000RR0005";
 
-class RaceTypes : public RuleRecordsFixture {
+class RaceTypes : public ::testing::Test {
 protected:
     void SetRace(const std::string& race, const std::string& field, const std::string& value) {
-        SetField(Source("Grace.dbf"), "RACE_ID", race, field, value);
-    }
-    // Every row of `file` whose RACE_ID is `race` goes.
-    void DropRows(const std::string& file, const std::string& race) {
-        CSampleTable& t = Source(file);
-        int k = t.FieldIndex("RACE_ID");
-        std::erase_if(t.rows, [&](const CSampleTable::Row& r) { return r[static_cast<size_t>(k)] == race; });
+        m_world.Set("Grace.dbf", "RACE_ID", race, field, value);
     }
     std::string LoadRaces() {
-        return Error([&] {
-            m_holder->Tables().Set(
-                kSlotRaces, LoadRaceTypes(m_holder->Tables(), Globals().c_str(), m_env.get(), *m_holder));
+        return TestWorld::Error([&] {
+            Holder().Tables().Set(kSlotRaces, LoadRaceTypes(Holder().Tables(), m_world.Globals().c_str(),
+                                                            m_world.Env(), Holder()));
         });
     }
-    const TRaceType* Race(const char* id) const {
-        const CGlobalObjectTable* races = m_holder ? m_holder->GetRaces() : nullptr;
+    const TRaceType* Race(const char* id) {
+        const CGlobalObjectTable* races = Holder().GetRaces();
         return races ? static_cast<const TRaceType*>(races->Find(Id(id))) : nullptr;
     }
     std::string Value(const std::string& file, const std::string& key, const std::string& keyValue,
                       const std::string& field) {
-        CSampleTable& t = Source(file);
-        CSampleTable::Row* row = FindRow(t, key, keyValue);
-        EXPECT_NE(row, nullptr) << keyValue;
-        return row ? Field(t, *row, field) : "";
+        return m_world.Value(file, key, keyValue, field);
     }
     // A table of modifiers holding exactly `ids`, in the test's holder.
     void SetModifiers(std::initializer_list<const char*> ids) {
@@ -56,16 +50,19 @@ protected:
             EXPECT_TRUE(table->Add(record));
         }
         table->Compact();
-        m_holder->Tables().Set(kSlotModifiers, std::move(table));
+        Holder().Tables().Set(kSlotModifiers, std::move(table));
     }
+    CGlobalData& Holder() { return m_world.Holder(); }
+
+    TestWorld m_world;
 };
 
 } // namespace
 
 TEST_F(RaceTypes, AccessorsAnswerTheSampleRows) {
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadRaces(), "");
-    ASSERT_EQ(m_holder->GetRaces()->Size(), Source("Grace.dbf").rows.size());
+    ASSERT_EQ(Holder().GetRaces()->Size(), m_world.Table("Grace.dbf").rows.size());
     const TRaceType* human = Race(kHuman);
     ASSERT_NE(human, nullptr);
     EXPECT_TRUE(human->GetCategory() == LRaceCategory::L_HUMAN);
@@ -125,7 +122,7 @@ TEST_F(RaceTypes, AccessorsAnswerTheSampleRows) {
     }
 
     // Look-up by category, and the neutral race's city information through the holder.
-    const CGlobalObjectTable* races = m_holder->GetRaces();
+    const CGlobalObjectTable* races = Holder().GetRaces();
     EXPECT_EQ(races->FindRaceByCategory(LRaceCategory::L_HUMAN), human);
     EXPECT_EQ(races->FindRaceByCategory(LRaceCategory::L_DWARF), Race(kDwarf));
     EXPECT_EQ(races->FindRaceByCategory(LRaceCategory::L_NEUTRAL_WOLF), nullptr);
@@ -133,21 +130,21 @@ TEST_F(RaceTypes, AccessorsAnswerTheSampleRows) {
     ASSERT_NE(neutral, nullptr);
     EXPECT_FALSE(neutral->IsPlayable());
     ASSERT_NE(neutral->GetCityInfo(), nullptr);
-    EXPECT_EQ(m_holder->GetNeutralCityInfo(), neutral->GetCityInfo());
-    EXPECT_EQ(m_holder->GetNeutralCityInfo()->GetRaceId(), Id(kNeutral));
+    EXPECT_EQ(Holder().GetNeutralCityInfo(), neutral->GetCityInfo());
+    EXPECT_EQ(Holder().GetNeutralCityInfo()->GetRaceId(), Id(kNeutral));
 }
 
 // Without a race of category L_NEUTRAL there is no neutral city information; without races at all
 // neither.
 TEST_F(RaceTypes, NeutralCityInfoNeedsTheNeutralRace) {
-    Build();
-    EXPECT_EQ(m_holder->GetNeutralCityInfo(), nullptr);
+    m_world.Build();
+    EXPECT_EQ(Holder().GetNeutralCityInfo(), nullptr);
     SetRace(kNeutral, "RACE_TYPE", Value("LRace.dbf", "TEXT", "L_NEUTRAL_WOLF", "ID"));
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadRaces(), "");
-    EXPECT_EQ(m_holder->GetNeutralCityInfo(), nullptr);
+    EXPECT_EQ(Holder().GetNeutralCityInfo(), nullptr);
     // Any other race category of a race still answers through FindRaceByCategory.
-    EXPECT_EQ(m_holder->GetRaces()->FindRaceByCategory(LRaceCategory::L_NEUTRAL_WOLF), Race(kNeutral));
+    EXPECT_EQ(Holder().GetRaces()->FindRaceByCategory(LRaceCategory::L_NEUTRAL_WOLF), Race(kNeutral));
 }
 
 // The soldier and leader fields keep their non-empty identifiers in field order; a repeat within a
@@ -180,15 +177,14 @@ TEST_F(RaceTypes, SoldierAndLeaderGroups) {
         for (const auto& [field, value] : c.fields)
             trace += field + "=" + value + " ";
         SCOPED_TRACE(trace);
-        std::string error;
-        ASSERT_TRUE(LoadSampleTables(SampleDataSourceDir(), m_sources, error)) << error;
+        m_world.Reset();
         for (const auto& [field, value] : c.fields)
             SetRace(kDwarf, field, value);
-        Build();
+        m_world.Build();
         std::string message = LoadRaces();
         if (c.repeated) {
             EXPECT_EQ(message, std::string("DB: Error duplicate record. id '") + c.repeated + "', table '" +
-                                   TableName("Grace.dbf") + "'");
+                                   m_world.TableName("Grace.dbf") + "'");
             continue;
         }
         ASSERT_EQ(message, "");
@@ -207,19 +203,19 @@ TEST_F(RaceTypes, SoldierAndLeaderGroups) {
 }
 
 TEST_F(RaceTypes, FindSoldierByBranchOrPredicate) {
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadRaces(), "");
     const TRaceType* dwarf = Race(kDwarf);
     ASSERT_NE(dwarf, nullptr);
     // Without unit types the branches are unknown.
-    EXPECT_EQ(dwarf->FindSoldier(LUnitBranch::L_ARCHER, *m_holder), g_invalidNorvastId);
-    m_holder->Tables().Set(kSlotUnits, LoadUnitTypes(Globals().c_str(), m_env.get(), *m_holder));
-    ASSERT_NE(m_holder->GetUnits(), nullptr);
-    EXPECT_EQ(dwarf->FindSoldier(LUnitBranch::L_FIGHTER, *m_holder), Id("G000UU0033"));
-    EXPECT_EQ(dwarf->FindSoldier(LUnitBranch::L_ARCHER, *m_holder), Id("G000UU0035"));
-    EXPECT_EQ(dwarf->FindSoldier(LUnitBranch::L_SIDESHOW, *m_holder), Id("G017UU0001"));
+    EXPECT_EQ(dwarf->FindSoldier(LUnitBranch::L_ARCHER, Holder()), g_invalidNorvastId);
+    Holder().Tables().Set(kSlotUnits, LoadUnitTypes(m_world.Globals().c_str(), m_world.Env(), Holder()));
+    ASSERT_NE(Holder().GetUnits(), nullptr);
+    EXPECT_EQ(dwarf->FindSoldier(LUnitBranch::L_FIGHTER, Holder()), Id("G000UU0033"));
+    EXPECT_EQ(dwarf->FindSoldier(LUnitBranch::L_ARCHER, Holder()), Id("G000UU0035"));
+    EXPECT_EQ(dwarf->FindSoldier(LUnitBranch::L_SIDESHOW, Holder()), Id("G017UU0001"));
     // Leaders and nobles are no soldiers of the race.
-    EXPECT_EQ(dwarf->FindSoldier(LUnitBranch::L_HERO, *m_holder), g_invalidNorvastId);
+    EXPECT_EQ(dwarf->FindSoldier(LUnitBranch::L_HERO, Holder()), g_invalidNorvastId);
     EXPECT_EQ(dwarf->FindSoldier([](const CNorvastID& id) { return id.GetNumber() == 17; }),
               Id("G017UU0001"));
     EXPECT_EQ(dwarf->FindSoldier([](const CNorvastID&) { return false; }), g_invalidNorvastId);
@@ -232,20 +228,18 @@ TEST_F(RaceTypes, BranchCheckOnlyForRacesWithSoldiers) {
     const char* e = "G000000000";
     for (const char* field : {"SOLDIER_1", "SOLDIER_2", "SOLDIER_3", "SOLDIER_4", "SOLDIER_5"})
         SetRace(kDwarf, field, e);
-    Build();
-    GlobalLoadResult result = LoadAll();
+    GlobalLoadResult result = m_world.LoadAll();
     EXPECT_EQ(result.code, 0) << result.message.c_str();
 }
 
 // With names (A, male), (B, female), (C, male): the first of the wanted sex from `start` on, then
 // from the beginning; a start outside the list gives the end.
 TEST_F(RaceTypes, PickNameWrapsAround) {
-    DropRows("TLeader.dbf", kNeutral);
-    CSampleTable& names = Source("TLeader.dbf");
-    names.rows.push_back({kNeutral, "T", "A"});
-    names.rows.push_back({kNeutral, "F", "B"});
-    names.rows.push_back({kNeutral, "T", "C"});
-    Build();
+    m_world.Remove("TLeader.dbf", {{"RACE_ID", kNeutral}});
+    m_world.Add("TLeader.dbf", {{"RACE_ID", kNeutral}, {"SEX_M", "T"}, {"TEXT", "A"}});
+    m_world.Add("TLeader.dbf", {{"RACE_ID", kNeutral}, {"SEX_M", "F"}, {"TEXT", "B"}});
+    m_world.Add("TLeader.dbf", {{"RACE_ID", kNeutral}, {"SEX_M", "T"}, {"TEXT", "C"}});
+    m_world.Build();
     ASSERT_EQ(LoadRaces(), "");
     const CRaceLeaderNames* list = Race(kNeutral)->GetLeaderNames();
     ASSERT_EQ(list->Count(), 3);
@@ -271,42 +265,47 @@ TEST_F(RaceTypes, LeaderNameLengthAndPlayerTextRepeats) {
     const std::string filter = "UPPER(RACE_ID) = \"G000RR0001\"";
     const Case cases[] = {
         {"a name of 30 characters",
-         [&] { SetField(Source("TLeader.dbf"), "TEXT", "Aldric Venn", "TEXT", thirty); }, ""},
+         [&] { m_world.Set("TLeader.dbf", "TEXT", "Aldric Venn", "TEXT", thirty); }, ""},
         {"a name of 31 characters",
-         [&] { SetField(Source("TLeader.dbf"), "TEXT", "Aldric Venn", "TEXT", thirty + "n"); },
+         [&] { m_world.Set("TLeader.dbf", "TEXT", "Aldric Venn", "TEXT", thirty + "n"); },
          "DB: Name too long. Table '%T'. Query '" + filter + "'"},
         {"one male description twice for one race",
          [this] {
-             SetField(Source("TPlayer.dbf"), "TEXT_M", "A merchant prince of the coast", "TEXT_M",
-                      "A captain of the harbour guard");
+             m_world.Set("TPlayer.dbf", "TEXT_M", "A merchant prince of the coast", "TEXT_M",
+                         "A captain of the harbour guard");
          },
          "DB: Error duplicate record. 'A captain of the harbour guard'. Table '%T', Query '" + filter + "'"},
         {"one male description for two races",
          [this] {
-             SetField(Source("TPlayer.dbf"), "TEXT_M", "A master of the deep forges", "TEXT_M",
-                      "A captain of the harbour guard");
+             m_world.Set("TPlayer.dbf", "TEXT_M", "A master of the deep forges", "TEXT_M",
+                         "A captain of the harbour guard");
          },
          ""},
         {"a male and a female text alike",
          [this] {
-             SetField(Source("TPlayer.dbf"), "TEXT_F", "A captain of the harbour watch", "TEXT_F",
-                      "A captain of the harbour guard");
+             m_world.Set("TPlayer.dbf", "TEXT_F", "A captain of the harbour watch", "TEXT_F",
+                         "A captain of the harbour guard");
          },
          ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string error;
-        ASSERT_TRUE(LoadSampleTables(SampleDataSourceDir(), m_sources, error)) << error;
+        m_world.Reset();
         c.change();
-        Build();
+        m_world.Build();
         std::string expected = c.message;
         if (size_t at = expected.find("%T"); at != std::string::npos)
-            expected.replace(
-                at, 2,
-                TableName(c.message.find("Name") != std::string::npos ? "TLeader.dbf" : "TPlayer.dbf"));
+            expected.replace(at, 2,
+                             m_world.TableName(c.message.find("Name") != std::string::npos ? "TLeader.dbf"
+                                                                                           : "TPlayer.dbf"));
         EXPECT_EQ(LoadRaces(), expected);
     }
+    // A name of the longest length is held whole.
+    m_world.Reset();
+    cases[0].change();
+    m_world.Build();
+    ASSERT_EQ(LoadRaces(), "");
+    EXPECT_EQ(Race(kHuman)->GetLeaderNames()->GetName(0), thirty);
 }
 
 // Two faults in one race: the one met first is reported. A row is read city information, leader
@@ -316,24 +315,13 @@ TEST_F(RaceTypes, LeaderNameLengthAndPlayerTextRepeats) {
 // the required categories are looked for.
 TEST_F(RaceTypes, TheFirstFaultInReadAndLinkOrderIsReported) {
     auto setRow = [this](const char* file, const char* key, const char* keyValue, const char* field,
-                         const char* value) { SetField(Source(file), key, keyValue, field, value); };
-    // Selects the row of a race and size in "GCityInf.dbf" by position.
-    auto cityRow = [this](const char* race, int size) -> CSampleTable::Row* {
-        CSampleTable& t = Source("GCityInf.dbf");
-        int r = t.FieldIndex("RACE_ID"), s = t.FieldIndex("SIZE");
-        for (CSampleTable::Row& row : t.rows)
-            if (row[static_cast<size_t>(r)] == race && row[static_cast<size_t>(s)] == std::to_string(size))
-                return &row;
-        ADD_FAILURE() << race << " size " << size;
-        return nullptr;
+                         const char* value) { m_world.Set(file, key, keyValue, field, value); };
+    auto setCityProtection = [this](const char* race, int size, const char* value) {
+        m_world.Set("GCityInf.dbf", {{"RACE_ID", race}, {"SIZE", std::to_string(size)}},
+                    {{"PROTECTION", value}});
     };
-    auto setCityProtection = [&](const char* race, int size, const char* value) {
-        if (CSampleTable::Row* row = cityRow(race, size))
-            (*row)[static_cast<size_t>(Source("GCityInf.dbf").FieldIndex("PROTECTION"))] = value;
-    };
-    auto dropCitySize = [&](const char* race, int size) {
-        std::vector<CSampleTable::Row>& rows = Source("GCityInf.dbf").rows;
-        if (CSampleTable::Row* row = cityRow(race, size)) rows.erase(rows.begin() + (row - rows.data()));
+    auto dropCitySize = [this](const char* race, int size) {
+        m_world.Remove("GCityInf.dbf", {{"RACE_ID", race}, {"SIZE", std::to_string(size)}});
     };
     const std::string dwarfQuery = "UPPER(RACE_ID) = \"G000RR0002\"";
     const std::string link = "GLOBAL: Error linking 'G000RR0001' to '";
@@ -348,40 +336,42 @@ TEST_F(RaceTypes, TheFirstFaultInReadAndLinkOrderIsReported) {
              dropCitySize(kDwarf, 3);
              setRow("TLeader.dbf", "TEXT", "Brokk Deephammer", "TEXT", "");
          },
-         TableName("GCityInf.dbf")},
+         m_world.TableName("GCityInf.dbf")},
         {"leader names before player descriptions",
          [&] {
              setRow("TLeader.dbf", "TEXT", "Brokk Deephammer", "TEXT", "");
              setRow("TPlayer.dbf", "TEXT_M", "A master of the deep forges", "TEXT_M", "");
          },
-         "DB: Error empty string. Table '" + TableName("TLeader.dbf") + "'. Query '" + dwarfQuery + "'"},
+         "DB: Error empty string. Table '" + m_world.TableName("TLeader.dbf") + "'. Query '" + dwarfQuery +
+             "'"},
         {"every male description before the first female one",
          [&] {
              setRow("TPlayer.dbf", "TEXT_F", "A mistress of the deep forges", "TEXT_F", "");
              setRow("TPlayer.dbf", "TEXT_M", "A keeper of old grudges", "TEXT_M",
                     "A master of the deep forges");
          },
-         "DB: Error duplicate record. 'A master of the deep forges'. Table '" + TableName("TPlayer.dbf") +
-             "', Query '" + dwarfQuery + "'"},
+         "DB: Error duplicate record. 'A master of the deep forges'. Table '" +
+             m_world.TableName("TPlayer.dbf") + "', Query '" + dwarfQuery + "'"},
         {"player descriptions before the race's own fields",
          [&] {
              setRow("TPlayer.dbf", "TEXT_F", "A mistress of the deep forges", "TEXT_F", "");
              SetRace(kDwarf, "REGEN_H", "101");
          },
-         "DB: Error empty string. Table '" + TableName("TPlayer.dbf") + "'. Query '" + dwarfQuery + "'"},
+         "DB: Error empty string. Table '" + m_world.TableName("TPlayer.dbf") + "'. Query '" + dwarfQuery +
+             "'"},
         {"protection before guardian",
          [&] {
              SetRace(kDwarf, "PROTECTION", "bad");
              SetRace(kDwarf, "GUARDIAN", "worse");
          },
-         "DB: Invalid value 'bad' in field 'PROTECTION'.\n    Table is '" + TableName("Grace.dbf") +
+         "DB: Invalid value 'bad' in field 'PROTECTION'.\n    Table is '" + m_world.TableName("Grace.dbf") +
              "'\n    Query is '.T.'"},
         {"soldiers before leaders",
          [&] {
              SetRace(kDwarf, "SOLDIER_3", "G000UU0033");
              SetRace(kDwarf, "LEADER_2", "G000UU0030");
          },
-         "DB: Error duplicate record. id 'G000UU0033', table '" + TableName("Grace.dbf") + "'"},
+         "DB: Error duplicate record. id 'G000UU0033', table '" + m_world.TableName("Grace.dbf") + "'"},
         {"guardian before noble",
          [&] {
              SetRace(kHuman, "GUARDIAN", "G000UU00fe");
@@ -429,12 +419,9 @@ TEST_F(RaceTypes, TheFirstFaultInReadAndLinkOrderIsReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string error;
-        ASSERT_TRUE(LoadSampleTables(SampleDataSourceDir(), m_sources, error)) << error;
+        m_world.Reset();
         c.change();
-        Build();
-        GlobalDataResetForTests();
-        GlobalLoadResult result = LoadAll();
+        GlobalLoadResult result = m_world.LoadAll();
         EXPECT_EQ(result.code, -1);
         EXPECT_EQ(std::string(result.message.c_str()), c.message);
     }
@@ -442,56 +429,49 @@ TEST_F(RaceTypes, TheFirstFaultInReadAndLinkOrderIsReported) {
 
 // Only sizes 1 to 4 protect through a unit modifier; the size-5 protection is never checked.
 TEST_F(RaceTypes, CityProtectionOfSizesOneToFour) {
-    CSampleTable& city = Source("GCityInf.dbf");
-    int protection = city.FieldIndex("PROTECTION");
-    int size = city.FieldIndex("SIZE");
-    int race = city.FieldIndex("RACE_ID");
-    auto setProtection = [&](int forSize, const char* value) {
-        for (CSampleTable::Row& row : city.rows)
-            if (row[static_cast<size_t>(race)] == kHuman &&
-                row[static_cast<size_t>(size)] == std::to_string(forSize))
-                row[static_cast<size_t>(protection)] = value;
+    auto setProtection = [this](int size, const char* value) {
+        m_world.Set("GCityInf.dbf", {{"RACE_ID", kHuman}, {"SIZE", std::to_string(size)}},
+                    {{"PROTECTION", value}});
     };
     setProtection(5, "G000UM00ff");
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadRaces(), "");
     const CVillageInfo* info = Race(kHuman)->GetCityInfo();
     SetModifiers({"G000UM0001", "G000UM0007"});
-    EXPECT_EQ(Error([&] { info->Link(*m_holder); }), "");
+    EXPECT_EQ(TestWorld::Error([&] { info->Link(Holder()); }), "");
     // Without modifiers loaded there is nothing to check against.
-    m_holder->Tables().Set(kSlotModifiers, std::unique_ptr<CGlobalObjectTable>());
-    EXPECT_EQ(Error([&] { info->Link(*m_holder); }), "");
+    Holder().Tables().Set(kSlotModifiers, std::unique_ptr<CGlobalObjectTable>());
+    EXPECT_EQ(TestWorld::Error([&] { info->Link(Holder()); }), "");
 
     setProtection(4, "G000UM00fe");
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadRaces(), "");
     SetModifiers({"G000UM0001", "G000UM0007"});
-    EXPECT_EQ(Error([&] { Race(kHuman)->GetCityInfo()->Link(*m_holder); }),
+    EXPECT_EQ(TestWorld::Error([&] { Race(kHuman)->GetCityInfo()->Link(Holder()); }),
               "VillageInfo: Invalid protection 'G000UM00fe'");
     // The empty identifier is no modifier either.
     setProtection(4, "G000000000");
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadRaces(), "");
     SetModifiers({"G000UM0001", "G000UM0007"});
-    EXPECT_EQ(Error([&] { Race(kHuman)->GetCityInfo()->Link(*m_holder); }),
+    EXPECT_EQ(TestWorld::Error([&] { Race(kHuman)->GetCityInfo()->Link(Holder()); }),
               "VillageInfo: Invalid protection 'G000000000'");
 }
 
 TEST_F(RaceTypes, SubRaceTypes) {
-    Build();
-    ASSERT_EQ(Error([&] {
-                  m_holder->Tables().Set(
-                      kSlotSubRaces,
-                      LoadSubRaceTypes(m_holder->Tables(), Globals().c_str(), m_env.get(), *m_holder));
+    m_world.Build();
+    ASSERT_EQ(TestWorld::Error([&] {
+                  Holder().Tables().Set(kSlotSubRaces,
+                                        LoadSubRaceTypes(Holder().Tables(), m_world.Globals().c_str(),
+                                                         m_world.Env(), Holder()));
               }),
               "");
-    const CGlobalObjectTable* subRaces = m_holder->GetSubRaces();
+    const CGlobalObjectTable* subRaces = Holder().GetSubRaces();
     ASSERT_NE(subRaces, nullptr);
-    EXPECT_EQ(subRaces->Size(), Source("GSubRace.dbf").rows.size());
+    EXPECT_EQ(subRaces->Size(), m_world.Table("GSubRace.dbf").rows.size());
     // One sub-race type of every category.
-    for (const CSampleTable::Row& row : Source("LSubRace.dbf").rows) {
-        const LSubRaceCategory category =
-            m_holder->GetSubRaceCategoryTable()->Find(std::atoi(row[0].c_str()));
+    for (const CSampleTable::Row& row : m_world.Table("LSubRace.dbf").rows) {
+        const LSubRaceCategory category = Holder().GetSubRaceCategoryTable()->Find(std::atoi(row[0].c_str()));
         bool found = false;
         for (const auto& pair : *subRaces)
             found |= static_cast<const TSubRaceType*>(pair.second)->GetCategory() == category;
@@ -506,8 +486,7 @@ TEST_F(RaceTypes, SubRaceTypes) {
 // The whole load of the sample set fills the slots of these tables, and the look-ups that go
 // through the loaded global data answer.
 TEST_F(RaceTypes, WholeLoadAnswersThroughTheLoadedData) {
-    Build();
-    GlobalLoadResult result = LoadAll();
+    GlobalLoadResult result = m_world.LoadAll();
     ASSERT_EQ(result.code, 0) << result.message.c_str();
     const CGlobalData* holder = GlobalDataGet();
     ASSERT_NE(holder, nullptr);
@@ -518,7 +497,7 @@ TEST_F(RaceTypes, WholeLoadAnswersThroughTheLoadedData) {
     const auto* neutral = static_cast<const TRaceType*>(races->Find(Id(kNeutral)));
     ASSERT_NE(neutral, nullptr);
     EXPECT_EQ(holder->GetNeutralCityInfo(), neutral->GetCityInfo());
-    EXPECT_EQ(holder->GetTileVariations()->Size(), Source("GTileDbi.dbf").rows.size());
+    EXPECT_EQ(holder->GetTileVariations()->Size(), m_world.Table("GTileDbi.dbf").rows.size());
     EXPECT_EQ(holder->GetTileVariations()->GetQuantity(0, LTerrainCategory::L_HU, LGroundCategory::L_FOREST),
               6);
     const auto* human = static_cast<const TRaceType*>(races->Find(Id(kHuman)));

@@ -11,21 +11,22 @@
 #include "GlobalData/CUnitTransformation.h"
 #include "GlobalData/CUnitTypeTable.h"
 #include "GlobalData/TUnitModifier.h"
-#include "RuleRecordsFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-using ruletest::Id;
+using kytest::Id;
+using kytest::TestWorld;
 
-class UnitModifiersOnSample : public ruletest::RuleRecordsFixture {
+class UnitModifiersOnSample : public ::testing::Test {
 protected:
     void SetUp() override {
-        RuleRecordsFixture::SetUp();
-        Build();
-        GlobalLoadResult result = LoadAll();
+        GlobalLoadResult result = m_world.LoadAll();
         ASSERT_EQ(result.code, 0) << result.message.c_str();
         data = GlobalDataGet();
         ASSERT_NE(data, nullptr);
@@ -36,13 +37,14 @@ protected:
         return data->GetUnits()->Find(id);
     }
 
+    TestWorld m_world;
     CGlobalData* data = nullptr;
 };
 
 TEST_F(UnitModifiersOnSample, EveryModifierBuildsTheDecoratorOfItsGroup) {
     const CGlobalObjectTable* modifiers = data->GetModifiers();
     ASSERT_NE(modifiers, nullptr);
-    EXPECT_EQ(modifiers->Size(), Source("GModif.dbf").rows.size());
+    EXPECT_EQ(modifiers->Size(), m_world.Table("GModif.dbf").rows.size());
     int groups[3] = {0, 0, 0};
     for (const auto& [id, record] : *modifiers) {
         SCOPED_TRACE(id.ToString().c_str());
@@ -104,7 +106,7 @@ TEST_F(UnitModifiersOnSample, ChainOfSampleModifiersOnASampleSoldier) {
 
 TEST_F(UnitModifiersOnSample, SampleTypesGenerateWithTheirDynamicUpgrades) {
     ASSERT_NE(data->GetDynUpgrades(), nullptr);
-    EXPECT_EQ(data->GetDynUpgrades()->Size(), Source("GDynUpgr.dbf").rows.size());
+    EXPECT_EQ(data->GetDynUpgrades()->Size(), m_world.Table("GDynUpgr.dbf").rows.size());
     // A soldier of level 1 that switches upgrades at level 5: at level 7 the first applies four
     // times (10 hit points each), the second twice (5 each).
     const IUsUnit* soldier = Generated("G000UU0020", 7);

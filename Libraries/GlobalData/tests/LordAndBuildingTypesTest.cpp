@@ -7,45 +7,63 @@
 #include "GlobalData/TLandmark.h"
 #include "GlobalData/TLordType.h"
 #include "GlobalData/TRaceType.h"
-#include "RuleRecordsFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
 
-using namespace ruletest;
+using kytest::Id;
+using kytest::TestWorld;
 
 namespace {
 
-class LordAndBuildingTypes : public RuleRecordsFixture {
+const char* const kResearchCost = "G0010:R0000:Y0000:E0000:W0000";
+
+class LordAndBuildingTypes : public ::testing::Test {
 protected:
-    void Reset() {
-        std::string error;
-        ASSERT_TRUE(LoadSampleTables(SampleDataSourceDir(), m_sources, error)) << error;
-    }
     void SetLord(const std::string& lord, const std::string& field, const std::string& value) {
-        SetField(Source("GLord.dbf"), "LORD_ID", lord, field, value);
+        m_world.Set("GLord.dbf", "LORD_ID", lord, field, value);
     }
     std::string Enum(const std::string& file, const std::string& text) {
-        CSampleTable::Row* row = FindRow(Source(file), "TEXT", text);
-        EXPECT_NE(row, nullptr) << text;
-        return row ? (*row)[0] : "";
+        return m_world.Value(file, "TEXT", text, "ID");
     }
     template <class Load>
     std::string Fill(int slot, Load&& load) {
-        return Error([&] {
-            m_holder->Tables().Set(slot, load(m_holder->Tables(), Globals().c_str(), m_env.get(), *m_holder));
+        return TestWorld::Error([&] {
+            Holder().Tables().Set(
+                slot, load(Holder().Tables(), m_world.Globals().c_str(), m_world.Env(), Holder()));
         });
     }
     std::string LoadLords() { return Fill(kSlotLords, LoadLordTypes); }
-    const TLordType* Lord(const char* id) const {
-        const CGlobalObjectTable* lords = m_holder->GetLords();
+    // One more row of a lord's building list, spell research or leader upgrades.
+    void AddBuilding(const char* lord, const char* building) {
+        m_world.Add("GBuiList.dbf", {{"LORD_ID", lord}, {"BUILD_ID", building}});
+    }
+    void AddResearch(const char* lord, const char* spell) {
+        m_world.Add("GSpellR.dbf", {{"LORD_ID", lord}, {"SPELL_ID", spell}, {"RESEARCH", kResearchCost}});
+    }
+    void AddUpgrade(const char* lord, const char* modifier) {
+        m_world.Add("GLeaUpg.dbf", {{"BELONGS_TO", lord},
+                                    {"MODIF_ID", modifier},
+                                    {"MIN_LEVEL", "2"},
+                                    {"PRIORITY", "60"},
+                                    {"NAME_TXT", "X017TA0065"},
+                                    {"DESC_TXT", "X017TA0066"}});
+    }
+    const TLordType* Lord(const char* id) {
+        const CGlobalObjectTable* lords = Holder().GetLords();
         return lords ? static_cast<const TLordType*>(lords->Find(Id(id))) : nullptr;
     }
-    const TBuildingType* Building(const char* id) const {
-        const CGlobalObjectTable* buildings = m_holder->GetBuildings();
+    const TBuildingType* Building(const char* id) {
+        const CGlobalObjectTable* buildings = Holder().GetBuildings();
         return buildings ? static_cast<const TBuildingType*>(buildings->Find(Id(id))) : nullptr;
     }
+    CGlobalData& Holder() { return m_world.Holder(); }
+
+    TestWorld m_world;
 };
 
 } // namespace
@@ -74,30 +92,30 @@ TEST_F(LordAndBuildingTypes, LordsOfOneRaceAndCategoryFailOverEveryPair) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Reset();
+        m_world.Reset();
         for (const auto& [lord, race, category] : c.changes) {
             SetLord(lord, "RACE_ID", race);
             SetLord(lord, "CATEGORY", category);
         }
         if (std::string(c.what) == "far apart, the later lord first in the file") {
             // The row order of the file takes no part: identifier order decides.
-            CSampleTable& lords = Source("GLord.dbf");
+            CSampleTable& lords = m_world.Table("GLord.dbf");
             std::reverse(lords.rows.begin(), lords.rows.end());
         }
-        Build();
+        m_world.Build();
         std::string expected = c.named ? std::string("DB: Error duplicate record. id '") + c.named +
-                                             "', table '" + TableName("GLord.dbf") + "'"
+                                             "', table '" + m_world.TableName("GLord.dbf") + "'"
                                        : "";
         EXPECT_EQ(LoadLords(), expected);
     }
 }
 
 TEST_F(LordAndBuildingTypes, LordsAndTheirLists) {
-    Build();
+    m_world.Build();
     ASSERT_EQ(Fill(kSlotRaces, LoadRaceTypes), "");
     ASSERT_EQ(LoadLords(), "");
-    const CGlobalObjectTable* lords = m_holder->GetLords();
-    ASSERT_EQ(lords->Size(), Source("GLord.dbf").rows.size());
+    const CGlobalObjectTable* lords = Holder().GetLords();
+    ASSERT_EQ(lords->Size(), m_world.Table("GLord.dbf").rows.size());
 
     const TLordType* magus = Lord("G000LR0002");
     ASSERT_NE(magus, nullptr);
@@ -108,11 +126,11 @@ TEST_F(LordAndBuildingTypes, LordsAndTheirLists) {
     EXPECT_STREQ(magus->GetPicture(), "LHUMAG");
 
     // Look-ups by race category (through the given holder's races) and by race identifier.
-    EXPECT_EQ(lords->FindLordByRaceAndCategory(LRaceCategory::L_HUMAN, LLordCategory::L_MAGE, *m_holder),
+    EXPECT_EQ(lords->FindLordByRaceAndCategory(LRaceCategory::L_HUMAN, LLordCategory::L_MAGE, Holder()),
               magus);
-    EXPECT_EQ(lords->FindLordByRaceAndCategory(LRaceCategory::L_UNDEAD, LLordCategory::L_WARRIOR, *m_holder),
+    EXPECT_EQ(lords->FindLordByRaceAndCategory(LRaceCategory::L_UNDEAD, LLordCategory::L_WARRIOR, Holder()),
               Lord("G000LR000a"));
-    EXPECT_EQ(lords->FindLordByRaceAndCategory(LRaceCategory::L_NEUTRAL, LLordCategory::L_WARRIOR, *m_holder),
+    EXPECT_EQ(lords->FindLordByRaceAndCategory(LRaceCategory::L_NEUTRAL, LLordCategory::L_WARRIOR, Holder()),
               nullptr);
     EXPECT_EQ(lords->FindLordByRaceAndCategory(Id("G000RR0002"), LLordCategory::L_DIPLOMAT),
               Lord("G000LR0006"));
@@ -160,19 +178,14 @@ TEST_F(LordAndBuildingTypes, LordsAndTheirLists) {
 // A lord without rows in the per-lord tables has empty lists; one spell or one building for two
 // lords is allowed.
 TEST_F(LordAndBuildingTypes, PerLordListsMayBeEmptyOrShared) {
-    auto drop = [&](const std::string& file, const char* keyField, const char* lord) {
-        CSampleTable& t = Source(file);
-        int k = t.FieldIndex(keyField);
-        std::erase_if(t.rows, [&](const CSampleTable::Row& r) { return r[static_cast<size_t>(k)] == lord; });
-    };
-    drop("GSpellR.dbf", "LORD_ID", "G000LR0003");
-    drop("GLeaUpg.dbf", "BELONGS_TO", "G000LR0003");
-    drop("GBuiList.dbf", "LORD_ID", "G000LR0003");
+    m_world.Remove("GSpellR.dbf", {{"LORD_ID", "G000LR0003"}});
+    m_world.Remove("GLeaUpg.dbf", {{"BELONGS_TO", "G000LR0003"}});
+    m_world.Remove("GBuiList.dbf", {{"LORD_ID", "G000LR0003"}});
     // The human warrior also researches a dwarf spell and may build a dwarf building.
-    Source("GSpellR.dbf").rows.push_back({"G000LR0001", "G000SS0002", "G0010:R0000:Y0000:E0000:W0000"});
-    Source("GBuiList.dbf").rows.push_back({"G000LR0001", "G000BB000a"});
-    Build();
-    GlobalLoadResult result = LoadAll();
+    m_world.Add("GSpellR.dbf",
+                {{"LORD_ID", "G000LR0001"}, {"SPELL_ID", "G000SS0002"}, {"RESEARCH", kResearchCost}});
+    m_world.Add("GBuiList.dbf", {{"LORD_ID", "G000LR0001"}, {"BUILD_ID", "G000BB000a"}});
+    GlobalLoadResult result = m_world.LoadAll();
     ASSERT_EQ(result.code, 0) << result.message.c_str();
     const CGlobalObjectTable* lords = GlobalDataGet()->GetLords();
     const auto* envoy = static_cast<const TLordType*>(lords->Find(Id("G000LR0003")));
@@ -200,7 +213,8 @@ TEST_F(LordAndBuildingTypes, PerLordListsReadAndLinkInOrder) {
     };
     const char* lord = "G000LR0001";
     auto twice = [&](const char* file, const char* id) {
-        return "DB: Error duplicate record. id '" + std::string(id) + "', table '" + TableName(file) + "'";
+        return "DB: Error duplicate record. id '" + std::string(id) + "', table '" + m_world.TableName(file) +
+               "'";
     };
     auto unknown = [&](const char* id, const char* file) {
         return "GLOBAL: Error linking '" + std::string(lord) + "' to '" + id + "' in file '" + file + "'";
@@ -212,13 +226,11 @@ TEST_F(LordAndBuildingTypes, PerLordListsReadAndLinkInOrder) {
     };
     for (const Case& c : reading) {
         SCOPED_TRACE(c.what);
-        Reset();
-        if (c.buildings) Source("GBuiList.dbf").rows.push_back({lord, "G000BB0001"});
-        if (c.research)
-            Source("GSpellR.dbf").rows.push_back({lord, "G000SS0001", "G0010:R0000:Y0000:E0000:W0000"});
-        if (c.upgrades)
-            Source("GLeaUpg.dbf").rows.push_back({lord, "G000UM0001", "2", "60", "X017TA0065", "X017TA0066"});
-        Build();
+        m_world.Reset();
+        if (c.buildings) AddBuilding(lord, "G000BB0001");
+        if (c.research) AddResearch(lord, "G000SS0001");
+        if (c.upgrades) AddUpgrade(lord, "G000UM0001");
+        m_world.Build();
         EXPECT_EQ(LoadLords(), c.message);
     }
     const Case linking[] = {
@@ -228,15 +240,11 @@ TEST_F(LordAndBuildingTypes, PerLordListsReadAndLinkInOrder) {
     };
     for (const Case& c : linking) {
         SCOPED_TRACE(c.what);
-        Reset();
-        if (c.buildings) Source("GBuiList.dbf").rows.push_back({lord, "G000BB00ff"});
-        if (c.research)
-            Source("GSpellR.dbf").rows.push_back({lord, "G000SS00ff", "G0010:R0000:Y0000:E0000:W0000"});
-        if (c.upgrades)
-            Source("GLeaUpg.dbf").rows.push_back({lord, "G000UM00ff", "2", "60", "X017TA0065", "X017TA0066"});
-        Build();
-        GlobalDataResetForTests();
-        GlobalLoadResult result = LoadAll();
+        m_world.Reset();
+        if (c.buildings) AddBuilding(lord, "G000BB00ff");
+        if (c.research) AddResearch(lord, "G000SS00ff");
+        if (c.upgrades) AddUpgrade(lord, "G000UM00ff");
+        GlobalLoadResult result = m_world.LoadAll();
         EXPECT_EQ(result.code, -1);
         EXPECT_EQ(std::string(result.message.c_str()), c.message);
     }
@@ -255,25 +263,25 @@ TEST_F(LordAndBuildingTypes, MinimumLevelAndPriorityBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + "=" + c.value);
-        Reset();
-        CSampleTable& upgrades = Source("GLeaUpg.dbf");
+        m_world.Reset();
+        CSampleTable& upgrades = m_world.Table("GLeaUpg.dbf");
         upgrades.rows[0][static_cast<size_t>(upgrades.FieldIndex(c.field))] = c.value;
-        Build();
+        m_world.Build();
         std::string expected = c.bounds ? std::string("DB: Value '") + c.value + "' from '" + c.field +
                                               "' is out of bound " + c.bounds + ". Table '" +
-                                              TableName("GLeaUpg.dbf") + "'"
+                                              m_world.TableName("GLeaUpg.dbf") + "'"
                                         : "";
         EXPECT_EQ(LoadLords(), expected);
     }
 }
 
 TEST_F(LordAndBuildingTypes, BuildingClassesAndFields) {
-    SetField(Source("GBuild.dbf"), "BUILD_ID", "G000BB0004", "LEVEL", "5");
-    SetField(Source("GBuild.dbf"), "BUILD_ID", "G000BB0001", "PIC_1", "abc");
-    Build();
+    m_world.Set("GBuild.dbf", "BUILD_ID", "G000BB0004", "LEVEL", "5");
+    m_world.Set("GBuild.dbf", "BUILD_ID", "G000BB0001", "PIC_1", "abc");
+    m_world.Build();
     ASSERT_EQ(Fill(kSlotBuildings, LoadBuildingTypes), "");
-    const CGlobalObjectTable* buildings = m_holder->GetBuildings();
-    ASSERT_EQ(buildings->Size(), Source("GBuild.dbf").rows.size());
+    const CGlobalObjectTable* buildings = Holder().GetBuildings();
+    ASSERT_EQ(buildings->Size(), m_world.Table("GBuild.dbf").rows.size());
 
     const TBuildingType* guild = Building("G000BB0001");
     ASSERT_NE(guild, nullptr);
@@ -298,32 +306,28 @@ TEST_F(LordAndBuildingTypes, BuildingClassesAndFields) {
     EXPECT_EQ(hall->GetRequired(), Id("G000BB0004"));
 
     // Links: the empty requirement and another building pass.
-    EXPECT_EQ(Error([&] { buildings->LinkAll(*m_holder); }), "");
+    EXPECT_EQ(TestWorld::Error([&] { buildings->LinkAll(Holder()); }), "");
 
     // The unit type that the building upgrades to, once the unit types are there.
-    EXPECT_EQ(yard->FindUnitType(*m_holder), nullptr);
-    m_holder->Tables().Set(kSlotUnits, LoadUnitTypes(Globals().c_str(), m_env.get(), *m_holder));
-    const IUsUnit* upgraded = yard->FindUnitType(*m_holder);
+    EXPECT_EQ(yard->FindUnitType(Holder()), nullptr);
+    Holder().Tables().Set(kSlotUnits, LoadUnitTypes(m_world.Globals().c_str(), m_world.Env(), Holder()));
+    const IUsUnit* upgraded = yard->FindUnitType(Holder());
     ASSERT_NE(upgraded, nullptr);
     EXPECT_EQ(upgraded->GetId(), Id("G000UU0021"));
-    EXPECT_EQ(hall->FindUnitType(*m_holder)->GetId(), Id("G000UU0022"));
+    EXPECT_EQ(hall->FindUnitType(Holder())->GetId(), Id("G000UU0022"));
     // A hiring building is no upgrade building; the guild upgrades nothing.
-    EXPECT_EQ(Building("G000BB0021")->FindUnitType(*m_holder), nullptr);
-    EXPECT_EQ(guild->FindUnitType(*m_holder), nullptr);
+    EXPECT_EQ(Building("G000BB0021")->FindUnitType(Holder()), nullptr);
+    EXPECT_EQ(guild->FindUnitType(Holder()), nullptr);
     EXPECT_EQ(yard->FindUnitType(), nullptr);
 }
 
 // A landmark identifier seen twice keeps its first row; the size limits.
 TEST_F(LordAndBuildingTypes, LandmarkRows) {
-    CSampleTable& marks = Source("GLmark.dbf");
-    CSampleTable::Row copy = marks.rows[0];
-    copy[static_cast<size_t>(marks.FieldIndex("CX"))] = "4";
-    copy[static_cast<size_t>(marks.FieldIndex("CY"))] = "4";
-    marks.rows.push_back(copy);
-    Build();
+    m_world.AddCopy("GLmark.dbf", {{"LMARK_ID", "G000MM0001"}}, {{"CX", "4"}, {"CY", "4"}});
+    m_world.Build();
     ASSERT_EQ(Fill(kSlotLandmarks, LoadLandmarks), "");
-    const CGlobalObjectTable* landmarks = m_holder->GetLandmarks();
-    ASSERT_EQ(landmarks->Size(), marks.rows.size() - 1);
+    const CGlobalObjectTable* landmarks = Holder().GetLandmarks();
+    ASSERT_EQ(landmarks->Size(), m_world.Table("GLmark.dbf").rows.size() - 1);
     const auto* stones = static_cast<const TLandmark*>(landmarks->Find(Id("G000MM0001")));
     ASSERT_NE(stones, nullptr);
     EXPECT_EQ(stones->GetCx(), 2);
@@ -344,10 +348,10 @@ TEST_F(LordAndBuildingTypes, LandmarkRows) {
     for (const Case& c : {Case{"10", "10", true}, Case{"1", "1", true}, Case{"11", "11", false},
                           Case{"0", "0", false}, Case{"2", "3", false}, Case{"-1", "-1", false}}) {
         SCOPED_TRACE(std::string(c.cx) + ":" + c.cy);
-        Reset();
-        SetField(Source("GLmark.dbf"), "LMARK_ID", "G000MM0002", "CX", c.cx);
-        SetField(Source("GLmark.dbf"), "LMARK_ID", "G000MM0002", "CY", c.cy);
-        Build();
+        m_world.Reset();
+        m_world.Set("GLmark.dbf", "LMARK_ID", "G000MM0002", "CX", c.cx);
+        m_world.Set("GLmark.dbf", "LMARK_ID", "G000MM0002", "CY", c.cy);
+        m_world.Build();
         EXPECT_EQ(Fill(kSlotLandmarks, LoadLandmarks), c.loads
                                                            ? ""
                                                            : std::string("Landmark: Invalid size '") + c.cx +
@@ -357,9 +361,13 @@ TEST_F(LordAndBuildingTypes, LandmarkRows) {
 
 // A lord identifier that is the invalid identifier has no rows to own.
 TEST_F(LordAndBuildingTypes, PerLordListsRefuseTheInvalidLord) {
-    Build();
-    EXPECT_EQ(Error([&] { CLordBuildingList list(g_invalidNorvastId, Globals().c_str(), m_env.get()); }),
+    m_world.Build();
+    EXPECT_EQ(TestWorld::Error([&] {
+                  CLordBuildingList list(g_invalidNorvastId, m_world.Globals().c_str(), m_world.Env());
+              }),
               "DB: Error invalid parent. id 'INVALID-ID', table 'GBuiList.dbf'");
-    EXPECT_EQ(Error([&] { CLordSpellResearch research(g_invalidNorvastId, Globals().c_str(), m_env.get()); }),
+    EXPECT_EQ(TestWorld::Error([&] {
+                  CLordSpellResearch research(g_invalidNorvastId, m_world.Globals().c_str(), m_world.Env());
+              }),
               "DB: Error invalid parent. id 'INVALID-ID', table 'GSpellR.dbf'");
 }

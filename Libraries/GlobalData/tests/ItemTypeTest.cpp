@@ -5,14 +5,17 @@
 #include "GlobalData/CUnitTypeTable.h"
 #include "GlobalData/GlobalRecords.h"
 #include "GlobalData/TItemTypeList.h"
-#include "RuleRecordsFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
 
-using namespace ruletest;
+using kytest::Id;
+using kytest::TestWorld;
 
 namespace {
 
@@ -20,30 +23,34 @@ namespace {
 const char* const kClassFields[] = {"MOD_EQUIP", "ATTACK_ID",  "SPELL_ID",
                                     "CASTING",   "MOD_POTION", "HP_POTION"};
 
-class ItemTypes : public RuleRecordsFixture {
+class ItemTypes : public ::testing::Test {
 protected:
-    CSampleTable& Items() { return Source("GItem.dbf"); }
+    CSampleTable& Items() { return m_world.Table("GItem.dbf"); }
     void Set(const std::string& item, const std::string& field, const std::string& value) {
-        SetField(Items(), "ITEM_ID", item, field, value);
+        m_world.Set("GItem.dbf", "ITEM_ID", item, field, value);
     }
     std::string LoadItems() {
-        return Error([&] {
-            m_holder->Tables().Set(
-                kSlotItemTypes, LoadItemTypes(m_holder->Tables(), Globals().c_str(), m_env.get(), *m_holder));
+        return TestWorld::Error([&] {
+            Holder().Tables().Set(kSlotItemTypes, LoadItemTypes(Holder().Tables(), m_world.Globals().c_str(),
+                                                                m_world.Env(), Holder()));
         });
     }
-    const IItem* Item(const char* id) const {
-        const TItemTypeList* items = m_holder ? m_holder->GetItemTypes() : nullptr;
+    const IItem* Item(const char* id) {
+        const TItemTypeList* items = Holder().GetItemTypes();
         return items ? items->Find(CNorvastID::FromString(id)) : nullptr;
     }
     // The first sample item of a category.
     std::string ItemOf(const std::string& category) {
-        CSampleTable::Row* cat = FindRow(Source("LMagItm.dbf"), "TEXT", category);
-        EXPECT_NE(cat, nullptr) << category;
-        CSampleTable::Row* row = cat ? FindRow(Items(), "ITEM_CAT", (*cat)[0]) : nullptr;
-        EXPECT_NE(row, nullptr) << category;
-        return row ? Field(Items(), *row, "ITEM_ID") : "";
+        const std::string value = m_world.Value("LMagItm.dbf", "TEXT", category, "ID");
+        int cat = Items().FieldIndex("ITEM_CAT"), id = Items().FieldIndex("ITEM_ID");
+        for (const CSampleTable::Row& row : Items().rows)
+            if (row[static_cast<size_t>(cat)] == value) return row[static_cast<size_t>(id)];
+        ADD_FAILURE() << "no item of " << category;
+        return "";
     }
+    CGlobalData& Holder() { return m_world.Holder(); }
+
+    TestWorld m_world;
 };
 
 struct ClassCase {
@@ -88,7 +95,7 @@ TEST_F(ItemTypes, EveryClassReadsOnlyItsOwnFields) {
         for (const char* field : kClassFields)
             if (!c.own.count(field)) Set(id, field, Unreadable(field));
         const CSampleTable others = Items();
-        Build();
+        m_world.Build();
         ASSERT_EQ(LoadItems(), "");
         const IItem* item = Item(id.c_str());
         ASSERT_NE(item, nullptr);
@@ -105,13 +112,13 @@ TEST_F(ItemTypes, EveryClassReadsOnlyItsOwnFields) {
             SCOPED_TRACE(field);
             Items() = others;
             Set(id, field, Unreadable(field));
-            Build();
+            m_world.Build();
             std::string message = LoadItems();
-            std::string expected =
-                field == "HP_POTION"
-                    ? "DB: Error reading field 'HP_POTION' in table '" + TableName("GItem.dbf") + "' \n"
-                    : "DB: Invalid value 'unreadable' in field '" + field + "'.\n    Table is '" +
-                          TableName("GItem.dbf");
+            std::string expected = field == "HP_POTION"
+                                       ? "DB: Error reading field 'HP_POTION' in table '" +
+                                             m_world.TableName("GItem.dbf") + "' \n"
+                                       : "DB: Invalid value 'unreadable' in field '" + field +
+                                             "'.\n    Table is '" + m_world.TableName("GItem.dbf");
             EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
         }
     }
@@ -119,7 +126,7 @@ TEST_F(ItemTypes, EveryClassReadsOnlyItsOwnFields) {
 
 // What each class answers through its extension, on the sample rows.
 TEST_F(ItemTypes, ExtensionsAnswerTheRow) {
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadItems(), "");
     char text[CCurrency::kTextSize];
 
@@ -184,7 +191,7 @@ TEST_F(ItemTypes, HealingPotionBounds) {
         SCOPED_TRACE(c.hp);
         Items() = original;
         Set("G000IG000d", "HP_POTION", c.hp);
-        Build();
+        m_world.Build();
         EXPECT_EQ(LoadItems(), c.message);
     }
 }
@@ -192,9 +199,9 @@ TEST_F(ItemTypes, HealingPotionBounds) {
 // The list is sorted by identifier whatever the row order, and finds nothing else.
 TEST_F(ItemTypes, ListIsInIdentifierOrder) {
     std::reverse(Items().rows.begin(), Items().rows.end());
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadItems(), "");
-    const TItemTypeList* items = m_holder->GetItemTypes();
+    const TItemTypeList* items = Holder().GetItemTypes();
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(items->Size(), Items().rows.size());
     std::vector<CNorvastID> ids;
@@ -219,11 +226,11 @@ TEST_F(ItemTypes, LinksCheckOnlyLoadedTables) {
     Set("G000IG000a", "SPELL_ID", "");
     Set("G000IG000b", "MOD_POTION", "G000UM00ff");
     Set("G000IG000c", "MOD_POTION", "");
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadItems(), "");
     auto link = [&](const char* id) {
         const IItem* item = Item(id);
-        return item ? Error([&] { item->Link(*m_holder); }) : std::string("no item ") + id;
+        return item ? TestWorld::Error([&] { item->Link(Holder()); }) : std::string("no item ") + id;
     };
     struct Case {
         const char* item;
@@ -248,9 +255,9 @@ TEST_F(ItemTypes, LinksCheckOnlyLoadedTables) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(link(c.item), c.unloaded) << c.item;
-    m_holder->Tables().Set(kSlotModifiers, std::make_unique<CGlobalObjectTable>());
-    m_holder->Tables().Set(kSlotAttacks, std::make_unique<CAttackTable>());
-    m_holder->Tables().Set(kSlotSpells, std::make_unique<CGlobalObjectTable>());
+    Holder().Tables().Set(kSlotModifiers, std::make_unique<CGlobalObjectTable>());
+    Holder().Tables().Set(kSlotAttacks, std::make_unique<CAttackTable>());
+    Holder().Tables().Set(kSlotSpells, std::make_unique<CGlobalObjectTable>());
     for (const Case& c : cases)
         EXPECT_EQ(link(c.item), c.loaded) << c.item;
 }
@@ -280,9 +287,7 @@ TEST_F(ItemTypes, BannerAndPotionModifierGroups) {
         SCOPED_TRACE(std::string(c.item) + " " + c.modifier);
         Items() = original;
         Set(c.item, c.field, c.modifier);
-        Build();
-        GlobalDataResetForTests();
-        GlobalLoadResult result = LoadAll();
+        GlobalLoadResult result = m_world.LoadAll();
         EXPECT_EQ(result.code, *c.message ? -1 : 0);
         EXPECT_STREQ(result.message.c_str(), c.message);
     }

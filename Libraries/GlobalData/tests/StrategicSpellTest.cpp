@@ -4,37 +4,42 @@
 #include "GlobalData/CUnitTypeTable.h"
 #include "GlobalData/GlobalRecords.h"
 #include "GlobalData/TStrategicSpell.h"
-#include "RuleRecordsFixture.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
-using namespace ruletest;
+using kytest::Id;
+using kytest::TestWorld;
 
 namespace {
 
-class StrategicSpells : public RuleRecordsFixture {
+class StrategicSpells : public ::testing::Test {
 protected:
     // The value of the constant `text` in the sample enumeration table `file`.
     std::string Value(const std::string& file, const std::string& text) {
-        CSampleTable::Row* row = FindRow(Source(file), "TEXT", text);
-        EXPECT_NE(row, nullptr) << text;
-        return row ? (*row)[0] : "";
+        return m_world.Value(file, "TEXT", text, "ID");
     }
     void Set(const std::string& spell, const std::string& field, const std::string& value) {
-        SetField(Source("GSpells.dbf"), "SPELL_ID", spell, field, value);
+        m_world.Set("GSpells.dbf", "SPELL_ID", spell, field, value);
     }
     // Loads the spells into the test's holder; the message of the failure, or "".
     std::string LoadSpells() {
-        return Error([&] {
-            m_holder->Tables().Set(kSlotSpells, LoadStrategicSpells(m_holder->Tables(), Globals().c_str(),
-                                                                    m_env.get(), *m_holder));
+        return TestWorld::Error([&] {
+            Holder().Tables().Set(
+                kSlotSpells,
+                LoadStrategicSpells(Holder().Tables(), m_world.Globals().c_str(), m_world.Env(), Holder()));
         });
     }
-    const TStrategicSpell* Spell(const char* id) const {
-        const CGlobalObjectTable* spells = m_holder ? m_holder->GetSpells() : nullptr;
+    const TStrategicSpell* Spell(const char* id) {
+        const CGlobalObjectTable* spells = Holder().GetSpells();
         return spells ? dynamic_cast<const TStrategicSpell*>(spells->Find(CNorvastID::FromString(id)))
                       : nullptr;
     }
+    CGlobalData& Holder() { return m_world.Holder(); }
+
+    TestWorld m_world;
 };
 
 } // namespace
@@ -77,13 +82,12 @@ TEST_F(StrategicSpells, EachCategoryRequiresItsOwnFields) {
         {"L_RESTORE_MOVE", {}, missing},
         {"L_RESTORE_MOVE", {{"RESTORE_M", "100"}}, ""},
     };
-    const CSampleTable original = Source("GSpells.dbf");
     for (const Case& c : cases) {
         std::string trace = c.category;
         for (const auto& [field, value] : c.fields)
             trace += " " + field + "=" + value;
         SCOPED_TRACE(trace);
-        Source("GSpells.dbf") = original;
+        m_world.Reset();
         // Nothing but the category's own fields.
         for (const char* field : {"DAMAGE_QTY", "HEAL_QTY", "AREA", "RESTORE_M"})
             Set("G000SS000d", field, "0");
@@ -91,7 +95,7 @@ TEST_F(StrategicSpells, EachCategoryRequiresItsOwnFields) {
         Set("G000SS000d", "CATEGORY", Value("LSpell.dbf", c.category));
         for (const auto& [field, value] : c.fields)
             Set("G000SS000d", field, value);
-        Build();
+        m_world.Build();
         EXPECT_EQ(LoadSpells(), c.message);
         if (*c.message) continue;
         const TStrategicSpell* spell = Spell("G000SS000d");
@@ -138,24 +142,23 @@ TEST_F(StrategicSpells, FieldRangesAreCheckedWhateverTheCategory) {
         {"G000SS0003", "DAMAGE_SRC", "339", "DB: Error finding lookup '339'. field 'DAMAGE_SRC', table '"},
         {"G000SS0003", "UNIT_ID", "", "DB: Invalid value '' in field 'UNIT_ID'.\n    Table is '"},
     };
-    const CSampleTable original = Source("GSpells.dbf");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.spell) + " " + c.field + "=" + c.value);
-        Source("GSpells.dbf") = original;
+        m_world.Reset();
         Set(c.spell, c.field, c.value);
-        Build();
+        m_world.Build();
         std::string message = LoadSpells();
         if (c.message.empty())
             EXPECT_EQ(message, "");
         else
-            EXPECT_EQ(message.rfind(c.message + TableName("GSpells.dbf"), 0), 0u) << message;
+            EXPECT_EQ(message.rfind(c.message + m_world.TableName("GSpells.dbf"), 0), 0u) << message;
     }
 }
 
 TEST_F(StrategicSpells, AccessorsAnswerTheRow) {
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadSpells(), "");
-    EXPECT_EQ(m_holder->GetSpells()->Size(), Source("GSpells.dbf").rows.size());
+    EXPECT_EQ(Holder().GetSpells()->Size(), m_world.Table("GSpells.dbf").rows.size());
 
     const TStrategicSpell* lance = Spell("G000SS0001");
     ASSERT_NE(lance, nullptr);
@@ -193,12 +196,11 @@ TEST_F(StrategicSpells, AreaKinds) {
     };
     const Case cases[] = {{"1", false, false}, {"999", true, false}, {"3", false, true},
                           {"2", false, true},  {"0", false, true},   {"998", false, true}};
-    const CSampleTable original = Source("GSpells.dbf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);
-        Source("GSpells.dbf") = original;
+        m_world.Reset();
         Set("G000SS000d", "AREA", c.area);
-        Build();
+        m_world.Build();
         ASSERT_EQ(LoadSpells(), "");
         const TStrategicSpell* spell = Spell("G000SS000d");
         ASSERT_NE(spell, nullptr);
@@ -210,8 +212,7 @@ TEST_F(StrategicSpells, AreaKinds) {
 
 // The casting cost is answered only for a lord of the lords table, although it is stored.
 TEST_F(StrategicSpells, CastingCostNeedsAKnownLord) {
-    Build();
-    GlobalLoadResult result = LoadAll();
+    GlobalLoadResult result = m_world.LoadAll();
     ASSERT_EQ(result.code, 0) << result.message.c_str();
     const CGlobalData* holder = GlobalDataGet();
     ASSERT_NE(holder, nullptr);
@@ -231,27 +232,26 @@ TEST_F(StrategicSpells, CastingCostNeedsAKnownLord) {
 TEST_F(StrategicSpells, LinksCheckOnlyLoadedTables) {
     Set("G000SS0005", "MODIF_ID", "G000UM00ff");
     Set("G000SS0009", "UNIT_ID", "G000UU00ff");
-    Build();
+    m_world.Build();
     ASSERT_EQ(LoadSpells(), "");
     TStrategicSpell* boost = const_cast<TStrategicSpell*>(Spell("G000SS0005"));
     TStrategicSpell* summon = const_cast<TStrategicSpell*>(Spell("G000SS0009"));
     ASSERT_NE(boost, nullptr);
     ASSERT_NE(summon, nullptr);
-    EXPECT_EQ(Error([&] { boost->Link(*m_holder); }), "");
-    EXPECT_EQ(Error([&] { summon->Link(*m_holder); }), "");
+    EXPECT_EQ(TestWorld::Error([&] { boost->Link(Holder()); }), "");
+    EXPECT_EQ(TestWorld::Error([&] { summon->Link(Holder()); }), "");
 
-    m_holder->Tables().Set(kSlotModifiers, std::make_unique<CGlobalObjectTable>());
-    m_holder->Tables().Set(kSlotUnits, std::make_unique<CUnitTypeTable>());
-    EXPECT_EQ(Error([&] { boost->Link(*m_holder); }),
+    Holder().Tables().Set(kSlotModifiers, std::make_unique<CGlobalObjectTable>());
+    Holder().Tables().Set(kSlotUnits, std::make_unique<CUnitTypeTable>());
+    EXPECT_EQ(TestWorld::Error([&] { boost->Link(Holder()); }),
               "GLOBAL: Error linking 'G000SS0005' to 'G000UM00ff' in file 'GSpells.dbf'");
-    EXPECT_EQ(Error([&] { summon->Link(*m_holder); }),
+    EXPECT_EQ(TestWorld::Error([&] { summon->Link(Holder()); }),
               "GLOBAL: Error linking 'G000SS0009' to 'G000UU00ff' in file 'GSpells.dbf'");
 }
 
 // The sample set's summons link, and an illusion (a kind of summon) is accepted as well.
 TEST_F(StrategicSpells, SummonsAcceptSummonedAndIllusionTypes) {
     Set("G000SS000f", "UNIT_ID", "G000UU0002");
-    Build();
-    GlobalLoadResult result = LoadAll();
+    GlobalLoadResult result = m_world.LoadAll();
     EXPECT_EQ(result.code, 0) << result.message.c_str();
 }
