@@ -26,7 +26,11 @@ bool Lock(int fd, int operation) {
 
 int KyPackOpenFile(const char* path, KyPackAccess access) {
     if (!path || !*path) return -1;
-    const std::string mapped = ky::MapPath(path);
+    return KyPackOpenMappedFile(ky::MapPath(path).c_str(), access);
+}
+
+int KyPackOpenMappedFile(const char* mapped, KyPackAccess access) {
+    if (!mapped || !*mapped) return -1;
     int flags = O_CLOEXEC;
     switch (access) {
     case KyPackAccess::ReadShared:
@@ -40,7 +44,7 @@ int KyPackOpenFile(const char* path, KyPackAccess access) {
         flags |= O_RDWR | O_CREAT;
         break;
     }
-    int fd = ky::OpenFile(mapped.c_str(), flags);
+    int fd = ky::OpenFile(mapped, flags);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
