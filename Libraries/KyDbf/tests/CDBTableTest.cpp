@@ -3,6 +3,7 @@
 #include "TestSupport/KyTestSupport.h"
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -176,6 +177,38 @@ TEST(CDBTableRead, PastTheEndFieldsReadAsABlankRecord) {
         EXPECT_TRUE(t.Eof());
     }
     EXPECT_EQ(RawColumn(path, "NAME"), (std::vector<std::string>{"first     ", "last      "}));
+}
+
+// Readers may build field names in one buffer: each read finds the field its text names now, also
+// when one name is the start of another, and a table object opened again on another file finds
+// that file's fields.
+TEST(CDBTableRead, FieldsAreFoundByTheNameTheTextHoldsNow) {
+    kytest::TempDir dir;
+    WriteTable(dir / "a.dbf", {{"F1", 'N', 3, 0}, {"F10", 'N', 4, 0}, {"NAME", 'C', 6, 0}},
+               {{{"  1", "  10", "in a"}}});
+    WriteTable(dir / "b.dbf", {{"NAME", 'C', 12, 0}, {"F1", 'N', 5, 0}}, {{{"in b", "   -7"}}});
+    CDBLibraryEnv lib;
+    CDBcodeBaseTable t;
+    ASSERT_TRUE(t.Open(&lib, (dir / "a.dbf").c_str(), ".T."));
+    char name[8];
+    int32_t n = 0;
+    for (const auto& [field, value] : {std::pair{"F1", 1}, {"F10", 10}, {"F1", 1}, {"F", 0}, {"F100", 0}}) {
+        SCOPED_TRACE(field);
+        std::strcpy(name, field);
+        EXPECT_EQ(t.ReadInt(name, n), value != 0);
+        EXPECT_EQ(n, value);
+    }
+    char text[16];
+    ASSERT_TRUE(t.ReadString("NAME", text, sizeof text));
+    EXPECT_STREQ(text, "in a");
+    ASSERT_TRUE(t.Open(&lib, (dir / "b.dbf").c_str(), ".T."));
+    ASSERT_TRUE(t.ReadString("NAME", text, sizeof text));
+    EXPECT_STREQ(text, "in b");
+    std::strcpy(name, "F1");
+    ASSERT_TRUE(t.ReadInt(name, n));
+    EXPECT_EQ(n, -7);
+    std::strcpy(name, "F10");
+    EXPECT_FALSE(t.ReadInt(name, n));
 }
 
 TEST(CDBTableRead, ReadBoolTrueOnlyForTYty) {

@@ -366,6 +366,20 @@ TEST(CKyDbTest, DamagedContainersAreRefusedAndLeftUnchanged) {
          toc},
         {"capacity past the end", [](Bytes& b, auto& t) { PutU32(b, UsedEntryOffset(t, 3) + 8, 0xFFFFFFF0); },
          toc},
+        {"last room one byte past the end",
+         [](Bytes& b, auto& t) {
+             // The room of the block that lies last in the file, record or free, grows by one
+             // byte more than the file holds.
+             size_t at = 0, last = 0;
+             for (const auto* list : {&t.used, &t.freeBlocks})
+                 for (size_t i = 0; i < list->size(); ++i)
+                     if ((*list)[i].offset >= last) {
+                         last = (*list)[i].offset;
+                         at = (list == &t.used ? t.usedListOffset : t.freeListOffset) + 4 + 16 * i;
+                     }
+             PutU32(b, at + 8, static_cast<uint32_t>(b.size() + 1 - last - 28));
+         },
+         toc},
         {"size above capacity", [](Bytes& b, auto& t) { PutU32(b, UsedEntryOffset(t, 1) + 4, 11); }, toc},
         {"record inside the file header", [](Bytes& b, auto& t) { PutU32(b, UsedEntryOffset(t, 1) + 12, 4); },
          toc},

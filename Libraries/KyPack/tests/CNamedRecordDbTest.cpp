@@ -118,6 +118,11 @@ TEST(CNamedRecordDbTest, NamesIgnoreCaseAndKeepTheirFirst256Characters) {
         EXPECT_EQ(db->GetRecordSize(asked), 300u);
         EXPECT_EQ(ReadRecord(*db, asked), menu);
     }
+    // A prefix reads; more than the record holds does not.
+    Bytes part(10), more(301);
+    EXPECT_TRUE(db->ReadRecord("menu01", part.data(), 10));
+    EXPECT_EQ(part, Bytes(menu.begin(), menu.begin() + 10));
+    EXPECT_FALSE(db->ReadRecord("menu01", more.data(), 301));
     EXPECT_EQ(Names(*db), (std::vector<std::string>{"MENU01"}));
 
     const std::string longName(256, 'q');

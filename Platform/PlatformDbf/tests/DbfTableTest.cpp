@@ -111,6 +111,8 @@ TEST(DbfRead, RawTextAndFieldLookup) {
     } cases[] = {
         {[&] { return t.GetString("MISSING", s); }, DbfError::UnknownField},
         {[&] { return t.GetRaw(9, raw); }, DbfError::UnknownField},
+        {[&] { return t.GetRaw(t.FieldCount(), raw); }, DbfError::UnknownField},
+        {[&] { return t.GetRaw(-1, raw); }, DbfError::UnknownField},
         {[&] { return t.GetString("CNT", s); }, DbfError::FieldType},
         {[&] {
              bool b;
@@ -151,18 +153,24 @@ TEST(DbfRead, PastTheEndFieldsReadAsTheBlankRecord) {
         const char* what;
         const char* file;
         const char* filter;
+        bool change; // every record is changed on the way
     } cases[] = {
-        {"after the last record", "t.dbf", ".T."},
-        {"empty table", "empty.dbf", ".T."},
-        {"filter selecting nothing", "t.dbf", "NAME = \"none\""},
-        {"only a deleted record left", "deleted.dbf", "NAME = \"delta\""},
+        {"after the last record", "t.dbf", ".T.", false},
+        {"empty table", "empty.dbf", ".T.", false},
+        {"filter selecting nothing", "t.dbf", "NAME = \"none\"", false},
+        {"only a deleted record left", "deleted.dbf", "NAME = \"delta\"", false},
+        {"after changing every record", "t.dbf", ".T.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DbfTable t;
         ASSERT_TRUE(t.Open(dir / c.file, c.filter));
-        while (!t.Eof())
+        while (!t.Eof()) {
+            if (c.change) {
+                ASSERT_TRUE(t.SetString("NAME", "changed") && t.SetInteger("CNT", 5));
+            }
             ASSERT_TRUE(t.Next());
+        }
         std::string s = "left over";
         double d = -1;
         bool b = true;
@@ -254,6 +262,20 @@ TEST(DbfRead, AcceptsWhatRealWritersDoDifferently) {
         EXPECT_TRUE(t.Close());
         EXPECT_EQ(kytest::ReadBytes(dir / "t.dbf"), bytes);
     }
+    // A writer may fill all eleven bytes of a field name, leaving no terminator.
+    kytest::TempDir dir;
+    RawTable eleven = Sample();
+    eleven.fields.push_back({"ELEVENBYTES", 'C', 2, 0});
+    for (auto& row : eleven.rows)
+        row.text += "ok";
+    eleven.Write(dir / "t.dbf");
+    DbfTable t;
+    ASSERT_TRUE(t.Open(dir / "t.dbf", ".T.")) << t.ErrorDetail();
+    ASSERT_EQ(t.FieldCount(), 5);
+    EXPECT_EQ(t.Field(4)->name, "ELEVENBYTES");
+    std::string s;
+    EXPECT_TRUE(t.GetString("ELEVENBYTES", s));
+    EXPECT_EQ(s, "ok");
 }
 
 TEST(DbfRead, RefusesBrokenTablesAndLeavesThemAlone) {
@@ -280,6 +302,8 @@ TEST(DbfRead, RefusesBrokenTablesAndLeavesThemAlone) {
         {"header length cuts a descriptor", [](RawTable& r) { r.headerLength = 32 + 32 * 3 + 16; }, nullptr,
          DbfError::BadHeader},
         {"no terminator", [](RawTable& r) { r.terminator = false; }, nullptr, DbfError::BadHeader},
+        {"no terminator and a header length beyond the file",
+         [](RawTable& r) { r.terminator = false, r.headerLength = 60000; }, nullptr, DbfError::Truncated},
         {"record length one short", [](RawTable& r) { r.recordLength = 24; }, nullptr, DbfError::BadHeader},
         {"record length one long", [](RawTable& r) { r.recordLength = 26; }, nullptr, DbfError::BadHeader},
         {"record count beyond the file", [](RawTable& r) { r.count = 5; }, nullptr, DbfError::Truncated},
@@ -404,13 +428,14 @@ TEST(DbfCursor, WritesReachOtherHandlesWhenTheyMove) {
     DbfTable reader, writer, far;
     ASSERT_TRUE(reader.Open(dir / "t.dbf", ".T."));
     ASSERT_TRUE(writer.OpenClone(reader, ".T."));
-    ASSERT_TRUE(far.OpenClone(reader, "NAME = \"R4990\""));
-    ASSERT_EQ(name(far), "R4990");
 
-    // The writer changes the record the reader stands on.
+    // The writer changes the record the reader stands on, both reading the same records.
     ASSERT_TRUE(writer.SetString("NAME", "changed 0"));
     ASSERT_TRUE(writer.Flush());
     EXPECT_EQ(name(reader), "R0");
+    EXPECT_EQ(name(writer), "changed 0");
+    ASSERT_TRUE(far.OpenClone(reader, "NAME = \"R4990\""));
+    ASSERT_EQ(name(far), "R4990");
     // The writer changes the record after it, while the last read is elsewhere in the file.
     ASSERT_TRUE(writer.Next());
     ASSERT_TRUE(far.First());
