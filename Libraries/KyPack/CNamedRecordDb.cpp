@@ -18,15 +18,16 @@ namespace {
 
 constexpr uint8_t kKindRecord[8] = {'Q', 'T', 'B', 0, CNamedRecordDb::kVersion, 0, 0, 0};
 
-} // namespace
+// FNV-1a, a byte at a time, for the hash index of the names.
+constexpr uint32_t kHashStart = 2166136261u;
+uint32_t HashStep(uint32_t h, char c) {
+    return (h ^ static_cast<uint8_t>(c)) * 16777619u;
+}
 
-namespace {
-
-// FNV-1a over the bytes of a zero-terminated name.
 uint32_t NameHash(const char* name) {
-    uint32_t h = 2166136261u;
+    uint32_t h = kHashStart;
     for (; *name; ++name)
-        h = (h ^ static_cast<uint8_t>(*name)) * 16777619u;
+        h = HashStep(h, *name);
     return h;
 }
 
@@ -34,12 +35,12 @@ uint32_t NameHash(const char* name) {
 
 // The program runs in the "C" locale, where upper-casing changes the ASCII letters only.
 uint32_t CNamedRecordDb::Normalise(const char* name, char (&out)[kNameLength + 1]) {
-    uint32_t h = 2166136261u;
+    uint32_t h = kHashStart;
     size_t n = 0;
     for (; name && n < kNameLength && name[n]; ++n) {
         const char c = name[n] >= 'a' && name[n] <= 'z' ? static_cast<char>(name[n] - 'a' + 'A') : name[n];
         out[n] = c;
-        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+        h = HashStep(h, c);
     }
     out[n] = 0;
     return h;
