@@ -28,8 +28,7 @@ using kytest::WriteBytes;
 Bytes RecordHeader(uint32_t key, uint32_t size, uint32_t capacity, uint32_t inUse) {
     Bytes h = {'K', 'Y', 'R', 'C', 0, 0, 0, 0};
     for (uint32_t v : {key, size, capacity, inUse, 0u})
-        for (int i = 0; i < 4; ++i)
-            h.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        kypack::PutU32(h, h.size(), v);
     return h;
 }
 
