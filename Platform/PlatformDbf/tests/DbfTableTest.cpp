@@ -524,6 +524,43 @@ TEST(DbfCursor, DeletedRecordsAreUnseenAndPackedOutOnTheLastClose) {
     EXPECT_EQ(bytes, expect);
 }
 
+// Packing a table of several blocks of records: the live records close up in their order across the
+// blocks, and the file ends right after the last of them.
+TEST(DbfCursor, PackClosesUpLiveRecordsAcrossBlocks) {
+    kytest::TempDir dir;
+    RawTable r;
+    r.fields = {{"NAME", 'C', 29, 0}};
+    for (int i = 0; i < 6000; ++i) // 180,000 bytes of records
+        r.Add({"R" + std::to_string(i)}, i % 1000 == 7);
+    r.Write(dir / "t.dbf");
+    Strings kept;
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+        for (int i = 0; !t.Eof(); ++i) {
+            // Runs of deleted records inside blocks and across their edges.
+            if (i % 3 == 0 || (i >= 2150 && i < 2250)) {
+                ASSERT_TRUE(t.Delete());
+            } else {
+                std::string s;
+                ASSERT_TRUE(t.GetString("NAME", s));
+                kept.push_back(s);
+            }
+            ASSERT_TRUE(t.Next());
+        }
+        ASSERT_TRUE(t.Close());
+    }
+    RawTable packed;
+    packed.fields = r.fields;
+    for (const std::string& name : kept)
+        packed.Add({name});
+    std::vector<uint8_t> bytes = kytest::ReadBytes(dir / "t.dbf"), expect = packed.Bytes();
+    ASSERT_EQ(bytes.size(), expect.size());
+    for (size_t i = 1; i <= 3; ++i)
+        bytes[i] = expect[i]; // the last-update date is today's
+    EXPECT_EQ(bytes, expect);
+}
+
 TEST(DbfWrite, ChangedRecordGoesBackWhenTheHandleMovesOrCloses) {
     kytest::TempDir dir;
     Sample().Write(dir / "t.dbf");
