@@ -31,7 +31,9 @@ int KyPackOpenFile(const char* path, KyPackAccess access) {
 
 int KyPackOpenMappedFile(const char* mapped, KyPackAccess access) {
     if (!mapped || !*mapped) return -1;
-    int flags = O_CLOEXEC;
+    // O_NONBLOCK keeps a FIFO from holding up the open until a writer comes; it is refused just
+    // below, and on the regular file that is left the flag changes nothing.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (access) {
     case KyPackAccess::ReadShared:
         flags |= O_RDONLY;

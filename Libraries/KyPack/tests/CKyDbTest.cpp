@@ -428,6 +428,11 @@ TEST(CKyDbTest, DamagedContainersAreRefusedAndLeftUnchanged) {
     EXPECT_EQ(db.GetError(), "KyDB: Error opening file");
     EXPECT_FALSE(db.Open(dir.Path().c_str()));
     EXPECT_EQ(db.GetError(), "KyDB: Error opening file");
+    // A FIFO is no container either, and opening it must not wait for a writer.
+    ASSERT_EQ(mkfifo((dir / "pipe.ff").c_str(), 0600), 0);
+    EXPECT_FALSE(db.Open((dir / "pipe.ff").c_str()));
+    EXPECT_EQ(db.GetError(), "KyDB: Error opening file");
+    EXPECT_FALSE(CKyDb::Create((dir / "pipe.ff").c_str()));
 }
 
 // Corrupts the header magic of a record behind the container's back.
