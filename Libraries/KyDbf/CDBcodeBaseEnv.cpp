@@ -67,10 +67,6 @@ const char* CDBcodeBaseEnv::ErrorText() {
     return ky::DbfErrorText(t_lastOpenError);
 }
 
-IDBTable* CDBcodeBaseEnv::Resolve(IDBTable* table) {
-    return table;
-}
-
 CDBcodeBaseEnv::CacheEntry* CDBcodeBaseEnv::FindEntry(const IDBTable* table) {
     if (!table) return nullptr;
     auto found = m_cache.find(MakeKey(const_cast<IDBTable*>(table)->GetName()));

@@ -34,7 +34,8 @@ public:
     // The text of the last open made on the calling thread, so that two threads opening at once
     // each learn their own reason.
     const char* ErrorText() override;
-    IDBTable* Resolve(IDBTable* table) override;
+    // Every table is its own: the handle's table as it is.
+    IDBTable* Resolve(IDBTable* table) final { return table; }
     void AddRef(CDBTable* handle, IDBTable* table) override;
     void Release(CDBTable* handle, IDBTable* table) override;
 

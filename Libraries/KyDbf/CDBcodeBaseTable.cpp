@@ -13,10 +13,16 @@ constexpr const char kNotEditing[] = "table is not in edit mode";
 constexpr const char kNoBuffer[] = "text does not fit the buffer";
 constexpr const char kIntRange[] = "number does not fit a 32-bit integer";
 
+// Eight blanks at a time first: character fields are mostly padding.
 std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    size_t n = s.size();
+    uint64_t word;
+    while (n >= 8 && (std::memcpy(&word, s.data() + n - 8, 8), word == kBlanks))
+        n -= 8;
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    return s.substr(0, n);
 }
 
 // The number at the start of a field as the dBASE conversion reads it: leading blanks, a sign,
@@ -46,6 +52,7 @@ double LeadingNumber(std::string_view chars) {
 } // namespace
 
 CDBcodeBaseTable::~CDBcodeBaseTable() {
+    ForgetLookUps();
     if (m_table) m_table->Close();
     m_table.reset();
     m_name = "None";
@@ -59,11 +66,6 @@ bool CDBcodeBaseTable::Fail(const char* text) {
 
 bool CDBcodeBaseTable::Fail(ky::DbfError code) {
     return Fail(ky::DbfErrorText(code));
-}
-
-bool CDBcodeBaseTable::Succeed() {
-    m_error = ky::DbfErrorText(ky::DbfError::None);
-    return true;
 }
 
 bool CDBcodeBaseTable::Outcome(bool ok) {
@@ -84,6 +86,7 @@ bool CDBcodeBaseTable::Opened(bool ok) {
 }
 
 bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* filter, int) {
+    ForgetLookUps();
     if (m_table) m_table->Close();
     m_library = env;
     m_name = name ? name : "";
@@ -93,7 +96,7 @@ bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* fi
     // A missing filter is refused like an empty one, by the engine's parser.
     if (!Opened(m_table->Open(m_name.view(), filter ? filter : ""))) return false;
 
-    auto index = refcount_ptr<StringTree>(new StringTree());
+    auto index = refcount_ptr<CDBFieldIndex>(new CDBFieldIndex());
     for (int j = 1; j <= m_table->FieldCount(); ++j)
         index->Insert(m_table->Field(j - 1)->name.c_str(), j);
     m_fieldIndex = index;
@@ -101,6 +104,7 @@ bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* fi
 }
 
 bool CDBcodeBaseTable::OpenClone(const CDBcodeBaseTable& source, const char* filter) {
+    ForgetLookUps();
     if (m_table) m_table->Close();
     m_library = source.m_library;
     m_name = source.m_name;
@@ -182,22 +186,29 @@ bool CDBcodeBaseTable::Eof() {
     return !m_table || m_table->Eof();
 }
 
-int CDBcodeBaseTable::FieldNumber(const char* name) {
+int CDBcodeBaseTable::LookUpField(const char* name) {
     if (!m_table) {
         Fail(ky::DbfError::NotOpen);
         return -1;
     }
-    int32_t number = 0;
-    if (!name || !m_fieldIndex || !m_fieldIndex->Find(name, &number) || number < 1 ||
-        number > m_table->FieldCount()) {
+    const int32_t number = m_fieldIndex ? m_fieldIndex->Find(name) : 0;
+    if (number < 1 || number > m_table->FieldCount()) {
         Fail(ky::DbfError::UnknownField);
         return -1;
     }
+    const ky::DbfField& field = *m_table->Field(number - 1);
+    NameMemo& m = m_memo[MemoSlot(name)];
+    m.name = name;
+    m.field = field.name.c_str();
+    m.length = uint32_t(field.name.size());
+    m.number = number - 1;
+    m.offset = uint32_t(field.offset);
+    m.width = uint32_t(field.width);
     return number - 1;
 }
 
-bool CDBcodeBaseTable::FieldChars(const char* name, std::string_view& chars) {
-    const int number = FieldNumber(name);
+bool CDBcodeBaseTable::LookUpFieldChars(const char* name, std::string_view& chars) {
+    const int number = LookUpField(name);
     if (number < 0) return false;
     return Outcome(m_table->GetRaw(number, chars));
 }
@@ -304,6 +315,27 @@ bool CDBcodeBaseTable::ReadInt(const char* field, int32_t& out) {
     out = 0;
     std::string_view chars;
     if (!FieldChars(field, chars)) return false;
+    if (chars.size() <= 9) {
+        // Nine digits or fewer cannot leave the 32-bit range.
+        int32_t sum = 0;
+        int32_t place = 1;
+        for (size_t i = chars.size(); i-- > 0; place *= 10) {
+            const char c = chars[i];
+            if (c >= '0' && c <= '9') {
+                sum += (c - '0') * place;
+                out = sum;
+            } else if (c == ' ') {
+                break;
+            } else if (c == '-') {
+                out = -sum;
+                return true;
+            } else {
+                return Fail(ky::DbfError::BadNumber);
+            }
+        }
+        out = sum;
+        return true;
+    }
     constexpr int64_t kLimit = int64_t(INT32_MAX) + 1; // the magnitude of INT32_MIN
     int64_t sum = 0;
     int64_t place = 1;

@@ -8,14 +8,17 @@
 // - writes need edit mode (WriteFloat excepted) and a field of the right type, and a value must
 //   fit the field's width; a refused write changes nothing.
 // A changed record goes back to the file when the cursor moves or the table closes. Fields are
-// found by exact name through an index shared with the table's clones.
-#include "KyBase/StringTree.h"
+// found by exact name through an index shared with the table's clones. Past the last record the
+// fields read as those of a blank record.
 #include "KyBase/b_s.h"
 #include "KyBase/refcount_ptr.h"
+#include "KyDbf/CDBFieldIndex.h"
 #include "KyDbf/CDBLibraryEnv.h"
 #include "KyDbf/IDBTable.h"
 #include "PlatformDbf/KyDbfTable.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 class CDBcodeBaseTable : public IDBTable {
@@ -65,17 +68,53 @@ public:
 private:
     bool Fail(const char* text);
     bool Fail(ky::DbfError code);
-    bool Succeed();
+    bool Succeed() {
+        m_error = ky::kDbfNoErrorText;
+        return true;
+    }
     // The engine's result of an operation: its error code's text on failure.
     bool Outcome(bool ok);
     bool Opened(bool ok);
     // The field's number from 0, or -1 (with the error set) when the table is closed or the name
     // is not in the index.
-    int FieldNumber(const char* name);
+    int FieldNumber(const char* name) {
+        const NameMemo& m = m_memo[MemoSlot(name)];
+        return Recalls(m, name) ? m.number : LookUpField(name);
+    }
+    int LookUpField(const char* name);
     // The current record's characters of a field found by name.
-    bool FieldChars(const char* name, std::string_view& chars);
+    bool FieldChars(const char* name, std::string_view& chars) {
+        const NameMemo& m = m_memo[MemoSlot(name)];
+        if (!Recalls(m, name)) return LookUpFieldChars(name, chars);
+        chars = std::string_view(reinterpret_cast<const char*>(m_table->Record()) + m.offset, m.width);
+        return Succeed();
+    }
+    bool LookUpFieldChars(const char* name, std::string_view& chars);
     // The field for a typed write: edit mode, an existing field of `type`.
     const ky::DbfField* WritableField(const char* name, char type, int& number);
+
+    // The last look-ups by the address of the name, since readers pass the same literal for every
+    // record: an entry answers only while the text at its address is still its field's name, so it
+    // gives what the index gives.
+    struct NameMemo {
+        const char* name = nullptr;
+        const char* field = nullptr; // the field's name, owned by the open file
+        uint32_t length = 0;
+        int number = -1;
+        uint32_t offset = 0; // the field's place in the record
+        uint32_t width = 0;
+    };
+    static bool Recalls(const NameMemo& m, const char* name) {
+        if (m.name != name || !name) return false;
+        size_t k = 0;
+        while (k < m.length && name[k] == m.field[k])
+            ++k;
+        return k == m.length && name[k] == 0;
+    }
+    // By the low bits of the address: the literals of one reader lie next to each other.
+    static size_t MemoSlot(const char* name) { return reinterpret_cast<uintptr_t>(name) % kMemoSlots; }
+    static constexpr size_t kMemoSlots = 32;
+    void ForgetLookUps() { m_memo.fill(NameMemo{}); }
 
     bool m_filterIsTrue = false;
     b_s m_name = "None";
@@ -83,6 +122,7 @@ private:
     bool m_deletedSome = false;
     CDBLibraryEnv* m_library = nullptr;
     std::unique_ptr<ky::DbfTable> m_table;
-    refcount_ptr<StringTree> m_fieldIndex;
-    const char* m_error = "no error";
+    refcount_ptr<CDBFieldIndex> m_fieldIndex;
+    const char* m_error = ky::kDbfNoErrorText;
+    std::array<NameMemo, kMemoSlots> m_memo;
 };

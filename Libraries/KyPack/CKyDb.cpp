@@ -406,6 +406,11 @@ bool CKyDb::Read(uint32_t key, void* buffer, uint32_t size) {
     return Seek(uint64_t{it->second.offset} + kRecordHeaderSize) && ReadHere(buffer, size);
 }
 
+bool CKyDb::ReadData(uint32_t dataOffset, uint32_t recordSize, void* buffer, uint32_t size) {
+    if (!IsOk() || size > recordSize || (size && !buffer)) return false;
+    return Seek(dataOffset) && ReadHere(buffer, size);
+}
+
 bool CKyDb::GetSize(uint32_t key, uint32_t& size) const {
     auto it = m_used.find(key);
     size = it == m_used.end() ? 0 : it->second.size;

@@ -61,6 +61,9 @@ public:
     bool Delete(uint32_t key);
     // Reads the first `size` bytes of a record; false when it is missing or smaller than `size`.
     bool Read(uint32_t key, void* buffer, uint32_t size);
+    // The same for a record whose data offset and size the caller took from GetDataOffset and
+    // GetSize while the container was unchanged, without looking the key up again.
+    bool ReadData(uint32_t dataOffset, uint32_t recordSize, void* buffer, uint32_t size);
 
     // These answer from the tables alone.
     bool Exists(uint32_t key) const { return m_used.contains(key); }
@@ -91,7 +94,8 @@ private:
     // the error of the step that failed.
     bool WriteRecordAndToc(const void* data, uint32_t size);
 
-    // File access at the container's own position, which moves as the Part-level seeks say.
+    // File access at the container's own position: each operation seeks, then reads or writes on
+    // from there, the way the format's records and lists follow one another.
     bool Seek(uint64_t position);
     bool ReadHere(void* buffer, uint64_t count);
     bool WriteHere(const void* buffer, uint64_t count);

@@ -4,6 +4,7 @@
 #include "KyBase/KyStrUtil.h"
 #include "KyFile/CStdFile.h"
 #include "KyPack/KyPackFile.h"
+#include "PlatformBase/KyPath.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,11 +18,32 @@ namespace {
 
 constexpr uint8_t kKindRecord[8] = {'Q', 'T', 'B', 0, CNamedRecordDb::kVersion, 0, 0, 0};
 
+// FNV-1a, a byte at a time, for the hash index of the names.
+constexpr uint32_t kHashStart = 2166136261u;
+uint32_t HashStep(uint32_t h, char c) {
+    return (h ^ static_cast<uint8_t>(c)) * 16777619u;
+}
+
+uint32_t NameHash(const char* name) {
+    uint32_t h = kHashStart;
+    for (; *name; ++name)
+        h = HashStep(h, *name);
+    return h;
+}
+
 } // namespace
 
-void CNamedRecordDb::Normalise(const char* name, char (&out)[kNameLength + 1]) {
-    StrCopyN(out, name, sizeof out);
-    StrUpper(out);
+// The program runs in the "C" locale, where upper-casing changes the ASCII letters only.
+uint32_t CNamedRecordDb::Normalise(const char* name, char (&out)[kNameLength + 1]) {
+    uint32_t h = kHashStart;
+    size_t n = 0;
+    for (; name && n < kNameLength && name[n]; ++n) {
+        const char c = name[n] >= 'a' && name[n] <= 'z' ? static_cast<char>(name[n] - 'a' + 'A') : name[n];
+        out[n] = c;
+        h = HashStep(h, c);
+    }
+    out[n] = 0;
+    return h;
 }
 
 bool CNamedRecordDb::Create(const char* path) {
@@ -36,6 +58,7 @@ bool CNamedRecordDb::Create(const char* path) {
 CNamedRecordDb* CNamedRecordDb::Open(const char* path) {
     std::unique_ptr<CNamedRecordDb> db(new CNamedRecordDb);
     if (!db->m_db.Open(path)) return nullptr;
+    db->m_mappedPath = ky::MapPath(path);
     uint32_t size = 0;
     uint8_t kind[8];
     if (!db->m_db.GetSize(kKindKey, size) || size != sizeof kind ||
@@ -75,7 +98,24 @@ bool CNamedRecordDb::ReadIndex() {
     auto last = std::unique(m_names.begin(), m_names.end(),
                             [](const Entry& a, const Entry& b) { return std::strcmp(a.name, b.name) == 0; });
     m_names.erase(last, m_names.end());
+    Reindex();
     return true;
+}
+
+void CNamedRecordDb::Reindex() {
+    size_t capacity = 16;
+    while (capacity < 2 * m_names.size())
+        capacity *= 2;
+    m_slots.assign(m_names.empty() ? 0 : capacity, Slot{});
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        Entry& e = m_names[i];
+        e.hash = NameHash(e.name);
+        e.listed = m_db.GetSize(e.key, e.size) && m_db.GetDataOffset(e.key, e.offset);
+        size_t at = e.hash & (capacity - 1);
+        while (m_slots[at].entry != kEmptySlot)
+            at = (at + 1) & (capacity - 1);
+        m_slots[at] = Slot{e.hash, static_cast<uint32_t>(i)};
+    }
 }
 
 bool CNamedRecordDb::WriteIndex() {
@@ -108,9 +148,15 @@ size_t CNamedRecordDb::LowerBound(const char* normalised) const {
     return low;
 }
 
-const CNamedRecordDb::Entry* CNamedRecordDb::Find(const char* normalised) const {
-    const size_t at = LowerBound(normalised);
-    if (at < m_names.size() && std::strcmp(m_names[at].name, normalised) == 0) return &m_names[at];
+const CNamedRecordDb::Entry* CNamedRecordDb::Lookup(const char* name) const {
+    if (m_slots.empty()) return nullptr;
+    char key[kNameLength + 1];
+    const uint32_t hash = Normalise(name, key);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hash & mask; m_slots[at].entry != kEmptySlot; at = (at + 1) & mask) {
+        const Entry& e = m_names[m_slots[at].entry];
+        if (m_slots[at].hash == hash && std::strcmp(e.name, key) == 0) return &e;
+    }
     return nullptr;
 }
 
@@ -122,28 +168,30 @@ void CNamedRecordDb::GetNames(KyList<b_s>& names) const {
 
 void CNamedRecordDb::DropNames() {
     KyVector<Entry>().swap(m_names);
+    std::vector<Slot>().swap(m_slots);
     m_namesDropped = true;
 }
 
 bool CNamedRecordDb::HasName(const char* name) const {
-    char key[kNameLength + 1];
-    Normalise(name, key);
-    return Find(key) != nullptr;
+    return Lookup(name) != nullptr;
 }
 
 int CNamedRecordDb::OpenRecordFile(const char* name) const {
-    char key[kNameLength + 1];
-    Normalise(name, key);
-    const Entry* e = Find(key);
-    return e ? OpenRecordFileByKey(e->key) : kInvalidFile;
+    const Entry* e = Lookup(name);
+    return e && e->listed ? OpenRecordFileAt(e->offset, e->size) : kInvalidFile;
 }
 
 int CNamedRecordDb::OpenRecordFileByKey(uint32_t key) const {
-    uint32_t offset = 0;
-    if (key == 0 || !m_db.GetDataOffset(key, offset)) return kInvalidFile;
-    int fd = KyPackOpenFile(m_db.GetName().c_str(), KyPackAccess::ReadShared);
+    uint32_t offset = 0, size = 0;
+    if (key == 0 || !m_db.GetDataOffset(key, offset) || !m_db.GetSize(key, size)) return kInvalidFile;
+    return OpenRecordFileAt(offset, size);
+}
+
+int CNamedRecordDb::OpenRecordFileAt(uint32_t offset, uint32_t size) const {
+    int fd = KyPackOpenMappedFile(m_mappedPath.c_str(), KyPackAccess::ReadShared);
     if (fd < 0) return kInvalidFile;
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // The hint changes the read-ahead only for records longer than its usual window.
+    if (size > kSequentialHintSize) posix_fadvise(fd, offset, size, POSIX_FADV_SEQUENTIAL);
     if (lseek(fd, offset, SEEK_SET) != static_cast<off_t>(offset)) {
         KyPackCloseFile(fd);
         return kInvalidFile;
@@ -152,10 +200,8 @@ int CNamedRecordDb::OpenRecordFileByKey(uint32_t key) const {
 }
 
 uint32_t CNamedRecordDb::GetRecordSize(const char* name) const {
-    char key[kNameLength + 1];
-    Normalise(name, key);
-    const Entry* e = Find(key);
-    return e ? GetRecordSizeByKey(e->key) : 0;
+    const Entry* e = Lookup(name);
+    return e ? e->size : 0;
 }
 
 uint32_t CNamedRecordDb::GetRecordSizeByKey(uint32_t key) const {
@@ -165,19 +211,13 @@ uint32_t CNamedRecordDb::GetRecordSizeByKey(uint32_t key) const {
 }
 
 int64_t CNamedRecordDb::GetRecordOffset(const char* name) const {
-    char key[kNameLength + 1];
-    Normalise(name, key);
-    const Entry* e = Find(key);
-    uint32_t offset = 0;
-    if (!e || !m_db.GetDataOffset(e->key, offset)) return -1;
-    return offset;
+    const Entry* e = Lookup(name);
+    return e && e->listed ? int64_t{e->offset} : -1;
 }
 
 bool CNamedRecordDb::ReadRecord(const char* name, void* buffer, uint32_t size) {
-    char key[kNameLength + 1];
-    Normalise(name, key);
-    const Entry* e = Find(key);
-    return e && m_db.Read(e->key, buffer, size);
+    const Entry* e = Lookup(name);
+    return e && e->listed && m_db.ReadData(e->offset, e->size, buffer, size);
 }
 
 bool CNamedRecordDb::AddRecord(const char* name, const void* data, uint32_t size) {
@@ -187,6 +227,7 @@ bool CNamedRecordDb::AddRecord(const char* name, const void* data, uint32_t size
     // Checked before the data goes in, so a name given twice leaves no record without a name.
     const size_t at = LowerBound(entry.name);
     if (at < m_names.size() && std::strcmp(m_names[at].name, entry.name) == 0) return false;
+    const ReindexAtEnd reindex{this};
     const uint32_t key = m_db.Add(data, size);
     if (key == 0 || key == CKyDb::kFailedKey) return false;
     entry.key = key;
@@ -213,6 +254,7 @@ bool CNamedRecordDb::DeleteRecord(const char* name) {
     Normalise(name, key);
     const size_t at = LowerBound(key);
     if (at >= m_names.size() || std::strcmp(m_names[at].name, key) != 0) return false;
+    const ReindexAtEnd reindex{this};
     // The name goes even when its record cannot be deleted (a name left pointing at a missing
     // record can be removed this way); the record count check below reports the mismatch.
     m_db.Delete(m_names[at].key);

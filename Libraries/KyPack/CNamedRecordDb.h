@@ -10,6 +10,8 @@
 #include "KyPack/CKyDb.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CNamedRecordDb {
 public:
@@ -70,21 +72,48 @@ public:
     const CKyDb& GetDb() const { return m_db; }
 
 private:
+    // A name of the table with its record's size and data offset as the container lists them
+    // (`listed` is false for a name whose record is missing), kept so that a read by name needs
+    // no look-up in the container's tables.
     struct Entry {
         char name[kNameLength + 1];
         uint32_t key;
+        uint32_t hash = 0;
+        uint32_t size = 0;
+        uint32_t offset = 0;
+        bool listed = false;
     };
+    // A slot of the hash index over the table: the name's hash and its entry, kEmptySlot if none.
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t entry = kEmptySlot;
+    };
+    static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+
+    // Changes of the table and of the container end with a Reindex, whichever way they return.
+    struct ReindexAtEnd {
+        CNamedRecordDb* db;
+        ~ReindexAtEnd() { db->Reindex(); }
+    };
+    // Records longer than this get the sequential-read hint on their own handle.
+    static constexpr uint32_t kSequentialHintSize = 128 * 1024;
 
     CNamedRecordDb() = default;
-    // Cuts a name to 256 characters and upper-cases it.
-    static void Normalise(const char* name, char (&out)[kNameLength + 1]);
-    // The entry of a normalised name, or null.
-    const Entry* Find(const char* normalised) const;
+    int OpenRecordFileAt(uint32_t offset, uint32_t size) const;
+    // Cuts a name to 256 characters and upper-cases it; answers its hash.
+    static uint32_t Normalise(const char* name, char (&out)[kNameLength + 1]);
+    // The entry of a name, or null.
+    const Entry* Lookup(const char* name) const;
     size_t LowerBound(const char* normalised) const;
     bool ReadIndex();
     bool WriteIndex();
+    // Takes the sizes and offsets from the container again and rebuilds the hash index; every
+    // change of the table or of the container ends with it.
+    void Reindex();
 
     CKyDb m_db;
     KyVector<Entry> m_names;
+    std::vector<Slot> m_slots; // open addressing, a power of two at least twice the names
+    std::string m_mappedPath;  // the file as the file layer found it at open
     bool m_namesDropped = false;
 };

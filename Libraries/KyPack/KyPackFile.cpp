@@ -26,8 +26,14 @@ bool Lock(int fd, int operation) {
 
 int KyPackOpenFile(const char* path, KyPackAccess access) {
     if (!path || !*path) return -1;
-    const std::string mapped = ky::MapPath(path);
-    int flags = O_CLOEXEC;
+    return KyPackOpenMappedFile(ky::MapPath(path).c_str(), access);
+}
+
+int KyPackOpenMappedFile(const char* mapped, KyPackAccess access) {
+    if (!mapped || !*mapped) return -1;
+    // O_NONBLOCK keeps a FIFO from holding up the open until a writer comes; it is refused just
+    // below, and on the regular file that is left the flag changes nothing.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (access) {
     case KyPackAccess::ReadShared:
         flags |= O_RDONLY;
@@ -40,7 +46,7 @@ int KyPackOpenFile(const char* path, KyPackAccess access) {
         flags |= O_RDWR | O_CREAT;
         break;
     }
-    int fd = ky::OpenFile(mapped.c_str(), flags);
+    int fd = ky::OpenFile(mapped, flags);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||

@@ -13,6 +13,8 @@ enum class KyPackAccess {
 // A file descriptor on the regular file at `path` (mapped like every data path), or -1. A folder
 // is no file. The lock goes with the descriptor and ends when it is closed.
 int KyPackOpenFile(const char* path, KyPackAccess access);
+// The same for a path the file layer has mapped already.
+int KyPackOpenMappedFile(const char* mappedPath, KyPackAccess access);
 void KyPackCloseFile(int fd);
 
 // The size of the open file, or -1.

@@ -5,7 +5,7 @@ namespace ky {
 const char* DbfErrorText(DbfError code) {
     switch (code) {
     case DbfError::None:
-        return "no error";
+        return kDbfNoErrorText;
     case DbfError::FileNotFound:
         return "file not found";
     case DbfError::OpenFailed:

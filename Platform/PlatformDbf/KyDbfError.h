@@ -32,5 +32,7 @@ enum class DbfError : int32_t {
 
 // The stable text of a code; codes outside the list give "unknown error".
 const char* DbfErrorText(DbfError code);
+// The text of DbfError::None, for callers that report success on every read.
+inline constexpr const char kDbfNoErrorText[] = "no error";
 
 } // namespace ky

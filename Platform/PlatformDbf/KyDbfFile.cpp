@@ -23,7 +23,11 @@ constexpr uint32_t kDescriptorSize = 32; // one field descriptor
 constexpr uint8_t kTerminator = 0x0D;    // ends the field descriptors
 constexpr uint8_t kEndOfFile = 0x1A;     // follows the last record
 constexpr uint8_t kNewVersion = 0x03;    // dBASE III without memo
+constexpr uint32_t kLanguageDriverAt = 29;
 constexpr uint32_t kBlockBytes = 64 * 1024;
+// A header is at most 65535 bytes long, so this first read holds all of it, and the records that
+// follow it become the first block.
+constexpr uint64_t kFirstRead = 64 * 1024;
 
 // Version bytes of the dBASE III layout: plain, and the memo variants of dBASE III, dBASE IV and
 // FoxPro 2, whose records and descriptors are the same. Visual FoxPro (0x30 and up) and dBASE 7
@@ -103,7 +107,8 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
     detail.clear();
     std::shared_ptr<DbfFile> file(new DbfFile());
     file->m_path = path;
-    // O_NONBLOCK keeps a FIFO or device from hanging the open; it is refused just below.
+    // O_NONBLOCK keeps a FIFO or device from hanging the open; it is refused just below. For the
+    // regular file that is left the flag changes nothing, so it stays.
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     file->m_writable = fd >= 0;
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
@@ -123,62 +128,73 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         detail = path + ": not a regular file";
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const uint64_t size = uint64_t(st.st_size);
-
-    uint8_t prefix[kPrefixSize];
     if (size < kPrefixSize) {
         error = DbfError::NotDbf;
         detail = Printf("%llu bytes are too few for a table header", (unsigned long long)size);
         return nullptr;
     }
-    if (!ReadAt(fd, prefix, kPrefixSize, 0)) {
+    auto first = std::make_shared<Block>();
+    first->bytes.resize(size_t(std::min(size, kFirstRead)));
+    if (!ReadAt(fd, first->bytes.data(), first->bytes.size(), 0)) {
         error = DbfError::ReadFailed;
         detail = path;
         return nullptr;
     }
-    file->m_version = prefix[0];
-    if (!KnownVersion(prefix[0])) {
-        error = DbfError::BadVersion;
-        detail = Printf("version byte 0x%02X", unsigned(prefix[0]));
-        return nullptr;
-    }
-    file->m_count = GetLe32(prefix + 4);
-    file->m_headerLength = GetLe16(prefix + 8);
-    file->m_recordLength = GetLe16(prefix + 10);
-    const uint32_t headerLength = file->m_headerLength;
-    if (headerLength < kPrefixSize + kDescriptorSize + 1) {
-        error = DbfError::BadHeader;
-        detail = Printf("header length %u is too small", headerLength);
-        return nullptr;
-    }
-    if (headerLength > size) {
+    error = file->ReadPrefix(first->bytes.data(), size, detail);
+    if (error == DbfError::None) error = file->ReadFields(first->bytes.data(), detail);
+    if (error != DbfError::None) return nullptr;
+    const uint64_t need =
+        uint64_t(file->m_headerLength) + uint64_t(file->RecordCount()) * file->m_recordLength;
+    if (need > size) {
         error = DbfError::Truncated;
-        detail = Printf("header length %u, file size %llu", headerLength, (unsigned long long)size);
+        detail = Printf("%u records of %u bytes need %llu bytes, the file has %llu", file->RecordCount(),
+                        file->m_recordLength, (unsigned long long)need, (unsigned long long)size);
         return nullptr;
     }
+    first->first = 0;
+    first->offset = file->m_headerLength;
+    first->records = uint32_t(std::min<uint64_t>(
+        file->RecordCount(), (first->bytes.size() - file->m_headerLength) / file->m_recordLength));
+    if (first->records > 0) file->Publish(std::move(first));
+    return file;
+}
 
-    std::vector<uint8_t> header(headerLength);
-    if (!ReadAt(fd, header.data(), headerLength, 0)) {
-        error = DbfError::ReadFailed;
-        detail = path;
-        return nullptr;
+DbfError DbfFile::ReadPrefix(const uint8_t* prefix, uint64_t size, std::string& detail) {
+    m_version = prefix[0];
+    if (!KnownVersion(prefix[0])) {
+        detail = Printf("version byte 0x%02X", unsigned(prefix[0]));
+        return DbfError::BadVersion;
     }
+    m_count.store(GetLe32(prefix + 4), std::memory_order_relaxed);
+    m_headerLength = GetLe16(prefix + 8);
+    m_recordLength = GetLe16(prefix + 10);
+    m_languageDriver = prefix[kLanguageDriverAt];
+    if (m_headerLength < kPrefixSize + kDescriptorSize + 1) {
+        detail = Printf("header length %u is too small", m_headerLength);
+        return DbfError::BadHeader;
+    }
+    if (m_headerLength > size) {
+        detail = Printf("header length %u, file size %llu", m_headerLength, (unsigned long long)size);
+        return DbfError::Truncated;
+    }
+    return DbfError::None;
+}
+
+DbfError DbfFile::ReadFields(const uint8_t* header, std::string& detail) {
     uint32_t pos = kPrefixSize;
     uint32_t offset = 1; // after the deleted flag
     while (true) {
-        if (pos >= headerLength) {
-            error = DbfError::BadHeader;
+        if (pos >= m_headerLength) {
             detail = "the field descriptors have no terminator";
-            return nullptr;
+            return DbfError::BadHeader;
         }
         if (header[pos] == kTerminator) break;
-        if (pos + kDescriptorSize > headerLength) {
-            error = DbfError::BadHeader;
+        if (pos + kDescriptorSize > m_headerLength) {
             detail = "the field descriptors have no terminator";
-            return nullptr;
+            return DbfError::BadHeader;
         }
-        const uint8_t* d = header.data() + pos;
+        const uint8_t* d = header + pos;
         DbfField f;
         size_t n = 0;
         while (n < 11 && d[n] != 0)
@@ -190,42 +206,28 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         for (unsigned char c : f.name)
             if (c <= 0x20 || c == 0x7F) nameOk = false;
         if (!nameOk) {
-            error = DbfError::BadField;
-            detail = Printf("field %zu has no usable name", file->m_fields.size() + 1);
-            return nullptr;
+            detail = Printf("field %zu has no usable name", m_fields.size() + 1);
+            return DbfError::BadField;
         }
         f.type = char(d[11]);
         f.width = d[16];
         // Character fields carry no decimals; some writers leave a byte there, which is ignored.
         f.decimals = f.type == 'C' ? 0 : d[17];
         f.offset = int(offset);
-        if (!CheckReadField(f, detail)) {
-            error = DbfError::BadField;
-            return nullptr;
-        }
+        if (!CheckReadField(f, detail)) return DbfError::BadField;
         offset += uint32_t(f.width);
-        file->m_fields.push_back(std::move(f));
+        m_fields.push_back(std::move(f));
         pos += kDescriptorSize;
     }
-    if (file->m_fields.empty()) {
-        error = DbfError::BadHeader;
+    if (m_fields.empty()) {
         detail = "the table has no fields";
-        return nullptr;
+        return DbfError::BadHeader;
     }
-    if (offset != file->m_recordLength) {
-        error = DbfError::BadHeader;
-        detail = Printf("record length %u, the fields need %u", file->m_recordLength, offset);
-        return nullptr;
+    if (offset != m_recordLength) {
+        detail = Printf("record length %u, the fields need %u", m_recordLength, offset);
+        return DbfError::BadHeader;
     }
-    const uint64_t need = uint64_t(headerLength) + uint64_t(file->m_count) * file->m_recordLength;
-    if (need > size) {
-        error = DbfError::Truncated;
-        detail = Printf("%u records of %u bytes need %llu bytes, the file has %llu", file->m_count,
-                        file->m_recordLength, (unsigned long long)need, (unsigned long long)size);
-        return nullptr;
-    }
-    error = DbfError::None;
-    return file;
+    return DbfError::None;
 }
 
 DbfError DbfFile::CheckNewFields(std::vector<DbfField>& fields, std::string& detail) {
@@ -299,6 +301,7 @@ DbfError DbfFile::Create(const std::string& path, const std::vector<DbfField>& f
     PutLe32(&bytes[4], 0);
     PutLe16(&bytes[8], headerLength);
     PutLe16(&bytes[10], recordLength);
+    bytes[kLanguageDriverAt] = kDbfLanguageDriverCp850;
     for (size_t i = 0; i < fields.size(); ++i) {
         uint8_t* d = &bytes[kPrefixSize + kDescriptorSize * i];
         std::memcpy(d, fields[i].name.data(), fields[i].name.size());
@@ -337,55 +340,88 @@ DbfError DbfFile::Create(const std::string& path, const std::vector<DbfField>& f
     return DbfError::None;
 }
 
-uint32_t DbfFile::RecordCount() const {
-    std::lock_guard lock(m_mutex);
-    return m_count;
-}
-
 void DbfFile::MarkDeleted() {
     std::lock_guard lock(m_mutex);
     m_deletedSome = true;
 }
 
-DbfError DbfFile::ReadRecord(uint32_t index, uint8_t* record) const {
-    std::lock_guard lock(m_mutex);
-    return ReadLocked(index, record);
+void DbfFile::Publish(std::shared_ptr<Block> block) const {
+    m_coveredEnd = std::max(m_coveredEnd, block->first + block->records);
+    m_cached = std::move(block);
 }
 
-DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record) {
-    std::lock_guard lock(m_mutex);
-    return WriteLocked(index, record);
-}
-
-DbfError DbfFile::ReadLocked(uint32_t index, uint8_t* record) const {
-    if (m_fd < 0) return DbfError::NotOpen;
-    if (index >= m_count) return DbfError::NoRecord;
-    if (index < m_blockFirst || index - m_blockFirst >= m_blockRecords) {
-        const uint32_t n = std::min(std::max(1u, kBlockBytes / m_recordLength), m_count - index);
-        m_block.resize(size_t(n) * m_recordLength);
-        const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
-        if (!ReadAt(m_fd, m_block.data(), m_block.size(), pos)) {
-            m_blockRecords = 0;
-            return DbfError::ReadFailed;
-        }
-        m_blockFirst = index;
-        m_blockRecords = n;
+DbfError DbfFile::ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block) const {
+    const uint32_t n = std::min(std::max(1u, kBlockBytes / m_recordLength), RecordCount() - index);
+    // A cached block that no handle holds any more takes the new records: a scan reads every
+    // block into the same memory.
+    if (m_cached && m_cached.use_count() == 1)
+        block = std::move(m_cached);
+    else
+        block = std::make_shared<Block>();
+    block->first = index;
+    block->offset = 0;
+    block->records = n;
+    block->bytes.resize(size_t(n) * m_recordLength);
+    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
+    if (!ReadAt(m_fd, block->bytes.data(), block->bytes.size(), pos)) {
+        block.reset();
+        return DbfError::ReadFailed;
     }
-    std::memcpy(record, m_block.data() + size_t(index - m_blockFirst) * m_recordLength, m_recordLength);
+    return DbfError::None;
+}
+
+DbfError DbfFile::FetchBlock(uint32_t index, BlockRef& block, uint64_t& generation) const {
+    std::lock_guard lock(m_mutex);
+    block.reset();
+    if (m_fd < 0) return DbfError::NotOpen;
+    if (index >= RecordCount()) return DbfError::NoRecord;
+    if (!m_cached || !m_cached->Covers(index)) {
+        std::shared_ptr<Block> fresh;
+        if (DbfError e = ReadBlockLocked(index, fresh); e != DbfError::None) return e;
+        Publish(std::move(fresh));
+    }
+    block = m_cached;
+    generation = m_generation.load(std::memory_order_relaxed);
+    return DbfError::None;
+}
+
+void DbfFile::ReleaseBlock(BlockRef& block) const {
+    if (!block) return;
+    std::lock_guard lock(m_mutex);
+    block.reset();
+}
+
+DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record, BlockRef* block, uint64_t* generation) {
+    std::lock_guard lock(m_mutex);
+    const uint64_t before = m_generation.load(std::memory_order_relaxed);
+    const bool writerCurrent =
+        block && generation && *generation == before && m_cached && block->get() == m_cached.get();
+    if (DbfError e = WriteLocked(index, record); e != DbfError::None) return e;
+    if (index >= m_coveredEnd) return DbfError::None; // no block holds the record
+    if (m_cached && m_cached->Covers(index)) {
+        // Other handles may be reading the cached block: they keep it, and the file takes a copy.
+        if (m_cached.use_count() > (writerCurrent ? 2 : 1)) m_cached = std::make_shared<Block>(*m_cached);
+        std::memcpy(const_cast<uint8_t*>(m_cached->Record(index, m_recordLength)), record, m_recordLength);
+    }
+    m_generation.store(before + 1, std::memory_order_release);
+    if (writerCurrent) {
+        *block = m_cached;
+        *generation = before + 1;
+    }
     return DbfError::None;
 }
 
 DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
     if (m_fd < 0) return DbfError::NotOpen;
     if (!m_writable) return DbfError::ReadOnly;
-    if (index >= m_count) return DbfError::NoRecord;
+    if (index >= RecordCount()) return DbfError::NoRecord;
     const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
     if (!WriteAt(m_fd, record, m_recordLength, pos)) {
-        m_blockRecords = 0; // the file may hold part of the record
+        // The file may hold part of the record: every block is read again.
+        m_cached.reset();
+        m_generation.fetch_add(1, std::memory_order_release);
         return DbfError::WriteFailed;
     }
-    if (index >= m_blockFirst && index - m_blockFirst < m_blockRecords)
-        std::memcpy(m_block.data() + size_t(index - m_blockFirst) * m_recordLength, record, m_recordLength);
     return m_dated ? DbfError::None : WriteCount();
 }
 
@@ -393,24 +429,25 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
     std::lock_guard lock(m_mutex);
     if (m_fd < 0) return DbfError::NotOpen;
     if (!m_writable) return DbfError::ReadOnly;
-    if (m_count == UINT32_MAX) return DbfError::TableFull;
-    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength;
+    const uint32_t count = RecordCount();
+    if (count == UINT32_MAX) return DbfError::TableFull;
+    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(count) * m_recordLength;
     std::vector<uint8_t> bytes(record, record + m_recordLength);
     bytes.push_back(kEndOfFile);
     if (!WriteAt(m_fd, bytes.data(), bytes.size(), pos)) return DbfError::WriteFailed;
-    ++m_count;
+    m_count.store(count + 1, std::memory_order_release);
     if (DbfError e = WriteCount(); e != DbfError::None) {
-        --m_count; // the slot is reused by the next append
+        m_count.store(count, std::memory_order_release); // the slot is reused by the next append
         return e;
     }
-    index = m_count - 1;
+    index = count;
     return DbfError::None;
 }
 
 DbfError DbfFile::WriteCount() {
     uint8_t bytes[7];
     PutToday(bytes);
-    PutLe32(bytes + 3, m_count);
+    PutLe32(bytes + 3, RecordCount());
     if (!WriteAt(m_fd, bytes, sizeof bytes, 1)) return DbfError::WriteFailed;
     m_dated = true;
     return DbfError::None;
@@ -439,24 +476,42 @@ DbfError DbfFile::Unlock() {
 }
 
 DbfError DbfFile::Pack(std::string& detail) {
-    // Live records move down over the deleted ones in file order; the header count is lowered only
-    // after every live record has its place, so an interrupted pack loses no live record.
-    std::vector<uint8_t> record(m_recordLength);
+    // Live records move down over the deleted ones in file order, a block at a time; the header
+    // count is lowered only after every live record has its place, so an interrupted pack loses no
+    // live record. A block is read whole before any of it is written, and live records only ever
+    // move towards the start, so no write reaches a record that is still to be read.
+    m_cached.reset();
+    m_generation.fetch_add(1, std::memory_order_release);
+    const uint32_t count = RecordCount();
+    const uint32_t perBlock = std::max(1u, kBlockBytes / m_recordLength);
+    std::vector<uint8_t> block;
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < m_count; ++i) {
-        if (DbfError e = ReadLocked(i, record.data()); e != DbfError::None) {
+    for (uint32_t i = 0; i < count;) {
+        const uint32_t n = std::min(perBlock, count - i);
+        block.resize(size_t(n) * m_recordLength);
+        if (!ReadAt(m_fd, block.data(), block.size(),
+                    uint64_t(m_headerLength) + uint64_t(i) * m_recordLength)) {
             detail = Printf("packing: record %u", i + 1);
-            return e;
+            return DbfError::ReadFailed;
         }
-        if (record[0] == '*') continue;
-        if (i != kept && (WriteLocked(kept, record.data()) != DbfError::None)) {
+        uint32_t live = 0;
+        for (uint32_t j = 0; j < n; ++j) {
+            const uint8_t* record = block.data() + size_t(j) * m_recordLength;
+            if (record[0] == '*') continue;
+            if (live != j) std::memmove(block.data() + size_t(live) * m_recordLength, record, m_recordLength);
+            ++live;
+        }
+        if (live > 0 && (kept != i || live != n) &&
+            !WriteAt(m_fd, block.data(), size_t(live) * m_recordLength,
+                     uint64_t(m_headerLength) + uint64_t(kept) * m_recordLength)) {
             detail = Printf("packing: record %u", kept + 1);
             return DbfError::WriteFailed;
         }
-        ++kept;
+        kept += live;
+        i += n;
     }
-    if (kept == m_count) return DbfError::None;
-    m_count = kept;
+    if (kept == count) return DbfError::None;
+    m_count.store(kept, std::memory_order_release);
     const uint64_t end = uint64_t(m_headerLength) + uint64_t(kept) * m_recordLength;
     if (WriteCount() != DbfError::None || !WriteAt(m_fd, &kEndOfFile, 1, end) ||
         ::ftruncate(m_fd, off_t(end + 1)) != 0) {
@@ -477,7 +532,7 @@ DbfError DbfFile::Close(std::string& detail) {
         detail = m_path + ": " + std::strerror(errno);
     }
     m_fd = -1;
-    m_blockRecords = 0;
+    m_cached.reset();
     return result;
 }
 

@@ -1,11 +1,19 @@
 #pragma once
 // One open dBASE III data file, shared by every table handle opened on it (a table and its clones).
-// It knows the header and the field layout, reads and writes whole records by number, appends,
-// and packs out deleted records when the last handle lets it go. Reads go through a block of
-// consecutive records kept in memory, since filtered tables are scanned from the start again and
-// again. Its operations lock, so clones may be used on different threads.
+// It knows the header and the field layout, reads runs of records into blocks, writes and appends
+// records, and packs out deleted records when the last handle lets it go. Its operations lock, so
+// clones may be used on different threads.
+//
+// Reads go through blocks of consecutive records that the handles share: the file keeps the block
+// read last (filtered tables are scanned from the start again and again), and a handle walks the
+// records of the block it holds without locking. Every write of a record that a block may hold
+// moves the file's write generation on; a handle whose block belongs to an older generation takes
+// a new one before it reads on, so a write through one handle is seen by the others when they move.
+// References to blocks are taken and dropped only under the file's lock, so a block that no other
+// handle holds can be changed in place by a write.
 #include "PlatformDbf/KyDbfError.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,8 +40,26 @@ struct DbfField {
     int offset = 0;
 };
 
+// The language-driver byte (header byte 29) of the tables the engine writes: code page 850, the
+// code page the texts are stored in.
+constexpr uint8_t kDbfLanguageDriverCp850 = 0x02;
+
 class DbfFile {
 public:
+    // Consecutive records as read from the file: records first .. first + records - 1.
+    struct Block {
+        uint32_t first = 0;
+        uint32_t records = 0;
+        size_t offset = 0; // where the first record starts in `bytes`
+        std::vector<uint8_t> bytes;
+
+        bool Covers(uint32_t index) const { return index >= first && index - first < records; }
+        const uint8_t* Record(uint32_t index, uint32_t length) const {
+            return bytes.data() + offset + size_t(index - first) * length;
+        }
+    };
+    using BlockRef = std::shared_ptr<const Block>;
+
     DbfFile(const DbfFile&) = delete;
     DbfFile& operator=(const DbfFile&) = delete;
     // Packs when records were deleted, then closes; errors here go nowhere, use Close for them.
@@ -41,8 +67,9 @@ public:
 
     // Opens and checks an existing table at an already mapped path. Nothing is written.
     static std::shared_ptr<DbfFile> Open(const std::string& path, DbfError& error, std::string& detail);
-    // Writes a new, empty table with the given fields (types C, N and L). Without `replace` an
-    // existing file is an error; with it the old file is replaced only once the new one is complete.
+    // Writes a new, empty table with the given fields (types C, N and L) that declares code page 850
+    // in its language-driver byte. Without `replace` an existing file is an error; with it the old
+    // file is replaced only once the new one is complete.
     static DbfError Create(const std::string& path, const std::vector<DbfField>& fields, bool replace,
                            std::string& detail);
     // Checks a field list for Create; fills in the offsets.
@@ -52,14 +79,26 @@ public:
     const std::vector<DbfField>& Fields() const { return m_fields; }
     // The field of a name: an exact match first, then one that differs in ASCII letter case; -1 if none.
     int FieldIndex(std::string_view name) const;
-    uint32_t RecordCount() const;
+    uint32_t RecordCount() const { return m_count.load(std::memory_order_acquire); }
     uint32_t RecordLength() const { return m_recordLength; }
     uint8_t Version() const { return m_version; }
+    // Header byte 29 as the file has it; 0 when the writer declared no code page.
+    uint8_t LanguageDriver() const { return m_languageDriver; }
     bool Writable() const { return m_writable; }
 
-    // Whole records by number from 0; the buffer holds RecordLength bytes.
-    DbfError ReadRecord(uint32_t index, uint8_t* record) const;
-    DbfError WriteRecord(uint32_t index, const uint8_t* record);
+    // The write generation: it moves on with every write that may change a record a block holds.
+    uint64_t Generation() const { return m_generation.load(std::memory_order_acquire); }
+    // Replaces `block` with a block holding record `index` of the current generation, which goes
+    // to `generation`. On failure `block` is empty.
+    DbfError FetchBlock(uint32_t index, BlockRef& block, uint64_t& generation) const;
+    // Drops a handle's block.
+    void ReleaseBlock(BlockRef& block) const;
+
+    // Writes a whole record (RecordLength bytes) by its number from 0. When `block` and
+    // `generation` are the writer's current block and its generation, the block is brought up to
+    // the write and `generation` moves on with the file's.
+    DbfError WriteRecord(uint32_t index, const uint8_t* record, BlockRef* block = nullptr,
+                         uint64_t* generation = nullptr);
     // Appends a record after the last one and stores the new count in the header at once. `index`
     // gets the new record's number, which a clone appending at the same time cannot take.
     DbfError AppendRecord(const uint8_t* record, uint32_t& index);
@@ -75,8 +114,14 @@ public:
 
 private:
     DbfFile() = default;
+    // The checks of the fixed part of the header against the file's size, then those of the field
+    // descriptors that follow it; both fill in the members they read.
+    DbfError ReadPrefix(const uint8_t* prefix, uint64_t size, std::string& detail);
+    DbfError ReadFields(const uint8_t* header, std::string& detail);
     DbfError Pack(std::string& detail);
-    DbfError ReadLocked(uint32_t index, uint8_t* record) const;
+    // Reads up to a block's worth of records from `index` on into a new block.
+    DbfError ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block) const;
+    void Publish(std::shared_ptr<Block> block) const;
     DbfError WriteLocked(uint32_t index, const uint8_t* record);
     // Writes the last-update date and the record count into the header.
     DbfError WriteCount();
@@ -87,14 +132,15 @@ private:
     bool m_deletedSome = false;
     bool m_dated = false; // the header holds today's date and the current count
     uint8_t m_version = 0x03;
-    uint32_t m_count = 0;
+    uint8_t m_languageDriver = 0;
+    std::atomic<uint32_t> m_count{0}; // changed under the lock
     uint32_t m_headerLength = 0;
     uint32_t m_recordLength = 0;
     std::vector<DbfField> m_fields;
-    mutable std::mutex m_mutex; // guards the count, the flags, the block and the writes
-    mutable std::vector<uint8_t> m_block;
-    mutable uint32_t m_blockFirst = 0;
-    mutable uint32_t m_blockRecords = 0;
+    mutable std::mutex m_mutex; // guards the flags, the writes, the blocks and every block reference
+    std::atomic<uint64_t> m_generation{0};   // changed under the lock
+    mutable std::shared_ptr<Block> m_cached; // the block read last, of the current generation
+    mutable uint32_t m_coveredEnd = 0;       // no block handed out holds a record from here on
 };
 
 } // namespace ky

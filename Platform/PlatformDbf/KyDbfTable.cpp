@@ -2,6 +2,7 @@
 
 #include "PlatformBase/KyPath.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -64,16 +65,16 @@ bool DbfTable::Fail(DbfError error, std::string detail) {
     return false;
 }
 
-bool DbfTable::Succeed() {
-    m_error = DbfError::None;
-    m_detail.clear();
-    return true;
-}
-
 void DbfTable::Reset() {
+    if (m_file) m_file->ReleaseBlock(m_block);
+    m_block.reset();
+    m_blockGeneration = 0;
+    m_current = nullptr;
     m_file.reset();
+    m_fields = nullptr;
     m_name.clear();
     m_filter = DbfFilter();
+    m_selectsAll = false;
     m_record.clear();
     m_index = 0;
     m_eof = true;
@@ -88,8 +89,11 @@ bool DbfTable::Attach(std::shared_ptr<DbfFile> file, std::string name, std::stri
         return Fail(e, detail);
     }
     m_file = std::move(file);
+    m_fields = &m_file->Fields();
     m_name = std::move(name);
+    m_selectsAll = m_filter.SelectsAll();
     m_record.assign(m_file->RecordLength(), ' ');
+    m_current = m_record.data();
     if (!Seek(0)) {
         DbfError e = m_error;
         std::string d = m_detail;
@@ -103,7 +107,14 @@ bool DbfTable::Open(std::string_view name, std::string_view filter) {
     Close();
     DbfError error = DbfError::None;
     std::string detail;
-    std::shared_ptr<DbfFile> file = DbfFile::Open(MapPath(name), error, detail);
+    // A path that names the file as it stands opens at once; the mapping, which looks the path up
+    // on disk, is needed only when it does not.
+    std::string path(name);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::shared_ptr<DbfFile> file;
+    if (path.find("//") == std::string::npos) file = DbfFile::Open(path, error, detail);
+    if (!file && (path.find("//") != std::string::npos || error == DbfError::FileNotFound))
+        file = DbfFile::Open(MapPath(name), error, detail);
     if (!file) return Fail(error, detail);
     return Attach(std::move(file), std::string(name), filter);
 }
@@ -130,6 +141,8 @@ bool DbfTable::Close() {
     bool ok = Flush();
     DbfError error = m_error;
     std::string detail = m_detail;
+    m_current = nullptr;
+    m_file->ReleaseBlock(m_block);
     if (m_file.use_count() == 1) {
         std::string closeDetail;
         DbfError e = m_file->Close(closeDetail);
@@ -143,29 +156,46 @@ bool DbfTable::Close() {
     return ok ? Succeed() : Fail(error, detail);
 }
 
+void DbfTable::StandAtEnd(uint32_t count, bool bof) {
+    std::fill(m_record.begin(), m_record.end(), ' ');
+    m_current = m_record.data();
+    m_index = count;
+    m_eof = true;
+    m_bof = bof;
+}
+
 bool DbfTable::Seek(uint32_t from) {
     const uint32_t count = m_file->RecordCount();
+    const uint32_t length = m_file->RecordLength();
+    uint64_t generation = m_file->Generation();
     for (uint32_t i = from; i < count; ++i) {
-        if (DbfError e = m_file->ReadRecord(i, m_record.data()); e != DbfError::None) {
-            // A move that cannot read goes to the end, so a reading loop still stops.
-            std::fill(m_record.begin(), m_record.end(), ' ');
-            m_index = count;
-            m_eof = true;
-            m_bof = false;
-            return Fail(e, "record " + std::to_string(i + 1) + " of '" + m_name + "'");
+        if (!m_block || m_blockGeneration != generation || !m_block->Covers(i)) {
+            if (DbfError e = m_file->FetchBlock(i, m_block, m_blockGeneration); e != DbfError::None) {
+                // A move that cannot read goes to the end, so a reading loop still stops.
+                StandAtEnd(count, false);
+                return Fail(e, "record " + std::to_string(i + 1) + " of '" + m_name + "'");
+            }
+            generation = m_blockGeneration;
         }
-        if (m_record[0] != '*' && m_filter.Matches(m_record.data())) {
+        const uint8_t* record = m_block->Record(i, length);
+        if (record[0] != '*' && (m_selectsAll || m_filter.Matches(record))) {
+            m_current = record;
             m_index = i;
             m_eof = false;
             m_bof = false;
             return Succeed();
         }
     }
-    std::fill(m_record.begin(), m_record.end(), ' ');
-    m_index = count;
-    m_eof = true;
-    m_bof = from == 0;
+    StandAtEnd(count, from == 0);
     return Succeed();
+}
+
+uint8_t* DbfTable::OwnRecord() {
+    if (m_current != m_record.data()) {
+        std::memcpy(m_record.data(), m_current, m_record.size());
+        m_current = m_record.data();
+    }
+    return m_record.data();
 }
 
 bool DbfTable::First() {
@@ -181,10 +211,11 @@ bool DbfTable::Next() {
     return Seek(m_index + 1);
 }
 
-bool DbfTable::Flush() {
+bool DbfTable::WriteBack() {
     if (!m_file) return Fail(DbfError::NotOpen);
     if (m_changed && !m_eof) {
-        if (DbfError e = m_file->WriteRecord(m_index, m_record.data()); e != DbfError::None)
+        if (DbfError e = m_file->WriteRecord(m_index, m_record.data(), &m_block, &m_blockGeneration);
+            e != DbfError::None)
             return Fail(e, "record " + std::to_string(m_index + 1) + " of '" + m_name + "'");
         m_changed = false;
     }
@@ -196,7 +227,7 @@ uint32_t DbfTable::RecordCount() const {
 }
 
 bool DbfTable::Deleted() const {
-    return m_file && !m_eof && m_record[0] == '*';
+    return m_file && !m_eof && m_current[0] == '*';
 }
 
 bool DbfTable::AppendBlank() {
@@ -207,6 +238,7 @@ bool DbfTable::AppendBlank() {
     uint32_t index = 0;
     if (DbfError e = m_file->AppendRecord(blank.data(), index); e != DbfError::None) return Fail(e, m_name);
     m_record = std::move(blank);
+    m_current = m_record.data();
     m_index = index;
     m_eof = false;
     m_bof = false;
@@ -218,7 +250,7 @@ bool DbfTable::Delete() {
     if (!m_file) return Fail(DbfError::NotOpen);
     if (!m_file->Writable()) return Fail(DbfError::ReadOnly, m_name);
     if (m_eof) return Fail(DbfError::NoRecord, m_name);
-    m_record[0] = '*';
+    OwnRecord()[0] = '*';
     m_changed = true;
     m_file->MarkDeleted();
     return Flush();
@@ -269,7 +301,8 @@ const DbfField* DbfTable::Resolve(int index, bool write, char type) {
         Fail(DbfError::ReadOnly, m_name);
         return nullptr;
     }
-    if (m_eof) {
+    // Reads past the end see the blank record; nothing is written there.
+    if (write && m_eof) {
         Fail(DbfError::NoRecord, "field '" + f->name + "' of '" + m_name + "'");
         return nullptr;
     }
@@ -290,17 +323,15 @@ const DbfField* DbfTable::Resolve(std::string_view name, bool write, char type) 
 }
 
 void DbfTable::Store(const DbfField& f, std::string_view text, bool rightAlign) {
-    uint8_t* p = m_record.data() + f.offset;
+    uint8_t* p = OwnRecord() + f.offset;
     std::memset(p, ' ', size_t(f.width));
     std::memcpy(p + (rightAlign ? size_t(f.width) - text.size() : 0), text.data(), text.size());
     m_changed = true;
 }
 
-bool DbfTable::GetRaw(int index, std::string_view& out) {
-    const DbfField* f = Resolve(index, false, 0);
-    if (!f) return false;
-    out = std::string_view(reinterpret_cast<const char*>(m_record.data()) + f->offset, size_t(f->width));
-    return Succeed();
+bool DbfTable::GetRawFailed(int index) {
+    Resolve(index, false, 0); // reports the failure
+    return false;
 }
 
 bool DbfTable::GetRaw(std::string_view name, std::string_view& out) {
@@ -327,9 +358,8 @@ bool DbfTable::SetRaw(std::string_view name, std::string_view text) {
 bool DbfTable::GetString(std::string_view name, std::string& out) {
     const DbfField* f = Resolve(name, false, 'C');
     if (!f) return false;
-    out.assign(
-        Trim(std::string_view(reinterpret_cast<const char*>(m_record.data()) + f->offset, size_t(f->width)),
-             false));
+    out.assign(Trim(std::string_view(reinterpret_cast<const char*>(m_current) + f->offset, size_t(f->width)),
+                    false));
     return Succeed();
 }
 
@@ -345,7 +375,7 @@ bool DbfTable::SetString(std::string_view name, std::string_view text) {
 bool DbfTable::GetNumber(std::string_view name, double& out) {
     const DbfField* f = Resolve(name, false, 'N');
     if (!f) return false;
-    std::string_view text(reinterpret_cast<const char*>(m_record.data()) + f->offset, size_t(f->width));
+    std::string_view text(reinterpret_cast<const char*>(m_current) + f->offset, size_t(f->width));
     if (!ParseNumber(text, out))
         return Fail(DbfError::BadNumber,
                     "field '" + f->name + "' of '" + m_name + "' holds '" + std::string(text) + "'");
@@ -381,7 +411,7 @@ bool DbfTable::SetInteger(std::string_view name, int64_t value) {
 bool DbfTable::GetLogical(std::string_view name, bool& out) {
     const DbfField* f = Resolve(name, false, 'L');
     if (!f) return false;
-    char c = char(m_record[size_t(f->offset)]);
+    char c = char(m_current[f->offset]);
     out = c == 'T' || c == 't' || c == 'Y' || c == 'y';
     return Succeed();
 }

@@ -1,10 +1,12 @@
 #pragma once
-// A handle on a dBASE table: its own record position, filter, current-record buffer and changed
-// flag, over a data file shared with its clones. It walks the records that are not deleted and pass
-// its filter, reads and writes fields by name, appends and deletes. A changed record goes back to
-// the file when the handle moves, is flushed or closes; the file is packed when its last handle
-// closes after a record was deleted. One thread uses a handle at a time; clones of one table may be
-// used on different threads.
+// A handle on a dBASE table: its own record position, filter, current record and changed flag, over
+// a data file shared with its clones. It walks the records that are not deleted and pass its filter,
+// reads and writes fields by name or number, appends and deletes. The current record is read in
+// place in the block of records the handle holds; the first change copies it into the handle's own
+// buffer. A changed record goes back to the file when the handle moves, is flushed or closes; the
+// file is packed when its last handle closes after a record was deleted. Past the last record the
+// handle stands on a blank record: its fields read as blanks, and nothing is written there. One
+// thread uses a handle at a time; clones of one table may be used on different threads.
 #include "PlatformDbf/KyDbfError.h"
 #include "PlatformDbf/KyDbfFile.h"
 #include "PlatformDbf/KyDbfFilter.h"
@@ -61,7 +63,7 @@ public:
     // then on; it leaves the file when the file is packed.
     bool Delete();
     // Writes the current record back when it was changed.
-    bool Flush();
+    bool Flush() { return m_file && !m_changed ? Succeed() : WriteBack(); }
     // Advisory lock of the whole file, shared with the clones.
     bool Lock();
     bool Unlock();
@@ -72,8 +74,19 @@ public:
     // An exact name first, then one differing in ASCII letter case; -1 when there is none.
     int FieldIndex(std::string_view name) const;
 
-    // The field's characters in the current record, as stored; valid until the handle moves.
-    bool GetRaw(int index, std::string_view& out);
+    // The current record as stored (the deleted flag, then the fields at their offsets), for an
+    // open handle; valid until the handle moves or changes the record.
+    const uint8_t* Record() const { return m_current; }
+    // The field's characters in the current record, as stored; valid until the handle moves or
+    // changes the record.
+    bool GetRaw(int index, std::string_view& out) {
+        if (m_file && unsigned(index) < m_fields->size()) {
+            const DbfField& f = (*m_fields)[size_t(index)];
+            out = std::string_view(reinterpret_cast<const char*>(m_current) + f.offset, size_t(f.width));
+            return Succeed();
+        }
+        return GetRawFailed(index);
+    }
     bool GetRaw(std::string_view name, std::string_view& out);
     // Stores characters as they are, blank-filled on the right to the field's width.
     bool SetRaw(int index, std::string_view text);
@@ -97,7 +110,17 @@ public:
 
 private:
     bool Fail(DbfError error, std::string detail = {});
-    bool Succeed();
+    bool Succeed() {
+        m_error = DbfError::None;
+        if (!m_detail.empty()) m_detail.clear();
+        return true;
+    }
+    bool GetRawFailed(int index);
+    bool WriteBack();
+    // Makes the current record the handle's own before a change.
+    uint8_t* OwnRecord();
+    // Stands on the blank record past the end.
+    void StandAtEnd(uint32_t count, bool bof);
     bool Attach(std::shared_ptr<DbfFile> file, std::string name, std::string_view filter);
     // Moves to the first matching record at `from` or after it.
     bool Seek(uint32_t from);
@@ -109,8 +132,13 @@ private:
     void Store(const DbfField& f, std::string_view text, bool rightAlign);
 
     std::shared_ptr<DbfFile> m_file;
+    const std::vector<DbfField>* m_fields = nullptr; // the file's
     std::string m_name;
     DbfFilter m_filter;
+    bool m_selectsAll = false;
+    DbfFile::BlockRef m_block;
+    uint64_t m_blockGeneration = 0;
+    const uint8_t* m_current = nullptr; // in m_block, or m_record
     std::vector<uint8_t> m_record;
     uint32_t m_index = 0;
     bool m_eof = true;

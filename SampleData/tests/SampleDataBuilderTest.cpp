@@ -265,7 +265,7 @@ TEST(SampleDataBuilder, TablesReadBackEqualToTheirSources) {
         EXPECT_EQ(Undated(first / path), Undated(second / path)) << path;
 }
 
-// An outside reader sees the texts in the OEM code page.
+// An outside reader decodes the texts from the OEM code page the tables declare, without being told.
 TEST(SampleDataBuilder, OutsideReaderSeesTheOemTexts) {
     if (kytest::RunCommand("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "/usr/bin/python3 lacks dbfread (Debian package python3-dbfread)";
@@ -277,7 +277,7 @@ TEST(SampleDataBuilder, OutsideReaderSeesTheOemTexts) {
     std::string script = dir / "read.py";
     kytest::WriteText(
         script, "import sys, dbfread\n"
-                "for r in dbfread.DBF(sys.argv[1], encoding='cp850'):\n"
+                "for r in dbfread.DBF(sys.argv[1]):\n"
                 "    sys.stdout.buffer.write((r['TXT_ID'] + '|' + r['TEXT'] + '\\n').encode('utf-8'))\n");
     std::string out;
     ASSERT_EQ(kytest::RunCommand("/usr/bin/python3 " + script + " " + (dir / "Globals/TGlobal.dbf"), &out), 0)

@@ -3,6 +3,7 @@
 #include "TestSupport/KyTestSupport.h"
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -54,12 +55,14 @@ TEST(CDBTableRead, ReadIntScansFromTheRightEnd) {
         {3, 0, "-12", true, -12},
         {4, 0, " 1.5", false, 5},     // the point fails after the 5 was summed
         {8, 2, "   12.00", false, 0}, // a decimal point
-        {3, 0, "12 ", true, 0},       // left-aligned: the last position is a blank
-        {3, 0, "   ", true, 0},       // all blank
-        {3, 0, "+12", false, 12},     // a plus sign is not understood
-        {3, 0, "x12", false, 12},     // what was summed so far stays
-        {3, 0, "1 2", true, 2},       // the blank ends the scan
-        {5, 0, "  1-2", true, -2},    // '-' negates and ends the scan
+        {9, 0, "999999999", true, 999999999},
+        {9, 0, "-12345678", true, -12345678},
+        {3, 0, "12 ", true, 0},    // left-aligned: the last position is a blank
+        {3, 0, "   ", true, 0},    // all blank
+        {3, 0, "+12", false, 12},  // a plus sign is not understood
+        {3, 0, "x12", false, 12},  // what was summed so far stays
+        {3, 0, "1 2", true, 2},    // the blank ends the scan
+        {5, 0, "  1-2", true, -2}, // '-' negates and ends the scan
         {10, 0, "2147483647", true, INT_MAX},
         {11, 0, "-2147483648", true, INT_MIN},
         {10, 0, "2147483648", false, 0}, // beyond 32 bits: refused, not wrapped
@@ -132,6 +135,80 @@ TEST(CDBTableRead, StringsBoolsAndFloats) {
     f = 9;
     EXPECT_FALSE(table->ReadFloat("MISSING", f));
     EXPECT_EQ(f, 9.0f); // untouched
+}
+
+// Past the last record the fields read as those of a blank record, whether the table ran out or
+// never had a matching record; nothing can be written there.
+TEST(CDBTableRead, PastTheEndFieldsReadAsABlankRecord) {
+    kytest::TempDir dir;
+    const std::string path = dir / "t.dbf";
+    const std::vector<ky::DbfField> fields = {
+        {"NAME", 'C', 10, 0}, {"CNT", 'N', 5, 0}, {"FLAG", 'L', 1, 0}, {"VAL", 'N', 8, 2}};
+    WriteTable(path, fields, {{{"first", "   12", "T", "    1.50"}}, {{"last", "  -34", "Y", "   -2.25"}}});
+    const char* filters[] = {".T.", "NAME = \"none\""};
+    for (const char* filter : filters) {
+        SCOPED_TRACE(filter);
+        auto env = MakeEnv();
+        CDBTable t = env->OpenTable(path.c_str(), filter);
+        ASSERT_TRUE(t.IsOpen()) << env->ErrorText();
+        while (!t.Eof())
+            ASSERT_TRUE(t.Next());
+        char text[16] = "left over";
+        b_s s("left over");
+        int32_t n = 99;
+        bool b = true;
+        float f = 9;
+        EXPECT_TRUE(t.ReadString("NAME", text));
+        EXPECT_STREQ(text, "");
+        EXPECT_TRUE(t.ReadString("NAME", s));
+        EXPECT_EQ(s, b_s(""));
+        EXPECT_TRUE(t.IsEmpty("NAME"));
+        EXPECT_TRUE(t.ReadInt("CNT", n));
+        EXPECT_EQ(n, 0);
+        EXPECT_TRUE(t.ReadBool("FLAG", b));
+        EXPECT_FALSE(b);
+        EXPECT_TRUE(static_cast<CDBcodeBaseTable*>(t.GetTable())->ReadFloat("VAL", f));
+        EXPECT_EQ(f, 0.0f);
+        EXPECT_STREQ(t.GetErrorText(), "no error");
+        EXPECT_FALSE(t.ReadInt("MISSING", n));
+        ASSERT_TRUE(t.BeginEdit());
+        EXPECT_FALSE(t.WriteString("NAME", "x"));
+        EXPECT_FALSE(t.WriteInt("CNT", 1));
+        EXPECT_TRUE(t.Eof());
+    }
+    EXPECT_EQ(RawColumn(path, "NAME"), (std::vector<std::string>{"first     ", "last      "}));
+}
+
+// Readers may build field names in one buffer: each read finds the field its text names now, also
+// when one name is the start of another, and a table object opened again on another file finds
+// that file's fields.
+TEST(CDBTableRead, FieldsAreFoundByTheNameTheTextHoldsNow) {
+    kytest::TempDir dir;
+    WriteTable(dir / "a.dbf", {{"F1", 'N', 3, 0}, {"F10", 'N', 4, 0}, {"NAME", 'C', 6, 0}},
+               {{{"  1", "  10", "in a"}}});
+    WriteTable(dir / "b.dbf", {{"NAME", 'C', 12, 0}, {"F1", 'N', 5, 0}}, {{{"in b", "   -7"}}});
+    CDBLibraryEnv lib;
+    CDBcodeBaseTable t;
+    ASSERT_TRUE(t.Open(&lib, (dir / "a.dbf").c_str(), ".T."));
+    char name[8];
+    int32_t n = 0;
+    for (const auto& [field, value] : {std::pair{"F1", 1}, {"F10", 10}, {"F1", 1}, {"F", 0}, {"F100", 0}}) {
+        SCOPED_TRACE(field);
+        std::strcpy(name, field);
+        EXPECT_EQ(t.ReadInt(name, n), value != 0);
+        EXPECT_EQ(n, value);
+    }
+    char text[16];
+    ASSERT_TRUE(t.ReadString("NAME", text, sizeof text));
+    EXPECT_STREQ(text, "in a");
+    ASSERT_TRUE(t.Open(&lib, (dir / "b.dbf").c_str(), ".T."));
+    ASSERT_TRUE(t.ReadString("NAME", text, sizeof text));
+    EXPECT_STREQ(text, "in b");
+    std::strcpy(name, "F1");
+    ASSERT_TRUE(t.ReadInt(name, n));
+    EXPECT_EQ(n, -7);
+    std::strcpy(name, "F10");
+    EXPECT_FALSE(t.ReadInt(name, n));
 }
 
 TEST(CDBTableRead, ReadBoolTrueOnlyForTYty) {

@@ -28,8 +28,7 @@ using kytest::WriteBytes;
 Bytes RecordHeader(uint32_t key, uint32_t size, uint32_t capacity, uint32_t inUse) {
     Bytes h = {'K', 'Y', 'R', 'C', 0, 0, 0, 0};
     for (uint32_t v : {key, size, capacity, inUse, 0u})
-        for (int i = 0; i < 4; ++i)
-            h.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        kypack::PutU32(h, h.size(), v);
     return h;
 }
 
@@ -366,6 +365,20 @@ TEST(CKyDbTest, DamagedContainersAreRefusedAndLeftUnchanged) {
          toc},
         {"capacity past the end", [](Bytes& b, auto& t) { PutU32(b, UsedEntryOffset(t, 3) + 8, 0xFFFFFFF0); },
          toc},
+        {"last room one byte past the end",
+         [](Bytes& b, auto& t) {
+             // The room of the block that lies last in the file, record or free, grows by one
+             // byte more than the file holds.
+             size_t at = 0, last = 0;
+             for (const auto* list : {&t.used, &t.freeBlocks})
+                 for (size_t i = 0; i < list->size(); ++i)
+                     if ((*list)[i].offset >= last) {
+                         last = (*list)[i].offset;
+                         at = (list == &t.used ? t.usedListOffset : t.freeListOffset) + 4 + 16 * i;
+                     }
+             PutU32(b, at + 8, static_cast<uint32_t>(b.size() + 1 - last - 28));
+         },
+         toc},
         {"size above capacity", [](Bytes& b, auto& t) { PutU32(b, UsedEntryOffset(t, 1) + 4, 11); }, toc},
         {"record inside the file header", [](Bytes& b, auto& t) { PutU32(b, UsedEntryOffset(t, 1) + 12, 4); },
          toc},
@@ -415,6 +428,11 @@ TEST(CKyDbTest, DamagedContainersAreRefusedAndLeftUnchanged) {
     EXPECT_EQ(db.GetError(), "KyDB: Error opening file");
     EXPECT_FALSE(db.Open(dir.Path().c_str()));
     EXPECT_EQ(db.GetError(), "KyDB: Error opening file");
+    // A FIFO is no container either, and opening it must not wait for a writer.
+    ASSERT_EQ(mkfifo((dir / "pipe.ff").c_str(), 0600), 0);
+    EXPECT_FALSE(db.Open((dir / "pipe.ff").c_str()));
+    EXPECT_EQ(db.GetError(), "KyDB: Error opening file");
+    EXPECT_FALSE(CKyDb::Create((dir / "pipe.ff").c_str()));
 }
 
 // Corrupts the header magic of a record behind the container's back.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -117,6 +118,11 @@ TEST(CNamedRecordDbTest, NamesIgnoreCaseAndKeepTheirFirst256Characters) {
         EXPECT_EQ(db->GetRecordSize(asked), 300u);
         EXPECT_EQ(ReadRecord(*db, asked), menu);
     }
+    // A prefix reads; more than the record holds does not.
+    Bytes part(10), more(301);
+    EXPECT_TRUE(db->ReadRecord("menu01", part.data(), 10));
+    EXPECT_EQ(part, Bytes(menu.begin(), menu.begin() + 10));
+    EXPECT_FALSE(db->ReadRecord("menu01", more.data(), 301));
     EXPECT_EQ(Names(*db), (std::vector<std::string>{"MENU01"}));
 
     const std::string longName(256, 'q');
@@ -341,6 +347,56 @@ TEST(CNamedRecordDbTest, IndexFromTheFileIsSortedAndKeepsTheFirstOfEqualNames) {
     EXPECT_EQ(Names(*db), (std::vector<std::string>{"ALPHA", std::string(256, 'L'), "ZED"}));
     EXPECT_EQ(db->GetRecordSize("zed"), 10u); // key 3, the first ZED
     EXPECT_EQ(ReadRecord(*db, "alpha"), Pattern(11, 101));
+}
+
+// Every name of a large index is found by any spelling of its letter case, with the size, offset
+// and data of its own record; names that are not there are not found.
+TEST(CNamedRecordDbTest, EveryNameOfALargeIndexFindsItsOwnRecord) {
+    TempDir dir;
+    const std::string path = dir / "large.ff";
+    constexpr int kNames = 700;
+    // The data records first, then the index over their keys (moving the table of contents takes
+    // keys too, so they do not simply count up).
+    std::vector<std::pair<std::string, uint32_t>> index;
+    {
+        ASSERT_TRUE(CKyDb::Create(path.c_str()));
+        CKyDb db;
+        ASSERT_TRUE(db.Open(path.c_str()));
+        ASSERT_EQ(db.Add(kKind.data(), static_cast<uint32_t>(kKind.size())), 1u);
+        const Bytes empty = IndexRecord({});
+        ASSERT_EQ(db.Add(empty.data(), static_cast<uint32_t>(empty.size())), 2u);
+        for (int i = 0; i < kNames; ++i) {
+            const Bytes data = Pattern(10 + i, 100 + i);
+            const uint32_t key = db.Add(data.data(), static_cast<uint32_t>(data.size()));
+            ASSERT_TRUE(key > 2 && key != CKyDb::kFailedKey);
+            index.emplace_back("IMG" + std::to_string(i * 37 % kNames) + ".PNG", key);
+        }
+        const Bytes names = IndexRecord(index);
+        ASSERT_TRUE(db.Rewrite(2, names.data(), static_cast<uint32_t>(names.size())));
+    }
+    DbPtr db(CNamedRecordDb::Open(path.c_str()));
+    ASSERT_TRUE(db);
+    CKyDb raw;
+    ASSERT_TRUE(raw.Open(path.c_str()));
+    for (int i = 0; i < kNames; ++i) {
+        const auto& [name, key] = index[static_cast<size_t>(i)];
+        SCOPED_TRACE(name);
+        std::string lower = name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        uint32_t offset = 0;
+        ASSERT_TRUE(raw.GetDataOffset(key, offset));
+        EXPECT_EQ(db->GetRecordSize(lower.c_str()), 10u + i);
+        EXPECT_EQ(db->GetRecordOffset(name.c_str()), offset);
+        EXPECT_EQ(ReadRecord(*db, lower.c_str()), Pattern(10 + i, 100 + i));
+        EXPECT_FALSE(db->HasName((name + "X").c_str()));
+        EXPECT_FALSE(db->HasName(name.substr(0, name.size() - 1).c_str()));
+    }
+    raw.Close();
+    const int fd = db->OpenRecordFile("img699.png");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ReadFd(fd, db->GetRecordSize("IMG699.PNG")), ReadRecord(*db, "Img699.Png"));
+    close(fd);
 }
 
 // A container holding a record that no name points at: the record count check fails every later

@@ -1,6 +1,7 @@
 #include "KyPackHelpers.h"
 
 #include "KyPack/CKyDb.h"
+#include "PlatformBase/KyByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,12 @@ uint32_t GetU32(const Bytes& bytes, size_t offset) {
         ADD_FAILURE() << "read past the end at " << offset;
         return 0;
     }
-    return uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 | uint32_t{bytes[offset + 2]} << 16 |
-           uint32_t{bytes[offset + 3]} << 24;
+    return ky::GetLe32(bytes.data() + offset);
 }
 
 void PutU32(Bytes& bytes, size_t offset, uint32_t value) {
     if (offset + 4 > bytes.size()) bytes.resize(offset + 4);
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    ky::PutLe32(bytes.data() + offset, value);
 }
 
 const FileEntry* FileToc::Used(uint32_t key) const {

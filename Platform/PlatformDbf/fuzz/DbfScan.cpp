@@ -1,6 +1,6 @@
-// Opens the input as a table, with and without a filter, and reads every field of every record;
-// then deletes, appends and closes (which packs) and scans the result again. Input after a line
-// "#F" is used as one more filter text.
+// Opens the input as a table, with and without a filter, and reads every field of every record and
+// of the blank record past the end; then deletes, appends and closes (which packs) and scans the
+// result again. Input after a line "#F" is used as one more filter text.
 #include "PlatformDbf/KyDbfTable.h"
 #include "TestSupport/KyFuzzScratch.h"
 
@@ -11,22 +11,28 @@
 
 namespace {
 
+void ReadFields(ky::DbfTable& t) {
+    for (int i = 0; i < t.FieldCount(); ++i) {
+        const ky::DbfField* f = t.Field(i);
+        std::string_view raw;
+        t.GetRaw(i, raw);
+        std::string s;
+        double d;
+        bool b;
+        t.GetString(f->name, s);
+        t.GetNumber(f->name, d);
+        t.GetLogical(f->name, b);
+    }
+}
+
+// Every record, then the blank record past the end.
 void Scan(ky::DbfTable& t) {
     for (int guard = 0; !t.Eof() && guard < 100000; ++guard) {
-        for (int i = 0; i < t.FieldCount(); ++i) {
-            const ky::DbfField* f = t.Field(i);
-            std::string_view raw;
-            t.GetRaw(i, raw);
-            std::string s;
-            double d;
-            bool b;
-            t.GetString(f->name, s);
-            t.GetNumber(f->name, d);
-            t.GetLogical(f->name, b);
-        }
+        ReadFields(t);
         t.Deleted();
         t.Next();
     }
+    ReadFields(t);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -41,6 +41,7 @@ std::vector<uint8_t> RawTable::Bytes() const {
     put16(headerLength.value_or(trueHeaderLength));
     put16(recordLength.value_or(trueRecordLength));
     out.resize(32, 0);
+    out[29] = languageDriver;
     for (const auto& f : fields) {
         size_t start = out.size();
         out.insert(out.end(), f.name.begin(), f.name.end());

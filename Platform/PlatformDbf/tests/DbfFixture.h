@@ -14,6 +14,7 @@ namespace dbftest {
 // A table written byte by byte. Rows are given as the record text after the deleted flag.
 struct RawTable {
     uint8_t version = 0x03;
+    uint8_t languageDriver = 0; // header byte 29: no code page declared
     std::vector<ky::DbfField> fields;
     struct Row {
         std::string text;

@@ -243,3 +243,49 @@ t.close()
         EXPECT_EQ(out, "First|10\nother|2\nSecond|-99999\n|None\n");
     }
 }
+
+// Tables written here declare code page 850, the code page their texts are stored in, so the outside
+// reader decodes them without being told; the declaration stays through appends, rewrites and the
+// pack. A table that declares no code page reads here as it always did and is left undeclared.
+TEST(DbfOutside, TablesWrittenHereDeclareTheirCodePage) {
+    KY_REQUIRE_PYTHON("dbfread");
+    kytest::TempDir dir;
+    const std::string path = dir / "texts.dbf";
+    // "Forêt des Ombres", "Élan", "Über" and "Straße" in code page 850.
+    const char* const texts[] = {"For\210t des Ombres", "\220lan", "\232ber", "Stra\341e"};
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.Create(path, {{"TEXT", 'C', 20, 0}}));
+        for (const char* text : {"gone", texts[0], texts[1], texts[2], texts[3]}) {
+            ASSERT_TRUE(t.AppendBlank());
+            ASSERT_TRUE(t.SetString("TEXT", text));
+        }
+        ASSERT_TRUE(t.First());
+        ASSERT_TRUE(t.Delete());
+        ASSERT_TRUE(t.Close()); // packs
+    }
+    EXPECT_EQ(kytest::ReadBytes(path)[29], ky::kDbfLanguageDriverCp850);
+    const char* script = R"(
+import sys, dbfread
+for r in dbfread.DBF(sys.argv[1]):
+    sys.stdout.buffer.write((r['TEXT'] + '\n').encode('utf-8'))
+)";
+    int status = 0;
+    std::string out = kytest::RunPython(dir.Path(), script, path, status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "For\303\252t des Ombres\n\303\211lan\n\303\234ber\nStra\303\237e\n"); // in UTF-8
+
+    RawTable undeclared;
+    undeclared.fields = {{"TEXT", 'C', 20, 0}};
+    undeclared.Add({texts[0]});
+    undeclared.Write(dir / "plain.dbf");
+    DbfTable t;
+    ASSERT_TRUE(t.Open(dir / "plain.dbf", ".T."));
+    std::string s;
+    ASSERT_TRUE(t.GetString("TEXT", s));
+    EXPECT_EQ(s, texts[0]);
+    ASSERT_TRUE(t.AppendBlank());
+    ASSERT_TRUE(t.SetString("TEXT", texts[1]));
+    ASSERT_TRUE(t.Close());
+    EXPECT_EQ(kytest::ReadBytes(dir / "plain.dbf")[29], 0);
+}

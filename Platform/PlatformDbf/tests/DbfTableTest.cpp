@@ -111,6 +111,8 @@ TEST(DbfRead, RawTextAndFieldLookup) {
     } cases[] = {
         {[&] { return t.GetString("MISSING", s); }, DbfError::UnknownField},
         {[&] { return t.GetRaw(9, raw); }, DbfError::UnknownField},
+        {[&] { return t.GetRaw(t.FieldCount(), raw); }, DbfError::UnknownField},
+        {[&] { return t.GetRaw(-1, raw); }, DbfError::UnknownField},
         {[&] { return t.GetString("CNT", s); }, DbfError::FieldType},
         {[&] {
              bool b;
@@ -129,15 +131,69 @@ TEST(DbfRead, RawTextAndFieldLookup) {
         EXPECT_STREQ(t.ErrorText(), ky::DbfErrorText(c.error));
         EXPECT_FALSE(t.ErrorDetail().empty());
     }
-    while (!t.Eof())
-        t.Next();
-    EXPECT_FALSE(t.GetString("NAME", s));
-    EXPECT_EQ(t.Error(), DbfError::NoRecord);
     DbfTable closed;
     EXPECT_FALSE(closed.GetString("NAME", s));
     EXPECT_EQ(closed.Error(), DbfError::NotOpen);
     EXPECT_FALSE(closed.Next());
     EXPECT_TRUE(closed.Eof());
+}
+
+// Past the last record a handle stands on a blank record, however it got there: every field reads
+// as blanks would, never as the last record read.
+TEST(DbfRead, PastTheEndFieldsReadAsTheBlankRecord) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    RawTable empty;
+    empty.fields = dbftest::SampleFields();
+    empty.Write(dir / "empty.dbf");
+    RawTable lastDeleted = Sample();
+    lastDeleted.rows.back().deleted = true;
+    lastDeleted.Write(dir / "deleted.dbf");
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* filter;
+        bool change; // every record is changed on the way
+    } cases[] = {
+        {"after the last record", "t.dbf", ".T.", false},
+        {"empty table", "empty.dbf", ".T.", false},
+        {"filter selecting nothing", "t.dbf", "NAME = \"none\"", false},
+        {"only a deleted record left", "deleted.dbf", "NAME = \"delta\"", false},
+        {"after changing every record", "t.dbf", ".T.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DbfTable t;
+        ASSERT_TRUE(t.Open(dir / c.file, c.filter));
+        while (!t.Eof()) {
+            if (c.change) {
+                ASSERT_TRUE(t.SetString("NAME", "changed") && t.SetInteger("CNT", 5));
+            }
+            ASSERT_TRUE(t.Next());
+        }
+        std::string s = "left over";
+        double d = -1;
+        bool b = true;
+        std::string_view raw;
+        EXPECT_TRUE(t.GetString("NAME", s));
+        EXPECT_EQ(s, "");
+        EXPECT_TRUE(t.GetNumber("CNT", d));
+        EXPECT_EQ(d, 0);
+        EXPECT_TRUE(t.GetNumber("VAL", d));
+        EXPECT_EQ(d, 0);
+        EXPECT_TRUE(t.GetLogical("FLAG", b));
+        EXPECT_FALSE(b);
+        EXPECT_TRUE(t.GetRaw(0, raw));
+        EXPECT_EQ(raw, "          ");
+        EXPECT_EQ(t.Error(), DbfError::None);
+        EXPECT_FALSE(t.Deleted());
+        EXPECT_EQ(t.RecordNumber(), 0u);
+        // Unknown fields and wrong types still fail there.
+        EXPECT_FALSE(t.GetString("MISSING", s));
+        EXPECT_EQ(t.Error(), DbfError::UnknownField);
+        EXPECT_FALSE(t.GetString("CNT", s));
+        EXPECT_EQ(t.Error(), DbfError::FieldType);
+    }
 }
 
 TEST(DbfRead, NumbersFromTheirText) {
@@ -206,6 +262,20 @@ TEST(DbfRead, AcceptsWhatRealWritersDoDifferently) {
         EXPECT_TRUE(t.Close());
         EXPECT_EQ(kytest::ReadBytes(dir / "t.dbf"), bytes);
     }
+    // A writer may fill all eleven bytes of a field name, leaving no terminator.
+    kytest::TempDir dir;
+    RawTable eleven = Sample();
+    eleven.fields.push_back({"ELEVENBYTES", 'C', 2, 0});
+    for (auto& row : eleven.rows)
+        row.text += "ok";
+    eleven.Write(dir / "t.dbf");
+    DbfTable t;
+    ASSERT_TRUE(t.Open(dir / "t.dbf", ".T.")) << t.ErrorDetail();
+    ASSERT_EQ(t.FieldCount(), 5);
+    EXPECT_EQ(t.Field(4)->name, "ELEVENBYTES");
+    std::string s;
+    EXPECT_TRUE(t.GetString("ELEVENBYTES", s));
+    EXPECT_EQ(s, "ok");
 }
 
 TEST(DbfRead, RefusesBrokenTablesAndLeavesThemAlone) {
@@ -232,6 +302,8 @@ TEST(DbfRead, RefusesBrokenTablesAndLeavesThemAlone) {
         {"header length cuts a descriptor", [](RawTable& r) { r.headerLength = 32 + 32 * 3 + 16; }, nullptr,
          DbfError::BadHeader},
         {"no terminator", [](RawTable& r) { r.terminator = false; }, nullptr, DbfError::BadHeader},
+        {"no terminator and a header length beyond the file",
+         [](RawTable& r) { r.terminator = false, r.headerLength = 60000; }, nullptr, DbfError::Truncated},
         {"record length one short", [](RawTable& r) { r.recordLength = 24; }, nullptr, DbfError::BadHeader},
         {"record length one long", [](RawTable& r) { r.recordLength = 26; }, nullptr, DbfError::BadHeader},
         {"record count beyond the file", [](RawTable& r) { r.count = 5; }, nullptr, DbfError::Truncated},
@@ -338,6 +410,59 @@ TEST(DbfCursor, ClonesKeepTheirOwnPositionAndFilter) {
     EXPECT_EQ(d.Error(), DbfError::NotOpen);
 }
 
+// A handle reads its current record as it was when it moved there; a write through another handle
+// reaches it when it moves, also when the table spans several blocks of records and the records the
+// handle holds are not the ones the file read last.
+TEST(DbfCursor, WritesReachOtherHandlesWhenTheyMove) {
+    kytest::TempDir dir;
+    RawTable r;
+    r.fields = {{"NAME", 'C', 29, 0}};
+    for (int i = 0; i < 5000; ++i) // 150,000 bytes of records
+        r.Add({"R" + std::to_string(i)});
+    r.Write(dir / "t.dbf");
+    auto name = [](DbfTable& t) {
+        std::string s;
+        EXPECT_TRUE(t.GetString("NAME", s)) << t.ErrorDetail();
+        return s;
+    };
+    DbfTable reader, writer, far;
+    ASSERT_TRUE(reader.Open(dir / "t.dbf", ".T."));
+    ASSERT_TRUE(writer.OpenClone(reader, ".T."));
+
+    // The writer changes the record the reader stands on, both reading the same records.
+    ASSERT_TRUE(writer.SetString("NAME", "changed 0"));
+    ASSERT_TRUE(writer.Flush());
+    EXPECT_EQ(name(reader), "R0");
+    EXPECT_EQ(name(writer), "changed 0");
+    ASSERT_TRUE(far.OpenClone(reader, "NAME = \"R4990\""));
+    ASSERT_EQ(name(far), "R4990");
+    // The writer changes the record after it, while the last read is elsewhere in the file.
+    ASSERT_TRUE(writer.Next());
+    ASSERT_TRUE(far.First());
+    ASSERT_TRUE(writer.SetString("NAME", "changed 1"));
+    ASSERT_TRUE(writer.Next());
+    EXPECT_EQ(name(writer), "R2");
+    ASSERT_TRUE(reader.Next());
+    EXPECT_EQ(name(reader), "changed 1");
+    ASSERT_TRUE(reader.First());
+    EXPECT_EQ(name(reader), "changed 0");
+    // A change far from the records the others read reaches them too.
+    ASSERT_TRUE(far.SetString("NAME", "changed 4990"));
+    ASSERT_TRUE(far.Flush());
+    ASSERT_TRUE(writer.OpenClone(writer, "NAME = \"changed 4990\""));
+    EXPECT_FALSE(writer.Eof());
+    EXPECT_EQ(writer.RecordNumber(), 4991u);
+    int seen = 0;
+    for (; !reader.Eof(); reader.Next())
+        seen += name(reader) == "changed 4990";
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(far.Close());
+    EXPECT_TRUE(writer.Close());
+    EXPECT_TRUE(reader.Close());
+    ASSERT_TRUE(reader.Open(dir / "t.dbf", "NAME = \"changed 1\""));
+    EXPECT_EQ(reader.RecordNumber(), 2u);
+}
+
 TEST(DbfCursor, EmptySelectionStandsAtBothEnds) {
     kytest::TempDir dir;
     RawTable r;
@@ -392,6 +517,43 @@ TEST(DbfCursor, DeletedRecordsAreUnseenAndPackedOutOnTheLastClose) {
 
     RawTable packed = Sample();
     packed.rows = {packed.rows[0], packed.rows[3]};
+    std::vector<uint8_t> bytes = kytest::ReadBytes(dir / "t.dbf"), expect = packed.Bytes();
+    ASSERT_EQ(bytes.size(), expect.size());
+    for (size_t i = 1; i <= 3; ++i)
+        bytes[i] = expect[i]; // the last-update date is today's
+    EXPECT_EQ(bytes, expect);
+}
+
+// Packing a table of several blocks of records: the live records close up in their order across the
+// blocks, and the file ends right after the last of them.
+TEST(DbfCursor, PackClosesUpLiveRecordsAcrossBlocks) {
+    kytest::TempDir dir;
+    RawTable r;
+    r.fields = {{"NAME", 'C', 29, 0}};
+    for (int i = 0; i < 6000; ++i) // 180,000 bytes of records
+        r.Add({"R" + std::to_string(i)}, i % 1000 == 7);
+    r.Write(dir / "t.dbf");
+    Strings kept;
+    {
+        DbfTable t;
+        ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+        for (int i = 0; !t.Eof(); ++i) {
+            // Runs of deleted records inside blocks and across their edges.
+            if (i % 3 == 0 || (i >= 2150 && i < 2250)) {
+                ASSERT_TRUE(t.Delete());
+            } else {
+                std::string s;
+                ASSERT_TRUE(t.GetString("NAME", s));
+                kept.push_back(s);
+            }
+            ASSERT_TRUE(t.Next());
+        }
+        ASSERT_TRUE(t.Close());
+    }
+    RawTable packed;
+    packed.fields = r.fields;
+    for (const std::string& name : kept)
+        packed.Add({name});
     std::vector<uint8_t> bytes = kytest::ReadBytes(dir / "t.dbf"), expect = packed.Bytes();
     ASSERT_EQ(bytes.size(), expect.size());
     for (size_t i = 1; i <= 3; ++i)
@@ -575,6 +737,7 @@ TEST(DbfWrite, CreateAppendOverwriteDeleteAndWriteAgainGiveTheSameBytes) {
     // The layout itself: dBASE III header, descriptors, terminator, records, end marker.
     RawTable expect;
     expect.fields = fields;
+    expect.languageDriver = ky::kDbfLanguageDriverCp850;
     expect.Add({"one", "    1", "    1.25", "T"});
     std::vector<uint8_t> bytes = kytest::ReadBytes(dir / "b.dbf"), want = expect.Bytes();
     ASSERT_GT(bytes.size(), want.size());
