@@ -83,7 +83,7 @@ TEST_F(WavStoreTest, DamagedPacksGiveAnInvalidIndex) {
     kytest::WriteText(dir / "text.wdb", "not a container");
     EXPECT_FALSE(CWavStoreIndex((dir / "text.wdb").c_str()).IsValid());
     EXPECT_FALSE(CWavStoreIndex(nullptr).IsValid());
-    PumpFor(30);
+    ASSERT_TRUE(PumpMixed(30));
     EXPECT_TRUE(ends.ids.empty());
 }
 
@@ -156,12 +156,12 @@ TEST_F(WavStoreTest, StopAndLoopedPlays) {
     ASSERT_NE(thrice, 0u);
     ASSERT_TRUE(PumpUntil([&] { return ends.ids.size() == 1; }));
     EXPECT_EQ(ends.ids[0], thrice);
-    PumpFor(50);
+    ASSERT_TRUE(PumpMixed(50));
     EXPECT_EQ(store->GetPlayingCount(), 1u);
     EXPECT_TRUE(store->Stop(forever));
     EXPECT_FALSE(store->Stop(forever));
     EXPECT_FALSE(store->Stop(0));
-    PumpFor(30);
+    ASSERT_TRUE(PumpMixed(30));
     EXPECT_EQ(ends.ids.size(), 1u);
     EXPECT_EQ(player->GetFreeChannelCount(), 10);
 }
@@ -218,6 +218,7 @@ TEST_F(WavStoreTest, AFailedReadKeepsNothingInThePool) {
 
 TEST_F(WavStoreTest, DestroyingTheStoreStopsItsSoundsWithoutCallbacks) {
     refcount_ptr<CWavStore> store = Store(Pack({"DOOR1"}, 300));
+    Driver()->Release(); // the play cannot end by itself first
     ASSERT_NE(store->Play("door1", TSoundParams(), ends.Callback()), 0u);
     EXPECT_EQ(player->GetFreeChannelCount(), 9);
     // A refused play leaves a callback queued for the store, which goes first.
@@ -225,7 +226,8 @@ TEST_F(WavStoreTest, DestroyingTheStoreStopsItsSoundsWithoutCallbacks) {
     EXPECT_EQ(store->Play("door1", TSoundParams(), ends.Callback()), 0u);
     store.reset();
     EXPECT_EQ(player->GetFreeChannelCount(), 10);
-    PumpFor(50);
+    ASSERT_TRUE(Driver()->Reacquire());
+    ASSERT_TRUE(PumpMixed(50));
     EXPECT_TRUE(ends.ids.empty());
 }
 
