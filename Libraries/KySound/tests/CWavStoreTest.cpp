@@ -35,12 +35,17 @@ protected:
 };
 
 TEST_F(WavStoreTest, IndexFindsNamesRegardlessOfCaseUpTo16Characters) {
-    const std::string path = Pack({"DOOR1", "SIXTEENCHARSNAME", "ARROW"});
+    // The last name fills its 20-byte field, with no zero after it.
+    const std::string path = Pack({"DOOR1", "SIXTEENCHARSNAME", "ARROW", "TWENTYCHARACTERSLONG"});
     CWavStoreIndex index(path.c_str());
     ASSERT_TRUE(index.IsValid());
     EXPECT_TRUE(index.Has("door1"));
     EXPECT_TRUE(index.Has("SixteenCharsName"));
     EXPECT_TRUE(index.Has("sixteencharsnameAndMore")); // cut to 16
+    EXPECT_TRUE(index.Has("twentycharactersLONG"));
+    EXPECT_TRUE(index.Has("TwentyCharacters"));
+    EXPECT_TRUE(index.Has("TWENTYCHARACTERSxyz"));
+    EXPECT_EQ(index.GetSize("twentycharacters"), int32_t(MakeLevelWave(Frames(30), kLevel, kLevel).size()));
     EXPECT_FALSE(index.Has("DOOR"));
     EXPECT_FALSE(index.Has(nullptr));
     const int32_t size = index.GetSize("arrow");

@@ -136,15 +136,23 @@ TEST_F(SoundSampleTest, ImagesAreCheckedAndTheRiffHeaderGivesAMissingSize) {
     EXPECT_FALSE(sample->Start());
     EXPECT_FALSE(sample->SetNamedImage("door.ogg", image.data(), image.size()));
     EXPECT_FALSE(sample->SetNamedImage("door.wav", image.data(), 0));
-    // A truncated image plays what it has.
-    EXPECT_TRUE(sample->SetWaveImage(image.data(), 44 + 4 * 100));
+    // A truncated image plays what it has: the bytes given, not what its header or the memory
+    // after them would hold.
+    const auto longer = MakeLevelWave(Frames(25), kLevel / 2, kLevel / 2);
+    const std::vector<uint8_t> cut(longer.begin(), longer.begin() + 44 + 4 * 100);
+    ASSERT_TRUE(sample->SetWaveImage(cut.data(), cut.size()));
+    ASSERT_TRUE(sample->Start());
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 1; }));
 
     ASSERT_TRUE(sample->SetWaveImage(image.data(), 0));
     ASSERT_TRUE(sample->Start());
-    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 1; }));
-    const auto runs = LevelRuns(CloseAndRead(), 100);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].frames, Frames(25));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 2; }));
+    const auto runs = LevelRuns(CloseAndRead(), 50);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].left, kLevel / 2);
+    EXPECT_EQ(runs[0].frames, 100);
+    EXPECT_EQ(runs[1].left, kLevel);
+    EXPECT_EQ(runs[1].frames, Frames(25));
 }
 
 TEST_F(SoundSampleTest, Mp3ImagePlaysFromMemory) {
