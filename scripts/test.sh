@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up and runs the tests: installs what is missing, then builds and runs
+#   release  the whole suite on an optimised build (g++), where threads run at full speed
 #   asan  the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (g++)
 #   tsan  the tests labelled "threaded" under ThreadSanitizer (g++)
 #   fuzz  every fuzz target (clang 14, libFuzzer + ASan), KY_FUZZ_SECONDS each (default 30)
@@ -22,7 +23,7 @@ NORAND=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then NORAND=(setarch "$(uname -m)" -R); fi
 
 stages=("$@")
-if [ ${#stages[@]} -eq 0 ]; then stages=(asan tsan fuzz); fi
+if [ ${#stages[@]} -eq 0 ]; then stages=(release asan tsan fuzz); fi
 
 # Unity builds: each batch of sources compiles as one unit, which cuts the sanitizer builds'
 # time to about a third. Sources must therefore not clash on file-local names across a folder.
@@ -34,6 +35,11 @@ configure() { # dir, extra cmake args...
 for stage in "${stages[@]}"; do
     start=$(date +%s)
     case "$stage" in
+    release)
+        configure build/release-tests -DCMAKE_BUILD_TYPE=Release
+        cmake --build build/release-tests -j "$JOBS"
+        (cd build/release-tests && ctest --output-on-failure -j "$JOBS" --timeout 600)
+        ;;
     asan)
         configure build/asan -DCMAKE_BUILD_TYPE=Debug -DKY_SANITIZE=address
         cmake --build build/asan -j "$JOBS"

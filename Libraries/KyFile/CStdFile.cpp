@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,17 @@ uint32_t ReadAll(int fd, void* buffer, uint32_t count) {
 
 uint32_t WriteAll(int fd, const void* buffer, uint32_t count) {
     return static_cast<uint32_t>(ky::WriteFully(fd, buffer, count));
+}
+
+// A file open for writing may be read by others but not written: one writer at a time, in this
+// process and in others, through an advisory lock that belongs to the open file and goes with its
+// close. False when another writer holds the file; a file system without such locks refuses no one.
+bool LockForWriting(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        return errno != EWOULDBLOCK;
+    }
 }
 
 } // namespace
@@ -58,6 +70,9 @@ bool CStdFileHandle::Open(const char* name, bool readOnly, uint32_t disposition)
     default:
         return false;
     }
+    // A refused second writer must leave the file as it is: truncation waits for the lock below.
+    const bool truncate = (flags & O_TRUNC) != 0;
+    flags &= ~O_TRUNC;
     std::string path = ky::MapPath(name);
     int fd = ky::OpenFile(path.c_str(), flags);
     // Nothing on Linux refuses an open for sharing, but a transient refusal gets the one further
@@ -67,7 +82,8 @@ bool CStdFileHandle::Open(const char* name, bool readOnly, uint32_t disposition)
     if (fd < 0) return false;
     // A folder opens for reading on Linux, but it is not a file: refuse it as the callers expect.
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (!readOnly && !LockForWriting(fd)) ||
+        (truncate && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return false;
     }

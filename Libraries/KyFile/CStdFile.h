@@ -64,7 +64,9 @@ public:
     int GetHandle() const override { return m_handle; }
 
     // A read-only open always uses OPEN_EXISTING; otherwise the file is opened for reading and
-    // writing with the given disposition. False when already open or when the open fails.
+    // writing with the given disposition. False when already open or when the open fails. Others
+    // may read a file open for writing, in this process or another, but not open it for writing:
+    // such an open fails and leaves the file untouched.
     bool Open(const char* name, bool readOnly, uint32_t disposition);
 
 private:

@@ -1,12 +1,13 @@
 #include "PlatformSound/KySoundDriver.h"
 
-#include "PlatformSound/KySoundMixer.h"
+#include "PlatformSound/impl/KySoundMixer.h"
 #include "PlatformSound/KySoundSample.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace ky {
 
@@ -23,9 +24,16 @@ SoundDriver* SoundDriver::Open(const SoundFormat& format) {
         return nullptr;
     std::lock_guard lock(SoundMixer::Lock());
     if (SoundMixer::Driver()) return nullptr;
+    const std::vector<uint32_t> before = SoundMixer::OpenDevices();
     // No format changes allowed: the device converts, the mixer always sees this exact format.
     if (Mix_OpenAudioDevice(format.rate, AUDIO_S16LSB, format.channels, kChunkFrames, nullptr, 0) != 0)
         return nullptr;
+    // Without the device's lock a voice started while the output is released could be mixed
+    // before it is paused.
+    if (!SoundMixer::NoteOpenedDevice(before)) {
+        Mix_CloseAudio();
+        return nullptr;
+    }
     auto* driver = new SoundDriver();
     driver->m_format = format;
     Mix_AllocateChannels(0);
@@ -44,6 +52,7 @@ void SoundDriver::Close(SoundDriver* driver) {
     Mix_SetPostMix(nullptr, nullptr);
     Mix_ChannelFinished(nullptr);
     Mix_CloseAudio();
+    SoundMixer::ForgetDevice();
     SoundMixer::ChannelCount() = 0;
     SoundMixer::Driver() = nullptr;
     delete driver;
@@ -58,14 +67,18 @@ void SoundDriver::SetMasterVolume(int32_t volume) {
     m_master.store(std::clamp(volume, 0, SOUND_VOLUME_MAX));
 }
 
+// The flag and the voices change within one pause of the mixing passes: no pass mixes a voice that
+// the output then silences, or silences a voice that plays.
 void SoundDriver::Release() {
     std::lock_guard lock(SoundMixer::Lock());
+    SoundMixer::PassLock pass;
     if (m_released.exchange(true)) return;
     Mix_Pause(-1);
 }
 
 bool SoundDriver::Reacquire() {
     std::lock_guard lock(SoundMixer::Lock());
+    SoundMixer::PassLock pass;
     if (m_released.exchange(false)) Mix_Resume(-1);
     return true;
 }

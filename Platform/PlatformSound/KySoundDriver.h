@@ -33,6 +33,13 @@ public:
     bool Reacquire();
     bool IsReleased() const { return m_released.load(); }
 
+    // The frames the output has mixed since it opened, released or not. It grows at the end of each
+    // mixing pass, after every end that pass reported: once it has grown by more than the length
+    // of a sound past a point (plus the pass that was under way there), a sound started at that
+    // point has either ended, with its end reported, or was held. Tests wait on it instead of on
+    // the clock.
+    int64_t MixedFrames() const { return m_mixedFrames.load(); }
+
     SoundDriver(const SoundDriver&) = delete;
     SoundDriver& operator=(const SoundDriver&) = delete;
 
@@ -43,6 +50,7 @@ private:
     SoundFormat m_format;
     std::atomic<int32_t> m_master{SOUND_VOLUME_MAX};
     std::atomic<bool> m_released{false};
+    std::atomic<int64_t> m_mixedFrames{0};
 
     friend class SoundSample;
     friend class SoundStream;

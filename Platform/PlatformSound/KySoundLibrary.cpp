@@ -51,6 +51,10 @@ bool SoundStartup() {
     // A normal-priority hint: SDL_AUDIODRIVER in the environment still wins.
     if (Headless()) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    // The mixer marks a paused voice with the millisecond count since the display system started,
+    // and a mark of 0 means "not paused": a pause in the first millisecond would not hold.
+    while (SDL_GetTicks() == 0)
+        SDL_Delay(1);
     // MP3 images decode through the mixer's MP3 decoder; without it only wave images play.
     Mix_Init(MIX_INIT_MP3);
     g_startCount = 1;

@@ -2,7 +2,7 @@
 #include "PlatformBase/KyByteOrder.h"
 
 #include "PlatformSound/KySoundDriver.h"
-#include "PlatformSound/KySoundMixer.h"
+#include "PlatformSound/impl/KySoundMixer.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -34,6 +34,14 @@ bool EndsWithNoCase(std::string_view s, std::string_view tail) {
 }
 
 } // namespace
+
+struct SoundSample::Image {
+    explicit Image(Mix_Chunk* c) : chunk(c) {}
+    ~Image() { Mix_FreeChunk(chunk); }
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    Mix_Chunk* const chunk;
+};
 
 SoundSample::SoundSample(SoundDriver* driver, int32_t voice) : m_driver(driver), m_voice(voice) {}
 
@@ -124,8 +132,10 @@ bool SoundSample::TakeImage(const void* data, size_t size) {
     SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
     if (!rw) return false;
     // The mixer tells the kind by the image's first bytes and converts it to the output format.
-    m_chunk = Mix_LoadWAV_RW(rw, 1);
-    return m_chunk != nullptr;
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    if (!chunk) return false;
+    m_image = std::make_unique<Image>(chunk);
+    return true;
 }
 
 void SoundSample::SetLoopCount(int32_t count) {
@@ -140,9 +150,12 @@ int32_t SoundSample::LoopCount() const {
 
 bool SoundSample::Start() {
     std::lock_guard lock(m_control);
-    if (!m_chunk) return false;
+    if (!m_image) return false;
     EndLocked();
     std::lock_guard mixer(SoundMixer::Lock());
+    // No mixing pass runs from the play to the pause: a voice started on a released output is never
+    // heard, nor does it advance, before Reacquire.
+    SoundMixer::PassLock pass;
     // Effects of the mixer leave a channel when its sound finishes; one that was registered for a
     // play that never started must not stay to scale twice.
     Mix_UnregisterAllEffects(m_voice);
@@ -150,7 +163,7 @@ bool SoundSample::Start() {
     // Playing before the mixer can report the end: the channel is idle, so no end comes first.
     m_status.store(STATUS_PLAYING);
     const int loops = m_loopCount == 0 ? -1 : m_loopCount - 1;
-    if (Mix_PlayChannel(m_voice, m_chunk, loops) < 0) {
+    if (Mix_PlayChannel(m_voice, m_image->chunk, loops) < 0) {
         m_status.store(STATUS_DONE);
         Mix_UnregisterAllEffects(m_voice);
         return false;
@@ -170,8 +183,7 @@ void SoundSample::EndLocked() {
 }
 
 void SoundSample::DropImageLocked() {
-    if (m_chunk) Mix_FreeChunk(m_chunk);
-    m_chunk = nullptr;
+    m_image.reset();
 }
 
 void SoundSample::OnChannelFinished(int channel) {

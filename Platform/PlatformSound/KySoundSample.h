@@ -11,10 +11,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string_view>
-
-struct Mix_Chunk;
 
 namespace ky {
 
@@ -83,11 +82,13 @@ private:
     static void ApplyGains(int channel, void* stream, int length, void* user);
     void Finished();
 
+    struct Image; // a decoded image, in the mixer's own form
+
     SoundDriver* const m_driver;
     const int32_t m_voice;
 
     std::mutex m_control; // serialises the calls on this voice; guards the fields below
-    Mix_Chunk* m_chunk = nullptr;
+    std::unique_ptr<Image> m_image;
     int32_t m_loopCount = 1;
 
     std::atomic<int32_t> m_volume{SOUND_VOLUME_MAX};

@@ -1,9 +1,9 @@
 #include "PlatformSound/KySoundStream.h"
 
 #include "PlatformSound/KySoundDriver.h"
-#include "PlatformSound/KySoundMixer.h"
+#include "PlatformSound/impl/KySoundMixer.h"
 
-#include "PlatformSound/KyFFmpegAudio.h"
+#include "PlatformSound/impl/KyFFmpegAudio.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -372,6 +372,12 @@ int32_t SoundStream::Length() const {
 
 int32_t SoundStream::Status() const {
     return m->status.load();
+}
+
+bool SoundStream::IsDecodedAhead() const {
+    std::lock_guard lock(m->m);
+    return m->seekTarget < 0 && !m->rewind &&
+           (m->finalEnd || m->buffered >= int64_t(kAheadSeconds * m->rate));
 }
 
 void SoundStream::SetEndRoutine(EndRoutine routine, void* user) {

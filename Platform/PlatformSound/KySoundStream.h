@@ -53,6 +53,10 @@ public:
     int32_t Length() const;
     int32_t Status() const;
     void SetEndRoutine(EndRoutine routine, void* user);
+    // True once the decoder holds all it reads ahead of the position (or the rest of the file's
+    // loops): the output can then mix it for a while without waiting for the decoder. Tests wait
+    // on it before they start streams that must begin together.
+    bool IsDecodedAhead() const;
 
     SoundStream(const SoundStream&) = delete;
     SoundStream& operator=(const SoundStream&) = delete;

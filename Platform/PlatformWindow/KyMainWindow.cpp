@@ -4,12 +4,14 @@
 #include "PlatformBase/KyHeadless.h"
 #include "PlatformWindow/KyDisplayText.h"
 #include "PlatformWindow/KyInputState.h"
+#include "PlatformWindow/KyTimerClock.h"
 #include "PlatformWindow/impl/KySdlKeyTable.h"
 #include "PlatformWindow/KyVirtualKeys.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <mutex>
 
@@ -39,6 +41,7 @@ struct TimerLink {
     Window* window = nullptr;
     uint32_t id = 0;
     SDL_TimerID sdlId = 0;
+    uint64_t manualId = 0; // ticked by the manual timer clock in place of the timer thread
 };
 
 std::mutex& TimerMutex() {
@@ -286,7 +289,15 @@ bool MainWindow::FillBlack() {
 bool MainWindow::StartExternalTimer(uint32_t id, uint32_t periodMs, uint64_t serial) {
     {
         std::lock_guard lock(TimerMutex());
-        TimerLinks()[serial] = {Queue(), this, id, 0};
+        TimerLinks()[serial] = {Queue(), this, id, 0, 0};
+    }
+    if (TimerClockIsManual()) {
+        const uint64_t manualId = AddManualTimer(periodMs, [serial] {
+            TimerCallback(0, reinterpret_cast<void*>(static_cast<uintptr_t>(serial)));
+        });
+        std::lock_guard lock(TimerMutex());
+        TimerLinks()[serial].manualId = manualId;
+        return true;
     }
     const SDL_TimerID sdlId =
         SDL_AddTimer(periodMs, TimerCallback, reinterpret_cast<void*>(static_cast<uintptr_t>(serial)));
@@ -301,15 +312,18 @@ bool MainWindow::StartExternalTimer(uint32_t id, uint32_t periodMs, uint64_t ser
 
 void MainWindow::StopExternalTimer(uint64_t serial) {
     SDL_TimerID sdlId = 0;
+    uint64_t manualId = 0;
     {
         std::lock_guard lock(TimerMutex());
         auto it = TimerLinks().find(serial);
         if (it == TimerLinks().end()) return;
         sdlId = it->second.sdlId;
+        manualId = it->second.manualId;
         TimerLinks().erase(it);
     }
     // A callback already running finds no link and posts nothing.
     if (sdlId) SDL_RemoveTimer(sdlId);
+    if (manualId) RemoveManualTimer(manualId);
 }
 
 // ---- events ----
@@ -323,7 +337,8 @@ void MainWindow::PumpEvents() {
 
 void MainWindow::WaitEvents(uint32_t timeoutMs) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(timeoutMs))) m_native->Translate(e);
+    const int timeout = timeoutMs == kForever ? -1 : static_cast<int>(std::min<uint32_t>(timeoutMs, INT_MAX));
+    if (SDL_WaitEventTimeout(&e, timeout)) m_native->Translate(e);
 }
 
 void MainWindow::Wake() {

@@ -18,9 +18,13 @@ constexpr uint32_t kMaxPumpWaitMs = 100;
 
 } // namespace
 
-MessageQueue::MessageQueue() : m_owner(std::this_thread::get_id()) {}
+MessageQueue::MessageQueue() : m_owner(std::this_thread::get_id()) {
+    AttachToTimerClock(this);
+}
 
-MessageQueue::~MessageQueue() = default;
+MessageQueue::~MessageQueue() {
+    DetachFromTimerClock(this);
+}
 
 std::shared_ptr<MessageQueue> MessageQueue::ForCurrentThread() {
     thread_local std::shared_ptr<MessageQueue> queue = std::make_shared<MessageQueue>();
@@ -124,23 +128,26 @@ bool MessageQueue::Retrieve(Msg& msg, bool remove, bool wait) {
         if (pump) pump->PumpEvents();
 
         std::unique_lock lock(m_mutex);
-        FireDueTimersLocked(Clock::now());
+        const Clock::time_point now = TimerClockNow();
+        FireDueTimersLocked(now);
         if (TakeLocked(msg, remove)) return true;
         if (!wait) return false;
 
         Clock::time_point due;
         const bool haveDue = NextDueLocked(due);
+        // A manual clock moves only when a test moves it, and wakes this wait then.
+        const bool manual = TimerClockIsManual();
         if (m_pump) {
-            uint32_t timeout = kMaxPumpWaitMs;
-            if (haveDue) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+            uint32_t timeout = manual ? Pump::kForever : kMaxPumpWaitMs;
+            if (haveDue && !manual) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
                 timeout = static_cast<uint32_t>(std::clamp<int64_t>(left + 1, 0, kMaxPumpWaitMs));
             }
             Pump* p = m_pump;
             lock.unlock();
             // A post made after the check above wakes this wait through the pump.
             p->WaitEvents(timeout);
-        } else if (haveDue) {
+        } else if (haveDue && !manual) {
             m_cv.wait_until(lock, due);
         } else {
             m_cv.wait(lock);
@@ -203,7 +210,7 @@ uint64_t MessageQueue::SetTimer(Window* window, uint32_t id, uint32_t periodMs, 
     t.period = periodMs;
     t.serial = g_nextTimerSerial.fetch_add(1);
     t.external = external;
-    t.due = Clock::now() + std::chrono::milliseconds(periodMs);
+    t.due = TimerClockNow() + std::chrono::milliseconds(periodMs);
     m_timers[key] = t;
     // A waiting thread recomputes its deadline.
     WakeLocked();
@@ -257,6 +264,11 @@ bool MessageQueue::NextDueLocked(Clock::time_point& due) const {
         any = true;
     }
     return any;
+}
+
+void MessageQueue::TimerClockMoved() {
+    std::lock_guard lock(m_mutex);
+    WakeLocked();
 }
 
 size_t MessageQueue::PendingCount() const {

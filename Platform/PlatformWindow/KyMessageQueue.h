@@ -5,8 +5,10 @@
 // has an event pump, which turns the display system's events into messages and wakes the thread
 // when another thread posts.
 #include "PlatformWindow/KyMsg.h"
+#include "PlatformWindow/KyTimerClock.h"
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -28,8 +30,10 @@ public:
         virtual ~Pump() = default;
         // Turns every pending event into messages (called without the queue's lock).
         virtual void PumpEvents() = 0;
-        // Waits at most `timeoutMs` for an event and turns it into messages.
+        // Waits at most `timeoutMs` (kForever: until an event or a Wake) for an event and turns it
+        // into messages.
         virtual void WaitEvents(uint32_t timeoutMs) = 0;
+        static constexpr uint32_t kForever = UINT32_MAX;
         // Makes a pending or coming WaitEvents return; called from any thread.
         virtual void Wake() = 0;
     };
@@ -89,8 +93,11 @@ public:
     // Messages waiting (for tests and diagnostics).
     size_t PendingCount() const;
 
+    // The timer clock has moved or changed its kind: a waiting retrieval looks at the timers again.
+    void TimerClockMoved();
+
 private:
-    using Clock = std::chrono::steady_clock;
+    using Clock = TimerClock;
     struct Entry {
         Msg msg;
         bool input = false;

@@ -6,6 +6,8 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -301,6 +303,55 @@ TEST_F(CStdFileTest, RefusesFoldersAndMissingNames) {
     EXPECT_FALSE(file.Open(nullptr, true, false, OPEN_EXISTING));
     EXPECT_FALSE(file.Open("", false, false, CREATE_ALWAYS));
     EXPECT_FALSE(file.Open((m_dir / "missing").c_str(), true, true, OPEN_EXISTING));
+}
+
+// Whether a forked process of this program can open the file for writing.
+bool OtherProcessOpensForWriting(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        CStdFileHandle file;
+        _exit(file.Open(path.c_str(), false, OPEN_EXISTING) ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the other process did not run";
+        return false;
+    }
+    return WEXITSTATUS(status) == 0;
+}
+
+TEST_F(CStdFileTest, AFileOpenForWritingIsReadByOthersButNotWritten) {
+    std::string path = m_dir / "shared.bin";
+    CStdFile writer;
+    ASSERT_TRUE(writer.Open(path.c_str(), false, false, CREATE_ALWAYS));
+    ASSERT_EQ(writer.Write("12345", 5), 5u);
+
+    // A second writer is refused whatever it asks for, and empties nothing.
+    for (uint32_t disposition : {CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS, TRUNCATE_EXISTING}) {
+        SCOPED_TRACE(disposition);
+        CStdFile second;
+        EXPECT_FALSE(second.Open(path.c_str(), false, false, disposition));
+        EXPECT_FALSE(second.IsOpen());
+        EXPECT_EQ(kytest::ReadText(path), "12345");
+    }
+    EXPECT_FALSE(OtherProcessOpensForWriting(path));
+
+    // Readers of both kinds read it meanwhile, and the writer goes on writing.
+    for (bool buffered : {false, true}) {
+        CStdFile reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), true, buffered, OPEN_EXISTING)) << buffered;
+        char buf[8] = {};
+        EXPECT_EQ(reader.Read(buf, 8), 5u);
+        EXPECT_STREQ(buf, "12345");
+    }
+    EXPECT_EQ(writer.Write("67", 2), 2u);
+    EXPECT_EQ(kytest::ReadText(path), "1234567");
+
+    // Once the writer has closed, the next one gets the file.
+    writer.Close();
+    EXPECT_TRUE(OtherProcessOpensForWriting(path));
+    CStdFileHandle next;
+    EXPECT_TRUE(next.Open(path.c_str(), false, OPEN_EXISTING));
 }
 
 TEST_F(CStdFileTest, ReadOnlyOpenSharesWithAWriter) {

@@ -3,6 +3,7 @@
 #include "PlatformBase/KyClock.h"
 #include "PlatformWindow/KyInputState.h"
 #include "PlatformWindow/KyMessageBox.h"
+#include "PlatformWindow/KyTimerClock.h"
 #include "PlatformWindow/KyVirtualKeys.h"
 #include "PlatformWindow/KyWindow.h"
 
@@ -172,6 +173,7 @@ TEST_F(KernelTest, MouseMovesAndButtonsReachTheirHandlersInClientCoordinates) {
 }
 
 TEST_F(KernelTest, NothingButTimersMessagesAndActivationWhileInactiveOrMinimised) {
+    ky::ManualTimerClock clock; // the timer ticks when the test moves the clock
     Place();
     Recorder r(*manager, *controller);
     const uint32_t ping = manager->RegisterMessage("KYTEST_PING");
@@ -217,7 +219,7 @@ TEST_F(KernelTest, NothingButTimersMessagesAndActivationWhileInactiveOrMinimised
             manager->PostMessage(ping, 0, 0);
             idlesBefore = idles;
             ticksBefore = ticks;
-            ky::SleepMs(150);
+            clock.Advance(150);
         },
         [&] {
             // The loop blocked between messages: a few idle calls, one per message, not thousands.

@@ -3,6 +3,7 @@
 #include "PlatformWindow/KyInputInjection.h"
 #include "PlatformWindow/KyInputState.h"
 #include "PlatformWindow/KyWindow.h"
+#include "TestSupport/KyTestWait.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -105,7 +106,7 @@ void KernelTest::Place() {
     ASSERT_TRUE(manager->PlaceWindow(&size));
 }
 
-int KernelTest::RunLoop(uint32_t timeoutMs) {
+int KernelTest::RunLoop() {
     const uint32_t watchdogMessage = manager->RegisterMessage("KYTEST_WATCHDOG");
     CUIHandler onWatchdog =
         manager->AddMessageHandler(MakeFunctorFn<KyMessageFunctor>([](ky::WParam, ky::LParam) {
@@ -119,7 +120,7 @@ int KernelTest::RunLoop(uint32_t timeoutMs) {
     bool done = false;
     std::thread watchdog([&] {
         std::unique_lock lock(mutex);
-        if (!cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done; }))
+        if (!cv.wait_for(lock, kEventBound, [&] { return done; }))
             ky::PostMessage(window, watchdogMessage, 0, 0);
     });
     const int code = manager->Run();
@@ -132,7 +133,7 @@ int KernelTest::RunLoop(uint32_t timeoutMs) {
     return code;
 }
 
-int KernelTest::RunScript(std::vector<std::function<void()>> steps, uint32_t timeoutMs) {
+int KernelTest::RunScript(std::vector<std::function<void()>> steps) {
     const uint32_t stepMessage = manager->RegisterMessage("KYTEST_STEP");
     size_t next = 0;
     CUIHandler onStep =
@@ -154,7 +155,7 @@ int KernelTest::RunScript(std::vector<std::function<void()>> steps, uint32_t tim
                                    }),
                                    stepMessage);
     manager->PostMessage(stepMessage, 0, 0);
-    return RunLoop(timeoutMs);
+    return RunLoop();
 }
 
 } // namespace kytest

@@ -44,12 +44,13 @@ protected:
 
     // Places the window at 800 x 600.
     void Place();
-    // Runs the loop; a watchdog ends it with -1 (and a failure) after `timeoutMs`.
-    int RunLoop(uint32_t timeoutMs = 10000);
+    // Runs the loop; a watchdog ends it with -1 (and a failure) when it has not ended within the
+    // bound of a wait for an event (kytest::kEventBound).
+    int RunLoop();
     // Runs the loop through the steps, each from a message posted after everything the previous one
     // caused (input included) has been handled; after the last step the manager is asked to quit.
     // The first step runs once the window has taken the focus.
-    int RunScript(std::vector<std::function<void()>> steps, uint32_t timeoutMs = 10000);
+    int RunScript(std::vector<std::function<void()>> steps);
 
     CKyModule module{"KernelTest"};
     CKyUIControllerSimple* controller = nullptr;

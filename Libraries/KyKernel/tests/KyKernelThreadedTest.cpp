@@ -1,8 +1,9 @@
 #include "KyKernelFixture.h"
 
 #include "KyKernel/CKyThread.h"
-#include "PlatformBase/KyClock.h"
+#include "PlatformWindow/KyTimerClock.h"
 #include "PlatformWindow/KyWindow.h"
+#include "TestSupport/KyTestWait.h"
 
 #include <gmock/gmock.h>
 
@@ -50,7 +51,7 @@ public:
         });
         jobs.push_back(job);
         if (!PostMessage(msg, reinterpret_cast<ky::WParam>(job.get()), 0)) return false;
-        return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return future.wait_for(kEventBound) == std::future_status::ready;
     }
 
     // Installs the handler that RunOnWorker needs; call from Init.
@@ -72,17 +73,21 @@ public:
 
 } // namespace
 
-TEST(CKyThread, TimerOf100MsTicksAboutTenTimesASecond) {
+// On a manual clock: the test moves it one period at a time and waits for each tick on the worker.
+TEST(CKyThread, TimerOf100MsTicksOncePerPeriod) {
+    ky::ManualTimerClock clock;
     TestThread t(100);
     ASSERT_TRUE(t.Start());
     EXPECT_TRUE(t.IsRunning());
     EXPECT_NE(t.GetWindow(), nullptr);
-    ky::SleepMs(1000);
+    for (int period = 1; period <= 10; ++period) {
+        clock.Advance(100);
+        ASSERT_TRUE(WaitUntil([&] { return t.ticks.load() >= period; })) << "period " << period;
+    }
     t.Stop();
     EXPECT_FALSE(t.IsRunning());
     EXPECT_EQ(t.GetWindow(), nullptr);
-    EXPECT_GE(t.ticks.load(), 5);
-    EXPECT_LE(t.ticks.load(), 15);
+    EXPECT_EQ(t.ticks.load(), 10);
     EXPECT_FALSE(t.tickedElsewhere.load());
     EXPECT_NE(t.initThread, std::this_thread::get_id());
 }
@@ -157,10 +162,7 @@ TEST(CKyThread, StopFromItsOwnHandlerEndsTheThreadWithoutWaiting) {
     };
     ASSERT_TRUE(t.Start());
     ASSERT_TRUE(t.PostMessage(m, 0, 0));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (t.IsRunning() && std::chrono::steady_clock::now() < until)
-        ky::SleepMs(5);
-    EXPECT_FALSE(t.IsRunning());
+    EXPECT_TRUE(WaitUntil([&] { return !t.IsRunning(); }));
     EXPECT_TRUE(handlerReturned.load());
     EXPECT_TRUE(t.done.load());
     t.Stop(); // collects the ended thread
@@ -169,6 +171,7 @@ TEST(CKyThread, StopFromItsOwnHandlerEndsTheThreadWithoutWaiting) {
 }
 
 TEST(CKyThread, TimerPeriodsOutside0To60000AreRefused) {
+    ky::ManualTimerClock clock;
     TestThread t(60000);
     auto none = MakeFunctorFn<CKyThread::TimerFunctor>([] {});
     EXPECT_EQ(t.SetTimer(none, 100), 0u); // no window before Start
@@ -183,18 +186,30 @@ TEST(CKyThread, TimerPeriodsOutside0To60000AreRefused) {
         return true;
     };
     ASSERT_TRUE(t.Start());
-    ky::SleepMs(200);
+    // Period 0 ticks at the shortest period there is.
+    for (int period = 1; period <= 4; ++period) {
+        clock.Advance(10);
+        ASSERT_TRUE(WaitUntil([&] { return userTicks.load() >= period; })) << "period " << period;
+    }
     t.Stop();
     // The periodic timer took id 1; refused handlers and periods take none.
     EXPECT_THAT(ids, ElementsAre(0u, 0u, 0u, 2u, 3u));
-    EXPECT_GT(userTicks.load(), 3);
+    EXPECT_EQ(userTicks.load(), 4);
     EXPECT_EQ(t.ticks.load(), 0);
 
-    // A thread built with a period outside the range has no periodic timer, and runs all the same.
+    // A thread built with a period outside the range has no periodic timer, and runs all the same:
+    // after a minute of its clock and two messages it has handled, no tick has come.
     for (int32_t period : {-5, 60001}) {
         TestThread u(period);
+        u.onInit = [&] {
+            u.AddRunHandler();
+            return true;
+        };
         ASSERT_TRUE(u.Start());
-        ky::SleepMs(50);
+        clock.Advance(70000);
+        // A tick the move made due is queued before the second message at the latest.
+        ASSERT_TRUE(u.RunOnWorker([] {}));
+        ASSERT_TRUE(u.RunOnWorker([] {}));
         u.Stop();
         EXPECT_EQ(u.ticks.load(), 0);
         EXPECT_TRUE(u.done.load());
@@ -315,7 +330,7 @@ TEST_F(KernelTest, MessagesCrossBetweenTheUIThreadAndAWorkerInOrder) {
         }),
         10);
     ASSERT_FALSE(start.IsEmpty());
-    EXPECT_EQ(RunLoop(20000), 0);
+    EXPECT_EQ(RunLoop(), 0);
     worker.Stop();
     ticker.Stop();
 

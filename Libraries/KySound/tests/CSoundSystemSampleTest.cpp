@@ -118,7 +118,7 @@ TEST_F(SamplePlayerTest, EndNoticesRunOnTheUiThreadOncePerPlay) {
     EXPECT_EQ(ends.ids, (std::vector<uint32_t>{a, b}));
     for (auto t : ends.threads)
         EXPECT_EQ(t, std::this_thread::get_id());
-    PumpFor(50);
+    ASSERT_TRUE(PumpMixed(50));
     EXPECT_EQ(ends.ids.size(), 2u);
     EXPECT_EQ(player->GetFreeChannelCount(), 10);
 }
@@ -138,42 +138,44 @@ TEST_F(SamplePlayerTest, TheEleventhPlayAtOnceIsRefused) {
 TEST_F(SamplePlayerTest, EndlessLoopWithCallbackIsRefusedWithoutCallback) {
     EXPECT_EQ(PlayImage(Level(20), 0, ends.Callback()), 0u);
     EXPECT_EQ(player->GetFreeChannelCount(), 10);
-    PumpFor(60);
+    ASSERT_TRUE(PumpMixed(60));
     EXPECT_TRUE(ends.ids.empty());
     // Without a callback it plays until stopped.
     const uint32_t id = PlayImage(Level(20), 0, KySampleEndCallback());
     ASSERT_NE(id, 0u);
-    PumpFor(80);
+    ASSERT_TRUE(PumpMixed(80));
     EXPECT_EQ(player->GetFreeChannelCount(), 9);
     EXPECT_TRUE(player->Stop(id));
     EXPECT_EQ(player->GetFreeChannelCount(), 10);
 }
 
 TEST_F(SamplePlayerTest, AStoppedSampleNeverCallsBack) {
-    // Stopped while it plays.
+    // Stopped while it plays (its end, should it come first, stays unhandled until then).
     const uint32_t playing = PlayImage(Level(300), 1, ends.Callback());
     ASSERT_NE(playing, 0u);
-    PumpFor(30);
+    ASSERT_TRUE(WaitMixed(30));
     EXPECT_TRUE(player->Stop(playing));
     // Stopped after its end was reported but before the notice was handled.
     const uint32_t ended = PlayImage(Level(20), 1, ends.Callback());
     ASSERT_NE(ended, 0u);
-    ASSERT_TRUE(WaitFor([&] { return player->GetFreeChannelCount() == 10; }));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return player->GetFreeChannelCount() == 10; }));
     EXPECT_TRUE(player->Stop(ended));
-    PumpFor(80);
+    ASSERT_TRUE(PumpMixed(80));
     EXPECT_TRUE(ends.ids.empty());
     EXPECT_FALSE(player->Stop(0));
     EXPECT_TRUE(player->Stop(12345)); // an unknown id is no failure
 }
 
 TEST_F(SamplePlayerTest, DestroyStopsEverythingWhileTheSingletonIsStillHeld) {
-    // Long enough (four passes of 300 ms) not to end by itself on a busy machine.
+    // Held by the released output, so that neither can end by itself first.
+    Driver()->Release();
     ASSERT_NE(PlayImage(Level(300), 4, ends.Callback()), 0u);
     ASSERT_NE(PlayImage(Level(300), 0, KySampleEndCallback()), 0u);
     CSoundSystemSample::Destroy(); // the fixture still holds a reference
     EXPECT_FALSE(CSoundSystemSample::GetRef());
     EXPECT_EQ(player->GetFreeChannelCount(), 10);
-    PumpFor(80);
+    ASSERT_TRUE(Driver()->Reacquire());
+    ASSERT_TRUE(PumpMixed(80));
     EXPECT_TRUE(ends.ids.empty());
 }
 
@@ -181,6 +183,7 @@ TEST_F(SamplePlayerTest, VolumeAndPanPerPlay) {
     TSoundParams params;
     params.SetVolume(50);
     params.SetPan(10);
+    Driver()->Release(); // the play cannot end while the test looks at it
     const uint32_t id = PlayImage(Level(200), 1, KySampleEndCallback(), params);
     ASSERT_NE(id, 0u);
     EXPECT_EQ(player->GetVolume(id), 50);
@@ -217,17 +220,17 @@ TEST_F(SamplePlayerTest, EffectsVolumeScalesEveryPlay) {
 TEST_F(SamplePlayerTest, DisablingSilencesTheOutputAndRefusesPlays) {
     const uint32_t id = PlayImage(Level(20), 0, KySampleEndCallback());
     ASSERT_NE(id, 0u);
-    PumpFor(100);
+    ASSERT_TRUE(PumpMixed(100));
     player->Enable(false);
     EXPECT_FALSE(player->IsEnabled());
     EXPECT_EQ(CSoundSystem::GetRef()->GetMasterVolume(), 0);
     EXPECT_EQ(PlayImage(Level(20), 1, ends.Callback()), 0u);
     ASSERT_TRUE(PumpUntil([&] { return ends.ids.size() == 1; }));
     EXPECT_EQ(ends.ids[0], 0u);
-    PumpFor(150);
+    ASSERT_TRUE(PumpMixed(150));
     player->Enable(true);
     EXPECT_EQ(CSoundSystem::GetRef()->GetMasterVolume(), 127);
-    PumpFor(60);
+    ASSERT_TRUE(PumpMixed(60));
     player->Stop(id);
     // The endless sample sounded before and after, and nothing while the player was off.
     const auto pcm = StopAndRead();

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -106,7 +105,7 @@ TEST_F(StreamPlayerTest, DisabledPlayerOpensButDoesNotPlay) {
     streams->Start(a);
     streams->Pause(a, true);
     EXPECT_EQ(streams->GetPauseCount(), 0);
-    PumpFor(100);
+    ASSERT_TRUE(PumpMixed(100));
     EXPECT_TRUE(ends.empty());
     EXPECT_EQ(streams->GetPosition(a), 0);
     streams->SetEnabled(true);
@@ -132,13 +131,13 @@ TEST_F(StreamPlayerTest, StreamsPlayTogetherAtTheirVolumesAndLoop) {
     streams->SetEndListener(Recorder(ends));
     streams->SetStreamVolume(a, 100);
     streams->SetLoopCount(b, 2);
-    // Started while the output holds, and given time to decode ahead, they begin in one mixing pass
-    // however busy the machine is.
+    // Started while the output holds, and decoded ahead, they begin in one mixing pass however busy
+    // the machine is.
     ky::SoundDriver* driver = CSoundSystem::GetRef()->GetDriver();
     driver->Release();
     streams->Start(a);
     streams->Start(b);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return a->IsDecodedAhead() && b->IsDecodedAhead(); }));
     ASSERT_TRUE(driver->Reacquire());
     ASSERT_TRUE(PumpUntil([&] { return ends.size() == 2; }));
     // 6350 at 100/127 is 5000, 2540 at 127/127 stays: together 7540.
@@ -151,11 +150,13 @@ TEST_F(StreamPlayerTest, DestroyClosesEveryStreamWhileThePlayerIsStillHeld) {
     KyStreamHandle a = OpenLevel("a.wav", 300, 2000);
     KyStreamHandle b = OpenLevel("b.wav", 300, 2000);
     ASSERT_TRUE(a && b);
+    Driver()->Release(); // `a` cannot play out by itself first
     streams->Start(a);
     CSoundSystemStream::Destroy(); // the fixture still holds a reference
     EXPECT_FALSE(streams->IsOpen(a));
     EXPECT_FALSE(streams->IsOpen(b));
-    PumpFor(100);
+    ASSERT_TRUE(Driver()->Reacquire());
+    ASSERT_TRUE(PumpMixed(100));
     EXPECT_TRUE(ends.empty());
 }
 

@@ -53,7 +53,7 @@ TEST_F(WavStorePlayerTest, PlaysByNameAndForgetsASoundWhenItsCallbackRuns) {
     EXPECT_EQ(WaveStorePlaySound(nullptr, "door1", TSoundParams(), ends.Callback()), 0u);
     EXPECT_FALSE(SamplePlayerStop(nullptr, 1));
     WaveStoreStopAll(nullptr);
-    PumpFor(20);
+    ASSERT_TRUE(PumpMixed(20));
     EXPECT_EQ(ends.ids.size(), 2u);
 }
 
@@ -82,14 +82,14 @@ TEST_F(WavStorePlayerTest, APlayerStopsOnlyItsOwnSounds) {
     EXPECT_EQ(b->GetPlayingCount(), 0u);
     EXPECT_TRUE(a->IsPlaying(loopA));
     EXPECT_EQ(player->GetFreeChannelCount(), 9);
-    PumpFor(80); // the loop plays on past its length
+    ASSERT_TRUE(PumpMixed(80)); // the loop plays on past its length
     EXPECT_TRUE(a->IsPlaying(loopA));
 
     a.reset();
     EXPECT_EQ(player->GetFreeChannelCount(), 10);
     EXPECT_EQ(store->GetPlayingCount(), 0u);
     // An endless loop keeps no callback; stopped sounds never call theirs.
-    PumpFor(30);
+    ASSERT_TRUE(PumpMixed(30));
     EXPECT_TRUE(ends.ids.empty());
     // The store lives on with its other users.
     EXPECT_TRUE(WaveStoreHasSound(b.get(), "WIND"));
@@ -119,7 +119,7 @@ TEST_F(WavStorePlayerTest, APackThatDoesNotOpenGivesAPlayerWithoutSounds) {
     EXPECT_FALSE(WaveStoreHasSound(none.get(), "door1"));
     EXPECT_EQ(SamplePlayerPlay(none.get(), "door1", TSoundParams(), 1, ends.Callback()), 0u);
     EXPECT_EQ(none->Trim(0), 0u);
-    PumpFor(20);
+    ASSERT_TRUE(PumpMixed(20));
     EXPECT_TRUE(ends.ids.empty());
 }
 

@@ -35,12 +35,17 @@ protected:
 };
 
 TEST_F(WavStoreTest, IndexFindsNamesRegardlessOfCaseUpTo16Characters) {
-    const std::string path = Pack({"DOOR1", "SIXTEENCHARSNAME", "ARROW"});
+    // The last name fills its 20-byte field, with no zero after it.
+    const std::string path = Pack({"DOOR1", "SIXTEENCHARSNAME", "ARROW", "TWENTYCHARACTERSLONG"});
     CWavStoreIndex index(path.c_str());
     ASSERT_TRUE(index.IsValid());
     EXPECT_TRUE(index.Has("door1"));
     EXPECT_TRUE(index.Has("SixteenCharsName"));
     EXPECT_TRUE(index.Has("sixteencharsnameAndMore")); // cut to 16
+    EXPECT_TRUE(index.Has("twentycharactersLONG"));
+    EXPECT_TRUE(index.Has("TwentyCharacters"));
+    EXPECT_TRUE(index.Has("TWENTYCHARACTERSxyz"));
+    EXPECT_EQ(index.GetSize("twentycharacters"), int32_t(MakeLevelWave(Frames(30), kLevel, kLevel).size()));
     EXPECT_FALSE(index.Has("DOOR"));
     EXPECT_FALSE(index.Has(nullptr));
     const int32_t size = index.GetSize("arrow");
@@ -83,7 +88,7 @@ TEST_F(WavStoreTest, DamagedPacksGiveAnInvalidIndex) {
     kytest::WriteText(dir / "text.wdb", "not a container");
     EXPECT_FALSE(CWavStoreIndex((dir / "text.wdb").c_str()).IsValid());
     EXPECT_FALSE(CWavStoreIndex(nullptr).IsValid());
-    PumpFor(30);
+    ASSERT_TRUE(PumpMixed(30));
     EXPECT_TRUE(ends.ids.empty());
 }
 
@@ -156,12 +161,12 @@ TEST_F(WavStoreTest, StopAndLoopedPlays) {
     ASSERT_NE(thrice, 0u);
     ASSERT_TRUE(PumpUntil([&] { return ends.ids.size() == 1; }));
     EXPECT_EQ(ends.ids[0], thrice);
-    PumpFor(50);
+    ASSERT_TRUE(PumpMixed(50));
     EXPECT_EQ(store->GetPlayingCount(), 1u);
     EXPECT_TRUE(store->Stop(forever));
     EXPECT_FALSE(store->Stop(forever));
     EXPECT_FALSE(store->Stop(0));
-    PumpFor(30);
+    ASSERT_TRUE(PumpMixed(30));
     EXPECT_EQ(ends.ids.size(), 1u);
     EXPECT_EQ(player->GetFreeChannelCount(), 10);
 }
@@ -218,6 +223,7 @@ TEST_F(WavStoreTest, AFailedReadKeepsNothingInThePool) {
 
 TEST_F(WavStoreTest, DestroyingTheStoreStopsItsSoundsWithoutCallbacks) {
     refcount_ptr<CWavStore> store = Store(Pack({"DOOR1"}, 300));
+    Driver()->Release(); // the play cannot end by itself first
     ASSERT_NE(store->Play("door1", TSoundParams(), ends.Callback()), 0u);
     EXPECT_EQ(player->GetFreeChannelCount(), 9);
     // A refused play leaves a callback queued for the store, which goes first.
@@ -225,7 +231,8 @@ TEST_F(WavStoreTest, DestroyingTheStoreStopsItsSoundsWithoutCallbacks) {
     EXPECT_EQ(store->Play("door1", TSoundParams(), ends.Callback()), 0u);
     store.reset();
     EXPECT_EQ(player->GetFreeChannelCount(), 10);
-    PumpFor(50);
+    ASSERT_TRUE(Driver()->Reacquire());
+    ASSERT_TRUE(PumpMixed(50));
     EXPECT_TRUE(ends.ids.empty());
 }
 

@@ -1,9 +1,9 @@
 #include "KySound/tests/KySoundFixture.h"
 
 #include "KyPack/CKyDb.h"
+#include "PlatformSound/KySoundDriver.h"
 #include "PlatformWindow/KyWindow.h"
 
-#include <chrono>
 #include <cstring>
 
 namespace kysoundtest {
@@ -83,20 +83,32 @@ std::vector<int16_t> SoundSystemTest::StopAndRead() {
     return ReadOutput(OutputPath());
 }
 
-bool SoundSystemTest::PumpUntil(const std::function<bool()>& done, int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        ky::Msg m;
-        while (ky::PeekMessage(&m, true))
-            ky::DispatchMessage(m);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+void SoundSystemTest::Pump() {
+    ky::Msg m;
+    while (ky::PeekMessage(&m, true))
+        ky::DispatchMessage(m);
 }
 
-void SoundSystemTest::PumpFor(int ms) {
-    PumpUntil([] { return false; }, ms);
+bool SoundSystemTest::PumpUntil(const std::function<bool()>& done) {
+    return kytest::WaitUntil([&] {
+        Pump();
+        return done();
+    });
+}
+
+ky::SoundDriver* SoundSystemTest::Driver() const {
+    refcount_ptr<CSoundSystem> system = CSoundSystem::GetRef();
+    return system ? system->GetDriver() : nullptr;
+}
+
+bool SoundSystemTest::PumpMixed(int ms) {
+    const bool mixed = WaitForMixing(Driver(), Frames(ms), [&] { Pump(); });
+    Pump();
+    return mixed;
+}
+
+bool SoundSystemTest::WaitMixed(int ms) {
+    return WaitForMixing(Driver(), Frames(ms));
 }
 
 } // namespace kysoundtest

@@ -9,8 +9,9 @@
 #include "KySound/CSoundSystem.h"
 #include "KySound/CSoundSystemSample.h"
 #include "KySound/CSoundSystemStream.h"
-#include "PlatformSound/tests/KySoundTestAudio.h"
+#include "TestSupport/KySoundTestSupport/KySoundTestAudio.h"
 #include "TestSupport/KyTestSupport.h"
+#include "TestSupport/KyTestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -50,10 +51,17 @@ protected:
     void StopSound();
     // Stops the sound and reads what the output played.
     std::vector<int16_t> StopAndRead();
-    // Dispatches the UI thread's messages until `done` holds or `ms` pass; false on time-out.
-    bool PumpUntil(const std::function<bool()>& done, int ms = 3000);
-    // Dispatches for `ms` milliseconds.
-    void PumpFor(int ms);
+    // Dispatches the UI thread's messages until `done` holds; false when it never does.
+    bool PumpUntil(const std::function<bool()>& done);
+    // Dispatches the UI thread's messages until the output has mixed `ms` milliseconds after this
+    // call, and then once more: whatever the output would have reported by then has been handled.
+    bool PumpMixed(int ms);
+    // Dispatches the messages waiting now.
+    void Pump();
+    // Waits, dispatching nothing, until the output has mixed `ms` milliseconds after this call.
+    bool WaitMixed(int ms);
+    // The sound system's output; null without one.
+    ky::SoundDriver* Driver() const;
     std::string OutputPath() const { return dir / "output.raw"; }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         kytest::WriteBytes(dir / name, bytes);

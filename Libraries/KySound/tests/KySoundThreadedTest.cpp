@@ -84,7 +84,7 @@ TEST_F(SampleStressTest, PlayStopAndEndNoticesFromSeveralThreads) {
             }
             mine[id] = stop;
         }
-        PumpFor(1);
+        Pump();
     }
     run.store(false);
     for (auto& t : workers)
@@ -93,9 +93,9 @@ TEST_F(SampleStressTest, PlayStopAndEndNoticesFromSeveralThreads) {
     size_t expected = 0;
     for (const auto& [id, stopped] : mine)
         expected += stopped ? 0 : 1;
-    ASSERT_TRUE(PumpUntil([&] { return calls.size() == expected && refusedCalls == refused; }, 5000))
+    ASSERT_TRUE(PumpUntil([&] { return calls.size() == expected && refusedCalls == refused; }))
         << calls.size() << " of " << expected << ", refused " << refusedCalls << " of " << refused;
-    PumpFor(50);
+    ASSERT_TRUE(PumpMixed(50));
     for (const auto& [id, stopped] : mine) {
         const int seen = calls.count(id) ? calls[id] : 0;
         EXPECT_EQ(seen, stopped ? 0 : 1) << "play " << id;
@@ -104,7 +104,7 @@ TEST_F(SampleStressTest, PlayStopAndEndNoticesFromSeveralThreads) {
     for (auto t : threads)
         EXPECT_EQ(t, std::this_thread::get_id());
     EXPECT_GT(workerPlays.load(), 0);
-    EXPECT_TRUE(WaitFor([&] { return p->GetFreeChannelCount() == 10; }));
+    EXPECT_TRUE(kytest::WaitUntil([&] { return p->GetFreeChannelCount() == 10; }));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "PlatformBase/KyPath.h"
 #include "TestSupport/KyTestSupport.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ TEST(KyPath, MapsBackslashesAndLetterCase) {
         {root + "\\globals\\New.TXT", root + "/Globals/New.TXT"},
         {root + "\\missing\\sub\\File", root + "/missing/sub/File"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ky::MapPath(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(ky::MapPath(c.in), c.out) << c.in;
 }
 
 TEST(KyPath, ExactMatchWinsOverCaseInsensitiveOne) {
@@ -44,10 +46,14 @@ TEST(KyPath, RelativePaths) {
 }
 
 TEST(KyClock, MillisecondClockAdvances) {
+    const auto before = std::chrono::steady_clock::now();
     uint32_t a = ky::TimeGetTime();
     ky::SleepMs(20);
     uint32_t d = ky::TimeGetTime() - a; // unsigned difference survives the wrap
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
     EXPECT_GE(d, 19u);
-    EXPECT_LT(d, 2000u);
+    // No faster than the system's monotonic clock (whole milliseconds on both ends: one more).
+    EXPECT_LE(d, uint64_t(elapsed.count()) + 1);
     EXPECT_GT(ky::QueryPerformanceFrequency(), 0);
 }

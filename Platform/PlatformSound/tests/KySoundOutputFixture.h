@@ -2,16 +2,15 @@
 // A started library with an open driver whose output is recorded to a file of a fresh folder.
 #include "PlatformSound/KySoundDriver.h"
 #include "PlatformSound/KySoundLibrary.h"
-#include "PlatformSound/tests/KySoundTestAudio.h"
+#include "TestSupport/KySoundTestSupport/KySoundTestAudio.h"
 #include "TestSupport/KyTestSupport.h"
+#include "TestSupport/KyTestWait.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <thread>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kysoundtest {
 
@@ -35,6 +34,8 @@ protected:
         driver = nullptr;
         return ReadOutput(OutputPath());
     }
+    // Waits until the output has mixed `ms` milliseconds after this call (see WaitForMixing).
+    bool WaitMixed(int ms) { return WaitForMixing(driver, Frames(ms)); }
     std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         kytest::WriteBytes(dir / name, bytes);
         return dir / name;

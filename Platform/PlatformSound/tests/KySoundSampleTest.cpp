@@ -62,7 +62,7 @@ protected:
         const int before = ends.count.load();
         ASSERT_TRUE(sample->SetWaveImage(image.data(), image.size()));
         ASSERT_TRUE(sample->Start());
-        ASSERT_TRUE(WaitFor([&] { return ends.count.load() > before; }));
+        ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() > before; }));
     }
 
     ky::SoundSample* sample = nullptr;
@@ -112,7 +112,7 @@ TEST_F(SoundSampleTest, EndlessLoopPlaysUntilEndedAndEndReportsOnTheCallingThrea
     ASSERT_TRUE(sample->SetWaveImage(image.data(), image.size()));
     sample->SetLoopCount(0);
     ASSERT_TRUE(sample->Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitMixed(200));
     EXPECT_EQ(ends.count.load(), 0);
     EXPECT_EQ(sample->Status(), ky::SoundSample::STATUS_PLAYING);
     sample->End();
@@ -123,8 +123,8 @@ TEST_F(SoundSampleTest, EndlessLoopPlaysUntilEndedAndEndReportsOnTheCallingThrea
     EXPECT_EQ(ends.count.load(), 1);
     const auto runs = LevelRuns(CloseAndRead(), 100);
     ASSERT_EQ(runs.size(), 1u);
-    // Longer than one pass of the image: it looped (how far depends on how busy the machine is).
-    EXPECT_GT(runs[0].frames, Frames(20));
+    // It looped for at least all that was mixed while the test waited.
+    EXPECT_GE(runs[0].frames, Frames(200));
 }
 
 TEST_F(SoundSampleTest, ImagesAreCheckedAndTheRiffHeaderGivesAMissingSize) {
@@ -136,15 +136,23 @@ TEST_F(SoundSampleTest, ImagesAreCheckedAndTheRiffHeaderGivesAMissingSize) {
     EXPECT_FALSE(sample->Start());
     EXPECT_FALSE(sample->SetNamedImage("door.ogg", image.data(), image.size()));
     EXPECT_FALSE(sample->SetNamedImage("door.wav", image.data(), 0));
-    // A truncated image plays what it has.
-    EXPECT_TRUE(sample->SetWaveImage(image.data(), 44 + 4 * 100));
+    // A truncated image plays what it has: the bytes given, not what its header or the memory
+    // after them would hold.
+    const auto longer = MakeLevelWave(Frames(25), kLevel / 2, kLevel / 2);
+    const std::vector<uint8_t> cut(longer.begin(), longer.begin() + 44 + 4 * 100);
+    ASSERT_TRUE(sample->SetWaveImage(cut.data(), cut.size()));
+    ASSERT_TRUE(sample->Start());
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 1; }));
 
     ASSERT_TRUE(sample->SetWaveImage(image.data(), 0));
     ASSERT_TRUE(sample->Start());
-    ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 1; }));
-    const auto runs = LevelRuns(CloseAndRead(), 100);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].frames, Frames(25));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 2; }));
+    const auto runs = LevelRuns(CloseAndRead(), 50);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].left, kLevel / 2);
+    EXPECT_EQ(runs[0].frames, 100);
+    EXPECT_EQ(runs[1].left, kLevel);
+    EXPECT_EQ(runs[1].frames, Frames(25));
 }
 
 TEST_F(SoundSampleTest, Mp3ImagePlaysFromMemory) {
@@ -153,7 +161,7 @@ TEST_F(SoundSampleTest, Mp3ImagePlaysFromMemory) {
     const auto mp3 = kytest::ReadBytes(dir / "tone.mp3");
     ASSERT_TRUE(sample->SetNamedImage("tone.MP3", mp3.data(), mp3.size()));
     ASSERT_TRUE(sample->Start());
-    ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 1; }));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 1; }));
     const auto pcm = CloseAndRead();
     EXPECT_GT(SoundingFrames(pcm), Frames(140));
     EXPECT_NEAR(Peak(pcm), 12000, 1200);
@@ -165,10 +173,12 @@ TEST_F(SoundSampleTest, ReleasedOutputHoldsVoicesUntilReacquired) {
     driver->Release();
     EXPECT_TRUE(driver->IsReleased());
     ASSERT_TRUE(sample->Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Twice the sample's length mixed: played, it would have ended.
+    ASSERT_TRUE(WaitMixed(60));
     EXPECT_EQ(ends.count.load(), 0);
+    EXPECT_EQ(sample->Status(), ky::SoundSample::STATUS_PLAYING);
     EXPECT_TRUE(driver->Reacquire());
-    ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 1; }));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 1; }));
     const auto runs = LevelRuns(CloseAndRead(), 100);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].frames, Frames(30));

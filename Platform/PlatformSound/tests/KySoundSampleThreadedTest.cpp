@@ -12,13 +12,17 @@ namespace {
 
 using namespace kysoundtest;
 
-// An end routine that takes its time on the audio thread, so that the test can act while it runs.
+// An end routine that keeps running on the audio thread until the test is about to act, and a
+// while after, so that the test acts while it runs. A wait that works passes whatever the timing;
+// only a wait that does not could pass by chance, never a working one fail.
 struct SlowEnd {
     std::atomic<bool> entered{false};
+    std::atomic<bool> acting{false};
     std::atomic<bool> left{false};
     static void Routine(ky::SoundSample*, void* user) {
         auto* self = static_cast<SlowEnd*>(user);
         self->entered = true;
+        kytest::WaitUntil([&] { return self->acting.load(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         self->left = true;
     }
@@ -37,7 +41,8 @@ TEST_F(SoundOutputTest, RemovingTheRoutineOrTheVoiceWaitsForARunningEndRoutine) 
         sample->SetEndRoutine(&SlowEnd::Routine, &end);
         ASSERT_TRUE(sample->SetWaveImage(image.data(), image.size()));
         ASSERT_TRUE(sample->Start());
-        ASSERT_TRUE(WaitFor([&] { return end.entered.load(); }));
+        ASSERT_TRUE(kytest::WaitUntil([&] { return end.entered.load(); }));
+        end.acting = true;
         if (way == Way::RemoveRoutine) {
             sample->SetEndRoutine(nullptr, nullptr);
             EXPECT_TRUE(end.left.load());

@@ -39,14 +39,14 @@ TEST_F(SoundStreamTest, PlaysAtItsVolumeToTheEndAndReportsOnce) {
     EXPECT_EQ(s->Length(), 100);
     s->SetVolume(63);
     EXPECT_EQ(s->Volume(), 63);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    ASSERT_TRUE(WaitMixed(40));
     EXPECT_EQ(s->Position(), 0); // opened streams wait for Start
     s->Start();
-    ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 1; }));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 1; }));
     EXPECT_EQ(ends.last.load(), s);
     EXPECT_EQ(s->Status(), ky::SoundStream::STATUS_DONE);
     EXPECT_EQ(s->Position(), 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(WaitMixed(60));
     EXPECT_EQ(ends.count.load(), 1);
     ky::SoundStream::Close(s);
     // 8000 and 4000 at 63/127: 3969 and 1984.
@@ -60,15 +60,16 @@ TEST_F(SoundStreamTest, SeveralStreamsPlayTogether) {
     ky::SoundStream* b = OpenLevel("b.wav", 150, 3000, 1000);
     ky::SoundStream* c = OpenLevel("c.wav", 150, 500, 500);
     ASSERT_TRUE(a && b && c);
-    // Started while the output holds, and given time to decode ahead, they begin in one mixing pass
-    // however busy the machine is.
+    // Started while the output holds, and decoded ahead, they begin in one mixing pass however busy
+    // the machine is.
     driver->Release();
     a->Start();
     b->Start();
     c->Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(
+        kytest::WaitUntil([&] { return a->IsDecodedAhead() && b->IsDecodedAhead() && c->IsDecodedAhead(); }));
     ASSERT_TRUE(driver->Reacquire());
-    ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 3; }));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 3; }));
     for (auto* s : {a, b, c})
         ky::SoundStream::Close(s);
     EXPECT_GT(FramesAtLevel(LevelRuns(CloseAndRead(), 1), 7500, 5500), Frames(100));
@@ -80,7 +81,7 @@ TEST_F(SoundStreamTest, LoopCountRepeatsAndZeroLoopsUntilClosed) {
     s->SetLoopCount(3);
     EXPECT_EQ(s->LoopCount(), 3);
     s->Start();
-    ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 1; }));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 1; }));
     ky::SoundStream::Close(s);
 
     ky::SoundStream* forever = OpenLevel("b.wav", 30, 2000, 2000);
@@ -91,7 +92,7 @@ TEST_F(SoundStreamTest, LoopCountRepeatsAndZeroLoopsUntilClosed) {
     // machine that feeds the output late still hears more than 150 ms.
     int wraps = 0;
     int32_t last = 0;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(kytest::WaitUntil([&] {
         const int32_t now = forever->Position();
         if (now < last) ++wraps;
         last = now;
@@ -109,19 +110,26 @@ TEST_F(SoundStreamTest, LoopCountRepeatsAndZeroLoopsUntilClosed) {
 TEST_F(SoundStreamTest, PauseHoldsAndPositionMoves) {
     ky::SoundStream* s = OpenLevel("a.wav", 400, 3000, 3000);
     ASSERT_NE(s, nullptr);
+    // Looping until the pause, so that it cannot play out first however late the test runs.
+    s->SetLoopCount(0);
     s->Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return s->Position() > 0; }));
     s->Pause(true);
     EXPECT_TRUE(s->IsPaused());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The pass under way at the pause may still take frames; none after it does.
+    ASSERT_TRUE(WaitMixed(0));
     const int32_t held = s->Position();
     EXPECT_GT(held, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(WaitMixed(100));
     EXPECT_EQ(s->Position(), held);
+    // One more play (the loops decoded so far count), from 350 ms on.
+    s->SetLoopCount(1);
     s->SetPosition(350);
     EXPECT_EQ(s->Position(), 350);
+    // The rest decoded first, so that it plays in one piece.
+    ASSERT_TRUE(kytest::WaitUntil([&] { return s->IsDecodedAhead(); }));
     s->Pause(false);
-    ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 1; }));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 1; }));
     ky::SoundStream::Close(s);
 
     ky::SoundStream* other = OpenLevel("b.wav", 60, 1000, 1000);
@@ -130,18 +138,20 @@ TEST_F(SoundStreamTest, PauseHoldsAndPositionMoves) {
     EXPECT_EQ(other->Position(), 60); // clamped to the length
     ky::SoundStream::Close(other);
 
-    // Played: the part before the pause and the last 50 ms.
-    const int64_t sounding = SoundingFrames(CloseAndRead());
-    EXPECT_NEAR(double(sounding), double(held * 441 / 10 + Frames(50)), Frames(25));
+    // Played: the part before the pause, a silence at least as long as the wait, and the last 50 ms.
+    const auto pcm = CloseAndRead();
+    EXPECT_GE(LongestInnerSilence(pcm), Frames(100));
+    EXPECT_EQ(SoundingFramesAfterSilence(pcm, Frames(100)), Frames(50));
+    EXPECT_GE(SoundingFrames(pcm) - Frames(50), int64_t(held) * 441 / 10);
 }
 
 TEST_F(SoundStreamTest, AStreamThatPlayedOutStartsAgainFromTheBeginning) {
     ky::SoundStream* s = OpenLevel("a.wav", 40, 5000, 5000);
     ASSERT_NE(s, nullptr);
     s->Start();
-    ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 1; }));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 1; }));
     s->Start();
-    ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 2; }));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 2; }));
     ky::SoundStream::Close(s);
     EXPECT_EQ(SoundingFrames(CloseAndRead()), 2 * Frames(40));
 }
@@ -154,7 +164,7 @@ TEST_F(SoundStreamTest, Mp3FileStreams) {
     s->SetEndRoutine(&StreamEnds::Routine, &ends);
     EXPECT_NEAR(s->Length(), 200, 40);
     s->Start();
-    ASSERT_TRUE(WaitFor([&] { return ends.count.load() == 1; }));
+    ASSERT_TRUE(kytest::WaitUntil([&] { return ends.count.load() == 1; }));
     ky::SoundStream::Close(s);
     const auto pcm = CloseAndRead();
     EXPECT_GT(SoundingFrames(pcm), Frames(180));

@@ -4,6 +4,7 @@
 #include "PlatformWindow/KyDisplayText.h"
 #include "PlatformWindow/KyMessageQueue.h"
 #include "PlatformWindow/KyRegisteredMessages.h"
+#include "PlatformWindow/KyTimerClock.h"
 #include "PlatformWindow/KyWindow.h"
 
 #include <gmock/gmock.h>
@@ -156,55 +157,69 @@ TEST(KyWindow, WmDestroyHandlerThatDestroysAgainDoesNotRecurse) {
     EXPECT_EQ(destroys, 1);
 }
 
+// The timers run on a manual clock: each tick comes exactly when its period has passed.
 TEST(KyWindow, TimerTicksWhileTheThreadRetrieves) {
+    ManualTimerClock clock;
     RecordingWindow r;
     ASSERT_EQ(r.window->SetTimer(1, 100), 1u);
     ASSERT_EQ(r.window->SetTimer(2, 1000), 2u);
-    // Count ticks of the 100 ms timer until the 1 s timer ends the run.
-    int ticks = 0;
     Msg m;
-    const uint32_t start = TimeGetTime();
-    while (GetMessage(&m)) {
-        ASSERT_EQ(m.message, WM_TIMER);
+    for (int period = 1; period <= 10; ++period) {
+        clock.Advance(99);
+        EXPECT_FALSE(PeekMessage(&m, false)) << "early tick in period " << period;
+        clock.Advance(1);
+        ASSERT_TRUE(PeekMessage(&m, true)) << "no tick in period " << period;
+        EXPECT_EQ(m.message, WM_TIMER);
         EXPECT_EQ(m.window, r.window.get());
-        if (m.wParam == 2) break;
-        ++ticks;
-        ASSERT_LT(TimeGetTime() - start, 3000u);
+        EXPECT_EQ(m.wParam, 1u);
     }
-    EXPECT_GE(ticks, 5);
-    EXPECT_LE(ticks, 15);
+    // The 1 s timer falls due with the tenth period.
+    ASSERT_TRUE(GetMessage(&m));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.wParam, 2u);
+    EXPECT_FALSE(PeekMessage(&m, false));
     EXPECT_TRUE(r.window->KillTimer(1));
     EXPECT_TRUE(r.window->KillTimer(2));
     EXPECT_FALSE(r.window->KillTimer(2));
 }
 
 TEST(KyWindow, PendingTickIsNotDoubledAndKillDropsIt) {
+    ManualTimerClock clock;
     RecordingWindow r;
     ASSERT_EQ(r.window->SetTimer(9, 10), 9u);
-    SleepMs(120); // many periods pass while nobody retrieves
+    clock.Advance(120); // many periods pass while nobody retrieves
     auto ticks = Only(DrainMessages(), {WM_TIMER});
     ASSERT_EQ(ticks.size(), 1u);
     EXPECT_EQ(ticks[0].wParam, 9u);
 
     // A tick seen but not yet taken is the waiting one: killing the timer takes it away.
-    SleepMs(30);
+    clock.Advance(30);
     Msg m;
     ASSERT_TRUE(PeekMessage(&m, false));
     EXPECT_EQ(m.message, WM_TIMER);
     EXPECT_TRUE(r.window->KillTimer(9));
+    EXPECT_FALSE(PeekMessage(&m, true));
+    clock.Advance(100); // and no period brings another
     EXPECT_FALSE(PeekMessage(&m, true));
 
     EXPECT_EQ(r.window->SetTimer(0, 100), 0u); // id 0 is refused
 }
 
 TEST(KyWindow, RestartingATimerReplacesIt) {
+    ManualTimerClock clock;
     RecordingWindow r;
     ASSERT_EQ(r.window->SetTimer(4, 10), 4u);
-    SleepMs(30);
+    clock.Advance(30);
     Msg m;
     ASSERT_TRUE(PeekMessage(&m, false)); // a tick of the old period waits
     ASSERT_EQ(r.window->SetTimer(4, 60000), 4u);
     EXPECT_FALSE(PeekMessage(&m, true));
+    clock.Advance(59999);
+    EXPECT_FALSE(PeekMessage(&m, true)); // the old period is gone
+    clock.Advance(1);
+    ASSERT_TRUE(PeekMessage(&m, true));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.wParam, 4u);
 }
 
 TEST(KyWindow, PaintRequestsComeOnceAndUpdateSendsAtOnce) {

@@ -2,7 +2,9 @@
 
 #include "PlatformBase/KyClock.h"
 #include "PlatformWindow/KyRegisteredMessages.h"
+#include "PlatformWindow/KyTimerClock.h"
 #include "PlatformWindow/KyWindow.h"
+#include "TestSupport/KyTestWait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,65 +65,90 @@ TEST_F(MainWindowTest, PostsFromManyThreadsReachTheMainWindowOnceInOrder) {
     EXPECT_TRUE(Only(DrainMessages(), {kWork}).empty());
 }
 
-TEST_F(MainWindowTest, PostFromAnotherThreadWakesTheWaitingLoopAtOnce) {
-    // The wait for display events is woken by the post, not by its periodic time-out; the best of a
-    // few tries keeps a busy machine from failing the test.
-    uint32_t best = UINT32_MAX;
+// The wait for display events is woken by the post itself: on the manual timer clock the waiting
+// loop has no periodic time-out, so nothing else ends the wait. Should the wake fail, a display event
+// of the test's own ends the wait after the bound, and the test fails.
+TEST_F(MainWindowTest, PostFromAnotherThreadWakesTheWaitingLoop) {
+    ManualTimerClock clock;
     for (int trial = 0; trial < 3; ++trial) {
-        std::atomic<uint32_t> postedAt{0};
+        std::atomic<bool> returned{false};
+        std::atomic<bool> rescued{false};
         std::thread poster([&] {
-            SleepMs(50);
-            postedAt = TimeGetTime();
+            SleepMs(20); // the loop most likely waits by now; if not, it finds the post at once
             PostMessage(window.get(), kWork, trial, 0);
+            if (!kytest::WaitUntil([&] { return returned.load(); })) {
+                rescued = true;
+                SDL_Event e{};
+                e.type = SDL_USEREVENT;
+                SDL_PushEvent(&e);
+            }
         });
         Msg m;
         while (GetMessage(&m) && m.message != kWork) {
         }
-        const uint32_t latency = TimeGetTime() - postedAt.load();
+        returned = true;
         poster.join();
-        best = std::min(best, latency);
+        EXPECT_EQ(m.wParam, static_cast<WParam>(trial));
+        EXPECT_FALSE(rescued.load()) << "the post did not wake the waiting loop";
     }
-    EXPECT_LT(best, 30u);
 }
 
-TEST_F(MainWindowTest, TimerOf100msTicksAboutTenTimesASecond) {
+// On a manual clock: each tick comes exactly when its period has passed, from the stand-in of the
+// display system's timer thread.
+TEST_F(MainWindowTest, TimerOf100msTicksOncePerPeriod) {
+    ManualTimerClock clock;
     ASSERT_EQ(window->SetTimer(1, 100), 1u);
     ASSERT_EQ(window->SetTimer(2, 1000), 2u);
-    int ticks = 0;
-    Msg m;
-    const uint32_t start = TimeGetTime();
-    while (GetMessage(&m)) {
-        if (m.message != WM_TIMER) continue;
-        if (m.wParam == 2) break;
-        ++ticks;
-        ASSERT_LT(TimeGetTime() - start, 3000u);
+    for (int period = 1; period <= 10; ++period) {
+        clock.Advance(99);
+        EXPECT_TRUE(Only(DrainMessages(), {WM_TIMER}).empty()) << "early tick in period " << period;
+        clock.Advance(1);
+        const auto ticks = Only(DrainMessages(), {WM_TIMER});
+        ASSERT_EQ(ticks.size(), period < 10 ? 1u : 2u) << "period " << period;
+        EXPECT_EQ(ticks[0].wParam, 1u);
+        // The 1 s timer falls due with the tenth period.
+        if (period == 10) {
+            EXPECT_EQ(ticks[1].wParam, 2u);
+        }
     }
-    EXPECT_GE(ticks, 5);
-    EXPECT_LE(ticks, 15);
+}
+
+// The display system's own timer thread ticks the main window's timers on the system clock.
+TEST_F(MainWindowTest, TimerThreadTicksOnTheSystemClock) {
+    ASSERT_EQ(window->SetTimer(6, 10), 6u);
+    Msg m;
+    bool ticked = false;
+    ASSERT_TRUE(kytest::WaitUntil([&] {
+        while (PeekMessage(&m, true))
+            ticked = ticked || (m.message == WM_TIMER && m.wParam == 6);
+        return ticked;
+    }));
+    EXPECT_TRUE(window->KillTimer(6));
+    EXPECT_FALSE(window->KillTimer(6));
 }
 
 TEST_F(MainWindowTest, TimerTickStillWaitingIsNotQueuedAgainAndKillDropsIt) {
+    ManualTimerClock clock;
     ASSERT_EQ(window->SetTimer(3, 10), 3u);
-    SleepMs(150);
-    // Fifteen periods passed with nobody taking messages: one tick waits, not fifteen. A second one
-    // may slip in while the drain itself runs on a busy machine, after the first was taken.
+    clock.Advance(150);
+    // Fifteen periods passed with nobody taking messages: one tick waits, not fifteen.
     auto ticks = Only(DrainMessages(), {WM_TIMER});
-    ASSERT_GE(ticks.size(), 1u);
-    ASSERT_LE(ticks.size(), 2u);
-    for (const auto& t : ticks) EXPECT_EQ(t.wParam, 3u);
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(ticks[0].wParam, 3u);
 
-    SleepMs(50); // the next tick is posted by the timer thread and waits
+    clock.Advance(50); // the next tick is posted by the timer thread and waits
     EXPECT_TRUE(window->KillTimer(3));
     EXPECT_TRUE(Only(DrainMessages(), {WM_TIMER}).empty());
-    SleepMs(50);
+    clock.Advance(50);
     EXPECT_TRUE(Only(DrainMessages(), {WM_TIMER}).empty());
     EXPECT_FALSE(window->KillTimer(3));
 }
 
 TEST_F(MainWindowTest, DestroyingTheWindowStopsItsTimers) {
+    ManualTimerClock clock;
     ASSERT_EQ(window->SetTimer(5, 10), 5u);
     ASSERT_TRUE(window->Destroy());
-    SleepMs(50);
+    clock.Advance(50);
     EXPECT_TRUE(Only(DrainMessages(), {WM_TIMER}).empty());
 }
 
@@ -135,6 +162,7 @@ TEST(KyWorkerWindow, PostsTimersAndCloseFromOtherThreads) {
     std::thread::id workerId;
     uint32_t ticksAtOneSecond = 0;
 
+    ManualTimerClock clock;
     std::thread worker([&] {
         workerId = std::this_thread::get_id();
         auto window = Window::CreateMessageWindow();
@@ -158,14 +186,17 @@ TEST(KyWorkerWindow, PostsTimersAndCloseFromOtherThreads) {
     std::vector<std::thread> posters = StartPosters(target);
     for (auto& t : posters)
         t.join();
-    SleepMs(1000);
+    // A second of the clock, one period at a time, each tick awaited on the worker.
+    for (int period = 1; period <= 10; ++period) {
+        clock.Advance(100);
+        ASSERT_TRUE(kytest::WaitUntil([&] { return ticks.load() >= period; })) << "period " << period;
+    }
     ticksAtOneSecond = ticks.load();
     ASSERT_TRUE(PostMessage(target, WM_CLOSE, 0, 0));
     worker.join();
 
     ExpectEveryMessageOnceInOrder(got);
-    EXPECT_GE(ticksAtOneSecond, 5u);
-    EXPECT_LE(ticksAtOneSecond, 15u);
+    EXPECT_EQ(ticksAtOneSecond, 10u);
     EXPECT_TRUE(closeSeenByProcedure);
     EXPECT_FALSE(IsWindow(target));
     EXPECT_FALSE(PostMessage(target, kWork, 0, 0));

@@ -20,6 +20,24 @@ struct SoundMixer {
     // on the audio thread, so it may be held while calling into the mixer.
     static std::mutex& Lock();
     static SoundDriver*& Driver();
+
+    // The audio device's own lock, which every mixing pass holds: while it is held no pass runs, so
+    // several calls into the mixer take effect as one. Recursive, so the mixer's calls may be made
+    // under it. Taken after Lock() and never around a lock that the audio thread takes.
+    class PassLock {
+    public:
+        PassLock();
+        ~PassLock();
+        PassLock(const PassLock&) = delete;
+        PassLock& operator=(const PassLock&) = delete;
+    };
+    // Finds the device that the mixer has just opened (the mixer keeps its id to itself): the one
+    // device open now that was not open before. Call with Lock() held around the mixer's open;
+    // `before` from OpenDevices() taken just before it.
+    static std::vector<uint32_t> OpenDevices();
+    // False when no new device is found.
+    static bool NoteOpenedDevice(const std::vector<uint32_t>& before);
+    static void ForgetDevice();
     static int& ChannelCount();
     // Voice of each mixer channel; read on the audio thread.
     static std::atomic<SoundSample*>* Voices();

@@ -1,4 +1,4 @@
-#include "PlatformSound/KyFFmpegAudio.h"
+#include "PlatformSound/impl/KyFFmpegAudio.h"
 
 #include <dlfcn.h>
 
