@@ -15,7 +15,8 @@ const char* Text(const char* s) {
 
 CNorScenException::CNorScenException(const char* text) : m_message(Text(text)) {}
 
-CNorScenException::CNorScenException(const CNorScenException& other) : os_exception(other), m_message(other.m_message) {}
+CNorScenException::CNorScenException(const CNorScenException& other)
+    : os_exception(other), m_message(other.m_message) {}
 
 CNorScenException& CNorScenException::operator=(const CNorScenException& other) {
     m_message = other.m_message;

@@ -150,7 +150,8 @@ CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenari
         FailOpen();
 }
 
-CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenarioId, const CNorvastID* targetId)
+CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenarioId,
+                                     const CNorvastID* targetId)
     : m_scenarioId(scenarioId), m_reading(true), m_path(path ? path : ""),
       m_targetId(targetId ? *targetId : scenarioId) {
     m_buffer.resize(kBufferSize);
@@ -159,7 +160,8 @@ CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenari
 
 void CNorStreamEnvFile::OpenForReading() {
     CNorvastID stored;
-    if (m_path.empty() || m_targetId.IsInvalid() || !m_file.Open(m_path.c_str(), true, false, OPEN_EXISTING) ||
+    if (m_path.empty() || m_targetId.IsInvalid() ||
+        !m_file.Open(m_path.c_str(), true, false, OPEN_EXISTING) ||
         !ReadScenarioFileHeaderFrom(m_file, &stored, nullptr, nullptr, nullptr) || stored != m_scenarioId) {
         FailOpen();
         return;
@@ -321,7 +323,8 @@ void CNorStreamEnvFile::StreamStringValue(const char*, char* buffer, int32_t cap
         return;
     }
     // A length beyond the caller's buffer or the file, or a text without its zero, is a broken file.
-    if (stored < 0 || stored > capacity || static_cast<uint64_t>(stored) > BytesLeft()) ThrowScenarioError(kReadError);
+    if (stored < 0 || stored > capacity || static_cast<uint64_t>(stored) > BytesLeft())
+        ThrowScenarioError(kReadError);
     ReadBytes(buffer, static_cast<size_t>(stored));
     if (buffer[stored - 1] != '\0') {
         buffer[0] = '\0';
@@ -379,7 +382,8 @@ void CNorStreamEnvFile::StreamBinary(const char* name, void* bytes, int32_t* len
     int32_t stored = 0;
     StreamInt32(stored);
     if (stored > 0) {
-        if (!bytes || stored > capacity || static_cast<uint64_t>(stored) > BytesLeft()) ThrowScenarioError(kReadError);
+        if (!bytes || stored > capacity || static_cast<uint64_t>(stored) > BytesLeft())
+            ThrowScenarioError(kReadError);
         ReadBytes(bytes, static_cast<size_t>(stored));
     }
     *length = stored;

@@ -172,7 +172,8 @@ void CScenarioInfo::StreamRaces(INorvastStream& stream) {
         }
         for (int i = 1; i <= kMaxRaces; ++i) {
             std::snprintf(name, sizeof name, "PLAYER_%d", i);
-            uint8_t byte = i <= static_cast<int>(count) ? static_cast<uint8_t>(m_data.races[i - 1].GetValue()) : kNoRace;
+            uint8_t byte =
+                i <= static_cast<int>(count) ? static_cast<uint8_t>(m_data.races[i - 1].GetValue()) : kNoRace;
             stream.StreamByte(name, &byte);
         }
         return;

@@ -59,7 +59,8 @@ const int32_t* CStreamCountTypes::FindType(const char* name) const {
 }
 
 bool CStreamCountTypes::Insert(int32_t type, const char* name) {
-    if (!name || m_names.find(type) != m_names.end() || m_types.find(b_s(name)) != m_types.end()) return false;
+    if (!name || m_names.find(type) != m_names.end() || m_types.find(b_s(name)) != m_types.end())
+        return false;
     m_names.insert({type, b_s(name)});
     m_types.insert({b_s(name), type});
     return true;

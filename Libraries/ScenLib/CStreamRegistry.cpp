@@ -4,11 +4,13 @@
 #include "ScenLib/INorScenarioObject.h"
 #include "ScenLib/ScenStreamClassList.h"
 
+#include <cstring>
+
 CStreamRegisterBase::~CStreamRegisterBase() = default;
 
 CStreamRegistry::CStreamRegistry() {
 #define SCENLIB_REGISTER_CLASS(cls, name)                                                                    \
-    static const CStreamRegister<cls> s_register##cls(name);                                                \
+    static const CStreamRegister<cls> s_register##cls(name);                                                 \
     Register(&s_register##cls, name);
     SCENLIB_STREAM_CLASSES(SCENLIB_REGISTER_CLASS)
 #undef SCENLIB_REGISTER_CLASS
@@ -31,7 +33,8 @@ const CStreamRegisterBase* CStreamRegistry::FindByType(const std::type_info& typ
 }
 
 bool CStreamRegistry::Register(const CStreamRegisterBase* entry, const char* name) {
-    if (!entry || !name || m_index.Find(name)) return false;
+    // A record's class name is read into 256 bytes: a longer name could never be read back.
+    if (!entry || !name || std::strlen(name) > 255 || m_index.Find(name)) return false;
     const int32_t position = GetCount();
     if (!m_index.Insert(name, position)) return false;
     m_entries.push_back(entry);

@@ -58,8 +58,8 @@ bool SaveSummary::GetPlayer(int32_t index, SaveSummaryPlayer& player) const {
     return true;
 }
 
-void FillSaveSummary(SaveSummary& block, const CScenarioInfo& info, const KyVector<SaveSummaryPlayer>& players,
-                     int32_t serverDataLength) {
+void FillSaveSummary(SaveSummary& block, const CScenarioInfo& info,
+                     const KyVector<SaveSummaryPlayer>& players, int32_t serverDataLength) {
     block.Clear();
     block.SetText(SaveSummary::kDescription, SaveSummary::kDescriptionSize, info.GetDescription().c_str());
     block.SetText(SaveSummary::kCreator, SaveSummary::kCreatorSize, info.GetCreator().c_str());
@@ -70,7 +70,8 @@ void FillSaveSummary(SaveSummary& block, const CScenarioInfo& info, const KyVect
     block.SetShort(SaveSummary::kCurrentTurn, static_cast<int16_t>(info.GetCurrentTurn().Get()));
     block.SetShort(SaveSummary::kPlayerPosition, 0);
     char campaign[CNorvastID::kTextSize];
-    block.SetText(SaveSummary::kCampaign, SaveSummary::kCampaignSize, info.GetCampaignId().ToString(campaign));
+    block.SetText(SaveSummary::kCampaign, SaveSummary::kCampaignSize,
+                  info.GetCampaignId().ToString(campaign));
 
     KyVector<LRaceCategory> races;
     info.GetRaces(races);
@@ -80,7 +81,8 @@ void FillSaveSummary(SaveSummary& block, const CScenarioInfo& info, const KyVect
         block.SetInt(SaveSummary::kRaces + 4 * i, races[static_cast<size_t>(i)].GetValue());
     block.SetInt(SaveSummary::kSuggestedLevel, info.GetSuggestedLevel());
 
-    const int32_t playerCount = std::min<int32_t>(static_cast<int32_t>(players.size()), SaveSummary::kMaxPlayers);
+    const int32_t playerCount =
+        std::min<int32_t>(static_cast<int32_t>(players.size()), SaveSummary::kMaxPlayers);
     for (int32_t i = 0; i < playerCount; ++i) {
         const SaveSummaryPlayer& player = players[static_cast<size_t>(i)];
         const int32_t at = SaveSummary::kPlayers + SaveSummary::kPlayerSize * i;

@@ -31,9 +31,9 @@ public:
     static constexpr int32_t kNameSize = 256;
     static constexpr int32_t kMapSize = 534;
     static constexpr int32_t kGameDifficulty = 538;
-    static constexpr int32_t kCurrentTurn = 542;      // int16
-    static constexpr int32_t kPlayerPosition = 544;   // int16
-    static constexpr int32_t kCampaign = 546;         // ten characters and a zero
+    static constexpr int32_t kCurrentTurn = 542;    // int16
+    static constexpr int32_t kPlayerPosition = 544; // int16
+    static constexpr int32_t kCampaign = 546;       // ten characters and a zero
     static constexpr int32_t kCampaignSize = 11;
     static constexpr int32_t kRaceCount = 557;
     static constexpr int32_t kRaces = 561;
@@ -94,8 +94,8 @@ private:
 // Fills a cleared block: the scenario information's texts and values (DIFFGAME as the game
 // difficulty), player position 0, the campaign identifier's own text, up to 13 races, up to four
 // player entries in the order given, the random generator's state and the server data's length.
-void FillSaveSummary(SaveSummary& block, const CScenarioInfo& info, const KyVector<SaveSummaryPlayer>& players,
-                     int32_t serverDataLength);
+void FillSaveSummary(SaveSummary& block, const CScenarioInfo& info,
+                     const KyVector<SaveSummaryPlayer>& players, int32_t serverDataLength);
 // Gives the random generator the state the block holds, so a loaded game draws the numbers of the
 // one that was saved. False, leaving the generator as it was, for a state it refuses (all words zero).
 bool RestoreRandomState(const SaveSummary& block);

@@ -81,7 +81,8 @@ bool WriteScenarioFileHeader(CStdFile& file, const CNorvastID& scenarioId, const
     std::memcpy(header + kIdAt, scenarioId.ToString(idText), CNorvastID::kTextSize);
     std::memcpy(header + kBlockAt, block.Data(), SaveSummary::kSize);
     if (file.Write(header, sizeof header) != sizeof header) return false;
-    if (dataSize > 0 && file.Write(serverData->GetData(), static_cast<uint32_t>(dataSize)) != static_cast<uint32_t>(dataSize))
+    if (dataSize > 0 &&
+        file.Write(serverData->GetData(), static_cast<uint32_t>(dataSize)) != static_cast<uint32_t>(dataSize))
         return false;
     return true;
 }

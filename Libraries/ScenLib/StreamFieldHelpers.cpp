@@ -48,7 +48,8 @@ void StreamLimit(INorvastStream& stream, const char* name, int32_t* value, int32
     if (*value < low || *value > high) ThrowValueOutOfBound(name, *value, low, high);
 }
 
-void StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* typeName, const char* levelName) {
+void StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* typeName,
+                     const char* levelName) {
     if (!unitType) ThrowScenarioFieldError(typeName, "StreamUnitLevel: param");
     const CGlobalData* globals = GlobalDataGet();
     const IUnitGenerator* generator = globals ? globals->GetUnitGenerator() : nullptr;
@@ -68,6 +69,9 @@ void StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* t
     stream.StreamId(typeName, &base);
     stream.StreamInt(levelName, &level);
     if (stream.IsReading()) {
+        // A stored type the units table does not know is an error, not a unit without a type.
+        if (!base.IsEmpty() && (!units || !units->Find(base)))
+            ThrowScenarioFormatted("NorUnit: Invalid unit type '%s'", base.ToString(text));
         *unitType = CNorvastID();
         if (!base.IsEmpty()) {
             *unitType = generator ? generator->GetGeneratedUnitId(base, level) : CNorvastID();

@@ -24,6 +24,7 @@ void StreamLookup(INorvastStream& stream, const char* name, L& constant, const C
     uint8_t byte = 0;
     stream.StreamByte(name, &byte);
     const L found = table ? table->Find(byte) : L();
-    if (!found.IsResolved()) ThrowScenarioFormatted("StreamLookup: Invalid lookup %s: %d", name ? name : "", byte);
+    if (!found.IsResolved())
+        ThrowScenarioFormatted("StreamLookup: Invalid lookup %s: %d", name ? name : "", byte);
     constant = found;
 }

@@ -155,7 +155,8 @@ bool CNorvastScenarioMap::RebuildIdCounters() {
         counter = 0;
     for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
         const int type = node->id.GetType();
-        if (IsType(type) && node->id.GetCounter() >= m_counters[type]) m_counters[type] = node->id.GetCounter() + 1;
+        if (IsType(type) && node->id.GetCounter() >= m_counters[type])
+            m_counters[type] = node->id.GetCounter() + 1;
         if (!node->object->IsValid(this)) return false;
     }
     return true;
@@ -223,9 +224,11 @@ void CNorvastScenarioMap::LoadObjects(INorvastStream& stream, int32_t count) {
     LoadObjectsInto(stream, count, inserted);
 }
 
-void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count, KyVector<CNorvastID>& inserted) {
+void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
+                                          KyVector<CNorvastID>& inserted) {
     if (count < 0)
-        ThrowScenarioFieldError(TextOf(GetObjectCountId()).c_str(), "CNorvastScenarioMap::LoadObjects: Invalid count");
+        ThrowScenarioFieldError(TextOf(GetObjectCountId()).c_str(),
+                                "CNorvastScenarioMap::LoadObjects: Invalid count");
     INorvastStreamEnv* env = stream.GetEnv();
     for (int32_t i = 0; i < count; ++i) {
         char what[kWhatBuffer] = {};

@@ -1,6 +1,7 @@
 #include "ScenLib/Common/iterator_omap.h"
 
-iterator_omap::iterator_omap(const INorvastObjectMap* map, int type) : iterator_omap(map, type, map->Begin()) {
+iterator_omap::iterator_omap(const INorvastObjectMap* map, int type)
+    : iterator_omap(map, type, map->Begin()) {
     SkipOthers();
 }
 
@@ -32,6 +33,7 @@ iterator_omap& iterator_omap::Next() {
 }
 
 void iterator_omap::SkipOthers() {
-    for (const CNorvastID* id = m_it->GetCurrentId(); id && id->GetType() != m_type; id = m_it->GetCurrentId())
+    for (const CNorvastID* id = m_it->GetCurrentId(); id && id->GetType() != m_type;
+         id = m_it->GetCurrentId())
         m_it->Next();
 }

@@ -34,7 +34,8 @@ protected:
         return file;
     }
     // Writes `fields` as the object section of a save and reads them through `read`.
-    std::string ReadError(const std::vector<uint8_t>& fields, const std::function<void(INorvastStream&)>& read) {
+    std::string ReadError(const std::vector<uint8_t>& fields,
+                          const std::function<void(INorvastStream&)>& read) {
         kytest::WriteBytes(Path(), File(fields));
         return ErrorOf([&] { ReadFields(Path(), read); });
     }
@@ -79,14 +80,22 @@ TEST_F(StreamEnvFileTest, HeaderBytesAndTheCasesOfItsReader) {
         {"version 4294967295", version(4294967295u), true},
         {"magic", [](std::vector<uint8_t>& f) { f[3] = 'f'; }, false},
         {"magic without its zero", [](std::vector<uint8_t>& f) { f[7] = 'X'; }, false},
-        {"identifier text", [](std::vector<uint8_t>& f) { std::memcpy(f.data() + 20, "S001ZZ0000", 10); }, false},
-        {"invalid identifier", [](std::vector<uint8_t>& f) { std::memcpy(f.data() + 20, "INVALID-ID", 10); }, false},
-        {"reserved bytes", [](std::vector<uint8_t>& f) { std::memset(f.data() + 31, 0xEE, 11); }, true},
-        {"data length negative", [](std::vector<uint8_t>& f) { ky::PutLe32(f.data() + 2739, 0xFFFFFFFFu); }, false},
-        {"data length beyond the file",
-         [](std::vector<uint8_t>& f) { ky::PutLe32(f.data() + 2739, static_cast<uint32_t>(f.size() - 2743 + 1)); },
+        {"identifier text", [](std::vector<uint8_t>& f) { std::memcpy(f.data() + 20, "S001ZZ0000", 10); },
          false},
-        {"data length to the end", [](std::vector<uint8_t>& f) { ky::PutLe32(f.data() + 2739, static_cast<uint32_t>(f.size() - 2743)); },
+        {"invalid identifier", [](std::vector<uint8_t>& f) { std::memcpy(f.data() + 20, "INVALID-ID", 10); },
+         false},
+        {"reserved bytes", [](std::vector<uint8_t>& f) { std::memset(f.data() + 31, 0xEE, 11); }, true},
+        {"data length negative", [](std::vector<uint8_t>& f) { ky::PutLe32(f.data() + 2739, 0xFFFFFFFFu); },
+         false},
+        {"data length beyond the file",
+         [](std::vector<uint8_t>& f) {
+             ky::PutLe32(f.data() + 2739, static_cast<uint32_t>(f.size() - 2743 + 1));
+         },
+         false},
+        {"data length to the end",
+         [](std::vector<uint8_t>& f) {
+             ky::PutLe32(f.data() + 2739, static_cast<uint32_t>(f.size() - 2743));
+         },
          true},
         {"truncated header", [](std::vector<uint8_t>& f) { f.resize(2742); }, false},
     };
@@ -97,7 +106,8 @@ TEST_F(StreamEnvFileTest, HeaderBytesAndTheCasesOfItsReader) {
         CNorvastID id;
         SaveSummary read;
         uint32_t fileVersion = 0;
-        EXPECT_EQ(ReadScenarioFileHeader(Path().c_str(), &id, &read, nullptr, &fileVersion), c.accepted) << c.what;
+        EXPECT_EQ(ReadScenarioFileHeader(Path().c_str(), &id, &read, nullptr, &fileVersion), c.accepted)
+            << c.what;
         if (c.accepted) {
             EXPECT_EQ(id, ScenarioId()) << c.what;
             EXPECT_EQ(read.GetName(), b_s("Name")) << c.what;
@@ -311,7 +321,8 @@ TEST_F(StreamEnvFileTest, StoredFilesThatAreRefused) {
     const std::vector<Case> cases = {
         {"another field", Bytes().StrField("DESC", "x").Get(), readString("NAME", 257),
          "Scenario: 'NAME' StreamFile: Invalid field id"},
-        {"length beyond the buffer", Bytes().StrField("NAME", "abcdefgh").Get(), readString("NAME", 8), kReadError},
+        {"length beyond the buffer", Bytes().StrField("NAME", "abcdefgh").Get(), readString("NAME", 8),
+         kReadError},
         {"length beyond the file", Bytes().Name("NAME").Int(40).Raw("abc", 3).Get(), readString("NAME", 257),
          kReadError},
         {"negative length", Bytes().Name("NAME").Int(-1).Get(), readString("NAME", 257), kReadError},
@@ -331,8 +342,8 @@ TEST_F(StreamEnvFileTest, StoredFilesThatAreRefused) {
              s.StreamBinary("X", b, &n, 4);
          },
          kReadError},
-        {"identifier text longer than an identifier", Bytes().StrField("OBJ_ID", "S001IF00000000").Get(), readId,
-         kReadError},
+        {"identifier text longer than an identifier", Bytes().StrField("OBJ_ID", "S001IF00000000").Get(),
+         readId, kReadError},
         {"identifier that does not parse", Bytes().StrField("OBJ_ID", "S001ZZ0000").Get(), readId,
          "Scenario: 'OBJ_ID' S001ZZ0000"},
         {"the invalid identifier", Bytes().StrField("OBJ_ID", "INVALID-ID").Get(), readId,

@@ -42,7 +42,8 @@ std::vector<Record> Records(const std::vector<uint8_t>& file) {
     while (at < file.size()) {
         const size_t stop = Find(file, end, at);
         if (stop == std::string::npos) break;
-        records.emplace_back(file.begin() + static_cast<ptrdiff_t>(at), file.begin() + static_cast<ptrdiff_t>(stop + 10));
+        records.emplace_back(file.begin() + static_cast<ptrdiff_t>(at),
+                             file.begin() + static_cast<ptrdiff_t>(stop + 10));
         at = stop + 10;
     }
     return records;
@@ -327,9 +328,11 @@ TEST_F(ScenarioMapTest, RoundTripKeepsEveryRecord) {
             for (size_t i = 0; i < records1.size();) {
                 size_t j = i;
                 const uint32_t bucket = CScenarioObjectTable::HashOf(IdOf(records1[i])) % 1013;
-                while (j < records1.size() && CScenarioObjectTable::HashOf(IdOf(records1[j])) % 1013 == bucket)
+                while (j < records1.size() &&
+                       CScenarioObjectTable::HashOf(IdOf(records1[j])) % 1013 == bucket)
                     ++j;
-                expected.insert(expected.end(), records1.rbegin() + static_cast<ptrdiff_t>(records1.size() - j),
+                expected.insert(expected.end(),
+                                records1.rbegin() + static_cast<ptrdiff_t>(records1.size() - j),
                                 records1.rbegin() + static_cast<ptrdiff_t>(records1.size() - i));
                 i = j;
             }
@@ -350,7 +353,9 @@ TEST_F(ScenarioMapTest, SavingAnUnregisteredObjectFails) {
     ASSERT_TRUE(map.InsertObject(new CUnregisteredRecord(ObjectId(36, 2))));
     std::string errors;
     EXPECT_FALSE(SaveMap(map, Path("x.sg"), &errors));
-    EXPECT_EQ(errors, "Scenario: 'S001UN0002' CNorvastScenarioMap::SaveObjects: Class not registered for streaming\n");
+    EXPECT_EQ(
+        errors,
+        "Scenario: 'S001UN0002' CNorvastScenarioMap::SaveObjects: Class not registered for streaming\n");
     EXPECT_FALSE(kytest::PathExists(Path("x.sg")));
 }
 
@@ -381,8 +386,7 @@ TEST_F(ScenarioMapTest, ABrokenLoadLeavesTheMapAsItWas) {
         {"negative count",
          [](std::vector<uint8_t>& f) { std::fill(f.begin() + 2753, f.begin() + 2757, 0xFF); },
          "Scenario: 'S001OB0000' CNorvastScenarioMap::LoadObjects: Invalid count\n"},
-        {"count beyond the objects",
-         [](std::vector<uint8_t>& f) { f[2753] = 4; },
+        {"count beyond the objects", [](std::vector<uint8_t>& f) { f[2753] = 4; },
          "CNorStreamEnvFile::ReadFile: Reading from file\n"},
         {"object marker", replace("BEGOBJECT", "BEGOBJECX"), "CNorStreamEnvFile::BegObject\n"},
     };

@@ -91,7 +91,8 @@ void RegisterTestRecord() {
     StreamRegisterClass(&entry, CTestRecord::kRegisteredName);
 }
 
-bool SaveMap(CNorvastScenarioMap& map, const std::string& path, std::string* errors, const SaveSummary* block) {
+bool SaveMap(CNorvastScenarioMap& map, const std::string& path, std::string* errors,
+             const SaveSummary* block) {
     const SaveSummary empty;
     CNorStreamEnvFile env(path.c_str(), map.GetId(), block ? *block : empty);
     bool ok = map.StreamObjects(&env);
@@ -100,7 +101,8 @@ bool SaveMap(CNorvastScenarioMap& map, const std::string& path, std::string* err
     return ok;
 }
 
-bool LoadMap(CNorvastScenarioMap& map, const std::string& path, std::string* errors, const CNorvastID* fileScenario) {
+bool LoadMap(CNorvastScenarioMap& map, const std::string& path, std::string* errors,
+             const CNorvastID* fileScenario) {
     const CNorvastID target = map.GetId();
     CNorStreamEnvFile env(path.c_str(), fileScenario ? *fileScenario : map.GetId(), &target);
     const bool ok = map.StreamObjects(&env);
@@ -189,7 +191,9 @@ Bytes& Bytes::Marker(const char* marker) {
 
 size_t Find(const std::vector<uint8_t>& bytes, const std::string& pattern, size_t from) {
     if (from > bytes.size()) return std::string::npos;
-    auto it = std::search(bytes.begin() + static_cast<ptrdiff_t>(from), bytes.end(), pattern.begin(), pattern.end());
+    const std::vector<uint8_t> wanted(pattern.begin(), pattern.end());
+    auto it =
+        std::search(bytes.begin() + static_cast<ptrdiff_t>(from), bytes.end(), wanted.begin(), wanted.end());
     return it == bytes.end() ? std::string::npos : static_cast<size_t>(it - bytes.begin());
 }
 
