@@ -32,7 +32,8 @@ refcount_ptr<INorScenarioObject> CScenarioObjectTable::Remove(const CNorvastID& 
         if (node->id != id) continue;
         *link = node->next;
         --m_size;
-        refcount_ptr<INorScenarioObject> object = node->object;
+        refcount_ptr<INorScenarioObject> object;
+        object.swap(node->object);
         delete node;
         return object;
     }
