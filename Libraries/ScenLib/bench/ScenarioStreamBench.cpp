@@ -29,7 +29,8 @@ namespace {
 // and identifiers. The scenario holds one information only, so a bench-only class stands in.
 class CBenchRecord : public INorScenarioObject {
 public:
-    explicit CBenchRecord(const CNorvastID& id) : INorScenarioObject(id), m_bank("G0100:R0000:Y0020:E0000:W0003"), m_title(id) {}
+    explicit CBenchRecord(const CNorvastID& id)
+        : INorScenarioObject(id), m_bank("G0100:R0000:Y0020:E0000:W0003"), m_title(id) {}
 
     void Fill(int seed) {
         m_name = ("Object number " + std::to_string(seed)).c_str();
@@ -41,7 +42,7 @@ public:
     }
 
     void Stream(INorvastObjectMap*, INorvastStreamEnv* env) override {
-        static const char* const kNames[12] = {"POS_X", "POS_Y", "HP", "XP", "MOVE", "ORDER",
+        static const char* const kNames[12] = {"POS_X",  "POS_Y", "HP",    "XP",  "MOVE",     "ORDER",
                                                "AIPRIO", "LEVEL", "CREAT", "UPG", "NBBATTLE", "FACING"};
         StreamOpener opener(env, "SBench.dbf", CStreamKeys());
         if (opener.HasFailed()) ThrowInvalidStream("");

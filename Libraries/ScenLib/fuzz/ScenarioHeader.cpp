@@ -60,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (byPath) {
         const int32_t length = block.GetServerDataLength();
         if (id.IsInvalid() || version <= 30 || length < 0) __builtin_trap();
-        if (static_cast<size_t>(kScenarioFileHeaderSize) + static_cast<size_t>(length) > size) __builtin_trap();
-        if (length > 0 && (!data || data->GetSize() != length ||
-                           std::memcmp(data->GetData(), bytes + kScenarioFileHeaderSize, static_cast<size_t>(length)) != 0))
+        if (static_cast<size_t>(kScenarioFileHeaderSize) + static_cast<size_t>(length) > size)
+            __builtin_trap();
+        if (length > 0 &&
+            (!data || data->GetSize() != length ||
+             std::memcmp(data->GetData(), bytes + kScenarioFileHeaderSize, static_cast<size_t>(length)) != 0))
             __builtin_trap();
         if (length == 0 && data) __builtin_trap();
         if (std::memcmp(block.Data(), bytes + 42, SaveSummary::kSize) != 0) __builtin_trap();
@@ -74,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         const bool byHandle = ReadScenarioFileHeaderFrom(fd, size, &other, nullptr, nullptr, nullptr);
         if (byHandle != byPath || other != id) __builtin_trap();
         if (byHandle && static_cast<size_t>(::lseek(fd, 0, SEEK_CUR)) !=
-                            static_cast<size_t>(kScenarioFileHeaderSize) + static_cast<size_t>(block.GetServerDataLength()))
+                            static_cast<size_t>(kScenarioFileHeaderSize) +
+                                static_cast<size_t>(block.GetServerDataLength()))
             __builtin_trap();
         ::close(fd);
     }

@@ -506,3 +506,28 @@ TEST_F(StreamEnvFileTest, AFailedSaveLeavesThePreviousFile) {
     EXPECT_EQ(kytest::ReadBytes(Path()), before);
     EXPECT_FALSE(kytest::PathExists(Path() + ".tmp"));
 }
+
+// A count is a record of the stream "FCount" whose one field is named by the owner's identifier.
+TEST_F(StreamEnvFileTest, CountsAreFieldsNamedByTheirOwner) {
+    {
+        CNorStreamEnvFile env(Path().c_str(), ScenarioId(), SaveSummary());
+        INorvastStreamCount* counts = env.GetCountStream();
+        ASSERT_NE(counts, nullptr);
+        EXPECT_EQ(env.GetCountStream(), counts);
+        EXPECT_TRUE(counts->HasCount(ObjectId(38, 1)));
+        int32_t count = 3;
+        counts->StreamCount(11, ObjectId(38, 1), &count);
+        EXPECT_TRUE(env.Close());
+    }
+    EXPECT_EQ(Tail(kytest::ReadBytes(Path()), 2743), Bytes().IntField("S001IM0001", 3).Get());
+
+    CNorStreamEnvFile env(Path().c_str(), ScenarioId());
+    INorvastStreamCount* counts = env.GetCountStream();
+    EXPECT_FALSE(counts->HasCount(ObjectId(38, 2)));
+    EXPECT_TRUE(counts->HasCount(ObjectId(38, 1)));
+    int32_t count = 0;
+    counts->StreamCount(11, ObjectId(38, 1), &count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(ErrorOf([&] { counts->StreamCount(11, ObjectId(38, 1), nullptr); }),
+              "Scenario: 'S001IM0001' CNorStreamCountFile::StreamCount: parm");
+}
