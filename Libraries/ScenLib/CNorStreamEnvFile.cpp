@@ -1,0 +1,481 @@
+#include "ScenLib/CNorStreamEnvFile.h"
+
+#include "GlobalData/CCurrency.h"
+#include "PlatformBase/KyByteOrder.h"
+#include "PlatformBase/KyPath.h"
+#include "ScenLib/CNorScenException.h"
+#include "ScenLib/CStreamKeys.h"
+#include "ScenLib/ScenarioFileHeader.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/ScenarioText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char kWriteError[] = "CNorStreamEnvFile::WriteFile: Writing to file";
+constexpr const char kReadError[] = "CNorStreamEnvFile::ReadFile: Reading from file";
+constexpr const char kBegObject[] = "BEGOBJECT";
+constexpr const char kEndObject[] = "ENDOBJECT";
+constexpr size_t kMarkerSize = sizeof kBegObject; // with its zero
+constexpr size_t kMaxFieldName = 255;
+// Reads ahead and writes behind in blocks of this size: a save is many small fields.
+constexpr size_t kBufferSize = 64 * 1024;
+
+CNorvastID WithNumber(const CNorvastID& id, int number) {
+    if (id.GetCategory() != kIdCategoryScenario) return id;
+    return CNorvastID::FromParts(kIdCategoryScenario, number, id.GetType(), id.GetCounter());
+}
+
+} // namespace
+
+// ---- CNorStreamFile ----
+
+CNorStreamFile::~CNorStreamFile() = default;
+
+INorvastStreamEnv* CNorStreamFile::GetEnv() const {
+    return m_env;
+}
+
+bool CNorStreamFile::IsWriting() const {
+    return m_env->IsWriting();
+}
+
+bool CNorStreamFile::IsReading() const {
+    return m_env->IsReading();
+}
+
+const char* CNorStreamFile::GetErrors() const {
+    return m_env->GetErrors();
+}
+
+void CNorStreamFile::AddError(const char* text) {
+    m_env->AddError(text);
+}
+
+void CNorStreamFile::BegRecord() {
+    if (m_inRecord) ThrowScenarioError("CNorStreamFile: Already in a record");
+    m_inRecord = true;
+}
+
+void CNorStreamFile::EndRecord() {
+    if (!m_inRecord) ThrowScenarioError("CNorStreamFile: Not in a record");
+    m_inRecord = false;
+}
+
+void CNorStreamFile::RequireRecord() const {
+    if (!m_inRecord) ThrowScenarioError("CNorStreamFile: Not in a record");
+}
+
+bool CNorStreamFile::HasField(const char* name) {
+    return m_env->HasField(name);
+}
+
+void CNorStreamFile::StreamString(const char* name, char* buffer, int32_t capacity) {
+    RequireRecord();
+    m_env->StreamString(name, buffer, capacity);
+}
+
+void CNorStreamFile::StreamInt(const char* name, int32_t* value) {
+    RequireRecord();
+    m_env->StreamInt(name, value);
+}
+
+void CNorStreamFile::StreamByte(const char* name, uint8_t* value) {
+    RequireRecord();
+    m_env->StreamByte(name, value);
+}
+
+void CNorStreamFile::StreamBool(const char* name, bool* value) {
+    RequireRecord();
+    m_env->StreamBool(name, value);
+}
+
+void CNorStreamFile::StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity) {
+    RequireRecord();
+    m_env->StreamBinary(name, bytes, length, capacity);
+}
+
+void CNorStreamFile::StreamId(const char* name, CNorvastID* id) {
+    RequireRecord();
+    m_env->StreamId(name, id);
+}
+
+void CNorStreamFile::StreamCurrency(const char* name, CCurrency* value) {
+    RequireRecord();
+    m_env->StreamCurrency(name, value);
+}
+
+void CNorStreamFile::StreamText(const char* name, ScenarioText* text) {
+    RequireRecord();
+    m_env->StreamText(name, text);
+}
+
+// ---- CNorStreamCountFile ----
+
+CNorStreamCountFile::CNorStreamCountFile(CNorStreamEnvFile* env)
+    : m_env(env), m_opener(env, CNorStreamEnvFile::kCountStreamName, CStreamKeys()) {}
+
+CNorStreamCountFile::~CNorStreamCountFile() = default;
+
+void CNorStreamCountFile::StreamCount(int32_t, const CNorvastID& owner, int32_t* count) {
+    char text[CNorvastID::kTextSize];
+    m_env->TranslateCountId(owner).ToString(text);
+    if (!count) ThrowScenarioFieldError(text, "CNorStreamCountFile::StreamCount: parm");
+    if (m_opener.HasFailed()) ThrowInvalidStream(CNorStreamEnvFile::kCountStreamName);
+    m_opener->BegRecord();
+    m_opener->StreamInt(text, count);
+    m_opener->EndRecord();
+}
+
+bool CNorStreamCountFile::HasCount(const CNorvastID& owner) {
+    char text[CNorvastID::kTextSize];
+    m_env->TranslateCountId(owner).ToString(text);
+    return m_opener.GetStream() && m_opener->HasField(text);
+}
+
+// ---- CNorStreamEnvFile ----
+
+CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenarioId, const SaveSummary& block,
+                                     CKyStream* serverData)
+    : m_scenarioId(scenarioId), m_reading(false), m_path(path ? path : ""), m_targetId(scenarioId) {
+    m_writePath = m_path + ".tmp";
+    m_buffer.reserve(kBufferSize);
+    if (!path || !m_file.Open(m_writePath.c_str(), false, false, CREATE_ALWAYS) ||
+        !WriteScenarioFileHeader(m_file, scenarioId, block, serverData))
+        FailOpen();
+}
+
+CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenarioId,
+                                     const CNorvastID* targetId)
+    : m_scenarioId(scenarioId), m_reading(true), m_path(path ? path : ""),
+      m_targetId(targetId ? *targetId : scenarioId) {
+    m_buffer.resize(kBufferSize);
+    OpenForReading();
+}
+
+void CNorStreamEnvFile::OpenForReading() {
+    CNorvastID stored;
+    if (m_path.empty() || m_targetId.IsInvalid() ||
+        !m_file.Open(m_path.c_str(), true, false, OPEN_EXISTING) ||
+        !ReadScenarioFileHeaderFrom(m_file, &stored, nullptr, nullptr, nullptr) || stored != m_scenarioId) {
+        FailOpen();
+        return;
+    }
+    m_fileSize = m_file.GetSize();
+    m_bufferOffset = m_file.Tell();
+}
+
+void CNorStreamEnvFile::FailOpen() {
+    AddError(ScenarioFormat("StreamFile: Error opening file '%s'", m_path.c_str()).c_str());
+    const bool created = !m_reading && m_file.IsOpen();
+    m_file.Close();
+    if (created) unlink(ky::MapPath(m_writePath.view()).c_str());
+}
+
+CNorStreamEnvFile::~CNorStreamEnvFile() {
+    Close();
+}
+
+bool CNorStreamEnvFile::Close() {
+    if (m_closed) return GetErrors() == nullptr;
+    // The count stream closes "FCount" through this environment, which must still work then.
+    m_count.reset();
+    m_streams.clear();
+    const bool wasOpen = m_file.IsOpen();
+    if (!m_reading && wasOpen) {
+        try {
+            Flush();
+        } catch (const CNorScenException& e) {
+            AddError(e.what());
+        }
+    }
+    m_file.Close();
+    m_closed = true;
+    if (!m_reading && wasOpen) {
+        const std::string from = ky::MapPath(m_writePath.view());
+        if (GetErrors()) {
+            unlink(from.c_str());
+        } else if (std::rename(from.c_str(), ky::MapPath(m_path.view()).c_str()) != 0) {
+            unlink(from.c_str());
+            AddError(kWriteError);
+        }
+    }
+    return GetErrors() == nullptr;
+}
+
+const char* CNorStreamEnvFile::GetErrors() const {
+    return m_errors.empty() ? nullptr : m_errors.c_str();
+}
+
+void CNorStreamEnvFile::AddError(const char* text) {
+    m_errors += text ? text : "";
+    m_errors += "\n";
+}
+
+INorvastStreamCount* CNorStreamEnvFile::GetCountStream() {
+    if (!m_count) m_count = std::make_unique<CNorStreamCountFile>(this);
+    return m_count.get();
+}
+
+INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKeys& keys) {
+    auto it = m_streams.find({b_s(name ? name : ""), keys.ToText()});
+    return it == m_streams.end() ? nullptr : it->second.get();
+}
+
+void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
+    if (FindStream(name, keys)) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
+    refcount_ptr<CNorStreamFile> stream(new CNorStreamFile(this));
+    if (!m_streams.insert({{b_s(name ? name : ""), keys.ToText()}, stream}).second)
+        ThrowScenarioFieldError(name, "CNorStreamEnvFile::OpenStream: Duplicate");
+}
+
+void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {
+    auto it = m_streams.find({b_s(name ? name : ""), keys.ToText()});
+    if (it == m_streams.end()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
+    m_streams.erase(it);
+    // The end of a whole transfer: what is pending goes to the file now, so that a failed write
+    // shows in the transfer's answer.
+    if (!m_reading && OnlyCountStreamOpen()) Flush();
+}
+
+bool CNorStreamEnvFile::OnlyCountStreamOpen() const {
+    for (const auto& entry : m_streams)
+        if (entry.first.first != kCountStreamName) return false;
+    return true;
+}
+
+void CNorStreamEnvFile::BegObject(const CNorvastID&) {
+    if (!m_reading) {
+        WriteBytes(kBegObject, kMarkerSize);
+        return;
+    }
+    char marker[kMarkerSize];
+    ReadBytes(marker, kMarkerSize);
+    if (std::memcmp(marker, kBegObject, kMarkerSize) != 0) ThrowScenarioError("CNorStreamEnvFile::BegObject");
+}
+
+void CNorStreamEnvFile::EndObject(const CNorvastID&) {
+    if (!m_reading) {
+        WriteBytes(kEndObject, kMarkerSize);
+        return;
+    }
+    char marker[kMarkerSize];
+    ReadBytes(marker, kMarkerSize);
+    if (std::memcmp(marker, kEndObject, kMarkerSize) != 0) ThrowScenarioError("CNorStreamEnvFile::EndObject");
+}
+
+CNorvastID CNorStreamEnvFile::TranslateId(const CNorvastID& id) const {
+    return WithNumber(id, m_targetId.GetNumber());
+}
+
+CNorvastID CNorStreamEnvFile::TranslateCountId(const CNorvastID& id) const {
+    return WithNumber(id, m_scenarioId.GetNumber());
+}
+
+// ---- fields ----
+
+void CNorStreamEnvFile::StreamFieldId(const char* name) {
+    if (!name) name = "";
+    const size_t length = std::strlen(name);
+    if (!m_reading) {
+        WriteBytes(name, length);
+        return;
+    }
+    char stored[kMaxFieldName + 1] = {};
+    if (length > kMaxFieldName) ThrowScenarioFieldError(name, "StreamFile: Invalid field id");
+    ReadBytes(stored, length);
+    if (std::memcmp(stored, name, length) != 0) ThrowScenarioFieldError(name, "StreamFile: Invalid field id");
+}
+
+bool CNorStreamEnvFile::HasField(const char* name) {
+    if (!m_reading) return true;
+    if (!name) return false;
+    const size_t length = std::strlen(name);
+    if (length > kMaxFieldName) return false;
+    Fill(length);
+    return std::memcmp(m_buffer.data() + m_readPos, name, length) == 0;
+}
+
+void CNorStreamEnvFile::StreamString(const char* name, char* buffer, int32_t capacity) {
+    if (!buffer || capacity < 1) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamString: parm");
+    StreamFieldId(name);
+    StreamStringValue(name, buffer, capacity);
+}
+
+void CNorStreamEnvFile::StreamStringValue(const char*, char* buffer, int32_t capacity) {
+    if (!m_reading) {
+        const size_t length = strnlen(buffer, static_cast<size_t>(capacity));
+        int32_t stored = static_cast<int32_t>(length) + 1;
+        StreamInt32(stored);
+        WriteBytes(buffer, length);
+        WriteBytes("", 1);
+        return;
+    }
+    int32_t stored = 0;
+    StreamInt32(stored);
+    if (stored == 0) {
+        buffer[0] = '\0';
+        return;
+    }
+    // A length beyond the caller's buffer or the file, or a text without its zero, is a broken file.
+    if (stored < 0 || stored > capacity || static_cast<uint64_t>(stored) > BytesLeft())
+        ThrowScenarioError(kReadError);
+    ReadBytes(buffer, static_cast<size_t>(stored));
+    if (buffer[stored - 1] != '\0') {
+        buffer[0] = '\0';
+        ThrowScenarioError(kReadError);
+    }
+}
+
+void CNorStreamEnvFile::StreamInt32(int32_t& value) {
+    uint8_t bytes[4];
+    if (!m_reading) {
+        ky::PutLe32(bytes, static_cast<uint32_t>(value));
+        WriteBytes(bytes, sizeof bytes);
+        return;
+    }
+    ReadBytes(bytes, sizeof bytes);
+    value = static_cast<int32_t>(ky::GetLe32(bytes));
+}
+
+void CNorStreamEnvFile::StreamInt(const char* name, int32_t* value) {
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamInt: parm");
+    StreamFieldId(name);
+    StreamInt32(*value);
+}
+
+void CNorStreamEnvFile::StreamByte(const char* name, uint8_t* value) {
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamByte: parm");
+    int32_t widened = *value;
+    StreamInt(name, &widened);
+    *value = static_cast<uint8_t>(widened & 0xFF);
+}
+
+void CNorStreamEnvFile::StreamBool(const char* name, bool* value) {
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamBool: parm");
+    StreamFieldId(name);
+    uint8_t byte = *value ? 1 : 0;
+    if (!m_reading) {
+        WriteBytes(&byte, 1);
+        return;
+    }
+    ReadBytes(&byte, 1);
+    *value = byte != 0;
+}
+
+void CNorStreamEnvFile::StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity) {
+    if (!length || (!bytes && (m_reading ? capacity > 0 : *length > 0)))
+        ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamBinary: parm");
+    StreamFieldId(name);
+    if (!m_reading) {
+        int32_t stored = *length;
+        StreamInt32(stored);
+        if (stored > 0) WriteBytes(bytes, static_cast<size_t>(stored));
+        return;
+    }
+    *length = 0;
+    int32_t stored = 0;
+    StreamInt32(stored);
+    if (stored > 0) {
+        if (!bytes || stored > capacity || static_cast<uint64_t>(stored) > BytesLeft())
+            ThrowScenarioError(kReadError);
+        ReadBytes(bytes, static_cast<size_t>(stored));
+    }
+    *length = stored;
+}
+
+void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
+    if (!id) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: parm");
+    if (!m_reading) {
+        if (id->IsInvalid()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: Invalid id");
+        char text[CNorvastID::kTextSize];
+        StreamString(name, id->ToString(text), CNorvastID::kTextSize);
+        return;
+    }
+    char text[CNorvastID::kTextSize + 1] = {};
+    StreamString(name, text, sizeof text);
+    const CNorvastID read = CNorvastID::FromString(text);
+    if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
+    *id = TranslateId(read);
+}
+
+void CNorStreamEnvFile::StreamCurrency(const char* name, CCurrency* value) {
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamCurrency: parm");
+    char text[kStreamStringBuffer] = {};
+    if (!m_reading) value->ToString(text);
+    StreamString(name, text, sizeof text);
+    const CCurrency parsed(text);
+    if (!parsed.IsValid()) ThrowInvalidValue(name, text);
+    *value = parsed;
+}
+
+void CNorStreamEnvFile::StreamText(const char* name, ScenarioText* text) {
+    if (!text) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamText: parm");
+    char buffer[kStreamStringBuffer] = {};
+    if (!m_reading) {
+        const b_s& value = text->GetText();
+        std::memcpy(buffer, value.c_str(), std::min<size_t>(value.size(), kStreamStringBuffer - 2));
+        StreamString(name, buffer, sizeof buffer);
+        return;
+    }
+    StreamString(name, buffer, sizeof buffer);
+    text->SetText(buffer);
+}
+
+// ---- bytes ----
+
+void CNorStreamEnvFile::WriteBytes(const void* bytes, size_t count) {
+    if (!m_file.IsOpen()) ThrowScenarioError(kWriteError);
+    const uint8_t* from = static_cast<const uint8_t*>(bytes);
+    m_buffer.insert(m_buffer.end(), from, from + count);
+    if (m_buffer.size() >= kBufferSize) Flush();
+}
+
+void CNorStreamEnvFile::Flush() {
+    if (m_reading || m_buffer.empty()) return;
+    const uint32_t count = static_cast<uint32_t>(m_buffer.size());
+    const uint32_t written = m_file.IsOpen() ? m_file.Write(m_buffer.data(), count) : 0;
+    m_buffer.clear();
+    if (written != count) ThrowScenarioError(kWriteError);
+}
+
+uint64_t CNorStreamEnvFile::BytesLeft() const {
+    const uint64_t at = m_bufferOffset + m_readPos;
+    return m_fileSize > at ? m_fileSize - at : 0;
+}
+
+void CNorStreamEnvFile::Fill(size_t count) {
+    if (!m_file.IsOpen()) ThrowScenarioError(kReadError);
+    if (m_readEnd - m_readPos >= count) return;
+    const size_t tail = m_readEnd - m_readPos;
+    if (m_readPos > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_readPos, tail);
+        m_bufferOffset += m_readPos;
+        m_readPos = 0;
+        m_readEnd = tail;
+    }
+    while (m_readEnd < count) {
+        const uint32_t got =
+            m_file.Read(m_buffer.data() + m_readEnd, static_cast<uint32_t>(m_buffer.size() - m_readEnd));
+        if (got == 0) break;
+        m_readEnd += got;
+    }
+    if (m_readEnd < count) ThrowScenarioError(kReadError);
+}
+
+void CNorStreamEnvFile::ReadBytes(void* bytes, size_t count) {
+    uint8_t* to = static_cast<uint8_t*>(bytes);
+    while (count > 0) {
+        if (m_readPos == m_readEnd) Fill(std::min(count, m_buffer.size()));
+        const size_t take = std::min(count, m_readEnd - m_readPos);
+        std::memcpy(to, m_buffer.data() + m_readPos, take);
+        m_readPos += take;
+        to += take;
+        count -= take;
+    }
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The file stream environment: saved games and scenario files (".sg"). After the fixed header
+// (ScenarioFileHeader.h) the file is one flat sequence of fields in the order the objects stream
+// them, each the field name's characters (no terminator) followed by its value, little-endian:
+//   StreamString   int32 L = length + 1, then the characters and the zero
+//   StreamInt      int32;  StreamByte: int32 holding the byte;  StreamBool: one byte, 0 or 1
+//   StreamBinary   int32 length, then that many bytes
+//   StreamId       as a string of the identifier's ten characters
+//   StreamCurrency as a string of the amount's text;  StreamText: as a string of the text
+//   BegObject / EndObject   "BEGOBJECT" / "ENDOBJECT" and a zero, without a name
+//   StreamCount    a field named by the owner identifier's text, holding an int32 count
+// Stream names, key lists and records leave no bytes.
+//
+// Reading translates identifiers of category S to the target scenario's number, so objects saved
+// under one scenario number load into a map of another. Opening errors do not throw: they show in
+// GetErrors. Field errors throw CNorScenException. Every length read is checked against the bytes
+// left and the caller's buffer before anything is copied.
+//
+// A writing environment writes into "<path>.tmp" and moves it over the path when it is closed
+// without errors, so a save that fails leaves the previous file as it was.
+#include "GlobalData/CNorvastID.h"
+#include "KyBase/KyMap.h"
+#include "KyBase/b_s.h"
+#include "KyBase/refcount_ptr.h"
+#include "KyFile/CStdFile.h"
+#include "ScenLib/INorvastStream.h"
+#include "ScenLib/StreamOpener.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CKyStream;
+class CNorStreamEnvFile;
+class SaveSummary;
+
+// A record stream of the file environment: checks that fields lie inside a record and hands them to
+// the environment.
+class CNorStreamFile : public INorvastStream {
+public:
+    explicit CNorStreamFile(CNorStreamEnvFile* env) : m_env(env) {}
+    ~CNorStreamFile() override;
+
+    INorvastStreamEnv* GetEnv() const override;
+    bool IsWriting() const override;
+    bool IsReading() const override;
+    const char* GetErrors() const override;
+    void AddError(const char* text) override;
+    // "CNorStreamFile: Already in a record" / "CNorStreamFile: Not in a record".
+    void BegRecord() override;
+    void EndRecord() override;
+    // Works outside records as well.
+    bool HasField(const char* name) override;
+    void StreamString(const char* name, char* buffer, int32_t capacity) override;
+    void StreamInt(const char* name, int32_t* value) override;
+    void StreamByte(const char* name, uint8_t* value) override;
+    void StreamBool(const char* name, bool* value) override;
+    void StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity) override;
+    void StreamId(const char* name, CNorvastID* id) override;
+    void StreamCurrency(const char* name, CCurrency* value) override;
+    void StreamText(const char* name, ScenarioText* text) override;
+
+private:
+    void RequireRecord() const;
+
+    CNorStreamEnvFile* m_env;
+    bool m_inRecord = false;
+};
+
+// The count stream of the file environment: one record of the stream "FCount" per count.
+class CNorStreamCountFile : public INorvastStreamCount {
+public:
+    explicit CNorStreamCountFile(CNorStreamEnvFile* env);
+    ~CNorStreamCountFile() override;
+
+    void StreamCount(int32_t type, const CNorvastID& owner, int32_t* count) override;
+    bool HasCount(const CNorvastID& owner) override;
+
+private:
+    CNorStreamEnvFile* m_env;
+    StreamOpener m_opener;
+};
+
+class CNorStreamEnvFile : public INorvastStreamEnv {
+public:
+    static constexpr const char* kCountStreamName = "FCount";
+
+    // Writing: creates the file and writes its header. The block's server-data length must match
+    // `serverData`.
+    CNorStreamEnvFile(const char* path, const CNorvastID& scenarioId, const SaveSummary& block,
+                      CKyStream* serverData = nullptr);
+    // Reading: opens the file and reads its header, whose scenario identifier must be `scenarioId`.
+    // Identifiers read are translated to `targetId` (by default `scenarioId`).
+    CNorStreamEnvFile(const char* path, const CNorvastID& scenarioId, const CNorvastID* targetId = nullptr);
+    // Closes (see Close) when that has not happened.
+    ~CNorStreamEnvFile() override;
+    CNorStreamEnvFile(const CNorStreamEnvFile&) = delete;
+    CNorStreamEnvFile& operator=(const CNorStreamEnvFile&) = delete;
+
+    int GetEnvType() const override { return kStreamEnvFile; }
+    bool IsWriting() const override { return !m_reading; }
+    bool IsReading() const override { return m_reading; }
+    const char* GetErrors() const override;
+    void AddError(const char* text) override;
+    INorvastStreamCount* GetCountStream() override;
+    INorvastStream* FindStream(const char* name, const CStreamKeys& keys) override;
+    void OpenStream(const char* name, const CStreamKeys& keys) override;
+    void CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) override;
+    void BegObject(const CNorvastID& id) override;
+    void EndObject(const CNorvastID& id) override;
+
+    // Ends the transfer: writes what is pending and, when writing without errors, moves the file
+    // into place; a failure there becomes an error. Answers whether the environment ends without
+    // errors. Nothing can be streamed afterwards.
+    bool Close();
+
+    const CNorvastID& GetScenarioId() const { return m_scenarioId; }
+    const CNorvastID& GetTargetId() const { return m_targetId; }
+    // Category S identifiers with the target's number; others as they are.
+    CNorvastID TranslateId(const CNorvastID& id) const;
+
+    // The field operations, reached through CNorStreamFile.
+    bool HasField(const char* name);
+    void StreamString(const char* name, char* buffer, int32_t capacity);
+    void StreamInt(const char* name, int32_t* value);
+    void StreamByte(const char* name, uint8_t* value);
+    void StreamBool(const char* name, bool* value);
+    void StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity);
+    void StreamId(const char* name, CNorvastID* id);
+    void StreamCurrency(const char* name, CCurrency* value);
+    void StreamText(const char* name, ScenarioText* text);
+
+    // The count stream's identifiers are translated to the scenario's own number, the one the file
+    // was written under.
+    CNorvastID TranslateCountId(const CNorvastID& id) const;
+
+private:
+    void OpenForReading();
+    void FailOpen();
+    void StreamFieldId(const char* name);
+    void StreamStringValue(const char* name, char* buffer, int32_t capacity);
+    void StreamInt32(int32_t& value);
+    void WriteBytes(const void* bytes, size_t count);
+    void ReadBytes(void* bytes, size_t count);
+    // Makes `count` bytes (at most the buffer's size) readable at the read position.
+    void Fill(size_t count);
+    uint64_t BytesLeft() const;
+    void Flush();
+    bool OnlyCountStreamOpen() const;
+
+    CNorvastID m_scenarioId;
+    bool m_reading;
+    CStdFile m_file;
+    b_s m_path;
+    b_s m_writePath; // the temporary file a writing environment fills
+    CNorvastID m_targetId;
+    b_s m_errors;
+    bool m_closed = false;
+    std::unique_ptr<CNorStreamCountFile> m_count;
+    KyMap<std::pair<b_s, b_s>, refcount_ptr<CNorStreamFile>> m_streams;
+
+    std::vector<uint8_t> m_buffer; // pending writes, or bytes read ahead
+    size_t m_readPos = 0;
+    size_t m_readEnd = 0;
+    uint64_t m_bufferOffset = 0; // the file offset of m_buffer[0] while reading
+    uint64_t m_fileSize = 0;
+};

@@ -1,0 +1,250 @@
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+
+#include "ScenLib/CNorScenException.h"
+#include "ScenLib/CStreamCountTypes.h"
+#include "ScenLib/CStreamRegistry.h"
+#include "ScenLib/INorScenarioObject.h"
+#include "ScenLib/INorvastStream.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/ScenStreamNames.h"
+#include "ScenLib/StreamOpener.h"
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+// The buffer the class name of a record is read into.
+constexpr int32_t kWhatBuffer = 256;
+
+class CScenarioMapIterator : public INorvastObjectMap::Iterator {
+public:
+    CScenarioMapIterator(const CScenarioObjectTable& table, const CScenarioObjectTable::Node* node)
+        : m_table(table), m_node(node) {}
+
+    bool Equals(const Iterator& other) const override {
+        const auto* o = dynamic_cast<const CScenarioMapIterator*>(&other);
+        return o && &o->m_table == &m_table && o->m_node == m_node;
+    }
+    const CNorvastID* GetCurrentId() const override { return m_node ? &m_node->id : nullptr; }
+    Iterator& Next() override {
+        m_node = m_table.Next(m_node);
+        return *this;
+    }
+
+private:
+    const CScenarioObjectTable& m_table;
+    const CScenarioObjectTable::Node* m_node;
+};
+
+bool IsType(int type) {
+    return type >= 0 && type < CNorvastID::kTypeCount;
+}
+
+b_s TextOf(const CNorvastID& id) {
+    char text[CNorvastID::kTextSize];
+    return b_s(id.ToString(text));
+}
+
+} // namespace
+
+INorvastObjectMap::Iterator::~Iterator() = default;
+
+INorvastObjectMap::~INorvastObjectMap() = default;
+
+CNorvastScenarioMap::CNorvastScenarioMap(const CNorvastID& scenarioId) : m_scenarioId(scenarioId) {}
+
+CNorvastScenarioMap::~CNorvastScenarioMap() = default;
+
+INorvastObjectMap::IteratorPtr CNorvastScenarioMap::Begin() const {
+    return IteratorPtr(new CScenarioMapIterator(m_table, m_table.First()));
+}
+
+INorvastObjectMap::IteratorPtr CNorvastScenarioMap::End() const {
+    return IteratorPtr(new CScenarioMapIterator(m_table, nullptr));
+}
+
+INorScenarioObject* CNorvastScenarioMap::FindObject(const CNorvastID& id) const {
+    const CScenarioObjectTable::Node* node = m_table.Find(id);
+    return node ? node->object.get() : nullptr;
+}
+
+INorScenarioObject* CNorvastScenarioMap::FindObjectForChange(const CNorvastID& id) {
+    const CScenarioObjectTable::Node* node = m_table.Find(id);
+    if (!node) return nullptr;
+    m_changed.insert(id);
+    return node->object.get();
+}
+
+bool CNorvastScenarioMap::EraseObject(const CNorvastID& id) {
+    refcount_ptr<INorScenarioObject> object;
+    return TakeObject(id, object);
+}
+
+bool CNorvastScenarioMap::InsertObject(INorScenarioObject* object) {
+    if (!object || m_table.Find(object->GetId())) return false;
+    return InsertObjectShared(refcount_ptr<INorScenarioObject>(object));
+}
+
+CNorvastID CNorvastScenarioMap::CreateId(int type) {
+    if (!IsType(type)) return CNorvastID::MakeInvalid();
+    const int32_t counter = m_counters[type]++;
+    return CNorvastID::FromParts(kIdCategoryScenario, m_scenarioId.GetNumber(), type, counter);
+}
+
+CNorvastID CNorvastScenarioMap::GetNextId(int type) const {
+    if (!IsType(type)) return CNorvastID::MakeInvalid();
+    return CNorvastID::FromParts(kIdCategoryScenario, m_scenarioId.GetNumber(), type, m_counters[type]);
+}
+
+void CNorvastScenarioMap::SetIdCounter(int type, int32_t counter) {
+    if (IsType(type)) m_counters[type] = counter;
+}
+
+int32_t CNorvastScenarioMap::GetIdCounter(int type) const {
+    return IsType(type) ? m_counters[type] : 0;
+}
+
+refcount_ptr<INorScenarioObject> CNorvastScenarioMap::FindObjectShared(const CNorvastID& id) const {
+    const CScenarioObjectTable::Node* node = m_table.Find(id);
+    return node ? node->object : refcount_ptr<INorScenarioObject>();
+}
+
+bool CNorvastScenarioMap::TakeObject(const CNorvastID& id, refcount_ptr<INorScenarioObject>& object) {
+    if (id.IsInvalid() || !m_table.Find(id)) return false;
+    if (m_added.find(id) == m_added.end()) m_erased.insert(id);
+    m_changed.erase(id);
+    m_added.erase(id);
+    object = m_table.Remove(id);
+    return true;
+}
+
+bool CNorvastScenarioMap::InsertObjectShared(const refcount_ptr<INorScenarioObject>& object) {
+    if (!object) return false;
+    const CNorvastID id = object->GetId();
+    if (!m_table.Insert(id, object)) return false;
+    m_added.insert(id);
+    return true;
+}
+
+bool CNorvastScenarioMap::ReplaceObject(const refcount_ptr<INorScenarioObject>& object) {
+    if (!object) return false;
+    CScenarioObjectTable::Node* node = m_table.Find(object->GetId());
+    if (!node) return false;
+    node->object = object;
+    return true;
+}
+
+void CNorvastScenarioMap::ResetChanges() {
+    m_added.clear();
+    m_changed.clear();
+    m_erased.clear();
+}
+
+void CNorvastScenarioMap::GetChangedIds(IdSet& ids) const {
+    ids.insert(m_changed.begin(), m_changed.end());
+    ids.insert(m_added.begin(), m_added.end());
+}
+
+void CNorvastScenarioMap::GetErasedIds(IdSet& ids) const {
+    ids.insert(m_erased.begin(), m_erased.end());
+}
+
+bool CNorvastScenarioMap::RebuildIdCounters() {
+    for (int32_t& counter : m_counters)
+        counter = 0;
+    for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
+        const int type = node->id.GetType();
+        if (IsType(type) && node->id.GetCounter() >= m_counters[type])
+            m_counters[type] = node->id.GetCounter() + 1;
+        if (!node->object->IsValid(this)) return false;
+    }
+    return true;
+}
+
+CNorvastID CNorvastScenarioMap::GetObjectCountId() const {
+    return CNorvastID::FromParts(kIdCategoryScenario, m_scenarioId.GetNumber(), kIdTypeObjectMap, 0);
+}
+
+bool CNorvastScenarioMap::StreamObjects(INorvastStreamEnv* env) {
+    if (!env || env->GetErrors()) return false;
+    KyVector<CNorvastID> inserted;
+    b_s error;
+    try {
+        StreamOpener opener(env, scenstream::kObjectMap, CStreamKeys());
+        if (opener.HasFailed()) {
+            opener.Close();
+            return false;
+        }
+        INorvastStreamCount* counts = env->GetCountStream();
+        if (!counts) ThrowInvalidStream("");
+        int32_t count = env->IsWriting() ? GetObjectCount() : 0;
+        counts->StreamCount(kCountMapObject, GetObjectCountId(), &count);
+        if (env->IsWriting())
+            SaveObjects(*opener, count);
+        else
+            LoadObjectsInto(*opener, count, inserted);
+        opener.Close();
+        return true;
+    } catch (const os_exception& e) {
+        error = e.what() ? e.what() : "";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    // A failed load leaves the map as it was: the objects it inserted go again.
+    for (const CNorvastID& id : inserted) {
+        m_table.Remove(id);
+        m_added.erase(id);
+    }
+    env->AddError(error.c_str());
+    return false;
+}
+
+void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
+    INorvastStreamEnv* env = stream.GetEnv();
+    for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
+        b_s name;
+        // Saved with an empty class name, the object could never be read back.
+        if (!GetStreamClassName(node->object.get(), name))
+            ThrowScenarioFieldError(TextOf(node->id).c_str(),
+                                    "CNorvastScenarioMap::SaveObjects: Class not registered for streaming");
+        CNorvastID id = node->id;
+        stream.BegRecord();
+        stream.StreamString("WHAT", name.writable(), name.length() + 1);
+        stream.StreamId("OBJ_ID", &id);
+        stream.EndRecord();
+        env->BegObject(id);
+        node->object->Stream(this, env);
+        env->EndObject(id);
+    }
+}
+
+void CNorvastScenarioMap::LoadObjects(INorvastStream& stream, int32_t count) {
+    KyVector<CNorvastID> inserted;
+    LoadObjectsInto(stream, count, inserted);
+}
+
+void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
+                                          KyVector<CNorvastID>& inserted) {
+    if (count < 0)
+        ThrowScenarioFieldError(TextOf(GetObjectCountId()).c_str(),
+                                "CNorvastScenarioMap::LoadObjects: Invalid count");
+    INorvastStreamEnv* env = stream.GetEnv();
+    for (int32_t i = 0; i < count; ++i) {
+        char what[kWhatBuffer] = {};
+        CNorvastID id;
+        stream.BegRecord();
+        stream.StreamString("WHAT", what, kWhatBuffer);
+        stream.StreamId("OBJ_ID", &id);
+        stream.EndRecord();
+        std::unique_ptr<INorScenarioObject> object;
+        if (!CreateStreamObject(what, id, &object))
+            ThrowScenarioFieldError(TextOf(id).c_str(), "CNorvastScenarioMap::LoadObjects: Creating object");
+        // An identifier that is present already keeps its object; the one read here is dropped.
+        const refcount_ptr<INorScenarioObject> read(object.release());
+        if (InsertObjectShared(read)) inserted.push_back(id);
+        env->BegObject(id);
+        read->Stream(this, env);
+        env->EndObject(id);
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The object map of the server and the editor: every scenario object under its identifier, owned
+// through counted pointers; the per-type identifier counters; the sets of identifiers added,
+// changed and erased since the last reset (the server's refresh messages are built from them); and
+// the streaming of the whole scenario through a stream environment.
+#include "KyBase/KySet.h"
+#include "KyBase/KyVector.h"
+#include "ScenLib/Common/CScenarioObjectTable.h"
+#include "ScenLib/Common/INorvastObjectMap.h"
+
+#include <cstdint>
+
+class INorvastStream;
+class INorvastStreamEnv;
+
+class CNorvastScenarioMap : public INorvastObjectMap {
+public:
+    using IdSet = KySet<CNorvastID>;
+
+    // An empty map of 1013 buckets; every identifier counter starts at 0.
+    explicit CNorvastScenarioMap(const CNorvastID& scenarioId);
+    ~CNorvastScenarioMap() override;
+    CNorvastScenarioMap(const CNorvastScenarioMap&) = delete;
+    CNorvastScenarioMap& operator=(const CNorvastScenarioMap&) = delete;
+
+    const CNorvastID& GetId() const override { return m_scenarioId; }
+    int32_t GetObjectCount() const override { return static_cast<int32_t>(m_table.Size()); }
+    IteratorPtr Begin() const override;
+    IteratorPtr End() const override;
+    INorScenarioObject* FindObject(const CNorvastID& id) const override;
+    INorScenarioObject* FindObjectForChange(const CNorvastID& id) override;
+    bool EraseObject(const CNorvastID& id) override;
+    bool InsertObject(INorScenarioObject* object) override;
+    CNorvastID CreateId(int type) override;
+    CNorvastID GetNextId(int type) const override;
+    void SetIdCounter(int type, int32_t counter) override;
+
+    // A share of the object; empty when absent.
+    refcount_ptr<INorScenarioObject> FindObjectShared(const CNorvastID& id) const;
+    // Removes the object as EraseObject does, without releasing it: `object` receives the map's
+    // share. False when absent.
+    bool TakeObject(const CNorvastID& id, refcount_ptr<INorScenarioObject>& object);
+    // As InsertObject, the map taking a share of an object the caller may also hold.
+    bool InsertObjectShared(const refcount_ptr<INorScenarioObject>& object);
+    // Puts `object` under the identifier of an existing entry, releasing the old one; the change
+    // sets stay as they are. False when no entry has its identifier.
+    bool ReplaceObject(const refcount_ptr<INorScenarioObject>& object);
+
+    void ResetChanges();
+    // Inserts the changed and then the added identifiers into `ids`.
+    void GetChangedIds(IdSet& ids) const;
+    void GetErasedIds(IdSet& ids) const;
+    const IdSet& GetAddedSet() const { return m_added; }
+    const IdSet& GetChangedSet() const { return m_changed; }
+    const IdSet& GetErasedSet() const { return m_erased; }
+
+    // Sets every counter to one above the highest counter in use of its type, then checks every
+    // object in map order; false at the first invalid one (counters of objects not yet visited
+    // stay as they are then).
+    bool RebuildIdCounters();
+    // The counter of a type, 0 for a type outside 0..57.
+    int32_t GetIdCounter(int type) const;
+
+    // Writes or reads the whole scenario. False when the environment already has errors, or when
+    // streaming fails: every exception ends here, its text added to the environment's errors. A
+    // failed load takes back the objects it inserted.
+    bool StreamObjects(INorvastStreamEnv* env);
+    // The two directions of StreamObjects, after the count; they throw on failure.
+    void SaveObjects(INorvastStream& stream, int32_t count);
+    void LoadObjects(INorvastStream& stream, int32_t count);
+
+    // The identifier the object count is streamed under: category S, the scenario's number, type OB
+    // and counter 0.
+    CNorvastID GetObjectCountId() const;
+
+    // The table, for tests of its order and for walks that need no iterator object.
+    const CScenarioObjectTable& GetTable() const { return m_table; }
+
+private:
+    void LoadObjectsInto(INorvastStream& stream, int32_t count, KyVector<CNorvastID>& inserted);
+
+    CNorvastID m_scenarioId;
+    CScenarioObjectTable m_table;
+    int32_t m_counters[CNorvastID::kTypeCount] = {};
+    IdSet m_added;
+    IdSet m_changed;
+    IdSet m_erased;
+};

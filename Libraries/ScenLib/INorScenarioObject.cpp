@@ -1,0 +1,7 @@
+#include "ScenLib/INorScenarioObject.h"
+
+INorScenarioObject::~INorScenarioObject() = default;
+
+bool INorScenarioObject::IsValid(INorvastObjectMap*) {
+    return true;
+}

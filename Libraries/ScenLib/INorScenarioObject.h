@@ -1,0 +1,18 @@
+#pragma once
+// The base of every scenario object: its identifier (from INorObject), its one stream routine that
+// every stream environment drives, and its check against the rest of the scenario.
+#include "GlobalData/GlobalRecords.h"
+
+class INorvastObjectMap;
+class INorvastStreamEnv;
+
+class INorScenarioObject : public INorObject {
+public:
+    explicit INorScenarioObject(const CNorvastID& id) { SetId(id); }
+    ~INorScenarioObject() override;
+
+    // Writes or reads the object's fields, in its fixed order; failures throw CNorScenException.
+    virtual void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) = 0;
+    // The base answers true.
+    virtual bool IsValid(INorvastObjectMap* map);
+};

@@ -1,0 +1,7 @@
+#include "ScenLib/INorvastStream.h"
+
+INorvastStreamEnv::~INorvastStreamEnv() = default;
+
+INorvastStream::~INorvastStream() = default;
+
+INorvastStreamCount::~INorvastStreamCount() = default;

@@ -1,0 +1,124 @@
+#include "ScenLib/ScenarioFileHeader.h"
+
+#include "KyBase/KyHeap.h"
+#include "KyFile/CStdFile.h"
+#include "PlatformBase/KyByteOrder.h"
+#include "PlatformBase/KyFileIo.h"
+
+#include <cstring>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kMagicSize = 16;
+constexpr int32_t kVersionAt = 16;
+constexpr int32_t kIdAt = 20;
+constexpr int32_t kIdSize = 11;
+constexpr int32_t kBlockAt = 42;
+constexpr uint32_t kLowestRefusedVersion = 30;
+
+// Where a header is read from: a read of up to n bytes answering the bytes read, a skip of n bytes,
+// and the number of bytes from the current position to the end.
+struct HeaderSource {
+    std::function<size_t(void*, size_t)> read;
+    std::function<bool(size_t)> skip;
+    uint64_t left = 0;
+};
+
+bool ReadFrom(HeaderSource& source, CNorvastID* scenarioId, SaveSummary* block,
+              std::unique_ptr<CStreamBits>* serverData, uint32_t* version) {
+    if (source.left < static_cast<uint64_t>(kScenarioFileHeaderSize)) return false;
+    uint8_t header[kScenarioFileHeaderSize];
+    if (source.read(header, sizeof header) != sizeof header) return false;
+    source.left -= sizeof header;
+
+    if (std::memcmp(header, kScenarioFileMagic, sizeof kScenarioFileMagic) != 0) return false;
+    const uint32_t fileVersion = ky::GetLe32(header + kVersionAt);
+    if (fileVersion <= kLowestRefusedVersion) return false;
+    char idText[kIdSize + 1] = {};
+    std::memcpy(idText, header + kIdAt, kIdSize);
+    const CNorvastID id = CNorvastID::FromString(idText);
+    if (id.IsInvalid()) return false;
+    SaveSummary read;
+    std::memcpy(read.Data(), header + kBlockAt, SaveSummary::kSize);
+
+    // The length comes from the file: it is checked against the bytes that are there before
+    // anything is allocated or skipped.
+    const int32_t length = read.GetServerDataLength();
+    if (length < 0 || static_cast<uint64_t>(length) > source.left) return false;
+    std::unique_ptr<CStreamBits> data;
+    if (length > 0) {
+        if (serverData) {
+            void* bytes = KyHeapAlloc(static_cast<size_t>(length));
+            if (!bytes) return false;
+            data = std::make_unique<CStreamBits>(bytes, length, true);
+            if (source.read(bytes, static_cast<size_t>(length)) != static_cast<size_t>(length)) return false;
+        } else if (!source.skip(static_cast<size_t>(length))) {
+            return false;
+        }
+    }
+
+    if (scenarioId) *scenarioId = id;
+    if (block) *block = read;
+    if (version) *version = fileVersion;
+    if (serverData && data) *serverData = std::move(data);
+    return true;
+}
+
+} // namespace
+
+bool WriteScenarioFileHeader(CStdFile& file, const CNorvastID& scenarioId, const SaveSummary& block,
+                             CKyStream* serverData) {
+    const int32_t dataSize = serverData ? serverData->GetSize() : 0;
+    if (scenarioId.IsInvalid() || block.GetServerDataLength() != dataSize) return false;
+    if (dataSize > 0 && !serverData->GetData()) return false;
+
+    uint8_t header[kScenarioFileHeaderSize] = {};
+    std::memcpy(header, kScenarioFileMagic, sizeof kScenarioFileMagic);
+    ky::PutLe32(header + kVersionAt, kScenarioFileVersion);
+    char idText[CNorvastID::kTextSize];
+    std::memcpy(header + kIdAt, scenarioId.ToString(idText), CNorvastID::kTextSize);
+    std::memcpy(header + kBlockAt, block.Data(), SaveSummary::kSize);
+    if (file.Write(header, sizeof header) != sizeof header) return false;
+    if (dataSize > 0 &&
+        file.Write(serverData->GetData(), static_cast<uint32_t>(dataSize)) != static_cast<uint32_t>(dataSize))
+        return false;
+    return true;
+}
+
+bool ReadScenarioFileHeaderFrom(CStdFile& file, CNorvastID* scenarioId, SaveSummary* block,
+                                std::unique_ptr<CStreamBits>* serverData, uint32_t* version) {
+    if (!file.IsOpen()) return false;
+    const uint32_t size = file.GetSize();
+    const uint32_t at = file.Tell();
+    HeaderSource source;
+    source.read = [&](void* buffer, size_t count) { return file.Read(buffer, static_cast<uint32_t>(count)); };
+    source.skip = [&](size_t count) {
+        file.Seek(static_cast<int32_t>(count), FILE_CURRENT);
+        return true;
+    };
+    source.left = size >= at ? size - at : 0;
+    return ReadFrom(source, scenarioId, block, serverData, version);
+}
+
+bool ReadScenarioFileHeaderFrom(int handle, uint64_t size, CNorvastID* scenarioId, SaveSummary* block,
+                                std::unique_ptr<CStreamBits>* serverData, uint32_t* version) {
+    if (handle < 0) return false;
+    HeaderSource source;
+    source.read = [&](void* buffer, size_t count) { return ky::ReadFully(handle, buffer, count); };
+    source.skip = [&](size_t count) {
+        return lseek(handle, static_cast<off_t>(count), SEEK_CUR) != static_cast<off_t>(-1);
+    };
+    source.left = size;
+    return ReadFrom(source, scenarioId, block, serverData, version);
+}
+
+bool ReadScenarioFileHeader(const char* path, CNorvastID* scenarioId, SaveSummary* block,
+                            std::unique_ptr<CStreamBits>* serverData, uint32_t* version) {
+    CStdFile file;
+    if (!path || !file.Open(path, true, false, OPEN_EXISTING)) return false;
+    const bool ok = ReadScenarioFileHeaderFrom(file, scenarioId, block, serverData, version);
+    file.Close();
+    return ok;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The field helpers that object stream routines share. Each works in both directions through the
+// stream's own operations; a range check runs after the value was transferred, so a bad value has
+// been written, or read into the target or a temporary, when it throws.
+#include "KyBase/KyGeometry.h"
+#include "KyBase/b_s.h"
+
+#include <cstdint>
+
+class CNorvastID;
+class CPercent;
+class INorvastStream;
+class TurnValue;
+
+// A width and a height, streamed as two bytes.
+struct CScenSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A text of at most 256 characters. A held text of 257 or more fails with "StreamString: param
+// size" in both directions.
+void StreamString(INorvastStream& stream, const char* name, b_s* value);
+// An integer that must lie within low..high.
+void StreamLimit(INorvastStream& stream, const char* name, int32_t* value, int32_t low, int32_t high);
+// A unit type as its base type and its level, so that generated types travel as what makes them.
+void StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* typeName,
+                     const char* levelName);
+// Two bytes; writing keeps the low 8 bits of each member, reading gives 0..255.
+void StreamSize(INorvastStream& stream, const char* widthName, const char* heightName, CScenSize* size);
+void StreamPoint(INorvastStream& stream, const char* xName, const char* yName, CKyPoint* point);
+// A percentage within -100..100.
+void StreamPercent(INorvastStream& stream, const char* name, CPercent* value);
+// A turn: -1 or 0..999.
+void StreamTurn(INorvastStream& stream, const char* name, TurnValue* value);

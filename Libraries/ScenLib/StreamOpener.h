@@ -1,0 +1,36 @@
+#pragma once
+// What every object's stream routine opens its stream with: finds the stream of (name, keys) in the
+// environment, or opens it and remembers that it did; closes only what it opened.
+#include "KyBase/b_s.h"
+#include "ScenLib/CStreamKeys.h"
+
+class INorvastStream;
+class INorvastStreamEnv;
+
+class StreamOpener {
+public:
+    // The environment may be null: the opener then has no stream and has failed. OpenStream's
+    // exceptions pass through.
+    StreamOpener(INorvastStreamEnv* env, const char* name, const CStreamKeys& keys);
+    // Closes the stream when this opener opened it. A failure to close becomes an error of the
+    // environment, since a destructor cannot throw.
+    ~StreamOpener();
+    StreamOpener(const StreamOpener&) = delete;
+    StreamOpener& operator=(const StreamOpener&) = delete;
+
+    // True when there is no stream or the stream already has errors.
+    bool HasFailed() const;
+    INorvastStream* GetStream() const { return m_stream; }
+    INorvastStream& operator*() const { return *m_stream; }
+    INorvastStream* operator->() const { return m_stream; }
+
+    // Closes now what this opener opened; the environment's exceptions pass through.
+    void Close();
+
+private:
+    INorvastStream* m_stream = nullptr;
+    bool m_openedHere = false;
+    INorvastStreamEnv* m_env;
+    b_s m_name;
+    CStreamKeys m_keys;
+};

@@ -1,0 +1,533 @@
+// The file stream environment: the header and its cases, the bytes of every field kind, the checks
+// a stored file gets on reading, records and streams, and identifier translation.
+#include "ScenTestFixture.h"
+
+#include "KyFile/CStdFile.h"
+#include "PlatformBase/KyByteOrder.h"
+#include "ScenLib/CNorStreamEnvFile.h"
+#include "ScenLib/ScenarioFileHeader.h"
+#include "ScenLib/ScenarioText.h"
+#include "ScenLib/StreamOpener.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace scentest;
+
+namespace {
+
+constexpr char kReadError[] = "CNorStreamEnvFile::ReadFile: Reading from file";
+
+class StreamEnvFileTest : public ::testing::Test {
+protected:
+    std::string Path(const char* name = "test.sg") const { return m_dir / name; }
+
+    // A save of ScenarioId() with `block` whose object section is `objects`.
+    std::vector<uint8_t> File(const std::vector<uint8_t>& objects, const SaveSummary& block = SaveSummary(),
+                              const std::vector<uint8_t>& serverData = {}) const {
+        std::vector<uint8_t> file = HeaderBytes(ScenarioId(), block);
+        file.insert(file.end(), serverData.begin(), serverData.end());
+        file.insert(file.end(), objects.begin(), objects.end());
+        return file;
+    }
+    // Writes `fields` as the object section of a save and reads them through `read`.
+    std::string ReadError(const std::vector<uint8_t>& fields,
+                          const std::function<void(INorvastStream&)>& read) {
+        kytest::WriteBytes(Path(), File(fields));
+        return ErrorOf([&] { ReadFields(Path(), read); });
+    }
+    std::vector<uint8_t> Written(const std::function<void(INorvastStream&)>& write) {
+        WriteFields(Path(), write);
+        return Tail(kytest::ReadBytes(Path()), kScenarioFileHeaderSize);
+    }
+
+    kytest::TempDir m_dir;
+};
+
+// An empty object map's section: its count field holding 0.
+std::vector<uint8_t> EmptyObjects() {
+    return Bytes().IntField("S001OB0000", 0).Get();
+}
+
+} // namespace
+
+TEST_F(StreamEnvFileTest, HeaderBytesAndTheCasesOfItsReader) {
+    SaveSummary block;
+    block.SetText(SaveSummary::kName, SaveSummary::kNameSize, "Name");
+    const std::vector<uint8_t> header = HeaderBytes(ScenarioId(), block);
+    ASSERT_EQ(header.size(), 2743u);
+    const uint8_t magic[16] = {'N', 'o', 'r', 'F', 'i', 'l', 'e'};
+    EXPECT_EQ(std::memcmp(header.data(), magic, 16), 0);
+    EXPECT_EQ(ky::GetLe32(header.data() + 16), 35u);
+    EXPECT_EQ(std::memcmp(header.data() + 20, "S001SC0000", 11), 0);
+    EXPECT_EQ(std::vector<uint8_t>(header.begin() + 31, header.begin() + 42), std::vector<uint8_t>(11, 0));
+    EXPECT_EQ(std::memcmp(header.data() + 42, block.Data(), SaveSummary::kSize), 0);
+
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> edit;
+        bool accepted;
+    };
+    auto version = [](uint32_t v) { return [v](std::vector<uint8_t>& f) { ky::PutLe32(f.data() + 16, v); }; };
+    const std::vector<Case> cases = {
+        {"as written", [](std::vector<uint8_t>&) {}, true},
+        {"version 30", version(30), false},
+        {"version 0", version(0), false},
+        {"version 31", version(31), true},
+        {"version 4294967295", version(4294967295u), true},
+        {"magic", [](std::vector<uint8_t>& f) { f[3] = 'f'; }, false},
+        {"magic without its zero", [](std::vector<uint8_t>& f) { f[7] = 'X'; }, false},
+        {"identifier text", [](std::vector<uint8_t>& f) { std::memcpy(f.data() + 20, "S001ZZ0000", 10); },
+         false},
+        {"invalid identifier", [](std::vector<uint8_t>& f) { std::memcpy(f.data() + 20, "INVALID-ID", 10); },
+         false},
+        {"reserved bytes", [](std::vector<uint8_t>& f) { std::memset(f.data() + 31, 0xEE, 11); }, true},
+        {"data length negative", [](std::vector<uint8_t>& f) { ky::PutLe32(f.data() + 2739, 0xFFFFFFFFu); },
+         false},
+        {"data length beyond the file",
+         [](std::vector<uint8_t>& f) {
+             ky::PutLe32(f.data() + 2739, static_cast<uint32_t>(f.size() - 2743 + 1));
+         },
+         false},
+        {"data length to the end",
+         [](std::vector<uint8_t>& f) {
+             ky::PutLe32(f.data() + 2739, static_cast<uint32_t>(f.size() - 2743));
+         },
+         true},
+        {"truncated header", [](std::vector<uint8_t>& f) { f.resize(2742); }, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = File(EmptyObjects(), block);
+        c.edit(file);
+        kytest::WriteBytes(Path(), file);
+        CNorvastID id;
+        SaveSummary read;
+        uint32_t fileVersion = 0;
+        EXPECT_EQ(ReadScenarioFileHeader(Path().c_str(), &id, &read, nullptr, &fileVersion), c.accepted)
+            << c.what;
+        if (c.accepted) {
+            EXPECT_EQ(id, ScenarioId()) << c.what;
+            EXPECT_EQ(read.GetName(), b_s("Name")) << c.what;
+            EXPECT_EQ(fileVersion, ky::GetLe32(file.data() + 16)) << c.what;
+        } else {
+            EXPECT_EQ(id, CNorvastID()) << c.what << ": the out arguments stay as they were";
+            EXPECT_EQ(fileVersion, 0u) << c.what;
+        }
+        // The environment refuses the same files.
+        CNorStreamEnvFile env(Path().c_str(), ScenarioId());
+        EXPECT_EQ(env.GetErrors() == nullptr, c.accepted) << c.what;
+    }
+}
+
+TEST_F(StreamEnvFileTest, ServerDataComesAsAStreamAndObjectsFollowIt) {
+    const std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7};
+    SaveSummary block;
+    block.SetServerDataLength(static_cast<int32_t>(data.size()));
+    const std::vector<uint8_t> file = File(EmptyObjects(), block, data);
+    kytest::WriteBytes(Path(), file);
+
+    std::unique_ptr<CStreamBits> stream;
+    ASSERT_TRUE(ReadScenarioFileHeader(Path().c_str(), nullptr, nullptr, &stream, nullptr));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->IsReading());
+    EXPECT_EQ(stream->GetPosition(), 0);
+    ASSERT_EQ(stream->GetSize(), 7);
+    EXPECT_EQ(std::vector<uint8_t>(stream->GetData(), stream->GetData() + 7), data);
+
+    // Not asked for, the data is skipped all the same: the objects start at 2743 + n.
+    CNorvastScenarioMap map(ScenarioId());
+    std::string errors;
+    EXPECT_TRUE(LoadMap(map, Path(), &errors)) << errors;
+
+    // Without server data no stream is made.
+    kytest::WriteBytes(Path(), File(EmptyObjects()));
+    std::unique_ptr<CStreamBits> none;
+    ASSERT_TRUE(ReadScenarioFileHeader(Path().c_str(), nullptr, nullptr, &none, nullptr));
+    EXPECT_EQ(none, nullptr);
+
+    // The writer refuses a block whose length does not match the data given.
+    CStdFile out;
+    ASSERT_TRUE(out.Open(Path("w.sg").c_str(), false, false, CREATE_ALWAYS));
+    CStreamBits written;
+    ASSERT_TRUE(written.Stream(const_cast<uint8_t*>(data.data()), 7));
+    EXPECT_FALSE(WriteScenarioFileHeader(out, ScenarioId(), SaveSummary(), &written));
+    EXPECT_TRUE(WriteScenarioFileHeader(out, ScenarioId(), block, &written));
+    EXPECT_FALSE(WriteScenarioFileHeader(out, CNorvastID::MakeInvalid(), SaveSummary(), nullptr));
+    out.Close();
+    EXPECT_EQ(Tail(kytest::ReadBytes(Path("w.sg")), 2743), data);
+}
+
+// The second form reads a scenario that starts inside a larger file (a member of a package).
+TEST_F(StreamEnvFileTest, HeaderFromADescriptorAtTheStartOfAMember) {
+    const std::vector<uint8_t> data = {9, 8, 7};
+    SaveSummary block;
+    block.SetServerDataLength(3);
+    std::vector<uint8_t> file(100, 0xAB);
+    const std::vector<uint8_t> member = File(EmptyObjects(), block, data);
+    file.insert(file.end(), member.begin(), member.end());
+    kytest::WriteBytes(Path(), file);
+
+    const int fd = ::open(Path().c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 100, SEEK_SET), 100);
+    CNorvastID id;
+    std::unique_ptr<CStreamBits> stream;
+    EXPECT_TRUE(ReadScenarioFileHeaderFrom(fd, member.size(), &id, nullptr, &stream, nullptr));
+    EXPECT_EQ(id, ScenarioId());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(stream->GetData(), stream->GetData() + 3), data);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(100 + 2743 + 3));
+
+    // The member's size bounds the data length, whatever follows the member in the file.
+    ASSERT_EQ(::lseek(fd, 100, SEEK_SET), 100);
+    EXPECT_FALSE(ReadScenarioFileHeaderFrom(fd, 2743 + 2, &id, nullptr, nullptr, nullptr));
+    ::close(fd);
+}
+
+TEST_F(StreamEnvFileTest, OpeningErrorsShowInTheErrorText) {
+    const std::string expected = "StreamFile: Error opening file '" + Path("missing.sg") + "'\n";
+    CNorStreamEnvFile missing(Path("missing.sg").c_str(), ScenarioId());
+    ASSERT_NE(missing.GetErrors(), nullptr);
+    EXPECT_EQ(std::string(missing.GetErrors()), expected);
+    EXPECT_TRUE(missing.IsReading());
+    EXPECT_EQ(missing.GetEnvType(), 1);
+
+    // The header's scenario must be the one asked for.
+    kytest::WriteBytes(Path(), File(EmptyObjects()));
+    CNorStreamEnvFile other(Path().c_str(), ScenarioId(2));
+    EXPECT_NE(other.GetErrors(), nullptr);
+
+    CNorStreamEnvFile nowhere((m_dir / "no/such/folder/x.sg").c_str(), ScenarioId(), SaveSummary());
+    EXPECT_NE(nowhere.GetErrors(), nullptr);
+    EXPECT_TRUE(nowhere.IsWriting());
+}
+
+TEST_F(StreamEnvFileTest, BytesOfEachFieldKind) {
+    const std::vector<uint8_t> bytes = Written([](INorvastStream& s) {
+        char empty[8] = "";
+        s.StreamString("S", empty, sizeof empty);
+        char text[8] = "ab";
+        s.StreamString("T", text, sizeof text);
+        int32_t i = -2;
+        s.StreamInt("I", &i);
+        uint8_t b = 200;
+        s.StreamByte("B", &b);
+        bool flag = true;
+        s.StreamBool("F", &flag);
+        uint8_t blob[3] = {7, 8, 9};
+        int32_t length = 3;
+        s.StreamBinary("X", blob, &length, 3);
+        int32_t none = 0;
+        s.StreamBinary("Y", nullptr, &none, 0);
+        CNorvastID id = ObjectId(27, 0);
+        s.StreamId("ID", &id);
+        CNorvastID emptyId;
+        s.StreamId("E", &emptyId);
+        CCurrency bank("G0012:R0001:Y0002:E0003:W0004");
+        s.StreamCurrency("C", &bank);
+        ScenarioText title(ObjectId(30, 1));
+        title.SetText("Hi");
+        s.StreamText("TX", &title);
+    });
+    const std::vector<uint8_t> expected = Bytes()
+                                              .StrField("S", "")
+                                              .StrField("T", "ab")
+                                              .IntField("I", -2)
+                                              .IntField("B", 200)
+                                              .Name("F")
+                                              .Byte(1)
+                                              .Name("X")
+                                              .Int(3)
+                                              .Byte(7)
+                                              .Byte(8)
+                                              .Byte(9)
+                                              .Name("Y")
+                                              .Int(0)
+                                              .StrField("ID", "S001IF0000")
+                                              .StrField("E", "G000000000")
+                                              .StrField("C", "G0012:R0001:Y0002:E0003:W0004")
+                                              .StrField("TX", "Hi")
+                                              .Get();
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(StreamEnvFileTest, ValuesReadBack) {
+    const std::vector<uint8_t> stored = Bytes()
+                                            .IntField("S", 0) // a stored length of 0: the empty text
+                                            .StrField("T", "ab")
+                                            .IntField("B", 0x1FF) // the byte keeps the low 8 bits
+                                            .Name("F")
+                                            .Byte(2) // any byte but 0 is true
+                                            .Name("X")
+                                            .Int(2)
+                                            .Byte(5)
+                                            .Byte(6)
+                                            .Name("N")
+                                            .Int(-4) // a negative length reads no bytes
+                                            .StrField("E", "G000000000")
+                                            .StrField("C", "g0001:r0002:y0003:e0004:w0005")
+                                            .Get();
+    EXPECT_EQ(ReadError(stored,
+                        [](INorvastStream& s) {
+                            char text[8] = "junk";
+                            s.StreamString("S", text, sizeof text);
+                            EXPECT_STREQ(text, "");
+                            s.StreamString("T", text, sizeof text);
+                            EXPECT_STREQ(text, "ab");
+                            uint8_t b = 0;
+                            s.StreamByte("B", &b);
+                            EXPECT_EQ(b, 0xFF);
+                            bool flag = false;
+                            s.StreamBool("F", &flag);
+                            EXPECT_TRUE(flag);
+                            uint8_t blob[4] = {};
+                            int32_t length = 99;
+                            s.StreamBinary("X", blob, &length, 4);
+                            EXPECT_EQ(length, 2);
+                            EXPECT_EQ(blob[1], 6);
+                            s.StreamBinary("N", blob, &length, 4);
+                            EXPECT_EQ(length, -4);
+                            CNorvastID id = ObjectId(27, 0);
+                            s.StreamId("E", &id);
+                            EXPECT_TRUE(id.IsEmpty());
+                            CCurrency bank;
+                            s.StreamCurrency("C", &bank);
+                            EXPECT_EQ(bank.Get(CCurrency::kWhite), 5);
+                            EXPECT_EQ(bank.Get(CCurrency::kOrange), 4);
+                        }),
+              "");
+}
+
+TEST_F(StreamEnvFileTest, StoredFilesThatAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stored;
+        std::function<void(INorvastStream&)> read;
+        std::string message;
+    };
+    auto readString = [](const char* name, int32_t capacity) {
+        return [name, capacity](INorvastStream& s) {
+            char buffer[300];
+            s.StreamString(name, buffer, capacity);
+        };
+    };
+    auto readId = [](INorvastStream& s) {
+        CNorvastID id;
+        s.StreamId("OBJ_ID", &id);
+    };
+    const std::vector<Case> cases = {
+        {"another field", Bytes().StrField("DESC", "x").Get(), readString("NAME", 257),
+         "Scenario: 'NAME' StreamFile: Invalid field id"},
+        {"length beyond the buffer", Bytes().StrField("NAME", "abcdefgh").Get(), readString("NAME", 8),
+         kReadError},
+        {"length beyond the file", Bytes().Name("NAME").Int(40).Raw("abc", 3).Get(), readString("NAME", 257),
+         kReadError},
+        {"negative length", Bytes().Name("NAME").Int(-1).Get(), readString("NAME", 257), kReadError},
+        {"text without its zero", Bytes().Name("NAME").Int(2).Raw("ab", 2).Get(), readString("NAME", 257),
+         kReadError},
+        {"file ends in the name", Bytes().Name("NA").Get(), readString("NAME", 257), kReadError},
+        {"file ends in the value", Bytes().Name("V").Raw("\1\2", 2).Get(),
+         [](INorvastStream& s) {
+             int32_t v;
+             s.StreamInt("V", &v);
+         },
+         kReadError},
+        {"blob beyond the buffer", Bytes().Name("X").Int(5).Raw("abcde", 5).Get(),
+         [](INorvastStream& s) {
+             uint8_t b[4];
+             int32_t n = 0;
+             s.StreamBinary("X", b, &n, 4);
+         },
+         kReadError},
+        {"identifier text longer than an identifier", Bytes().StrField("OBJ_ID", "S001IF00000000").Get(),
+         readId, kReadError},
+        {"identifier that does not parse", Bytes().StrField("OBJ_ID", "S001ZZ0000").Get(), readId,
+         "Scenario: 'OBJ_ID' S001ZZ0000"},
+        {"the invalid identifier", Bytes().StrField("OBJ_ID", "INVALID-ID").Get(), readId,
+         "Scenario: 'OBJ_ID' INVALID-ID"},
+        {"currency", Bytes().StrField("BANK", "G10000").Get(),
+         [](INorvastStream& s) {
+             CCurrency c;
+             s.StreamCurrency("BANK", &c);
+         },
+         "Scenario: Error invalid value 'G10000' in field 'BANK'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadError(c.stored, c.read), c.message) << c.what;
+}
+
+TEST_F(StreamEnvFileTest, HasFieldPeeksWithoutConsuming) {
+    const std::vector<uint8_t> stored =
+        Bytes().StrField("SPELL_BANK", "G0001:R0000:Y0000:E0000:W0000").IntField("V", 3).Get();
+    EXPECT_EQ(ReadError(stored,
+                        [](INorvastStream& s) {
+                            EXPECT_FALSE(s.HasField("BANK"));
+                            EXPECT_TRUE(s.HasField("SPELL_BANK"));
+                            EXPECT_TRUE(s.HasField("SPELL_BANK"));
+                            CCurrency bank;
+                            s.StreamCurrency("SPELL_BANK", &bank);
+                            EXPECT_EQ(bank.Get(CCurrency::kGold), 1);
+                            EXPECT_FALSE(s.HasField("W"));
+                            int32_t v = 0;
+                            s.StreamInt("V", &v);
+                            EXPECT_EQ(v, 3);
+                            // Peeking past the end of the file is a read error.
+                            s.HasField("MAP_SEED");
+                        }),
+              kReadError);
+}
+
+TEST_F(StreamEnvFileTest, WritingRefusals) {
+    struct Case {
+        const char* what;
+        std::function<void(INorvastStream&)> write;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"the invalid identifier",
+         [](INorvastStream& s) {
+             CNorvastID id = CNorvastID::MakeInvalid();
+             s.StreamId("CAMPAIGN", &id);
+         },
+         "Scenario: 'CAMPAIGN' CNorStreamEnvFile::StreamId: Invalid id"},
+        {"the invalid amount",
+         [](INorvastStream& s) {
+             CCurrency c;
+             s.StreamCurrency("BANK", &c);
+         },
+         "Scenario: Error invalid value 'INVALID-CURRENCY' in field 'BANK'"},
+        {"null text", [](INorvastStream& s) { s.StreamString("N", nullptr, 10); },
+         "Scenario: 'N' CNorStreamEnvFile::StreamString: parm"},
+        {"null int", [](INorvastStream& s) { s.StreamInt("N", nullptr); },
+         "Scenario: 'N' CNorStreamEnvFile::StreamInt: parm"},
+        {"null bool", [](INorvastStream& s) { s.StreamBool("N", nullptr); },
+         "Scenario: 'N' CNorStreamEnvFile::StreamBool: parm"},
+        {"null length", [](INorvastStream& s) { s.StreamBinary("N", nullptr, nullptr, 0); },
+         "Scenario: 'N' CNorStreamEnvFile::StreamBinary: parm"},
+        {"null id", [](INorvastStream& s) { s.StreamId("N", nullptr); },
+         "Scenario: 'N' CNorStreamEnvFile::StreamId: parm"},
+        {"null amount", [](INorvastStream& s) { s.StreamCurrency("N", nullptr); },
+         "Scenario: 'N' CNorStreamEnvFile::StreamCurrency: parm"},
+        {"null scenario text", [](INorvastStream& s) { s.StreamText("N", nullptr); },
+         "Scenario: 'N' CNorStreamEnvFile::StreamText: parm"},
+        {"second record", [](INorvastStream& s) { s.BegRecord(); }, "CNorStreamFile: Already in a record"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf([&] { WriteFields(Path(), c.write); }), c.message) << c.what;
+
+    // A text field keeps at most 255 characters.
+    const std::string longText(300, 't');
+    const std::vector<uint8_t> bytes = Written([&](INorvastStream& s) {
+        ScenarioText text;
+        text.SetText(longText.c_str());
+        s.StreamText("TX", &text);
+    });
+    EXPECT_EQ(bytes, Bytes().StrField("TX", longText.substr(0, 255).c_str()).Get());
+}
+
+TEST_F(StreamEnvFileTest, RecordsAndStreams) {
+    CNorStreamEnvFile env(Path().c_str(), ScenarioId(), SaveSummary());
+    CStreamKeys keys;
+    env.OpenStream("SInfo.dbf", keys);
+    INorvastStream* stream = env.FindStream("SInfo.dbf", keys);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetEnv(), &env);
+    int32_t value = 1;
+    EXPECT_EQ(ErrorOf([&] { stream->StreamInt("V", &value); }), "CNorStreamFile: Not in a record");
+    EXPECT_EQ(ErrorOf([&] { stream->EndRecord(); }), "CNorStreamFile: Not in a record");
+    EXPECT_TRUE(stream->HasField("ANY"));
+    EXPECT_EQ(ErrorOf([&] { env.OpenStream("SInfo.dbf", keys); }),
+              "Scenario: 'CNorStreamEnvFile::OpenStream' SInfo.dbf");
+    CStreamKeys other;
+    other.AddString("K", "1");
+    env.OpenStream("SInfo.dbf", other);
+    EXPECT_NE(env.FindStream("SInfo.dbf", other), stream);
+    env.CloseStream(stream, "SInfo.dbf", keys);
+    EXPECT_EQ(env.FindStream("SInfo.dbf", keys), nullptr);
+    EXPECT_EQ(ErrorOf([&] { env.CloseStream(nullptr, "SInfo.dbf", keys); }),
+              "Scenario: 'SInfo.dbf' CNorStreamEnvFile::CloseStream: Not found");
+}
+
+TEST_F(StreamEnvFileTest, ObjectMarkers) {
+    {
+        CNorStreamEnvFile env(Path().c_str(), ScenarioId(), SaveSummary());
+        env.BegObject(ObjectId(27, 0));
+        env.EndObject(ObjectId(27, 0));
+        EXPECT_TRUE(env.Close());
+    }
+    EXPECT_EQ(Tail(kytest::ReadBytes(Path()), 2743), Bytes().Marker("BEGOBJECT").Marker("ENDOBJECT").Get());
+    {
+        CNorStreamEnvFile env(Path().c_str(), ScenarioId());
+        EXPECT_EQ(ErrorOf([&] { env.EndObject(CNorvastID()); }), "CNorStreamEnvFile::EndObject");
+    }
+    {
+        CNorStreamEnvFile env(Path().c_str(), ScenarioId());
+        env.BegObject(CNorvastID());
+        EXPECT_EQ(ErrorOf([&] { env.BegObject(CNorvastID()); }), "CNorStreamEnvFile::BegObject");
+    }
+}
+
+// Identifiers of category S read from a file of scenario 1 take the target's number; the count
+// stream looks its owners up under the number the file was written with.
+TEST_F(StreamEnvFileTest, IdentifiersTakeTheTargetsNumber) {
+    WriteFields(Path(), [](INorvastStream& s) {
+        CNorvastID ids[3] = {ObjectId(30, 5), CNorvastID::FromString("G000UU0001"), CNorvastID()};
+        for (CNorvastID& id : ids)
+            s.StreamId("ID", &id);
+    });
+    const CNorvastID target = ScenarioId(7);
+    CNorStreamEnvFile env(Path().c_str(), ScenarioId(), &target);
+    ASSERT_EQ(env.GetErrors(), nullptr);
+    StreamOpener opener(&env, "STest.dbf", CStreamKeys());
+    opener->BegRecord();
+    CNorvastID ids[3];
+    for (CNorvastID& id : ids)
+        opener->StreamId("ID", &id);
+    EXPECT_EQ(ids[0], ObjectId(30, 5, 7));
+    EXPECT_EQ(ids[1], CNorvastID::FromString("G000UU0001"));
+    EXPECT_TRUE(ids[2].IsEmpty());
+    EXPECT_EQ(env.TranslateCountId(ObjectId(23, 0, 7)), ObjectId(23, 0, 1));
+}
+
+TEST_F(StreamEnvFileTest, AFailedSaveLeavesThePreviousFile) {
+    RegisterTestRecord();
+    CNorvastScenarioMap good(ScenarioId());
+    ASSERT_TRUE(good.InsertObject(CTestRecord::Make(ObjectId(36, 1), 3)));
+    ASSERT_TRUE(SaveMap(good, Path()));
+    const std::vector<uint8_t> before = kytest::ReadBytes(Path());
+
+    CNorvastScenarioMap bad(ScenarioId());
+    ASSERT_TRUE(bad.InsertObject(CTestRecord::Make(ObjectId(36, 1), 4)));
+    ASSERT_TRUE(bad.InsertObject(new CUnregisteredRecord(ObjectId(36, 2))));
+    EXPECT_FALSE(SaveMap(bad, Path()));
+    EXPECT_EQ(kytest::ReadBytes(Path()), before);
+    EXPECT_FALSE(kytest::PathExists(Path() + ".tmp"));
+}
+
+// A count is a record of the stream "FCount" whose one field is named by the owner's identifier.
+TEST_F(StreamEnvFileTest, CountsAreFieldsNamedByTheirOwner) {
+    {
+        CNorStreamEnvFile env(Path().c_str(), ScenarioId(), SaveSummary());
+        INorvastStreamCount* counts = env.GetCountStream();
+        ASSERT_NE(counts, nullptr);
+        EXPECT_EQ(env.GetCountStream(), counts);
+        EXPECT_TRUE(counts->HasCount(ObjectId(38, 1)));
+        int32_t count = 3;
+        counts->StreamCount(11, ObjectId(38, 1), &count);
+        EXPECT_TRUE(env.Close());
+    }
+    EXPECT_EQ(Tail(kytest::ReadBytes(Path()), 2743), Bytes().IntField("S001IM0001", 3).Get());
+
+    CNorStreamEnvFile env(Path().c_str(), ScenarioId());
+    INorvastStreamCount* counts = env.GetCountStream();
+    EXPECT_FALSE(counts->HasCount(ObjectId(38, 2)));
+    EXPECT_TRUE(counts->HasCount(ObjectId(38, 1)));
+    int32_t count = 0;
+    counts->StreamCount(11, ObjectId(38, 1), &count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(ErrorOf([&] { counts->StreamCount(11, ObjectId(38, 1), nullptr); }),
+              "Scenario: 'S001IM0001' CNorStreamCountFile::StreamCount: parm");
+}

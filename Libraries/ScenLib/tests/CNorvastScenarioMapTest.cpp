@@ -1,0 +1,441 @@
+// The object map: its table's order and growth, the change sets, identifiers, the walks, and the
+// streaming of a whole scenario through the file environment.
+#include "ScenTestFixture.h"
+
+#include "ScenLib/CNorStreamEnvFile.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenarioFileHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace scentest;
+
+namespace {
+
+using IdList = std::vector<CNorvastID>;
+
+// The identifiers in the map's own order.
+IdList Walk(const CNorvastScenarioMap& map) {
+    IdList ids;
+    for (auto* node = map.GetTable().First(); node; node = map.GetTable().Next(node))
+        ids.push_back(node->id);
+    return ids;
+}
+
+IdList Ids(const CNorvastScenarioMap::IdSet& set) {
+    return IdList(set.begin(), set.end());
+}
+
+// A record of a save's object section: from "WHAT" to the end of "ENDOBJECT".
+using Record = std::vector<uint8_t>;
+
+std::vector<Record> Records(const std::vector<uint8_t>& file) {
+    std::vector<Record> records;
+    size_t at = kScenarioFileHeaderSize + 10 + 4; // after the count field
+    const std::string end("ENDOBJECT\0", 10);
+    while (at < file.size()) {
+        const size_t stop = Find(file, end, at);
+        if (stop == std::string::npos) break;
+        records.emplace_back(file.begin() + static_cast<ptrdiff_t>(at),
+                             file.begin() + static_cast<ptrdiff_t>(stop + 10));
+        at = stop + 10;
+    }
+    return records;
+}
+
+CNorvastID IdOf(const Record& record) {
+    const size_t at = Find(record, "OBJ_ID") + 6 + 4;
+    return CNorvastID::FromString(std::string(record.begin() + static_cast<ptrdiff_t>(at),
+                                              record.begin() + static_cast<ptrdiff_t>(at + 10))
+                                      .c_str());
+}
+
+void ExpectSameRecord(const CTestRecord& a, const CTestRecord& b) {
+    EXPECT_EQ(a.GetId(), b.GetId());
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_EQ(a.level, b.level);
+    EXPECT_EQ(a.flag, b.flag);
+    EXPECT_EQ(a.blob, b.blob);
+    EXPECT_EQ(a.bank, b.bank);
+    EXPECT_EQ(a.title.GetText(), b.title.GetText());
+    EXPECT_EQ(a.entries, b.entries);
+}
+
+class ScenarioMapTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterTestRecord(); }
+    std::string Path(const char* name) const { return m_dir / name; }
+    kytest::TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(ScenarioMapTest, GrowsWhenTheSevenHundredSixtiethObjectArrives) {
+    CNorvastScenarioMap map(ScenarioId());
+    EXPECT_EQ(map.GetTable().BucketCount(), 1013u);
+    for (int i = 0; i < 759; ++i)
+        ASSERT_TRUE(map.InsertObject(new CTestRecord(ObjectId(36, i))));
+    EXPECT_EQ(map.GetTable().BucketCount(), 1013u);
+    EXPECT_EQ(map.GetTable().Threshold(), 759u);
+    ASSERT_TRUE(map.InsertObject(new CTestRecord(ObjectId(36, 759))));
+    EXPECT_EQ(map.GetTable().BucketCount(), 2027u);
+    EXPECT_EQ(map.GetTable().Threshold(), 1520u);
+    EXPECT_EQ(map.GetObjectCount(), 760);
+    for (int i = 0; i < 760; ++i)
+        ASSERT_NE(map.FindObject(ObjectId(36, i)), nullptr) << i;
+}
+
+TEST_F(ScenarioMapTest, ABucketIsWalkedNewestFirst) {
+    CNorvastScenarioMap map(ScenarioId());
+    // The two differ only in bit 31, which the hash drops.
+    const CNorvastID s = ObjectId(36, 5);
+    const CNorvastID g = CNorvastID::FromRaw(s.GetRaw() & 0x7FFFFFFFu);
+    ASSERT_EQ(map.GetTable().BucketOf(s), map.GetTable().BucketOf(g));
+    ASSERT_TRUE(map.InsertObject(new CTestRecord(s)));
+    ASSERT_TRUE(map.InsertObject(new CTestRecord(g)));
+    EXPECT_EQ(map.FindObject(s)->GetId(), s);
+    EXPECT_EQ(map.FindObject(g)->GetId(), g);
+    EXPECT_EQ(Walk(map), (IdList{g, s}));
+
+    // The map's iterators walk the same order.
+    IdList walked;
+    for (auto it = map.Begin(); !it->Equals(*map.End()); it->Next())
+        walked.push_back(*it->GetCurrentId());
+    EXPECT_EQ(walked, (IdList{g, s}));
+    EXPECT_EQ(map.End()->GetCurrentId(), nullptr);
+}
+
+// Growth visits the old buckets from 0 upward and each chain from its head, putting every node at
+// the head of its new bucket: chains of old buckets 52 and 53 that meet in new bucket 1874 come
+// out with bucket 53's nodes first, each chain reversed.
+TEST_F(ScenarioMapTest, ChainsThatMergeOnGrowthAreWalkedInTheirNewOrder) {
+    const CNorvastID a1 = ObjectId(5, 100), a2 = ObjectId(36, 21835);
+    const CNorvastID b1 = ObjectId(5, 2127), b2 = ObjectId(36, 23862);
+    CNorvastScenarioMap map(ScenarioId());
+    const auto& table = map.GetTable();
+    ASSERT_EQ(table.BucketOf(a1), 52u);
+    ASSERT_EQ(table.BucketOf(a2), 52u);
+    ASSERT_EQ(table.BucketOf(b1), 53u);
+    ASSERT_EQ(table.BucketOf(b2), 53u);
+    for (const CNorvastID& id : {a1, a2, b1, b2})
+        ASSERT_TRUE(map.InsertObject(new CTestRecord(id)));
+    IdList before = Walk(map);
+    EXPECT_EQ(before, (IdList{a2, a1, b2, b1}));
+
+    // Fillers that fall elsewhere, up to the growth.
+    for (int counter = 0; map.GetObjectCount() < 760; ++counter) {
+        const CNorvastID id = ObjectId(40, counter);
+        if (CScenarioObjectTable::HashOf(id) % 2027 == 1874) continue;
+        ASSERT_TRUE(map.InsertObject(new CTestRecord(id)));
+    }
+    ASSERT_EQ(table.BucketCount(), 2027u);
+    const IdList after = Walk(map);
+    auto at = std::find(after.begin(), after.end(), b1);
+    ASSERT_NE(at, after.end());
+    ASSERT_LE(at + 4, after.end());
+    EXPECT_EQ(IdList(at, at + 4), (IdList{b1, b2, a1, a2}));
+}
+
+TEST_F(ScenarioMapTest, ChangeSets) {
+    const CNorvastID a = ObjectId(36, 1), b = ObjectId(36, 2);
+    CNorvastScenarioMap map(ScenarioId());
+
+    EXPECT_EQ(map.FindObjectForChange(a), nullptr);
+    EXPECT_TRUE(map.GetChangedSet().empty());
+    EXPECT_FALSE(map.EraseObject(a));
+    EXPECT_FALSE(map.EraseObject(CNorvastID::MakeInvalid()));
+    EXPECT_FALSE(map.InsertObject(nullptr));
+
+    // Inserted then erased before a reset: no trace.
+    ASSERT_TRUE(map.InsertObject(new CTestRecord(a)));
+    ASSERT_NE(map.FindObjectForChange(a), nullptr);
+    EXPECT_EQ(Ids(map.GetAddedSet()), IdList{a});
+    EXPECT_EQ(Ids(map.GetChangedSet()), IdList{a});
+    EXPECT_TRUE(map.EraseObject(a));
+    EXPECT_TRUE(map.GetAddedSet().empty());
+    EXPECT_TRUE(map.GetChangedSet().empty());
+    EXPECT_TRUE(map.GetErasedSet().empty());
+
+    // Inserted, reset, erased: erased. Inserted again: erased and added.
+    ASSERT_TRUE(map.InsertObject(new CTestRecord(a)));
+    ASSERT_TRUE(map.InsertObject(new CTestRecord(b)));
+    CTestRecord* duplicate = new CTestRecord(a);
+    EXPECT_FALSE(map.InsertObject(duplicate));
+    delete duplicate; // refused: still the caller's
+    map.ResetChanges();
+    EXPECT_NE(map.FindObject(b), nullptr);
+    EXPECT_TRUE(map.GetChangedSet().empty());
+    ASSERT_TRUE(map.EraseObject(a));
+    EXPECT_EQ(Ids(map.GetErasedSet()), IdList{a});
+    ASSERT_TRUE(map.InsertObject(new CTestRecord(a)));
+    EXPECT_EQ(Ids(map.GetErasedSet()), IdList{a});
+    EXPECT_EQ(Ids(map.GetAddedSet()), IdList{a});
+
+    map.FindObjectForChange(b);
+    CNorvastScenarioMap::IdSet changed;
+    map.GetChangedIds(changed);
+    EXPECT_EQ(Ids(changed), (IdList{a, b}));
+    CNorvastScenarioMap::IdSet erased;
+    map.GetErasedIds(erased);
+    EXPECT_EQ(Ids(erased), IdList{a});
+}
+
+TEST_F(ScenarioMapTest, SharedTakenAndReplacedObjects) {
+    const CNorvastID a = ObjectId(36, 1);
+    CNorvastScenarioMap map(ScenarioId());
+    refcount_ptr<INorScenarioObject> mine(new CTestRecord(a));
+    ASSERT_TRUE(map.InsertObjectShared(mine));
+    EXPECT_EQ(map.FindObjectShared(a), mine);
+    EXPECT_EQ(mine.use_count(), 2);
+    EXPECT_TRUE(map.FindObjectShared(ObjectId(36, 9)).empty());
+    map.ResetChanges();
+
+    // Replacing touches no set and releases the old object's share.
+    refcount_ptr<INorScenarioObject> replacement(new CTestRecord(a));
+    EXPECT_TRUE(map.ReplaceObject(replacement));
+    EXPECT_EQ(mine.use_count(), 1);
+    EXPECT_EQ(map.FindObject(a), replacement.get());
+    EXPECT_FALSE(map.ReplaceObject(refcount_ptr<INorScenarioObject>(new CTestRecord(ObjectId(36, 2)))));
+    EXPECT_TRUE(map.GetAddedSet().empty() && map.GetChangedSet().empty() && map.GetErasedSet().empty());
+
+    // Taking hands the object over and counts as an erasure.
+    refcount_ptr<INorScenarioObject> taken;
+    EXPECT_TRUE(map.TakeObject(a, taken));
+    EXPECT_EQ(taken, replacement);
+    EXPECT_EQ(map.FindObject(a), nullptr);
+    EXPECT_EQ(Ids(map.GetErasedSet()), IdList{a});
+    EXPECT_FALSE(map.TakeObject(a, taken));
+}
+
+TEST_F(ScenarioMapTest, Identifiers) {
+    CNorvastScenarioMap map(ScenarioId(3));
+    // A new map's counters start at 0.
+    EXPECT_EQ(map.CreateId(36), ObjectId(36, 0, 3));
+    map.SetIdCounter(36, 5);
+    EXPECT_EQ(map.CreateId(36), ObjectId(36, 5, 3));
+    EXPECT_EQ(map.CreateId(36), ObjectId(36, 6, 3));
+    EXPECT_EQ(map.GetNextId(36), ObjectId(36, 7, 3));
+    EXPECT_EQ(map.GetNextId(36), ObjectId(36, 7, 3));
+    map.SetIdCounter(36, 65536);
+    EXPECT_TRUE(map.CreateId(36).IsInvalid());
+    EXPECT_TRUE(map.CreateId(58).IsInvalid());
+    EXPECT_TRUE(map.GetNextId(-1).IsInvalid());
+    EXPECT_EQ(map.GetObjectCountId(), ObjectId(23, 0, 3));
+
+    // Rebuilt from the objects present; the first invalid object stops the walk.
+    CNorvastScenarioMap filled(ScenarioId());
+    filled.InsertObject(new CTestRecord(ObjectId(36, 4)));
+    filled.InsertObject(new CTestRecord(ObjectId(36, 2)));
+    filled.InsertObject(new CTestRecord(ObjectId(40, 0)));
+    filled.SetIdCounter(41, 9);
+    EXPECT_TRUE(filled.RebuildIdCounters());
+    EXPECT_EQ(filled.GetIdCounter(36), 5);
+    EXPECT_EQ(filled.GetIdCounter(40), 1);
+    EXPECT_EQ(filled.GetIdCounter(41), 0);
+    static_cast<CTestRecord*>(filled.FindObject(ObjectId(40, 0)))->valid = false;
+    EXPECT_FALSE(filled.RebuildIdCounters());
+}
+
+TEST_F(ScenarioMapTest, WalkOverOneType) {
+    CNorvastScenarioMap map(ScenarioId());
+    for (int i = 0; i < 6; ++i)
+        map.InsertObject(new CTestRecord(ObjectId(i % 2 ? 30 : 36, i)));
+    IdList expected;
+    for (const CNorvastID& id : Walk(map))
+        if (id.GetType() == 30) expected.push_back(id);
+    IdList walked;
+    for (iterator_omap it(&map, 30); it != iterator_omap::End(&map, 30); it.Next()) {
+        ASSERT_NE(it.GetObject(), nullptr);
+        walked.push_back(*it.GetId());
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(walked.size(), 3u);
+
+    iterator_omap none(&map, 41);
+    EXPECT_TRUE(none.IsEnd());
+    EXPECT_EQ(none.GetObject(), nullptr);
+    EXPECT_TRUE(none.Next().IsEnd());
+}
+
+TEST_F(ScenarioMapTest, AnEmptyScenarioSavesItsCountAlone) {
+    CNorvastScenarioMap map(ScenarioId());
+    ASSERT_TRUE(SaveMap(map, Path("empty.sg")));
+    EXPECT_EQ(Tail(kytest::ReadBytes(Path("empty.sg")), 2743), Bytes().IntField("S001OB0000", 0).Get());
+    CNorvastScenarioMap loaded(ScenarioId());
+    EXPECT_TRUE(LoadMap(loaded, Path("empty.sg")));
+    EXPECT_EQ(loaded.GetObjectCount(), 0);
+
+    // An environment with an error streams nothing.
+    CNorStreamEnvFile env(Path("other.sg").c_str(), ScenarioId(), SaveSummary());
+    env.AddError("before");
+    EXPECT_FALSE(map.StreamObjects(&env));
+    EXPECT_STREQ(env.GetErrors(), "before\n");
+    EXPECT_FALSE(map.StreamObjects(nullptr));
+}
+
+// save1 -> load -> save2 -> load -> save3: save3 is save1 byte for byte, and save2 is save1 with
+// each bucket's records in reverse order (a load inserts them newest first again). After growth
+// the records are compared as a set.
+TEST_F(ScenarioMapTest, RoundTripKeepsEveryRecord) {
+    struct Case {
+        const char* what;
+        std::vector<int> counters;
+        bool belowGrowth;
+    };
+    std::vector<int> many;
+    for (int i = 0; i < 1500; ++i)
+        many.push_back(i * 3);
+    // 5 and 5 + 1013 share a bucket; so do 7 and 7 + 2 * 1013.
+    const std::vector<Case> cases = {
+        {"shared buckets", {5, 9, 5 + 1013, 7, 100, 7 + 2026}, true},
+        {"grown table", many, false},
+    };
+    for (const Case& c : cases) {
+        CNorvastScenarioMap first(ScenarioId());
+        for (int counter : c.counters)
+            ASSERT_TRUE(first.InsertObject(CTestRecord::Make(ObjectId(36, counter), counter)));
+        ASSERT_TRUE(SaveMap(first, Path("1.sg"))) << c.what;
+        CNorvastScenarioMap second(ScenarioId());
+        std::string errors;
+        ASSERT_TRUE(LoadMap(second, Path("1.sg"), &errors)) << c.what << errors;
+        ASSERT_TRUE(SaveMap(second, Path("2.sg"))) << c.what;
+        CNorvastScenarioMap third(ScenarioId());
+        ASSERT_TRUE(LoadMap(third, Path("2.sg"), &errors)) << c.what << errors;
+        ASSERT_TRUE(SaveMap(third, Path("3.sg"))) << c.what;
+
+        for (int counter : c.counters) {
+            const auto* original = static_cast<CTestRecord*>(first.FindObject(ObjectId(36, counter)));
+            const auto* loaded = dynamic_cast<CTestRecord*>(third.FindObject(ObjectId(36, counter)));
+            ASSERT_NE(loaded, nullptr) << c.what << counter;
+            ExpectSameRecord(*original, *loaded);
+        }
+        const std::vector<uint8_t> save1 = kytest::ReadBytes(Path("1.sg"));
+        const std::vector<uint8_t> save2 = kytest::ReadBytes(Path("2.sg"));
+        std::vector<Record> records1 = Records(save1);
+        std::vector<Record> records2 = Records(save2);
+        ASSERT_EQ(records1.size(), c.counters.size()) << c.what;
+        if (c.belowGrowth) {
+            EXPECT_EQ(kytest::ReadBytes(Path("3.sg")), save1) << c.what;
+            // save2: save1's records with every run of one bucket reversed.
+            std::vector<Record> expected;
+            for (size_t i = 0; i < records1.size();) {
+                size_t j = i;
+                const uint32_t bucket = CScenarioObjectTable::HashOf(IdOf(records1[i])) % 1013;
+                while (j < records1.size() &&
+                       CScenarioObjectTable::HashOf(IdOf(records1[j])) % 1013 == bucket)
+                    ++j;
+                expected.insert(expected.end(),
+                                records1.rbegin() + static_cast<ptrdiff_t>(records1.size() - j),
+                                records1.rbegin() + static_cast<ptrdiff_t>(records1.size() - i));
+                i = j;
+            }
+            EXPECT_EQ(records2, expected) << c.what;
+            EXPECT_NE(records2, records1) << c.what << ": the fixture must share a bucket";
+            EXPECT_EQ(std::vector<uint8_t>(save2.begin(), save2.begin() + 2757),
+                      std::vector<uint8_t>(save1.begin(), save1.begin() + 2757));
+        } else {
+            std::sort(records1.begin(), records1.end());
+            std::sort(records2.begin(), records2.end());
+            EXPECT_EQ(records1, records2) << c.what;
+        }
+    }
+}
+
+TEST_F(ScenarioMapTest, SavingAnUnregisteredObjectFails) {
+    CNorvastScenarioMap map(ScenarioId());
+    ASSERT_TRUE(map.InsertObject(new CUnregisteredRecord(ObjectId(36, 2))));
+    std::string errors;
+    EXPECT_FALSE(SaveMap(map, Path("x.sg"), &errors));
+    EXPECT_EQ(
+        errors,
+        "Scenario: 'S001UN0002' CNorvastScenarioMap::SaveObjects: Class not registered for streaming\n");
+    EXPECT_FALSE(kytest::PathExists(Path("x.sg")));
+}
+
+TEST_F(ScenarioMapTest, ABrokenLoadLeavesTheMapAsItWas) {
+    CNorvastScenarioMap source(ScenarioId());
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(source.InsertObject(CTestRecord::Make(ObjectId(36, i), i)));
+    ASSERT_TRUE(SaveMap(source, Path("good.sg")));
+    const std::vector<uint8_t> good = kytest::ReadBytes(Path("good.sg"));
+
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> edit;
+        std::string message;
+    };
+    auto replace = [](const std::string& from, const std::string& to) {
+        return [from, to](std::vector<uint8_t>& file) {
+            const size_t at = Find(file, from);
+            ASSERT_NE(at, std::string::npos) << from;
+            std::copy(to.begin(), to.end(), file.begin() + static_cast<ptrdiff_t>(at));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"truncated in the last object", [](std::vector<uint8_t>& f) { f.resize(f.size() - 20); },
+         "CNorStreamEnvFile::ReadFile: Reading from file\n"},
+        {"unknown class", replace(".?AVCTestRecord@@", ".?AVCTestRecorD@@"),
+         "Scenario: 'S001UN0001' CNorvastScenarioMap::LoadObjects: Creating object\n"},
+        {"negative count",
+         [](std::vector<uint8_t>& f) { std::fill(f.begin() + 2753, f.begin() + 2757, 0xFF); },
+         "Scenario: 'S001OB0000' CNorvastScenarioMap::LoadObjects: Invalid count\n"},
+        {"count beyond the objects", [](std::vector<uint8_t>& f) { f[2753] = 4; },
+         "CNorStreamEnvFile::ReadFile: Reading from file\n"},
+        {"object marker", replace("BEGOBJECT", "BEGOBJECX"), "CNorStreamEnvFile::BegObject\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = good;
+        c.edit(file);
+        kytest::WriteBytes(Path("bad.sg"), file);
+        CNorvastScenarioMap map(ScenarioId());
+        ASSERT_TRUE(map.InsertObject(new CTestRecord(ObjectId(36, 50))));
+        map.ResetChanges();
+        map.FindObjectForChange(ObjectId(36, 50));
+        std::string errors;
+        EXPECT_FALSE(LoadMap(map, Path("bad.sg"), &errors)) << c.what;
+        EXPECT_EQ(errors, c.message) << c.what;
+        EXPECT_EQ(Walk(map), IdList{ObjectId(36, 50)}) << c.what;
+        EXPECT_TRUE(map.GetAddedSet().empty()) << c.what;
+        EXPECT_EQ(Ids(map.GetChangedSet()), IdList{ObjectId(36, 50)}) << c.what;
+    }
+}
+
+// An identifier already in the map keeps its object; the one read is dropped.
+TEST_F(ScenarioMapTest, LoadingKeepsAnObjectAlreadyPresent) {
+    CNorvastScenarioMap source(ScenarioId());
+    ASSERT_TRUE(source.InsertObject(CTestRecord::Make(ObjectId(36, 1), 1)));
+    ASSERT_TRUE(source.InsertObject(CTestRecord::Make(ObjectId(36, 2), 2)));
+    ASSERT_TRUE(SaveMap(source, Path("s.sg")));
+
+    CNorvastScenarioMap map(ScenarioId());
+    CTestRecord* present = CTestRecord::Make(ObjectId(36, 1), 9);
+    ASSERT_TRUE(map.InsertObject(present));
+    ASSERT_TRUE(LoadMap(map, Path("s.sg")));
+    EXPECT_EQ(map.FindObject(ObjectId(36, 1)), present);
+    EXPECT_EQ(present->value, 9 * 1000 - 7);
+    EXPECT_EQ(map.GetObjectCount(), 2);
+}
+
+// A save of scenario 1 loads into a map of scenario 4: every identifier takes the number 4, and the
+// counted lists are still found.
+TEST_F(ScenarioMapTest, LoadingIntoAnotherScenarioNumber) {
+    CNorvastScenarioMap source(ScenarioId(1));
+    ASSERT_TRUE(source.InsertObject(CTestRecord::Make(ObjectId(36, 3, 1), 3)));
+    ASSERT_TRUE(SaveMap(source, Path("s.sg")));
+
+    CNorvastScenarioMap map(ScenarioId(4));
+    const CNorvastID file = ScenarioId(1);
+    std::string errors;
+    ASSERT_TRUE(LoadMap(map, Path("s.sg"), &errors, &file)) << errors;
+    auto* loaded = dynamic_cast<CTestRecord*>(map.FindObject(ObjectId(36, 3, 4)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->entries, (std::vector<int32_t>{30, 31, 32}));
+    EXPECT_EQ(loaded->title.GetOwnerId(), ObjectId(36, 3, 4));
+}

@@ -1,0 +1,127 @@
+// The save summary stand-in: every field at its offset, texts cut to their fields, and the random
+// generator's state carried to a restored game.
+#include "ScenTestFixture.h"
+
+#include "KyBase/KyRandom.h"
+#include "PlatformBase/KyByteOrder.h"
+#include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/SaveSummary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace scentest;
+
+namespace {
+
+std::string TextAt(const SaveSummary& block, int32_t offset, int32_t size) {
+    const char* text = reinterpret_cast<const char*>(block.Data() + offset);
+    EXPECT_EQ(block.Data()[offset + size - 1], 0) << "a text ends with its zero inside its field";
+    return std::string(text, strnlen(text, static_cast<size_t>(size)));
+}
+
+int32_t IntAt(const SaveSummary& block, int32_t offset) {
+    return static_cast<int32_t>(ky::GetLe32(block.Data() + offset));
+}
+
+} // namespace
+
+class SaveSummaryTest : public ScenGlobalsTest {};
+
+TEST_F(SaveSummaryTest, EveryFieldAtItsOffset) {
+    CScenarioInfoData data;
+    data.description = std::string(300, 'd').c_str();
+    data.creator = "A creator of 25 letters!!";
+    data.name = std::string(256, 'n').c_str();
+    data.sourceM = true;
+    data.mapSize = 120;
+    data.gameDifficulty = LDifficultyLevel::L_HARD;
+    data.scenarioDifficulty = LDifficultyLevel::L_EASY;
+    data.currentTurn = TurnValue(321);
+    data.campaign = CNorvastID::FromString("C004CC0002");
+    data.races = {LRaceCategory::L_DWARF, LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL};
+    data.suggestedLevel = 3;
+    const CScenarioInfo info(ObjectId(27, 0), data);
+    KyVector<SaveSummaryPlayer> players;
+    players.push_back({b_s("First"), 41, 7, 2});
+    players.push_back({b_s(std::string(300, 'p').c_str()), 40, 8, 3});
+
+    SaveSummary block;
+    std::memset(block.Data(), 0xCD, SaveSummary::kSize);
+    FillSaveSummary(block, info, players, 77);
+
+    EXPECT_EQ(TextAt(block, 0, 256), std::string(255, 'd'));
+    EXPECT_EQ(TextAt(block, 256, 21), "A creator of 25 lett");
+    EXPECT_EQ(block.Data()[277], 1);
+    EXPECT_EQ(TextAt(block, 278, 256), std::string(255, 'n'));
+    EXPECT_EQ(IntAt(block, 534), 120);
+    EXPECT_EQ(IntAt(block, 538), LDifficultyLevel::L_HARD.GetValue());
+    EXPECT_EQ(ky::GetLe16(block.Data() + 542), 321);
+    EXPECT_EQ(ky::GetLe16(block.Data() + 544), 0);
+    EXPECT_EQ(TextAt(block, 546, 11), "C004CC0002");
+    EXPECT_EQ(IntAt(block, 557), 3);
+    EXPECT_EQ(IntAt(block, 561), LRaceCategory::L_DWARF.GetValue());
+    EXPECT_EQ(IntAt(block, 565), LRaceCategory::L_HERETIC.GetValue());
+    EXPECT_EQ(IntAt(block, 569), LRaceCategory::L_NEUTRAL.GetValue());
+    EXPECT_EQ(IntAt(block, 573), 0);
+    EXPECT_EQ(IntAt(block, 613), 3);
+    // Two player entries, the others zero.
+    EXPECT_EQ(block.Data()[617], 1);
+    EXPECT_EQ(TextAt(block, 618, 256), "First");
+    EXPECT_EQ(IntAt(block, 617 + 257), 41);
+    EXPECT_EQ(IntAt(block, 617 + 261), 7);
+    EXPECT_EQ(IntAt(block, 617 + 265), 2);
+    EXPECT_EQ(block.Data()[886], 1);
+    EXPECT_EQ(TextAt(block, 887, 256), std::string(255, 'p'));
+    EXPECT_EQ(IntAt(block, 886 + 265), 3);
+    EXPECT_EQ(std::vector<uint8_t>(block.Data() + 1155, block.Data() + 1693), std::vector<uint8_t>(538, 0));
+    uint32_t position = 0;
+    uint32_t words[kR250Words];
+    GetRandomState(&position, words);
+    EXPECT_EQ(IntAt(block, 1693), static_cast<int32_t>(position));
+    EXPECT_EQ(IntAt(block, 1697), static_cast<int32_t>(words[0]));
+    EXPECT_EQ(IntAt(block, 1697 + 4 * 249), static_cast<int32_t>(words[249]));
+    EXPECT_EQ(IntAt(block, 2697), 77);
+
+    // The readers give the same fields back.
+    EXPECT_EQ(block.GetCreator(), b_s("A creator of 25 lett"));
+    EXPECT_EQ(block.GetCampaign(), b_s("C004CC0002"));
+    EXPECT_EQ(block.GetRace(2), LRaceCategory::L_NEUTRAL.GetValue());
+    SaveSummaryPlayer player;
+    EXPECT_TRUE(block.GetPlayer(0, player));
+    EXPECT_EQ(player.name, b_s("First"));
+    EXPECT_FALSE(block.GetPlayer(2, player));
+    EXPECT_EQ(block.GetServerDataLength(), 77);
+}
+
+// A game restored from the block draws the numbers of the game that was saved.
+TEST_F(SaveSummaryTest, TheRestoredGeneratorDrawsTheSavedNumbers) {
+    for (int i = 0; i < 17; ++i)
+        RandomUniform(1000);
+    SaveSummary block;
+    FillSaveSummary(block, CScenarioInfo(ObjectId(27, 0)), {}, 0);
+    std::vector<uint32_t> saved;
+    for (int i = 0; i < 300; ++i)
+        saved.push_back(RandomUniform(1000));
+
+    ASSERT_TRUE(RestoreRandomState(block));
+    std::vector<uint32_t> restored;
+    for (int i = 0; i < 300; ++i)
+        restored.push_back(RandomUniform(1000));
+    EXPECT_EQ(restored, saved);
+
+    // A block whose words are all zero is refused and the generator goes on as it was.
+    SaveSummary zero;
+    uint32_t before[kR250Words];
+    uint32_t position = 0;
+    GetRandomState(&position, before);
+    EXPECT_FALSE(RestoreRandomState(zero));
+    uint32_t after[kR250Words];
+    uint32_t positionAfter = 0;
+    GetRandomState(&positionAfter, after);
+    EXPECT_EQ(positionAfter, position);
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+}

@@ -1,0 +1,165 @@
+// The scenario exception's throwers, the key list, the count-type table and the stream opener.
+#include "ScenTestFixture.h"
+
+#include "ScenLib/CNorScenException.h"
+#include "ScenLib/CNorStreamEnvFile.h"
+#include "ScenLib/CStreamCountTypes.h"
+#include "ScenLib/CStreamKeys.h"
+#include "ScenLib/StreamOpener.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace scentest;
+
+TEST(CNorScenExceptionTest, ThrowersFormatTheirMessages) {
+    const std::string longName(2000, 'N');
+    struct Case {
+        std::function<void()> thrower;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[] { ThrowScenarioError("whole text"); }, "whole text"},
+        {[] { ThrowScenarioError(""); }, "Scenario: Unknown error"},
+        {[] { ThrowScenarioError(nullptr); }, "Scenario: Unknown error"},
+        {[] { ThrowScenarioFieldError("NAME", "StreamString: param"); },
+         "Scenario: 'NAME' StreamString: param"},
+        {[] { ThrowInvalidStream(""); }, "Scenario: '' Invalid Stream"},
+        {[] { ThrowInvalidValue("BANK", "G1"); }, "Scenario: Error invalid value 'G1' in field 'BANK'"},
+        {[] { ThrowInvalidIntValue("CUR_TURN", -2); },
+         "Scenario: Error invalid value '-2' in field 'CUR_TURN'"},
+        {[] { ThrowValueOutOfBound("MAX_UNIT", 6, 1, 5); },
+         "Scenario: Value '6' from 'MAX_UNIT' is out of bound [+1:+5]"},
+        {[] { ThrowValueOutOfBound("X", -3, -1, 0); },
+         "Scenario: Value '-3' from 'X' is out of bound [-1:+0]"},
+        // Nothing is cut, however long the name.
+        {[&] { ThrowScenarioFieldError(longName.c_str(), "d"); }, "Scenario: '" + longName + "' d"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf(c.thrower), c.message);
+
+    CNorScenException original("kept");
+    CNorScenException copy(original);
+    EXPECT_STREQ(copy.what(), "kept");
+    EXPECT_STREQ(CNorScenException(nullptr).what(), "");
+}
+
+TEST(CStreamKeysTest, TextListsTheKeysInOrderAndCopiesShareThem) {
+    CStreamKeys keys;
+    EXPECT_EQ(keys.GetCount(), 0);
+    EXPECT_EQ(keys.GetKey(0), nullptr);
+    EXPECT_EQ(keys.ToText(), b_s(""));
+
+    keys.AddId("SITE_ID", ObjectId(40, 0x1a));
+    CStreamKeys copy = keys;
+    copy.AddString("VISITER", "S001PL0002");
+    EXPECT_EQ(keys.GetCount(), 2);
+    EXPECT_EQ(keys.ToText(), b_s("SITE_ID=S001SI001a VISITER=S001PL0002 "));
+
+    keys.AddId("BAD", CNorvastID::MakeInvalid());
+    EXPECT_EQ(keys.GetKey(2)->value, b_s("INVALID-ID"));
+    EXPECT_EQ(keys.GetKey(3), nullptr);
+    EXPECT_EQ(keys.GetKey(-1), nullptr);
+
+    // Names are cut to 10 characters, values to 256.
+    CStreamKeys cut;
+    cut.AddString("ABCDEFGHIJKLMN", std::string(300, 'v').c_str());
+    EXPECT_EQ(cut.GetKey(0)->name, b_s("ABCDEFGHIJ"));
+    EXPECT_EQ(cut.GetKey(0)->value.length(), 256);
+}
+
+TEST(CStreamCountTypesTest, NamesAndNumbersBothWays) {
+    const CStreamCountTypes& types = CStreamCountTypes::Get();
+    const std::vector<std::pair<int32_t, std::string>> table = {
+        {0, "MAP_OBJECT"},
+        {1, "MAP"},
+        {2, "TEXT"},
+        {3, "KNOWN_SPELLS"},
+        {4, "PLAYER_BUILDING"},
+        {5, "FOG"},
+        {6, "MAPEL_COUNT"},
+        {7, "MAPEL_SIZE"},
+        {8, "UNIT_MODIFS"},
+        {9, "SITE_VISIT"},
+        {10, "RUIN_VISIT"},
+        {11, "INVENTORY_CONTENT"},
+        {12, "SPELLEFFECTS"},
+        {13, "CASTSPELL"},
+        {14, "CASTWAND"},
+        {15, "DIPLO"},
+        {16, "STACK_DESTROYED"},
+        {17, "EFFECT_UNFOG"},
+        {18, "COUNTSTREAM"},
+        {19, "TALISMAN_CHARGES"},
+        {20, "MOUNTAINS"},
+        {21, "STK_TEMPL_MODIFS"},
+        {22, "QUEST_LOGS"},
+        {23, "TURNSUMMARY_ENTRIES"},
+    };
+    for (const auto& [number, name] : table) {
+        ASSERT_NE(types.GetName(number), nullptr) << number;
+        EXPECT_EQ(types.GetName(number), name);
+        ASSERT_NE(types.FindType(name.c_str()), nullptr) << name;
+        EXPECT_EQ(*types.FindType(name.c_str()), number);
+    }
+    EXPECT_EQ(types.GetName(24), nullptr);
+    EXPECT_EQ(types.GetName(-1), nullptr);
+    EXPECT_EQ(types.FindType("map_object"), nullptr);
+    EXPECT_EQ(types.FindType(nullptr), nullptr);
+
+    CStreamCountTypes fresh;
+    EXPECT_TRUE(fresh.Insert(1, "A"));
+    EXPECT_FALSE(fresh.Insert(1, "B"));
+    EXPECT_FALSE(fresh.Insert(2, "A"));
+    EXPECT_EQ(fresh.GetName(2), nullptr);
+    EXPECT_STREQ(fresh.GetName(1), "A");
+}
+
+class StreamOpenerTest : public ::testing::Test {
+protected:
+    kytest::TempDir m_dir;
+};
+
+TEST_F(StreamOpenerTest, OpensAndClosesOnlyWhatItOpened) {
+    CNorStreamEnvFile env((m_dir / "a.sg").c_str(), ScenarioId(), SaveSummary());
+    CStreamKeys keys;
+    keys.AddId("INV_ID", ObjectId(35, 1));
+    {
+        StreamOpener outer(&env, "SInventr.dbf", keys);
+        ASSERT_FALSE(outer.HasFailed());
+        INorvastStream* stream = outer.GetStream();
+        {
+            // Already open: the inner opener finds it and neither opens nor closes it.
+            StreamOpener inner(&env, "SInventr.dbf", keys);
+            EXPECT_EQ(inner.GetStream(), stream);
+        }
+        EXPECT_EQ(env.FindStream("SInventr.dbf", keys), stream);
+        // The same name with other keys is another stream.
+        CStreamKeys other;
+        other.AddId("INV_ID", ObjectId(35, 2));
+        StreamOpener second(&env, "SInventr.dbf", other);
+        EXPECT_NE(second.GetStream(), stream);
+    }
+    EXPECT_EQ(env.FindStream("SInventr.dbf", keys), nullptr);
+
+    // Once the environment has an error every opener has failed.
+    env.AddError("first failure");
+    StreamOpener late(&env, "SInfo.dbf", CStreamKeys());
+    EXPECT_NE(late.GetStream(), nullptr);
+    EXPECT_TRUE(late.HasFailed());
+    EXPECT_TRUE(StreamOpener(nullptr, "SInfo.dbf", CStreamKeys()).HasFailed());
+}
+
+TEST_F(StreamOpenerTest, AFailedCloseBecomesAnErrorOfTheEnvironment) {
+    CNorStreamEnvFile env((m_dir / "a.sg").c_str(), ScenarioId(), SaveSummary());
+    {
+        StreamOpener opener(&env, "SInfo.dbf", CStreamKeys());
+        // Someone else closed it: the opener's own close cannot find it.
+        env.CloseStream(opener.GetStream(), "SInfo.dbf", CStreamKeys());
+    }
+    ASSERT_NE(env.GetErrors(), nullptr);
+    EXPECT_STREQ(env.GetErrors(), "Scenario: 'SInfo.dbf' CNorStreamEnvFile::CloseStream: Not found\n");
+}

@@ -1,0 +1,136 @@
+// Running visitors: the apply routine's modes, the generic runner behind every wrapper, and the
+// table of the wrappers with their argument counts.
+#include "ScenTestFixture.h"
+
+#include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace scentest;
+
+namespace {
+
+// The number of arguments of a wrapper, the object map and the mode included.
+template <class R, class... Args>
+constexpr int WrapperArgumentCount(R (*)(Args...)) {
+    return static_cast<int>(sizeof...(Args));
+}
+
+// A visitor that changes one record's value, answering its check as told and counting its calls.
+struct Calls {
+    int canApply = 0;
+    int apply = 0;
+};
+
+class CVisitorProbe : public CScenarioVisitor {
+public:
+    CVisitorProbe(const CNorvastID& target, int32_t value, bool allow, Calls* calls, INorvastObjectMap* map)
+        : CScenarioVisitor(map), m_target(target), m_value(value), m_allow(allow), m_calls(calls) {}
+
+    bool CanApply() override {
+        ++m_calls->canApply;
+        return m_allow && dynamic_cast<CTestRecord*>(m_map->FindObject(m_target)) != nullptr;
+    }
+    bool Apply() override {
+        ++m_calls->apply;
+        auto* record = static_cast<CTestRecord*>(m_map->FindObjectForChange(m_target));
+        record->value = m_value;
+        m_map->InsertObject(new CTestRecord(m_map->CreateId(CTestRecord::kType)));
+        return true;
+    }
+
+private:
+    CNorvastID m_target;
+    int32_t m_value;
+    bool m_allow;
+    Calls* m_calls;
+};
+
+// Its wrapper, written the way every wrapper is.
+bool VisitorProbe(const CNorvastID& target, int32_t value, bool allow, Calls* calls, INorvastObjectMap* map,
+                  int mode) {
+    return RunScenarioVisitor<CVisitorProbe>(map, mode, target, value, allow, calls);
+}
+
+class ScenarioVisitorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_map.InsertObject(new CTestRecord(m_target));
+        m_map.SetIdCounter(CTestRecord::kType, 10);
+        m_map.ResetChanges();
+    }
+    void ExpectUntouched() {
+        EXPECT_EQ(static_cast<CTestRecord*>(m_map.FindObject(m_target))->value, 0);
+        EXPECT_EQ(m_map.GetObjectCount(), 1);
+        EXPECT_EQ(m_map.GetNextId(CTestRecord::kType), ObjectId(CTestRecord::kType, 10));
+        EXPECT_TRUE(m_map.GetAddedSet().empty());
+        EXPECT_TRUE(m_map.GetChangedSet().empty());
+        EXPECT_TRUE(m_map.GetErasedSet().empty());
+    }
+
+    const CNorvastID m_target = ObjectId(CTestRecord::kType, 1);
+    CNorvastScenarioMap m_map{ScenarioId()};
+};
+
+} // namespace
+
+TEST_F(ScenarioVisitorTest, ModeZeroOnlyChecks) {
+    Calls calls;
+    EXPECT_TRUE(VisitorProbe(m_target, 5, true, &calls, &m_map, kVisitorCheck));
+    EXPECT_EQ(calls.canApply, 1);
+    EXPECT_EQ(calls.apply, 0);
+    ExpectUntouched();
+}
+
+TEST_F(ScenarioVisitorTest, ModeOneAppliesOnlyAfterAPassingCheck) {
+    Calls refused;
+    EXPECT_FALSE(VisitorProbe(m_target, 5, false, &refused, &m_map, kVisitorApply));
+    EXPECT_EQ(refused.canApply, 1);
+    EXPECT_EQ(refused.apply, 0);
+    ExpectUntouched();
+    // A target of another class is refused by the check.
+    m_map.InsertObject(new CUnregisteredRecord(ObjectId(30, 1)));
+    m_map.ResetChanges();
+    EXPECT_FALSE(VisitorProbe(ObjectId(30, 1), 5, true, &refused, &m_map, kVisitorApply));
+    EXPECT_EQ(refused.apply, 0);
+
+    Calls calls;
+    EXPECT_TRUE(VisitorProbe(m_target, 5, true, &calls, &m_map, kVisitorApply));
+    EXPECT_EQ(calls.canApply, 1);
+    EXPECT_EQ(calls.apply, 1);
+    EXPECT_EQ(static_cast<CTestRecord*>(m_map.FindObject(m_target))->value, 5);
+    EXPECT_EQ(m_map.GetChangedSet().size(), 1u);
+    EXPECT_EQ(m_map.GetAddedSet().size(), 1u);
+    EXPECT_NE(m_map.FindObject(ObjectId(CTestRecord::kType, 10)), nullptr);
+}
+
+TEST_F(ScenarioVisitorTest, OtherModesAnswerFalseAfterTheCheck) {
+    for (int mode : {2, -1}) {
+        Calls calls;
+        EXPECT_FALSE(VisitorProbe(m_target, 5, true, &calls, &m_map, mode)) << mode;
+        EXPECT_EQ(calls.canApply, 1) << mode;
+        EXPECT_EQ(calls.apply, 0) << mode;
+        ExpectUntouched();
+    }
+}
+
+// Every wrapper with its number of arguments (target, arguments, object map, mode). Each visitor's
+// wrapper joins this table when the visitor is written.
+TEST(ScenarioVisitorWrappers, ArgumentCounts) {
+    struct Row {
+        const char* wrapper;
+        int counted;
+        int expected;
+    };
+    const std::vector<Row> rows = {
+        // {"VisitorInfoCurrentTurn", WrapperArgumentCount(&VisitorInfoCurrentTurn), 3},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.counted, row.expected) << row.wrapper;
+    // The counter itself, on the probe's wrapper.
+    EXPECT_EQ(WrapperArgumentCount(&VisitorProbe), 6);
+}
