@@ -1,10 +1,8 @@
 #include "ScenTestFixture.h"
 
 #include "GlobalData/CGlobalData.h"
-#include "KyDbf/CDBEnvironmentFactory.h"
 #include "KyFile/CStdFile.h"
 #include "PlatformBase/KyByteOrder.h"
-#include "SampleData/SampleDataBuilder.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CNorStreamEnvFile.h"
 #include "ScenLib/CStreamCountTypes.h"
@@ -13,8 +11,10 @@
 #include "ScenLib/ScenarioFileHeader.h"
 #include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamOpener.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -213,22 +213,15 @@ std::string& GlobalsError() {
 
 void ScenGlobalsTest::SetUpTestSuite() {
     if (GlobalDataGet()) return;
-    // The folder lives as long as the program: the loaded data refers to nothing in it, but the
-    // tables' environment is simplest left to close at exit.
-    static kytest::TempDir dir;
-    std::string error;
-    if (!BuildSampleGame(SampleDataSourceDir(), dir.Path(), "", error)) {
-        GlobalsError() = "cannot build the sample data: " + error;
-        return;
-    }
-    GlobalDataResetForTests();
-    std::unique_ptr<IDBenvironment> env(CDBEnvironmentFactory(""));
-    const std::string globals = dir / "Globals";
-    b_s message;
-    int code = 1;
-    while (code == 1)
-        code = GlobalDataLoad(message, globals.c_str(), env.get());
-    GlobalsError() = code == 0 ? "" : message.c_str();
+    // One world for the whole program: the valid sample Globals, loaded once. It goes at exit
+    // through a handler registered after the load, so before the statics the load brought up.
+    static kytest::TestWorld* world = new kytest::TestWorld;
+    const GlobalLoadResult result = world->LoadAll();
+    GlobalsError() = result.code == 0 ? "" : result.message.c_str();
+    std::atexit([] {
+        delete world;
+        world = nullptr;
+    });
 }
 
 void ScenGlobalsTest::SetUp() {
