@@ -96,6 +96,35 @@ std::vector<std::string> TableRows(const std::string& path, const std::vector<st
     return rows;
 }
 
+CScenarioInfo* MakeInfo(int number, const char* name) {
+    CScenarioInfoData d;
+    d.name = name;
+    d.description = "About ";
+    d.description += name;
+    d.briefing = "Hold the fords";
+    d.longBriefing = (std::string(300, 'b') + "_end").c_str();
+    d.winText = "Won";
+    d.loseText = "Lost";
+    d.currentTurn = TurnValue(number * 3);
+    d.flagO = number % 2 == 0;
+    d.sourceM = number % 2 == 1;
+    d.creator = "Tester";
+    d.mapSize = 72;
+    d.cityCount = number;
+    d.scenarioDifficulty = LDifficultyLevel::L_HARD;
+    d.gameDifficulty = LDifficultyLevel::L_VERY_HARD;
+    d.races = {LRaceCategory::L_UNDEAD, LRaceCategory::L_HUMAN, LRaceCategory::L_NEUTRAL};
+    d.campaign = CNorvastID();
+    d.maxSpell = 4;
+    d.maxUnit = 3;
+    d.maxLeader = 20;
+    d.maxCity = 2;
+    d.suggestedLevel = number + 1;
+    d.mapSeed = 60000 + number;
+    const CNorvastID scenario = CNorvastID::FromParts(kIdCategoryScenario, number, kIdTypeScenario, 0);
+    return new CScenarioInfo(CScenarioInfo::MakeId(scenario), d);
+}
+
 std::vector<std::string> ObjectRecords(CNorvastScenarioMap& map) {
     std::vector<std::string> records;
     for (const CScenarioObjectTable::Node* node = map.GetTable().First(); node; node = map.GetTable().Next(node)) {

@@ -3,6 +3,7 @@
 // schema's, saving and loading maps through the table and network environments, rows read back
 // through the dBASE layer, and the set of object records a map streams.
 #include "KyBase/CKyStream.h"
+#include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/ScenTableSchema.h"
 
@@ -35,6 +36,10 @@ bool LoadMapFromMessage(CNorvastScenarioMap& map, const std::vector<uint8_t>& me
 // layer without any code page conversion.
 std::vector<std::string> TableRows(const std::string& path, const std::vector<std::string>& fields,
                                    const char* filter = ".T.");
+
+// A scenario information of scenario `number` with every field set; its races and difficulties
+// come from the loaded Globals.
+CScenarioInfo* MakeInfo(int number, const char* name);
 
 // What each object of the map writes through the network environment, keyed by its identifier's
 // text: the set of the map's records, whatever order the map holds them in.
