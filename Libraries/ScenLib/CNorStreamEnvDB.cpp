@@ -37,6 +37,12 @@ CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CS
     : m_table(table), m_env(env), m_keys(keys) {}
 
 CNorStreamDB::~CNorStreamDB() {
+    // A record a failure left open goes to the file now: the table's handle stays cached while any
+    // user of the tables lives, and written back later it would overwrite a later save of the row.
+    if (m_inRecord && m_env->IsWriting()) {
+        m_table.EndEdit();
+        m_table.Next();
+    }
     if (m_env->IsDeletingUnusedRows()) DeleteUnusedRows();
 }
 
@@ -88,7 +94,8 @@ void CNorStreamDB::BegRecord() {
         if (!m_table.WriteString(kDbNoScen, m_env->GetScenarioId().ToString(id))) ThrowFieldError(kDbNoScen);
         for (int32_t i = 0; i < m_keys.GetCount(); ++i) {
             const CStreamKey* key = m_keys.GetKey(i);
-            if (!m_table.WriteString(key->name.c_str(), key->value.c_str())) ThrowFieldError(key->name.c_str());
+            if (!m_table.WriteString(key->name.c_str(), key->value.c_str()))
+                ThrowFieldError(key->name.c_str());
         }
     } else if (m_table.Eof()) {
         ThrowScenarioError("Error reading past end of file");
@@ -242,7 +249,8 @@ void CNorStreamCountDB::ReadTable() {
         m_stream->EndRecord();
         const int32_t* kind = types.FindType(type);
         if (!kind) ThrowScenarioError("StreamCountRecord");
-        if (!m_counts.insert({{*kind, owner}, count}).second) ThrowScenarioError("StreamCountTable: Duplicate");
+        if (!m_counts.insert({{*kind, owner}, count}).second)
+            ThrowScenarioError("StreamCountTable: Duplicate");
     }
 }
 
@@ -313,7 +321,8 @@ CNorStreamTextDB::~CNorStreamTextDB() = default;
 
 CNorStreamTextDB::Entry* CNorStreamTextDB::Find(const CNorvastID& owner, const char* field, int32_t number) {
     for (Entry& entry : m_entries)
-        if (entry.owner == owner && entry.field == field && (entry.number == number || entry.number == kAnyNumber))
+        if (entry.owner == owner && entry.field == field &&
+            (entry.number == number || entry.number == kAnyNumber))
             return &entry;
     return nullptr;
 }
@@ -327,7 +336,8 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
     if (m_env->IsWriting()) {
         if (found)
             ThrowScenarioFieldError(
-                field, ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner).c_str());
+                field,
+                ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner).c_str());
         m_entries.push_back(Entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()});
         return;
     }
@@ -354,7 +364,8 @@ void CNorStreamTextDB::Write() {
 // ---- CNorStreamEnvDB ----
 
 CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, bool reading, const char* folder)
-    : m_scenarioId(scenarioId), m_reading(reading), m_folder(DbText(folder)), m_db(CDBEnvironmentFactory("")) {}
+    : m_scenarioId(scenarioId), m_reading(reading), m_folder(DbText(folder)),
+      m_db(CDBEnvironmentFactory("")) {}
 
 CNorStreamEnvDB::~CNorStreamEnvDB() {
     try {
@@ -431,14 +442,15 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
     if (FindStream(name, keys)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream");
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
     // The table map keeps names of at most 12 characters; every scenario table's name fits.
-    if (!CStreamTableMap::IsValidTableName(name)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
+    if (!CStreamTableMap::IsValidTableName(name))
+        ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
     const b_s path(ky::JoinPath(m_folder.view(), DbText(name)).c_str());
     const b_s filter = BuildFilter(m_scenarioId, keys);
     const CDBTable table = m_db->OpenTable(path.c_str(), filter.c_str());
     if (!table.IsOpen())
-        ThrowScenarioFieldError(
-            name, ScenarioFormat("StreamEnvDB: Error opening file '%s'. %s", path.c_str(), DbText(m_db->ErrorText()))
-                      .c_str());
+        ThrowScenarioFieldError(name, ScenarioFormat("StreamEnvDB: Error opening file '%s'. %s", path.c_str(),
+                                                     DbText(m_db->ErrorText()))
+                                          .c_str());
     const refcount_ptr<INorvastStream> stream(new CNorStreamDB(table, this, keys));
     if (!m_streams.Insert(name, keys, stream))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");

@@ -36,8 +36,9 @@ public:
     static constexpr int32_t kMaxBinary = 191;
 
     CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys);
-    // While its environment closes a write without errors: deletes the rows from the current one to
-    // the end of the selection, those the write did not reuse.
+    // Writes back a record a failure left open. While its environment closes a write without errors:
+    // deletes the rows from the current one to the end of the selection, those the write did not
+    // reuse.
     ~CNorStreamDB() override;
     CNorStreamDB(const CNorStreamDB&) = delete;
     CNorStreamDB& operator=(const CNorStreamDB&) = delete;
@@ -105,7 +106,8 @@ public:
 
 private:
     struct CountKeyLess {
-        bool operator()(const std::pair<int32_t, CNorvastID>& a, const std::pair<int32_t, CNorvastID>& b) const;
+        bool operator()(const std::pair<int32_t, CNorvastID>& a,
+                        const std::pair<int32_t, CNorvastID>& b) const;
     };
     void ReadTable();
 

@@ -39,8 +39,8 @@ bool HasSgExtension(const std::string& name) {
 
 ICatalogValidate::~ICatalogValidate() = default;
 
-CScenarioCatalog::CScenarioCatalog(const char* tableFolder, const char* fileFolder, ICatalogValidate* validator,
-                                   Less less) {
+CScenarioCatalog::CScenarioCatalog(const char* tableFolder, const char* fileFolder,
+                                   ICatalogValidate* validator, Less less) {
     m_built = true;
     if (tableFolder && *tableFolder) ReadTables(tableFolder, validator);
     if (fileFolder && *fileFolder) ReadFiles(fileFolder, validator);
@@ -103,7 +103,8 @@ bool ReadInfoPairs(const char* folder, const char* infoClass, KyVector<TablePair
 }
 
 // The scenario's information, streamed alone from the tables; false on any failure.
-bool ReadInfo(const char* folder, const char* infoClass, const TablePair& pair, CScenarioCatalogEntry& entry) {
+bool ReadInfo(const char* folder, const char* infoClass, const TablePair& pair,
+              CScenarioCatalogEntry& entry) {
     CNorvastScenarioMap map(pair.scenario);
     std::unique_ptr<INorScenarioObject> object;
     if (!CreateStreamObject(infoClass, pair.info, &object)) return false;

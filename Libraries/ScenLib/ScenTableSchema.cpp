@@ -16,32 +16,62 @@ constexpr const char kSchemaNoScen[] = "NO_SCEN";
 
 constexpr ScenTableColumn kObjectMapColumns[] = {{"WHAT", K::kString}, {"OBJ_ID", K::kId}};
 
-constexpr ScenTableColumn kCountColumns[] = {
-    {"ID", K::kId}, {"COUNT", K::kInt}, {"TYPE", K::kString}};
+constexpr ScenTableColumn kCountColumns[] = {{"ID", K::kId}, {"COUNT", K::kInt}, {"TYPE", K::kString}};
 
 constexpr ScenTableColumn kTextColumns[] = {
     {"ID_OBJECT", K::kId}, {"ID_STRING", K::kString}, {"TEXT", K::kString}, {"SEQ_NUM", K::kInt}};
 
-constexpr ScenTableColumn kInfoColumns[] = {
-    {"INFO_ID", K::kId},       {"CAMPAIGN", K::kId},      {"SOURCE_M", K::kFlag},    {"QTY_CITIES", K::kInt},
-    {"NAME", K::kString},      {"DESC", K::kString},      {"BRIEFING", K::kString},  {"DEBUNKW", K::kString},
-    {"DEBUNKW2", K::kString},  {"DEBUNKW3", K::kString},  {"DEBUNKW4", K::kString},  {"DEBUNKW5", K::kString},
-    {"DEBUNKL", K::kString},   {"BRIEFLONG1", K::kString}, {"BRIEFLONG2", K::kString}, {"BRIEFLONG3", K::kString},
-    {"BRIEFLONG4", K::kString}, {"BRIEFLONG5", K::kString}, {"O", K::kFlag},          {"CUR_TURN", K::kInt},
-    {"MAX_UNIT", K::kInt},     {"MAX_SPELL", K::kInt},    {"MAX_LEADER", K::kInt},   {"MAX_CITY", K::kInt},
-    {"MAP_SIZE", K::kInt},     {"DIFFSCEN", K::kInt},     {"DIFFGAME", K::kInt},     {"CREATOR", K::kString},
-    {"PLAYER_1", K::kInt},     {"PLAYER_2", K::kInt},     {"PLAYER_3", K::kInt},     {"PLAYER_4", K::kInt},
-    {"PLAYER_5", K::kInt},     {"PLAYER_6", K::kInt},     {"PLAYER_7", K::kInt},     {"PLAYER_8", K::kInt},
-    {"PLAYER_9", K::kInt},     {"PLAYER_10", K::kInt},    {"PLAYER_11", K::kInt},    {"PLAYER_12", K::kInt},
-    {"PLAYER_13", K::kInt},    {"SUGG_LVL", K::kInt},     {"MAP_SEED", K::kInt}};
+constexpr ScenTableColumn kInfoColumns[] = {{"INFO_ID", K::kId},
+                                            {"CAMPAIGN", K::kId},
+                                            {"SOURCE_M", K::kFlag},
+                                            {"QTY_CITIES", K::kInt},
+                                            {"NAME", K::kString},
+                                            {"DESC", K::kString},
+                                            {"BRIEFING", K::kString},
+                                            {"DEBUNKW", K::kString},
+                                            {"DEBUNKW2", K::kString},
+                                            {"DEBUNKW3", K::kString},
+                                            {"DEBUNKW4", K::kString},
+                                            {"DEBUNKW5", K::kString},
+                                            {"DEBUNKL", K::kString},
+                                            {"BRIEFLONG1", K::kString},
+                                            {"BRIEFLONG2", K::kString},
+                                            {"BRIEFLONG3", K::kString},
+                                            {"BRIEFLONG4", K::kString},
+                                            {"BRIEFLONG5", K::kString},
+                                            {"O", K::kFlag},
+                                            {"CUR_TURN", K::kInt},
+                                            {"MAX_UNIT", K::kInt},
+                                            {"MAX_SPELL", K::kInt},
+                                            {"MAX_LEADER", K::kInt},
+                                            {"MAX_CITY", K::kInt},
+                                            {"MAP_SIZE", K::kInt},
+                                            {"DIFFSCEN", K::kInt},
+                                            {"DIFFGAME", K::kInt},
+                                            {"CREATOR", K::kString},
+                                            {"PLAYER_1", K::kInt},
+                                            {"PLAYER_2", K::kInt},
+                                            {"PLAYER_3", K::kInt},
+                                            {"PLAYER_4", K::kInt},
+                                            {"PLAYER_5", K::kInt},
+                                            {"PLAYER_6", K::kInt},
+                                            {"PLAYER_7", K::kInt},
+                                            {"PLAYER_8", K::kInt},
+                                            {"PLAYER_9", K::kInt},
+                                            {"PLAYER_10", K::kInt},
+                                            {"PLAYER_11", K::kInt},
+                                            {"PLAYER_12", K::kInt},
+                                            {"PLAYER_13", K::kInt},
+                                            {"SUGG_LVL", K::kInt},
+                                            {"MAP_SEED", K::kInt}};
 
 // The name and description are texts.
 constexpr ScenTableColumn kPlayerColumns[] = {
-    {"PLAYER_ID", K::kId},  {"LORD_ID", K::kId},     {"RACE_ID", K::kId},      {"FOG_ID", K::kId},
-    {"KNOWN_ID", K::kId},   {"BUILDS_ID", K::kId},   {"FACE", K::kInt},        {"QTY_BREAKS", K::kInt},
-    {"BANK", K::kAmount},   {"IS_HUMAN", K::kFlag},  {"SPELL_BANK", K::kAmount}, {"ATTITUDE", K::kInt},
-    {"RESEAR_T", K::kInt},  {"CONSTR_T", K::kInt},   {"SPY_1", K::kId},        {"SPY_2", K::kId},
-    {"SPY_3", K::kId},      {"CAPT_BY", K::kId}};
+    {"PLAYER_ID", K::kId}, {"LORD_ID", K::kId},    {"RACE_ID", K::kId},        {"FOG_ID", K::kId},
+    {"KNOWN_ID", K::kId},  {"BUILDS_ID", K::kId},  {"FACE", K::kInt},          {"QTY_BREAKS", K::kInt},
+    {"BANK", K::kAmount},  {"IS_HUMAN", K::kFlag}, {"SPELL_BANK", K::kAmount}, {"ATTITUDE", K::kInt},
+    {"RESEAR_T", K::kInt}, {"CONSTR_T", K::kInt},  {"SPY_1", K::kId},          {"SPY_2", K::kId},
+    {"SPY_3", K::kId},     {"CAPT_BY", K::kId}};
 
 constexpr ScenTableColumn kBuildingsColumns[] = {{"BLIST_ID", K::kId}, {"BUILD_ID", K::kId}};
 
@@ -51,7 +81,8 @@ constexpr ScenTableColumn kKnownSpellsColumns[] = {{"KSPELLS_ID", K::kId}, {"SPE
 constexpr ScenTableColumn kSubRaceColumns[] = {
     {"SUBRACE_ID", K::kId}, {"SUBRACE", K::kInt}, {"PLAYER_ID", K::kId}, {"BANNER", K::kInt}};
 
-constexpr ScenTableColumn kDiplomacyColumns[] = {{"RACE_1", K::kInt}, {"RACE_2", K::kInt}, {"RELATION", K::kInt}};
+constexpr ScenTableColumn kDiplomacyColumns[] = {
+    {"RACE_1", K::kInt}, {"RACE_2", K::kInt}, {"RELATION", K::kInt}};
 
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
@@ -115,7 +146,8 @@ bool CreateScenTable(const char* folder, const ScenTableSchema& schema, bool rep
                                   ScenColumnWidth(EScenColumnKind::kId), 0, 0});
     for (size_t i = 0; i < schema.columnCount; ++i) {
         const ScenTableColumn& column = schema.columns[i];
-        fields.push_back(ky::DbfField{column.name, ScenColumnType(column.kind), ScenColumnWidth(column.kind), 0, 0});
+        fields.push_back(
+            ky::DbfField{column.name, ScenColumnType(column.kind), ScenColumnWidth(column.kind), 0, 0});
     }
     const std::string path = ky::JoinPath(folder ? folder : "", schema.stream);
     ky::DbfTable table;

@@ -45,7 +45,8 @@ for path in sys.argv[1:]:
 std::string Dump(const kytest::TempDir& dir, const std::string& table, const std::string& fields,
                  const std::string& sixes = "") {
     int status = 0;
-    const std::string out = kytest::RunPython(dir.Path(), kDumpScript, table + " " + fields + " " + sixes, status);
+    const std::string out =
+        kytest::RunPython(dir.Path(), kDumpScript, table + " " + fields + " " + sixes, status);
     EXPECT_EQ(status, 0) << out;
     return out;
 }
@@ -88,7 +89,8 @@ TEST(ScenTablesOutside, EveryTableHasTheSchemasColumns) {
     EXPECT_EQ(kytest::RunPython(dir.Path(), kFieldsScript, args, status), expected);
     EXPECT_EQ(status, 0);
     // The kinds' dBASE forms, as the tables take them.
-    EXPECT_NE(expected.find("NAME C 254 VALUE N 11 LEVEL N 11 FLAG L 1 BLOB C 255 BANK C 29"), std::string::npos);
+    EXPECT_NE(expected.find("NAME C 254 VALUE N 11 LEVEL N 11 FLAG L 1 BLOB C 255 BANK C 29"),
+              std::string::npos);
     ASSERT_NE(FindScenTableSchema("scount.DBF"), nullptr);
     EXPECT_STREQ(FindScenTableSchema("scount.DBF")->stream, "SCount.dbf");
     EXPECT_EQ(FindScenTableSchema("SNone.dbf"), nullptr);
@@ -103,7 +105,8 @@ TEST(ScenTablesOutside, WhatTheEnvironmentWritesReadsOutside) {
     for (int number : {1, 2}) {
         CNorvastScenarioMap map(ScenarioId(number));
         for (int i = 0; i < 3; ++i) {
-            CTestRecord* record = CTestRecord::Make(ObjectId(CTestRecord::kType, 9 + i, number), number * 3 + i);
+            CTestRecord* record =
+                CTestRecord::Make(ObjectId(CTestRecord::kType, 9 + i, number), number * 3 + i);
             record->blob.clear();
             for (int b = 0; b < 6 * i + number; ++b)
                 record->blob.push_back(static_cast<uint8_t>(0xF7 - 37 * b - i));
@@ -112,15 +115,18 @@ TEST(ScenTablesOutside, WhatTheEnvironmentWritesReadsOutside) {
         }
         std::string errors;
         ASSERT_TRUE(SaveMapToTables(map, dir.Path(), &errors)) << errors;
-        for (const CScenarioObjectTable::Node* node = map.GetTable().First(); node; node = map.GetTable().Next(node)) {
+        for (const CScenarioObjectTable::Node* node = map.GetTable().First(); node;
+             node = map.GetTable().Next(node)) {
             const auto* record = dynamic_cast<const CTestRecord*>(node->object.get());
             char bank[CCurrency::kTextSize];
             expected += Text(ScenarioId(number)) + "|" + Text(record->GetId()) + "|" +
-                        (record->name == "plain" ? "plain" : "\xC3\x89lan") + "|" + std::to_string(record->value) +
-                        "|" + record->bank.ToString(bank) + "|" + Hex(record->blob) + "\n";
+                        (record->name == "plain" ? "plain" : "\xC3\x89lan") + "|" +
+                        std::to_string(record->value) + "|" + record->bank.ToString(bank) + "|" +
+                        Hex(record->blob) + "\n";
         }
     }
-    EXPECT_EQ(Dump(dir, dir / "STest.dbf", "NO_SCEN,REC_ID,NAME,VALUE,BANK,BLOB", "BLOB"), expected + "deleted: 0\n");
+    EXPECT_EQ(Dump(dir, dir / "STest.dbf", "NO_SCEN,REC_ID,NAME,VALUE,BANK,BLOB", "BLOB"),
+              expected + "deleted: 0\n");
 }
 
 // A list of 3 saved over 5 rows of S001: after the finishing call the reader sees the 3 and every
@@ -149,9 +155,11 @@ TEST(ScenTablesOutside, ThreeSpellsOverFiveRows) {
     ASSERT_TRUE(save(1, 3, 10));
     std::string expected;
     for (int i = 0; i < 3; ++i)
-        expected += "S001SC0000|" + Text(ObjectId(6, 0, 1)) + "|" + Text(CNorvastID::FromParts(0, 0, 41, 10 + i)) + "\n";
+        expected += "S001SC0000|" + Text(ObjectId(6, 0, 1)) + "|" +
+                    Text(CNorvastID::FromParts(0, 0, 41, 10 + i)) + "\n";
     for (int i = 0; i < 4; ++i)
-        expected += "S002SC0000|" + Text(ObjectId(6, 0, 2)) + "|" + Text(CNorvastID::FromParts(0, 0, 41, 20 + i)) + "\n";
+        expected += "S002SC0000|" + Text(ObjectId(6, 0, 2)) + "|" +
+                    Text(CNorvastID::FromParts(0, 0, 41, 20 + i)) + "\n";
     // The last user of the tables has gone: the deleted rows are packed out of the file.
     EXPECT_EQ(Dump(dir, dir / "SSpell.dbf", "NO_SCEN,KSPELLS_ID,SPELL_ID"), expected + "deleted: 0\n");
 }

@@ -182,10 +182,9 @@ TEST_F(StreamEnvDBTest, OpeningAndClosingStreams) {
 
     EXPECT_EQ(env.GetErrors(), nullptr);
     stream->AddError("boom");
-    EXPECT_STREQ(env.GetErrors(),
-                 ("StreamDB: Scenario 'S001SC0000'\nStreamDB: boom \nTable: '" + Table("SPlayer.dbf") +
-                  "' \nQuery: ''\n")
-                     .c_str());
+    EXPECT_STREQ(env.GetErrors(), ("StreamDB: Scenario 'S001SC0000'\nStreamDB: boom \nTable: '" +
+                                   Table("SPlayer.dbf") + "' \nQuery: ''\n")
+                                      .c_str());
     EXPECT_FALSE(env.Close());
     EXPECT_EQ(ErrorOf([&] { env.OpenStream("SUnit.dbf", CStreamKeys()); }),
               "Scenario: 'SUnit.dbf' CNorStreamEnvDB::OpenStream: Closed");
@@ -210,12 +209,14 @@ TEST_F(StreamEnvDBTest, ScenariosShareTheTablesAndRoundTrip) {
     }
 
     // Loaded and saved again, S001's rows stay as they were, and S002's too.
-    const std::vector<const char*> tables = {"SObjMap.dbf", "STest.dbf", "STestE.dbf", "SCount.dbf", "TScen.dbf"};
-    const std::vector<std::vector<std::string>> fields = {{"NO_SCEN", "WHAT", "OBJ_ID"},
-                                                          {"NO_SCEN", "REC_ID", "NAME", "VALUE", "BLOB", "BANK"},
-                                                          entryFields,
-                                                          {"NO_SCEN", "ID", "COUNT", "TYPE"},
-                                                          {"NO_SCEN", "ID_OBJECT", "ID_STRING", "TEXT", "SEQ_NUM"}};
+    const std::vector<const char*> tables = {"SObjMap.dbf", "STest.dbf", "STestE.dbf", "SCount.dbf",
+                                             "TScen.dbf"};
+    const std::vector<std::vector<std::string>> fields = {
+        {"NO_SCEN", "WHAT", "OBJ_ID"},
+        {"NO_SCEN", "REC_ID", "NAME", "VALUE", "BLOB", "BANK"},
+        entryFields,
+        {"NO_SCEN", "ID", "COUNT", "TYPE"},
+        {"NO_SCEN", "ID_OBJECT", "ID_STRING", "TEXT", "SEQ_NUM"}};
     std::vector<std::vector<std::string>> before;
     for (size_t i = 0; i < tables.size(); ++i)
         before.push_back(Rows(tables[i], fields[i]));
@@ -272,8 +273,8 @@ TEST_F(StreamEnvDBTest, FailedCountWriteDeletesNothing) {
     const auto records = Rows("STest.dbf", {"REC_ID", "VALUE"});
     const auto entries = Rows("STestE.dbf", {"REC_ID", "ENTRY"});
     ky::DbfTable table;
-    ASSERT_TRUE(table.Create(Table("SCount.dbf"), {{"NO_SCEN", 'C', 10, 0}, {"ID", 'C', 10, 0}, {"COUNT", 'N', 11, 0}},
-                             true));
+    ASSERT_TRUE(table.Create(Table("SCount.dbf"),
+                             {{"NO_SCEN", 'C', 10, 0}, {"ID", 'C', 10, 0}, {"COUNT", 'N', 11, 0}}, true));
     ASSERT_TRUE(table.Close());
 
     auto fewer = RecordMap(1, {1});
@@ -285,7 +286,8 @@ TEST_F(StreamEnvDBTest, FailedCountWriteDeletesNothing) {
             if (finish) {
                 EXPECT_FALSE(env.Close());
                 ASSERT_NE(env.GetErrors(), nullptr);
-                EXPECT_NE(std::string(env.GetErrors()).find("Scenario: 'TYPE' unknown field"), std::string::npos)
+                EXPECT_NE(std::string(env.GetErrors()).find("Scenario: 'TYPE' unknown field"),
+                          std::string::npos)
                     << env.GetErrors();
                 EXPECT_FALSE(env.Close()); // once only
             }
@@ -293,6 +295,28 @@ TEST_F(StreamEnvDBTest, FailedCountWriteDeletesNothing) {
         EXPECT_EQ(Rows("STest.dbf", {"REC_ID", "VALUE"}).size(), records.size());
         EXPECT_EQ(Rows("STestE.dbf", {"REC_ID", "ENTRY"}).size(), entries.size());
     }
+}
+
+// While another user keeps the tables open, a record that a failure left half written must not
+// reach the file after a later save of the same rows.
+TEST_F(StreamEnvDBTest, AFailedRecordCannotOverwriteALaterSave) {
+    std::unique_ptr<IDBenvironment> keep(CDBEnvironmentFactory(""));
+    auto write = [&](int32_t value, const char* unknownField) {
+        std::string errors;
+        const bool ok = WriteRecord(
+            "STest.dbf",
+            [&](INorvastStream& s) {
+                s.StreamInt("VALUE", &value);
+                if (unknownField) s.StreamInt(unknownField, &value);
+            },
+            &errors);
+        EXPECT_EQ(ok, unknownField == nullptr) << errors;
+    };
+    write(1, nullptr);
+    write(2, "NOPE");
+    write(3, nullptr);
+    keep.reset();
+    EXPECT_EQ(Rows("STest.dbf", {"VALUE"}), std::vector<std::string>{"VALUE=3"});
 }
 
 TEST_F(StreamEnvDBTest, CountTableHoldsItsOwnRow) {
@@ -344,24 +368,30 @@ TEST_F(StreamEnvDBTest, BrokenCountTablesLeaveTheCountStreamInvalid) {
         const char* error;
     } cases[] = {
         {"no rows", [](const std::string&) {}, "Error reading past end of file"},
-        {"an unknown type", [&](const std::string& path) {
+        {"an unknown type",
+         [&](const std::string& path) {
              EditRow(path, (filter + " .AND. UPPER(TYPE) = \"MAP_OBJECT\"").c_str(),
                      [](CDBTable& t) { EXPECT_TRUE(t.WriteString("TYPE", "MAP_OBJECTS")); });
          },
          "StreamCountRecord"},
-        {"a pair twice", [&](const std::string& path) {
+        {"a pair twice",
+         [&](const std::string& path) {
              EditRow(path, (filter + " .AND. UPPER(TYPE) = \"TEXT\"").c_str(),
                      [](CDBTable& t) { EXPECT_TRUE(t.WriteString("TYPE", "MAP_OBJECT")); });
-             EditRow(path, (filter + " .AND. UPPER(ID) = \"" + scen + "\" .AND. UPPER(TYPE) = \"MAP_OBJECT\"").c_str(),
-                     [](CDBTable& t) { EXPECT_TRUE(t.WriteString("ID", "S001OB0000")); });
+             EditRow(
+                 path,
+                 (filter + " .AND. UPPER(ID) = \"" + scen + "\" .AND. UPPER(TYPE) = \"MAP_OBJECT\"").c_str(),
+                 [](CDBTable& t) { EXPECT_TRUE(t.WriteString("ID", "S001OB0000")); });
          },
          "StreamCountTable: Duplicate"},
-        {"a blank count identifier", [&](const std::string& path) {
+        {"a blank count identifier",
+         [&](const std::string& path) {
              EditRow(path, (filter + " .AND. UPPER(TYPE) = \"COUNTSTREAM\"").c_str(),
                      [](CDBTable& t) { EXPECT_TRUE(t.WriteString("ID", "")); });
          },
          "Scenario: Error invalid value '' in field 'ID'"},
-        {"a negative row count", [&](const std::string& path) {
+        {"a negative row count",
+         [&](const std::string& path) {
              EditRow(path, (filter + " .AND. UPPER(TYPE) = \"COUNTSTREAM\"").c_str(),
                      [](CDBTable& t) { EXPECT_TRUE(t.WriteInt("COUNT", -1)); });
          },
@@ -381,9 +411,12 @@ TEST_F(StreamEnvDBTest, BrokenCountTablesLeaveTheCountStreamInvalid) {
         c.edit(dir / "SCount.dbf");
         CNorStreamEnvDB env(ScenarioId(), true, dir.Path().c_str());
         int32_t n = 0;
-        EXPECT_EQ(ErrorOf([&] { env.GetCountStream()->StreamCount(kCountMapObject, ObjectId(kIdTypeObjectMap, 0), &n); }),
+        EXPECT_EQ(ErrorOf([&] {
+                      env.GetCountStream()->StreamCount(kCountMapObject, ObjectId(kIdTypeObjectMap, 0), &n);
+                  }),
                   "CNorStreamCountDB::StreamCount: invalid map");
-        EXPECT_STREQ(env.GetErrors(), ("StreamDB: Scenario 'S001SC0000'\n" + std::string(c.error) + "\n").c_str());
+        EXPECT_STREQ(env.GetErrors(),
+                     ("StreamDB: Scenario 'S001SC0000'\n" + std::string(c.error) + "\n").c_str());
     }
 }
 
@@ -428,8 +461,8 @@ TEST_F(StreamEnvDBTest, TextsGoToTheTextTable) {
         const char* field;
         const char* text; // null: missing
     } cases[] = {
-        {a, 1, "NAME_TXT", "Beta"},     {a, 0, "NAME_TXT", "Alpha"},  {b, 7, "DESC_TXT", "Gamma"},
-        {a, 2, "NAME_TXT", nullptr},    {a, 0, "name_txt", nullptr},  {b, 0, "NAME_TXT", nullptr},
+        {a, 1, "NAME_TXT", "Beta"},  {a, 0, "NAME_TXT", "Alpha"}, {b, 7, "DESC_TXT", "Gamma"},
+        {a, 2, "NAME_TXT", nullptr}, {a, 0, "name_txt", nullptr}, {b, 0, "NAME_TXT", nullptr},
     };
     for (const Case& c : cases) {
         ScenarioText t = text(c.owner, c.index, "");
@@ -438,8 +471,9 @@ TEST_F(StreamEnvDBTest, TextsGoToTheTextTable) {
             EXPECT_EQ(error, "") << c.field << c.index;
             EXPECT_STREQ(t.c_str(), c.text);
         } else {
-            EXPECT_EQ(error, "Scenario: '" + std::string(c.field) + "' StreamTextDB: Missing string. Field '" +
-                                 c.field + "', ID '" + Text(c.owner) + "'");
+            EXPECT_EQ(error, "Scenario: '" + std::string(c.field) +
+                                 "' StreamTextDB: Missing string. Field '" + c.field + "', ID '" +
+                                 Text(c.owner) + "'");
         }
     }
 }
@@ -560,7 +594,8 @@ TEST_F(StreamEnvDBTest, FieldKindsInTheirColumns) {
              s.StreamInt("NAME", &v);
          },
          "Scenario: 'NAME' wrong field type"},
-        {"a record in a record", [](INorvastStream& s) { s.BegRecord(); }, "CNorStreamDB: Already in a record"},
+        {"a record in a record", [](INorvastStream& s) { s.BegRecord(); },
+         "CNorStreamDB: Already in a record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -582,7 +617,8 @@ TEST_F(StreamEnvDBTest, NullValuesAndRecordOrder) {
         {[&] { s.StreamInt("F", nullptr); }, "Scenario: 'F' CNorStreamDB::StreamInt: param"},
         {[&] { s.StreamByte("F", nullptr); }, "Scenario: 'F' CNorStreamDB::StreamByte: param"},
         {[&] { s.StreamBool("F", nullptr); }, "Scenario: 'F' CNorStreamDB::StreamBool: param"},
-        {[&] { s.StreamBinary("F", nullptr, nullptr, 0); }, "Scenario: 'F' CNorStreamDB::StreamBinary: param"},
+        {[&] { s.StreamBinary("F", nullptr, nullptr, 0); },
+         "Scenario: 'F' CNorStreamDB::StreamBinary: param"},
         {[&] { s.StreamId("F", nullptr); }, "Scenario: 'F' CNorStreamDB::StreamId: param"},
         {[&] { s.StreamCurrency("F", nullptr); }, "Scenario: 'F' CNorStreamDB::StreamCurrency: param"},
         {[&] { s.EndRecord(); }, "CNorStreamDB: Not in a record"},

@@ -29,7 +29,8 @@ Bytes8 Written(const std::function<void(INorvastStream&)>& write) {
 }
 
 // Reads through `read`; the error it throws ("" for none) and, in `left`, the bytes not read.
-std::string Read(const Bytes8& bytes, const std::function<void(INorvastStream&)>& read, int32_t* left = nullptr) {
+std::string Read(const Bytes8& bytes, const std::function<void(INorvastStream&)>& read,
+                 int32_t* left = nullptr) {
     CStreamBits bits(bytes.data(), static_cast<int32_t>(bytes.size()), false);
     CNorStreamEnvNet env(&bits);
     EXPECT_TRUE(env.IsReading());
@@ -236,19 +237,22 @@ TEST(StreamEnvNet, WhatReadingRefuses) {
          "Scenario: Error invalid value '3801088' in field 'OBJ_ID'"},
         {"an amount that ends in its white part", Le({1, 2, 3}), readCurrency,
          "Scenario: 'WHITE' StreamNet: Error reading int"},
-        {"no int", {1, 2, 3},
+        {"no int",
+         {1, 2, 3},
          [](INorvastStream& s) {
              int32_t v = 0;
              s.StreamInt("V", &v);
          },
          "Scenario: 'V' StreamNet: Error reading int"},
-        {"no byte", {},
+        {"no byte",
+         {},
          [](INorvastStream& s) {
              uint8_t v = 0;
              s.StreamByte("B", &v);
          },
          "Scenario: 'B' StreamNet: Error reading byte"},
-        {"no bool", {},
+        {"no bool",
+         {},
          [](INorvastStream& s) {
              bool v = false;
              s.StreamBool("F", &v);
@@ -260,7 +264,8 @@ TEST(StreamEnvNet, WhatReadingRefuses) {
         EXPECT_EQ(Read(c.message, c.read), c.error);
     }
     // Nothing of a refused text or block was copied.
-    EXPECT_EQ(Read(Cat(Le({4}), {'a', 'b', 'c', 'd'}), readString), "Scenario: 'NAME' StreamNet: Error reading string");
+    EXPECT_EQ(Read(Cat(Le({4}), {'a', 'b', 'c', 'd'}), readString),
+              "Scenario: 'NAME' StreamNet: Error reading string");
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(std::string(buffer + 1, 7), std::string(7, '#'));
     EXPECT_EQ(Read(Cat(Le({3}), {1, 2, 3}), readBinary), "Scenario: 'BLOB' StreamNet: Error reading binary");
@@ -268,15 +273,16 @@ TEST(StreamEnvNet, WhatReadingRefuses) {
 
     // A length of -5 reads as the empty text and takes only its own 4 bytes; a block of -5 as none.
     int32_t left = 0;
-    EXPECT_EQ(Read(Cat(Le({-5}), Le({-5, 9})),
-                   [&](INorvastStream& s) {
-                       readString(s);
-                       EXPECT_STREQ(buffer, "");
-                       int32_t n = 77;
-                       s.StreamBinary("BLOB", bytes, &n, 2);
-                       EXPECT_EQ(n, 0);
-                   },
-                   &left),
+    EXPECT_EQ(Read(
+                  Cat(Le({-5}), Le({-5, 9})),
+                  [&](INorvastStream& s) {
+                      readString(s);
+                      EXPECT_STREQ(buffer, "");
+                      int32_t n = 77;
+                      s.StreamBinary("BLOB", bytes, &n, 2);
+                      EXPECT_EQ(n, 0);
+                  },
+                  &left),
               "");
     EXPECT_EQ(left, 4);
     // The raw identifier 0 is the empty identifier.
@@ -291,7 +297,8 @@ TEST(StreamEnvNet, WhatReadingRefuses) {
         s.StreamString("NAME", t, sizeof t);
     };
     EXPECT_EQ(Read(whole, both), "");
-    EXPECT_EQ(Read(Bytes8(whole.begin(), whole.end() - 1), both), "Scenario: 'NAME' StreamNet: Error reading string");
+    EXPECT_EQ(Read(Bytes8(whole.begin(), whole.end() - 1), both),
+              "Scenario: 'NAME' StreamNet: Error reading string");
 }
 
 TEST(StreamEnvNet, OneStreamWithRecordDepthAndNullValues) {
@@ -326,13 +333,16 @@ TEST(StreamEnvNet, OneStreamWithRecordDepthAndNullValues) {
         std::function<void()> call;
         const char* error;
     } cases[] = {
-        {[&] { stream->StreamString("F", nullptr, 4); }, "Scenario: 'F' CNorStreamEnvNet::StreamString: param"},
+        {[&] { stream->StreamString("F", nullptr, 4); },
+         "Scenario: 'F' CNorStreamEnvNet::StreamString: param"},
         {[&] { stream->StreamInt("F", nullptr); }, "Scenario: 'F' CNorStreamEnvNet::StreamInt: param"},
         {[&] { stream->StreamByte("F", nullptr); }, "Scenario: 'F' CNorStreamEnvNet::StreamByte: param"},
         {[&] { stream->StreamBool("F", nullptr); }, "Scenario: 'F' CNorStreamEnvNet::StreamBool: param"},
-        {[&] { stream->StreamBinary("F", nullptr, nullptr, 0); }, "Scenario: 'F' CNorStreamEnvNet::StreamBinary: param"},
+        {[&] { stream->StreamBinary("F", nullptr, nullptr, 0); },
+         "Scenario: 'F' CNorStreamEnvNet::StreamBinary: param"},
         {[&] { stream->StreamId("F", nullptr); }, "Scenario: 'F' CNorStreamEnvNet::StreamId: param"},
-        {[&] { stream->StreamCurrency("F", nullptr); }, "Scenario: 'F' CNorStreamEnvNet::StreamCurrency: param"},
+        {[&] { stream->StreamCurrency("F", nullptr); },
+         "Scenario: 'F' CNorStreamEnvNet::StreamCurrency: param"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorOf(c.call), c.error);
@@ -354,7 +364,8 @@ TEST(StreamEnvNet, FullFixedBufferFails) {
     EXPECT_EQ(ErrorOf([&] { s->StreamInt("A", &v); }), "");
     EXPECT_EQ(ErrorOf([&] { s->StreamInt("B", &v); }), "Scenario: 'B' StreamNet: Error reading int");
     char text[4] = "ab";
-    EXPECT_EQ(ErrorOf([&] { s->StreamString("C", text, sizeof text); }), "Scenario: 'C' StreamNet: Error reading string");
+    EXPECT_EQ(ErrorOf([&] { s->StreamString("C", text, sizeof text); }),
+              "Scenario: 'C' StreamNet: Error reading string");
 }
 
 // The objects of a map in a message: the count, then per object its class name, its identifier and
@@ -373,8 +384,9 @@ TEST(StreamEnvNet, ObjectSetThroughAMessage) {
     const Bytes8 bytes(message.GetData(), message.GetData() + message.GetSize());
     const std::string what = CTestRecord::kRegisteredName;
     const CNorvastID first = map.GetTable().First()->id;
-    const Bytes8 head = Cat(Cat(Cat(Le({4}), Le({static_cast<int32_t>(what.size())})), Bytes8(what.begin(), what.end())),
-                            Le({static_cast<int32_t>(first.GetRaw())}));
+    const Bytes8 head =
+        Cat(Cat(Cat(Le({4}), Le({static_cast<int32_t>(what.size())})), Bytes8(what.begin(), what.end())),
+            Le({static_cast<int32_t>(first.GetRaw())}));
     ASSERT_GE(bytes.size(), head.size());
     EXPECT_EQ(Bytes8(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(head.size())), head);
 

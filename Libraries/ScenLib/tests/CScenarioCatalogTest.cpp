@@ -59,7 +59,8 @@ protected:
 // Keeps what its test keeps and remembers what it saw.
 class RecordingValidator : public ICatalogValidate {
 public:
-    explicit RecordingValidator(std::function<bool(const CScenarioCatalogEntry&)> keep) : m_keep(std::move(keep)) {}
+    explicit RecordingValidator(std::function<bool(const CScenarioCatalogEntry&)> keep)
+        : m_keep(std::move(keep)) {}
     bool Validate(const CScenarioCatalogEntry& entry) override {
         seen.push_back(entry.name.c_str());
         return m_keep(entry);
@@ -149,8 +150,9 @@ TEST_F(ScenarioCatalogTest, TablesWithTheValidatorAndTheHighestNumber) {
 
     // Both folders, the caller's order.
     WriteFile("x.sg", 9, "Table 5");
-    CScenarioCatalog both(m_tables.Path().c_str(), m_files.Path().c_str(), nullptr,
-                          [](const CScenarioCatalogEntry& a, const CScenarioCatalogEntry& b) { return b.name < a.name; });
+    CScenarioCatalog both(
+        m_tables.Path().c_str(), m_files.Path().c_str(), nullptr,
+        [](const CScenarioCatalogEntry& a, const CScenarioCatalogEntry& b) { return b.name < a.name; });
     EXPECT_EQ(Names(both), (std::vector<std::string>{"Table 7", "Table 5", "Table 3"}));
     EXPECT_EQ(both.FindIndexByPath((m_files / "x.sg").c_str()), 1);
 }

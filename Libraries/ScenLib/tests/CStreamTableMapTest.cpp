@@ -113,7 +113,8 @@ TEST(CStreamTableMap, ClearReleasesWhatOnlyTheMapHeld) {
     refcount_ptr<INorvastStream> kept(new CountedStream(&alive));
     {
         CStreamTableMap map;
-        EXPECT_TRUE(map.Insert("SUnit.dbf", CStreamKeys(), refcount_ptr<INorvastStream>(new CountedStream(&alive))));
+        EXPECT_TRUE(
+            map.Insert("SUnit.dbf", CStreamKeys(), refcount_ptr<INorvastStream>(new CountedStream(&alive))));
         EXPECT_TRUE(map.Insert("SUnit.dbf", Keys({{"K", "1"}}), kept));
         EXPECT_EQ(alive, 2);
         map.Clear();
@@ -122,7 +123,8 @@ TEST(CStreamTableMap, ClearReleasesWhatOnlyTheMapHeld) {
         EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"K", "1"}})), nullptr);
         EXPECT_EQ(map.GetBucketCount(), 203u);
         // Usable again, and its destructor releases what it holds.
-        EXPECT_TRUE(map.Insert("SUnit.dbf", CStreamKeys(), refcount_ptr<INorvastStream>(new CountedStream(&alive))));
+        EXPECT_TRUE(
+            map.Insert("SUnit.dbf", CStreamKeys(), refcount_ptr<INorvastStream>(new CountedStream(&alive))));
         EXPECT_EQ(alive, 2);
     }
     EXPECT_EQ(alive, 1);

@@ -24,7 +24,8 @@ protected:
         auto map = std::make_unique<CNorvastScenarioMap>(ScenarioId(number));
         EXPECT_TRUE(map->InsertObject(MakeInfo(number, ("Scenario " + std::to_string(number)).c_str())));
         for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(map->InsertObject(CTestRecord::Make(ObjectId(CTestRecord::kType, i, number), number * 5 + i)));
+            EXPECT_TRUE(map->InsertObject(
+                CTestRecord::Make(ObjectId(CTestRecord::kType, i, number), number * 5 + i)));
         return map;
     }
     kytest::TempDir m_dir;
@@ -39,7 +40,8 @@ TEST_F(EnvironmentsRoundTrip, SameRecordsFromTablesMessagesAndFiles) {
     std::string errors;
     ASSERT_TRUE(SaveMapToTables(*s1, m_dir.Path(), &errors)) << errors;
     ASSERT_TRUE(SaveMapToTables(*s2, m_dir.Path(), &errors)) << errors;
-    const std::vector<std::string> infoFields = {"NO_SCEN", "INFO_ID", "NAME", "BRIEFLONG1", "BRIEFLONG2", "PLAYER_1"};
+    const std::vector<std::string> infoFields = {"NO_SCEN",    "INFO_ID",    "NAME",
+                                                 "BRIEFLONG1", "BRIEFLONG2", "PLAYER_1"};
     const auto s2Info = TableRows(m_dir / "SInfo.dbf", infoFields, "UPPER(NO_SCEN) = \"S002SC0000\"");
     ASSERT_EQ(s2Info.size(), 1u);
 

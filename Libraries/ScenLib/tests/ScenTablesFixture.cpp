@@ -16,8 +16,8 @@ namespace scentest {
 namespace {
 
 constexpr ScenTableColumn kTestRecordColumns[] = {
-    {"REC_ID", EScenColumnKind::kId},     {"NAME", EScenColumnKind::kString}, {"VALUE", EScenColumnKind::kInt},
-    {"LEVEL", EScenColumnKind::kInt},     {"FLAG", EScenColumnKind::kFlag},   {"BLOB", EScenColumnKind::kBinary},
+    {"REC_ID", EScenColumnKind::kId},  {"NAME", EScenColumnKind::kString}, {"VALUE", EScenColumnKind::kInt},
+    {"LEVEL", EScenColumnKind::kInt},  {"FLAG", EScenColumnKind::kFlag},   {"BLOB", EScenColumnKind::kBinary},
     {"BANK", EScenColumnKind::kAmount}};
 constexpr ScenTableColumn kTestEntryColumns[] = {{"REC_ID", EScenColumnKind::kId},
                                                  {"ENTRY", EScenColumnKind::kInt}};
@@ -127,7 +127,8 @@ CScenarioInfo* MakeInfo(int number, const char* name) {
 
 std::vector<std::string> ObjectRecords(CNorvastScenarioMap& map) {
     std::vector<std::string> records;
-    for (const CScenarioObjectTable::Node* node = map.GetTable().First(); node; node = map.GetTable().Next(node)) {
+    for (const CScenarioObjectTable::Node* node = map.GetTable().First(); node;
+         node = map.GetTable().Next(node)) {
         CStreamBits bytes;
         CNorStreamEnvNet env(&bytes);
         try {

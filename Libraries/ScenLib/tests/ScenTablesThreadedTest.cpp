@@ -20,7 +20,8 @@ TEST_F(ScenTablesThreads, FileSaveBesideCatalogAndTableLoad) {
     auto fill = [](CNorvastScenarioMap& map, int number) {
         EXPECT_TRUE(map.InsertObject(MakeInfo(number, ("Scenario " + std::to_string(number)).c_str())));
         for (int i = 0; i < 20; ++i)
-            EXPECT_TRUE(map.InsertObject(CTestRecord::Make(ObjectId(CTestRecord::kType, i, number), i + number)));
+            EXPECT_TRUE(
+                map.InsertObject(CTestRecord::Make(ObjectId(CTestRecord::kType, i, number), i + number)));
     };
     CNorvastScenarioMap s1(ScenarioId(1));
     CNorvastScenarioMap s2(ScenarioId(2));
