@@ -230,7 +230,7 @@ DbfError DbfFile::ReadFields(const uint8_t* header, std::string& detail) {
     return DbfError::None;
 }
 
-DbfError DbfFile::CheckNewFields(std::vector<DbfField>& fields, std::string& detail) {
+DbfError DbfFile::CheckNewFields(std::vector<DbfField>& fields, std::string& detail, bool wideCharacters) {
     if (fields.empty()) {
         detail = "a table needs at least one field";
         return DbfError::BadField;
@@ -255,7 +255,8 @@ DbfError DbfFile::CheckNewFields(std::vector<DbfField>& fields, std::string& det
         bool ok = false;
         switch (f.type) {
         case 'C':
-            ok = f.width >= 1 && f.width <= 254 && f.decimals == 0;
+            ok = f.width >= 1 && f.width <= (wideCharacters ? kMaxWideCharacterWidth : kMaxCharacterWidth) &&
+                 f.decimals == 0;
             break;
         // A number with decimals needs room for the point and one digit before it.
         case 'N':
@@ -286,10 +287,10 @@ DbfError DbfFile::CheckNewFields(std::vector<DbfField>& fields, std::string& det
 }
 
 DbfError DbfFile::Create(const std::string& path, const std::vector<DbfField>& fieldList, bool replace,
-                         std::string& detail) {
+                         std::string& detail, bool wideCharacters) {
     detail.clear();
     std::vector<DbfField> fields = fieldList;
-    if (DbfError e = CheckNewFields(fields, detail); e != DbfError::None) return e;
+    if (DbfError e = CheckNewFields(fields, detail, wideCharacters); e != DbfError::None) return e;
 
     const uint32_t headerLength = uint32_t(kPrefixSize + kDescriptorSize * fields.size() + 1);
     uint32_t recordLength = 1;

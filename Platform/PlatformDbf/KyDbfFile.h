@@ -67,13 +67,19 @@ public:
 
     // Opens and checks an existing table at an already mapped path. Nothing is written.
     static std::shared_ptr<DbfFile> Open(const std::string& path, DbfError& error, std::string& detail);
+    // Character widths of new tables: dBASE III writers stop at 254; the width byte's whole range
+    // only on request (`wideCharacters`), for tables whose texts need 255 characters.
+    static constexpr int kMaxCharacterWidth = 254;
+    static constexpr int kMaxWideCharacterWidth = 255;
+
     // Writes a new, empty table with the given fields (types C, N and L) that declares code page 850
     // in its language-driver byte. Without `replace` an existing file is an error; with it the old
     // file is replaced only once the new one is complete.
     static DbfError Create(const std::string& path, const std::vector<DbfField>& fields, bool replace,
-                           std::string& detail);
+                           std::string& detail, bool wideCharacters = false);
     // Checks a field list for Create; fills in the offsets.
-    static DbfError CheckNewFields(std::vector<DbfField>& fields, std::string& detail);
+    static DbfError CheckNewFields(std::vector<DbfField>& fields, std::string& detail,
+                                   bool wideCharacters = false);
 
     const std::string& Path() const { return m_path; }
     const std::vector<DbfField>& Fields() const { return m_fields; }

@@ -128,10 +128,12 @@ bool DbfTable::OpenClone(const DbfTable& source, std::string_view filter) {
     return Attach(std::move(file), std::move(name), filterText);
 }
 
-bool DbfTable::Create(std::string_view name, const std::vector<DbfField>& fields, bool replace) {
+bool DbfTable::Create(std::string_view name, const std::vector<DbfField>& fields, bool replace,
+                      bool wideCharacters) {
     Close();
     std::string detail;
-    if (DbfError e = DbfFile::Create(MapPath(name), fields, replace, detail); e != DbfError::None)
+    if (DbfError e = DbfFile::Create(MapPath(name), fields, replace, detail, wideCharacters);
+        e != DbfError::None)
         return Fail(e, detail);
     return Open(name, DbfFilter::kTrue);
 }

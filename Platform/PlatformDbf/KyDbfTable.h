@@ -32,8 +32,9 @@ public:
     // Opens a second handle on the file of an open table, with its own position and filter.
     bool OpenClone(const DbfTable& source, std::string_view filter);
     // Writes a new empty table (fields of types C, N and L) and opens it with the filter ".T.".
-    // An existing file is an error unless `replace` is set.
-    bool Create(std::string_view name, const std::vector<DbfField>& fields, bool replace = false);
+    // An existing file is an error unless `replace` is set; `wideCharacters` as in DbfFile::Create.
+    bool Create(std::string_view name, const std::vector<DbfField>& fields, bool replace = false,
+                bool wideCharacters = false);
     // Writes back the current record; the last handle of a file packs it (when records were
     // deleted) and closes it. False when any of that failed.
     bool Close();

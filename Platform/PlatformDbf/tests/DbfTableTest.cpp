@@ -786,6 +786,28 @@ TEST(DbfWrite, CreateChecksItsFieldsAndNeverOverwritesUnasked) {
     EXPECT_TRUE(t.Create(dir / "new.dbf", {{"lower_1", 'N', 20, 15}, {"B", 'C', 254, 0}, {"C", 'L', 1, 0}}));
 }
 
+// The width byte's whole range: asked for, a character field of 255 holds a text of 255
+// characters and reads it back whole; 256 stays refused, and so does 255 unasked.
+TEST(DbfWrite, WideCharacterFieldsOnlyWhenAsked) {
+    kytest::TempDir dir;
+    DbfTable t;
+    EXPECT_FALSE(t.Create(dir / "w.dbf", {{"A", 'C', 256, 0}}, false, true));
+    EXPECT_EQ(t.Error(), DbfError::BadField);
+    ASSERT_TRUE(t.Create(dir / "w.dbf", {{"A", 'C', 255, 0}, {"B", 'N', 3, 0}}, false, true));
+    const std::string text(255, 'x');
+    ASSERT_TRUE(t.AppendBlank());
+    EXPECT_FALSE(t.SetString("A", text + "y"));
+    ASSERT_TRUE(t.SetString("A", text));
+    ASSERT_TRUE(t.Close());
+
+    DbfTable again;
+    ASSERT_TRUE(again.Open(dir / "w.dbf", ".T."));
+    EXPECT_EQ(again.Field(0)->width, 255);
+    std::string read;
+    ASSERT_TRUE(again.GetString("A", read));
+    EXPECT_EQ(read, text);
+}
+
 TEST(DbfWrite, LockIsSharedByClonesAndExcludesOtherOpens) {
     kytest::TempDir dir;
     Sample().Write(dir / "t.dbf");

@@ -1,0 +1,472 @@
+#include "ScenLib/CNorStreamEnvDB.h"
+
+#include "GlobalData/CCurrency.h"
+#include "GlobalData/GlobalRecords.h"
+#include "GlobalData/KyDbException.h"
+#include "GlobalData/OemAnsi.h"
+#include "KyDbf/CDBEnvironmentFactory.h"
+#include "PlatformBase/KyPath.h"
+#include "ScenLib/CNorScenException.h"
+#include "ScenLib/CStreamCountTypes.h"
+#include "ScenLib/ScenStreamNames.h"
+#include "ScenLib/ScenarioText.h"
+#include "ScenLib/SixBitCodec.h"
+#include "ScenLib/StreamFieldHelpers.h"
+
+#include <cstring>
+#include <exception>
+
+namespace {
+
+constexpr const char kDbNoScen[] = "NO_SCEN";
+constexpr const char kCountStreamType[] = "COUNTSTREAM";
+// The buffer the 6-bit text of a binary field passes through: 255 characters and the zero.
+constexpr int32_t kBinaryText = 256;
+// The buffer a count row's type name is read into.
+constexpr int32_t kTypeBuffer = 256;
+
+const char* DbText(const char* s) {
+    return s ? s : "";
+}
+
+} // namespace
+
+// ---- CNorStreamDB ----
+
+CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
+    : m_table(table), m_env(env), m_keys(keys) {}
+
+CNorStreamDB::~CNorStreamDB() {
+    // A record a failure left open goes to the file now: the table's handle stays cached while any
+    // user of the tables lives, and written back later it would overwrite a later save of the row.
+    if (m_inRecord && m_env->IsWriting()) {
+        m_table.EndEdit();
+        m_table.Next();
+    }
+    if (m_env->IsDeletingUnusedRows()) DeleteUnusedRows();
+}
+
+// Stops at the first failure: the rows left over are never read, since every read is counted.
+void CNorStreamDB::DeleteUnusedRows() {
+    while (!m_table.Eof()) {
+        if (!m_table.BeginEdit() || !m_table.Delete() || !m_table.EndEdit() || !m_table.Next()) return;
+    }
+}
+
+INorvastStreamEnv* CNorStreamDB::GetEnv() const {
+    return m_env;
+}
+
+bool CNorStreamDB::IsWriting() const {
+    return m_env->IsWriting();
+}
+
+bool CNorStreamDB::IsReading() const {
+    return m_env->IsReading();
+}
+
+const char* CNorStreamDB::GetErrors() const {
+    return m_env->GetErrors();
+}
+
+void CNorStreamDB::AddError(const char* text) {
+    const char* table = m_table.IsOpen() ? m_table.GetName() : "Unknown table";
+    m_env->AddError(ScenarioFormat("StreamDB: %s \nTable: '%s' \nQuery: '%s'", DbText(text), DbText(table),
+                                   m_keys.ToText().c_str())
+                        .c_str());
+}
+
+void CNorStreamDB::ThrowFieldError(const char* name) const {
+    ThrowScenarioFieldError(name, m_table.GetErrorText());
+}
+
+void CNorStreamDB::ThrowTableError() const {
+    ThrowScenarioError(m_table.GetErrorText());
+}
+
+void CNorStreamDB::BegRecord() {
+    if (m_inRecord) ThrowScenarioError("CNorStreamDB: Already in a record");
+    if (IsWriting()) {
+        if (!m_table.BeginEdit()) ThrowTableError();
+        // At the end a new row; before it the scenario's next row, reused.
+        if (m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
+        char id[CNorvastID::kTextSize];
+        if (!m_table.WriteString(kDbNoScen, m_env->GetScenarioId().ToString(id))) ThrowFieldError(kDbNoScen);
+        for (int32_t i = 0; i < m_keys.GetCount(); ++i) {
+            const CStreamKey* key = m_keys.GetKey(i);
+            if (!m_table.WriteString(key->name.c_str(), key->value.c_str()))
+                ThrowFieldError(key->name.c_str());
+        }
+    } else if (m_table.Eof()) {
+        ThrowScenarioError("Error reading past end of file");
+    }
+    m_inRecord = true;
+}
+
+void CNorStreamDB::EndRecord() {
+    if (!m_inRecord) ThrowScenarioError("CNorStreamDB: Not in a record");
+    m_inRecord = false;
+    bool ok = !IsWriting() || m_table.EndEdit();
+    ok = m_table.Next() && ok;
+    if (!ok) ThrowTableError();
+}
+
+void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity) {
+    if (!buffer || capacity < 1) ThrowScenarioFieldError(name, "CNorStreamDB::StreamString: param");
+    if (IsReading()) {
+        if (!m_table.ReadString(name, buffer, static_cast<size_t>(capacity))) ThrowFieldError(name);
+        OemToAnsi(buffer);
+        return;
+    }
+    b_s text(buffer, strnlen(buffer, static_cast<size_t>(capacity)));
+    AnsiToOem(text.writable());
+    if (!m_table.WriteString(name, text.c_str())) ThrowFieldError(name);
+}
+
+void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
+    const bool ok = IsReading() ? m_table.ReadInt(name, *value) : m_table.WriteInt(name, *value);
+    if (!ok) ThrowFieldError(name);
+}
+
+void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamByte: param");
+    int32_t widened = *value;
+    StreamInt(name, &widened);
+    if (widened < 0 || widened > 255) ThrowInvalidIntValue(name, widened);
+    *value = static_cast<uint8_t>(widened);
+}
+
+void CNorStreamDB::StreamBool(const char* name, bool* value) {
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
+    const bool ok = IsReading() ? m_table.ReadBool(name, *value) : m_table.WriteBool(name, *value);
+    if (!ok) ThrowFieldError(name);
+}
+
+void CNorStreamDB::StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity) {
+    if (!length || (!bytes && (IsReading() ? capacity > 0 : *length > 0)))
+        ThrowScenarioFieldError(name, "CNorStreamDB::StreamBinary: param");
+    char text[kBinaryText] = {};
+    if (IsWriting()) {
+        // A longer block would not fit its column and could never be read back whole.
+        if (*length < 0 || *length > kMaxBinary) ThrowInvalidIntValue(name, *length);
+        EncodeSixBit(text, nullptr, bytes, *length);
+        StreamString(name, text, kBinaryText);
+        return;
+    }
+    StreamString(name, text, kBinaryText);
+    const int32_t characters = static_cast<int32_t>(std::strlen(text));
+    const int32_t count = SixBitDataLength(characters);
+    if (count > capacity) ThrowInvalidIntValue(name, count);
+    uint8_t data[kMaxBinary + 1] = {};
+    DecodeSixBit(data, nullptr, text, characters);
+    if (count > 0) std::memcpy(bytes, data, static_cast<size_t>(count));
+    *length = count;
+}
+
+void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
+    if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
+    char text[kStreamStringBuffer] = {};
+    if (IsWriting()) {
+        // Its text would not read back as an identifier.
+        if (id->IsInvalid()) ThrowInvalidValue(name, id->ToString(text));
+        StreamString(name, id->ToString(text), kStreamStringBuffer);
+        return;
+    }
+    StreamString(name, text, kStreamStringBuffer);
+    if (!CNorvastID::IsValidString(text)) ThrowInvalidValue(name, text);
+    *id = CNorvastID::FromString(text);
+}
+
+void CNorStreamDB::StreamCurrency(const char* name, CCurrency* value) {
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamCurrency: param");
+    char text[kStreamStringBuffer] = {};
+    if (IsWriting()) {
+        // Checked before anything is written: an invalid amount would not read back.
+        if (!value->IsValid()) ThrowInvalidValue(name, value->ToString(text));
+        value->ToString(text);
+    }
+    StreamString(name, text, kStreamStringBuffer);
+    const CCurrency parsed(text);
+    if (!parsed.IsValid()) ThrowInvalidValue(name, text);
+    *value = parsed;
+}
+
+void CNorStreamDB::StreamText(const char* name, ScenarioText* text) {
+    m_env->StreamText(name, text);
+}
+
+// ---- CNorStreamCountDB ----
+
+bool CNorStreamCountDB::CountKeyLess::operator()(const std::pair<int32_t, CNorvastID>& a,
+                                                 const std::pair<int32_t, CNorvastID>& b) const {
+    if (a.first != b.first) return a.first < b.first;
+    return a.second.GetRaw() < b.second.GetRaw();
+}
+
+CNorStreamCountDB::CNorStreamCountDB(CNorStreamEnvDB* env, const CNorvastID& scenarioId)
+    : m_env(env), m_scenarioId(scenarioId) {
+    if (!env->IsReading()) {
+        m_stream = env->UseStream(scenstream::kCountTable, CStreamKeys());
+        m_valid = env->GetErrors() == nullptr;
+        return;
+    }
+    try {
+        ReadTable();
+        m_valid = true;
+    } catch (const CNorScenException& e) {
+        m_counts.clear();
+        env->AddError(e.what());
+    }
+}
+
+CNorStreamCountDB::~CNorStreamCountDB() = default;
+
+void CNorStreamCountDB::ReadTable() {
+    m_stream = m_env->UseStream(scenstream::kCountTable, CStreamKeys());
+    if (!m_stream) ThrowInvalidStream("");
+    CStreamKeys keys;
+    keys.AddString("TYPE", kCountStreamType);
+    INorvastStream* head = m_env->UseStream(scenstream::kCountTable, keys);
+    if (!head) ThrowInvalidStream("");
+    CNorvastID id;
+    int32_t rows = 0;
+    head->BegRecord();
+    head->StreamId("ID", &id);
+    head->StreamInt("COUNT", &rows);
+    head->EndRecord();
+    if (rows < 0) ThrowInvalidIntValue("COUNT", rows);
+
+    const CStreamCountTypes& types = CStreamCountTypes::Get();
+    for (int32_t i = 0; i < rows; ++i) {
+        CNorvastID owner;
+        int32_t count = 0;
+        char type[kTypeBuffer] = {};
+        m_stream->BegRecord();
+        m_stream->StreamId("ID", &owner);
+        m_stream->StreamInt("COUNT", &count);
+        m_stream->StreamString("TYPE", type, kTypeBuffer);
+        m_stream->EndRecord();
+        const int32_t* kind = types.FindType(type);
+        if (!kind) ThrowScenarioError("StreamCountRecord");
+        if (!m_counts.insert({{*kind, owner}, count}).second)
+            ThrowScenarioError("StreamCountTable: Duplicate");
+    }
+}
+
+void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32_t* count) {
+    char text[CNorvastID::kTextSize];
+    owner.ToString(text);
+    if (!count) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: param");
+    if (!m_valid) ThrowScenarioError("CNorStreamCountDB::StreamCount: invalid map");
+    if (m_env->IsWriting()) {
+        // A type without a name could not be written to the table.
+        if (!CStreamCountTypes::Get().GetName(type))
+            ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: invalid type");
+        if (!m_counts.insert({{type, owner}, *count}).second)
+            ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: duplicate");
+        return;
+    }
+    auto found = m_counts.find({type, owner});
+    if (found == m_counts.end()) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: not found");
+    *count = found->second;
+}
+
+void CNorStreamCountDB::Write() {
+    if (!m_valid || !m_stream) return;
+    // The row that says how many rows there are counts itself.
+    m_counts.insert_or_assign({kCountCountStream, m_scenarioId}, 0);
+    m_counts.insert_or_assign({kCountCountStream, m_scenarioId}, static_cast<int32_t>(m_counts.size()));
+    const CStreamCountTypes& types = CStreamCountTypes::Get();
+    for (auto& entry : m_counts) {
+        CNorvastID owner = entry.first.second;
+        int32_t count = entry.second;
+        char type[kTypeBuffer] = {};
+        std::strncpy(type, DbText(types.GetName(entry.first.first)), kTypeBuffer - 1);
+        m_stream->BegRecord();
+        m_stream->StreamId("ID", &owner);
+        m_stream->StreamInt("COUNT", &count);
+        m_stream->StreamString("TYPE", type, kTypeBuffer);
+        m_stream->EndRecord();
+    }
+}
+
+// ---- CNorStreamTextDB ----
+
+CNorStreamTextDB::CNorStreamTextDB(CNorStreamEnvDB* env, const CNorvastID& scenarioId)
+    : m_env(env), m_scenarioId(scenarioId) {
+    m_stream = env->UseStream(scenstream::kTextTable, CStreamKeys());
+    if (!m_stream) ThrowInvalidStream("");
+    if (!env->IsReading()) {
+        m_valid = env->GetErrors() == nullptr;
+        return;
+    }
+    int32_t rows = 0;
+    env->GetCountStream()->StreamCount(kCountText, scenarioId, &rows);
+    if (rows < 0) ThrowInvalidIntValue("COUNT", rows);
+    for (int32_t i = 0; i < rows; ++i) {
+        Entry entry;
+        m_stream->BegRecord();
+        m_stream->StreamId("ID_OBJECT", &entry.owner);
+        ::StreamString(*m_stream, "ID_STRING", &entry.field);
+        ::StreamString(*m_stream, "TEXT", &entry.text);
+        m_stream->StreamInt("SEQ_NUM", &entry.number);
+        m_stream->EndRecord();
+        m_entries.push_back(entry);
+    }
+    m_valid = true;
+}
+
+CNorStreamTextDB::~CNorStreamTextDB() = default;
+
+CNorStreamTextDB::Entry* CNorStreamTextDB::Find(const CNorvastID& owner, const char* field, int32_t number) {
+    for (Entry& entry : m_entries)
+        if (entry.owner == owner && entry.field == field &&
+            (entry.number == number || entry.number == kAnyNumber))
+            return &entry;
+    return nullptr;
+}
+
+void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
+    if (!field || !text) ThrowScenarioFieldError(field, "CNorStreamTextDB::StreamText: param");
+    if (!m_valid) ThrowScenarioFieldError(field, "StreamTextDB: Invalid text table");
+    char owner[CNorvastID::kTextSize];
+    text->GetOwnerId().ToString(owner);
+    Entry* found = Find(text->GetOwnerId(), field, text->GetIndex());
+    if (m_env->IsWriting()) {
+        if (found)
+            ThrowScenarioFieldError(
+                field,
+                ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner).c_str());
+        m_entries.push_back(Entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()});
+        return;
+    }
+    if (!found)
+        ThrowScenarioFieldError(
+            field, ScenarioFormat("StreamTextDB: Missing string. Field '%s', ID '%s'", field, owner).c_str());
+    text->SetText(found->text);
+}
+
+void CNorStreamTextDB::Write() {
+    if (!m_valid) return;
+    int32_t rows = static_cast<int32_t>(m_entries.size());
+    m_env->GetCountStream()->StreamCount(kCountText, m_scenarioId, &rows);
+    for (Entry& entry : m_entries) {
+        m_stream->BegRecord();
+        m_stream->StreamId("ID_OBJECT", &entry.owner);
+        ::StreamString(*m_stream, "ID_STRING", &entry.field);
+        ::StreamString(*m_stream, "TEXT", &entry.text);
+        m_stream->StreamInt("SEQ_NUM", &entry.number);
+        m_stream->EndRecord();
+    }
+}
+
+// ---- CNorStreamEnvDB ----
+
+CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, bool reading, const char* folder)
+    : m_scenarioId(scenarioId), m_reading(reading), m_folder(DbText(folder)),
+      m_db(CDBEnvironmentFactory("")) {}
+
+CNorStreamEnvDB::~CNorStreamEnvDB() {
+    try {
+        Close();
+    } catch (...) {
+        // A destructor lets nothing out; Close itself records its failures.
+    }
+}
+
+bool CNorStreamEnvDB::Close() {
+    if (m_closed) return GetErrors() == nullptr;
+    m_closed = true;
+    // Every error is recorded before the streams go, so that a failed write deletes nothing.
+    if (!m_reading) {
+        for (int step = 0; step < 2; ++step) {
+            try {
+                if (step == 0 && m_text) m_text->Write();
+                if (step == 1 && m_count) m_count->Write();
+            } catch (const os_exception& e) {
+                AddError(e.what());
+            } catch (const std::exception& e) {
+                AddError(e.what());
+            }
+        }
+    }
+    m_text.reset();
+    m_count.reset();
+    m_deletingUnused = !m_reading && GetErrors() == nullptr;
+    m_streams.Clear();
+    m_deletingUnused = false;
+    // The last user of the tables closes them, which packs out the deleted rows.
+    m_db.reset();
+    return GetErrors() == nullptr;
+}
+
+const char* CNorStreamEnvDB::GetErrors() const {
+    return m_errors.empty() ? nullptr : m_errors.c_str();
+}
+
+void CNorStreamEnvDB::AddError(const char* text) {
+    char id[CNorvastID::kTextSize];
+    m_errors += ScenarioFormat("StreamDB: Scenario '%s'\n", m_scenarioId.ToString(id));
+    m_errors += DbText(text);
+    m_errors += "\n";
+}
+
+INorvastStreamCount* CNorStreamEnvDB::GetCountStream() {
+    if (!m_count) m_count = std::make_unique<CNorStreamCountDB>(this, m_scenarioId);
+    return m_count.get();
+}
+
+INorvastStream* CNorStreamEnvDB::FindStream(const char* name, const CStreamKeys& keys) {
+    return m_streams.Find(name, keys);
+}
+
+b_s CNorStreamEnvDB::BuildFilter(const CNorvastID& scenarioId, const CStreamKeys& keys) {
+    char id[CNorvastID::kTextSize];
+    b_s filter;
+    b_s condition;
+    try {
+        BuildFieldCondition(filter, kDbNoScen, scenarioId.ToString(id));
+        for (int32_t i = 0; i < keys.GetCount(); ++i) {
+            const CStreamKey* key = keys.GetKey(i);
+            BuildFieldCondition(condition, key->name.c_str(), key->value.c_str());
+            AndConditions(filter, filter.c_str(), condition.c_str());
+        }
+    } catch (const KyDbException& e) {
+        ThrowScenarioError(e.what());
+    }
+    return filter;
+}
+
+void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
+    if (FindStream(name, keys)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream");
+    if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
+    // The table map keeps names of at most 12 characters; every scenario table's name fits.
+    if (!CStreamTableMap::IsValidTableName(name))
+        ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
+    const b_s path(ky::JoinPath(m_folder.view(), DbText(name)).c_str());
+    const b_s filter = BuildFilter(m_scenarioId, keys);
+    const CDBTable table = m_db->OpenTable(path.c_str(), filter.c_str());
+    if (!table.IsOpen())
+        ThrowScenarioFieldError(name, ScenarioFormat("StreamEnvDB: Error opening file '%s'. %s", path.c_str(),
+                                                     DbText(m_db->ErrorText()))
+                                          .c_str());
+    const refcount_ptr<INorvastStream> stream(new CNorStreamDB(table, this, keys));
+    if (!m_streams.Insert(name, keys, stream))
+        ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
+}
+
+void CNorStreamEnvDB::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {
+    if (!FindStream(name, keys)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::CloseStream: Not found");
+}
+
+INorvastStream* CNorStreamEnvDB::UseStream(const char* name, const CStreamKeys& keys) {
+    if (INorvastStream* stream = FindStream(name, keys)) return stream;
+    OpenStream(name, keys);
+    return FindStream(name, keys);
+}
+
+void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {
+    if (!m_text) m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
+    m_text->StreamText(field, text);
+}

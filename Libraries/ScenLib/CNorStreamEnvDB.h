@@ -1,0 +1,210 @@
+#pragma once
+// The table stream environment: scenarios kept in a folder of dBASE tables, the scenario tables.
+// Every stream name is a table's file name in the folder; every row carries its scenario's
+// identifier text in "NO_SCEN", so one set of tables holds many scenarios, and every field is one
+// column. A stream is the table opened on the rows of this scenario whose key columns hold the key
+// list's values (filter UPPER(NO_SCEN) = "..." .AND. UPPER(key) = "..."). Texts go to the text table
+// "TScen.dbf", list counts to the count table "SCount.dbf". Character columns hold the OEM code
+// page; the fields in memory the ANSI one.
+//
+// Writing overwrites the scenario's rows of each stream in order and appends the rest. Close ends
+// the write: the text rows, then the count rows (the text count among them), then, only when no
+// error was recorded, the rows of each stream that this write did not reuse are deleted. It answers
+// whether the whole transfer went without errors; the destructor closes when nobody did.
+#include "GlobalData/CNorvastID.h"
+#include "KyBase/KyMap.h"
+#include "KyBase/KyVector.h"
+#include "KyBase/b_s.h"
+#include "KyDbf/CDBTable.h"
+#include "ScenLib/CStreamKeys.h"
+#include "ScenLib/CStreamTableMap.h"
+#include "ScenLib/INorvastStream.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+class CNorStreamEnvDB;
+class CProxyCodeBaseEnv;
+
+// A record stream of the table environment: the scenario's rows of one table with one key list.
+// Reading walks them in table order; writing overwrites them in order and appends when they run
+// out. Failures throw CNorScenException.
+class CNorStreamDB : public INorvastStream {
+public:
+    // A binary field holds at most this many bytes: 255 characters in its column.
+    static constexpr int32_t kMaxBinary = 191;
+
+    CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys);
+    // Writes back a record a failure left open. While its environment closes a write without errors:
+    // deletes the rows from the current one to the end of the selection, those the write did not
+    // reuse.
+    ~CNorStreamDB() override;
+    CNorStreamDB(const CNorStreamDB&) = delete;
+    CNorStreamDB& operator=(const CNorStreamDB&) = delete;
+
+    INorvastStreamEnv* GetEnv() const override;
+    bool IsWriting() const override;
+    bool IsReading() const override;
+    const char* GetErrors() const override;
+    // Adds "StreamDB: <text> \nTable: '<table>' \nQuery: '<key list>'" to the environment's errors.
+    void AddError(const char* text) override;
+    // Writing takes the current row, or appends one at the end, and writes NO_SCEN and the keys into
+    // it; reading fails at the end ("Error reading past end of file").
+    void BegRecord() override;
+    // Moves to the next row of the selection.
+    void EndRecord() override;
+    // Every column is present: the tables have one version.
+    bool HasField(const char*) override { return true; }
+    void StreamString(const char* name, char* buffer, int32_t capacity) override;
+    void StreamInt(const char* name, int32_t* value) override;
+    // Through StreamInt; a stored value outside 0..255 is an invalid value.
+    void StreamByte(const char* name, uint8_t* value) override;
+    void StreamBool(const char* name, bool* value) override;
+    // In the printable 6-bit form: at most 191 bytes; a stored block longer than `capacity` is an
+    // error, and nothing of it is copied.
+    void StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity) override;
+    // The ten-character text; a text that is no identifier (a blank one too) is an invalid value.
+    void StreamId(const char* name, CNorvastID* id) override;
+    // The amount's text; anything but a valid amount is an invalid value, in both directions.
+    void StreamCurrency(const char* name, CCurrency* value) override;
+    // Through the environment's text table.
+    void StreamText(const char* name, ScenarioText* text) override;
+
+    const CDBTable& GetTable() const { return m_table; }
+    const CStreamKeys& GetKeys() const { return m_keys; }
+
+private:
+    // "Scenario: '<field>' <the table's error text>".
+    [[noreturn]] void ThrowFieldError(const char* name) const;
+    [[noreturn]] void ThrowTableError() const;
+    void DeleteUnusedRows();
+
+    CDBTable m_table;
+    CNorStreamEnvDB* m_env;
+    CStreamKeys m_keys;
+    bool m_inRecord = false;
+};
+
+// The count stream of the table environment: (count type, owner) -> count, read whole from the
+// count table when reading, and written there whole when the write closes.
+class CNorStreamCountDB : public INorvastStreamCount {
+public:
+    // Reading: reads the scenario's count rows; a failure goes to the environment's errors and
+    // leaves the stream invalid. Writing: opens the count table (its failure throws).
+    CNorStreamCountDB(CNorStreamEnvDB* env, const CNorvastID& scenarioId);
+    ~CNorStreamCountDB() override;
+
+    // Writing enters the count (a pair entered twice is an error); reading gives the stored one.
+    void StreamCount(int32_t type, const CNorvastID& owner, int32_t* count) override;
+    bool HasCount(const CNorvastID&) override { return true; }
+
+    // Writes one row per count, in (type, owner) order, with the row of the type "COUNTSTREAM" that
+    // holds the number of rows. Failures throw. Nothing when the stream is invalid.
+    void Write();
+    bool IsValid() const { return m_valid; }
+
+private:
+    struct CountKeyLess {
+        bool operator()(const std::pair<int32_t, CNorvastID>& a,
+                        const std::pair<int32_t, CNorvastID>& b) const;
+    };
+    void ReadTable();
+
+    CNorStreamEnvDB* m_env;
+    CNorvastID m_scenarioId;
+    bool m_valid = false;
+    INorvastStream* m_stream = nullptr; // the count table without keys; the environment holds it
+    KyMap<std::pair<int32_t, CNorvastID>, int32_t, CountKeyLess> m_counts;
+};
+
+// The texts of the scenario's objects: rows of (owner, field name, number, text) of the text
+// table, read whole when reading and written whole when the write closes.
+class CNorStreamTextDB {
+public:
+    // The text row's number that answers a text of any number.
+    static constexpr int32_t kAnyNumber = 64;
+
+    // Reading: reads the scenario's text rows (as many as the count of type "TEXT" says). Failures
+    // throw.
+    CNorStreamTextDB(CNorStreamEnvDB* env, const CNorvastID& scenarioId);
+    ~CNorStreamTextDB();
+
+    // Writing records the text (twice for one owner, field and number is an error); reading gives
+    // the recorded one (missing is an error).
+    void StreamText(const char* field, ScenarioText* text);
+    // Writes the text count and then one row per text, in the order they came. Failures throw.
+    void Write();
+
+private:
+    struct Entry {
+        CNorvastID owner;
+        int32_t number = 0;
+        b_s field;
+        b_s text;
+    };
+    Entry* Find(const CNorvastID& owner, const char* field, int32_t number);
+
+    CNorStreamEnvDB* m_env;
+    CNorvastID m_scenarioId;
+    bool m_valid = false;
+    INorvastStream* m_stream = nullptr;
+    KyVector<Entry> m_entries;
+};
+
+class CNorStreamEnvDB : public INorvastStreamEnv {
+public:
+    // The environment of one transfer of `scenarioId` over the tables of `folder`.
+    CNorStreamEnvDB(const CNorvastID& scenarioId, bool reading, const char* folder);
+    // Closes when that has not happened; no exception leaves it.
+    ~CNorStreamEnvDB() override;
+    CNorStreamEnvDB(const CNorStreamEnvDB&) = delete;
+    CNorStreamEnvDB& operator=(const CNorStreamEnvDB&) = delete;
+
+    int GetEnvType() const override { return kStreamEnvDatabase; }
+    bool IsWriting() const override { return !m_reading; }
+    bool IsReading() const override { return m_reading; }
+    const char* GetErrors() const override;
+    // Appends "StreamDB: Scenario '<id>'\n", the text and "\n".
+    void AddError(const char* text) override;
+    // Made on first use; when making it fails (writing), the failure throws.
+    INorvastStreamCount* GetCountStream() override;
+    INorvastStream* FindStream(const char* name, const CStreamKeys& keys) override;
+    // Opens the table `name` of the folder on this scenario's rows with these keys. Throws when the
+    // stream is open already, when the name is longer than 12 characters and when the table does
+    // not open.
+    void OpenStream(const char* name, const CStreamKeys& keys) override;
+    // Only checks that the stream is open: streams stay open until the environment closes.
+    void CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) override;
+    void BegObject(const CNorvastID&) override {}
+    void EndObject(const CNorvastID&) override {}
+
+    // Ends the transfer (see the file comment). Answers whether it ends without errors; nothing can
+    // be streamed afterwards.
+    bool Close();
+
+    // The filter of a stream: UPPER(NO_SCEN) = "<id>" and one such condition per key, upper-cased
+    // and joined by " .AND. ". A value holding a double quote throws.
+    static b_s BuildFilter(const CNorvastID& scenarioId, const CStreamKeys& keys);
+
+    const CNorvastID& GetScenarioId() const { return m_scenarioId; }
+    const char* GetFolder() const { return m_folder.c_str(); }
+    // The stream of (name, keys), opened when it is not open yet.
+    INorvastStream* UseStream(const char* name, const CStreamKeys& keys);
+    // A text field, for the record streams.
+    void StreamText(const char* field, ScenarioText* text);
+    // True while Close releases the streams of a write that recorded no error.
+    bool IsDeletingUnusedRows() const { return m_deletingUnused; }
+
+private:
+    CNorvastID m_scenarioId;
+    bool m_reading;
+    b_s m_folder;
+    std::unique_ptr<CProxyCodeBaseEnv> m_db;
+    b_s m_errors;
+    std::unique_ptr<CNorStreamCountDB> m_count;
+    std::unique_ptr<CNorStreamTextDB> m_text;
+    CStreamTableMap m_streams;
+    bool m_closed = false;
+    bool m_deletingUnused = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The open record streams of a table environment: per table name (at most 12 characters, as every
+// scenario table's file name), an ordered map from key list to the stream opened for it. The hash
+// table is the engine's: 203 buckets that grow to 2n + 1 past three quarters full, so its layout is
+// the one the rest of the engine has, though no caller walks it.
+#include "KyBase/KyHashMap.h"
+#include "KyBase/KyMap.h"
+#include "KyBase/quick_string.h"
+#include "KyBase/refcount_ptr.h"
+#include "ScenLib/CStreamKeys.h"
+
+#include <cstddef>
+
+class INorvastStream;
+
+// The order of key lists: fewer keys first; lists of one length by their values in order (strcmp);
+// the names take no part, so lists that differ only in names are one key.
+struct StreamKeyListLess {
+    bool operator()(const CStreamKeys& a, const CStreamKeys& b) const;
+};
+
+class CStreamTableMap {
+public:
+    static constexpr size_t kMaxTableName = 12;
+    static constexpr size_t kInitialBuckets = 203;
+
+    CStreamTableMap();
+    // Clears; the streams only the map held go with it.
+    ~CStreamTableMap();
+    CStreamTableMap(const CStreamTableMap&) = delete;
+    CStreamTableMap& operator=(const CStreamTableMap&) = delete;
+
+    // The stream of this table and key list, or null (also for a name no table can have).
+    INorvastStream* Find(const char* table, const CStreamKeys& keys) const;
+    // False when a stream is there already for this table and key list, for a null stream, and for
+    // a name longer than 12 characters (or null).
+    bool Insert(const char* table, const CStreamKeys& keys, const refcount_ptr<INorvastStream>& stream);
+    // Releases every stream; the bucket count stays.
+    void Clear();
+
+    static bool IsValidTableName(const char* table);
+    size_t GetTableCount() const { return m_tables.size(); }
+    size_t GetBucketCount() const { return m_tables.bucket_count(); }
+
+private:
+    using Name = quick_string<kMaxTableName + 1>;
+    using KeyMap = KyMap<CStreamKeys, refcount_ptr<INorvastStream>, StreamKeyListLess>;
+
+    KyHashMap<Name, KeyMap> m_tables;
+};

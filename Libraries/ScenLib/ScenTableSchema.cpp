@@ -1,0 +1,170 @@
+#include "ScenLib/ScenTableSchema.h"
+
+#include "PlatformBase/KyPath.h"
+#include "PlatformDbf/KyDbfTable.h"
+#include "ScenLib/ScenStreamNames.h"
+
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+using K = EScenColumnKind;
+
+constexpr const char kSchemaNoScen[] = "NO_SCEN";
+
+constexpr ScenTableColumn kObjectMapColumns[] = {{"WHAT", K::kString}, {"OBJ_ID", K::kId}};
+
+constexpr ScenTableColumn kCountColumns[] = {{"ID", K::kId}, {"COUNT", K::kInt}, {"TYPE", K::kString}};
+
+constexpr ScenTableColumn kTextColumns[] = {
+    {"ID_OBJECT", K::kId}, {"ID_STRING", K::kString}, {"TEXT", K::kString}, {"SEQ_NUM", K::kInt}};
+
+constexpr ScenTableColumn kInfoColumns[] = {{"INFO_ID", K::kId},
+                                            {"CAMPAIGN", K::kId},
+                                            {"SOURCE_M", K::kFlag},
+                                            {"QTY_CITIES", K::kInt},
+                                            {"NAME", K::kString},
+                                            {"DESC", K::kString},
+                                            {"BRIEFING", K::kString},
+                                            {"DEBUNKW", K::kString},
+                                            {"DEBUNKW2", K::kString},
+                                            {"DEBUNKW3", K::kString},
+                                            {"DEBUNKW4", K::kString},
+                                            {"DEBUNKW5", K::kString},
+                                            {"DEBUNKL", K::kString},
+                                            {"BRIEFLONG1", K::kString},
+                                            {"BRIEFLONG2", K::kString},
+                                            {"BRIEFLONG3", K::kString},
+                                            {"BRIEFLONG4", K::kString},
+                                            {"BRIEFLONG5", K::kString},
+                                            {"O", K::kFlag},
+                                            {"CUR_TURN", K::kInt},
+                                            {"MAX_UNIT", K::kInt},
+                                            {"MAX_SPELL", K::kInt},
+                                            {"MAX_LEADER", K::kInt},
+                                            {"MAX_CITY", K::kInt},
+                                            {"MAP_SIZE", K::kInt},
+                                            {"DIFFSCEN", K::kInt},
+                                            {"DIFFGAME", K::kInt},
+                                            {"CREATOR", K::kString},
+                                            {"PLAYER_1", K::kInt},
+                                            {"PLAYER_2", K::kInt},
+                                            {"PLAYER_3", K::kInt},
+                                            {"PLAYER_4", K::kInt},
+                                            {"PLAYER_5", K::kInt},
+                                            {"PLAYER_6", K::kInt},
+                                            {"PLAYER_7", K::kInt},
+                                            {"PLAYER_8", K::kInt},
+                                            {"PLAYER_9", K::kInt},
+                                            {"PLAYER_10", K::kInt},
+                                            {"PLAYER_11", K::kInt},
+                                            {"PLAYER_12", K::kInt},
+                                            {"PLAYER_13", K::kInt},
+                                            {"SUGG_LVL", K::kInt},
+                                            {"MAP_SEED", K::kInt}};
+
+// The name and description are texts.
+constexpr ScenTableColumn kPlayerColumns[] = {
+    {"PLAYER_ID", K::kId}, {"LORD_ID", K::kId},    {"RACE_ID", K::kId},        {"FOG_ID", K::kId},
+    {"KNOWN_ID", K::kId},  {"BUILDS_ID", K::kId},  {"FACE", K::kInt},          {"QTY_BREAKS", K::kInt},
+    {"BANK", K::kAmount},  {"IS_HUMAN", K::kFlag}, {"SPELL_BANK", K::kAmount}, {"ATTITUDE", K::kInt},
+    {"RESEAR_T", K::kInt}, {"CONSTR_T", K::kInt},  {"SPY_1", K::kId},          {"SPY_2", K::kId},
+    {"SPY_3", K::kId},     {"CAPT_BY", K::kId}};
+
+constexpr ScenTableColumn kBuildingsColumns[] = {{"BLIST_ID", K::kId}, {"BUILD_ID", K::kId}};
+
+constexpr ScenTableColumn kKnownSpellsColumns[] = {{"KSPELLS_ID", K::kId}, {"SPELL_ID", K::kId}};
+
+// The name is a text; the file-only "NUMBER" has no column.
+constexpr ScenTableColumn kSubRaceColumns[] = {
+    {"SUBRACE_ID", K::kId}, {"SUBRACE", K::kInt}, {"PLAYER_ID", K::kId}, {"BANNER", K::kInt}};
+
+constexpr ScenTableColumn kDiplomacyColumns[] = {
+    {"RACE_1", K::kInt}, {"RACE_2", K::kInt}, {"RELATION", K::kInt}};
+
+// One row per table.
+constexpr ScenTableSchema kSchemas[] = {
+    MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
+    MakeScenTableSchema(scenstream::kCountTable, kCountColumns),
+    MakeScenTableSchema(scenstream::kTextTable, kTextColumns),
+    MakeScenTableSchema(scenstream::kInfo, kInfoColumns),
+    MakeScenTableSchema(scenstream::kPlayer, kPlayerColumns),
+    MakeScenTableSchema(scenstream::kBuildings, kBuildingsColumns),
+    MakeScenTableSchema(scenstream::kKnownSpells, kKnownSpellsColumns),
+    MakeScenTableSchema(scenstream::kSubRace, kSubRaceColumns),
+    MakeScenTableSchema(scenstream::kDiplomacy, kDiplomacyColumns),
+};
+
+} // namespace
+
+char ScenColumnType(EScenColumnKind kind) {
+    switch (kind) {
+    case K::kInt:
+        return 'N';
+    case K::kFlag:
+        return 'L';
+    default:
+        return 'C';
+    }
+}
+
+int ScenColumnWidth(EScenColumnKind kind) {
+    switch (kind) {
+    case K::kId:
+        return 10;
+    case K::kAmount:
+        return 29;
+    case K::kString:
+        return 254;
+    case K::kBinary:
+        return 255;
+    case K::kInt:
+        return 11;
+    case K::kFlag:
+        return 1;
+    }
+    return 1;
+}
+
+const ScenTableSchema* GetScenTableSchemas(size_t& count) {
+    count = sizeof kSchemas / sizeof kSchemas[0];
+    return kSchemas;
+}
+
+const ScenTableSchema* FindScenTableSchema(const char* stream) {
+    if (!stream) return nullptr;
+    for (const ScenTableSchema& schema : kSchemas)
+        if (strcasecmp(schema.stream, stream) == 0) return &schema;
+    return nullptr;
+}
+
+bool CreateScenTable(const char* folder, const ScenTableSchema& schema, bool replace, b_s& error) {
+    std::vector<ky::DbfField> fields;
+    fields.push_back(ky::DbfField{kSchemaNoScen, ScenColumnType(EScenColumnKind::kId),
+                                  ScenColumnWidth(EScenColumnKind::kId), 0, 0});
+    for (size_t i = 0; i < schema.columnCount; ++i) {
+        const ScenTableColumn& column = schema.columns[i];
+        fields.push_back(
+            ky::DbfField{column.name, ScenColumnType(column.kind), ScenColumnWidth(column.kind), 0, 0});
+    }
+    const std::string path = ky::JoinPath(folder ? folder : "", schema.stream);
+    ky::DbfTable table;
+    // The 6-bit columns take the width byte's whole range.
+    if (!table.Create(path, fields, replace, true)) {
+        error = (path + ": " + table.ErrorText() + " (" + table.ErrorDetail() + ")").c_str();
+        return false;
+    }
+    if (!table.Close()) {
+        error = (path + ": " + table.ErrorText()).c_str();
+        return false;
+    }
+    return true;
+}
+
+bool CreateScenTables(const char* folder, bool replace, b_s& error) {
+    for (const ScenTableSchema& schema : kSchemas)
+        if (!CreateScenTable(folder, schema, replace, error)) return false;
+    return true;
+}

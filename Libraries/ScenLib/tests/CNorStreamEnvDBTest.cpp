@@ -1,0 +1,662 @@
+// The table stream environment: stream filters and opening, the write that overwrites, appends and
+// deletes what it did not reuse, the finishing call and its failures, the count and text tables,
+// every field kind in its column and the errors of stored rows.
+#include "ScenTablesFixture.h"
+#include "ScenTestFixture.h"
+
+#include "GlobalData/OemAnsi.h"
+#include "KyDbf/CDBEnvironmentFactory.h"
+#include "PlatformDbf/KyDbfError.h"
+#include "PlatformDbf/KyDbfTable.h"
+#include "ScenLib/CNorStreamEnvDB.h"
+#include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/CStreamCountTypes.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/ScenStreamNames.h"
+#include "ScenLib/ScenarioText.h"
+#include "ScenLib/StreamOpener.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace scentest;
+
+namespace {
+
+constexpr int kRecordType = CTestRecord::kType;
+
+class StreamEnvDBTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterTestRecord();
+        CreateTestTables(m_dir.Path());
+    }
+    const char* Folder() const { return m_dir.Path().c_str(); }
+    std::string Table(const char* name) const { return m_dir / name; }
+
+    // Rows of a table for one scenario (all scenarios for 0).
+    std::vector<std::string> Rows(const char* table, const std::vector<std::string>& fields, int number = 0) {
+        const std::string filter =
+            number ? "UPPER(NO_SCEN) = \"" + Text(ScenarioId(number)) + "\"" : std::string(".T.");
+        return TableRows(Table(table), fields, filter.c_str());
+    }
+
+    // Writes one record of stream `name` (keys `keys`) of scenario 1 through `write`; answers Close.
+    bool WriteRecord(const char* name, const std::function<void(INorvastStream&)>& write, std::string* errors,
+                     const CStreamKeys& keys = CStreamKeys()) {
+        CNorStreamEnvDB env(ScenarioId(), false, Folder());
+        *errors = ErrorOf([&] {
+            StreamOpener opener(&env, name, keys);
+            opener->BegRecord();
+            write(*opener);
+            opener->EndRecord();
+        });
+        // As a whole scenario's save does: the failure becomes an error of the transfer.
+        if (!errors->empty()) env.AddError(errors->c_str());
+        return env.Close();
+    }
+    // Reads the first record of `name` of scenario 1 through `read`; the error it throws.
+    std::string ReadRecord(const char* name, const std::function<void(INorvastStream&)>& read) {
+        CNorStreamEnvDB env(ScenarioId(), true, Folder());
+        return ErrorOf([&] {
+            StreamOpener opener(&env, name, CStreamKeys());
+            opener->BegRecord();
+            read(*opener);
+            opener->EndRecord();
+        });
+    }
+
+    kytest::TempDir m_dir;
+};
+
+// Changes the first row of `path` that `filter` selects, through the dBASE layer.
+void EditRow(const std::string& path, const char* filter, const std::function<void(CDBTable&)>& edit) {
+    std::unique_ptr<IDBenvironment> env(CDBEnvironmentFactory(""));
+    CDBTable table = env->OpenTable(path.c_str(), filter);
+    ASSERT_TRUE(table.IsOpen()) << env->ErrorText();
+    ASSERT_FALSE(table.Eof());
+    ASSERT_TRUE(table.BeginEdit());
+    edit(table);
+    ASSERT_TRUE(table.EndEdit());
+    ASSERT_TRUE(table.Next());
+}
+
+// Stores characters as they are into a field of the first row of `path`, right-aligned in a
+// numeric field as a dBASE writer would put them.
+void SetRawField(const std::string& path, const char* field, const std::string& text) {
+    ky::DbfTable table;
+    ASSERT_TRUE(table.Open(path, ".T.")) << table.ErrorText();
+    const int index = table.FieldIndex(field);
+    ASSERT_GE(index, 0) << field;
+    const ky::DbfField* f = table.Field(index);
+    const size_t width = static_cast<size_t>(f->width);
+    ASSERT_LE(text.size(), width);
+    ASSERT_TRUE(table.SetRaw(index, f->type == 'N' ? std::string(width - text.size(), ' ') + text : text));
+    ASSERT_TRUE(table.Close());
+}
+
+// A map of scenario `number` with records of the given entry counts.
+std::unique_ptr<CNorvastScenarioMap> RecordMap(int number, const std::vector<int>& entryCounts) {
+    auto map = std::make_unique<CNorvastScenarioMap>(ScenarioId(number));
+    for (size_t i = 0; i < entryCounts.size(); ++i) {
+        const int seed = number * 10 + static_cast<int>(i);
+        CTestRecord* record = CTestRecord::Make(ObjectId(kRecordType, static_cast<int>(i), number), seed);
+        record->entries.clear();
+        for (int e = 0; e < entryCounts[i]; ++e)
+            record->entries.push_back(seed * 100 + e);
+        EXPECT_TRUE(map->InsertObject(record));
+    }
+    return map;
+}
+
+} // namespace
+
+TEST_F(StreamEnvDBTest, FilterIsTheScenarioAndEachKeyUpperCased) {
+    CNorStreamEnvDB env(ScenarioId(), true, Folder());
+    EXPECT_EQ(env.GetEnvType(), kStreamEnvDatabase);
+    EXPECT_TRUE(env.IsReading());
+    EXPECT_FALSE(env.IsWriting());
+    CStreamKeys count;
+    count.AddString("TYPE", "COUNTSTREAM");
+    CStreamKeys lower;
+    lower.AddString("type", "countstream");
+    CStreamKeys record;
+    record.AddId("REC_ID", ObjectId(kRecordType, 10));
+    struct Case {
+        const char* table;
+        CStreamKeys keys;
+        const char* filter;
+    } cases[] = {
+        {"SPlayer.dbf", CStreamKeys(), "UPPER(NO_SCEN) = \"S001SC0000\""},
+        {"SCount.dbf", count, "UPPER(NO_SCEN) = \"S001SC0000\" .AND. UPPER(TYPE) = \"COUNTSTREAM\""},
+        {"STestE.dbf", record, "UPPER(NO_SCEN) = \"S001SC0000\" .AND. UPPER(REC_ID) = \"S001UN000A\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        env.OpenStream(c.table, c.keys);
+        auto* stream = dynamic_cast<CNorStreamDB*>(env.FindStream(c.table, c.keys));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_STREQ(stream->GetTable().GetFilter(), c.filter);
+        EXPECT_STREQ(stream->GetTable().GetName(), Table(c.table).c_str());
+    }
+    // A key typed in lower case gives the same filter: it is upper-cased whole.
+    EXPECT_STREQ(CNorStreamEnvDB::BuildFilter(ScenarioId(), lower).c_str(),
+                 "UPPER(NO_SCEN) = \"S001SC0000\" .AND. UPPER(TYPE) = \"COUNTSTREAM\"");
+    CStreamKeys quoted;
+    quoted.AddString("NAME", "a\"b");
+    EXPECT_EQ(ErrorOf([&] { CNorStreamEnvDB::BuildFilter(ScenarioId(), quoted); }),
+              "DB: Invalid value 'a\"b' in field 'NAME'");
+}
+
+TEST_F(StreamEnvDBTest, OpeningAndClosingStreams) {
+    CNorStreamEnvDB env(ScenarioId(), false, Folder());
+    env.OpenStream("SPlayer.dbf", CStreamKeys());
+    INorvastStream* stream = env.FindStream("SPlayer.dbf", CStreamKeys());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetEnv(), &env);
+    EXPECT_TRUE(stream->HasField("ANYTHING"));
+    // Closing only checks: the stream stays for the rest of the transfer.
+    env.CloseStream(stream, "SPlayer.dbf", CStreamKeys());
+    EXPECT_EQ(env.FindStream("SPlayer.dbf", CStreamKeys()), stream);
+
+    const std::string missing = Table("SNone.dbf");
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        std::string message;
+    } cases[] = {
+        {"open twice", [&] { env.OpenStream("SPlayer.dbf", CStreamKeys()); },
+         "Scenario: 'SPlayer.dbf' CNorStreamEnvDB::OpenStream"},
+        {"close what is not open", [&] { env.CloseStream(nullptr, "SUnit.dbf", CStreamKeys()); },
+         "Scenario: 'SUnit.dbf' CNorStreamEnvDB::CloseStream: Not found"},
+        {"no such table", [&] { env.OpenStream("SNone.dbf", CStreamKeys()); },
+         "Scenario: 'SNone.dbf' StreamEnvDB: Error opening file '" + missing + "'. " +
+             ky::DbfErrorText(ky::DbfError::FileNotFound)},
+        {"name of 13 characters", [&] { env.OpenStream("SPlayers.dbff", CStreamKeys()); },
+         "Scenario: 'SPlayers.dbff' CNorStreamEnvDB::OpenStream: Name"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf(c.action), c.message) << c.what;
+
+    EXPECT_EQ(env.GetErrors(), nullptr);
+    stream->AddError("boom");
+    EXPECT_STREQ(env.GetErrors(), ("StreamDB: Scenario 'S001SC0000'\nStreamDB: boom \nTable: '" +
+                                   Table("SPlayer.dbf") + "' \nQuery: ''\n")
+                                      .c_str());
+    EXPECT_FALSE(env.Close());
+    EXPECT_EQ(ErrorOf([&] { env.OpenStream("SUnit.dbf", CStreamKeys()); }),
+              "Scenario: 'SUnit.dbf' CNorStreamEnvDB::OpenStream: Closed");
+}
+
+// Two scenarios in one set of tables: each loads back as saved, and saving one leaves the other's
+// rows alone.
+TEST_F(StreamEnvDBTest, ScenariosShareTheTablesAndRoundTrip) {
+    auto s1 = RecordMap(1, {2, 0, 3});
+    auto s2 = RecordMap(2, {1, 4});
+    std::string errors;
+    ASSERT_TRUE(SaveMapToTables(*s1, m_dir.Path(), &errors)) << errors;
+    ASSERT_TRUE(SaveMapToTables(*s2, m_dir.Path(), &errors)) << errors;
+
+    const std::vector<std::string> entryFields = {"NO_SCEN", "REC_ID", "ENTRY"};
+    const auto s2Entries = Rows("STestE.dbf", entryFields, 2);
+    EXPECT_EQ(s2Entries.size(), 5u);
+    for (int number : {1, 2}) {
+        CNorvastScenarioMap loaded(ScenarioId(number));
+        ASSERT_TRUE(LoadMapFromTables(loaded, m_dir.Path(), &errors)) << errors;
+        EXPECT_EQ(ObjectRecords(loaded), ObjectRecords(number == 1 ? *s1 : *s2)) << number;
+    }
+
+    // Loaded and saved again, S001's rows stay as they were, and S002's too.
+    const std::vector<const char*> tables = {"SObjMap.dbf", "STest.dbf", "STestE.dbf", "SCount.dbf",
+                                             "TScen.dbf"};
+    const std::vector<std::vector<std::string>> fields = {
+        {"NO_SCEN", "WHAT", "OBJ_ID"},
+        {"NO_SCEN", "REC_ID", "NAME", "VALUE", "BLOB", "BANK"},
+        entryFields,
+        {"NO_SCEN", "ID", "COUNT", "TYPE"},
+        {"NO_SCEN", "ID_OBJECT", "ID_STRING", "TEXT", "SEQ_NUM"}};
+    std::vector<std::vector<std::string>> before;
+    for (size_t i = 0; i < tables.size(); ++i)
+        before.push_back(Rows(tables[i], fields[i]));
+    CNorvastScenarioMap again(ScenarioId(1));
+    ASSERT_TRUE(LoadMapFromTables(again, m_dir.Path(), &errors)) << errors;
+    ASSERT_TRUE(SaveMapToTables(again, m_dir.Path(), &errors)) << errors;
+    for (size_t i = 0; i < tables.size(); ++i)
+        EXPECT_EQ(Rows(tables[i], fields[i]), before[i]) << tables[i];
+}
+
+// A list saved over a longer one overwrites the first rows and deletes the rest when the write
+// finishes; a new one appends.
+TEST_F(StreamEnvDBTest, FewerRowsOverwriteAndTheRestGo) {
+    const CNorvastID list = ObjectId(kIdTypeScenarioInfo, 5); // any identifier serves as a key
+    CStreamKeys keys;
+    keys.AddId("KSPELLS_ID", list);
+    auto writeSpells = [&](int number, int count, int first) {
+        CNorStreamEnvDB env(ScenarioId(number), false, Folder());
+        {
+            StreamOpener opener(&env, scenstream::kKnownSpells, keys);
+            for (int i = 0; i < count; ++i) {
+                CNorvastID spell = CNorvastID::FromParts(0, 0, 41, first + i);
+                opener->BegRecord();
+                opener->StreamId("SPELL_ID", &spell);
+                opener->EndRecord();
+            }
+        }
+        return env.Close();
+    };
+    ASSERT_TRUE(writeSpells(1, 5, 0));
+    ASSERT_TRUE(writeSpells(2, 2, 100));
+    const std::vector<std::string> fields = {"NO_SCEN", "KSPELLS_ID", "SPELL_ID"};
+    const auto s2 = Rows("SSpell.dbf", fields, 2);
+    ASSERT_EQ(Rows("SSpell.dbf", fields, 1).size(), 5u);
+
+    ASSERT_TRUE(writeSpells(1, 3, 50));
+    std::vector<std::string> expected;
+    for (int i = 50; i < 53; ++i)
+        expected.push_back("NO_SCEN=S001SC0000|KSPELLS_ID=" + Text(list) +
+                           "|SPELL_ID=" + Text(CNorvastID::FromParts(0, 0, 41, i)));
+    EXPECT_EQ(Rows("SSpell.dbf", fields, 1), expected);
+    EXPECT_EQ(Rows("SSpell.dbf", fields, 2), s2);
+    ASSERT_TRUE(writeSpells(1, 4, 60));
+    EXPECT_EQ(Rows("SSpell.dbf", fields, 1).size(), 4u);
+    EXPECT_EQ(Rows("SSpell.dbf", fields).size(), 6u);
+}
+
+// The count table fails to take its rows: the finishing call answers false with the error, and no
+// row of any table is deleted. The destructor does the same for a caller that never finished.
+TEST_F(StreamEnvDBTest, FailedCountWriteDeletesNothing) {
+    auto full = RecordMap(1, {3, 2, 1});
+    std::string errors;
+    ASSERT_TRUE(SaveMapToTables(*full, m_dir.Path(), &errors)) << errors;
+    const auto records = Rows("STest.dbf", {"REC_ID", "VALUE"});
+    const auto entries = Rows("STestE.dbf", {"REC_ID", "ENTRY"});
+    ky::DbfTable table;
+    ASSERT_TRUE(table.Create(Table("SCount.dbf"),
+                             {{"NO_SCEN", 'C', 10, 0}, {"ID", 'C', 10, 0}, {"COUNT", 'N', 11, 0}}, true));
+    ASSERT_TRUE(table.Close());
+
+    auto fewer = RecordMap(1, {1});
+    for (bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "finished" : "destroyed");
+        {
+            CNorStreamEnvDB env(ScenarioId(), false, Folder());
+            EXPECT_TRUE(fewer->StreamObjects(&env));
+            if (finish) {
+                EXPECT_FALSE(env.Close());
+                ASSERT_NE(env.GetErrors(), nullptr);
+                EXPECT_NE(std::string(env.GetErrors()).find("Scenario: 'TYPE' unknown field"),
+                          std::string::npos)
+                    << env.GetErrors();
+                EXPECT_FALSE(env.Close()); // once only
+            }
+        }
+        EXPECT_EQ(Rows("STest.dbf", {"REC_ID", "VALUE"}).size(), records.size());
+        EXPECT_EQ(Rows("STestE.dbf", {"REC_ID", "ENTRY"}).size(), entries.size());
+    }
+}
+
+// While another user keeps the tables open, a record that a failure left half written must not
+// reach the file after a later save of the same rows.
+TEST_F(StreamEnvDBTest, AFailedRecordCannotOverwriteALaterSave) {
+    std::unique_ptr<IDBenvironment> keep(CDBEnvironmentFactory(""));
+    auto write = [&](int32_t value, const char* unknownField) {
+        std::string errors;
+        const bool ok = WriteRecord(
+            "STest.dbf",
+            [&](INorvastStream& s) {
+                s.StreamInt("VALUE", &value);
+                if (unknownField) s.StreamInt(unknownField, &value);
+            },
+            &errors);
+        EXPECT_EQ(ok, unknownField == nullptr) << errors;
+    };
+    write(1, nullptr);
+    write(2, "NOPE");
+    write(3, nullptr);
+    keep.reset();
+    EXPECT_EQ(Rows("STest.dbf", {"VALUE"}), std::vector<std::string>{"VALUE=3"});
+}
+
+TEST_F(StreamEnvDBTest, CountTableHoldsItsOwnRow) {
+    const CNorvastID objects = ObjectId(kIdTypeObjectMap, 0);
+    {
+        CNorStreamEnvDB env(ScenarioId(), false, Folder());
+        int32_t n = 4, texts = 0;
+        env.GetCountStream()->StreamCount(kCountText, ScenarioId(), &texts);
+        env.GetCountStream()->StreamCount(kCountMapObject, objects, &n);
+        EXPECT_TRUE(env.GetCountStream()->HasCount(CNorvastID()));
+        int32_t again = 1;
+        EXPECT_EQ(ErrorOf([&] { env.GetCountStream()->StreamCount(kCountMapObject, objects, &again); }),
+                  "Scenario: 'S001OB0000' CNorStreamCountDB::StreamCount: duplicate");
+        EXPECT_EQ(ErrorOf([&] { env.GetCountStream()->StreamCount(99, objects, &again); }),
+                  "Scenario: 'S001OB0000' CNorStreamCountDB::StreamCount: invalid type");
+        EXPECT_EQ(ErrorOf([&] { env.GetCountStream()->StreamCount(kCountFog, objects, nullptr); }),
+                  "Scenario: 'S001OB0000' CNorStreamCountDB::StreamCount: param");
+        ASSERT_TRUE(env.Close()) << env.GetErrors();
+    }
+    EXPECT_EQ(Rows("SCount.dbf", {"NO_SCEN", "ID", "COUNT", "TYPE"}),
+              (std::vector<std::string>{"NO_SCEN=S001SC0000|ID=S001OB0000|COUNT=4|TYPE=MAP_OBJECT",
+                                        "NO_SCEN=S001SC0000|ID=S001SC0000|COUNT=0|TYPE=TEXT",
+                                        "NO_SCEN=S001SC0000|ID=S001SC0000|COUNT=3|TYPE=COUNTSTREAM"}));
+
+    CNorStreamEnvDB env(ScenarioId(), true, Folder());
+    int32_t n = 0;
+    env.GetCountStream()->StreamCount(kCountMapObject, objects, &n);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(ErrorOf([&] { env.GetCountStream()->StreamCount(kCountFog, objects, &n); }),
+              "Scenario: 'S001OB0000' CNorStreamCountDB::StreamCount: not found");
+    // A key in lower case selects the same row.
+    CStreamKeys lower;
+    lower.AddString("type", "countstream");
+    StreamOpener head(&env, scenstream::kCountTable, lower);
+    int32_t rows = 0;
+    head->BegRecord();
+    head->StreamInt("COUNT", &rows);
+    head->EndRecord();
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(env.GetErrors(), nullptr);
+}
+
+TEST_F(StreamEnvDBTest, BrokenCountTablesLeaveTheCountStreamInvalid) {
+    const std::string scen = Text(ScenarioId());
+    const std::string filter = "UPPER(NO_SCEN) = \"" + scen + "\"";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> edit;
+        const char* error;
+    } cases[] = {
+        {"no rows", [](const std::string&) {}, "Error reading past end of file"},
+        {"an unknown type",
+         [&](const std::string& path) {
+             EditRow(path, (filter + " .AND. UPPER(TYPE) = \"MAP_OBJECT\"").c_str(),
+                     [](CDBTable& t) { EXPECT_TRUE(t.WriteString("TYPE", "MAP_OBJECTS")); });
+         },
+         "StreamCountRecord"},
+        {"a pair twice",
+         [&](const std::string& path) {
+             EditRow(path, (filter + " .AND. UPPER(TYPE) = \"TEXT\"").c_str(),
+                     [](CDBTable& t) { EXPECT_TRUE(t.WriteString("TYPE", "MAP_OBJECT")); });
+             EditRow(
+                 path,
+                 (filter + " .AND. UPPER(ID) = \"" + scen + "\" .AND. UPPER(TYPE) = \"MAP_OBJECT\"").c_str(),
+                 [](CDBTable& t) { EXPECT_TRUE(t.WriteString("ID", "S001OB0000")); });
+         },
+         "StreamCountTable: Duplicate"},
+        {"a blank count identifier",
+         [&](const std::string& path) {
+             EditRow(path, (filter + " .AND. UPPER(TYPE) = \"COUNTSTREAM\"").c_str(),
+                     [](CDBTable& t) { EXPECT_TRUE(t.WriteString("ID", "")); });
+         },
+         "Scenario: Error invalid value '' in field 'ID'"},
+        {"a negative row count",
+         [&](const std::string& path) {
+             EditRow(path, (filter + " .AND. UPPER(TYPE) = \"COUNTSTREAM\"").c_str(),
+                     [](CDBTable& t) { EXPECT_TRUE(t.WriteInt("COUNT", -1)); });
+         },
+         "Scenario: Error invalid value '-1' in field 'COUNT'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir dir;
+        CreateTestTables(dir.Path());
+        if (std::string(c.error) != "Error reading past end of file") {
+            CNorStreamEnvDB env(ScenarioId(), false, dir.Path().c_str());
+            int32_t n = 2, texts = 0;
+            env.GetCountStream()->StreamCount(kCountMapObject, ObjectId(kIdTypeObjectMap, 0), &n);
+            env.GetCountStream()->StreamCount(kCountText, ScenarioId(), &texts);
+            ASSERT_TRUE(env.Close()) << env.GetErrors();
+        }
+        c.edit(dir / "SCount.dbf");
+        CNorStreamEnvDB env(ScenarioId(), true, dir.Path().c_str());
+        int32_t n = 0;
+        EXPECT_EQ(ErrorOf([&] {
+                      env.GetCountStream()->StreamCount(kCountMapObject, ObjectId(kIdTypeObjectMap, 0), &n);
+                  }),
+                  "CNorStreamCountDB::StreamCount: invalid map");
+        EXPECT_STREQ(env.GetErrors(),
+                     ("StreamDB: Scenario 'S001SC0000'\n" + std::string(c.error) + "\n").c_str());
+    }
+}
+
+TEST_F(StreamEnvDBTest, TextsGoToTheTextTable) {
+    const CNorvastID a = ObjectId(kRecordType, 0);
+    const CNorvastID b = ObjectId(kRecordType, 1);
+    auto text = [](const CNorvastID& owner, int index, const char* value) {
+        ScenarioText t(owner);
+        t.SetIndex(index);
+        t.SetText(value);
+        return t;
+    };
+    {
+        CNorStreamEnvDB env(ScenarioId(), false, Folder());
+        StreamOpener opener(&env, "STest.dbf", CStreamKeys());
+        ScenarioText first = text(a, 0, "Alpha"), second = text(a, 1, "Beta"), third = text(b, 0, "Gamma");
+        opener->StreamText("NAME_TXT", &first);
+        opener->StreamText("NAME_TXT", &second);
+        opener->StreamText("DESC_TXT", &third);
+        ScenarioText twice = text(a, 1, "again");
+        EXPECT_EQ(ErrorOf([&] { opener->StreamText("NAME_TXT", &twice); }),
+                  "Scenario: 'NAME_TXT' StreamTextDB: Duplicate string. Field 'NAME_TXT', ID 'S001UN0000'");
+        EXPECT_EQ(ErrorOf([&] { opener->StreamText("NAME_TXT", nullptr); }),
+                  "Scenario: 'NAME_TXT' CNorStreamTextDB::StreamText: param");
+        opener.Close();
+        ASSERT_TRUE(env.Close()) << env.GetErrors();
+    }
+    EXPECT_EQ(Rows("TScen.dbf", {"ID_OBJECT", "ID_STRING", "TEXT", "SEQ_NUM"}),
+              (std::vector<std::string>{"ID_OBJECT=S001UN0000|ID_STRING=NAME_TXT|TEXT=Alpha|SEQ_NUM=0",
+                                        "ID_OBJECT=S001UN0000|ID_STRING=NAME_TXT|TEXT=Beta|SEQ_NUM=1",
+                                        "ID_OBJECT=S001UN0001|ID_STRING=DESC_TXT|TEXT=Gamma|SEQ_NUM=0"}));
+    EXPECT_EQ(Rows("SCount.dbf", {"ID", "COUNT", "TYPE"}, 1).front(), "ID=S001SC0000|COUNT=3|TYPE=TEXT");
+    // A row numbered 64 answers a text of any number.
+    EditRow(Table("TScen.dbf"), "UPPER(ID_OBJECT) = \"S001UN0001\"",
+            [](CDBTable& t) { EXPECT_TRUE(t.WriteInt("SEQ_NUM", 64)); });
+
+    CNorStreamEnvDB env(ScenarioId(), true, Folder());
+    StreamOpener opener(&env, "STest.dbf", CStreamKeys());
+    struct Case {
+        CNorvastID owner;
+        int index;
+        const char* field;
+        const char* text; // null: missing
+    } cases[] = {
+        {a, 1, "NAME_TXT", "Beta"},  {a, 0, "NAME_TXT", "Alpha"}, {b, 7, "DESC_TXT", "Gamma"},
+        {a, 2, "NAME_TXT", nullptr}, {a, 0, "name_txt", nullptr}, {b, 0, "NAME_TXT", nullptr},
+    };
+    for (const Case& c : cases) {
+        ScenarioText t = text(c.owner, c.index, "");
+        const std::string error = ErrorOf([&] { opener->StreamText(c.field, &t); });
+        if (c.text) {
+            EXPECT_EQ(error, "") << c.field << c.index;
+            EXPECT_STREQ(t.c_str(), c.text);
+        } else {
+            EXPECT_EQ(error, "Scenario: '" + std::string(c.field) +
+                                 "' StreamTextDB: Missing string. Field '" + c.field + "', ID '" +
+                                 Text(c.owner) + "'");
+        }
+    }
+}
+
+// Every field kind as its column holds it, and what writing refuses.
+TEST_F(StreamEnvDBTest, FieldKindsInTheirColumns) {
+    // "Élan" in the ANSI code page; the table holds the OEM bytes.
+    const std::string ansi = "\xC9lan \xE0 la carte";
+    std::vector<uint8_t> blob(CNorStreamDB::kMaxBinary);
+    for (size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<uint8_t>(255 - i * 7);
+    CCurrency bank("G0012:R0000:Y0003:E0000:W9999");
+    std::string errors;
+    ASSERT_TRUE(WriteRecord(
+        "STest.dbf",
+        [&](INorvastStream& s) {
+            CNorvastID id = ObjectId(kRecordType, 10);
+            s.StreamId("REC_ID", &id);
+            char name[64] = {};
+            ansi.copy(name, ansi.size());
+            s.StreamString("NAME", name, sizeof name);
+            int32_t value = -2147483647 - 1;
+            s.StreamInt("VALUE", &value);
+            uint8_t level = 255;
+            s.StreamByte("LEVEL", &level);
+            bool flag = true;
+            s.StreamBool("FLAG", &flag);
+            int32_t length = static_cast<int32_t>(blob.size());
+            s.StreamBinary("BLOB", blob.data(), &length, length);
+            s.StreamCurrency("BANK", &bank);
+        },
+        &errors))
+        << errors;
+    ASSERT_EQ(errors, "");
+    std::string oem = ansi;
+    AnsiToOem(oem.data());
+    const auto rows = Rows("STest.dbf", {"REC_ID", "NAME", "VALUE", "LEVEL", "FLAG", "BANK"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], "REC_ID=S001UN000a|NAME=" + oem +
+                           "|VALUE=-2147483648|LEVEL=255|FLAG=T|BANK=G0012:R0000:Y0003:E0000:W9999");
+    EXPECT_EQ(Rows("STest.dbf", {"BLOB"})[0].size(), std::string("BLOB=").size() + 255);
+
+    EXPECT_EQ(ReadRecord("STest.dbf",
+                         [&](INorvastStream& s) {
+                             CNorvastID id;
+                             s.StreamId("REC_ID", &id);
+                             EXPECT_EQ(id, ObjectId(kRecordType, 10));
+                             char name[kStreamStringBuffer];
+                             s.StreamString("NAME", name, sizeof name);
+                             EXPECT_EQ(name, ansi);
+                             int32_t value = 0;
+                             s.StreamInt("VALUE", &value);
+                             EXPECT_EQ(value, -2147483647 - 1);
+                             uint8_t level = 0;
+                             s.StreamByte("LEVEL", &level);
+                             EXPECT_EQ(level, 255);
+                             bool flag = false;
+                             s.StreamBool("FLAG", &flag);
+                             EXPECT_TRUE(flag);
+                             std::vector<uint8_t> read(200, 0);
+                             int32_t length = 0;
+                             s.StreamBinary("BLOB", read.data(), &length, 200);
+                             read.resize(static_cast<size_t>(length));
+                             EXPECT_EQ(read, blob);
+                             CCurrency amount;
+                             s.StreamCurrency("BANK", &amount);
+                             EXPECT_EQ(amount, bank);
+                             // A stored block longer than the caller's storage is refused.
+                             EXPECT_EQ(ErrorOf([&] { s.StreamBinary("BLOB", read.data(), &length, 190); }),
+                                       "Scenario: Error invalid value '191' in field 'BLOB'");
+                             char small[4];
+                             EXPECT_EQ(ErrorOf([&] { s.StreamString("NAME", small, sizeof small); }),
+                                       "Scenario: 'NAME' text does not fit the buffer");
+                         }),
+              "");
+
+    // What writing refuses, each before its column changes.
+    std::vector<uint8_t> tooLong(CNorStreamDB::kMaxBinary + 1);
+    struct Case {
+        const char* what;
+        std::function<void(INorvastStream&)> write;
+        const char* error;
+    } cases[] = {
+        {"a block of 192 bytes",
+         [&](INorvastStream& s) {
+             int32_t length = static_cast<int32_t>(tooLong.size());
+             s.StreamBinary("BLOB", tooLong.data(), &length, length);
+         },
+         "Scenario: Error invalid value '192' in field 'BLOB'"},
+        {"the invalid identifier",
+         [](INorvastStream& s) {
+             CNorvastID id = CNorvastID::MakeInvalid();
+             s.StreamId("REC_ID", &id);
+         },
+         "Scenario: Error invalid value 'INVALID-ID' in field 'REC_ID'"},
+        {"an invalid amount",
+         [](INorvastStream& s) {
+             CCurrency amount;
+             s.StreamCurrency("BANK", &amount);
+         },
+         "Scenario: Error invalid value 'INVALID-CURRENCY' in field 'BANK'"},
+        {"a text longer than its column",
+         [](INorvastStream& s) {
+             char text[kStreamStringBuffer] = {};
+             std::memset(text, 'x', 255);
+             s.StreamString("NAME", text, sizeof text);
+         },
+         "Scenario: 'NAME' value does not fit the field"},
+        {"an unknown column",
+         [](INorvastStream& s) {
+             int32_t v = 1;
+             s.StreamInt("NOPE", &v);
+         },
+         "Scenario: 'NOPE' unknown field"},
+        {"a number in a character column",
+         [](INorvastStream& s) {
+             int32_t v = 1;
+             s.StreamInt("NAME", &v);
+         },
+         "Scenario: 'NAME' wrong field type"},
+        {"a record in a record", [](INorvastStream& s) { s.BegRecord(); },
+         "CNorStreamDB: Already in a record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(WriteRecord("STest.dbf", c.write, &errors));
+        EXPECT_EQ(errors, c.error);
+    }
+    EXPECT_EQ(Rows("STest.dbf", {"REC_ID", "NAME", "BANK"}).size(), 1u);
+}
+
+TEST_F(StreamEnvDBTest, NullValuesAndRecordOrder) {
+    CNorStreamEnvDB env(ScenarioId(), true, Folder());
+    StreamOpener opener(&env, "STest.dbf", CStreamKeys());
+    INorvastStream& s = *opener;
+    struct Case {
+        std::function<void()> call;
+        const char* error;
+    } cases[] = {
+        {[&] { s.StreamString("F", nullptr, 10); }, "Scenario: 'F' CNorStreamDB::StreamString: param"},
+        {[&] { s.StreamInt("F", nullptr); }, "Scenario: 'F' CNorStreamDB::StreamInt: param"},
+        {[&] { s.StreamByte("F", nullptr); }, "Scenario: 'F' CNorStreamDB::StreamByte: param"},
+        {[&] { s.StreamBool("F", nullptr); }, "Scenario: 'F' CNorStreamDB::StreamBool: param"},
+        {[&] { s.StreamBinary("F", nullptr, nullptr, 0); },
+         "Scenario: 'F' CNorStreamDB::StreamBinary: param"},
+        {[&] { s.StreamId("F", nullptr); }, "Scenario: 'F' CNorStreamDB::StreamId: param"},
+        {[&] { s.StreamCurrency("F", nullptr); }, "Scenario: 'F' CNorStreamDB::StreamCurrency: param"},
+        {[&] { s.EndRecord(); }, "CNorStreamDB: Not in a record"},
+        {[&] { s.BegRecord(); }, "Error reading past end of file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf(c.call), c.error);
+}
+
+// Blank and malformed values of stored rows fail with the invalid-value message, which reaches
+// the environment's errors through the load.
+TEST_F(StreamEnvDBTest, StoredValuesThatDoNotParse) {
+    auto map = RecordMap(1, {1});
+    std::string errors;
+    ASSERT_TRUE(SaveMapToTables(*map, m_dir.Path(), &errors)) << errors;
+    struct Case {
+        const char* table;
+        const char* field;
+        const char* value;
+        const char* error;
+    } cases[] = {
+        {"STest.dbf", "REC_ID", "", "Scenario: Error invalid value '' in field 'REC_ID'"},
+        {"STest.dbf", "REC_ID", "S001XX0000", "Scenario: Error invalid value 'S001XX0000' in field 'REC_ID'"},
+        {"SObjMap.dbf", "OBJ_ID", "  ", "Scenario: Error invalid value '' in field 'OBJ_ID'"},
+        {"STest.dbf", "BANK", "", "Scenario: Error invalid value '' in field 'BANK'"},
+        {"STest.dbf", "BANK", "G0001:R0002", "Scenario: Error invalid value 'G0001:R0002' in field 'BANK'"},
+        {"STest.dbf", "LEVEL", "256", "Scenario: Error invalid value '256' in field 'LEVEL'"},
+        {"STest.dbf", "VALUE", "12a", "Scenario: 'VALUE' field does not hold a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+        kytest::TempDir dir;
+        CreateTestTables(dir.Path());
+        ASSERT_TRUE(SaveMapToTables(*map, dir.Path(), &errors)) << errors;
+        SetRawField(dir / c.table, c.field, c.value);
+        CNorvastScenarioMap loaded(ScenarioId());
+        EXPECT_FALSE(LoadMapFromTables(loaded, dir.Path(), &errors));
+        EXPECT_EQ(errors, "StreamDB: Scenario 'S001SC0000'\n" + std::string(c.error) + "\n");
+        EXPECT_EQ(loaded.GetObjectCount(), 0);
+    }
+}

@@ -1,0 +1,131 @@
+// The table map of the table environment: key list order and identity, growth of the hash table,
+// and what Clear releases.
+#include "ScenLib/CStreamTableMap.h"
+
+#include "ScenLib/INorvastStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A stream that only tells when it goes.
+class CountedStream : public INorvastStream {
+public:
+    explicit CountedStream(int* alive) : m_alive(alive) { ++*m_alive; }
+    ~CountedStream() override { --*m_alive; }
+    INorvastStreamEnv* GetEnv() const override { return nullptr; }
+    bool IsWriting() const override { return false; }
+    bool IsReading() const override { return true; }
+    const char* GetErrors() const override { return nullptr; }
+    void AddError(const char*) override {}
+    void BegRecord() override {}
+    void EndRecord() override {}
+    bool HasField(const char*) override { return true; }
+    void StreamString(const char*, char*, int32_t) override {}
+    void StreamInt(const char*, int32_t*) override {}
+    void StreamByte(const char*, uint8_t*) override {}
+    void StreamBool(const char*, bool*) override {}
+    void StreamBinary(const char*, void*, int32_t*, int32_t) override {}
+    void StreamId(const char*, CNorvastID*) override {}
+    void StreamCurrency(const char*, CCurrency*) override {}
+    void StreamText(const char*, ScenarioText*) override {}
+
+private:
+    int* m_alive;
+};
+
+CStreamKeys Keys(std::initializer_list<std::pair<const char*, const char*>> keys) {
+    CStreamKeys list;
+    for (const auto& [name, value] : keys)
+        list.AddString(name, value);
+    return list;
+}
+
+} // namespace
+
+TEST(StreamKeyListLess, FewerKeysFirstThenValuesInOrderNamesIgnored) {
+    struct Case {
+        CStreamKeys a, b;
+        bool aFirst, bFirst;
+    } cases[] = {
+        {Keys({}), Keys({{"INV_ID", "S001IV0000"}}), true, false},
+        {Keys({{"A", "zzz"}}), Keys({{"A", "a"}, {"B", "a"}}), true, false},
+        {Keys({{"A", "x"}, {"B", "1"}}), Keys({{"A", "x"}, {"B", "2"}}), true, false},
+        {Keys({{"A", "B"}}), Keys({{"A", "a"}}), true, false}, // byte values
+        {Keys({{"INV_ID", "S001IV0000"}}), Keys({{"OTHER", "S001IV0000"}}), false, false},
+        {Keys({}), Keys({}), false, false},
+    };
+    StreamKeyListLess less;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a.ToText().c_str() + std::string(" / ") + c.b.ToText().c_str());
+        EXPECT_EQ(less(c.a, c.b), c.aFirst);
+        EXPECT_EQ(less(c.b, c.a), c.bFirst);
+    }
+}
+
+TEST(CStreamTableMap, OneStreamPerTableAndKeyList) {
+    int alive = 0;
+    CStreamTableMap map;
+    const refcount_ptr<INorvastStream> all(new CountedStream(&alive));
+    const refcount_ptr<INorvastStream> one(new CountedStream(&alive));
+    const refcount_ptr<INorvastStream> other(new CountedStream(&alive));
+    const CStreamKeys none;
+    const CStreamKeys inventory = Keys({{"INV_ID", "S001IV0000"}});
+
+    EXPECT_TRUE(map.Insert("SInventr.dbf", none, all));
+    EXPECT_TRUE(map.Insert("SInventr.dbf", inventory, one));
+    EXPECT_FALSE(map.Insert("SInventr.dbf", Keys({{"OWNER", "S001IV0000"}}), other)); // same values
+    EXPECT_FALSE(map.Insert("SInventr.dbf", none, other));
+    EXPECT_TRUE(map.Insert("SItem.dbf", none, other));
+    EXPECT_EQ(map.Find("SInventr.dbf", none), all.get());
+    EXPECT_EQ(map.Find("SInventr.dbf", Keys({{"X", "S001IV0000"}})), one.get());
+    EXPECT_EQ(map.Find("SInventr.dbf", Keys({{"INV_ID", "S001IV0001"}})), nullptr);
+    EXPECT_EQ(map.Find("sinventr.dbf", none), nullptr); // names match exactly
+    EXPECT_EQ(map.GetTableCount(), 2u);
+
+    // Twelve characters fit; thirteen are no table name.
+    EXPECT_TRUE(map.Insert("ABCDEFGH.dbf", none, other));
+    EXPECT_FALSE(map.Insert("ABCDEFGHI.dbf", none, other));
+    EXPECT_EQ(map.Find("ABCDEFGHI.dbf", none), nullptr);
+    EXPECT_FALSE(map.Insert(nullptr, none, other));
+    EXPECT_FALSE(map.Insert("SNull.dbf", none, refcount_ptr<INorvastStream>()));
+}
+
+TEST(CStreamTableMap, The153rdNameGrowsTheTableAndEveryNameStaysFound) {
+    int alive = 0;
+    CStreamTableMap map;
+    const refcount_ptr<INorvastStream> stream(new CountedStream(&alive));
+    auto name = [](int i) { return "T" + std::to_string(i) + ".dbf"; };
+    EXPECT_EQ(map.GetBucketCount(), 203u);
+    for (int i = 0; i < 152; ++i)
+        ASSERT_TRUE(map.Insert(name(i).c_str(), CStreamKeys(), stream));
+    EXPECT_EQ(map.GetBucketCount(), 203u);
+    ASSERT_TRUE(map.Insert(name(152).c_str(), CStreamKeys(), stream));
+    EXPECT_EQ(map.GetBucketCount(), 407u);
+    for (int i = 0; i <= 152; ++i)
+        EXPECT_EQ(map.Find(name(i).c_str(), CStreamKeys()), stream.get()) << name(i);
+}
+
+TEST(CStreamTableMap, ClearReleasesWhatOnlyTheMapHeld) {
+    int alive = 0;
+    refcount_ptr<INorvastStream> kept(new CountedStream(&alive));
+    {
+        CStreamTableMap map;
+        EXPECT_TRUE(
+            map.Insert("SUnit.dbf", CStreamKeys(), refcount_ptr<INorvastStream>(new CountedStream(&alive))));
+        EXPECT_TRUE(map.Insert("SUnit.dbf", Keys({{"K", "1"}}), kept));
+        EXPECT_EQ(alive, 2);
+        map.Clear();
+        EXPECT_EQ(alive, 1);
+        EXPECT_EQ(map.Find("SUnit.dbf", CStreamKeys()), nullptr);
+        EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"K", "1"}})), nullptr);
+        EXPECT_EQ(map.GetBucketCount(), 203u);
+        // Usable again, and its destructor releases what it holds.
+        EXPECT_TRUE(
+            map.Insert("SUnit.dbf", CStreamKeys(), refcount_ptr<INorvastStream>(new CountedStream(&alive))));
+        EXPECT_EQ(alive, 2);
+    }
+    EXPECT_EQ(alive, 1);
+}
