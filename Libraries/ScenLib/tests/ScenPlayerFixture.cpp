@@ -157,7 +157,7 @@ void ExpectSamePlayer(const CNorPlayer& a, const CNorPlayer& b) {
 }
 
 template <class List>
-std::vector<CNorvastID> Ids(const List& list) {
+std::vector<CNorvastID> ListIds(const List& list) {
     return std::vector<CNorvastID>(list.Begin(), list.End());
 }
 
@@ -167,9 +167,9 @@ void ExpectSameObject(const INorScenarioObject& a, const INorScenarioObject& b) 
     if (const auto* player = As<CNorPlayer>(&a)) {
         ExpectSamePlayer(*player, *As<CNorPlayer>(&b));
     } else if (const auto* spells = As<CPlayerKnownSpells>(&a)) {
-        EXPECT_EQ(Ids(*spells), Ids(*As<CPlayerKnownSpells>(&b)));
+        EXPECT_EQ(ListIds(*spells), ListIds(*As<CPlayerKnownSpells>(&b)));
     } else if (const auto* buildings = As<CPlayerBuildings>(&a)) {
-        EXPECT_EQ(Ids(*buildings), Ids(*As<CPlayerBuildings>(&b)));
+        EXPECT_EQ(ListIds(*buildings), ListIds(*As<CPlayerBuildings>(&b)));
     } else if (const auto* subRace = As<CNorSubRace>(&a)) {
         const auto* other = As<CNorSubRace>(&b);
         EXPECT_EQ(subRace->GetCategory(), other->GetCategory());

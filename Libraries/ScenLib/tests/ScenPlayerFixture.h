@@ -6,6 +6,7 @@
 #include "KyBase/KyVector.h"
 #include "SampleData/CSampleTable.h"
 #include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestSupport.h"
 
@@ -15,6 +16,14 @@
 #include <vector>
 
 namespace scentest {
+
+// A visitor for calling the changing operations of objects directly.
+class CTestVisitor : public CScenarioVisitor {
+public:
+    explicit CTestVisitor(INorvastObjectMap* map) : CScenarioVisitor(map) {}
+    bool CanApply() override { return true; }
+    bool Apply() override { return true; }
+};
 
 // An identifier from its text (global records of the sample set).
 CNorvastID Gid(const char* text);
