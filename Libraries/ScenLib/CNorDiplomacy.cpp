@@ -8,6 +8,7 @@
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/ScenStreamNames.h"
+#include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamOpener.h"
 
 namespace {
@@ -38,7 +39,8 @@ int32_t NeutralLimit() {
 
 } // namespace
 
-uint32_t CDiplomacyRecord::MakeRelation(bool allied, int32_t current, int32_t previous, int32_t turn, bool flag) {
+uint32_t CDiplomacyRecord::MakeRelation(bool allied, int32_t current, int32_t previous, int32_t turn,
+                                        bool flag) {
     return (allied ? kAllied : 0u) | ((static_cast<uint32_t>(current) & kRelationMask) << kCurrentShift) |
            ((static_cast<uint32_t>(previous) & kRelationMask) << kPreviousShift) |
            ((static_cast<uint32_t>(turn) & kTurnMask) << kTurnShift) | (flag ? kFlag : 0u);
@@ -84,8 +86,8 @@ int32_t CNorDiplomacy::GetAllianceTurn(const LRaceCategory& race1, const LRaceCa
     return record ? static_cast<int16_t>((record->relation >> kTurnShift) & kTurnMask) : 0;
 }
 
-bool CNorDiplomacy::SetRelation(const CScenarioVisitor&, const LRaceCategory& race1, const LRaceCategory& race2,
-                                int32_t value) {
+bool CNorDiplomacy::SetRelation(const CScenarioVisitor&, const LRaceCategory& race1,
+                                const LRaceCategory& race2, int32_t value) {
     CDiplomacyRecord* record = Find(race1, race2);
     if (!record || value < 0 || value > kMaxRelation) return false;
     record->relation = (record->relation & ~(kRelationMask << kCurrentShift)) |
@@ -102,11 +104,12 @@ bool CNorDiplomacy::SetPreviousRelation(const CScenarioVisitor&, const LRaceCate
     return true;
 }
 
-bool CNorDiplomacy::SetAlliance(const CScenarioVisitor&, const LRaceCategory& race1, const LRaceCategory& race2,
-                                bool allied, int32_t turn, bool flag) {
+bool CNorDiplomacy::SetAlliance(const CScenarioVisitor&, const LRaceCategory& race1,
+                                const LRaceCategory& race2, bool allied, int32_t turn, bool flag) {
     CDiplomacyRecord* record = Find(race1, race2);
     if (!record || (allied && flag)) return false;
-    const uint32_t kept = record->relation & ((kRelationMask << kCurrentShift) | (kRelationMask << kPreviousShift));
+    const uint32_t kept =
+        record->relation & ((kRelationMask << kCurrentShift) | (kRelationMask << kPreviousShift));
     record->relation = kept | CDiplomacyRecord::MakeRelation(allied, 0, 0, turn, flag);
     return true;
 }
@@ -117,7 +120,7 @@ void CNorDiplomacy::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     INorvastStream& s = *opener;
     int32_t count = static_cast<int32_t>(m_records.size());
     if (s.IsReading()) m_records.clear();
-    env->GetCountStream()->StreamCount(kCountDiplomacy, m_id, &count);
+    StreamListCount(env, kCountDiplomacy, m_id, &count);
 
     auto streamRecord = [&s](CDiplomacyRecord& record) {
         s.BegRecord();
@@ -168,7 +171,8 @@ bool RelationAboveGlobalLimit(int32_t relation) {
 
 int32_t RelationChange(const INorvastObjectMap* map, const LRaceCategory& race1, const LRaceCategory& race2) {
     const CNorDiplomacy* diplomacy = GetDiplomacy(map);
-    return diplomacy ? diplomacy->GetRelation(race1, race2) - diplomacy->GetPreviousRelation(race1, race2) : 0;
+    return diplomacy ? diplomacy->GetRelation(race1, race2) - diplomacy->GetPreviousRelation(race1, race2)
+                     : 0;
 }
 
 bool ArePlayersAllied(const INorvastObjectMap* map, const CNorvastID& player1, const CNorvastID& player2) {

@@ -51,7 +51,8 @@ LRaceCategory RaceOfPlayer(const CNorvastID& id, const INorvastObjectMap* map) {
 } // namespace
 
 CNorPlayer::CNorPlayer(const CNorvastID& id)
-    : INorScenarioObject(id), m_name(id), m_description(id), m_bank(ZeroAmount()), m_spellBank(ZeroAmount()) {}
+    : INorScenarioObject(id), m_name(id), m_description(id), m_bank(ZeroAmount()), m_spellBank(ZeroAmount()) {
+}
 
 CNorPlayer::CNorPlayer(const CNorvastID& id, const CNorPlayerData& data)
     : INorScenarioObject(id), m_name(id), m_description(id), m_face(data.face), m_race(data.race),
@@ -229,7 +230,8 @@ void CNorPlayer::CheckLord(bool reading) {
     if (!race) ThrowScenarioFormatted("PLAYER: Invalid lord '%s'", m_lord.ToString(text));
     if (reading && !m_raceType) m_raceType = race;
     if (!HasRace()) ThrowScenarioError("NorPlayer: Streaming in an incomplete player");
-    if (lord->GetRaceId() != m_race) ThrowScenarioFormatted("PLAYER: Invalid lord '%s'", m_lord.ToString(text));
+    if (lord->GetRaceId() != m_race)
+        ThrowScenarioFormatted("PLAYER: Invalid lord '%s'", m_lord.ToString(text));
 }
 
 bool CNorPlayer::IsValid(INorvastObjectMap* map) {

@@ -14,7 +14,8 @@ CNorQuestLog::CNorQuestLog(const CNorvastID& id) : INorScenarioObject(id) {}
 
 CNorQuestLog::~CNorQuestLog() = default;
 
-void CNorQuestLog::GetEntriesOfPlayer(const CNorvastID& player, KyVector<CQuestLogPlayerEntry>& result) const {
+void CNorQuestLog::GetEntriesOfPlayer(const CNorvastID& player,
+                                      KyVector<CQuestLogPlayerEntry>& result) const {
     result.clear();
     for (const CQuestLogEntry& entry : m_entries)
         if (entry.player == player) result.push_back(entry.entry);
@@ -30,7 +31,8 @@ int32_t CNorQuestLog::GetNextSequenceNumber(const CNorvastID& player) const {
 bool CNorQuestLog::AddEntry(const CNorvastID& player, int32_t sequence, int32_t turn, int32_t type,
                             const CNorvastID& event, int32_t effect) {
     if (!TurnValue::IsValidTurnValue(turn)) return false;
-    m_entries.push_back(CQuestLogEntry{player, CQuestLogPlayerEntry{sequence, TurnValue(turn), type, event, effect}});
+    m_entries.push_back(
+        CQuestLogEntry{player, CQuestLogPlayerEntry{sequence, TurnValue(turn), type, event, effect}});
     return true;
 }
 
@@ -41,7 +43,7 @@ void CNorQuestLog::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     INorvastStream& s = *opener;
     int32_t count = static_cast<int32_t>(m_entries.size());
     if (s.IsReading()) m_entries.clear();
-    env->GetCountStream()->StreamCount(kCountQuestLogs, m_id, &count);
+    StreamListCount(env, kCountQuestLogs, m_id, &count);
 
     auto streamEntry = [&s](CQuestLogEntry& e) {
         s.BegRecord();

@@ -38,8 +38,8 @@ public:
     int32_t GetNextSequenceNumber(const CNorvastID& player) const;
     // Appends an entry. Refused only for a turn that is neither -1 nor 0..999: the log could not be
     // saved any more.
-    bool AddEntry(const CNorvastID& player, int32_t sequence, int32_t turn, int32_t type, const CNorvastID& event,
-                  int32_t effect);
+    bool AddEntry(const CNorvastID& player, int32_t sequence, int32_t turn, int32_t type,
+                  const CNorvastID& event, int32_t effect);
 
     // Stream "SQLog.dbf", its length under the count type QUEST_LOGS; nothing in the scenario tables.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;

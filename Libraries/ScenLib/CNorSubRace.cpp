@@ -74,7 +74,8 @@ void CNorSubRace::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
         s.StreamInt("BANNER", &m_banner);
     else
         m_banner = BannerFromCategory(m_category);
-    if (s.IsReading() && !(m_category == LSubRaceCategory::L_CUSTOM)) m_banner = BannerFromCategory(m_category);
+    if (s.IsReading() && !(m_category == LSubRaceCategory::L_CUSTOM))
+        m_banner = BannerFromCategory(m_category);
     s.EndRecord();
 }
 
@@ -87,7 +88,8 @@ CNorSubRace* FindSubRace(const INorvastObjectMap* map, const LSubRaceCategory& c
     return nullptr;
 }
 
-void GetSubRacesOfPlayer(const INorvastObjectMap* map, const CNorvastID& player, KyVector<CNorvastID>& result) {
+void GetSubRacesOfPlayer(const INorvastObjectMap* map, const CNorvastID& player,
+                         KyVector<CNorvastID>& result) {
     result.clear();
     if (!map) return;
     for (iterator_omap it(map, kIdTypeSubRace); !it.IsEnd(); it.Next()) {

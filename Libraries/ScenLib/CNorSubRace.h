@@ -18,8 +18,8 @@ public:
 
     explicit CNorSubRace(const CNorvastID& id);
     // A sub-race built in code; a category other than L_CUSTOM takes its own banner.
-    CNorSubRace(const CNorvastID& id, const LSubRaceCategory& category, const CNorvastID& player, const char* name,
-                int32_t banner);
+    CNorSubRace(const CNorvastID& id, const LSubRaceCategory& category, const CNorvastID& player,
+                const char* name, int32_t banner);
     ~CNorSubRace() override;
 
     const LSubRaceCategory& GetCategory() const { return m_category; }
@@ -47,4 +47,5 @@ private:
 // null when none.
 CNorSubRace* FindSubRace(const INorvastObjectMap* map, const LSubRaceCategory& category);
 // Empties `result`, then appends the identifier of every sub-race of the player in the map's order.
-void GetSubRacesOfPlayer(const INorvastObjectMap* map, const CNorvastID& player, KyVector<CNorvastID>& result);
+void GetSubRacesOfPlayer(const INorvastObjectMap* map, const CNorvastID& player,
+                         KyVector<CNorvastID>& result);

@@ -12,6 +12,7 @@
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/ScenStreamNames.h"
+#include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamOpener.h"
 
 #include <algorithm>
@@ -70,9 +71,8 @@ bool CPlayerBuildings::RemoveBuilding(const CScenarioVisitor&, const CNorvastID&
 }
 
 void CPlayerBuildings::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
-    if (!env) ThrowInvalidStream("");
     int32_t count = static_cast<int32_t>(m_buildings.size());
-    env->GetCountStream()->StreamCount(kCountPlayerBuilding, m_id, &count);
+    StreamListCount(env, kCountPlayerBuilding, m_id, &count);
     CStreamKeys keys;
     keys.AddId("BLIST_ID", m_id);
     StreamOpener opener(env, scenstream::kBuildings, keys);
@@ -109,7 +109,8 @@ bool SameSlot(const CNorvastID& a, const CNorvastID& b) {
     if (!(typeA->GetCategory() == LBuildingCategory::L_UNIT)) return true;
     const TBuildingUnitUpgType* unitA = AsUnitBuilding(typeA);
     const TBuildingUnitUpgType* unitB = AsUnitBuilding(typeB);
-    return unitA && unitB && unitA->GetBranch() == unitB->GetBranch() && unitA->GetLevel() == unitB->GetLevel();
+    return unitA && unitB && unitA->GetBranch() == unitB->GetBranch() &&
+           unitA->GetLevel() == unitB->GetLevel();
 }
 
 bool SameUpgradeLine(const CNorvastID& a, const CNorvastID& b) {
@@ -140,7 +141,8 @@ bool SameUpgradeLine(const CNorvastID& a, const CNorvastID& b) {
     return SameSlot(xId, yId);
 }
 
-bool GetBuildableBuildings(KyVector<CNorvastID>& result, const INorvastObjectMap* map, const CNorvastID& player) {
+bool GetBuildableBuildings(KyVector<CNorvastID>& result, const INorvastObjectMap* map,
+                           const CNorvastID& player) {
     result.clear();
     const CScenarioInfo* info = GetScenarioInfo(map);
     const CNorPlayer* owner = GetPlayer(map, player);

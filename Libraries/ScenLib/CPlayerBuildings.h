@@ -60,7 +60,8 @@ bool SameUpgradeLine(const CNorvastID& a, const CNorvastID& b);
 // unit building above the scenario's highest unit level. False, with `result` empty, without the
 // scenario information, the player, its buildings or its lord; false, with the buildings collected
 // so far, at a listed building the global data lacks.
-bool GetBuildableBuildings(KyVector<CNorvastID>& result, const INorvastObjectMap* map, const CNorvastID& player);
+bool GetBuildableBuildings(KyVector<CNorvastID>& result, const INorvastObjectMap* map,
+                           const CNorvastID& player);
 
 // The buildings object of the player, for reading or for change; null when the player or the
 // object is missing or of another class.

@@ -7,6 +7,7 @@
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/ScenStreamNames.h"
+#include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamOpener.h"
 
 #include <algorithm>
@@ -29,9 +30,8 @@ bool CPlayerKnownSpells::AddKnownSpell(const CScenarioVisitor&, const CNorvastID
 }
 
 void CPlayerKnownSpells::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
-    if (!env) ThrowInvalidStream("");
     int32_t count = static_cast<int32_t>(m_spells.size());
-    env->GetCountStream()->StreamCount(kCountKnownSpells, m_id, &count);
+    StreamListCount(env, kCountKnownSpells, m_id, &count);
     CStreamKeys keys;
     keys.AddId("KSPELLS_ID", m_id);
     StreamOpener opener(env, scenstream::kKnownSpells, keys);

@@ -72,7 +72,8 @@ CNorvastID CVisitorPlayerChangeLord::FindLord() const {
     const TRaceType* race = player ? player->FindRaceType() : nullptr;
     const CGlobalData* globals = GlobalDataGet();
     const CGlobalObjectTable* lords = globals ? globals->GetLords() : nullptr;
-    const TLordType* lord = race && lords ? lords->FindLordByRaceAndCategory(race->GetId(), m_category) : nullptr;
+    const TLordType* lord =
+        race && lords ? lords->FindLordByRaceAndCategory(race->GetId(), m_category) : nullptr;
     return lord ? lord->GetId() : CNorvastID();
 }
 
@@ -154,7 +155,8 @@ bool CVisitorPlayerChangeFace::Apply() {
 
 bool CVisitorPlayerAddSpy::CanApply() {
     const CNorPlayer* player = FindPlayer();
-    if (!player || m_spy == m_player || !GetPlayer(m_map, m_spy) || IsNeutralPlayer(m_spy, m_map)) return false;
+    if (!player || m_spy == m_player || !GetPlayer(m_map, m_spy) || IsNeutralPlayer(m_spy, m_map))
+        return false;
     return player->HasSpy(m_spy) || player->GetSpies().size() < static_cast<size_t>(CNorPlayer::kMaxSpies);
 }
 
@@ -190,8 +192,10 @@ bool CVisitorPlayerCapturedBy::Apply() {
     return player && player->SetCapturedBy(*this, m_captor);
 }
 
-bool VisitorChangePlayerBank(const CNorvastID& player, const CCurrency& amount, INorvastObjectMap* map, int mode) {
-    return RunScenarioVisitor<CVisitorChangePlayerBank>(map, mode, player, amount, CVisitorChangePlayerBank::kBank);
+bool VisitorChangePlayerBank(const CNorvastID& player, const CCurrency& amount, INorvastObjectMap* map,
+                             int mode) {
+    return RunScenarioVisitor<CVisitorChangePlayerBank>(map, mode, player, amount,
+                                                        CVisitorChangePlayerBank::kBank);
 }
 
 bool VisitorChangePlayerSpellBank(const CNorvastID& player, const CCurrency& amount, INorvastObjectMap* map,
@@ -232,8 +236,8 @@ bool VisitorPlayerAddCapitalBuilding(const CNorvastID& player, const CNorvastID&
     return RunScenarioVisitor<CVisitorPlayerAddCapitalBuilding>(map, mode, player, building, turn, keepTurn);
 }
 
-bool VisitorPlayerDelCapitalBuilding(const CNorvastID& player, const CNorvastID& building, INorvastObjectMap* map,
-                                     int mode) {
+bool VisitorPlayerDelCapitalBuilding(const CNorvastID& player, const CNorvastID& building,
+                                     INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorPlayerDelCapitalBuilding>(map, mode, player, building);
 }
 
@@ -241,7 +245,8 @@ bool VisitorPlayerChangeName(const CNorvastID& player, const char* text, INorvas
     return RunScenarioVisitor<CVisitorPlayerChangeName>(map, mode, player, text);
 }
 
-bool VisitorPlayerChangeDescription(const CNorvastID& player, const char* text, INorvastObjectMap* map, int mode) {
+bool VisitorPlayerChangeDescription(const CNorvastID& player, const char* text, INorvastObjectMap* map,
+                                    int mode) {
     return RunScenarioVisitor<CVisitorPlayerChangeDescription>(map, mode, player, text);
 }
 
@@ -253,6 +258,7 @@ bool VisitorPlayerBrAlliance(const CNorvastID& player, int32_t count, INorvastOb
     return RunScenarioVisitor<CVisitorPlayerBrAlliance>(map, mode, player, count);
 }
 
-bool VisitorPlayerCapturedBy(const CNorvastID& player, const CNorvastID& captor, INorvastObjectMap* map, int mode) {
+bool VisitorPlayerCapturedBy(const CNorvastID& player, const CNorvastID& captor, INorvastObjectMap* map,
+                             int mode) {
     return RunScenarioVisitor<CVisitorPlayerCapturedBy>(map, mode, player, captor);
 }

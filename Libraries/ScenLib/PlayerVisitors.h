@@ -14,7 +14,8 @@ class CNorPlayer;
 // The common ground: the target player's identifier.
 class CPlayerVisitor : public CScenarioVisitor {
 public:
-    CPlayerVisitor(const CNorvastID& player, INorvastObjectMap* map) : CScenarioVisitor(map), m_player(player) {}
+    CPlayerVisitor(const CNorvastID& player, INorvastObjectMap* map)
+        : CScenarioVisitor(map), m_player(player) {}
 
     const CNorvastID& GetPlayerId() const { return m_player; }
 
@@ -117,7 +118,8 @@ private:
 // Apply changes that object, and answers true without change when it has gone since.
 class CVisitorPlayerDelCapitalBuilding : public CPlayerVisitor {
 public:
-    CVisitorPlayerDelCapitalBuilding(const CNorvastID& player, const CNorvastID& building, INorvastObjectMap* map)
+    CVisitorPlayerDelCapitalBuilding(const CNorvastID& player, const CNorvastID& building,
+                                     INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_building(building) {}
     bool CanApply() override;
     bool Apply() override;
@@ -215,7 +217,8 @@ private:
 };
 
 // The wrappers: (target, arguments, object map, mode).
-bool VisitorChangePlayerBank(const CNorvastID& player, const CCurrency& amount, INorvastObjectMap* map, int mode);
+bool VisitorChangePlayerBank(const CNorvastID& player, const CCurrency& amount, INorvastObjectMap* map,
+                             int mode);
 bool VisitorChangePlayerSpellBank(const CNorvastID& player, const CCurrency& amount, INorvastObjectMap* map,
                                   int mode);
 bool VisitorChangePlayerType(const CNorvastID& player, bool human, INorvastObjectMap* map, int mode);
@@ -229,10 +232,12 @@ bool VisitorPlayerChangeBuildingConstruction(const CNorvastID& player, int32_t t
                                              int mode);
 bool VisitorPlayerAddCapitalBuilding(const CNorvastID& player, const CNorvastID& building, int32_t turn,
                                      bool keepTurn, INorvastObjectMap* map, int mode);
-bool VisitorPlayerDelCapitalBuilding(const CNorvastID& player, const CNorvastID& building, INorvastObjectMap* map,
-                                     int mode);
+bool VisitorPlayerDelCapitalBuilding(const CNorvastID& player, const CNorvastID& building,
+                                     INorvastObjectMap* map, int mode);
 bool VisitorPlayerChangeName(const CNorvastID& player, const char* text, INorvastObjectMap* map, int mode);
-bool VisitorPlayerChangeDescription(const CNorvastID& player, const char* text, INorvastObjectMap* map, int mode);
+bool VisitorPlayerChangeDescription(const CNorvastID& player, const char* text, INorvastObjectMap* map,
+                                    int mode);
 bool VisitorPlayerChangeFace(const CNorvastID& player, int32_t face, INorvastObjectMap* map, int mode);
 bool VisitorPlayerBrAlliance(const CNorvastID& player, int32_t count, INorvastObjectMap* map, int mode);
-bool VisitorPlayerCapturedBy(const CNorvastID& player, const CNorvastID& captor, INorvastObjectMap* map, int mode);
+bool VisitorPlayerCapturedBy(const CNorvastID& player, const CNorvastID& captor, INorvastObjectMap* map,
+                             int mode);

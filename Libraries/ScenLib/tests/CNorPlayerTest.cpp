@@ -81,35 +81,34 @@ TEST_F(PlayerTest, ASaveHoldsTheRecordInItsOrder) {
     const PlayerIds ids = PlayerIdsOf(1);
     const CNorPlayerData data = HumanPlayerData();
     const std::vector<uint8_t> file = SaveOne(new CNorPlayer(ids.player, data));
-    const std::vector<uint8_t> expected =
-        Bytes()
-            .IntField("S001OB0000", 1)
-            .StrField("WHAT", ".?AVCNorPlayer@@")
-            .StrField("OBJ_ID", "S001PL0001")
-            .Marker("BEGOBJECT")
-            .StrField("PLAYER_ID", "S001PL0001")
-            .StrField("NAME_TXT", "Aldric")
-            .StrField("DESC_TXT", "Lord of the two rivers")
-            .StrField("LORD_ID", sample::kHumanMage)
-            .StrField("RACE_ID", sample::kHumanRace)
-            .StrField("FOG_ID", "S001FG0001")
-            .StrField("KNOWN_ID", "S001KS0001")
-            .StrField("BUILDS_ID", "S001PB0001")
-            .IntField("FACE", 2)
-            .IntField("QTY_BREAKS", 1)
-            .StrField("BANK", CurrencyText(data.bank).c_str())
-            .Name("IS_HUMAN")
-            .Byte(1)
-            .StrField("SPELL_BANK", CurrencyText(data.spellBank).c_str())
-            .IntField("ATTITUDE", LAttitudesCategory::L_AI_LARGE.GetValue())
-            .IntField("RESEAR_T", 3)
-            .IntField("CONSTR_T", 5)
-            .StrField("SPY_1", "S001PL0002")
-            .StrField("SPY_2", "G000000000")
-            .StrField("SPY_3", "G000000000")
-            .StrField("CAPT_BY", "G000000000")
-            .Marker("ENDOBJECT")
-            .Get();
+    const std::vector<uint8_t> expected = Bytes()
+                                              .IntField("S001OB0000", 1)
+                                              .StrField("WHAT", ".?AVCNorPlayer@@")
+                                              .StrField("OBJ_ID", "S001PL0001")
+                                              .Marker("BEGOBJECT")
+                                              .StrField("PLAYER_ID", "S001PL0001")
+                                              .StrField("NAME_TXT", "Aldric")
+                                              .StrField("DESC_TXT", "Lord of the two rivers")
+                                              .StrField("LORD_ID", sample::kHumanMage)
+                                              .StrField("RACE_ID", sample::kHumanRace)
+                                              .StrField("FOG_ID", "S001FG0001")
+                                              .StrField("KNOWN_ID", "S001KS0001")
+                                              .StrField("BUILDS_ID", "S001PB0001")
+                                              .IntField("FACE", 2)
+                                              .IntField("QTY_BREAKS", 1)
+                                              .StrField("BANK", CurrencyText(data.bank).c_str())
+                                              .Name("IS_HUMAN")
+                                              .Byte(1)
+                                              .StrField("SPELL_BANK", CurrencyText(data.spellBank).c_str())
+                                              .IntField("ATTITUDE", LAttitudesCategory::L_AI_LARGE.GetValue())
+                                              .IntField("RESEAR_T", 3)
+                                              .IntField("CONSTR_T", 5)
+                                              .StrField("SPY_1", "S001PL0002")
+                                              .StrField("SPY_2", "G000000000")
+                                              .StrField("SPY_3", "G000000000")
+                                              .StrField("CAPT_BY", "G000000000")
+                                              .Marker("ENDOBJECT")
+                                              .Get();
     EXPECT_EQ(Tail(file, kScenarioFileHeaderSize), expected);
 }
 
@@ -132,8 +131,9 @@ TEST_F(PlayerTest, StoredPlayersThatAreReadDefaultedOrRefused) {
              EXPECT_TRUE(p.GetLordCategory() == LLordCategory::L_MAGE);
              EXPECT_EQ(CurrencyText(p.GetSpellBank()), "G0000:R0001:Y0002:E0003:W0004");
          }},
-        {"no spell bank: a human's is zero", [&](std::vector<uint8_t>& f) { DropField(f, "SPELL_BANK", currencyField); },
-         "", [](const CNorPlayer& p) { EXPECT_TRUE(p.GetSpellBank().IsZero()); }},
+        {"no spell bank: a human's is zero",
+         [&](std::vector<uint8_t>& f) { DropField(f, "SPELL_BANK", currencyField); }, "",
+         [](const CNorPlayer& p) { EXPECT_TRUE(p.GetSpellBank().IsZero()); }},
         {"no spell bank: a computer player's is its bank",
          [&](std::vector<uint8_t>& f) {
              DropField(f, "SPELL_BANK", currencyField);
@@ -143,12 +143,14 @@ TEST_F(PlayerTest, StoredPlayersThatAreReadDefaultedOrRefused) {
          "", [](const CNorPlayer& p) { EXPECT_EQ(p.GetSpellBank(), p.GetBank()); }},
         {"no captor field", [](std::vector<uint8_t>& f) { DropField(f, "CAPT_BY", 4 + 11); }, "",
          [](const CNorPlayer& p) { EXPECT_FALSE(p.IsCaptured()); }},
-        {"a lord the global data lacks", [](std::vector<uint8_t>& f) { EditTextField(f, "LORD_ID", "G000LR0099"); },
+        {"a lord the global data lacks",
+         [](std::vector<uint8_t>& f) { EditTextField(f, "LORD_ID", "G000LR0099"); },
          "PLAYER: Invalid lord 'G000LR0099'", nullptr},
         {"a lord of another race",
          [](std::vector<uint8_t>& f) { EditTextField(f, "LORD_ID", sample::kDwarfWarrior); },
          "PLAYER: Invalid lord 'G000LR0004'", nullptr},
-        {"a race the global data lacks", [](std::vector<uint8_t>& f) { EditTextField(f, "RACE_ID", "G000RR0099"); },
+        {"a race the global data lacks",
+         [](std::vector<uint8_t>& f) { EditTextField(f, "RACE_ID", "G000RR0099"); },
          "PLAYER: Invalid lord 'G000LR0002'", nullptr},
         {"no race", [](std::vector<uint8_t>& f) { EditTextField(f, "RACE_ID", "G000000000"); },
          "NorPlayer: Streaming in an incomplete player", nullptr},
@@ -161,7 +163,8 @@ TEST_F(PlayerTest, StoredPlayersThatAreReadDefaultedOrRefused) {
         {"a bank that is no amount",
          [](std::vector<uint8_t>& f) { EditTextField(f, "BANK", "G0500:R0010:Y0020:E0030:X0040"); },
          "Scenario: Error invalid value 'G0500:R0010:Y0020:E0030:X0040' in field 'BANK'", nullptr},
-        {"the record of another player", [](std::vector<uint8_t>& f) { EditTextField(f, "PLAYER_ID", "S001PL0009"); },
+        {"the record of another player",
+         [](std::vector<uint8_t>& f) { EditTextField(f, "PLAYER_ID", "S001PL0009"); },
          "Scenario: Error invalid value 'S001PL0009' in field 'PLAYER_ID'", nullptr},
     };
     const std::vector<uint8_t> saved = SaveOne(new CNorPlayer(id, HumanPlayerData()));
@@ -190,7 +193,8 @@ TEST_F(PlayerTest, FiveSpiesSaveTheThreeLowest) {
     const CNorPlayer* player = GetPlayer(&map, PlayerIdsOf(1).player);
     ASSERT_NE(player, nullptr);
     const std::vector<CNorvastID> spies(player->GetSpies().begin(), player->GetSpies().end());
-    EXPECT_EQ(spies, (std::vector<CNorvastID>{PlayerIdsOf(2).player, PlayerIdsOf(4).player, PlayerIdsOf(5).player}));
+    EXPECT_EQ(spies,
+              (std::vector<CNorvastID>{PlayerIdsOf(2).player, PlayerIdsOf(4).player, PlayerIdsOf(5).player}));
 }
 
 // A player that could not be read back is not written.
@@ -201,7 +205,8 @@ TEST_F(PlayerTest, APlayerThatCouldNotBeReadBackIsNotSaved) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"an unknown lord", [](CNorPlayerData& d) { d.lord = Gid("G000LR0099"); }, "PLAYER: Invalid lord 'G000LR0099'"},
+        {"an unknown lord", [](CNorPlayerData& d) { d.lord = Gid("G000LR0099"); },
+         "PLAYER: Invalid lord 'G000LR0099'"},
         {"no lord", [](CNorPlayerData& d) { d.lord = CNorvastID(); }, "PLAYER: Invalid lord 'G000000000'"},
         {"a lord of another race", [](CNorPlayerData& d) { d.lord = Gid(sample::kNeutralMage); },
          "PLAYER: Invalid lord 'G000LR000d'"},

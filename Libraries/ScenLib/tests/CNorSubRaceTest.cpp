@@ -73,7 +73,9 @@ public:
         return nullptr;
     }
     void OpenStream(const char* name, const CStreamKeys&) override { ADD_FAILURE() << "OpenStream " << name; }
-    void CloseStream(INorvastStream*, const char*, const CStreamKeys&) override { ADD_FAILURE() << "CloseStream"; }
+    void CloseStream(INorvastStream*, const char*, const CStreamKeys&) override {
+        ADD_FAILURE() << "CloseStream";
+    }
     void BegObject(const CNorvastID&) override {}
     void EndObject(const CNorvastID&) override {}
 };
@@ -86,7 +88,11 @@ TEST_F(SubRaceTest, RecordsInTheirOrder) {
     const CNorvastID diplomacy = GetDiplomacyId(ScenarioId());
     const CNorvastID log = GetQuestLogId(ScenarioId());
     auto header = [](const char* what, const char* id) {
-        return Bytes().IntField("S001OB0000", 1).StrField("WHAT", what).StrField("OBJ_ID", id).Marker("BEGOBJECT");
+        return Bytes()
+            .IntField("S001OB0000", 1)
+            .StrField("WHAT", what)
+            .StrField("OBJ_ID", id)
+            .Marker("BEGOBJECT");
     };
     struct Case {
         const char* what;
@@ -176,7 +182,8 @@ TEST_F(SubRaceTest, StoredSubRaces) {
         int32_t banner;
     };
     const std::vector<Case> cases = {
-        {"a custom sub-race keeps its banner", [](std::vector<uint8_t>& f) { EditIntField(f, "BANNER", 7); }, "", 7},
+        {"a custom sub-race keeps its banner", [](std::vector<uint8_t>& f) { EditIntField(f, "BANNER", 7); },
+         "", 7},
         {"an undead one takes banner 1",
          [](std::vector<uint8_t>& f) {
              SetStoredCategory(f, LSubRaceCategory::L_UNDEAD.GetValue());
@@ -184,14 +191,16 @@ TEST_F(SubRaceTest, StoredSubRaces) {
          },
          "", 1},
         {"a wolf one takes banner 12",
-         [](std::vector<uint8_t>& f) { SetStoredCategory(f, LSubRaceCategory::L_NEUTRAL_WOLF.GetValue()); }, "",
-         12},
-        {"without a banner field a custom one takes 13", [](std::vector<uint8_t>& f) { DropField(f, "BANNER", 4); },
-         "", 13},
-        {"the number is read and dropped", [](std::vector<uint8_t>& f) { EditIntField(f, "NUMBER", 5); }, "", 9},
+         [](std::vector<uint8_t>& f) { SetStoredCategory(f, LSubRaceCategory::L_NEUTRAL_WOLF.GetValue()); },
+         "", 12},
+        {"without a banner field a custom one takes 13",
+         [](std::vector<uint8_t>& f) { DropField(f, "BANNER", 4); }, "", 13},
+        {"the number is read and dropped", [](std::vector<uint8_t>& f) { EditIntField(f, "NUMBER", 5); }, "",
+         9},
         {"a category of no constant", [](std::vector<uint8_t>& f) { SetStoredCategory(f, 200); },
          "StreamLookup: Invalid lookup SUBRACE: 200", 0},
-        {"the record of another sub-race", [](std::vector<uint8_t>& f) { EditTextField(f, "SUBRACE_ID", "S001SR0002"); },
+        {"the record of another sub-race",
+         [](std::vector<uint8_t>& f) { EditTextField(f, "SUBRACE_ID", "S001SR0002"); },
          "Scenario: Error invalid value 'S001SR0002' in field 'SUBRACE_ID'", 0},
     };
     for (const Case& c : cases) {
@@ -213,13 +222,13 @@ TEST_F(SubRaceTest, NamesBannersAndLookUps) {
         int32_t banner;
     };
     const Row rows[] = {
-        {LSubRaceCategory::L_HUMAN, 0},           {LSubRaceCategory::L_UNDEAD, 1},
-        {LSubRaceCategory::L_HERETIC, 2},         {LSubRaceCategory::L_DWARF, 3},
-        {LSubRaceCategory::L_NEUTRAL, 4},         {LSubRaceCategory::L_NEUTRAL_HUMAN, 5},
-        {LSubRaceCategory::L_NEUTRAL_ELF, 6},     {LSubRaceCategory::L_NEUTRAL_GREEN_SKIN, 7},
-        {LSubRaceCategory::L_NEUTRAL_DRAGON, 8},  {LSubRaceCategory::L_NEUTRAL_MARSH, 9},
-        {LSubRaceCategory::L_NEUTRAL_WATER, 10},  {LSubRaceCategory::L_NEUTRAL_BARBARIAN, 11},
-        {LSubRaceCategory::L_NEUTRAL_WOLF, 12},   {LSubRaceCategory::L_CUSTOM, 13},
+        {LSubRaceCategory::L_HUMAN, 0},          {LSubRaceCategory::L_UNDEAD, 1},
+        {LSubRaceCategory::L_HERETIC, 2},        {LSubRaceCategory::L_DWARF, 3},
+        {LSubRaceCategory::L_NEUTRAL, 4},        {LSubRaceCategory::L_NEUTRAL_HUMAN, 5},
+        {LSubRaceCategory::L_NEUTRAL_ELF, 6},    {LSubRaceCategory::L_NEUTRAL_GREEN_SKIN, 7},
+        {LSubRaceCategory::L_NEUTRAL_DRAGON, 8}, {LSubRaceCategory::L_NEUTRAL_MARSH, 9},
+        {LSubRaceCategory::L_NEUTRAL_WATER, 10}, {LSubRaceCategory::L_NEUTRAL_BARBARIAN, 11},
+        {LSubRaceCategory::L_NEUTRAL_WOLF, 12},  {LSubRaceCategory::L_CUSTOM, 13},
     };
     for (const Row& r : rows)
         EXPECT_EQ(CNorSubRace::BannerFromCategory(r.category), r.banner) << r.category.GetText();
@@ -233,7 +242,8 @@ TEST_F(SubRaceTest, NamesBannersAndLookUps) {
     EXPECT_EQ(dwarves->GetBanner(), 3) << "built with banner 0, a dwarf sub-race takes its own";
     const TSubRaceType* type = nullptr;
     for (const auto& pair : *GlobalDataGet()->GetSubRaces())
-        if (!type && static_cast<const TSubRaceType*>(pair.second)->GetCategory() == LSubRaceCategory::L_DWARF)
+        if (!type &&
+            static_cast<const TSubRaceType*>(pair.second)->GetCategory() == LSubRaceCategory::L_DWARF)
             type = static_cast<const TSubRaceType*>(pair.second);
     ASSERT_NE(type, nullptr);
     EXPECT_STREQ(dwarves->GetName(), type->GetName()) << "the name of the sub-race type of its category";

@@ -40,7 +40,8 @@ std::vector<CNorvastID> ListedIds(const List& list) {
 }
 
 // Replaces the `occurrence`-th (from 0) copy of `from` after the header by `to` (same length).
-void ReplaceStoredText(std::vector<uint8_t>& file, const std::string& from, const std::string& to, int occurrence) {
+void ReplaceStoredText(std::vector<uint8_t>& file, const std::string& from, const std::string& to,
+                       int occurrence) {
     ASSERT_EQ(from.size(), to.size());
     size_t at = kScenarioFileHeaderSize;
     for (int i = 0; i <= occurrence; ++i) {
@@ -85,7 +86,9 @@ TEST_F(PlayerBuildingsTest, ListsAreWrittenInTheirOrderAndSortedBySaving) {
     const CNorvastID spellsId = ObjectId(kIdTypeKnownSpells, 1);
     const std::vector<Case> cases = {
         {"buildings",
-         [&] { return new CPlayerBuildings(buildingsId, OwnedIds({kFighters3, kGuild})); },
+         [&] {
+             return new CPlayerBuildings(buildingsId, OwnedIds({kFighters3, kGuild}));
+         },
          Bytes()
              .IntField("S001OB0000", 1)
              .StrField("WHAT", ".?AVCPlayerBuildings@@")
@@ -98,7 +101,9 @@ TEST_F(PlayerBuildingsTest, ListsAreWrittenInTheirOrderAndSortedBySaving) {
              .Get(),
          IdsOf({kGuild, kFighters3})},
         {"known spells",
-         [&] { return new CPlayerKnownSpells(spellsId, OwnedIds({"G000SS000e", "G000SS0002", "G000SS0009"})); },
+         [&] {
+             return new CPlayerKnownSpells(spellsId, OwnedIds({"G000SS000e", "G000SS0002", "G000SS0009"}));
+         },
          Bytes()
              .IntField("S001OB0000", 1)
              .StrField("WHAT", ".?AVCPlayerKnownSpells@@")
@@ -111,7 +116,8 @@ TEST_F(PlayerBuildingsTest, ListsAreWrittenInTheirOrderAndSortedBySaving) {
              .Marker("ENDOBJECT")
              .Get(),
          IdsOf({"G000SS0002", "G000SS0009", "G000SS000e"})},
-        {"empty buildings", [&] { return new CPlayerBuildings(buildingsId); },
+        {"empty buildings",
+         [&] { return new CPlayerBuildings(buildingsId); },
          Bytes()
              .IntField("S001OB0000", 1)
              .StrField("WHAT", ".?AVCPlayerBuildings@@")
@@ -156,11 +162,13 @@ TEST_F(PlayerBuildingsTest, StoredListsThatAreRefused) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"a building twice", buildings, [](std::vector<uint8_t>& f) { ReplaceStoredText(f, kFighters3, kGuild, 0); },
+        {"a building twice", buildings,
+         [](std::vector<uint8_t>& f) { ReplaceStoredText(f, kFighters3, kGuild, 0); },
          "PlayerBuilding: Duplicate entries"},
         {"a building the global data lacks is kept", buildings,
          [](std::vector<uint8_t>& f) { ReplaceStoredText(f, kFighters3, "G000BB0099", 0); }, ""},
-        {"a spell twice", spells, [](std::vector<uint8_t>& f) { ReplaceStoredText(f, "G000SS0003", "G000SS0001", 0); },
+        {"a spell twice", spells,
+         [](std::vector<uint8_t>& f) { ReplaceStoredText(f, "G000SS0003", "G000SS0001", 0); },
          "KnownSpell: Duplicate entries"},
         {"a spell the global data lacks", spells,
          [](std::vector<uint8_t>& f) { ReplaceStoredText(f, "G000SS0002", "G000SS0099", 0); },
@@ -171,7 +179,8 @@ TEST_F(PlayerBuildingsTest, StoredListsThatAreRefused) {
              ReplaceStoredText(f, "G000SS0003", "G000SS0099", 0);
          },
          "KnownSpell: invalid spell 'G000SS0099'"},
-        {"fewer records than counted", spells, [](std::vector<uint8_t>& f) { EditIntField(f, "S001KS0001", 4); },
+        {"fewer records than counted", spells,
+         [](std::vector<uint8_t>& f) { EditIntField(f, "S001KS0001", 4); },
          "CNorStreamEnvFile::ReadFile: Reading from file"},
     };
     for (const Case& c : cases) {
@@ -190,14 +199,14 @@ TEST_F(PlayerBuildingsTest, SameSlot) {
         bool same;
     };
     const Row rows[] = {
-        {kGuild, kGuild, false},               // a building and itself
-        {kGuild, kDwarfGuild, true},           // one of a category
-        {kTemple, "G000BB000a", true},         // two temples
-        {kGuild, kTemple, false},              // two categories
-        {kFighters2, "G000BB000c", true},      // unit buildings of one branch and level
-        {kFighters2, kArchers2, false},        // another branch
-        {kFighters2, kFighters3, false},       // another level
-        {kGuild, "G000BB0099", true},          // a type the global data lacks
+        {kGuild, kGuild, false},          // a building and itself
+        {kGuild, kDwarfGuild, true},      // one of a category
+        {kTemple, "G000BB000a", true},    // two temples
+        {kGuild, kTemple, false},         // two categories
+        {kFighters2, "G000BB000c", true}, // unit buildings of one branch and level
+        {kFighters2, kArchers2, false},   // another branch
+        {kFighters2, kFighters3, false},  // another level
+        {kGuild, "G000BB0099", true},     // a type the global data lacks
         {"G000BB0099", "G000BB0098", true},
     };
     for (const Row& r : rows) {
@@ -213,15 +222,14 @@ TEST_F(PlayerBuildingsTest, SameUpgradeLine) {
         bool same;
     };
     const Row rows[] = {
-        {kFighters3, "G000BB000c", true},    // fighters 3 steps to fighters 2, the dwarves' slot
-        {"G000BB000c", kFighters3, true},    // the higher one steps, whichever comes first
-        {kFighters3, kArchers2, false},      // it steps to fighters 2: another branch
-        {kFighters3, kSideShow1, false},     // fighters 2 requires nothing
-        {kArchers2, kSideShow1, false},      // archers 2 requires nothing
-        {kFighters3, kFighters2, false},     // it steps to the other one itself
-        {kGuild, kDwarfGuild, true},         // not unit buildings: one of a category
-        {kGuild, kFighters3, false},
-        {kGuild, "G000BB0099", true},        // a type the global data lacks
+        {kFighters3, "G000BB000c", true}, // fighters 3 steps to fighters 2, the dwarves' slot
+        {"G000BB000c", kFighters3, true}, // the higher one steps, whichever comes first
+        {kFighters3, kArchers2, false},   // it steps to fighters 2: another branch
+        {kFighters3, kSideShow1, false},  // fighters 2 requires nothing
+        {kArchers2, kSideShow1, false},   // archers 2 requires nothing
+        {kFighters3, kFighters2, false},  // it steps to the other one itself
+        {kGuild, kDwarfGuild, true},      // not unit buildings: one of a category
+        {kGuild, kFighters3, false},      {kGuild, "G000BB0099", true}, // a type the global data lacks
     };
     for (const Row& r : rows)
         EXPECT_EQ(SameUpgradeLine(Gid(r.a), Gid(r.b)), r.same) << r.a << " " << r.b;
@@ -278,7 +286,8 @@ TEST_F(PlayerBuildingsTest, BuildableBuildings) {
     CNorvastScenarioMap map(ScenarioId());
     BuildPlayerWorld(map);
     bool ok = false;
-    EXPECT_EQ(buildable(map, human, &ok), IdsOf({kTemple, kTower, kFighters3, kArchers2, kMages2, kSpecials2}));
+    EXPECT_EQ(buildable(map, human, &ok),
+              IdsOf({kTemple, kTower, kFighters3, kArchers2, kMages2, kSpecials2}));
     EXPECT_TRUE(ok);
 
     // A highest unit level of 2 leaves out fighters 3.
@@ -293,8 +302,7 @@ TEST_F(PlayerBuildingsTest, BuildableBuildings) {
     BuildPlayerWorld(other);
     CTestVisitor remover(&other);
     ASSERT_TRUE(GetPlayerBuildingsForChange(&other, human)->RemoveBuilding(remover, Gid(kFighters2)));
-    EXPECT_EQ(buildable(other, human),
-              IdsOf({kTemple, kTower, kFighters2, kArchers2, kMages2, kSpecials2}));
+    EXPECT_EQ(buildable(other, human), IdsOf({kTemple, kTower, kFighters2, kArchers2, kMages2, kSpecials2}));
 
     // What the search needs: the information, the player, its buildings, its lord.
     struct Failure {

@@ -165,7 +165,9 @@ TEST_F(SaveSummaryTest, PlayerEntriesFromTheNamedPlayers) {
     const std::vector<Case> cases = {
         {"the saving player first", named({kDwarfPlayer, kHumanPlayer}), true, {dwarf, human}},
         {"one player", named({kNeutralPlayer}), true, {neutral}},
-        {"at most four", named({kHumanPlayer, kDwarfPlayer, kNeutralPlayer, 4, 5}), true,
+        {"at most four",
+         named({kHumanPlayer, kDwarfPlayer, kNeutralPlayer, 4, 5}),
+         true,
          {human, dwarf, neutral, extra4}},
         {"an identifier of no player is left out", named({9, kHumanPlayer}), false, {human}},
         {"nobody", {}, true, {}},

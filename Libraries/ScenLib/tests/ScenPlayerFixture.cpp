@@ -103,12 +103,14 @@ void BuildPlayerWorld(CNorvastScenarioMap& map) {
     n.attitude = LAttitudesCategory::L_AI_SMALL;
     AddPlayer(map, kNeutralPlayer, n);
 
-    map.InsertObject(new CNorSubRace(ObjectId(kIdTypeSubRace, 1, number), LSubRaceCategory::L_HUMAN, human, "", 0));
-    map.InsertObject(new CNorSubRace(ObjectId(kIdTypeSubRace, 2, number), LSubRaceCategory::L_DWARF, dwarf, "", 0));
+    map.InsertObject(
+        new CNorSubRace(ObjectId(kIdTypeSubRace, 1, number), LSubRaceCategory::L_HUMAN, human, "", 0));
+    map.InsertObject(
+        new CNorSubRace(ObjectId(kIdTypeSubRace, 2, number), LSubRaceCategory::L_DWARF, dwarf, "", 0));
     map.InsertObject(
         new CNorSubRace(ObjectId(kIdTypeSubRace, 3, number), LSubRaceCategory::L_NEUTRAL, neutral, "", 0));
-    map.InsertObject(
-        new CNorSubRace(ObjectId(kIdTypeSubRace, 4, number), LSubRaceCategory::L_CUSTOM, neutral, "River folk", 7));
+    map.InsertObject(new CNorSubRace(ObjectId(kIdTypeSubRace, 4, number), LSubRaceCategory::L_CUSTOM, neutral,
+                                     "River folk", 7));
 
     auto value = [](const LRaceCategory& race) { return static_cast<uint8_t>(race.GetValue()); };
     KyVector<CDiplomacyRecord> records;

@@ -66,8 +66,8 @@ CNorPlayer* AddPlayer(CNorvastScenarioMap& map, int counter, const CNorPlayerDat
                       const KyVector<CNorvastID>& spells = {}, const KyVector<CNorvastID>& buildings = {});
 
 // The players of BuildPlayerWorld.
-inline constexpr int kHumanPlayer = 1;  // human race, played by a person, mage lord
-inline constexpr int kDwarfPlayer = 2;  // dwarf race, computer player
+inline constexpr int kHumanPlayer = 1;   // human race, played by a person, mage lord
+inline constexpr int kDwarfPlayer = 2;   // dwarf race, computer player
 inline constexpr int kNeutralPlayer = 3; // the neutral race
 
 // A scenario of every kind of the players' objects: the information (human, dwarf and neutral
@@ -104,6 +104,7 @@ void EditTextField(std::vector<uint8_t>& file, const std::string& name, const st
 void DropField(std::vector<uint8_t>& file, const std::string& name, size_t valueSize);
 
 // Sets `field` of the row whose first field is `key` in `table`.
-void SetSampleField(CSampleTable& table, const std::string& key, const std::string& field, const std::string& value);
+void SetSampleField(CSampleTable& table, const std::string& key, const std::string& field,
+                    const std::string& value);
 
 } // namespace scentest
