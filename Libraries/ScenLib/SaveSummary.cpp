@@ -3,6 +3,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyRandom.h"
 #include "PlatformBase/KyByteOrder.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CScenarioInfo.h"
 
 #include <algorithm>
@@ -100,6 +101,30 @@ void FillSaveSummary(SaveSummary& block, const CScenarioInfo& info,
     for (int32_t i = 0; i < kR250Words; ++i)
         block.SetInt(SaveSummary::kRandomWords + 4 * i, static_cast<int32_t>(words[i]));
     block.SetServerDataLength(serverDataLength);
+}
+
+bool FillSaveSummary(SaveSummary& block, const INorvastObjectMap& map, const KyVector<CNorvastID>& players,
+                     int32_t serverDataLength) {
+    const CScenarioInfo* info = GetScenarioInfo(&map);
+    if (!info) {
+        block.Clear();
+        block.SetServerDataLength(serverDataLength);
+        return false;
+    }
+    bool allFound = true;
+    KyVector<SaveSummaryPlayer> entries;
+    for (const CNorvastID& id : players) {
+        if (entries.size() == static_cast<size_t>(SaveSummary::kMaxPlayers)) break;
+        const CNorPlayer* player = GetPlayer(&map, id);
+        if (!player) {
+            allFound = false;
+            continue;
+        }
+        entries.push_back(SaveSummaryPlayer{player->GetName(), player->GetRaceCategory().GetValue(),
+                                            player->GetLordCategory().GetValue(), player->GetFace()});
+    }
+    FillSaveSummary(block, *info, entries, serverDataLength);
+    return allFound;
 }
 
 bool RestoreRandomState(const SaveSummary& block) {

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+class CNorvastID;
 class CScenarioInfo;
+class INorvastObjectMap;
 
 // One player as the summary shows it.
 struct SaveSummaryPlayer {
@@ -96,6 +98,12 @@ private:
 // player entries in the order given, the random generator's state and the server data's length.
 void FillSaveSummary(SaveSummary& block, const CScenarioInfo& info,
                      const KyVector<SaveSummaryPlayer>& players, int32_t serverDataLength);
+// The same from a scenario: its information and, in the player entries, the players named in
+// `players` (the saving player first), at most four: name, race category, lord category and face.
+// False without a scenario information (the block is then only cleared, with the server data's
+// length) and when a named identifier is no player (it is left out; the entries stay contiguous).
+bool FillSaveSummary(SaveSummary& block, const INorvastObjectMap& map, const KyVector<CNorvastID>& players,
+                     int32_t serverDataLength);
 // Gives the random generator the state the block holds, so a loaded game draws the numbers of the
 // one that was saved. False, leaving the generator as it was, for a state it refuses (all words zero).
 bool RestoreRandomState(const SaveSummary& block);

@@ -2,7 +2,20 @@
 // The one list of the streamable scenario classes, in the order of registration: the class and its
 // registered name, written out. Registration, factory and class name all come from these rows;
 // adding a class is its include and its row here.
+#include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorSubRace.h"
+#include "ScenLib/CPlayerBuildings.h"
+#include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
 
 // X(class, registered name)
-#define SCENLIB_STREAM_CLASSES(X) X(CScenarioInfo, ".?AVCScenarioInfo@@")
+#define SCENLIB_STREAM_CLASSES(X)                                                                            \
+    X(CNorPlayer, ".?AVCNorPlayer@@")                                                                        \
+    X(CPlayerKnownSpells, ".?AVCPlayerKnownSpells@@")                                                        \
+    X(CScenarioInfo, ".?AVCScenarioInfo@@")                                                                  \
+    X(CPlayerBuildings, ".?AVCPlayerBuildings@@")                                                            \
+    X(CNorDiplomacy, ".?AVCNorDiplomacy@@")                                                                  \
+    X(CNorSubRace, ".?AVCNorSubRace@@")                                                                      \
+    X(CNorQuestLog, ".?AVCNorQuestLog@@")

@@ -108,3 +108,9 @@ void StreamTurn(INorvastStream& stream, const char* name, TurnValue* value) {
     if (!TurnValue::IsValidTurnValue(v)) ThrowInvalidIntValue(name, v);
     value->Set(v);
 }
+
+void StreamListCount(INorvastStreamEnv* env, int32_t type, const CNorvastID& owner, int32_t* count) {
+    INorvastStreamCount* counts = env ? env->GetCountStream() : nullptr;
+    if (!counts) ThrowInvalidStream("");
+    counts->StreamCount(type, owner, count);
+}

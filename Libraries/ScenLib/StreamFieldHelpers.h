@@ -10,6 +10,7 @@
 class CNorvastID;
 class CPercent;
 class INorvastStream;
+class INorvastStreamEnv;
 class TurnValue;
 
 // A width and a height, streamed as two bytes.
@@ -33,3 +34,6 @@ void StreamPoint(INorvastStream& stream, const char* xName, const char* yName, C
 void StreamPercent(INorvastStream& stream, const char* name, CPercent* value);
 // A turn: -1 or 0..999.
 void StreamTurn(INorvastStream& stream, const char* name, TurnValue* value);
+// The length of an owner's list through the environment's count stream; an environment without a
+// count stream is an invalid stream.
+void StreamListCount(INorvastStreamEnv* env, int32_t type, const CNorvastID& owner, int32_t* count);

@@ -2,6 +2,7 @@
 // An enumeration field of a scenario object, carried as one byte: the constant's value on writing,
 // the table's constant of that value on reading.
 #include "GlobalData/CEnumConstant.h"
+#include "GlobalData/CGlobalData.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/INorvastStream.h"
 
@@ -27,4 +28,11 @@ void StreamLookup(INorvastStream& stream, const char* name, L& constant, const C
     if (!found.IsResolved())
         ThrowScenarioFormatted("StreamLookup: Invalid lookup %s: %d", name ? name : "", byte);
     constant = found;
+}
+
+// The loaded table of L; null while the global data is not loaded.
+template <class L>
+const CEnumConstantTable<L>* LoadedEnumTable() {
+    const CGlobalData* globals = GlobalDataGet();
+    return globals ? globals->GetEnumTable<L>() : nullptr;
 }

@@ -2,6 +2,12 @@
 // the name of an object's own class.
 #include "ScenTestFixture.h"
 
+#include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorSubRace.h"
+#include "ScenLib/CPlayerBuildings.h"
+#include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CStreamRegistry.h"
 
@@ -32,7 +38,13 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         const std::type_info& type;
     };
     const std::vector<Row> rows = {
+        {".?AVCNorPlayer@@", typeid(CNorPlayer)},
+        {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
+        {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
+        {".?AVCNorDiplomacy@@", typeid(CNorDiplomacy)},
+        {".?AVCNorSubRace@@", typeid(CNorSubRace)},
+        {".?AVCNorQuestLog@@", typeid(CNorQuestLog)},
     };
     const CStreamRegistry& registry = CStreamRegistry::Get();
     ASSERT_GE(registry.GetCount(), static_cast<int32_t>(rows.size()));

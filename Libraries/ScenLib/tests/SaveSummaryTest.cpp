@@ -1,5 +1,6 @@
 // The save summary stand-in: every field at its offset, texts cut to their fields, and the random
 // generator's state carried to a restored game.
+#include "ScenPlayerFixture.h"
 #include "ScenTestFixture.h"
 
 #include "KyBase/KyRandom.h"
@@ -124,4 +125,86 @@ TEST_F(SaveSummaryTest, TheRestoredGeneratorDrawsTheSavedNumbers) {
     GetRandomState(&positionAfter, after);
     EXPECT_EQ(positionAfter, position);
     EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+}
+
+// The player entries of a scenario's block come from the players the caller names, the first
+// named in entry 0, at most four.
+TEST_F(SaveSummaryTest, PlayerEntriesFromTheNamedPlayers) {
+    CNorvastScenarioMap map(ScenarioId());
+    BuildPlayerWorld(map);
+    for (int counter : {4, 5}) {
+        CNorPlayerData d;
+        d.name = ("Extra " + std::to_string(counter)).c_str();
+        d.race = Gid("G000RR0003");
+        d.lord = Gid("G000LR0009");
+        d.face = counter - 4;
+        AddPlayer(map, counter, d);
+    }
+    auto named = [](std::initializer_list<int> counters) {
+        KyVector<CNorvastID> ids;
+        for (int counter : counters)
+            ids.push_back(PlayerIdsOf(counter).player);
+        return ids;
+    };
+    struct Entry {
+        std::string name;
+        const LRaceCategory& race;
+        const LLordCategory& lord;
+        int32_t face;
+    };
+    const Entry dwarf{"Brunhild", LRaceCategory::L_DWARF, LLordCategory::L_WARRIOR, 3};
+    const Entry human{"Aldric", LRaceCategory::L_HUMAN, LLordCategory::L_MAGE, 2};
+    const Entry neutral{"Wilds", LRaceCategory::L_NEUTRAL, LLordCategory::L_MAGE, 0};
+    const Entry extra4{"Extra 4", LRaceCategory::L_HERETIC, LLordCategory::L_DIPLOMAT, 0};
+    struct Case {
+        const char* what;
+        KyVector<CNorvastID> players;
+        bool answer;
+        std::vector<Entry> entries;
+    };
+    const std::vector<Case> cases = {
+        {"the saving player first", named({kDwarfPlayer, kHumanPlayer}), true, {dwarf, human}},
+        {"one player", named({kNeutralPlayer}), true, {neutral}},
+        {"at most four",
+         named({kHumanPlayer, kDwarfPlayer, kNeutralPlayer, 4, 5}),
+         true,
+         {human, dwarf, neutral, extra4}},
+        {"an identifier of no player is left out", named({9, kHumanPlayer}), false, {human}},
+        {"nobody", {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveSummary block;
+        EXPECT_EQ(FillSaveSummary(block, map, c.players, 12), c.answer);
+        EXPECT_EQ(block.GetName(), b_s("Three Crowns"));
+        EXPECT_EQ(block.GetCurrentTurn(), 7);
+        EXPECT_EQ(block.GetServerDataLength(), 12);
+        for (int32_t i = 0; i < SaveSummary::kMaxPlayers; ++i) {
+            SaveSummaryPlayer player;
+            const bool used = block.GetPlayer(i, player);
+            ASSERT_EQ(used, static_cast<size_t>(i) < c.entries.size()) << i;
+            if (!used) {
+                const uint8_t* at = block.Data() + SaveSummary::kPlayers + SaveSummary::kPlayerSize * i;
+                EXPECT_EQ(std::vector<uint8_t>(at, at + SaveSummary::kPlayerSize),
+                          std::vector<uint8_t>(SaveSummary::kPlayerSize, 0))
+                    << i;
+                continue;
+            }
+            const Entry& e = c.entries[static_cast<size_t>(i)];
+            EXPECT_EQ(player.name, b_s(e.name.c_str())) << i;
+            EXPECT_EQ(player.race, e.race.GetValue()) << i;
+            EXPECT_EQ(player.lord, e.lord.GetValue()) << i;
+            EXPECT_EQ(player.face, e.face) << i;
+        }
+    }
+
+    // Without a scenario information only the server data's length is filled.
+    ASSERT_TRUE(map.EraseObject(CScenarioInfo::MakeId(map.GetId())));
+    SaveSummary block;
+    std::memset(block.Data(), 0xCD, SaveSummary::kSize);
+    EXPECT_FALSE(FillSaveSummary(block, map, named({kHumanPlayer}), 12));
+    SaveSummary expected;
+    expected.SetServerDataLength(12);
+    EXPECT_EQ(std::vector<uint8_t>(block.Data(), block.Data() + SaveSummary::kSize),
+              std::vector<uint8_t>(expected.Data(), expected.Data() + SaveSummary::kSize));
 }

@@ -3,6 +3,8 @@
 #include "ScenTestFixture.h"
 
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/InfoVisitors.h"
+#include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +129,27 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         int expected;
     };
     const std::vector<Row> rows = {
-        // {"VisitorInfoCurrentTurn", WrapperArgumentCount(&VisitorInfoCurrentTurn), 3},
+        {"VisitorChangePlayerBank", WrapperArgumentCount(&VisitorChangePlayerBank), 4},
+        {"VisitorChangePlayerSpellBank", WrapperArgumentCount(&VisitorChangePlayerSpellBank), 4},
+        {"VisitorChangePlayerType", WrapperArgumentCount(&VisitorChangePlayerType), 4},
+        {"VisitorPlayerAddSpy", WrapperArgumentCount(&VisitorPlayerAddSpy), 4},
+        {"VisitorPlayerDelSpy", WrapperArgumentCount(&VisitorPlayerDelSpy), 4},
+        {"VisitorPlayerAddKnownSpell", WrapperArgumentCount(&VisitorPlayerAddKnownSpell), 5},
+        {"Visitor_cvsgm", WrapperArgumentCount(&Visitor_cvsgm), 3},
+        {"VisitorPlayerChangeLord", WrapperArgumentCount(&VisitorPlayerChangeLord), 4},
+        {"VisitorPlayerChangeBuildingConstruction",
+         WrapperArgumentCount(&VisitorPlayerChangeBuildingConstruction), 4},
+        {"VisitorPlayerAddCapitalBuilding", WrapperArgumentCount(&VisitorPlayerAddCapitalBuilding), 6},
+        {"VisitorPlayerDelCapitalBuilding", WrapperArgumentCount(&VisitorPlayerDelCapitalBuilding), 4},
+        {"VisitorInfoObjective", WrapperArgumentCount(&VisitorInfoObjective), 3},
+        {"VisitorInfoCurrentTurn", WrapperArgumentCount(&VisitorInfoCurrentTurn), 3},
+        {"VisitorInfoCampaign", WrapperArgumentCount(&VisitorInfoCampaign), 3},
+        {"VisitorPlayerChangeName", WrapperArgumentCount(&VisitorPlayerChangeName), 4},
+        {"VisitorPlayerChangeDescription", WrapperArgumentCount(&VisitorPlayerChangeDescription), 4},
+        {"VisitorPlayerChangeFace", WrapperArgumentCount(&VisitorPlayerChangeFace), 4},
+        {"VisitorInfoDifficulty", WrapperArgumentCount(&VisitorInfoDifficulty), 3},
+        {"VisitorPlayerBrAlliance", WrapperArgumentCount(&VisitorPlayerBrAlliance), 4},
+        {"VisitorPlayerCapturedBy", WrapperArgumentCount(&VisitorPlayerCapturedBy), 4},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
