@@ -238,8 +238,8 @@ TEST_F(PlayerBuildingsTest, SameUpgradeLine) {
 // The global data refuses only a building that requires itself: with fighters 2 and 3 requiring
 // each other, the walk from fighters 3 down to level 1 comes round and ends.
 TEST_F(PlayerBuildingsTest, ARequirementCycleEnds) {
-    ScopedGlobalsVariant cycle([](std::map<std::string, CSampleTable>& tables) {
-        SetSampleField(tables["Globals/GBuild.dbf"], kFighters2, "REQUIRED", kFighters3);
+    ScopedGlobalsVariant cycle([](kytest::TestWorld& world) {
+        world.Set("GBuild.dbf", "BUILD_ID", kFighters2, "REQUIRED", kFighters3);
     });
     ASSERT_EQ(cycle.GetError(), "");
     const auto* fighters2 =

@@ -1,8 +1,6 @@
 #include "ScenPlayerFixture.h"
 
 #include "GlobalData/CGlobalData.h"
-#include "KyDbf/CDBEnvironmentFactory.h"
-#include "SampleData/SampleDataBuilder.h"
 #include "ScenLib/CNorDiplomacy.h"
 #include "ScenLib/CNorQuestLog.h"
 #include "ScenLib/CNorSubRace.h"
@@ -218,19 +216,6 @@ void ExpectSameObject(const INorScenarioObject& a, const INorScenarioObject& b) 
     }
 }
 
-std::string LoadGlobalsFrom(std::map<std::string, CSampleTable>& tables, const std::string& dir) {
-    std::string error;
-    if (!WriteSampleTables(tables, dir, nullptr, error)) return error;
-    GlobalDataResetForTests();
-    std::unique_ptr<IDBenvironment> env(CDBEnvironmentFactory(""));
-    const std::string globals = dir + "/Globals";
-    b_s message;
-    int code = 1;
-    while (code == 1)
-        code = GlobalDataLoad(message, globals.c_str(), env.get());
-    return code == 0 ? "" : message.c_str();
-}
-
 } // namespace
 
 void ExpectSameObjects(const CNorvastScenarioMap& expected, const CNorvastScenarioMap& actual) {
@@ -246,21 +231,22 @@ void ExpectSameObjects(const CNorvastScenarioMap& expected, const CNorvastScenar
     }
 }
 
-ScopedGlobalsVariant::ScopedGlobalsVariant(
-    const std::function<void(std::map<std::string, CSampleTable>&)>& change) {
-    static kytest::TempDir dir;
-    std::map<std::string, CSampleTable> tables;
-    if (!LoadSampleTables(SampleDataSourceDir(), tables, m_error)) return;
-    change(tables);
-    m_error = LoadGlobalsFrom(tables, dir.Path());
+ScopedGlobalsVariant::ScopedGlobalsVariant(const std::function<void(kytest::TestWorld&)>& change) {
+    kytest::TestWorld* world = ScenGlobalsTest::World();
+    if (!world) {
+        m_error = "no test world";
+        return;
+    }
+    change(*world);
+    const GlobalLoadResult result = world->LoadAll();
+    m_error = result.code == 0 ? "" : result.message.c_str();
 }
 
 ScopedGlobalsVariant::~ScopedGlobalsVariant() {
-    static kytest::TempDir dir;
-    std::map<std::string, CSampleTable> tables;
-    std::string error;
-    if (LoadSampleTables(SampleDataSourceDir(), tables, error)) error = LoadGlobalsFrom(tables, dir.Path());
-    EXPECT_EQ(error, "") << "the sample Globals could not be loaded again";
+    kytest::TestWorld* world = ScenGlobalsTest::World();
+    if (!world) return;
+    world->Reset();
+    EXPECT_EQ(world->LoadAll().code, 0) << "the sample Globals could not be loaded again";
 }
 
 namespace {
@@ -291,19 +277,6 @@ void DropField(std::vector<uint8_t>& file, const std::string& name, size_t value
     ASSERT_LE(at + name.size() + valueSize, file.size()) << name;
     file.erase(file.begin() + static_cast<ptrdiff_t>(at),
                file.begin() + static_cast<ptrdiff_t>(at + name.size() + valueSize));
-}
-
-void SetSampleField(CSampleTable& table, const std::string& key, const std::string& field,
-                    const std::string& value) {
-    const int index = table.FieldIndex(field);
-    ASSERT_GE(index, 0) << field;
-    for (CSampleTable::Row& row : table.rows) {
-        if (!row.empty() && row[0] == key) {
-            row[static_cast<size_t>(index)] = value;
-            return;
-        }
-    }
-    ADD_FAILURE() << "no row " << key << " in " << table.name;
 }
 
 } // namespace scentest

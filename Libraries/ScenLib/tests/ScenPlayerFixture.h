@@ -4,7 +4,7 @@
 // test.
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyVector.h"
-#include "SampleData/CSampleTable.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
@@ -80,12 +80,11 @@ void BuildPlayerWorld(CNorvastScenarioMap& map);
 // same fields; and `actual` holds nothing more.
 void ExpectSameObjects(const CNorvastScenarioMap& expected, const CNorvastScenarioMap& actual);
 
-// The sample Globals changed by `change` (the tables keyed by their path in the game folder,
-// "Globals/GBuild.dbf") are the loaded global data for the object's life; the plain sample is
-// loaded again afterwards.
+// The sample Globals changed by `change` (through the program's test world) are the loaded global
+// data for the object's life; the plain sample is loaded again afterwards.
 class ScopedGlobalsVariant {
 public:
-    explicit ScopedGlobalsVariant(const std::function<void(std::map<std::string, CSampleTable>&)>& change);
+    explicit ScopedGlobalsVariant(const std::function<void(kytest::TestWorld&)>& change);
     ~ScopedGlobalsVariant();
     ScopedGlobalsVariant(const ScopedGlobalsVariant&) = delete;
     ScopedGlobalsVariant& operator=(const ScopedGlobalsVariant&) = delete;
@@ -103,8 +102,5 @@ void EditIntField(std::vector<uint8_t>& file, const std::string& name, int32_t v
 void EditTextField(std::vector<uint8_t>& file, const std::string& name, const std::string& text);
 void DropField(std::vector<uint8_t>& file, const std::string& name, size_t valueSize);
 
-// Sets `field` of the row whose first field is `key` in `table`.
-void SetSampleField(CSampleTable& table, const std::string& key, const std::string& field,
-                    const std::string& value);
 
 } // namespace scentest

@@ -11,7 +11,6 @@
 #include "ScenLib/ScenarioFileHeader.h"
 #include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamOpener.h"
-#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -209,18 +208,27 @@ std::string& GlobalsError() {
     return error;
 }
 
+kytest::TestWorld*& TheWorld() {
+    static kytest::TestWorld* world = nullptr;
+    return world;
+}
+
 } // namespace
+
+kytest::TestWorld* ScenGlobalsTest::World() {
+    return TheWorld();
+}
 
 void ScenGlobalsTest::SetUpTestSuite() {
     if (GlobalDataGet()) return;
     // One world for the whole program: the valid sample Globals, loaded once. It goes at exit
     // through a handler registered after the load, so before the statics the load brought up.
-    static kytest::TestWorld* world = new kytest::TestWorld;
-    const GlobalLoadResult result = world->LoadAll();
+    TheWorld() = new kytest::TestWorld;
+    const GlobalLoadResult result = TheWorld()->LoadAll();
     GlobalsError() = result.code == 0 ? "" : result.message.c_str();
     std::atexit([] {
-        delete world;
-        world = nullptr;
+        delete TheWorld();
+        TheWorld() = nullptr;
     });
 }
 

@@ -11,6 +11,7 @@
 #include "ScenLib/SaveSummary.h"
 #include "ScenLib/ScenarioText.h"
 #include "TestSupport/KyTestSupport.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,11 @@ std::vector<uint8_t> Tail(const std::vector<uint8_t>& bytes, size_t from);
 // The sample Globals, built into a temporary folder and loaded once per test program; tests that
 // read enumerations of the data derive from this.
 class ScenGlobalsTest : public ::testing::Test {
+public:
+    // The world the sample Globals were loaded from (null before the first suite set up).
+    static kytest::TestWorld* World();
+
+
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
