@@ -3,7 +3,8 @@
 #   release  the whole suite on an optimised build (g++), where threads run at full speed
 #   asan  the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (g++)
 #   tsan  the tests labelled "threaded" under ThreadSanitizer (g++)
-#   fuzz  every fuzz target (clang 14, libFuzzer + ASan), KY_FUZZ_SECONDS each (default 30)
+#   fuzz  every fuzz target (clang 14, libFuzzer + ASan), side by side on every core, KY_FUZZ_SECONDS
+#         each (default 30) within KY_FUZZ_TOTAL_SECONDS of wall time (default 600)
 # With arguments, runs only the named stages: scripts/test.sh asan fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
