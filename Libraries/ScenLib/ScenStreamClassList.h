@@ -6,12 +6,14 @@
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
 #include "ScenLib/CNorSubRace.h"
+#include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
 
 // X(class, registered name)
 #define SCENLIB_STREAM_CLASSES(X)                                                                            \
+    X(CNorvastPlan, ".?AVCNorvastPlan@@")                                                                    \
     X(CNorPlayer, ".?AVCNorPlayer@@")                                                                        \
     X(CPlayerKnownSpells, ".?AVCPlayerKnownSpells@@")                                                        \
     X(CScenarioInfo, ".?AVCScenarioInfo@@")                                                                  \
