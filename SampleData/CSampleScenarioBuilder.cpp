@@ -24,11 +24,11 @@ CNorvastID CSampleScenarioBuilder::SampleScenarioId() {
     return CNorvastID::FromParts(kIdCategoryScenario, 1, kIdTypeScenario, 0);
 }
 
-CSampleScenarioSpec CSampleScenarioBuilder::SampleSpec() {
-    CSampleScenarioSpec spec;
-    spec.scenarioId = SampleScenarioId();
+CSampleScenarioContent CSampleScenarioBuilder::SampleContent() {
+    CSampleScenarioContent content;
+    content.scenarioId = SampleScenarioId();
 
-    CScenarioInfoData& info = spec.info;
+    CScenarioInfoData& info = content.info;
     info.name = "The Kelse Fords";
     info.description = "Two realms and the wild folk between them fight for the crossings of the Kelse.";
     info.briefing = "Hold both fords of the Kelse.";
@@ -51,7 +51,7 @@ CSampleScenarioSpec CSampleScenarioBuilder::SampleSpec() {
     info.maxCity = 5;
     info.suggestedLevel = 3;
     info.mapSeed = 61234;
-    return spec;
+    return content;
 }
 
 std::unique_ptr<CNorvastScenarioMap> CSampleScenarioBuilder::Build(std::string& error) const {
@@ -59,26 +59,27 @@ std::unique_ptr<CNorvastScenarioMap> CSampleScenarioBuilder::Build(std::string& 
         error = "the global data is not loaded";
         return nullptr;
     }
-    if (m_spec.scenarioId.IsInvalid() || m_spec.scenarioId.GetType() != kIdTypeScenario) {
+    if (m_content.scenarioId.IsInvalid() || m_content.scenarioId.GetType() != kIdTypeScenario) {
         error = "the scenario identifier is not one of a scenario";
         return nullptr;
     }
-    auto map = std::make_unique<CNorvastScenarioMap>(m_spec.scenarioId);
+    auto map = std::make_unique<CNorvastScenarioMap>(m_content.scenarioId);
     if (!AddInfo(*map, error)) return nullptr;
     return map;
 }
 
 bool CSampleScenarioBuilder::AddInfo(CNorvastScenarioMap& map, std::string& error) const {
-    // A spec made before the global data was loaded holds constants without values.
-    bool resolved = m_spec.info.scenarioDifficulty.IsResolved() && m_spec.info.gameDifficulty.IsResolved();
-    for (const LRaceCategory& race : m_spec.info.races)
+    // Content made before the global data was loaded holds constants without values.
+    bool resolved =
+        m_content.info.scenarioDifficulty.IsResolved() && m_content.info.gameDifficulty.IsResolved();
+    for (const LRaceCategory& race : m_content.info.races)
         resolved = resolved && race.IsResolved();
     if (!resolved) {
-        error = "the scenario information's races or difficulties have no values: make the spec once the "
+        error = "the scenario information's races or difficulties have no values: make the content once the "
                 "global data is loaded";
         return false;
     }
-    auto info = std::make_unique<CScenarioInfo>(CScenarioInfo::MakeId(map.GetId()), m_spec.info);
+    auto info = std::make_unique<CScenarioInfo>(CScenarioInfo::MakeId(map.GetId()), m_content.info);
     if (!map.InsertObject(info.get())) {
         error = "the scenario information is there already";
         return false;

@@ -1,11 +1,11 @@
 #pragma once
 // The sample scenario "S001SC0000", built in code: what the sample data set ships as its scenario
-// file and what the tests load, change and save. A spec holds one member per kind of object; the
+// file and what the tests load, change and save. The content holds one member per kind of object; the
 // builder turns it into an object map, one function per kind, all called from Build, so that a kind
 // added later is a member, a function and a line there.
 //
-// The spec's enumeration constants (races, difficulties) take their values from the loaded global
-// data: make the spec and build once the global data is loaded.
+// The content's enumeration constants (races, difficulties) take their values from the loaded global
+// data: make the content and build once the global data is loaded.
 #include "GlobalData/CNorvastID.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
@@ -14,7 +14,7 @@
 #include <string>
 
 // What the sample scenario is made of; a test changes a member and builds.
-struct CSampleScenarioSpec {
+struct CSampleScenarioContent {
     CNorvastID scenarioId;
     CScenarioInfoData info;
 };
@@ -26,13 +26,13 @@ public:
     // The sample scenario as the data set ships it: two playable races and the neutral one,
     // difficulties of the data's own values, the empty campaign identifier and a long briefing of
     // three parts with underscores inside a part and at the end of the first one.
-    static CSampleScenarioSpec SampleSpec();
+    static CSampleScenarioContent SampleContent();
 
-    CSampleScenarioBuilder() : m_spec(SampleSpec()) {}
-    explicit CSampleScenarioBuilder(const CSampleScenarioSpec& spec) : m_spec(spec) {}
+    CSampleScenarioBuilder() : m_content(SampleContent()) {}
+    explicit CSampleScenarioBuilder(const CSampleScenarioContent& content) : m_content(content) {}
 
-    const CSampleScenarioSpec& Spec() const { return m_spec; }
-    CSampleScenarioSpec& Spec() { return m_spec; }
+    const CSampleScenarioContent& Content() const { return m_content; }
+    CSampleScenarioContent& Content() { return m_content; }
 
     // The one place that assembles the scenario: each kind of object in turn. Null, with the
     // reason in `error`, when the global data is not loaded or an object cannot be made.
@@ -42,5 +42,5 @@ private:
     // The kinds of object, one function each.
     bool AddInfo(CNorvastScenarioMap& map, std::string& error) const;
 
-    CSampleScenarioSpec m_spec;
+    CSampleScenarioContent m_content;
 };

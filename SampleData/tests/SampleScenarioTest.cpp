@@ -113,7 +113,7 @@ std::string SampleScenarioTest::s_loadError;
 TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     const std::vector<uint8_t> file = SampleBytes();
     ASSERT_GT(file.size(), 2743u);
-    const CScenarioInfoData info = CSampleScenarioBuilder::SampleSpec().info;
+    const CScenarioInfoData info = CSampleScenarioBuilder::SampleContent().info;
 
     // The header: magic and nine zeros, the version, the scenario and a zero, eleven zeros.
     EXPECT_EQ(Slice(file, 0, 16), BytesOf("NorFile", 16));
@@ -194,17 +194,17 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
 // data's own values, the empty campaign, and a briefing of three parts whose underscores (inside a
 // part, and last of the first 253-character part) come back as they were.
 TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
-    const CScenarioInfoData spec = CSampleScenarioBuilder::SampleSpec().info;
-    const std::string brief = spec.longBriefing.c_str();
+    const CScenarioInfoData content = CSampleScenarioBuilder::SampleContent().info;
+    const std::string brief = content.longBriefing.c_str();
     ASSERT_GT(brief.size(), 506u);
     EXPECT_EQ(brief[252], '_');
     EXPECT_LT(brief.find('_'), 252u);
     EXPECT_NE(brief.find('_', 506), std::string::npos);
-    for (const LDifficultyLevel& d : {spec.scenarioDifficulty, spec.gameDifficulty})
+    for (const LDifficultyLevel& d : {content.scenarioDifficulty, content.gameDifficulty})
         EXPECT_TRUE(d.IsResolved() && d.GetValue() > 2);
-    ASSERT_EQ(spec.races.size(), 3u);
-    EXPECT_EQ(spec.races[2], LRaceCategory::L_NEUTRAL);
-    EXPECT_TRUE(spec.campaign.IsEmpty());
+    ASSERT_EQ(content.races.size(), 3u);
+    EXPECT_EQ(content.races[2], LRaceCategory::L_NEUTRAL);
+    EXPECT_TRUE(content.campaign.IsEmpty());
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
@@ -213,21 +213,21 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
     ASSERT_NE(info, nullptr);
     const CScenarioInfoData& read = info->GetData();
     EXPECT_EQ(read.longBriefing.str(), brief);
-    EXPECT_EQ(read.winText, spec.winText);
-    EXPECT_EQ(read.name, spec.name);
-    EXPECT_EQ(read.description, spec.description);
-    EXPECT_EQ(read.briefing, spec.briefing);
-    EXPECT_EQ(read.loseText, spec.loseText);
-    EXPECT_EQ(read.creator, spec.creator);
-    EXPECT_EQ(read.currentTurn, spec.currentTurn);
-    EXPECT_EQ(read.scenarioDifficulty, spec.scenarioDifficulty);
-    EXPECT_EQ(read.gameDifficulty, spec.gameDifficulty);
+    EXPECT_EQ(read.winText, content.winText);
+    EXPECT_EQ(read.name, content.name);
+    EXPECT_EQ(read.description, content.description);
+    EXPECT_EQ(read.briefing, content.briefing);
+    EXPECT_EQ(read.loseText, content.loseText);
+    EXPECT_EQ(read.creator, content.creator);
+    EXPECT_EQ(read.currentTurn, content.currentTurn);
+    EXPECT_EQ(read.scenarioDifficulty, content.scenarioDifficulty);
+    EXPECT_EQ(read.gameDifficulty, content.gameDifficulty);
     ASSERT_EQ(read.races.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(read.races[i], spec.races[i]);
-    EXPECT_EQ(read.campaign, spec.campaign);
-    EXPECT_EQ(read.maxLeader, spec.maxLeader);
-    EXPECT_EQ(read.mapSeed, spec.mapSeed);
+        EXPECT_EQ(read.races[i], content.races[i]);
+    EXPECT_EQ(read.campaign, content.campaign);
+    EXPECT_EQ(read.maxLeader, content.maxLeader);
+    EXPECT_EQ(read.mapSeed, content.mapSeed);
 
     // Saved again, the same object section.
     const std::string again = m_dir / "again.sg";
@@ -273,7 +273,7 @@ TEST_F(SampleScenarioTest, WhatTheWriterRefuses) {
 
     // A campaign still the invalid identifier cannot be written.
     CSampleScenarioBuilder builder;
-    builder.Spec().info.campaign = CNorvastID::MakeInvalid();
+    builder.Content().info.campaign = CNorvastID::MakeInvalid();
     std::unique_ptr<CNorvastScenarioMap> invalid = builder.Build(error);
     ASSERT_NE(invalid, nullptr) << error;
     EXPECT_FALSE(WriteScenarioFile(*invalid, path, error));
@@ -288,7 +288,7 @@ TEST_F(SampleScenarioTest, WhatTheWriterRefuses) {
 
     // A file of another scenario does not load into the sample's map.
     CSampleScenarioBuilder other;
-    other.Spec().scenarioId = CNorvastID::FromString("S002SC0000");
+    other.Content().scenarioId = CNorvastID::FromString("S002SC0000");
     std::unique_ptr<CNorvastScenarioMap> second = other.Build(error);
     ASSERT_NE(second, nullptr) << error;
     EXPECT_NE(GetScenarioInfo(second.get()), nullptr);
@@ -298,7 +298,7 @@ TEST_F(SampleScenarioTest, WhatTheWriterRefuses) {
     EXPECT_EQ(error, "StreamFile: Error opening file '" + path + "'\n");
 }
 
-// The builder needs the loaded global data, and a spec made before the load holds constants
+// The builder needs the loaded global data, and content made before the load holds constants
 // without values.
 TEST(SampleScenarioBuilder, NeedsTheLoadedGlobalData) {
     TestWorld world;
@@ -309,12 +309,12 @@ TEST(SampleScenarioBuilder, NeedsTheLoadedGlobalData) {
     const CSampleScenarioBuilder early;
     ASSERT_EQ(world.LoadAll().code, 0);
     EXPECT_EQ(early.Build(error), nullptr);
-    EXPECT_EQ(error, "the scenario information's races or difficulties have no values: make the spec once "
+    EXPECT_EQ(error, "the scenario information's races or difficulties have no values: make the content once "
                      "the global data is loaded");
     EXPECT_NE(CSampleScenarioBuilder().Build(error), nullptr) << error;
 
     CSampleScenarioBuilder notAScenario;
-    notAScenario.Spec().scenarioId = CNorvastID::FromString("S001IF0000");
+    notAScenario.Content().scenarioId = CNorvastID::FromString("S001IF0000");
     EXPECT_EQ(notAScenario.Build(error), nullptr);
     EXPECT_EQ(error, "the scenario identifier is not one of a scenario");
 }
