@@ -30,9 +30,13 @@ bool CSampleGameFolder::Build(const std::string& prefix, std::string& error) {
     m_path = name.data();
     if (!BuildSampleGame(SampleDataSourceDir(), m_path, "", error)) return false;
     m_env = LoadGameGlobals(m_path, error);
-    return m_env && WriteSampleScenarioFile(m_path, error);
+    return m_env && WriteSampleScenarioFile(m_path, error) && WriteSampleScenarioTables(m_path, error);
 }
 
 std::string CSampleGameFolder::SampleFile() const {
     return SampleScenarioPath(m_path);
+}
+
+std::string CSampleGameFolder::ScensPath() const {
+    return SampleScensPath(m_path);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A ready game folder of the sample data set in a new folder under /tmp, for programs that need the
 // sample world without a build tree (fuzz targets, benchmarks): its tables written, its global data
-// loaded into the process and its sample scenario file written. The folder goes with the object; the
-// loaded global data stays.
+// loaded into the process, its sample scenario file and its scenario tables written. The folder goes with the
+// object; the loaded global data stays.
 #include "KyDbf/CProxyCodeBaseEnv.h"
 
 #include <memory>
@@ -20,8 +20,9 @@ public:
     bool Build(const std::string& prefix, std::string& error);
 
     const std::string& Path() const { return m_path; }
-    // Its sample scenario file.
+    // Its sample scenario file and the folder of its scenario tables.
     std::string SampleFile() const;
+    std::string ScensPath() const;
 
 private:
     std::string m_path;
