@@ -3,11 +3,14 @@
 inline constexpr int kIdCategoryScenario = 2;     // "S": every scenario object
 inline constexpr int kIdTypeObjectMap = 23;       // "OB": the object count of a scenario
 inline constexpr int kIdTypeScenario = 24;        // "SC": a scenario
+inline constexpr int kIdTypeMap = 25;             // "MP"
+inline constexpr int kIdTypeMapBlock = 26;        // "MB"
 inline constexpr int kIdTypeScenarioInfo = 27;    // "IF"
 inline constexpr int kIdTypePlayer = 30;          // "PL"
 inline constexpr int kIdTypeKnownSpells = 31;     // "KS"
 inline constexpr int kIdTypeFog = 32;             // "FG"
 inline constexpr int kIdTypePlayerBuildings = 33; // "PB"
 inline constexpr int kIdTypeDiplomacy = 45;       // "DP"
+inline constexpr int kIdTypeMountains = 53;       // "ML"
 inline constexpr int kIdTypeSubRace = 54;         // "SR"
 inline constexpr int kIdTypeQuestLog = 56;        // "QL"

@@ -3,8 +3,12 @@
 #include "ScenTestFixture.h"
 
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorvastMapBlock.h"
+#include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
@@ -38,11 +42,15 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         const std::type_info& type;
     };
     const std::vector<Row> rows = {
+        {".?AVCNorvastMap@@", typeid(CNorvastMap)},
+        {".?AVCNorvastMapBlock@@", typeid(CNorvastMapBlock)},
+        {".?AVCNorvastMapFog@@", typeid(CNorvastMapFog)},
         {".?AVCNorPlayer@@", typeid(CNorPlayer)},
         {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
         {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
         {".?AVCNorDiplomacy@@", typeid(CNorDiplomacy)},
+        {".?AVCNorMountains@@", typeid(CNorMountains)},
         {".?AVCNorSubRace@@", typeid(CNorSubRace)},
         {".?AVCNorQuestLog@@", typeid(CNorQuestLog)},
     };

@@ -1,0 +1,77 @@
+#include "ScenMapFixture.h"
+
+#include "ScenPlayerFixture.h"
+#include "ScenTestFixture.h"
+
+#include "PlatformBase/KyByteOrder.h"
+#include "ScenLib/CNorMountains.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorvastMapBlock.h"
+#include "ScenLib/ScenarioFileHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace scentest {
+
+uint32_t Word(const LTerrainCategory& terrain, const LGroundCategory& ground, uint32_t tileIndex,
+              uint32_t variation) {
+    return static_cast<uint32_t>(terrain.GetValue()) | static_cast<uint32_t>(ground.GetValue()) << 3 |
+           tileIndex << 19 | variation << 26;
+}
+
+void BuildMapWorld(CNorvastScenarioMap& map, int32_t side) {
+    ASSERT_TRUE(InsertNewNorvastMap(&map, side));
+    ASSERT_TRUE(map.InsertObject(new CNorMountains(GetMountainsId(map.GetId()))));
+}
+
+uint32_t CellWord(const INorvastObjectMap& map, const CKyPoint& cell) {
+    const CNorvastMap* grid = GetNorvastMap(&map);
+    const CNorvastMapBlock* block = grid ? grid->FindBlock(cell, &map) : nullptr;
+    uint32_t word = 0;
+    EXPECT_TRUE(block && block->GetCellWord(word, cell)) << cell.x << ":" << cell.y;
+    return word;
+}
+
+KyVector<CKyPoint> RectCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    KyVector<CKyPoint> cells;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+            cells.push_back(CKyPoint(x, y));
+    return cells;
+}
+
+void PaintCells(CNorvastScenarioMap& map, const KyVector<CKyPoint>& cells, const LTerrainCategory& terrain,
+                const LGroundCategory& ground) {
+    CTestVisitor visitor(&map);
+    CNorvastMap* grid = GetNorvastMap(&map);
+    ASSERT_NE(grid, nullptr);
+    for (const CKyPoint& cell : cells) {
+        CNorvastMapBlock* block = grid->FindBlockForChange(cell, &map);
+        ASSERT_NE(block, nullptr);
+        ASSERT_TRUE(block->SetGround(visitor, ground, cell));
+        ASSERT_TRUE(block->SetTerrain(visitor, terrain, cell));
+    }
+}
+
+std::vector<uint8_t> IntField(const std::string& name, int32_t value) {
+    std::vector<uint8_t> bytes(name.begin(), name.end());
+    bytes.resize(name.size() + 4);
+    ky::PutLe32(bytes.data() + name.size(), static_cast<uint32_t>(value));
+    return bytes;
+}
+
+void ReplaceOnce(std::vector<uint8_t>& file, const std::vector<uint8_t>& from,
+                 const std::vector<uint8_t>& to) {
+    ASSERT_EQ(from.size(), to.size());
+    const auto start =
+        file.begin() +
+        static_cast<ptrdiff_t>(std::min(file.size(), static_cast<size_t>(kScenarioFileHeaderSize)));
+    const auto at = std::search(start, file.end(), from.begin(), from.end());
+    ASSERT_NE(at, file.end()) << "not found";
+    ASSERT_EQ(std::search(at + 1, file.end(), from.begin(), from.end()), file.end()) << "found twice";
+    std::copy(to.begin(), to.end(), at);
+}
+
+} // namespace scentest
