@@ -162,8 +162,13 @@ bool IsSurroundedByWater(const CKyPoint& cell, const INorvastObjectMap* map) {
     return grid && grid->IsSurroundedByWater(cell, map);
 }
 
-bool InsertNewNorvastMap(INorvastObjectMap* map, int32_t side) {
-    if (!map || !CNorvastMap::IsValidSide(side)) return false;
+bool InsertNewNorvastMap(INorvastObjectMap* map, int32_t side, const LTerrainCategory& terrain,
+                         const LGroundCategory& ground) {
+    if (!map || !CNorvastMap::IsValidSide(side) || !IsStorableConstant(terrain) || !IsStorableConstant(ground) ||
+        (ground == LGroundCategory::L_WATER && !(terrain == LTerrainCategory::L_NE)))
+        return false;
+    CNorvastMapBlock::Cells cells;
+    cells.fill(mapcell::Make(static_cast<uint32_t>(terrain.GetValue()), static_cast<uint32_t>(ground.GetValue())));
     const int number = map->GetId().GetNumber();
     const CNorvastID mapId = GetNorvastMapId(map->GetId());
     if (map->FindObject(mapId)) return false;
@@ -176,7 +181,7 @@ bool InsertNewNorvastMap(INorvastObjectMap* map, int32_t side) {
     for (int32_t y = 0; y < side; y += CNorvastMapBlock::kHeight) {
         for (int32_t x = 0; x < side; x += CNorvastMapBlock::kWidth) {
             auto block =
-                std::make_unique<CNorvastMapBlock>(CNorvastMapBlock::BlockIdOf(number, CKyPoint(x, y)));
+                std::make_unique<CNorvastMapBlock>(CNorvastMapBlock::BlockIdOf(number, CKyPoint(x, y)), cells);
             if (!map->InsertObject(block.get())) return false;
             block.release();
         }

@@ -90,6 +90,8 @@ CNorvastMap* GetNorvastMapForChange(INorvastObjectMap* map);
 // Through the object map's map; false without one.
 bool IsSurroundedByWater(const CKyPoint& cell, const INorvastObjectMap* map);
 
-// Inserts a map of `side` and every one of its blocks, new, into an object map that holds none of
-// them; false (and nothing inserted) for a side that is no map side or when any is present.
-bool InsertNewNorvastMap(INorvastObjectMap* map, int32_t side);
+// Inserts a map of `side` and every one of its blocks, each cell of the terrain and ground given,
+// into an object map that holds none of them. False, and nothing inserted, for a side that is no
+// map side, for constants a cell cannot hold (water only with L_NE) and when any is present.
+bool InsertNewNorvastMap(INorvastObjectMap* map, int32_t side, const LTerrainCategory& terrain,
+                         const LGroundCategory& ground);

@@ -77,7 +77,7 @@ uint32_t AsRead(uint32_t word) {
 TEST_F(MapTest, BlocksCoverEverySide) {
     for (int32_t side : {48, 72, 96, 120, 144}) {
         CNorvastScenarioMap map(ScenarioId(2));
-        ASSERT_TRUE(InsertNewNorvastMap(&map, side)) << side;
+        ASSERT_TRUE(InsertNewNorvastMap(&map, side, T::L_HE, G::L_FOREST)) << side;
         const CNorvastMap* grid = GetNorvastMap(&map);
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->GetBlockCount(), (side / 8) * (side / 4));
@@ -85,14 +85,22 @@ TEST_F(MapTest, BlocksCoverEverySide) {
         const CKyPoint last(side - 1, side - 1);
         ASSERT_NE(grid->FindBlock(last, &map), nullptr) << side;
         EXPECT_EQ(grid->FindBlock(last, &map)->GetOrigin(), CKyPoint(side - 8, side - 4));
+        EXPECT_EQ(CellWord(map, last), Word(T::L_HE, G::L_FOREST));
     }
     EXPECT_EQ(m_grid->GetBlockCount(), 72);
+    CNorvastScenarioMap fresh(ScenarioId(4));
     for (int32_t side : {0, 24, 64, 168})
-        EXPECT_FALSE(InsertNewNorvastMap(&m_map, side)) << side;
+        EXPECT_FALSE(InsertNewNorvastMap(&fresh, side, T::L_NE, G::L_PLAIN)) << side;
+    // A dwarf's water, and constants that are not loaded.
+    EXPECT_FALSE(InsertNewNorvastMap(&fresh, 48, T::L_DW, G::L_WATER));
+    EXPECT_FALSE(InsertNewNorvastMap(&fresh, 48, T(), G::L_PLAIN));
+    EXPECT_FALSE(InsertNewNorvastMap(&fresh, 48, T::L_NE, G()));
+    EXPECT_EQ(fresh.GetObjectCount(), 0);
+    EXPECT_FALSE(InsertNewNorvastMap(&m_map, 48, T::L_NE, G::L_PLAIN));
     // A second map is refused whole.
     CNorvastScenarioMap other(ScenarioId(3));
     ASSERT_TRUE(other.InsertObject(new CNorvastMapBlock(CNorvastMapBlock::BlockIdOf(3, CKyPoint(8, 4)))));
-    EXPECT_FALSE(InsertNewNorvastMap(&other, 48));
+    EXPECT_FALSE(InsertNewNorvastMap(&other, 48, T::L_NE, G::L_PLAIN));
     EXPECT_EQ(other.GetObjectCount(), 1);
 }
 
@@ -104,7 +112,7 @@ TEST_F(MapTest, TheLastCellIsTheLastWordOfItsBlock) {
     const auto* block = dynamic_cast<const CNorvastMapBlock*>(m_map.FindObject(blockId));
     ASSERT_NE(block, nullptr);
     for (size_t i = 0; i < block->GetCells().size(); ++i)
-        EXPECT_EQ(block->GetCells()[i], i == 31 ? Word(T::L_HU, G::L_PLAIN) : mapcell::kNewCell) << i;
+        EXPECT_EQ(block->GetCells()[i], i == 31 ? Word(T::L_HU, G::L_PLAIN) : Word(T::L_NE, G::L_PLAIN)) << i;
 }
 
 TEST_F(MapTest, SettersKeepGroundAndTerrainTogether) {

@@ -22,7 +22,7 @@ uint32_t Word(const LTerrainCategory& terrain, const LGroundCategory& ground, ui
 }
 
 void BuildMapWorld(CNorvastScenarioMap& map, int32_t side) {
-    ASSERT_TRUE(InsertNewNorvastMap(&map, side));
+    ASSERT_TRUE(InsertNewNorvastMap(&map, side, LTerrainCategory::L_NE, LGroundCategory::L_PLAIN));
     ASSERT_TRUE(map.InsertObject(new CNorMountains(GetMountainsId(map.GetId()))));
 }
 
@@ -53,6 +53,24 @@ void PaintCells(CNorvastScenarioMap& map, const KyVector<CKyPoint>& cells, const
         ASSERT_TRUE(block->SetGround(visitor, ground, cell));
         ASSERT_TRUE(block->SetTerrain(visitor, terrain, cell));
     }
+}
+
+std::vector<uint8_t> Chars(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> Octets(std::initializer_list<int> values) {
+    std::vector<uint8_t> bytes;
+    for (int value : values)
+        bytes.push_back(static_cast<uint8_t>(value));
+    return bytes;
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> pieces) {
+    std::vector<uint8_t> bytes;
+    for (const std::vector<uint8_t>& piece : pieces)
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
 }
 
 std::vector<uint8_t> IntField(const std::string& name, int32_t value) {

@@ -8,6 +8,7 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace scentest {
 uint32_t Word(const LTerrainCategory& terrain, const LGroundCategory& ground, uint32_t tileIndex = 0,
               uint32_t variation = 0);
 
-// The map of `side` with every block new and an empty mountains object.
+// The map of `side`, all neutral plain, and an empty mountains object.
 void BuildMapWorld(CNorvastScenarioMap& map, int32_t side = 48);
 // The word of a cell of the map; the test fails when its block is missing.
 uint32_t CellWord(const INorvastObjectMap& map, const CKyPoint& cell);
@@ -27,6 +28,10 @@ KyVector<CKyPoint> RectCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void PaintCells(CNorvastScenarioMap& map, const KyVector<CKyPoint>& cells, const LTerrainCategory& terrain,
                 const LGroundCategory& ground);
 
+// Bytes of a save: a text's characters, byte values, and pieces one after another.
+std::vector<uint8_t> Chars(const std::string& text);
+std::vector<uint8_t> Octets(std::initializer_list<int> values);
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> pieces);
 // A field of a save: its name and a little-endian int32.
 std::vector<uint8_t> IntField(const std::string& name, int32_t value);
 // Replaces the one occurrence of `from` after the save's header with `to`; the test fails when
