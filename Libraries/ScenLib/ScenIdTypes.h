@@ -1,6 +1,7 @@
 #pragma once
 // The identifier parts the scenario model builds its own identifiers from.
 inline constexpr int kIdCategoryScenario = 2;     // "S": every scenario object
+inline constexpr int kIdTypePlan = 22;            // "PN": the map element plan
 inline constexpr int kIdTypeObjectMap = 23;       // "OB": the object count of a scenario
 inline constexpr int kIdTypeScenario = 24;        // "SC": a scenario
 inline constexpr int kIdTypeMap = 25;             // "MP"

@@ -10,6 +10,7 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
+#include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
@@ -19,6 +20,7 @@
     X(CNorvastMap, ".?AVCNorvastMap@@")                                                                      \
     X(CNorvastMapBlock, ".?AVCNorvastMapBlock@@")                                                            \
     X(CNorvastMapFog, ".?AVCNorvastMapFog@@")                                                                \
+    X(CNorvastPlan, ".?AVCNorvastPlan@@")                                                                    \
     X(CNorPlayer, ".?AVCNorPlayer@@")                                                                        \
     X(CPlayerKnownSpells, ".?AVCPlayerKnownSpells@@")                                                        \
     X(CScenarioInfo, ".?AVCScenarioInfo@@")                                                                  \

@@ -92,6 +92,9 @@ constexpr ScenTableColumn kSubRaceColumns[] = {
 constexpr ScenTableColumn kDiplomacyColumns[] = {
     {"RACE_1", K::kInt}, {"RACE_2", K::kInt}, {"RELATION", K::kInt}};
 
+constexpr ScenTableColumn kMapElementColumns[] = {
+    {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"ELEMENT", K::kId}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -106,6 +109,7 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kKnownSpells, kKnownSpellsColumns),
     MakeScenTableSchema(scenstream::kSubRace, kSubRaceColumns),
     MakeScenTableSchema(scenstream::kDiplomacy, kDiplomacyColumns),
+    MakeScenTableSchema(scenstream::kMapElements, kMapElementColumns),
 };
 
 } // namespace

@@ -161,7 +161,7 @@ TEST_F(MountainsTest, FillLaysTheLargestSquaresFirstWithTheirRaceAndImage) {
 }
 
 TEST_F(MountainsTest, PiecesPresentAndTheMapsEdgeBoundTheFill) {
-    PaintCells(m_map, RectCells(10, 10, 13, 13), T::L_UN, G::L_MOUNTAIN);
+    PaintCells(m_map, MapRectCells(10, 10, 13, 13), T::L_UN, G::L_MOUNTAIN);
     ASSERT_EQ(Create(CKyPoint(10, 10), 1), 0);
     ASSERT_TRUE(Fill(CKyRect(10, 10, 13, 13)));
     const auto U = LRaceCategory::L_UNDEAD;
@@ -179,7 +179,7 @@ TEST_F(MountainsTest, PiecesPresentAndTheMapsEdgeBoundTheFill) {
     EXPECT_TRUE(numbers.empty());
 
     // A rectangle leaving the map is cut to it.
-    PaintCells(m_map, RectCells(46, 46, 48, 48), T::L_NE, G::L_MOUNTAIN);
+    PaintCells(m_map, MapRectCells(46, 46, 48, 48), T::L_NE, G::L_MOUNTAIN);
     ASSERT_TRUE(Fill(CKyRect(44, 44, 60, 60), &numbers));
     ASSERT_EQ(numbers.size(), 1u);
     const CMountainPiece* piece = Mountains().FindMountain(numbers[0]);
@@ -192,8 +192,8 @@ TEST_F(MountainsTest, PiecesPresentAndTheMapsEdgeBoundTheFill) {
 }
 
 TEST_F(MountainsTest, VisitorsCheckGroundOverlapAndTheMap) {
-    PaintCells(m_map, RectCells(0, 0, 6, 6), T::L_HU, G::L_MOUNTAIN);
-    PaintCells(m_map, RectCells(44, 44, 48, 48), T::L_HU, G::L_MOUNTAIN);
+    PaintCells(m_map, MapRectCells(0, 0, 6, 6), T::L_HU, G::L_MOUNTAIN);
+    PaintCells(m_map, MapRectCells(44, 44, 48, 48), T::L_HU, G::L_MOUNTAIN);
     ASSERT_EQ(Create(CKyPoint(2, 2), 2), 0);
     struct Row {
         const char* what;
@@ -245,9 +245,9 @@ TEST_F(MountainsTest, VisitorsCheckGroundOverlapAndTheMap) {
 }
 
 TEST_F(MountainsTest, RetilingLaysTheListedPiecesAnew) {
-    PaintCells(m_map, RectCells(20, 20, 26, 25), T::L_HE, G::L_MOUNTAIN);
+    PaintCells(m_map, MapRectCells(20, 20, 26, 25), T::L_HE, G::L_MOUNTAIN);
     KyVector<int32_t> small;
-    for (const CKyPoint& cell : RectCells(20, 20, 25, 25))
+    for (const CKyPoint& cell : MapRectCells(20, 20, 25, 25))
         small.push_back(Create(cell, 1));
     ASSERT_EQ(Create(CKyPoint(25, 20), 1), 25);
     m_map.ResetChanges();
@@ -272,7 +272,7 @@ TEST_F(MountainsTest, RetilingLaysTheListedPiecesAnew) {
 }
 
 TEST_F(MountainsTest, ReadNumbersSetTheNextOne) {
-    PaintCells(m_map, RectCells(0, 0, 8, 1), T::L_DW, G::L_MOUNTAIN);
+    PaintCells(m_map, MapRectCells(0, 0, 8, 1), T::L_DW, G::L_MOUNTAIN);
     Create(CKyPoint(0, 0), 1);
     Create(CKyPoint(1, 0), 1);
     std::string errors;
@@ -295,7 +295,7 @@ TEST_F(MountainsTest, ReadNumbersSetTheNextOne) {
 }
 
 TEST_F(MountainsTest, ReadingRefusesBrokenPieces) {
-    PaintCells(m_map, RectCells(5, 6, 7, 7), T::L_HU, G::L_MOUNTAIN);
+    PaintCells(m_map, MapRectCells(5, 6, 7, 7), T::L_HU, G::L_MOUNTAIN);
     VisitorCreateMountain(CKyPoint(5, 6), CScenSize{1, 1}, 2, LRaceCategory::L_HUMAN, nullptr, &m_map,
                           kVisitorApply);
     VisitorCreateMountain(CKyPoint(6, 6), CScenSize{1, 1}, 2, LRaceCategory::L_DWARF, nullptr, &m_map,

@@ -202,11 +202,11 @@ TEST_F(MapTest, ForestVariationsAreTheSeededDrawsInRowOrder) {
     ASSERT_NE(globals, nullptr);
     const int32_t images = globals->GetTileVariations()->GetQuantity(0, T::L_DW, G::L_FOREST);
     ASSERT_GT(images, 1);
-    PaintCells(m_map, RectCells(6, 2, 10, 5), T::L_DW, G::L_PLAIN);
+    PaintCells(m_map, MapRectCells(6, 2, 10, 5), T::L_DW, G::L_PLAIN);
     // Given out of order, with a repeat and cells outside the map.
     KyVector<CKyPoint> given = {CKyPoint(9, 4), CKyPoint(6, 2), CKyPoint(-1, 3), CKyPoint(9, 4),
                                 CKyPoint(48, 2)};
-    for (const CKyPoint& cell : RectCells(6, 2, 10, 5))
+    for (const CKyPoint& cell : MapRectCells(6, 2, 10, 5))
         given.push_back(cell);
     for (int round = 0; round < 2; ++round) {
         // The second round sets the ground the cells have: they are drawn and reported again.
@@ -215,7 +215,7 @@ TEST_F(MapTest, ForestVariationsAreTheSeededDrawsInRowOrder) {
         MapPointSet changed;
         ASSERT_TRUE(m_grid->SetGround(m_visitor, G::L_FOREST, given, changed, &m_map));
         std::srand(4321 + round);
-        const KyVector<CKyPoint> expected = RectCells(6, 2, 10, 5);
+        const KyVector<CKyPoint> expected = MapRectCells(6, 2, 10, 5);
         ASSERT_EQ(changed.size(), expected.size());
         auto it = changed.begin();
         for (const CKyPoint& cell : expected) {
@@ -274,7 +274,7 @@ TEST_F(MapTest, CellsOutsideTheMapAnswerFalse) {
 }
 
 TEST_F(MapTest, SurroundedByWaterCountsOnlyNeighboursInside) {
-    PaintCells(m_map, RectCells(0, 0, 48, 48), T::L_NE, G::L_WATER);
+    PaintCells(m_map, MapRectCells(0, 0, 48, 48), T::L_NE, G::L_WATER);
     struct Row {
         const char* what;
         CKyPoint land; // the one cell that is not water, or (-1, -1)

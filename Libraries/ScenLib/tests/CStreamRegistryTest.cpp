@@ -10,6 +10,7 @@
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CNorSubRace.h"
+#include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
@@ -45,6 +46,7 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorvastMap@@", typeid(CNorvastMap)},
         {".?AVCNorvastMapBlock@@", typeid(CNorvastMapBlock)},
         {".?AVCNorvastMapFog@@", typeid(CNorvastMapFog)},
+        {".?AVCNorvastPlan@@", typeid(CNorvastPlan)},
         {".?AVCNorPlayer@@", typeid(CNorPlayer)},
         {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},

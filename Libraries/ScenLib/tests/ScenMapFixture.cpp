@@ -34,7 +34,7 @@ uint32_t CellWord(const INorvastObjectMap& map, const CKyPoint& cell) {
     return word;
 }
 
-KyVector<CKyPoint> RectCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+KyVector<CKyPoint> MapRectCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     KyVector<CKyPoint> cells;
     for (int32_t y = y0; y < y1; ++y)
         for (int32_t x = x0; x < x1; ++x)

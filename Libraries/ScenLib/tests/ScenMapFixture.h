@@ -23,7 +23,7 @@ void BuildMapWorld(CNorvastScenarioMap& map, int32_t side = 48);
 // The word of a cell of the map; the test fails when its block is missing.
 uint32_t CellWord(const INorvastObjectMap& map, const CKyPoint& cell);
 // The cells of the rectangle (x1, y1 exclusive), row by row.
-KyVector<CKyPoint> RectCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+KyVector<CKyPoint> MapRectCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Sets terrain and ground of cells directly, as a scenario built in code does.
 void PaintCells(CNorvastScenarioMap& map, const KyVector<CKyPoint>& cells, const LTerrainCategory& terrain,
                 const LGroundCategory& ground);

@@ -1,0 +1,3 @@
+#include "ScenLib/IAiPriority.h"
+
+IAiPriority::~IAiPriority() = default;
