@@ -6,6 +6,7 @@
 #include "PlatformBase/KyByteOrder.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/INorvastStream.h"
+#include "ScenLib/MapVisitors.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/StreamLookup.h"
 #include "ScenLib/StreamOpener.h"
@@ -44,9 +45,6 @@ int32_t TileQuantity(int32_t index, const LTerrainCategory& terrain, const LGrou
     const CTileVariation* tiles = globals ? globals->GetTileVariations() : nullptr;
     return tiles ? tiles->GetQuantity(index, terrain, ground) : 0;
 }
-
-// The forest image of a changed cell: there is one.
-constexpr uint32_t kForestTileIndex = 0;
 
 } // namespace
 
@@ -152,13 +150,14 @@ bool CNorvastMapBlock::UpdateCell(const CScenarioVisitor&, const CKyPoint& cell,
         word &= mapcell::kKindMask;
         return true;
     }
-    const bool indexChanged = mapcell::TileIndex(word) != kForestTileIndex;
+    const uint32_t tileIndex = static_cast<uint32_t>(ForestImageIndex(cell)) & mapcell::kTileIndexBits;
+    const bool indexChanged = mapcell::TileIndex(word) != tileIndex;
     uint32_t updated =
         (word & ~(mapcell::kZeroMask | (mapcell::kTileIndexBits << mapcell::kTileIndexShift))) |
-        (kForestTileIndex << mapcell::kTileIndexShift);
+        (tileIndex << mapcell::kTileIndexShift);
     if (redraw || indexChanged) {
         const int32_t images =
-            TileQuantity(static_cast<int32_t>(kForestTileIndex), TerrainOfValue(mapcell::Terrain(word)),
+            TileQuantity(static_cast<int32_t>(tileIndex), TerrainOfValue(mapcell::Terrain(word)),
                          GroundOfValue(mapcell::Ground(word)));
         // Six bits hold the variation: a table with more images than that cannot be shown whole.
         const uint32_t variation = RandomModulo(images > 0 ? static_cast<uint32_t>(images) : 0u);
