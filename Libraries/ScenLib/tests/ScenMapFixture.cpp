@@ -4,7 +4,11 @@
 #include "ScenTestFixture.h"
 
 #include "PlatformBase/KyByteOrder.h"
+#include "KyBase/KyRandom.h"
 #include "ScenLib/CNorMountains.h"
+#include "ScenLib/CNorvastMapFog.h"
+#include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/MapVisitors.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/ScenarioFileHeader.h"
@@ -12,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace scentest {
 
@@ -24,6 +29,35 @@ uint32_t Word(const LTerrainCategory& terrain, const LGroundCategory& ground, ui
 void BuildMapWorld(CNorvastScenarioMap& map, int32_t side) {
     ASSERT_TRUE(InsertNewNorvastMap(&map, side, LTerrainCategory::L_NE, LGroundCategory::L_PLAIN));
     ASSERT_TRUE(map.InsertObject(new CNorMountains(GetMountainsId(map.GetId()))));
+}
+
+void BuildMapScenario(CNorvastScenarioMap& map) {
+    using T = LTerrainCategory;
+    using G = LGroundCategory;
+    BuildMapWorld(map);
+    ASSERT_TRUE(map.InsertObject(new CNorvastPlan(GetNorvastPlanId(map.GetId()), 48)));
+    std::srand(99);
+    SetRandomState(5, R250StartWords());
+    MapPointSet changed;
+    const std::pair<T, KyVector<CKyPoint>> lands[] = {{T::L_HU, MapRectCells(0, 0, 16, 16)},
+                                                      {T::L_UN, MapRectCells(32, 0, 48, 16)},
+                                                      {T::L_DW, MapRectCells(32, 32, 48, 48)}};
+    for (const auto& [terrain, cells] : lands)
+        ASSERT_TRUE(VisitorMapTerrain(terrain, cells, &changed, &map, kVisitorApply));
+    const std::pair<G, KyVector<CKyPoint>> grounds[] = {
+        {G::L_FOREST, MapRectCells(4, 20, 10, 25)},    {G::L_FOREST, MapRectCells(10, 8, 14, 12)},
+        {G::L_WATER, MapRectCells(20, 20, 28, 28)},    {G::L_MOUNTAIN, MapRectCells(2, 2, 7, 7)},
+        {G::L_MOUNTAIN, MapRectCells(36, 36, 40, 40)}, {G::L_MOUNTAIN, MapRectCells(40, 4, 43, 7)},
+        {G::L_MOUNTAIN, MapRectCells(44, 24, 46, 26)}};
+    for (const auto& [ground, cells] : grounds)
+        ASSERT_TRUE(VisitorMapGround(ground, cells, &changed, &map, kVisitorApply));
+    ASSERT_TRUE(CNorMountains::FillMountains(CKyRect(0, 0, 48, 48), &map, nullptr));
+    const CKyRect open[] = {CKyRect(0, 0, 20, 18), CKyRect(30, 30, 48, 48), CKyRect(0, 40, 8, 48)};
+    for (int player = 1; player <= 3; ++player) {
+        auto* fog = new CNorvastMapFog(PlayerIdsOf(player, map.GetId().GetNumber()).fog, 48, true);
+        ASSERT_TRUE(fog->SetFog(false, open[player - 1]));
+        ASSERT_TRUE(map.InsertObject(fog));
+    }
 }
 
 uint32_t CellWord(const INorvastObjectMap& map, const CKyPoint& cell) {
