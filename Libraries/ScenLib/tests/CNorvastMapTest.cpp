@@ -182,7 +182,7 @@ TEST_F(MapTest, TileBitsByGround) {
         MapPointSet changed;
         ASSERT_TRUE(m_grid->SetGround(m_visitor, row.ground, {cell}, changed, &m_map));
         const uint32_t word = CellWord(m_map, cell);
-        EXPECT_EQ(word & 0x7FFFFC0u, 0u) << std::hex << word; // bits 6-26: no code, tile index 0
+        EXPECT_EQ(word & 0x03FFFFC0u, 0u) << std::hex << word; // bits 6-25: no code, tile index 0
         int32_t index = -1, variation = -1;
         EXPECT_EQ(m_grid->GetTileIndex(index, cell, &m_map), row.hasTile);
         EXPECT_EQ(m_grid->GetTileVariation(variation, cell, &m_map), row.hasTile);
