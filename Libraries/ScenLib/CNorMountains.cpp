@@ -25,18 +25,18 @@ constexpr int32_t kPieceSizes[] = {5, 3, 2, 1};
 
 // The grid of FillMountains: a blocked cell, the terrain codes of free cells, and between them the
 // sizes of the pieces laid in this run.
-constexpr uint8_t kBlocked = 255;
+constexpr uint8_t kMountainBlocked = 255;
 constexpr uint8_t kCodeHuman = 100;
 constexpr uint8_t kCodeDwarf = 101;
 constexpr uint8_t kCodeHeretic = 102;
 constexpr uint8_t kCodeUndead = 103;
 constexpr uint8_t kCodeOther = 104;
 
-bool IsFree(uint8_t code) {
+bool IsFreeMountainCell(uint8_t code) {
     return code >= kCodeHuman && code <= kCodeOther;
 }
 
-uint8_t TerrainCode(const LTerrainCategory& terrain) {
+uint8_t MountainTerrainCode(const LTerrainCategory& terrain) {
     if (!terrain.IsResolved()) return kCodeOther;
     if (terrain == LTerrainCategory::L_HU) return kCodeHuman;
     if (terrain == LTerrainCategory::L_DW) return kCodeDwarf;
@@ -45,7 +45,7 @@ uint8_t TerrainCode(const LTerrainCategory& terrain) {
     return kCodeOther;
 }
 
-LRaceCategory RaceOfCode(uint8_t code) {
+LRaceCategory MountainRaceOfCode(uint8_t code) {
     switch (code) {
     case kCodeHuman:
         return LRaceCategory::L_HUMAN;
@@ -67,11 +67,11 @@ int32_t MountainImages(int32_t size, const LRaceCategory& race) {
 }
 
 // The cells of the rectangle being filled, row by row.
-class FillGrid {
+class MountainFillGrid {
 public:
-    explicit FillGrid(const CKyRect& rect)
+    explicit MountainFillGrid(const CKyRect& rect)
         : m_rect(rect),
-          m_cells(static_cast<size_t>(rect.Width()) * static_cast<size_t>(rect.Height()), kBlocked) {}
+          m_cells(static_cast<size_t>(rect.Width()) * static_cast<size_t>(rect.Height()), kMountainBlocked) {}
 
     uint8_t& At(int32_t x, int32_t y) {
         return m_cells[static_cast<size_t>(y - m_rect.y1) * static_cast<size_t>(m_rect.Width()) +
@@ -82,7 +82,7 @@ public:
         int32_t rows = 0;
         for (; rows < n; ++rows) {
             for (int32_t i = 0; i < n; ++i)
-                if (!IsFree(At(x + i, y + rows))) return rows;
+                if (!IsFreeMountainCell(At(x + i, y + rows))) return rows;
         }
         return rows;
     }
@@ -106,7 +106,7 @@ private:
     std::vector<uint8_t> m_cells;
 };
 
-int32_t FittingSize(int32_t n) {
+int32_t FittingPieceSize(int32_t n) {
     for (int32_t size : kPieceSizes)
         if (size <= n) return size;
     return 1;
@@ -153,7 +153,7 @@ bool CNorMountains::FillMountains(const CKyRect& wanted, INorvastObjectMap* map,
     const CKyRect rect = wanted.Intersect(CKyRect(0, 0, grid->GetSide(), grid->GetSide()));
     if (rect.IsEmpty()) return true;
 
-    FillGrid cells(rect);
+    MountainFillGrid cells(rect);
     for (int32_t y = rect.y1; y < rect.y2; ++y) {
         for (int32_t x = rect.x1; x < rect.x2; ++x) {
             LGroundCategory ground;
@@ -162,7 +162,7 @@ bool CNorMountains::FillMountains(const CKyRect& wanted, INorvastObjectMap* map,
                 !(ground == LGroundCategory::L_MOUNTAIN))
                 continue;
             LTerrainCategory terrain;
-            cells.At(x, y) = grid->GetTerrain(terrain, cell, map) ? TerrainCode(terrain) : kCodeOther;
+            cells.At(x, y) = grid->GetTerrain(terrain, cell, map) ? MountainTerrainCode(terrain) : kCodeOther;
         }
     }
     KyVector<int32_t> present;
@@ -171,7 +171,7 @@ bool CNorMountains::FillMountains(const CKyRect& wanted, INorvastObjectMap* map,
         const CKyRect covered = mountains->FindMountain(number)->GetRect().Intersect(rect);
         for (int32_t y = covered.y1; y < covered.y2; ++y)
             for (int32_t x = covered.x1; x < covered.x2; ++x)
-                cells.At(x, y) = kBlocked;
+                cells.At(x, y) = kMountainBlocked;
     }
 
     for (int32_t size : kPieceSizes) {
@@ -179,19 +179,19 @@ bool CNorMountains::FillMountains(const CKyRect& wanted, INorvastObjectMap* map,
             int32_t x = rect.x1;
             while (x < rect.x2) {
                 const uint8_t code = cells.At(x, y);
-                if (!IsFree(code)) {
+                if (!IsFreeMountainCell(code)) {
                     // A piece of this run is passed over along its whole row.
                     x += code >= 1 && code <= 5 ? code : 1;
                     continue;
                 }
                 int32_t n = std::min({size, rect.x2 - x, rect.y2 - y});
                 n = std::max(cells.FreeRows(x, y, n), 1);
-                const int32_t fitting = size == 1 ? 1 : FittingSize(n);
+                const int32_t fitting = size == 1 ? 1 : FittingPieceSize(n);
                 if (fitting != size) {
                     ++x;
                     continue;
                 }
-                const LRaceCategory race = RaceOfCode(cells.MostCommonCode(x, y, size));
+                const LRaceCategory race = MountainRaceOfCode(cells.MostCommonCode(x, y, size));
                 const int32_t images = MountainImages(size, race);
                 const int32_t image =
                     static_cast<int32_t>(RandomUniform(images > 0 ? static_cast<uint32_t>(images) : 0u));

@@ -23,11 +23,6 @@ bool SetBlockCell(CNorvastMapBlock& block, const CScenarioVisitor& visitor, cons
     return block.SetGround(visitor, ground, cell);
 }
 
-template <class L>
-bool IsStorableConstant(const L& constant) {
-    return constant.IsResolved() && constant.GetValue() >= 0 && constant.GetValue() <= mapcell::kMaxKindValue;
-}
-
 } // namespace
 
 CNorvastMap::CNorvastMap(const CNorvastID& id) : INorScenarioObject(id) {}
@@ -82,7 +77,7 @@ bool CNorvastMap::GetTileVariation(int32_t& variation, const CKyPoint& cell,
 template <class L>
 bool CNorvastMap::SetCells(const CScenarioVisitor& visitor, const L& constant,
                            const KyVector<CKyPoint>& cells, MapPointSet& changed, INorvastObjectMap* map) {
-    if (!IsStorableConstant(constant) || !map) return false;
+    if (!mapcell::CanHold(constant) || !map) return false;
     MapCellSet entered;
     for (const CKyPoint& cell : cells) {
         CNorvastMapBlock* block = FindBlockForChange(cell, map);
@@ -164,11 +159,12 @@ bool IsSurroundedByWater(const CKyPoint& cell, const INorvastObjectMap* map) {
 
 bool InsertNewNorvastMap(INorvastObjectMap* map, int32_t side, const LTerrainCategory& terrain,
                          const LGroundCategory& ground) {
-    if (!map || !CNorvastMap::IsValidSide(side) || !IsStorableConstant(terrain) || !IsStorableConstant(ground) ||
+    if (!map || !CNorvastMap::IsValidSide(side) || !mapcell::CanHold(terrain) || !mapcell::CanHold(ground) ||
         (ground == LGroundCategory::L_WATER && !(terrain == LTerrainCategory::L_NE)))
         return false;
     CNorvastMapBlock::Cells cells;
-    cells.fill(mapcell::Make(static_cast<uint32_t>(terrain.GetValue()), static_cast<uint32_t>(ground.GetValue())));
+    cells.fill(
+        mapcell::Make(static_cast<uint32_t>(terrain.GetValue()), static_cast<uint32_t>(ground.GetValue())));
     const int number = map->GetId().GetNumber();
     const CNorvastID mapId = GetNorvastMapId(map->GetId());
     if (map->FindObject(mapId)) return false;
@@ -180,8 +176,8 @@ bool InsertNewNorvastMap(INorvastObjectMap* map, int32_t side, const LTerrainCat
     grid.release();
     for (int32_t y = 0; y < side; y += CNorvastMapBlock::kHeight) {
         for (int32_t x = 0; x < side; x += CNorvastMapBlock::kWidth) {
-            auto block =
-                std::make_unique<CNorvastMapBlock>(CNorvastMapBlock::BlockIdOf(number, CKyPoint(x, y)), cells);
+            auto block = std::make_unique<CNorvastMapBlock>(
+                CNorvastMapBlock::BlockIdOf(number, CKyPoint(x, y)), cells);
             if (!map->InsertObject(block.get())) return false;
             block.release();
         }

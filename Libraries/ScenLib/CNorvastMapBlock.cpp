@@ -16,31 +16,26 @@ namespace {
 // Room for any block a stream can hold, so that a wrong length is reported as such.
 constexpr int32_t kBlockReadCapacity = 256;
 
-LTerrainCategory TerrainOfValue(uint32_t value) {
+LTerrainCategory CellTerrainOf(uint32_t value) {
     const CEnumConstantTable<LTerrainCategory>* table = LoadedEnumTable<LTerrainCategory>();
     return table ? table->Find(static_cast<int32_t>(value)) : LTerrainCategory();
 }
 
-LGroundCategory GroundOfValue(uint32_t value) {
+LGroundCategory CellGroundOf(uint32_t value) {
     const CEnumConstantTable<LGroundCategory>* table = LoadedEnumTable<LGroundCategory>();
     return table ? table->Find(static_cast<int32_t>(value)) : LGroundCategory();
 }
 
-template <class L>
-bool IsStorable(const L& constant) {
-    return constant.IsResolved() && constant.GetValue() >= 0 && constant.GetValue() <= mapcell::kMaxKindValue;
-}
-
-bool IsGround(uint32_t cell, const LGroundCategory& ground) {
+bool CellHasGround(uint32_t cell, const LGroundCategory& ground) {
     return ground.IsResolved() && static_cast<int32_t>(mapcell::Ground(cell)) == ground.GetValue();
 }
 
 // Plain and water ground have no tile images of their own.
 bool HasNoTileImage(uint32_t cell) {
-    return IsGround(cell, LGroundCategory::L_PLAIN) || IsGround(cell, LGroundCategory::L_WATER);
+    return CellHasGround(cell, LGroundCategory::L_PLAIN) || CellHasGround(cell, LGroundCategory::L_WATER);
 }
 
-int32_t TileQuantity(int32_t index, const LTerrainCategory& terrain, const LGroundCategory& ground) {
+int32_t TileImageCount(int32_t index, const LTerrainCategory& terrain, const LGroundCategory& ground) {
     const CGlobalData* globals = GlobalDataGet();
     const CTileVariation* tiles = globals ? globals->GetTileVariations() : nullptr;
     return tiles ? tiles->GetQuantity(index, terrain, ground) : 0;
@@ -82,21 +77,21 @@ bool CNorvastMapBlock::GetCellWord(uint32_t& word, const CKyPoint& cell) const {
 bool CNorvastMapBlock::GetTerrain(LTerrainCategory& terrain, const CKyPoint& cell) const {
     uint32_t word = 0;
     if (!GetCellWord(word, cell)) return false;
-    terrain = TerrainOfValue(mapcell::Terrain(word));
+    terrain = CellTerrainOf(mapcell::Terrain(word));
     return true;
 }
 
 bool CNorvastMapBlock::GetGround(LGroundCategory& ground, const CKyPoint& cell) const {
     uint32_t word = 0;
     if (!GetCellWord(word, cell)) return false;
-    ground = GroundOfValue(mapcell::Ground(word));
+    ground = CellGroundOf(mapcell::Ground(word));
     return true;
 }
 
 bool CNorvastMapBlock::GetCellCode(int32_t& code, const CKyPoint& cell) const {
     uint32_t word = 0;
     if (!GetCellWord(word, cell)) return false;
-    code = IsGround(word, LGroundCategory::L_MOUNTAIN)
+    code = CellHasGround(word, LGroundCategory::L_MOUNTAIN)
                ? 0
                : static_cast<int32_t>((word >> mapcell::kCodeShift) & mapcell::kCodeBits);
     return true;
@@ -105,7 +100,8 @@ bool CNorvastMapBlock::GetCellCode(int32_t& code, const CKyPoint& cell) const {
 bool CNorvastMapBlock::GetTileIndex(int32_t& index, const CKyPoint& cell) const {
     uint32_t word = 0;
     if (!GetCellWord(word, cell) || HasNoTileImage(word)) return false;
-    index = IsGround(word, LGroundCategory::L_MOUNTAIN) ? 0 : static_cast<int32_t>(mapcell::TileIndex(word));
+    index =
+        CellHasGround(word, LGroundCategory::L_MOUNTAIN) ? 0 : static_cast<int32_t>(mapcell::TileIndex(word));
     return true;
 }
 
@@ -113,18 +109,18 @@ bool CNorvastMapBlock::GetTileVariation(int32_t& variation, const CKyPoint& cell
     uint32_t word = 0;
     if (!GetCellWord(word, cell) || HasNoTileImage(word)) return false;
     variation =
-        IsGround(word, LGroundCategory::L_MOUNTAIN) ? 0 : static_cast<int32_t>(mapcell::Variation(word));
+        CellHasGround(word, LGroundCategory::L_MOUNTAIN) ? 0 : static_cast<int32_t>(mapcell::Variation(word));
     return true;
 }
 
 bool CNorvastMapBlock::SetTerrain(const CScenarioVisitor&, const LTerrainCategory& terrain,
                                   const CKyPoint& cell) {
     const int32_t index = IndexOf(cell);
-    if (index < 0 || !IsStorable(terrain)) return false;
+    if (index < 0 || !mapcell::CanHold(terrain)) return false;
     uint32_t& word = m_cells[static_cast<size_t>(index)];
     uint32_t ground = mapcell::Ground(word);
-    if (!(terrain == LTerrainCategory::L_NE) && IsGround(word, LGroundCategory::L_WATER) &&
-        IsStorable(LGroundCategory::L_PLAIN))
+    if (!(terrain == LTerrainCategory::L_NE) && CellHasGround(word, LGroundCategory::L_WATER) &&
+        mapcell::CanHold(LGroundCategory::L_PLAIN))
         ground = static_cast<uint32_t>(LGroundCategory::L_PLAIN.GetValue());
     word = mapcell::Make(static_cast<uint32_t>(terrain.GetValue()), ground);
     return true;
@@ -133,10 +129,10 @@ bool CNorvastMapBlock::SetTerrain(const CScenarioVisitor&, const LTerrainCategor
 bool CNorvastMapBlock::SetGround(const CScenarioVisitor&, const LGroundCategory& ground,
                                  const CKyPoint& cell) {
     const int32_t index = IndexOf(cell);
-    if (index < 0 || !IsStorable(ground)) return false;
+    if (index < 0 || !mapcell::CanHold(ground)) return false;
     uint32_t& word = m_cells[static_cast<size_t>(index)];
     uint32_t terrain = mapcell::Terrain(word);
-    if (ground == LGroundCategory::L_WATER && IsStorable(LTerrainCategory::L_NE))
+    if (ground == LGroundCategory::L_WATER && mapcell::CanHold(LTerrainCategory::L_NE))
         terrain = static_cast<uint32_t>(LTerrainCategory::L_NE.GetValue());
     word = mapcell::Make(terrain, static_cast<uint32_t>(ground.GetValue()));
     return true;
@@ -146,7 +142,7 @@ bool CNorvastMapBlock::UpdateCell(const CScenarioVisitor&, const CKyPoint& cell,
     const int32_t index = IndexOf(cell);
     if (index < 0) return false;
     uint32_t& word = m_cells[static_cast<size_t>(index)];
-    if (HasNoTileImage(word) || IsGround(word, LGroundCategory::L_MOUNTAIN)) {
+    if (HasNoTileImage(word) || CellHasGround(word, LGroundCategory::L_MOUNTAIN)) {
         word &= mapcell::kKindMask;
         return true;
     }
@@ -157,8 +153,8 @@ bool CNorvastMapBlock::UpdateCell(const CScenarioVisitor&, const CKyPoint& cell,
         (tileIndex << mapcell::kTileIndexShift);
     if (redraw || indexChanged) {
         const int32_t images =
-            TileQuantity(static_cast<int32_t>(tileIndex), TerrainOfValue(mapcell::Terrain(word)),
-                         GroundOfValue(mapcell::Ground(word)));
+            TileImageCount(static_cast<int32_t>(tileIndex), CellTerrainOf(mapcell::Terrain(word)),
+                           CellGroundOf(mapcell::Ground(word)));
         // Six bits hold the variation: a table with more images than that cannot be shown whole.
         const uint32_t variation = RandomModulo(images > 0 ? static_cast<uint32_t>(images) : 0u);
         updated = (updated & ~(mapcell::kVariationBits << mapcell::kVariationShift)) |
@@ -170,9 +166,9 @@ bool CNorvastMapBlock::UpdateCell(const CScenarioVisitor&, const CKyPoint& cell,
 
 void CNorvastMapBlock::CountPlainCells(KyMap<LTerrainCategory, int32_t>& counts, int32_t& total) const {
     for (uint32_t word : m_cells) {
-        if (!IsGround(word, LGroundCategory::L_PLAIN)) continue;
+        if (!CellHasGround(word, LGroundCategory::L_PLAIN)) continue;
         // Cells hold the values of the data's terrain table; the constant decides, not the number.
-        const LTerrainCategory terrain = TerrainOfValue(mapcell::Terrain(word));
+        const LTerrainCategory terrain = CellTerrainOf(mapcell::Terrain(word));
         const bool race =
             terrain.IsResolved() && (terrain == LTerrainCategory::L_HU || terrain == LTerrainCategory::L_DW ||
                                      terrain == LTerrainCategory::L_HE || terrain == LTerrainCategory::L_UN);

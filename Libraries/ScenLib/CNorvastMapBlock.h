@@ -55,6 +55,11 @@ constexpr uint32_t Variation(uint32_t cell) {
 constexpr uint32_t Make(uint32_t terrain, uint32_t ground) {
     return (terrain & kTerrainMask) | ((ground << kGroundShift) & kGroundMask);
 }
+// A loaded terrain or ground constant whose value three bits hold.
+template <class L>
+bool CanHold(const L& constant) {
+    return constant.IsResolved() && constant.GetValue() >= 0 && constant.GetValue() <= kMaxKindValue;
+}
 } // namespace mapcell
 
 class CNorvastMapBlock : public INorScenarioObject {

@@ -20,37 +20,37 @@ constexpr int kBlocksForestAndWater[] = {kElementFortification, kElementRoad, kE
 constexpr int kBlocksBelowRight[] = {kElementFortification, kElementSite, kElementRuin};
 
 // The neighbour order of these rules: column by column from the left.
-constexpr CKyPoint kColumnNeighbours[8] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
-                                           {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+constexpr CKyPoint kVisitorNeighbours[8] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
+                                            {0, 1},   {1, -1}, {1, 0},  {1, 1}};
 
-MapPointSet CellSet(const KyVector<CKyPoint>& cells) {
+MapPointSet VisitorCellSet(const KyVector<CKyPoint>& cells) {
     MapPointSet set;
     for (const CKyPoint& cell : cells)
         set.insert(cell);
     return set;
 }
 
-KyVector<CKyPoint> CellList(const MapPointSet& set) {
+KyVector<CKyPoint> VisitorCellList(const MapPointSet& set) {
     return KyVector<CKyPoint>(set.begin(), set.end());
 }
 
-bool AllInside(const MapPointSet& cells, const CNorvastMap& grid) {
+bool AllCellsInside(const MapPointSet& cells, const CNorvastMap& grid) {
     for (const CKyPoint& cell : cells)
         if (!grid.IsInside(cell)) return false;
     return true;
 }
 
 // A map without a plan has no elements standing on it.
-bool HasElementOfTypes(const CNorvastPlan* plan, const CKyPoint& cell, const int* types, int32_t count) {
+bool PlanHasTypes(const CNorvastPlan* plan, const CKyPoint& cell, const int* types, int32_t count) {
     return plan && plan->HasElementOfTypes(cell, types, count);
 }
 
 template <size_t N>
-bool HasElementOfTypes(const CNorvastPlan* plan, const CKyPoint& cell, const int (&types)[N]) {
-    return HasElementOfTypes(plan, cell, types, static_cast<int32_t>(N));
+bool PlanHasTypes(const CNorvastPlan* plan, const CKyPoint& cell, const int (&types)[N]) {
+    return PlanHasTypes(plan, cell, types, static_cast<int32_t>(N));
 }
 
-bool HasCrystal(const CNorvastPlan* plan, const CKyPoint& cell) {
+bool PlanHasCrystal(const CNorvastPlan* plan, const CKyPoint& cell) {
     return plan && !plan->GetObjectAt(cell, kElementCrystal).IsEmpty();
 }
 
@@ -58,7 +58,7 @@ bool HasCrystal(const CNorvastPlan* plan, const CKyPoint& cell) {
 
 CVisitorMapGround::CVisitorMapGround(const LGroundCategory& ground, const KyVector<CKyPoint>& cells,
                                      MapPointSet* changed, INorvastObjectMap* map)
-    : CScenarioVisitor(map), m_ground(ground), m_cells(CellSet(cells)), m_changed(changed) {}
+    : CScenarioVisitor(map), m_ground(ground), m_cells(VisitorCellSet(cells)), m_changed(changed) {}
 
 bool CVisitorMapGround::CanApply() {
     const CNorvastMap* grid = GetNorvastMap(m_map);
@@ -71,33 +71,33 @@ bool CVisitorMapGround::CanApply() {
     for (const CKyPoint& cell : m_cells) {
         if (mountain) {
             if (plan && plan->HasElementAt(cell)) return false;
-        } else if ((water || forest) && HasElementOfTypes(plan, cell, kBlocksForestAndWater)) {
+        } else if ((water || forest) && PlanHasTypes(plan, cell, kBlocksForestAndWater)) {
             return false;
         }
-        if ((mountain || water) && HasElementOfTypes(plan, cell + CKyPoint(-1, -1), kBlocksBelowRight))
+        if ((mountain || water) && PlanHasTypes(plan, cell + CKyPoint(-1, -1), kBlocksBelowRight))
             return false;
-        for (const CKyPoint& offset : kColumnNeighbours)
+        for (const CKyPoint& offset : kVisitorNeighbours)
             neighbours.insert(cell + offset);
     }
     if (mountain || water) {
         for (const CKyPoint& cell : neighbours)
-            if (HasCrystal(plan, cell)) return false;
+            if (PlanHasCrystal(plan, cell)) return false;
     }
-    return AllInside(m_cells, *grid);
+    return AllCellsInside(m_cells, *grid);
 }
 
 bool CVisitorMapGround::Apply() {
     CNorvastMap* grid = GetNorvastMapForChange(m_map);
-    return grid && m_changed && grid->SetGround(*this, m_ground, CellList(m_cells), *m_changed, m_map);
+    return grid && m_changed && grid->SetGround(*this, m_ground, VisitorCellList(m_cells), *m_changed, m_map);
 }
 
 CVisitorMapTerrain::CVisitorMapTerrain(const LTerrainCategory& terrain, const KyVector<CKyPoint>& cells,
                                        MapPointSet* changed, INorvastObjectMap* map)
-    : CScenarioVisitor(map), m_terrain(terrain), m_cells(CellSet(cells)), m_changed(changed) {}
+    : CScenarioVisitor(map), m_terrain(terrain), m_cells(VisitorCellSet(cells)), m_changed(changed) {}
 
 bool CVisitorMapTerrain::CanApply() {
     const CNorvastMap* grid = GetNorvastMap(m_map);
-    return grid && m_changed && m_terrain.IsResolved() && !m_cells.empty() && AllInside(m_cells, *grid);
+    return grid && m_changed && m_terrain.IsResolved() && !m_cells.empty() && AllCellsInside(m_cells, *grid);
 }
 
 bool CVisitorMapTerrain::Apply() {
@@ -110,23 +110,23 @@ bool CVisitorMapTerrain::Apply() {
         const CKyPoint cell = *it;
         CKyPoint crystal;
         bool found = false;
-        for (const CKyPoint& offset : kColumnNeighbours) {
-            if (HasCrystal(plan, cell + offset)) {
+        for (const CKyPoint& offset : kVisitorNeighbours) {
+            if (PlanHasCrystal(plan, cell + offset)) {
                 crystal = cell + offset;
                 found = true;
                 break;
             }
         }
-        if (!found && HasCrystal(plan, cell)) {
+        if (!found && PlanHasCrystal(plan, cell)) {
             crystal = cell;
             found = true;
         }
         if (!found) continue;
         m_cells.insert(crystal);
-        for (const CKyPoint& offset : kColumnNeighbours)
+        for (const CKyPoint& offset : kVisitorNeighbours)
             if (grid->IsInside(crystal + offset)) m_cells.insert(crystal + offset);
     }
-    return grid->SetTerrain(*this, m_terrain, CellList(m_cells), *m_changed, m_map);
+    return grid->SetTerrain(*this, m_terrain, VisitorCellList(m_cells), *m_changed, m_map);
 }
 
 bool VisitorMapGround(const LGroundCategory& ground, const KyVector<CKyPoint>& cells, MapPointSet* changed,
