@@ -1,10 +1,13 @@
-// The two programs of the sample data set, run as the README runs them: BuildSampleData writes a
-// game folder (optionally as a broken variant), LoadGlobals loads its global data step by step.
+// The programs of the sample data set, run as the README runs them: BuildSampleData writes a game
+// folder (optionally as a broken variant) with its sample scenario file, LoadGlobals loads its
+// global data step by step, LoadScenario loads a scenario file and prints its summary.
 #include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,7 +34,7 @@ bool Contains(const std::string& text, const std::string& part) {
 class SamplePrograms : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"BuildSampleData", "LoadGlobals"})
+        for (const char* name : {"BuildSampleData", "LoadGlobals", "LoadScenario"})
             ASSERT_TRUE(kytest::PathExists(Program(name))) << Program(name);
     }
     Outcome Build(const std::string& variant = "") {
@@ -39,6 +42,10 @@ protected:
                      (variant.empty() ? "" : " " + variant));
     }
     Outcome Load() { return Start(Program("LoadGlobals") + " " + m_game.Path()); }
+    Outcome LoadScenario(const std::string& file = "") {
+        return Start(Program("LoadScenario") + " " + m_game.Path() + (file.empty() ? "" : " " + file));
+    }
+    std::string SampleFile() const { return m_game / "Exports/Sample.sg"; }
 
     kytest::TempDir m_game;
 };
@@ -48,7 +55,8 @@ protected:
 TEST_F(SamplePrograms, BuildAndLoadTheSampleSet) {
     Outcome built = Build();
     ASSERT_EQ(built.status, 0) << built.out;
-    EXPECT_EQ(built.out, "sample data written to " + m_game.Path() + "\n");
+    EXPECT_EQ(built.out, "sample data written to " + m_game.Path() + "\nsample scenario written to " +
+                             SampleFile() + "\n");
 
     Outcome loaded = Load();
     EXPECT_EQ(loaded.status, 0) << loaded.out;
@@ -67,11 +75,57 @@ TEST_F(SamplePrograms, BuildAndLoadTheSampleSet) {
     EXPECT_FALSE(Contains(loaded.out, "failed"));
 }
 
+namespace {
+
+// The summary LoadScenario prints for the sample file at `path`.
+std::string SampleSummary(const std::string& path) {
+    return "scenario file " + path +
+           "\n"
+           "  scenario   S001SC0000 (format 35)\n"
+           "  name       The Kelse Fords\n"
+           "  map size   48\n"
+           "  races      42 L_HUMAN, 40 L_HERETIC, 38 L_NEUTRAL\n"
+           "  turn       3\n"
+           "  campaign   G000000000 (none)\n";
+}
+
+} // namespace
+
+TEST_F(SamplePrograms, LoadTheSampleScenario) {
+    ASSERT_EQ(Build().status, 0);
+    Outcome loaded = LoadScenario();
+    EXPECT_EQ(loaded.status, 0) << loaded.out;
+    EXPECT_EQ(loaded.out, SampleSummary(SampleFile()) + "objects loaded: 1\n");
+
+    // A file given by its path; a broken one ends with the load's errors after its summary.
+    std::vector<uint8_t> bytes = kytest::ReadBytes(SampleFile());
+    const std::string copy = m_game / "copy.sg";
+    const std::string marker = "BEGOBJECT";
+    auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+    ASSERT_NE(at, bytes.end());
+    at[8] = 'X';
+    kytest::WriteBytes(copy, bytes);
+    Outcome broken = LoadScenario(copy);
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out, SampleSummary(copy) + "objects not loaded:\nCNorStreamEnvFile::BegObject\n");
+
+    bytes[16] = 30;
+    kytest::WriteBytes(copy, bytes);
+    Outcome refused = LoadScenario(copy);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "scenario file " + copy + ": the header is refused\n");
+}
+
 // A broken variant: the message of the failing step, exit code 1, nothing of the later steps.
 TEST_F(SamplePrograms, LoadReportsTheFailingStep) {
+    ASSERT_EQ(Build().status, 0);
     Outcome built = Build("lres-swapped");
     ASSERT_EQ(built.status, 0) << built.out;
-    EXPECT_TRUE(Contains(built.out, "with the variant lres-swapped")) << built.out;
+    EXPECT_EQ(built.out, "sample data written to " + m_game.Path() +
+                             " with the variant lres-swapped\n"
+                             "sample scenario not written: the global data does not load\n");
+    // The file of the earlier build is gone with its tables.
+    EXPECT_FALSE(kytest::PathExists(SampleFile()));
 
     Outcome loaded = Load();
     EXPECT_EQ(loaded.status, 1) << loaded.out;
@@ -80,6 +134,12 @@ TEST_F(SamplePrograms, LoadReportsTheFailingStep) {
     ASSERT_GE(loaded.out.size(), failure.size());
     EXPECT_EQ(loaded.out.substr(loaded.out.size() - failure.size()), failure) << loaded.out;
     EXPECT_FALSE(Contains(loaded.out, "global data loaded"));
+
+    Outcome scenario = LoadScenario();
+    EXPECT_EQ(scenario.status, 1);
+    EXPECT_EQ(scenario.out,
+              "the global data of " + m_game.Path() +
+                  "/Globals does not load:\nDB: Error mismatch value '2' in table 'LRes.dbf'\n");
 }
 
 TEST_F(SamplePrograms, BadArgumentsAreRefused) {
@@ -91,6 +151,7 @@ TEST_F(SamplePrograms, BadArgumentsAreRefused) {
     const Case cases[] = {
         {Program("BuildSampleData"), 2, "usage: "},
         {Program("LoadGlobals"), 2, "usage: "},
+        {Program("LoadScenario"), 2, "usage: "},
         {Program("BuildSampleData") + " " + m_game.Path() + " ../Globals/LRes", 1,
          "BuildSampleData: bad variant name \"../Globals/LRes\""},
         {Program("BuildSampleData") + " " + m_game.Path() + " no-such-variant", 1,

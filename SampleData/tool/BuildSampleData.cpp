@@ -1,21 +1,43 @@
 // BuildSampleData <game folder> [variant]: writes the sample data set's tables into the game
-// folder (Globals/*.dbf ...), changed by the named variant of SampleData/Broken when one is given.
+// folder (Globals/*.dbf ...), changed by the named variant of SampleData/Broken when one is given,
+// then loads that global data and writes the sample scenario file (Exports/Sample.sg) on it. A
+// variant whose global data does not load leaves the game folder without a sample scenario file.
 #include "SampleData/SampleDataBuilder.h"
+#include "SampleData/SampleScenarioFile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: %s <game folder> [variant]\n", argv[0]);
         return 2;
     }
+    const std::string game = argv[1];
+    const bool variant = argc == 3;
     std::string error;
-    if (!BuildSampleGame(SampleDataSourceDir(), argv[1], argc == 3 ? argv[2] : "", error)) {
+    if (!BuildSampleGame(SampleDataSourceDir(), game, variant ? argv[2] : "", error)) {
         std::fprintf(stderr, "BuildSampleData: %s\n", error.c_str());
         return 1;
     }
-    std::printf("sample data written to %s%s%s\n", argv[1], argc == 3 ? " with the variant " : "",
-                argc == 3 ? argv[2] : "");
-    return 0;
+    std::printf("sample data written to %s%s%s\n", game.c_str(), variant ? " with the variant " : "",
+                variant ? argv[2] : "");
+
+    const std::string sample = SampleScenarioPath(game);
+    const auto env = LoadGameGlobals(game, error);
+    if (env && WriteSampleScenarioFile(game, error)) {
+        std::printf("sample scenario written to %s\n", sample.c_str());
+        return 0;
+    }
+    // A file of an earlier build would no longer match the tables.
+    std::error_code ec;
+    std::filesystem::remove(sample, ec);
+    if (variant && !env) {
+        std::printf("sample scenario not written: the global data does not load\n");
+        return 0;
+    }
+    std::fprintf(stderr, "BuildSampleData: the sample scenario: %s\n", error.c_str());
+    return 1;
 }

@@ -2,7 +2,9 @@
 
 #include "GlobalData/KyDbException.h"
 #include "KyDbf/CDBEnvironmentFactory.h"
+#include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleDataBuilder.h"
+#include "SampleData/SampleScenarioFile.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,51 @@ CGlobalData& TestWorld::Holder() {
         throw std::runtime_error("no global data holder");
     }
     return *holder;
+}
+
+namespace {
+
+// Loads the world's global data whole unless the process holds it; false with a failure otherwise.
+bool WorldGlobalsLoaded(TestWorld& world) {
+    if (GlobalDataGet()) return true;
+    const GlobalLoadResult result = world.LoadAll();
+    if (result.code != 0 || !GlobalDataGet()) {
+        ADD_FAILURE() << "the world's global data does not load: " << result.message.c_str();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<CNorvastScenarioMap> TestWorld::SampleScenario() {
+    if (!WorldGlobalsLoaded(*this)) return nullptr;
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> map = CSampleScenarioBuilder().Build(error);
+    if (!map) ADD_FAILURE() << "the sample scenario cannot be built: " << error;
+    return map;
+}
+
+std::string TestWorld::WriteSampleScenario() {
+    if (!WorldGlobalsLoaded(*this)) return "";
+    std::string error;
+    if (!WriteSampleScenarioFile(GameDir(), error)) {
+        ADD_FAILURE() << "the sample scenario file cannot be written: " << error;
+        return "";
+    }
+    return SampleScenarioPath(GameDir());
+}
+
+std::unique_ptr<CNorvastScenarioMap> TestWorld::LoadSampleScenario() {
+    const std::string path = WriteSampleScenario();
+    if (path.empty()) return nullptr;
+    auto map = std::make_unique<CNorvastScenarioMap>(CSampleScenarioBuilder::SampleScenarioId());
+    std::string error;
+    if (!LoadScenarioFile(*map, path, error)) {
+        ADD_FAILURE() << "the sample scenario file does not load: " << error;
+        return nullptr;
+    }
+    return map;
 }
 
 std::string TestWorld::Error(const std::function<void()>& run) {

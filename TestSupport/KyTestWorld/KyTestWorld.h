@@ -14,12 +14,16 @@
 // empty key selects every row, the one row of "GVars.dbf" for instance); a change that selects no
 // row, or names a field or table the set lacks, fails the calling test.
 //
+// The world also hands out the sample scenario, built in code on its global data, written into its
+// game folder as the sample-data builder writes it, and loaded back.
+//
 // Worlds load into the process's holder of the global data, so a test uses one world at a time.
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CNorvastID.h"
 #include "KyDbf/CProxyCodeBaseEnv.h"
 #include "SampleData/CSampleTable.h"
 #include "SampleData/CSampleVariant.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestSupport.h"
 
 #include <functional>
@@ -117,6 +121,16 @@ public:
     CGlobalData& Build();
     // The process's holder as the last load left it (fails the test when there is none).
     CGlobalData& Holder();
+
+    // The sample scenario built in code on the world's global data, which is loaded whole first when
+    // the process holds none. Null, failing the calling test, when it cannot be built.
+    std::unique_ptr<CNorvastScenarioMap> SampleScenario();
+    // Writes the sample scenario file into the game folder ("Exports/Sample.sg") as the sample-data
+    // builder does, and answers its path ("" with a failure when it cannot be written).
+    std::string WriteSampleScenario();
+    // That file written and loaded into a new map of the sample scenario; null with a failure when
+    // it does not load.
+    std::unique_ptr<CNorvastScenarioMap> LoadSampleScenario();
 
     // Runs `run`; the message of the KyDbException it throws, or "" when it throws none.
     static std::string Error(const std::function<void()>& run);

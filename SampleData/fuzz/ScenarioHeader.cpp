@@ -1,14 +1,19 @@
 // Reads the input as the header of a save file through both readers (by path and from a
 // descriptor) and through the file environment's opening. The readers must agree, never read or
 // allocate beyond the file, and hand out only what the header says: a valid identifier, a version
-// above 30 and exactly the server data the block announces.
+// above 30 and exactly the server data the block announces. Seeds: files the environment writes, and
+// the sample scenario file with its broken variants.
 #include "KyFile/CStdFile.h"
+#include "SampleData/CSampleGameFolder.h"
+#include "SampleData/SampleDataBuilder.h"
+#include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/CNorStreamEnvFile.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/ScenarioFileHeader.h"
 #include "TestSupport/KyFuzzScratch.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -43,7 +48,16 @@ void WriteSeeds(const std::string& folder) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* seeds = std::getenv("KY_FUZZ_WRITE_SEEDS")) WriteSeeds(seeds);
+    const char* seeds = std::getenv("KY_FUZZ_WRITE_SEEDS");
+    if (!seeds) return 0;
+    WriteSeeds(seeds);
+    CSampleGameFolder game;
+    std::string error;
+    if (!game.Build("fuzz_scenarioheader", error) ||
+        !WriteSampleSaveFiles(SampleDataSourceDir(), game.SampleFile(), seeds, error)) {
+        std::fprintf(stderr, "the sample seeds cannot be written: %s\n", error.c_str());
+        std::abort();
+    }
     return 0;
 }
 

@@ -1,0 +1,3 @@
+#include "ScenLib/IPathFinder.h"
+
+IPathFinder::~IPathFinder() = default;

@@ -1,0 +1,423 @@
+// The sample scenario and its file: the bytes the sample-data builder writes, at their offsets; the
+// scenario read back whole, its briefing's underscores included; the random generator a restored
+// game continues with; what the builder and the writer refuse; and the named broken variants of
+// the file (SampleData/BrokenSave), each refused with its exact message.
+#include "GlobalData/CGlobalData.h"
+#include "KyBase/KyRandom.h"
+#include "PlatformBase/KyByteOrder.h"
+#include "SampleData/CSampleSaveVariant.h"
+#include "SampleData/CSampleScenarioBuilder.h"
+#include "SampleData/SampleDataBuilder.h"
+#include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/SaveSummary.h"
+#include "ScenLib/ScenarioFileHeader.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kytest::TestWorld;
+
+// Expected bytes of an object section.
+class SectionBytes {
+public:
+    SectionBytes& Raw(const std::string& bytes) {
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    SectionBytes& Int(int32_t value) {
+        uint8_t b[4];
+        ky::PutLe32(b, static_cast<uint32_t>(value));
+        m_bytes.insert(m_bytes.end(), b, b + 4);
+        return *this;
+    }
+    // A field name, then its value: an int32, a byte, or a text as its length + 1, its characters and
+    // a zero.
+    SectionBytes& IntField(const std::string& name, int32_t value) { return Raw(name).Int(value); }
+    SectionBytes& ByteField(const std::string& name, uint8_t value) {
+        return Raw(name).Raw(std::string(1, static_cast<char>(value)));
+    }
+    SectionBytes& StrField(const std::string& name, const std::string& text) {
+        return Raw(name).Int(static_cast<int32_t>(text.size()) + 1).Raw(text).Raw(std::string(1, '\0'));
+    }
+    // "BEGOBJECT" / "ENDOBJECT" and a zero.
+    SectionBytes& Marker(const std::string& marker) { return Raw(marker).Raw(std::string(1, '\0')); }
+    const std::vector<uint8_t>& Get() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
+    if (from >= bytes.size()) return {};
+    return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                bytes.begin() +
+                                    static_cast<std::ptrdiff_t>(std::min(bytes.size(), from + count)));
+}
+
+std::vector<uint8_t> BytesOf(const std::string& text, size_t size) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.resize(size, 0);
+    return bytes;
+}
+
+int32_t IntAt(const std::vector<uint8_t>& bytes, size_t at) {
+    return at + 4 <= bytes.size() ? static_cast<int32_t>(ky::GetLe32(bytes.data() + at)) : -1;
+}
+
+std::vector<uint32_t> Draws(int count) {
+    std::vector<uint32_t> drawn;
+    for (int i = 0; i < count; ++i)
+        drawn.push_back(RandomUniform(100000));
+    return drawn;
+}
+
+// One world for the suite: the sample Globals loaded once.
+class SampleScenarioTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_world = new TestWorld;
+        const GlobalLoadResult result = s_world->LoadAll();
+        if (result.code != 0) s_loadError = result.message.c_str();
+    }
+    static void TearDownTestSuite() {
+        delete s_world;
+        s_world = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(GlobalDataGet(), nullptr) << s_loadError; }
+
+    // The sample file as the builder writes it.
+    std::vector<uint8_t> SampleBytes() {
+        const std::string path = s_world->WriteSampleScenario();
+        return path.empty() ? std::vector<uint8_t>() : kytest::ReadBytes(path);
+    }
+
+    static TestWorld* s_world;
+    static std::string s_loadError;
+    kytest::TempDir m_dir;
+};
+
+TestWorld* SampleScenarioTest::s_world = nullptr;
+std::string SampleScenarioTest::s_loadError;
+
+} // namespace
+
+TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
+    const std::vector<uint8_t> file = SampleBytes();
+    ASSERT_GT(file.size(), 2743u);
+    const CScenarioInfoData info = CSampleScenarioBuilder::SampleContent().info;
+
+    // The header: magic and nine zeros, the version, the scenario and a zero, eleven zeros.
+    EXPECT_EQ(Slice(file, 0, 16), BytesOf("NorFile", 16));
+    EXPECT_EQ(IntAt(file, 16), 35);
+    EXPECT_EQ(Slice(file, 20, 11), BytesOf("S001SC0000", 11));
+    EXPECT_EQ(Slice(file, 31, 11), std::vector<uint8_t>(11, 0));
+
+    // The summary at 42, each field at its offset.
+    constexpr size_t b = 42;
+    EXPECT_EQ(Slice(file, b + 0, 256), BytesOf(info.description.c_str(), 256));
+    EXPECT_EQ(Slice(file, b + 256, 21), BytesOf("Kelvorn sample data", 21));
+    EXPECT_EQ(file[b + 277], 0);
+    EXPECT_EQ(Slice(file, b + 278, 256), BytesOf("The Kelse Fords", 256));
+    EXPECT_EQ(IntAt(file, b + 534), 48);
+    EXPECT_EQ(IntAt(file, b + 538), LDifficultyLevel::L_EASY.GetValue());
+    EXPECT_EQ(ky::GetLe16(file.data() + b + 542), 3);
+    EXPECT_EQ(ky::GetLe16(file.data() + b + 544), 0);
+    EXPECT_EQ(Slice(file, b + 546, 11), BytesOf("G000000000", 11));
+    EXPECT_EQ(IntAt(file, b + 557), 3);
+    EXPECT_EQ(IntAt(file, b + 561), LRaceCategory::L_HUMAN.GetValue());
+    EXPECT_EQ(IntAt(file, b + 565), LRaceCategory::L_HERETIC.GetValue());
+    EXPECT_EQ(IntAt(file, b + 569), LRaceCategory::L_NEUTRAL.GetValue());
+    EXPECT_EQ(Slice(file, b + 573, 40), std::vector<uint8_t>(40, 0));
+    EXPECT_EQ(IntAt(file, b + 613), 3);
+    EXPECT_EQ(Slice(file, b + 617, 1076), std::vector<uint8_t>(1076, 0)) << "no players yet";
+    // The generator's fixed state: position 17 and the start words.
+    EXPECT_EQ(IntAt(file, b + 1693), 17);
+    for (int i = 0; i < kR250Words; ++i)
+        ASSERT_EQ(static_cast<uint32_t>(IntAt(file, b + 1697 + 4 * static_cast<size_t>(i))),
+                  R250StartWords()[i])
+            << i;
+    EXPECT_EQ(IntAt(file, 2739), 0);
+
+    // The object section at 2743: the count, the object's record and its fields in their order.
+    const std::string brief = info.longBriefing.c_str();
+    SectionBytes expected;
+    expected.IntField("S001OB0000", 1)
+        .StrField("WHAT", ".?AVCScenarioInfo@@")
+        .StrField("OBJ_ID", "S001IF0000")
+        .Marker("BEGOBJECT")
+        .StrField("INFO_ID", "S001IF0000")
+        .StrField("CAMPAIGN", "G000000000")
+        .ByteField("SOURCE_M", 0)
+        .IntField("QTY_CITIES", 0)
+        .StrField("NAME", "The Kelse Fords")
+        .StrField("DESC", info.description.c_str())
+        .StrField("BRIEFING", "Hold both fords of the Kelse.")
+        .StrField("DEBUNKW", "The fords are yours, and the valley with them._");
+    for (int k = 2; k <= 5; ++k)
+        expected.StrField("DEBUNKW" + std::to_string(k), "");
+    expected.StrField("DEBUNKL", "The valley is lost.");
+    // 613 characters: three parts, each with its marker.
+    expected.StrField("BRIEFLONG1", brief.substr(0, 253) + "_")
+        .StrField("BRIEFLONG2", brief.substr(253, 253) + "_")
+        .StrField("BRIEFLONG3", brief.substr(506) + "_")
+        .StrField("BRIEFLONG4", "")
+        .StrField("BRIEFLONG5", "")
+        .ByteField("O", 0)
+        .IntField("CUR_TURN", 3)
+        .IntField("MAX_UNIT", 5)
+        .IntField("MAX_SPELL", 4)
+        .IntField("MAX_LEADER", 30)
+        .IntField("MAX_CITY", 5)
+        .IntField("MAP_SIZE", 48)
+        .IntField("DIFFSCEN", LDifficultyLevel::L_HARD.GetValue())
+        .IntField("DIFFGAME", LDifficultyLevel::L_EASY.GetValue())
+        .StrField("CREATOR", "Kelvorn sample data")
+        .IntField("PLAYER_1", LRaceCategory::L_HUMAN.GetValue())
+        .IntField("PLAYER_2", LRaceCategory::L_HERETIC.GetValue())
+        .IntField("PLAYER_3", LRaceCategory::L_NEUTRAL.GetValue());
+    for (int i = 4; i <= 13; ++i)
+        expected.IntField("PLAYER_" + std::to_string(i), 99);
+    expected.IntField("SUGG_LVL", 3).IntField("MAP_SEED", 61234).Marker("ENDOBJECT");
+    EXPECT_EQ(Slice(file, 2743, file.size()), expected.Get());
+}
+
+// What the sample is there to show: two playable races and the neutral one, difficulties of the
+// data's own values, the empty campaign, and a briefing of three parts whose underscores (inside a
+// part, and last of the first 253-character part) come back as they were.
+TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
+    const CScenarioInfoData content = CSampleScenarioBuilder::SampleContent().info;
+    const std::string brief = content.longBriefing.c_str();
+    ASSERT_GT(brief.size(), 506u);
+    EXPECT_EQ(brief[252], '_');
+    EXPECT_LT(brief.find('_'), 252u);
+    EXPECT_NE(brief.find('_', 506), std::string::npos);
+    for (const LDifficultyLevel& d : {content.scenarioDifficulty, content.gameDifficulty})
+        EXPECT_TRUE(d.IsResolved() && d.GetValue() > 2);
+    ASSERT_EQ(content.races.size(), 3u);
+    EXPECT_EQ(content.races[2], LRaceCategory::L_NEUTRAL);
+    EXPECT_TRUE(content.campaign.IsEmpty());
+
+    std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetObjectCount(), 1);
+    const CScenarioInfo* info = GetScenarioInfo(map.get());
+    ASSERT_NE(info, nullptr);
+    const CScenarioInfoData& read = info->GetData();
+    EXPECT_EQ(read.longBriefing.str(), brief);
+    EXPECT_EQ(read.winText, content.winText);
+    EXPECT_EQ(read.name, content.name);
+    EXPECT_EQ(read.description, content.description);
+    EXPECT_EQ(read.briefing, content.briefing);
+    EXPECT_EQ(read.loseText, content.loseText);
+    EXPECT_EQ(read.creator, content.creator);
+    EXPECT_EQ(read.currentTurn, content.currentTurn);
+    EXPECT_EQ(read.scenarioDifficulty, content.scenarioDifficulty);
+    EXPECT_EQ(read.gameDifficulty, content.gameDifficulty);
+    ASSERT_EQ(read.races.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(read.races[i], content.races[i]);
+    EXPECT_EQ(read.campaign, content.campaign);
+    EXPECT_EQ(read.maxLeader, content.maxLeader);
+    EXPECT_EQ(read.mapSeed, content.mapSeed);
+
+    // Saved again, the same object section.
+    const std::string again = m_dir / "again.sg";
+    std::string error;
+    ASSERT_TRUE(WriteScenarioFile(*map, again, error)) << error;
+    const std::vector<uint8_t> first = SampleBytes();
+    const std::vector<uint8_t> second = kytest::ReadBytes(again);
+    EXPECT_EQ(Slice(second, 0, 1693 + 42), Slice(first, 0, 1693 + 42));
+    EXPECT_EQ(Slice(second, 2739, second.size()), Slice(first, 2739, first.size()));
+}
+
+// A game restored from a save draws the numbers the saving game would have drawn. The sample file
+// holds a fixed state and leaves the process's generator alone: every build writes the same bytes.
+TEST_F(SampleScenarioTest, ARestoredGameDrawsTheNumbersOfTheOneThatSaved) {
+    std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
+    ASSERT_NE(map, nullptr);
+    Draws(13);
+    const std::string path = m_dir / "saved.sg";
+    std::string error;
+    ASSERT_TRUE(WriteScenarioFile(*map, path, error)) << error;
+    const std::vector<uint32_t> saving = Draws(300);
+    Draws(77);
+
+    SaveSummary block;
+    ASSERT_TRUE(ReadScenarioFileHeader(path.c_str(), nullptr, &block, nullptr, nullptr));
+    ASSERT_TRUE(RestoreRandomState(block));
+    EXPECT_EQ(Draws(300), saving);
+
+    uint32_t before = 0, after = 0;
+    uint32_t wordsBefore[kR250Words], wordsAfter[kR250Words];
+    GetRandomState(&before, wordsBefore);
+    const std::vector<uint8_t> sample = SampleBytes();
+    GetRandomState(&after, wordsAfter);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(std::memcmp(wordsBefore, wordsAfter, sizeof wordsBefore), 0);
+    Draws(5);
+    EXPECT_EQ(SampleBytes(), sample);
+}
+
+TEST_F(SampleScenarioTest, WhatTheWriterRefuses) {
+    std::string error;
+    const std::string path = m_dir / "refused.sg";
+
+    // A campaign still the invalid identifier cannot be written.
+    CSampleScenarioBuilder builder;
+    builder.Content().info.campaign = CNorvastID::MakeInvalid();
+    std::unique_ptr<CNorvastScenarioMap> invalid = builder.Build(error);
+    ASSERT_NE(invalid, nullptr) << error;
+    EXPECT_FALSE(WriteScenarioFile(*invalid, path, error));
+    EXPECT_EQ(error, "Scenario: 'CAMPAIGN' CNorStreamEnvFile::StreamId: Invalid id\n");
+    EXPECT_FALSE(kytest::PathExists(path));
+
+    // Nor a scenario without its information.
+    CNorvastScenarioMap empty(CSampleScenarioBuilder::SampleScenarioId());
+    EXPECT_FALSE(WriteScenarioFile(empty, path, error));
+    EXPECT_EQ(error, "the scenario S001SC0000 has no scenario information");
+    EXPECT_FALSE(kytest::PathExists(path));
+
+    // A file of another scenario does not load into the sample's map.
+    CSampleScenarioBuilder other;
+    other.Content().scenarioId = CNorvastID::FromString("S002SC0000");
+    std::unique_ptr<CNorvastScenarioMap> second = other.Build(error);
+    ASSERT_NE(second, nullptr) << error;
+    EXPECT_NE(GetScenarioInfo(second.get()), nullptr);
+    ASSERT_TRUE(WriteScenarioFile(*second, path, error)) << error;
+    CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
+    EXPECT_FALSE(LoadScenarioFile(map, path, error));
+    EXPECT_EQ(error, "StreamFile: Error opening file '" + path + "'\n");
+}
+
+// The builder needs the loaded global data, and content made before the load holds constants
+// without values.
+TEST(SampleScenarioBuilder, NeedsTheLoadedGlobalData) {
+    TestWorld world;
+    std::string error;
+    EXPECT_EQ(CSampleScenarioBuilder().Build(error), nullptr);
+    EXPECT_EQ(error, "the global data is not loaded");
+
+    const CSampleScenarioBuilder early;
+    ASSERT_EQ(world.LoadAll().code, 0);
+    EXPECT_EQ(early.Build(error), nullptr);
+    EXPECT_EQ(error, "the scenario information's races or difficulties have no values: make the content once "
+                     "the global data is loaded");
+    EXPECT_NE(CSampleScenarioBuilder().Build(error), nullptr) << error;
+
+    CSampleScenarioBuilder notAScenario;
+    notAScenario.Content().scenarioId = CNorvastID::FromString("S001IF0000");
+    EXPECT_EQ(notAScenario.Build(error), nullptr);
+    EXPECT_EQ(error, "the scenario identifier is not one of a scenario");
+}
+
+// Every named broken variant of the sample file is refused with its exact message, the map left
+// empty.
+TEST_F(SampleScenarioTest, EveryBrokenVariantFailsWithItsMessage) {
+    const std::vector<uint8_t> sample = SampleBytes();
+    ASSERT_FALSE(sample.empty());
+    const std::vector<std::string> names = ListSampleSaveVariants(SampleDataSourceDir());
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        CSampleSaveVariant variant;
+        std::string error;
+        ASSERT_TRUE(LoadSampleSaveVariant(SampleDataSourceDir(), name, variant, error)) << error;
+        std::vector<uint8_t> bytes = sample;
+        ASSERT_TRUE(variant.Apply(bytes, error)) << error;
+        EXPECT_NE(bytes, sample);
+        const std::string path = m_dir / (name + ".sg");
+        kytest::WriteBytes(path, bytes);
+        CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
+        EXPECT_FALSE(LoadScenarioFile(map, path, error));
+        EXPECT_EQ(error, variant.ExpectedMessage(path) + "\n");
+        EXPECT_EQ(map.GetObjectCount(), 0);
+        EXPECT_TRUE(map.GetAddedSet().empty());
+    }
+}
+
+TEST(CSampleSaveVariant, ParsesAndAppliesItsEdits) {
+    CSampleSaveVariant variant;
+    variant.name = "v";
+    std::string error;
+    ASSERT_TRUE(variant.Parse("# comment\n"
+                              "description: every edit\n"
+                              "at: 2\n"
+                              "int: -2\n"
+                              "find: b\\x00\\\\\n"
+                              "text: XY\n"
+                              "skip: -1\n"
+                              "cut: 2\n"
+                              "at: end\n"
+                              "skip: -1\n"
+                              "truncate:\n"
+                              "message: one\\n  in '%FILE%' \\\\ %FILE%\n",
+                              "v.txt", error))
+        << error;
+    EXPECT_EQ(variant.description, "every edit");
+    ASSERT_EQ(variant.edits.size(), 9u);
+    EXPECT_EQ(variant.edits[2].text, std::string("b\0\\", 3));
+    EXPECT_EQ(variant.ExpectedMessage("/f.sg"), "one\n  in '/f.sg' \\ /f.sg");
+    const std::string source = std::string("aa") + "1234" + "zb" + std::string(1, '\0') + "\\tail";
+    std::vector<uint8_t> bytes(source.begin(), source.end());
+    ASSERT_TRUE(variant.Apply(bytes, error)) << error;
+    // -2 at 2; "b\0\\" found at 7, "XY" over "b\0", back to "Y", two bytes cut; the last byte goes.
+    const std::string expected = std::string("aa") + "\xFE\xFF\xFF\xFF" + "zX" + "tai";
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case refused[] = {
+        {"at: 1\n", "v.txt: a variant needs at least one edit and a message"},
+        {"message: m\n", "v.txt: a variant needs at least one edit and a message"},
+        {"frobnicate: 1\n", "v.txt line 1: unknown key \"frobnicate\""},
+        {"at 1\n", "v.txt line 1: not \"key: value\""},
+        {"at:1\n", "v.txt line 1: not \"key: value\""},
+        {"at: -1\n", "v.txt line 1: bad value for at"},
+        {"int: 4294967296\n", "v.txt line 1: bad value for int"},
+        {"cut: 0\n", "v.txt line 1: bad value for cut"},
+        {"skip: x\n", "v.txt line 1: bad value for skip"},
+        {"find:\n", "v.txt line 1: bad value for find"},
+        {"truncate: 4\n", "v.txt line 1: bad value for truncate"},
+        {"text: a\\q\n", "v.txt line 1: bad escape (only \\\\, \\0 and \\xNN)"},
+        {"text: \\x4\n", "v.txt line 1: bad escape (only \\\\, \\0 and \\xNN)"},
+        {"message: a\\tb\n", "v.txt line 1: bad escape in the message (only \\n and \\\\)"},
+    };
+    for (const Case& c : refused) {
+        CSampleSaveVariant broken;
+        EXPECT_FALSE(broken.Parse(c.text, "v.txt", error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+
+    const Case unappliable[] = {
+        {"at: 9\n", "v line 1: offset 9 is beyond the file"},
+        {"skip: -1\n", "v line 1: the cursor leaves the file"},
+        {"find: zz\n", "v line 1: \"zz\" not found"},
+        {"at: 6\nint: 1\n", "v line 2: the write goes beyond the file"},
+        {"at: 7\ntext: ab\n", "v line 2: the write goes beyond the file"},
+        {"at: 7\ncut: 2\n", "v line 2: the cut goes beyond the file"},
+        {"field: abc\n", "v line 1: \"abc\" not found"},
+    };
+    for (const Case& c : unappliable) {
+        CSampleSaveVariant edits;
+        edits.name = "v";
+        ASSERT_TRUE(edits.Parse(std::string(c.text) + "message: m\n", "v.txt", error)) << error;
+        std::vector<uint8_t> eight(8, 'a');
+        EXPECT_FALSE(edits.Apply(eight, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    for (const char* name : {"", "../Broken/x", "a/b", ".hidden"}) {
+        EXPECT_FALSE(LoadSampleSaveVariant(SampleDataSourceDir(), name, variant, error)) << name;
+        EXPECT_EQ(error, std::string("bad variant name \"") + name + "\"");
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The path search: the cheapest chain of 8-connected cells between a start and a goal over a
+// movement-cost view, found by an A* search that grows from the goal towards the start, so that
+// the parent links from the start's node give the route in walking order. Client and server must
+// find the same routes, so the search's rules are fixed: every step pays a turn penalty unless it
+// continues its predecessor straight on (the goal's node is its own parent, so the first step
+// always pays it), a diagonal step pays a surcharge, an open node's cost is never lowered, and ties
+// fall by the queue's heap order and the fixed neighbour order.
+#include "KyBase/KyGeometry.h"
+#include "KyBase/KyHashMap.h"
+#include "KyBase/KyList.h"
+#include "KyBase/KyVector.h"
+#include "Rules/CRoutePoint.h"
+#include "Rules/PathNodePool.h"
+
+#include <cstdint>
+
+class IPathFinder;
+
+// One node of a search.
+struct CPathNode {
+    float f = 0.0f; // g plus the estimate of the cell's distance to the start
+    float g = 0.0f; // the cost of the chain from the goal up to and including this cell
+    CKyPoint cell;
+    CPathNode* parent = nullptr; // one cell closer to the goal; the goal's node is its own parent
+};
+
+class CPathSearch {
+public:
+    // The diagonal surcharge and the turn penalty (bit pattern 0x3ED41206).
+    static constexpr float kStepSurcharge = 0.4142f;
+    static constexpr uint32_t kSetBuckets = 1069;
+    static constexpr uint32_t kQueueReserve = 2048;
+
+    CPathSearch();
+    ~CPathSearch();
+    CPathSearch(const CPathSearch&) = delete;
+    CPathSearch& operator=(const CPathSearch&) = delete;
+
+    // Empties `route`, then searches from `goal` towards `start`; true with the route from start to
+    // goal, each point with its running cost. `keepStart` false takes the start off the front;
+    // `goalMustBePassable` false lets the goal be impassable (a stack, a city) and takes it off the
+    // end, so that the route ends beside it, while true fails at once on an impassable goal;
+    // `forbidDirectStep` forbids the goal's step straight onto the start. The start cell is always
+    // enterable, at cost 0 when the view calls it impassable. Every failure, a pool out of memory
+    // among them, is false with an empty route; the search is cleared either way.
+    bool FindPath(KyList<CRoutePoint>& route, IPathFinder& view, const CKyPoint& start, const CKyPoint& goal,
+                  bool keepStart, bool goalMustBePassable, bool forbidDirectStep);
+    // Gives every node back to the pool and empties the sets and the queue, keeping no pool block.
+    void Clear();
+
+    // What the route found by the last search cost the search: cell costs, diagonal surcharges and
+    // turn penalties from the goal to the start; 0 after a failure.
+    float GetFoundCost() const { return m_foundCost; }
+
+private:
+    struct CellHash {
+        uint32_t operator()(const CKyPoint& cell) const {
+            return static_cast<uint32_t>(cell.x) | (static_cast<uint32_t>(cell.y) << 7);
+        }
+    };
+    using NodeSet = KyHashMap<CKyPoint, CPathNode*, CellHash>;
+
+    bool Search(KyList<CRoutePoint>& route, IPathFinder& view, bool keepStart, bool goalMustBePassable);
+    void Expand(IPathFinder& view, CPathNode* node);
+    void Close(CPathNode* node);
+    // A node owned by the search until it is cleared.
+    CPathNode* NewNode(const CKyPoint& cell, float g, CPathNode* parent);
+    float Estimate(const CKyPoint& cell) const;
+    void Push(CPathNode* node);
+    CPathNode* Pop();
+    bool BuildRoute(KyList<CRoutePoint>& route, IPathFinder& view, const CPathNode* startNode, bool keepStart,
+                    bool goalMustBePassable) const;
+
+    CPathPoolAllocator m_alloc;
+    CKyPoint m_start;
+    CKyPoint m_goal;
+    bool m_forbidDirectStep = false;
+    NodeSet m_open;
+    NodeSet m_closed;
+    // A binary heap on f, smallest at the root.
+    KyVector<CPathNode*> m_queue;
+    // Every node made by the search, in or out of the sets: a node that left them may still be the
+    // parent of others.
+    KyVector<CPathNode*> m_nodes;
+    float m_foundCost = 0.0f;
+};

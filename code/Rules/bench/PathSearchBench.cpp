@@ -1,0 +1,187 @@
+// The path search against a plain textbook A* over the same 144 x 144 grid of varied costs and
+// impassable land, for the same fixed start and goal pairs, in the same run: both times and their
+// ratio, then how the route costs compare (cell costs and diagonal surcharges, without turn
+// penalties). The search never pays less than the textbook; it may pay more, since it adds turn
+// penalties, never lowers an open node's cost and estimates with the approximate square root. On
+// an open field of one cost the two agree for every pair on one row, column or diagonal.
+#include "KyBase/KyList.h"
+#include "Rules/CPathSearch.h"
+#include "Rules/PathNodePool.h"
+#include "ScenLib/IPathFinder.h"
+#include "TestSupport/KyBenchRatio.h"
+#include "TestSupport/KyTextbookPath.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using kytest::KyCell;
+using kytest::KyCostGrid;
+
+constexpr int32_t kBenchSide = 144;
+constexpr int kBenchPairs = 200;
+
+class GridView : public IPathFinder {
+public:
+    explicit GridView(const KyCostGrid& grid) : m_grid(grid) {}
+    int32_t GetMoveCost(const CKyPoint& cell) override { return m_grid.At(cell.x, cell.y); }
+
+private:
+    const KyCostGrid& m_grid;
+};
+
+// Plains of cost 1 with patches of forest, hills and marsh (costs 2 to 4), lakes and ridges that
+// cannot be entered, and single blocked cells scattered over it.
+KyCostGrid MakeBenchMap() {
+    KyCostGrid grid(kBenchSide, kBenchSide, 1);
+    kytest::KyTestRandom random(144);
+    for (int patch = 0; patch < 90; ++patch) {
+        const int32_t cx = random.Below(kBenchSide), cy = random.Below(kBenchSide);
+        const int32_t radius = 2 + random.Below(9);
+        const int32_t kind = random.Below(10);
+        const int32_t cost = kind < 3 ? 0 : 2 + kind % 3;
+        for (int32_t y = cy - radius; y <= cy + radius; ++y)
+            for (int32_t x = cx - radius; x <= cx + radius; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) grid.Set(x, y, cost);
+    }
+    for (int ridge = 0; ridge < 12; ++ridge) {
+        int32_t x = random.Below(kBenchSide), y = random.Below(kBenchSide);
+        const int32_t dx = random.Below(3) - 1, dy = random.Below(3) - 1;
+        for (int32_t step = 0; step < 40; ++step, x += dx, y += dy)
+            if (step % 13 != 6) grid.Set(x, y, 0); // with gaps to pass through
+    }
+    for (int i = 0; i < kBenchSide * kBenchSide / 25; ++i)
+        grid.Set(random.Below(kBenchSide), random.Below(kBenchSide), 0);
+    return grid;
+}
+
+struct BenchPair {
+    KyCell start;
+    KyCell goal;
+};
+
+struct BenchWorld {
+    KyCostGrid map = MakeBenchMap();
+    std::vector<BenchPair> pairs;
+
+    BenchWorld() {
+        kytest::KyTestRandom random(2024);
+        while (static_cast<int>(pairs.size()) < kBenchPairs) {
+            const KyCell start{random.Below(kBenchSide), random.Below(kBenchSide)};
+            const KyCell goal{random.Below(kBenchSide), random.Below(kBenchSide)};
+            if (start != goal && map.At(start.first, start.second) && map.At(goal.first, goal.second))
+                pairs.push_back({start, goal});
+        }
+    }
+};
+
+BenchWorld& TheWorld() {
+    static BenchWorld world;
+    return world;
+}
+
+bool FindRoute(CPathSearch& search, IPathFinder& view, const BenchPair& pair, std::vector<KyCell>& cells) {
+    KyList<CRoutePoint> route;
+    const bool found = search.FindPath(route, view, {pair.start.first, pair.start.second},
+                                       {pair.goal.first, pair.goal.second}, true, true, false);
+    cells.clear();
+    for (const CRoutePoint& point : route)
+        cells.push_back({point.cell.x, point.cell.y});
+    return found;
+}
+
+void BM_FindPath(benchmark::State& state) {
+    BenchWorld& world = TheWorld();
+    GridView view(world.map);
+    for (auto _ : state) {
+        for (const BenchPair& pair : world.pairs) {
+            CPathSearch search;
+            KyList<CRoutePoint> route;
+            benchmark::DoNotOptimize(search.FindPath(route, view, {pair.start.first, pair.start.second},
+                                                     {pair.goal.first, pair.goal.second}, true, true, false));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchPairs);
+}
+BENCHMARK(BM_FindPath)->Unit(benchmark::kMillisecond);
+
+void BM_TextbookAStar(benchmark::State& state) {
+    BenchWorld& world = TheWorld();
+    kytest::KyTextbookPathSearch textbook;
+    for (auto _ : state)
+        for (const BenchPair& pair : world.pairs)
+            benchmark::DoNotOptimize(textbook.Find(world.map, pair.start, pair.goal).found);
+    state.SetItemsProcessed(state.iterations() * kBenchPairs);
+}
+BENCHMARK(BM_TextbookAStar)->Unit(benchmark::kMillisecond);
+
+// Prints the comparison of route costs; false when the search ever pays less than the textbook,
+// fails where it finds a route, or disagrees on an open field where both rules give the optimum.
+bool CompareRouteCosts() {
+    BenchWorld& world = TheWorld();
+    GridView view(world.map);
+    CPathSearch search;
+    kytest::KyTextbookPathSearch textbook;
+    std::vector<KyCell> cells;
+    int bothFound = 0, differ = 0, below = 0, foundMismatch = 0;
+    double total = 0.0, largest = 0.0, largestShare = 0.0;
+    for (const BenchPair& pair : world.pairs) {
+        const bool found = FindRoute(search, view, pair, cells);
+        const kytest::KyTextbookRoute oracle = textbook.Find(world.map, pair.start, pair.goal);
+        if (found != oracle.found) ++foundMismatch;
+        if (!found || !oracle.found) continue;
+        ++bothFound;
+        const double difference = kytest::KyRouteStepCost(world.map, cells) - oracle.cost;
+        if (difference < -1e-9) ++below;
+        if (difference > 1e-9) {
+            ++differ;
+            total += difference;
+            largest = std::max(largest, difference);
+            largestShare = std::max(largestShare, difference / oracle.cost);
+        }
+    }
+    std::printf(
+        "route costs on the %d x %d map: %d pairs, %d with a route, %d differ (the search dearer by %.4f "
+        "on average, at most %.4f or %.2f %%), %d below the textbook, %d where only one finds a route\n",
+        kBenchSide, kBenchSide, kBenchPairs, bothFound, differ, differ ? total / differ : 0.0, largest,
+        100.0 * largestShare, below, foundMismatch);
+
+    // An open field: pairs on one row, column or diagonal through its middle.
+    const KyCostGrid field(kBenchSide, kBenchSide, 1);
+    GridView fieldView(field);
+    int lines = 0, agree = 0;
+    const int32_t mid = kBenchSide / 2;
+    for (int32_t d = -mid; d < kBenchSide - mid; d += 7) {
+        for (const BenchPair& pair :
+             {BenchPair{{mid, mid}, {mid + d, mid}}, BenchPair{{mid, mid}, {mid, mid + d}},
+              BenchPair{{mid, mid}, {mid + d, mid + d}}, BenchPair{{mid, mid}, {mid + d, mid - d}}}) {
+            if (pair.start == pair.goal || !field.Inside(pair.goal.first, pair.goal.second)) continue;
+            ++lines;
+            const bool found = FindRoute(search, fieldView, pair, cells);
+            const kytest::KyTextbookRoute oracle = textbook.Find(field, pair.start, pair.goal);
+            if (found && oracle.found && std::abs(kytest::KyRouteStepCost(field, cells) - oracle.cost) < 1e-9)
+                ++agree;
+        }
+    }
+    std::printf("open field of cost 1: %d of %d pairs on one row, column or diagonal agree\n", agree, lines);
+    return below == 0 && foundMismatch == 0 && agree == lines;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool sound = true;
+    const int status = kytest::RunRatioBenchmarks(argc, argv,
+                                                  [&] {
+                                                      PathNodePool(); // made at start, as the program does
+                                                      sound = CompareRouteCosts();
+                                                  },
+                                                  "BM_TextbookAStar", {"BM_FindPath"});
+    if (!sound) std::printf("the search paid less than the textbook, or they disagree where they must not\n");
+    return status != 0 ? status : sound ? 0 : 1;
+}
