@@ -13,76 +13,6 @@ constexpr const char kNotEditing[] = "table is not in edit mode";
 constexpr const char kNoBuffer[] = "text does not fit the buffer";
 constexpr const char kIntRange[] = "number does not fit a 32-bit integer";
 
-// The length of `chars` without its trailing blanks, eight bytes at a time: character fields are
-// mostly padding. In a word read from memory the last character is the highest byte.
-size_t TrimmedLength(const char* chars, size_t n) {
-    constexpr uint64_t kBlanks = 0x2020202020202020ull;
-    while (n >= 8) {
-        uint64_t word;
-        std::memcpy(&word, chars + n - 8, 8);
-        if (const uint64_t other = word ^ kBlanks; other != 0) return n - size_t(__builtin_clzll(other) / 8);
-        n -= 8;
-    }
-    while (n > 0 && chars[n - 1] == ' ')
-        --n;
-    return n;
-}
-
-// Copies n bytes; short texts, the usual ones, without a call.
-void CopyChars(char* to, const char* from, size_t n) {
-    if (n > 16) {
-        std::memcpy(to, from, n);
-    } else if (n >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            to[i] = from[i];
-    }
-}
-
-// The digits at the right end of a numeric field of up to eight characters, read from one word:
-// the eight bytes that end with the field's last character (the word's highest byte), of which
-// the field's bytes are those `fieldMask` covers. `value` is what the digits are worth; `stop` is
-// the character that ended them, -1 when they reach the field's start.
-struct RightDigits {
-    int32_t value;
-    int stop;
-};
-
-RightDigits ScanRightDigits(uint64_t word, uint64_t fieldMask) {
-    constexpr uint64_t kHigh = CDBcodeBaseTable::kHighBits;
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    // A digit becomes its value; a byte is no digit when it then holds 10 or more: its low seven
-    // bits plus 0x76 reach the top bit (without a carry into the next byte), or its top bit is set.
-    const uint64_t t = word ^ ('0' * kOnes);
-    const uint64_t others = (((t & ~kHigh) + 0x76 * kOnes) | t) & fieldMask & kHigh;
-    RightDigits r{0, -1};
-    uint64_t digits = fieldMask;
-    if (others != 0) {
-        const int top = 63 - __builtin_clzll(others); // the top bit of the highest other byte
-        digits = (~uint64_t(0) << top) << 1;
-        r.stop = int((word >> (top - 7)) & 0xFF);
-    }
-    // The digits' values with the first character's byte the most significant, then pairs, fours
-    // and eights of them added up by place value.
-    uint64_t v = t & digits;
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
-    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
-    r.value = int32_t(v);
-    return r;
-}
-
 // The number at the start of a field as the dBASE conversion reads it: leading blanks, a sign,
 // digits with at most one point; it stops at the first other character. Nothing readable is 0.
 double LeadingNumber(std::string_view chars) {
@@ -349,14 +279,12 @@ bool CDBcodeBaseTable::ReadStringLookingUp(const char* field, char* buffer, size
     return false;
 }
 
-bool CDBcodeBaseTable::StringFrom(FieldShape s, char* buffer, size_t size) {
-    const char* chars = Chars(s);
-    const size_t n = TrimmedLength(chars, s.width);
+bool CDBcodeBaseTable::StringFromChars(const char* chars, size_t n, char* buffer, size_t size) {
     if (!buffer || n >= size) {
         if (buffer && size > 0) buffer[0] = 0;
         return Fail(kNoBuffer);
     }
-    CopyChars(buffer, chars, n);
+    std::memcpy(buffer, chars, n);
     buffer[n] = 0;
     return true;
 }
@@ -387,45 +315,34 @@ bool CDBcodeBaseTable::ReadIntLookingUp(const char* field, int32_t& out) {
     return FindField(field, shape) && IntFrom(shape, out);
 }
 
-// Scans from the last character to the first. Values outside the 32-bit range fail (out 0)
-// instead of wrapping; zeros in places beyond the range are harmless.
-bool CDBcodeBaseTable::IntFrom(FieldShape s, int32_t& out) {
-    const char* chars = Chars(s);
-    const size_t width = s.width;
-    int32_t sum = 0;
-    int stop = -1; // the character that ended the digits; -1 when they reach the field's start
-    if (s.wordMask != 0) {
-        // The digits are found and added up in the word of the eight bytes that end the field.
-        uint64_t word;
-        std::memcpy(&word, chars + width - 8, sizeof word);
-        const RightDigits digits = ScanRightDigits(word, s.wordMask);
-        sum = digits.value;
-        stop = digits.stop;
-    } else if (width <= 9) {
-        // Nine digits or fewer cannot leave the 32-bit range.
-        const char* p = chars + width;
-        int32_t place = 1;
-        for (; p != chars; --p, place *= 10) {
-            const unsigned digit = unsigned(static_cast<unsigned char>(p[-1])) - '0';
-            if (digit > 9) break;
-            sum += int32_t(digit) * place;
-        }
-        if (p != chars) stop = static_cast<unsigned char>(p[-1]);
-    } else {
-        return WideIntFrom(chars, width, out);
-    }
-    if (stop == -1 || stop == ' ') {
-        out = sum;
-        return true;
-    }
+bool CDBcodeBaseTable::IntStoppedBy(int stop, int32_t& out) {
     if (stop == '-') {
-        out = -sum;
+        out = -out;
         return true;
     }
-    out = sum; // what was summed so far
     return Fail(ky::DbfError::BadNumber);
 }
 
+// Scans from the last character to the first.
+bool CDBcodeBaseTable::IntFromChars(FieldShape s, int32_t& out) {
+    const char* chars = Chars(s);
+    if (s.width > 9) return WideIntFrom(chars, s.width, out);
+    // Nine digits or fewer cannot leave the 32-bit range.
+    const char* p = chars + s.width;
+    int32_t sum = 0;
+    int32_t place = 1;
+    for (; p != chars; --p, place *= 10) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(p[-1])) - '0';
+        if (digit > 9) break;
+        sum += int32_t(digit) * place;
+    }
+    out = sum;
+    if (p == chars || p[-1] == ' ') return true;
+    return IntStoppedBy(static_cast<unsigned char>(p[-1]), out);
+}
+
+// Values outside the 32-bit range fail (out 0) instead of wrapping; zeros in places beyond the
+// range are harmless.
 // Fields of ten characters or more, whose digits may leave the 32-bit range.
 bool CDBcodeBaseTable::WideIntFrom(const char* chars, size_t width, int32_t& out) {
     out = 0;

@@ -138,9 +138,12 @@ private:
         if (m.name != name) return false;
         const char* at = name;
         asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
-        uint64_t w[2];
-        std::memcpy(w, at, sizeof w);
-        return ((w[0] & m.mask[0]) == m.word[0]) & ((w[1] & m.mask[1]) == m.word[1]);
+        uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        if ((w & m.mask[0]) != m.word[0]) return false;
+        if (m.mask[1] == 0) return true; // a name of up to seven characters
+        std::memcpy(&w, at + 8, sizeof w);
+        return (w & m.mask[1]) == m.word[1];
     }
     // By the low bits of the address: the literals of one reader lie next to each other.
     static size_t MemoSlot(const char* name) { return reinterpret_cast<uintptr_t>(name) % kMemoSlots; }
@@ -168,10 +171,97 @@ private:
     bool ReadStringLookingUp(const char* field, char* buffer, size_t size);
     bool ReadBoolLookingUp(const char* field, bool& out);
     bool ReadIntLookingUp(const char* field, int32_t& out);
-    // The reading rules on a field of the current record.
-    bool IntFrom(FieldShape s, int32_t& out);
+    // The reading rules on a field of the current record. The usual cases are inline, so that a
+    // reading loop makes no call: numbers of up to eight characters, and texts of up to 16
+    // characters after the trailing blanks are cut.
+    bool IntFrom(FieldShape s, int32_t& out) {
+        if (s.wordMask == 0) return IntFromChars(s, out);
+        uint64_t word;
+        std::memcpy(&word, Chars(s) + s.width - 8, sizeof word);
+        const RightDigits digits = ScanRightDigits(word, s.wordMask);
+        out = digits.value;
+        if (digits.stop == -1 || digits.stop == ' ') return true;
+        return IntStoppedBy(digits.stop, out);
+    }
+    // The digits at the right end of a field of up to eight characters, found in one word: the
+    // eight bytes that end with the field's last character (the word's highest byte), of which
+    // `fieldMask` covers the field's bytes. `value` is what the digits are worth; `stop` is the
+    // character that ended them, -1 when they reach the field's start.
+    struct RightDigits {
+        int32_t value;
+        int stop;
+    };
+    static RightDigits ScanRightDigits(uint64_t word, uint64_t fieldMask) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        // A digit becomes its value; a byte is no digit when it then holds 10 or more: its low
+        // seven bits plus 0x76 reach the top bit (with no carry into the next byte), or its top
+        // bit is set.
+        const uint64_t t = word ^ ('0' * kOnes);
+        const uint64_t others = (((t & ~kHighBits) + 0x76 * kOnes) | t) & fieldMask & kHighBits;
+        RightDigits r{0, -1};
+        uint64_t digits = fieldMask;
+        if (others != 0) {
+            const int top = 63 - __builtin_clzll(others); // the top bit of the highest other byte
+            digits = (~uint64_t(0) << top) << 1;
+            r.stop = int((word >> (top - 7)) & 0xFF);
+        }
+        // The digits' values, the first character's byte the most significant; then pairs, fours
+        // and eights of them added up by place value.
+        uint64_t v = t & digits;
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+        v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+        r.value = int32_t(v);
+        return r;
+    }
+    // A digit scan ended by a character other than a blank: '-' negates what was summed, anything
+    // else fails and leaves it.
+    bool IntStoppedBy(int stop, int32_t& out);
+    // The other numeric fields, scanned character by character.
+    bool IntFromChars(FieldShape s, int32_t& out);
     bool WideIntFrom(const char* chars, size_t width, int32_t& out);
-    bool StringFrom(FieldShape s, char* buffer, size_t size);
+    bool StringFrom(FieldShape s, char* buffer, size_t size) {
+        const char* chars = Chars(s);
+        const size_t n = TrimmedLength(chars, s.width);
+        if (!buffer || n >= size || n > 16) return StringFromChars(chars, n, buffer, size);
+        CopyShort(buffer, chars, n);
+        buffer[n] = 0;
+        return true;
+    }
+    // A text of `n` characters into the buffer; a text that does not fit is refused, not cut.
+    bool StringFromChars(const char* chars, size_t n, char* buffer, size_t size);
+    // The length of a text without its trailing blanks, eight bytes at a time (character fields are
+    // mostly padding): in a word read from memory the last character is the highest byte.
+    static size_t TrimmedLength(const char* chars, size_t n) {
+        for (; n >= 8; n -= 8) {
+            uint64_t word;
+            std::memcpy(&word, chars + n - 8, sizeof word);
+            if (const uint64_t other = word ^ 0x2020202020202020ull; other != 0)
+                return n - size_t(__builtin_clzll(other) / 8);
+        }
+        while (n > 0 && chars[n - 1] == ' ')
+            --n;
+        return n;
+    }
+    // Copies up to 16 bytes without a call.
+    static void CopyShort(char* to, const char* from, size_t n) {
+        if (n >= 8) {
+            uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+        }
+    }
     bool BoolFrom(FieldShape s, bool& out) const {
         const char c = Chars(s)[0]; // every field is at least one character wide
         out = c == 'T' || c == 'Y' || c == 't' || c == 'y';

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using kydbftest::Column;
 using kydbftest::MakeEnv;
@@ -88,6 +90,70 @@ TEST(CDBTableRead, ReadIntScansFromTheRightEnd) {
     EXPECT_FALSE(t.ReadInt("MISSING", out));
     EXPECT_EQ(out, 0);
     EXPECT_STREQ(t.GetErrorText(), "unknown field");
+}
+
+// A numeric field reads the same wherever it lies in the record: first, where fewer than eight
+// bytes of the record end with it, or after other fields.
+TEST(CDBTableRead, ReadIntIsTheSameInEveryPlaceOfTheRecord) {
+    struct Case {
+        std::string raw;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {"7", true, 7},
+        {"-", true, 0},
+        {" ", true, 0},
+        {"x", false, 0},
+        {"  5", true, 5},
+        {" -5", true, -5},
+        {"5 5", true, 5},
+        {"12345678", true, 12345678},
+        {"-1234567", true, -1234567},
+        {"00000042", true, 42},
+        {"  --1234", true, -1234},
+        {"1-345678", true, -345678},
+        {"   12/45", false, 45}, // the characters just outside the digits
+        {"   12:45", false, 45},
+        {std::string("   1\0"
+                     "45",
+                     7),
+         false, 45},
+        {"   1\xB0"
+         "45",
+         false, 45},
+        {"   1\xB9"
+         "45",
+         false, 45},
+        {"123456789", true, 123456789},
+        {"    -9876", true, -9876},
+        {"      ", true, 0},
+    };
+    kytest::TempDir dir;
+    for (const int pad : {0, 1, 7, 12}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("'" + c.raw + "' after " + std::to_string(pad) + " characters");
+            const std::string path = dir / ("p" + std::to_string(pad) + ".dbf");
+            std::vector<ky::DbfField> fields;
+            Row row;
+            if (pad > 0) {
+                fields.push_back({"PAD", 'C', pad, 0});
+                row.values.push_back(std::string(size_t(pad), '9'));
+            }
+            fields.push_back({"N", 'N', int(c.raw.size()), 0});
+            row.values.push_back(c.raw);
+            WriteTable(path, fields, {row});
+            auto env = MakeEnv();
+            CDBTable t = env->OpenTable(path.c_str(), ".T.");
+            ASSERT_TRUE(t.IsOpen()) << env->ErrorText();
+            int32_t out = 99;
+            EXPECT_EQ(t.ReadInt("N", out), c.ok);
+            EXPECT_EQ(out, c.value);
+            // Read again: the second read finds the field by what it remembers of the name.
+            out = 99;
+            EXPECT_EQ(t.ReadInt("N", out), c.ok);
+            EXPECT_EQ(out, c.value);
+        }
+    }
 }
 
 TEST(CDBTableRead, StringsBoolsAndFloats) {
@@ -209,6 +275,46 @@ TEST(CDBTableRead, FieldsAreFoundByTheNameTheTextHoldsNow) {
     EXPECT_EQ(n, -7);
     std::strcpy(name, "F10");
     EXPECT_FALSE(t.ReadInt(name, n));
+}
+
+// Names of every length that differ only in their last characters find their own fields, also
+// where a name ends just before a page that cannot be read.
+TEST(CDBTableRead, NamesOfEveryLengthAnywhereInMemory) {
+    kytest::TempDir dir;
+    const std::string path = dir / "n.dbf";
+    WriteTable(path,
+               {{"LONGNAME01", 'N', 3, 0},
+                {"LONGNAME02", 'N', 3, 0},
+                {"SEVENCH", 'N', 3, 0},
+                {"EIGHTCHR", 'N', 3, 0},
+                {"F", 'N', 3, 0}},
+               {{{"  1", "  2", "  7", "  8", "  9"}}});
+    const std::pair<const char*, int32_t> names[] = {
+        {"LONGNAME01", 1}, {"LONGNAME02", 2}, {"LONGNAME0", 0}, {"LONGNAME011", 0},
+        {"SEVENCH", 7},    {"SEVENCHR", 0},   {"EIGHTCHR", 8},  {"EIGHTCH", 0},
+        {"EIGHTCHRS", 0},  {"F", 9},          {"", 0},          {"LONGNAME01", 1}};
+    const size_t pageSize = size_t(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    char* page = static_cast<char*>(pages);
+    ASSERT_EQ(mprotect(page + pageSize, pageSize, PROT_NONE), 0);
+    auto env = MakeEnv();
+    CDBTable t = env->OpenTable(path.c_str(), ".T.");
+    ASSERT_TRUE(t.IsOpen()) << env->ErrorText();
+    for (const size_t before : {size_t(0), size_t(1), size_t(9), size_t(100)}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& [name, value] : names) {
+                // The text ends `before` bytes before the unreadable page.
+                char* at = page + pageSize - before - (std::strlen(name) + 1);
+                std::strcpy(at, name);
+                SCOPED_TRACE(std::string(name) + ", " + std::to_string(before) + " bytes before a page end");
+                int32_t out = 99;
+                EXPECT_EQ(t.ReadInt(at, out), value != 0);
+                EXPECT_EQ(out, value);
+            }
+        }
+    }
+    munmap(pages, 2 * pageSize);
 }
 
 TEST(CDBTableRead, ReadBoolTrueOnlyForTYty) {
