@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -275,6 +276,63 @@ TEST(CDBTableRead, FieldsAreFoundByTheNameTheTextHoldsNow) {
     EXPECT_EQ(n, -7);
     std::strcpy(name, "F10");
     EXPECT_FALSE(t.ReadInt(name, n));
+}
+
+// Any text in a numeric field reads by the scan from the right, however wide the field and wherever
+// it lies in the record.
+TEST(CDBTableRead, ReadIntFollowsTheScanOnAnyText) {
+    const char alphabet[] = {' ', ' ', '-', '0', '1', '5',  '9',    '9',
+                             '+', '.', '/', ':', 'x', '\0', '\xB9', '\xB0'};
+    auto scan = [](const std::string& raw, int32_t& out) {
+        out = 0;
+        int32_t place = 1;
+        for (size_t i = raw.size(); i-- > 0; place *= 10) {
+            const char c = raw[i];
+            if (c == ' ') return true;
+            if (c == '-') {
+                out = -out;
+                return true;
+            }
+            if (c < '0' || c > '9') return false;
+            out += (c - '0') * place;
+        }
+        return true;
+    };
+    std::mt19937 rng(5);
+    kytest::TempDir dir;
+    for (const int pad : {0, 1, 3, 7}) {
+        for (int width = 1; width <= 9; ++width) {
+            std::vector<ky::DbfField> fields;
+            if (pad > 0) fields.push_back({"PAD", 'C', pad, 0});
+            fields.push_back({"N", 'N', width, 0});
+            std::vector<Row> rows;
+            std::vector<std::string> raws;
+            for (int r = 0; r < 100; ++r) {
+                std::string raw;
+                for (int k = 0; k < width; ++k)
+                    raw += alphabet[rng() % sizeof alphabet];
+                raws.push_back(raw);
+                Row row;
+                if (pad > 0) row.values.push_back(std::string(size_t(pad), '7'));
+                row.values.push_back(raw);
+                rows.push_back(row);
+            }
+            const std::string path = dir / ("w" + std::to_string(width) + "p" + std::to_string(pad) + ".dbf");
+            WriteTable(path, fields, rows);
+            auto env = MakeEnv();
+            CDBTable t = env->OpenTable(path.c_str(), ".T.");
+            ASSERT_TRUE(t.IsOpen()) << env->ErrorText();
+            for (const std::string& raw : raws) {
+                ASSERT_FALSE(t.Eof());
+                int32_t expect = 0, out = 99;
+                const bool ok = scan(raw, expect);
+                SCOPED_TRACE("'" + raw + "' after " + std::to_string(pad) + " characters");
+                EXPECT_EQ(t.ReadInt("N", out), ok);
+                EXPECT_EQ(out, expect);
+                t.Next();
+            }
+        }
+    }
 }
 
 // Names of every length that differ only in their last characters find their own fields, also
