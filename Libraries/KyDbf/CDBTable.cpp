@@ -77,32 +77,6 @@ bool CDBTable::EndEdit() {
     return t && t->EndEdit();
 }
 
-// A handle that is not open stands at the end, so that a reading loop over it ends.
-bool CDBTable::EofOther() const {
-    IDBTable* t = Target();
-    return !t || t->Eof();
-}
-
-bool CDBTable::NextOther() {
-    IDBTable* t = Target();
-    return t && t->Next();
-}
-
-bool CDBTable::ReadBoolOther(const char* field, bool& out) {
-    IDBTable* t = Target();
-    return t && t->ReadBool(field, out);
-}
-
-bool CDBTable::ReadIntOther(const char* field, int32_t& out) {
-    IDBTable* t = Target();
-    return t && t->ReadInt(field, out);
-}
-
-bool CDBTable::ReadStringOther(const char* field, char* buffer, size_t size) {
-    IDBTable* t = Target();
-    return t && t->ReadString(field, buffer, size);
-}
-
 bool CDBTable::WriteInt(const char* field, int32_t value) {
     IDBTable* t = Target();
     return t && t->WriteInt(field, value);
@@ -131,4 +105,30 @@ bool CDBTable::IsEmpty(const char* field) {
 const char* CDBTable::GetErrorText() const {
     IDBTable* t = Target();
     return t ? t->ErrorText() : nullptr;
+}
+
+// A handle that is not open stands at the end, so that a reading loop over it ends.
+bool CDBTable::EofOther() const {
+    IDBTable* t = Target();
+    return !t || t->Eof();
+}
+
+bool CDBTable::NextOther() {
+    IDBTable* t = Target();
+    return t && t->Next();
+}
+
+bool CDBTable::ReadBoolOther(const char* field, bool& out) {
+    IDBTable* t = Target();
+    return t && t->ReadBool(field, out);
+}
+
+bool CDBTable::ReadIntOther(const char* field, int32_t& out) {
+    IDBTable* t = Target();
+    return t && t->ReadInt(field, out);
+}
+
+bool CDBTable::ReadStringOther(const char* field, char* buffer, size_t size) {
+    IDBTable* t = Target();
+    return t && t->ReadString(field, buffer, size);
 }

@@ -185,7 +185,7 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
     }
     Succeed();
     const ky::DbfField& field = *m_table.Field(number - 1);
-    // Names too long for an entry's words are looked up every time.
+    // Names too long for an entry's words, or too near the end of a page, are looked up each time.
     NameMemo& m = m_memo[MemoSlot(name)];
     if (field.name.size() + 1 > sizeof m.word || !Rememberable(name)) return number - 1;
     m = NameMemo{};

@@ -18,8 +18,12 @@
 #include "PlatformDbf/KyDbfTable.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+// The reads take a field's characters and a name's bytes a word at a time, the first byte lowest.
+static_assert(std::endian::native == std::endian::little);
 
 // What a function needs that reads whole words at a text whose end it does not know yet.
 #define KY_DBF_READS_WORDS __attribute__((no_sanitize_address, no_sanitize_thread))
@@ -82,8 +86,6 @@ public:
     bool OpenClone(const CDBcodeBaseTable& source, const char* filter);
 
     bool IsOpen() const { return m_table.IsOpen(); }
-    // The top bit of each byte of a word.
-    static constexpr uint64_t kHighBits = 0x8080808080808080ull;
     // Whether the filter given at open was ".T.", and whether a record was deleted through this table.
     bool FilterIsTrue() const { return m_filterIsTrue; }
     bool DeletedSome() const { return m_deletedSome; }
@@ -133,7 +135,7 @@ private:
     static bool Rememberable(const char* name) {
         return reinterpret_cast<uintptr_t>(name) % 4096 <= 4096 - 16;
     }
-    // So the sanitizers are told to let these reads be.
+    // Whether entry `m` answers for the text at `name`. The sanitizers let the whole-word reads be.
     KY_DBF_READS_WORDS static bool Recalls(const NameMemo& m, const char* name) {
         if (m.name != name) return false;
         const char* at = name;
@@ -193,6 +195,7 @@ private:
     };
     static RightDigits ScanRightDigits(uint64_t word, uint64_t fieldMask) {
         constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHighBits = 0x80 * kOnes;
         // A digit becomes its value; a byte is no digit when it then holds 10 or more: its low
         // seven bits plus 0x76 reach the top bit (with no carry into the next byte), or its top
         // bit is set.

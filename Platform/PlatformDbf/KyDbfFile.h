@@ -49,14 +49,14 @@ class DbfFile {
 public:
     // Leaves the bytes a vector grows by uninitialised: a block's bytes are always read into.
     template <class T>
-    struct ReadBuffer : std::allocator<T> {
+    struct UninitAllocator : std::allocator<T> {
         template <class U>
         struct rebind {
-            using other = ReadBuffer<U>;
+            using other = UninitAllocator<U>;
         };
-        ReadBuffer() = default;
+        UninitAllocator() = default;
         template <class U>
-        ReadBuffer(const ReadBuffer<U>&) noexcept {}
+        UninitAllocator(const UninitAllocator<U>&) noexcept {}
         template <class U>
         void construct(U* p) noexcept {
             ::new (static_cast<void*>(p)) U;
@@ -71,7 +71,7 @@ public:
         uint32_t first = 0;
         uint32_t records = 0;
         size_t offset = 0; // where the first record starts in `bytes`
-        std::vector<uint8_t, ReadBuffer<uint8_t>> bytes;
+        std::vector<uint8_t, UninitAllocator<uint8_t>> bytes;
 
         bool Covers(uint32_t index) const { return index >= first && index - first < records; }
         const uint8_t* Record(uint32_t index, uint32_t length) const {
