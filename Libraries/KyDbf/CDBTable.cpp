@@ -3,20 +3,20 @@
 #include "KyDbf/IDBTable.h"
 #include "KyDbf/IDBenvironment.h"
 
-CDBTable::CDBTable(IDBenvironment* env, IDBTable* table) : m_env(env), m_table(table) {
-    if (m_env) m_env->AddRef(this, m_table);
+#include <typeinfo>
+
+CDBTable::CDBTable(IDBenvironment* env, IDBTable* table) {
+    Bind(env, table);
 }
 
-CDBTable::CDBTable(const CDBTable& other) : m_env(other.m_env), m_table(other.m_table) {
-    if (m_env) m_env->AddRef(this, m_table);
+CDBTable::CDBTable(const CDBTable& other) {
+    Bind(other.m_env, other.m_table);
 }
 
 CDBTable& CDBTable::operator=(const CDBTable& other) {
     if (this == &other) return *this;
     if (m_env) m_env->Release(this, m_table);
-    m_env = other.m_env;
-    m_table = other.m_table;
-    if (m_env) m_env->AddRef(this, m_table);
+    Bind(other.m_env, other.m_table);
     return *this;
 }
 
@@ -24,20 +24,27 @@ CDBTable::~CDBTable() {
     Close();
 }
 
+void CDBTable::Bind(IDBenvironment* env, IDBTable* table) {
+    m_env = env;
+    m_table = table;
+    // Only the exact class: a class derived from it may override what the inline calls bypass. An
+    // unbound handle's table may be gone.
+    m_engine = env && table && typeid(*table) == typeid(CDBcodeBaseTable)
+                   ? static_cast<CDBcodeBaseTable*>(table)
+                   : nullptr;
+    if (m_env) m_env->AddRef(this, m_table);
+}
+
 bool CDBTable::Close() {
     if (IsOpen()) m_env->Release(this, m_table);
     m_env = nullptr;
     m_table = nullptr;
+    m_engine = nullptr;
     return true;
 }
 
-IDBTable* CDBTable::Target() const {
-    if (!m_env || !m_table) return nullptr;
-    return m_env->Resolve(m_table);
-}
-
 bool CDBTable::IsOpen() const {
-    return Target() != nullptr;
+    return m_env && m_table && m_env->Resolve(m_table) != nullptr;
 }
 
 const char* CDBTable::GetName() const {
@@ -58,17 +65,6 @@ bool CDBTable::AppendBlank() {
 bool CDBTable::Delete() {
     IDBTable* t = Target();
     return t && t->Delete();
-}
-
-// A handle that is not open stands at the end, so that a reading loop over it ends.
-bool CDBTable::Eof() const {
-    IDBTable* t = Target();
-    return !t || t->Eof();
-}
-
-bool CDBTable::Next() {
-    IDBTable* t = Target();
-    return t && t->Next();
 }
 
 bool CDBTable::BeginEdit() {
@@ -96,21 +92,6 @@ bool CDBTable::WriteBool(const char* field, bool value) {
     return t && t->WriteBool(field, value);
 }
 
-bool CDBTable::ReadBool(const char* field, bool& out) {
-    IDBTable* t = Target();
-    return t && t->ReadBool(field, out);
-}
-
-bool CDBTable::ReadInt(const char* field, int32_t& out) {
-    IDBTable* t = Target();
-    return t && t->ReadInt(field, out);
-}
-
-bool CDBTable::ReadString(const char* field, char* buffer, size_t size) {
-    IDBTable* t = Target();
-    return t && t->ReadString(field, buffer, size);
-}
-
 bool CDBTable::ReadString(const char* field, b_s& out) {
     IDBTable* t = Target();
     return t && t->ReadString(field, out);
@@ -124,4 +105,30 @@ bool CDBTable::IsEmpty(const char* field) {
 const char* CDBTable::GetErrorText() const {
     IDBTable* t = Target();
     return t ? t->ErrorText() : nullptr;
+}
+
+// A handle that is not open stands at the end, so that a reading loop over it ends.
+bool CDBTable::EofOther() const {
+    IDBTable* t = Target();
+    return !t || t->Eof();
+}
+
+bool CDBTable::NextOther() {
+    IDBTable* t = Target();
+    return t && t->Next();
+}
+
+bool CDBTable::ReadBoolOther(const char* field, bool& out) {
+    IDBTable* t = Target();
+    return t && t->ReadBool(field, out);
+}
+
+bool CDBTable::ReadIntOther(const char* field, int32_t& out) {
+    IDBTable* t = Target();
+    return t && t->ReadInt(field, out);
+}
+
+bool CDBTable::ReadStringOther(const char* field, char* buffer, size_t size) {
+    IDBTable* t = Target();
+    return t && t->ReadString(field, buffer, size);
 }

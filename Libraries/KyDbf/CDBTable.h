@@ -2,14 +2,17 @@
 // The copyable handle through which every reader and writer works on a dBASE table. A bound handle
 // is registered with its environment (each copy registers itself); an unbound handle answers false,
 // or null for texts, to everything but Eof, which is true. The environment unbinds every handle
-// when it closes its tables.
+// when it closes its tables. An environment answers Resolve with the table itself, so the
+// operations of a bound handle go to its table directly. The operations of a reading loop (Eof,
+// Next and the reads) are inline on a table of the engine's one kind, CDBcodeBaseTable.
 #include "KyBase/b_s.h"
+#include "KyDbf/CDBcodeBaseTable.h"
+#include "KyDbf/IDBTable.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class IDBenvironment;
-class IDBTable;
 
 class CDBTable {
 public:
@@ -25,18 +28,38 @@ public:
     const char* GetFilter() const;
     bool AppendBlank();
     bool Delete();
-    bool Eof() const;
-    bool Next();
+    bool Eof() const {
+        if (CDBcodeBaseTable* t = Engine()) [[likely]]
+            return t->CDBcodeBaseTable::Eof();
+        return EofOther();
+    }
+    bool Next() {
+        if (CDBcodeBaseTable* t = Engine()) [[likely]]
+            return t->CDBcodeBaseTable::Next();
+        return NextOther();
+    }
     bool BeginEdit();
     bool EndEdit();
     bool WriteInt(const char* field, int32_t value);
     bool WriteString(const char* field, const char* text);
     bool WriteBool(const char* field, bool value);
-    bool ReadBool(const char* field, bool& out);
-    bool ReadInt(const char* field, int32_t& out);
+    bool ReadBool(const char* field, bool& out) {
+        if (CDBcodeBaseTable* t = Engine()) [[likely]]
+            return t->CDBcodeBaseTable::ReadBool(field, out);
+        return ReadBoolOther(field, out);
+    }
+    bool ReadInt(const char* field, int32_t& out) {
+        if (CDBcodeBaseTable* t = Engine()) [[likely]]
+            return t->CDBcodeBaseTable::ReadInt(field, out);
+        return ReadIntOther(field, out);
+    }
     // The character field without trailing blanks, into a buffer of `size` bytes; false when it
     // does not fit. The array form takes the size from the array.
-    bool ReadString(const char* field, char* buffer, size_t size);
+    bool ReadString(const char* field, char* buffer, size_t size) {
+        if (CDBcodeBaseTable* t = Engine()) [[likely]]
+            return t->CDBcodeBaseTable::ReadString(field, buffer, size);
+        return ReadStringOther(field, buffer, size);
+    }
     template <size_t N>
     bool ReadString(const char* field, char (&buffer)[N]) {
         return ReadString(field, buffer, N);
@@ -50,12 +73,25 @@ public:
     // What the environments use for their bookkeeping.
     IDBenvironment* GetEnvironment() const { return m_env; }
     IDBTable* GetTable() const { return m_table; }
-    void ClearEnvironment() { m_env = nullptr; }
+    void ClearEnvironment() {
+        m_env = nullptr;
+        m_engine = nullptr;
+    }
 
 private:
     // The table to work on, or null when the handle is not open.
-    IDBTable* Target() const;
+    IDBTable* Target() const { return m_env ? m_table : nullptr; }
+    // The same when it is a CDBcodeBaseTable, whose operations the handle then calls directly.
+    CDBcodeBaseTable* Engine() const { return m_engine; }
+    void Bind(IDBenvironment* env, IDBTable* table);
+    // The operations of the reading loop on any other table, or on none.
+    bool EofOther() const;
+    bool NextOther();
+    bool ReadBoolOther(const char* field, bool& out);
+    bool ReadIntOther(const char* field, int32_t& out);
+    bool ReadStringOther(const char* field, char* buffer, size_t size);
 
     IDBenvironment* m_env = nullptr;
     IDBTable* m_table = nullptr;
+    CDBcodeBaseTable* m_engine = nullptr; // m_table while bound, when it is exactly a CDBcodeBaseTable
 };

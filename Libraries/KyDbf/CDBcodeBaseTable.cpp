@@ -13,18 +13,6 @@ constexpr const char kNotEditing[] = "table is not in edit mode";
 constexpr const char kNoBuffer[] = "text does not fit the buffer";
 constexpr const char kIntRange[] = "number does not fit a 32-bit integer";
 
-// Eight blanks at a time first: character fields are mostly padding.
-std::string_view TrimRight(std::string_view s) {
-    constexpr uint64_t kBlanks = 0x2020202020202020ull;
-    size_t n = s.size();
-    uint64_t word;
-    while (n >= 8 && (std::memcpy(&word, s.data() + n - 8, 8), word == kBlanks))
-        n -= 8;
-    while (n > 0 && s[n - 1] == ' ')
-        --n;
-    return s.substr(0, n);
-}
-
 // The number at the start of a field as the dBASE conversion reads it: leading blanks, a sign,
 // digits with at most one point; it stops at the first other character. Nothing readable is 0.
 double LeadingNumber(std::string_view chars) {
@@ -53,8 +41,7 @@ double LeadingNumber(std::string_view chars) {
 
 CDBcodeBaseTable::~CDBcodeBaseTable() {
     ForgetLookUps();
-    if (m_table) m_table->Close();
-    m_table.reset();
+    m_table.Close();
     m_name = "None";
     m_fieldIndex.reset();
 }
@@ -70,15 +57,15 @@ bool CDBcodeBaseTable::Fail(ky::DbfError code) {
 
 bool CDBcodeBaseTable::Outcome(bool ok) {
     if (ok) return Succeed();
-    return Fail(m_table->ErrorText());
+    return Fail(m_table.ErrorText());
 }
 
 bool CDBcodeBaseTable::Opened(bool ok) {
-    const ky::DbfError code = ok ? ky::DbfError::None : m_table->Error();
+    const ky::DbfError code = ok ? ky::DbfError::None : m_table.Error();
     if (m_library) m_library->errorCode = code;
     if (!ok) {
         // A failed open leaves nothing half open behind.
-        m_table.reset();
+        m_table.Close();
         m_fieldIndex.reset();
         return Fail(code);
     }
@@ -87,36 +74,33 @@ bool CDBcodeBaseTable::Opened(bool ok) {
 
 bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* filter, int) {
     ForgetLookUps();
-    if (m_table) m_table->Close();
+    m_table.Close();
     m_library = env;
     m_name = name ? name : "";
     m_filterIsTrue = filter && std::strcmp(filter, kTrueFilter) == 0;
     m_editMode = false;
-    m_table = std::make_unique<ky::DbfTable>();
     // A missing filter is refused like an empty one, by the engine's parser.
-    if (!Opened(m_table->Open(m_name.view(), filter ? filter : ""))) return false;
+    if (!Opened(m_table.Open(m_name.view(), filter ? filter : ""))) return false;
 
     auto index = refcount_ptr<CDBFieldIndex>(new CDBFieldIndex());
-    for (int j = 1; j <= m_table->FieldCount(); ++j)
-        index->Insert(m_table->Field(j - 1)->name.c_str(), j);
+    for (int j = 1; j <= m_table.FieldCount(); ++j)
+        index->Insert(m_table.Field(j - 1)->name.c_str(), j);
     m_fieldIndex = index;
     return true;
 }
 
 bool CDBcodeBaseTable::OpenClone(const CDBcodeBaseTable& source, const char* filter) {
     ForgetLookUps();
-    if (m_table) m_table->Close();
+    m_table.Close();
     m_library = source.m_library;
     m_name = source.m_name;
     m_filterIsTrue = filter && std::strcmp(filter, kTrueFilter) == 0;
     m_editMode = false;
-    if (!source.m_table) {
+    if (!source.m_table.IsOpen()) {
         if (m_library) m_library->errorCode = ky::DbfError::NotOpen;
-        m_table.reset();
         return Fail(ky::DbfError::NotOpen);
     }
-    m_table = std::make_unique<ky::DbfTable>();
-    if (!Opened(m_table->OpenClone(*source.m_table, filter ? filter : ""))) return false;
+    if (!Opened(m_table.OpenClone(source.m_table, filter ? filter : ""))) return false;
     m_fieldIndex = source.m_fieldIndex;
     return true;
 }
@@ -126,12 +110,12 @@ const char* CDBcodeBaseTable::GetName() {
 }
 
 const char* CDBcodeBaseTable::GetFilter() {
-    if (!m_table) return "";
-    return m_filterIsTrue ? kTrueFilter : m_table->FilterText().c_str();
+    if (!m_table.IsOpen()) return "";
+    return m_filterIsTrue ? kTrueFilter : m_table.FilterText().c_str();
 }
 
 bool CDBcodeBaseTable::BeginEdit() {
-    if (!m_table) return Fail(ky::DbfError::NotOpen);
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
     m_editMode = true;
     return Succeed();
 }
@@ -142,14 +126,14 @@ bool CDBcodeBaseTable::EndEdit() {
 }
 
 bool CDBcodeBaseTable::AppendBlank() {
-    if (!m_table) return Fail(ky::DbfError::NotOpen);
-    return Outcome(m_table->AppendBlank());
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table.AppendBlank());
 }
 
 bool CDBcodeBaseTable::Delete() {
-    if (!m_table) return Fail(ky::DbfError::NotOpen);
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
     if (!m_editMode) return Fail(kNotEditing);
-    if (!Outcome(m_table->Delete())) return false;
+    if (!Outcome(m_table.Delete())) return false;
     m_deletedSome = true;
     return true;
 }
@@ -158,63 +142,77 @@ bool CDBcodeBaseTable::Delete() {
 // changed record or read the next one; the caller tests Eof for the end.
 bool CDBcodeBaseTable::First() {
     m_editMode = false;
-    if (!m_table) return Fail(ky::DbfError::NotOpen);
-    return Outcome(m_table->First());
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table.First());
 }
 
-bool CDBcodeBaseTable::Next() {
-    m_editMode = false;
-    if (!m_table) return Fail(ky::DbfError::NotOpen);
-    return Outcome(m_table->Next());
+bool CDBcodeBaseTable::MoveOn() {
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table.Next());
 }
 
 bool CDBcodeBaseTable::LockAll() {
-    if (!m_table) return Fail(ky::DbfError::NotOpen);
-    return Outcome(m_table->Lock());
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table.Lock());
 }
 
 bool CDBcodeBaseTable::Unlock() {
-    if (!m_table) return Fail(ky::DbfError::NotOpen);
-    return Outcome(m_table->Unlock());
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table.Unlock());
 }
 
 bool CDBcodeBaseTable::NotBof() {
-    return m_table && !m_table->Bof();
+    return m_table.IsOpen() && !m_table.Bof();
 }
 
-bool CDBcodeBaseTable::Eof() {
-    return !m_table || m_table->Eof();
+CDBcodeBaseTable::FieldShape CDBcodeBaseTable::ShapeOf(const ky::DbfField& field) {
+    FieldShape s;
+    s.offset = uint32_t(field.offset);
+    s.width = uint32_t(field.width);
+    if (s.width <= 8 && s.offset + s.width >= 8) s.wordMask = ~uint64_t(0) << (8 * (8 - s.width));
+    return s;
 }
 
 int CDBcodeBaseTable::LookUpField(const char* name) {
-    if (!m_table) {
+    if (!m_table.IsOpen()) {
         Fail(ky::DbfError::NotOpen);
         return -1;
     }
     const int32_t number = m_fieldIndex ? m_fieldIndex->Find(name) : 0;
-    if (number < 1 || number > m_table->FieldCount()) {
+    if (number < 1 || number > m_table.FieldCount()) {
         Fail(ky::DbfError::UnknownField);
         return -1;
     }
-    const ky::DbfField& field = *m_table->Field(number - 1);
+    Succeed();
+    const ky::DbfField& field = *m_table.Field(number - 1);
+    // Names too long for an entry's words, or too near the end of a page, are looked up each time.
     NameMemo& m = m_memo[MemoSlot(name)];
+    if (field.name.size() + 1 > sizeof m.word || !Rememberable(name)) return number - 1;
+    m = NameMemo{};
     m.name = name;
-    m.field = field.name.c_str();
-    m.length = uint32_t(field.name.size());
+    unsigned char bytes[sizeof m.word] = {};
+    std::memcpy(bytes, field.name.c_str(), field.name.size() + 1);
+    std::memcpy(m.word, bytes, sizeof m.word);
+    for (size_t k = 0; k <= field.name.size(); ++k)
+        m.mask[k / 8] |= uint64_t(0xFF) << (8 * (k % 8));
+    m.shape = ShapeOf(field);
     m.number = number - 1;
-    m.offset = uint32_t(field.offset);
-    m.width = uint32_t(field.width);
     return number - 1;
 }
 
-bool CDBcodeBaseTable::LookUpFieldChars(const char* name, std::string_view& chars) {
+bool CDBcodeBaseTable::FindField(const char* name, FieldShape& shape) {
+    if (const NameMemo* m = Recall(name)) {
+        shape = m->shape;
+        return true;
+    }
     const int number = LookUpField(name);
     if (number < 0) return false;
-    return Outcome(m_table->GetRaw(number, chars));
+    shape = ShapeOf(*m_table.Field(number));
+    return true;
 }
 
 const ky::DbfField* CDBcodeBaseTable::WritableField(const char* name, char type, int& number) {
-    if (!m_table) {
+    if (!m_table.IsOpen()) {
         Fail(ky::DbfError::NotOpen);
         return nullptr;
     }
@@ -224,7 +222,7 @@ const ky::DbfField* CDBcodeBaseTable::WritableField(const char* name, char type,
     }
     number = FieldNumber(name);
     if (number < 0) return nullptr;
-    const ky::DbfField* f = m_table->Field(number);
+    const ky::DbfField* f = m_table.Field(number);
     if (f->type != type) {
         Fail(ky::DbfError::FieldType);
         return nullptr;
@@ -237,13 +235,13 @@ bool CDBcodeBaseTable::WriteString(const char* field, const char* text) {
     const ky::DbfField* f = WritableField(field, 'C', number);
     if (!f) return false;
     if (!text || std::strlen(text) > size_t(f->width)) return Fail(ky::DbfError::ValueTooLong);
-    return Outcome(m_table->SetRaw(number, text));
+    return Outcome(m_table.SetRaw(number, text));
 }
 
 bool CDBcodeBaseTable::WriteBool(const char* field, bool value) {
     int number = 0;
     if (!WritableField(field, 'L', number)) return false;
-    return Outcome(m_table->SetRaw(number, value ? "T" : "F"));
+    return Outcome(m_table.SetRaw(number, value ? "T" : "F"));
 }
 
 // Written over the whole width, right-aligned. Every usable width takes only the values whose
@@ -256,91 +254,103 @@ bool CDBcodeBaseTable::WriteInt(const char* field, int32_t value) {
     if (digits.size() > size_t(f->width)) return Fail(ky::DbfError::ValueTooLong);
     std::string text(size_t(f->width) - digits.size(), ' ');
     text += digits;
-    return Outcome(m_table->SetRaw(number, text));
+    return Outcome(m_table.SetRaw(number, text));
 }
 
 // Needs neither edit mode nor a numeric field; the field is found by the engine's own look-up.
 // The value is written with the field's decimals, right-aligned; one that does not fit the width
 // is refused rather than cut.
 bool CDBcodeBaseTable::WriteFloat(const char* field, float value) {
-    if (!m_table) return Fail(ky::DbfError::NotOpen);
-    const int number = field ? m_table->FieldIndex(field) : -1;
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
+    const int number = field ? m_table.FieldIndex(field) : -1;
     if (number < 0) return Fail(ky::DbfError::UnknownField);
-    const ky::DbfField* f = m_table->Field(number);
+    const ky::DbfField* f = m_table.Field(number);
     if (!std::isfinite(value)) return Fail(ky::DbfError::ValueTooLong);
     char buf[400];
     int n = std::snprintf(buf, sizeof buf, "%*.*f", f->width, f->decimals, double(value));
     if (n < 0 || n > f->width) return Fail(ky::DbfError::ValueTooLong);
-    return Outcome(m_table->SetRaw(number, std::string_view(buf, size_t(n))));
+    return Outcome(m_table.SetRaw(number, std::string_view(buf, size_t(n))));
 }
 
-bool CDBcodeBaseTable::ReadString(const char* field, char* buffer, size_t size) {
+bool CDBcodeBaseTable::ReadStringLookingUp(const char* field, char* buffer, size_t size) {
+    FieldShape shape;
+    if (FindField(field, shape)) return StringFrom(shape, buffer, size);
     if (buffer && size > 0) buffer[0] = 0;
-    std::string_view chars;
-    if (!FieldChars(field, chars)) return false;
-    chars = TrimRight(chars);
-    if (!buffer || chars.size() >= size) return Fail(kNoBuffer);
-    std::memcpy(buffer, chars.data(), chars.size());
-    buffer[chars.size()] = 0;
+    return false;
+}
+
+bool CDBcodeBaseTable::StringFromChars(const char* chars, size_t n, char* buffer, size_t size) {
+    if (!buffer || n >= size) {
+        if (buffer && size > 0) buffer[0] = 0;
+        return Fail(kNoBuffer);
+    }
+    std::memcpy(buffer, chars, n);
+    buffer[n] = 0;
     return true;
 }
 
 bool CDBcodeBaseTable::ReadString(const char* field, b_s& out) {
-    std::string_view chars;
-    if (!FieldChars(field, chars)) return false;
-    chars = TrimRight(chars);
-    out.assign(chars.data(), chars.size());
+    FieldShape shape;
+    if (!FindField(field, shape)) return false;
+    out.assign(Chars(shape), TrimmedLength(Chars(shape), shape.width));
     return true;
 }
 
-bool CDBcodeBaseTable::ReadBool(const char* field, bool& out) {
+bool CDBcodeBaseTable::ReadBoolLookingUp(const char* field, bool& out) {
     out = false;
-    std::string_view chars;
-    if (!FieldChars(field, chars)) return false;
-    const char c = chars.empty() ? ' ' : chars[0];
-    out = c == 'T' || c == 'Y' || c == 't' || c == 'y';
-    return true;
+    FieldShape shape;
+    return FindField(field, shape) && BoolFrom(shape, out);
 }
 
 bool CDBcodeBaseTable::ReadFloat(const char* field, float& out) {
-    std::string_view chars;
-    if (!FieldChars(field, chars)) return false;
-    out = float(LeadingNumber(chars));
+    FieldShape shape;
+    if (!FindField(field, shape)) return false;
+    out = float(LeadingNumber(std::string_view(Chars(shape), shape.width)));
     return true;
 }
 
-// Scans from the last character to the first. Values outside the 32-bit range fail (out 0)
-// instead of wrapping; zeros in places beyond the range are harmless.
-bool CDBcodeBaseTable::ReadInt(const char* field, int32_t& out) {
+bool CDBcodeBaseTable::ReadIntLookingUp(const char* field, int32_t& out) {
     out = 0;
-    std::string_view chars;
-    if (!FieldChars(field, chars)) return false;
-    if (chars.size() <= 9) {
-        // Nine digits or fewer cannot leave the 32-bit range.
-        int32_t sum = 0;
-        int32_t place = 1;
-        for (size_t i = chars.size(); i-- > 0; place *= 10) {
-            const char c = chars[i];
-            if (c >= '0' && c <= '9') {
-                sum += (c - '0') * place;
-                out = sum;
-            } else if (c == ' ') {
-                break;
-            } else if (c == '-') {
-                out = -sum;
-                return true;
-            } else {
-                return Fail(ky::DbfError::BadNumber);
-            }
-        }
-        out = sum;
+    FieldShape shape;
+    return FindField(field, shape) && IntFrom(shape, out);
+}
+
+bool CDBcodeBaseTable::IntStoppedBy(int stop, int32_t& out) {
+    if (stop == '-') {
+        out = -out;
         return true;
     }
+    return Fail(ky::DbfError::BadNumber);
+}
+
+// Scans from the last character to the first.
+bool CDBcodeBaseTable::IntFromChars(FieldShape s, int32_t& out) {
+    const char* chars = Chars(s);
+    if (s.width > 9) return WideIntFrom(chars, s.width, out);
+    // Nine digits or fewer cannot leave the 32-bit range.
+    const char* p = chars + s.width;
+    int32_t sum = 0;
+    int32_t place = 1;
+    for (; p != chars; --p, place *= 10) {
+        const unsigned digit = unsigned(static_cast<unsigned char>(p[-1])) - '0';
+        if (digit > 9) break;
+        sum += int32_t(digit) * place;
+    }
+    out = sum;
+    if (p == chars || p[-1] == ' ') return true;
+    return IntStoppedBy(static_cast<unsigned char>(p[-1]), out);
+}
+
+// Values outside the 32-bit range fail (out 0) instead of wrapping; zeros in places beyond the
+// range are harmless.
+// Fields of ten characters or more, whose digits may leave the 32-bit range.
+bool CDBcodeBaseTable::WideIntFrom(const char* chars, size_t width, int32_t& out) {
+    out = 0;
     constexpr int64_t kLimit = int64_t(INT32_MAX) + 1; // the magnitude of INT32_MIN
     int64_t sum = 0;
     int64_t place = 1;
     bool beyond = false; // the place value has passed every digit a 32-bit value can hold
-    for (size_t i = chars.size(); i-- > 0;) {
+    for (size_t i = width; i-- > 0;) {
         const char c = chars[i];
         if (c >= '0' && c <= '9') {
             if (c != '0') {

@@ -18,8 +18,15 @@
 #include "PlatformDbf/KyDbfTable.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
-#include <memory>
+#include <cstring>
+
+// The reads take a field's characters and a name's bytes a word at a time, the first byte lowest.
+static_assert(std::endian::native == std::endian::little);
+
+// What a function needs that reads whole words at a text whose end it does not know yet.
+#define KY_DBF_READS_WORDS __attribute__((no_sanitize_address, no_sanitize_thread))
 
 class CDBcodeBaseTable : public IDBTable {
 public:
@@ -37,19 +44,37 @@ public:
     bool AppendBlank() override;
     bool Delete() override;
     bool First() override;
-    bool Next() override;
+    bool Next() override {
+        m_editMode = false;
+        if (m_table.StepInBlock()) [[likely]]
+            return Succeed();
+        return MoveOn();
+    }
     bool LockAll() override;
     bool Unlock() override;
     bool NotBof() override;
-    bool Eof() override;
+    // A closed engine table stands at its end.
+    bool Eof() override { return m_table.Eof(); }
     bool WriteString(const char* field, const char* text) override;
     bool WriteBool(const char* field, bool value) override;
     bool WriteFloat(const char* field, float value) override;
     bool WriteInt(const char* field, int32_t value) override;
-    bool ReadString(const char* field, char* buffer, size_t size) override;
-    bool ReadBool(const char* field, bool& out) override;
+    bool ReadString(const char* field, char* buffer, size_t size) override {
+        if (const NameMemo* m = Recall(field)) [[likely]]
+            return StringFrom(m->shape, buffer, size);
+        return ReadStringLookingUp(field, buffer, size);
+    }
+    bool ReadBool(const char* field, bool& out) override {
+        if (const NameMemo* m = Recall(field)) [[likely]]
+            return BoolFrom(m->shape, out);
+        return ReadBoolLookingUp(field, out);
+    }
     bool ReadFloat(const char* field, float& out) override;
-    bool ReadInt(const char* field, int32_t& out) override;
+    bool ReadInt(const char* field, int32_t& out) override {
+        if (const NameMemo* m = Recall(field)) [[likely]]
+            return IntFrom(m->shape, out);
+        return ReadIntLookingUp(field, out);
+    }
     bool IsEmpty(const char* field) override;
     const char* ErrorText() override;
     bool ReadString(const char* field, b_s& out) override;
@@ -60,7 +85,7 @@ public:
     // A second table on the file of an open table, with its own position and filter.
     bool OpenClone(const CDBcodeBaseTable& source, const char* filter);
 
-    bool IsOpen() const { return m_table != nullptr; }
+    bool IsOpen() const { return m_table.IsOpen(); }
     // Whether the filter given at open was ".T.", and whether a record was deleted through this table.
     bool FilterIsTrue() const { return m_filterIsTrue; }
     bool DeletedSome() const { return m_deletedSome; }
@@ -75,53 +100,186 @@ private:
     // The engine's result of an operation: its error code's text on failure.
     bool Outcome(bool ok);
     bool Opened(bool ok);
-    // The field's number from 0, or -1 (with the error set) when the table is closed or the name
-    // is not in the index.
-    int FieldNumber(const char* name) {
-        const NameMemo& m = m_memo[MemoSlot(name)];
-        return Recalls(m, name) ? m.number : LookUpField(name);
+    // Next, when the step is more than one record on in the block held.
+    bool MoveOn();
+
+    // What a read needs of a field: its place and width in the record, and for a field of up to
+    // eight characters whose last eight bytes lie in the record (its first byte is the deleted
+    // flag), the bits of the field's bytes in the word of those eight bytes (else 0).
+    struct FieldShape {
+        uint32_t offset = 0;
+        uint32_t width = 0;
+        uint64_t wordMask = 0;
+    };
+    static FieldShape ShapeOf(const ky::DbfField& field);
+    const char* Chars(const FieldShape& s) const {
+        return reinterpret_cast<const char*>(m_table.Record()) + s.offset;
     }
-    int LookUpField(const char* name);
-    // The current record's characters of a field found by name.
-    bool FieldChars(const char* name, std::string_view& chars) {
-        const NameMemo& m = m_memo[MemoSlot(name)];
-        if (!Recalls(m, name)) return LookUpFieldChars(name, chars);
-        chars = std::string_view(reinterpret_cast<const char*>(m_table->Record()) + m.offset, m.width);
-        return Succeed();
-    }
-    bool LookUpFieldChars(const char* name, std::string_view& chars);
-    // The field for a typed write: edit mode, an existing field of `type`.
-    const ky::DbfField* WritableField(const char* name, char type, int& number);
 
     // The last look-ups by the address of the name, since readers pass the same literal for every
     // record: an entry answers only while the text at its address is still its field's name, so it
-    // gives what the index gives.
-    struct NameMemo {
-        const char* name = nullptr;
-        const char* field = nullptr; // the field's name, owned by the open file
-        uint32_t length = 0;
-        int number = -1;
-        uint32_t offset = 0; // the field's place in the record
-        uint32_t width = 0;
+    // gives what the index gives. The name and its zero byte fill at most 12 of the 16 bytes that
+    // an entry compares as two words, read whole: names within 16 bytes of the end of a page (pages
+    // are 4096 bytes or more) are not remembered, and the bytes past a shorter text's end are
+    // masked off or follow its zero byte, which already differs from the field name. The table
+    // being closed leaves every entry empty.
+    static constexpr char kNoName = 0; // the key of an empty entry, which no caller can pass
+    struct alignas(64) NameMemo {
+        const char* name = &kNoName;
+        // The field's name and its zero byte as two little-endian words, and the bytes they fill.
+        uint64_t word[2] = {0, 0};
+        uint64_t mask[2] = {0, 0};
+        FieldShape shape;
+        int32_t number = -1;
     };
-    static bool Recalls(const NameMemo& m, const char* name) {
-        if (m.name != name || !name) return false;
-        size_t k = 0;
-        while (k < m.length && name[k] == m.field[k])
-            ++k;
-        return k == m.length && name[k] == 0;
+    static bool Rememberable(const char* name) {
+        return reinterpret_cast<uintptr_t>(name) % 4096 <= 4096 - 16;
+    }
+    // Whether entry `m` answers for the text at `name`. The sanitizers let the whole-word reads be.
+    KY_DBF_READS_WORDS static bool Recalls(const NameMemo& m, const char* name) {
+        if (m.name != name) return false;
+        const char* at = name;
+        asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
+        uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        if ((w & m.mask[0]) != m.word[0]) return false;
+        if (m.mask[1] == 0) return true; // a name of up to seven characters
+        std::memcpy(&w, at + 8, sizeof w);
+        return (w & m.mask[1]) == m.word[1];
     }
     // By the low bits of the address: the literals of one reader lie next to each other.
     static size_t MemoSlot(const char* name) { return reinterpret_cast<uintptr_t>(name) % kMemoSlots; }
     static constexpr size_t kMemoSlots = 32;
     void ForgetLookUps() { m_memo.fill(NameMemo{}); }
+    // The entry that remembers the field of a name, or null. A remembered name is a success.
+    const NameMemo* Recall(const char* name) {
+        const NameMemo& m = m_memo[MemoSlot(name)];
+        if (!Recalls(m, name)) [[unlikely]]
+            return nullptr;
+        m_error = ky::kDbfNoErrorText;
+        return &m;
+    }
+    // The field's number from 0, or -1 (with the error set) when the table is closed or the name
+    // is not in the index; the field index answers, and the name is remembered when it can be.
+    int FieldNumber(const char* name) {
+        const NameMemo* m = Recall(name);
+        return m ? m->number : LookUpField(name);
+    }
+    int LookUpField(const char* name);
+    // The shape of a field found by name, remembered or looked up; false (with the error set) for
+    // an unknown name or a closed table.
+    bool FindField(const char* name, FieldShape& shape);
+    // The reads for a name not remembered.
+    bool ReadStringLookingUp(const char* field, char* buffer, size_t size);
+    bool ReadBoolLookingUp(const char* field, bool& out);
+    bool ReadIntLookingUp(const char* field, int32_t& out);
+    // The reading rules on a field of the current record. The usual cases are inline, so that a
+    // reading loop makes no call: numbers of up to eight characters, and texts of up to 16
+    // characters after the trailing blanks are cut.
+    bool IntFrom(FieldShape s, int32_t& out) {
+        if (s.wordMask == 0) return IntFromChars(s, out);
+        uint64_t word;
+        std::memcpy(&word, Chars(s) + s.width - 8, sizeof word);
+        const RightDigits digits = ScanRightDigits(word, s.wordMask);
+        out = digits.value;
+        if (digits.stop == -1 || digits.stop == ' ') return true;
+        return IntStoppedBy(digits.stop, out);
+    }
+    // The digits at the right end of a field of up to eight characters, found in one word: the
+    // eight bytes that end with the field's last character (the word's highest byte), of which
+    // `fieldMask` covers the field's bytes. `value` is what the digits are worth; `stop` is the
+    // character that ended them, -1 when they reach the field's start.
+    struct RightDigits {
+        int32_t value;
+        int stop;
+    };
+    static RightDigits ScanRightDigits(uint64_t word, uint64_t fieldMask) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHighBits = 0x80 * kOnes;
+        // A digit becomes its value; a byte is no digit when it then holds 10 or more: its low
+        // seven bits plus 0x76 reach the top bit (with no carry into the next byte), or its top
+        // bit is set.
+        const uint64_t t = word ^ ('0' * kOnes);
+        const uint64_t others = (((t & ~kHighBits) + 0x76 * kOnes) | t) & fieldMask & kHighBits;
+        RightDigits r{0, -1};
+        uint64_t digits = fieldMask;
+        if (others != 0) {
+            const int top = 63 - __builtin_clzll(others); // the top bit of the highest other byte
+            digits = (~uint64_t(0) << top) << 1;
+            r.stop = int((word >> (top - 7)) & 0xFF);
+        }
+        // The digits' values, the first character's byte the most significant; then pairs, fours
+        // and eights of them added up by place value.
+        uint64_t v = t & digits;
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+        v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+        r.value = int32_t(v);
+        return r;
+    }
+    // A digit scan ended by a character other than a blank: '-' negates what was summed, anything
+    // else fails and leaves it.
+    bool IntStoppedBy(int stop, int32_t& out);
+    // The other numeric fields, scanned character by character.
+    bool IntFromChars(FieldShape s, int32_t& out);
+    bool WideIntFrom(const char* chars, size_t width, int32_t& out);
+    bool StringFrom(FieldShape s, char* buffer, size_t size) {
+        const char* chars = Chars(s);
+        const size_t n = TrimmedLength(chars, s.width);
+        if (!buffer || n >= size || n > 16) return StringFromChars(chars, n, buffer, size);
+        CopyShort(buffer, chars, n);
+        buffer[n] = 0;
+        return true;
+    }
+    // A text of `n` characters into the buffer; a text that does not fit is refused, not cut.
+    bool StringFromChars(const char* chars, size_t n, char* buffer, size_t size);
+    // The length of a text without its trailing blanks, eight bytes at a time (character fields are
+    // mostly padding): in a word read from memory the last character is the highest byte.
+    static size_t TrimmedLength(const char* chars, size_t n) {
+        for (; n >= 8; n -= 8) {
+            uint64_t word;
+            std::memcpy(&word, chars + n - 8, sizeof word);
+            if (const uint64_t other = word ^ 0x2020202020202020ull; other != 0)
+                return n - size_t(__builtin_clzll(other) / 8);
+        }
+        while (n > 0 && chars[n - 1] == ' ')
+            --n;
+        return n;
+    }
+    // Copies up to 16 bytes without a call.
+    static void CopyShort(char* to, const char* from, size_t n) {
+        if (n >= 8) {
+            uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+        }
+    }
+    bool BoolFrom(FieldShape s, bool& out) const {
+        const char c = Chars(s)[0]; // every field is at least one character wide
+        out = c == 'T' || c == 'Y' || c == 't' || c == 'y';
+        return true;
+    }
+    // The field for a typed write: edit mode, an existing field of `type`.
+    const ky::DbfField* WritableField(const char* name, char type, int& number);
 
     bool m_filterIsTrue = false;
     b_s m_name = "None";
     bool m_editMode = false;
     bool m_deletedSome = false;
     CDBLibraryEnv* m_library = nullptr;
-    std::unique_ptr<ky::DbfTable> m_table;
+    // The engine's table; closed until an open succeeds.
+    ky::DbfTable m_table;
     refcount_ptr<CDBFieldIndex> m_fieldIndex;
     const char* m_error = ky::kDbfNoErrorText;
     std::array<NameMemo, kMemoSlots> m_memo;

@@ -17,6 +17,8 @@ public:
     virtual const char* TrueLiteral() = 0;
     // The text of the last open's outcome.
     virtual const char* ErrorText() = 0;
+    // The table to use for a handle's table: the table itself, in every environment (handles rely
+    // on it and work on their table directly).
     virtual IDBTable* Resolve(IDBTable* table) = 0;
     // Registers and unregisters a handle with its table; Release also unbinds the handle.
     virtual void AddRef(CDBTable* handle, IDBTable* table) = 0;

@@ -188,7 +188,9 @@ int CNamedRecordDb::OpenRecordFileByKey(uint32_t key) const {
 }
 
 int CNamedRecordDb::OpenRecordFileAt(uint32_t offset, uint32_t size) const {
-    int fd = KyPackOpenMappedFile(m_mappedPath.c_str(), KyPackAccess::ReadShared);
+    // The handle locks the file for sharing like the container's own, so no writer can have the
+    // file while it lives, also once the database is closed.
+    int fd = KyPackReopenFile(m_mappedPath.c_str());
     if (fd < 0) return kInvalidFile;
     // The hint changes the read-ahead only for records longer than its usual window.
     if (size > kSequentialHintSize) posix_fadvise(fd, offset, size, POSIX_FADV_SEQUENTIAL);

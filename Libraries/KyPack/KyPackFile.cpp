@@ -61,6 +61,16 @@ int KyPackOpenMappedFile(const char* mapped, KyPackAccess access) {
     return fd;
 }
 
+int KyPackReopenFile(const char* mapped) {
+    if (!mapped || !*mapped) return -1;
+    const int fd = ky::OpenFile(mapped, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && !Lock(fd, LOCK_SH)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void KyPackCloseFile(int fd) {
     if (fd >= 0) ::close(fd);
 }

@@ -15,6 +15,10 @@ enum class KyPackAccess {
 int KyPackOpenFile(const char* path, KyPackAccess access);
 // The same for a path the file layer has mapped already.
 int KyPackOpenMappedFile(const char* mappedPath, KyPackAccess access);
+// Another read-only descriptor, locked like ReadShared, on a container file that was opened and
+// found to be a regular file already; whatever has taken its place since is not checked again
+// (a FIFO fails the caller's seek, a folder its read).
+int KyPackReopenFile(const char* mappedPath);
 void KyPackCloseFile(int fd);
 
 // The size of the open file, or -1.

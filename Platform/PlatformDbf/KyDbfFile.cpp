@@ -24,7 +24,11 @@ constexpr uint8_t kTerminator = 0x0D;    // ends the field descriptors
 constexpr uint8_t kEndOfFile = 0x1A;     // follows the last record
 constexpr uint8_t kNewVersion = 0x03;    // dBASE III without memo
 constexpr uint32_t kLanguageDriverAt = 29;
-constexpr uint32_t kBlockBytes = 64 * 1024;
+// Records are read in blocks of this size: few enough reads that a scan costs about one read of
+// the file, small enough to stay in a core's cache.
+constexpr uint32_t kBlockBytes = 256 * 1024;
+// Packing moves the live records down in runs of this size.
+constexpr uint32_t kPackBytes = 64 * 1024;
 // A header is at most 65535 bytes long, so this first read holds all of it, and the records that
 // follow it become the first block.
 constexpr uint64_t kFirstRead = 64 * 1024;
@@ -484,7 +488,7 @@ DbfError DbfFile::Pack(std::string& detail) {
     m_cached.reset();
     m_generation.fetch_add(1, std::memory_order_release);
     const uint32_t count = RecordCount();
-    const uint32_t perBlock = std::max(1u, kBlockBytes / m_recordLength);
+    const uint32_t perBlock = std::max(1u, kPackBytes / m_recordLength);
     std::vector<uint8_t> block;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count;) {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ky {
@@ -46,12 +47,31 @@ constexpr uint8_t kDbfLanguageDriverCp850 = 0x02;
 
 class DbfFile {
 public:
+    // Leaves the bytes a vector grows by uninitialised: a block's bytes are always read into.
+    template <class T>
+    struct UninitAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UninitAllocator<U>;
+        };
+        UninitAllocator() = default;
+        template <class U>
+        UninitAllocator(const UninitAllocator<U>&) noexcept {}
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
     // Consecutive records as read from the file: records first .. first + records - 1.
     struct Block {
         uint32_t first = 0;
         uint32_t records = 0;
         size_t offset = 0; // where the first record starts in `bytes`
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t, UninitAllocator<uint8_t>> bytes;
 
         bool Covers(uint32_t index) const { return index >= first && index - first < records; }
         const uint8_t* Record(uint32_t index, uint32_t length) const {

@@ -61,7 +61,7 @@ DbfTable::~DbfTable() {
 
 bool DbfTable::Fail(DbfError error, std::string detail) {
     m_error = error;
-    m_detail = std::move(detail);
+    m_detail = error == DbfError::None ? std::string() : std::move(detail);
     return false;
 }
 
@@ -76,7 +76,9 @@ void DbfTable::Reset() {
     m_filter = DbfFilter();
     m_selectsAll = false;
     m_record.clear();
+    m_recordLength = 0;
     m_index = 0;
+    m_blockEnd = 0;
     m_eof = true;
     m_bof = true;
     m_changed = false;
@@ -92,8 +94,10 @@ bool DbfTable::Attach(std::shared_ptr<DbfFile> file, std::string name, std::stri
     m_fields = &m_file->Fields();
     m_name = std::move(name);
     m_selectsAll = m_filter.SelectsAll();
-    m_record.assign(m_file->RecordLength(), ' ');
+    m_recordLength = m_file->RecordLength();
+    m_record.assign(m_recordLength, ' ');
     m_current = m_record.data();
+    m_blockEnd = 0;
     if (!Seek(0)) {
         DbfError e = m_error;
         std::string d = m_detail;
@@ -144,6 +148,7 @@ bool DbfTable::Close() {
     DbfError error = m_error;
     std::string detail = m_detail;
     m_current = nullptr;
+    m_blockEnd = 0;
     m_file->ReleaseBlock(m_block);
     if (m_file.use_count() == 1) {
         std::string closeDetail;
@@ -159,8 +164,11 @@ bool DbfTable::Close() {
 }
 
 void DbfTable::StandAtEnd(uint32_t count, bool bof) {
+    // The blank record needs no block; one held by nobody else can take the next records read.
+    m_file->ReleaseBlock(m_block);
     std::fill(m_record.begin(), m_record.end(), ' ');
     m_current = m_record.data();
+    m_blockEnd = 0;
     m_index = count;
     m_eof = true;
     m_bof = bof;
@@ -182,6 +190,7 @@ bool DbfTable::Seek(uint32_t from) {
         const uint8_t* record = m_block->Record(i, length);
         if (record[0] != '*' && (m_selectsAll || m_filter.Matches(record))) {
             m_current = record;
+            m_blockEnd = m_block->first + m_block->records;
             m_index = i;
             m_eof = false;
             m_bof = false;
@@ -196,6 +205,7 @@ uint8_t* DbfTable::OwnRecord() {
     if (m_current != m_record.data()) {
         std::memcpy(m_record.data(), m_current, m_record.size());
         m_current = m_record.data();
+        m_blockEnd = 0;
     }
     return m_record.data();
 }
@@ -206,7 +216,7 @@ bool DbfTable::First() {
     return Seek(0);
 }
 
-bool DbfTable::Next() {
+bool DbfTable::NextStep() {
     if (!m_file) return Fail(DbfError::NotOpen);
     if (!Flush()) return false;
     if (m_eof) return Succeed();
@@ -241,6 +251,7 @@ bool DbfTable::AppendBlank() {
     if (DbfError e = m_file->AppendRecord(blank.data(), index); e != DbfError::None) return Fail(e, m_name);
     m_record = std::move(blank);
     m_current = m_record.data();
+    m_blockEnd = 0;
     m_index = index;
     m_eof = false;
     m_bof = false;

@@ -46,7 +46,21 @@ public:
 
     // Moving. Both write back a changed record first; when that fails the handle does not move.
     bool First();
-    bool Next();
+    bool Next() { return StepInBlock() || NextStep(); }
+    // The usual step of Next, on its own: to the next record of the block the handle stands in,
+    // when that record is unchanged since the block was fetched (no write moved the file's
+    // generation on), live and selected. False, with nothing changed, when the step needs Next.
+    bool StepInBlock() {
+        if (m_index + 1 < m_blockEnd && m_blockGeneration == m_file->Generation()) {
+            const uint8_t* record = m_current + m_recordLength;
+            if (record[0] != '*' && (m_selectsAll || m_filter.Matches(record))) {
+                m_current = record;
+                ++m_index;
+                return Succeed();
+            }
+        }
+        return false;
+    }
     // Past the last matching record (also when there is none).
     bool Eof() const { return m_eof; }
     // Before the first record: after a First that found no matching record.
@@ -111,16 +125,21 @@ public:
 
 private:
     bool Fail(DbfError error, std::string detail = {});
+    // The detail is empty whenever the error is None.
     bool Succeed() {
-        m_error = DbfError::None;
-        if (!m_detail.empty()) m_detail.clear();
+        if (m_error != DbfError::None) {
+            m_error = DbfError::None;
+            m_detail.clear();
+        }
         return true;
     }
     bool GetRawFailed(int index);
+    // Next, when the record to come is not simply the next one of the block held.
+    bool NextStep();
     bool WriteBack();
     // Makes the current record the handle's own before a change.
     uint8_t* OwnRecord();
-    // Stands on the blank record past the end.
+    // Stands on the blank record past the end, and lets the block go.
     void StandAtEnd(uint32_t count, bool bof);
     bool Attach(std::shared_ptr<DbfFile> file, std::string name, std::string_view filter);
     // Moves to the first matching record at `from` or after it.
@@ -141,7 +160,11 @@ private:
     uint64_t m_blockGeneration = 0;
     const uint8_t* m_current = nullptr; // in m_block, or m_record
     std::vector<uint8_t> m_record;
+    uint32_t m_recordLength = 0;
     uint32_t m_index = 0;
+    // While the current record lies in m_block: the number just past the block's last record;
+    // otherwise 0, so that Next takes its full path.
+    uint32_t m_blockEnd = 0;
     bool m_eof = true;
     bool m_bof = true;
     bool m_changed = false;

@@ -5,7 +5,10 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using kydbftest::Column;
 using kydbftest::MakeEnv;
@@ -88,6 +91,70 @@ TEST(CDBTableRead, ReadIntScansFromTheRightEnd) {
     EXPECT_FALSE(t.ReadInt("MISSING", out));
     EXPECT_EQ(out, 0);
     EXPECT_STREQ(t.GetErrorText(), "unknown field");
+}
+
+// A numeric field reads the same wherever it lies in the record: first, where fewer than eight
+// bytes of the record end with it, or after other fields.
+TEST(CDBTableRead, ReadIntIsTheSameInEveryPlaceOfTheRecord) {
+    struct Case {
+        std::string raw;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {"7", true, 7},
+        {"-", true, 0},
+        {" ", true, 0},
+        {"x", false, 0},
+        {"  5", true, 5},
+        {" -5", true, -5},
+        {"5 5", true, 5},
+        {"12345678", true, 12345678},
+        {"-1234567", true, -1234567},
+        {"00000042", true, 42},
+        {"  --1234", true, -1234},
+        {"1-345678", true, -345678},
+        {"   12/45", false, 45}, // the characters just outside the digits
+        {"   12:45", false, 45},
+        {std::string("   1\0"
+                     "45",
+                     7),
+         false, 45},
+        {"   1\xB0"
+         "45",
+         false, 45},
+        {"   1\xB9"
+         "45",
+         false, 45},
+        {"123456789", true, 123456789},
+        {"    -9876", true, -9876},
+        {"      ", true, 0},
+    };
+    kytest::TempDir dir;
+    for (const int pad : {0, 1, 7, 12}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("'" + c.raw + "' after " + std::to_string(pad) + " characters");
+            const std::string path = dir / ("p" + std::to_string(pad) + ".dbf");
+            std::vector<ky::DbfField> fields;
+            Row row;
+            if (pad > 0) {
+                fields.push_back({"PAD", 'C', pad, 0});
+                row.values.push_back(std::string(size_t(pad), '9'));
+            }
+            fields.push_back({"N", 'N', int(c.raw.size()), 0});
+            row.values.push_back(c.raw);
+            WriteTable(path, fields, {row});
+            auto env = MakeEnv();
+            CDBTable t = env->OpenTable(path.c_str(), ".T.");
+            ASSERT_TRUE(t.IsOpen()) << env->ErrorText();
+            int32_t out = 99;
+            EXPECT_EQ(t.ReadInt("N", out), c.ok);
+            EXPECT_EQ(out, c.value);
+            // Read again: the second read finds the field by what it remembers of the name.
+            out = 99;
+            EXPECT_EQ(t.ReadInt("N", out), c.ok);
+            EXPECT_EQ(out, c.value);
+        }
+    }
 }
 
 TEST(CDBTableRead, StringsBoolsAndFloats) {
@@ -209,6 +276,103 @@ TEST(CDBTableRead, FieldsAreFoundByTheNameTheTextHoldsNow) {
     EXPECT_EQ(n, -7);
     std::strcpy(name, "F10");
     EXPECT_FALSE(t.ReadInt(name, n));
+}
+
+// Any text in a numeric field reads by the scan from the right, however wide the field and wherever
+// it lies in the record.
+TEST(CDBTableRead, ReadIntFollowsTheScanOnAnyText) {
+    const char alphabet[] = {' ', ' ', '-', '0', '1', '5',  '9',    '9',
+                             '+', '.', '/', ':', 'x', '\0', '\xB9', '\xB0'};
+    auto scan = [](const std::string& raw, int32_t& out) {
+        out = 0;
+        int32_t place = 1;
+        for (size_t i = raw.size(); i-- > 0; place *= 10) {
+            const char c = raw[i];
+            if (c == ' ') return true;
+            if (c == '-') {
+                out = -out;
+                return true;
+            }
+            if (c < '0' || c > '9') return false;
+            out += (c - '0') * place;
+        }
+        return true;
+    };
+    std::mt19937 rng(5);
+    kytest::TempDir dir;
+    for (const int pad : {0, 1, 3, 7}) {
+        for (int width = 1; width <= 9; ++width) {
+            std::vector<ky::DbfField> fields;
+            if (pad > 0) fields.push_back({"PAD", 'C', pad, 0});
+            fields.push_back({"N", 'N', width, 0});
+            std::vector<Row> rows;
+            std::vector<std::string> raws;
+            for (int r = 0; r < 100; ++r) {
+                std::string raw;
+                for (int k = 0; k < width; ++k)
+                    raw += alphabet[rng() % sizeof alphabet];
+                raws.push_back(raw);
+                Row row;
+                if (pad > 0) row.values.push_back(std::string(size_t(pad), '7'));
+                row.values.push_back(raw);
+                rows.push_back(row);
+            }
+            const std::string path = dir / ("w" + std::to_string(width) + "p" + std::to_string(pad) + ".dbf");
+            WriteTable(path, fields, rows);
+            auto env = MakeEnv();
+            CDBTable t = env->OpenTable(path.c_str(), ".T.");
+            ASSERT_TRUE(t.IsOpen()) << env->ErrorText();
+            for (const std::string& raw : raws) {
+                ASSERT_FALSE(t.Eof());
+                int32_t expect = 0, out = 99;
+                const bool ok = scan(raw, expect);
+                SCOPED_TRACE("'" + raw + "' after " + std::to_string(pad) + " characters");
+                EXPECT_EQ(t.ReadInt("N", out), ok);
+                EXPECT_EQ(out, expect);
+                t.Next();
+            }
+        }
+    }
+}
+
+// Names of every length that differ only in their last characters find their own fields, also
+// where a name ends just before a page that cannot be read.
+TEST(CDBTableRead, NamesOfEveryLengthAnywhereInMemory) {
+    kytest::TempDir dir;
+    const std::string path = dir / "n.dbf";
+    WriteTable(path,
+               {{"LONGNAME01", 'N', 3, 0},
+                {"LONGNAME02", 'N', 3, 0},
+                {"SEVENCH", 'N', 3, 0},
+                {"EIGHTCHR", 'N', 3, 0},
+                {"F", 'N', 3, 0}},
+               {{{"  1", "  2", "  7", "  8", "  9"}}});
+    const std::pair<const char*, int32_t> names[] = {
+        {"LONGNAME01", 1}, {"LONGNAME02", 2}, {"LONGNAME0", 0}, {"LONGNAME011", 0},
+        {"SEVENCH", 7},    {"SEVENCHR", 0},   {"EIGHTCHR", 8},  {"EIGHTCH", 0},
+        {"EIGHTCHRS", 0},  {"F", 9},          {"", 0},          {"LONGNAME01", 1}};
+    const size_t pageSize = size_t(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    char* page = static_cast<char*>(pages);
+    ASSERT_EQ(mprotect(page + pageSize, pageSize, PROT_NONE), 0);
+    auto env = MakeEnv();
+    CDBTable t = env->OpenTable(path.c_str(), ".T.");
+    ASSERT_TRUE(t.IsOpen()) << env->ErrorText();
+    for (const size_t before : {size_t(0), size_t(1), size_t(9), size_t(100)}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& [name, value] : names) {
+                // The text ends `before` bytes before the unreadable page.
+                char* at = page + pageSize - before - (std::strlen(name) + 1);
+                std::strcpy(at, name);
+                SCOPED_TRACE(std::string(name) + ", " + std::to_string(before) + " bytes before a page end");
+                int32_t out = 99;
+                EXPECT_EQ(t.ReadInt(at, out), value != 0);
+                EXPECT_EQ(out, value);
+            }
+        }
+    }
+    munmap(pages, 2 * pageSize);
 }
 
 TEST(CDBTableRead, ReadBoolTrueOnlyForTYty) {

@@ -1,5 +1,7 @@
 // Reading 10,000 records by name from a generated pack, against positioned reads (pread) of the
-// same byte ranges from one file descriptor in the same run. The last lines give the ratios.
+// same byte ranges from one file descriptor in the same run. Reading through a handle of the
+// record's own is also set against the simplest code that does that job: open the file, seek,
+// read and close, for the same ranges. The last lines give the ratios.
 #include "KyPack/CNamedRecordDb.h"
 #include "PlatformBase/KyByteOrder.h"
 #include "KyPack/KyPackFile.h"
@@ -123,13 +125,37 @@ void BM_PreadBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// A descriptor of its own per record: open, seek, read, close.
+void BM_OpenReadBaseline(benchmark::State& state) {
+    Pack& p = ThePack();
+    for (auto _ : state) {
+        for (const auto& [offset, size] : p.ranges) {
+            const int fd = ::open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || lseek(fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset) ||
+                read(fd, p.buffer.data(), size) != static_cast<ssize_t>(size))
+                state.SkipWithError("read failed");
+            close(fd);
+            benchmark::DoNotOptimize(p.buffer.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
 BENCHMARK(BM_ReadByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadByNameOwnHandle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreadBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenReadBaseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return kytest::RunRatioBenchmarks(argc, argv, [] { ThePack(); }, "BM_PreadBaseline",
-                                      {"BM_ReadByName", "BM_ReadByNameOwnHandle"});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ThePack();
+    kytest::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios("BM_PreadBaseline", {"BM_ReadByName", "BM_ReadByNameOwnHandle"});
+    reporter.PrintRatios("BM_OpenReadBaseline", {"BM_ReadByNameOwnHandle"});
+    benchmark::Shutdown();
+    return 0;
 }

@@ -243,6 +243,35 @@ TEST(CNamedRecordDbTest, RecordFilesArePositionedOnTheData) {
     EXPECT_EQ(db->OpenRecordFileByKey(99), CNamedRecordDb::kInvalidFile);
 }
 
+// A record handle shares the file for reading only for as long as it is open: a writer is refused
+// also once the database the handle came from is closed.
+TEST(CNamedRecordDbTest, RecordFilesKeepWritersOut) {
+    TempDir dir;
+    const std::string path = dir / "shared.ff";
+    ASSERT_TRUE(CNamedRecordDb::Create(path.c_str()));
+    const Bytes data = Pattern(100, 3);
+    {
+        DbPtr db(CNamedRecordDb::Open(path.c_str()));
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->AddRecord("a", data.data(), 100));
+    }
+    DbPtr db(CNamedRecordDb::Open(path.c_str()));
+    ASSERT_TRUE(db);
+    const int fd = db->OpenRecordFile("a");
+    ASSERT_GE(fd, 0);
+    db.reset();
+    {
+        DbPtr writer(CNamedRecordDb::Open(path.c_str()));
+        ASSERT_TRUE(writer); // readers share
+        EXPECT_FALSE(writer->AddRecord("b", data.data(), 100));
+    }
+    EXPECT_EQ(ReadFd(fd, 100), data);
+    close(fd);
+    DbPtr writer(CNamedRecordDb::Open(path.c_str()));
+    ASSERT_TRUE(writer);
+    EXPECT_TRUE(writer->AddRecord("b", data.data(), 100));
+}
+
 TEST(CNamedRecordDbTest, DroppedNamesLeaveTheKeysAndProtectTheIndex) {
     TempDir dir;
     const std::string path = dir / "drop.ff";
