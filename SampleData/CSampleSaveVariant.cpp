@@ -152,8 +152,10 @@ bool CSampleSaveVariant::Apply(std::vector<uint8_t>& bytes, std::string& error, 
         const std::string where = name + " line " + std::to_string(edit.line) + ": ";
         auto search = [&](size_t from, const std::string& text) {
             if (from > bytes.size()) return bytes.end();
+            // Bytes from 0x80 up are negative as char: compared as unsigned.
             return std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), text.begin(),
-                               text.end());
+                               text.end(),
+                               [](uint8_t byte, char c) { return byte == static_cast<uint8_t>(c); });
         };
         if (edit.kind == "at") {
             const uint64_t to = edit.atEnd ? bytes.size() : static_cast<uint64_t>(edit.number);

@@ -167,7 +167,7 @@ CSampleScenarioContent CSampleScenarioBuilder::SecondContent() {
     info.maxLeader = 20;
     info.maxCity = 4;
     info.suggestedLevel = 2;
-    info.mapSeed = 7001;
+    info.mapSeed = 67001;
 
     CSamplePlayer dwarf;
     dwarf.counter = 1;
