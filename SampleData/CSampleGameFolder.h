@@ -2,10 +2,8 @@
 // A ready game folder of the sample data set in a new folder under /tmp, for programs that need the
 // sample world without a build tree (fuzz targets, benchmarks): its tables written, its global data
 // loaded into the process, its sample scenario file and its scenario tables written. The folder goes with the
-// object; the loaded global data stays.
-#include "KyDbf/CProxyCodeBaseEnv.h"
-
-#include <memory>
+// object; the loaded global data stays. No table of the folder stays open once it is built: what a
+// program changes in a table there is read again by the next user of the tables.
 #include <string>
 
 class CSampleGameFolder {
@@ -26,5 +24,4 @@ public:
 
 private:
     std::string m_path;
-    std::unique_ptr<CProxyCodeBaseEnv> m_env;
 };
