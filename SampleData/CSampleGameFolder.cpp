@@ -9,7 +9,6 @@
 #include <vector>
 
 CSampleGameFolder::~CSampleGameFolder() {
-    m_env.reset();
     if (m_path.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
@@ -29,10 +28,16 @@ bool CSampleGameFolder::Build(const std::string& prefix, std::string& error) {
     }
     m_path = name.data();
     if (!BuildSampleGame(SampleDataSourceDir(), m_path, "", error)) return false;
-    m_env = LoadGameGlobals(m_path, error);
-    return m_env && WriteSampleScenarioFile(m_path, error);
+    // The loaded global data needs the dBASE environment no more: it goes at the end of this call,
+    // which ends this folder's use of the table cache.
+    const auto env = LoadGameGlobals(m_path, error);
+    return env && WriteSampleScenarioFile(m_path, error) && WriteSampleScenarioTables(m_path, error);
 }
 
 std::string CSampleGameFolder::SampleFile() const {
     return SampleScenarioPath(m_path);
+}
+
+std::string CSampleGameFolder::ScensPath() const {
+    return SampleScensPath(m_path);
 }

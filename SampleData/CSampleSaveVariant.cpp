@@ -146,14 +146,16 @@ bool CSampleSaveVariant::Read(const std::string& path, std::string& error) {
     return Parse(text, path, error);
 }
 
-bool CSampleSaveVariant::Apply(std::vector<uint8_t>& bytes, std::string& error) const {
+bool CSampleSaveVariant::Apply(std::vector<uint8_t>& bytes, std::string& error, bool withFieldNames) const {
     size_t cursor = 0;
     for (const Edit& edit : edits) {
         const std::string where = name + " line " + std::to_string(edit.line) + ": ";
         auto search = [&](size_t from, const std::string& text) {
             if (from > bytes.size()) return bytes.end();
+            // Bytes from 0x80 up are negative as char: compared as unsigned.
             return std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), text.begin(),
-                               text.end());
+                               text.end(),
+                               [](uint8_t byte, char c) { return byte == static_cast<uint8_t>(c); });
         };
         if (edit.kind == "at") {
             const uint64_t to = edit.atEnd ? bytes.size() : static_cast<uint64_t>(edit.number);
@@ -164,6 +166,10 @@ bool CSampleSaveVariant::Apply(std::vector<uint8_t>& bytes, std::string& error) 
             cursor = static_cast<size_t>(to);
         } else if (edit.kind == "field" || edit.kind == "find") {
             const bool field = edit.kind == "field";
+            if (field && !withFieldNames) {
+                error = where + "the bytes have no field names";
+                return false;
+            }
             auto it = search(field ? static_cast<size_t>(kScenarioFileHeaderSize) : cursor, edit.text);
             if (it == bytes.end()) {
                 error = where + "\"" + edit.text + "\" not found";
@@ -215,21 +221,21 @@ std::string CSampleSaveVariant::ExpectedMessage(const std::string& path) const {
 }
 
 bool LoadSampleSaveVariant(const std::string& sourceDir, const std::string& name, CSampleSaveVariant& variant,
-                           std::string& error) {
-    // A name is a plain file name of the BrokenSave folder, nothing that leads elsewhere.
+                           std::string& error, const std::string& folder) {
+    // A name is a plain file name of the folder, nothing that leads elsewhere.
     if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.') {
         error = "bad variant name \"" + name + "\"";
         return false;
     }
     variant = CSampleSaveVariant();
-    return variant.Read(sourceDir + "/BrokenSave/" + name + ".txt", error);
+    return variant.Read(sourceDir + "/" + folder + "/" + name + ".txt", error);
 }
 
-std::vector<std::string> ListSampleSaveVariants(const std::string& sourceDir) {
+std::vector<std::string> ListSampleSaveVariants(const std::string& sourceDir, const std::string& folder) {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
     std::error_code ec;
-    for (const fs::directory_entry& file : fs::directory_iterator(sourceDir + "/BrokenSave", ec))
+    for (const fs::directory_entry& file : fs::directory_iterator(sourceDir + "/" + folder, ec))
         if (file.is_regular_file() && file.path().extension() == ".txt")
             names.push_back(file.path().stem().string());
     std::sort(names.begin(), names.end());

@@ -20,6 +20,10 @@
 // of two hexadecimal digits. In the message, \n stands for a line break, \\ for a backslash and
 // %FILE% for the loaded file's path. The message is the whole error text of the load without its
 // final line break.
+//
+// The same variants edit the sample scenario's message form (BrokenMessage/<name>.txt): the object
+// set as the network environment lays it out, which has no header and no field names, so `field`
+// does not apply there.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,16 +47,22 @@ public:
     bool Parse(const std::string& text, const std::string& source, std::string& error);
     bool Read(const std::string& path, std::string& error);
 
-    // Applies every edit, in order, to the bytes of a file. False, with the line of the edit, when
-    // an edit reaches outside the file or finds nothing.
-    bool Apply(std::vector<uint8_t>& bytes, std::string& error) const;
+    // Applies every edit, in order, to the bytes of a file (or, without field names, of a message).
+    // False, with the line of the edit, when an edit reaches outside the bytes or finds nothing, and
+    // for `field` on bytes without field names.
+    bool Apply(std::vector<uint8_t>& bytes, std::string& error, bool withFieldNames = true) const;
 
     // The message with %FILE% replaced.
     std::string ExpectedMessage(const std::string& path) const;
 };
 
-// Reads the variant `name` (the file BrokenSave/<name>.txt of the sources).
+// The folders of the variants of the sample file and of the sample message.
+inline constexpr char kBrokenSaveFolder[] = "BrokenSave";
+inline constexpr char kBrokenMessageFolder[] = "BrokenMessage";
+
+// Reads the variant `name` (the file <folder>/<name>.txt of the sources).
 bool LoadSampleSaveVariant(const std::string& sourceDir, const std::string& name, CSampleSaveVariant& variant,
-                           std::string& error);
-// The names of every variant of the BrokenSave folder, sorted.
-std::vector<std::string> ListSampleSaveVariants(const std::string& sourceDir);
+                           std::string& error, const std::string& folder = kBrokenSaveFolder);
+// The names of every variant of the folder, sorted.
+std::vector<std::string> ListSampleSaveVariants(const std::string& sourceDir,
+                                                const std::string& folder = kBrokenSaveFolder);

@@ -1,6 +1,13 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 
 #include "GlobalData/CGlobalData.h"
+#include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorSubRace.h"
+#include "ScenLib/CPlayerBuildings.h"
+#include "ScenLib/CPlayerKnownSpells.h"
+#include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 
 namespace {
@@ -18,10 +25,25 @@ constexpr const char kSampleBriefingRest[] =
     "faster than you do, but their towns are few and far apart, and their roads are poor. "
     "When both fords are yours, march on the eastern capital and end the war before winter_comes.";
 
+// The identifier type of an event ("EV"): the quest log names the events that showed its entries.
+constexpr int kSampleEventType = 49;
+
+CNorvastID SampleGid(const char* text) {
+    return CNorvastID::FromString(text);
+}
+
 } // namespace
 
 CNorvastID CSampleScenarioBuilder::SampleScenarioId() {
     return CNorvastID::FromParts(kIdCategoryScenario, 1, kIdTypeScenario, 0);
+}
+
+CNorvastID CSampleScenarioBuilder::SecondScenarioId() {
+    return CNorvastID::FromParts(kIdCategoryScenario, 2, kIdTypeScenario, 0);
+}
+
+CNorvastID CSampleScenarioBuilder::PlayerId(const CNorvastID& scenarioId, int counter) {
+    return CNorvastID::FromParts(kIdCategoryScenario, scenarioId.GetNumber(), kIdTypePlayer, counter);
 }
 
 CSampleScenarioContent CSampleScenarioBuilder::SampleContent() {
@@ -51,7 +73,143 @@ CSampleScenarioContent CSampleScenarioBuilder::SampleContent() {
     info.maxCity = 5;
     info.suggestedLevel = 3;
     info.mapSeed = 61234;
+
+    // The lists are in identifier order, the order every save leaves them in, so that a scenario read
+    // back saves the same bytes.
+    CSamplePlayer human;
+    human.counter = 1;
+    human.data.name = "Aldric";
+    // A character beyond ASCII: the tables hold it in the OEM code page.
+    human.data.description = "Marshal of the free towns of Val\xE9re";
+    human.data.face = 1;
+    human.data.race = SampleGid("G000RR0001");
+    human.data.lord = SampleGid("G000LR0002");
+    human.data.attitude = LAttitudesCategory::L_AI_LARGE;
+    human.data.researchTurn = TurnValue(2);
+    human.data.constructionTurn = TurnValue(3);
+    human.data.bank = CCurrency("G0450:R0000:Y0040:E0000:W0015");
+    human.data.human = true;
+    human.spells = {SampleGid("G000SS0001"), SampleGid("G000SS0003"), SampleGid("G000SS0005")};
+    human.buildings = {SampleGid("G000BB0001"), SampleGid("G000BB0004"), SampleGid("G000BB0006")};
+    human.spies = {2};
+    content.players.push_back(human);
+
+    CSamplePlayer heretic;
+    heretic.counter = 2;
+    heretic.data.name = "Morvane";
+    heretic.data.description = "Warlord of the ashen legions";
+    heretic.data.face = 2;
+    heretic.data.race = SampleGid("G000RR0003");
+    heretic.data.lord = SampleGid("G000LR0007");
+    heretic.data.attitude = LAttitudesCategory::L_AI_HUMONGOUS;
+    heretic.data.breaks = 1;
+    heretic.data.researchTurn = TurnValue(1);
+    heretic.data.constructionTurn = TurnValue(2);
+    // A computer player keeps half of its mana in the spell bank.
+    heretic.data.bank = CCurrency("G0380:R0000:Y0000:E0020:W0000");
+    heretic.data.spellBank = CCurrency("G0000:R0000:Y0000:E0020:W0000");
+    heretic.spells = {SampleGid("G000SS0007"), SampleGid("G000SS0008")};
+    heretic.buildings = {SampleGid("G000BB0011"), SampleGid("G000BB0014"), SampleGid("G000BB0015")};
+    heretic.spies = {1};
+    content.players.push_back(heretic);
+
+    CSamplePlayer wild;
+    wild.counter = 3;
+    wild.data.name = "The Wild Folk";
+    wild.data.description = "Those who hold the fords";
+    wild.data.race = SampleGid("G000RR0005");
+    wild.data.lord = SampleGid("G000LR000d");
+    wild.data.attitude = LAttitudesCategory::L_AI_SMALL;
+    wild.data.researchTurn = TurnValue(-1);
+    wild.data.constructionTurn = TurnValue(-1);
+    content.players.push_back(wild);
+
+    content.subRaces = {
+        {1, LSubRaceCategory::L_HUMAN, 1, "", 0},
+        {2, LSubRaceCategory::L_HERETIC, 2, "", 0},
+        {3, LSubRaceCategory::L_NEUTRAL, 3, "", 0},
+        {4, LSubRaceCategory::L_CUSTOM, 3, "Ford wardens", 9},
+    };
+    content.diplomacy = {
+        {LRaceCategory::L_HUMAN, LRaceCategory::L_HERETIC, false, 15, 35, 2, false},
+        {LRaceCategory::L_HUMAN, LRaceCategory::L_NEUTRAL, false, 40, 40, 0, false},
+        {LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL, true, 70, 55, 1, false},
+    };
+    content.questLog = {
+        {1, 1, 1, 0, 1, 0},
+        {2, 1, 2, 0, 1, 0},
+        {1, 2, 3, 0, 2, 1},
+    };
+    content.summaryPlayers = {1, 2};
     return content;
+}
+
+CSampleScenarioContent CSampleScenarioBuilder::SecondContent() {
+    CSampleScenarioContent content;
+    content.scenarioId = SecondScenarioId();
+
+    CScenarioInfoData& info = content.info;
+    info.name = "The Ashen March";
+    info.description = "The dwarves hold the passes against the dead.";
+    info.briefing = "Keep the passes open.";
+    info.longBriefing = "The dead rise in the east every winter, and every winter the passes close.";
+    info.winText = "The passes are safe.";
+    info.loseText = "The mountain falls.";
+    info.currentTurn = TurnValue(0);
+    info.creator = "Kelvorn sample data";
+    info.mapSize = 72;
+    info.scenarioDifficulty = LDifficultyLevel::L_VERY_HARD;
+    info.gameDifficulty = LDifficultyLevel::L_HARD;
+    info.races = {LRaceCategory::L_DWARF, LRaceCategory::L_UNDEAD};
+    info.campaign = CNorvastID();
+    info.maxSpell = 3;
+    info.maxUnit = 4;
+    info.maxLeader = 20;
+    info.maxCity = 4;
+    info.suggestedLevel = 2;
+    info.mapSeed = 67001;
+
+    CSamplePlayer dwarf;
+    dwarf.counter = 1;
+    dwarf.data.name = "Brunhild";
+    dwarf.data.description = "Queen under the mountain";
+    dwarf.data.face = 3;
+    dwarf.data.race = SampleGid("G000RR0002");
+    dwarf.data.lord = SampleGid("G000LR0004");
+    dwarf.data.attitude = LAttitudesCategory::L_AI_MEDIUM;
+    dwarf.data.researchTurn = TurnValue(0);
+    dwarf.data.constructionTurn = TurnValue(0);
+    dwarf.data.bank = CCurrency("G0300:R0010:Y0000:E0000:W0000");
+    dwarf.data.human = true;
+    dwarf.spells = {SampleGid("G000SS0002")};
+    dwarf.buildings = {SampleGid("G000BB0009")};
+    content.players.push_back(dwarf);
+
+    CSamplePlayer undead;
+    undead.counter = 2;
+    undead.data.name = "Sorvath";
+    undead.data.description = "The pale king";
+    undead.data.race = SampleGid("G000RR0004");
+    undead.data.lord = SampleGid("G000LR000b");
+    undead.data.attitude = LAttitudesCategory::L_AI_LARGE;
+    undead.data.researchTurn = TurnValue(-1);
+    undead.data.constructionTurn = TurnValue(-1);
+    undead.data.bank = CCurrency("G0200:R0000:Y0010:E0000:W0000");
+    content.players.push_back(undead);
+
+    content.summaryPlayers = {1, 2};
+    return content;
+}
+
+CNorvastID CSampleScenarioBuilder::ObjectId(int type, int counter) const {
+    return CNorvastID::FromParts(kIdCategoryScenario, m_content.scenarioId.GetNumber(), type, counter);
+}
+
+KyVector<CNorvastID> CSampleScenarioBuilder::SummaryPlayers() const {
+    KyVector<CNorvastID> players;
+    for (int counter : m_content.summaryPlayers)
+        players.push_back(PlayerId(m_content.scenarioId, counter));
+    return players;
 }
 
 std::unique_ptr<CNorvastScenarioMap> CSampleScenarioBuilder::Build(std::string& error) const {
@@ -64,7 +222,9 @@ std::unique_ptr<CNorvastScenarioMap> CSampleScenarioBuilder::Build(std::string& 
         return nullptr;
     }
     auto map = std::make_unique<CNorvastScenarioMap>(m_content.scenarioId);
-    if (!AddInfo(*map, error)) return nullptr;
+    if (!AddInfo(*map, error) || !AddPlayers(*map, error) || !AddSubRaces(*map, error) ||
+        !AddDiplomacy(*map, error) || !AddQuestLog(*map, error))
+        return nullptr;
     return map;
 }
 
@@ -86,4 +246,106 @@ bool CSampleScenarioBuilder::AddInfo(CNorvastScenarioMap& map, std::string& erro
     }
     info.release();
     return true;
+}
+
+namespace {
+
+template <class T>
+bool SampleInsert(CNorvastScenarioMap& map, T* object, std::string& error) {
+    std::unique_ptr<T> owned(object);
+    if (!map.InsertObject(owned.get())) {
+        char id[CNorvastID::kTextSize];
+        error = std::string("the object ") + object->GetId().ToString(id) + " is there already";
+        return false;
+    }
+    owned.release();
+    return true;
+}
+
+std::string SampleIdText(const CNorvastID& id) {
+    char text[CNorvastID::kTextSize];
+    return id.ToString(text);
+}
+
+} // namespace
+
+bool CSampleScenarioBuilder::AddPlayers(CNorvastScenarioMap& map, std::string& error) const {
+    // The players with empty lists first, so that a spy can name any of them.
+    for (const CSamplePlayer& player : m_content.players) {
+        CNorPlayerData data = player.data;
+        if (!data.attitude.IsResolved()) {
+            error = "player " + std::to_string(player.counter) + "'s attitude has no value";
+            return false;
+        }
+        data.fog = ObjectId(kIdTypeFog, player.counter);
+        data.knownSpells = ObjectId(kIdTypeKnownSpells, player.counter);
+        data.buildings = ObjectId(kIdTypePlayerBuildings, player.counter);
+        data.spies.clear();
+        if (!SampleInsert(map, new CNorPlayer(PlayerId(map.GetId(), player.counter), data), error) ||
+            !SampleInsert(map, new CPlayerKnownSpells(data.knownSpells), error) ||
+            !SampleInsert(map, new CPlayerBuildings(data.buildings), error))
+            return false;
+    }
+    for (const CSamplePlayer& player : m_content.players) {
+        const CNorvastID id = PlayerId(map.GetId(), player.counter);
+        for (const CNorvastID& spell : player.spells)
+            if (!VisitorPlayerAddKnownSpell(id, spell, player.data.researchTurn.Get(), &map, kVisitorApply)) {
+                error = "player " + SampleIdText(id) + " cannot learn the spell " + SampleIdText(spell);
+                return false;
+            }
+        for (const CNorvastID& building : player.buildings)
+            if (!VisitorPlayerAddCapitalBuilding(id, building, player.data.constructionTurn.Get(), false,
+                                                 &map, kVisitorApply)) {
+                error = "player " + SampleIdText(id) + " cannot build " + SampleIdText(building);
+                return false;
+            }
+        for (int spy : player.spies)
+            if (!VisitorPlayerAddSpy(id, PlayerId(map.GetId(), spy), &map, kVisitorApply)) {
+                error = "player " + SampleIdText(id) + " cannot hold a spy of player " + std::to_string(spy);
+                return false;
+            }
+    }
+    return true;
+}
+
+bool CSampleScenarioBuilder::AddSubRaces(CNorvastScenarioMap& map, std::string& error) const {
+    for (const CSampleSubRace& subRace : m_content.subRaces) {
+        if (!subRace.category.IsResolved()) {
+            error = "sub-race " + std::to_string(subRace.counter) + "'s category has no value";
+            return false;
+        }
+        if (!SampleInsert(map,
+                          new CNorSubRace(ObjectId(kIdTypeSubRace, subRace.counter), subRace.category,
+                                          PlayerId(map.GetId(), subRace.player), subRace.name.c_str(),
+                                          subRace.banner),
+                          error))
+            return false;
+    }
+    return true;
+}
+
+bool CSampleScenarioBuilder::AddDiplomacy(CNorvastScenarioMap& map, std::string& error) const {
+    if (m_content.diplomacy.empty()) return true;
+    KyVector<CDiplomacyRecord> records;
+    for (const CSampleRelation& r : m_content.diplomacy) {
+        if (!r.race1.IsResolved() || !r.race2.IsResolved()) {
+            error = "a diplomacy record's races have no values";
+            return false;
+        }
+        records.push_back({static_cast<uint8_t>(r.race1.GetValue()), static_cast<uint8_t>(r.race2.GetValue()),
+                           CDiplomacyRecord::MakeRelation(r.allied, r.current, r.previous, r.turn, r.flag)});
+    }
+    return SampleInsert(map, new CNorDiplomacy(GetDiplomacyId(map.GetId()), records), error);
+}
+
+bool CSampleScenarioBuilder::AddQuestLog(CNorvastScenarioMap& map, std::string& error) const {
+    if (m_content.questLog.empty()) return true;
+    auto log = std::make_unique<CNorQuestLog>(GetQuestLogId(map.GetId()));
+    for (const CSampleQuestEntry& e : m_content.questLog)
+        if (!log->AddEntry(PlayerId(map.GetId(), e.player), e.sequence, e.turn, e.type,
+                           ObjectId(kSampleEventType, e.event), e.effect)) {
+            error = "a quest log entry's turn " + std::to_string(e.turn) + " is no turn";
+            return false;
+        }
+    return SampleInsert(map, log.release(), error);
 }

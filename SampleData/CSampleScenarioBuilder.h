@@ -1,32 +1,100 @@
 #pragma once
-// The sample scenario "S001SC0000", built in code: what the sample data set ships as its scenario
-// file and what the tests load, change and save. The content holds one member per kind of object; the
-// builder turns it into an object map, one function per kind, all called from Build, so that a kind
-// added later is a member, a function and a line there.
+// The sample scenarios, built in code: "S001SC0000", what the sample data set ships as its scenario
+// file and, with "S002SC0000", in its scenario tables, and what the tests load, change and save. The
+// content holds one member per kind of object; the builder turns it into an object map, one function
+// per kind, all called from Build, so that a kind added later is a member, a function and a line
+// there.
 //
-// The content's enumeration constants (races, difficulties) take their values from the loaded global
-// data: make the content and build once the global data is loaded.
+// The content's enumeration constants (races, difficulties, attitudes, sub-races) take their values
+// from the loaded global data: make the content and build once the global data is loaded.
 #include "GlobalData/CNorvastID.h"
+#include "GlobalData/LEnumerations.h"
+#include "KyBase/KyVector.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-// What the sample scenario is made of; a test changes a member and builds.
+// A player with its known spells and capital buildings. Players refer to each other by counter: the
+// player of counter c in scenario n is "S<n>PL<c>", its known spells "S<n>KS<c>", its buildings
+// "S<n>PB<c>" and its fog "S<n>FG<c>".
+struct CSamplePlayer {
+    int counter = 0;
+    // Everything but the identifiers of fog, known spells and buildings, which the builder makes, and
+    // the spies, which come from `spies`.
+    CNorPlayerData data;
+    // Learnt through the player visitor in this order, each at the research turn of `data`.
+    std::vector<CNorvastID> spells;
+    // Built through the player visitor in this order, each at the construction turn of `data`.
+    std::vector<CNorvastID> buildings;
+    // The counters of the players whose spies it holds, added through the player visitor.
+    std::vector<int> spies;
+};
+
+struct CSampleSubRace {
+    int counter = 0;
+    LSubRaceCategory category;
+    int player = 0; // its player's counter
+    std::string name;
+    int32_t banner = 0;
+};
+
+// One pair of the diplomacy.
+struct CSampleRelation {
+    LRaceCategory race1;
+    LRaceCategory race2;
+    bool allied = false;
+    int32_t current = 0;
+    int32_t previous = 0;
+    int32_t turn = 0;
+    bool flag = false;
+};
+
+// One entry of the quest log: the player by counter, the event "S<n>EV<event>".
+struct CSampleQuestEntry {
+    int player = 0;
+    int32_t sequence = 0;
+    int32_t turn = 0;
+    int32_t type = 0;
+    int event = 0;
+    int32_t effect = 0;
+};
+
+// What a sample scenario is made of; a test changes a member and builds. The diplomacy and the quest
+// log are made only when they hold something.
 struct CSampleScenarioContent {
     CNorvastID scenarioId;
     CScenarioInfoData info;
+    std::vector<CSamplePlayer> players;
+    std::vector<CSampleSubRace> subRaces;
+    std::vector<CSampleRelation> diplomacy;
+    std::vector<CSampleQuestEntry> questLog;
+    // The counters of the players a saved file's summary names, the saving player first.
+    std::vector<int> summaryPlayers;
 };
 
 class CSampleScenarioBuilder {
 public:
-    // "S001SC0000".
+    // "S001SC0000" and "S002SC0000".
     static CNorvastID SampleScenarioId();
-    // The sample scenario as the data set ships it: two playable races and the neutral one,
-    // difficulties of the data's own values, the empty campaign identifier and a long briefing of
-    // three parts with underscores inside a part and at the end of the first one.
+    static CNorvastID SecondScenarioId();
+    // The sample scenario as the data set ships it: a human player of L_HUMAN and a computer player of
+    // L_HERETIC, each with known spells, capital buildings and the other's spy, and the neutral player
+    // of L_NEUTRAL; a sub-race for each and a custom one; the diplomacy of the three races; a quest log
+    // with entries of the two playable players. Its information: difficulties of the data's own
+    // values, the empty campaign identifier and a long briefing of three parts with underscores inside
+    // a part and at the end of the first one.
     static CSampleScenarioContent SampleContent();
+    // The second scenario of the sample tables: its information and two players, of L_DWARF and
+    // L_UNDEAD.
+    static CSampleScenarioContent SecondContent();
+
+    // "S<n>PL<counter>" of the scenario.
+    static CNorvastID PlayerId(const CNorvastID& scenarioId, int counter);
 
     CSampleScenarioBuilder() : m_content(SampleContent()) {}
     explicit CSampleScenarioBuilder(const CSampleScenarioContent& content) : m_content(content) {}
@@ -38,9 +106,18 @@ public:
     // reason in `error`, when the global data is not loaded or an object cannot be made.
     std::unique_ptr<CNorvastScenarioMap> Build(std::string& error) const;
 
+    // The identifiers of the content's summary players.
+    KyVector<CNorvastID> SummaryPlayers() const;
+
 private:
     // The kinds of object, one function each.
     bool AddInfo(CNorvastScenarioMap& map, std::string& error) const;
+    bool AddPlayers(CNorvastScenarioMap& map, std::string& error) const;
+    bool AddSubRaces(CNorvastScenarioMap& map, std::string& error) const;
+    bool AddDiplomacy(CNorvastScenarioMap& map, std::string& error) const;
+    bool AddQuestLog(CNorvastScenarioMap& map, std::string& error) const;
+
+    CNorvastID ObjectId(int type, int counter) const;
 
     CSampleScenarioContent m_content;
 };

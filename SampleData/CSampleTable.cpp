@@ -225,7 +225,10 @@ bool CSampleTable::ReadCsv(const std::string& path, std::string& error) {
 
 bool CSampleTable::WriteDbf(const std::string& path, std::string& error) const {
     std::vector<ky::DbfField> list;
+    // A table read back may hold a character field of the width byte's whole range.
+    bool wide = false;
     for (const SampleField& f : fields) {
+        wide = wide || (f.type == 'C' && f.width > 254);
         ky::DbfField field;
         field.name = f.name;
         field.type = f.type;
@@ -239,7 +242,7 @@ bool CSampleTable::WriteDbf(const std::string& path, std::string& error) const {
         table.Close();
         return false;
     };
-    if (!table.Create(path, list, true)) return fail("create");
+    if (!table.Create(path, list, true, wide)) return fail("create");
     for (const Row& row : rows) {
         if (!table.AppendBlank()) return fail("append");
         for (size_t i = 0; i < fields.size(); ++i) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,7 +78,8 @@ bool ParseInt(const std::string& text, int& out) {
     return true;
 }
 
-// The index of the row a selector names, or -1 with a note.
+// The index of the row a selector names, or -1 with a note. A selector of conditions joined by '&'
+// (FIELD=value&FIELD=value) selects the one row that meets them all.
 int SelectRow(const CSampleTable& table, const std::string& selector, std::string& error) {
     if (!selector.empty() && selector[0] == '#') {
         int number = 0;
@@ -87,17 +90,28 @@ int SelectRow(const CSampleTable& table, const std::string& selector, std::strin
         }
         return number - 1;
     }
-    size_t eq = selector.find('=');
-    int field = eq == std::string::npos ? -1 : table.FieldIndex(selector.substr(0, eq));
-    if (field < 0) {
-        error = "bad row selector \"" + selector + "\"";
-        return -1;
+    std::vector<std::pair<size_t, std::string>> conditions;
+    for (size_t begin = 0; begin <= selector.size();) {
+        const size_t end = selector.find('&', begin);
+        const std::string condition = selector.substr(begin, end == std::string::npos ? end : end - begin);
+        const size_t eq = condition.find('=');
+        const int field = eq == std::string::npos ? -1 : table.FieldIndex(condition.substr(0, eq));
+        if (field < 0) {
+            error = "bad row selector \"" + selector + "\"";
+            return -1;
+        }
+        std::string wanted;
+        if (!table.CanonicalValue(field, condition.substr(eq + 1), wanted, error)) return -1;
+        conditions.emplace_back(static_cast<size_t>(field), wanted);
+        if (end == std::string::npos) break;
+        begin = end + 1;
     }
-    std::string wanted;
-    if (!table.CanonicalValue(field, selector.substr(eq + 1), wanted, error)) return -1;
     int found = -1;
     for (size_t i = 0; i < table.rows.size(); ++i) {
-        if (table.rows[i][static_cast<size_t>(field)] != wanted) continue;
+        bool match = true;
+        for (const auto& [field, wanted] : conditions)
+            match = match && table.rows[i][field] == wanted;
+        if (!match) continue;
         if (found >= 0) {
             error = "\"" + selector + "\" selects more than one row";
             return -1;
@@ -189,7 +203,13 @@ bool CSampleVariant::Parse(const std::string& text, const std::string& source, s
             return false;
         }
     }
-    if (changes.empty() || !haveStep || !haveResult || !haveMessage) {
+    // Only the global data's loader runs in steps.
+    if (loader != "globals") {
+        if (changes.empty() || !haveMessage) {
+            error = source + ": a variant needs at least one change and a message";
+            return false;
+        }
+    } else if (changes.empty() || !haveStep || !haveResult || !haveMessage) {
         error = source + ": a variant needs at least one change, a step, a result and a message";
         return false;
     }
@@ -270,10 +290,9 @@ bool CSampleVariant::Apply(std::map<std::string, CSampleTable>& tables, std::str
     return true;
 }
 
-std::string CSampleVariant::ExpectedMessage(const std::string& globalsFolder) const {
-    static const std::string kTag = "%GLOBALS%";
+std::string CSampleVariant::ExpectedMessage(const std::string& folder, const std::string& tag) const {
     std::string out = message;
-    for (size_t at = out.find(kTag); at != std::string::npos; at = out.find(kTag, at + globalsFolder.size()))
-        out.replace(at, kTag.size(), globalsFolder);
+    for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + folder.size()))
+        out.replace(at, tag.size(), folder);
     return out;
 }

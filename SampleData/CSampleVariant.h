@@ -16,10 +16,16 @@
 //   message: DB: Error mismatch value '2' in table 'LRes.dbf'
 //
 // A row is selected by "#N" (the N-th row from 1, as the table stands after the changes before)
-// or by FIELD=value, which must match exactly one row; a value with blanks is written
+// or by FIELD=value (or several joined by '&': NO_SCEN=S001SC0000&TYPE=TEXT), which must match
+// exactly one row; a value with blanks is written
 // FIELD="a value" (a quote inside written twice), or, for delete, simply to the end of the line. In the
 // message, \n stands for a line break, \\ for a backslash and %GLOBALS% for the Globals folder's path as the
 // loader is given it.
+//
+// The variants of the sample scenario tables (BrokenTables/<name>.txt) change the tables of the
+// game folder's Scens folder ("Scens/SPlayer.dbf") and give "loader: tables": the load of the
+// sample scenario from those tables must fail with the message, where %SCENS% stands for the
+// tables' folder. They have no step and no result.
 #include "SampleData/CSampleTable.h"
 
 #include <map>
@@ -52,6 +58,6 @@ public:
     // Applies every change, in order, to a set of tables keyed by their path in the game folder.
     bool Apply(std::map<std::string, CSampleTable>& tables, std::string& error) const;
 
-    // The message with %GLOBALS% replaced.
-    std::string ExpectedMessage(const std::string& globalsFolder) const;
+    // The message with the tag (%GLOBALS%, or %SCENS% for the tables' variants) replaced by the folder.
+    std::string ExpectedMessage(const std::string& folder, const std::string& tag = "%GLOBALS%") const;
 };

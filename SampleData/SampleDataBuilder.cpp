@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <strings.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -43,24 +44,49 @@ bool LoadSampleTables(const std::string& sourceDir, std::map<std::string, CSampl
 }
 
 bool LoadSampleVariant(const std::string& sourceDir, const std::string& name, CSampleVariant& variant,
-                       std::string& error) {
-    // A name is a plain file name of the Broken folder, nothing that leads elsewhere.
+                       std::string& error, const std::string& folder) {
+    // A name is a plain file name of the folder, nothing that leads elsewhere.
     if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.') {
         error = "bad variant name \"" + name + "\"";
         return false;
     }
     variant = CSampleVariant();
-    return variant.Read(sourceDir + "/Broken/" + name + ".txt", error);
+    return variant.Read(sourceDir + "/" + folder + "/" + name + ".txt", error);
 }
 
-std::vector<std::string> ListSampleVariants(const std::string& sourceDir) {
+std::vector<std::string> ListSampleVariants(const std::string& sourceDir, const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const fs::directory_entry& file : fs::directory_iterator(sourceDir + "/Broken", ec))
+    for (const fs::directory_entry& file : fs::directory_iterator(sourceDir + "/" + folder, ec))
         if (file.is_regular_file() && file.path().extension() == ".txt")
             names.push_back(file.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool ReadGameTables(const std::string& gameDir, const std::string& folder,
+                    std::map<std::string, CSampleTable>& tables, std::string& error) {
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(gameDir) / folder, ec);
+    if (ec) {
+        error = "cannot read " + (fs::path(gameDir) / folder).string() + ": " + ec.message();
+        return false;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            error = "cannot read " + (fs::path(gameDir) / folder).string() + ": " + ec.message();
+            return false;
+        }
+        const std::string file = it->path().filename().string();
+        if (!it->is_regular_file() || file.size() < 4 ||
+            strcasecmp(file.c_str() + file.size() - 4, ".dbf") != 0)
+            continue;
+        CSampleTable table;
+        if (!table.ReadDbf(it->path().string(), error)) return false;
+        table.name = file;
+        tables[folder + "/" + file] = std::move(table);
+    }
+    return true;
 }
 
 bool WriteSampleTables(const std::map<std::string, CSampleTable>& tables, const std::string& gameDir,

@@ -16,11 +16,21 @@ std::string SampleDataSourceDir();
 bool LoadSampleTables(const std::string& sourceDir, std::map<std::string, CSampleTable>& tables,
                       std::string& error);
 
-// Reads the variant `name` (the file Broken/<name>.txt of the sources).
+// The folders of the variants of the global data's tables and of the scenario tables.
+inline constexpr char kBrokenFolder[] = "Broken";
+inline constexpr char kBrokenTablesFolder[] = "BrokenTables";
+
+// Reads the variant `name` (the file <folder>/<name>.txt of the sources).
 bool LoadSampleVariant(const std::string& sourceDir, const std::string& name, CSampleVariant& variant,
-                       std::string& error);
-// The names of every variant, sorted.
-std::vector<std::string> ListSampleVariants(const std::string& sourceDir);
+                       std::string& error, const std::string& folder = kBrokenFolder);
+// The names of every variant of the folder, sorted.
+std::vector<std::string> ListSampleVariants(const std::string& sourceDir,
+                                            const std::string& folder = kBrokenFolder);
+
+// Reads every table ("*.dbf", any letter case) of the game folder's sub-folder `folder` (such as
+// "Scens"), keyed by its path in the game folder ("Scens/SPlayer.dbf").
+bool ReadGameTables(const std::string& gameDir, const std::string& folder,
+                    std::map<std::string, CSampleTable>& tables, std::string& error);
 
 // Writes the tables into the game folder, making the folders they need. A table that a variant
 // removed is deleted from the game folder when an earlier build left it there.

@@ -5,10 +5,15 @@
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "SampleData/CSampleSaveVariant.h"
 #include "SampleData/CSampleScenarioBuilder.h"
+#include "KyBase/CKyStream.h"
+#include "ScenLib/CNorStreamEnvDB.h"
 #include "ScenLib/CNorStreamEnvFile.h"
+#include "ScenLib/CNorStreamEnvNet.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/SaveSummary.h"
+#include "ScenLib/ScenTableSchema.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,7 +27,7 @@ constexpr int kGlobalLoadSteps = 6;
 // The generator's index in the sample file's summary; its words are the generator's start words.
 constexpr uint32_t kSampleRandomPosition = 17;
 
-std::string EnvErrors(const CNorStreamEnvFile& env) {
+std::string EnvErrors(const INorvastStreamEnv& env) {
     return env.GetErrors() ? env.GetErrors() : "";
 }
 
@@ -30,6 +35,10 @@ std::string EnvErrors(const CNorStreamEnvFile& env) {
 
 std::string SampleScenarioPath(const std::string& gameDir) {
     return gameDir + "/" + kSampleExportsFolder + "/" + kSampleScenarioFileName;
+}
+
+std::string SampleScensPath(const std::string& gameDir) {
+    return gameDir + "/" + kSampleScensFolder;
 }
 
 std::unique_ptr<CProxyCodeBaseEnv> LoadGameGlobals(const std::string& gameDir, std::string& error) {
@@ -51,15 +60,19 @@ std::unique_ptr<CProxyCodeBaseEnv> LoadGameGlobals(const std::string& gameDir, s
     return env;
 }
 
-bool WriteScenarioFile(CNorvastScenarioMap& map, const std::string& path, std::string& error) {
-    const CScenarioInfo* info = GetScenarioInfo(&map);
-    if (!info) {
+bool WriteScenarioFile(CNorvastScenarioMap& map, const std::string& path, std::string& error,
+                       const KyVector<CNorvastID>& players) {
+    if (!GetScenarioInfo(&map)) {
         error =
             "the scenario " + std::string(map.GetId().ToString().c_str()) + " has no scenario information";
         return false;
     }
     SaveSummary block;
-    FillSaveSummary(block, *info, KyVector<SaveSummaryPlayer>(), 0);
+    if (!FillSaveSummary(block, map, players, 0)) {
+        error = "a player the summary names is no player of the scenario " +
+                std::string(map.GetId().ToString().c_str());
+        return false;
+    }
     CNorStreamEnvFile env(path.c_str(), map.GetId(), block);
     bool ok = map.StreamObjects(&env);
     ok = env.Close() && ok;
@@ -72,6 +85,69 @@ bool LoadScenarioFile(CNorvastScenarioMap& map, const std::string& path, std::st
     const bool ok = map.StreamObjects(&env);
     if (!ok) error = EnvErrors(env);
     return ok;
+}
+
+bool WriteScenarioTables(CNorvastScenarioMap& map, const std::string& folder, std::string& error) {
+    CNorStreamEnvDB env(map.GetId(), false, folder.c_str());
+    bool ok = map.StreamObjects(&env);
+    ok = env.Close() && ok;
+    if (!ok) error = EnvErrors(env);
+    return ok;
+}
+
+bool LoadScenarioTables(CNorvastScenarioMap& map, const std::string& folder, std::string& error) {
+    CNorStreamEnvDB env(map.GetId(), true, folder.c_str());
+    bool ok = map.StreamObjects(&env);
+    ok = env.Close() && ok;
+    if (!ok) error = EnvErrors(env);
+    return ok;
+}
+
+bool WriteScenarioMessage(CNorvastScenarioMap& map, std::vector<uint8_t>& message, std::string& error) {
+    CStreamBits stream;
+    CNorStreamEnvNet env(&stream);
+    if (!map.StreamObjects(&env)) {
+        error = EnvErrors(env);
+        return false;
+    }
+    message.assign(stream.GetData(), stream.GetData() + stream.GetSize());
+    return true;
+}
+
+bool LoadScenarioMessage(CNorvastScenarioMap& map, const uint8_t* bytes, size_t size, std::string& error) {
+    if (size > static_cast<size_t>(INT32_MAX)) {
+        error = "the message is too long";
+        return false;
+    }
+    CStreamBits stream(bytes, static_cast<int32_t>(size), false);
+    CNorStreamEnvNet env(&stream);
+    const bool ok = map.StreamObjects(&env);
+    if (!ok) error = EnvErrors(env);
+    return ok;
+}
+
+std::vector<std::string> ObjectRecordSet(CNorvastScenarioMap& map) {
+    static const char kHex[] = "0123456789abcdef";
+    std::vector<std::string> records;
+    for (const CScenarioObjectTable::Node* node = map.GetTable().First(); node;
+         node = map.GetTable().Next(node)) {
+        char id[CNorvastID::kTextSize];
+        std::string record = std::string(node->id.ToString(id)) + ":";
+        CStreamBits bytes;
+        CNorStreamEnvNet env(&bytes);
+        try {
+            node->object->Stream(&map, &env);
+            for (int32_t i = 0; i < bytes.GetSize(); ++i) {
+                record += kHex[bytes.GetData()[i] >> 4];
+                record += kHex[bytes.GetData()[i] & 15];
+            }
+        } catch (...) {
+            record += "!";
+        }
+        records.push_back(record);
+    }
+    std::sort(records.begin(), records.end());
+    return records;
 }
 
 bool WriteSampleScenarioFile(const std::string& gameDir, std::string& error) {
@@ -89,9 +165,39 @@ bool WriteSampleScenarioFile(const std::string& gameDir, std::string& error) {
     uint32_t words[kR250Words] = {};
     GetRandomState(&position, words);
     SetRandomState(kSampleRandomPosition, R250StartWords());
-    const bool ok = WriteScenarioFile(*map, path, error);
+    const bool ok = WriteScenarioFile(*map, path, error, builder.SummaryPlayers());
     SetRandomState(position, words);
     return ok;
+}
+
+bool WriteSampleScenarioTables(const std::string& gameDir, std::string& error) {
+    const std::string folder = SampleScensPath(gameDir);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot make " + folder + ": " + ec.message();
+        return false;
+    }
+    b_s created;
+    if (!CreateScenTables(folder.c_str(), true, created)) {
+        error = created.c_str();
+        return false;
+    }
+    for (const CSampleScenarioContent& content :
+         {CSampleScenarioBuilder::SampleContent(), CSampleScenarioBuilder::SecondContent()}) {
+        std::unique_ptr<CNorvastScenarioMap> map = CSampleScenarioBuilder(content).Build(error);
+        if (!map || !WriteScenarioTables(*map, folder, error)) return false;
+    }
+    return true;
+}
+
+void RemoveSampleScenarioTables(const std::string& gameDir) {
+    size_t count = 0;
+    const ScenTableSchema* schemas = GetScenTableSchemas(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::error_code ec;
+        std::filesystem::remove(SampleScensPath(gameDir) + "/" + schemas[i].stream, ec);
+    }
 }
 
 bool WriteSampleSaveFiles(const std::string& sourceDir, const std::string& sampleFile,

@@ -120,7 +120,7 @@ void CNorDiplomacy::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     INorvastStream& s = *opener;
     int32_t count = static_cast<int32_t>(m_records.size());
     if (s.IsReading()) m_records.clear();
-    StreamListCount(env, kCountDiplomacy, m_id, &count);
+    StreamListLength(env, kCountDiplomacy, m_id, &count);
 
     auto streamRecord = [&s](CDiplomacyRecord& record) {
         s.BegRecord();

@@ -43,7 +43,7 @@ void CNorQuestLog::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     INorvastStream& s = *opener;
     int32_t count = static_cast<int32_t>(m_entries.size());
     if (s.IsReading()) m_entries.clear();
-    StreamListCount(env, kCountQuestLogs, m_id, &count);
+    StreamListLength(env, kCountQuestLogs, m_id, &count);
 
     auto streamEntry = [&s](CQuestLogEntry& e) {
         s.BegRecord();

@@ -72,7 +72,7 @@ bool CPlayerBuildings::RemoveBuilding(const CScenarioVisitor&, const CNorvastID&
 
 void CPlayerBuildings::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     int32_t count = static_cast<int32_t>(m_buildings.size());
-    StreamListCount(env, kCountPlayerBuilding, m_id, &count);
+    StreamListLength(env, kCountPlayerBuilding, m_id, &count);
     CStreamKeys keys;
     keys.AddId("BLIST_ID", m_id);
     StreamOpener opener(env, scenstream::kBuildings, keys);

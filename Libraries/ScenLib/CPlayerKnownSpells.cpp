@@ -31,7 +31,7 @@ bool CPlayerKnownSpells::AddKnownSpell(const CScenarioVisitor&, const CNorvastID
 
 void CPlayerKnownSpells::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     int32_t count = static_cast<int32_t>(m_spells.size());
-    StreamListCount(env, kCountKnownSpells, m_id, &count);
+    StreamListLength(env, kCountKnownSpells, m_id, &count);
     CStreamKeys keys;
     keys.AddId("KSPELLS_ID", m_id);
     StreamOpener opener(env, scenstream::kKnownSpells, keys);

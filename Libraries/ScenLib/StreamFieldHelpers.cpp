@@ -114,3 +114,11 @@ void StreamListCount(INorvastStreamEnv* env, int32_t type, const CNorvastID& own
     if (!counts) ThrowInvalidStream("");
     counts->StreamCount(type, owner, count);
 }
+
+void StreamListLength(INorvastStreamEnv* env, int32_t type, const CNorvastID& owner, int32_t* count) {
+    StreamListCount(env, type, owner, count);
+    if (env->IsReading() && *count < 0) {
+        char text[CNorvastID::kTextSize];
+        ThrowScenarioFieldError(owner.ToString(text), "Invalid count");
+    }
+}

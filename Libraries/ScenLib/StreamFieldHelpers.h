@@ -37,3 +37,7 @@ void StreamTurn(INorvastStream& stream, const char* name, TurnValue* value);
 // The length of an owner's list through the environment's count stream; an environment without a
 // count stream is an invalid stream.
 void StreamListCount(INorvastStreamEnv* env, int32_t type, const CNorvastID& owner, int32_t* count);
+// The number of entries of an owner's list, as StreamListCount; a number read below zero is a broken
+// list, not an empty one (read as empty, the entries stored after it would be lost at the next save),
+// and fails with "Scenario: '<owner>' Invalid count".
+void StreamListLength(INorvastStreamEnv* env, int32_t type, const CNorvastID& owner, int32_t* count);

@@ -56,7 +56,8 @@ TEST_F(SamplePrograms, BuildAndLoadTheSampleSet) {
     Outcome built = Build();
     ASSERT_EQ(built.status, 0) << built.out;
     EXPECT_EQ(built.out, "sample data written to " + m_game.Path() + "\nsample scenario written to " +
-                             SampleFile() + "\n");
+                             SampleFile() + "\nsample scenario tables written to " + m_game.Path() +
+                             "/Scens\n");
 
     Outcome loaded = Load();
     EXPECT_EQ(loaded.status, 0) << loaded.out;
@@ -95,7 +96,7 @@ TEST_F(SamplePrograms, LoadTheSampleScenario) {
     ASSERT_EQ(Build().status, 0);
     Outcome loaded = LoadScenario();
     EXPECT_EQ(loaded.status, 0) << loaded.out;
-    EXPECT_EQ(loaded.out, SampleSummary(SampleFile()) + "objects loaded: 1\n");
+    EXPECT_EQ(loaded.out, SampleSummary(SampleFile()) + "objects loaded: 16\n");
 
     // A file given by its path; a broken one ends with the load's errors after its summary.
     std::vector<uint8_t> bytes = kytest::ReadBytes(SampleFile());
@@ -124,8 +125,9 @@ TEST_F(SamplePrograms, LoadReportsTheFailingStep) {
     EXPECT_EQ(built.out, "sample data written to " + m_game.Path() +
                              " with the variant lres-swapped\n"
                              "sample scenario not written: the global data does not load\n");
-    // The file of the earlier build is gone with its tables.
+    // The file and the scenario tables of the earlier build are gone with its global data.
     EXPECT_FALSE(kytest::PathExists(SampleFile()));
+    EXPECT_FALSE(kytest::PathExists(m_game / "Scens/SInfo.dbf"));
 
     Outcome loaded = Load();
     EXPECT_EQ(loaded.status, 1) << loaded.out;

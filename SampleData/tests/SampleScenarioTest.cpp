@@ -69,6 +69,14 @@ std::vector<uint8_t> BytesOf(const std::string& text, size_t size) {
     return bytes;
 }
 
+// The position of `pattern` at or after `from`, or npos.
+size_t FindBytes(const std::vector<uint8_t>& bytes, const std::string& pattern, size_t from) {
+    if (from > bytes.size()) return std::string::npos;
+    const auto it = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
+                                pattern.begin(), pattern.end());
+    return it == bytes.end() ? std::string::npos : static_cast<size_t>(it - bytes.begin());
+}
+
 int32_t IntAt(const std::vector<uint8_t>& bytes, size_t at) {
     return at + 4 <= bytes.size() ? static_cast<int32_t>(ky::GetLe32(bytes.data() + at)) : -1;
 }
@@ -138,7 +146,24 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     EXPECT_EQ(IntAt(file, b + 569), LRaceCategory::L_NEUTRAL.GetValue());
     EXPECT_EQ(Slice(file, b + 573, 40), std::vector<uint8_t>(40, 0));
     EXPECT_EQ(IntAt(file, b + 613), 3);
-    EXPECT_EQ(Slice(file, b + 617, 1076), std::vector<uint8_t>(1076, 0)) << "no players yet";
+    // The two playable players, the human one first: used, name, race, lord category and face.
+    struct SummaryEntry {
+        const char* name;
+        LRaceCategory race;
+        LLordCategory lord;
+        int32_t face;
+    };
+    const SummaryEntry players[] = {{"Aldric", LRaceCategory::L_HUMAN, LLordCategory::L_MAGE, 1},
+                                    {"Morvane", LRaceCategory::L_HERETIC, LLordCategory::L_WARRIOR, 2}};
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t at = b + 617 + 269 * i;
+        EXPECT_EQ(file[at], 1) << i;
+        EXPECT_EQ(Slice(file, at + 1, 256), BytesOf(players[i].name, 256)) << i;
+        EXPECT_EQ(IntAt(file, at + 257), players[i].race.GetValue()) << i;
+        EXPECT_EQ(IntAt(file, at + 261), players[i].lord.GetValue()) << i;
+        EXPECT_EQ(IntAt(file, at + 265), players[i].face) << i;
+    }
+    EXPECT_EQ(Slice(file, b + 617 + 2 * 269, 2 * 269), std::vector<uint8_t>(2 * 269, 0)) << "two players";
     // The generator's fixed state: position 17 and the start words.
     EXPECT_EQ(IntAt(file, b + 1693), 17);
     for (int i = 0; i < kR250Words; ++i)
@@ -147,11 +172,15 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
             << i;
     EXPECT_EQ(IntAt(file, 2739), 0);
 
-    // The object section at 2743: the count, the object's record and its fields in their order.
+    // The object section at 2743: the count, then each object's record (class name, identifier, its
+    // fields between the markers), in the map's order. The information's and the first player's
+    // records, field by field.
     const std::string brief = info.longBriefing.c_str();
+    SectionBytes count;
+    count.IntField("S001OB0000", 16);
+    EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
-    expected.IntField("S001OB0000", 1)
-        .StrField("WHAT", ".?AVCScenarioInfo@@")
+    expected.StrField("WHAT", ".?AVCScenarioInfo@@")
         .StrField("OBJ_ID", "S001IF0000")
         .Marker("BEGOBJECT")
         .StrField("INFO_ID", "S001IF0000")
@@ -187,7 +216,49 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     for (int i = 4; i <= 13; ++i)
         expected.IntField("PLAYER_" + std::to_string(i), 99);
     expected.IntField("SUGG_LVL", 3).IntField("MAP_SEED", 61234).Marker("ENDOBJECT");
-    EXPECT_EQ(Slice(file, 2743, file.size()), expected.Get());
+
+    SectionBytes player;
+    player.StrField("WHAT", ".?AVCNorPlayer@@")
+        .StrField("OBJ_ID", "S001PL0001")
+        .Marker("BEGOBJECT")
+        .StrField("PLAYER_ID", "S001PL0001")
+        .StrField("NAME_TXT", "Aldric")
+        .StrField("DESC_TXT", "Marshal of the free towns of Val\xE9re")
+        .StrField("LORD_ID", "G000LR0002")
+        .StrField("RACE_ID", "G000RR0001")
+        .StrField("FOG_ID", "S001FG0001")
+        .StrField("KNOWN_ID", "S001KS0001")
+        .StrField("BUILDS_ID", "S001PB0001")
+        .IntField("FACE", 1)
+        .IntField("QTY_BREAKS", 0)
+        .StrField("BANK", "G0450:R0000:Y0040:E0000:W0015")
+        .ByteField("IS_HUMAN", 1)
+        .StrField("SPELL_BANK", "G0000:R0000:Y0000:E0000:W0000")
+        // A byte field takes four bytes in a file.
+        .IntField("ATTITUDE", LAttitudesCategory::L_AI_LARGE.GetValue())
+        .IntField("RESEAR_T", 2)
+        .IntField("CONSTR_T", 3)
+        .StrField("SPY_1", "S001PL0002")
+        .StrField("SPY_2", "G000000000")
+        .StrField("SPY_3", "G000000000")
+        .StrField("CAPT_BY", "G000000000")
+        .Marker("ENDOBJECT");
+
+    const std::vector<uint8_t> section = Slice(file, 2743 + count.Get().size(), file.size());
+    size_t records = 0;
+    bool infoFound = false, playerFound = false;
+    for (size_t at = 0; at < section.size(); ++records) {
+        ASSERT_EQ(Slice(section, at, 4), BytesOf("WHAT", 4)) << at;
+        const size_t end = FindBytes(section, std::string("ENDOBJECT") + '\0', at);
+        ASSERT_NE(end, std::string::npos) << at;
+        const std::vector<uint8_t> record = Slice(section, at, end + 10 - at);
+        infoFound = infoFound || record == expected.Get();
+        playerFound = playerFound || record == player.Get();
+        at = end + 10;
+    }
+    EXPECT_EQ(records, 16u);
+    EXPECT_TRUE(infoFound);
+    EXPECT_TRUE(playerFound);
 }
 
 // What the sample is there to show: two playable races and the neutral one, difficulties of the
@@ -208,7 +279,11 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 1);
+    EXPECT_EQ(map->GetObjectCount(), 16);
+    // Every object as it was built.
+    std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(ObjectRecordSet(*map), ObjectRecordSet(*built));
     const CScenarioInfo* info = GetScenarioInfo(map.get());
     ASSERT_NE(info, nullptr);
     const CScenarioInfoData& read = info->GetData();
@@ -232,7 +307,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
     // Saved again, the same object section.
     const std::string again = m_dir / "again.sg";
     std::string error;
-    ASSERT_TRUE(WriteScenarioFile(*map, again, error)) << error;
+    ASSERT_TRUE(WriteScenarioFile(*map, again, error, CSampleScenarioBuilder().SummaryPlayers())) << error;
     const std::vector<uint8_t> first = SampleBytes();
     const std::vector<uint8_t> second = kytest::ReadBytes(again);
     EXPECT_EQ(Slice(second, 0, 1693 + 42), Slice(first, 0, 1693 + 42));

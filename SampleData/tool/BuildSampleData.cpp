@@ -1,7 +1,8 @@
 // BuildSampleData <game folder> [variant]: writes the sample data set's tables into the game
 // folder (Globals/*.dbf ...), changed by the named variant of SampleData/Broken when one is given,
-// then loads that global data and writes the sample scenario file (Exports/Sample.sg) on it. A
-// variant whose global data does not load leaves the game folder without a sample scenario file.
+// then loads that global data and writes the sample scenario file (Exports/Sample.sg) and the
+// scenario tables with the two sample scenarios (Scens/*.dbf) on it. A variant whose global data does
+// not load leaves the game folder without a sample scenario file and without scenario tables.
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
 
@@ -26,14 +27,19 @@ int main(int argc, char** argv) {
                 variant ? argv[2] : "");
 
     const std::string sample = SampleScenarioPath(game);
+    const std::string scens = SampleScensPath(game);
     const auto env = LoadGameGlobals(game, error);
     if (env && WriteSampleScenarioFile(game, error)) {
         std::printf("sample scenario written to %s\n", sample.c_str());
-        return 0;
+        if (WriteSampleScenarioTables(game, error)) {
+            std::printf("sample scenario tables written to %s\n", scens.c_str());
+            return 0;
+        }
     }
-    // A file of an earlier build would no longer match the tables.
+    // A file or tables of an earlier build would no longer match the global data.
     std::error_code ec;
     std::filesystem::remove(sample, ec);
+    RemoveSampleScenarioTables(game);
     if (variant && !env) {
         std::printf("sample scenario not written: the global data does not load\n");
         return 0;

@@ -289,6 +289,25 @@ std::unique_ptr<CNorvastScenarioMap> TestWorld::LoadSampleScenario() {
     return map;
 }
 
+std::unique_ptr<CNorvastScenarioMap> TestWorld::SecondScenario() {
+    if (!WorldGlobalsLoaded(*this)) return nullptr;
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> map =
+        CSampleScenarioBuilder(CSampleScenarioBuilder::SecondContent()).Build(error);
+    if (!map) ADD_FAILURE() << "the second sample scenario cannot be built: " << error;
+    return map;
+}
+
+std::string TestWorld::WriteSampleScenarioTables() {
+    if (!WorldGlobalsLoaded(*this)) return "";
+    std::string error;
+    if (!::WriteSampleScenarioTables(GameDir(), error)) {
+        ADD_FAILURE() << "the sample scenario tables cannot be written: " << error;
+        return "";
+    }
+    return SampleScensPath(GameDir());
+}
+
 std::string TestWorld::Error(const std::function<void()>& run) {
     try {
         run();

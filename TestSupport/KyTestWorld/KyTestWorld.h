@@ -14,8 +14,9 @@
 // empty key selects every row, the one row of "GVars.dbf" for instance); a change that selects no
 // row, or names a field or table the set lacks, fails the calling test.
 //
-// The world also hands out the sample scenario, built in code on its global data, written into its
-// game folder as the sample-data builder writes it, and loaded back.
+// The world also hands out the sample scenarios, built in code on its global data, written into its
+// game folder as the sample-data builder writes them (the file and the scenario tables), and loaded
+// back.
 //
 // Worlds load into the process's holder of the global data, so a test uses one world at a time.
 #include "GlobalData/CGlobalData.h"
@@ -131,6 +132,12 @@ public:
     // That file written and loaded into a new map of the sample scenario; null with a failure when
     // it does not load.
     std::unique_ptr<CNorvastScenarioMap> LoadSampleScenario();
+    // The second sample scenario ("S002SC0000") built in code, as SampleScenario.
+    std::unique_ptr<CNorvastScenarioMap> SecondScenario();
+    // Writes the scenario tables with both sample scenarios into the game folder ("Scens") as the
+    // sample-data builder does, and answers their folder ("" with a failure when they cannot be
+    // written).
+    std::string WriteSampleScenarioTables();
 
     // Runs `run`; the message of the KyDbException it throws, or "" when it throws none.
     static std::string Error(const std::function<void()>& run);

@@ -1,0 +1,325 @@
+// The sample scenarios in the scenario tables of the game folder (Scens) and in a message: an
+// outside dBASE reader finds every row the objects stream, with the schema's types and widths; the
+// round trips between tables, file and message keep every object record (the quest log, which the
+// tables do not carry, aside); the catalog lists the tables' scenarios beside the sample file; and
+// the named broken variants of the tables (BrokenTables) and of the message (BrokenMessage) are
+// refused with their exact messages.
+#include "GlobalData/CGlobalData.h"
+#include "SampleData/CSampleSaveVariant.h"
+#include "SampleData/CSampleScenarioBuilder.h"
+#include "SampleData/CSampleVariant.h"
+#include "SampleData/SampleDataBuilder.h"
+#include "SampleData/SampleScenarioFile.h"
+#include "SampleTablesFixture.h"
+#include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CScenarioCatalog.h"
+#include "ScenLib/ScenTableSchema.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace sampletest;
+
+namespace {
+
+using kytest::TestWorld;
+
+const char kS001[] = "S001SC0000";
+const char kS002[] = "S002SC0000";
+
+// The rows of every table of a folder as the dBASE layer reads them (texts in UTF-8), each joined
+// into one text, by table.
+std::map<std::string, std::vector<std::string>> TablesSnapshot(const std::string& gameDir) {
+    std::map<std::string, CSampleTable> tables;
+    std::string error;
+    EXPECT_TRUE(ReadGameTables(gameDir, kSampleScensFolder, tables, error)) << error;
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const auto& [path, table] : tables) {
+        std::vector<std::string>& joined = rows[path];
+        for (const CSampleTable::Row& row : table.rows) {
+            std::string text;
+            for (size_t i = 0; i < row.size(); ++i)
+                text += table.fields[i].name + "=" + row[i] + "|";
+            joined.push_back(text);
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> SnapshotRowsOf(const std::vector<std::string>& rows, const std::string& scenario,
+                                        bool sorted) {
+    std::vector<std::string> selected;
+    for (const std::string& row : rows)
+        if (row.compare(0, 8 + scenario.size() + 1, "NO_SCEN=" + scenario + "|") == 0)
+            selected.push_back(row);
+    if (sorted) std::sort(selected.begin(), selected.end());
+    return selected;
+}
+
+// How many tables the schema has: the folder holds each of them.
+size_t SchemaTableCount() {
+    size_t count = 0;
+    GetScenTableSchemas(count);
+    return count;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// One world for the suite: the sample Globals loaded once.
+class SampleTablesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_world = new TestWorld;
+        const GlobalLoadResult result = s_world->LoadAll();
+        if (result.code != 0) s_loadError = result.message.c_str();
+    }
+    static void TearDownTestSuite() {
+        delete s_world;
+        s_world = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(GlobalDataGet(), nullptr) << s_loadError;
+        m_scens = s_world->WriteSampleScenarioTables();
+        ASSERT_FALSE(m_scens.empty());
+    }
+
+    static TestWorld* s_world;
+    static std::string s_loadError;
+    std::string m_scens;
+    kytest::TempDir m_dir;
+};
+
+TestWorld* SampleTablesTest::s_world = nullptr;
+std::string SampleTablesTest::s_loadError;
+
+} // namespace
+
+// Every table of Scens as python3-dbfread reads it: the schema's fields with their types and
+// widths; for each scenario, by "NO_SCEN", exactly the rows its objects stream (identifiers as
+// their ten characters, amounts as their text, texts in the OEM code page, 6-bit columns decoding
+// to the bytes streamed, the text and count rows); nothing deleted left behind.
+TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
+    KY_REQUIRE_PYTHON("dbfread");
+    int deleted = -1;
+    const TablesDump dump = ReadTablesWithDbfread(m_scens, &deleted);
+    EXPECT_EQ(deleted, 0);
+
+    std::unique_ptr<CNorvastScenarioMap> first = s_world->SampleScenario();
+    std::unique_ptr<CNorvastScenarioMap> second = s_world->SecondScenario();
+    ASSERT_TRUE(first && second);
+    auto expected1 = ExpectedTableRows(*first);
+    auto expected2 = ExpectedTableRows(*second);
+
+    size_t count = 0;
+    const ScenTableSchema* schemas = GetScenTableSchemas(count);
+    for (size_t i = 0; i < count; ++i) {
+        const ScenTableSchema& schema = schemas[i];
+        SCOPED_TRACE(schema.stream);
+        auto it = dump.find(schema.stream);
+        ASSERT_NE(it, dump.end());
+        const TableDump& table = it->second;
+        std::vector<std::string> fields = {"NO_SCEN C 10"};
+        for (size_t c = 0; c < schema.columnCount; ++c) {
+            const ScenTableColumn& column = schema.columns[c];
+            fields.push_back(std::string(column.name) + " " + ScenColumnType(column.kind) + " " +
+                             std::to_string(ScenColumnWidth(column.kind)));
+        }
+        EXPECT_EQ(table.fields, fields);
+        EXPECT_EQ(RowsOf(table.rows, kS001), Sorted(expected1[schema.stream]));
+        EXPECT_EQ(RowsOf(table.rows, kS002), Sorted(expected2[schema.stream]));
+        EXPECT_EQ(table.rows.size(), expected1[schema.stream].size() + expected2[schema.stream].size());
+    }
+
+    // The sample holds rows of every kind it has: the recorded layout is not empty where it counts.
+    const std::map<std::string, size_t> s001Rows = {
+        {"SObjMap.dbf", 16}, {"SInfo.dbf", 1}, {"SPlayer.dbf", 3}, {"SSpell.dbf", 5}, {"SBuild.dbf", 6},
+        {"SSubRace.dbf", 4}, {"SRel.dbf", 3},  {"SMapEl.dbf", 0},  {"TScen.dbf", 10}, {"SCount.dbf", 10}};
+    for (const auto& [table, rows] : s001Rows)
+        EXPECT_EQ(expected1[table].size(), rows) << table;
+    const auto& players = dump.at("SPlayer.dbf").rows;
+    const auto human = std::find_if(players.begin(), players.end(), [](const std::string& row) {
+        return row.find("PLAYER_ID=S001PL0001|") != std::string::npos;
+    });
+    ASSERT_NE(human, players.end());
+    EXPECT_NE(human->find("|LORD_ID=G000LR0002|RACE_ID=G000RR0001|"), std::string::npos) << *human;
+    EXPECT_NE(human->find("|BANK=G0450:R0000:Y0040:E0000:W0015|IS_HUMAN=T|"), std::string::npos) << *human;
+    EXPECT_NE(human->find("|SPY_1=S001PL0002|SPY_2=G000000000|"), std::string::npos) << *human;
+    const auto& texts = dump.at("TScen.dbf").rows;
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "NO_SCEN=S001SC0000|ID_OBJECT=S001PL0001|ID_STRING=DESC_TXT|TEXT=Marshal of the free "
+                        "towns of Val\xE9re|SEQ_NUM=0"),
+              texts.end());
+}
+
+// S001 loaded from the tables and saved back: its rows the same as a set, every table's row count
+// unchanged and the rows of S002 untouched, in their order. What the tables gave saves to a file
+// that holds the file save's records, but for the quest log's entries, which tables do not carry.
+TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
+    const auto before = TablesSnapshot(s_world->GameDir());
+    ASSERT_EQ(before.size(), SchemaTableCount());
+
+    CNorvastScenarioMap fromTables(CSampleScenarioBuilder::SampleScenarioId());
+    std::string error;
+    ASSERT_TRUE(LoadScenarioTables(fromTables, m_scens, error)) << error;
+    ASSERT_TRUE(WriteScenarioTables(fromTables, m_scens, error)) << error;
+    const auto after = TablesSnapshot(s_world->GameDir());
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [table, rows] : before) {
+        SCOPED_TRACE(table);
+        const std::vector<std::string>& now = after.at(table);
+        EXPECT_EQ(now.size(), rows.size());
+        EXPECT_EQ(SnapshotRowsOf(now, kS001, true), SnapshotRowsOf(rows, kS001, true));
+        EXPECT_EQ(SnapshotRowsOf(now, kS002, false), SnapshotRowsOf(rows, kS002, false));
+    }
+
+    // The file save of the sample, and the tables' scenario saved to a file and read back.
+    std::unique_ptr<CNorvastScenarioMap> fromFile = s_world->LoadSampleScenario();
+    ASSERT_NE(fromFile, nullptr);
+    const std::string path = m_dir / "fromTables.sg";
+    ASSERT_TRUE(WriteScenarioFile(fromTables, path, error)) << error;
+    CNorvastScenarioMap reread(CSampleScenarioBuilder::SampleScenarioId());
+    ASSERT_TRUE(LoadScenarioFile(reread, path, error)) << error;
+
+    const CNorQuestLog* fullLog = GetQuestLog(fromFile.get());
+    const CNorQuestLog* tableLog = GetQuestLog(&reread);
+    ASSERT_TRUE(fullLog && tableLog);
+    EXPECT_EQ(fullLog->GetEntries().size(), 3u);
+    EXPECT_TRUE(tableLog->GetEntries().empty());
+    // The file save's records with an empty quest log.
+    CSampleScenarioContent withoutEntries = CSampleScenarioBuilder::SampleContent();
+    withoutEntries.questLog.clear();
+    std::unique_ptr<CNorvastScenarioMap> expected = CSampleScenarioBuilder(withoutEntries).Build(error);
+    ASSERT_NE(expected, nullptr) << error;
+    ASSERT_TRUE(expected->InsertObject(new CNorQuestLog(GetQuestLogId(expected->GetId()))));
+    EXPECT_EQ(ObjectRecordSet(reread), ObjectRecordSet(*expected));
+    EXPECT_NE(ObjectRecordSet(reread), ObjectRecordSet(*fromFile));
+
+    // The second scenario comes back whole from the tables.
+    CNorvastScenarioMap s002(CSampleScenarioBuilder::SecondScenarioId());
+    ASSERT_TRUE(LoadScenarioTables(s002, m_scens, error)) << error;
+    std::unique_ptr<CNorvastScenarioMap> built = s_world->SecondScenario();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(s002.GetObjectCount(), 7);
+    EXPECT_EQ(ObjectRecordSet(s002), ObjectRecordSet(*built));
+}
+
+// A message carries the records of the file save, as a set: the sample read from its file, streamed
+// into a message and read back.
+TEST_F(SampleTablesTest, AMessageCarriesTheFileSavesRecords) {
+    std::unique_ptr<CNorvastScenarioMap> fromFile = s_world->LoadSampleScenario();
+    ASSERT_NE(fromFile, nullptr);
+    std::vector<uint8_t> message;
+    std::string error;
+    ASSERT_TRUE(WriteScenarioMessage(*fromFile, message, error)) << error;
+    CNorvastScenarioMap fromMessage(CSampleScenarioBuilder::SampleScenarioId());
+    ASSERT_TRUE(LoadScenarioMessage(fromMessage, message.data(), message.size(), error)) << error;
+    EXPECT_EQ(fromMessage.GetObjectCount(), 16);
+    EXPECT_EQ(ObjectRecordSet(fromMessage), ObjectRecordSet(*fromFile));
+
+    // Exactly the objects' bytes: one byte less fails in the last field, and nothing stays.
+    CNorvastScenarioMap cut(CSampleScenarioBuilder::SampleScenarioId());
+    EXPECT_FALSE(LoadScenarioMessage(cut, message.data(), message.size() - 1, error));
+    EXPECT_EQ(cut.GetObjectCount(), 0);
+}
+
+// The catalog of the game folder: both scenarios of the tables and the sample file, each with its
+// summary.
+TEST_F(SampleTablesTest, TheCatalogListsTheTablesAndTheSampleFile) {
+    ASSERT_FALSE(s_world->WriteSampleScenario().empty());
+    const std::string exports = s_world->GameDir() + "/" + kSampleExportsFolder;
+    const CScenarioCatalog catalog(m_scens.c_str(), exports.c_str(), nullptr);
+    ASSERT_EQ(catalog.GetCount(), 3);
+    std::vector<std::string> entries;
+    for (int32_t i = 0; i < catalog.GetCount(); ++i) {
+        const CScenarioCatalogEntry& e = *catalog.GetEntry(i);
+        std::string races;
+        for (const LRaceCategory& race : e.races)
+            races += " " + std::to_string(race.GetValue());
+        entries.push_back(std::string(e.path.empty() ? "tables" : e.path.c_str()) + " " +
+                          e.scenarioId.ToString().c_str() + " " + e.name.c_str() + " " +
+                          std::to_string(e.mapSize) + races);
+    }
+    const auto race = [](const LRaceCategory& r) { return " " + std::to_string(r.GetValue()); };
+    const std::string s001Races =
+        race(LRaceCategory::L_HUMAN) + race(LRaceCategory::L_HERETIC) + race(LRaceCategory::L_NEUTRAL);
+    EXPECT_EQ(Sorted(entries),
+              Sorted({SampleScenarioPath(s_world->GameDir()) + " S001SC0000 The Kelse Fords 48" + s001Races,
+                      "tables S001SC0000 The Kelse Fords 48" + s001Races,
+                      "tables S002SC0000 The Ashen March 72" + race(LRaceCategory::L_DWARF) +
+                          race(LRaceCategory::L_UNDEAD)}));
+    EXPECT_EQ(catalog.GetHighestNumber(), 2);
+}
+
+// Every named broken variant of the sample tables: the tables as the builder writes them, changed,
+// written into a folder of their own; loading S001 from them fails with the variant's exact
+// message, and the map stays empty.
+TEST_F(SampleTablesTest, EveryBrokenTablesVariantFailsWithItsMessage) {
+    std::map<std::string, CSampleTable> base;
+    std::string error;
+    ASSERT_TRUE(ReadGameTables(s_world->GameDir(), kSampleScensFolder, base, error)) << error;
+    ASSERT_EQ(base.size(), SchemaTableCount());
+    // Written back unchanged, the tables load.
+    {
+        kytest::TempDir game;
+        ASSERT_TRUE(WriteSampleTables(base, game.Path(), nullptr, error)) << error;
+        CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
+        ASSERT_TRUE(LoadScenarioTables(map, SampleScensPath(game.Path()), error)) << error;
+        EXPECT_EQ(map.GetObjectCount(), 16);
+    }
+    const std::vector<std::string> names = ListSampleVariants(SampleDataSourceDir(), kBrokenTablesFolder);
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        CSampleVariant variant;
+        ASSERT_TRUE(LoadSampleVariant(SampleDataSourceDir(), name, variant, error, kBrokenTablesFolder))
+            << error;
+        EXPECT_EQ(variant.loader, "tables");
+        std::map<std::string, CSampleTable> changed = base;
+        ASSERT_TRUE(variant.Apply(changed, error)) << error;
+        EXPECT_TRUE(changed != base);
+        kytest::TempDir game;
+        ASSERT_TRUE(WriteSampleTables(changed, game.Path(), nullptr, error)) << error;
+        const std::string scens = SampleScensPath(game.Path());
+        CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
+        EXPECT_FALSE(LoadScenarioTables(map, scens, error));
+        EXPECT_EQ(error, variant.ExpectedMessage(scens, "%SCENS%") + "\n");
+        EXPECT_EQ(map.GetObjectCount(), 0);
+        EXPECT_TRUE(map.GetAddedSet().empty());
+    }
+}
+
+// Every named broken variant of the sample's message form: a byte edit of the objects of S001 as
+// they travel; reading them fails with the variant's exact message, and the map stays empty.
+TEST_F(SampleTablesTest, EveryBrokenMessageVariantFailsWithItsMessage) {
+    std::unique_ptr<CNorvastScenarioMap> sample = s_world->SampleScenario();
+    ASSERT_NE(sample, nullptr);
+    std::vector<uint8_t> message;
+    std::string error;
+    ASSERT_TRUE(WriteScenarioMessage(*sample, message, error)) << error;
+    const std::vector<std::string> names =
+        ListSampleSaveVariants(SampleDataSourceDir(), kBrokenMessageFolder);
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        CSampleSaveVariant variant;
+        ASSERT_TRUE(LoadSampleSaveVariant(SampleDataSourceDir(), name, variant, error, kBrokenMessageFolder))
+            << error;
+        std::vector<uint8_t> bytes = message;
+        ASSERT_TRUE(variant.Apply(bytes, error, false)) << error;
+        EXPECT_NE(bytes, message);
+        CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
+        EXPECT_FALSE(LoadScenarioMessage(map, bytes.data(), bytes.size(), error));
+        EXPECT_EQ(error, variant.message + "\n");
+        EXPECT_EQ(map.GetObjectCount(), 0);
+        EXPECT_TRUE(map.GetAddedSet().empty());
+    }
+}
