@@ -3,9 +3,13 @@
 // registered name, written out. Registration, factory and class name all come from these rows;
 // adding a class is its include and its row here.
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
 #include "ScenLib/CNorSubRace.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorvastMapBlock.h"
+#include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
@@ -13,11 +17,15 @@
 
 // X(class, registered name)
 #define SCENLIB_STREAM_CLASSES(X)                                                                            \
+    X(CNorvastMap, ".?AVCNorvastMap@@")                                                                      \
+    X(CNorvastMapBlock, ".?AVCNorvastMapBlock@@")                                                            \
+    X(CNorvastMapFog, ".?AVCNorvastMapFog@@")                                                                \
     X(CNorvastPlan, ".?AVCNorvastPlan@@")                                                                    \
     X(CNorPlayer, ".?AVCNorPlayer@@")                                                                        \
     X(CPlayerKnownSpells, ".?AVCPlayerKnownSpells@@")                                                        \
     X(CScenarioInfo, ".?AVCScenarioInfo@@")                                                                  \
     X(CPlayerBuildings, ".?AVCPlayerBuildings@@")                                                            \
     X(CNorDiplomacy, ".?AVCNorDiplomacy@@")                                                                  \
+    X(CNorMountains, ".?AVCNorMountains@@")                                                                  \
     X(CNorSubRace, ".?AVCNorSubRace@@")                                                                      \
     X(CNorQuestLog, ".?AVCNorQuestLog@@")

@@ -65,6 +65,14 @@ constexpr ScenTableColumn kInfoColumns[] = {{"INFO_ID", K::kId},
                                             {"SUGG_LVL", K::kInt},
                                             {"MAP_SEED", K::kInt}};
 
+constexpr ScenTableColumn kMapBlockColumns[] = {{"BLOCKID", K::kId}, {"BLOCKDATA", K::kBinary}};
+
+constexpr ScenTableColumn kFogColumns[] = {{"FOG_ID", K::kId}, {"POS_Y", K::kInt}, {"FOG", K::kBinary}};
+
+constexpr ScenTableColumn kMountainColumns[] = {
+    {"ID_MOUNT", K::kInt}, {"SIZE_X", K::kInt}, {"SIZE_Y", K::kInt}, {"POS_X", K::kInt},
+    {"POS_Y", K::kInt},    {"IMAGE", K::kInt},  {"RACE", K::kInt}};
+
 // The name and description are texts.
 constexpr ScenTableColumn kPlayerColumns[] = {
     {"PLAYER_ID", K::kId}, {"LORD_ID", K::kId},    {"RACE_ID", K::kId},        {"FOG_ID", K::kId},
@@ -93,6 +101,9 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kCountTable, kCountColumns),
     MakeScenTableSchema(scenstream::kTextTable, kTextColumns),
     MakeScenTableSchema(scenstream::kInfo, kInfoColumns),
+    MakeScenTableSchema(scenstream::kMapBlock, kMapBlockColumns),
+    MakeScenTableSchema(scenstream::kFog, kFogColumns),
+    MakeScenTableSchema(scenstream::kMountains, kMountainColumns),
     MakeScenTableSchema(scenstream::kPlayer, kPlayerColumns),
     MakeScenTableSchema(scenstream::kBuildings, kBuildingsColumns),
     MakeScenTableSchema(scenstream::kKnownSpells, kKnownSpellsColumns),

@@ -219,6 +219,10 @@ GlobalLoadResult TestWorld::LoadSteps(int last) {
         result = GlobalDataLoad(globals.c_str(), m_env.get());
         if (result.code != 1) break;
     }
+    // A finished load (whole or failed) needs the environment no more. Letting it go ends this
+    // world's use of the table cache, so the tables of other tests in the same program close and
+    // pack as they would on their own.
+    if (result.code != 1) m_env.reset();
     return result;
 }
 

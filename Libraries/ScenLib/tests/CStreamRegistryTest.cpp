@@ -3,8 +3,12 @@
 #include "ScenTestFixture.h"
 
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorvastMapBlock.h"
+#include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CPlayerBuildings.h"
@@ -39,12 +43,16 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         const std::type_info& type;
     };
     const std::vector<Row> rows = {
+        {".?AVCNorvastMap@@", typeid(CNorvastMap)},
+        {".?AVCNorvastMapBlock@@", typeid(CNorvastMapBlock)},
+        {".?AVCNorvastMapFog@@", typeid(CNorvastMapFog)},
         {".?AVCNorvastPlan@@", typeid(CNorvastPlan)},
         {".?AVCNorPlayer@@", typeid(CNorPlayer)},
         {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
         {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
         {".?AVCNorDiplomacy@@", typeid(CNorDiplomacy)},
+        {".?AVCNorMountains@@", typeid(CNorMountains)},
         {".?AVCNorSubRace@@", typeid(CNorSubRace)},
         {".?AVCNorQuestLog@@", typeid(CNorQuestLog)},
     };

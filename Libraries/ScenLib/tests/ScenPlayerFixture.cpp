@@ -2,8 +2,13 @@
 
 #include "GlobalData/CGlobalData.h"
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorQuestLog.h"
 #include "ScenLib/CNorSubRace.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorvastMapBlock.h"
+#include "ScenLib/CNorvastMapFog.h"
+#include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
@@ -211,6 +216,40 @@ void ExpectSameObject(const INorScenarioObject& a, const INorScenarioObject& b) 
         for (size_t i = 0; i < x.races.size(); ++i)
             EXPECT_EQ(x.races[i], y.races[i]) << i;
         EXPECT_EQ(x.maxUnit, y.maxUnit);
+    } else if (const auto* grid = As<CNorvastMap>(&a)) {
+        EXPECT_EQ(grid->GetSide(), As<CNorvastMap>(&b)->GetSide());
+    } else if (const auto* block = As<CNorvastMapBlock>(&a)) {
+        EXPECT_EQ(block->GetOrigin(), As<CNorvastMapBlock>(&b)->GetOrigin());
+        EXPECT_EQ(block->GetCells(), As<CNorvastMapBlock>(&b)->GetCells());
+    } else if (const auto* fog = As<CNorvastMapFog>(&a)) {
+        EXPECT_EQ(fog->GetSide(), As<CNorvastMapFog>(&b)->GetSide());
+        EXPECT_EQ(fog->GetBits(), As<CNorvastMapFog>(&b)->GetBits());
+    } else if (const auto* plan = As<CNorvastPlan>(&a)) {
+        const auto* other = As<CNorvastPlan>(&b);
+        EXPECT_EQ(plan->GetSide(), other->GetSide());
+        for (CNorvastPlan::EIndex index : {CNorvastPlan::kAreaIndex, CNorvastPlan::kPointIndex}) {
+            const auto& x = plan->GetEntries(index);
+            const auto& y = other->GetEntries(index);
+            ASSERT_EQ(x.size(), y.size()) << index;
+            for (size_t i = 0; i < x.size(); ++i) {
+                EXPECT_EQ(x[i].key, y[i].key) << i;
+                EXPECT_EQ(x[i].element, y[i].element) << i;
+            }
+        }
+    } else if (const auto* mountains = As<CNorMountains>(&a)) {
+        const auto* other = As<CNorMountains>(&b);
+        EXPECT_EQ(mountains->GetNextNumber(), other->GetNextNumber());
+        ASSERT_EQ(mountains->GetPieces().size(), other->GetPieces().size());
+        for (auto x = mountains->GetPieces().begin(), y = other->GetPieces().begin();
+             x != mountains->GetPieces().end(); ++x, ++y) {
+            EXPECT_EQ(x->first, y->first);
+            EXPECT_EQ(x->second.number, y->second.number);
+            EXPECT_EQ(x->second.position, y->second.position);
+            EXPECT_EQ(x->second.size.width, y->second.size.width);
+            EXPECT_EQ(x->second.size.height, y->second.size.height);
+            EXPECT_EQ(x->second.image, y->second.image);
+            EXPECT_EQ(x->second.race, y->second.race);
+        }
     } else {
         ADD_FAILURE() << "no comparison for " << typeid(a).name();
     }

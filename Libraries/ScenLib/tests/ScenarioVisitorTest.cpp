@@ -4,6 +4,8 @@
 
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/InfoVisitors.h"
+#include "ScenLib/MapVisitors.h"
+#include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
@@ -150,6 +152,10 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorInfoDifficulty", WrapperArgumentCount(&VisitorInfoDifficulty), 3},
         {"VisitorPlayerBrAlliance", WrapperArgumentCount(&VisitorPlayerBrAlliance), 4},
         {"VisitorPlayerCapturedBy", WrapperArgumentCount(&VisitorPlayerCapturedBy), 4},
+        {"VisitorMapGround", WrapperArgumentCount(&VisitorMapGround), 5},
+        {"VisitorMapTerrain", WrapperArgumentCount(&VisitorMapTerrain), 5},
+        {"VisitorCreateMountain", WrapperArgumentCount(&VisitorCreateMountain), 7},
+        {"VisitorDestroyMountain", WrapperArgumentCount(&VisitorDestroyMountain), 3},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
