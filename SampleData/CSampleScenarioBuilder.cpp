@@ -141,6 +141,7 @@ CSampleScenarioContent CSampleScenarioBuilder::SampleContent() {
         {1, 2, 3, 0, 2, 1},
     };
     content.summaryPlayers = {1, 2};
+    content.map = CSampleScenarioMap::SampleMap();
     return content;
 }
 
@@ -198,6 +199,7 @@ CSampleScenarioContent CSampleScenarioBuilder::SecondContent() {
     content.players.push_back(undead);
 
     content.summaryPlayers = {1, 2};
+    content.map = CSampleScenarioMap::SecondMap();
     return content;
 }
 
@@ -223,7 +225,8 @@ std::unique_ptr<CNorvastScenarioMap> CSampleScenarioBuilder::Build(std::string& 
     }
     auto map = std::make_unique<CNorvastScenarioMap>(m_content.scenarioId);
     if (!AddInfo(*map, error) || !AddPlayers(*map, error) || !AddSubRaces(*map, error) ||
-        !AddDiplomacy(*map, error) || !AddQuestLog(*map, error))
+        !AddDiplomacy(*map, error) || !AddQuestLog(*map, error) ||
+        !CSampleScenarioMap::AddMap(m_content.map, *map, error))
         return nullptr;
     return map;
 }

@@ -10,6 +10,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KyVector.h"
+#include "SampleData/CSampleScenarioMap.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
@@ -75,6 +76,8 @@ struct CSampleScenarioContent {
     std::vector<CSampleQuestEntry> questLog;
     // The counters of the players a saved file's summary names, the saving player first.
     std::vector<int> summaryPlayers;
+    // Built last, with a fog for each player.
+    CSampleMapContent map;
 };
 
 class CSampleScenarioBuilder {

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Sets up and runs the main job: installs what is missing, builds the release tree, builds the
 # sample data set into build/release/game, loads its global game data step by step, then loads its
-# sample scenario file and prints its summary and the number of objects loaded, and lists the
-# catalog of the game folder (the scenarios of its tables and its scenario files).
+# sample scenario file and prints its summary and the number of objects loaded, lists the catalog
+# of the game folder (the scenarios of its tables and its scenario files) and prints a route the
+# path search finds on the sample map.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKY_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target sample_data LoadGlobals LoadScenario ListScenarios
+cmake --build build/release -j "$(nproc)" --target sample_data LoadGlobals LoadScenario ListScenarios ShowRoute
 echo
 build/release/bin/LoadGlobals build/release/game
 echo
 build/release/bin/LoadScenario build/release/game
 echo
-exec build/release/bin/ListScenarios build/release/game
+build/release/bin/ListScenarios build/release/game
+echo
+exec build/release/bin/ShowRoute build/release/game

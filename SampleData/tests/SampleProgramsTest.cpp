@@ -1,11 +1,14 @@
 // The programs of the sample data set, run as the README runs them: BuildSampleData writes a game
 // folder (optionally as a broken variant) with its sample scenario file, LoadGlobals loads its
-// global data step by step, LoadScenario loads a scenario file and prints its summary.
+// global data step by step, LoadScenario loads a scenario file and prints its summary, ShowRoute
+// prints a route found on its map.
 #include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,7 +37,7 @@ bool Contains(const std::string& text, const std::string& part) {
 class SamplePrograms : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"BuildSampleData", "LoadGlobals", "LoadScenario"})
+        for (const char* name : {"BuildSampleData", "LoadGlobals", "LoadScenario", "ShowRoute"})
             ASSERT_TRUE(kytest::PathExists(Program(name))) << Program(name);
     }
     Outcome Build(const std::string& variant = "") {
@@ -44,6 +47,9 @@ protected:
     Outcome Load() { return Start(Program("LoadGlobals") + " " + m_game.Path()); }
     Outcome LoadScenario(const std::string& file = "") {
         return Start(Program("LoadScenario") + " " + m_game.Path() + (file.empty() ? "" : " " + file));
+    }
+    Outcome ShowRoute(const std::string& cells = "") {
+        return Start(Program("ShowRoute") + " " + m_game.Path() + (cells.empty() ? "" : " " + cells));
     }
     std::string SampleFile() const { return m_game / "Exports/Sample.sg"; }
 
@@ -96,7 +102,7 @@ TEST_F(SamplePrograms, LoadTheSampleScenario) {
     ASSERT_EQ(Build().status, 0);
     Outcome loaded = LoadScenario();
     EXPECT_EQ(loaded.status, 0) << loaded.out;
-    EXPECT_EQ(loaded.out, SampleSummary(SampleFile()) + "objects loaded: 16\n");
+    EXPECT_EQ(loaded.out, SampleSummary(SampleFile()) + "objects loaded: 94\n");
 
     // A file given by its path; a broken one ends with the load's errors after its summary.
     std::vector<uint8_t> bytes = kytest::ReadBytes(SampleFile());
@@ -144,6 +150,52 @@ TEST_F(SamplePrograms, LoadReportsTheFailingStep) {
                   "/Globals does not load:\nDB: Error mismatch value '2' in table 'LRes.dbf'\n");
 }
 
+// The route ShowRoute prints: its start and goal, then every cell with its running cost, each cell
+// beside the one before and each cost above the one before by the cell's own (1 or 2); the totals
+// last. A route that cannot be found, and a map that cannot be loaded, end with the reason.
+TEST_F(SamplePrograms, ShowRoutePrintsARouteOnTheSampleMap) {
+    ASSERT_EQ(Build().status, 0);
+    Outcome shown = ShowRoute();
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < shown.out.size();) {
+        const size_t end = shown.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << shown.out;
+        lines.push_back(shown.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(lines.size(), 3u) << shown.out;
+    EXPECT_EQ(lines.front(), "route on the map of S001SC0000 (48 x 48) from 4:40 to 44:20");
+    int x = 0, y = 0, cost = 0, px = 0, py = 0, pcost = 0, used = 0;
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "  %d:%d %d%n", &x, &y, &cost, &used), 3);
+        EXPECT_EQ(static_cast<size_t>(used), lines[i].size());
+        if (i == 1) {
+            EXPECT_EQ(x, 4);
+            EXPECT_EQ(y, 40);
+        } else {
+            EXPECT_LE(std::max(std::abs(x - px), std::abs(y - py)), 1);
+            EXPECT_TRUE(cost - pcost == 1 || cost - pcost == 2);
+        }
+        px = x, py = y, pcost = cost;
+    }
+    EXPECT_EQ(x, 44);
+    EXPECT_EQ(y, 20);
+    EXPECT_EQ(lines.back(), std::to_string(lines.size() - 2) + " cells, cost " + std::to_string(cost));
+
+    Outcome walledIn = ShowRoute("4:40 6:6"); // a mountain
+    EXPECT_EQ(walledIn.status, 1);
+    EXPECT_EQ(walledIn.out, "route on the map of S001SC0000 (48 x 48) from 4:40 to 6:6\nno route\n");
+    Outcome usage = ShowRoute("4:40 x:6");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(Contains(usage.out, "usage: ")) << usage.out;
+    kytest::WriteBytes(SampleFile(), {'N', 'o'});
+    Outcome broken = ShowRoute();
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out, "scenario file " + SampleFile() + ": the header is refused\n");
+}
+
 TEST_F(SamplePrograms, BadArgumentsAreRefused) {
     struct Case {
         std::string command;
@@ -154,6 +206,7 @@ TEST_F(SamplePrograms, BadArgumentsAreRefused) {
         {Program("BuildSampleData"), 2, "usage: "},
         {Program("LoadGlobals"), 2, "usage: "},
         {Program("LoadScenario"), 2, "usage: "},
+        {Program("ShowRoute"), 2, "usage: "},
         {Program("BuildSampleData") + " " + m_game.Path() + " ../Globals/LRes", 1,
          "BuildSampleData: bad variant name \"../Globals/LRes\""},
         {Program("BuildSampleData") + " " + m_game.Path() + " no-such-variant", 1,

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,7 +178,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 16);
+    count.IntField("S001OB0000", 94);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -247,6 +248,8 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     const std::vector<uint8_t> section = Slice(file, 2743 + count.Get().size(), file.size());
     size_t records = 0;
     bool infoFound = false, playerFound = false;
+    // The records of each class, by the text after "WHAT" and the length.
+    std::map<std::string, int> classes;
     for (size_t at = 0; at < section.size(); ++records) {
         ASSERT_EQ(Slice(section, at, 4), BytesOf("WHAT", 4)) << at;
         const size_t end = FindBytes(section, std::string("ENDOBJECT") + '\0', at);
@@ -254,9 +257,23 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
         const std::vector<uint8_t> record = Slice(section, at, end + 10 - at);
         infoFound = infoFound || record == expected.Get();
         playerFound = playerFound || record == player.Get();
+        const int32_t length = IntAt(section, at + 4);
+        ASSERT_GT(length, 0) << at;
+        ++classes[std::string(section.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                              section.begin() +
+                                  static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 16u);
+    EXPECT_EQ(records, 94u);
+    // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
+    // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
+    const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
+                                                   {".?AVCNorvastMapBlock@@", 72},
+                                                   {".?AVCNorvastMapFog@@", 3},
+                                                   {".?AVCNorvastPlan@@", 1},
+                                                   {".?AVCNorMountains@@", 1}};
+    for (const auto& [name, n] : mapClasses)
+        EXPECT_EQ(classes[name], n) << name;
     EXPECT_TRUE(infoFound);
     EXPECT_TRUE(playerFound);
 }
@@ -279,7 +296,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 16);
+    EXPECT_EQ(map->GetObjectCount(), 94);
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
     ASSERT_NE(built, nullptr);
@@ -304,7 +321,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
     EXPECT_EQ(read.maxLeader, content.maxLeader);
     EXPECT_EQ(read.mapSeed, content.mapSeed);
 
-    // Saved again, the same object section.
+    // Saved again, the same object section; read and saved once more, the same again.
     const std::string again = m_dir / "again.sg";
     std::string error;
     ASSERT_TRUE(WriteScenarioFile(*map, again, error, CSampleScenarioBuilder().SummaryPlayers())) << error;
@@ -312,6 +329,13 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
     const std::vector<uint8_t> second = kytest::ReadBytes(again);
     EXPECT_EQ(Slice(second, 0, 1693 + 42), Slice(first, 0, 1693 + 42));
     EXPECT_EQ(Slice(second, 2739, second.size()), Slice(first, 2739, first.size()));
+    CNorvastScenarioMap reread(CSampleScenarioBuilder::SampleScenarioId());
+    ASSERT_TRUE(LoadScenarioFile(reread, again, error)) << error;
+    const std::string last = m_dir / "last.sg";
+    ASSERT_TRUE(WriteScenarioFile(reread, last, error, CSampleScenarioBuilder().SummaryPlayers())) << error;
+    const std::vector<uint8_t> third = kytest::ReadBytes(last);
+    EXPECT_EQ(Slice(third, 0, 1693 + 42), Slice(first, 0, 1693 + 42));
+    EXPECT_EQ(Slice(third, 2739, third.size()), Slice(first, 2739, first.size()));
 }
 
 // A game restored from a save draws the numbers the saving game would have drawn. The sample file

@@ -1,12 +1,16 @@
-// The path search against a plain textbook A* over the same 144 x 144 grid of varied costs and
-// impassable land, for the same fixed start and goal pairs, in the same run: both times and their
-// ratio, then how the route costs compare (cell costs and diagonal surcharges, without turn
-// penalties). The search never pays less than the textbook; it may pay more, since it adds turn
-// penalties, never lowers an open node's cost and estimates with the approximate square root. On
-// an open field of one cost the two agree for every pair on one row, column or diagonal.
+// The path search against a plain textbook A* over the same grid, for the same fixed start and goal
+// pairs, in the same run: the largest sample map ("S002SC0000", 72 x 72) with the sample programs'
+// plain costs (plain 1, forest 2, water and mountains closed). Both times and their ratio, then how
+// the route costs compare (cell costs and diagonal surcharges, without turn penalties). The search
+// never pays less than the textbook; it may pay more, since it adds turn penalties, never lowers an
+// open node's cost and estimates with the approximate square root. On an open field of one cost the
+// two agree for every pair on one row, column or diagonal.
 #include "KyBase/KyList.h"
 #include "Rules/CPathSearch.h"
 #include "Rules/PathNodePool.h"
+#include "SampleData/CSampleGameFolder.h"
+#include "SampleData/CSampleMoveCosts.h"
+#include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/IPathFinder.h"
 #include "TestSupport/KyBenchRatio.h"
 #include "TestSupport/KyTextbookPath.h"
@@ -16,6 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,7 +30,6 @@ namespace {
 using kytest::KyCell;
 using kytest::KyCostGrid;
 
-constexpr int32_t kBenchSide = 144;
 constexpr int kBenchPairs = 200;
 
 class GridView : public IPathFinder {
@@ -35,28 +41,21 @@ private:
     const KyCostGrid& m_grid;
 };
 
-// Plains of cost 1 with patches of forest, hills and marsh (costs 2 to 4), lakes and ridges that
-// cannot be entered, and single blocked cells scattered over it.
+// The costs of the largest sample map, built on the sample global data in a game folder of its own.
 KyCostGrid MakeBenchMap() {
-    KyCostGrid grid(kBenchSide, kBenchSide, 1);
-    kytest::KyTestRandom random(144);
-    for (int patch = 0; patch < 90; ++patch) {
-        const int32_t cx = random.Below(kBenchSide), cy = random.Below(kBenchSide);
-        const int32_t radius = 2 + random.Below(9);
-        const int32_t kind = random.Below(10);
-        const int32_t cost = kind < 3 ? 0 : 2 + kind % 3;
-        for (int32_t y = cy - radius; y <= cy + radius; ++y)
-            for (int32_t x = cx - radius; x <= cx + radius; ++x)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) grid.Set(x, y, cost);
+    CSampleGameFolder game;
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> map;
+    if (!game.Build("bench_pathsearch", error) ||
+        !(map = CSampleScenarioBuilder(CSampleScenarioBuilder::SecondContent()).Build(error))) {
+        std::fprintf(stderr, "the sample map cannot be built: %s\n", error.c_str());
+        std::abort();
     }
-    for (int ridge = 0; ridge < 12; ++ridge) {
-        int32_t x = random.Below(kBenchSide), y = random.Below(kBenchSide);
-        const int32_t dx = random.Below(3) - 1, dy = random.Below(3) - 1;
-        for (int32_t step = 0; step < 40; ++step, x += dx, y += dy)
-            if (step % 13 != 6) grid.Set(x, y, 0); // with gaps to pass through
-    }
-    for (int i = 0; i < kBenchSide * kBenchSide / 25; ++i)
-        grid.Set(random.Below(kBenchSide), random.Below(kBenchSide), 0);
+    CSampleMoveCosts costs(*map);
+    KyCostGrid grid(costs.GetSide(), costs.GetSide(), 0);
+    for (int32_t y = 0; y < grid.height; ++y)
+        for (int32_t x = 0; x < grid.width; ++x)
+            grid.Set(x, y, costs.GetMoveCost(CKyPoint(x, y)));
     return grid;
 }
 
@@ -72,8 +71,8 @@ struct BenchWorld {
     BenchWorld() {
         kytest::KyTestRandom random(2024);
         while (static_cast<int>(pairs.size()) < kBenchPairs) {
-            const KyCell start{random.Below(kBenchSide), random.Below(kBenchSide)};
-            const KyCell goal{random.Below(kBenchSide), random.Below(kBenchSide)};
+            const KyCell start{random.Below(map.width), random.Below(map.height)};
+            const KyCell goal{random.Below(map.width), random.Below(map.height)};
             if (start != goal && map.At(start.first, start.second) && map.At(goal.first, goal.second))
                 pairs.push_back({start, goal});
         }
@@ -146,17 +145,19 @@ bool CompareRouteCosts() {
         }
     }
     std::printf(
-        "route costs on the %d x %d map: %d pairs, %d with a route, %d differ (the search dearer by %.4f "
+        "route costs on the %d x %d sample map: %d pairs, %d with a route, %d differ (the search dearer by "
+        "%.4f "
         "on average, at most %.4f or %.2f %%), %d below the textbook, %d where only one finds a route\n",
-        kBenchSide, kBenchSide, kBenchPairs, bothFound, differ, differ ? total / differ : 0.0, largest,
-        100.0 * largestShare, below, foundMismatch);
+        world.map.width, world.map.height, kBenchPairs, bothFound, differ, differ ? total / differ : 0.0,
+        largest, 100.0 * largestShare, below, foundMismatch);
 
     // An open field: pairs on one row, column or diagonal through its middle.
-    const KyCostGrid field(kBenchSide, kBenchSide, 1);
+    const int32_t side = world.map.width;
+    const KyCostGrid field(side, side, 1);
     GridView fieldView(field);
     int lines = 0, agree = 0;
-    const int32_t mid = kBenchSide / 2;
-    for (int32_t d = -mid; d < kBenchSide - mid; d += 7) {
+    const int32_t mid = side / 2;
+    for (int32_t d = -mid; d < side - mid; d += 5) {
         for (const BenchPair& pair :
              {BenchPair{{mid, mid}, {mid + d, mid}}, BenchPair{{mid, mid}, {mid, mid + d}},
               BenchPair{{mid, mid}, {mid + d, mid + d}}, BenchPair{{mid, mid}, {mid + d, mid - d}}}) {
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
     const int status = kytest::RunRatioBenchmarks(argc, argv,
                                                   [&] {
                                                       PathNodePool(); // made at start, as the program does
+                                                      TheWorld();
                                                       sound = CompareRouteCosts();
                                                   },
                                                   "BM_TextbookAStar", {"BM_FindPath"});
