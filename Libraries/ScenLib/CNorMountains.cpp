@@ -241,7 +241,7 @@ void CNorMountains::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     INorvastStream& s = *opener;
     const bool reading = s.IsReading();
     int32_t count = static_cast<int32_t>(m_pieces.size());
-    StreamListCount(env, kCountMountains, m_id, &count);
+    StreamListLength(env, kCountMountains, m_id, &count);
 
     auto streamPiece = [&s](CMountainPiece& piece) {
         s.BegRecord();

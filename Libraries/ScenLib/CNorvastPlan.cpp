@@ -251,7 +251,7 @@ void CNorvastPlan::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
         ThrowScenarioFormatted("MapElementPlan: Invalid size '%d'", side);
     }
     int32_t count = static_cast<int32_t>(m_area.size() + m_point.size());
-    StreamListCount(env, kCountMapElementCount, m_id, &count);
+    StreamListLength(env, kCountMapElementCount, m_id, &count);
 
     // Checked before a record is written, and after it is read.
     auto check = [this](int32_t x, int32_t y, const CNorvastID& id) {
