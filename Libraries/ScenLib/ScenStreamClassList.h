@@ -2,11 +2,15 @@
 // The one list of the streamable scenario classes, in the order of registration: the class and its
 // registered name, written out. Registration, factory and class name all come from these rows;
 // adding a class is its include and its row here.
+#include "ScenLib/CCapital.h"
 #include "ScenLib/CNorDiplomacy.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorSubRace.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
@@ -17,6 +21,8 @@
 
 // X(class, registered name)
 #define SCENLIB_STREAM_CLASSES(X)                                                                            \
+    X(CCapital, ".?AVCCapital@@")                                                                            \
+    X(CNorVillage, ".?AVCNorVillage@@")                                                                      \
     X(CNorvastMap, ".?AVCNorvastMap@@")                                                                      \
     X(CNorvastMapBlock, ".?AVCNorvastMapBlock@@")                                                            \
     X(CNorvastMapFog, ".?AVCNorvastMapFog@@")                                                                \
@@ -24,6 +30,8 @@
     X(CNorPlayer, ".?AVCNorPlayer@@")                                                                        \
     X(CPlayerKnownSpells, ".?AVCPlayerKnownSpells@@")                                                        \
     X(CScenarioInfo, ".?AVCScenarioInfo@@")                                                                  \
+    X(CNorStack, ".?AVCNorStack@@")                                                                          \
+    X(CNorUnit, ".?AVCNorUnit@@")                                                                            \
     X(CPlayerBuildings, ".?AVCPlayerBuildings@@")                                                            \
     X(CNorDiplomacy, ".?AVCNorDiplomacy@@")                                                                  \
     X(CNorMountains, ".?AVCNorMountains@@")                                                                  \

@@ -2,10 +2,14 @@
 // the name of an object's own class.
 #include "ScenTestFixture.h"
 
+#include "ScenLib/CCapital.h"
 #include "ScenLib/CNorDiplomacy.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
@@ -43,6 +47,8 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         const std::type_info& type;
     };
     const std::vector<Row> rows = {
+        {".?AVCCapital@@", typeid(CCapital)},
+        {".?AVCNorVillage@@", typeid(CNorVillage)},
         {".?AVCNorvastMap@@", typeid(CNorvastMap)},
         {".?AVCNorvastMapBlock@@", typeid(CNorvastMapBlock)},
         {".?AVCNorvastMapFog@@", typeid(CNorvastMapFog)},
@@ -50,6 +56,8 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorPlayer@@", typeid(CNorPlayer)},
         {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
+        {".?AVCNorStack@@", typeid(CNorStack)},
+        {".?AVCNorUnit@@", typeid(CNorUnit)},
         {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
         {".?AVCNorDiplomacy@@", typeid(CNorDiplomacy)},
         {".?AVCNorMountains@@", typeid(CNorMountains)},
