@@ -2,11 +2,15 @@
 // The one list of the streamable scenario classes, in the order of registration: the class and its
 // registered name, written out. Registration, factory and class name all come from these rows;
 // adding a class is its include and its row here.
+#include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorSubRace.h"
+#include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
@@ -24,7 +28,11 @@
     X(CNorPlayer, ".?AVCNorPlayer@@")                                                                        \
     X(CPlayerKnownSpells, ".?AVCPlayerKnownSpells@@")                                                        \
     X(CScenarioInfo, ".?AVCScenarioInfo@@")                                                                  \
+    X(CNorTalismanCharges, ".?AVCNorTalismanCharges@@")                                                      \
+    X(CNorItem, ".?AVCNorItem@@")                                                                            \
+    X(CNorBag, ".?AVCNorBag@@")                                                                              \
     X(CPlayerBuildings, ".?AVCPlayerBuildings@@")                                                            \
+    X(CNorSpellEffects, ".?AVCNorSpellEffects@@")                                                            \
     X(CNorDiplomacy, ".?AVCNorDiplomacy@@")                                                                  \
     X(CNorMountains, ".?AVCNorMountains@@")                                                                  \
     X(CNorSubRace, ".?AVCNorSubRace@@")                                                                      \

@@ -95,6 +95,18 @@ constexpr ScenTableColumn kDiplomacyColumns[] = {
 constexpr ScenTableColumn kMapElementColumns[] = {
     {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"ELEMENT", K::kId}};
 
+constexpr ScenTableColumn kItemColumns[] = {{"ITEM_ID", K::kId}, {"ITEM_TYPE", K::kId}};
+
+constexpr ScenTableColumn kInventoryColumns[] = {{"INV_ID", K::kId}, {"ITEM_ID", K::kId}};
+
+constexpr ScenTableColumn kTalismanChargeColumns[] = {{"ID_TALIS", K::kId}, {"CHARGES", K::kInt}};
+
+constexpr ScenTableColumn kSpellEffectColumns[] = {
+    {"UNIT_ID", K::kId}, {"ORIGIN_ID", K::kId}, {"CASTER_ID", K::kId}, {"TURN_STOP", K::kInt}};
+
+constexpr ScenTableColumn kBagColumns[] = {
+    {"BAG_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"IMAGE", K::kInt}, {"AIPRIORITY", K::kInt}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -110,6 +122,11 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kSubRace, kSubRaceColumns),
     MakeScenTableSchema(scenstream::kDiplomacy, kDiplomacyColumns),
     MakeScenTableSchema(scenstream::kMapElements, kMapElementColumns),
+    MakeScenTableSchema(scenstream::kItem, kItemColumns),
+    MakeScenTableSchema(scenstream::kInventory, kInventoryColumns),
+    MakeScenTableSchema(scenstream::kTalismanCharges, kTalismanChargeColumns),
+    MakeScenTableSchema(scenstream::kSpellEffects, kSpellEffectColumns),
+    MakeScenTableSchema(scenstream::kBag, kBagColumns),
 };
 
 } // namespace

@@ -2,10 +2,14 @@
 // the name of an object's own class.
 #include "ScenTestFixture.h"
 
+#include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
@@ -50,7 +54,11 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorPlayer@@", typeid(CNorPlayer)},
         {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
+        {".?AVCNorTalismanCharges@@", typeid(CNorTalismanCharges)},
+        {".?AVCNorItem@@", typeid(CNorItem)},
+        {".?AVCNorBag@@", typeid(CNorBag)},
         {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
+        {".?AVCNorSpellEffects@@", typeid(CNorSpellEffects)},
         {".?AVCNorDiplomacy@@", typeid(CNorDiplomacy)},
         {".?AVCNorMountains@@", typeid(CNorMountains)},
         {".?AVCNorSubRace@@", typeid(CNorSubRace)},
