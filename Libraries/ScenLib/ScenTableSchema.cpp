@@ -127,6 +127,18 @@ constexpr ScenTableColumn kFortColumns[] = {
     {"P_O_UN", K::kFlag}, {"P_O_HE", K::kFlag}, {"P_O_HU", K::kFlag},    {"P_O_DW", K::kFlag},
     {"RIOT_T", K::kInt}};
 
+constexpr ScenTableColumn kItemColumns[] = {{"ITEM_ID", K::kId}, {"ITEM_TYPE", K::kId}};
+
+constexpr ScenTableColumn kInventoryColumns[] = {{"INV_ID", K::kId}, {"ITEM_ID", K::kId}};
+
+constexpr ScenTableColumn kTalismanChargeColumns[] = {{"ID_TALIS", K::kId}, {"CHARGES", K::kInt}};
+
+constexpr ScenTableColumn kSpellEffectColumns[] = {
+    {"UNIT_ID", K::kId}, {"ORIGIN_ID", K::kId}, {"CASTER_ID", K::kId}, {"TURN_STOP", K::kInt}};
+
+constexpr ScenTableColumn kBagColumns[] = {
+    {"BAG_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"IMAGE", K::kInt}, {"AIPRIORITY", K::kInt}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -147,6 +159,11 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kUnitGroup, kUnitGroupColumns),
     MakeScenTableSchema(scenstream::kStack, kStackColumns),
     MakeScenTableSchema(scenstream::kFort, kFortColumns),
+    MakeScenTableSchema(scenstream::kItem, kItemColumns),
+    MakeScenTableSchema(scenstream::kInventory, kInventoryColumns),
+    MakeScenTableSchema(scenstream::kTalismanCharges, kTalismanChargeColumns),
+    MakeScenTableSchema(scenstream::kSpellEffects, kSpellEffectColumns),
+    MakeScenTableSchema(scenstream::kBag, kBagColumns),
 };
 
 } // namespace

@@ -3,11 +3,15 @@
 #include "ScenTestFixture.h"
 
 #include "ScenLib/CCapital.h"
+#include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastMap.h"
@@ -57,8 +61,12 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
         {".?AVCNorStack@@", typeid(CNorStack)},
+        {".?AVCNorTalismanCharges@@", typeid(CNorTalismanCharges)},
         {".?AVCNorUnit@@", typeid(CNorUnit)},
+        {".?AVCNorItem@@", typeid(CNorItem)},
+        {".?AVCNorBag@@", typeid(CNorBag)},
         {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
+        {".?AVCNorSpellEffects@@", typeid(CNorSpellEffects)},
         {".?AVCNorDiplomacy@@", typeid(CNorDiplomacy)},
         {".?AVCNorMountains@@", typeid(CNorMountains)},
         {".?AVCNorSubRace@@", typeid(CNorSubRace)},
