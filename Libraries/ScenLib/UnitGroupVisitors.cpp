@@ -1,5 +1,7 @@
 #include "ScenLib/UnitGroupVisitors.h"
 
+#include "KyBase/KyVector.h"
+#include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
@@ -16,6 +18,16 @@ bool CVisitorRmvUnitFromGroup::Apply() {
     CNorUnit* unit = GetUnitForChange(m_map, m_unit);
     if (!unit || !unit->ReleaseType()) return false;
     if (!m_map->EraseObject(m_unit)) return false;
+    // The effects of the erased unit go with it, first to last.
+    const CNorSpellEffects* effects = GetSpellEffects(m_map);
+    if (!effects) return true;
+    KyVector<CNorvastID> origins;
+    for (const CSpellEffectEntry& entry : effects->GetEntries())
+        if (entry.unit == m_unit) origins.push_back(entry.origin);
+    if (origins.empty()) return true;
+    CNorSpellEffects* changed = GetSpellEffectsForChange(m_map);
+    for (const CNorvastID& origin : origins)
+        if (!changed->RemoveSpellEffect(*this, m_unit, origin)) return false;
     return true;
 }
 

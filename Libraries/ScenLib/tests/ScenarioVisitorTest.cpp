@@ -7,6 +7,7 @@
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,7 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorMapTerrain", WrapperArgumentCount(&VisitorMapTerrain), 5},
         {"VisitorCreateMountain", WrapperArgumentCount(&VisitorCreateMountain), 7},
         {"VisitorDestroyMountain", WrapperArgumentCount(&VisitorDestroyMountain), 3},
+        {"VisitorRmvUnitFromGroup", WrapperArgumentCount(&VisitorRmvUnitFromGroup), 6},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
