@@ -3,14 +3,20 @@
 // registered name, written out. Registration, factory and class name all come from these rows;
 // adding a class is its include and its row here.
 #include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorDiplomacy.h"
 #include "ScenLib/CNorItem.h"
+#include "ScenLib/CNorLandmark.h"
+#include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorRoad.h"
+#include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorTalismanCharges.h"
+#include "ScenLib/CNorTomb.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
@@ -27,13 +33,19 @@
     X(CNorvastPlan, ".?AVCNorvastPlan@@")                                                                    \
     X(CNorPlayer, ".?AVCNorPlayer@@")                                                                        \
     X(CPlayerKnownSpells, ".?AVCPlayerKnownSpells@@")                                                        \
+    X(CNorRoad, ".?AVCNorRoad@@")                                                                            \
     X(CScenarioInfo, ".?AVCScenarioInfo@@")                                                                  \
     X(CNorTalismanCharges, ".?AVCNorTalismanCharges@@")                                                      \
+    X(CNorLandmark, ".?AVCNorLandmark@@")                                                                    \
     X(CNorItem, ".?AVCNorItem@@")                                                                            \
     X(CNorBag, ".?AVCNorBag@@")                                                                              \
+    X(CNorTomb, ".?AVCNorTomb@@")                                                                            \
     X(CPlayerBuildings, ".?AVCPlayerBuildings@@")                                                            \
     X(CNorSpellEffects, ".?AVCNorSpellEffects@@")                                                            \
+    X(CNorCrystal, ".?AVCNorCrystal@@")                                                                      \
+    X(CNorRod, ".?AVCNorRod@@")                                                                              \
     X(CNorDiplomacy, ".?AVCNorDiplomacy@@")                                                                  \
+    X(CNorLocation, ".?AVCNorLocation@@")                                                                    \
     X(CNorMountains, ".?AVCNorMountains@@")                                                                  \
     X(CNorSubRace, ".?AVCNorSubRace@@")                                                                      \
     X(CNorQuestLog, ".?AVCNorQuestLog@@")

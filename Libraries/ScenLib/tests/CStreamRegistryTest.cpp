@@ -3,13 +3,19 @@
 #include "ScenTestFixture.h"
 
 #include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorDiplomacy.h"
 #include "ScenLib/CNorItem.h"
+#include "ScenLib/CNorLandmark.h"
+#include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorRoad.h"
+#include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorTalismanCharges.h"
+#include "ScenLib/CNorTomb.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
@@ -53,13 +59,19 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorvastPlan@@", typeid(CNorvastPlan)},
         {".?AVCNorPlayer@@", typeid(CNorPlayer)},
         {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
+        {".?AVCNorRoad@@", typeid(CNorRoad)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
         {".?AVCNorTalismanCharges@@", typeid(CNorTalismanCharges)},
+        {".?AVCNorLandmark@@", typeid(CNorLandmark)},
         {".?AVCNorItem@@", typeid(CNorItem)},
         {".?AVCNorBag@@", typeid(CNorBag)},
+        {".?AVCNorTomb@@", typeid(CNorTomb)},
         {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
         {".?AVCNorSpellEffects@@", typeid(CNorSpellEffects)},
+        {".?AVCNorCrystal@@", typeid(CNorCrystal)},
+        {".?AVCNorRod@@", typeid(CNorRod)},
         {".?AVCNorDiplomacy@@", typeid(CNorDiplomacy)},
+        {".?AVCNorLocation@@", typeid(CNorLocation)},
         {".?AVCNorMountains@@", typeid(CNorMountains)},
         {".?AVCNorSubRace@@", typeid(CNorSubRace)},
         {".?AVCNorQuestLog@@", typeid(CNorQuestLog)},
