@@ -2,6 +2,7 @@
 // The one list of the streamable scenario classes, in the order of registration: the class and its
 // registered name, written out. Registration, factory and class name all come from these rows;
 // adding a class is its include and its row here.
+#include "ScenLib/CCapital.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorDiplomacy.h"
@@ -14,9 +15,12 @@
 #include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorTomb.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
@@ -27,6 +31,8 @@
 
 // X(class, registered name)
 #define SCENLIB_STREAM_CLASSES(X)                                                                            \
+    X(CCapital, ".?AVCCapital@@")                                                                            \
+    X(CNorVillage, ".?AVCNorVillage@@")                                                                      \
     X(CNorvastMap, ".?AVCNorvastMap@@")                                                                      \
     X(CNorvastMapBlock, ".?AVCNorvastMapBlock@@")                                                            \
     X(CNorvastMapFog, ".?AVCNorvastMapFog@@")                                                                \
@@ -35,7 +41,9 @@
     X(CPlayerKnownSpells, ".?AVCPlayerKnownSpells@@")                                                        \
     X(CNorRoad, ".?AVCNorRoad@@")                                                                            \
     X(CScenarioInfo, ".?AVCScenarioInfo@@")                                                                  \
+    X(CNorStack, ".?AVCNorStack@@")                                                                          \
     X(CNorTalismanCharges, ".?AVCNorTalismanCharges@@")                                                      \
+    X(CNorUnit, ".?AVCNorUnit@@")                                                                            \
     X(CNorLandmark, ".?AVCNorLandmark@@")                                                                    \
     X(CNorItem, ".?AVCNorItem@@")                                                                            \
     X(CNorBag, ".?AVCNorBag@@")                                                                              \

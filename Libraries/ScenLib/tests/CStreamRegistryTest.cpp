@@ -2,6 +2,7 @@
 // the name of an object's own class.
 #include "ScenTestFixture.h"
 
+#include "ScenLib/CCapital.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorDiplomacy.h"
@@ -14,8 +15,11 @@
 #include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorTomb.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
@@ -53,6 +57,8 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         const std::type_info& type;
     };
     const std::vector<Row> rows = {
+        {".?AVCCapital@@", typeid(CCapital)},
+        {".?AVCNorVillage@@", typeid(CNorVillage)},
         {".?AVCNorvastMap@@", typeid(CNorvastMap)},
         {".?AVCNorvastMapBlock@@", typeid(CNorvastMapBlock)},
         {".?AVCNorvastMapFog@@", typeid(CNorvastMapFog)},
@@ -61,7 +67,9 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
         {".?AVCNorRoad@@", typeid(CNorRoad)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
+        {".?AVCNorStack@@", typeid(CNorStack)},
         {".?AVCNorTalismanCharges@@", typeid(CNorTalismanCharges)},
+        {".?AVCNorUnit@@", typeid(CNorUnit)},
         {".?AVCNorLandmark@@", typeid(CNorLandmark)},
         {".?AVCNorItem@@", typeid(CNorItem)},
         {".?AVCNorBag@@", typeid(CNorBag)},
