@@ -1,6 +1,12 @@
 #include "ScenLib/CNorTomb.h"
 
+#include "GlobalData/CGlobalData.h"
+#include "GlobalData/CUnitGenerator.h"
+#include "GlobalData/IUsUnit.h"
 #include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
@@ -35,8 +41,16 @@ bool CNorTomb::AddEntry(const CScenarioVisitor&, const INorvastObjectMap* map, c
     entry.stackName.SetText(stackName);
     entry.turn = turn;
     entry.killer = killer;
-    (void)killingStack;
-    (void)map;
+    if (IsNeutralPlayer(killer, map) && killingStack.GetType() == kIdTypeStack) {
+        // Neutrals are remembered by what killed: the base type of the killing leader's original type.
+        const CNorStack* stack = GetStack(map, killingStack);
+        const CNorUnit* leader = stack ? GetUnit(map, stack->GetLeader()) : nullptr;
+        const IUsUnit* type = leader ? leader->GetOriginalType() : nullptr;
+        const CGlobalData* globals = GlobalDataGet();
+        const IUnitGenerator* generator = globals ? globals->GetUnitGenerator() : nullptr;
+        const CNorvastID base = type && generator ? generator->GetBaseUnitType(type->GetId()) : CNorvastID();
+        if (!base.IsEmpty()) entry.killer = base;
+    }
     entry.stackOwner = owner;
     m_entries.push_back(entry);
     return true;
@@ -125,4 +139,16 @@ CNorTomb* FindTombWithEntry(const INorvastObjectMap* map, const CNorvastID& owne
         if (tomb && tomb->HasEntry(owner, stackName)) return tomb;
     }
     return nullptr;
+}
+
+bool CanLeaveTomb(const INorvastObjectMap* map, const CNorvastID& stack) {
+    const CNorStack* found = GetStack(map, stack);
+    if (!found || !found->GetInside().IsEmpty()) return false;
+    const CNorUnit* leader = GetUnit(map, found->GetLeader());
+    IUsUnit* type = leader ? leader->GetType() : nullptr;
+    if (!type || CastToIUsSummon(type) || CastToIUsNoble(type)) return false;
+    const CNorvastMap* grid = GetNorvastMap(map);
+    LGroundCategory ground;
+    if (!grid || !grid->GetGround(ground, found->GetPosition(), map) || !ground.IsResolved()) return false;
+    return !(ground == LGroundCategory::L_FOREST) && !(ground == LGroundCategory::L_WATER);
 }

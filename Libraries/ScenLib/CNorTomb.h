@@ -57,3 +57,7 @@ private:
 CNorTomb* FindTombAt(const INorvastObjectMap* map, const CKyPoint& cell);
 // The first tomb with an entry of that owner and exactly that name (bytes compared); null when none.
 CNorTomb* FindTombWithEntry(const INorvastObjectMap* map, const CNorvastID& owner, const char* stackName);
+// Whether a destroyed stack leaves a tomb: it stands outside fortifications, its leader is neither a
+// summon nor a noble, and its cell's ground is neither forest nor water. False for a missing stack
+// or leader.
+bool CanLeaveTomb(const INorvastObjectMap* map, const CNorvastID& stack);

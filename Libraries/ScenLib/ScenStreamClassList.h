@@ -14,6 +14,7 @@
 #include "ScenLib/CNorQuestLog.h"
 #include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorRod.h"
+#include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorSubRace.h"
@@ -47,6 +48,7 @@
     X(CNorLandmark, ".?AVCNorLandmark@@")                                                                    \
     X(CNorItem, ".?AVCNorItem@@")                                                                            \
     X(CNorBag, ".?AVCNorBag@@")                                                                              \
+    X(CNorRuin, ".?AVCNorRuin@@")                                                                            \
     X(CNorTomb, ".?AVCNorTomb@@")                                                                            \
     X(CPlayerBuildings, ".?AVCPlayerBuildings@@")                                                            \
     X(CNorSpellEffects, ".?AVCNorSpellEffects@@")                                                            \

@@ -162,6 +162,13 @@ constexpr ScenTableColumn kLandmarkColumns[] = {
 constexpr ScenTableColumn kRodColumns[] = {
     {"ROD_ID", K::kId}, {"OWNER", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}};
 
+// The title and the description are texts.
+constexpr ScenTableColumn kRuinColumns[] = {{"RUIN_ID", K::kId},  {"IMAGE", K::kInt},     {"POS_X", K::kInt},
+                                            {"POS_Y", K::kInt},    {"CASH", K::kAmount},   {"ITEM", K::kId},
+                                            {"LOOTER", K::kId},    {"AIPRIORITY", K::kInt}};
+
+constexpr ScenTableColumn kRuinVisitorColumns[] = {{"RUIN_ID", K::kId}, {"VISITER", K::kId}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -194,6 +201,8 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kRoad, kRoadColumns),
     MakeScenTableSchema(scenstream::kLandmark, kLandmarkColumns),
     MakeScenTableSchema(scenstream::kRod, kRodColumns),
+    MakeScenTableSchema(scenstream::kRuin, kRuinColumns),
+    MakeScenTableSchema(scenstream::kRuinVisitors, kRuinVisitorColumns),
 };
 
 } // namespace

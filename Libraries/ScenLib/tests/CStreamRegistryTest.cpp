@@ -14,6 +14,7 @@
 #include "ScenLib/CNorQuestLog.h"
 #include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorRod.h"
+#include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorTalismanCharges.h"
@@ -73,6 +74,7 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorLandmark@@", typeid(CNorLandmark)},
         {".?AVCNorItem@@", typeid(CNorItem)},
         {".?AVCNorBag@@", typeid(CNorBag)},
+        {".?AVCNorRuin@@", typeid(CNorRuin)},
         {".?AVCNorTomb@@", typeid(CNorTomb)},
         {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
         {".?AVCNorSpellEffects@@", typeid(CNorSpellEffects)},
