@@ -5,6 +5,7 @@
 #include "GlobalData/TStrategicSpell.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorScenException.h"
+#include "ScenLib/CNorUnit.h"
 #include "ScenLib/CStreamCountTypes.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/INorvastStream.h"
@@ -13,16 +14,6 @@
 #include "ScenLib/StreamOpener.h"
 
 #include <algorithm>
-
-namespace {
-
-// The unit of an entry is a unit object of the map.
-bool IsUnitOfMap(const INorvastObjectMap* map, const CNorvastID& unit) {
-    constexpr int kIdTypeUnitObject = 36; // "UN"
-    return map && unit.GetType() == kIdTypeUnitObject && map->FindObject(unit) != nullptr;
-}
-
-} // namespace
 
 CNorSpellEffects::CNorSpellEffects(const CNorvastID& id) : INorScenarioObject(id) {}
 
@@ -87,7 +78,7 @@ void CNorSpellEffects::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
 
 bool CNorSpellEffects::IsValid(INorvastObjectMap* map) {
     for (const CSpellEffectEntry& entry : m_entries)
-        if (!IsUnitOfMap(map, entry.unit)) return false;
+        if (!GetUnit(map, entry.unit)) return false;
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "GlobalData/CNorvastID.h"
 #include "ScenLib/CScenarioVisitor.h"
 
+#include <cstdint>
+
 // Destroys an item its holder lists: a talisman loses its charges entry, a stack first empties
 // every equipment slot that holds it, then the item leaves the inventory and the map.
 class CVisitorDestroyItem : public CScenarioVisitor {
@@ -20,4 +22,20 @@ private:
     CNorvastID m_item;
 };
 
+// Empties an equipment slot of a stack: the item's modifiers leave the leader (and, for a banner,
+// every unit); the item stays in the inventory.
+class CVisitorUnEquipItem : public CScenarioVisitor {
+public:
+    CVisitorUnEquipItem(const CNorvastID& stack, int32_t slot, INorvastObjectMap* map)
+        : CScenarioVisitor(map), m_stack(stack), m_slot(slot) {}
+    // A slot 0..6 of an existing stack that holds an item.
+    bool CanApply() override;
+    bool Apply() override;
+
+private:
+    CNorvastID m_stack;
+    int32_t m_slot;
+};
+
 bool VisitorDestroyItem(const CNorvastID& holder, const CNorvastID& item, INorvastObjectMap* map, int mode);
+bool VisitorUnEquipItem(const CNorvastID& stack, int32_t slot, INorvastObjectMap* map, int mode);

@@ -139,6 +139,36 @@ constexpr ScenTableColumn kSpellEffectColumns[] = {
 constexpr ScenTableColumn kBagColumns[] = {
     {"BAG_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"IMAGE", K::kInt}, {"AIPRIORITY", K::kInt}};
 
+// The name is a text.
+constexpr ScenTableColumn kLocationColumns[] = {
+    {"LOC_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"RADIUS", K::kInt}};
+
+constexpr ScenTableColumn kTombColumns[] = {{"TOMB_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt},
+                                            {"QTY_EP", K::kInt}};
+
+// The stack's name is a text.
+constexpr ScenTableColumn kTombEntryColumns[] = {
+    {"TOMB_ID", K::kId}, {"STACK_OWNR", K::kId}, {"KILLER", K::kId}, {"TURN", K::kInt}};
+
+constexpr ScenTableColumn kCrystalColumns[] = {{"CRYSTAL_ID", K::kId}, {"RESOURCE", K::kInt}, {"POS_X", K::kInt},
+                                               {"POS_Y", K::kInt},     {"AIPRIORITY", K::kInt}};
+
+constexpr ScenTableColumn kRoadColumns[] = {
+    {"ROAD_ID", K::kId}, {"INDEX", K::kInt}, {"VAR", K::kInt}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}};
+
+constexpr ScenTableColumn kLandmarkColumns[] = {
+    {"LMARK_ID", K::kId}, {"TYPE", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}};
+
+constexpr ScenTableColumn kRodColumns[] = {
+    {"ROD_ID", K::kId}, {"OWNER", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}};
+
+// The title and the description are texts.
+constexpr ScenTableColumn kRuinColumns[] = {{"RUIN_ID", K::kId},  {"IMAGE", K::kInt},     {"POS_X", K::kInt},
+                                            {"POS_Y", K::kInt},    {"CASH", K::kAmount},   {"ITEM", K::kId},
+                                            {"LOOTER", K::kId},    {"AIPRIORITY", K::kInt}};
+
+constexpr ScenTableColumn kRuinVisitorColumns[] = {{"RUIN_ID", K::kId}, {"VISITER", K::kId}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -164,6 +194,15 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kTalismanCharges, kTalismanChargeColumns),
     MakeScenTableSchema(scenstream::kSpellEffects, kSpellEffectColumns),
     MakeScenTableSchema(scenstream::kBag, kBagColumns),
+    MakeScenTableSchema(scenstream::kLocation, kLocationColumns),
+    MakeScenTableSchema(scenstream::kTomb, kTombColumns),
+    MakeScenTableSchema(scenstream::kTombEntries, kTombEntryColumns),
+    MakeScenTableSchema(scenstream::kCrystal, kCrystalColumns),
+    MakeScenTableSchema(scenstream::kRoad, kRoadColumns),
+    MakeScenTableSchema(scenstream::kLandmark, kLandmarkColumns),
+    MakeScenTableSchema(scenstream::kRod, kRodColumns),
+    MakeScenTableSchema(scenstream::kRuin, kRuinColumns),
+    MakeScenTableSchema(scenstream::kRuinVisitors, kRuinVisitorColumns),
 };
 
 } // namespace

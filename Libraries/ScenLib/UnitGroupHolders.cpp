@@ -1,6 +1,7 @@
 #include "ScenLib/UnitGroupHolders.h"
 
 #include "ScenLib/CFortification.h"
+#include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
@@ -24,14 +25,18 @@ bool CastHolder(const CNorvastID& id, Find&& find, CNorStack*& stack, CFortifica
     case kIdTypeFortification:
         fortification = dynamic_cast<CFortification*>(find(id));
         return fortification != nullptr;
+    case kIdTypeRuin:
+        ruin = dynamic_cast<CNorRuin*>(find(id));
+        return ruin != nullptr;
     default:
         return false;
     }
 }
 
-CNorUnitGroup* GroupOfHolder(CNorStack* stack, CFortification* fortification, CNorRuin*) {
+CNorUnitGroup* GroupOfHolder(CNorStack* stack, CFortification* fortification, CNorRuin* ruin) {
     if (stack) return &stack->GetGroup();
     if (fortification) return &fortification->GetGroup();
+    if (ruin) return &ruin->GetGroup();
     return nullptr;
 }
 

@@ -4,14 +4,21 @@
 
 #include "ScenLib/CCapital.h"
 #include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorDiplomacy.h"
 #include "ScenLib/CNorItem.h"
+#include "ScenLib/CNorLandmark.h"
+#include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorRoad.h"
+#include "ScenLib/CNorRod.h"
+#include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorTalismanCharges.h"
+#include "ScenLib/CNorTomb.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastMap.h"
@@ -59,15 +66,22 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorvastPlan@@", typeid(CNorvastPlan)},
         {".?AVCNorPlayer@@", typeid(CNorPlayer)},
         {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
+        {".?AVCNorRoad@@", typeid(CNorRoad)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
         {".?AVCNorStack@@", typeid(CNorStack)},
         {".?AVCNorTalismanCharges@@", typeid(CNorTalismanCharges)},
         {".?AVCNorUnit@@", typeid(CNorUnit)},
+        {".?AVCNorLandmark@@", typeid(CNorLandmark)},
         {".?AVCNorItem@@", typeid(CNorItem)},
         {".?AVCNorBag@@", typeid(CNorBag)},
+        {".?AVCNorRuin@@", typeid(CNorRuin)},
+        {".?AVCNorTomb@@", typeid(CNorTomb)},
         {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
         {".?AVCNorSpellEffects@@", typeid(CNorSpellEffects)},
+        {".?AVCNorCrystal@@", typeid(CNorCrystal)},
+        {".?AVCNorRod@@", typeid(CNorRod)},
         {".?AVCNorDiplomacy@@", typeid(CNorDiplomacy)},
+        {".?AVCNorLocation@@", typeid(CNorLocation)},
         {".?AVCNorMountains@@", typeid(CNorMountains)},
         {".?AVCNorSubRace@@", typeid(CNorSubRace)},
         {".?AVCNorQuestLog@@", typeid(CNorQuestLog)},

@@ -7,8 +7,12 @@
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorvastPlan.h"
+
+#include "ScenLib/ScenIdTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +47,32 @@ CNorBag* AddTestBag(CNorvastScenarioMap& map, const CKyPoint& cell, std::initial
     EXPECT_TRUE(map.InsertObject(bag));
     AddToPlan(map, *bag);
     return bag;
+}
+
+CNorvastID AddTestUnit(CNorvastScenarioMap& map, const char* unitType) {
+    auto* unit = new CNorUnit(map.CreateId(CNorUnit::kType));
+    const CNorvastID id = unit->GetId();
+    EXPECT_TRUE(unit->Initialize(&map, Gid(unitType), 1)) << unitType;
+    EXPECT_TRUE(map.InsertObject(unit));
+    return id;
+}
+
+CNorStack* AddTestStack(CNorvastScenarioMap& map, int player, const char* leaderType, const CKyPoint& cell) {
+    auto* stack = new CNorStack(map.CreateId(CNorStack::kType));
+    const CNorvastID leader = AddTestUnit(map, leaderType);
+    const CNorvastID subRace = CNorvastID::FromParts(kIdCategoryScenario, map.GetId().GetNumber(), kIdTypeSubRace, player);
+    EXPECT_TRUE(stack->Initialize(&map, leader, PlayerIdsOf(player, map.GetId().GetNumber()).player, subRace, cell));
+    EXPECT_TRUE(map.InsertObject(stack));
+    AddToPlan(map, *stack);
+    return stack;
+}
+
+CNorvastID EquipTestItem(CNorvastScenarioMap& map, CNorStack& stack, const char* itemType, int32_t slot) {
+    CTestVisitor visitor(&map);
+    const CNorvastID item = AddTestItem(map, itemType);
+    EXPECT_TRUE(stack.GetInventory().AddItem(visitor, item, &map));
+    EXPECT_TRUE(stack.EquipItem(&map, visitor, item, slot)) << itemType << " in " << slot;
+    return item;
 }
 
 void AddToPlan(CNorvastScenarioMap& map, const IMapElement& element) {

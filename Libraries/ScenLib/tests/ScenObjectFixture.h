@@ -10,9 +10,20 @@
 #include <string>
 
 class CNorBag;
+class CNorStack;
 class IMapElement;
 
 namespace scentest {
+
+// Unit types of the sample Globals.
+namespace sample {
+// A small human leader that may wear armour and carry banners.
+inline constexpr const char kArmouredLeader[] = "G000UU0010";
+// A small heretic leader that may use talismans, wands and scrolls.
+inline constexpr const char kTalismanLeader[] = "G000UU0040";
+inline constexpr const char kHumanSoldier[] = "G000UU0020";
+inline constexpr const char kSummonedUnit[] = "G000UU0001";
+} // namespace sample
 
 // Item types of the sample Globals.
 namespace sample {
@@ -41,6 +52,14 @@ void BuildObjectWorld(CNorvastScenarioMap& map);
 CNorvastID AddTestItem(CNorvastScenarioMap& map, const char* itemType);
 // A bag at the cell, in the plan, holding new items of the given types in order.
 CNorBag* AddTestBag(CNorvastScenarioMap& map, const CKyPoint& cell, std::initializer_list<const char*> items);
+// A new unit of the type; the test fails when the unit refuses the type.
+CNorvastID AddTestUnit(CNorvastScenarioMap& map, const char* unitType);
+// A stack of player `player` (and its sub-race of BuildPlayerWorld) at the cell, in the plan, led by a
+// new unit of the leader type.
+CNorStack* AddTestStack(CNorvastScenarioMap& map, int player, const char* leaderType, const CKyPoint& cell);
+// Adds a new item of the type to the stack's inventory and equips it in the slot through the
+// mutator; the item's identifier.
+CNorvastID EquipTestItem(CNorvastScenarioMap& map, CNorStack& stack, const char* itemType, int32_t slot);
 // Adds the element to the plan without checks; the test fails when the plan refuses it.
 void AddToPlan(CNorvastScenarioMap& map, const IMapElement& element);
 
