@@ -250,13 +250,18 @@ TEST_F(CNorStackTest, ValidityFollowsThePlanTheOwnerAndTheFortification) {
     ASSERT_TRUE(stack->ExitFortification(&m_map, m_visitor));
 }
 
-TEST_F(CNorStackTest, ClearErasesTheUnitsLeaderFirst) {
+TEST_F(CNorStackTest, ClearErasesTheUnitsAndDestroysTheItems) {
     CNorStack* stack = NewStack(m_map, us::kLeader, kHumanPlayer, CKyPoint(5, 5));
     const CNorvastID leader = stack->GetLeader();
     const CNorvastID soldier = JoinGroup(m_map, stack->GetGroup(), us::kSoldier, 0);
+    const CNorvastID banner = Carry(stack, us::kBanner);
+    ASSERT_TRUE(stack->EquipItem(&m_map, m_visitor, banner, CNorStack::kSlotBanner));
     ASSERT_TRUE(stack->Clear(&m_map));
     EXPECT_EQ(m_map.FindObject(leader), nullptr);
     EXPECT_EQ(m_map.FindObject(soldier), nullptr);
+    EXPECT_EQ(m_map.FindObject(banner), nullptr);
+    EXPECT_EQ(stack->GetInventory().GetItemCount(), 0);
+    EXPECT_EQ(stack->GetSlot(CNorStack::kSlotBanner), CNorvastID());
     EXPECT_EQ(stack->GetGroup().GetUnitCount(), 0);
     EXPECT_EQ(stack->GetLeader(), CNorvastID());
     EXPECT_EQ(stack->GetOwner(), CNorvastID());

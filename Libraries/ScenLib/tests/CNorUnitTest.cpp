@@ -297,3 +297,34 @@ TEST_F(CNorUnitTest, UnitTypesOrderByNameThenLevel) {
     EXPECT_FALSE(OrderUnitTypesByNameAndLevel(Gid(us::kSoldier), Gid("G000UU00ff")));
     EXPECT_FALSE(OrderUnitTypesByNameAndLevel(Gid("G000UU00ff"), Gid(us::kSoldier)));
 }
+
+TEST_F(CNorUnitTest, FlagsTellBoostsLoweringsAndPotions) {
+    struct Case {
+        const char* modifier; // of a boost spell, a lowering spell, a boosting potion, or nothing
+        bool boosted;
+        bool lowered;
+        bool potion;
+    };
+    const Case cases[] = {
+        {us::kStoneskin, true, false, false},
+        {us::kFrailty, false, true, false},
+        {"G000UM0009", false, false, true},
+        {us::kKeenBlade, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const CNorvastID id = NewUnit(m_map, us::kSoldier);
+        ASSERT_TRUE(Unit(id).AddModifier(Gid(c.modifier))) << c.modifier;
+        bool boosted = false, lowered = false, potion = false;
+        EXPECT_TRUE(GetUnitFlags3(&m_map, id, boosted, lowered, potion));
+        EXPECT_EQ(boosted, c.boosted) << c.modifier;
+        EXPECT_EQ(lowered, c.lowered) << c.modifier;
+        EXPECT_EQ(potion, c.potion) << c.modifier;
+        // A dead unit shows none.
+        Unit(id).ChangeHitPoints(m_visitor, -10000);
+        EXPECT_TRUE(GetUnitFlags3(&m_map, id, boosted, lowered, potion));
+        EXPECT_FALSE(boosted || lowered || potion) << c.modifier;
+    }
+    bool boosted = true, lowered = true, potion = true;
+    EXPECT_FALSE(GetUnitFlags3(&m_map, PlayerIdsOf(kHumanPlayer).player, boosted, lowered, potion));
+    EXPECT_FALSE(boosted || lowered || potion);
+}
