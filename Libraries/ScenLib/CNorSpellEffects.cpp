@@ -26,8 +26,9 @@ CNorSpellEffects::const_iterator CNorSpellEffects::FindSpellEffect(const CNorvas
     });
 }
 
-bool CNorSpellEffects::AddSpellEffect(const CScenarioVisitor&, const CNorvastID& unit, const CNorvastID& origin,
-                                      const CNorvastID& caster, const TurnValue& turnStop) {
+bool CNorSpellEffects::AddSpellEffect(const CScenarioVisitor&, const CNorvastID& unit,
+                                      const CNorvastID& origin, const CNorvastID& caster,
+                                      const TurnValue& turnStop) {
     if (FindSpellEffect(unit, origin) != End()) return false;
     m_entries.push_back(CSpellEffectEntry{unit, origin, caster, turnStop});
     return true;
@@ -66,9 +67,10 @@ void CNorSpellEffects::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     for (int32_t i = 0; i < count; ++i) {
         CSpellEffectEntry entry;
         streamEntry(entry);
-        const bool duplicate = std::any_of(entries.begin(), entries.end(), [&](const CSpellEffectEntry& other) {
-            return other.unit == entry.unit && other.origin == entry.origin;
-        });
+        const bool duplicate =
+            std::any_of(entries.begin(), entries.end(), [&](const CSpellEffectEntry& other) {
+                return other.unit == entry.unit && other.origin == entry.origin;
+            });
         if (duplicate) ThrowScenarioError("CNorSpellEffects::Stream: duplicate");
         entries.push_back(entry);
     }

@@ -47,7 +47,8 @@ bool CNorTalismanCharges::RemoveTalisman(const CScenarioVisitor&, const CNorvast
     return true;
 }
 
-bool CNorTalismanCharges::SpendTalismanCharges(const CScenarioVisitor&, const CNorvastID& item, int32_t amount) {
+bool CNorTalismanCharges::SpendTalismanCharges(const CScenarioVisitor&, const CNorvastID& item,
+                                               int32_t amount) {
     CTalismanCharge* entry = Find(item);
     if (!entry) return false;
     entry->charges -= amount;

@@ -95,7 +95,8 @@ bool HolderHasItemOfType(const INorvastObjectMap* map, const CNorvastID& itemTyp
     return false;
 }
 
-void CollectOwnersOfItemType(const INorvastObjectMap* map, const CNorvastID& itemType, KySet<CNorvastID>& owners) {
+void CollectOwnersOfItemType(const INorvastObjectMap* map, const CNorvastID& itemType,
+                             KySet<CNorvastID>& owners) {
     if (!map) return;
     for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(map, *it.GetId());

@@ -39,7 +39,8 @@ CNorInventory* GetInventoryForChange(const CNorvastID& holder, INorvastObjectMap
 // Some item the holder's inventory lists is of that type.
 bool HolderHasItemOfType(const INorvastObjectMap* map, const CNorvastID& itemType, const CNorvastID& holder);
 // Inserts the owner of every stack and then of every fortification that holds an item of the type.
-void CollectOwnersOfItemType(const INorvastObjectMap* map, const CNorvastID& itemType, KySet<CNorvastID>& owners);
+void CollectOwnersOfItemType(const INorvastObjectMap* map, const CNorvastID& itemType,
+                             KySet<CNorvastID>& owners);
 // The first stack in map order whose inventory lists the item, or else that has it in an equipment
 // slot (with the slot); then the first fortification; then the first bag. Nothing for the empty id.
 ItemHolder FindItemHolder(const INorvastObjectMap* map, const CNorvastID& item);

@@ -21,7 +21,8 @@ bool UnequipEverySlot(const CNorvastID& holder, const CNorvastID& item, INorvast
     const CNorStack* stack = holder.GetType() == kIdTypeStack ? GetStack(map, holder) : nullptr;
     if (!stack) return true;
     for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
-        if (stack->GetEquippedItem(slot) == item && !VisitorUnEquipItem(holder, slot, map, mode)) return false;
+        if (stack->GetEquippedItem(slot) == item && !VisitorUnEquipItem(holder, slot, map, mode))
+            return false;
     return true;
 }
 
@@ -39,7 +40,8 @@ bool CVisitorDestroyItem::Apply() {
     const CNorItem* item = GetItem(m_map, m_item);
     if (!inventory || !item) return false;
     if (IsTalismanItem(*item))
-        if (CNorTalismanCharges* charges = GetTalismanChargesForChange(m_map)) charges->RemoveTalisman(*this, m_item);
+        if (CNorTalismanCharges* charges = GetTalismanChargesForChange(m_map))
+            charges->RemoveTalisman(*this, m_item);
     UnequipEverySlot(m_holder, m_item, m_map, kVisitorApply);
     if (!inventory->RemoveItem(*this, m_item, m_map)) return false;
     return GetItemForChange(m_map, m_item) && m_map->EraseObject(m_item);

@@ -143,15 +143,18 @@ constexpr ScenTableColumn kBagColumns[] = {
 constexpr ScenTableColumn kLocationColumns[] = {
     {"LOC_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"RADIUS", K::kInt}};
 
-constexpr ScenTableColumn kTombColumns[] = {{"TOMB_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt},
-                                            {"QTY_EP", K::kInt}};
+constexpr ScenTableColumn kTombColumns[] = {
+    {"TOMB_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"QTY_EP", K::kInt}};
 
 // The stack's name is a text.
 constexpr ScenTableColumn kTombEntryColumns[] = {
     {"TOMB_ID", K::kId}, {"STACK_OWNR", K::kId}, {"KILLER", K::kId}, {"TURN", K::kInt}};
 
-constexpr ScenTableColumn kCrystalColumns[] = {{"CRYSTAL_ID", K::kId}, {"RESOURCE", K::kInt}, {"POS_X", K::kInt},
-                                               {"POS_Y", K::kInt},     {"AIPRIORITY", K::kInt}};
+constexpr ScenTableColumn kCrystalColumns[] = {{"CRYSTAL_ID", K::kId},
+                                               {"RESOURCE", K::kInt},
+                                               {"POS_X", K::kInt},
+                                               {"POS_Y", K::kInt},
+                                               {"AIPRIORITY", K::kInt}};
 
 constexpr ScenTableColumn kRoadColumns[] = {
     {"ROAD_ID", K::kId}, {"INDEX", K::kInt}, {"VAR", K::kInt}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}};
@@ -163,9 +166,9 @@ constexpr ScenTableColumn kRodColumns[] = {
     {"ROD_ID", K::kId}, {"OWNER", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}};
 
 // The title and the description are texts.
-constexpr ScenTableColumn kRuinColumns[] = {{"RUIN_ID", K::kId},  {"IMAGE", K::kInt},     {"POS_X", K::kInt},
-                                            {"POS_Y", K::kInt},    {"CASH", K::kAmount},   {"ITEM", K::kId},
-                                            {"LOOTER", K::kId},    {"AIPRIORITY", K::kInt}};
+constexpr ScenTableColumn kRuinColumns[] = {{"RUIN_ID", K::kId}, {"IMAGE", K::kInt},     {"POS_X", K::kInt},
+                                            {"POS_Y", K::kInt},  {"CASH", K::kAmount},   {"ITEM", K::kId},
+                                            {"LOOTER", K::kId},  {"AIPRIORITY", K::kInt}};
 
 constexpr ScenTableColumn kRuinVisitorColumns[] = {{"RUIN_ID", K::kId}, {"VISITER", K::kId}};
 

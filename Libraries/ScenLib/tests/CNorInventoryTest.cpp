@@ -119,7 +119,8 @@ TEST_F(InventoryTest, StreamKeepsTheOrder) {
     EXPECT_EQ(Items(read), Items(written));
     // The count travels under the holder's identifier.
     const std::vector<uint8_t> count = IntField(Text(holder), 3);
-    EXPECT_NE(Find(kytest::ReadBytes(Path("inv.sg")), std::string(count.begin(), count.end())), std::string::npos);
+    EXPECT_NE(Find(kytest::ReadBytes(Path("inv.sg")), std::string(count.begin(), count.end())),
+              std::string::npos);
 }
 
 TEST_F(InventoryTest, LoadErrors) {
@@ -132,7 +133,9 @@ TEST_F(InventoryTest, LoadErrors) {
         std::string message;
     };
     const std::vector<Row> rows = {
-        {"an item listed twice", 3, {item, ObjectId(CNorItem::kType, 6), item},
+        {"an item listed twice",
+         3,
+         {item, ObjectId(CNorItem::kType, 6), item},
          "Inventory: Duplicate item 'S001IM0005'. Inventory 'S001BG0003'"},
         // A count that no data backs must fail as the missing record, not as an allocation.
         {"a count of INT32_MAX", INT32_MAX, {item}, ""},
@@ -155,8 +158,9 @@ TEST_F(InventoryTest, LoadErrors) {
         CNorInventory inventory;
         ASSERT_TRUE(inventory.AddItem(m_visitor, AddTestItem(m_map, sample::kArmour), &m_map));
         const std::vector<CNorvastID> before = Items(inventory);
-        const std::string error = ErrorOf(
-            [&] { ReadFields(Path("bad.sg"), [&](INorvastStream& s) { inventory.Stream(s.GetEnv(), holder); }); });
+        const std::string error = ErrorOf([&] {
+            ReadFields(Path("bad.sg"), [&](INorvastStream& s) { inventory.Stream(s.GetEnv(), holder); });
+        });
         if (row.message.empty())
             EXPECT_NE(error, "") << error;
         else
@@ -250,9 +254,9 @@ TEST_F(InventoryTest, ItemValues) {
 
 TEST_F(InventoryTest, PotionTypesAndHolderSearches) {
     const std::pair<const char*, bool> potions[] = {
-        {sample::kBoostPotion, true}, {sample::kHealPotion, true},     {sample::kRevivePotion, true},
+        {sample::kBoostPotion, true},     {sample::kHealPotion, true}, {sample::kRevivePotion, true},
         {sample::kPermanentPotion, true}, {sample::kScroll, false},    {sample::kTalisman, false},
-        {sample::kArmour, false},     {"G000IG00ff", false},
+        {sample::kArmour, false},         {"G000IG00ff", false},
     };
     for (const auto& [type, potion] : potions)
         EXPECT_EQ(IsPotionType(Gid(type)), potion) << type;

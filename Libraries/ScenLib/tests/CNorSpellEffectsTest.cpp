@@ -54,8 +54,10 @@ TEST_F(SpellEffectsTest, OneEntryPerUnitAndOrigin) {
     const CNorvastID caster = PlayerIdsOf(kHumanPlayer).player;
     EXPECT_EQ(m_effects->FindSpellEffect(unit, Gid(sample::kBoostSpell)), m_effects->End());
     EXPECT_TRUE(m_effects->AddSpellEffect(m_visitor, unit, Gid(sample::kBoostSpell), caster, TurnValue(9)));
-    EXPECT_FALSE(m_effects->AddSpellEffect(m_visitor, unit, Gid(sample::kBoostSpell), CNorvastID(), TurnValue(3)));
-    EXPECT_TRUE(m_effects->AddSpellEffect(m_visitor, unit, Gid(sample::kBoostPotion), CNorvastID(), TurnValue(8)));
+    EXPECT_FALSE(
+        m_effects->AddSpellEffect(m_visitor, unit, Gid(sample::kBoostSpell), CNorvastID(), TurnValue(3)));
+    EXPECT_TRUE(
+        m_effects->AddSpellEffect(m_visitor, unit, Gid(sample::kBoostPotion), CNorvastID(), TurnValue(8)));
     EXPECT_TRUE(m_effects->AddSpellEffect(m_visitor, other, Gid(sample::kBoostSpell), caster, TurnValue(9)));
     ASSERT_EQ(m_effects->GetEntries().size(), 3u);
     const auto found = m_effects->FindSpellEffect(unit, Gid(sample::kBoostSpell));
@@ -70,7 +72,8 @@ TEST_F(SpellEffectsTest, OneEntryPerUnitAndOrigin) {
     EXPECT_FALSE(m_effects->RemoveSpellEffect(m_visitor, other, Gid(sample::kBoostSpell)));
     EXPECT_TRUE(m_effects->IsValid(&m_map));
     // An entry naming another kind of object is as bad as a missing unit.
-    EXPECT_TRUE(m_effects->AddSpellEffect(m_visitor, caster, Gid(sample::kBoostSpell), CNorvastID(), TurnValue()));
+    EXPECT_TRUE(
+        m_effects->AddSpellEffect(m_visitor, caster, Gid(sample::kBoostSpell), CNorvastID(), TurnValue()));
     EXPECT_FALSE(m_effects->IsValid(&m_map));
 }
 
@@ -80,9 +83,14 @@ TEST_F(SpellEffectsTest, TheModifierOfAnOrigin) {
         const char* modifier; // null: none
     };
     const Row rows[] = {
-        {sample::kBoostSpell, "G000UM0001"}, {sample::kLowerSpell, "G000UM0004"}, {sample::kAttackSpell, nullptr},
-        {sample::kBoostPotion, "G000UM0009"}, {sample::kHealPotion, nullptr},     {"G000SS00ff", nullptr},
-        {"G000IG00ff", nullptr},             {"S001UN0001", nullptr},
+        {sample::kBoostSpell, "G000UM0001"},
+        {sample::kLowerSpell, "G000UM0004"},
+        {sample::kAttackSpell, nullptr},
+        {sample::kBoostPotion, "G000UM0009"},
+        {sample::kHealPotion, nullptr},
+        {"G000SS00ff", nullptr},
+        {"G000IG00ff", nullptr},
+        {"S001UN0001", nullptr},
     };
     for (const Row& row : rows) {
         const CNorvastID* modifier = GetEffectModifier(Gid(row.origin));
@@ -102,10 +110,15 @@ TEST_F(SpellEffectsTest, LoadErrors) {
         std::string message;
     };
     const std::vector<Row> rows = {
-        {"one spell on two units and two origins on one unit", {{a, spell, 4}, {b, spell, -1}, {a, potion, 999}}, ""},
-        {"one unit and origin twice", {{a, spell, 4}, {b, spell, 4}, {a, spell, 7}},
+        {"one spell on two units and two origins on one unit",
+         {{a, spell, 4}, {b, spell, -1}, {a, potion, 999}},
+         ""},
+        {"one unit and origin twice",
+         {{a, spell, 4}, {b, spell, 4}, {a, spell, 7}},
          "CNorSpellEffects::Stream: duplicate"},
-        {"an end turn above 999", {{a, spell, 1000}}, "Scenario: Error invalid value '1000' in field 'TURN_STOP'"},
+        {"an end turn above 999",
+         {{a, spell, 1000}},
+         "Scenario: Error invalid value '1000' in field 'TURN_STOP'"},
         {"an end turn below -1", {{a, spell, -2}}, "Scenario: Error invalid value '-2' in field 'TURN_STOP'"},
     };
     for (const Row& row : rows) {

@@ -97,7 +97,8 @@ TEST_F(ItemVisitorTest, UnequippingASlot) {
     ASSERT_TRUE(UnitHas(armoured->GetLeader(), modifier));
     for (int32_t slot : {-1, 7, static_cast<int32_t>(CNorStack::kSlotArtifact2)})
         EXPECT_FALSE(VisitorUnEquipItem(armoured->GetId(), slot, &m_map, kVisitorApply)) << slot;
-    EXPECT_FALSE(VisitorUnEquipItem(ObjectId(CNorStack::kType, 90), CNorStack::kSlotArtifact1, &m_map, kVisitorApply));
+    EXPECT_FALSE(
+        VisitorUnEquipItem(ObjectId(CNorStack::kType, 90), CNorStack::kSlotArtifact1, &m_map, kVisitorApply));
     EXPECT_FALSE(VisitorUnEquipItem(armour, CNorStack::kSlotArtifact1, &m_map, kVisitorApply));
 
     EXPECT_TRUE(VisitorUnEquipItem(armoured->GetId(), CNorStack::kSlotArtifact1, &m_map, kVisitorApply));

@@ -173,15 +173,18 @@ TEST_F(MapFeaturesTest, TombEntries) {
     CNorStack* wolves = AddTestStack(m_map, kNeutralPlayer, sample::kArmouredLeader, CKyPoint(20, 20));
     CNorTomb* tomb = Place<CNorTomb>(CKyPoint(5, 5));
     // Refused: nobody named, or a non-player on either side.
-    EXPECT_FALSE(tomb->AddEntry(m_visitor, &m_map, CNorvastID(), CNorvastID(), CNorvastID(), "x", TurnValue(1)));
+    EXPECT_FALSE(
+        tomb->AddEntry(m_visitor, &m_map, CNorvastID(), CNorvastID(), CNorvastID(), "x", TurnValue(1)));
     EXPECT_FALSE(tomb->AddEntry(m_visitor, &m_map, human, CNorvastID(), wolves->GetId(), "x", TurnValue(1)));
     EXPECT_FALSE(tomb->AddEntry(m_visitor, &m_map, wolves->GetId(), CNorvastID(), dwarf, "x", TurnValue(1)));
     EXPECT_TRUE(tomb->GetEntries().empty());
 
     EXPECT_TRUE(tomb->AddEntry(m_visitor, &m_map, human, CNorvastID(), dwarf, "Red Company", TurnValue(4)));
-    EXPECT_TRUE(tomb->AddEntry(m_visitor, &m_map, human, wolves->GetId(), neutral, "Blue Company", TurnValue(6)));
+    EXPECT_TRUE(
+        tomb->AddEntry(m_visitor, &m_map, human, wolves->GetId(), neutral, "Blue Company", TurnValue(6)));
     // Neutrals without an existing killing stack are remembered as the player.
-    EXPECT_TRUE(tomb->AddEntry(m_visitor, &m_map, dwarf, ObjectId(CNorStack::kType, 99), neutral, "Lost", TurnValue(7)));
+    EXPECT_TRUE(tomb->AddEntry(m_visitor, &m_map, dwarf, ObjectId(CNorStack::kType, 99), neutral, "Lost",
+                               TurnValue(7)));
     ASSERT_EQ(tomb->GetEntries().size(), 3u);
     EXPECT_EQ(tomb->GetEntries()[0].killer, dwarf);
     EXPECT_EQ(tomb->GetEntries()[1].killer, Gid(sample::kArmouredLeader));
@@ -190,8 +193,8 @@ TEST_F(MapFeaturesTest, TombEntries) {
     EXPECT_EQ(tomb->GetEntries()[1].stackName.GetIndex(), 1);
 
     CNorTomb* second = Place<CNorTomb>(CKyPoint(0, 0));
-    EXPECT_TRUE(second->PlaceAndAddEntry(m_visitor, &m_map, CKyPoint(8, 9), dwarf, CNorvastID(), human, "Red Company",
-                                         TurnValue(2)));
+    EXPECT_TRUE(second->PlaceAndAddEntry(m_visitor, &m_map, CKyPoint(8, 9), dwarf, CNorvastID(), human,
+                                         "Red Company", TurnValue(2)));
     EXPECT_EQ(FindTombAt(&m_map, CKyPoint(8, 9)), second);
     EXPECT_EQ(FindTombAt(&m_map, CKyPoint(5, 5)), tomb);
     EXPECT_EQ(FindTombAt(&m_map, CKyPoint(0, 0)), nullptr);
@@ -205,8 +208,10 @@ TEST_F(MapFeaturesTest, WhichDyingStacksLeaveATomb) {
     CNorStack* inForest = AddTestStack(m_map, kHumanPlayer, sample::kArmouredLeader, CKyPoint(11, 10));
     CNorStack* onWater = AddTestStack(m_map, kHumanPlayer, sample::kArmouredLeader, CKyPoint(12, 10));
     MapPointSet changed;
-    ASSERT_TRUE(VisitorMapGround(LGroundCategory::L_FOREST, {CKyPoint(11, 10)}, &changed, &m_map, kVisitorApply));
-    ASSERT_TRUE(VisitorMapGround(LGroundCategory::L_WATER, {CKyPoint(12, 10)}, &changed, &m_map, kVisitorApply));
+    ASSERT_TRUE(
+        VisitorMapGround(LGroundCategory::L_FOREST, {CKyPoint(11, 10)}, &changed, &m_map, kVisitorApply));
+    ASSERT_TRUE(
+        VisitorMapGround(LGroundCategory::L_WATER, {CKyPoint(12, 10)}, &changed, &m_map, kVisitorApply));
     EXPECT_TRUE(CanLeaveTomb(&m_map, onPlain->GetId()));
     EXPECT_FALSE(CanLeaveTomb(&m_map, inForest->GetId()));
     EXPECT_FALSE(CanLeaveTomb(&m_map, onWater->GetId()));

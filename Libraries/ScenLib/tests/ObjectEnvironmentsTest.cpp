@@ -38,9 +38,9 @@ struct TableRowsExpected {
     size_t rows;
 };
 const TableRowsExpected kObjectTables[] = {
-    {"SItem.dbf", 7},   {"SInventr.dbf", 7}, {"STalisCh.dbf", 2}, {"SSEffec.dbf", 2}, {"SBag.dbf", 1},
-    {"SLoc.dbf", 2},    {"STomb.dbf", 1},    {"STombE.dbf", 2},   {"SCrys.dbf", 3},   {"SRoad.dbf", 4},
-    {"SLmark.dbf", 1},  {"SRod.dbf", 1},     {"SRuin.dbf", 1},    {"SRuinV.dbf", 2},
+    {"SItem.dbf", 7},  {"SInventr.dbf", 7}, {"STalisCh.dbf", 2}, {"SSEffec.dbf", 2}, {"SBag.dbf", 1},
+    {"SLoc.dbf", 2},   {"STomb.dbf", 1},    {"STombE.dbf", 2},   {"SCrys.dbf", 3},   {"SRoad.dbf", 4},
+    {"SLmark.dbf", 1}, {"SRod.dbf", 1},     {"SRuin.dbf", 1},    {"SRuinV.dbf", 2},
 };
 
 class ObjectEnvironments : public ScenGlobalsTest {
@@ -68,8 +68,8 @@ protected:
         CNorSpellEffects* effects = GetSpellEffectsForChange(&map);
         ASSERT_TRUE(effects->AddSpellEffect(visitor, stack->GetLeader(), Gid(sample::kBoostSpell), human,
                                             TurnValue(12)));
-        ASSERT_TRUE(effects->AddSpellEffect(visitor, stack->GetLeader(), Gid(sample::kBoostPotion), CNorvastID(),
-                                            TurnValue(-1)));
+        ASSERT_TRUE(effects->AddSpellEffect(visitor, stack->GetLeader(), Gid(sample::kBoostPotion),
+                                            CNorvastID(), TurnValue(-1)));
         ASSERT_TRUE(GetTalismanChargesForChange(&map)->SpendTalismanCharges(
             visitor, stack->GetInventory().GetItems()[2], 2));
 
@@ -79,7 +79,8 @@ protected:
         ASSERT_TRUE(tomb->AddEntry(visitor, &map, dwarf, CNorvastID(), human, "Iron Hand", TurnValue(5)));
         Insert(map, tomb);
 
-        const LResourceType resources[] = {LResourceType::L_RED, LResourceType::L_YELLOW, LResourceType::L_WHITE};
+        const LResourceType resources[] = {LResourceType::L_RED, LResourceType::L_YELLOW,
+                                           LResourceType::L_WHITE};
         for (int i = 0; i < 3; ++i) {
             auto* crystal = new CNorCrystal(map.CreateId(CNorCrystal::kType));
             crystal->SetResource(resources[i]);
@@ -141,11 +142,15 @@ std::vector<std::string> Differences(CNorvastScenarioMap& actual, CNorvastScenar
     const std::vector<std::string> a = ObjectRecords(actual);
     const std::vector<std::string> b = ObjectRecords(expected);
     std::vector<std::string> only;
-    auto compared = [questLog](const std::string& record) { return questLog || record.compare(4, 2, "QL") != 0; };
+    auto compared = [questLog](const std::string& record) {
+        return questLog || record.compare(4, 2, "QL") != 0;
+    };
     for (const std::string& record : a)
-        if (compared(record) && !std::binary_search(b.begin(), b.end(), record)) only.push_back("read: " + record);
+        if (compared(record) && !std::binary_search(b.begin(), b.end(), record))
+            only.push_back("read: " + record);
     for (const std::string& record : b)
-        if (compared(record) && !std::binary_search(a.begin(), a.end(), record)) only.push_back("built: " + record);
+        if (compared(record) && !std::binary_search(a.begin(), a.end(), record))
+            only.push_back("built: " + record);
     return only;
 }
 
@@ -191,7 +196,8 @@ TEST_F(ObjectEnvironments, AFileSavedAgainIsTheSame) {
     // What was read, beyond the records: the ruin's guard and the stack's equipment.
     const CNorRuin* ruin = nullptr;
     const CNorStack* stack = nullptr;
-    for (const CScenarioObjectTable::Node* node = third.GetTable().First(); node; node = third.GetTable().Next(node)) {
+    for (const CScenarioObjectTable::Node* node = third.GetTable().First(); node;
+         node = third.GetTable().Next(node)) {
         if (!ruin) ruin = dynamic_cast<const CNorRuin*>(node->object.get());
         if (!stack) stack = dynamic_cast<const CNorStack*>(node->object.get());
     }
@@ -220,7 +226,8 @@ TEST_F(ObjectEnvironments, TablesAndMessagesGiveTheSameObjects) {
     CreateTestTables(again.Path());
     ASSERT_TRUE(SaveMapToTables(fromTables, again.Path(), &errors)) << errors;
     for (const TableRowsExpected& table : kObjectTables)
-        EXPECT_EQ(SortedRows(again.Path(), table.table), SortedRows(m_dir.Path(), table.table)) << table.table;
+        EXPECT_EQ(SortedRows(again.Path(), table.table), SortedRows(m_dir.Path(), table.table))
+            << table.table;
     // The inventory counts are stored under their type's name.
     const std::vector<std::string> counts =
         TableRows(m_dir / "SCount.dbf", {"COUNT", "TYPE"}, "TYPE = \"INVENTORY_CONTENT\"");

@@ -34,11 +34,13 @@ CNorvastID AddTestItem(CNorvastScenarioMap& map, const char* itemType) {
     EXPECT_TRUE(map.InsertObject(item));
     const IItem* type = FindItemType(Gid(itemType));
     if (type && type->GetCategory() == LItemCategory::L_TALISMAN)
-        if (CNorTalismanCharges* charges = GetTalismanChargesForChange(&map)) charges->AddTalisman(visitor, id);
+        if (CNorTalismanCharges* charges = GetTalismanChargesForChange(&map))
+            charges->AddTalisman(visitor, id);
     return id;
 }
 
-CNorBag* AddTestBag(CNorvastScenarioMap& map, const CKyPoint& cell, std::initializer_list<const char*> items) {
+CNorBag* AddTestBag(CNorvastScenarioMap& map, const CKyPoint& cell,
+                    std::initializer_list<const char*> items) {
     CTestVisitor visitor(&map);
     auto* bag = new CNorBag(map.CreateId(CNorBag::kType));
     EXPECT_TRUE(bag->Place(&map, cell, 2));
@@ -60,8 +62,10 @@ CNorvastID AddTestUnit(CNorvastScenarioMap& map, const char* unitType) {
 CNorStack* AddTestStack(CNorvastScenarioMap& map, int player, const char* leaderType, const CKyPoint& cell) {
     auto* stack = new CNorStack(map.CreateId(CNorStack::kType));
     const CNorvastID leader = AddTestUnit(map, leaderType);
-    const CNorvastID subRace = CNorvastID::FromParts(kIdCategoryScenario, map.GetId().GetNumber(), kIdTypeSubRace, player);
-    EXPECT_TRUE(stack->Initialize(&map, leader, PlayerIdsOf(player, map.GetId().GetNumber()).player, subRace, cell));
+    const CNorvastID subRace =
+        CNorvastID::FromParts(kIdCategoryScenario, map.GetId().GetNumber(), kIdTypeSubRace, player);
+    EXPECT_TRUE(
+        stack->Initialize(&map, leader, PlayerIdsOf(player, map.GetId().GetNumber()).player, subRace, cell));
     EXPECT_TRUE(map.InsertObject(stack));
     AddToPlan(map, *stack);
     return stack;
