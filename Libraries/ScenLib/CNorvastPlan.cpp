@@ -326,3 +326,19 @@ CNorvastPlan* GetNorvastPlanForChange(INorvastObjectMap* map) {
     if (!GetNorvastPlan(map)) return nullptr;
     return static_cast<CNorvastPlan*>(map->FindObjectForChange(GetNorvastPlanId(map->GetId())));
 }
+
+bool IsElementOnPlanCell(const INorvastObjectMap* map, const CNorvastID& id, const IMapElement& element) {
+    const CNorvastPlan* plan = GetNorvastPlan(map);
+    return plan && plan->IsObjectAt(element.GetPosition(), id);
+}
+
+bool IsElementOnPlanRect(const INorvastObjectMap* map, const CNorvastID& id, const IMapElement& element) {
+    const CNorvastPlan* plan = GetNorvastPlan(map);
+    const CKyPoint& position = element.GetPosition();
+    const CKyPoint& size = element.GetSize();
+    if (!plan || size.x < 1 || size.y < 1) return false;
+    for (int32_t y = position.y; y < position.y + size.y; ++y)
+        for (int32_t x = position.x; x < position.x + size.x; ++x)
+            if (!plan->IsObjectAt(CKyPoint(x, y), id)) return false;
+    return true;
+}

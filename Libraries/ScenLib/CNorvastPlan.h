@@ -112,3 +112,9 @@ CNorvastID GetNorvastPlanId(const CNorvastID& scenarioId);
 // The plan of the map, for reading or for change; null when absent or of another class.
 CNorvastPlan* GetNorvastPlan(const INorvastObjectMap* map);
 CNorvastPlan* GetNorvastPlanForChange(INorvastObjectMap* map);
+
+// The validity checks of map elements against the map's plan: the plan holds the element's
+// identifier, for its type, at its position (one cell) or at every cell of its rectangle. False
+// without a plan and for an element of no size.
+bool IsElementOnPlanCell(const INorvastObjectMap* map, const CNorvastID& id, const IMapElement& element);
+bool IsElementOnPlanRect(const INorvastObjectMap* map, const CNorvastID& id, const IMapElement& element);

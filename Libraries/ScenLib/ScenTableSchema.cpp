@@ -95,6 +95,83 @@ constexpr ScenTableColumn kDiplomacyColumns[] = {
 constexpr ScenTableColumn kMapElementColumns[] = {
     {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"ELEMENT", K::kId}};
 
+// The name is a text.
+constexpr ScenTableColumn kUnitColumns[] = {
+    {"UNIT_ID", K::kId},    {"TYPE", K::kId},        {"LEVEL", K::kInt},     {"CREATION", K::kInt},
+    {"TRANSF", K::kFlag},   {"ORIGTYPEID", K::kId},  {"KEEP_HP", K::kFlag},  {"ORIG_XP", K::kInt},
+    {"HP_BEFORE", K::kInt}, {"HP_BEF_MAX", K::kInt}, {"DYNLEVEL", K::kFlag}, {"HP", K::kInt},
+    {"XP", K::kInt}};
+
+constexpr ScenTableColumn kUnitModifierColumns[] = {{"UNIT_ID", K::kId}, {"MODIF_ID", K::kId}};
+
+constexpr ScenTableColumn kUnitGroupColumns[] = {
+    {"GROUP_ID", K::kId}, {"UNIT_0", K::kId}, {"UNIT_1", K::kId}, {"UNIT_2", K::kId}, {"UNIT_3", K::kId},
+    {"UNIT_4", K::kId},   {"UNIT_5", K::kId}, {"POS_0", K::kInt}, {"POS_1", K::kInt}, {"POS_2", K::kInt},
+    {"POS_3", K::kInt},   {"POS_4", K::kInt}, {"POS_5", K::kInt}};
+
+constexpr ScenTableColumn kStackColumns[] = {
+    {"STACK_ID", K::kId},    {"SRCTMPL_ID", K::kId}, {"LEADER_ID", K::kId},   {"LEADR_ALIV", K::kFlag},
+    {"POS_X", K::kInt},      {"POS_Y", K::kInt},     {"MORALE", K::kInt},     {"MOVE", K::kInt},
+    {"FACING", K::kInt},     {"BANNER", K::kId},     {"TOME", K::kId},        {"BATTLE1", K::kId},
+    {"BATTLE2", K::kId},     {"ARTIFACT1", K::kId},  {"ARTIFACT2", K::kId},   {"BOOTS", K::kId},
+    {"OWNER", K::kId},       {"INSIDE", K::kId},     {"SUBRACE", K::kId},     {"INVISIBLE", K::kFlag},
+    {"AI_IGNORE", K::kFlag}, {"UPGCOUNT", K::kInt},  {"ORDER", K::kInt},      {"ORDER_TARG", K::kId},
+    {"AIORDER", K::kInt},    {"AIORDERTAR", K::kId}, {"AIPRIORITY", K::kInt}, {"CREAT_LVL", K::kInt},
+    {"NBBATTLE", K::kInt}};
+
+// The name and description are texts; a capital leaves the town's columns blank.
+constexpr ScenTableColumn kFortColumns[] = {
+    {"CITY_ID", K::kId},  {"OWNER", K::kId},    {"SUBRACE", K::kId},     {"STACK", K::kId},
+    {"POS_X", K::kInt},   {"POS_Y", K::kInt},   {"AIPRIORITY", K::kInt}, {"PROTECT_B", K::kId},
+    {"REGEN_B", K::kInt}, {"MORALE", K::kInt},  {"GROWTH_T", K::kInt},   {"SIZE", K::kInt},
+    {"P_O_UN", K::kFlag}, {"P_O_HE", K::kFlag}, {"P_O_HU", K::kFlag},    {"P_O_DW", K::kFlag},
+    {"RIOT_T", K::kInt}};
+
+constexpr ScenTableColumn kItemColumns[] = {{"ITEM_ID", K::kId}, {"ITEM_TYPE", K::kId}};
+
+constexpr ScenTableColumn kInventoryColumns[] = {{"INV_ID", K::kId}, {"ITEM_ID", K::kId}};
+
+constexpr ScenTableColumn kTalismanChargeColumns[] = {{"ID_TALIS", K::kId}, {"CHARGES", K::kInt}};
+
+constexpr ScenTableColumn kSpellEffectColumns[] = {
+    {"UNIT_ID", K::kId}, {"ORIGIN_ID", K::kId}, {"CASTER_ID", K::kId}, {"TURN_STOP", K::kInt}};
+
+constexpr ScenTableColumn kBagColumns[] = {
+    {"BAG_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"IMAGE", K::kInt}, {"AIPRIORITY", K::kInt}};
+
+// The name is a text.
+constexpr ScenTableColumn kLocationColumns[] = {
+    {"LOC_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"RADIUS", K::kInt}};
+
+constexpr ScenTableColumn kTombColumns[] = {
+    {"TOMB_ID", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}, {"QTY_EP", K::kInt}};
+
+// The stack's name is a text.
+constexpr ScenTableColumn kTombEntryColumns[] = {
+    {"TOMB_ID", K::kId}, {"STACK_OWNR", K::kId}, {"KILLER", K::kId}, {"TURN", K::kInt}};
+
+constexpr ScenTableColumn kCrystalColumns[] = {{"CRYSTAL_ID", K::kId},
+                                               {"RESOURCE", K::kInt},
+                                               {"POS_X", K::kInt},
+                                               {"POS_Y", K::kInt},
+                                               {"AIPRIORITY", K::kInt}};
+
+constexpr ScenTableColumn kRoadColumns[] = {
+    {"ROAD_ID", K::kId}, {"INDEX", K::kInt}, {"VAR", K::kInt}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}};
+
+constexpr ScenTableColumn kLandmarkColumns[] = {
+    {"LMARK_ID", K::kId}, {"TYPE", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}};
+
+constexpr ScenTableColumn kRodColumns[] = {
+    {"ROD_ID", K::kId}, {"OWNER", K::kId}, {"POS_X", K::kInt}, {"POS_Y", K::kInt}};
+
+// The title and the description are texts.
+constexpr ScenTableColumn kRuinColumns[] = {{"RUIN_ID", K::kId}, {"IMAGE", K::kInt},     {"POS_X", K::kInt},
+                                            {"POS_Y", K::kInt},  {"CASH", K::kAmount},   {"ITEM", K::kId},
+                                            {"LOOTER", K::kId},  {"AIPRIORITY", K::kInt}};
+
+constexpr ScenTableColumn kRuinVisitorColumns[] = {{"RUIN_ID", K::kId}, {"VISITER", K::kId}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -110,6 +187,25 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kSubRace, kSubRaceColumns),
     MakeScenTableSchema(scenstream::kDiplomacy, kDiplomacyColumns),
     MakeScenTableSchema(scenstream::kMapElements, kMapElementColumns),
+    MakeScenTableSchema(scenstream::kUnit, kUnitColumns),
+    MakeScenTableSchema(scenstream::kUnitModifiers, kUnitModifierColumns),
+    MakeScenTableSchema(scenstream::kUnitGroup, kUnitGroupColumns),
+    MakeScenTableSchema(scenstream::kStack, kStackColumns),
+    MakeScenTableSchema(scenstream::kFort, kFortColumns),
+    MakeScenTableSchema(scenstream::kItem, kItemColumns),
+    MakeScenTableSchema(scenstream::kInventory, kInventoryColumns),
+    MakeScenTableSchema(scenstream::kTalismanCharges, kTalismanChargeColumns),
+    MakeScenTableSchema(scenstream::kSpellEffects, kSpellEffectColumns),
+    MakeScenTableSchema(scenstream::kBag, kBagColumns),
+    MakeScenTableSchema(scenstream::kLocation, kLocationColumns),
+    MakeScenTableSchema(scenstream::kTomb, kTombColumns),
+    MakeScenTableSchema(scenstream::kTombEntries, kTombEntryColumns),
+    MakeScenTableSchema(scenstream::kCrystal, kCrystalColumns),
+    MakeScenTableSchema(scenstream::kRoad, kRoadColumns),
+    MakeScenTableSchema(scenstream::kLandmark, kLandmarkColumns),
+    MakeScenTableSchema(scenstream::kRod, kRodColumns),
+    MakeScenTableSchema(scenstream::kRuin, kRuinColumns),
+    MakeScenTableSchema(scenstream::kRuinVisitors, kRuinVisitorColumns),
 };
 
 } // namespace

@@ -2,10 +2,25 @@
 // the name of an object's own class.
 #include "ScenTestFixture.h"
 
+#include "ScenLib/CCapital.h"
+#include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorItem.h"
+#include "ScenLib/CNorLandmark.h"
+#include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorRoad.h"
+#include "ScenLib/CNorRod.h"
+#include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorTalismanCharges.h"
+#include "ScenLib/CNorTomb.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
@@ -43,15 +58,30 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         const std::type_info& type;
     };
     const std::vector<Row> rows = {
+        {".?AVCCapital@@", typeid(CCapital)},
+        {".?AVCNorVillage@@", typeid(CNorVillage)},
         {".?AVCNorvastMap@@", typeid(CNorvastMap)},
         {".?AVCNorvastMapBlock@@", typeid(CNorvastMapBlock)},
         {".?AVCNorvastMapFog@@", typeid(CNorvastMapFog)},
         {".?AVCNorvastPlan@@", typeid(CNorvastPlan)},
         {".?AVCNorPlayer@@", typeid(CNorPlayer)},
         {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
+        {".?AVCNorRoad@@", typeid(CNorRoad)},
         {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
+        {".?AVCNorStack@@", typeid(CNorStack)},
+        {".?AVCNorTalismanCharges@@", typeid(CNorTalismanCharges)},
+        {".?AVCNorUnit@@", typeid(CNorUnit)},
+        {".?AVCNorLandmark@@", typeid(CNorLandmark)},
+        {".?AVCNorItem@@", typeid(CNorItem)},
+        {".?AVCNorBag@@", typeid(CNorBag)},
+        {".?AVCNorRuin@@", typeid(CNorRuin)},
+        {".?AVCNorTomb@@", typeid(CNorTomb)},
         {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
+        {".?AVCNorSpellEffects@@", typeid(CNorSpellEffects)},
+        {".?AVCNorCrystal@@", typeid(CNorCrystal)},
+        {".?AVCNorRod@@", typeid(CNorRod)},
         {".?AVCNorDiplomacy@@", typeid(CNorDiplomacy)},
+        {".?AVCNorLocation@@", typeid(CNorLocation)},
         {".?AVCNorMountains@@", typeid(CNorMountains)},
         {".?AVCNorSubRace@@", typeid(CNorSubRace)},
         {".?AVCNorQuestLog@@", typeid(CNorQuestLog)},

@@ -4,9 +4,11 @@
 
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/InfoVisitors.h"
+#include "ScenLib/ItemVisitors.h"
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +158,9 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorMapTerrain", WrapperArgumentCount(&VisitorMapTerrain), 5},
         {"VisitorCreateMountain", WrapperArgumentCount(&VisitorCreateMountain), 7},
         {"VisitorDestroyMountain", WrapperArgumentCount(&VisitorDestroyMountain), 3},
+        {"VisitorDestroyItem", WrapperArgumentCount(&VisitorDestroyItem), 4},
+        {"VisitorUnEquipItem", WrapperArgumentCount(&VisitorUnEquipItem), 4},
+        {"VisitorRmvUnitFromGroup", WrapperArgumentCount(&VisitorRmvUnitFromGroup), 6},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;

@@ -1,0 +1,146 @@
+#include "ScenLib/ItemQueries.h"
+
+#include "GlobalData/IItem.h"
+#include "ScenLib/CFortification.h"
+#include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorItem.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorTalismanCharges.h"
+#include "ScenLib/Common/iterator_omap.h"
+
+CNorvastID ItemHolder::GetHolderId() const {
+    if (stack) return stack->GetId();
+    if (fortification) return fortification->GetId();
+    if (bag) return bag->GetId();
+    return CNorvastID();
+}
+
+CCurrency ComputeItemValue(const INorvastObjectMap* map, const CNorvastID& itemOrType) {
+    const bool isItem = itemOrType.GetType() == kIdTypeItem;
+    CNorvastID typeId = itemOrType;
+    if (isItem) {
+        const CNorItem* item = GetItem(map, itemOrType);
+        typeId = item ? item->GetItemType() : CNorvastID();
+    }
+    CCurrency value;
+    value.Clear();
+    const IItem* type = FindItemType(typeId);
+    if (!type) return value;
+    value = type->GetValue();
+    const LItemCategory& category = type->GetCategory();
+    if (category.IsResolved() && category == LItemCategory::L_TALISMAN) {
+        int32_t multiplier = CNorTalismanCharges::kNewTalismanCharges;
+        if (isItem) {
+            const CNorTalismanCharges* charges = GetTalismanCharges(map);
+            multiplier = charges ? charges->GetTalismanCharge(itemOrType) : 0;
+        }
+        value.Set(CCurrency::kGold, value.Get(CCurrency::kGold) * multiplier);
+    }
+    return value;
+}
+
+bool IsPotionType(const CNorvastID& itemType) {
+    const IItem* type = FindItemType(itemType);
+    if (!type || !type->GetCategory().IsResolved()) return false;
+    const LItemCategory& category = type->GetCategory();
+    return category == LItemCategory::L_POTION_BOOST || category == LItemCategory::L_POTION_HEAL ||
+           category == LItemCategory::L_POTION_REVIVE || category == LItemCategory::L_POTION_PERMANENT;
+}
+
+const CNorInventory* GetInventoryOf(const CNorvastID& holder, const INorvastObjectMap* map) {
+    switch (holder.GetType()) {
+    case kIdTypeStack: {
+        const CNorStack* stack = GetStack(map, holder);
+        return stack ? &stack->GetInventory() : nullptr;
+    }
+    case kIdTypeFortification: {
+        const CFortification* fortification = GetFortification(map, holder);
+        return fortification ? &fortification->GetInventory() : nullptr;
+    }
+    case kIdTypeBag: {
+        const CNorBag* bag = GetBag(map, holder);
+        return bag ? &bag->GetInventory() : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+CNorInventory* GetInventoryForChange(const CNorvastID& holder, INorvastObjectMap* map) {
+    switch (holder.GetType()) {
+    case kIdTypeStack: {
+        CNorStack* stack = GetStackForChange(map, holder);
+        return stack ? &stack->GetInventory() : nullptr;
+    }
+    case kIdTypeFortification: {
+        CFortification* fortification = GetFortificationForChange(map, holder);
+        return fortification ? &fortification->GetInventory() : nullptr;
+    }
+    case kIdTypeBag: {
+        CNorBag* bag = GetBagForChange(map, holder);
+        return bag ? &bag->GetInventory() : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+bool HolderHasItemOfType(const INorvastObjectMap* map, const CNorvastID& itemType, const CNorvastID& holder) {
+    const CNorInventory* inventory = GetInventoryOf(holder, map);
+    if (!inventory) return false;
+    for (const CNorvastID& id : inventory->GetItems()) {
+        const CNorItem* item = GetItem(map, id);
+        if (item && item->GetItemType() == itemType) return true;
+    }
+    return false;
+}
+
+void CollectOwnersOfItemType(const INorvastObjectMap* map, const CNorvastID& itemType,
+                             KySet<CNorvastID>& owners) {
+    if (!map) return;
+    for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
+        const CNorStack* stack = GetStack(map, *it.GetId());
+        if (stack && HolderHasItemOfType(map, itemType, *it.GetId())) owners.insert(stack->GetOwner());
+    }
+    for (iterator_omap it(map, kIdTypeFortification); !it.IsEnd(); it.Next()) {
+        const CFortification* fortification = GetFortification(map, *it.GetId());
+        if (fortification && HolderHasItemOfType(map, itemType, *it.GetId()))
+            owners.insert(fortification->GetOwner());
+    }
+}
+
+ItemHolder FindItemHolder(const INorvastObjectMap* map, const CNorvastID& item) {
+    ItemHolder holder;
+    // An empty slot holds the empty id: it names no item.
+    if (!map || item.IsEmpty()) return holder;
+    for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
+        CNorStack* stack = GetStack(map, *it.GetId());
+        if (!stack) continue;
+        if (stack->GetInventory().FindItem(item) >= 0) {
+            holder.stack = stack;
+            return holder;
+        }
+        for (int32_t slot = 0; slot < CNorInventoryStack::kEquipmentSlots; ++slot) {
+            if (stack->GetEquippedItem(slot) == item) {
+                holder.stack = stack;
+                holder.slot = slot;
+                return holder;
+            }
+        }
+    }
+    for (iterator_omap it(map, kIdTypeFortification); !it.IsEnd(); it.Next()) {
+        CFortification* fortification = GetFortification(map, *it.GetId());
+        if (fortification && fortification->GetInventory().FindItem(item) >= 0) {
+            holder.fortification = fortification;
+            return holder;
+        }
+    }
+    for (iterator_omap it(map, kIdTypeBag); !it.IsEnd(); it.Next()) {
+        CNorBag* bag = GetBag(map, *it.GetId());
+        if (bag && bag->GetInventory().FindItem(item) >= 0) {
+            holder.bag = bag;
+            return holder;
+        }
+    }
+    return holder;
+}

@@ -1,0 +1,267 @@
+// A scenario of items, inventories, spell effects, talisman charges, ruins and the smaller map
+// objects through every environment: a file saved again gives the same bytes, the tables and a
+// message give the same objects, every load passes the validity checks, and an outside dBASE
+// reader (Debian's python3-dbfread) reads every table these objects write.
+#include "ScenObjectFixture.h"
+#include "ScenPlayerFixture.h"
+#include "ScenTablesFixture.h"
+#include "ScenTestFixture.h"
+
+#include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorCrystal.h"
+#include "ScenLib/CNorLandmark.h"
+#include "ScenLib/CNorLocation.h"
+#include "ScenLib/CNorRoad.h"
+#include "ScenLib/CNorRod.h"
+#include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorTalismanCharges.h"
+#include "ScenLib/CNorTomb.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/ScenTableSchema.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace scentest;
+
+namespace {
+
+// The tables these objects write, and their rows in the scenario built below.
+struct TableRowsExpected {
+    const char* table;
+    size_t rows;
+};
+const TableRowsExpected kObjectTables[] = {
+    {"SItem.dbf", 7},  {"SInventr.dbf", 7}, {"STalisCh.dbf", 2}, {"SSEffec.dbf", 2}, {"SBag.dbf", 1},
+    {"SLoc.dbf", 2},   {"STomb.dbf", 1},    {"STombE.dbf", 2},   {"SCrys.dbf", 3},   {"SRoad.dbf", 4},
+    {"SLmark.dbf", 1}, {"SRod.dbf", 1},     {"SRuin.dbf", 1},    {"SRuinV.dbf", 2},
+};
+
+class ObjectEnvironments : public ScenGlobalsTest {
+protected:
+    void SetUp() override {
+        ScenGlobalsTest::SetUp();
+        Build(m_map);
+    }
+
+    static void Build(CNorvastScenarioMap& map) {
+        CTestVisitor visitor(&map);
+        BuildObjectWorld(map);
+        const CNorvastID human = PlayerIdsOf(kHumanPlayer).player;
+        const CNorvastID dwarf = PlayerIdsOf(kDwarfPlayer).player;
+
+        // A stack with a banner and an armour equipped, carrying a talisman and two potions.
+        CNorStack* stack = AddTestStack(map, kHumanPlayer, sample::kArmouredLeader, CKyPoint(10, 10));
+        EquipTestItem(map, *stack, sample::kBanner, CNorStack::kSlotBanner);
+        EquipTestItem(map, *stack, sample::kArmour, CNorStack::kSlotArtifact1);
+        for (const char* type : {sample::kTalisman, sample::kHealPotion, sample::kBoostPotion})
+            ASSERT_TRUE(stack->GetInventory().AddItem(visitor, AddTestItem(map, type), &map));
+        // A bag of two items.
+        AddTestBag(map, CKyPoint(3, 4), {sample::kTalisman, sample::kScroll});
+
+        CNorSpellEffects* effects = GetSpellEffectsForChange(&map);
+        ASSERT_TRUE(effects->AddSpellEffect(visitor, stack->GetLeader(), Gid(sample::kBoostSpell), human,
+                                            TurnValue(12)));
+        ASSERT_TRUE(effects->AddSpellEffect(visitor, stack->GetLeader(), Gid(sample::kBoostPotion),
+                                            CNorvastID(), TurnValue(-1)));
+        ASSERT_TRUE(GetTalismanChargesForChange(&map)->SpendTalismanCharges(
+            visitor, stack->GetInventory().GetItems()[2], 2));
+
+        auto* tomb = new CNorTomb(map.CreateId(CNorTomb::kType));
+        ASSERT_TRUE(tomb->PlaceAndAddEntry(visitor, &map, CKyPoint(6, 6), human, CNorvastID(), dwarf,
+                                           "Red Company", TurnValue(3)));
+        ASSERT_TRUE(tomb->AddEntry(visitor, &map, dwarf, CNorvastID(), human, "Iron Hand", TurnValue(5)));
+        Insert(map, tomb);
+
+        const LResourceType resources[] = {LResourceType::L_RED, LResourceType::L_YELLOW,
+                                           LResourceType::L_WHITE};
+        for (int i = 0; i < 3; ++i) {
+            auto* crystal = new CNorCrystal(map.CreateId(CNorCrystal::kType));
+            crystal->SetResource(resources[i]);
+            crystal->SetPosition(CKyPoint(30 + i, 5));
+            crystal->SetAiPriority(i + 1);
+            Insert(map, crystal);
+        }
+        for (int i = 0; i < 4; ++i) {
+            auto* road = new CNorRoad(map.CreateId(CNorRoad::kType));
+            road->SetPicture(static_cast<uint8_t>(i), static_cast<uint8_t>(i % 2));
+            road->SetPosition(CKyPoint(15 + i, 15));
+            Insert(map, road);
+        }
+        auto* landmark = new CNorLandmark(map.CreateId(CNorLandmark::kType));
+        ASSERT_TRUE(landmark->SetLandmarkType(visitor, Gid("G000MM0004")));
+        landmark->SetPosition(CKyPoint(20, 30));
+        Insert(map, landmark);
+        auto* rod = new CNorRod(map.CreateId(CNorRod::kType));
+        ASSERT_TRUE(rod->Plant(&map, dwarf, CKyPoint(40, 40)));
+        Insert(map, rod);
+        const char* names[] = {"Ford", "Old mill"};
+        for (int i = 0; i < 2; ++i) {
+            auto* location = new CNorLocation(map.CreateId(CNorLocation::kType));
+            location->SetName(names[i]);
+            location->SetRadius(i + 1);
+            location->SetPosition(CKyPoint(25 + 5 * i, 25));
+            Insert(map, location);
+        }
+
+        // A ruin with a guard, cash, a reward item, a looter and two visitors.
+        auto* ruin = new CNorRuin(map.CreateId(CNorRuin::kType));
+        ruin->SetPosition(CKyPoint(35, 20));
+        ruin->SetTitle("Broken Tower");
+        ruin->SetDescription("Wolves live here");
+        ruin->SetCash(CCurrency("G0300:R0000:Y0020:E0000:W0005"));
+        ruin->SetItem(Gid(sample::kArmour));
+        ruin->SetImage(2);
+        ASSERT_TRUE(ruin->GetGroup().AddUnit(visitor, AddTestUnit(map, sample::kHumanSoldier), 0, &map));
+        ASSERT_TRUE(ruin->AddVisiter(visitor, dwarf));
+        ASSERT_TRUE(ruin->AddVisiter(visitor, human));
+        ASSERT_TRUE(ruin->SetLooter(visitor, dwarf));
+        Insert(map, ruin);
+    }
+    template <class T>
+    static void Insert(CNorvastScenarioMap& map, T* object) {
+        ASSERT_TRUE(map.InsertObject(object));
+        AddToPlan(map, *object);
+    }
+    std::string Path(const char* name) const { return m_dir / name; }
+
+    CNorvastScenarioMap m_map{ScenarioId()};
+    kytest::TempDir m_dir;
+};
+
+// The records only one side holds, each marked with its side: empty when both hold the same. The
+// quest log keeps its entries out of the tables, so they are compared only when asked.
+std::vector<std::string> Differences(CNorvastScenarioMap& actual, CNorvastScenarioMap& expected,
+                                     bool questLog = true) {
+    const std::vector<std::string> a = ObjectRecords(actual);
+    const std::vector<std::string> b = ObjectRecords(expected);
+    std::vector<std::string> only;
+    auto compared = [questLog](const std::string& record) {
+        return questLog || record.compare(4, 2, "QL") != 0;
+    };
+    for (const std::string& record : a)
+        if (compared(record) && !std::binary_search(b.begin(), b.end(), record))
+            only.push_back("read: " + record);
+    for (const std::string& record : b)
+        if (compared(record) && !std::binary_search(a.begin(), a.end(), record))
+            only.push_back("built: " + record);
+    return only;
+}
+
+std::vector<std::string> Columns(const char* table) {
+    const ScenTableSchema* schema = FindScenTableSchema(table);
+    std::vector<std::string> columns{"NO_SCEN"};
+    if (schema)
+        for (size_t i = 0; i < schema->columnCount; ++i)
+            columns.push_back(schema->columns[i].name);
+    return columns;
+}
+
+std::vector<std::string> SortedRows(const std::string& folder, const char* table) {
+    std::vector<std::string> rows = TableRows(folder + "/" + table, Columns(table));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+TEST_F(ObjectEnvironments, AFileSavedAgainIsTheSame) {
+    ASSERT_TRUE(m_map.RebuildIdCounters());
+    std::string errors;
+    ASSERT_TRUE(SaveMap(m_map, Path("1.sg"), &errors)) << errors;
+    CNorvastScenarioMap second(ScenarioId());
+    ASSERT_TRUE(LoadMap(second, Path("1.sg"), &errors)) << errors;
+    EXPECT_TRUE(second.RebuildIdCounters());
+    EXPECT_EQ(Differences(second, m_map), std::vector<std::string>());
+    ASSERT_TRUE(SaveMap(second, Path("2.sg"), &errors)) << errors;
+    CNorvastScenarioMap third(ScenarioId());
+    ASSERT_TRUE(LoadMap(third, Path("2.sg"), &errors)) << errors;
+    EXPECT_TRUE(third.RebuildIdCounters());
+    ASSERT_TRUE(SaveMap(third, Path("3.sg"), &errors)) << errors;
+    CNorvastScenarioMap fourth(ScenarioId());
+    ASSERT_TRUE(LoadMap(fourth, Path("3.sg"), &errors)) << errors;
+    ASSERT_TRUE(SaveMap(fourth, Path("4.sg"), &errors)) << errors;
+    // The players' world keeps known spells in the order they were given, which a save sorts, so the
+    // bytes settle with the first load; objects that share a hash bucket come back reversed, so a
+    // second cycle gives the same bytes again.
+    EXPECT_EQ(kytest::ReadBytes(Path("4.sg")), kytest::ReadBytes(Path("2.sg")));
+    EXPECT_EQ(kytest::ReadBytes(Path("2.sg")).size(), kytest::ReadBytes(Path("1.sg")).size());
+
+    // What was read, beyond the records: the ruin's guard and the stack's equipment.
+    const CNorRuin* ruin = nullptr;
+    const CNorStack* stack = nullptr;
+    for (const CScenarioObjectTable::Node* node = third.GetTable().First(); node;
+         node = third.GetTable().Next(node)) {
+        if (!ruin) ruin = dynamic_cast<const CNorRuin*>(node->object.get());
+        if (!stack) stack = dynamic_cast<const CNorStack*>(node->object.get());
+    }
+    ASSERT_NE(ruin, nullptr);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(ruin->GetGroup().GetUnitCount(), 1);
+    EXPECT_STREQ(ruin->GetTitle(), "Broken Tower");
+    EXPECT_EQ(ruin->GetVisiters().size(), 2u);
+    EXPECT_EQ(stack->GetInventory().GetItemCount(), 5);
+    EXPECT_FALSE(stack->GetEquippedItem(CNorStack::kSlotBanner).IsEmpty());
+}
+
+TEST_F(ObjectEnvironments, TablesAndMessagesGiveTheSameObjects) {
+    CreateTestTables(m_dir.Path());
+    std::string errors;
+    ASSERT_TRUE(SaveMapToTables(m_map, m_dir.Path(), &errors)) << errors;
+    CNorvastScenarioMap fromTables(ScenarioId());
+    ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
+    EXPECT_TRUE(fromTables.RebuildIdCounters());
+    EXPECT_EQ(Differences(fromTables, m_map, false), std::vector<std::string>());
+    for (const TableRowsExpected& table : kObjectTables)
+        EXPECT_EQ(SortedRows(m_dir.Path(), table.table).size(), table.rows) << table.table;
+
+    // Saved again from what was read, every table holds the same rows.
+    kytest::TempDir again;
+    CreateTestTables(again.Path());
+    ASSERT_TRUE(SaveMapToTables(fromTables, again.Path(), &errors)) << errors;
+    for (const TableRowsExpected& table : kObjectTables)
+        EXPECT_EQ(SortedRows(again.Path(), table.table), SortedRows(m_dir.Path(), table.table))
+            << table.table;
+    // The inventory counts are stored under their type's name.
+    const std::vector<std::string> counts =
+        TableRows(m_dir / "SCount.dbf", {"COUNT", "TYPE"}, "TYPE = \"INVENTORY_CONTENT\"");
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), "COUNT=5|TYPE=INVENTORY_CONTENT"), 1) << counts.size();
+
+    CStreamBits message;
+    ASSERT_TRUE(SaveMapToMessage(fromTables, message, &errors)) << errors;
+    CNorvastScenarioMap fromMessage(ScenarioId());
+    ASSERT_TRUE(LoadMapFromMessage(
+        fromMessage, std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetSize()), &errors))
+        << errors;
+    EXPECT_TRUE(fromMessage.RebuildIdCounters());
+    EXPECT_EQ(Differences(fromMessage, m_map, false), std::vector<std::string>());
+}
+
+TEST_F(ObjectEnvironments, AnOutsideReaderReadsEveryTable) {
+    KY_REQUIRE_PYTHON("dbfread");
+    CreateTestTables(m_dir.Path());
+    std::string errors;
+    ASSERT_TRUE(SaveMapToTables(m_map, m_dir.Path(), &errors)) << errors;
+    std::string tables;
+    std::string expected;
+    for (const TableRowsExpected& table : kObjectTables) {
+        tables += " " + (m_dir / table.table);
+        expected += (m_dir / table.table) + " " + std::to_string(table.rows) + "\n";
+    }
+    int status = 0;
+    const std::string out = kytest::RunPython(m_dir.Path(), R"(
+import sys, dbfread
+for name in sys.argv[1:]:
+    t = dbfread.DBF(name, encoding='cp850', load=True)
+    print(name, sum(1 for r in t.records if r['NO_SCEN'] == 'S001SC0000'))
+)",
+                                              tables, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, expected);
+}
