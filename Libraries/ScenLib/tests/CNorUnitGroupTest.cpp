@@ -229,7 +229,9 @@ TEST_F(CNorUnitGroupTest, TheValidatorAnswersEachCode) {
     };
     for (const Case& c : cases) {
         CUnitPosValidator validator;
-        if (c.occupied >= 0) ASSERT_EQ(validator.PlaceUnit(small, c.occupied, &m_map), 0) << c.what;
+        if (c.occupied >= 0) {
+            ASSERT_EQ(validator.PlaceUnit(small, c.occupied, &m_map), 0) << c.what;
+        }
         const int32_t code =
             c.unit ? validator.CheckUnitAt(c.id, c.place, &m_map) : validator.CheckTypeAt(c.id, c.place);
         EXPECT_EQ(code, c.code) << c.what;
