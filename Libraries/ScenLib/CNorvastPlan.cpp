@@ -82,6 +82,25 @@ bool PlanRectInside(const PlanRect& r, int32_t side) {
     return inside(r.x0, r.y0) && inside(r.x1 - 1, r.y1 - 1);
 }
 
+// What adding and removing an element need of it: its id, the index its type goes to and its
+// rectangle. False for an element that is no object, of a type the plan never holds (an entry of
+// another type could never be written: the whole save would fail) or with cells beyond the keys.
+struct PlanPlace {
+    CNorvastID id;
+    PlanIndex index = CNorvastPlan::kNoIndex;
+    PlanRect rect{};
+};
+
+bool PlanPlaceOf(const IMapElement* element, PlanPlace& place) {
+    const auto* object = dynamic_cast<const INorObject*>(element);
+    if (!object) return false;
+    place.id = object->GetId();
+    place.index = CNorvastPlan::GetIndexOfType(place.id.GetType());
+    if (place.index == CNorvastPlan::kNoIndex) return false;
+    place.rect = PlanRectOf(*element);
+    return PlanRectHasKeys(place.rect);
+}
+
 } // namespace
 
 CNorvastPlan::CNorvastPlan(const CNorvastID& id) : INorScenarioObject(id) {}
@@ -175,14 +194,11 @@ bool CNorvastPlan::GetObjectsAt(KyVector<CNorvastID>& elements, const CKyPoint& 
 }
 
 bool CNorvastPlan::AddElement(const IMapElement* element, bool skipChecks) {
-    const auto* object = dynamic_cast<const INorObject*>(element);
-    if (!object) return false;
-    const CNorvastID id = object->GetId();
-    const EIndex index = GetIndexOfType(id.GetType());
-    // An entry of another type could never be written: the whole save would fail.
-    if (index == kNoIndex) return false;
-    const PlanRect r = PlanRectOf(*element);
-    if (!PlanRectHasKeys(r)) return false;
+    PlanPlace place;
+    if (!PlanPlaceOf(element, place)) return false;
+    const CNorvastID& id = place.id;
+    const EIndex index = place.index;
+    const PlanRect& r = place.rect;
     if (!skipChecks) {
         if (!PlanRectInside(r, m_side)) return false;
         for (int64_t y = r.y0; y < r.y1; ++y)
@@ -206,13 +222,11 @@ bool CNorvastPlan::AddElement(const IMapElement* element, bool skipChecks) {
 }
 
 bool CNorvastPlan::RemoveElement(const IMapElement* element, bool skipChecks) {
-    const auto* object = dynamic_cast<const INorObject*>(element);
-    if (!object) return false;
-    const CNorvastID id = object->GetId();
-    const EIndex index = GetIndexOfType(id.GetType());
-    if (index == kNoIndex) return false;
-    const PlanRect r = PlanRectOf(*element);
-    if (!PlanRectHasKeys(r)) return false;
+    PlanPlace place;
+    if (!PlanPlaceOf(element, place)) return false;
+    const CNorvastID& id = place.id;
+    const EIndex index = place.index;
+    const PlanRect& r = place.rect;
     if (!skipChecks && !PlanRectInside(r, m_side)) return false;
     KyVector<Entry>& entries = EntriesOf(index);
     for (int64_t y = r.y0; y < r.y1; ++y) {
