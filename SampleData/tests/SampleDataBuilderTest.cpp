@@ -234,7 +234,8 @@ TEST(CSampleVariant, OverwritesAndCutsCharactersOfAValue) {
         ASSERT_TRUE(tables["Globals/A.dbf"].ParseCsv("ID:C:4,NOTE:C:8\na,abcdef\nb,abcdef\n", "A", error));
         CSampleVariant variant;
         variant.name = "v";
-        ASSERT_TRUE(variant.Parse(std::string(c.change) + "\nstep: 1\nresult: -1\nmessage: m\n", "v.txt", error))
+        ASSERT_TRUE(
+            variant.Parse(std::string(c.change) + "\nstep: 1\nresult: -1\nmessage: m\n", "v.txt", error))
             << error;
         std::string note;
         EXPECT_EQ(variant.Apply(tables, note), c.value != nullptr);
@@ -256,7 +257,8 @@ TEST(CSampleVariant, OverwritesAndCutsCharactersOfAValue) {
     for (const Case& c : malformed) {
         CSampleVariant broken;
         std::string note;
-        EXPECT_FALSE(broken.Parse(std::string(c.change) + "\nstep: 1\nresult: -1\nmessage: m\n", "v.txt", note))
+        EXPECT_FALSE(
+            broken.Parse(std::string(c.change) + "\nstep: 1\nresult: -1\nmessage: m\n", "v.txt", note))
             << c.change;
         EXPECT_EQ(note, c.error) << c.change;
     }
