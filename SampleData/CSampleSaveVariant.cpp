@@ -1,6 +1,7 @@
 #include "SampleData/CSampleSaveVariant.h"
 
 #include "SampleData/CSampleTable.h"
+#include "SampleData/CSampleVariant.h"
 #include "ScenLib/ScenarioFileHeader.h"
 
 #include <algorithm>
@@ -39,25 +40,6 @@ bool SaveVariantUnescapeBytes(const std::string& in, std::string& out) {
     return true;
 }
 
-// Resolves \n and \\.
-bool SaveVariantUnescapeMessage(const std::string& in, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '\\') {
-            out += in[i];
-            continue;
-        }
-        if (++i >= in.size()) return false;
-        if (in[i] == 'n')
-            out += '\n';
-        else if (in[i] == '\\')
-            out += '\\';
-        else
-            return false;
-    }
-    return true;
-}
-
 bool SaveVariantNumber(const std::string& text, int64_t low, int64_t high, int64_t& out) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -92,7 +74,7 @@ bool CSampleSaveVariant::Parse(const std::string& text, const std::string& sourc
             continue;
         }
         if (key == "message") {
-            if (!SaveVariantUnescapeMessage(value, message)) {
+            if (!UnescapeVariantMessage(value, message)) {
                 error = where + "bad escape in the message (only \\n and \\\\)";
                 return false;
             }

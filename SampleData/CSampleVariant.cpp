@@ -8,24 +8,6 @@
 
 namespace {
 
-bool Unescape(const std::string& in, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '\\') {
-            out += in[i];
-            continue;
-        }
-        if (++i >= in.size()) return false;
-        if (in[i] == 'n')
-            out += '\n';
-        else if (in[i] == '\\')
-            out += '\\';
-        else
-            return false;
-    }
-    return true;
-}
-
 // Splits off the first word (up to a blank) of `rest`.
 std::string TakeWord(std::string& rest) {
     size_t begin = rest.find_first_not_of(' ');
@@ -154,7 +136,7 @@ bool CSampleVariant::Parse(const std::string& text, const std::string& source, s
             (key == "step" ? step : result) = value;
             (key == "step" ? haveStep : haveResult) = true;
         } else if (key == "message") {
-            if (!Unescape(rest, message)) {
+            if (!UnescapeVariantMessage(rest, message)) {
                 error = where + "bad escape (only \\n and \\\\)";
                 return false;
             }
@@ -328,4 +310,22 @@ std::string CSampleVariant::ExpectedMessage(const std::string& folder, const std
     for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + folder.size()))
         out.replace(at, tag.size(), folder);
     return out;
+}
+
+bool UnescapeVariantMessage(const std::string& in, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\') {
+            out += in[i];
+            continue;
+        }
+        if (++i >= in.size()) return false;
+        if (in[i] == 'n')
+            out += '\n';
+        else if (in[i] == '\\')
+            out += '\\';
+        else
+            return false;
+    }
+    return true;
 }

@@ -66,3 +66,7 @@ public:
     // The message with the tag (%GLOBALS%, or %SCENS% for the tables' variants) replaced by the folder.
     std::string ExpectedMessage(const std::string& folder, const std::string& tag = "%GLOBALS%") const;
 };
+
+// A variant's message as it is meant: \n becomes a line break and \\ a backslash; false for any other
+// escape or a lone backslash at the end.
+bool UnescapeVariantMessage(const std::string& in, std::string& out);
