@@ -1,6 +1,6 @@
 #include "GlobalData/KyDbException.h"
 
-#include "KyBase/KyVector.h"
+#include "KyBase/KyStrUtil.h"
 #include "KyDbf/CDBTable.h"
 #include "KyDbf/IDBenvironment.h"
 
@@ -27,17 +27,8 @@ void ThrowDbFormatted(const char* format, ...) {
     // Measured first, then formatted into a buffer of exactly that size.
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int length = std::vsnprintf(nullptr, 0, format, args);
+    const b_s message = FormatArgs(format, args);
     va_end(args);
-    b_s message;
-    if (length > 0) {
-        KyVector<char> buffer(static_cast<size_t>(length) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, again);
-        message.assign(buffer.data(), static_cast<size_t>(length));
-    }
-    va_end(again);
     throw KyDbException(message.c_str());
 }
 

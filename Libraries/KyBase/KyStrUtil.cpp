@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -89,4 +90,20 @@ void StrCopyN(char* destination, const char* source, size_t size) {
 
 const char* NewlineString() {
     return "\n";
+}
+
+b_s FormatArgs(const char* format, va_list args) {
+    va_list measure, write;
+    va_copy(measure, args);
+    va_copy(write, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    b_s text;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, write);
+        text.assign(buffer.data(), static_cast<size_t>(length));
+    }
+    va_end(write);
+    return text;
 }

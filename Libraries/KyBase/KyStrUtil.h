@@ -3,6 +3,7 @@
 // replaced by a value), a tokeniser, trimming, upper-casing and a bounded copy.
 #include "KyBase/b_s.h"
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,3 +37,7 @@ void StrCopyN(char* destination, const char* source, size_t size);
 
 // The text that ends a line: "\n".
 const char* NewlineString();
+
+// The text printf would write for the format and arguments, of any length (measured first, then
+// formatted into exactly that room). Empty on a format error. The arguments are not consumed.
+b_s FormatArgs(const char* format, va_list args);

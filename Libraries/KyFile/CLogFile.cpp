@@ -1,6 +1,7 @@
 #include "KyFile/CLogFile.h"
 
 #include "KyBase/CKyLock.h"
+#include "KyBase/KyStrUtil.h"
 #include "PlatformBase/KyCriticalSection.h"
 #include "PlatformBase/KyPath.h"
 
@@ -8,7 +9,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 CLogFile::CLogFile(const char* path) : m_lock(ky::CreateCriticalSection()) {
     if (!path || !*path) return;
@@ -39,14 +39,7 @@ void CLogFile::WriteFormat(const char* format, ...) {
     if (!m_file || !format) return;
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n >= 0) {
-        std::vector<char> text(static_cast<size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        Write(text.data());
-    }
+    const b_s text = FormatArgs(format, args);
     va_end(args);
+    Write(text.c_str());
 }

@@ -1,6 +1,6 @@
 #include "ScenLib/CNorScenException.h"
 
-#include "KyBase/KyVector.h"
+#include "KyBase/KyStrUtil.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -28,25 +28,6 @@ CNorScenException::~CNorScenException() = default;
 const char* CNorScenException::what() const {
     return m_message.c_str();
 }
-
-namespace {
-
-b_s FormatArgs(const char* format, va_list args) {
-    // Measured first, then formatted into a buffer of exactly that size: long names never overflow.
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    b_s message;
-    if (length > 0) {
-        KyVector<char> buffer(static_cast<size_t>(length) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, again);
-        message.assign(buffer.data(), static_cast<size_t>(length));
-    }
-    va_end(again);
-    return message;
-}
-
-} // namespace
 
 b_s ScenarioFormat(const char* format, ...) {
     va_list args;
