@@ -160,7 +160,7 @@ bool CSampleVariant::Parse(const std::string& text, const std::string& source, s
             }
             haveMessage = true;
         } else if (key == "set" || key == "set-raw" || key == "delete" || key == "add" || key == "remove" ||
-                   key == "drop-field") {
+                   key == "drop-field" || key == "overwrite" || key == "cut") {
             Change change;
             change.kind = key;
             change.line = number;
@@ -179,6 +179,23 @@ bool CSampleVariant::Parse(const std::string& text, const std::string& source, s
                 }
                 change.field = rest.substr(0, eq);
                 change.value = rest.substr(eq + 1);
+            } else if (key == "overwrite" || key == "cut") {
+                // FIELD@POS=text, or FIELD@POS for a cut: a place in the value, counted from 0.
+                change.selector = TakeSelector(rest);
+                rest.erase(0, std::min(rest.size(), rest.find_first_not_of(' ')));
+                const size_t at = rest.find('@');
+                const size_t eq = key == "cut" ? rest.size() : rest.find('=');
+                if (change.selector.empty()) {
+                    error = where + "incomplete change";
+                    return false;
+                }
+                if (at == std::string::npos || eq == std::string::npos || eq < at ||
+                    !ParseInt(rest.substr(at + 1, eq - at - 1), change.position) || change.position < 0) {
+                    error = where + key + (key == "cut" ? " needs FIELD@POS" : " needs FIELD@POS=text");
+                    return false;
+                }
+                change.field = rest.substr(0, at);
+                if (key == "overwrite") change.value = rest.substr(eq + 1);
             } else if (key == "delete") {
                 // The rest of the line: a value may hold blanks.
                 size_t begin = rest.find_first_not_of(' ');
@@ -274,7 +291,23 @@ bool CSampleVariant::Apply(std::map<std::string, CSampleTable>& tables, std::str
             error = where + "no field " + change.field;
             return false;
         }
-        if (change.kind == "set-raw") {
+        if (change.kind == "overwrite" || change.kind == "cut") {
+            const SampleField& f = table.fields[static_cast<size_t>(field)];
+            value = table.rows[static_cast<size_t>(row)][static_cast<size_t>(field)];
+            const size_t at = static_cast<size_t>(change.position);
+            if (at > value.size()) {
+                error = where + "@" + std::to_string(at) + " lies beyond the value of " + f.name;
+                return false;
+            }
+            if (change.kind == "cut")
+                value.resize(at);
+            else
+                value.replace(at, change.value.size(), change.value);
+            if (static_cast<int>(value.size()) > f.width) {
+                error = where + "the value is wider than " + f.name;
+                return false;
+            }
+        } else if (change.kind == "set-raw") {
             const SampleField& f = table.fields[static_cast<size_t>(field)];
             value = change.value;
             if (static_cast<int>(value.size()) > f.width) {

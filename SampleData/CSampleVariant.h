@@ -10,6 +10,10 @@
 //   add: Globals/TGlobal.dbf X000TA0001,A text     (one CSV record in the table's field order)
 //   remove: Globals/LAttS.dbf                      (the table is not written at all)
 //   drop-field: Globals/GVars.dbf TALIS_CHRG       (the field goes from the table)
+//   overwrite: Scens/SFog.dbf #1 FOG@2=~~          (the value's characters from place 2 on become
+//                                                   these, stored as they stand; the value grows
+//                                                   where they run past its end)
+//   cut: Scens/SFog.dbf #1 FOG@7                   (the value ends before its character 7)
 //   loader: globals                                (which loader checks it; globals by default)
 //   step: 2                                        (the call that fails)
 //   result: -1
@@ -35,11 +39,12 @@
 class CSampleVariant {
 public:
     struct Change {
-        std::string kind; // set, set-raw, delete, add, remove, drop-field
+        std::string kind; // set, set-raw, delete, add, remove, drop-field, overwrite, cut
         std::string table;
         std::string selector;
         std::string field;
         std::string value;
+        int position = 0; // overwrite and cut: the place in the value, from 0
         int line = 0;
     };
 

@@ -206,6 +206,64 @@ TEST(CSampleVariant, AppliesItsChangesInOrder) {
     }
 }
 
+// overwrite and cut edit characters of a value in place: within it, running past its end, at its
+// end; a place beyond the value or a result wider than the field is refused.
+TEST(CSampleVariant, OverwritesAndCutsCharactersOfAValue) {
+    struct Case {
+        const char* change;
+        const char* value; // the NOTE of row 1 after the change; nullptr: refused
+        const char* error;
+    };
+    const Case cases[] = {
+        {"overwrite: Globals/A.dbf #1 NOTE@0=~", "~bcdef", ""},
+        {"overwrite: Globals/A.dbf #1 NOTE@2=xy", "abxyef", ""},
+        {"overwrite: Globals/A.dbf #1 NOTE@5=xyz", "abcdexyz", ""},
+        {"overwrite: Globals/A.dbf #1 NOTE@6=x", "abcdefx", ""},
+        {"cut: Globals/A.dbf #1 NOTE@5", "abcde", ""},
+        {"cut: Globals/A.dbf #1 NOTE@0", "", ""},
+        {"cut: Globals/A.dbf #1 NOTE@6", "abcdef", ""},
+        {"cut: Globals/A.dbf #1 NOTE@7", nullptr, "v line 1: @7 lies beyond the value of NOTE"},
+        {"overwrite: Globals/A.dbf #1 NOTE@7=x", nullptr, "v line 1: @7 lies beyond the value of NOTE"},
+        {"overwrite: Globals/A.dbf #1 NOTE@5=xyzw", nullptr, "v line 1: the value is wider than NOTE"},
+        {"cut: Globals/A.dbf #1 XX@0", nullptr, "v line 1: no field XX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Tables tables;
+        std::string error;
+        ASSERT_TRUE(tables["Globals/A.dbf"].ParseCsv("ID:C:4,NOTE:C:8\na,abcdef\nb,abcdef\n", "A", error));
+        CSampleVariant variant;
+        variant.name = "v";
+        ASSERT_TRUE(
+            variant.Parse(std::string(c.change) + "\nstep: 1\nresult: -1\nmessage: m\n", "v.txt", error))
+            << error;
+        std::string note;
+        EXPECT_EQ(variant.Apply(tables, note), c.value != nullptr);
+        EXPECT_EQ(note, c.error);
+        if (c.value) {
+            EXPECT_EQ(tables.at("Globals/A.dbf").rows,
+                      (std::vector<CSampleTable::Row>{{"a", c.value}, {"b", "abcdef"}}));
+        }
+    }
+
+    const Case malformed[] = {
+        {"overwrite: Globals/A.dbf #1 NOTE=x", nullptr, "v.txt line 1: overwrite needs FIELD@POS=text"},
+        {"overwrite: Globals/A.dbf #1 NOTE@x=y", nullptr, "v.txt line 1: overwrite needs FIELD@POS=text"},
+        {"overwrite: Globals/A.dbf #1 NOTE@1", nullptr, "v.txt line 1: overwrite needs FIELD@POS=text"},
+        {"cut: Globals/A.dbf #1 NOTE", nullptr, "v.txt line 1: cut needs FIELD@POS"},
+        {"cut: Globals/A.dbf #1 NOTE@-1", nullptr, "v.txt line 1: cut needs FIELD@POS"},
+        {"cut: Globals/A.dbf", nullptr, "v.txt line 1: incomplete change"},
+    };
+    for (const Case& c : malformed) {
+        CSampleVariant broken;
+        std::string note;
+        EXPECT_FALSE(
+            broken.Parse(std::string(c.change) + "\nstep: 1\nresult: -1\nmessage: m\n", "v.txt", note))
+            << c.change;
+        EXPECT_EQ(note, c.error) << c.change;
+    }
+}
+
 TEST(CSampleVariant, SelectsValuesWithBlanks) {
     Tables tables;
     std::string error;

@@ -11,7 +11,10 @@
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "SampleTablesFixture.h"
+#include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CScenarioCatalog.h"
 #include "ScenLib/ScenTableSchema.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
@@ -140,11 +143,38 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
     }
 
     // The sample holds rows of every kind it has: the recorded layout is not empty where it counts.
+    // The map's tables follow from its objects: a row per object, per block, per mountain piece and
+    // per row of each player's fog; the count rows are the objects', texts' and count table's own,
+    // the map's side, each player's spells, buildings and fog, the plan's two, the mountains' and
+    // the diplomacy's.
+    const CNorvastMap* map = GetNorvastMap(first.get());
+    const CNorMountains* mountains = GetMountains(first.get());
+    ASSERT_TRUE(map && mountains);
+    const size_t playerCount = 3;
     const std::map<std::string, size_t> s001Rows = {
-        {"SObjMap.dbf", 16}, {"SInfo.dbf", 1}, {"SPlayer.dbf", 3}, {"SSpell.dbf", 5}, {"SBuild.dbf", 6},
-        {"SSubRace.dbf", 4}, {"SRel.dbf", 3},  {"SMapEl.dbf", 0},  {"TScen.dbf", 10}, {"SCount.dbf", 10}};
+        {"SObjMap.dbf", static_cast<size_t>(first->GetObjectCount())},
+        {"SInfo.dbf", 1},
+        {"SPlayer.dbf", playerCount},
+        {"SSpell.dbf", 5},
+        {"SBuild.dbf", 6},
+        {"SSubRace.dbf", 4},
+        {"SRel.dbf", 3},
+        {"SMapEl.dbf", 0},
+        {"SMapBlck.dbf", static_cast<size_t>(map->GetBlockCount())},
+        {"SFog.dbf", playerCount * static_cast<size_t>(map->GetSide())},
+        {"SMounts.dbf", mountains->GetPieces().size()},
+        {"TScen.dbf", 10},
+        {"SCount.dbf", 3 + 1 + 3 * playerCount + 2 + 1 + 1}};
     for (const auto& [table, rows] : s001Rows)
         EXPECT_EQ(expected1[table].size(), rows) << table;
+    EXPECT_GT(mountains->GetPieces().size(), 0u);
+    // Each player's fog is one of the map's side.
+    for (size_t p = 1; p <= playerCount; ++p) {
+        const CNorvastID player(("S001PL000" + std::to_string(p)).c_str());
+        const CNorvastMapFog* fog = GetPlayerFog(first.get(), player);
+        ASSERT_NE(fog, nullptr) << p;
+        EXPECT_EQ(fog->GetSide(), map->GetSide()) << p;
+    }
     const auto& players = dump.at("SPlayer.dbf").rows;
     const auto human = std::find_if(players.begin(), players.end(), [](const std::string& row) {
         return row.find("PLAYER_ID=S001PL0001|") != std::string::npos;
@@ -208,7 +238,7 @@ TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
     ASSERT_TRUE(LoadScenarioTables(s002, m_scens, error)) << error;
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SecondScenario();
     ASSERT_NE(built, nullptr);
-    EXPECT_EQ(s002.GetObjectCount(), 7);
+    EXPECT_EQ(s002.GetObjectCount(), built->GetObjectCount());
     EXPECT_EQ(ObjectRecordSet(s002), ObjectRecordSet(*built));
 }
 
@@ -222,7 +252,7 @@ TEST_F(SampleTablesTest, AMessageCarriesTheFileSavesRecords) {
     ASSERT_TRUE(WriteScenarioMessage(*fromFile, message, error)) << error;
     CNorvastScenarioMap fromMessage(CSampleScenarioBuilder::SampleScenarioId());
     ASSERT_TRUE(LoadScenarioMessage(fromMessage, message.data(), message.size(), error)) << error;
-    EXPECT_EQ(fromMessage.GetObjectCount(), 16);
+    EXPECT_EQ(fromMessage.GetObjectCount(), fromFile->GetObjectCount());
     EXPECT_EQ(ObjectRecordSet(fromMessage), ObjectRecordSet(*fromFile));
 
     // Exactly the objects' bytes: one byte less fails in the last field, and nothing stays.
@@ -273,7 +303,9 @@ TEST_F(SampleTablesTest, EveryBrokenTablesVariantFailsWithItsMessage) {
         ASSERT_TRUE(WriteSampleTables(base, game.Path(), nullptr, error)) << error;
         CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
         ASSERT_TRUE(LoadScenarioTables(map, SampleScensPath(game.Path()), error)) << error;
-        EXPECT_EQ(map.GetObjectCount(), 16);
+        std::unique_ptr<CNorvastScenarioMap> sample = s_world->SampleScenario();
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(map.GetObjectCount(), sample->GetObjectCount());
     }
     const std::vector<std::string> names = ListSampleVariants(SampleDataSourceDir(), kBrokenTablesFolder);
     ASSERT_FALSE(names.empty());
