@@ -1,6 +1,7 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 
 #include "GlobalData/CGlobalData.h"
+#include "SampleData/CSampleScenarioObjects.h"
 #include "ScenLib/CNorDiplomacy.h"
 #include "ScenLib/CNorQuestLog.h"
 #include "ScenLib/CNorSubRace.h"
@@ -142,6 +143,7 @@ CSampleScenarioContent CSampleScenarioBuilder::SampleContent() {
     };
     content.summaryPlayers = {1, 2};
     content.map = CSampleScenarioMap::SampleMap();
+    content.mapObjects = true;
     return content;
 }
 
@@ -226,7 +228,8 @@ std::unique_ptr<CNorvastScenarioMap> CSampleScenarioBuilder::Build(std::string& 
     auto map = std::make_unique<CNorvastScenarioMap>(m_content.scenarioId);
     if (!AddInfo(*map, error) || !AddPlayers(*map, error) || !AddSubRaces(*map, error) ||
         !AddDiplomacy(*map, error) || !AddQuestLog(*map, error) ||
-        !CSampleScenarioMap::AddMap(m_content.map, *map, error))
+        !CSampleScenarioMap::AddMap(m_content.map, *map, error) ||
+        (m_content.mapObjects && m_content.map.side != 0 && !CSampleScenarioObjects::AddObjects(*map, error)))
         return nullptr;
     return map;
 }

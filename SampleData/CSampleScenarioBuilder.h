@@ -78,6 +78,8 @@ struct CSampleScenarioContent {
     std::vector<int> summaryPlayers;
     // Built last, with a fog for each player.
     CSampleMapContent map;
+    // The map objects of the first sample (CSampleScenarioObjects), built on its map.
+    bool mapObjects = false;
 };
 
 class CSampleScenarioBuilder {
@@ -88,7 +90,7 @@ public:
     // The sample scenario as the data set ships it: a human player of L_HUMAN and a computer player of
     // L_HERETIC, each with known spells, capital buildings and the other's spy, and the neutral player
     // of L_NEUTRAL; a sub-race for each and a custom one; the diplomacy of the three races; a quest log
-    // with entries of the two playable players. Its information: difficulties of the data's own
+    // with entries of the two playable players; the map objects of CSampleScenarioObjects. Its information: difficulties of the data's own
     // values, the empty campaign identifier and a long briefing of three parts with underscores inside
     // a part and at the end of the first one.
     static CSampleScenarioContent SampleContent();

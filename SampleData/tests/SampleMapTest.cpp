@@ -16,6 +16,8 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/IMapElement.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -284,8 +286,22 @@ TEST_F(SampleMapTest, PiecesFogsAndPlanOfTheFirstSample) {
     const CNorvastPlan* plan = GetNorvastPlan(map.get());
     ASSERT_NE(plan, nullptr);
     EXPECT_EQ(plan->GetSide(), 48);
-    EXPECT_TRUE(plan->GetEntries(CNorvastPlan::kAreaIndex).empty());
-    EXPECT_TRUE(plan->GetEntries(CNorvastPlan::kPointIndex).empty());
+    // Every map object stands in the plan on each of its cells, and the plan holds nothing else.
+    size_t cells = 0;
+    for (const CScenarioObjectTable::Node* node = map->GetTable().First(); node;
+         node = map->GetTable().Next(node)) {
+        const auto* element = dynamic_cast<const IMapElement*>(node->object.get());
+        if (!element || node->id.GetType() == kIdTypeMap || node->id.GetType() == kIdTypeMapBlock) continue;
+        SCOPED_TRACE(node->id.ToString().c_str());
+        const CKyPoint& at = element->GetPosition();
+        for (int32_t y = at.y; y < at.y + element->GetSize().y; ++y)
+            for (int32_t x = at.x; x < at.x + element->GetSize().x; ++x, ++cells)
+                EXPECT_EQ(plan->GetObjectAt(CKyPoint(x, y), node->id.GetType()), node->id) << CellName(x, y);
+    }
+    EXPECT_GT(cells, 0u);
+    EXPECT_EQ(plan->GetEntries(CNorvastPlan::kAreaIndex).size() +
+                  plan->GetEntries(CNorvastPlan::kPointIndex).size(),
+              cells);
 }
 
 // What a map content can get wrong is refused with its reason.

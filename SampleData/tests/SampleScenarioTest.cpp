@@ -178,7 +178,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 94);
+    count.IntField("S001OB0000", 151);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -264,7 +264,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 94u);
+    EXPECT_EQ(records, 151u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -273,6 +273,17 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                                    {".?AVCNorvastPlan@@", 1},
                                                    {".?AVCNorMountains@@", 1}};
     for (const auto& [name, n] : mapClasses)
+        EXPECT_EQ(classes[name], n) << name;
+    // The map objects: two capitals and five towns, three stacks, the units of stacks, garrisons and
+    // the ruin, the items carried, kept and bagged, and one of each site but the crystals, roads and
+    // locations.
+    const std::map<std::string, int> objectClasses = {
+        {".?AVCCapital@@", 2},     {".?AVCNorVillage@@", 5},      {".?AVCNorStack@@", 3},
+        {".?AVCNorUnit@@", 17},    {".?AVCNorItem@@", 13},        {".?AVCNorRuin@@", 1},
+        {".?AVCNorBag@@", 1},      {".?AVCNorTomb@@", 1},         {".?AVCNorCrystal@@", 3},
+        {".?AVCNorRoad@@", 5},     {".?AVCNorLandmark@@", 1},     {".?AVCNorRod@@", 1},
+        {".?AVCNorLocation@@", 2}, {".?AVCNorSpellEffects@@", 1}, {".?AVCNorTalismanCharges@@", 1}};
+    for (const auto& [name, n] : objectClasses)
         EXPECT_EQ(classes[name], n) << name;
     EXPECT_TRUE(infoFound);
     EXPECT_TRUE(playerFound);
@@ -296,7 +307,8 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 94);
+    EXPECT_EQ(map->GetObjectCount(), 151);
+    EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
     ASSERT_NE(built, nullptr);
@@ -328,9 +340,13 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
     const std::vector<uint8_t> first = SampleBytes();
     const std::vector<uint8_t> second = kytest::ReadBytes(again);
     EXPECT_EQ(Slice(second, 0, 1693 + 42), Slice(first, 0, 1693 + 42));
-    EXPECT_EQ(Slice(second, 2739, second.size()), Slice(first, 2739, first.size()));
+    // Objects that share a bucket of the map's table come back in reverse order: the second save
+    // holds the same records, and the third the first one's bytes.
+    EXPECT_EQ(second.size(), first.size());
     CNorvastScenarioMap reread(CSampleScenarioBuilder::SampleScenarioId());
     ASSERT_TRUE(LoadScenarioFile(reread, again, error)) << error;
+    EXPECT_TRUE(reread.RebuildIdCounters());
+    EXPECT_EQ(ObjectRecordSet(reread), ObjectRecordSet(*built));
     const std::string last = m_dir / "last.sg";
     ASSERT_TRUE(WriteScenarioFile(reread, last, error, CSampleScenarioBuilder().SummaryPlayers())) << error;
     const std::vector<uint8_t> third = kytest::ReadBytes(last);

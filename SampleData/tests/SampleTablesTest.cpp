@@ -15,6 +15,8 @@
 #include "ScenLib/CNorQuestLog.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapFog.h"
+#include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/CScenarioCatalog.h"
 #include "ScenLib/ScenTableSchema.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
@@ -151,6 +153,22 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
     const CNorMountains* mountains = GetMountains(first.get());
     ASSERT_TRUE(map && mountains);
     const size_t playerCount = 3;
+    // The map objects by identifier type: a unit keeps a count of its modifiers and a name text; a
+    // stack, a fortification and a bag a count of their inventory; a fortification a name and a
+    // description text; the ruin a title and a description, the tomb a count and a name per entry,
+    // a location a name; the spell effects and the talisman charges a count each.
+    std::map<int, size_t> ofType;
+    for (const CScenarioObjectTable::Node* node = first->GetTable().First(); node;
+         node = first->GetTable().Next(node))
+        ++ofType[node->id.GetType()];
+    const CNorvastPlan* plan = GetNorvastPlan(first.get());
+    ASSERT_NE(plan, nullptr);
+    const size_t tombEntries = 2;
+    const size_t objectCounts = ofType[kIdTypeUnit] + ofType[kIdTypeStack] + ofType[kIdTypeFortification] +
+                                ofType[kIdTypeBag] + ofType[kIdTypeTomb] + ofType[kIdTypeSpellEffects] +
+                                ofType[kIdTypeTalismanCharges];
+    const size_t objectTexts = ofType[kIdTypeUnit] + 2 * ofType[kIdTypeFortification] +
+                               2 * ofType[kIdTypeRuin] + tombEntries + ofType[kIdTypeLocation];
     const std::map<std::string, size_t> s001Rows = {
         {"SObjMap.dbf", static_cast<size_t>(first->GetObjectCount())},
         {"SInfo.dbf", 1},
@@ -159,12 +177,13 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
         {"SBuild.dbf", 6},
         {"SSubRace.dbf", 4},
         {"SRel.dbf", 3},
-        {"SMapEl.dbf", 0},
+        {"SMapEl.dbf", plan->GetEntries(CNorvastPlan::kAreaIndex).size() +
+                           plan->GetEntries(CNorvastPlan::kPointIndex).size()},
         {"SMapBlck.dbf", static_cast<size_t>(map->GetBlockCount())},
         {"SFog.dbf", playerCount * static_cast<size_t>(map->GetSide())},
         {"SMounts.dbf", mountains->GetPieces().size()},
-        {"TScen.dbf", 10},
-        {"SCount.dbf", 3 + 1 + 3 * playerCount + 2 + 1 + 1}};
+        {"TScen.dbf", 10 + objectTexts},
+        {"SCount.dbf", 3 + 1 + 3 * playerCount + 2 + 1 + 1 + objectCounts}};
     for (const auto& [table, rows] : s001Rows)
         EXPECT_EQ(expected1[table].size(), rows) << table;
     EXPECT_GT(mountains->GetPieces().size(), 0u);

@@ -1,0 +1,436 @@
+#include "SampleData/CSampleScenarioObjects.h"
+
+#include "GlobalData/IItem.h"
+#include "ScenLib/CCapital.h"
+#include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorCrystal.h"
+#include "ScenLib/CNorItem.h"
+#include "ScenLib/CNorLandmark.h"
+#include "ScenLib/CNorLocation.h"
+#include "ScenLib/CNorRoad.h"
+#include "ScenLib/CNorRod.h"
+#include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorTalismanCharges.h"
+#include "ScenLib/CNorTomb.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/CNorVillage.h"
+#include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/ItemVisitors.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/UnitGroupVisitors.h"
+
+#include <memory>
+#include <type_traits>
+
+namespace {
+
+// The sample's players by counter.
+constexpr int kHuman = 1;
+constexpr int kHeretic = 2;
+constexpr int kNeutral = 3;
+
+// Records of the sample Globals.
+constexpr const char kHumanLeader[] = "G000UU0011";   // small, leadership 4, armour and banners
+constexpr const char kHumanBig[] = "G000UU0028";      // big side show
+constexpr const char kHumanSoldier[] = "G000UU0020";  // small fighter
+constexpr const char kHumanArcher[] = "G000UU0023";   // small archer
+constexpr const char kHumanGuardian[] = "G000UU0017"; // the capital's guardian
+constexpr const char kHereticLeader[] = "G000UU0040"; // small, leadership 4, armour, banners, talismans
+constexpr const char kHereticBig[] = "G017UU0003";    // big side show
+constexpr const char kHereticSoldier[] = "G000UU0043";
+constexpr const char kHereticGuardian[] = "G000UU0042";
+constexpr const char kNeutralLeader[] = "G000UU0060";
+constexpr const char kNeutralSoldier[] = "G000UU0061";
+constexpr const char kNeutralBig[] = "G000UU0063";
+constexpr const char kNeutralMage[] = "G000UU0064";
+constexpr const char kArmour[] = "G000IG0001";
+constexpr const char kBanner[] = "G000IG0005";
+constexpr const char kTalisman[] = "G000IG0008";
+constexpr const char kBoostPotion[] = "G000IG000b";
+constexpr const char kHealPotion[] = "G000IG000d";
+constexpr const char kScroll[] = "G000IG0009";
+constexpr const char kValuable[] = "G000IG0010";
+constexpr const char kBoostSpell[] = "G000SS0005";
+constexpr const char kLandmark[] = "G000MM0001";
+
+// The builder's own visitor: the mutators take the running visitor, and building is one change.
+class CSampleBuildVisitor : public CScenarioVisitor {
+public:
+    using CScenarioVisitor::CScenarioVisitor;
+    bool CanApply() override { return true; }
+    bool Apply() override { return true; }
+};
+
+std::string SampleObjectIdText(const CNorvastID& id) {
+    char text[CNorvastID::kTextSize];
+    return id.ToString(text);
+}
+
+class SampleObjectsMaker {
+public:
+    SampleObjectsMaker(CNorvastScenarioMap& map, std::string& error)
+        : m_map(map), m_error(error), m_visitor(&map) {}
+
+    bool Build();
+
+private:
+    bool Fail(const std::string& what) {
+        m_error = what;
+        return false;
+    }
+    CNorvastID Player(int counter) const { return ScenId(kIdTypePlayer, counter); }
+    CNorvastID SubRace(int counter) const { return ScenId(kIdTypeSubRace, counter); }
+    CNorvastID ScenId(int type, int counter) const {
+        return CNorvastID::FromParts(kIdCategoryScenario, m_map.GetId().GetNumber(), type, counter);
+    }
+
+    // Takes the object into the map and, unless `inPlan` is false, its element into the plan with
+    // the plan's checks.
+    template <class T>
+    T* Insert(T* object, bool inPlan);
+    bool AddToPlan(const IMapElement& element, const CNorvastID& id);
+
+    CNorvastID NewUnit(const char* type);
+    CNorvastID NewItem(const char* type);
+    // A new unit of the type in the first place of the group that takes it, as the group's rules
+    // and free capacity allow.
+    CNorvastID Join(CNorUnitGroup& group, const char* type);
+    bool Carry(CNorInventory& inventory, const char* type, CNorvastID* item = nullptr);
+    // A new item of the type in the stack's inventory, equipped in the first slot that accepts it.
+    bool Equip(CNorStack& stack, const char* type);
+    // The unit gets the modifier of the origin (a spell or a potion) and the effect's entry.
+    bool AddEffect(const CNorvastID& unit, const char* origin, int casterPlayer, int32_t turnStop);
+
+    CNorStack* NewStack(int player, const char* leader, const CKyPoint& cell, bool inPlan);
+    template <class T>
+    T* NewFortification(T* fortification, int player, const CKyPoint& cell);
+
+    bool AddCapitalsAndTowns();
+    bool AddStacks();
+    bool AddSites();
+
+    CNorvastScenarioMap& m_map;
+    std::string& m_error;
+    CSampleBuildVisitor m_visitor;
+    CCapital* m_humanCapital = nullptr;
+    CNorStack* m_neutralStack = nullptr;
+};
+
+template <class T>
+T* SampleObjectsMaker::Insert(T* object, bool inPlan) {
+    std::unique_ptr<T> owned(object);
+    if (!m_map.InsertObject(owned.get())) {
+        Fail("the object " + SampleObjectIdText(object->GetId()) + " is there already");
+        return nullptr;
+    }
+    owned.release();
+    if constexpr (std::is_base_of_v<IMapElement, T>)
+        if (inPlan && !AddToPlan(*object, object->GetId())) return nullptr;
+    return object;
+}
+
+bool SampleObjectsMaker::AddToPlan(const IMapElement& element, const CNorvastID& id) {
+    CNorvastPlan* plan = GetNorvastPlanForChange(&m_map);
+    if (!plan || !plan->AddElement(&element, false))
+        return Fail("the plan does not take " + SampleObjectIdText(id) + " at " +
+                    std::to_string(element.GetPosition().x) + ":" + std::to_string(element.GetPosition().y));
+    return true;
+}
+
+CNorvastID SampleObjectsMaker::NewUnit(const char* type) {
+    auto* unit = new CNorUnit(m_map.CreateId(CNorUnit::kType));
+    if (!unit->Initialize(&m_map, CNorvastID::FromString(type), 1)) {
+        delete unit;
+        Fail(std::string("no unit of the type ") + type);
+        return CNorvastID();
+    }
+    return Insert(unit, false) ? unit->GetId() : CNorvastID();
+}
+
+CNorvastID SampleObjectsMaker::NewItem(const char* type) {
+    auto* item = new CNorItem(m_map.CreateId(CNorItem::kType));
+    const CNorvastID typeId = CNorvastID::FromString(type);
+    if (!item->SetItemType(m_visitor, typeId)) {
+        delete item;
+        Fail(std::string("no item of the type ") + type);
+        return CNorvastID();
+    }
+    if (!Insert(item, false)) return CNorvastID();
+    // A new talisman gets its charges, as the game's item creation gives them.
+    const IItem* record = FindItemType(typeId);
+    if (record && record->GetCategory() == LItemCategory::L_TALISMAN) {
+        CNorTalismanCharges* charges = GetTalismanChargesForChange(&m_map);
+        if (!charges || !charges->AddTalisman(m_visitor, item->GetId())) {
+            Fail("the talisman " + SampleObjectIdText(item->GetId()) + " gets no charges");
+            return CNorvastID();
+        }
+    }
+    return item->GetId();
+}
+
+CNorvastID SampleObjectsMaker::Join(CNorUnitGroup& group, const char* type) {
+    const CNorvastID typeId = CNorvastID::FromString(type);
+    const int32_t places = IsBigUnitType(typeId) ? 2 : 1;
+    if (!group.CanAddUnit(&m_map, typeId, false) || group.FreeCapacity(&m_map) < places) {
+        Fail(std::string("the group does not take a unit of the type ") + type);
+        return CNorvastID();
+    }
+    const CNorvastID unit = NewUnit(type);
+    if (unit.IsEmpty()) return unit;
+    for (int32_t place = 0; place < CNorUnitGroup::kPlaceCount; ++place)
+        if (group.AddUnit(m_visitor, unit, place, &m_map)) return unit;
+    m_map.EraseObject(unit);
+    Fail(std::string("no place takes a unit of the type ") + type);
+    return CNorvastID();
+}
+
+bool SampleObjectsMaker::Carry(CNorInventory& inventory, const char* type, CNorvastID* item) {
+    const CNorvastID id = NewItem(type);
+    if (id.IsEmpty()) return false;
+    if (!inventory.AddItem(m_visitor, id, &m_map))
+        return Fail("the inventory does not take " + SampleObjectIdText(id));
+    if (item) *item = id;
+    return true;
+}
+
+bool SampleObjectsMaker::Equip(CNorStack& stack, const char* type) {
+    CNorvastID item;
+    if (!Carry(stack.GetInventory(), type, &item)) return false;
+    for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
+        if (stack.CanEquipItem(&m_map, item, slot, true) && stack.EquipItem(&m_map, m_visitor, item, slot))
+            return true;
+    return Fail("the leader of " + SampleObjectIdText(stack.GetId()) + " cannot equip " + type);
+}
+
+bool SampleObjectsMaker::AddEffect(const CNorvastID& unit, const char* origin, int casterPlayer,
+                                   int32_t turnStop) {
+    const CNorvastID originId = CNorvastID::FromString(origin);
+    const CNorvastID* modifier = GetEffectModifier(originId);
+    CNorSpellEffects* effects = GetSpellEffectsForChange(&m_map);
+    if (!modifier || !effects || !AddModifierToUnit(&m_map, unit, *modifier) ||
+        !effects->AddSpellEffect(m_visitor, unit, originId, Player(casterPlayer), TurnValue(turnStop)))
+        return Fail("the effect of " + std::string(origin) + " does not take on " + SampleObjectIdText(unit));
+    return true;
+}
+
+CNorStack* SampleObjectsMaker::NewStack(int player, const char* leader, const CKyPoint& cell, bool inPlan) {
+    const CNorvastID leaderId = NewUnit(leader);
+    if (leaderId.IsEmpty()) return nullptr;
+    auto* stack = new CNorStack(m_map.CreateId(CNorStack::kType));
+    if (!stack->Initialize(&m_map, leaderId, Player(player), SubRace(player), cell)) {
+        delete stack;
+        Fail(std::string("no stack led by a unit of the type ") + leader);
+        return nullptr;
+    }
+    return Insert(stack, inPlan);
+}
+
+template <class T>
+T* SampleObjectsMaker::NewFortification(T* fortification, int player, const CKyPoint& cell) {
+    fortification->SetPosition(cell);
+    if (!fortification->SetOwner(Player(player), SubRace(player))) {
+        delete fortification;
+        Fail("player " + std::to_string(player) + " cannot own a fortification");
+        return nullptr;
+    }
+    return Insert(fortification, true);
+}
+
+bool SampleObjectsMaker::AddCapitalsAndTowns() {
+    m_humanCapital =
+        NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), kHuman, CKyPoint(2, 12));
+    if (!m_humanCapital || !m_humanCapital->SetName("Valere") ||
+        Join(m_humanCapital->GetGroup(), kHumanGuardian).IsEmpty() ||
+        Join(m_humanCapital->GetGroup(), kHumanArcher).IsEmpty() ||
+        !Carry(m_humanCapital->GetInventory(), kHealPotion))
+        return Fail("the human capital: " + m_error);
+    CCapital* hereticCapital =
+        NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), kHeretic, CKyPoint(40, 30));
+    if (!hereticCapital || !hereticCapital->SetName("Ashgate") ||
+        Join(hereticCapital->GetGroup(), kHereticGuardian).IsEmpty())
+        return Fail("the heretic capital: " + m_error);
+
+    // Towns of sizes 1 to 5: the third the neutral player's, the fifth taken from the humans.
+    struct Town {
+        int player;
+        CKyPoint cell;
+        const char* name;
+        const char* soldier;
+    };
+    const Town towns[] = {{kHuman, CKyPoint(10, 2), "Millbrook", nullptr},
+                          {kHuman, CKyPoint(10, 20), "Kelsewatch", kHumanSoldier},
+                          {kNeutral, CKyPoint(22, 28), "Fordholm", kNeutralSoldier},
+                          {kHeretic, CKyPoint(34, 14), "Cinderfall", kHereticSoldier},
+                          {kHeretic, CKyPoint(42, 42), "Greyhaven", kHereticSoldier}};
+    int32_t size = 1;
+    for (const Town& t : towns) {
+        auto* town = new CNorVillage(m_map.CreateId(CFortification::kType));
+        if (!town->ChangeVillageSize(m_visitor, size)) {
+            delete town;
+            return Fail("no town of size " + std::to_string(size));
+        }
+        town->SetRiotTurn(TurnValue(0));
+        town->SetGrowthTurn(TurnValue(size));
+        town = NewFortification(town, t.player, t.cell);
+        if (!town || !town->SetName(t.name) || (t.soldier && Join(town->GetGroup(), t.soldier).IsEmpty()))
+            return Fail(std::string("the town ") + t.name + ": " + m_error);
+        if (size == 5 && (!town->ChangePreviousOwner(m_visitor, LRaceCategory::L_HUMAN, true) ||
+                          !town->ChangePreviousOwner(m_visitor, LRaceCategory::L_HERETIC, true)))
+            return Fail(std::string("the town ") + t.name + " keeps no previous owners");
+        ++size;
+    }
+    return true;
+}
+
+bool SampleObjectsMaker::AddStacks() {
+    // The human stack waits inside its capital: the capital names it, it enters and stands on the
+    // capital's cell.
+    CNorStack* human = NewStack(kHuman, kHumanLeader, CKyPoint(8, 14), false);
+    if (!human || Join(human->GetGroup(), kHumanBig).IsEmpty() ||
+        Join(human->GetGroup(), kHumanSoldier).IsEmpty())
+        return Fail("the human stack: " + m_error);
+    if (!m_humanCapital->SetVisitingStack(&m_map, m_visitor, human->GetId()) ||
+        !human->EnterFortification(&m_map, m_visitor, m_humanCapital->GetId()) ||
+        !human->Move(&m_map, m_visitor, m_humanCapital->GetPosition(), false) ||
+        !AddToPlan(*human, human->GetId()))
+        return Fail("the human stack does not enter its capital: " + m_error);
+    CNorStack* heretic = NewStack(kHeretic, kHereticLeader, CKyPoint(33, 24), true);
+    if (!heretic || Join(heretic->GetGroup(), kHereticBig).IsEmpty() ||
+        Join(heretic->GetGroup(), kHereticSoldier).IsEmpty())
+        return Fail("the heretic stack: " + m_error);
+
+    for (CNorStack* stack : {human, heretic}) {
+        CNorvastID drunk;
+        if (!Equip(*stack, kArmour) || !Equip(*stack, kBanner) || !Carry(stack->GetInventory(), kTalisman) ||
+            !Carry(stack->GetInventory(), kBoostPotion) || !Carry(stack->GetInventory(), kBoostPotion) ||
+            !Carry(stack->GetInventory(), kHealPotion, &drunk))
+            return false;
+        // The leader drank the healing potion: the item goes as the game destroys it.
+        if (!VisitorDestroyItem(stack->GetId(), drunk, &m_map, kVisitorApply))
+            return Fail("the potion " + SampleObjectIdText(drunk) + " cannot be destroyed");
+    }
+    // A boost spell of the human player on its stack's soldier, and a boosting potion the heretic
+    // leader drank from a third one.
+    const CNorvastID soldier = human->GetGroup().GetUnits().back();
+    if (!AddEffect(soldier, kBoostSpell, kHuman, 4) ||
+        !AddEffect(heretic->GetLeader(), kBoostPotion, kHeretic, 3))
+        return false;
+    // The heretic stack's talisman has been used once.
+    CNorTalismanCharges* charges = GetTalismanChargesForChange(&m_map);
+    const CNorvastID* talisman = nullptr;
+    for (const CNorvastID& item : heretic->GetInventory().GetItems())
+        if (charges && charges->IsListed(item)) talisman = &item;
+    if (!talisman || !charges->SpendTalismanCharges(m_visitor, *talisman, 1))
+        return Fail("the heretic talisman has no charges to spend");
+
+    // The wild folk at the fords; one of its scouts fell and leaves the group.
+    m_neutralStack = NewStack(kNeutral, kNeutralLeader, CKyPoint(19, 30), true);
+    if (!m_neutralStack || Join(m_neutralStack->GetGroup(), kNeutralSoldier).IsEmpty())
+        return Fail("the neutral stack: " + m_error);
+    const CNorvastID fallen = Join(m_neutralStack->GetGroup(), kNeutralSoldier);
+    if (fallen.IsEmpty() ||
+        !VisitorRmvUnitFromGroup(fallen, m_neutralStack->GetId(), false, false, &m_map, kVisitorApply))
+        return Fail("the neutral stack's fallen unit does not leave it");
+    return true;
+}
+
+bool SampleObjectsMaker::AddSites() {
+    auto* ruin = new CNorRuin(m_map.CreateId(CNorRuin::kType));
+    ruin->SetPosition(CKyPoint(24, 10));
+    ruin->SetTitle("The Drowned Chapel");
+    ruin->SetDescription("A chapel the river took");
+    ruin->SetCash(CCurrency("G0250:R0000:Y0000:E0000:W0000"));
+    ruin->SetItem(CNorvastID::FromString(kValuable));
+    ruin->SetImage(1);
+    if (!Insert(ruin, true) || Join(ruin->GetGroup(), kNeutralBig).IsEmpty() ||
+        Join(ruin->GetGroup(), kNeutralMage).IsEmpty() || !ruin->AddVisiter(m_visitor, Player(kHuman)))
+        return Fail("the ruin: " + m_error);
+
+    auto* bag = new CNorBag(m_map.CreateId(CNorBag::kType));
+    if (!bag->Place(&m_map, CKyPoint(15, 36), 2)) {
+        delete bag;
+        return Fail("the bag cannot be placed");
+    }
+    if (!Insert(bag, true) || !Carry(bag->GetInventory(), kScroll) ||
+        !Carry(bag->GetInventory(), kHealPotion))
+        return Fail("the bag: " + m_error);
+
+    auto* tomb = new CNorTomb(m_map.CreateId(CNorTomb::kType));
+    if (!tomb->PlaceAndAddEntry(m_visitor, &m_map, CKyPoint(28, 34), Player(kHuman), CNorvastID(),
+                                Player(kHeretic), "Ser Odo's riders", TurnValue(1)) ||
+        !tomb->AddEntry(m_visitor, &m_map, Player(kHeretic), m_neutralStack->GetId(), Player(kNeutral),
+                        "The ash scouts", TurnValue(2))) {
+        delete tomb;
+        return Fail("the tomb takes no entries");
+    }
+    if (!Insert(tomb, true)) return false;
+
+    struct Crystal {
+        LResourceType resource;
+        CKyPoint cell;
+    };
+    for (const Crystal& c :
+         {Crystal{LResourceType::L_GOLD, CKyPoint(12, 44)}, Crystal{LResourceType::L_RED, CKyPoint(20, 14)},
+          Crystal{LResourceType::L_WHITE, CKyPoint(36, 44)}}) {
+        auto* crystal = new CNorCrystal(m_map.CreateId(CNorCrystal::kType));
+        crystal->SetResource(c.resource);
+        crystal->SetPosition(c.cell);
+        if (!Insert(crystal, true)) return false;
+    }
+
+    // A road of five cells west of the capital's town, its pictures along a straight stretch.
+    for (int32_t x = 7; x <= 11; ++x) {
+        auto* road = new CNorRoad(m_map.CreateId(CNorRoad::kType));
+        road->SetPicture(x == 7 ? 1 : 5, static_cast<uint8_t>(x % 2));
+        road->SetPosition(CKyPoint(x, 18));
+        if (!Insert(road, true)) return false;
+    }
+
+    auto* landmark = new CNorLandmark(m_map.CreateId(CNorLandmark::kType));
+    if (!landmark->SetLandmarkType(m_visitor, CNorvastID::FromString(kLandmark))) {
+        delete landmark;
+        return Fail(std::string("no landmark of the type ") + kLandmark);
+    }
+    landmark->SetPosition(CKyPoint(14, 8));
+    if (!Insert(landmark, true)) return false;
+
+    auto* rod = new CNorRod(m_map.CreateId(CNorRod::kType));
+    if (!rod->Plant(&m_map, Player(kHeretic), CKyPoint(31, 8))) {
+        delete rod;
+        return Fail("the rod cannot be planted");
+    }
+    if (!Insert(rod, true)) return false;
+
+    struct Location {
+        const char* name;
+        CKyPoint cell;
+        int32_t radius;
+    };
+    for (const Location& l :
+         {Location{"Ford North", CKyPoint(24, 14), 1}, Location{"Ford South", CKyPoint(24, 30), 2}}) {
+        auto* location = new CNorLocation(m_map.CreateId(CNorLocation::kType));
+        location->SetName(l.name);
+        location->SetRadius(l.radius);
+        location->SetPosition(l.cell);
+        if (!Insert(location, true)) return false;
+    }
+    return true;
+}
+
+bool SampleObjectsMaker::Build() {
+    if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
+    if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
+        !Insert(new CNorTalismanCharges(GetTalismanChargesId(m_map.GetId())), false))
+        return false;
+    return AddCapitalsAndTowns() && AddStacks() && AddSites();
+}
+
+} // namespace
+
+bool CSampleScenarioObjects::AddObjects(CNorvastScenarioMap& map, std::string& error) {
+    return SampleObjectsMaker(map, error).Build();
+}
