@@ -82,7 +82,7 @@ bool WriteScenarioFile(CNorvastScenarioMap& map, const std::string& path, std::s
 
 bool LoadScenarioFile(CNorvastScenarioMap& map, const std::string& path, std::string& error) {
     CNorStreamEnvFile env(path.c_str(), map.GetId());
-    const bool ok = map.StreamObjects(&env);
+    const bool ok = map.LoadScenario(&env);
     if (!ok) error = EnvErrors(env);
     return ok;
 }
@@ -97,7 +97,7 @@ bool WriteScenarioTables(CNorvastScenarioMap& map, const std::string& folder, st
 
 bool LoadScenarioTables(CNorvastScenarioMap& map, const std::string& folder, std::string& error) {
     CNorStreamEnvDB env(map.GetId(), true, folder.c_str());
-    bool ok = map.StreamObjects(&env);
+    bool ok = map.LoadScenario(&env);
     ok = env.Close() && ok;
     if (!ok) error = EnvErrors(env);
     return ok;
@@ -121,7 +121,7 @@ bool LoadScenarioMessage(CNorvastScenarioMap& map, const uint8_t* bytes, size_t 
     }
     CStreamBits stream(bytes, static_cast<int32_t>(size), false);
     CNorStreamEnvNet env(&stream);
-    const bool ok = map.StreamObjects(&env);
+    const bool ok = map.LoadScenario(&env);
     if (!ok) error = EnvErrors(env);
     return ok;
 }

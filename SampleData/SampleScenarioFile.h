@@ -38,7 +38,9 @@ std::unique_ptr<CProxyCodeBaseEnv> LoadGameGlobals(const std::string& gameDir, s
 bool WriteScenarioFile(CNorvastScenarioMap& map, const std::string& path, std::string& error,
                        const KyVector<CNorvastID>& players = {});
 // Loads every object of the file into `map`; the file must be one of the map's scenario. False, with
-// the environment's errors in `error` and the map as it was, when the file is refused.
+// the environment's errors in `error` and the map as it was, when the file is refused, as it is when
+// an object refers to what the scenario does not hold (CNorvastScenarioMap::LoadScenario); so are
+// the two loaders below.
 bool LoadScenarioFile(CNorvastScenarioMap& map, const std::string& path, std::string& error);
 
 // Saves the map's scenario to the scenario tables of `folder` and finishes the write; false with the

@@ -9,7 +9,9 @@
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/StreamOpener.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -150,14 +152,17 @@ void CNorvastScenarioMap::GetErasedIds(IdSet& ids) const {
     ids.insert(m_erased.begin(), m_erased.end());
 }
 
-bool CNorvastScenarioMap::RebuildIdCounters() {
+bool CNorvastScenarioMap::RebuildIdCounters(CNorvastID* firstInvalid) {
     for (int32_t& counter : m_counters)
         counter = 0;
     for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
         const int type = node->id.GetType();
         if (IsType(type) && node->id.GetCounter() >= m_counters[type])
             m_counters[type] = node->id.GetCounter() + 1;
-        if (!node->object->IsValid(this)) return false;
+        if (!node->object->IsValid(this)) {
+            if (firstInvalid) *firstInvalid = node->id;
+            return false;
+        }
     }
     return true;
 }
@@ -167,8 +172,35 @@ CNorvastID CNorvastScenarioMap::GetObjectCountId() const {
 }
 
 bool CNorvastScenarioMap::StreamObjects(INorvastStreamEnv* env) {
-    if (!env || env->GetErrors()) return false;
     KyVector<CNorvastID> inserted;
+    return StreamObjectsInto(env, inserted);
+}
+
+bool CNorvastScenarioMap::LoadScenario(INorvastStreamEnv* env) {
+    if (!env || env->IsWriting()) return false;
+    int32_t counters[CNorvastID::kTypeCount];
+    std::copy(std::begin(m_counters), std::end(m_counters), std::begin(counters));
+    KyVector<CNorvastID> inserted;
+    if (!StreamObjectsInto(env, inserted)) return false;
+    CNorvastID invalid;
+    if (RebuildIdCounters(&invalid)) return true;
+    TakeBackInserted(inserted);
+    std::copy(std::begin(counters), std::end(counters), std::begin(m_counters));
+    env->AddError(ScenarioFormat("Scenario: '%s' CNorvastScenarioMap::LoadObjects: Invalid object",
+                                 TextOf(invalid).c_str())
+                      .c_str());
+    return false;
+}
+
+void CNorvastScenarioMap::TakeBackInserted(const KyVector<CNorvastID>& inserted) {
+    for (const CNorvastID& id : inserted) {
+        m_table.Remove(id);
+        m_added.erase(id);
+    }
+}
+
+bool CNorvastScenarioMap::StreamObjectsInto(INorvastStreamEnv* env, KyVector<CNorvastID>& inserted) {
+    if (!env || env->GetErrors()) return false;
     b_s error;
     try {
         StreamOpener opener(env, scenstream::kObjectMap, CStreamKeys());
@@ -192,10 +224,8 @@ bool CNorvastScenarioMap::StreamObjects(INorvastStreamEnv* env) {
         error = e.what();
     }
     // A failed load leaves the map as it was: the objects it inserted go again.
-    for (const CNorvastID& id : inserted) {
-        m_table.Remove(id);
-        m_added.erase(id);
-    }
+    TakeBackInserted(inserted);
+    inserted.clear();
     env->AddError(error.c_str());
     return false;
 }

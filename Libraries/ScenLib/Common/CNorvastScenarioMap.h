@@ -56,8 +56,8 @@ public:
 
     // Sets every counter to one above the highest counter in use of its type, then checks every
     // object in map order; false at the first invalid one (counters of objects not yet visited
-    // stay as they are then).
-    bool RebuildIdCounters();
+    // stay as they are then). `firstInvalid`, when given, receives the identifier of that object.
+    bool RebuildIdCounters(CNorvastID* firstInvalid = nullptr);
     // The counter of a type, 0 for a type outside 0..57.
     int32_t GetIdCounter(int type) const;
 
@@ -65,6 +65,11 @@ public:
     // streaming fails: every exception ends here, its text added to the environment's errors. A
     // failed load takes back the objects it inserted.
     bool StreamObjects(INorvastStreamEnv* env);
+    // Reads a whole scenario as StreamObjects does, then rebuilds the identifier counters, which
+    // checks every object. A scenario whose object refers to what it does not hold is refused:
+    // "Scenario: '<id>' CNorvastScenarioMap::LoadObjects: Invalid object" (the first such object)
+    // goes to the environment's errors, and the objects and counters are as before the load.
+    bool LoadScenario(INorvastStreamEnv* env);
     // The two directions of StreamObjects, after the count; they throw on failure.
     void SaveObjects(INorvastStream& stream, int32_t count);
     void LoadObjects(INorvastStream& stream, int32_t count);
@@ -77,6 +82,8 @@ public:
     const CScenarioObjectTable& GetTable() const { return m_table; }
 
 private:
+    bool StreamObjectsInto(INorvastStreamEnv* env, KyVector<CNorvastID>& inserted);
+    void TakeBackInserted(const KyVector<CNorvastID>& inserted);
     void LoadObjectsInto(INorvastStream& stream, int32_t count, KyVector<CNorvastID>& inserted);
 
     CNorvastID m_scenarioId;

@@ -407,6 +407,37 @@ TEST_F(ScenarioMapTest, ABrokenLoadLeavesTheMapAsItWas) {
     }
 }
 
+// A whole-scenario load checks every object after reading: the first invalid one refuses the load
+// by its identifier, and the objects read and the counters go back to what they were.
+TEST_F(ScenarioMapTest, ALoadWithAnInvalidObjectIsTakenBack) {
+    CNorvastScenarioMap source(ScenarioId());
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(source.InsertObject(CTestRecord::Make(ObjectId(36, i), i)));
+    ASSERT_TRUE(SaveMap(source, Path("s.sg")));
+
+    CNorvastScenarioMap valid(ScenarioId());
+    {
+        CNorStreamEnvFile env(Path("s.sg").c_str(), ScenarioId());
+        EXPECT_TRUE(valid.LoadScenario(&env)) << (env.GetErrors() ? env.GetErrors() : "");
+    }
+    EXPECT_EQ(valid.GetObjectCount(), 3);
+    EXPECT_EQ(valid.GetIdCounter(36), 4);
+
+    CNorvastScenarioMap map(ScenarioId());
+    auto* broken = new CTestRecord(ObjectId(40, 0));
+    broken->valid = false;
+    ASSERT_TRUE(map.InsertObject(broken));
+    map.ResetChanges();
+    map.SetIdCounter(36, 2);
+    CNorStreamEnvFile env(Path("s.sg").c_str(), ScenarioId());
+    EXPECT_FALSE(map.LoadScenario(&env));
+    EXPECT_STREQ(env.GetErrors(), "Scenario: 'S001SI0000' CNorvastScenarioMap::LoadObjects: Invalid object\n");
+    EXPECT_EQ(Walk(map), IdList{ObjectId(40, 0)});
+    EXPECT_TRUE(map.GetAddedSet().empty());
+    EXPECT_EQ(map.GetIdCounter(36), 2);
+    EXPECT_EQ(map.GetIdCounter(40), 0);
+}
+
 // An identifier already in the map keeps its object; the one read is dropped.
 TEST_F(ScenarioMapTest, LoadingKeepsAnObjectAlreadyPresent) {
     CNorvastScenarioMap source(ScenarioId());
