@@ -43,7 +43,7 @@ void CNorInventory::Stream(INorvastStreamEnv* env, const CNorvastID& holder) {
     if (opener.HasFailed()) ThrowInvalidStream("");
     INorvastStream& s = *opener;
     int32_t count = static_cast<int32_t>(m_items.size());
-    StreamListCount(env, kCountInventoryContent, holder, &count);
+    StreamListLength(env, kCountInventoryContent, holder, &count);
     if (s.IsWriting()) {
         for (CNorvastID& item : m_items) {
             s.BegRecord();

@@ -68,7 +68,7 @@ void CNorRuin::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
         if (visiters.HasFailed()) ThrowInvalidStream("");
         INorvastStream& v = *visiters;
         int32_t count = static_cast<int32_t>(m_visiters.size());
-        StreamListCount(env, kCountRuinVisit, m_id, &count);
+        StreamListLength(env, kCountRuinVisit, m_id, &count);
         if (v.IsWriting()) {
             for (const CNorvastID& player : m_visiters) {
                 v.BegRecord();

@@ -47,7 +47,7 @@ void CNorSpellEffects::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     if (opener.HasFailed()) ThrowInvalidStream("");
     INorvastStream& s = *opener;
     int32_t count = static_cast<int32_t>(m_entries.size());
-    StreamListCount(env, kCountSpellEffects, m_id, &count);
+    StreamListLength(env, kCountSpellEffects, m_id, &count);
     auto streamEntry = [&s](CSpellEffectEntry& entry) {
         s.BegRecord();
         s.StreamId("UNIT_ID", &entry.unit);

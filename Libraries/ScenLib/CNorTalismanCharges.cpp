@@ -60,7 +60,7 @@ void CNorTalismanCharges::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     if (opener.HasFailed()) ThrowInvalidStream("");
     INorvastStream& s = *opener;
     int32_t count = static_cast<int32_t>(m_entries.size());
-    StreamListCount(env, kCountTalismanCharges, m_id, &count);
+    StreamListLength(env, kCountTalismanCharges, m_id, &count);
     auto streamEntry = [&s](CTalismanCharge& entry) {
         s.BegRecord();
         s.StreamId("ID_TALIS", &entry.item);

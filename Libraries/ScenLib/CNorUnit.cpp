@@ -333,7 +333,7 @@ void CNorUnit::StreamUnitModifiers(INorvastStreamEnv* env) {
     KyVector<CNorvastID> modifiers;
     CollectModifiers(modifiers);
     int32_t count = static_cast<int32_t>(modifiers.size());
-    StreamListCount(env, kCountUnitModifiers, m_id, &count);
+    StreamListLength(env, kCountUnitModifiers, m_id, &count);
     CStreamKeys keys;
     keys.AddId("UNIT_ID", m_id);
     StreamOpener opener(env, scenstream::kUnitModifiers, keys);
