@@ -15,6 +15,12 @@ void PutLe16(std::vector<uint8_t>& b, uint32_t v) {
     b.push_back(uint8_t(v >> 8));
 }
 
+// A chunk tag's four characters, one by one (g++ 12 warns falsely about an initializer-list insert).
+static void PutTag(std::vector<uint8_t>& b, const char* tag) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(tag[i]));
+}
+
 void PutLe32(std::vector<uint8_t>& b, uint32_t v) {
     PutLe16(b, v & 0xFFFF);
     PutLe16(b, v >> 16);
@@ -23,9 +29,10 @@ void PutLe32(std::vector<uint8_t>& b, uint32_t v) {
 std::vector<uint8_t> MakeWaveFromSamples(const std::vector<int16_t>& samples, int channels, int rate) {
     std::vector<uint8_t> b;
     const uint32_t dataBytes = uint32_t(samples.size() * 2);
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    PutTag(b, "RIFF");
     PutLe32(b, 36 + dataBytes);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutTag(b, "WAVE");
+    PutTag(b, "fmt ");
     PutLe32(b, 16);
     PutLe16(b, 1); // PCM
     PutLe16(b, uint32_t(channels));
@@ -33,7 +40,7 @@ std::vector<uint8_t> MakeWaveFromSamples(const std::vector<int16_t>& samples, in
     PutLe32(b, uint32_t(rate * channels * 2));
     PutLe16(b, uint32_t(channels * 2));
     PutLe16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    PutTag(b, "data");
     PutLe32(b, dataBytes);
     for (int16_t s : samples)
         PutLe16(b, uint16_t(s));
