@@ -10,6 +10,7 @@
 #include "ScenLib/ScenIdTypes.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
