@@ -20,7 +20,8 @@
 
 bool CVisitorRmvUnitFromGroup::CanApply() {
     const CNorUnitGroup* group = GetUnitGroupOf(m_map, m_holder);
-    return group && GetUnit(m_map, m_unit) && group->CanRemoveUnit(m_map, m_unit, m_flagA, m_flagB);
+    return group && GetUnit(m_map, m_unit) && group->HasUnit(m_unit) &&
+           group->CanRemoveUnit(m_map, m_unit, m_flagA, m_flagB);
 }
 
 bool CVisitorRmvUnitFromGroup::Apply() {
@@ -117,13 +118,17 @@ bool CVisitorAddUnitToGroup::Apply() {
         delete unit;
         return false;
     }
-    if (!m_map->InsertObject(unit)) return false;
+    if (!m_map->InsertObject(unit)) {
+        delete unit;
+        return false;
+    }
     CNorUnitGroup* group = GetUnitGroupOfForChange(m_map, m_holder);
     return group && group->AddUnit(*this, id, m_place, m_map);
 }
 
 bool CVisitorExtractUnitFromGroup::CanApply() {
-    return GetUnit(m_map, m_unit) && GetUnitGroupOf(m_map, m_holder);
+    const CNorUnitGroup* group = GetUnitGroupOf(m_map, m_holder);
+    return GetUnit(m_map, m_unit) && group && group->HasUnit(m_unit);
 }
 
 bool CVisitorExtractUnitFromGroup::Apply() {
@@ -249,7 +254,8 @@ bool CVisitorSwapUnitPosition::Apply() {
 
 bool CVisitorUpgradeUnit::CanApply() {
     const CNorUnit* unit = GetUnit(m_map, m_unit);
-    if (!GetUnitGroupOf(m_map, m_holder) || !unit || !unit->GetType()) return false;
+    const CNorUnitGroup* group = GetUnitGroupOf(m_map, m_holder);
+    if (!group || !unit || !group->HasUnit(m_unit) || !unit->GetType()) return false;
     IUsUnit* type = FindGlobalUnitType(m_type);
     if (!type || !(type->GetCategory() == unit->GetType()->GetCategory())) return false;
     // The previous type of a racial soldier or of a hireable leader.

@@ -12,7 +12,7 @@ public:
     CVisitorRmvUnitFromGroup(const CNorvastID& unit, const CNorvastID& holder, bool flagA, bool flagB,
                              INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit), m_holder(holder), m_flagA(flagA), m_flagB(flagB) {}
-    // The holder has a group, the unit exists and the group lets it go.
+    // The holder has a group that lists the unit, and the group lets it go.
     bool CanApply() override;
     // The group's removal, the unit's release and erasure, then its spell effects; a refusal stops
     // there, the steps done staying done.
@@ -60,7 +60,7 @@ private:
     bool m_flag;
 };
 
-// The group lets the unit go without erasing it; refused when the group does not list it.
+// The group lets the unit go without erasing it; the check refuses a unit the group does not list.
 class CVisitorExtractUnitFromGroup : public CScenarioVisitor {
 public:
     CVisitorExtractUnitFromGroup(const CNorvastID& holder, const CNorvastID& unit, INorvastObjectMap* map)

@@ -4,15 +4,19 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
-#include "ScenLib/UnitGroupHolders.h"
+#include "ScenLib/Common/iterator_omap.h"
 
 namespace {
 
-// The stack that holds the unit as its leader, for reading; null when there is none.
+// The first stack, in map order, that names the unit as its leader; null when there is none. The
+// leader field is asked rather than the groups, so a leader the battle took out of its group still
+// counts.
 const CNorStack* FindStackLedBy(const INorvastObjectMap* map, const CNorvastID& unit) {
-    const CNorvastID holder = FindUnitHolder(map, unit);
-    const CNorStack* stack = holder.GetType() == CNorStack::kType ? GetStack(map, holder) : nullptr;
-    return stack && stack->GetLeader() == unit ? stack : nullptr;
+    for (iterator_omap it(map, CNorStack::kType); !it.IsEnd(); it.Next()) {
+        const CNorStack* stack = GetStack(map, *it.GetId());
+        if (stack && stack->GetLeader() == unit) return stack;
+    }
+    return nullptr;
 }
 
 // "LEADR_ALIV" of the stack the unit leads follows the unit's state when it changed.

@@ -83,6 +83,11 @@ TEST_F(UnitVisitorTest, HitPointsStayWithinZeroAndTheMaximumAndTheLeadersStateFo
     // A soldier's death leaves the leader's state alone.
     ASSERT_TRUE(VisitorChangeUnitHP(m_soldier, -1000, &m_map, kVisitorApply));
     EXPECT_TRUE(m_stack->IsLeaderAlive());
+
+    // A leader the battle took out of the group still leads the stack.
+    ASSERT_TRUE(VisitorExtractUnitFromGroup(m_stack->GetId(), m_leader, &m_map, kVisitorApply));
+    ASSERT_TRUE(VisitorChangeUnitHP(m_leader, -1, &m_map, kVisitorApply));
+    EXPECT_FALSE(m_stack->IsLeaderAlive());
 }
 
 TEST_F(UnitVisitorTest, ExperienceStaysWithinZeroAndTheTypesNextLevel) {
@@ -452,6 +457,12 @@ TEST_F(UnitVisitorTest, ChecksChangeNothingAndApplyingRunsRefuseWithoutATrace) {
         },
         [&] { return VisitorUpgradeUnit(m_soldier, Gid(us::kArcher), stack, &m_map, kVisitorApply); },
         [&] { return VisitorSwapUnitPosition(0, stack, 6, village->GetId(), &m_map, kVisitorApply); },
+        // A unit named with a holder whose group does not list it.
+        [&] { return VisitorRmvUnitFromGroup(garrisoned, stack, false, false, &m_map, kVisitorApply); },
+        [&] { return VisitorExtractUnitFromGroup(stack, garrisoned, &m_map, kVisitorApply); },
+        [&] {
+            return VisitorUpgradeUnit(m_soldier, Gid(us::kSoldier2), village->GetId(), &m_map, kVisitorApply);
+        },
     };
     ASSERT_FALSE(garrisoned.IsEmpty());
     // The file's name is part of its header: every save goes to one path. The first save puts the
