@@ -51,19 +51,19 @@ bool VisitorRmvUnitFromGroup(const CNorvastID& unit, const CNorvastID& holder, b
 namespace {
 
 // The room a unit takes in a group: 0 for none, 1 small, 2 big.
-int32_t UnitRoom(const INorvastObjectMap* map, const CNorvastID& unit) {
+int32_t UnitGroupRoom(const INorvastObjectMap* map, const CNorvastID& unit) {
     if (unit.IsEmpty()) return 0;
     const CNorUnit* object = GetUnit(map, unit);
     return object && object->GetSoldierValue() ? 1 : 2;
 }
 
-bool IsBigUnit(const INorvastObjectMap* map, const CNorvastID& unit) {
+bool IsBigUnitObject(const INorvastObjectMap* map, const CNorvastID& unit) {
     const CNorUnit* object = GetUnit(map, unit);
     return object && !object->GetSoldierValue();
 }
 
 // A validator holding the group's places.
-CUnitPosValidator ValidatorOf(const CNorUnitGroup& group, const INorvastObjectMap* map) {
+CUnitPosValidator PlaceValidatorOf(const CNorUnitGroup& group, const INorvastObjectMap* map) {
     CUnitPosValidator::Entry entries[CUnitPosValidator::kPlaceCount];
     group.SnapshotPositions(entries, map);
     CUnitPosValidator validator;
@@ -72,16 +72,16 @@ CUnitPosValidator ValidatorOf(const CNorUnitGroup& group, const INorvastObjectMa
 }
 
 // Empties the places of a listed unit in the validator; nothing for the empty id.
-void ClearUnit(CUnitPosValidator& validator, const CNorUnitGroup& group, const CNorvastID& unit) {
+void ClearUnitPlaces(CUnitPosValidator& validator, const CNorUnitGroup& group, const CNorvastID& unit) {
     if (!unit.IsEmpty()) validator.ClearPosition(group.GetUnitPosition(unit));
 }
 
-bool IsValidPlace(int32_t place) {
+bool IsUnitGroupPlace(int32_t place) {
     return place >= 0 && place < CNorUnitGroup::kPlaceCount;
 }
 
 // Odd places move to the even place of their lane.
-void ToEvenPlace(int32_t& place) {
+void MoveToEvenPlace(int32_t& place) {
     if (place & 1) --place;
 }
 
@@ -106,7 +106,7 @@ bool CVisitorAddUnitToGroup::CanApply() {
     const CNorUnitGroup* group = GetUnitGroupOf(m_map, m_holder);
     if (!group || !FindGlobalUnitType(m_unitType) || !TurnValue::IsValidTurnValue(m_turn)) return false;
     if (group->FreeCapacity(m_map) < (IsBigUnitType(m_unitType) ? 2 : 1)) return false;
-    if (ValidatorOf(*group, m_map).CheckTypeAt(m_unitType, m_place) != CUnitPosValidator::kAllowed)
+    if (PlaceValidatorOf(*group, m_map).CheckTypeAt(m_unitType, m_place) != CUnitPosValidator::kAllowed)
         return false;
     return group->CanAddUnit(m_map, m_unitType, m_flag);
 }
@@ -137,7 +137,7 @@ bool CVisitorExtractUnitFromGroup::Apply() {
 }
 
 bool CVisitorReinsertUnitIntoGroup::CanApply() {
-    return GetUnit(m_map, m_unit) && GetUnitGroupOf(m_map, m_holder) && IsValidPlace(m_place);
+    return GetUnit(m_map, m_unit) && GetUnitGroupOf(m_map, m_holder) && IsUnitGroupPlace(m_place);
 }
 
 bool CVisitorReinsertUnitIntoGroup::Apply() {
@@ -146,7 +146,7 @@ bool CVisitorReinsertUnitIntoGroup::Apply() {
 }
 
 bool CVisitorSwapUnitPosition::CanApply() {
-    if (!IsValidPlace(m_placeA) || !IsValidPlace(m_placeB)) return false;
+    if (!IsUnitGroupPlace(m_placeA) || !IsUnitGroupPlace(m_placeB)) return false;
     const CNorUnitGroup* groupA = GetUnitGroupOf(m_map, m_holderA);
     const CNorUnitGroup* groupB = GetUnitGroupOf(m_map, m_holderB);
     if (!groupA || !groupB) return false;
@@ -156,18 +156,18 @@ bool CVisitorSwapUnitPosition::CanApply() {
     const CNorvastID atA = groupA->GetUnitIdByPosition(m_placeA);
     const CNorvastID atB = groupB->GetUnitIdByPosition(m_placeB);
     m_pairing = (m_placeA & 1) != (m_placeB & 1) && !atA.IsEmpty() && !atB.IsEmpty() &&
-                !IsBigUnit(m_map, atA) && IsBigUnit(m_map, atB);
+                !IsBigUnitObject(m_map, atA) && IsBigUnitObject(m_map, atB);
 
     // Whole lanes move with a big unit, and the big one is the one that leaves A.
-    if (IsBigUnit(m_map, groupA->GetUnitIdByPosition(m_placeA))) {
-        ToEvenPlace(m_placeA);
-        ToEvenPlace(m_placeB);
+    if (IsBigUnitObject(m_map, groupA->GetUnitIdByPosition(m_placeA))) {
+        MoveToEvenPlace(m_placeA);
+        MoveToEvenPlace(m_placeB);
     }
-    if (IsBigUnit(m_map, groupB->GetUnitIdByPosition(m_placeB))) {
-        ToEvenPlace(m_placeA);
-        ToEvenPlace(m_placeB);
+    if (IsBigUnitObject(m_map, groupB->GetUnitIdByPosition(m_placeB))) {
+        MoveToEvenPlace(m_placeA);
+        MoveToEvenPlace(m_placeB);
     }
-    if (IsBigUnit(m_map, groupB->GetUnitIdByPosition(m_placeB))) {
+    if (IsBigUnitObject(m_map, groupB->GetUnitIdByPosition(m_placeB))) {
         std::swap(m_placeA, m_placeB);
         std::swap(m_holderA, m_holderB);
         std::swap(groupA, groupB);
@@ -178,7 +178,7 @@ bool CVisitorSwapUnitPosition::CanApply() {
     const CNorvastID u2 = groupB->GetUnitIdByPosition(m_placeB);
     if (!u2.IsEmpty() && !GetUnit(m_map, u2)) return false;
     CNorvastID u3;
-    if (IsBigUnit(m_map, u1) && (u2.IsEmpty() || !IsBigUnit(m_map, u2))) {
+    if (IsBigUnitObject(m_map, u1) && (u2.IsEmpty() || !IsBigUnitObject(m_map, u2))) {
         u3 = groupB->GetUnitIdByPosition(m_placeB + 1);
         if (!u3.IsEmpty() && !GetUnit(m_map, u3)) return false;
     }
@@ -193,17 +193,17 @@ bool CVisitorSwapUnitPosition::CanApply() {
         for (const CNorvastID& coming : {u2, u3})
             if (!coming.IsEmpty() && !groupA->CanAddUnit(m_map, GetUnitTypeIdOf(m_map, coming), false))
                 return false;
-        const int32_t room1 = UnitRoom(m_map, u1);
-        const int32_t room23 = UnitRoom(m_map, u2) + UnitRoom(m_map, u3);
+        const int32_t room1 = UnitGroupRoom(m_map, u1);
+        const int32_t room23 = UnitGroupRoom(m_map, u2) + UnitGroupRoom(m_map, u3);
         if (groupB->FreeCapacity(m_map) + room23 < room1) return false;
         if (room23 > 0 && groupA->FreeCapacity(m_map) + room1 < room23) return false;
-        CUnitPosValidator withoutB = ValidatorOf(*groupB, m_map);
-        ClearUnit(withoutB, *groupB, u2);
-        ClearUnit(withoutB, *groupB, u3);
+        CUnitPosValidator withoutB = PlaceValidatorOf(*groupB, m_map);
+        ClearUnitPlaces(withoutB, *groupB, u2);
+        ClearUnitPlaces(withoutB, *groupB, u3);
         if (withoutB.CheckUnitAt(u1, m_placeB, m_map) != CUnitPosValidator::kAllowed) return false;
     }
-    CUnitPosValidator withoutA = ValidatorOf(*groupA, m_map);
-    ClearUnit(withoutA, *groupA, u1);
+    CUnitPosValidator withoutA = PlaceValidatorOf(*groupA, m_map);
+    ClearUnitPlaces(withoutA, *groupA, u1);
     for (const CNorvastID& coming : {u2, u3})
         if (!coming.IsEmpty() && withoutA.CheckUnitAt(coming, m_placeA, m_map) != CUnitPosValidator::kAllowed)
             return false;
@@ -220,7 +220,7 @@ bool CVisitorSwapUnitPosition::Apply() {
     const CNorvastID u1 = groupA->GetUnitIdByPosition(m_placeA);
     const CNorvastID u2 = groupB->GetUnitIdByPosition(m_placeB);
     CNorvastID u3;
-    if (IsBigUnit(m_map, u1) && m_placeB + 1 < CNorUnitGroup::kPlaceCount) {
+    if (IsBigUnitObject(m_map, u1) && m_placeB + 1 < CNorUnitGroup::kPlaceCount) {
         u3 = groupB->GetUnitIdByPosition(m_placeB + 1);
         if (u3 == u2) u3 = CNorvastID();
     }
@@ -228,9 +228,9 @@ bool CVisitorSwapUnitPosition::Apply() {
     const int32_t partnerC = CNorUnitGroup::PartnerPosition(c);
 
     if (sameGroup) {
-        CUnitPosValidator validator = ValidatorOf(*groupA, m_map);
+        CUnitPosValidator validator = PlaceValidatorOf(*groupA, m_map);
         for (const CNorvastID& unit : {u1, u2, u3})
-            ClearUnit(validator, *groupA, unit);
+            ClearUnitPlaces(validator, *groupA, unit);
         const std::pair<CNorvastID, int32_t> placements[] = {{u1, m_placeB}, {u2, c}, {u3, partnerC}};
         for (const auto& [unit, place] : placements)
             if (!unit.IsEmpty() && validator.PlaceUnit(unit, place, m_map) != CUnitPosValidator::kAllowed)
