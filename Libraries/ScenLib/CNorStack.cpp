@@ -238,6 +238,11 @@ bool CNorStack::ChangeAiOrder(INorvastObjectMap*, const CScenarioVisitor&, const
     return true;
 }
 
+bool CNorStack::SetLeaderAlive(const CScenarioVisitor&, bool alive) {
+    m_leaderAlive = alive;
+    return true;
+}
+
 bool CNorStack::ChangeUpgradeCount(INorvastObjectMap*, const CScenarioVisitor&, bool increase) {
     if (increase) {
         const CGlobalData* globals = GlobalDataGet();

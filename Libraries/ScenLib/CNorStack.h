@@ -117,6 +117,8 @@ public:
     bool ChangeUpgradeCount(INorvastObjectMap* map, const CScenarioVisitor& visitor, bool increase);
     // Refused outside 1..99.
     bool ChangeCreationLevel(const CScenarioVisitor& visitor, int32_t level);
+    // "LEADR_ALIV": follows the leader when its hit points cross 0.
+    bool SetLeaderAlive(const CScenarioVisitor& visitor, bool alive);
 
     // Whether the item may go into the slot: a slot 0..6 accepting its category, an equippable type,
     // the modifier applying to the leader's type when asked, and the leader's use ability. False for

@@ -18,6 +18,7 @@ namespace scentest {
 // Records of the sample Globals the unit tests use.
 namespace unitsample {
 inline constexpr const char kLeader[] = "G000UU0010";      // human leader: small, 150 HP, leadership 3, melee
+inline constexpr const char kLeader2[] = "G000UU0011";     // its next level: 190 HP, leadership 4
 inline constexpr const char kMageLeader[] = "G000UU0013";  // human leader: small, 90 HP, strikes from afar
 inline constexpr const char kBigLeader[] = "G000UU0012";   // human leader: big, 260 HP
 inline constexpr const char kSoldier[] = "G000UU0020";     // human fighter: small, 110 HP, level 1

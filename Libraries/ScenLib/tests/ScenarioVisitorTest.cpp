@@ -9,6 +9,7 @@
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
+#include "ScenLib/UnitVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,21 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorDestroyItem", WrapperArgumentCount(&VisitorDestroyItem), 4},
         {"VisitorUnEquipItem", WrapperArgumentCount(&VisitorUnEquipItem), 4},
         {"VisitorRmvUnitFromGroup", WrapperArgumentCount(&VisitorRmvUnitFromGroup), 6},
+        {"VisitorSwapUnitPosition", WrapperArgumentCount(&VisitorSwapUnitPosition), 6},
+        {"VisitorReviveUnit", WrapperArgumentCount(&VisitorReviveUnit), 3},
+        {"VisitorChangeUnitHP", WrapperArgumentCount(&VisitorChangeUnitHP), 4},
+        {"VisitorChangeUnitXP", WrapperArgumentCount(&VisitorChangeUnitXP), 4},
+        {"VisitorChangeUnitName", WrapperArgumentCount(&VisitorChangeUnitName), 4},
+        {"VisitorOverlayUnit", WrapperArgumentCount(&VisitorOverlayUnit), 4},
+        {"VisitorAddUnitToGroup", WrapperArgumentCount(&VisitorAddUnitToGroup), 7},
+        {"VisitorReOrderGroup", WrapperArgumentCount(&VisitorReOrderGroup), 4},
+        {"VisitorExtractUnitFromGroup", WrapperArgumentCount(&VisitorExtractUnitFromGroup), 4},
+        {"VisitorReinsertUnitIntoGroup", WrapperArgumentCount(&VisitorReinsertUnitIntoGroup), 5},
+        {"VisitorUpgradeUnit", WrapperArgumentCount(&VisitorUpgradeUnit), 5},
+        {"VisitorTransformUnit", WrapperArgumentCount(&VisitorTransformUnit), 5},
+        {"VisitorUndoTransformUnit", WrapperArgumentCount(&VisitorUndoTransformUnit), 3},
+        {"VisitorForceUnitMax", WrapperArgumentCount(&VisitorForceUnitMax), 4},
+        {"VisitorForceDynLevel", WrapperArgumentCount(&VisitorForceDynLevel), 3},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
