@@ -47,6 +47,22 @@ bool CVisitorDestroyItem::Apply() {
     return GetItemForChange(m_map, m_item) && m_map->EraseObject(m_item);
 }
 
+bool CVisitorExchangeItem::CanApply() {
+    if (!GetItem(m_map, m_item)) return false;
+    const CNorInventory* from = GetInventoryForChange(m_from, m_map);
+    const CNorInventory* to = GetInventoryForChange(m_to, m_map);
+    return from && to && from != to && from->FindItem(m_item) >= 0 && to->FindItem(m_item) < 0;
+}
+
+bool CVisitorExchangeItem::Apply() {
+    CNorInventory* from = GetInventoryForChange(m_from, m_map);
+    CNorInventory* to = GetInventoryForChange(m_to, m_map);
+    if (!from || !to || from == to) return false;
+    // A refused removal (an equipped item) must not leave the item in both inventories.
+    if (!from->RemoveItem(*this, m_item, m_map)) return false;
+    return to->AddItem(*this, m_item, m_map);
+}
+
 bool CVisitorUnEquipItem::CanApply() {
     if (m_slot < 0 || m_slot >= CNorStack::kSlotCount) return false;
     const CNorStack* stack = GetStack(m_map, m_stack);
@@ -60,6 +76,11 @@ bool CVisitorUnEquipItem::Apply() {
 
 bool VisitorDestroyItem(const CNorvastID& holder, const CNorvastID& item, INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorDestroyItem>(map, mode, holder, item);
+}
+
+bool VisitorExchangeItem(const CNorvastID& from, const CNorvastID& to, const CNorvastID& item,
+                         INorvastObjectMap* map, int mode) {
+    return RunScenarioVisitor<CVisitorExchangeItem>(map, mode, from, to, item);
 }
 
 bool VisitorUnEquipItem(const CNorvastID& stack, int32_t slot, INorvastObjectMap* map, int mode) {

@@ -1,5 +1,5 @@
 #pragma once
-// The visitors that destroy and unequip items, each with its wrapper. A holder is a bag, a stack
+// The visitors that destroy, move and unequip items, each with its wrapper. A holder is a bag, a stack
 // or a fortification; its inventory is the one GetInventoryOf gives.
 #include "GlobalData/CNorvastID.h"
 #include "ScenLib/CScenarioVisitor.h"
@@ -22,6 +22,22 @@ private:
     CNorvastID m_item;
 };
 
+// Moves an item from one holder's inventory to another's. A stack keeps an item it still has
+// equipped: the exchange then stops with false before the item reaches the second holder.
+class CVisitorExchangeItem : public CScenarioVisitor {
+public:
+    CVisitorExchangeItem(const CNorvastID& from, const CNorvastID& to, const CNorvastID& item, INorvastObjectMap* map)
+        : CScenarioVisitor(map), m_from(from), m_to(to), m_item(item) {}
+    // Both holders are fetched for change already here.
+    bool CanApply() override;
+    bool Apply() override;
+
+private:
+    CNorvastID m_from;
+    CNorvastID m_to;
+    CNorvastID m_item;
+};
+
 // Empties an equipment slot of a stack: the item's modifiers leave the leader (and, for a banner,
 // every unit); the item stays in the inventory.
 class CVisitorUnEquipItem : public CScenarioVisitor {
@@ -38,4 +54,6 @@ private:
 };
 
 bool VisitorDestroyItem(const CNorvastID& holder, const CNorvastID& item, INorvastObjectMap* map, int mode);
+bool VisitorExchangeItem(const CNorvastID& from, const CNorvastID& to, const CNorvastID& item,
+                         INorvastObjectMap* map, int mode);
 bool VisitorUnEquipItem(const CNorvastID& stack, int32_t slot, INorvastObjectMap* map, int mode);

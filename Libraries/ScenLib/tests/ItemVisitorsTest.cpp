@@ -163,3 +163,83 @@ TEST_F(ItemVisitorTest, OwnersOfAnItemType) {
     CollectOwnersOfItemType(&m_map, Gid(sample::kTalisman), none);
     EXPECT_TRUE(none.empty());
 }
+
+TEST_F(ItemVisitorTest, ExchangingMovesAnItemBetweenHolders) {
+    using IdSet = CNorvastScenarioMap::IdSet;
+    CNorBag* bag = AddTestBag(m_map, CKyPoint(3, 3), {sample::kScroll});
+    const CNorvastID scroll = bag->GetInventory().GetItems().front();
+    CNorVillage* village = AddVillage(kHumanPlayer, CKyPoint(20, 20));
+
+    // A check finds both holders for change and changes nothing else.
+    m_map.ResetChanges();
+    EXPECT_TRUE(VisitorExchangeItem(bag->GetId(), m_stack->GetId(), scroll, &m_map, kVisitorCheck));
+    EXPECT_EQ(m_map.GetChangedSet(), (IdSet{bag->GetId(), m_stack->GetId()}));
+    EXPECT_EQ(bag->GetInventory().FindItem(scroll), 0);
+
+    struct Step {
+        CNorvastID from;
+        CNorvastID to;
+    };
+    const Step steps[] = {{bag->GetId(), m_stack->GetId()},
+                          {m_stack->GetId(), village->GetId()},
+                          {village->GetId(), bag->GetId()}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(VisitorExchangeItem(step.from, step.to, scroll, &m_map, kVisitorApply));
+        EXPECT_EQ(GetInventoryOf(step.from, &m_map)->FindItem(scroll), -1);
+        EXPECT_EQ(GetInventoryOf(step.to, &m_map)->FindItem(scroll), 0);
+        EXPECT_EQ(FindItemHolder(&m_map, scroll).GetHolderId(), step.to);
+    }
+}
+
+TEST_F(ItemVisitorTest, ExchangingAnEquippedItemLeavesItWhereItIs) {
+    const CNorvastID talisman = EquipTestItem(m_map, *m_stack, sample::kTalisman, CNorStack::kSlotBattle1);
+    CNorBag* bag = AddTestBag(m_map, CKyPoint(3, 3), {});
+
+    EXPECT_FALSE(VisitorExchangeItem(m_stack->GetId(), bag->GetId(), talisman, &m_map, kVisitorApply));
+    EXPECT_EQ(m_stack->GetInventory().FindItem(talisman), 0);
+    EXPECT_EQ(m_stack->GetEquippedItem(CNorStack::kSlotBattle1), talisman);
+    EXPECT_EQ(bag->GetInventory().FindItem(talisman), -1);
+
+    // Once unequipped, it can go.
+    ASSERT_TRUE(VisitorUnEquipItem(m_stack->GetId(), CNorStack::kSlotBattle1, &m_map, kVisitorApply));
+    EXPECT_TRUE(VisitorExchangeItem(m_stack->GetId(), bag->GetId(), talisman, &m_map, kVisitorApply));
+    EXPECT_EQ(m_stack->GetInventory().FindItem(talisman), -1);
+    EXPECT_EQ(bag->GetInventory().FindItem(talisman), 0);
+}
+
+TEST_F(ItemVisitorTest, ExchangingIsRefusedForBadHoldersAndItems) {
+    const CNorvastID carried = AddTestItem(m_map, sample::kScroll);
+    ASSERT_TRUE(m_stack->GetInventory().AddItem(m_visitor, carried, &m_map));
+    CNorBag* bag = AddTestBag(m_map, CKyPoint(3, 3), {sample::kArmour});
+    const CNorvastID inBag = bag->GetInventory().GetItems().front();
+    // A broken state: one item listed by two holders.
+    const CNorvastID twice = AddTestItem(m_map, sample::kValuable);
+    ASSERT_TRUE(bag->GetInventory().AddItem(m_visitor, twice, &m_map));
+    ASSERT_TRUE(m_stack->GetInventory().AddItem(m_visitor, twice, &m_map));
+    const CNorvastID stack = m_stack->GetId();
+    const CNorvastID player = PlayerIdsOf(kHumanPlayer).player;
+    struct Row {
+        const char* what;
+        CNorvastID from;
+        CNorvastID to;
+        CNorvastID item;
+    };
+    const Row rows[] = {
+        {"a missing item", stack, bag->GetId(), ObjectId(CNorItem::kType, 90)},
+        {"an item of another class", stack, bag->GetId(), player},
+        {"a missing first holder", ObjectId(CNorStack::kType, 90), bag->GetId(), carried},
+        {"a first holder of another class", player, bag->GetId(), carried},
+        {"a missing second holder", stack, ObjectId(CNorBag::kType, 90), carried},
+        {"a second holder of another class", stack, carried, carried},
+        {"the same holder twice", stack, stack, carried},
+        {"a first holder that does not list the item", stack, bag->GetId(), inBag},
+        {"a second holder that lists it already", bag->GetId(), stack, twice},
+        {"empty ids", CNorvastID(), CNorvastID(), CNorvastID()},
+    };
+    for (const Row& row : rows) {
+        EXPECT_FALSE(VisitorExchangeItem(row.from, row.to, row.item, &m_map, kVisitorCheck)) << row.what;
+        EXPECT_FALSE(VisitorExchangeItem(row.from, row.to, row.item, &m_map, kVisitorApply)) << row.what;
+        EXPECT_EQ(m_stack->GetInventory().FindItem(carried), 0) << row.what;
+        EXPECT_EQ(bag->GetInventory().FindItem(inBag), 0) << row.what;
+    }
+}

@@ -161,6 +161,7 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorCreateMountain", WrapperArgumentCount(&VisitorCreateMountain), 7},
         {"VisitorDestroyMountain", WrapperArgumentCount(&VisitorDestroyMountain), 3},
         {"VisitorDestroyItem", WrapperArgumentCount(&VisitorDestroyItem), 4},
+        {"VisitorExchangeItem", WrapperArgumentCount(&VisitorExchangeItem), 5},
         {"VisitorUnEquipItem", WrapperArgumentCount(&VisitorUnEquipItem), 4},
         {"VisitorRmvUnitFromGroup", WrapperArgumentCount(&VisitorRmvUnitFromGroup), 6},
         {"VisitorSwapUnitPosition", WrapperArgumentCount(&VisitorSwapUnitPosition), 6},
