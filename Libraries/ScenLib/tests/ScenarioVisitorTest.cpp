@@ -8,6 +8,7 @@
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
@@ -179,6 +180,14 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorUndoTransformUnit", WrapperArgumentCount(&VisitorUndoTransformUnit), 3},
         {"VisitorForceUnitMax", WrapperArgumentCount(&VisitorForceUnitMax), 4},
         {"VisitorForceDynLevel", WrapperArgumentCount(&VisitorForceDynLevel), 3},
+        {"VisitorCreateStack", WrapperArgumentCount(&VisitorCreateStack), 5},
+        {"VisitorCreateStackInside", WrapperArgumentCount(&VisitorCreateStackInside), 5},
+        {"VisitorMoveStack", WrapperArgumentCount(&VisitorMoveStack), 4},
+        {"VisitorChangeStackLeader", WrapperArgumentCount(&VisitorChangeStackLeader), 4},
+        {"VisitorEnterFortification", WrapperArgumentCount(&VisitorEnterFortification), 4},
+        {"VisitorExitFortification", WrapperArgumentCount(&VisitorExitFortification), 4},
+        {"VisitorEraseStack", WrapperArgumentCount(&VisitorEraseStack), 3},
+        {"VisitorKillStack", WrapperArgumentCount(&VisitorKillStack), 8},
         {"VisitorChangeStackOwner", WrapperArgumentCount(&VisitorChangeStackOwner), 5},
         {"VisitorChangeStackMoveAllowance", WrapperArgumentCount(&VisitorChangeStackMoveAllowance), 4},
         {"VisitorInvisibleStack", WrapperArgumentCount(&VisitorInvisibleStack), 4},
