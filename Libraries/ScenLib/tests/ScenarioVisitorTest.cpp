@@ -8,6 +8,7 @@
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/StackTemplateVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
@@ -177,6 +178,7 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorUndoTransformUnit", WrapperArgumentCount(&VisitorUndoTransformUnit), 3},
         {"VisitorForceUnitMax", WrapperArgumentCount(&VisitorForceUnitMax), 4},
         {"VisitorForceDynLevel", WrapperArgumentCount(&VisitorForceDynLevel), 3},
+        {"VisitorChangeStackTemplateOrder", WrapperArgumentCount(&VisitorChangeStackTemplateOrder), 5},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
