@@ -179,6 +179,7 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorForceUnitMax", WrapperArgumentCount(&VisitorForceUnitMax), 4},
         {"VisitorForceDynLevel", WrapperArgumentCount(&VisitorForceDynLevel), 3},
         {"VisitorChangeStackTemplateOrder", WrapperArgumentCount(&VisitorChangeStackTemplateOrder), 5},
+        {"VisitorCreateStackDestroyed", WrapperArgumentCount(&VisitorCreateStackDestroyed), 5},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
