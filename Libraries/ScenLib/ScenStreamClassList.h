@@ -17,6 +17,8 @@
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackDestroyed.h"
+#include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorTomb.h"
@@ -58,4 +60,6 @@
     X(CNorLocation, ".?AVCNorLocation@@")                                                                    \
     X(CNorMountains, ".?AVCNorMountains@@")                                                                  \
     X(CNorSubRace, ".?AVCNorSubRace@@")                                                                      \
-    X(CNorQuestLog, ".?AVCNorQuestLog@@")
+    X(CNorQuestLog, ".?AVCNorQuestLog@@")                                                                    \
+    X(CNorStackTemplate, ".?AVCNorStackTemplate@@")                                                          \
+    X(CNorStackDestroyed, ".?AVCNorStackDestroyed@@")

@@ -6,12 +6,14 @@
 #include "KyBase/KyVector.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/LeaderUpgradeChoices.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/StackTemplateVisitors.h"
 
 #include <algorithm>
 
@@ -37,8 +39,8 @@ LOrderCategory FallbackOrder(const INorvastObjectMap* map, const CNorvastID& own
     return IsNeutralPlayer(owner, map) ? LOrderCategory::L_STAND : LOrderCategory::L_NORMAL;
 }
 
-// The stacks of another sub-race than `stack`'s that defend it get their fallback order, in map
-// order and in the given mode; the first refusal answers false.
+// The stacks, then the stack templates, of another sub-race than `stack`'s that defend it get their
+// fallback order, in map order and in the given mode; the first refusal answers false.
 bool ResetDefendersOfStack(INorvastObjectMap* map, const CNorvastID& stack, int mode) {
     const CNorStack* self = GetStack(map, stack);
     if (!self) return false;
@@ -55,6 +57,19 @@ bool ResetDefendersOfStack(INorvastObjectMap* map, const CNorvastID& stack, int 
         const CNorStack* other = GetStack(map, defender);
         if (!other || !VisitorChangeStackOrder(defender, FallbackOrder(map, other->GetOwner()), CNorvastID(),
                                                false, map, mode))
+            return false;
+    }
+    KyVector<CNorvastID> templates;
+    for (iterator_omap it(map, kIdTypeStackTemplate); !it.IsEnd(); it.Next()) {
+        const CNorStackTemplate* other = GetStackTemplate(map, *it.GetId());
+        if (other && StackOrderIs(other->GetOrder(), LOrderCategory::L_DEFEND_STACK) &&
+            other->GetOrderTarget() == stack && other->GetSubRace() != subRace)
+            templates.push_back(other->GetId());
+    }
+    for (const CNorvastID& id : templates) {
+        const CNorStackTemplate* other = GetStackTemplate(map, id);
+        if (!other || !VisitorChangeStackTemplateOrder(id, FallbackOrder(map, other->GetOwner()),
+                                                       CNorvastID(), map, mode))
             return false;
     }
     return true;
@@ -216,6 +231,17 @@ bool CVisitorSetStackBattleNumber::Apply() {
     return true;
 }
 
+bool CVisitorSetStackSrcTemplate::CanApply() {
+    return GetStack(m_map, m_stack) && (m_template.IsEmpty() || GetStackTemplate(m_map, m_template));
+}
+
+bool CVisitorSetStackSrcTemplate::Apply() {
+    CNorStack* stack = GetStackForChange(m_map, m_stack);
+    if (!stack) return false;
+    stack->SetSourceTemplate(m_template);
+    return true;
+}
+
 bool VisitorChangeStackMoveAllowance(const CNorvastID& stack, int32_t amount, INorvastObjectMap* map,
                                      int mode) {
     return RunScenarioVisitor<CVisitorChangeStackMoveAllowance>(map, mode, stack, amount);
@@ -255,4 +281,9 @@ bool VisitorIncrementStackBattleNumber(const CNorvastID& stack, INorvastObjectMa
 
 bool VisitorSetStackBattleNumber(const CNorvastID& stack, int32_t number, INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorSetStackBattleNumber>(map, mode, stack, number);
+}
+
+bool VisitorSetStackSrcTemplate(const CNorvastID& stack, const CNorvastID& stackTemplate,
+                                INorvastObjectMap* map, int mode) {
+    return RunScenarioVisitor<CVisitorSetStackSrcTemplate>(map, mode, stack, stackTemplate);
 }
