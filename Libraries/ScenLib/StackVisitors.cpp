@@ -91,8 +91,11 @@ bool CVisitorChangeStackMoveAllowance::Apply() {
 bool CVisitorChangeStackOwner::CanApply() {
     const CNorStack* stack = GetStack(m_map, m_stack);
     if (!stack || m_owner.IsEmpty() || !GetPlayer(m_map, m_owner)) return false;
-    // A sub-race must be one; the empty id leaves the stack without one.
-    if (!m_subRace.IsEmpty() && !dynamic_cast<const CNorSubRace*>(m_map->FindObject(m_subRace))) return false;
+    // A sub-race must be one of the new owner's; the empty id leaves the stack without one.
+    if (!m_subRace.IsEmpty()) {
+        const auto* subRace = dynamic_cast<const CNorSubRace*>(m_map->FindObject(m_subRace));
+        if (!subRace || subRace->GetPlayer() != m_owner) return false;
+    }
     return stack->GetSubRace().IsEmpty() || ResetDefendersOfStack(m_map, m_stack, kVisitorCheck);
 }
 

@@ -240,6 +240,8 @@ TEST_F(StackVisitorTest, ANewOwnerTurnsItsDefendersOfAnotherSubRaceBackToTheirOw
             VisitorChangeStackOwner(dwarf, ObjectId(kIdTypePlayer, 9), CNorvastID(), &m_map, kVisitorApply));
         EXPECT_FALSE(VisitorChangeStackOwner(dwarf, dwarf, CNorvastID(), &m_map, kVisitorApply));
         EXPECT_FALSE(VisitorChangeStackOwner(dwarf, human, human, &m_map, kVisitorApply));
+        // A sub-race of another player would leave the stack invalid.
+        EXPECT_FALSE(VisitorChangeStackOwner(dwarf, human, SubRace(kDwarfSubRace), &m_map, kVisitorApply));
         EXPECT_FALSE(
             VisitorChangeStackOwner(ObjectId(kIdTypeStack, 90), human, CNorvastID(), &m_map, kVisitorApply));
         EXPECT_FALSE(VisitorChangeStackOwner(human, human, CNorvastID(), &m_map, kVisitorApply));
