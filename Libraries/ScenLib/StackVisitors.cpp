@@ -23,19 +23,20 @@ bool StackOrderIs(const LOrderCategory& order, const LOrderCategory& constant) {
     return order.IsResolved() && order == constant;
 }
 
-bool IsNeutralSubRace(const INorvastObjectMap* map, const CNorvastID& subRace) {
+bool StackSubRaceIsNeutral(const INorvastObjectMap* map, const CNorvastID& subRace) {
     const auto* object = dynamic_cast<const CNorSubRace*>(map->FindObject(subRace));
     return object && object->GetCategory().IsResolved() &&
            object->GetCategory() == LSubRaceCategory::L_NEUTRAL;
 }
 
 // Another existing stack than `self`.
-const CNorStack* OtherStack(const INorvastObjectMap* map, const CNorvastID& self, const CNorvastID& target) {
+const CNorStack* OtherStackOf(const INorvastObjectMap* map, const CNorvastID& self,
+                              const CNorvastID& target) {
     return target == self ? nullptr : GetStack(map, target);
 }
 
 // The order a defender falls back to: standing for a neutral owner, else normal.
-LOrderCategory FallbackOrder(const INorvastObjectMap* map, const CNorvastID& owner) {
+LOrderCategory DefenderFallbackOrder(const INorvastObjectMap* map, const CNorvastID& owner) {
     return IsNeutralPlayer(owner, map) ? LOrderCategory::L_STAND : LOrderCategory::L_NORMAL;
 }
 
@@ -55,8 +56,8 @@ bool ResetDefendersOfStack(INorvastObjectMap* map, const CNorvastID& stack, int 
     }
     for (const CNorvastID& defender : defenders) {
         const CNorStack* other = GetStack(map, defender);
-        if (!other || !VisitorChangeStackOrder(defender, FallbackOrder(map, other->GetOwner()), CNorvastID(),
-                                               false, map, mode))
+        if (!other || !VisitorChangeStackOrder(defender, DefenderFallbackOrder(map, other->GetOwner()),
+                                               CNorvastID(), false, map, mode))
             return false;
     }
     KyVector<CNorvastID> templates;
@@ -68,7 +69,7 @@ bool ResetDefendersOfStack(INorvastObjectMap* map, const CNorvastID& stack, int 
     }
     for (const CNorvastID& id : templates) {
         const CNorStackTemplate* other = GetStackTemplate(map, id);
-        if (!other || !VisitorChangeStackTemplateOrder(id, FallbackOrder(map, other->GetOwner()),
+        if (!other || !VisitorChangeStackTemplateOrder(id, DefenderFallbackOrder(map, other->GetOwner()),
                                                        CNorvastID(), map, mode))
             return false;
     }
@@ -116,16 +117,16 @@ bool CVisitorChangeStackOrder::CanApply() {
     } else {
         if (neutralOwner && m_order == LOrderCategory::L_NORMAL) return false;
         if ((m_order == LOrderCategory::L_DEFEND_STACK || m_order == LOrderCategory::L_SECURE_CITY) &&
-            IsNeutralSubRace(m_map, stack->GetSubRace()))
+            StackSubRaceIsNeutral(m_map, stack->GetSubRace()))
             return false;
     }
     const CNorvastID& subRace = stack->GetSubRace();
     if (m_order == LOrderCategory::L_ATTACK_STACK) {
-        const CNorStack* target = OtherStack(m_map, m_stack, m_target);
-        return target && (target->GetSubRace() != subRace || IsNeutralSubRace(m_map, subRace));
+        const CNorStack* target = OtherStackOf(m_map, m_stack, m_target);
+        return target && (target->GetSubRace() != subRace || StackSubRaceIsNeutral(m_map, subRace));
     }
     if (m_order == LOrderCategory::L_DEFEND_STACK) {
-        const CNorStack* target = OtherStack(m_map, m_stack, m_target);
+        const CNorStack* target = OtherStackOf(m_map, m_stack, m_target);
         return target && target->GetSubRace() == subRace;
     }
     if (m_order == LOrderCategory::L_SECURE_CITY) return m_target.GetType() == kIdTypeFortification;
@@ -133,7 +134,7 @@ bool CVisitorChangeStackOrder::CanApply() {
         return m_target.GetType() == kIdTypeLocation;
     if (m_order == LOrderCategory::L_ASSIST) {
         if (m_target.IsEmpty()) return true;
-        const CNorStack* target = OtherStack(m_map, m_stack, m_target);
+        const CNorStack* target = OtherStackOf(m_map, m_stack, m_target);
         return target && target->GetSubRace() == subRace &&
                StackOrderIs(target->GetOrder(), LOrderCategory::L_NORMAL) &&
                StackOrderIs(target->GetAiOrder(), LOrderCategory::L_NORMAL);
