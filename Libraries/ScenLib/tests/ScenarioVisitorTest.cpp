@@ -9,6 +9,7 @@
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
@@ -186,6 +187,15 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorUndoTransformUnit", WrapperArgumentCount(&VisitorUndoTransformUnit), 3},
         {"VisitorForceUnitMax", WrapperArgumentCount(&VisitorForceUnitMax), 4},
         {"VisitorForceDynLevel", WrapperArgumentCount(&VisitorForceDynLevel), 3},
+        {"VisitorChangeStackOwner", WrapperArgumentCount(&VisitorChangeStackOwner), 5},
+        {"VisitorChangeStackMoveAllowance", WrapperArgumentCount(&VisitorChangeStackMoveAllowance), 4},
+        {"VisitorInvisibleStack", WrapperArgumentCount(&VisitorInvisibleStack), 4},
+        {"VisitorChangeStackOrder", WrapperArgumentCount(&VisitorChangeStackOrder), 6},
+        {"VisitorLeaderUpgrade", WrapperArgumentCount(&VisitorLeaderUpgrade), 5},
+        {"VisitorLeaderUpgradeCount", WrapperArgumentCount(&VisitorLeaderUpgradeCount), 4},
+        {"VisitorChangeStackCreationLevel", WrapperArgumentCount(&VisitorChangeStackCreationLevel), 4},
+        {"VisitorIncrementStackBattleNumber", WrapperArgumentCount(&VisitorIncrementStackBattleNumber), 3},
+        {"VisitorSetStackBattleNumber", WrapperArgumentCount(&VisitorSetStackBattleNumber), 4},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
