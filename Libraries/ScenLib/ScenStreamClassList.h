@@ -17,6 +17,7 @@
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorTomb.h"
@@ -58,4 +59,5 @@
     X(CNorLocation, ".?AVCNorLocation@@")                                                                    \
     X(CNorMountains, ".?AVCNorMountains@@")                                                                  \
     X(CNorSubRace, ".?AVCNorSubRace@@")                                                                      \
-    X(CNorQuestLog, ".?AVCNorQuestLog@@")
+    X(CNorQuestLog, ".?AVCNorQuestLog@@")                                                                    \
+    X(CNorStackTemplate, ".?AVCNorStackTemplate@@")
