@@ -9,6 +9,7 @@
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackTemplateVisitors.h"
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
@@ -194,6 +195,14 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorUndoTransformUnit", WrapperArgumentCount(&VisitorUndoTransformUnit), 3},
         {"VisitorForceUnitMax", WrapperArgumentCount(&VisitorForceUnitMax), 4},
         {"VisitorForceDynLevel", WrapperArgumentCount(&VisitorForceDynLevel), 3},
+        {"VisitorCreateStack", WrapperArgumentCount(&VisitorCreateStack), 5},
+        {"VisitorCreateStackInside", WrapperArgumentCount(&VisitorCreateStackInside), 5},
+        {"VisitorMoveStack", WrapperArgumentCount(&VisitorMoveStack), 4},
+        {"VisitorChangeStackLeader", WrapperArgumentCount(&VisitorChangeStackLeader), 4},
+        {"VisitorEnterFortification", WrapperArgumentCount(&VisitorEnterFortification), 4},
+        {"VisitorExitFortification", WrapperArgumentCount(&VisitorExitFortification), 4},
+        {"VisitorEraseStack", WrapperArgumentCount(&VisitorEraseStack), 3},
+        {"VisitorKillStack", WrapperArgumentCount(&VisitorKillStack), 8},
         {"VisitorChangeStackOwner", WrapperArgumentCount(&VisitorChangeStackOwner), 5},
         {"VisitorChangeStackMoveAllowance", WrapperArgumentCount(&VisitorChangeStackMoveAllowance), 4},
         {"VisitorInvisibleStack", WrapperArgumentCount(&VisitorInvisibleStack), 4},
@@ -203,7 +212,9 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorChangeStackCreationLevel", WrapperArgumentCount(&VisitorChangeStackCreationLevel), 4},
         {"VisitorIncrementStackBattleNumber", WrapperArgumentCount(&VisitorIncrementStackBattleNumber), 3},
         {"VisitorSetStackBattleNumber", WrapperArgumentCount(&VisitorSetStackBattleNumber), 4},
+        {"VisitorSetStackSrcTemplate", WrapperArgumentCount(&VisitorSetStackSrcTemplate), 4},
         {"VisitorChangeStackTemplateOrder", WrapperArgumentCount(&VisitorChangeStackTemplateOrder), 5},
+        {"VisitorCreateStackDestroyed", WrapperArgumentCount(&VisitorCreateStackDestroyed), 5},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
