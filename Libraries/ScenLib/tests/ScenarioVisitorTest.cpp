@@ -2,6 +2,7 @@
 // table of the wrappers with their argument counts.
 #include "ScenTestFixture.h"
 
+#include "ScenLib/BagVisitors.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/InfoVisitors.h"
 #include "ScenLib/ItemVisitors.h"
@@ -9,10 +10,11 @@
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/StackPlaceVisitors.h"
-#include "ScenLib/StackVisitors.h"
 #include "ScenLib/StackTemplateVisitors.h"
+#include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
+#include "ScenLib/VillageVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <gtest/gtest.h>
@@ -162,9 +164,21 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorMapTerrain", WrapperArgumentCount(&VisitorMapTerrain), 5},
         {"VisitorCreateMountain", WrapperArgumentCount(&VisitorCreateMountain), 7},
         {"VisitorDestroyMountain", WrapperArgumentCount(&VisitorDestroyMountain), 3},
+        {"VisitorEraseLandmark", WrapperArgumentCount(&VisitorEraseLandmark), 3},
+        {"VisitorCreateBag", WrapperArgumentCount(&VisitorCreateBag), 4},
+        {"VisitorEraseBag", WrapperArgumentCount(&VisitorEraseBag), 3},
+        {"VisitorChangeVillageOwner", WrapperArgumentCount(&VisitorChangeVillageOwner), 5},
+        {"VisitorChangeVillageSize", WrapperArgumentCount(&VisitorChangeVillageSize), 5},
+        {"VisitorChangePreviousOwner", WrapperArgumentCount(&VisitorChangePreviousOwner), 5},
+        {"VisitorSetCityRiot", WrapperArgumentCount(&VisitorSetCityRiot), 4},
+        {"VisitorRemoveCityRiot", WrapperArgumentCount(&VisitorRemoveCityRiot), 3},
+        {"VisitorCreateItem", WrapperArgumentCount(&VisitorCreateItem), 4},
         {"VisitorDestroyItem", WrapperArgumentCount(&VisitorDestroyItem), 4},
         {"VisitorExchangeItem", WrapperArgumentCount(&VisitorExchangeItem), 5},
+        {"VisitorEquipItem", WrapperArgumentCount(&VisitorEquipItem), 5},
         {"VisitorUnEquipItem", WrapperArgumentCount(&VisitorUnEquipItem), 4},
+        {"VisitorRmvTalismanCharge", WrapperArgumentCount(&VisitorRmvTalismanCharge), 3},
+        {"VisitorSetTalismanCharge", WrapperArgumentCount(&VisitorSetTalismanCharge), 4},
         {"VisitorRmvUnitFromGroup", WrapperArgumentCount(&VisitorRmvUnitFromGroup), 6},
         {"VisitorSwapUnitPosition", WrapperArgumentCount(&VisitorSwapUnitPosition), 6},
         {"VisitorReviveUnit", WrapperArgumentCount(&VisitorReviveUnit), 3},
