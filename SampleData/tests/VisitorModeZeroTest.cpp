@@ -104,11 +104,22 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
     ids.human = CSampleScenarioBuilder::PlayerId(scenario, 1);
     ids.heretic = CSampleScenarioBuilder::PlayerId(scenario, 2);
     ids.neutral = CSampleScenarioBuilder::PlayerId(scenario, 3);
+    for (iterator_omap it(&map, kIdTypeFortification); !it.IsEnd(); it.Next()) {
+        const CFortification* fortification = GetFortification(&map, *it.GetId());
+        if (!fortification) continue;
+        if (fortification->GetPosition() == CKyPoint(2, 12)) ids.capital = fortification->GetId();
+        if (ids.emptyTown.IsEmpty() && fortification->GetGroup().GetUnits().empty())
+            ids.emptyTown = fortification->GetId();
+    }
+    // The human stack waits in the capital; the heretic one carries a talisman.
     for (iterator_omap it(&map, kIdTypeStack); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(&map, *it.GetId());
         if (!stack) continue;
-        if (stack->GetOwner() == ids.human) ids.humanStack = stack->GetId();
-        if (stack->GetOwner() == ids.heretic) ids.hereticStack = stack->GetId();
+        if (stack->GetOwner() == ids.human && stack->GetInside() == ids.capital)
+            ids.humanStack = stack->GetId();
+        if (stack->GetOwner() == ids.heretic &&
+            !ItemOfType(&map, stack->GetInventory(), "G000IG0008").IsEmpty())
+            ids.hereticStack = stack->GetId();
         if (stack->GetOwner() == ids.neutral) ids.neutralStack = stack->GetId();
     }
     const CNorStack* human = GetStack(&map, ids.humanStack);
@@ -118,20 +129,11 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
     ids.humanSoldier = UnitOfType(&map, human->GetGroup(), "G000UU0020");
     ids.humanBig = UnitOfType(&map, human->GetGroup(), "G000UU0028");
     ids.hereticLeader = heretic->GetLeader();
+    ids.armour = ItemOfType(&map, human->GetInventory(), "G000IG0001");
     for (int32_t slot = 0; slot < CNorStack::kSlotCount && ids.armourSlot < 0; ++slot)
-        if (human->GetEquippedItem(slot) == ItemOfType(&map, human->GetInventory(), "G000IG0001")) {
-            ids.armourSlot = slot;
-            ids.armour = human->GetEquippedItem(slot);
-        }
+        if (!ids.armour.IsEmpty() && human->GetEquippedItem(slot) == ids.armour) ids.armourSlot = slot;
     ids.hereticTalisman = ItemOfType(&map, heretic->GetInventory(), "G000IG0008");
 
-    for (iterator_omap it(&map, kIdTypeFortification); !it.IsEnd(); it.Next()) {
-        const CFortification* fortification = GetFortification(&map, *it.GetId());
-        if (!fortification) continue;
-        if (fortification->GetPosition() == CKyPoint(2, 12)) ids.capital = fortification->GetId();
-        if (ids.emptyTown.IsEmpty() && fortification->GetGroup().GetUnits().empty())
-            ids.emptyTown = fortification->GetId();
-    }
     if (const CFortification* capital = GetFortification(&map, ids.capital)) {
         ids.capitalGuardian = UnitOfType(&map, capital->GetGroup(), "G000UU0017");
         ids.capitalArcher = UnitOfType(&map, capital->GetGroup(), "G000UU0023");
