@@ -9,6 +9,7 @@
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackTemplateVisitors.h"
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
@@ -188,6 +189,14 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorUndoTransformUnit", WrapperArgumentCount(&VisitorUndoTransformUnit), 3},
         {"VisitorForceUnitMax", WrapperArgumentCount(&VisitorForceUnitMax), 4},
         {"VisitorForceDynLevel", WrapperArgumentCount(&VisitorForceDynLevel), 3},
+        {"VisitorCreateStack", WrapperArgumentCount(&VisitorCreateStack), 5},
+        {"VisitorCreateStackInside", WrapperArgumentCount(&VisitorCreateStackInside), 5},
+        {"VisitorMoveStack", WrapperArgumentCount(&VisitorMoveStack), 4},
+        {"VisitorChangeStackLeader", WrapperArgumentCount(&VisitorChangeStackLeader), 4},
+        {"VisitorEnterFortification", WrapperArgumentCount(&VisitorEnterFortification), 4},
+        {"VisitorExitFortification", WrapperArgumentCount(&VisitorExitFortification), 4},
+        {"VisitorEraseStack", WrapperArgumentCount(&VisitorEraseStack), 3},
+        {"VisitorKillStack", WrapperArgumentCount(&VisitorKillStack), 8},
         {"VisitorChangeStackOwner", WrapperArgumentCount(&VisitorChangeStackOwner), 5},
         {"VisitorChangeStackMoveAllowance", WrapperArgumentCount(&VisitorChangeStackMoveAllowance), 4},
         {"VisitorInvisibleStack", WrapperArgumentCount(&VisitorInvisibleStack), 4},
