@@ -17,6 +17,7 @@
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackDestroyed.h"
 #include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorTalismanCharges.h"
@@ -60,4 +61,5 @@
     X(CNorMountains, ".?AVCNorMountains@@")                                                                  \
     X(CNorSubRace, ".?AVCNorSubRace@@")                                                                      \
     X(CNorQuestLog, ".?AVCNorQuestLog@@")                                                                    \
-    X(CNorStackTemplate, ".?AVCNorStackTemplate@@")
+    X(CNorStackTemplate, ".?AVCNorStackTemplate@@")                                                          \
+    X(CNorStackDestroyed, ".?AVCNorStackDestroyed@@")

@@ -4,6 +4,7 @@
 #include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackDestroyed.h"
 #include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
@@ -53,4 +54,23 @@ bool CVisitorChangeStackTemplateOrder::Apply() {
 bool VisitorChangeStackTemplateOrder(const CNorvastID& stackTemplate, const LOrderCategory& order,
                                      const CNorvastID& target, INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorChangeStackTemplateOrder>(map, mode, stackTemplate, order, target);
+}
+
+bool CVisitorCreateStackDestroyed::CanApply() {
+    // The killer and the template are kept: each must be empty or name an object of its kind.
+    return m_stack.GetType() == kIdTypeStack && GetStackDestroyed(m_map) &&
+           (m_killer.IsEmpty() || GetPlayer(m_map, m_killer)) &&
+           (m_sourceTemplate.IsEmpty() || GetStackTemplate(m_map, m_sourceTemplate));
+}
+
+bool CVisitorCreateStackDestroyed::Apply() {
+    CNorStackDestroyed* destroyed = GetStackDestroyedForChange(m_map);
+    if (!destroyed) return false;
+    destroyed->AddDestroyedStack(*this, m_map, m_stack, m_killer, m_sourceTemplate);
+    return true;
+}
+
+bool VisitorCreateStackDestroyed(const CNorvastID& stack, const CNorvastID& killer,
+                                 const CNorvastID& sourceTemplate, INorvastObjectMap* map, int mode) {
+    return RunScenarioVisitor<CVisitorCreateStackDestroyed>(map, mode, stack, killer, sourceTemplate);
 }

@@ -23,3 +23,22 @@ private:
 
 bool VisitorChangeStackTemplateOrder(const CNorvastID& stackTemplate, const LOrderCategory& order,
                                      const CNorvastID& target, INorvastObjectMap* map, int mode);
+
+// Records a destroyed stack with its killer and source template. The stack is gone: only the type
+// of its id is tested. A stack listed already is not listed again, and the answer is true then too.
+class CVisitorCreateStackDestroyed : public CScenarioVisitor {
+public:
+    CVisitorCreateStackDestroyed(const CNorvastID& stack, const CNorvastID& killer,
+                                 const CNorvastID& sourceTemplate, INorvastObjectMap* map)
+        : CScenarioVisitor(map), m_stack(stack), m_killer(killer), m_sourceTemplate(sourceTemplate) {}
+    bool CanApply() override;
+    bool Apply() override;
+
+private:
+    CNorvastID m_stack;
+    CNorvastID m_killer;
+    CNorvastID m_sourceTemplate;
+};
+
+bool VisitorCreateStackDestroyed(const CNorvastID& stack, const CNorvastID& killer,
+                                 const CNorvastID& sourceTemplate, INorvastObjectMap* map, int mode);

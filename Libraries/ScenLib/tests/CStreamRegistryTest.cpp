@@ -15,6 +15,7 @@
 #include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorStackDestroyed.h"
 #include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
@@ -87,6 +88,7 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorSubRace@@", typeid(CNorSubRace)},
         {".?AVCNorQuestLog@@", typeid(CNorQuestLog)},
         {".?AVCNorStackTemplate@@", typeid(CNorStackTemplate)},
+        {".?AVCNorStackDestroyed@@", typeid(CNorStackDestroyed)},
     };
     const CStreamRegistry& registry = CStreamRegistry::Get();
     ASSERT_GE(registry.GetCount(), static_cast<int32_t>(rows.size()));

@@ -207,6 +207,7 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorIncrementStackBattleNumber", WrapperArgumentCount(&VisitorIncrementStackBattleNumber), 3},
         {"VisitorSetStackBattleNumber", WrapperArgumentCount(&VisitorSetStackBattleNumber), 4},
         {"VisitorChangeStackTemplateOrder", WrapperArgumentCount(&VisitorChangeStackTemplateOrder), 5},
+        {"VisitorCreateStackDestroyed", WrapperArgumentCount(&VisitorCreateStackDestroyed), 5},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
