@@ -35,8 +35,8 @@ bool IsWaterOnlyType(const IUsUnit* type) {
 }
 
 // The cost test with every bonus and unfit ground closed; `waterOnly` as the leader has it.
-bool PlaceCellPasses(const INorvastObjectMap* map, const CKyPoint& cell, const CNorvastID& stack,
-                     bool waterOnly) {
+bool StackPlaceCellPasses(const INorvastObjectMap* map, const CKyPoint& cell, const CNorvastID& stack,
+                          bool waterOnly) {
     return CNorPathFinder::ComputeCost(cell, map, GetNorvastMap(map), GetNorvastPlan(map), stack, nullptr,
                                        nullptr, true, true, true, true, waterOnly, true) != 0;
 }
@@ -83,8 +83,8 @@ bool CellHasVisitedFortification(const INorvastObjectMap* map, const CKyPoint& c
 }
 
 // Takes the stack off the plan, moves it and puts it back.
-bool MoveStackOnPlan(CScenarioVisitor& visitor, INorvastObjectMap* map, CNorvastPlan* plan, CNorStack* stack,
-                     const CKyPoint& cell) {
+bool MoveStackOverPlan(CScenarioVisitor& visitor, INorvastObjectMap* map, CNorvastPlan* plan,
+                       CNorStack* stack, const CKyPoint& cell) {
     if (!plan->RemoveElement(stack, false)) return false;
     if (!stack->Move(map, visitor, cell, false)) return false;
     return plan->AddElement(stack, false);
@@ -130,7 +130,7 @@ bool StackMayStandOn(const INorvastObjectMap* map, const CKyPoint& cell, const C
         if (!leader) return false;
         waterOnly = IsWaterOnlyType(leader->GetType());
     }
-    return PlaceCellPasses(map, cell, stack, waterOnly);
+    return StackPlaceCellPasses(map, cell, stack, waterOnly);
 }
 
 bool CVisitorCreateStack::CanApply() {
@@ -179,7 +179,7 @@ bool CVisitorMoveStack::CanApply() {
 bool CVisitorMoveStack::Apply() {
     CNorvastPlan* plan = GetNorvastPlanForChange(m_map);
     CNorStack* stack = GetStackForChange(m_map, m_stack);
-    return plan && stack && MoveStackOnPlan(*this, m_map, plan, stack, m_cell);
+    return plan && stack && MoveStackOverPlan(*this, m_map, plan, stack, m_cell);
 }
 
 bool CVisitorChangeStackLeader::CanApply() {
@@ -245,7 +245,7 @@ bool CVisitorEnterFortification::Apply() {
     if (!plan || !stack || !fortification) return false;
     if (!fortification->SetVisitingStack(m_map, *this, m_stack)) return false;
     if (!stack->EnterFortification(m_map, *this, m_fortification)) return false;
-    return MoveStackOnPlan(*this, m_map, plan, stack, fortification->GetPosition());
+    return MoveStackOverPlan(*this, m_map, plan, stack, fortification->GetPosition());
 }
 
 CVisitorExitFortification::CVisitorExitFortification(const CNorvastID& stack, const CKyPoint& cell,
@@ -268,7 +268,7 @@ bool CVisitorExitFortification::Apply() {
     CNorStack* stack = GetStackForChange(m_map, m_stack);
     if (!plan || !fortification || !stack) return false;
     if (!fortification->ClearVisitingStack() || !stack->ExitFortification(m_map, *this)) return false;
-    return MoveStackOnPlan(*this, m_map, plan, stack, m_cell);
+    return MoveStackOverPlan(*this, m_map, plan, stack, m_cell);
 }
 
 bool CVisitorEraseStack::CanApply() {

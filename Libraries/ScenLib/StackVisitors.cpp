@@ -6,12 +6,14 @@
 #include "KyBase/KyVector.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/LeaderUpgradeChoices.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/StackTemplateVisitors.h"
 
 #include <algorithm>
 
@@ -21,24 +23,25 @@ bool StackOrderIs(const LOrderCategory& order, const LOrderCategory& constant) {
     return order.IsResolved() && order == constant;
 }
 
-bool IsNeutralSubRace(const INorvastObjectMap* map, const CNorvastID& subRace) {
+bool StackSubRaceIsNeutral(const INorvastObjectMap* map, const CNorvastID& subRace) {
     const auto* object = dynamic_cast<const CNorSubRace*>(map->FindObject(subRace));
     return object && object->GetCategory().IsResolved() &&
            object->GetCategory() == LSubRaceCategory::L_NEUTRAL;
 }
 
 // Another existing stack than `self`.
-const CNorStack* OtherStack(const INorvastObjectMap* map, const CNorvastID& self, const CNorvastID& target) {
+const CNorStack* OtherStackOf(const INorvastObjectMap* map, const CNorvastID& self,
+                              const CNorvastID& target) {
     return target == self ? nullptr : GetStack(map, target);
 }
 
 // The order a defender falls back to: standing for a neutral owner, else normal.
-LOrderCategory FallbackOrder(const INorvastObjectMap* map, const CNorvastID& owner) {
+LOrderCategory DefenderFallbackOrder(const INorvastObjectMap* map, const CNorvastID& owner) {
     return IsNeutralPlayer(owner, map) ? LOrderCategory::L_STAND : LOrderCategory::L_NORMAL;
 }
 
-// The stacks of another sub-race than `stack`'s that defend it get their fallback order, in map
-// order and in the given mode; the first refusal answers false.
+// The stacks, then the stack templates, of another sub-race than `stack`'s that defend it get their
+// fallback order, in map order and in the given mode; the first refusal answers false.
 bool ResetDefendersOfStack(INorvastObjectMap* map, const CNorvastID& stack, int mode) {
     const CNorStack* self = GetStack(map, stack);
     if (!self) return false;
@@ -53,8 +56,21 @@ bool ResetDefendersOfStack(INorvastObjectMap* map, const CNorvastID& stack, int 
     }
     for (const CNorvastID& defender : defenders) {
         const CNorStack* other = GetStack(map, defender);
-        if (!other || !VisitorChangeStackOrder(defender, FallbackOrder(map, other->GetOwner()), CNorvastID(),
-                                               false, map, mode))
+        if (!other || !VisitorChangeStackOrder(defender, DefenderFallbackOrder(map, other->GetOwner()),
+                                               CNorvastID(), false, map, mode))
+            return false;
+    }
+    KyVector<CNorvastID> templates;
+    for (iterator_omap it(map, kIdTypeStackTemplate); !it.IsEnd(); it.Next()) {
+        const CNorStackTemplate* other = GetStackTemplate(map, *it.GetId());
+        if (other && StackOrderIs(other->GetOrder(), LOrderCategory::L_DEFEND_STACK) &&
+            other->GetOrderTarget() == stack && other->GetSubRace() != subRace)
+            templates.push_back(other->GetId());
+    }
+    for (const CNorvastID& id : templates) {
+        const CNorStackTemplate* other = GetStackTemplate(map, id);
+        if (!other || !VisitorChangeStackTemplateOrder(id, DefenderFallbackOrder(map, other->GetOwner()),
+                                                       CNorvastID(), map, mode))
             return false;
     }
     return true;
@@ -76,8 +92,11 @@ bool CVisitorChangeStackMoveAllowance::Apply() {
 bool CVisitorChangeStackOwner::CanApply() {
     const CNorStack* stack = GetStack(m_map, m_stack);
     if (!stack || m_owner.IsEmpty() || !GetPlayer(m_map, m_owner)) return false;
-    // A sub-race must be one; the empty id leaves the stack without one.
-    if (!m_subRace.IsEmpty() && !dynamic_cast<const CNorSubRace*>(m_map->FindObject(m_subRace))) return false;
+    // A sub-race must be one of the new owner's; the empty id leaves the stack without one.
+    if (!m_subRace.IsEmpty()) {
+        const auto* subRace = dynamic_cast<const CNorSubRace*>(m_map->FindObject(m_subRace));
+        if (!subRace || subRace->GetPlayer() != m_owner) return false;
+    }
     return stack->GetSubRace().IsEmpty() || ResetDefendersOfStack(m_map, m_stack, kVisitorCheck);
 }
 
@@ -98,16 +117,16 @@ bool CVisitorChangeStackOrder::CanApply() {
     } else {
         if (neutralOwner && m_order == LOrderCategory::L_NORMAL) return false;
         if ((m_order == LOrderCategory::L_DEFEND_STACK || m_order == LOrderCategory::L_SECURE_CITY) &&
-            IsNeutralSubRace(m_map, stack->GetSubRace()))
+            StackSubRaceIsNeutral(m_map, stack->GetSubRace()))
             return false;
     }
     const CNorvastID& subRace = stack->GetSubRace();
     if (m_order == LOrderCategory::L_ATTACK_STACK) {
-        const CNorStack* target = OtherStack(m_map, m_stack, m_target);
-        return target && (target->GetSubRace() != subRace || IsNeutralSubRace(m_map, subRace));
+        const CNorStack* target = OtherStackOf(m_map, m_stack, m_target);
+        return target && (target->GetSubRace() != subRace || StackSubRaceIsNeutral(m_map, subRace));
     }
     if (m_order == LOrderCategory::L_DEFEND_STACK) {
-        const CNorStack* target = OtherStack(m_map, m_stack, m_target);
+        const CNorStack* target = OtherStackOf(m_map, m_stack, m_target);
         return target && target->GetSubRace() == subRace;
     }
     if (m_order == LOrderCategory::L_SECURE_CITY) return m_target.GetType() == kIdTypeFortification;
@@ -115,7 +134,7 @@ bool CVisitorChangeStackOrder::CanApply() {
         return m_target.GetType() == kIdTypeLocation;
     if (m_order == LOrderCategory::L_ASSIST) {
         if (m_target.IsEmpty()) return true;
-        const CNorStack* target = OtherStack(m_map, m_stack, m_target);
+        const CNorStack* target = OtherStackOf(m_map, m_stack, m_target);
         return target && target->GetSubRace() == subRace &&
                StackOrderIs(target->GetOrder(), LOrderCategory::L_NORMAL) &&
                StackOrderIs(target->GetAiOrder(), LOrderCategory::L_NORMAL);
@@ -216,6 +235,17 @@ bool CVisitorSetStackBattleNumber::Apply() {
     return true;
 }
 
+bool CVisitorSetStackSrcTemplate::CanApply() {
+    return GetStack(m_map, m_stack) && (m_template.IsEmpty() || GetStackTemplate(m_map, m_template));
+}
+
+bool CVisitorSetStackSrcTemplate::Apply() {
+    CNorStack* stack = GetStackForChange(m_map, m_stack);
+    if (!stack) return false;
+    stack->SetSourceTemplate(m_template);
+    return true;
+}
+
 bool VisitorChangeStackMoveAllowance(const CNorvastID& stack, int32_t amount, INorvastObjectMap* map,
                                      int mode) {
     return RunScenarioVisitor<CVisitorChangeStackMoveAllowance>(map, mode, stack, amount);
@@ -255,4 +285,9 @@ bool VisitorIncrementStackBattleNumber(const CNorvastID& stack, INorvastObjectMa
 
 bool VisitorSetStackBattleNumber(const CNorvastID& stack, int32_t number, INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorSetStackBattleNumber>(map, mode, stack, number);
+}
+
+bool VisitorSetStackSrcTemplate(const CNorvastID& stack, const CNorvastID& stackTemplate,
+                                INorvastObjectMap* map, int mode) {
+    return RunScenarioVisitor<CVisitorSetStackSrcTemplate>(map, mode, stack, stackTemplate);
 }

@@ -131,6 +131,20 @@ private:
     int32_t m_number;
 };
 
+// The template the stack was made from: the empty id or a stack template.
+class CVisitorSetStackSrcTemplate : public CScenarioVisitor {
+public:
+    CVisitorSetStackSrcTemplate(const CNorvastID& stack, const CNorvastID& stackTemplate,
+                                INorvastObjectMap* map)
+        : CScenarioVisitor(map), m_stack(stack), m_template(stackTemplate) {}
+    bool CanApply() override;
+    bool Apply() override;
+
+private:
+    CNorvastID m_stack;
+    CNorvastID m_template;
+};
+
 bool VisitorChangeStackMoveAllowance(const CNorvastID& stack, int32_t amount, INorvastObjectMap* map,
                                      int mode);
 bool VisitorChangeStackOwner(const CNorvastID& stack, const CNorvastID& owner, const CNorvastID& subRace,
@@ -145,3 +159,5 @@ bool VisitorChangeStackCreationLevel(const CNorvastID& stack, int32_t level, INo
                                      int mode);
 bool VisitorIncrementStackBattleNumber(const CNorvastID& stack, INorvastObjectMap* map, int mode);
 bool VisitorSetStackBattleNumber(const CNorvastID& stack, int32_t number, INorvastObjectMap* map, int mode);
+bool VisitorSetStackSrcTemplate(const CNorvastID& stack, const CNorvastID& stackTemplate,
+                                INorvastObjectMap* map, int mode);

@@ -206,6 +206,7 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorChangeStackCreationLevel", WrapperArgumentCount(&VisitorChangeStackCreationLevel), 4},
         {"VisitorIncrementStackBattleNumber", WrapperArgumentCount(&VisitorIncrementStackBattleNumber), 3},
         {"VisitorSetStackBattleNumber", WrapperArgumentCount(&VisitorSetStackBattleNumber), 4},
+        {"VisitorSetStackSrcTemplate", WrapperArgumentCount(&VisitorSetStackSrcTemplate), 4},
         {"VisitorChangeStackTemplateOrder", WrapperArgumentCount(&VisitorChangeStackTemplateOrder), 5},
         {"VisitorCreateStackDestroyed", WrapperArgumentCount(&VisitorCreateStackDestroyed), 5},
     };

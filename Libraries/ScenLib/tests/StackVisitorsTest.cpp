@@ -12,6 +12,7 @@
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorTomb.h"
 #include "ScenLib/CNorUnit.h"
@@ -71,6 +72,15 @@ protected:
                 found = id;
             }
         return found;
+    }
+    // A stack template of the player and sub-race.
+    CNorStackTemplate* MakeTemplate(int player, int subRace) {
+        auto* made = new CNorStackTemplate(m_map.CreateId(CNorStackTemplate::kType));
+        made->SetOwner(Player(player));
+        made->SetSubRace(SubRace(subRace));
+        made->SetLeader(Gid(us::kLeader));
+        EXPECT_TRUE(m_map.InsertObject(made));
+        return made;
     }
     // A stack of the player and one of the world's sub-races (0: none).
     CNorStack* MakeStack(const char* leader, int player, int subRace, const CKyPoint& cell) {
@@ -214,6 +224,11 @@ TEST_F(StackVisitorTest, ANewOwnerTurnsItsDefendersOfAnotherSubRaceBackToTheirOw
     Order(strayDefender, StackOrder::L_DEFEND_STACK, dwarf);
     Order(dwarfDefender, StackOrder::L_DEFEND_STACK, dwarf);
     Order(otherDefender, StackOrder::L_DEFEND_STACK, m_human->GetId());
+    // Templates defend it too: one of the dwarf sub-race, one of the human sub-race.
+    CNorStackTemplate* dwarfTemplate = MakeTemplate(kDwarfPlayer, kDwarfSubRace);
+    CNorStackTemplate* humanTemplate = MakeTemplate(kHumanPlayer, kHumanSubRace);
+    ASSERT_TRUE(dwarfTemplate->ChangeOrder(m_visitor, StackOrder::L_DEFEND_STACK, dwarf));
+    ASSERT_TRUE(humanTemplate->ChangeOrder(m_visitor, StackOrder::L_DEFEND_STACK, dwarf));
 
     // The check changes nothing; refusals for a missing owner and other ids.
     const CNorvastID human = Player(kHumanPlayer);
@@ -225,6 +240,8 @@ TEST_F(StackVisitorTest, ANewOwnerTurnsItsDefendersOfAnotherSubRaceBackToTheirOw
             VisitorChangeStackOwner(dwarf, ObjectId(kIdTypePlayer, 9), CNorvastID(), &m_map, kVisitorApply));
         EXPECT_FALSE(VisitorChangeStackOwner(dwarf, dwarf, CNorvastID(), &m_map, kVisitorApply));
         EXPECT_FALSE(VisitorChangeStackOwner(dwarf, human, human, &m_map, kVisitorApply));
+        // A sub-race of another player would leave the stack invalid.
+        EXPECT_FALSE(VisitorChangeStackOwner(dwarf, human, SubRace(kDwarfSubRace), &m_map, kVisitorApply));
         EXPECT_FALSE(
             VisitorChangeStackOwner(ObjectId(kIdTypeStack, 90), human, CNorvastID(), &m_map, kVisitorApply));
         EXPECT_FALSE(VisitorChangeStackOwner(human, human, CNorvastID(), &m_map, kVisitorApply));
@@ -241,7 +258,11 @@ TEST_F(StackVisitorTest, ANewOwnerTurnsItsDefendersOfAnotherSubRaceBackToTheirOw
     EXPECT_EQ(humanDefender->GetOrder(), StackOrder::L_DEFEND_STACK);
     EXPECT_EQ(strayDefender->GetOrder(), StackOrder::L_DEFEND_STACK);
     EXPECT_EQ(otherDefender->GetOrder(), StackOrder::L_DEFEND_STACK);
-    EXPECT_EQ(m_map.GetChangedSet(), (CNorvastScenarioMap::IdSet{dwarf, dwarfDefender->GetId()}));
+    EXPECT_EQ(dwarfTemplate->GetOrder(), StackOrder::L_NORMAL);
+    EXPECT_TRUE(dwarfTemplate->GetOrderTarget().IsEmpty());
+    EXPECT_EQ(humanTemplate->GetOrder(), StackOrder::L_DEFEND_STACK);
+    EXPECT_EQ(m_map.GetChangedSet(),
+              (CNorvastScenarioMap::IdSet{dwarf, dwarfDefender->GetId(), dwarfTemplate->GetId()}));
 
     // Given to the neutral player and sub-race: the human defenders fall back, the neutral-owned one
     // to standing.
@@ -252,6 +273,8 @@ TEST_F(StackVisitorTest, ANewOwnerTurnsItsDefendersOfAnotherSubRaceBackToTheirOw
     EXPECT_EQ(strayDefender->GetOrder(), StackOrder::L_STAND);
     EXPECT_TRUE(strayDefender->GetOrderTarget().IsEmpty());
     EXPECT_EQ(otherDefender->GetOrder(), StackOrder::L_DEFEND_STACK);
+    EXPECT_EQ(humanTemplate->GetOrder(), StackOrder::L_NORMAL);
+    EXPECT_TRUE(humanTemplate->GetOrderTarget().IsEmpty());
 }
 
 TEST_F(StackVisitorTest, MovementPointsStayWithinZeroAndTheLeadersMovement) {
@@ -331,6 +354,18 @@ TEST_F(StackVisitorTest, BookkeepingFields) {
     ASSERT_TRUE(VisitorSetStackBattleNumber(id, 7, &m_map, kVisitorApply));
     ASSERT_TRUE(VisitorIncrementStackBattleNumber(id, &m_map, kVisitorApply));
     EXPECT_EQ(m_human->GetBattleCount(), 8);
+    const CNorvastID source = MakeTemplate(kHumanPlayer, kHumanSubRace)->GetId();
+    const std::pair<CNorvastID, bool> sources[] = {{ObjectId(kIdTypeStackTemplate, 90), false},
+                                                   {m_dwarf->GetId(), false},
+                                                   {source, true},
+                                                   {CNorvastID(), true}};
+    for (const auto& [template_, allowed] : sources) {
+        EXPECT_EQ(VisitorSetStackSrcTemplate(id, template_, &m_map, kVisitorApply), allowed)
+            << Text(template_);
+        if (allowed) {
+            EXPECT_EQ(m_human->GetSourceTemplate(), template_);
+        }
+    }
     const std::pair<int32_t, bool> levels[] = {{0, false}, {1, true}, {99, true}, {100, false}, {-5, false}};
     for (const auto& [level, allowed] : levels) {
         EXPECT_EQ(VisitorChangeStackCreationLevel(id, level, &m_map, kVisitorApply), allowed) << level;
@@ -830,6 +865,8 @@ TEST_F(StackVisitorTest, EveryCheckRefusesAMissingStackAndAnObjectOfAnotherClass
          [&](const CNorvastID& id) { return VisitorIncrementStackBattleNumber(id, &m_map, 1); }},
         {"battle number",
          [&](const CNorvastID& id) { return VisitorSetStackBattleNumber(id, 3, &m_map, 1); }},
+        {"source template",
+         [&](const CNorvastID& id) { return VisitorSetStackSrcTemplate(id, {}, &m_map, 1); }},
         {"move", [&](const CNorvastID& id) { return VisitorMoveStack(id, CKyPoint(9, 9), &m_map, 1); }},
         {"leader",
          [&](const CNorvastID& id) { return VisitorChangeStackLeader(id, Gid(us::kLeader2), &m_map, 1); }},
