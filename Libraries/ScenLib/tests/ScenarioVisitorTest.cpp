@@ -14,6 +14,7 @@
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
+#include "ScenLib/VillageVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,11 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorEraseLandmark", WrapperArgumentCount(&VisitorEraseLandmark), 3},
         {"VisitorCreateBag", WrapperArgumentCount(&VisitorCreateBag), 4},
         {"VisitorEraseBag", WrapperArgumentCount(&VisitorEraseBag), 3},
+        {"VisitorChangeVillageOwner", WrapperArgumentCount(&VisitorChangeVillageOwner), 5},
+        {"VisitorChangeVillageSize", WrapperArgumentCount(&VisitorChangeVillageSize), 5},
+        {"VisitorChangePreviousOwner", WrapperArgumentCount(&VisitorChangePreviousOwner), 5},
+        {"VisitorSetCityRiot", WrapperArgumentCount(&VisitorSetCityRiot), 4},
+        {"VisitorRemoveCityRiot", WrapperArgumentCount(&VisitorRemoveCityRiot), 3},
         {"VisitorCreateItem", WrapperArgumentCount(&VisitorCreateItem), 4},
         {"VisitorDestroyItem", WrapperArgumentCount(&VisitorDestroyItem), 4},
         {"VisitorExchangeItem", WrapperArgumentCount(&VisitorExchangeItem), 5},
