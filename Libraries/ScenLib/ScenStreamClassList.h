@@ -31,6 +31,7 @@
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/CTurnSummary.h"
 
 // X(class, registered name)
 #define SCENLIB_STREAM_CLASSES(X)                                                                            \
@@ -62,4 +63,5 @@
     X(CNorSubRace, ".?AVCNorSubRace@@")                                                                      \
     X(CNorQuestLog, ".?AVCNorQuestLog@@")                                                                    \
     X(CNorStackTemplate, ".?AVCNorStackTemplate@@")                                                          \
-    X(CNorStackDestroyed, ".?AVCNorStackDestroyed@@")
+    X(CNorStackDestroyed, ".?AVCNorStackDestroyed@@")                                                        \
+    X(CTurnSummary, ".?AVCTurnSummary@@")

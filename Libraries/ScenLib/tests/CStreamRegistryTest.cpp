@@ -17,6 +17,7 @@
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorStackDestroyed.h"
 #include "ScenLib/CNorStackTemplate.h"
+#include "ScenLib/CTurnSummary.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorTalismanCharges.h"
@@ -89,6 +90,7 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorQuestLog@@", typeid(CNorQuestLog)},
         {".?AVCNorStackTemplate@@", typeid(CNorStackTemplate)},
         {".?AVCNorStackDestroyed@@", typeid(CNorStackDestroyed)},
+        {".?AVCTurnSummary@@", typeid(CTurnSummary)},
     };
     const CStreamRegistry& registry = CStreamRegistry::Get();
     ASSERT_GE(registry.GetCount(), static_cast<int32_t>(rows.size()));
