@@ -3,9 +3,11 @@
 // element plan are there: a capital of each playable player with its garrison, towns of every
 // size, a stack of each playable player (the human one inside its capital) and a neutral one, a
 // ruin, a bag, a tomb, crystals, a road, a landmark, a rod and two locations, with the scenario's
-// spell effects and talisman charges. Fields are set through the objects' mutators under the
-// builder's own visitor, and through the item and unit-group visitors where the game would use
-// them; every placed object stands in the element plan.
+// spell effects and talisman charges. The model changes through the game's visitors wherever one
+// exists (stacks created and given owners, units added, items created and equipped, the bag placed); the builder's
+// own visitor only places what no game visitor places (cities, the ruin, crystals, roads, the
+// landmark, the rod, locations, the tomb) and sets their fields. Every placed object stands in the
+// element plan.
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <string>

@@ -196,6 +196,10 @@ bool LeaderMovesOnAllGrounds(const INorvastObjectMap* map, const CNorvastID& sta
 // stacks inside a fortification only when asked. True.
 bool CollectStacksInSquare(const INorvastObjectMap* map, const CKyPoint& centre, int32_t size,
                            bool includeInside, KyVector<CNorvastID>& out);
+// The first cell, on the borders of the squares of half-size 0, 1 and 3 around the position, on
+// which a stack led by a unit of the type could be created at the scenario's current turn; (-1, -1)
+// when none could. A position with a coordinate of -1 comes back unchanged.
+CKyPoint FindCellForNewStack(INorvastObjectMap* map, const CNorvastID& leaderType, const CKyPoint& position);
 // Clears `out`; for a player that is not neutral adds each of its stacks whose leader is no noble
 // and of the player's race, once per pending upgrade.
 void CollectPendingLeaderUpgrades(const INorvastObjectMap* map, const CNorvastID& player,

@@ -10,9 +10,19 @@
 
 namespace {
 
-bool IsTalismanItem(const CNorItem& item) {
-    const IItem* type = FindItemType(item.GetItemType());
+bool IsTalismanType(const CNorvastID& itemType) {
+    const IItem* type = FindItemType(itemType);
     return type && type->GetCategory().IsResolved() && type->GetCategory() == LItemCategory::L_TALISMAN;
+}
+
+bool IsTalismanItem(const CNorItem& item) {
+    return IsTalismanType(item.GetItemType());
+}
+
+// The item, when it exists and is a talisman.
+const CNorItem* FindTalismanItem(const INorvastObjectMap* map, const CNorvastID& id) {
+    const CNorItem* item = GetItem(map, id);
+    return item && IsTalismanItem(*item) ? item : nullptr;
 }
 
 // Runs the unequip visitor in `mode` on every slot of the stack that holds the item; false at the
@@ -27,6 +37,28 @@ bool UnequipEverySlot(const CNorvastID& holder, const CNorvastID& item, INorvast
 }
 
 } // namespace
+
+bool CVisitorCreateItem::CanApply() {
+    return FindItemType(m_itemType) && GetInventoryForChange(m_holder, m_map);
+}
+
+bool CVisitorCreateItem::Apply() {
+    CNorInventory* inventory = GetInventoryForChange(m_holder, m_map);
+    if (!inventory) return false;
+    const CNorvastID id = m_map->CreateId(CNorItem::kType);
+    auto* item = new CNorItem(id);
+    if (!item->SetItemType(*this, m_itemType) || !m_map->InsertObject(item)) {
+        delete item;
+        return false;
+    }
+    if (!inventory->AddItem(*this, id, m_map)) return false;
+    if (IsTalismanType(m_itemType)) {
+        CNorTalismanCharges* charges = GetTalismanChargesForChange(m_map);
+        if (!charges) return false;
+        if (!charges->IsListed(id)) charges->AddTalisman(*this, id);
+    }
+    return true;
+}
 
 bool CVisitorDestroyItem::CanApply() {
     if (!GetItem(m_map, m_item)) return false;
@@ -47,6 +79,57 @@ bool CVisitorDestroyItem::Apply() {
     return GetItemForChange(m_map, m_item) && m_map->EraseObject(m_item);
 }
 
+bool CVisitorExchangeItem::CanApply() {
+    if (!GetItem(m_map, m_item)) return false;
+    const CNorInventory* from = GetInventoryForChange(m_from, m_map);
+    const CNorInventory* to = GetInventoryForChange(m_to, m_map);
+    return from && to && from != to && from->FindItem(m_item) >= 0 && to->FindItem(m_item) < 0;
+}
+
+bool CVisitorExchangeItem::Apply() {
+    CNorInventory* from = GetInventoryForChange(m_from, m_map);
+    CNorInventory* to = GetInventoryForChange(m_to, m_map);
+    if (!from || !to || from == to) return false;
+    // A refused removal (an equipped item) must not leave the item in both inventories.
+    if (!from->RemoveItem(*this, m_item, m_map)) return false;
+    return to->AddItem(*this, m_item, m_map);
+}
+
+bool CVisitorEquipItem::CanApply() {
+    const CNorItem* item = GetItem(m_map, m_item);
+    const CNorStack* stack = GetStack(m_map, m_stack);
+    // An item worn already would give its modifiers to the leader a second time.
+    return item && stack && stack->GetInventory().FindItem(m_item) >= 0 && !stack->IsItemEquipped(m_item) &&
+           stack->CanEquipItem(m_map, m_item, m_slot, true) &&
+           stack->ItemAddsToLeader(m_map, item->GetItemType()) && stack->IsLeaderAlive();
+}
+
+bool CVisitorEquipItem::Apply() {
+    CNorStack* stack = GetStackForChange(m_map, m_stack);
+    return stack && stack->EquipItem(m_map, *this, m_item, m_slot);
+}
+
+bool CVisitorRmvTalismanCharge::CanApply() {
+    const CNorTalismanCharges* charges = GetTalismanCharges(m_map);
+    return FindTalismanItem(m_map, m_item) && charges && charges->GetTalismanCharge(m_item) > 0;
+}
+
+bool CVisitorRmvTalismanCharge::Apply() {
+    CNorTalismanCharges* charges = GetTalismanChargesForChange(m_map);
+    return charges && charges->SpendTalismanCharges(*this, m_item, 1);
+}
+
+bool CVisitorSetTalismanCharge::CanApply() {
+    return m_count > 0 && FindTalismanItem(m_map, m_item);
+}
+
+bool CVisitorSetTalismanCharge::Apply() {
+    CNorTalismanCharges* charges = GetTalismanChargesForChange(m_map);
+    if (!charges || !charges->IsListed(m_item)) return false;
+    // Spending a negative amount raises the count.
+    return charges->SpendTalismanCharges(*this, m_item, charges->GetTalismanCharge(m_item) - m_count);
+}
+
 bool CVisitorUnEquipItem::CanApply() {
     if (m_slot < 0 || m_slot >= CNorStack::kSlotCount) return false;
     const CNorStack* stack = GetStack(m_map, m_stack);
@@ -58,10 +141,33 @@ bool CVisitorUnEquipItem::Apply() {
     return stack && stack->UnequipItem(m_map, *this, m_slot);
 }
 
+bool VisitorCreateItem(const CNorvastID& holder, const CNorvastID& itemType, INorvastObjectMap* map,
+                       int mode) {
+    return RunScenarioVisitor<CVisitorCreateItem>(map, mode, holder, itemType);
+}
+
 bool VisitorDestroyItem(const CNorvastID& holder, const CNorvastID& item, INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorDestroyItem>(map, mode, holder, item);
 }
 
+bool VisitorExchangeItem(const CNorvastID& from, const CNorvastID& to, const CNorvastID& item,
+                         INorvastObjectMap* map, int mode) {
+    return RunScenarioVisitor<CVisitorExchangeItem>(map, mode, from, to, item);
+}
+
 bool VisitorUnEquipItem(const CNorvastID& stack, int32_t slot, INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorUnEquipItem>(map, mode, stack, slot);
+}
+
+bool VisitorEquipItem(const CNorvastID& stack, const CNorvastID& item, int32_t slot, INorvastObjectMap* map,
+                      int mode) {
+    return RunScenarioVisitor<CVisitorEquipItem>(map, mode, stack, item, slot);
+}
+
+bool VisitorRmvTalismanCharge(const CNorvastID& item, INorvastObjectMap* map, int mode) {
+    return RunScenarioVisitor<CVisitorRmvTalismanCharge>(map, mode, item);
+}
+
+bool VisitorSetTalismanCharge(const CNorvastID& item, int32_t count, INorvastObjectMap* map, int mode) {
+    return RunScenarioVisitor<CVisitorSetTalismanCharge>(map, mode, item, count);
 }

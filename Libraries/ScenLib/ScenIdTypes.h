@@ -25,10 +25,13 @@ inline constexpr int kIdTypeRod = 43;             // "RD"
 inline constexpr int kIdTypeCrystal = 44;         // "CR"
 inline constexpr int kIdTypeDiplomacy = 45;       // "DP"
 inline constexpr int kIdTypeLocation = 47;        // "LO"
+inline constexpr int kIdTypeStackTemplate = 48;   // "TM"
+inline constexpr int kIdTypeStackDestroyed = 50;  // "SD"
 inline constexpr int kIdTypeTalismanCharges = 51; // "TC"
 inline constexpr int kIdTypeMountains = 53;       // "ML"
 inline constexpr int kIdTypeSubRace = 54;         // "SR"
 inline constexpr int kIdTypeQuestLog = 56;        // "QL"
+inline constexpr int kIdTypeTurnSummary = 57;     // "TS"
 
 // Types of global records that scenario objects name.
 inline constexpr int kIdTypeSpell = 5;     // "SS"

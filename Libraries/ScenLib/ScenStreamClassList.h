@@ -17,6 +17,8 @@
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackDestroyed.h"
+#include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorTomb.h"
@@ -29,6 +31,7 @@
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/CTurnSummary.h"
 
 // X(class, registered name)
 #define SCENLIB_STREAM_CLASSES(X)                                                                            \
@@ -58,4 +61,7 @@
     X(CNorLocation, ".?AVCNorLocation@@")                                                                    \
     X(CNorMountains, ".?AVCNorMountains@@")                                                                  \
     X(CNorSubRace, ".?AVCNorSubRace@@")                                                                      \
-    X(CNorQuestLog, ".?AVCNorQuestLog@@")
+    X(CNorQuestLog, ".?AVCNorQuestLog@@")                                                                    \
+    X(CNorStackTemplate, ".?AVCNorStackTemplate@@")                                                          \
+    X(CNorStackDestroyed, ".?AVCNorStackDestroyed@@")                                                        \
+    X(CTurnSummary, ".?AVCTurnSummary@@")

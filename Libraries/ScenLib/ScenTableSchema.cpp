@@ -172,6 +172,22 @@ constexpr ScenTableColumn kRuinColumns[] = {{"RUIN_ID", K::kId}, {"IMAGE", K::kI
 
 constexpr ScenTableColumn kRuinVisitorColumns[] = {{"RUIN_ID", K::kId}, {"VISITER", K::kId}};
 
+// The name is a text.
+constexpr ScenTableColumn kStackTemplateColumns[] = {
+    {"ID", K::kId},          {"OWNER", K::kId},        {"LEADER", K::kId},      {"LEADER_LVL", K::kInt},
+    {"ORDER_TARG", K::kId},  {"SUBRACE", K::kId},      {"ORDER", K::kInt},      {"UNIT_0", K::kId},
+    {"UNIT_0_LVL", K::kInt}, {"UNIT_1", K::kId},       {"UNIT_1_LVL", K::kInt}, {"UNIT_2", K::kId},
+    {"UNIT_2_LVL", K::kInt}, {"UNIT_3", K::kId},       {"UNIT_3_LVL", K::kInt}, {"UNIT_4", K::kId},
+    {"UNIT_4_LVL", K::kInt}, {"UNIT_5", K::kId},       {"UNIT_5_LVL", K::kInt}, {"POS_0", K::kInt},
+    {"POS_1", K::kInt},      {"POS_2", K::kInt},       {"POS_3", K::kInt},      {"POS_4", K::kInt},
+    {"POS_5", K::kInt},      {"USE_FACING", K::kFlag}, {"FACING", K::kInt}};
+
+constexpr ScenTableColumn kStackTemplateModifierColumns[] = {
+    {"TEMPLAT_ID", K::kId}, {"UNIT_POS", K::kInt}, {"MODIF_ID", K::kId}};
+
+constexpr ScenTableColumn kStackDestroyedColumns[] = {
+    {"ID_STACK", K::kId}, {"ID_KILLER", K::kId}, {"SRCTMPL_ID", K::kId}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -206,6 +222,9 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kRod, kRodColumns),
     MakeScenTableSchema(scenstream::kRuin, kRuinColumns),
     MakeScenTableSchema(scenstream::kRuinVisitors, kRuinVisitorColumns),
+    MakeScenTableSchema(scenstream::kStackTemplate, kStackTemplateColumns),
+    MakeScenTableSchema(scenstream::kStackTemplateModifiers, kStackTemplateModifierColumns),
+    MakeScenTableSchema(scenstream::kStackDestroyed, kStackDestroyedColumns),
 };
 
 } // namespace

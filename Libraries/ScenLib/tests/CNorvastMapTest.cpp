@@ -6,6 +6,7 @@
 #include "ScenTestFixture.h"
 
 #include "GlobalData/CTileVariation.h"
+#include "KyBase/CKyStream.h"
 #include "PlatformBase/KyByteOrder.h"
 #include "ScenLib/CNorStreamEnvNet.h"
 #include "ScenLib/CNorvastMap.h"

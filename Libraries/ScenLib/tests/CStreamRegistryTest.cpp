@@ -15,6 +15,9 @@
 #include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorStackDestroyed.h"
+#include "ScenLib/CNorStackTemplate.h"
+#include "ScenLib/CTurnSummary.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorTalismanCharges.h"
@@ -85,6 +88,9 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorMountains@@", typeid(CNorMountains)},
         {".?AVCNorSubRace@@", typeid(CNorSubRace)},
         {".?AVCNorQuestLog@@", typeid(CNorQuestLog)},
+        {".?AVCNorStackTemplate@@", typeid(CNorStackTemplate)},
+        {".?AVCNorStackDestroyed@@", typeid(CNorStackDestroyed)},
+        {".?AVCTurnSummary@@", typeid(CTurnSummary)},
     };
     const CStreamRegistry& registry = CStreamRegistry::Get();
     ASSERT_GE(registry.GetCount(), static_cast<int32_t>(rows.size()));

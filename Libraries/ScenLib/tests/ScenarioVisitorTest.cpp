@@ -2,14 +2,19 @@
 // table of the wrappers with their argument counts.
 #include "ScenTestFixture.h"
 
+#include "ScenLib/BagVisitors.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/InfoVisitors.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/StackPlaceVisitors.h"
+#include "ScenLib/StackTemplateVisitors.h"
+#include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
+#include "ScenLib/VillageVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <gtest/gtest.h>
@@ -159,8 +164,21 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorMapTerrain", WrapperArgumentCount(&VisitorMapTerrain), 5},
         {"VisitorCreateMountain", WrapperArgumentCount(&VisitorCreateMountain), 7},
         {"VisitorDestroyMountain", WrapperArgumentCount(&VisitorDestroyMountain), 3},
+        {"VisitorEraseLandmark", WrapperArgumentCount(&VisitorEraseLandmark), 3},
+        {"VisitorCreateBag", WrapperArgumentCount(&VisitorCreateBag), 4},
+        {"VisitorEraseBag", WrapperArgumentCount(&VisitorEraseBag), 3},
+        {"VisitorChangeVillageOwner", WrapperArgumentCount(&VisitorChangeVillageOwner), 5},
+        {"VisitorChangeVillageSize", WrapperArgumentCount(&VisitorChangeVillageSize), 5},
+        {"VisitorChangePreviousOwner", WrapperArgumentCount(&VisitorChangePreviousOwner), 5},
+        {"VisitorSetCityRiot", WrapperArgumentCount(&VisitorSetCityRiot), 4},
+        {"VisitorRemoveCityRiot", WrapperArgumentCount(&VisitorRemoveCityRiot), 3},
+        {"VisitorCreateItem", WrapperArgumentCount(&VisitorCreateItem), 4},
         {"VisitorDestroyItem", WrapperArgumentCount(&VisitorDestroyItem), 4},
+        {"VisitorExchangeItem", WrapperArgumentCount(&VisitorExchangeItem), 5},
+        {"VisitorEquipItem", WrapperArgumentCount(&VisitorEquipItem), 5},
         {"VisitorUnEquipItem", WrapperArgumentCount(&VisitorUnEquipItem), 4},
+        {"VisitorRmvTalismanCharge", WrapperArgumentCount(&VisitorRmvTalismanCharge), 3},
+        {"VisitorSetTalismanCharge", WrapperArgumentCount(&VisitorSetTalismanCharge), 4},
         {"VisitorRmvUnitFromGroup", WrapperArgumentCount(&VisitorRmvUnitFromGroup), 6},
         {"VisitorSwapUnitPosition", WrapperArgumentCount(&VisitorSwapUnitPosition), 6},
         {"VisitorReviveUnit", WrapperArgumentCount(&VisitorReviveUnit), 3},
@@ -177,6 +195,26 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorUndoTransformUnit", WrapperArgumentCount(&VisitorUndoTransformUnit), 3},
         {"VisitorForceUnitMax", WrapperArgumentCount(&VisitorForceUnitMax), 4},
         {"VisitorForceDynLevel", WrapperArgumentCount(&VisitorForceDynLevel), 3},
+        {"VisitorCreateStack", WrapperArgumentCount(&VisitorCreateStack), 5},
+        {"VisitorCreateStackInside", WrapperArgumentCount(&VisitorCreateStackInside), 5},
+        {"VisitorMoveStack", WrapperArgumentCount(&VisitorMoveStack), 4},
+        {"VisitorChangeStackLeader", WrapperArgumentCount(&VisitorChangeStackLeader), 4},
+        {"VisitorEnterFortification", WrapperArgumentCount(&VisitorEnterFortification), 4},
+        {"VisitorExitFortification", WrapperArgumentCount(&VisitorExitFortification), 4},
+        {"VisitorEraseStack", WrapperArgumentCount(&VisitorEraseStack), 3},
+        {"VisitorKillStack", WrapperArgumentCount(&VisitorKillStack), 8},
+        {"VisitorChangeStackOwner", WrapperArgumentCount(&VisitorChangeStackOwner), 5},
+        {"VisitorChangeStackMoveAllowance", WrapperArgumentCount(&VisitorChangeStackMoveAllowance), 4},
+        {"VisitorInvisibleStack", WrapperArgumentCount(&VisitorInvisibleStack), 4},
+        {"VisitorChangeStackOrder", WrapperArgumentCount(&VisitorChangeStackOrder), 6},
+        {"VisitorLeaderUpgrade", WrapperArgumentCount(&VisitorLeaderUpgrade), 5},
+        {"VisitorLeaderUpgradeCount", WrapperArgumentCount(&VisitorLeaderUpgradeCount), 4},
+        {"VisitorChangeStackCreationLevel", WrapperArgumentCount(&VisitorChangeStackCreationLevel), 4},
+        {"VisitorIncrementStackBattleNumber", WrapperArgumentCount(&VisitorIncrementStackBattleNumber), 3},
+        {"VisitorSetStackBattleNumber", WrapperArgumentCount(&VisitorSetStackBattleNumber), 4},
+        {"VisitorSetStackSrcTemplate", WrapperArgumentCount(&VisitorSetStackSrcTemplate), 4},
+        {"VisitorChangeStackTemplateOrder", WrapperArgumentCount(&VisitorChangeStackTemplateOrder), 5},
+        {"VisitorCreateStackDestroyed", WrapperArgumentCount(&VisitorCreateStackDestroyed), 5},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
