@@ -20,15 +20,23 @@
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/BagVisitors.h"
 #include "ScenLib/InfoVisitors.h"
+#include "ScenLib/LeaderUpgradeChoices.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/StackPlaceVisitors.h"
+#include "ScenLib/StackTemplateVisitors.h"
+#include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
+#include "ScenLib/VillageVisitors.h"
+#include "GlobalData/CLordLeaderUpg.h"
+#include "ScenLib/CNorLandmark.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "TestSupport/KyTestSupport.h"
@@ -64,9 +72,18 @@ struct SampleIds {
     CNorvastID bag, bagItem;    // the bag and an item in it
     CNorvastID armour;          // equipped by the human stack's leader
     int32_t armourSlot = -1;
-    CNorvastID hereticTalisman;  // carried, not equipped
-    CNorvastID grid, plan, info; // the map, the element plan, the scenario information
-    int32_t mountain = -1;       // the number of a mountain piece
+    CNorvastID hereticTalisman; // carried, not equipped
+    CNorvastID humanTalisman;   // carried, not equipped
+    CNorvastID humanSubRace, hereticSubRace;
+    CNorvastID hereticTown; // a heretic town with a garrison and no visitor
+    CNorvastID taken;       // the town with previous owners
+    CNorvastID landmark;
+    CKyPoint freeCell{-1, -1};      // a cell where a stack or a bag may stand
+    CKyPoint besideHeretic{-1, -1}; // a cell beside the heretic stack it may move to
+    CKyPoint besideCapital{-1, -1}; // a cell beside the capital the human stack may leave to
+    CNorvastID humanUpgrade;        // an upgrade the human leader's lord offers
+    CNorvastID grid, plan, info;    // the map, the element plan, the scenario information
+    int32_t mountain = -1;          // the number of a mountain piece
     // One existing object of every type the scenario holds, in map order: the targets of another
     // class for the wrong-target table.
     std::vector<CNorvastID> oneOfEachType;
@@ -98,6 +115,16 @@ CNorvastID ItemOfType(const INorvastObjectMap* map, const CNorInventory& invento
     return CNorvastID();
 }
 
+// The first cell of the squares around `centre`, growing outwards, where the stack (or a new one)
+// may stand; (-1, -1) if none within 5 cells.
+CKyPoint FreeCellNear(const INorvastObjectMap* map, const CKyPoint& centre, const CNorvastID& stack) {
+    for (int32_t radius = 1; radius <= 5; ++radius)
+        for (int32_t y = centre.y - radius; y <= centre.y + radius; ++y)
+            for (int32_t x = centre.x - radius; x <= centre.x + radius; ++x)
+                if (StackMayStandOn(map, CKyPoint(x, y), stack)) return CKyPoint(x, y);
+    return CKyPoint(-1, -1);
+}
+
 // Fills `ids` from the sample; false with the first thing missing in `missing`.
 bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missing) {
     const CNorvastID scenario = map.GetId();
@@ -108,6 +135,8 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
         const CFortification* fortification = GetFortification(&map, *it.GetId());
         if (!fortification) continue;
         if (fortification->GetPosition() == CKyPoint(2, 12)) ids.capital = fortification->GetId();
+        if (fortification->GetPosition() == CKyPoint(34, 14)) ids.hereticTown = fortification->GetId();
+        if (fortification->GetPosition() == CKyPoint(42, 42)) ids.taken = fortification->GetId();
         if (ids.emptyTown.IsEmpty() && fortification->GetGroup().GetUnits().empty())
             ids.emptyTown = fortification->GetId();
     }
@@ -133,8 +162,19 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
     for (int32_t slot = 0; slot < CNorStack::kSlotCount && ids.armourSlot < 0; ++slot)
         if (!ids.armour.IsEmpty() && human->GetEquippedItem(slot) == ids.armour) ids.armourSlot = slot;
     ids.hereticTalisman = ItemOfType(&map, heretic->GetInventory(), "G000IG0008");
+    ids.humanTalisman = ItemOfType(&map, human->GetInventory(), "G000IG0008");
+    ids.humanSubRace = human->GetSubRace();
+    ids.hereticSubRace = heretic->GetSubRace();
+    ids.freeCell = FreeCellNear(&map, CKyPoint(5, 5), CNorvastID());
+    ids.besideHeretic = FreeCellNear(&map, heretic->GetPosition(), ids.hereticStack);
+    KyVector<const LeaderUpgrade*> choices;
+    if (CollectLeaderUpgradeChoices(&map, choices, ids.humanLeader, ids.human) && !choices.empty() &&
+        choices.front())
+        ids.humanUpgrade = choices.front()->modifier;
+    if (iterator_omap it(&map, kIdTypeLandmark); !it.IsEnd()) ids.landmark = *it.GetId();
 
     if (const CFortification* capital = GetFortification(&map, ids.capital)) {
+        ids.besideCapital = FreeCellNear(&map, capital->GetPosition(), ids.humanStack);
         ids.capitalGuardian = UnitOfType(&map, capital->GetGroup(), "G000UU0017");
         ids.capitalArcher = UnitOfType(&map, capital->GetGroup(), "G000UU0023");
         ids.capitalPotion = ItemOfType(&map, capital->GetInventory(), "G000IG000d");
@@ -174,6 +214,14 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
         {"the ruin and its guard", !ids.ruinGuard.IsEmpty()},
         {"the bag and its item", !ids.bagItem.IsEmpty()},
         {"a mountain piece", ids.mountain >= 0},
+        {"the human stack's talisman", !ids.humanTalisman.IsEmpty()},
+        {"the sub-races of the human and heretic stacks",
+         !ids.humanSubRace.IsEmpty() && !ids.hereticSubRace.IsEmpty()},
+        {"the heretic town and the town with previous owners",
+         !ids.hereticTown.IsEmpty() && !ids.taken.IsEmpty()},
+        {"the landmark", !ids.landmark.IsEmpty()},
+        {"free cells", ids.freeCell.x >= 0 && ids.besideHeretic.x >= 0 && ids.besideCapital.x >= 0},
+        {"an upgrade for the human leader", !ids.humanUpgrade.IsEmpty()},
     };
     for (const auto& [what, ok] : found)
         if (!ok) return missing = what, false;
@@ -503,12 +551,347 @@ std::vector<ModeZeroRow> GroupModeZeroRows() {
     };
 }
 
+// The human stack's upgrade points as they stand.
+int32_t UpgradeCountOf(const INorvastObjectMap* map, const CNorvastID& stack) {
+    const CNorStack* object = GetStack(map, stack);
+    return object ? object->GetUpgradeCount() : -1;
+}
+
+// The scenario's current turn.
+int32_t ModeZeroTurn(const INorvastObjectMap* map) {
+    const CScenarioInfo* info = GetScenarioInfo(map);
+    return info ? info->GetCurrentTurn().Get() : -1;
+}
+
+// Stacks: their own fields.
+std::vector<ModeZeroRow> StackModeZeroRows() {
+    return {
+        {"ChangeStackMoveAllowance", true,
+         [](Ids s, Map m, int mode) { return VisitorChangeStackMoveAllowance(s.humanStack, 3, m, mode); }},
+        {"ChangeStackMoveAllowance of a unit", false,
+         [](Ids s, Map m, int mode) { return VisitorChangeStackMoveAllowance(s.humanLeader, 3, m, mode); }},
+        {"ChangeStackOwner", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackOwner(s.hereticStack, s.human, s.humanSubRace, m, mode);
+         }},
+        {"ChangeStackOwner sub-race of another player", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackOwner(s.hereticStack, s.human, s.hereticSubRace, m, mode);
+         }},
+        {"ChangeStackOrder", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackOrder(s.humanStack, LOrderCategory::L_STAND, CNorvastID(), false, m,
+                                            mode);
+         }},
+        {"ChangeStackOrder attack", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackOrder(s.humanStack, LOrderCategory::L_ATTACK_STACK, s.hereticStack,
+                                            false, m, mode);
+         }},
+        {"ChangeStackOrder normal for the neutral stack", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackOrder(s.neutralStack, LOrderCategory::L_NORMAL, CNorvastID(), false, m,
+                                            mode);
+         }},
+        {"ChangeStackOrder attack itself", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackOrder(s.humanStack, LOrderCategory::L_ATTACK_STACK, s.humanStack, false,
+                                            m, mode);
+         }},
+        {"InvisibleStack", true,
+         [](Ids s, Map m, int mode) { return VisitorInvisibleStack(s.hereticStack, true, m, mode); }},
+        {"InvisibleStack of a city", false,
+         [](Ids s, Map m, int mode) { return VisitorInvisibleStack(s.capital, true, m, mode); }},
+        {"LeaderUpgrade free", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorLeaderUpgrade(s.humanStack, s.humanUpgrade, true, m, mode);
+         }},
+        {"LeaderUpgrade no modifier", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorLeaderUpgrade(s.humanStack, CNorvastID(), true, m, mode);
+         }},
+        {"LeaderUpgrade of the neutral stack", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorLeaderUpgrade(s.neutralStack, s.humanUpgrade, true, m, mode);
+         }},
+        {"LeaderUpgradeCount", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorLeaderUpgradeCount(s.humanStack, UpgradeCountOf(m, s.humanStack) + 1, m, mode);
+         }},
+        {"LeaderUpgradeCount as it is", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorLeaderUpgradeCount(s.humanStack, UpgradeCountOf(m, s.humanStack), m, mode);
+         }},
+        {"ChangeStackCreationLevel", true,
+         [](Ids s, Map m, int mode) { return VisitorChangeStackCreationLevel(s.hereticStack, 5, m, mode); }},
+        {"ChangeStackCreationLevel 0", false,
+         [](Ids s, Map m, int mode) { return VisitorChangeStackCreationLevel(s.hereticStack, 0, m, mode); }},
+        {"ChangeStackCreationLevel 100", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackCreationLevel(s.hereticStack, 100, m, mode);
+         }},
+        {"IncrementStackBattleNumber", true,
+         [](Ids s, Map m, int mode) { return VisitorIncrementStackBattleNumber(s.hereticStack, m, mode); }},
+        {"IncrementStackBattleNumber of a unit", false,
+         [](Ids s, Map m, int mode) { return VisitorIncrementStackBattleNumber(s.hereticLeader, m, mode); }},
+        {"SetStackBattleNumber", true,
+         [](Ids s, Map m, int mode) { return VisitorSetStackBattleNumber(s.hereticStack, 4, m, mode); }},
+        {"SetStackBattleNumber of a unit", false,
+         [](Ids s, Map m, int mode) { return VisitorSetStackBattleNumber(s.hereticLeader, 4, m, mode); }},
+        {"SetStackSrcTemplate none", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorSetStackSrcTemplate(s.hereticStack, CNorvastID(), m, mode);
+         }},
+        {"SetStackSrcTemplate a city", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorSetStackSrcTemplate(s.hereticStack, s.capital, m, mode);
+         }},
+    };
+}
+
+// Stacks: their places; the stack-leader check finds the grid and the plan for change.
+std::vector<ModeZeroRow> StackPlaceModeZeroRows() {
+    return {
+        {"CreateStack", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorCreateStack(ModeZeroGid("G000UU0011"), s.freeCell, 1, m, mode);
+         }},
+        {"CreateStack on the capital", false,
+         [](Ids, Map m, int mode) {
+             return VisitorCreateStack(ModeZeroGid("G000UU0011"), CKyPoint(2, 12), 1, m, mode);
+         }},
+        {"CreateStack led by a soldier", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorCreateStack(ModeZeroGid("G000UU0020"), s.freeCell, 1, m, mode);
+         }},
+        {"CreateStackInside", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorCreateStackInside(ModeZeroGid("G000UU0011"), s.emptyTown, 1, m, mode);
+         }},
+        {"CreateStackInside a visited city", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorCreateStackInside(ModeZeroGid("G000UU0011"), s.capital, 1, m, mode);
+         }},
+        {"MoveStack", true,
+         [](Ids s, Map m, int mode) { return VisitorMoveStack(s.hereticStack, s.besideHeretic, m, mode); }},
+        {"MoveStack onto the capital", false,
+         [](Ids s, Map m, int mode) { return VisitorMoveStack(s.hereticStack, CKyPoint(2, 12), m, mode); }},
+        {"MoveStack inside a city", false,
+         [](Ids s, Map m, int mode) { return VisitorMoveStack(s.humanStack, s.besideCapital, m, mode); }},
+        {"ChangeStackLeader",
+         true,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackLeader(s.humanStack, ModeZeroGid("G000UU0011"), m, mode);
+         },
+         {&SampleIds::grid, &SampleIds::plan}},
+        {"ChangeStackLeader a soldier",
+         false,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackLeader(s.humanStack, ModeZeroGid("G000UU0020"), m, mode);
+         },
+         {&SampleIds::grid, &SampleIds::plan}},
+        {"EnterFortification", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorEnterFortification(s.hereticStack, s.hereticTown, m, mode);
+         }},
+        {"EnterFortification of another sub-race", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorEnterFortification(s.hereticStack, s.emptyTown, m, mode);
+         }},
+        {"EnterFortification visited", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorEnterFortification(s.neutralStack, s.capital, m, mode);
+         }},
+        {"ExitFortification", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorExitFortification(s.humanStack, s.besideCapital, m, mode);
+         }},
+        {"ExitFortification not inside", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorExitFortification(s.hereticStack, s.besideHeretic, m, mode);
+         }},
+        {"ExitFortification onto a city", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorExitFortification(s.humanStack, CKyPoint(10, 2), m, mode);
+         }},
+        {"EraseStack", true,
+         [](Ids s, Map m, int mode) { return VisitorEraseStack(s.hereticStack, m, mode); }},
+        {"EraseStack inside a city", true,
+         [](Ids s, Map m, int mode) { return VisitorEraseStack(s.humanStack, m, mode); }},
+        {"EraseStack of a unit", false,
+         [](Ids s, Map m, int mode) { return VisitorEraseStack(s.hereticLeader, m, mode); }},
+        {"KillStack", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorKillStack(s.hereticStack, s.humanStack, s.human, 2, 1, 1, m, mode);
+         }},
+        {"KillStack inside a city", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorKillStack(s.humanStack, s.hereticStack, s.heretic, 2, 1, 1, m, mode);
+         }},
+        {"KillStack by a stack named as player", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorKillStack(s.hereticStack, s.humanStack, s.humanStack, 2, 1, 1, m, mode);
+         }},
+        {"KillStack turn 1000", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorKillStack(s.hereticStack, s.humanStack, s.human, 1000, 1, 1, m, mode);
+         }},
+    };
+}
+
+// Items, bags, landmarks and talismans: the item checks find their holders for change.
+std::vector<ModeZeroRow> TreasureModeZeroRows() {
+    return {
+        {"CreateItem",
+         true,
+         [](Ids s, Map m, int mode) {
+             return VisitorCreateItem(s.humanStack, ModeZeroGid("G000IG0009"), m, mode);
+         },
+         {&SampleIds::humanStack}},
+        {"CreateItem in a bag",
+         true,
+         [](Ids s, Map m, int mode) { return VisitorCreateItem(s.bag, ModeZeroGid("G000IG0009"), m, mode); },
+         {&SampleIds::bag}},
+        {"CreateItem of a unit type",
+         false,
+         [](Ids s, Map m, int mode) {
+             return VisitorCreateItem(s.humanStack, ModeZeroGid("G000UU0011"), m, mode);
+         },
+         {&SampleIds::humanStack}},
+        {"ExchangeItem",
+         true,
+         [](Ids s, Map m, int mode) {
+             return VisitorExchangeItem(s.humanStack, s.capital, s.humanTalisman, m, mode);
+         },
+         {&SampleIds::humanStack, &SampleIds::capital}},
+        {"ExchangeItem to a bag",
+         true,
+         [](Ids s, Map m, int mode) {
+             return VisitorExchangeItem(s.capital, s.bag, s.capitalPotion, m, mode);
+         },
+         {&SampleIds::capital, &SampleIds::bag}},
+        {"ExchangeItem to its own holder",
+         false,
+         [](Ids s, Map m, int mode) {
+             return VisitorExchangeItem(s.humanStack, s.humanStack, s.humanTalisman, m, mode);
+         },
+         {&SampleIds::humanStack}},
+        {"ExchangeItem not held",
+         false,
+         [](Ids s, Map m, int mode) {
+             return VisitorExchangeItem(s.hereticStack, s.capital, s.humanTalisman, m, mode);
+         },
+         {&SampleIds::hereticStack, &SampleIds::capital}},
+        {"EquipItem", true,
+         [](Ids s, Map m, int mode) {
+             for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
+                 if (VisitorEquipItem(s.hereticStack, s.hereticTalisman, slot, m, kVisitorCheck))
+                     return VisitorEquipItem(s.hereticStack, s.hereticTalisman, slot, m, mode);
+             return false;
+         }},
+        {"EquipItem worn already", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorEquipItem(s.humanStack, s.armour, s.armourSlot, m, mode);
+         }},
+        {"EquipItem not carried", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorEquipItem(s.hereticStack, s.humanTalisman, 0, m, mode);
+         }},
+        {"RmvTalismanCharge", true,
+         [](Ids s, Map m, int mode) { return VisitorRmvTalismanCharge(s.hereticTalisman, m, mode); }},
+        {"RmvTalismanCharge of armour", false,
+         [](Ids s, Map m, int mode) { return VisitorRmvTalismanCharge(s.armour, m, mode); }},
+        {"SetTalismanCharge", true,
+         [](Ids s, Map m, int mode) { return VisitorSetTalismanCharge(s.hereticTalisman, 2, m, mode); }},
+        {"SetTalismanCharge 0", false,
+         [](Ids s, Map m, int mode) { return VisitorSetTalismanCharge(s.hereticTalisman, 0, m, mode); }},
+        {"EraseLandmark", true,
+         [](Ids s, Map m, int mode) { return VisitorEraseLandmark(s.landmark, m, mode); }},
+        {"EraseLandmark a bag", false,
+         [](Ids s, Map m, int mode) { return VisitorEraseLandmark(s.bag, m, mode); }},
+        {"CreateBag", true, [](Ids s, Map m, int mode) { return VisitorCreateBag(s.freeCell, 1, m, mode); }},
+        {"CreateBag on the capital", false,
+         [](Ids, Map m, int mode) { return VisitorCreateBag(CKyPoint(2, 12), 1, m, mode); }},
+        {"CreateBag outside", false,
+         [](Ids, Map m, int mode) { return VisitorCreateBag(CKyPoint(-1, 3), 1, m, mode); }},
+        {"EraseBag", true, [](Ids s, Map m, int mode) { return VisitorEraseBag(s.bag, m, mode); }},
+        {"EraseBag a landmark", false,
+         [](Ids s, Map m, int mode) { return VisitorEraseBag(s.landmark, m, mode); }},
+    };
+}
+
+// Villages and capitals.
+std::vector<ModeZeroRow> VillageModeZeroRows() {
+    return {
+        {"ChangeVillageSize", true,
+         [](Ids s, Map m, int mode) { return VisitorChangeVillageSize(s.emptyTown, 3, 2, m, mode); }},
+        {"ChangeVillageSize 6", false,
+         [](Ids s, Map m, int mode) { return VisitorChangeVillageSize(s.emptyTown, 6, 2, m, mode); }},
+        {"ChangeVillageSize of the capital", false,
+         [](Ids s, Map m, int mode) { return VisitorChangeVillageSize(s.capital, 3, 2, m, mode); }},
+        {"ChangeVillageOwner", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeVillageOwner(s.hereticTown, s.human, s.humanSubRace, m, mode);
+         }},
+        {"ChangeVillageOwner of the capital with its visitor", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeVillageOwner(s.capital, s.heretic, s.hereticSubRace, m, mode);
+         }},
+        {"ChangeVillageOwner to a stack", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeVillageOwner(s.hereticTown, s.humanStack, s.humanSubRace, m, mode);
+         }},
+        {"ChangePreviousOwner add", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangePreviousOwner(s.emptyTown, s.human, true, m, mode);
+         }},
+        {"ChangePreviousOwner remove", true,
+         [](Ids s, Map m, int mode) { return VisitorChangePreviousOwner(s.taken, s.human, false, m, mode); }},
+        {"ChangePreviousOwner add again", false,
+         [](Ids s, Map m, int mode) { return VisitorChangePreviousOwner(s.taken, s.human, true, m, mode); }},
+        {"SetCityRiot", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorSetCityRiot(s.emptyTown, ModeZeroTurn(m) + 3, m, mode);
+         }},
+        {"SetCityRiot ending now", false,
+         [](Ids s, Map m, int mode) { return VisitorSetCityRiot(s.emptyTown, ModeZeroTurn(m), m, mode); }},
+        {"RemoveCityRiot of no riot", false,
+         [](Ids s, Map m, int mode) { return VisitorRemoveCityRiot(s.emptyTown, m, mode); }},
+    };
+}
+
+// Stack templates and destroyed stacks.
+std::vector<ModeZeroRow> StackRecordModeZeroRows() {
+    return {
+        {"ChangeStackTemplateOrder of a stack", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackTemplateOrder(s.humanStack, LOrderCategory::L_STAND, CNorvastID(), m,
+                                                    mode);
+         }},
+        // The sample keeps no record of destroyed stacks yet: the check refuses to record one.
+        {"CreateStackDestroyed without the record", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorCreateStackDestroyed(s.neutralStack, s.human, CNorvastID(), m, mode);
+         }},
+        {"CreateStackDestroyed of a unit", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorCreateStackDestroyed(s.humanLeader, s.human, CNorvastID(), m, mode);
+         }},
+        {"CreateStackDestroyed killed by a stack", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorCreateStackDestroyed(s.neutralStack, s.humanStack, CNorvastID(), m, mode);
+         }},
+    };
+}
+
 // Every row: a group of wrappers is a function above and a line here.
 const std::vector<ModeZeroRow>& ModeZeroRows() {
     static const std::vector<ModeZeroRow> rows = [] {
         std::vector<ModeZeroRow> all;
-        for (std::vector<ModeZeroRow> (*group)() : {PlayerModeZeroRows, InfoModeZeroRows, MapModeZeroRows,
-                                                    ItemModeZeroRows, UnitModeZeroRows, GroupModeZeroRows})
+        for (std::vector<ModeZeroRow> (*group)() :
+             {PlayerModeZeroRows, InfoModeZeroRows, MapModeZeroRows, ItemModeZeroRows, UnitModeZeroRows,
+              GroupModeZeroRows, StackModeZeroRows, StackPlaceModeZeroRows, TreasureModeZeroRows,
+              VillageModeZeroRows, StackRecordModeZeroRows})
             for (ModeZeroRow& row : group())
                 all.push_back(std::move(row));
         return all;
@@ -522,14 +905,20 @@ struct ModeZeroTargetRow {
     // The identifier types the target may have; every other object of the sample is of another class.
     std::vector<int> types;
     bool (*run)(const CNorvastID& target, Ids s, Map map, int mode);
+    // The objects the check finds for change whatever the target: they alone may stand in the
+    // changed set afterwards.
+    std::vector<CNorvastID SampleIds::*> lookedUp = {};
+    // The empty identifier is a valid argument ("none") and is not given.
+    bool emptyMeansNone = false;
 };
 
 // Adding a row: one line in the group of its wrappers {"<wrapper> <argument>", {<accepted id
 // types>}, [](Target t, Ids s, Map m, int mode) { return Visitor...(t, <other arguments from s>, m,
 // mode); }}. The harness gives it the empty identifier, a global record, a missing identifier of each
 // accepted type and one object of every other type the sample holds; each must be refused in modes 0
-// and 1 and change nothing. Arguments a visitor takes unchecked on purpose (the spy a player drops, a
-// building type the global data lacks) have no row.
+// and 1 and change nothing. An argument whose empty identifier means "none" gives {}, true after its
+// function; one whose check finds other arguments for change names them in the {} first. Arguments a visitor
+// takes unchecked on purpose (the spy a player drops, a building type the global data lacks) have no row.
 using Target = const CNorvastID&;
 constexpr int kTargetPlayer = kIdTypePlayer;
 constexpr int kTargetUnit = kIdTypeUnit;
@@ -746,11 +1135,241 @@ std::vector<ModeZeroTargetRow> GroupTargetRows() {
     };
 }
 
+// Stacks.
+std::vector<ModeZeroTargetRow> StackTargetRows() {
+    const std::vector<int> stack = {kIdTypeStack};
+    return {
+        {"ChangeStackMoveAllowance", stack,
+         [](Target t, Ids, Map m, int mode) { return VisitorChangeStackMoveAllowance(t, 3, m, mode); }},
+        {"ChangeStackOwner", stack,
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeStackOwner(t, s.human, s.humanSubRace, m, mode);
+         }},
+        {"ChangeStackOwner owner",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeStackOwner(s.hereticStack, t, s.humanSubRace, m, mode);
+         }},
+        {"ChangeStackOwner sub-race",
+         {kIdTypeSubRace},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeStackOwner(s.hereticStack, s.human, t, m, mode);
+         },
+         {},
+         true},
+        {"ChangeStackOrder", stack,
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorChangeStackOrder(t, LOrderCategory::L_STAND, CNorvastID(), false, m, mode);
+         }},
+        {"ChangeStackOrder attack target", stack,
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeStackOrder(s.humanStack, LOrderCategory::L_ATTACK_STACK, t, false, m, mode);
+         }},
+        {"ChangeStackOrder secure target",
+         {kIdTypeFortification},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeStackOrder(s.humanStack, LOrderCategory::L_SECURE_CITY, t, false, m, mode);
+         }},
+        {"ChangeStackOrder location target",
+         {kIdTypeLocation},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeStackOrder(s.humanStack, LOrderCategory::L_MOVE_TO_LOCATION, t, false, m,
+                                            mode);
+         }},
+        {"InvisibleStack", stack,
+         [](Target t, Ids, Map m, int mode) { return VisitorInvisibleStack(t, true, m, mode); }},
+        {"LeaderUpgrade", stack,
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorLeaderUpgrade(t, s.humanUpgrade, true, m, mode);
+         }},
+        {"LeaderUpgrade modifier",
+         {GlobalType("G000UM0001")},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorLeaderUpgrade(s.humanStack, t, true, m, mode);
+         }},
+        {"LeaderUpgradeCount", stack,
+         [](Target t, Ids, Map m, int mode) { return VisitorLeaderUpgradeCount(t, 1, m, mode); }},
+        {"ChangeStackCreationLevel", stack,
+         [](Target t, Ids, Map m, int mode) { return VisitorChangeStackCreationLevel(t, 5, m, mode); }},
+        {"IncrementStackBattleNumber", stack,
+         [](Target t, Ids, Map m, int mode) { return VisitorIncrementStackBattleNumber(t, m, mode); }},
+        {"SetStackBattleNumber", stack,
+         [](Target t, Ids, Map m, int mode) { return VisitorSetStackBattleNumber(t, 4, m, mode); }},
+        {"SetStackSrcTemplate", stack,
+         [](Target t, Ids, Map m, int mode) { return VisitorSetStackSrcTemplate(t, CNorvastID(), m, mode); }},
+        {"SetStackSrcTemplate template",
+         {kIdTypeStackTemplate},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorSetStackSrcTemplate(s.hereticStack, t, m, mode);
+         },
+         {},
+         true},
+        {"CreateStack leader type",
+         {GlobalType("G000UU0011")},
+         [](Target t, Ids s, Map m, int mode) { return VisitorCreateStack(t, s.freeCell, 1, m, mode); }},
+        {"CreateStackInside",
+         {kIdTypeFortification},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorCreateStackInside(ModeZeroGid("G000UU0011"), t, 1, m, mode);
+         }},
+        {"CreateStackInside leader type",
+         {GlobalType("G000UU0011")},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorCreateStackInside(t, s.emptyTown, 1, m, mode);
+         }},
+        {"MoveStack", stack,
+         [](Target t, Ids s, Map m, int mode) { return VisitorMoveStack(t, s.besideHeretic, m, mode); }},
+        {"ChangeStackLeader", stack,
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorChangeStackLeader(t, ModeZeroGid("G000UU0011"), m, mode);
+         }},
+        {"ChangeStackLeader leader type",
+         {GlobalType("G000UU0011")},
+         [](Target t, Ids s, Map m, int mode) { return VisitorChangeStackLeader(s.humanStack, t, m, mode); }},
+        {"EnterFortification", stack,
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorEnterFortification(t, s.hereticTown, m, mode);
+         }},
+        {"EnterFortification fortification",
+         {kIdTypeFortification},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorEnterFortification(s.hereticStack, t, m, mode);
+         }},
+        {"ExitFortification", stack,
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorExitFortification(t, s.besideCapital, m, mode);
+         }},
+        {"EraseStack", stack, [](Target t, Ids, Map m, int mode) { return VisitorEraseStack(t, m, mode); }},
+        {"KillStack", stack,
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorKillStack(t, s.humanStack, s.human, 2, 1, 1, m, mode);
+         }},
+        {"KillStack killer",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorKillStack(s.hereticStack, s.humanStack, t, 2, 1, 1, m, mode);
+         },
+         {},
+         true},
+    };
+}
+
+// Items, bags, landmarks and talismans.
+std::vector<ModeZeroTargetRow> TreasureTargetRows() {
+    const std::vector<int> holders = {kIdTypeStack, kIdTypeFortification, kIdTypeBag};
+    return {
+        {"CreateItem holder",
+         holders,
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorCreateItem(t, ModeZeroGid("G000IG0009"), m, mode);
+         },
+         {}},
+        {"CreateItem type",
+         {GlobalType("G000IG0009")},
+         [](Target t, Ids s, Map m, int mode) { return VisitorCreateItem(s.humanStack, t, m, mode); },
+         {&SampleIds::humanStack}},
+        {"ExchangeItem from",
+         holders,
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorExchangeItem(t, s.capital, s.humanTalisman, m, mode);
+         },
+         {&SampleIds::capital}},
+        {"ExchangeItem to",
+         holders,
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorExchangeItem(s.humanStack, t, s.humanTalisman, m, mode);
+         },
+         {&SampleIds::humanStack}},
+        {"ExchangeItem item",
+         {kIdTypeItem},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorExchangeItem(s.humanStack, s.capital, t, m, mode);
+         },
+         {&SampleIds::humanStack, &SampleIds::capital}},
+        {"EquipItem",
+         {kIdTypeStack},
+         [](Target t, Ids s, Map m, int mode) { return VisitorEquipItem(t, s.hereticTalisman, 0, m, mode); }},
+        {"EquipItem item",
+         {kIdTypeItem},
+         [](Target t, Ids s, Map m, int mode) { return VisitorEquipItem(s.hereticStack, t, 0, m, mode); }},
+        {"RmvTalismanCharge",
+         {kIdTypeItem},
+         [](Target t, Ids, Map m, int mode) { return VisitorRmvTalismanCharge(t, m, mode); }},
+        {"SetTalismanCharge",
+         {kIdTypeItem},
+         [](Target t, Ids, Map m, int mode) { return VisitorSetTalismanCharge(t, 2, m, mode); }},
+        {"EraseLandmark",
+         {kIdTypeLandmark},
+         [](Target t, Ids, Map m, int mode) { return VisitorEraseLandmark(t, m, mode); }},
+        {"EraseBag",
+         {kIdTypeBag},
+         [](Target t, Ids, Map m, int mode) { return VisitorEraseBag(t, m, mode); }},
+    };
+}
+
+// Villages, capitals, stack templates and destroyed stacks.
+std::vector<ModeZeroTargetRow> VillageTargetRows() {
+    const std::vector<int> fortification = {kIdTypeFortification};
+    return {
+        {"ChangeVillageSize", fortification,
+         [](Target t, Ids, Map m, int mode) { return VisitorChangeVillageSize(t, 3, 2, m, mode); }},
+        {"ChangeVillageOwner", fortification,
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeVillageOwner(t, s.human, s.humanSubRace, m, mode);
+         }},
+        {"ChangeVillageOwner owner",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeVillageOwner(s.hereticTown, t, s.humanSubRace, m, mode);
+         }},
+        {"ChangeVillageOwner sub-race",
+         {kIdTypeSubRace},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeVillageOwner(s.hereticTown, s.human, t, m, mode);
+         },
+         {},
+         true},
+        {"ChangePreviousOwner", fortification,
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangePreviousOwner(t, s.human, true, m, mode);
+         }},
+        {"ChangePreviousOwner player",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangePreviousOwner(s.emptyTown, t, true, m, mode);
+         }},
+        {"SetCityRiot", fortification,
+         [](Target t, Ids, Map m, int mode) { return VisitorSetCityRiot(t, ModeZeroTurn(m) + 3, m, mode); }},
+        {"RemoveCityRiot", fortification,
+         [](Target t, Ids, Map m, int mode) { return VisitorRemoveCityRiot(t, m, mode); }},
+        {"ChangeStackTemplateOrder",
+         {kIdTypeStackTemplate},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorChangeStackTemplateOrder(t, LOrderCategory::L_STAND, CNorvastID(), m, mode);
+         }},
+        {"CreateStackDestroyed killer",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorCreateStackDestroyed(s.neutralStack, t, CNorvastID(), m, mode);
+         },
+         {},
+         true},
+        {"CreateStackDestroyed template",
+         {kIdTypeStackTemplate},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorCreateStackDestroyed(s.neutralStack, s.human, t, m, mode);
+         },
+         {},
+         true},
+    };
+}
+
 const std::vector<ModeZeroTargetRow>& ModeZeroTargetRows() {
     static const std::vector<ModeZeroTargetRow> rows = [] {
         std::vector<ModeZeroTargetRow> all;
         for (std::vector<ModeZeroTargetRow> (*group)() :
-             {PlayerTargetRows, ItemTargetRows, UnitTargetRows, GroupTargetRows})
+             {PlayerTargetRows, ItemTargetRows, UnitTargetRows, GroupTargetRows, StackTargetRows,
+              TreasureTargetRows, VillageTargetRows})
             for (ModeZeroTargetRow& row : group())
                 all.push_back(std::move(row));
         return all;
@@ -888,7 +1507,8 @@ void VisitorModeZeroTest::CheckEveryTargetRow() {
     for (const ModeZeroTargetRow& row : ModeZeroTargetRows()) {
         SCOPED_TRACE(row.name);
         const CNorvastID record = ModeZeroGid("G000UU0011");
-        std::vector<CNorvastID> targets = {CNorvastID()};
+        std::vector<CNorvastID> targets;
+        if (!row.emptyMeansNone) targets.push_back(CNorvastID());
         if (std::find(row.types.begin(), row.types.end(), record.GetType()) == row.types.end())
             targets.push_back(record);
         for (int type : row.types) {
@@ -899,13 +1519,17 @@ void VisitorModeZeroTest::CheckEveryTargetRow() {
             if (std::find(row.types.begin(), row.types.end(), id.GetType()) == row.types.end())
                 targets.push_back(id);
 
+        std::vector<CNorvastID> lookedUp;
+        for (CNorvastID SampleIds::*member : row.lookedUp)
+            lookedUp.push_back(s_ids.*member);
+
         Fresh fresh = LoadFresh();
         ASSERT_NE(fresh.map, nullptr);
         for (const CNorvastID& target : targets) {
             SCOPED_TRACE(ModeZeroIdText(target));
             for (int mode : {kVisitorCheck, kVisitorApply}) {
                 EXPECT_FALSE(row.run(target, s_ids, fresh.map.get(), mode)) << "mode " << mode;
-                ExpectNoChange(fresh, {});
+                ExpectNoChange(fresh, lookedUp);
             }
         }
         ExpectSavedAsBefore(*fresh.map);
