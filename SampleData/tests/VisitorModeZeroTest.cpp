@@ -14,6 +14,7 @@
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CNorvastMap.h"
@@ -75,8 +76,11 @@ struct SampleIds {
     CNorvastID hereticTalisman; // carried, not equipped
     CNorvastID humanTalisman;   // carried, not equipped
     CNorvastID humanSubRace, hereticSubRace;
-    CNorvastID hereticTown; // a heretic town with a garrison and no visitor
-    CNorvastID taken;       // the town with previous owners
+    CNorvastID hereticTown;     // a heretic town with a garrison, in riot, a heretic stack inside
+    CNorvastID rioter;          // that stack
+    CNorvastID hereticCapital;  // no stack inside
+    CNorvastID muster, raiders; // the human and the heretic stack templates
+    CNorvastID taken;           // the town with previous owners
     CNorvastID landmark;
     CKyPoint freeCell{-1, -1};      // a cell where a stack or a bag may stand
     CKyPoint besideHeretic{-1, -1}; // a cell beside the heretic stack it may move to
@@ -135,7 +139,11 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
         const CFortification* fortification = GetFortification(&map, *it.GetId());
         if (!fortification) continue;
         if (fortification->GetPosition() == CKyPoint(2, 12)) ids.capital = fortification->GetId();
-        if (fortification->GetPosition() == CKyPoint(34, 14)) ids.hereticTown = fortification->GetId();
+        if (fortification->GetPosition() == CKyPoint(34, 14)) {
+            ids.hereticTown = fortification->GetId();
+            ids.rioter = fortification->GetVisitingStack();
+        }
+        if (fortification->GetPosition() == CKyPoint(40, 30)) ids.hereticCapital = fortification->GetId();
         if (fortification->GetPosition() == CKyPoint(42, 42)) ids.taken = fortification->GetId();
         if (ids.emptyTown.IsEmpty() && fortification->GetGroup().GetUnits().empty())
             ids.emptyTown = fortification->GetId();
@@ -172,6 +180,9 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
         choices.front())
         ids.humanUpgrade = choices.front()->modifier;
     if (iterator_omap it(&map, kIdTypeLandmark); !it.IsEnd()) ids.landmark = *it.GetId();
+    for (iterator_omap it(&map, kIdTypeStackTemplate); !it.IsEnd(); it.Next())
+        if (const CNorStackTemplate* found = GetStackTemplate(&map, *it.GetId()))
+            (found->GetOwner() == ids.human ? ids.muster : ids.raiders) = found->GetId();
 
     if (const CFortification* capital = GetFortification(&map, ids.capital)) {
         ids.besideCapital = FreeCellNear(&map, capital->GetPosition(), ids.humanStack);
@@ -219,6 +230,9 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
          !ids.humanSubRace.IsEmpty() && !ids.hereticSubRace.IsEmpty()},
         {"the heretic town and the town with previous owners",
          !ids.hereticTown.IsEmpty() && !ids.taken.IsEmpty()},
+        {"the stack in the rioting town and the heretic capital",
+         !ids.rioter.IsEmpty() && !ids.hereticCapital.IsEmpty()},
+        {"the human and the heretic stack templates", !ids.muster.IsEmpty() && !ids.raiders.IsEmpty()},
         {"the landmark", !ids.landmark.IsEmpty()},
         {"free cells", ids.freeCell.x >= 0 && ids.besideHeretic.x >= 0 && ids.besideCapital.x >= 0},
         {"an upgrade for the human leader", !ids.humanUpgrade.IsEmpty()},
@@ -642,6 +656,10 @@ std::vector<ModeZeroRow> StackModeZeroRows() {
          [](Ids s, Map m, int mode) {
              return VisitorSetStackSrcTemplate(s.hereticStack, CNorvastID(), m, mode);
          }},
+        {"SetStackSrcTemplate", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorSetStackSrcTemplate(s.hereticStack, s.raiders, m, mode);
+         }},
         {"SetStackSrcTemplate a city", false,
          [](Ids s, Map m, int mode) {
              return VisitorSetStackSrcTemplate(s.hereticStack, s.capital, m, mode);
@@ -692,6 +710,10 @@ std::vector<ModeZeroRow> StackPlaceModeZeroRows() {
          {&SampleIds::grid, &SampleIds::plan}},
         {"EnterFortification", true,
          [](Ids s, Map m, int mode) {
+             return VisitorEnterFortification(s.hereticStack, s.hereticCapital, m, mode);
+         }},
+        {"EnterFortification in riot", false,
+         [](Ids s, Map m, int mode) {
              return VisitorEnterFortification(s.hereticStack, s.hereticTown, m, mode);
          }},
         {"EnterFortification of another sub-race", false,
@@ -705,6 +727,10 @@ std::vector<ModeZeroRow> StackPlaceModeZeroRows() {
         {"ExitFortification", true,
          [](Ids s, Map m, int mode) {
              return VisitorExitFortification(s.humanStack, s.besideCapital, m, mode);
+         }},
+        {"ExitFortification of a city in riot", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorExitFortification(s.rioter, CKyPoint(35, 15), m, mode);
          }},
         {"ExitFortification not inside", false,
          [](Ids s, Map m, int mode) {
@@ -825,6 +851,8 @@ std::vector<ModeZeroRow> VillageModeZeroRows() {
     return {
         {"ChangeVillageSize", true,
          [](Ids s, Map m, int mode) { return VisitorChangeVillageSize(s.emptyTown, 3, 2, m, mode); }},
+        {"ChangeVillageSize in riot", false,
+         [](Ids s, Map m, int mode) { return VisitorChangeVillageSize(s.hereticTown, 3, 2, m, mode); }},
         {"ChangeVillageSize 6", false,
          [](Ids s, Map m, int mode) { return VisitorChangeVillageSize(s.emptyTown, 6, 2, m, mode); }},
         {"ChangeVillageSize of the capital", false,
@@ -855,6 +883,12 @@ std::vector<ModeZeroRow> VillageModeZeroRows() {
          }},
         {"SetCityRiot ending now", false,
          [](Ids s, Map m, int mode) { return VisitorSetCityRiot(s.emptyTown, ModeZeroTurn(m), m, mode); }},
+        {"SetCityRiot in riot", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorSetCityRiot(s.hereticTown, ModeZeroTurn(m) + 3, m, mode);
+         }},
+        {"RemoveCityRiot", true,
+         [](Ids s, Map m, int mode) { return VisitorRemoveCityRiot(s.hereticTown, m, mode); }},
         {"RemoveCityRiot of no riot", false,
          [](Ids s, Map m, int mode) { return VisitorRemoveCityRiot(s.emptyTown, m, mode); }},
     };
@@ -863,15 +897,32 @@ std::vector<ModeZeroRow> VillageModeZeroRows() {
 // Stack templates and destroyed stacks.
 std::vector<ModeZeroRow> StackRecordModeZeroRows() {
     return {
+        {"ChangeStackTemplateOrder", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackTemplateOrder(s.muster, LOrderCategory::L_STAND, CNorvastID(), m, mode);
+         }},
+        {"ChangeStackTemplateOrder attack", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackTemplateOrder(s.raiders, LOrderCategory::L_ATTACK_STACK, s.humanStack,
+                                                    m, mode);
+         }},
+        {"ChangeStackTemplateOrder attack its own sub-race", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeStackTemplateOrder(s.muster, LOrderCategory::L_ATTACK_STACK, s.humanStack, m,
+                                                    mode);
+         }},
         {"ChangeStackTemplateOrder of a stack", false,
          [](Ids s, Map m, int mode) {
              return VisitorChangeStackTemplateOrder(s.humanStack, LOrderCategory::L_STAND, CNorvastID(), m,
                                                     mode);
          }},
-        // The sample keeps no record of destroyed stacks yet: the check refuses to record one.
-        {"CreateStackDestroyed without the record", false,
+        {"CreateStackDestroyed", true,
          [](Ids s, Map m, int mode) {
              return VisitorCreateStackDestroyed(s.neutralStack, s.human, CNorvastID(), m, mode);
+         }},
+        {"CreateStackDestroyed from a template", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorCreateStackDestroyed(s.neutralStack, s.human, s.raiders, m, mode);
          }},
         {"CreateStackDestroyed of a unit", false,
          [](Ids s, Map m, int mode) {
@@ -1346,6 +1397,16 @@ std::vector<ModeZeroTargetRow> VillageTargetRows() {
          {kIdTypeStackTemplate},
          [](Target t, Ids, Map m, int mode) {
              return VisitorChangeStackTemplateOrder(t, LOrderCategory::L_STAND, CNorvastID(), m, mode);
+         }},
+        {"ChangeStackTemplateOrder attack target",
+         {kIdTypeStack},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeStackTemplateOrder(s.raiders, LOrderCategory::L_ATTACK_STACK, t, m, mode);
+         }},
+        {"ChangeStackTemplateOrder secure target",
+         {kIdTypeFortification},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorChangeStackTemplateOrder(s.raiders, LOrderCategory::L_SECURE_CITY, t, m, mode);
          }},
         {"CreateStackDestroyed killer",
          {kTargetPlayer},
