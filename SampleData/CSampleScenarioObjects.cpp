@@ -1,6 +1,7 @@
 #include "SampleData/CSampleScenarioObjects.h"
 
 #include "GlobalData/IItem.h"
+#include "ScenLib/BagVisitors.h"
 #include "ScenLib/CCapital.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorCrystal.h"
@@ -12,6 +13,8 @@
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackDestroyed.h"
+#include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorTomb.h"
 #include "ScenLib/CNorUnit.h"
@@ -19,9 +22,17 @@
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/CTurnSummary.h"
+#include "ScenLib/ItemQueries.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/StackPlaceVisitors.h"
+#include "ScenLib/StackTemplateVisitors.h"
+#include "ScenLib/StackVisitors.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
+#include "ScenLib/VillageVisitors.h"
 
 #include <memory>
 #include <type_traits>
@@ -55,7 +66,10 @@ constexpr const char kHealPotion[] = "G000IG000d";
 constexpr const char kScroll[] = "G000IG0009";
 constexpr const char kValuable[] = "G000IG0010";
 constexpr const char kBoostSpell[] = "G000SS0005";
+constexpr const char kHumanSpell[] = "G000SS0003";
 constexpr const char kLandmark[] = "G000MM0001";
+constexpr const char kStoneskin[] = "G000UM0001"; // +25% hit points
+constexpr const char kKeenBlade[] = "G000UM0005"; // a stronger attack
 
 // The builder's own visitor: the mutators take the running visitor, and building is one change.
 class CSampleBuildVisitor : public CScenarioVisitor {
@@ -94,30 +108,41 @@ private:
     T* Insert(T* object, bool inPlan);
     bool AddToPlan(const IMapElement& element, const CNorvastID& id);
 
-    CNorvastID NewUnit(const char* type);
-    CNorvastID NewItem(const char* type);
-    // A new unit of the type in the first place of the group that takes it, as the group's rules
-    // and free capacity allow.
-    CNorvastID Join(CNorUnitGroup& group, const char* type);
-    bool Carry(CNorInventory& inventory, const char* type, CNorvastID* item = nullptr);
+    // A new unit of the type, added by the game's visitor in the first place of the holder's group
+    // that takes it.
+    CNorvastID Join(const CNorvastID& holder, const char* type);
+    // A new item of the type in the holder's inventory, created by the game's visitor.
+    bool Carry(const CNorvastID& holder, const char* type, CNorvastID* item = nullptr);
     // A new item of the type in the stack's inventory, equipped in the first slot that accepts it.
-    bool Equip(CNorStack& stack, const char* type);
+    bool Equip(const CNorvastID& stack, const char* type);
     // The unit gets the modifier of the origin (a spell or a potion) and the effect's entry.
     bool AddEffect(const CNorvastID& unit, const char* origin, int casterPlayer, int32_t turnStop);
 
-    CNorStack* NewStack(int player, const char* leader, const CKyPoint& cell, bool inPlan);
+    // A new stack on the cell, led by a new unit of the type, given to the player.
+    CNorStack* NewStack(int player, const char* leader, const CKyPoint& cell);
+    // A new stack inside the fortification, owned as the fortification is.
+    CNorStack* NewStackInside(const char* leader, const CFortification& fortification);
     template <class T>
     T* NewFortification(T* fortification, int player, const CKyPoint& cell);
 
     bool AddCapitalsAndTowns();
     bool AddStacks();
     bool AddSites();
+    bool AddTemplates();
+    bool AddFallenStack();
+    bool AddRiot();
+    bool AddTurnSummary();
 
     CNorvastScenarioMap& m_map;
     std::string& m_error;
     CSampleBuildVisitor m_visitor;
     CCapital* m_humanCapital = nullptr;
     CNorStack* m_neutralStack = nullptr;
+    CNorvastID m_hereticCapital;
+    CNorvastID m_raiders;
+    CNorvastID m_greyhaven;
+    CNorvastID m_hereticStack;
+    CNorvastID m_cinderfall;
 };
 
 template <class T>
@@ -141,69 +166,37 @@ bool SampleObjectsMaker::AddToPlan(const IMapElement& element, const CNorvastID&
     return true;
 }
 
-CNorvastID SampleObjectsMaker::NewUnit(const char* type) {
-    auto* unit = new CNorUnit(m_map.CreateId(CNorUnit::kType));
-    if (!unit->Initialize(&m_map, CNorvastID::FromString(type), 1)) {
-        delete unit;
-        Fail(std::string("no unit of the type ") + type);
-        return CNorvastID();
-    }
-    return Insert(unit, false) ? unit->GetId() : CNorvastID();
-}
-
-CNorvastID SampleObjectsMaker::NewItem(const char* type) {
-    auto* item = new CNorItem(m_map.CreateId(CNorItem::kType));
+CNorvastID SampleObjectsMaker::Join(const CNorvastID& holder, const char* type) {
     const CNorvastID typeId = CNorvastID::FromString(type);
-    if (!item->SetItemType(m_visitor, typeId)) {
-        delete item;
-        Fail(std::string("no item of the type ") + type);
-        return CNorvastID();
-    }
-    if (!Insert(item, false)) return CNorvastID();
-    // A new talisman gets its charges, as the game's item creation gives them.
-    const IItem* record = FindItemType(typeId);
-    if (record && record->GetCategory() == LItemCategory::L_TALISMAN) {
-        CNorTalismanCharges* charges = GetTalismanChargesForChange(&m_map);
-        if (!charges || !charges->AddTalisman(m_visitor, item->GetId())) {
-            Fail("the talisman " + SampleObjectIdText(item->GetId()) + " gets no charges");
-            return CNorvastID();
-        }
-    }
-    return item->GetId();
-}
-
-CNorvastID SampleObjectsMaker::Join(CNorUnitGroup& group, const char* type) {
-    const CNorvastID typeId = CNorvastID::FromString(type);
-    const int32_t places = IsBigUnitType(typeId) ? 2 : 1;
-    if (!group.CanAddUnit(&m_map, typeId, false) || group.FreeCapacity(&m_map) < places) {
-        Fail(std::string("the group does not take a unit of the type ") + type);
-        return CNorvastID();
-    }
-    const CNorvastID unit = NewUnit(type);
-    if (unit.IsEmpty()) return unit;
     for (int32_t place = 0; place < CNorUnitGroup::kPlaceCount; ++place)
-        if (group.AddUnit(m_visitor, unit, place, &m_map)) return unit;
-    m_map.EraseObject(unit);
-    Fail(std::string("no place takes a unit of the type ") + type);
+        if (VisitorAddUnitToGroup(typeId, holder, place, 1, false, &m_map, kVisitorCheck)) {
+            if (!VisitorAddUnitToGroup(typeId, holder, place, 1, false, &m_map, kVisitorApply)) break;
+            const CNorUnitGroup* group = GetUnitGroupOf(&m_map, holder);
+            return group ? group->GetUnitIdByPosition(place) : CNorvastID();
+        }
+    Fail(std::string("the group of ") + SampleObjectIdText(holder) + " does not take a unit of the type " +
+         type);
     return CNorvastID();
 }
 
-bool SampleObjectsMaker::Carry(CNorInventory& inventory, const char* type, CNorvastID* item) {
-    const CNorvastID id = NewItem(type);
-    if (id.IsEmpty()) return false;
-    if (!inventory.AddItem(m_visitor, id, &m_map))
-        return Fail("the inventory does not take " + SampleObjectIdText(id));
-    if (item) *item = id;
+bool SampleObjectsMaker::Carry(const CNorvastID& holder, const char* type, CNorvastID* item) {
+    if (!VisitorCreateItem(holder, CNorvastID::FromString(type), &m_map, kVisitorApply))
+        return Fail(std::string("no item of the type ") + type + " for " + SampleObjectIdText(holder));
+    const CNorInventory* inventory = GetInventoryOf(holder, &m_map);
+    if (!inventory || inventory->GetItems().empty())
+        return Fail("the inventory of " + SampleObjectIdText(holder) + " holds no new item");
+    if (item) *item = inventory->GetItems().back();
     return true;
 }
 
-bool SampleObjectsMaker::Equip(CNorStack& stack, const char* type) {
+bool SampleObjectsMaker::Equip(const CNorvastID& stack, const char* type) {
     CNorvastID item;
-    if (!Carry(stack.GetInventory(), type, &item)) return false;
+    if (!Carry(stack, type, &item)) return false;
     for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
-        if (stack.CanEquipItem(&m_map, item, slot, true) && stack.EquipItem(&m_map, m_visitor, item, slot))
-            return true;
-    return Fail("the leader of " + SampleObjectIdText(stack.GetId()) + " cannot equip " + type);
+        if (VisitorEquipItem(stack, item, slot, &m_map, kVisitorCheck))
+            return VisitorEquipItem(stack, item, slot, &m_map, kVisitorApply) ||
+                   Fail("the leader of " + SampleObjectIdText(stack) + " does not equip " + type);
+    return Fail("the leader of " + SampleObjectIdText(stack) + " cannot equip " + type);
 }
 
 bool SampleObjectsMaker::AddEffect(const CNorvastID& unit, const char* origin, int casterPlayer,
@@ -217,16 +210,41 @@ bool SampleObjectsMaker::AddEffect(const CNorvastID& unit, const char* origin, i
     return true;
 }
 
-CNorStack* SampleObjectsMaker::NewStack(int player, const char* leader, const CKyPoint& cell, bool inPlan) {
-    const CNorvastID leaderId = NewUnit(leader);
-    if (leaderId.IsEmpty()) return nullptr;
-    auto* stack = new CNorStack(m_map.CreateId(CNorStack::kType));
-    if (!stack->Initialize(&m_map, leaderId, Player(player), SubRace(player), cell)) {
-        delete stack;
-        Fail(std::string("no stack led by a unit of the type ") + leader);
+CNorStack* SampleObjectsMaker::NewStack(int player, const char* leader, const CKyPoint& cell) {
+    // The game makes a stack neutral and then gives it to its player.
+    if (!VisitorCreateStack(CNorvastID::FromString(leader), cell, 1, &m_map, kVisitorApply)) {
+        Fail(std::string("no stack led by a unit of the type ") + leader + " at " + std::to_string(cell.x) +
+             ":" + std::to_string(cell.y));
         return nullptr;
     }
-    return Insert(stack, inPlan);
+    CNorStack* stack = nullptr;
+    for (iterator_omap it(&m_map, CNorStack::kType); !it.IsEnd() && !stack; it.Next()) {
+        CNorStack* found = GetStackForChange(&m_map, *it.GetId());
+        if (found && found->GetPosition() == cell) stack = found;
+    }
+    if (!stack) {
+        Fail("the new stack is not on its cell");
+        return nullptr;
+    }
+    if (stack->GetOwner() != Player(player) &&
+        !VisitorChangeStackOwner(stack->GetId(), Player(player), SubRace(player), &m_map, kVisitorApply)) {
+        Fail("player " + std::to_string(player) + " cannot own the stack " +
+             SampleObjectIdText(stack->GetId()));
+        return nullptr;
+    }
+    return stack;
+}
+
+CNorStack* SampleObjectsMaker::NewStackInside(const char* leader, const CFortification& fortification) {
+    if (!VisitorCreateStackInside(CNorvastID::FromString(leader), fortification.GetId(), 1, &m_map,
+                                  kVisitorApply)) {
+        Fail(std::string("no stack led by a unit of the type ") + leader + " inside " +
+             SampleObjectIdText(fortification.GetId()));
+        return nullptr;
+    }
+    CNorStack* stack = GetStackForChange(&m_map, fortification.GetVisitingStack());
+    if (!stack) Fail("the new stack does not visit " + SampleObjectIdText(fortification.GetId()));
+    return stack;
 }
 
 template <class T>
@@ -244,14 +262,14 @@ bool SampleObjectsMaker::AddCapitalsAndTowns() {
     m_humanCapital =
         NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), kHuman, CKyPoint(2, 12));
     if (!m_humanCapital || !m_humanCapital->SetName("Valere") ||
-        Join(m_humanCapital->GetGroup(), kHumanGuardian).IsEmpty() ||
-        Join(m_humanCapital->GetGroup(), kHumanArcher).IsEmpty() ||
-        !Carry(m_humanCapital->GetInventory(), kHealPotion))
+        Join(m_humanCapital->GetId(), kHumanGuardian).IsEmpty() ||
+        Join(m_humanCapital->GetId(), kHumanArcher).IsEmpty() || !Carry(m_humanCapital->GetId(), kHealPotion))
         return Fail("the human capital: " + m_error);
     CCapital* hereticCapital =
         NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), kHeretic, CKyPoint(40, 30));
+    if (hereticCapital) m_hereticCapital = hereticCapital->GetId();
     if (!hereticCapital || !hereticCapital->SetName("Ashgate") ||
-        Join(hereticCapital->GetGroup(), kHereticGuardian).IsEmpty())
+        Join(hereticCapital->GetId(), kHereticGuardian).IsEmpty())
         return Fail("the heretic capital: " + m_error);
 
     // Towns of sizes 1 to 5: the third the neutral player's, the fifth taken from the humans.
@@ -265,7 +283,7 @@ bool SampleObjectsMaker::AddCapitalsAndTowns() {
                           {kHuman, CKyPoint(10, 20), "Kelsewatch", kHumanSoldier},
                           {kNeutral, CKyPoint(22, 28), "Fordholm", kNeutralSoldier},
                           {kHeretic, CKyPoint(34, 14), "Cinderfall", kHereticSoldier},
-                          {kHeretic, CKyPoint(42, 42), "Greyhaven", kHereticSoldier}};
+                          {kHuman, CKyPoint(42, 42), "Greyhaven", kHereticSoldier}};
     int32_t size = 1;
     for (const Town& t : towns) {
         auto* town = new CNorVillage(m_map.CreateId(CFortification::kType));
@@ -276,38 +294,41 @@ bool SampleObjectsMaker::AddCapitalsAndTowns() {
         town->SetRiotTurn(TurnValue(0));
         town->SetGrowthTurn(TurnValue(size));
         town = NewFortification(town, t.player, t.cell);
-        if (!town || !town->SetName(t.name) || (t.soldier && Join(town->GetGroup(), t.soldier).IsEmpty()))
+        if (!town || !town->SetName(t.name) || (t.soldier && Join(town->GetId(), t.soldier).IsEmpty()))
             return Fail(std::string("the town ") + t.name + ": " + m_error);
-        if (size == 5 && (!town->ChangePreviousOwner(m_visitor, LRaceCategory::L_HUMAN, true) ||
-                          !town->ChangePreviousOwner(m_visitor, LRaceCategory::L_HERETIC, true)))
-            return Fail(std::string("the town ") + t.name + " keeps no previous owners");
+        // The heretics took the fifth from the humans: both races have held it.
+        if (size == 5) {
+            m_greyhaven = town->GetId();
+            if (!VisitorChangeVillageOwner(m_greyhaven, Player(kHeretic), SubRace(kHeretic), &m_map,
+                                           kVisitorApply) ||
+                !VisitorChangePreviousOwner(m_greyhaven, Player(kHuman), true, &m_map, kVisitorApply) ||
+                !VisitorChangePreviousOwner(m_greyhaven, Player(kHeretic), true, &m_map, kVisitorApply))
+                return Fail(std::string("the town ") + t.name + " does not change hands");
+        }
+        if (size == 4) m_cinderfall = town->GetId();
         ++size;
     }
     return true;
 }
 
 bool SampleObjectsMaker::AddStacks() {
-    // The human stack waits inside its capital: the capital names it, it enters and stands on the
-    // capital's cell.
-    CNorStack* human = NewStack(kHuman, kHumanLeader, CKyPoint(8, 14), false);
-    if (!human || Join(human->GetGroup(), kHumanBig).IsEmpty() ||
-        Join(human->GetGroup(), kHumanSoldier).IsEmpty())
+    // The human stack waits inside its capital.
+    CNorStack* human = NewStackInside(kHumanLeader, *m_humanCapital);
+    CNorvastID soldier;
+    if (!human || Join(human->GetId(), kHumanBig).IsEmpty() ||
+        (soldier = Join(human->GetId(), kHumanSoldier)).IsEmpty())
         return Fail("the human stack: " + m_error);
-    if (!m_humanCapital->SetVisitingStack(&m_map, m_visitor, human->GetId()) ||
-        !human->EnterFortification(&m_map, m_visitor, m_humanCapital->GetId()) ||
-        !human->Move(&m_map, m_visitor, m_humanCapital->GetPosition(), false) ||
-        !AddToPlan(*human, human->GetId()))
-        return Fail("the human stack does not enter its capital: " + m_error);
-    CNorStack* heretic = NewStack(kHeretic, kHereticLeader, CKyPoint(33, 24), true);
-    if (!heretic || Join(heretic->GetGroup(), kHereticBig).IsEmpty() ||
-        Join(heretic->GetGroup(), kHereticSoldier).IsEmpty())
+    CNorStack* heretic = NewStack(kHeretic, kHereticLeader, CKyPoint(33, 24));
+    if (heretic) m_hereticStack = heretic->GetId();
+    if (!heretic || Join(heretic->GetId(), kHereticBig).IsEmpty() ||
+        Join(heretic->GetId(), kHereticSoldier).IsEmpty())
         return Fail("the heretic stack: " + m_error);
 
     for (CNorStack* stack : {human, heretic}) {
         CNorvastID drunk;
-        if (!Equip(*stack, kArmour) || !Equip(*stack, kBanner) || !Carry(stack->GetInventory(), kTalisman) ||
-            !Carry(stack->GetInventory(), kBoostPotion) || !Carry(stack->GetInventory(), kBoostPotion) ||
-            !Carry(stack->GetInventory(), kHealPotion, &drunk))
+        if (!Equip(stack->GetId(), kArmour) || !Equip(stack->GetId(), kBanner) ||
+            !Carry(stack->GetId(), kTalisman) || !Carry(stack->GetId(), kBoostPotion) ||
+            !Carry(stack->GetId(), kBoostPotion) || !Carry(stack->GetId(), kHealPotion, &drunk))
             return false;
         // The leader drank the healing potion: the item goes as the game destroys it.
         if (!VisitorDestroyItem(stack->GetId(), drunk, &m_map, kVisitorApply))
@@ -315,7 +336,6 @@ bool SampleObjectsMaker::AddStacks() {
     }
     // A boost spell of the human player on its stack's soldier, and a boosting potion the heretic
     // leader drank from a third one.
-    const CNorvastID soldier = human->GetGroup().GetUnits().back();
     if (!AddEffect(soldier, kBoostSpell, kHuman, 4) ||
         !AddEffect(heretic->GetLeader(), kBoostPotion, kHeretic, 3))
         return false;
@@ -328,10 +348,10 @@ bool SampleObjectsMaker::AddStacks() {
         return Fail("the heretic talisman has no charges to spend");
 
     // The wild folk at the fords; one of its scouts fell and leaves the group.
-    m_neutralStack = NewStack(kNeutral, kNeutralLeader, CKyPoint(19, 30), true);
-    if (!m_neutralStack || Join(m_neutralStack->GetGroup(), kNeutralSoldier).IsEmpty())
+    m_neutralStack = NewStack(kNeutral, kNeutralLeader, CKyPoint(19, 30));
+    if (!m_neutralStack || Join(m_neutralStack->GetId(), kNeutralSoldier).IsEmpty())
         return Fail("the neutral stack: " + m_error);
-    const CNorvastID fallen = Join(m_neutralStack->GetGroup(), kNeutralSoldier);
+    const CNorvastID fallen = Join(m_neutralStack->GetId(), kNeutralSoldier);
     if (fallen.IsEmpty() ||
         !VisitorRmvUnitFromGroup(fallen, m_neutralStack->GetId(), false, false, &m_map, kVisitorApply))
         return Fail("the neutral stack's fallen unit does not leave it");
@@ -346,18 +366,17 @@ bool SampleObjectsMaker::AddSites() {
     ruin->SetCash(CCurrency("G0250:R0000:Y0000:E0000:W0000"));
     ruin->SetItem(CNorvastID::FromString(kValuable));
     ruin->SetImage(1);
-    if (!Insert(ruin, true) || Join(ruin->GetGroup(), kNeutralBig).IsEmpty() ||
-        Join(ruin->GetGroup(), kNeutralMage).IsEmpty() || !ruin->AddVisiter(m_visitor, Player(kHuman)))
+    if (!Insert(ruin, true) || Join(ruin->GetId(), kNeutralBig).IsEmpty() ||
+        Join(ruin->GetId(), kNeutralMage).IsEmpty() || !ruin->AddVisiter(m_visitor, Player(kHuman)))
         return Fail("the ruin: " + m_error);
 
-    auto* bag = new CNorBag(m_map.CreateId(CNorBag::kType));
-    if (!bag->Place(&m_map, CKyPoint(15, 36), 2)) {
-        delete bag;
-        return Fail("the bag cannot be placed");
-    }
-    if (!Insert(bag, true) || !Carry(bag->GetInventory(), kScroll) ||
-        !Carry(bag->GetInventory(), kHealPotion))
-        return Fail("the bag: " + m_error);
+    const CKyPoint bagCell(15, 36);
+    if (!VisitorCreateBag(bagCell, 2, &m_map, kVisitorApply)) return Fail("the bag cannot be placed");
+    CNorvastID bag;
+    for (iterator_omap it(&m_map, CNorBag::kType); !it.IsEnd() && bag.IsEmpty(); it.Next())
+        if (const CNorBag* found = GetBag(&m_map, *it.GetId()); found && found->GetPosition() == bagCell)
+            bag = found->GetId();
+    if (bag.IsEmpty() || !Carry(bag, kScroll) || !Carry(bag, kHealPotion)) return Fail("the bag: " + m_error);
 
     auto* tomb = new CNorTomb(m_map.CreateId(CNorTomb::kType));
     if (!tomb->PlaceAndAddEntry(m_visitor, &m_map, CKyPoint(28, 34), Player(kHuman), CNorvastID(),
@@ -421,12 +440,104 @@ bool SampleObjectsMaker::AddSites() {
     return true;
 }
 
+bool SampleObjectsMaker::AddTemplates() {
+    // The capital's muster: a leader between a soldier and an archer, with modifiers on two places.
+    auto* muster = new CNorStackTemplate(m_map.CreateId(CNorStackTemplate::kType));
+    muster->SetOwner(Player(kHuman));
+    muster->SetSubRace(SubRace(kHuman));
+    muster->SetName("Valere muster");
+    muster->SetLeader(CNorvastID::FromString(kHumanLeader));
+    muster->SetUseFacing(true);
+    if (!muster->AddUnitType(CNorvastID::FromString(kHumanLeader)) ||
+        !muster->AddUnitType(CNorvastID::FromString(kHumanSoldier)) ||
+        !muster->AddUnitType(CNorvastID::FromString(kHumanArcher)) ||
+        !muster->SetUnitAtPosition(0, CNorvastID::FromString(kHumanSoldier)) ||
+        !muster->SetUnitAtPosition(1, CNorvastID::FromString(kHumanArcher)) ||
+        !muster->SetUnitAtPosition(2, CNorvastID::FromString(kHumanLeader)) || !muster->SetFacing(3)) {
+        delete muster;
+        return Fail("the human template refuses its units");
+    }
+    muster->AddTemplateModifier(CNorvastID::FromString(kStoneskin), 0);
+    muster->AddTemplateModifier(CNorvastID::FromString(kKeenBlade), 2);
+    muster->AddTemplateModifier(CNorvastID::FromString(kStoneskin), 2);
+    if (!Insert(muster, false)) return false;
+
+    // The legion's raiders: a leader and a big unit, securing the heretic capital.
+    auto* raiders = new CNorStackTemplate(m_map.CreateId(CNorStackTemplate::kType));
+    raiders->SetOwner(Player(kHeretic));
+    raiders->SetSubRace(SubRace(kHeretic));
+    raiders->SetName("Ashgate raiders");
+    raiders->SetLeader(CNorvastID::FromString(kHereticLeader));
+    if (!raiders->AddUnitType(CNorvastID::FromString(kHereticLeader)) ||
+        !raiders->AddUnitType(CNorvastID::FromString(kHereticBig)) ||
+        !raiders->SetUnitAtPosition(1, CNorvastID::FromString(kHereticLeader)) ||
+        !raiders->SetUnitAtPosition(2, CNorvastID::FromString(kHereticBig)) ||
+        !raiders->SetUnitAtPosition(3, CNorvastID::FromString(kHereticBig))) {
+        delete raiders;
+        return Fail("the heretic template refuses its units");
+    }
+    if (!Insert(raiders, false)) return false;
+    m_raiders = raiders->GetId();
+    if (!VisitorChangeStackTemplateOrder(raiders->GetId(), LOrderCategory::L_SECURE_CITY, m_hereticCapital,
+                                         &m_map, kVisitorApply))
+        return Fail("the heretic template takes no order");
+    for (CNorStackTemplate* t : {muster, raiders})
+        if (!t->IsValid(&m_map))
+            return Fail("the template " + SampleObjectIdText(t->GetId()) + " is not valid");
+    return true;
+}
+
+bool SampleObjectsMaker::AddFallenStack() {
+    // Raiders of the heretic template fell to the wild folk beside the old tomb: a tomb of their
+    // own and a bag with their scroll stand where they fell, and the scenario remembers them.
+    CNorStack* raiders = NewStack(kHeretic, kHereticLeader, CKyPoint(29, 34));
+    if (!raiders || Join(raiders->GetId(), kHereticBig).IsEmpty() || !Carry(raiders->GetId(), kScroll))
+        return Fail("the heretic raiders: " + m_error);
+    const CNorvastID fallen = raiders->GetId();
+    if (!VisitorSetStackSrcTemplate(fallen, m_raiders, &m_map, kVisitorApply))
+        return Fail("the heretic raiders do not come from their template");
+    if (!AddCreatedStackEntry(&m_map, fallen) || !AddKilledStackEntry(&m_map, fallen))
+        return Fail("the turn summary does not tell of the heretic raiders");
+    if (!VisitorKillStack(fallen, m_neutralStack->GetId(), Player(kNeutral), 2, 1, 1, &m_map, kVisitorApply))
+        return Fail("the heretic raiders cannot be killed");
+    if (!Insert(new CNorStackDestroyed(GetStackDestroyedId(m_map.GetId())), false)) return false;
+    if (!VisitorCreateStackDestroyed(fallen, Player(kNeutral), m_raiders, &m_map, kVisitorApply))
+        return Fail("the heretic raiders are not recorded as destroyed");
+    return true;
+}
+
+bool SampleObjectsMaker::AddRiot() {
+    // Cinderfall riots with a heretic stack inside it.
+    const CFortification* cinderfall = GetFortification(&m_map, m_cinderfall);
+    if (!cinderfall || !NewStackInside(kHereticLeader, *cinderfall) ||
+        !VisitorSetCityRiot(m_cinderfall, 5, &m_map, kVisitorApply))
+        return Fail("Cinderfall: " + m_error);
+    return true;
+}
+
+bool SampleObjectsMaker::AddTurnSummary() {
+    // What the players were told of the last turns, one entry of each kind but the two of the
+    // fallen raiders, added as they fell.
+    const CNorStack* heretic = GetStack(&m_map, m_hereticStack);
+    if (!heretic ||
+        !AddSpellEntry(&m_map, Player(kHeretic), Player(kHuman), CNorvastID::FromString(kHumanSpell),
+                       heretic->GetPosition(), m_hereticStack) ||
+        !AddBattleEntry(&m_map, m_neutralStack->GetId(), m_hereticStack) ||
+        !AddCaptureEntry(&m_map, Player(kHuman), m_greyhaven) ||
+        !AddRodEntry(&m_map, Player(kHuman), CKyPoint(16, 10)) ||
+        !AddOwnerChangeEntry(&m_map, Player(kHeretic), m_hereticStack, true))
+        return Fail("the turn summary takes no entry");
+    return true;
+}
+
 bool SampleObjectsMaker::Build() {
     if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
     if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
+        !Insert(new CTurnSummary(GetTurnSummaryId(m_map.GetId())), false) ||
         !Insert(new CNorTalismanCharges(GetTalismanChargesId(m_map.GetId())), false))
         return false;
-    return AddCapitalsAndTowns() && AddStacks() && AddSites();
+    return AddCapitalsAndTowns() && AddStacks() && AddSites() && AddTemplates() && AddFallenStack() &&
+           AddRiot() && AddTurnSummary();
 }
 
 } // namespace

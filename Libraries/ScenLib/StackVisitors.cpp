@@ -4,6 +4,8 @@
 #include "GlobalData/CLordLeaderUpg.h"
 #include "GlobalData/TUnitModifier.h"
 #include "KyBase/KyVector.h"
+#include "ScenLib/CFortification.h"
+#include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorStackTemplate.h"
@@ -129,9 +131,10 @@ bool CVisitorChangeStackOrder::CanApply() {
         const CNorStack* target = OtherStackOf(m_map, m_stack, m_target);
         return target && target->GetSubRace() == subRace;
     }
-    if (m_order == LOrderCategory::L_SECURE_CITY) return m_target.GetType() == kIdTypeFortification;
+    // A kept target must name an object of its kind: a request may carry a stale or forged id.
+    if (m_order == LOrderCategory::L_SECURE_CITY) return GetFortification(m_map, m_target) != nullptr;
     if (m_order == LOrderCategory::L_MOVE_TO_LOCATION || m_order == LOrderCategory::L_DEFEND_LOCATION)
-        return m_target.GetType() == kIdTypeLocation;
+        return GetLocation(m_map, m_target) != nullptr;
     if (m_order == LOrderCategory::L_ASSIST) {
         if (m_target.IsEmpty()) return true;
         const CNorStack* target = OtherStackOf(m_map, m_stack, m_target);
@@ -140,7 +143,7 @@ bool CVisitorChangeStackOrder::CanApply() {
                StackOrderIs(target->GetAiOrder(), LOrderCategory::L_NORMAL);
     }
     if (m_order == LOrderCategory::L_DEFEND_CITY)
-        return m_target.IsEmpty() || m_target.GetType() == kIdTypeFortification;
+        return m_target.IsEmpty() || GetFortification(m_map, m_target) != nullptr;
     return m_target.IsEmpty();
 }
 
@@ -204,7 +207,8 @@ bool CVisitorLeaderUpgradeCount::Apply() {
 }
 
 bool CVisitorChangeStackCreationLevel::CanApply() {
-    return GetStack(m_map, m_stack) != nullptr;
+    return m_level >= CNorStack::kMinCreationLevel && m_level <= CNorStack::kMaxCreationLevel &&
+           GetStack(m_map, m_stack) != nullptr;
 }
 
 bool CVisitorChangeStackCreationLevel::Apply() {

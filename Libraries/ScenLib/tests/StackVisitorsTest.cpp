@@ -9,6 +9,7 @@
 
 #include "ScenLib/CCapital.h"
 #include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
@@ -137,8 +138,14 @@ TEST_F(StackVisitorTest, TheOrderRules) {
     const CNorvastID neutral = m_neutral->GetId();
     CNorStack* humanFriend = MakeStack(us::kLeader, kHumanPlayer, kHumanSubRace, CKyPoint(12, 10));
     CNorStack* neutralFriend = MakeStack(us::kLeader, kNeutralPlayer, kNeutralSubRace, CKyPoint(32, 10));
-    const CNorvastID fort = ObjectId(kIdTypeFortification, 70);
-    const CNorvastID location = ObjectId(kIdTypeLocation, 70);
+    // A kept target must exist: the ids of a city and a location the scenario lacks are refused.
+    const CNorvastID fort = NewVillage(m_map, kHumanPlayer, CKyPoint(4, 4), 1)->GetId();
+    auto* place = new CNorLocation(m_map.CreateId(CNorLocation::kType));
+    place->SetPosition(CKyPoint(6, 6));
+    ASSERT_TRUE(m_map.InsertObject(place));
+    const CNorvastID location = place->GetId();
+    const CNorvastID missingFort = ObjectId(kIdTypeFortification, 70);
+    const CNorvastID missingLocation = ObjectId(kIdTypeLocation, 70);
     const CNorvastID missing = ObjectId(kIdTypeStack, 90);
     struct Case {
         const char* what;
@@ -168,6 +175,10 @@ TEST_F(StackVisitorTest, TheOrderRules) {
          false},
         {"secure a city", human, StackOrder::L_SECURE_CITY, fort, false, true},
         {"secure a location", human, StackOrder::L_SECURE_CITY, location, false, false},
+        {"secure a missing city", human, StackOrder::L_SECURE_CITY, missingFort, false, false},
+        {"move to a missing location", human, StackOrder::L_MOVE_TO_LOCATION, missingLocation, false, false},
+        {"defend a missing location", human, StackOrder::L_DEFEND_LOCATION, missingLocation, false, false},
+        {"defend a missing city", human, StackOrder::L_DEFEND_CITY, missingFort, false, false},
         {"neutral: secure a city", neutral, StackOrder::L_SECURE_CITY, fort, false, false},
         {"move to a location", human, StackOrder::L_MOVE_TO_LOCATION, location, false, true},
         {"defend a location", human, StackOrder::L_DEFEND_LOCATION, location, false, true},
@@ -367,7 +378,14 @@ TEST_F(StackVisitorTest, BookkeepingFields) {
         }
     }
     const std::pair<int32_t, bool> levels[] = {{0, false}, {1, true}, {99, true}, {100, false}, {-5, false}};
+    // The check answers as the change would: a refused level leaves the stack unchanged.
+    ExpectNothingChanges([&] {
+        for (int mode : {kVisitorCheck, kVisitorApply})
+            for (int32_t level : {0, 100})
+                EXPECT_FALSE(VisitorChangeStackCreationLevel(id, level, &m_map, mode)) << level;
+    });
     for (const auto& [level, allowed] : levels) {
+        EXPECT_EQ(VisitorChangeStackCreationLevel(id, level, &m_map, kVisitorCheck), allowed) << level;
         EXPECT_EQ(VisitorChangeStackCreationLevel(id, level, &m_map, kVisitorApply), allowed) << level;
         if (allowed) {
             EXPECT_EQ(m_human->GetCreationLevel(), level);
