@@ -196,7 +196,8 @@ bool CVisitorChangeStackLeader::CanApply() {
         if (!stack->GetGroup().GetUnitIdByPosition(CNorUnitGroup::PartnerPosition(place)).IsEmpty())
             return false;
     }
-    // The grid and the plan are looked up for change, as the game has always done; neither is read.
+    // The grid and the plan are looked up for change, though neither is read: both stay in the
+    // changed set.
     GetNorvastMapForChange(m_map);
     GetNorvastPlanForChange(m_map);
     return !IsWaterOnlyType(type) || IsSurroundedByWater(stack->GetPosition(), m_map);

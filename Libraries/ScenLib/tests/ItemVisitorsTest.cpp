@@ -55,9 +55,11 @@ TEST_F(ItemVisitorTest, DestroyingAnEquippedTalismanUnequipsItDropsItsChargesAnd
     ASSERT_TRUE(m_stack->GetInventory().AddItem(m_visitor, kept, &m_map));
     ASSERT_EQ(GetTalismanCharges(&m_map)->GetTalismanCharge(talisman), 5);
 
-    // A check changes nothing.
+    // A check changes nothing; it finds only the holder for change.
+    m_map.ResetChanges();
     EXPECT_TRUE(VisitorDestroyItem(m_stack->GetId(), talisman, &m_map, kVisitorCheck));
     EXPECT_EQ(m_stack->GetEquippedItem(CNorStack::kSlotBattle1), talisman);
+    EXPECT_EQ(m_map.GetChangedSet(), (CNorvastScenarioMap::IdSet{m_stack->GetId()}));
 
     EXPECT_TRUE(VisitorDestroyItem(m_stack->GetId(), talisman, &m_map, kVisitorApply));
     EXPECT_TRUE(m_stack->GetSlot(CNorStack::kSlotBattle1).IsEmpty());
@@ -331,8 +333,10 @@ TEST_F(ItemVisitorTest, EquippingAnItem) {
     EXPECT_FALSE(VisitorEquipItem(armoured->GetId(), armour, slot, &m_map, kVisitorCheck));
     ASSERT_TRUE(armoured->SetLeaderAlive(m_visitor, true));
 
+    m_map.ResetChanges();
     EXPECT_TRUE(VisitorEquipItem(armoured->GetId(), armour, slot, &m_map, kVisitorCheck));
     EXPECT_TRUE(armoured->GetSlot(slot).IsEmpty());
+    EXPECT_TRUE(m_map.GetChangedSet().empty());
     ASSERT_TRUE(VisitorEquipItem(armoured->GetId(), armour, slot, &m_map, kVisitorApply));
     EXPECT_EQ(armoured->GetEquippedItem(slot), armour);
     EXPECT_TRUE(UnitHas(armoured->GetLeader(), modifier));
@@ -371,8 +375,11 @@ TEST_F(ItemVisitorTest, TalismanCharges) {
         EXPECT_TRUE(VisitorSetTalismanCharge(talisman, step.count, &m_map, kVisitorApply)) << step.count;
         EXPECT_EQ(charges->GetTalismanCharge(talisman), step.expected) << step.count;
     }
+    m_map.ResetChanges();
     EXPECT_TRUE(VisitorRmvTalismanCharge(talisman, &m_map, kVisitorCheck));
+    EXPECT_TRUE(VisitorSetTalismanCharge(talisman, 4, &m_map, kVisitorCheck));
     EXPECT_EQ(charges->GetTalismanCharge(talisman), 1);
+    EXPECT_TRUE(m_map.GetChangedSet().empty());
     EXPECT_TRUE(VisitorRmvTalismanCharge(talisman, &m_map, kVisitorApply));
     EXPECT_EQ(charges->GetTalismanCharge(talisman), 0);
     // No charge left to take.
