@@ -13,6 +13,8 @@
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackDestroyed.h"
+#include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorTomb.h"
 #include "ScenLib/CNorUnit.h"
@@ -20,14 +22,17 @@
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/CTurnSummary.h"
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackPlaceVisitors.h"
+#include "ScenLib/StackTemplateVisitors.h"
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
+#include "ScenLib/VillageVisitors.h"
 
 #include <memory>
 #include <type_traits>
@@ -61,7 +66,10 @@ constexpr const char kHealPotion[] = "G000IG000d";
 constexpr const char kScroll[] = "G000IG0009";
 constexpr const char kValuable[] = "G000IG0010";
 constexpr const char kBoostSpell[] = "G000SS0005";
+constexpr const char kHumanSpell[] = "G000SS0003";
 constexpr const char kLandmark[] = "G000MM0001";
+constexpr const char kStoneskin[] = "G000UM0001"; // +25% hit points
+constexpr const char kKeenBlade[] = "G000UM0005"; // a stronger attack
 
 // The builder's own visitor: the mutators take the running visitor, and building is one change.
 class CSampleBuildVisitor : public CScenarioVisitor {
@@ -120,12 +128,21 @@ private:
     bool AddCapitalsAndTowns();
     bool AddStacks();
     bool AddSites();
+    bool AddTemplates();
+    bool AddFallenStack();
+    bool AddRiot();
+    bool AddTurnSummary();
 
     CNorvastScenarioMap& m_map;
     std::string& m_error;
     CSampleBuildVisitor m_visitor;
     CCapital* m_humanCapital = nullptr;
     CNorStack* m_neutralStack = nullptr;
+    CNorvastID m_hereticCapital;
+    CNorvastID m_raiders;
+    CNorvastID m_greyhaven;
+    CNorvastID m_hereticStack;
+    CNorvastID m_cinderfall;
 };
 
 template <class T>
@@ -250,6 +267,7 @@ bool SampleObjectsMaker::AddCapitalsAndTowns() {
         return Fail("the human capital: " + m_error);
     CCapital* hereticCapital =
         NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), kHeretic, CKyPoint(40, 30));
+    if (hereticCapital) m_hereticCapital = hereticCapital->GetId();
     if (!hereticCapital || !hereticCapital->SetName("Ashgate") ||
         Join(hereticCapital->GetId(), kHereticGuardian).IsEmpty())
         return Fail("the heretic capital: " + m_error);
@@ -265,7 +283,7 @@ bool SampleObjectsMaker::AddCapitalsAndTowns() {
                           {kHuman, CKyPoint(10, 20), "Kelsewatch", kHumanSoldier},
                           {kNeutral, CKyPoint(22, 28), "Fordholm", kNeutralSoldier},
                           {kHeretic, CKyPoint(34, 14), "Cinderfall", kHereticSoldier},
-                          {kHeretic, CKyPoint(42, 42), "Greyhaven", kHereticSoldier}};
+                          {kHuman, CKyPoint(42, 42), "Greyhaven", kHereticSoldier}};
     int32_t size = 1;
     for (const Town& t : towns) {
         auto* town = new CNorVillage(m_map.CreateId(CFortification::kType));
@@ -278,9 +296,16 @@ bool SampleObjectsMaker::AddCapitalsAndTowns() {
         town = NewFortification(town, t.player, t.cell);
         if (!town || !town->SetName(t.name) || (t.soldier && Join(town->GetId(), t.soldier).IsEmpty()))
             return Fail(std::string("the town ") + t.name + ": " + m_error);
-        if (size == 5 && (!town->ChangePreviousOwner(m_visitor, LRaceCategory::L_HUMAN, true) ||
-                          !town->ChangePreviousOwner(m_visitor, LRaceCategory::L_HERETIC, true)))
-            return Fail(std::string("the town ") + t.name + " keeps no previous owners");
+        // The heretics took the fifth from the humans: both races have held it.
+        if (size == 5) {
+            m_greyhaven = town->GetId();
+            if (!VisitorChangeVillageOwner(m_greyhaven, Player(kHeretic), SubRace(kHeretic), &m_map,
+                                           kVisitorApply) ||
+                !VisitorChangePreviousOwner(m_greyhaven, Player(kHuman), true, &m_map, kVisitorApply) ||
+                !VisitorChangePreviousOwner(m_greyhaven, Player(kHeretic), true, &m_map, kVisitorApply))
+                return Fail(std::string("the town ") + t.name + " does not change hands");
+        }
+        if (size == 4) m_cinderfall = town->GetId();
         ++size;
     }
     return true;
@@ -294,6 +319,7 @@ bool SampleObjectsMaker::AddStacks() {
         (soldier = Join(human->GetId(), kHumanSoldier)).IsEmpty())
         return Fail("the human stack: " + m_error);
     CNorStack* heretic = NewStack(kHeretic, kHereticLeader, CKyPoint(33, 24));
+    if (heretic) m_hereticStack = heretic->GetId();
     if (!heretic || Join(heretic->GetId(), kHereticBig).IsEmpty() ||
         Join(heretic->GetId(), kHereticSoldier).IsEmpty())
         return Fail("the heretic stack: " + m_error);
@@ -414,12 +440,104 @@ bool SampleObjectsMaker::AddSites() {
     return true;
 }
 
+bool SampleObjectsMaker::AddTemplates() {
+    // The capital's muster: a leader between a soldier and an archer, with modifiers on two places.
+    auto* muster = new CNorStackTemplate(m_map.CreateId(CNorStackTemplate::kType));
+    muster->SetOwner(Player(kHuman));
+    muster->SetSubRace(SubRace(kHuman));
+    muster->SetName("Valere muster");
+    muster->SetLeader(CNorvastID::FromString(kHumanLeader));
+    muster->SetUseFacing(true);
+    if (!muster->AddUnitType(CNorvastID::FromString(kHumanLeader)) ||
+        !muster->AddUnitType(CNorvastID::FromString(kHumanSoldier)) ||
+        !muster->AddUnitType(CNorvastID::FromString(kHumanArcher)) ||
+        !muster->SetUnitAtPosition(0, CNorvastID::FromString(kHumanSoldier)) ||
+        !muster->SetUnitAtPosition(1, CNorvastID::FromString(kHumanArcher)) ||
+        !muster->SetUnitAtPosition(2, CNorvastID::FromString(kHumanLeader)) || !muster->SetFacing(3)) {
+        delete muster;
+        return Fail("the human template refuses its units");
+    }
+    muster->AddTemplateModifier(CNorvastID::FromString(kStoneskin), 0);
+    muster->AddTemplateModifier(CNorvastID::FromString(kKeenBlade), 2);
+    muster->AddTemplateModifier(CNorvastID::FromString(kStoneskin), 2);
+    if (!Insert(muster, false)) return false;
+
+    // The legion's raiders: a leader and a big unit, securing the heretic capital.
+    auto* raiders = new CNorStackTemplate(m_map.CreateId(CNorStackTemplate::kType));
+    raiders->SetOwner(Player(kHeretic));
+    raiders->SetSubRace(SubRace(kHeretic));
+    raiders->SetName("Ashgate raiders");
+    raiders->SetLeader(CNorvastID::FromString(kHereticLeader));
+    if (!raiders->AddUnitType(CNorvastID::FromString(kHereticLeader)) ||
+        !raiders->AddUnitType(CNorvastID::FromString(kHereticBig)) ||
+        !raiders->SetUnitAtPosition(1, CNorvastID::FromString(kHereticLeader)) ||
+        !raiders->SetUnitAtPosition(2, CNorvastID::FromString(kHereticBig)) ||
+        !raiders->SetUnitAtPosition(3, CNorvastID::FromString(kHereticBig))) {
+        delete raiders;
+        return Fail("the heretic template refuses its units");
+    }
+    if (!Insert(raiders, false)) return false;
+    m_raiders = raiders->GetId();
+    if (!VisitorChangeStackTemplateOrder(raiders->GetId(), LOrderCategory::L_SECURE_CITY, m_hereticCapital,
+                                         &m_map, kVisitorApply))
+        return Fail("the heretic template takes no order");
+    for (CNorStackTemplate* t : {muster, raiders})
+        if (!t->IsValid(&m_map))
+            return Fail("the template " + SampleObjectIdText(t->GetId()) + " is not valid");
+    return true;
+}
+
+bool SampleObjectsMaker::AddFallenStack() {
+    // Raiders of the heretic template fell to the wild folk beside the old tomb: a tomb of their
+    // own and a bag with their scroll stand where they fell, and the scenario remembers them.
+    CNorStack* raiders = NewStack(kHeretic, kHereticLeader, CKyPoint(29, 34));
+    if (!raiders || Join(raiders->GetId(), kHereticBig).IsEmpty() || !Carry(raiders->GetId(), kScroll))
+        return Fail("the heretic raiders: " + m_error);
+    const CNorvastID fallen = raiders->GetId();
+    if (!VisitorSetStackSrcTemplate(fallen, m_raiders, &m_map, kVisitorApply))
+        return Fail("the heretic raiders do not come from their template");
+    if (!AddCreatedStackEntry(&m_map, fallen) || !AddKilledStackEntry(&m_map, fallen))
+        return Fail("the turn summary does not tell of the heretic raiders");
+    if (!VisitorKillStack(fallen, m_neutralStack->GetId(), Player(kNeutral), 2, 1, 1, &m_map, kVisitorApply))
+        return Fail("the heretic raiders cannot be killed");
+    if (!Insert(new CNorStackDestroyed(GetStackDestroyedId(m_map.GetId())), false)) return false;
+    if (!VisitorCreateStackDestroyed(fallen, Player(kNeutral), m_raiders, &m_map, kVisitorApply))
+        return Fail("the heretic raiders are not recorded as destroyed");
+    return true;
+}
+
+bool SampleObjectsMaker::AddRiot() {
+    // Cinderfall riots with a heretic stack inside it.
+    const CFortification* cinderfall = GetFortification(&m_map, m_cinderfall);
+    if (!cinderfall || !NewStackInside(kHereticLeader, *cinderfall) ||
+        !VisitorSetCityRiot(m_cinderfall, 5, &m_map, kVisitorApply))
+        return Fail("Cinderfall: " + m_error);
+    return true;
+}
+
+bool SampleObjectsMaker::AddTurnSummary() {
+    // What the players were told of the last turns, one entry of each kind but the two of the
+    // fallen raiders, added as they fell.
+    const CNorStack* heretic = GetStack(&m_map, m_hereticStack);
+    if (!heretic ||
+        !AddSpellEntry(&m_map, Player(kHeretic), Player(kHuman), CNorvastID::FromString(kHumanSpell),
+                       heretic->GetPosition(), m_hereticStack) ||
+        !AddBattleEntry(&m_map, m_neutralStack->GetId(), m_hereticStack) ||
+        !AddCaptureEntry(&m_map, Player(kHuman), m_greyhaven) ||
+        !AddRodEntry(&m_map, Player(kHuman), CKyPoint(16, 10)) ||
+        !AddOwnerChangeEntry(&m_map, Player(kHeretic), m_hereticStack, true))
+        return Fail("the turn summary takes no entry");
+    return true;
+}
+
 bool SampleObjectsMaker::Build() {
     if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
     if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
+        !Insert(new CTurnSummary(GetTurnSummaryId(m_map.GetId())), false) ||
         !Insert(new CNorTalismanCharges(GetTalismanChargesId(m_map.GetId())), false))
         return false;
-    return AddCapitalsAndTowns() && AddStacks() && AddSites();
+    return AddCapitalsAndTowns() && AddStacks() && AddSites() && AddTemplates() && AddFallenStack() &&
+           AddRiot() && AddTurnSummary();
 }
 
 } // namespace

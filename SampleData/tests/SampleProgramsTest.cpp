@@ -102,7 +102,7 @@ TEST_F(SamplePrograms, LoadTheSampleScenario) {
     ASSERT_EQ(Build().status, 0);
     Outcome loaded = LoadScenario();
     EXPECT_EQ(loaded.status, 0) << loaded.out;
-    EXPECT_EQ(loaded.out, SampleSummary(SampleFile()) + "objects loaded: 151\n");
+    EXPECT_EQ(loaded.out, SampleSummary(SampleFile()) + "objects loaded: 160\n");
 
     // A file given by its path; a broken one ends with the load's errors after its summary.
     std::vector<uint8_t> bytes = kytest::ReadBytes(SampleFile());

@@ -9,7 +9,13 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/CFortification.h"
+#include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackDestroyed.h"
+#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/SaveSummary.h"
 #include "ScenLib/ScenarioFileHeader.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
@@ -178,7 +184,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 151);
+    count.IntField("S001OB0000", 160);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -264,7 +270,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 151u);
+    EXPECT_EQ(records, 160u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -274,15 +280,17 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                                    {".?AVCNorMountains@@", 1}};
     for (const auto& [name, n] : mapClasses)
         EXPECT_EQ(classes[name], n) << name;
-    // The map objects: two capitals and five towns, three stacks, the units of stacks, garrisons and
-    // the ruin, the items carried, kept and bagged, and one of each site but the crystals, roads and
-    // locations.
+    // The map objects: two capitals and five towns, four stacks, the units of stacks, garrisons and
+    // the ruin, the items carried, kept and bagged, one of each site but the crystals, roads,
+    // locations and the tombs and bags (one of each left by the fallen raiders), two stack templates,
+    // the destroyed stacks and the turn summary.
     const std::map<std::string, int> objectClasses = {
-        {".?AVCCapital@@", 2},     {".?AVCNorVillage@@", 5},      {".?AVCNorStack@@", 3},
-        {".?AVCNorUnit@@", 17},    {".?AVCNorItem@@", 13},        {".?AVCNorRuin@@", 1},
-        {".?AVCNorBag@@", 1},      {".?AVCNorTomb@@", 1},         {".?AVCNorCrystal@@", 3},
-        {".?AVCNorRoad@@", 5},     {".?AVCNorLandmark@@", 1},     {".?AVCNorRod@@", 1},
-        {".?AVCNorLocation@@", 2}, {".?AVCNorSpellEffects@@", 1}, {".?AVCNorTalismanCharges@@", 1}};
+        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 5},        {".?AVCNorStack@@", 4},
+        {".?AVCNorUnit@@", 18},         {".?AVCNorItem@@", 14},          {".?AVCNorRuin@@", 1},
+        {".?AVCNorBag@@", 2},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 3},
+        {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
+        {".?AVCNorLocation@@", 2},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
+        {".?AVCNorStackTemplate@@", 2}, {".?AVCNorStackDestroyed@@", 1}, {".?AVCTurnSummary@@", 1}};
     for (const auto& [name, n] : objectClasses)
         EXPECT_EQ(classes[name], n) << name;
     EXPECT_TRUE(infoFound);
@@ -307,7 +315,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 151);
+    EXPECT_EQ(map->GetObjectCount(), 160);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
@@ -352,6 +360,60 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
     const std::vector<uint8_t> third = kytest::ReadBytes(last);
     EXPECT_EQ(Slice(third, 0, 1693 + 42), Slice(first, 0, 1693 + 42));
     EXPECT_EQ(Slice(third, 2739, third.size()), Slice(first, 2739, first.size()));
+}
+
+// The sample holds what a story on it needs: the human stack inside Valere beside its garrison,
+// carrying and wearing items, with a unit under a spell; Cinderfall rioting with a stack of its own
+// owner inside; a free cell beside Kelsewatch; and the raiders killed and recorded as destroyed,
+// with the template they came from.
+TEST_F(SampleScenarioTest, HoldsWhatAStoryOnItNeeds) {
+    std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
+    ASSERT_NE(map, nullptr);
+    const CNorvastID human("S001KC0000"), valere("S001FT0000");
+    const CFortification* capital = GetFortification(map.get(), valere);
+    const CNorStack* stack = GetStack(map.get(), human);
+    ASSERT_TRUE(capital && stack);
+    EXPECT_EQ(capital->GetVisitingStack(), human);
+    EXPECT_EQ(stack->GetInside(), valere);
+    EXPECT_EQ(capital->GetGroup().GetUnitCount(), 2);
+    EXPECT_EQ(stack->GetGroup().GetUnitCount(), 3);
+    EXPECT_EQ(stack->GetInventory().GetItemCount(), 5);
+    int equipped = 0;
+    for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
+        equipped += stack->GetEquippedItem(slot).IsEmpty() ? 0 : 1;
+    EXPECT_EQ(equipped, 2);
+    const CNorSpellEffects* effects = GetSpellEffects(map.get());
+    ASSERT_NE(effects, nullptr);
+    KyVector<CNorvastID> units;
+    stack->GetGroup().AppendUnitIds(units);
+    int underSpell = 0;
+    for (const CSpellEffectEntry& effect : effects->GetEntries())
+        underSpell += std::count(units.begin(), units.end(), effect.unit) > 0 ? 1 : 0;
+    EXPECT_EQ(underSpell, 1);
+
+    const CNorvastID cinderfallId("S001FT0005"), rioters("S001KC0004");
+    const auto* cinderfall = dynamic_cast<const CNorVillage*>(GetFortification(map.get(), cinderfallId));
+    const CNorStack* inside = GetStack(map.get(), rioters);
+    ASSERT_TRUE(cinderfall && inside);
+    EXPECT_GT(cinderfall->GetRiotTurn().Get(), GetScenarioInfo(map.get())->GetCurrentTurn().Get());
+    EXPECT_EQ(cinderfall->GetVisitingStack(), rioters);
+    EXPECT_EQ(inside->GetOwner(), cinderfall->GetOwner());
+    EXPECT_EQ(inside->GetOwner(), CNorvastID("S001PL0002"));
+
+    const CFortification* kelsewatch = GetFortification(map.get(), CNorvastID("S001FT0003"));
+    ASSERT_NE(kelsewatch, nullptr);
+    EXPECT_TRUE(kelsewatch->GetVisitingStack().IsEmpty());
+    EXPECT_TRUE(StackMayStandOn(map.get(), CKyPoint(9, 19), CNorvastID()));
+    EXPECT_EQ(FindCellForNewStack(map.get(), CNorvastID("G000UU0011"), kelsewatch->GetPosition()),
+              CKyPoint(9, 19));
+
+    const CNorStackDestroyed* destroyed = GetStackDestroyed(map.get());
+    ASSERT_NE(destroyed, nullptr);
+    ASSERT_EQ(destroyed->GetEntries().size(), 1u);
+    EXPECT_EQ(destroyed->GetEntries()[0].stack, CNorvastID("S001KC0003"));
+    EXPECT_EQ(destroyed->GetEntries()[0].killer, CNorvastID("S001PL0003"));
+    EXPECT_EQ(destroyed->GetEntries()[0].sourceTemplate, CNorvastID("S001TM0001"));
+    EXPECT_EQ(map->FindObject(CNorvastID("S001KC0003")), nullptr);
 }
 
 // A game restored from a save draws the numbers the saving game would have drawn. The sample file

@@ -13,6 +13,7 @@
 #include "SampleTablesFixture.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CTurnSummary.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CNorvastPlan.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,20 +157,24 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
     const size_t playerCount = 3;
     // The map objects by identifier type: a unit keeps a count of its modifiers and a name text; a
     // stack, a fortification and a bag a count of their inventory; a fortification a name and a
-    // description text; the ruin a title and a description, the tomb a count and a name per entry,
-    // a location a name; the spell effects and the talisman charges a count each.
+    // description text; the ruin a count of its visitors, a title and a description, the tomb a name
+    // per entry, a location a name; the spell effects, the talisman charges, each stack template
+    // (of its modifiers) and the destroyed stacks a count each; a template a name.
     std::map<int, size_t> ofType;
     for (const CScenarioObjectTable::Node* node = first->GetTable().First(); node;
          node = first->GetTable().Next(node))
         ++ofType[node->id.GetType()];
     const CNorvastPlan* plan = GetNorvastPlan(first.get());
     ASSERT_NE(plan, nullptr);
-    const size_t tombEntries = 2;
+    // Two entries in the old tomb, one in the fallen raiders'.
+    const size_t tombEntries = 3;
     const size_t objectCounts = ofType[kIdTypeUnit] + ofType[kIdTypeStack] + ofType[kIdTypeFortification] +
-                                ofType[kIdTypeBag] + ofType[kIdTypeTomb] + ofType[kIdTypeSpellEffects] +
-                                ofType[kIdTypeTalismanCharges];
+                                ofType[kIdTypeBag] + ofType[kIdTypeRuin] + ofType[kIdTypeSpellEffects] +
+                                ofType[kIdTypeTalismanCharges] + ofType[kIdTypeStackTemplate] +
+                                ofType[kIdTypeStackDestroyed];
     const size_t objectTexts = ofType[kIdTypeUnit] + 2 * ofType[kIdTypeFortification] +
-                               2 * ofType[kIdTypeRuin] + tombEntries + ofType[kIdTypeLocation];
+                               2 * ofType[kIdTypeRuin] + tombEntries + ofType[kIdTypeLocation] +
+                               ofType[kIdTypeStackTemplate];
     const std::map<std::string, size_t> s001Rows = {
         {"SObjMap.dbf", static_cast<size_t>(first->GetObjectCount())},
         {"SInfo.dbf", 1},
@@ -182,6 +188,9 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
         {"SMapBlck.dbf", static_cast<size_t>(map->GetBlockCount())},
         {"SFog.dbf", playerCount * static_cast<size_t>(map->GetSide())},
         {"SMounts.dbf", mountains->GetPieces().size()},
+        {"SStkTemp.dbf", 2},
+        {"SStkTemM.dbf", 3},
+        {"SStkDstr.dbf", 1},
         {"TScen.dbf", 10 + objectTexts},
         {"SCount.dbf", 3 + 1 + 3 * playerCount + 2 + 1 + 1 + objectCounts}};
     for (const auto& [table, rows] : s001Rows)
@@ -219,6 +228,7 @@ TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
     CNorvastScenarioMap fromTables(CSampleScenarioBuilder::SampleScenarioId());
     std::string error;
     ASSERT_TRUE(LoadScenarioTables(fromTables, m_scens, error)) << error;
+    EXPECT_TRUE(fromTables.RebuildIdCounters());
     ASSERT_TRUE(WriteScenarioTables(fromTables, m_scens, error)) << error;
     const auto after = TablesSnapshot(s_world->GameDir());
     ASSERT_EQ(after.size(), before.size());
@@ -243,12 +253,26 @@ TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
     ASSERT_TRUE(fullLog && tableLog);
     EXPECT_EQ(fullLog->GetEntries().size(), 3u);
     EXPECT_TRUE(tableLog->GetEntries().empty());
-    // The file save's records with an empty quest log.
+    // Nor do they carry the turn summary.
+    const CTurnSummary* fullSummary = GetTurnSummary(fromFile.get());
+    const CTurnSummary* tableSummary = GetTurnSummary(&reread);
+    ASSERT_TRUE(fullSummary && tableSummary);
+    // One entry of each of the seven types.
+    std::set<int> types;
+    for (const CTurnSummaryEntry& entry : fullSummary->GetEntries())
+        types.insert(static_cast<int>(entry.type));
+    EXPECT_EQ(fullSummary->GetEntries().size(), 7u);
+    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(tableSummary->GetEntries().empty());
+    // The file save's records with an empty quest log and an empty turn summary.
     CSampleScenarioContent withoutEntries = CSampleScenarioBuilder::SampleContent();
     withoutEntries.questLog.clear();
     std::unique_ptr<CNorvastScenarioMap> expected = CSampleScenarioBuilder(withoutEntries).Build(error);
     ASSERT_NE(expected, nullptr) << error;
     ASSERT_TRUE(expected->InsertObject(new CNorQuestLog(GetQuestLogId(expected->GetId()))));
+    const CNorvastID summaryId = GetTurnSummaryId(expected->GetId());
+    ASSERT_TRUE(expected->EraseObject(summaryId));
+    ASSERT_TRUE(expected->InsertObject(new CTurnSummary(summaryId)));
     EXPECT_EQ(ObjectRecordSet(reread), ObjectRecordSet(*expected));
     EXPECT_NE(ObjectRecordSet(reread), ObjectRecordSet(*fromFile));
 
@@ -271,6 +295,7 @@ TEST_F(SampleTablesTest, AMessageCarriesTheFileSavesRecords) {
     ASSERT_TRUE(WriteScenarioMessage(*fromFile, message, error)) << error;
     CNorvastScenarioMap fromMessage(CSampleScenarioBuilder::SampleScenarioId());
     ASSERT_TRUE(LoadScenarioMessage(fromMessage, message.data(), message.size(), error)) << error;
+    EXPECT_TRUE(fromMessage.RebuildIdCounters());
     EXPECT_EQ(fromMessage.GetObjectCount(), fromFile->GetObjectCount());
     EXPECT_EQ(ObjectRecordSet(fromMessage), ObjectRecordSet(*fromFile));
 
