@@ -102,12 +102,11 @@ void ExpectChanges(const CNorvastScenarioMap& map, const Changes& expected, cons
 // The sample objects the story uses, found by what they are.
 struct StoryIds {
     CNorvastID scenario, human, heretic, neutral, humanRace, neutralRace;
-    CNorvastID capital;    // the human capital, its guardian and archer, with the human stack inside
-    CNorvastID kelsewatch; // the human town at (10, 20)
-    CNorvastID fordholm;   // the neutral town at (22, 28)
+    CNorvastID capital;     // the human capital, its guardian and archer, with the human stack inside
+    CNorvastID kelsewatch;  // the human town at (10, 20)
+    CNorvastID riotingTown; // a town in riot with a stack of its owner inside
     CNorvastID humanStack, humanSoldier;
     CNorvastID hereticStack;
-    CNorvastID neutralStack;
     CNorvastID grid, plan, effects, charges, destroyed, summary;
 };
 
@@ -145,10 +144,12 @@ bool FindStoryIds(CNorvastScenarioMap& map, StoryIds& ids) {
     ids.neutralRace = CNorvastID::FromParts(kIdCategoryScenario, ids.scenario.GetNumber(), kIdTypeSubRace, 3);
     ids.capital = FortAt(map, CKyPoint(2, 12));
     ids.kelsewatch = FortAt(map, CKyPoint(10, 20));
-    ids.fordholm = FortAt(map, CKyPoint(22, 28));
+    for (iterator_omap it(&map, kIdTypeFortification); !it.IsEnd() && ids.riotingTown.IsEmpty(); it.Next())
+        if (const CFortification* fort = GetFortification(&map, *it.GetId());
+            fort && IsVillageInRiot(fort) && !fort->GetVisitingStack().IsEmpty())
+            ids.riotingTown = fort->GetId();
     ids.humanStack = StackOf(map, ids.human, true);
     ids.hereticStack = StackOf(map, ids.heretic, false);
-    ids.neutralStack = StackOf(map, ids.neutral, false);
     ids.humanSoldier = UnitOfTypeIn(map, ids.humanStack, "G000UU0020");
     ids.grid = GetNorvastMapId(ids.scenario);
     ids.plan = GetNorvastPlanId(ids.scenario);
@@ -156,8 +157,7 @@ bool FindStoryIds(CNorvastScenarioMap& map, StoryIds& ids) {
     ids.destroyed = GetStackDestroyedId(ids.scenario);
     const CFortification* capital = GetFortification(&map, ids.capital);
     return capital && capital->GetVisitingStack() == ids.humanStack && !ids.kelsewatch.IsEmpty() &&
-           !ids.fordholm.IsEmpty() && !ids.hereticStack.IsEmpty() && !ids.neutralStack.IsEmpty() &&
-           !ids.humanSoldier.IsEmpty();
+           !ids.riotingTown.IsEmpty() && !ids.hereticStack.IsEmpty() && !ids.humanSoldier.IsEmpty();
 }
 
 // The sample built, saved and loaded once for the suite; each test plays on its own load.
@@ -339,28 +339,25 @@ TEST_F(SampleStoryTest, UnitsSwapUpgradeAndTransform) {
 TEST_F(SampleStoryTest, AVillageIsCaptured) {
     CNorvastScenarioMap& map = *m_map;
     const story::StoryIds& s = m_ids;
-    const CFortification* fordholm = GetFortification(&map, s.fordholm);
-    const CKyPoint cell = fordholm->GetPosition();
+    // The rioting heretic town with a heretic stack inside falls to the human player.
+    const CNorvastID town = s.riotingTown;
+    const CNorvastID visitor = GetFortification(&map, town)->GetVisitingStack();
+    const CKyPoint cell = GetFortification(&map, town)->GetPosition();
+    ASSERT_EQ(GetStack(&map, visitor)->GetOwner(), s.heretic);
 
-    // Set up through the visitors: the neutral stack visits Fordholm, which riots.
-    ASSERT_TRUE(VisitorEnterFortification(s.neutralStack, s.fordholm, &map, kVisitorApply));
-    ASSERT_TRUE(VisitorSetCityRiot(s.fordholm, 9, &map, kVisitorApply));
-    ASSERT_TRUE(IsVillageInRiot(GetFortification(&map, s.fordholm)));
-    map.ResetChanges();
-
-    ASSERT_TRUE(VisitorChangeVillageOwner(s.fordholm, s.human, s.humanRace, &map, kVisitorApply));
+    ASSERT_TRUE(VisitorChangeVillageOwner(town, s.human, s.humanRace, &map, kVisitorApply));
     // The town's cells, its land now, and their blocks.
-    std::vector<CNorvastID> captured = {s.fordholm, s.neutralStack, s.grid};
-    const CKyPoint size = GetFortification(&map, s.fordholm)->GetSize();
+    std::vector<CNorvastID> captured = {town, visitor, s.grid};
+    const CKyPoint size = GetFortification(&map, town)->GetSize();
     ASSERT_EQ(size, CKyPoint(4, 4)) << size.x << "x" << size.y;
     for (int32_t y = cell.y; y < cell.y + size.y; ++y)
         for (int32_t x = cell.x; x < cell.x + size.x; ++x)
             captured.push_back(BlockOf(CKyPoint(x, y)));
     story::ExpectChanges(map, {{}, captured, {}}, "capture");
-    EXPECT_EQ(GetFortification(&map, s.fordholm)->GetOwner(), s.human);
-    EXPECT_EQ(GetStack(&map, s.neutralStack)->GetOwner(), s.human);
-    EXPECT_EQ(GetStack(&map, s.neutralStack)->GetSubRace(), s.humanRace);
-    EXPECT_FALSE(IsVillageInRiot(GetFortification(&map, s.fordholm)));
+    EXPECT_EQ(GetFortification(&map, town)->GetOwner(), s.human);
+    EXPECT_EQ(GetStack(&map, visitor)->GetOwner(), s.human);
+    EXPECT_EQ(GetStack(&map, visitor)->GetSubRace(), s.humanRace);
+    EXPECT_FALSE(IsVillageInRiot(GetFortification(&map, town)));
     for (const CKyPoint& at : {cell, CKyPoint(cell.x + size.x - 1, cell.y + size.y - 1)}) {
         LTerrainCategory terrain;
         ASSERT_TRUE(GetNorvastMap(&map)->GetTerrain(terrain, at, &map));
@@ -404,10 +401,6 @@ TEST_F(SampleStoryTest, StacksAreKilledOutsideAndInsideACity) {
     for (const auto& entry : GetSpellEffects(&map)->GetEntries())
         EXPECT_EQ(std::find(units.begin(), units.end(), entry.unit), units.end());
 
-    // The scenario keeps its destroyed stacks in one object, which the sample may not hold yet.
-    if (!GetStackDestroyed(&map)) {
-        ASSERT_TRUE(map.InsertObject(new CNorStackDestroyed(s.destroyed)));
-    }
     map.ResetChanges();
     ASSERT_TRUE(VisitorCreateStackDestroyed(s.hereticStack, s.human, CNorvastID(), &map, kVisitorApply));
     story::ExpectChanges(map, {{}, {s.destroyed}, {}}, "recorded");
