@@ -63,15 +63,9 @@ std::string StoryText(const CNorvastID& id) {
     return id.ToString(text);
 }
 
-Texts StoryTexts(const std::vector<CNorvastID>& ids) {
-    Texts texts;
-    for (const CNorvastID& id : ids)
-        texts.insert(StoryText(id));
-    return texts;
-}
-
-template <class Set>
-Texts SetTexts(const Set& ids) {
+// The texts of the identifiers, sorted, each once.
+template <class Ids>
+Texts SetTexts(const Ids& ids) {
     Texts texts;
     for (const CNorvastID& id : ids)
         texts.insert(StoryText(id));
@@ -94,9 +88,9 @@ struct Changes {
 
 void ExpectChanges(const CNorvastScenarioMap& map, const Changes& expected, const char* step) {
     SCOPED_TRACE(step);
-    EXPECT_EQ(Joined(SetTexts(map.GetAddedSet())), Joined(StoryTexts(expected.added))) << "added";
-    EXPECT_EQ(Joined(SetTexts(map.GetChangedSet())), Joined(StoryTexts(expected.changed))) << "changed";
-    EXPECT_EQ(Joined(SetTexts(map.GetErasedSet())), Joined(StoryTexts(expected.erased))) << "erased";
+    EXPECT_EQ(Joined(SetTexts(map.GetAddedSet())), Joined(SetTexts(expected.added))) << "added";
+    EXPECT_EQ(Joined(SetTexts(map.GetChangedSet())), Joined(SetTexts(expected.changed))) << "changed";
+    EXPECT_EQ(Joined(SetTexts(map.GetErasedSet())), Joined(SetTexts(expected.erased))) << "erased";
 }
 
 // The sample objects the story uses, found by what they are.
