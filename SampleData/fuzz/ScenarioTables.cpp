@@ -1,9 +1,10 @@
 // Loads the sample scenario from the scenario tables of the sample game folder with one table replaced
-// by the input: its first byte picks "SCount.dbf", "TScen.dbf", "SInfo.dbf" or "SPlayer.dbf" (the
-// byte's value modulo 4), the rest is the table's file. The catalog of those tables lists only
+// by the input: its first byte picks "SCount.dbf", "TScen.dbf", "SInfo.dbf", "SPlayer.dbf",
+// "SStkTemp.dbf", "SStkTemM.dbf" or "SStkDstr.dbf" (the byte's value modulo 7), the rest is the
+// table's file. The catalog of those tables lists only
 // table entries; a
 // load either succeeds or leaves the map empty with its errors, and what was loaded streams into a
-// message that reads back into the same object records. Seeds: each of the four tables as the
+// message that reads back into the same object records. Seeds: each of the tables as the
 // builder writes it, and as each named variant of BrokenTables changes it.
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
@@ -26,12 +27,13 @@
 
 namespace {
 
-constexpr const char* kTables[] = {"SCount.dbf", "TScen.dbf", "SInfo.dbf", "SPlayer.dbf"};
+constexpr const char* kTables[] = {"SCount.dbf",   "TScen.dbf",    "SInfo.dbf",   "SPlayer.dbf",
+                                   "SStkTemp.dbf", "SStkTemM.dbf", "SStkDstr.dbf"};
 constexpr size_t kTableCount = sizeof kTables / sizeof kTables[0];
 
 struct TablesFuzz {
     CSampleGameFolder game;
-    // The folder each input's tables are written to, and the four tables as the builder wrote them.
+    // The folder each input's tables are written to, and the tables as the builder wrote them.
     std::string scens;
     std::vector<uint8_t> original[kTableCount];
 };
@@ -59,7 +61,7 @@ bool WriteSeed(const std::string& folder, const std::string& name, size_t table,
     return WriteAll(folder + "/" + name, seed.data(), seed.size());
 }
 
-// The four tables, and each of them as every variant of BrokenTables that changes it leaves it.
+// The tables, and each of them as every variant of BrokenTables that changes it leaves it.
 bool WriteSeeds(const std::string& folder, std::string& error) {
     TablesFuzz& fuzz = Fuzz();
     for (size_t i = 0; i < kTableCount; ++i)
