@@ -21,10 +21,7 @@ class FogTest : public ScenGlobalsTest {
 protected:
     std::string Path(const char* name) const { return m_dir / name; }
     std::string Load(const std::vector<uint8_t>& bytes, CNorvastScenarioMap& map) {
-        kytest::WriteBytes(Path("load.sg"), bytes);
-        std::string errors;
-        if (LoadMap(map, Path("load.sg"), &errors)) return "";
-        return errors.substr(0, errors.find('\n'));
+        return LoadBytes(map, Path("load.sg"), bytes);
     }
 
     kytest::TempDir m_dir;

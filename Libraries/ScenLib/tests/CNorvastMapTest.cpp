@@ -37,10 +37,7 @@ protected:
     std::string Path(const char* name) const { return m_dir / name; }
     // Loads `bytes`; the first error line, or "" with the map filled.
     std::string Load(const std::vector<uint8_t>& bytes, CNorvastScenarioMap& map) {
-        kytest::WriteBytes(Path("load.sg"), bytes);
-        std::string errors;
-        if (LoadMap(map, Path("load.sg"), &errors)) return "";
-        return errors.substr(0, errors.find('\n'));
+        return LoadBytes(map, Path("load.sg"), bytes);
     }
     std::vector<uint8_t> Save(CNorvastScenarioMap& map) {
         std::string errors;

@@ -260,10 +260,7 @@ protected:
     }
     // Loads `bytes`; the first error line, or "" with the plan in `map`.
     std::string Load(const std::vector<uint8_t>& bytes, CNorvastScenarioMap& map) {
-        kytest::WriteBytes(m_dir / "load.sg", bytes);
-        std::string errors;
-        if (LoadMap(map, m_dir / "load.sg", &errors)) return "";
-        return errors.substr(0, errors.find('\n'));
+        return LoadBytes(map, m_dir / "load.sg", bytes);
     }
     kytest::TempDir m_dir;
 };
@@ -388,14 +385,10 @@ TEST_F(PlanStreamTest, TheTablesAndAMessageCarryTheSamePlan) {
     ASSERT_NE(GetNorvastPlan(&fromTables), nullptr);
     ExpectSamePlan(*GetNorvastPlan(&map), *GetNorvastPlan(&fromTables));
 
-    CStreamBits message;
-    ASSERT_TRUE(SaveMapToMessage(fromTables, message, &errors)) << errors;
-    CNorvastScenarioMap fromMessage(ScenarioId());
-    ASSERT_TRUE(LoadMapFromMessage(
-        fromMessage, std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetSize()), &errors))
-        << errors;
-    ASSERT_NE(GetNorvastPlan(&fromMessage), nullptr);
-    ExpectSamePlan(*GetNorvastPlan(&map), *GetNorvastPlan(&fromMessage));
+    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromTables);
+    ASSERT_TRUE(fromMessage);
+    ASSERT_NE(GetNorvastPlan(fromMessage.get()), nullptr);
+    ExpectSamePlan(*GetNorvastPlan(&map), *GetNorvastPlan(fromMessage.get()));
 
     // A plan never given a side cannot be written.
     CNorvastScenarioMap unsized(ScenarioId());

@@ -95,16 +95,12 @@ TEST_F(MapEnvironments, TablesAndMessagesGiveTheSameObjects) {
     ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
     ExpectSameObjects(m_map, fromTables);
 
-    CStreamBits message;
-    ASSERT_TRUE(SaveMapToMessage(fromTables, message, &errors)) << errors;
-    CNorvastScenarioMap fromMessage(ScenarioId());
-    ASSERT_TRUE(LoadMapFromMessage(
-        fromMessage, std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetSize()), &errors))
-        << errors;
-    ExpectSameObjects(m_map, fromMessage);
+    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromTables);
+    ASSERT_TRUE(fromMessage);
+    ExpectSameObjects(m_map, *fromMessage);
 
     ASSERT_TRUE(SaveMap(m_map, Path("direct.sg"), &errors)) << errors;
-    ASSERT_TRUE(SaveMap(fromMessage, Path("through.sg"), &errors)) << errors;
+    ASSERT_TRUE(SaveMap(*fromMessage, Path("through.sg"), &errors)) << errors;
     EXPECT_EQ(kytest::ReadBytes(Path("through.sg")), kytest::ReadBytes(Path("direct.sg")));
 }
 

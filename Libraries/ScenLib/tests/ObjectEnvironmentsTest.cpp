@@ -233,14 +233,10 @@ TEST_F(ObjectEnvironments, TablesAndMessagesGiveTheSameObjects) {
         TableRows(m_dir / "SCount.dbf", {"COUNT", "TYPE"}, "TYPE = \"INVENTORY_CONTENT\"");
     EXPECT_EQ(std::count(counts.begin(), counts.end(), "COUNT=5|TYPE=INVENTORY_CONTENT"), 1) << counts.size();
 
-    CStreamBits message;
-    ASSERT_TRUE(SaveMapToMessage(fromTables, message, &errors)) << errors;
-    CNorvastScenarioMap fromMessage(ScenarioId());
-    ASSERT_TRUE(LoadMapFromMessage(
-        fromMessage, std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetSize()), &errors))
-        << errors;
-    EXPECT_TRUE(fromMessage.RebuildIdCounters());
-    EXPECT_EQ(Differences(fromMessage, m_map, false), std::vector<std::string>());
+    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromTables);
+    ASSERT_TRUE(fromMessage);
+    EXPECT_TRUE(fromMessage->RebuildIdCounters());
+    EXPECT_EQ(Differences(*fromMessage, m_map, false), std::vector<std::string>());
 }
 
 TEST_F(ObjectEnvironments, AnOutsideReaderReadsEveryTable) {

@@ -49,13 +49,9 @@ TEST_F(EnvironmentsRoundTrip, SameRecordsFromTablesMessagesAndFiles) {
     ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
     EXPECT_EQ(ObjectRecords(fromTables), records);
 
-    CStreamBits message;
-    ASSERT_TRUE(SaveMapToMessage(fromTables, message, &errors)) << errors;
-    CNorvastScenarioMap fromMessage(ScenarioId(1));
-    ASSERT_TRUE(LoadMapFromMessage(
-        fromMessage, std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetSize()), &errors))
-        << errors;
-    EXPECT_EQ(ObjectRecords(fromMessage), records);
+    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromTables);
+    ASSERT_TRUE(fromMessage);
+    EXPECT_EQ(ObjectRecords(*fromMessage), records);
 
     const std::string file = m_dir / "s1.sg";
     ASSERT_TRUE(SaveMap(fromTables, file, &errors)) << errors;

@@ -75,6 +75,22 @@ bool LoadMapFromMessage(CNorvastScenarioMap& map, const std::vector<uint8_t>& me
     return ok;
 }
 
+std::unique_ptr<CNorvastScenarioMap> ThroughMessage(CNorvastScenarioMap& map) {
+    CStreamBits message;
+    std::string errors;
+    if (!SaveMapToMessage(map, message, &errors)) {
+        ADD_FAILURE() << "saving to a message: " << errors;
+        return nullptr;
+    }
+    auto read = std::make_unique<CNorvastScenarioMap>(map.GetId());
+    if (!LoadMapFromMessage(
+            *read, std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetSize()), &errors)) {
+        ADD_FAILURE() << "loading from a message: " << errors;
+        return nullptr;
+    }
+    return read;
+}
+
 std::vector<std::string> TableRows(const std::string& path, const std::vector<std::string>& fields,
                                    const char* filter) {
     std::unique_ptr<IDBenvironment> env(CDBEnvironmentFactory(""));

@@ -7,6 +7,7 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/ScenTableSchema.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ bool SaveMapToMessage(CNorvastScenarioMap& map, CStreamBits& message, std::strin
 // Reads objects from a message into the map.
 bool LoadMapFromMessage(CNorvastScenarioMap& map, const std::vector<uint8_t>& message,
                         std::string* errors = nullptr);
+// The map's objects streamed into a message and read back into a fresh map of its scenario; null,
+// with a failure naming the errors, when either way fails.
+std::unique_ptr<CNorvastScenarioMap> ThroughMessage(CNorvastScenarioMap& map);
 
 // The rows of a table that match `filter` (".T." for all), each as "FIELD=value|..." over the
 // given fields without their leading and trailing blanks, in table order; read through the dBASE

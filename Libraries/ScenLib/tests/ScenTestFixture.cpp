@@ -109,6 +109,33 @@ bool LoadMap(CNorvastScenarioMap& map, const std::string& path, std::string* err
     return ok;
 }
 
+std::string LoadBytes(CNorvastScenarioMap& map, const std::string& path, const std::vector<uint8_t>& bytes) {
+    kytest::WriteBytes(path, bytes);
+    std::string errors;
+    if (LoadMap(map, path, &errors)) return "";
+    return errors.substr(0, errors.find('\n'));
+}
+
+void ExpectNothingChanges(CNorvastScenarioMap& map, const std::string& path,
+                          const std::function<void()>& runs) {
+    // The first save puts the players' known spells in order; the second is the reference.
+    ASSERT_TRUE(SaveMap(map, path));
+    ASSERT_TRUE(SaveMap(map, path));
+    const std::vector<uint8_t> before = kytest::ReadBytes(path);
+    std::vector<int32_t> counters;
+    for (int type = 0; type < CNorvastID::kTypeCount; ++type)
+        counters.push_back(map.GetIdCounter(type));
+    map.ResetChanges();
+    runs();
+    EXPECT_TRUE(map.GetAddedSet().empty());
+    EXPECT_TRUE(map.GetChangedSet().empty());
+    EXPECT_TRUE(map.GetErasedSet().empty());
+    for (int type = 0; type < CNorvastID::kTypeCount; ++type)
+        EXPECT_EQ(map.GetIdCounter(type), counters[type]) << type;
+    ASSERT_TRUE(SaveMap(map, path));
+    EXPECT_TRUE(kytest::ReadBytes(path) == before);
+}
+
 void WriteFields(const std::string& path, const std::function<void(INorvastStream&)>& write) {
     CNorStreamEnvFile env(path.c_str(), ScenarioId(), SaveSummary());
     ASSERT_EQ(env.GetErrors(), nullptr);

@@ -70,6 +70,15 @@ bool SaveMap(CNorvastScenarioMap& map, const std::string& path, std::string* err
 bool LoadMap(CNorvastScenarioMap& map, const std::string& path, std::string* errors = nullptr,
              const CNorvastID* fileScenario = nullptr);
 
+// The file of the map and its id counters stay as they were over `runs`, and nothing is recorded
+// as changed. Every save goes to `path`, as the file's name is part of its header.
+void ExpectNothingChanges(CNorvastScenarioMap& map, const std::string& path,
+                          const std::function<void()>& runs);
+
+// Writes `bytes` to `path` and loads them into `map`: the first line of the errors, or "" when the
+// load succeeds.
+std::string LoadBytes(CNorvastScenarioMap& map, const std::string& path, const std::vector<uint8_t>& bytes);
+
 // Writes a save of ScenarioId() whose object section is one record of the stream "STest.dbf"
 // holding what `write` streams. Exceptions pass through.
 void WriteFields(const std::string& path, const std::function<void(INorvastStream&)>& write);

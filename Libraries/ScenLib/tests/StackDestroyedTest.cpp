@@ -51,10 +51,7 @@ protected:
         ASSERT_TRUE(m_map.RebuildIdCounters());
     }
     std::string Load(const std::vector<uint8_t>& bytes, CNorvastScenarioMap& map) {
-        kytest::WriteBytes(m_dir / "load.sg", bytes);
-        std::string errors;
-        if (LoadMap(map, m_dir / "load.sg", &errors)) return "";
-        return errors.substr(0, errors.find('\n'));
+        return LoadBytes(map, m_dir / "load.sg", bytes);
     }
 
     CNorvastScenarioMap m_map{ScenarioId()};
@@ -141,14 +138,10 @@ TEST_F(StackDestroyed, TheFileTheTablesAndAMessageGiveTheSameList) {
     EXPECT_EQ(ObjectRecords(fromTables), records);
     EXPECT_EQ(TableRows(m_dir / "SStkDstr.dbf", {"ID_STACK", "SRCTMPL_ID"}).size(), 2u);
 
-    CStreamBits message;
-    ASSERT_TRUE(SaveMapToMessage(fromFile, message, &errors)) << errors;
-    CNorvastScenarioMap fromMessage(ScenarioId());
-    ASSERT_TRUE(LoadMapFromMessage(
-        fromMessage, std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetSize()), &errors))
-        << errors;
-    EXPECT_TRUE(fromMessage.RebuildIdCounters());
-    EXPECT_EQ(ObjectRecords(fromMessage), records);
+    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromFile);
+    ASSERT_TRUE(fromMessage);
+    EXPECT_TRUE(fromMessage->RebuildIdCounters());
+    EXPECT_EQ(ObjectRecords(*fromMessage), records);
 }
 
 TEST_F(StackDestroyed, StoredListsThatAreReadWithDefaultsOrRefused) {

@@ -83,10 +83,7 @@ protected:
     }
     // Loads `bytes`; the first error line, or "" with `map` filled.
     std::string Load(const std::vector<uint8_t>& bytes, CNorvastScenarioMap& map) {
-        kytest::WriteBytes(m_dir / "load.sg", bytes);
-        std::string errors;
-        if (LoadMap(map, m_dir / "load.sg", &errors)) return "";
-        return errors.substr(0, errors.find('\n'));
+        return LoadBytes(map, m_dir / "load.sg", bytes);
     }
 
     CNorvastScenarioMap m_map{ScenarioId()};
@@ -143,14 +140,10 @@ TEST_F(StackTemplates, TheFileTheTablesAndAMessageGiveTheSameTemplates) {
                                         "TEMPLAT_ID=S001TM0000|UNIT_POS=5|MODIF_ID=G000UM0001",
                                         "TEMPLAT_ID=S001TM0000|UNIT_POS=5|MODIF_ID=G000UM0004"}));
 
-    CStreamBits message;
-    ASSERT_TRUE(SaveMapToMessage(fromFile, message, &errors)) << errors;
-    CNorvastScenarioMap fromMessage(ScenarioId());
-    ASSERT_TRUE(LoadMapFromMessage(
-        fromMessage, std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetSize()), &errors))
-        << errors;
-    EXPECT_TRUE(fromMessage.RebuildIdCounters());
-    EXPECT_EQ(ObjectRecords(fromMessage), records);
+    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromFile);
+    ASSERT_TRUE(fromMessage);
+    EXPECT_TRUE(fromMessage->RebuildIdCounters());
+    EXPECT_EQ(ObjectRecords(*fromMessage), records);
 }
 
 // One change to the saved border watch, then the load: the template it gives or the error.

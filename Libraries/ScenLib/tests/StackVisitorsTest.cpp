@@ -97,27 +97,8 @@ protected:
     void Order(CNorStack* stack, StackOrder order, const CNorvastID& target) {
         ASSERT_TRUE(stack->ChangeOrder(&m_map, m_visitor, order, target));
     }
-    // The file of the map and its id counters stay as they were over `runs`, and nothing is recorded
-    // as changed.
     void ExpectNothingChanges(const std::function<void()>& runs) {
-        // The file's name is part of its header: every save goes to one path. The first save puts
-        // the players' known spells in order; the second is the reference.
-        const std::string path = m_dir / "scenario.sg";
-        ASSERT_TRUE(SaveMap(m_map, path));
-        ASSERT_TRUE(SaveMap(m_map, path));
-        const std::vector<uint8_t> before = kytest::ReadBytes(path);
-        std::vector<int32_t> counters;
-        for (int type = 0; type < 58; ++type)
-            counters.push_back(m_map.GetIdCounter(type));
-        m_map.ResetChanges();
-        runs();
-        EXPECT_TRUE(m_map.GetAddedSet().empty());
-        EXPECT_TRUE(m_map.GetChangedSet().empty());
-        EXPECT_TRUE(m_map.GetErasedSet().empty());
-        for (int type = 0; type < 58; ++type)
-            EXPECT_EQ(m_map.GetIdCounter(type), counters[type]) << type;
-        ASSERT_TRUE(SaveMap(m_map, path));
-        EXPECT_TRUE(kytest::ReadBytes(path) == before);
+        scentest::ExpectNothingChanges(m_map, m_dir / "scenario.sg", runs);
     }
 
     // Outlives the map, whose units point into it.

@@ -107,10 +107,7 @@ protected:
         ASSERT_TRUE(m_map.RebuildIdCounters());
     }
     std::string Load(const std::vector<uint8_t>& bytes, CNorvastScenarioMap& map) {
-        kytest::WriteBytes(m_dir / "load.sg", bytes);
-        std::string errors;
-        if (LoadMap(map, m_dir / "load.sg", &errors)) return "";
-        return errors.substr(0, errors.find('\n'));
+        return LoadBytes(map, m_dir / "load.sg", bytes);
     }
 
     CNorvastScenarioMap m_map{ScenarioId()};
@@ -132,13 +129,9 @@ TEST_F(TurnSummary, EveryKindOfEntryTravelsThroughAFileAndAMessageButNotTheTable
     EXPECT_TRUE(fromFile.RebuildIdCounters());
     EXPECT_EQ(SummaryOf(fromFile), expected);
 
-    CStreamBits message;
-    ASSERT_TRUE(SaveMapToMessage(m_map, message, &errors)) << errors;
-    CNorvastScenarioMap fromMessage(ScenarioId());
-    ASSERT_TRUE(LoadMapFromMessage(
-        fromMessage, std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetSize()), &errors))
-        << errors;
-    EXPECT_EQ(SummaryOf(fromMessage), expected);
+    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(m_map);
+    ASSERT_TRUE(fromMessage);
+    EXPECT_EQ(SummaryOf(*fromMessage), expected);
 
     // The tables hold no entry: the summary comes back empty.
     CreateTestTables(m_dir.Path());

@@ -112,14 +112,10 @@ TEST_F(UnitObjectsEnvironments, TablesAndMessagesGiveTheSameRecords) {
     // The group table holds one row per holder: two stacks, a capital and a town.
     EXPECT_EQ(TableRows(m_dir / "SUGroup.dbf", {"GROUP_ID"}).size(), 4u);
 
-    CStreamBits message;
-    ASSERT_TRUE(SaveMapToMessage(fromFile, message, &errors)) << errors;
-    CNorvastScenarioMap fromMessage(ScenarioId());
-    ASSERT_TRUE(LoadMapFromMessage(
-        fromMessage, std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetSize()), &errors))
-        << errors;
-    EXPECT_TRUE(fromMessage.RebuildIdCounters());
-    EXPECT_EQ(ObjectRecords(fromMessage), records);
+    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromFile);
+    ASSERT_TRUE(fromMessage);
+    EXPECT_TRUE(fromMessage->RebuildIdCounters());
+    EXPECT_EQ(ObjectRecords(*fromMessage), records);
 }
 
 TEST_F(UnitObjectsEnvironments, ADanglingReferenceIsRefusedAfterTheLoad) {

@@ -465,31 +465,14 @@ TEST_F(UnitVisitorTest, ChecksChangeNothingAndApplyingRunsRefuseWithoutATrace) {
         },
     };
     ASSERT_FALSE(garrisoned.IsEmpty());
-    // The file's name is part of its header: every save goes to one path. The first save puts the
-    // players' known spells in order; the second is the reference.
-    const std::string path = m_dir / "scenario.sg";
-    ASSERT_TRUE(SaveMap(m_map, path));
-    ASSERT_TRUE(SaveMap(m_map, path));
-    const std::vector<uint8_t> before = kytest::ReadBytes(path);
-    std::vector<int32_t> counters;
-    for (int type = 0; type < 58; ++type)
-        counters.push_back(m_map.GetIdCounter(type));
-    m_map.ResetChanges();
-
-    for (size_t index = 0; index < passing.size(); ++index) {
-        EXPECT_TRUE(passing[index](kVisitorCheck)) << index;
-        EXPECT_FALSE(passing[index](2)) << index;
-    }
-    for (size_t index = 0; index < failing.size(); ++index)
-        EXPECT_FALSE(failing[index]()) << index;
-
-    EXPECT_TRUE(m_map.GetAddedSet().empty());
-    EXPECT_TRUE(m_map.GetChangedSet().empty());
-    EXPECT_TRUE(m_map.GetErasedSet().empty());
-    for (int type = 0; type < 58; ++type)
-        EXPECT_EQ(m_map.GetIdCounter(type), counters[type]) << type;
-    ASSERT_TRUE(SaveMap(m_map, path));
-    EXPECT_TRUE(kytest::ReadBytes(path) == before);
+    ExpectNothingChanges(m_map, m_dir / "scenario.sg", [&] {
+        for (size_t index = 0; index < passing.size(); ++index) {
+            EXPECT_TRUE(passing[index](kVisitorCheck)) << index;
+            EXPECT_FALSE(passing[index](2)) << index;
+        }
+        for (size_t index = 0; index < failing.size(); ++index)
+            EXPECT_FALSE(failing[index]()) << index;
+    });
 }
 
 TEST_F(UnitVisitorTest, ALeaderIsOfferedTheLordsUpgradesHisLevelAllowsAndHeLacks) {
