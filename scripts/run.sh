@@ -2,13 +2,14 @@
 # Sets up and runs the main job: installs what is missing, builds the release tree, builds the
 # sample data set into build/release/game, loads its global game data step by step, then loads its
 # sample scenario file and prints its summary and the number of objects loaded, lists the catalog
-# of the game folder (the scenarios of its tables and its scenario files) and prints a route the
-# path search finds on the sample map.
+# of the game folder (the scenarios of its tables and its scenario files), prints a route the path
+# search finds on the sample map and plays the sample story on the scenario file through the game's
+# visitors, printing what each step added, changed and erased.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKY_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target sample_data LoadGlobals LoadScenario ListScenarios ShowRoute
+cmake --build build/release -j "$(nproc)" --target sample_data LoadGlobals LoadScenario ListScenarios ShowRoute PlayStory
 echo
 build/release/bin/LoadGlobals build/release/game
 echo
@@ -16,4 +17,6 @@ build/release/bin/LoadScenario build/release/game
 echo
 build/release/bin/ListScenarios build/release/game
 echo
-exec build/release/bin/ShowRoute build/release/game
+build/release/bin/ShowRoute build/release/game
+echo
+exec build/release/bin/PlayStory build/release/game

@@ -1,7 +1,7 @@
 // The programs of the sample data set, run as the README runs them: BuildSampleData writes a game
 // folder (optionally as a broken variant) with its sample scenario file, LoadGlobals loads its
 // global data step by step, LoadScenario loads a scenario file and prints its summary, ShowRoute
-// prints a route found on its map.
+// prints a route found on its map, PlayStory plays the sample story on it through the visitors.
 #include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ bool Contains(const std::string& text, const std::string& part) {
 class SamplePrograms : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"BuildSampleData", "LoadGlobals", "LoadScenario", "ShowRoute"})
+        for (const char* name : {"BuildSampleData", "LoadGlobals", "LoadScenario", "ShowRoute", "PlayStory"})
             ASSERT_TRUE(kytest::PathExists(Program(name))) << Program(name);
     }
     Outcome Build(const std::string& variant = "") {
@@ -51,6 +51,7 @@ protected:
     Outcome ShowRoute(const std::string& cells = "") {
         return Start(Program("ShowRoute") + " " + m_game.Path() + (cells.empty() ? "" : " " + cells));
     }
+    Outcome PlayStory() { return Start(Program("PlayStory") + " " + m_game.Path()); }
     std::string SampleFile() const { return m_game / "Exports/Sample.sg"; }
 
     kytest::TempDir m_game;
@@ -196,6 +197,41 @@ TEST_F(SamplePrograms, ShowRoutePrintsARouteOnTheSampleMap) {
     EXPECT_EQ(broken.out, "scenario file " + SampleFile() + ": the header is refused\n");
 }
 
+// The story PlayStory plays on the sample file: per step its name and the sorted identifiers it
+// added, changed and erased; the count of steps last. A file that cannot be loaded ends with the
+// reason.
+TEST_F(SamplePrograms, PlayStoryPrintsWhatEachStepChanged) {
+    ASSERT_EQ(Build().status, 0);
+    Outcome played = PlayStory();
+    EXPECT_EQ(played.status, 0) << played.out;
+    EXPECT_EQ(played.out,
+              "story on S001SC0000\n"
+              "  create stack         added S001KC0005 S001UN0015  changed S001PN0000\n"
+              "  give it an owner     changed S001KC0005\n"
+              "  move                 changed S001KC0005 S001PN0000\n"
+              "  enter Kelsewatch     changed S001FT0003 S001KC0005 S001PN0000\n"
+              "  exit Kelsewatch      changed S001FT0003 S001KC0005 S001PN0000\n"
+              "  create item          added S001IM0010  changed S001KC0005\n"
+              "  equip item           changed S001KC0005 S001UN0015\n"
+              "  unequip item         changed S001KC0005 S001UN0015\n"
+              "  swap units           changed S001FT0000 S001KC0000 S001UN0001 S001UN0009\n"
+              "  upgrade unit         changed S001FT0000 S001UN0009\n"
+              "  transform unit       changed S001UN0009\n"
+              "  undo transform       changed S001UN0009\n"
+              "  capture village      changed S001FT0005 S001KC0004 S001MB0c20 S001MB1020 S001MP0000\n"
+              "  kill stack outside   added S001BG0002 S001TB0002  changed S001BG0002 S001ET0000 S001MP0000 "
+              "S001PN0000  erased S001KC0001 S001UN000a S001UN000b S001UN000c\n"
+              "  record destroyed     changed S001SD0000\n"
+              "  kill stack inside    changed S001FT0000 S001MP0000 S001PN0000  erased S001KC0000 S001UN0001 "
+              "S001UN0007 S001UN0008\n"
+              "story played: 16 steps\n");
+
+    kytest::WriteBytes(SampleFile(), {'N', 'o'});
+    Outcome broken = PlayStory();
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out, "scenario file " + SampleFile() + ": the header is refused\n");
+}
+
 TEST_F(SamplePrograms, BadArgumentsAreRefused) {
     struct Case {
         std::string command;
@@ -207,6 +243,8 @@ TEST_F(SamplePrograms, BadArgumentsAreRefused) {
         {Program("LoadGlobals"), 2, "usage: "},
         {Program("LoadScenario"), 2, "usage: "},
         {Program("ShowRoute"), 2, "usage: "},
+        {Program("PlayStory"), 2, "usage: "},
+        {Program("PlayStory") + " " + m_game.Path() + " 1", 2, "usage: "},
         {Program("BuildSampleData") + " " + m_game.Path() + " ../Globals/LRes", 1,
          "BuildSampleData: bad variant name \"../Globals/LRes\""},
         {Program("BuildSampleData") + " " + m_game.Path() + " no-such-variant", 1,

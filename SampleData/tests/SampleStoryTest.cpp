@@ -1,12 +1,13 @@
-// A story played on the sample scenario through the game's visitors, one step at a time: after each
-// step the map's added, changed and erased sets hold exactly the objects the step touched, and the
-// objects stand as the step leaves them. Then the cost view of a sample stack under the route search.
+// The sample story (CSampleStory) played on the sample scenario through the game's visitors, one
+// step at a time: after each step the map's added, changed and erased sets hold exactly the objects
+// the step touched, and the objects stand as the step leaves them. Then the cost view of a sample stack under the route search.
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KyList.h"
 #include "Rules/CPathSearch.h"
 #include "Rules/PathNodePool.h"
 #include "SampleData/CSampleScenarioBuilder.h"
+#include "SampleData/CSampleStory.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorBag.h"
@@ -43,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -93,66 +95,7 @@ void ExpectChanges(const CNorvastScenarioMap& map, const Changes& expected, cons
     EXPECT_EQ(Joined(SetTexts(map.GetErasedSet())), Joined(SetTexts(expected.erased))) << "erased";
 }
 
-// The sample objects the story uses, found by what they are.
-struct StoryIds {
-    CNorvastID scenario, human, heretic, neutral, humanRace, neutralRace;
-    CNorvastID capital;     // the human capital, its guardian and archer, with the human stack inside
-    CNorvastID kelsewatch;  // the human town at (10, 20)
-    CNorvastID riotingTown; // a town in riot with a stack of its owner inside
-    CNorvastID humanStack, humanSoldier;
-    CNorvastID hereticStack;
-    CNorvastID grid, plan, effects, charges, destroyed, summary;
-};
-
-CNorvastID FortAt(CNorvastScenarioMap& map, const CKyPoint& cell) {
-    for (iterator_omap it(&map, kIdTypeFortification); !it.IsEnd(); it.Next())
-        if (const CFortification* fort = GetFortification(&map, *it.GetId());
-            fort && fort->GetPosition() == cell)
-            return fort->GetId();
-    return CNorvastID();
-}
-
-CNorvastID StackOf(CNorvastScenarioMap& map, const CNorvastID& owner, bool inside) {
-    for (iterator_omap it(&map, kIdTypeStack); !it.IsEnd(); it.Next())
-        if (const CNorStack* stack = GetStack(&map, *it.GetId());
-            stack && stack->GetOwner() == owner && stack->IsInside() == inside)
-            return stack->GetId();
-    return CNorvastID();
-}
-
-CNorvastID UnitOfTypeIn(CNorvastScenarioMap& map, const CNorvastID& holder, const char* type) {
-    const CNorUnitGroup* group = GetUnitGroupOf(&map, holder);
-    if (!group) return CNorvastID();
-    for (const CNorvastID& unit : group->GetUnits())
-        if (const CNorUnit* object = GetUnit(&map, unit); object && object->GetTypeId() == StoryGid(type))
-            return unit;
-    return CNorvastID();
-}
-
-bool FindStoryIds(CNorvastScenarioMap& map, StoryIds& ids) {
-    ids.scenario = map.GetId();
-    ids.human = CSampleScenarioBuilder::PlayerId(ids.scenario, 1);
-    ids.heretic = CSampleScenarioBuilder::PlayerId(ids.scenario, 2);
-    ids.neutral = CSampleScenarioBuilder::PlayerId(ids.scenario, 3);
-    ids.humanRace = CNorvastID::FromParts(kIdCategoryScenario, ids.scenario.GetNumber(), kIdTypeSubRace, 1);
-    ids.neutralRace = CNorvastID::FromParts(kIdCategoryScenario, ids.scenario.GetNumber(), kIdTypeSubRace, 3);
-    ids.capital = FortAt(map, CKyPoint(2, 12));
-    ids.kelsewatch = FortAt(map, CKyPoint(10, 20));
-    for (iterator_omap it(&map, kIdTypeFortification); !it.IsEnd() && ids.riotingTown.IsEmpty(); it.Next())
-        if (const CFortification* fort = GetFortification(&map, *it.GetId());
-            fort && IsVillageInRiot(fort) && !fort->GetVisitingStack().IsEmpty())
-            ids.riotingTown = fort->GetId();
-    ids.humanStack = StackOf(map, ids.human, true);
-    ids.hereticStack = StackOf(map, ids.heretic, false);
-    ids.humanSoldier = UnitOfTypeIn(map, ids.humanStack, "G000UU0020");
-    ids.grid = GetNorvastMapId(ids.scenario);
-    ids.plan = GetNorvastPlanId(ids.scenario);
-    ids.effects = GetSpellEffectsId(ids.scenario);
-    ids.destroyed = GetStackDestroyedId(ids.scenario);
-    const CFortification* capital = GetFortification(&map, ids.capital);
-    return capital && capital->GetVisitingStack() == ids.humanStack && !ids.kelsewatch.IsEmpty() &&
-           !ids.riotingTown.IsEmpty() && !ids.hereticStack.IsEmpty() && !ids.humanSoldier.IsEmpty();
-}
+using StoryIds = CSampleStory::Ids;
 
 // The sample built, saved and loaded once for the suite; each test plays on its own load.
 class SampleStoryTest : public ::testing::Test {
@@ -181,34 +124,15 @@ protected:
         m_map = std::make_unique<CNorvastScenarioMap>(CSampleScenarioBuilder::SampleScenarioId());
         std::string error;
         ASSERT_TRUE(LoadScenarioFile(*m_map, *s_dir / "sample.sg", error)) << error;
-        ASSERT_TRUE(FindStoryIds(*m_map, m_ids));
+        ASSERT_TRUE(CSampleStory::FindIds(*m_map, m_ids));
         m_map->ResetChanges();
     }
 
     // The stack standing on the cell.
-    CNorvastID StackOn(const CKyPoint& cell) {
-        for (iterator_omap it(m_map.get(), kIdTypeStack); !it.IsEnd(); it.Next())
-            if (const CNorStack* stack = GetStack(m_map.get(), *it.GetId());
-                stack && stack->GetPosition() == cell && !stack->IsInside())
-                return stack->GetId();
-        return CNorvastID();
-    }
+    CNorvastID StackOn(const CKyPoint& cell) { return CSampleStory::StackOn(*m_map, cell); }
     // The map block holding the cell.
     CNorvastID BlockOf(const CKyPoint& cell) const {
         return CNorvastMapBlock::BlockIdOf(m_ids.scenario.GetNumber(), cell);
-    }
-    // The cells next to the fortification a new stack may stand on, row by row.
-    std::vector<CKyPoint> FreeCellsAround(const CNorvastID& fortification) {
-        const CFortification* fort = GetFortification(m_map.get(), fortification);
-        std::vector<CKyPoint> cells;
-        if (!fort) return cells;
-        const CKyPoint at = fort->GetPosition(), size = fort->GetSize();
-        for (int32_t y = at.y - 1; y <= at.y + size.y; ++y)
-            for (int32_t x = at.x - 1; x <= at.x + size.x; ++x)
-                if (VisitorCreateStack(story::StoryGid("G000UU0011"), CKyPoint(x, y), 1, m_map.get(),
-                                       kVisitorCheck))
-                    cells.push_back(CKyPoint(x, y));
-        return cells;
     }
     // The next identifier the map will give to an object of the type.
     CNorvastID Next(int type) const { return m_map->GetNextId(type); }
@@ -229,193 +153,259 @@ std::string SampleStoryTest::s_setUpError;
 
 using story::SampleStoryTest;
 
-TEST_F(SampleStoryTest, AStackIsMadeMovedAndTakenInAndOutOfACity) {
+// Each step of the sample story, in the order the story plays them on one map: what the map holds
+// before it, the exact change sets it leaves and the objects as it leaves them.
+TEST_F(SampleStoryTest, TheStoryChangesExactlyWhatEachStepTouches) {
     CNorvastScenarioMap& map = *m_map;
     const story::StoryIds& s = m_ids;
-    // The free cells round Kelsewatch, where the story's stack is made, moved and comes out again.
-    const std::vector<CKyPoint> around = FreeCellsAround(s.kelsewatch);
-    ASSERT_GE(around.size(), 2u);
-    const CKyPoint beside = around[0], further = around[1];
+    CSampleStory played(map);
+    ASSERT_TRUE(played.IsReady());
+    const CSampleStory::Record& r = played.GetRecord();
 
-    // Created beside Kelsewatch: a neutral stack, its leader, the plan.
-    const CNorvastID stack = Next(kIdTypeStack);
-    const CNorvastID leader = Next(kIdTypeUnit);
-    ASSERT_TRUE(VisitorCreateStack(story::StoryGid("G000UU0011"), beside, 1, &map, kVisitorApply));
-    story::ExpectChanges(map, {{stack, leader}, {s.plan}, {}}, "create");
-    ASSERT_EQ(StackOn(beside), stack);
-    EXPECT_EQ(GetStack(&map, stack)->GetOwner(), s.neutral);
-    EXPECT_EQ(GetStack(&map, stack)->GetLeader(), leader);
+    struct Check {
+        const char* name;
+        std::function<void()> before;            // asserted before the step runs
+        std::function<story::Changes()> changes; // the exact sets it leaves
+        std::function<void()> after;             // the objects as it leaves them
+    };
+    const auto none = [] {};
+    const std::vector<Check> checks = {
+        // Created beside Kelsewatch: a neutral stack, its leader, the plan.
+        {"create stack", none,
+         [&]() -> story::Changes {
+             return {{r.stack, r.leader}, {s.plan}, {}};
+         },
+         [&] {
+             ASSERT_GE(r.around.size(), 2u);
+             ASSERT_EQ(StackOn(r.beside), r.stack);
+             EXPECT_EQ(GetStack(&map, r.stack)->GetOwner(), s.neutral);
+             EXPECT_EQ(GetStack(&map, r.stack)->GetLeader(), r.leader);
+         }},
+        {"give it an owner", none,
+         [&]() -> story::Changes {
+             return {{}, {r.stack}, {}};
+         },
+         [&] {
+             EXPECT_EQ(GetStack(&map, r.stack)->GetOwner(), s.human);
+             EXPECT_EQ(GetStack(&map, r.stack)->GetSubRace(), s.humanRace);
+         }},
+        {"move", none,
+         [&]() -> story::Changes {
+             return {{}, {r.stack, s.plan}, {}};
+         },
+         [&] {
+             EXPECT_EQ(StackOn(r.further), r.stack);
+             EXPECT_TRUE(StackOn(r.beside).IsEmpty());
+         }},
+        {"enter Kelsewatch", none,
+         [&]() -> story::Changes {
+             return {{}, {r.stack, s.kelsewatch, s.plan}, {}};
+         },
+         [&] {
+             EXPECT_EQ(GetStack(&map, r.stack)->GetInside(), s.kelsewatch);
+             EXPECT_EQ(GetFortification(&map, s.kelsewatch)->GetVisitingStack(), r.stack);
+         }},
+        {"exit Kelsewatch", none,
+         [&]() -> story::Changes {
+             return {{}, {r.stack, s.kelsewatch, s.plan}, {}};
+         },
+         [&] {
+             EXPECT_FALSE(GetStack(&map, r.stack)->IsInside());
+             EXPECT_TRUE(GetFortification(&map, s.kelsewatch)->GetVisitingStack().IsEmpty());
+             EXPECT_EQ(StackOn(r.beside), r.stack);
+         }},
+        // An item for the new stack, equipped and taken off again.
+        {"create item", none,
+         [&]() -> story::Changes {
+             return {{r.banner}, {r.stack}, {}};
+         },
+         none},
+        {"equip item", none,
+         [&]() -> story::Changes {
+             return {{}, {r.stack, r.leader}, {}};
+         },
+         [&] {
+             ASSERT_GE(r.slot, 0);
+             ASSERT_LT(r.slot, CNorStack::kSlotCount);
+             EXPECT_EQ(GetStack(&map, r.stack)->GetEquippedItem(r.slot), r.banner);
+         }},
+        {"unequip item", none,
+         [&]() -> story::Changes {
+             return {{}, {r.stack, r.leader}, {}};
+         },
+         [&] {
+             EXPECT_TRUE(GetStack(&map, r.stack)->GetEquippedItem(r.slot).IsEmpty());
+             EXPECT_EQ(GetStack(&map, r.stack)->GetInventory().GetItems(), KyVector<CNorvastID>{r.banner});
+         }},
+        {"swap units", none,
+         [&]() -> story::Changes {
+             return {{}, {s.humanStack, s.capital, s.humanSoldier, r.archer}, {}};
+         },
+         [&] {
+             ASSERT_FALSE(r.archer.IsEmpty());
+             EXPECT_EQ(GetUnitGroupOf(&map, s.humanStack)->GetUnitIdByPosition(r.soldierPlace), r.archer);
+             EXPECT_EQ(GetUnitGroupOf(&map, s.capital)->GetUnitIdByPosition(r.archerPlace), s.humanSoldier);
+         }},
+        // The soldier, in the garrison now, becomes the next of its line.
+        {"upgrade unit", none,
+         [&]() -> story::Changes {
+             return {{}, {s.capital, s.humanSoldier}, {}};
+         },
+         [&] { EXPECT_EQ(GetUnit(&map, s.humanSoldier)->GetTypeId(), story::StoryGid("G000UU0021")); }},
+        {"transform unit", none,
+         [&]() -> story::Changes {
+             return {{}, {s.humanSoldier}, {}};
+         },
+         [&] {
+             EXPECT_TRUE(GetUnit(&map, s.humanSoldier)->IsTransformed());
+             EXPECT_EQ(GetUnit(&map, s.humanSoldier)->GetTypeId(), story::StoryGid("G000UU0061"));
+             EXPECT_EQ(GetUnit(&map, s.humanSoldier)->GetTypeBeforeTransform(),
+                       story::StoryGid("G000UU0021"));
+         }},
+        {"undo transform", none,
+         [&]() -> story::Changes {
+             return {{}, {s.humanSoldier}, {}};
+         },
+         [&] {
+             EXPECT_FALSE(GetUnit(&map, s.humanSoldier)->IsTransformed());
+             EXPECT_EQ(GetUnit(&map, s.humanSoldier)->GetTypeId(), story::StoryGid("G000UU0021"));
+         }},
+        // The rioting heretic town with a heretic stack inside falls to the human player.
+        {"capture village",
+         [&] {
+             const CNorvastID visitor = GetFortification(&map, s.riotingTown)->GetVisitingStack();
+             ASSERT_EQ(GetStack(&map, visitor)->GetOwner(), s.heretic);
+         },
+         [&]() -> story::Changes {
+             // The town's cells, its land now, and their blocks.
+             std::vector<CNorvastID> captured = {s.riotingTown, r.townVisitor, s.grid};
+             const CKyPoint size = GetFortification(&map, s.riotingTown)->GetSize();
+             for (int32_t y = r.townCell.y; y < r.townCell.y + size.y; ++y)
+                 for (int32_t x = r.townCell.x; x < r.townCell.x + size.x; ++x)
+                     captured.push_back(BlockOf(CKyPoint(x, y)));
+             return {{}, captured, {}};
+         },
+         [&] {
+             const CNorvastID town = s.riotingTown;
+             const CKyPoint cell = r.townCell;
+             const CKyPoint size = GetFortification(&map, town)->GetSize();
+             ASSERT_EQ(size, CKyPoint(4, 4)) << size.x << "x" << size.y;
+             EXPECT_EQ(GetFortification(&map, town)->GetOwner(), s.human);
+             EXPECT_EQ(GetStack(&map, r.townVisitor)->GetOwner(), s.human);
+             EXPECT_EQ(GetStack(&map, r.townVisitor)->GetSubRace(), s.humanRace);
+             EXPECT_FALSE(IsVillageInRiot(GetFortification(&map, town)));
+             for (const CKyPoint& at : {cell, CKyPoint(cell.x + size.x - 1, cell.y + size.y - 1)}) {
+                 LTerrainCategory terrain;
+                 ASSERT_TRUE(GetNorvastMap(&map)->GetTerrain(terrain, at, &map));
+                 EXPECT_EQ(terrain, LTerrainCategory::L_HU) << at.x << ":" << at.y;
+             }
+         }},
+        // Outside: the heretic stack falls to the human player where it stands.
+        {"kill stack outside",
+         [&] {
+             const CNorStack* heretic = GetStack(&map, s.hereticStack);
+             ASSERT_NE(heretic, nullptr);
+             ASSERT_FALSE(heretic->GetInventory().GetItems().empty());
+             ASSERT_NE(
+                 GetSpellEffects(&map)->FindSpellEffect(heretic->GetLeader(), story::StoryGid("G000IG000b")),
+                 GetSpellEffects(&map)->GetEntries().end());
+         },
+         [&]() -> story::Changes {
+             std::vector<CNorvastID> erased(r.killedUnits.begin(), r.killedUnits.end());
+             erased.push_back(s.hereticStack);
+             return {{r.tomb, r.bag}, {r.bag, s.grid, s.plan, s.effects}, erased};
+         },
+         [&] {
+             const CKyPoint cell = r.killedCell;
+             EXPECT_EQ(GetStack(&map, s.hereticStack), nullptr);
+             ASSERT_NE(FindTombAt(&map, cell), nullptr);
+             ASSERT_EQ(FindTombAt(&map, cell)->GetEntries().size(), 1u);
+             EXPECT_EQ(FindTombAt(&map, cell)->GetEntries()[0].stackOwner, s.heretic);
+             EXPECT_EQ(FindTombAt(&map, cell)->GetEntries()[0].killer, s.human);
+             ASSERT_NE(GetBag(&map, r.bag), nullptr);
+             EXPECT_EQ(GetBag(&map, r.bag)->GetPosition(), cell);
+             EXPECT_EQ(GetBag(&map, r.bag)->GetInventory().GetItems(), r.killedItems);
+             for (const CNorvastID& item : r.killedItems)
+                 EXPECT_NE(GetItem(&map, item), nullptr);
+             for (const CNorvastID& unit : r.killedUnits)
+                 EXPECT_EQ(GetUnit(&map, unit), nullptr);
+             for (const auto& entry : GetSpellEffects(&map)->GetEntries())
+                 EXPECT_EQ(std::find(r.killedUnits.begin(), r.killedUnits.end(), entry.unit),
+                           r.killedUnits.end());
+         }},
+        {"record destroyed", none,
+         [&]() -> story::Changes {
+             return {{}, {s.destroyed}, {}};
+         },
+         [&] {
+             EXPECT_NE(GetStackDestroyed(&map)->FindDestroyedStack(s.hereticStack),
+                       GetStackDestroyed(&map)->GetEntries().end());
+         }},
+        // Inside: the human stack dies in its capital, which takes its items; no bag, no tomb. The
+        // soldier and its spell effect are in the garrison since the swap, so the effects stay.
+        {"kill stack inside",
+         [&] {
+             KyVector<CNorvastID> units;
+             GetStack(&map, s.humanStack)->GetGroup().AppendUnitIds(units);
+             const auto& entries = GetSpellEffects(&map)->GetEntries();
+             for (const auto& entry : entries)
+                 EXPECT_EQ(std::find(units.begin(), units.end(), entry.unit), units.end());
+             ASSERT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                     [&](const auto& entry) { return entry.unit == s.humanSoldier; }));
+         },
+         [&]() -> story::Changes {
+             std::vector<CNorvastID> humanErased(r.humanUnits.begin(), r.humanUnits.end());
+             humanErased.push_back(s.humanStack);
+             return {{}, {s.grid, s.plan, s.capital}, humanErased};
+         },
+         [&] {
+             EXPECT_TRUE(GetFortification(&map, s.capital)->GetVisitingStack().IsEmpty());
+             KyVector<CNorvastID> capitalItems = r.capitalItems;
+             capitalItems.insert(capitalItems.end(), r.humanItems.begin(), r.humanItems.end());
+             EXPECT_EQ(GetFortification(&map, s.capital)->GetInventory().GetItems(), capitalItems);
+             for (const CNorvastID& unit : r.humanUnits)
+                 EXPECT_EQ(GetUnit(&map, unit), nullptr);
+             EXPECT_NE(GetUnit(&map, s.humanSoldier), nullptr);
+         }},
+    };
 
-    map.ResetChanges();
-    ASSERT_TRUE(VisitorChangeStackOwner(stack, s.human, s.humanRace, &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {stack}, {}}, "owner");
-    EXPECT_EQ(GetStack(&map, stack)->GetOwner(), s.human);
-    EXPECT_EQ(GetStack(&map, stack)->GetSubRace(), s.humanRace);
-
-    map.ResetChanges();
-    ASSERT_TRUE(VisitorMoveStack(stack, further, &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {stack, s.plan}, {}}, "move");
-    EXPECT_EQ(StackOn(further), stack);
-    EXPECT_TRUE(StackOn(beside).IsEmpty());
-
-    map.ResetChanges();
-    ASSERT_TRUE(VisitorEnterFortification(stack, s.kelsewatch, &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {stack, s.kelsewatch, s.plan}, {}}, "enter");
-    EXPECT_EQ(GetStack(&map, stack)->GetInside(), s.kelsewatch);
-    EXPECT_EQ(GetFortification(&map, s.kelsewatch)->GetVisitingStack(), stack);
-
-    map.ResetChanges();
-    ASSERT_TRUE(VisitorExitFortification(stack, beside, &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {stack, s.kelsewatch, s.plan}, {}}, "exit");
-    EXPECT_FALSE(GetStack(&map, stack)->IsInside());
-    EXPECT_TRUE(GetFortification(&map, s.kelsewatch)->GetVisitingStack().IsEmpty());
-    EXPECT_EQ(StackOn(beside), stack);
-
-    // An item for the new stack, equipped and taken off again.
-    map.ResetChanges();
-    const CNorvastID banner = Next(kIdTypeItem);
-    ASSERT_TRUE(VisitorCreateItem(stack, story::StoryGid("G000IG0005"), &map, kVisitorApply));
-    story::ExpectChanges(map, {{banner}, {stack}, {}}, "create item");
-    int32_t slot = 0;
-    while (slot < CNorStack::kSlotCount && !VisitorEquipItem(stack, banner, slot, &map, kVisitorCheck))
-        ++slot;
-    ASSERT_LT(slot, CNorStack::kSlotCount);
-    map.ResetChanges();
-    ASSERT_TRUE(VisitorEquipItem(stack, banner, slot, &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {stack, leader}, {}}, "equip");
-    EXPECT_EQ(GetStack(&map, stack)->GetEquippedItem(slot), banner);
-
-    map.ResetChanges();
-    ASSERT_TRUE(VisitorUnEquipItem(stack, slot, &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {stack, leader}, {}}, "unequip");
-    EXPECT_TRUE(GetStack(&map, stack)->GetEquippedItem(slot).IsEmpty());
-    EXPECT_EQ(GetStack(&map, stack)->GetInventory().GetItems(), KyVector<CNorvastID>{banner});
-}
-
-TEST_F(SampleStoryTest, UnitsSwapUpgradeAndTransform) {
-    CNorvastScenarioMap& map = *m_map;
-    const story::StoryIds& s = m_ids;
-    const CNorUnitGroup* stackGroup = GetUnitGroupOf(&map, s.humanStack);
-    const CNorUnitGroup* garrison = GetUnitGroupOf(&map, s.capital);
-    const int32_t soldierPlace = stackGroup->GetUnitPosition(s.humanSoldier);
-    const CNorvastID archer = story::UnitOfTypeIn(map, s.capital, "G000UU0023");
-    ASSERT_FALSE(archer.IsEmpty());
-    const int32_t archerPlace = garrison->GetUnitPosition(archer);
-
-    ASSERT_TRUE(
-        VisitorSwapUnitPosition(soldierPlace, s.humanStack, archerPlace, s.capital, &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {s.humanStack, s.capital, s.humanSoldier, archer}, {}}, "swap");
-    EXPECT_EQ(GetUnitGroupOf(&map, s.humanStack)->GetUnitIdByPosition(soldierPlace), archer);
-    EXPECT_EQ(GetUnitGroupOf(&map, s.capital)->GetUnitIdByPosition(archerPlace), s.humanSoldier);
-
-    // The soldier, in the garrison now, becomes the next of its line.
-    map.ResetChanges();
-    ASSERT_TRUE(
-        VisitorUpgradeUnit(s.humanSoldier, story::StoryGid("G000UU0021"), s.capital, &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {s.capital, s.humanSoldier}, {}}, "upgrade");
-    EXPECT_EQ(GetUnit(&map, s.humanSoldier)->GetTypeId(), story::StoryGid("G000UU0021"));
-
-    map.ResetChanges();
-    ASSERT_TRUE(
-        VisitorTransformUnit(s.humanSoldier, story::StoryGid("G000UU0061"), false, &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {s.humanSoldier}, {}}, "transform");
-    EXPECT_TRUE(GetUnit(&map, s.humanSoldier)->IsTransformed());
-    EXPECT_EQ(GetUnit(&map, s.humanSoldier)->GetTypeId(), story::StoryGid("G000UU0061"));
-    EXPECT_EQ(GetUnit(&map, s.humanSoldier)->GetTypeBeforeTransform(), story::StoryGid("G000UU0021"));
-
-    map.ResetChanges();
-    ASSERT_TRUE(VisitorUndoTransformUnit(s.humanSoldier, &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {s.humanSoldier}, {}}, "undo transform");
-    EXPECT_FALSE(GetUnit(&map, s.humanSoldier)->IsTransformed());
-    EXPECT_EQ(GetUnit(&map, s.humanSoldier)->GetTypeId(), story::StoryGid("G000UU0021"));
-}
-
-TEST_F(SampleStoryTest, AVillageIsCaptured) {
-    CNorvastScenarioMap& map = *m_map;
-    const story::StoryIds& s = m_ids;
-    // The rioting heretic town with a heretic stack inside falls to the human player.
-    const CNorvastID town = s.riotingTown;
-    const CNorvastID visitor = GetFortification(&map, town)->GetVisitingStack();
-    const CKyPoint cell = GetFortification(&map, town)->GetPosition();
-    ASSERT_EQ(GetStack(&map, visitor)->GetOwner(), s.heretic);
-
-    ASSERT_TRUE(VisitorChangeVillageOwner(town, s.human, s.humanRace, &map, kVisitorApply));
-    // The town's cells, its land now, and their blocks.
-    std::vector<CNorvastID> captured = {town, visitor, s.grid};
-    const CKyPoint size = GetFortification(&map, town)->GetSize();
-    ASSERT_EQ(size, CKyPoint(4, 4)) << size.x << "x" << size.y;
-    for (int32_t y = cell.y; y < cell.y + size.y; ++y)
-        for (int32_t x = cell.x; x < cell.x + size.x; ++x)
-            captured.push_back(BlockOf(CKyPoint(x, y)));
-    story::ExpectChanges(map, {{}, captured, {}}, "capture");
-    EXPECT_EQ(GetFortification(&map, town)->GetOwner(), s.human);
-    EXPECT_EQ(GetStack(&map, visitor)->GetOwner(), s.human);
-    EXPECT_EQ(GetStack(&map, visitor)->GetSubRace(), s.humanRace);
-    EXPECT_FALSE(IsVillageInRiot(GetFortification(&map, town)));
-    for (const CKyPoint& at : {cell, CKyPoint(cell.x + size.x - 1, cell.y + size.y - 1)}) {
-        LTerrainCategory terrain;
-        ASSERT_TRUE(GetNorvastMap(&map)->GetTerrain(terrain, at, &map));
-        EXPECT_EQ(terrain, LTerrainCategory::L_HU) << at.x << ":" << at.y;
+    const std::vector<CSampleStory::Step>& steps = CSampleStory::GetSteps();
+    ASSERT_EQ(steps.size(), checks.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Check& check = checks[i];
+        SCOPED_TRACE(check.name);
+        ASSERT_STREQ(steps[i].name, check.name);
+        check.before();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(played.RunStep(i));
+        story::ExpectChanges(map, check.changes(), check.name);
+        check.after();
+        ASSERT_FALSE(HasFatalFailure());
     }
 }
 
-TEST_F(SampleStoryTest, StacksAreKilledOutsideAndInsideACity) {
+// A step whose objects are gone fails, as does a step past the last; a map without the story's
+// objects gives a story that plays nothing.
+TEST_F(SampleStoryTest, AStepThatCannotBePlayedFails) {
     CNorvastScenarioMap& map = *m_map;
-    const story::StoryIds& s = m_ids;
+    CSampleStory played(map);
+    ASSERT_TRUE(played.IsReady());
+    const std::vector<CSampleStory::Step>& steps = CSampleStory::GetSteps();
+    size_t kill = 0;
+    while (kill < steps.size() && std::string(steps[kill].name) != "kill stack outside")
+        ++kill;
+    ASSERT_LT(kill, steps.size());
+    ASSERT_TRUE(
+        VisitorKillStack(m_ids.hereticStack, CNorvastID(), m_ids.human, 5, 1, 1, &map, kVisitorApply));
+    EXPECT_FALSE(played.RunStep(kill));
+    EXPECT_FALSE(played.RunStep(steps.size()));
 
-    // Outside: the heretic stack falls to the human player where it stands.
-    const CNorStack* heretic = GetStack(&map, s.hereticStack);
-    const CKyPoint cell = heretic->GetPosition();
-    const KyVector<CNorvastID> items = heretic->GetInventory().GetItems();
-    KyVector<CNorvastID> units;
-    heretic->GetGroup().AppendUnitIds(units);
-    const CNorvastID leader = heretic->GetLeader();
-    ASSERT_FALSE(items.empty());
-    ASSERT_NE(GetSpellEffects(&map)->FindSpellEffect(leader, story::StoryGid("G000IG000b")),
-              GetSpellEffects(&map)->GetEntries().end());
-    const CNorvastID tomb = Next(kIdTypeTomb);
-    const CNorvastID bag = Next(kIdTypeBag);
-
-    ASSERT_TRUE(VisitorKillStack(s.hereticStack, CNorvastID(), s.human, 5, 1, 1, &map, kVisitorApply));
-    std::vector<CNorvastID> erased(units.begin(), units.end());
-    erased.push_back(s.hereticStack);
-    story::ExpectChanges(map, {{tomb, bag}, {bag, s.grid, s.plan, s.effects}, erased}, "kill outside");
-    EXPECT_EQ(GetStack(&map, s.hereticStack), nullptr);
-    ASSERT_NE(FindTombAt(&map, cell), nullptr);
-    ASSERT_EQ(FindTombAt(&map, cell)->GetEntries().size(), 1u);
-    EXPECT_EQ(FindTombAt(&map, cell)->GetEntries()[0].stackOwner, s.heretic);
-    EXPECT_EQ(FindTombAt(&map, cell)->GetEntries()[0].killer, s.human);
-    ASSERT_NE(GetBag(&map, bag), nullptr);
-    EXPECT_EQ(GetBag(&map, bag)->GetPosition(), cell);
-    EXPECT_EQ(GetBag(&map, bag)->GetInventory().GetItems(), items);
-    for (const CNorvastID& item : items)
-        EXPECT_NE(GetItem(&map, item), nullptr);
-    for (const CNorvastID& unit : units)
-        EXPECT_EQ(GetUnit(&map, unit), nullptr);
-    for (const auto& entry : GetSpellEffects(&map)->GetEntries())
-        EXPECT_EQ(std::find(units.begin(), units.end(), entry.unit), units.end());
-
-    map.ResetChanges();
-    ASSERT_TRUE(VisitorCreateStackDestroyed(s.hereticStack, s.human, CNorvastID(), &map, kVisitorApply));
-    story::ExpectChanges(map, {{}, {s.destroyed}, {}}, "recorded");
-    EXPECT_NE(GetStackDestroyed(&map)->FindDestroyedStack(s.hereticStack),
-              GetStackDestroyed(&map)->GetEntries().end());
-
-    // Inside: the human stack dies in its capital, which takes its items; no bag, no tomb.
-    map.ResetChanges();
-    const CNorStack* human = GetStack(&map, s.humanStack);
-    const KyVector<CNorvastID> humanItems = human->GetInventory().GetItems();
-    KyVector<CNorvastID> humanUnits;
-    human->GetGroup().AppendUnitIds(humanUnits);
-    KyVector<CNorvastID> capitalItems = GetFortification(&map, s.capital)->GetInventory().GetItems();
-    // A tomb is asked for, but a city takes none.
-    ASSERT_TRUE(VisitorKillStack(s.humanStack, CNorvastID(), s.heretic, 5, 1, 1, &map, kVisitorApply));
-    std::vector<CNorvastID> humanErased(humanUnits.begin(), humanUnits.end());
-    humanErased.push_back(s.humanStack);
-    story::ExpectChanges(map, {{}, {s.grid, s.plan, s.effects, s.capital}, humanErased}, "kill inside");
-    EXPECT_TRUE(GetFortification(&map, s.capital)->GetVisitingStack().IsEmpty());
-    capitalItems.insert(capitalItems.end(), humanItems.begin(), humanItems.end());
-    EXPECT_EQ(GetFortification(&map, s.capital)->GetInventory().GetItems(), capitalItems);
+    // The human stack is gone with the heretic one: no story on this map.
+    ASSERT_TRUE(
+        VisitorKillStack(m_ids.humanStack, CNorvastID(), m_ids.heretic, 5, 1, 1, &map, kVisitorApply));
+    CSampleStory none(map);
+    EXPECT_FALSE(none.IsReady());
+    EXPECT_FALSE(none.RunStep(0));
 }
 
 TEST_F(SampleStoryTest, TheCostViewOfASampleStackLeadsARouteAroundAStackAndMountains) {
