@@ -11,9 +11,11 @@
 #include "ScenLib/CNorStreamEnvNet.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/SaveSummary.h"
+#include "ScenLib/ScenarioFileHeader.h"
 #include "ScenLib/ScenTableSchema.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,6 +60,28 @@ std::unique_ptr<CProxyCodeBaseEnv> LoadGameGlobals(const std::string& gameDir, s
         return nullptr;
     }
     return env;
+}
+
+bool OpenSampleToolScenario(const std::string& gameDir, SampleToolScenario& out) {
+    const std::string path = SampleScenarioPath(gameDir);
+    std::string error;
+    out.env = LoadGameGlobals(gameDir, error);
+    if (!out.env) {
+        std::printf("the global data of %s/Globals does not load:\n%s\n", gameDir.c_str(), error.c_str());
+        return false;
+    }
+    CNorvastID id;
+    if (!ReadScenarioFileHeader(path.c_str(), &id, nullptr, nullptr, nullptr)) {
+        std::printf("scenario file %s: the header is refused\n", path.c_str());
+        return false;
+    }
+    out.map = std::make_unique<CNorvastScenarioMap>(id);
+    if (!LoadScenarioFile(*out.map, path, error)) {
+        std::printf("scenario file %s does not load:\n%s", path.c_str(), error.c_str());
+        out.map.reset();
+        return false;
+    }
+    return true;
 }
 
 bool WriteScenarioFile(CNorvastScenarioMap& map, const std::string& path, std::string& error,

@@ -30,6 +30,15 @@ std::string SampleScensPath(const std::string& gameDir);
 // with the failing step's message in `error`, when a step fails.
 std::unique_ptr<CProxyCodeBaseEnv> LoadGameGlobals(const std::string& gameDir, std::string& error);
 
+// The sample programs' start: the global data of the game folder, then the sample scenario file
+// loaded into `map` (made for the scenario the file's header names). On failure prints why (the
+// failing global data step, a refused header, the load's errors) and answers false.
+struct SampleToolScenario {
+    std::unique_ptr<CProxyCodeBaseEnv> env;
+    std::unique_ptr<CNorvastScenarioMap> map;
+};
+bool OpenSampleToolScenario(const std::string& gameDir, SampleToolScenario& out);
+
 // Writes the map to `path` as a scenario file: its summary filled from the scenario information and
 // the named players (the saving player first; no server data, the random generator's current
 // state), then every object. False, with the environment's errors in `error` and any earlier file at

@@ -38,7 +38,7 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "TestSupport/KyTestSupport.h"
-#include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "SampleFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,6 @@
 namespace {
 namespace story {
 
-using kytest::TestWorld;
 using Texts = std::set<std::string>;
 
 CNorvastID StoryGid(const char* text) {
@@ -97,33 +96,15 @@ void ExpectChanges(const CNorvastScenarioMap& map, const Changes& expected, cons
 
 using StoryIds = CSampleStory::Ids;
 
-// The sample built, saved and loaded once for the suite; each test plays on its own load.
-class SampleStoryTest : public ::testing::Test {
+// The sample built and saved once for the suite; each test plays on its own load.
+class SampleStoryTest : public SampleFileFixture {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new TestWorld;
-        s_dir = new kytest::TempDir;
-        const GlobalLoadResult result = s_world->LoadAll();
-        if (result.code != 0) {
-            s_setUpError = result.message.c_str();
-            return;
-        }
-        std::string error;
-        std::unique_ptr<CNorvastScenarioMap> built = CSampleScenarioBuilder().Build(error);
-        if (!built || !WriteScenarioFile(*built, *s_dir / "sample.sg", error))
-            s_setUpError = "the sample: " + error;
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
-        delete s_world;
-        s_world = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(s_setUpError.empty()) << s_setUpError;
-        m_map = std::make_unique<CNorvastScenarioMap>(CSampleScenarioBuilder::SampleScenarioId());
+        SampleFileFixture::SetUp();
+        if (HasFatalFailure()) return;
         std::string error;
-        ASSERT_TRUE(LoadScenarioFile(*m_map, *s_dir / "sample.sg", error)) << error;
+        m_map = LoadSample(error);
+        ASSERT_TRUE(m_map) << error;
         ASSERT_TRUE(CSampleStory::FindIds(*m_map, m_ids));
         m_map->ResetChanges();
     }
@@ -137,16 +118,10 @@ protected:
     // The next identifier the map will give to an object of the type.
     CNorvastID Next(int type) const { return m_map->GetNextId(type); }
 
-    static TestWorld* s_world;
-    static kytest::TempDir* s_dir;
-    static std::string s_setUpError;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     StoryIds m_ids;
 };
 
-TestWorld* SampleStoryTest::s_world = nullptr;
-kytest::TempDir* SampleStoryTest::s_dir = nullptr;
-std::string SampleStoryTest::s_setUpError;
 
 } // namespace story
 } // namespace

@@ -41,7 +41,7 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "TestSupport/KyTestSupport.h"
-#include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "SampleFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,6 @@ namespace {
 // Named inside the anonymous one, so that the short names the one-line rows use stay here.
 namespace modezero {
 
-using kytest::TestWorld;
 
 // The objects of the sample the rows name, found in the loaded scenario by what they are rather than
 // by counter, so that the sample may grow.
@@ -1439,46 +1438,23 @@ const std::vector<ModeZeroTargetRow>& ModeZeroTargetRows() {
 }
 
 // The sample built and saved once for the suite; each row runs on a fresh load of that file.
-class VisitorModeZeroTest : public ::testing::Test {
+class VisitorModeZeroTest : public SampleFileFixture {
 protected:
     static void SetUpTestSuite() {
-        s_world = new TestWorld;
-        s_dir = new kytest::TempDir;
-        const GlobalLoadResult result = s_world->LoadAll();
-        if (result.code != 0) {
-            s_setUpError = result.message.c_str();
-            return;
-        }
-        std::string error;
-        std::unique_ptr<CNorvastScenarioMap> built = CSampleScenarioBuilder().Build(error);
-        if (!built || !WriteScenarioFile(*built, *s_dir / "built.sg", error)) {
-            s_setUpError = "the sample: " + error;
-            return;
-        }
+        SampleFileFixture::SetUpTestSuite();
+        if (!s_setUpError.empty()) return;
         // The baseline is the save of a loaded sample, as every row's map is one; the summary's
         // random state is kept so that every save writes the same one.
         GetRandomState(&s_randomIndex, s_randomWords);
-        std::unique_ptr<CNorvastScenarioMap> loaded = Load(error);
+        std::string error;
+        std::unique_ptr<CNorvastScenarioMap> loaded = LoadSample(error);
         if (!loaded || !FindSampleIds(*loaded, s_ids, error) || !Save(*loaded, s_baseline, error))
             s_setUpError = "the loaded sample: " + error;
     }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
-        delete s_world;
-        s_world = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_setUpError.empty()) << s_setUpError; }
 
-    static std::unique_ptr<CNorvastScenarioMap> Load(std::string& error) {
-        auto map = std::make_unique<CNorvastScenarioMap>(CSampleScenarioBuilder::SampleScenarioId());
-        if (!LoadScenarioFile(*map, *s_dir / "built.sg", error)) return nullptr;
-        map->ResetChanges();
-        return map;
-    }
     static bool Save(CNorvastScenarioMap& map, std::vector<uint8_t>& bytes, std::string& error) {
         SetRandomState(s_randomIndex, s_randomWords);
-        const std::string path = *s_dir / "saved.sg";
+        const std::string path = Dir() / "saved.sg";
         if (!WriteScenarioFile(map, path, error)) return false;
         bytes = kytest::ReadBytes(path);
         return true;
@@ -1492,7 +1468,7 @@ protected:
     static Fresh LoadFresh() {
         Fresh fresh;
         std::string error;
-        fresh.map = Load(error);
+        fresh.map = LoadSample(error);
         EXPECT_NE(fresh.map, nullptr) << error;
         if (fresh.map)
             for (int type = 0; type < CNorvastID::kTypeCount; ++type)
@@ -1527,18 +1503,12 @@ protected:
     void CheckEveryRow();
     void CheckEveryTargetRow();
 
-    static TestWorld* s_world;
-    static kytest::TempDir* s_dir;
-    static std::string s_setUpError;
     static SampleIds s_ids;
     static std::vector<uint8_t> s_baseline;
     static uint32_t s_randomIndex;
     static uint32_t s_randomWords[kR250Words];
 };
 
-TestWorld* VisitorModeZeroTest::s_world = nullptr;
-kytest::TempDir* VisitorModeZeroTest::s_dir = nullptr;
-std::string VisitorModeZeroTest::s_setUpError;
 SampleIds VisitorModeZeroTest::s_ids;
 std::vector<uint8_t> VisitorModeZeroTest::s_baseline;
 uint32_t VisitorModeZeroTest::s_randomIndex = 0;

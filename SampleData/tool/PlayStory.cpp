@@ -7,7 +7,6 @@
 #include "SampleData/CSampleStory.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
-#include "ScenLib/ScenarioFileHeader.h"
 
 #include <cstdio>
 #include <set>
@@ -35,25 +34,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <game folder>\n", argv[0]);
         return 2;
     }
-    const std::string game = argv[1];
-    const std::string path = SampleScenarioPath(game);
-
-    std::string error;
-    const auto env = LoadGameGlobals(game, error);
-    if (!env) {
-        std::printf("the global data of %s/Globals does not load:\n%s\n", game.c_str(), error.c_str());
-        return 1;
-    }
-    CNorvastID id;
-    if (!ReadScenarioFileHeader(path.c_str(), &id, nullptr, nullptr, nullptr)) {
-        std::printf("scenario file %s: the header is refused\n", path.c_str());
-        return 1;
-    }
-    CNorvastScenarioMap map(id);
-    if (!LoadScenarioFile(map, path, error)) {
-        std::printf("scenario file %s does not load:\n%s", path.c_str(), error.c_str());
-        return 1;
-    }
+    SampleToolScenario scenario;
+    if (!OpenSampleToolScenario(argv[1], scenario)) return 1;
+    CNorvastScenarioMap& map = *scenario.map;
+    const CNorvastID id = map.GetId();
     CSampleStory story(map);
     if (!story.IsReady()) {
         std::printf("scenario %s lacks the objects of the sample story\n", id.ToString().c_str());

@@ -1,0 +1,40 @@
+#include "SampleFileFixture.h"
+
+#include "SampleData/CSampleScenarioBuilder.h"
+#include "SampleData/SampleScenarioFile.h"
+
+kytest::TestWorld* SampleFileFixture::s_world = nullptr;
+kytest::TempDir* SampleFileFixture::s_dir = nullptr;
+std::string SampleFileFixture::s_setUpError;
+
+void SampleFileFixture::SetUpTestSuite() {
+    s_setUpError.clear();
+    s_world = new kytest::TestWorld;
+    s_dir = new kytest::TempDir;
+    const GlobalLoadResult result = s_world->LoadAll();
+    if (result.code != 0) {
+        s_setUpError = result.message.c_str();
+        return;
+    }
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> built = CSampleScenarioBuilder().Build(error);
+    if (!built || !WriteScenarioFile(*built, *s_dir / "built.sg", error)) s_setUpError = "the sample: " + error;
+}
+
+void SampleFileFixture::TearDownTestSuite() {
+    delete s_dir;
+    s_dir = nullptr;
+    delete s_world;
+    s_world = nullptr;
+}
+
+void SampleFileFixture::SetUp() {
+    ASSERT_TRUE(s_setUpError.empty()) << s_setUpError;
+}
+
+std::unique_ptr<CNorvastScenarioMap> SampleFileFixture::LoadSample(std::string& error) {
+    auto map = std::make_unique<CNorvastScenarioMap>(CSampleScenarioBuilder::SampleScenarioId());
+    if (!LoadScenarioFile(*map, *s_dir / "built.sg", error)) return nullptr;
+    map->ResetChanges();
+    return map;
+}
