@@ -18,7 +18,8 @@ void SampleFileFixture::SetUpTestSuite() {
     }
     std::string error;
     std::unique_ptr<CNorvastScenarioMap> built = CSampleScenarioBuilder().Build(error);
-    if (!built || !WriteScenarioFile(*built, *s_dir / "built.sg", error)) s_setUpError = "the sample: " + error;
+    if (!built || !WriteScenarioFile(*built, *s_dir / "built.sg", error))
+        s_setUpError = "the sample: " + error;
 }
 
 void SampleFileFixture::TearDownTestSuite() {

@@ -1,6 +1,7 @@
 // The sample story (CSampleStory) played on the sample scenario through the game's visitors, one
 // step at a time: after each step the map's added, changed and erased sets hold exactly the objects
-// the step touched, and the objects stand as the step leaves them. Then the cost view of a sample stack under the route search.
+// the step touched, and the objects stand as the step leaves them. Then the cost view of a sample stack under
+// the route search.
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KyList.h"
@@ -121,7 +122,6 @@ protected:
     std::unique_ptr<CNorvastScenarioMap> m_map;
     StoryIds m_ids;
 };
-
 
 } // namespace story
 } // namespace

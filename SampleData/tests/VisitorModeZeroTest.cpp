@@ -56,7 +56,6 @@ namespace {
 // Named inside the anonymous one, so that the short names the one-line rows use stay here.
 namespace modezero {
 
-
 // The objects of the sample the rows name, found in the loaded scenario by what they are rather than
 // by counter, so that the sample may grow.
 struct SampleIds {

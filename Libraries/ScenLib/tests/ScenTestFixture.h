@@ -123,7 +123,6 @@ public:
     // The world the sample Globals were loaded from (null before the first suite set up).
     static kytest::TestWorld* World();
 
-
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
