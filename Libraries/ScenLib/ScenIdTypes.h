@@ -19,6 +19,7 @@ inline constexpr int kIdTypeUnit = 36;            // "UN"
 inline constexpr int kIdTypeLandmark = 37;        // "MM"
 inline constexpr int kIdTypeItem = 38;            // "IM"
 inline constexpr int kIdTypeBag = 39;             // "BG"
+inline constexpr int kIdTypeSite = 40;            // "SI": every kind of site
 inline constexpr int kIdTypeRuin = 41;            // "RU"
 inline constexpr int kIdTypeTomb = 42;            // "TB"
 inline constexpr int kIdTypeRod = 43;             // "RD"

@@ -172,6 +172,24 @@ constexpr ScenTableColumn kRuinColumns[] = {{"RUIN_ID", K::kId}, {"IMAGE", K::kI
 
 constexpr ScenTableColumn kRuinVisitorColumns[] = {{"RUIN_ID", K::kId}, {"VISITER", K::kId}};
 
+// The title and the description are texts; the kinds' own columns follow the shared ones.
+constexpr ScenTableColumn kSiteColumns[] = {
+    {"SITE_ID", K::kId},      {"IMG_ISO", K::kInt},     {"IMG_INTF", K::kString}, {"POS_X", K::kInt},
+    {"POS_Y", K::kInt},       {"VISITER", K::kId},      {"AIPRIORITY", K::kInt},  {"BUY_ARMOR", K::kFlag},
+    {"BUY_JEWEL", K::kFlag},  {"BUY_WEAPON", K::kFlag}, {"BUY_BANNER", K::kFlag}, {"BUY_POTION", K::kFlag},
+    {"BUY_SCROLL", K::kFlag}, {"BUY_WAND", K::kFlag},   {"BUY_VALUE", K::kFlag},  {"QTY_ITEM", K::kInt},
+    {"MISSION", K::kFlag},    {"QTY_UNIT", K::kInt},    {"QTY_SPELL", K::kInt}};
+
+constexpr ScenTableColumn kSiteVisitorColumns[] = {{"SITE_ID", K::kId}, {"VISITER", K::kId}};
+
+constexpr ScenTableColumn kMerchantColumns[] = {
+    {"SITE_ID", K::kId}, {"ITEM_ID", K::kId}, {"ITEM_COUNT", K::kInt}};
+
+constexpr ScenTableColumn kMercenaryColumns[] = {
+    {"SITE_ID", K::kId}, {"UNIT_ID", K::kId}, {"UNIT_LEVEL", K::kInt}, {"UNIT_UNIQ", K::kFlag}};
+
+constexpr ScenTableColumn kMageColumns[] = {{"SITE_ID", K::kId}, {"SPELL_ID", K::kId}};
+
 // The name is a text.
 constexpr ScenTableColumn kStackTemplateColumns[] = {
     {"ID", K::kId},          {"OWNER", K::kId},        {"LEADER", K::kId},      {"LEADER_LVL", K::kInt},
@@ -222,6 +240,11 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kRod, kRodColumns),
     MakeScenTableSchema(scenstream::kRuin, kRuinColumns),
     MakeScenTableSchema(scenstream::kRuinVisitors, kRuinVisitorColumns),
+    MakeScenTableSchema(scenstream::kSite, kSiteColumns),
+    MakeScenTableSchema(scenstream::kSiteVisitors, kSiteVisitorColumns),
+    MakeScenTableSchema(scenstream::kMerchant, kMerchantColumns),
+    MakeScenTableSchema(scenstream::kMercenaries, kMercenaryColumns),
+    MakeScenTableSchema(scenstream::kMage, kMageColumns),
     MakeScenTableSchema(scenstream::kStackTemplate, kStackTemplateColumns),
     MakeScenTableSchema(scenstream::kStackTemplateModifiers, kStackTemplateModifierColumns),
     MakeScenTableSchema(scenstream::kStackDestroyed, kStackDestroyedColumns),
