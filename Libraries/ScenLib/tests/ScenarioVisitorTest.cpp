@@ -14,6 +14,7 @@
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
+#include "ScenLib/SiteVisitors.h"
 #include "ScenLib/VillageVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
@@ -215,6 +216,11 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorSetStackSrcTemplate", WrapperArgumentCount(&VisitorSetStackSrcTemplate), 4},
         {"VisitorChangeStackTemplateOrder", WrapperArgumentCount(&VisitorChangeStackTemplateOrder), 5},
         {"VisitorCreateStackDestroyed", WrapperArgumentCount(&VisitorCreateStackDestroyed), 5},
+        {"VisitorSiteAddVisiter", WrapperArgumentCount(&VisitorSiteAddVisiter), 4},
+        {"VisitorMageDelSpell", WrapperArgumentCount(&VisitorMageDelSpell), 4},
+        {"VisitorMerchantAddItem", WrapperArgumentCount(&VisitorMerchantAddItem), 5},
+        {"VisitorMerchantDelItem", WrapperArgumentCount(&VisitorMerchantDelItem), 4},
+        {"VisitorMercDelUnit", WrapperArgumentCount(&VisitorMercDelUnit), 4},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;

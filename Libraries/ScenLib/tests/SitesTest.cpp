@@ -1,6 +1,6 @@
 // Sites: the four kinds through the file, the tables and a message, what the merchant's buy flags
 // keep, the goods operations, the mercenaries' order after a removal, the stored records a load
-// refuses, and their validity.
+// refuses, their validity, and the visitors that change them.
 #include "ScenObjectFixture.h"
 #include "ScenPlayerFixture.h"
 #include "ScenTablesFixture.h"
@@ -15,6 +15,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/ScenTableSchema.h"
 #include "ScenLib/ScenarioFileHeader.h"
+#include "ScenLib/SiteVisitors.h"
 
 #include <gtest/gtest.h>
 
@@ -457,4 +458,89 @@ TEST_F(Sites, ValidityOfPlaceAndVisitors) {
     EXPECT_TRUE(trainer.SetInterfaceImage("TRAINER1"));
     EXPECT_FALSE(trainer.SetInterfaceImage("TRAINER12"));
     EXPECT_STREQ(trainer.GetInterfaceImage(), "TRAINER1");
+}
+
+TEST_F(Sites, VisitorsJoinAnySiteOnce) {
+    const CNorvastID trainer = FirstSite<CNorSiteTrainer>(m_map)->GetId();
+    const CNorvastID human = PlayerIdsOf(kHumanPlayer).player;
+    EXPECT_TRUE(VisitorSiteAddVisiter(trainer, human, &m_map, kVisitorCheck));
+    EXPECT_FALSE(GetSite(&m_map, trainer)->HasVisiter(human)) << "a check changes nothing";
+    EXPECT_TRUE(VisitorSiteAddVisiter(trainer, human, &m_map, kVisitorApply));
+    EXPECT_TRUE(VisitorSiteAddVisiter(trainer, human, &m_map, kVisitorApply));
+    EXPECT_EQ(GetSite(&m_map, trainer)->GetVisiters().size(), 1u);
+    EXPECT_TRUE(m_map.GetChangedSet().count(trainer));
+}
+
+TEST_F(Sites, SiteVisitorsChangeTheirKindOfSite) {
+    const CNorvastID merchant = FirstSite<CNorSiteMerchant>(m_map)->GetId();
+    const CNorvastID camp = FirstSite<CNorSiteMercs>(m_map)->GetId();
+    const CNorvastID tower = FirstSite<CNorSiteMage>(m_map)->GetId();
+    auto goods = [&](const char* type) {
+        const auto* site = FirstSite<CNorSiteMerchant>(m_map);
+        const auto it = site->FindGoods(Gid(type));
+        return it == site->SiteGoodsEnd() ? 0 : it->count;
+    };
+    EXPECT_TRUE(VisitorMerchantAddItem(merchant, Gid(sample::kArmour), 9997, &m_map, kVisitorApply));
+    EXPECT_EQ(goods(sample::kArmour), 9999);
+    EXPECT_TRUE(VisitorMerchantAddItem(merchant, Gid(sample::kScroll), 2, &m_map, kVisitorApply));
+    EXPECT_EQ(goods(sample::kScroll), 2);
+    EXPECT_TRUE(VisitorMerchantDelItem(merchant, Gid(sample::kScroll), &m_map, kVisitorApply));
+    EXPECT_EQ(goods(sample::kScroll), 1);
+    EXPECT_TRUE(VisitorMerchantDelItem(merchant, Gid(sample::kScroll), &m_map, kVisitorApply));
+    EXPECT_EQ(FirstSite<CNorSiteMerchant>(m_map)->SiteGoodsCount(), 2);
+    EXPECT_TRUE(VisitorMageDelSpell(tower, Gid(sample::kBoostSpell), &m_map, kVisitorApply));
+    EXPECT_EQ(FirstSite<CNorSiteMage>(m_map)->SiteGoodsCount(), 1);
+    EXPECT_TRUE(VisitorMercDelUnit(camp, Gid(us::kArcher), &m_map, kVisitorApply));
+    EXPECT_EQ(FirstSite<CNorSiteMercs>(m_map)->SiteGoodsCount(), 1);
+
+    const CNorvastID human = PlayerIdsOf(kHumanPlayer).player;
+    struct Refusal {
+        const char* what;
+        std::function<bool(int)> run;
+    };
+    const std::vector<Refusal> refusals = {
+        {"a visit to a missing site",
+         [&](int mode) { return VisitorSiteAddVisiter(ObjectId(CNorSite::kType, 90), human, &m_map, mode); }},
+        {"a visit to a player", [&](int mode) { return VisitorSiteAddVisiter(human, human, &m_map, mode); }},
+        {"a visit by a missing player",
+         [&](int mode) { return VisitorSiteAddVisiter(camp, PlayerIdsOf(9).player, &m_map, mode); }},
+        {"a visit by a site", [&](int mode) { return VisitorSiteAddVisiter(camp, tower, &m_map, mode); }},
+        {"a visit by nobody",
+         [&](int mode) { return VisitorSiteAddVisiter(camp, CNorvastID(), &m_map, mode); }},
+        {"a spell the tower does not list",
+         [&](int mode) { return VisitorMageDelSpell(tower, Gid(sample::kLowerSpell), &m_map, mode); }},
+        {"a spell of a merchant",
+         [&](int mode) { return VisitorMageDelSpell(merchant, Gid(sample::kAttackSpell), &m_map, mode); }},
+        {"a spell of a missing tower",
+         [&](int mode) {
+             return VisitorMageDelSpell(ObjectId(CNorSite::kType, 90), Gid(sample::kAttackSpell), &m_map,
+                                        mode);
+         }},
+        {"valuables to sell",
+         [&](int mode) { return VisitorMerchantAddItem(merchant, Gid(sample::kValuable), 1, &m_map, mode); }},
+        {"an item type the global data lacks",
+         [&](int mode) { return VisitorMerchantAddItem(merchant, Gid("G000IG0999"), 1, &m_map, mode); }},
+        {"no pieces",
+         [&](int mode) { return VisitorMerchantAddItem(merchant, Gid(sample::kScroll), 0, &m_map, mode); }},
+        {"fewer than no pieces",
+         [&](int mode) { return VisitorMerchantAddItem(merchant, Gid(sample::kArmour), -5, &m_map, mode); }},
+        {"goods for a mage tower",
+         [&](int mode) { return VisitorMerchantAddItem(tower, Gid(sample::kScroll), 1, &m_map, mode); }},
+        {"selling goods the merchant lacks",
+         [&](int mode) { return VisitorMerchantDelItem(merchant, Gid(sample::kScroll), &m_map, mode); }},
+        {"selling goods of a camp",
+         [&](int mode) { return VisitorMerchantDelItem(camp, Gid(sample::kArmour), &m_map, mode); }},
+        {"hiring a unit the camp lacks",
+         [&](int mode) { return VisitorMercDelUnit(camp, Gid(us::kArcher), &m_map, mode); }},
+        {"hiring from a merchant",
+         [&](int mode) { return VisitorMercDelUnit(merchant, Gid(us::kSoldier), &m_map, mode); }},
+        {"hiring from the empty id",
+         [&](int mode) { return VisitorMercDelUnit(CNorvastID(), Gid(us::kSoldier), &m_map, mode); }},
+    };
+    ExpectNothingChanges(m_map, Path("refused.sg"), [&] {
+        for (const Refusal& refusal : refusals) {
+            EXPECT_FALSE(refusal.run(kVisitorCheck)) << refusal.what;
+            EXPECT_FALSE(refusal.run(kVisitorApply)) << refusal.what;
+        }
+    });
 }
