@@ -267,6 +267,29 @@ TEST_F(Sites, TablesAndMessagesGiveTheSameSites) {
     EXPECT_EQ(CountMerchantGoodsEntries(fromMessage.get()), 2);
 }
 
+TEST_F(Sites, AnOutsideReaderReadsTheSiteTables) {
+    KY_REQUIRE_PYTHON("dbfread");
+    CreateTestTables(m_dir.Path());
+    std::string errors;
+    ASSERT_TRUE(SaveMapToTables(m_map, m_dir.Path(), &errors)) << errors;
+    std::string tables;
+    std::string expected;
+    for (const SiteTableRows& table : kSiteTables) {
+        tables += " " + (m_dir / table.table);
+        expected += (m_dir / table.table) + " " + std::to_string(table.rows) + "\n";
+    }
+    int status = 0;
+    const std::string out = kytest::RunPython(m_dir.Path(), R"(
+import sys, dbfread
+for name in sys.argv[1:]:
+    t = dbfread.DBF(name, encoding='cp850', load=True)
+    print(name, sum(1 for r in t.records if r['NO_SCEN'] == 'S001SC0000'))
+)",
+                                              tables, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, expected);
+}
+
 TEST_F(Sites, TheBuyFlagsKeepWhatTheyCanHold) {
     struct Case {
         const char* what;
