@@ -15,6 +15,7 @@
 #include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSpellCast.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorStackDestroyed.h"
@@ -64,4 +65,5 @@
     X(CNorQuestLog, ".?AVCNorQuestLog@@")                                                                    \
     X(CNorStackTemplate, ".?AVCNorStackTemplate@@")                                                          \
     X(CNorStackDestroyed, ".?AVCNorStackDestroyed@@")                                                        \
-    X(CTurnSummary, ".?AVCTurnSummary@@")
+    X(CTurnSummary, ".?AVCTurnSummary@@")                                                                    \
+    X(CNorSpellCast, ".?AVCNorSpellCast@@")

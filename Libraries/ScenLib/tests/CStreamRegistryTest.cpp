@@ -15,6 +15,7 @@
 #include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSpellCast.h"
 #include "ScenLib/CNorStackDestroyed.h"
 #include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CTurnSummary.h"
@@ -91,6 +92,7 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorStackTemplate@@", typeid(CNorStackTemplate)},
         {".?AVCNorStackDestroyed@@", typeid(CNorStackDestroyed)},
         {".?AVCTurnSummary@@", typeid(CTurnSummary)},
+        {".?AVCNorSpellCast@@", typeid(CNorSpellCast)},
     };
     const CStreamRegistry& registry = CStreamRegistry::Get();
     ASSERT_GE(registry.GetCount(), static_cast<int32_t>(rows.size()));
