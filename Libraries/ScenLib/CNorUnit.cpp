@@ -277,6 +277,11 @@ bool CNorUnit::AddModifier(const CNorvastID& modifier) {
     return true;
 }
 
+bool CNorUnit::CanAddModifier(const CNorvastID& modifier) const {
+    const TUnitModifier* record = FindUnitModifierRecord(modifier);
+    return record && m_type && record->CanApplyTo(m_type);
+}
+
 bool CNorUnit::RemoveModifier(const CNorvastID& modifier) {
     return CUmModifier::RemoveFromChain(m_type, modifier);
 }

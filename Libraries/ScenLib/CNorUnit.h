@@ -98,6 +98,8 @@ public:
     bool Overlay(const CNorUnit* other);
     // Refused for a modifier the global data lacks or one that does not accept the current type.
     bool AddModifier(const CNorvastID& modifier);
+    // Whether AddModifier would accept the modifier, changing nothing.
+    bool CanAddModifier(const CNorvastID& modifier) const;
     // Removes the outermost decorator of that modifier; false when none is.
     bool RemoveModifier(const CNorvastID& modifier);
 

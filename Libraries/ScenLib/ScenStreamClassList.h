@@ -16,6 +16,7 @@
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSite.h"
+#include "ScenLib/CNorSpellCast.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorStackDestroyed.h"
@@ -69,4 +70,5 @@
     X(CNorSiteMage, ".?AVCNorSiteMage@@")                                                                    \
     X(CNorSiteMercs, ".?AVCNorSiteMercs@@")                                                                  \
     X(CNorSiteMerchant, ".?AVCNorSiteMerchant@@")                                                            \
-    X(CNorSiteTrainer, ".?AVCNorSiteTrainer@@")
+    X(CNorSiteTrainer, ".?AVCNorSiteTrainer@@")                                                              \
+    X(CNorSpellCast, ".?AVCNorSpellCast@@")

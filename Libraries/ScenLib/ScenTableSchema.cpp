@@ -206,6 +206,9 @@ constexpr ScenTableColumn kStackTemplateModifierColumns[] = {
 constexpr ScenTableColumn kStackDestroyedColumns[] = {
     {"ID_STACK", K::kId}, {"ID_KILLER", K::kId}, {"SRCTMPL_ID", K::kId}};
 
+constexpr ScenTableColumn kCastColumns[] = {
+    {"PLAYER_ID", K::kId}, {"ORIGIN", K::kId}, {"TURN_STOP", K::kInt}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -248,6 +251,8 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kStackTemplate, kStackTemplateColumns),
     MakeScenTableSchema(scenstream::kStackTemplateModifiers, kStackTemplateModifierColumns),
     MakeScenTableSchema(scenstream::kStackDestroyed, kStackDestroyedColumns),
+    MakeScenTableSchema(scenstream::kSpellCast, kCastColumns),
+    MakeScenTableSchema(scenstream::kWandCast, kCastColumns),
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSite.h"
+#include "ScenLib/CNorSpellCast.h"
 #include "ScenLib/CNorStackDestroyed.h"
 #include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CTurnSummary.h"
@@ -96,6 +97,7 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorSiteMercs@@", typeid(CNorSiteMercs)},
         {".?AVCNorSiteMerchant@@", typeid(CNorSiteMerchant)},
         {".?AVCNorSiteTrainer@@", typeid(CNorSiteTrainer)},
+        {".?AVCNorSpellCast@@", typeid(CNorSpellCast)},
     };
     const CStreamRegistry& registry = CStreamRegistry::Get();
     ASSERT_GE(registry.GetCount(), static_cast<int32_t>(rows.size()));

@@ -4,11 +4,14 @@
 
 #include "ScenLib/BagVisitors.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/DiplomacyVisitors.h"
 #include "ScenLib/InfoVisitors.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/MountainVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/RuinRodVisitors.h"
+#include "ScenLib/SpellVisitors.h"
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackTemplateVisitors.h"
 #include "ScenLib/StackVisitors.h"
@@ -221,6 +224,18 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorMerchantAddItem", WrapperArgumentCount(&VisitorMerchantAddItem), 5},
         {"VisitorMerchantDelItem", WrapperArgumentCount(&VisitorMerchantDelItem), 4},
         {"VisitorMercDelUnit", WrapperArgumentCount(&VisitorMercDelUnit), 4},
+        {"VisitorChangeRuinLootState", WrapperArgumentCount(&VisitorChangeRuinLootState), 4},
+        {"VisitorRuinAddVisiter", WrapperArgumentCount(&VisitorRuinAddVisiter), 4},
+        {"VisitorAddSpellEffect", WrapperArgumentCount(&VisitorAddSpellEffect), 7},
+        {"VisitorDelSpellEffect", WrapperArgumentCount(&VisitorDelSpellEffect), 4},
+        {"VisitorAddSpellCast", WrapperArgumentCount(&VisitorAddSpellCast), 5},
+        {"VisitorAddWandCast", WrapperArgumentCount(&VisitorAddWandCast), 5},
+        {"VisitorDelCast", WrapperArgumentCount(&VisitorDelCast), 4},
+        {"VisitorCreateRod", WrapperArgumentCount(&VisitorCreateRod), 4},
+        {"VisitorDestroyRod", WrapperArgumentCount(&VisitorDestroyRod), 3},
+        {"VisitorDiploCurrent", WrapperArgumentCount(&VisitorDiploCurrent), 5},
+        {"VisitorDiploPrevious", WrapperArgumentCount(&VisitorDiploPrevious), 5},
+        {"VisitorDiploAlliance", WrapperArgumentCount(&VisitorDiploAlliance), 7},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
