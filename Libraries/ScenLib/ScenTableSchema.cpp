@@ -188,6 +188,12 @@ constexpr ScenTableColumn kStackTemplateModifierColumns[] = {
 constexpr ScenTableColumn kStackDestroyedColumns[] = {
     {"ID_STACK", K::kId}, {"ID_KILLER", K::kId}, {"SRCTMPL_ID", K::kId}};
 
+constexpr ScenTableColumn kEventConditionColumns[] = {
+    {"ID", K::kId},         {"CATEGORY", K::kInt},  {"FREQUENCY", K::kInt}, {"ID_LOC", K::kId},
+    {"ID_CITY", K::kId},    {"ID_STACK", K::kId},   {"TYPE_ITEM", K::kId},  {"ID_PLAYER1", K::kId},
+    {"ID_PLAYER2", K::kId}, {"DIPLOMACY", K::kInt}, {"ID_RUIN", K::kId},    {"PCT_LAND", K::kInt},
+    {"ID_SITE", K::kId},    {"MISC_INT", K::kInt}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -225,6 +231,7 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kStackTemplate, kStackTemplateColumns),
     MakeScenTableSchema(scenstream::kStackTemplateModifiers, kStackTemplateModifierColumns),
     MakeScenTableSchema(scenstream::kStackDestroyed, kStackDestroyedColumns),
+    MakeScenTableSchema(scenstream::kEventConditions, kEventConditionColumns),
 };
 
 } // namespace
