@@ -209,6 +209,12 @@ constexpr ScenTableColumn kStackDestroyedColumns[] = {
 constexpr ScenTableColumn kCastColumns[] = {
     {"PLAYER_ID", K::kId}, {"ORIGIN", K::kId}, {"TURN_STOP", K::kInt}};
 
+constexpr ScenTableColumn kEventConditionColumns[] = {
+    {"ID", K::kId},         {"CATEGORY", K::kInt},  {"FREQUENCY", K::kInt}, {"ID_LOC", K::kId},
+    {"ID_CITY", K::kId},    {"ID_STACK", K::kId},   {"TYPE_ITEM", K::kId},  {"ID_PLAYER1", K::kId},
+    {"ID_PLAYER2", K::kId}, {"DIPLOMACY", K::kInt}, {"ID_RUIN", K::kId},    {"PCT_LAND", K::kInt},
+    {"ID_SITE", K::kId},    {"MISC_INT", K::kInt}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -253,6 +259,7 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kStackDestroyed, kStackDestroyedColumns),
     MakeScenTableSchema(scenstream::kSpellCast, kCastColumns),
     MakeScenTableSchema(scenstream::kWandCast, kCastColumns),
+    MakeScenTableSchema(scenstream::kEventConditions, kEventConditionColumns),
 };
 
 } // namespace
