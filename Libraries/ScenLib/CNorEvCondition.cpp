@@ -7,6 +7,7 @@
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorScenException.h"
+#include "ScenLib/CNorSite.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
@@ -203,8 +204,8 @@ void CNorCondTerraform::StreamFields(INorvastStream& stream) {
 }
 
 bool CNorCondVisitSite::IsValid(const INorvastObjectMap* map) const {
-    // Every object under a site id is a site of one of its kinds.
-    return map && m_site.GetType() == kIdTypeSite && map->FindObject(m_site) != nullptr;
+    return map && m_site.GetType() == kIdTypeSite &&
+           dynamic_cast<const CNorSite*>(map->FindObject(m_site)) != nullptr;
 }
 
 void CNorCondVisitSite::StreamFields(INorvastStream& stream) {

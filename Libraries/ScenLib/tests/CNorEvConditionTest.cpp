@@ -10,6 +10,7 @@
 #include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSite.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorStreamEnvDB.h"
@@ -375,8 +376,9 @@ protected:
         auto* ruin = new CNorRuin(m_map.CreateId(CNorRuin::kType));
         ruin->SetItem(Gid(kSpecialItem));
         m_ruin = Insert(ruin);
-        // An object under a site identifier stands in for a site.
-        m_site = Insert(new CTestRecord(m_map.CreateId(kIdTypeSite)));
+        m_site = Insert(new CNorSiteTrainer(m_map.CreateId(kIdTypeSite)));
+        // Another class under a site identifier, as a forged file could bring.
+        m_notASite = Insert(new CTestRecord(m_map.CreateId(kIdTypeSite)));
         AddTestItem(m_map, sample::kArmour);
     }
 
@@ -387,7 +389,7 @@ protected:
     }
 
     CNorvastScenarioMap m_map{ScenarioId()};
-    CNorvastID m_location, m_city, m_stack, m_template, m_player1, m_player2, m_ruin, m_site;
+    CNorvastID m_location, m_city, m_stack, m_template, m_player1, m_player2, m_ruin, m_site, m_notASite;
 };
 
 } // namespace
@@ -484,6 +486,7 @@ TEST_F(EvConditionValidityTest, EachKindNeedsItsObjects) {
         {"leader of a ruin to city", toCity(m_ruin, m_city), false},
         {"visit site", site(m_site), true},
         {"visit a missing site", site(missingSite), false},
+        {"visit a site id of another class", site(m_notASite), false},
         {"visit a location", site(m_location), false},
         {"loot ruin", ruin(m_ruin), true},
         {"loot a location", ruin(m_location), false},
