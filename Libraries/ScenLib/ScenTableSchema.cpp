@@ -215,6 +215,19 @@ constexpr ScenTableColumn kEventConditionColumns[] = {
     {"ID_PLAYER2", K::kId}, {"DIPLOMACY", K::kInt}, {"ID_RUIN", K::kId},    {"PCT_LAND", K::kInt},
     {"ID_SITE", K::kId},    {"MISC_INT", K::kInt}};
 
+// An event's effects, keyed by the event: the fields of every kind side by side. The objective's
+// and the popup's texts are texts.
+constexpr ScenTableColumn kEventEffectColumns[] = {
+    {"ID", K::kId},         {"CATEGORY", K::kInt},   {"NUM", K::kInt},          {"WIN_SCEN", K::kFlag},
+    {"ID_PLAYER1", K::kId}, {"ID_PLAYER2", K::kId},  {"ID_STKTEMP", K::kId},    {"ID_LOC", K::kId},
+    {"TYPE_SPELL", K::kId}, {"ID_STACK", K::kId},    {"FIRST_ONLY", K::kFlag},  {"PLAY_ANIM", K::kFlag},
+    {"ORDER_TARG", K::kId}, {"ORDER", K::kInt},      {"ID_EVENT", K::kId},      {"ENABLE", K::kFlag},
+    {"GIVETO", K::kInt},    {"TYPE_ITEM", K::kId},   {"TRIG_ONLY", K::kFlag},   {"DIPLOMACY", K::kInt},
+    {"ID_LMARK", K::kId},   {"MUSIC", K::kString},   {"SOUND", K::kString},     {"IMAGE", K::kString},
+    {"IMAGE2", K::kString}, {"LEFT_SIDE", K::kFlag}, {"POPUP_SHOW", K::kString}};
+
+constexpr ScenTableColumn kEventUnfogColumns[] = {{"EVENT_ID", K::kId}, {"PLAYER", K::kId}};
+
 // One row per table.
 constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kObjectMap, kObjectMapColumns),
@@ -260,6 +273,8 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kSpellCast, kCastColumns),
     MakeScenTableSchema(scenstream::kWandCast, kCastColumns),
     MakeScenTableSchema(scenstream::kEventConditions, kEventConditionColumns),
+    MakeScenTableSchema(scenstream::kEventEffects, kEventEffectColumns),
+    MakeScenTableSchema(scenstream::kEventUnfog, kEventUnfogColumns),
 };
 
 } // namespace
