@@ -63,37 +63,7 @@ void CNorRuin::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     s.StreamInt("AIPRIORITY", &priority);
     SetAiPriority(priority);
 
-    {
-        StreamOpener visiters(env, scenstream::kRuinVisitors, CStreamKeys());
-        if (visiters.HasFailed()) ThrowInvalidStream("");
-        INorvastStream& v = *visiters;
-        int32_t count = static_cast<int32_t>(m_visiters.size());
-        StreamListLength(env, kCountRuinVisit, m_id, &count);
-        if (v.IsWriting()) {
-            for (const CNorvastID& player : m_visiters) {
-                v.BegRecord();
-                CNorvastID ruin = m_id;
-                CNorvastID visiter = player;
-                v.StreamId("RUIN_ID", &ruin);
-                v.StreamId("VISITER", &visiter);
-                v.EndRecord();
-            }
-        } else {
-            // The set grows as records come: a count from the data allocates nothing by itself.
-            KySet<CNorvastID> read;
-            for (int32_t i = 0; i < count; ++i) {
-                v.BegRecord();
-                CNorvastID ruin;
-                CNorvastID visiter;
-                v.StreamId("RUIN_ID", &ruin);
-                v.StreamId("VISITER", &visiter);
-                v.EndRecord();
-                read.insert(visiter);
-            }
-            m_visiters = std::move(read);
-        }
-        visiters.Close();
-    }
+    StreamVisiterSet(env, scenstream::kRuinVisitors, "RUIN_ID", kCountRuinVisit, m_id, m_visiters);
     m_guards.Stream(env, m_id);
     s.EndRecord();
     opener.Close();

@@ -119,37 +119,7 @@ void CNorSite::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
 
     StreamSiteFields(s, env, m_id);
 
-    {
-        StreamOpener visiters(env, scenstream::kSiteVisitors, CStreamKeys());
-        RequireSiteStream(visiters);
-        INorvastStream& v = *visiters;
-        int32_t count = static_cast<int32_t>(m_visiters.size());
-        StreamListLength(env, kCountSiteVisit, m_id, &count);
-        if (v.IsWriting()) {
-            for (const CNorvastID& player : m_visiters) {
-                v.BegRecord();
-                CNorvastID site = m_id;
-                CNorvastID visiter = player;
-                v.StreamId("SITE_ID", &site);
-                v.StreamId("VISITER", &visiter);
-                v.EndRecord();
-            }
-        } else {
-            // The set grows as records come: a count from the data allocates nothing by itself.
-            KySet<CNorvastID> read;
-            for (int32_t i = 0; i < count; ++i) {
-                v.BegRecord();
-                CNorvastID site;
-                CNorvastID visiter;
-                v.StreamId("SITE_ID", &site);
-                v.StreamId("VISITER", &visiter);
-                v.EndRecord();
-                read.insert(visiter);
-            }
-            m_visiters = std::move(read);
-        }
-        visiters.Close();
-    }
+    StreamVisiterSet(env, scenstream::kSiteVisitors, "SITE_ID", kCountSiteVisit, m_id, m_visiters);
     s.EndRecord();
     opener.Close();
 }

@@ -8,6 +8,7 @@
 #include "GlobalData/IUsUnit.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/INorvastStream.h"
+#include "ScenLib/StreamOpener.h"
 
 #include <cstring>
 
@@ -121,4 +122,36 @@ void StreamListLength(INorvastStreamEnv* env, int32_t type, const CNorvastID& ow
         char text[CNorvastID::kTextSize];
         ThrowScenarioFieldError(owner.ToString(text), "Invalid count");
     }
+}
+
+void StreamVisiterSet(INorvastStreamEnv* env, const char* stream, const char* ownerField, int32_t countType,
+                      const CNorvastID& owner, KySet<CNorvastID>& visiters) {
+    StreamOpener opener(env, stream, CStreamKeys());
+    if (opener.HasFailed()) ThrowInvalidStream("");
+    INorvastStream& v = *opener;
+    int32_t count = static_cast<int32_t>(visiters.size());
+    StreamListLength(env, countType, owner, &count);
+    if (v.IsWriting()) {
+        for (const CNorvastID& player : visiters) {
+            v.BegRecord();
+            CNorvastID stored = owner;
+            CNorvastID visiter = player;
+            v.StreamId(ownerField, &stored);
+            v.StreamId("VISITER", &visiter);
+            v.EndRecord();
+        }
+    } else {
+        KySet<CNorvastID> read;
+        for (int32_t i = 0; i < count; ++i) {
+            v.BegRecord();
+            CNorvastID stored;
+            CNorvastID visiter;
+            v.StreamId(ownerField, &stored);
+            v.StreamId("VISITER", &visiter);
+            v.EndRecord();
+            read.insert(visiter);
+        }
+        visiters = std::move(read);
+    }
+    opener.Close();
 }

@@ -3,6 +3,7 @@
 // stream's own operations; a range check runs after the value was transferred, so a bad value has
 // been written, or read into the target or a temporary, when it throws.
 #include "KyBase/KyGeometry.h"
+#include "KyBase/KySet.h"
 #include "KyBase/b_s.h"
 
 #include <cstdint>
@@ -41,3 +42,9 @@ void StreamListCount(INorvastStreamEnv* env, int32_t type, const CNorvastID& own
 // list, not an empty one (read as empty, the entries stored after it would be lost at the next save),
 // and fails with "Scenario: '<owner>' Invalid count".
 void StreamListLength(INorvastStreamEnv* env, int32_t type, const CNorvastID& owner, int32_t* count);
+
+// The players who visited an object: in the named stream one record per player, the owner's id in
+// `ownerField` and the player in "VISITER", counted as `countType` under the owner. Reading replaces
+// the set; the set grows as records come, so a count from the data allocates nothing by itself.
+void StreamVisiterSet(INorvastStreamEnv* env, const char* stream, const char* ownerField, int32_t countType,
+                      const CNorvastID& owner, KySet<CNorvastID>& visiters);
