@@ -135,40 +135,6 @@ protected:
     kytest::TempDir m_dir;
 };
 
-// The records only one side holds, each marked with its side: empty when both hold the same. The
-// quest log keeps its entries out of the tables, so they are compared only when asked.
-std::vector<std::string> Differences(CNorvastScenarioMap& actual, CNorvastScenarioMap& expected,
-                                     bool questLog = true) {
-    const std::vector<std::string> a = ObjectRecords(actual);
-    const std::vector<std::string> b = ObjectRecords(expected);
-    std::vector<std::string> only;
-    auto compared = [questLog](const std::string& record) {
-        return questLog || record.compare(4, 2, "QL") != 0;
-    };
-    for (const std::string& record : a)
-        if (compared(record) && !std::binary_search(b.begin(), b.end(), record))
-            only.push_back("read: " + record);
-    for (const std::string& record : b)
-        if (compared(record) && !std::binary_search(a.begin(), a.end(), record))
-            only.push_back("built: " + record);
-    return only;
-}
-
-std::vector<std::string> Columns(const char* table) {
-    const ScenTableSchema* schema = FindScenTableSchema(table);
-    std::vector<std::string> columns{"NO_SCEN"};
-    if (schema)
-        for (size_t i = 0; i < schema->columnCount; ++i)
-            columns.push_back(schema->columns[i].name);
-    return columns;
-}
-
-std::vector<std::string> SortedRows(const std::string& folder, const char* table) {
-    std::vector<std::string> rows = TableRows(folder + "/" + table, Columns(table));
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 } // namespace
 
 TEST_F(ObjectEnvironments, AFileSavedAgainIsTheSame) {
@@ -178,7 +144,7 @@ TEST_F(ObjectEnvironments, AFileSavedAgainIsTheSame) {
     CNorvastScenarioMap second(ScenarioId());
     ASSERT_TRUE(LoadMap(second, Path("1.sg"), &errors)) << errors;
     EXPECT_TRUE(second.RebuildIdCounters());
-    EXPECT_EQ(Differences(second, m_map), std::vector<std::string>());
+    EXPECT_EQ(RecordDifferences(second, m_map), std::vector<std::string>());
     ASSERT_TRUE(SaveMap(second, Path("2.sg"), &errors)) << errors;
     CNorvastScenarioMap third(ScenarioId());
     ASSERT_TRUE(LoadMap(third, Path("2.sg"), &errors)) << errors;
@@ -217,16 +183,16 @@ TEST_F(ObjectEnvironments, TablesAndMessagesGiveTheSameObjects) {
     CNorvastScenarioMap fromTables(ScenarioId());
     ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
     EXPECT_TRUE(fromTables.RebuildIdCounters());
-    EXPECT_EQ(Differences(fromTables, m_map, false), std::vector<std::string>());
+    EXPECT_EQ(RecordDifferences(fromTables, m_map, false), std::vector<std::string>());
     for (const TableRowsExpected& table : kObjectTables)
-        EXPECT_EQ(SortedRows(m_dir.Path(), table.table).size(), table.rows) << table.table;
+        EXPECT_EQ(SortedSchemaRows(m_dir.Path(), table.table).size(), table.rows) << table.table;
 
     // Saved again from what was read, every table holds the same rows.
     kytest::TempDir again;
     CreateTestTables(again.Path());
     ASSERT_TRUE(SaveMapToTables(fromTables, again.Path(), &errors)) << errors;
     for (const TableRowsExpected& table : kObjectTables)
-        EXPECT_EQ(SortedRows(again.Path(), table.table), SortedRows(m_dir.Path(), table.table))
+        EXPECT_EQ(SortedSchemaRows(again.Path(), table.table), SortedSchemaRows(m_dir.Path(), table.table))
             << table.table;
     // The inventory counts are stored under their type's name.
     const std::vector<std::string> counts =
@@ -236,7 +202,7 @@ TEST_F(ObjectEnvironments, TablesAndMessagesGiveTheSameObjects) {
     const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromTables);
     ASSERT_TRUE(fromMessage);
     EXPECT_TRUE(fromMessage->RebuildIdCounters());
-    EXPECT_EQ(Differences(*fromMessage, m_map, false), std::vector<std::string>());
+    EXPECT_EQ(RecordDifferences(*fromMessage, m_map, false), std::vector<std::string>());
 }
 
 TEST_F(ObjectEnvironments, AnOutsideReaderReadsEveryTable) {

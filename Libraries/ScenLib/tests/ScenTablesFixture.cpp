@@ -4,6 +4,7 @@
 #include "ScenLib/CNorStreamEnvDB.h"
 #include "ScenLib/CNorStreamEnvNet.h"
 #include "ScenLib/INorScenarioObject.h"
+#include "ScenLib/ScenTableSchema.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,38 @@ std::vector<std::string> ObjectRecords(CNorvastScenarioMap& map) {
     }
     std::sort(records.begin(), records.end());
     return records;
+}
+
+std::vector<std::string> RecordDifferences(CNorvastScenarioMap& actual, CNorvastScenarioMap& expected,
+                                           bool questLog) {
+    const std::vector<std::string> a = ObjectRecords(actual);
+    const std::vector<std::string> b = ObjectRecords(expected);
+    std::vector<std::string> only;
+    auto compared = [questLog](const std::string& record) {
+        return questLog || record.compare(4, 2, "QL") != 0;
+    };
+    for (const std::string& record : a)
+        if (compared(record) && !std::binary_search(b.begin(), b.end(), record))
+            only.push_back("read: " + record);
+    for (const std::string& record : b)
+        if (compared(record) && !std::binary_search(a.begin(), a.end(), record))
+            only.push_back("built: " + record);
+    return only;
+}
+
+std::vector<std::string> SchemaColumns(const char* table) {
+    const ScenTableSchema* schema = FindScenTableSchema(table);
+    std::vector<std::string> columns{"NO_SCEN"};
+    if (schema)
+        for (size_t i = 0; i < schema->columnCount; ++i)
+            columns.push_back(schema->columns[i].name);
+    return columns;
+}
+
+std::vector<std::string> SortedSchemaRows(const std::string& folder, const char* table) {
+    std::vector<std::string> rows = TableRows(folder + "/" + table, SchemaColumns(table));
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 } // namespace scentest

@@ -49,4 +49,15 @@ CScenarioInfo* MakeInfo(int number, const char* name);
 // text: the set of the map's records, whatever order the map holds them in.
 std::vector<std::string> ObjectRecords(CNorvastScenarioMap& map);
 
+// The records only one side holds, each marked with its side ("read: " for `actual`, "built: " for
+// `expected`): empty when both hold the same. The quest log keeps its entries out of the tables, so
+// it is compared only when asked.
+std::vector<std::string> RecordDifferences(CNorvastScenarioMap& actual, CNorvastScenarioMap& expected,
+                                           bool questLog = true);
+
+// "NO_SCEN" and the columns of the table's schema.
+std::vector<std::string> SchemaColumns(const char* table);
+// Every row of the table in `folder` over its schema's columns, sorted.
+std::vector<std::string> SortedSchemaRows(const std::string& folder, const char* table);
+
 } // namespace scentest

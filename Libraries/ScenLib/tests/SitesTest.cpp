@@ -108,37 +108,6 @@ void BuildSites(CNorvastScenarioMap& map) {
     PlaceSite<CNorSiteTrainer>(map, CKyPoint(22, 4), "Trainer");
 }
 
-// The records only one side holds, each marked with its side. The quest log keeps its entries out
-// of the tables, so it is left out.
-std::vector<std::string> SiteDifferences(CNorvastScenarioMap& actual, CNorvastScenarioMap& expected) {
-    const std::vector<std::string> a = ObjectRecords(actual);
-    const std::vector<std::string> b = ObjectRecords(expected);
-    std::vector<std::string> only;
-    auto compared = [](const std::string& record) { return record.compare(4, 2, "QL") != 0; };
-    for (const std::string& record : a)
-        if (compared(record) && !std::binary_search(b.begin(), b.end(), record))
-            only.push_back("read: " + record);
-    for (const std::string& record : b)
-        if (compared(record) && !std::binary_search(a.begin(), a.end(), record))
-            only.push_back("built: " + record);
-    return only;
-}
-
-std::vector<std::string> SiteColumns(const char* table) {
-    const ScenTableSchema* schema = FindScenTableSchema(table);
-    std::vector<std::string> columns{"NO_SCEN"};
-    if (schema)
-        for (size_t i = 0; i < schema->columnCount; ++i)
-            columns.push_back(schema->columns[i].name);
-    return columns;
-}
-
-std::vector<std::string> SortedSiteRows(const std::string& folder, const char* table) {
-    std::vector<std::string> rows = TableRows(folder + "/" + table, SiteColumns(table));
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 // Replaces the text value of the first field `name` after `anchor` (any length).
 void ReplaceTextAfter(std::vector<uint8_t>& file, const std::string& anchor, const std::string& name,
                       const std::string& text) {
@@ -191,7 +160,7 @@ TEST_F(Sites, TheFileGivesTheSameSitesAndSavesThemAgainAlike) {
     CNorvastScenarioMap second(ScenarioId());
     ASSERT_TRUE(LoadMap(second, Path("1.sg"), &errors)) << errors;
     EXPECT_TRUE(second.RebuildIdCounters());
-    EXPECT_EQ(SiteDifferences(second, m_map), std::vector<std::string>());
+    EXPECT_EQ(RecordDifferences(second, m_map, false), std::vector<std::string>());
     ASSERT_TRUE(SaveMap(second, Path("2.sg"), &errors)) << errors;
     EXPECT_EQ(kytest::ReadBytes(Path("2.sg")).size(), kytest::ReadBytes(Path("1.sg")).size());
 
@@ -237,9 +206,9 @@ TEST_F(Sites, TablesAndMessagesGiveTheSameSites) {
     CNorvastScenarioMap fromTables(ScenarioId());
     ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
     EXPECT_TRUE(fromTables.RebuildIdCounters());
-    EXPECT_EQ(SiteDifferences(fromTables, m_map), std::vector<std::string>());
+    EXPECT_EQ(RecordDifferences(fromTables, m_map, false), std::vector<std::string>());
     for (const SiteTableRows& table : kSiteTables)
-        EXPECT_EQ(SortedSiteRows(m_dir.Path(), table.table).size(), table.rows) << table.table;
+        EXPECT_EQ(SortedSchemaRows(m_dir.Path(), table.table).size(), table.rows) << table.table;
     // The site record's own visitor column stays empty; the visitors are rows of their table.
     const std::vector<std::string> visiterColumn = TableRows(m_dir / "SSite.dbf", {"VISITER"});
     ASSERT_EQ(visiterColumn.size(), 4u);
@@ -257,13 +226,13 @@ TEST_F(Sites, TablesAndMessagesGiveTheSameSites) {
     CreateTestTables(again.Path());
     ASSERT_TRUE(SaveMapToTables(fromTables, again.Path(), &errors)) << errors;
     for (const SiteTableRows& table : kSiteTables)
-        EXPECT_EQ(SortedSiteRows(again.Path(), table.table), SortedSiteRows(m_dir.Path(), table.table))
+        EXPECT_EQ(SortedSchemaRows(again.Path(), table.table), SortedSchemaRows(m_dir.Path(), table.table))
             << table.table;
 
     const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromTables);
     ASSERT_TRUE(fromMessage);
     EXPECT_TRUE(fromMessage->RebuildIdCounters());
-    EXPECT_EQ(SiteDifferences(*fromMessage, m_map), std::vector<std::string>());
+    EXPECT_EQ(RecordDifferences(*fromMessage, m_map, false), std::vector<std::string>());
     EXPECT_EQ(CountMerchantGoodsEntries(fromMessage.get()), 2);
 }
 
@@ -432,7 +401,7 @@ TEST_F(Sites, StoredSitesThatAreReadOrRefused) {
         CNorvastScenarioMap map(ScenarioId());
         EXPECT_EQ(LoadBytes(map, Path("load.sg"), file), c.error);
         if (c.same) {
-            EXPECT_EQ(SiteDifferences(map, m_map), std::vector<std::string>());
+            EXPECT_EQ(RecordDifferences(map, m_map, false), std::vector<std::string>());
         }
     }
 }
