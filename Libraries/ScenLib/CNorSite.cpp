@@ -61,6 +61,32 @@ CStreamKeys SiteKeys(const CNorvastID& site) {
     return keys;
 }
 
+// A site's list: its count in `countField` of the site's record, then one record per entry in the
+// site's own table keyed by the site; `streamEntry` (stream, entry) streams one record and checks it.
+// Reading replaces the list; it grows as records come, so a count from the data allocates nothing by
+// itself.
+template <class List, class StreamEntry>
+void StreamSiteList(INorvastStream& s, INorvastStreamEnv* env, const CNorvastID& site, const char* countField,
+                    const char* table, List& list, StreamEntry streamEntry) {
+    const int32_t count = StreamSiteListCount(s, countField, list.size());
+    StreamOpener opener(env, table, SiteKeys(site));
+    RequireSiteStream(opener);
+    INorvastStream& records = *opener;
+    if (s.IsWriting()) {
+        for (auto& entry : list)
+            streamEntry(records, entry);
+    } else {
+        List read;
+        for (int32_t i = 0; i < count; ++i) {
+            typename List::value_type entry{};
+            streamEntry(records, entry);
+            read.push_back(entry);
+        }
+        list = std::move(read);
+    }
+    opener.Close();
+}
+
 } // namespace
 
 CNorSite::CNorSite(const CNorvastID& id, const LSiteCategory& category)
@@ -182,33 +208,16 @@ void CNorSiteMerchant::StreamSiteFields(INorvastStream& s, INorvastStreamEnv* en
     }
     if (s.IsReading()) m_bought = std::move(bought);
 
-    const int32_t count = StreamSiteListCount(s, "QTY_ITEM", m_goods.size());
-    StreamOpener opener(env, scenstream::kMerchant, SiteKeys(site));
-    RequireSiteStream(opener);
-    INorvastStream& g = *opener;
-    auto streamEntry = [&g](CMerchantGoods& entry) {
-        g.BegRecord();
-        g.StreamId("ITEM_ID", &entry.itemType);
-        g.StreamInt("ITEM_COUNT", &entry.count);
-        g.EndRecord();
-        if (!FindItemType(entry.itemType))
-            ThrowScenarioFormatted("SiteMerchant: Error streaming item '%s'",
-                                   entry.itemType.ToString().c_str());
-    };
-    if (s.IsWriting()) {
-        for (CMerchantGoods& entry : m_goods)
-            streamEntry(entry);
-    } else {
-        // The list grows as records come: a count from the data allocates nothing by itself.
-        Goods goods;
-        for (int32_t i = 0; i < count; ++i) {
-            CMerchantGoods entry;
-            streamEntry(entry);
-            goods.push_back(entry);
-        }
-        m_goods = std::move(goods);
-    }
-    opener.Close();
+    StreamSiteList(s, env, site, "QTY_ITEM", scenstream::kMerchant, m_goods,
+                   [](INorvastStream& g, CMerchantGoods& entry) {
+                       g.BegRecord();
+                       g.StreamId("ITEM_ID", &entry.itemType);
+                       g.StreamInt("ITEM_COUNT", &entry.count);
+                       g.EndRecord();
+                       if (!FindItemType(entry.itemType))
+                           ThrowScenarioFormatted("SiteMerchant: Error streaming item '%s'",
+                                                  entry.itemType.ToString().c_str());
+                   });
     s.StreamBool("MISSION", &m_mission);
 }
 
@@ -237,31 +246,16 @@ bool CNorSiteMercs::RemoveMerc(const CScenarioVisitor&, const CNorvastID& unitTy
 }
 
 void CNorSiteMercs::StreamSiteFields(INorvastStream& s, INorvastStreamEnv* env, const CNorvastID& site) {
-    const int32_t count = StreamSiteListCount(s, "QTY_UNIT", m_mercs.size());
-    StreamOpener opener(env, scenstream::kMercenaries, SiteKeys(site));
-    RequireSiteStream(opener);
-    INorvastStream& m = *opener;
-    auto streamEntry = [&m](CMercenary& entry) {
-        m.BegRecord();
-        StreamUnitLevel(m, &entry.unitType, "UNIT_ID", "UNIT_LEVEL");
-        m.StreamBool("UNIT_UNIQ", &entry.unique);
-        m.EndRecord();
-        if (!FindGlobalUnitType(entry.unitType))
-            ThrowScenarioFormatted("SiteMerc: Error streaming unit '%s'", entry.unitType.ToString().c_str());
-    };
-    if (s.IsWriting()) {
-        for (CMercenary& entry : m_mercs)
-            streamEntry(entry);
-    } else {
-        Mercenaries mercs;
-        for (int32_t i = 0; i < count; ++i) {
-            CMercenary entry;
-            streamEntry(entry);
-            mercs.push_back(entry);
-        }
-        m_mercs = std::move(mercs);
-    }
-    opener.Close();
+    StreamSiteList(s, env, site, "QTY_UNIT", scenstream::kMercenaries, m_mercs,
+                   [](INorvastStream& m, CMercenary& entry) {
+                       m.BegRecord();
+                       StreamUnitLevel(m, &entry.unitType, "UNIT_ID", "UNIT_LEVEL");
+                       m.StreamBool("UNIT_UNIQ", &entry.unique);
+                       m.EndRecord();
+                       if (!FindGlobalUnitType(entry.unitType))
+                           ThrowScenarioFormatted("SiteMerc: Error streaming unit '%s'",
+                                                  entry.unitType.ToString().c_str());
+                   });
 }
 
 CNorSiteMage::CNorSiteMage(const CNorvastID& id) : CNorSite(id, LSiteCategory::L_MAGE_TOWER) {}
@@ -286,32 +280,17 @@ bool CNorSiteMage::RemoveSpell(const CScenarioVisitor&, const CNorvastID& spell)
 }
 
 void CNorSiteMage::StreamSiteFields(INorvastStream& s, INorvastStreamEnv* env, const CNorvastID& site) {
-    const int32_t count = StreamSiteListCount(s, "QTY_SPELL", m_spells.size());
-    StreamOpener opener(env, scenstream::kMage, SiteKeys(site));
-    RequireSiteStream(opener);
-    INorvastStream& m = *opener;
     const CGlobalData* globals = GlobalDataGet();
     const CGlobalObjectTable* table = globals ? globals->GetSpells() : nullptr;
-    auto streamEntry = [&m, table](CNorvastID& spell) {
-        m.BegRecord();
-        m.StreamId("SPELL_ID", &spell);
-        m.EndRecord();
-        if (!table || !table->Find(spell))
-            ThrowScenarioFormatted("SiteMage: Error streaming spell '%s'", spell.ToString().c_str());
-    };
-    if (s.IsWriting()) {
-        for (CNorvastID& spell : m_spells)
-            streamEntry(spell);
-    } else {
-        Spells spells;
-        for (int32_t i = 0; i < count; ++i) {
-            CNorvastID spell;
-            streamEntry(spell);
-            spells.push_back(spell);
-        }
-        m_spells = std::move(spells);
-    }
-    opener.Close();
+    StreamSiteList(s, env, site, "QTY_SPELL", scenstream::kMage, m_spells,
+                   [table](INorvastStream& m, CNorvastID& spell) {
+                       m.BegRecord();
+                       m.StreamId("SPELL_ID", &spell);
+                       m.EndRecord();
+                       if (!table || !table->Find(spell))
+                           ThrowScenarioFormatted("SiteMage: Error streaming spell '%s'",
+                                                  spell.ToString().c_str());
+                   });
 }
 
 CNorSiteTrainer::CNorSiteTrainer(const CNorvastID& id) : CNorSite(id, LSiteCategory::L_TRAINER) {}
