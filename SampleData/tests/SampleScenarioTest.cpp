@@ -1,7 +1,7 @@
 // The sample scenario and its file: the bytes the sample-data builder writes, at their offsets; the
 // scenario read back whole, its briefing's underscores included; the random generator a restored
-// game continues with; what the builder and the writer refuse; and the named broken variants of
-// the file (SampleData/BrokenSave), each refused with its exact message.
+// game continues with; what the builder and the writer refuse; and how a broken variant of the
+// file (SampleData/BrokenSave) is read and applied (LoadMessageTableTest runs them all).
 #include "GlobalData/CGlobalData.h"
 #include "KyBase/KyRandom.h"
 #include "PlatformBase/KyByteOrder.h"
@@ -494,31 +494,6 @@ TEST(SampleScenarioBuilder, NeedsTheLoadedGlobalData) {
     notAScenario.Content().scenarioId = CNorvastID::FromString("S001IF0000");
     EXPECT_EQ(notAScenario.Build(error), nullptr);
     EXPECT_EQ(error, "the scenario identifier is not one of a scenario");
-}
-
-// Every named broken variant of the sample file is refused with its exact message, the map left
-// empty.
-TEST_F(SampleScenarioTest, EveryBrokenVariantFailsWithItsMessage) {
-    const std::vector<uint8_t> sample = SampleBytes();
-    ASSERT_FALSE(sample.empty());
-    const std::vector<std::string> names = ListSampleSaveVariants(SampleDataSourceDir());
-    ASSERT_FALSE(names.empty());
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        CSampleSaveVariant variant;
-        std::string error;
-        ASSERT_TRUE(LoadSampleSaveVariant(SampleDataSourceDir(), name, variant, error)) << error;
-        std::vector<uint8_t> bytes = sample;
-        ASSERT_TRUE(variant.Apply(bytes, error)) << error;
-        EXPECT_NE(bytes, sample);
-        const std::string path = m_dir / (name + ".sg");
-        kytest::WriteBytes(path, bytes);
-        CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
-        EXPECT_FALSE(LoadScenarioFile(map, path, error));
-        EXPECT_EQ(error, variant.ExpectedMessage(path) + "\n");
-        EXPECT_EQ(map.GetObjectCount(), 0);
-        EXPECT_TRUE(map.GetAddedSet().empty());
-    }
 }
 
 TEST(CSampleSaveVariant, ParsesAndAppliesItsEdits) {

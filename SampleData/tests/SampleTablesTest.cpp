@@ -1,13 +1,10 @@
 // The sample scenarios in the scenario tables of the game folder (Scens) and in a message: an
 // outside dBASE reader finds every row the objects stream, with the schema's types and widths; the
 // round trips between tables, file and message keep every object record (the quest log, which the
-// tables do not carry, aside); the catalog lists the tables' scenarios beside the sample file; and
-// the named broken variants of the tables (BrokenTables) and of the message (BrokenMessage) are
-// refused with their exact messages.
+// tables do not carry, aside); and the catalog lists the tables' scenarios beside the sample file.
+// The broken variants of the tables and of the message run in LoadMessageTableTest.
 #include "GlobalData/CGlobalData.h"
-#include "SampleData/CSampleSaveVariant.h"
 #include "SampleData/CSampleScenarioBuilder.h"
-#include "SampleData/CSampleVariant.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "SampleTablesFixture.h"
@@ -333,69 +330,3 @@ TEST_F(SampleTablesTest, TheCatalogListsTheTablesAndTheSampleFile) {
     EXPECT_EQ(catalog.GetHighestNumber(), 2);
 }
 
-// Every named broken variant of the sample tables: the tables as the builder writes them, changed,
-// written into a folder of their own; loading S001 from them fails with the variant's exact
-// message, and the map stays empty.
-TEST_F(SampleTablesTest, EveryBrokenTablesVariantFailsWithItsMessage) {
-    std::map<std::string, CSampleTable> base;
-    std::string error;
-    ASSERT_TRUE(ReadGameTables(s_world->GameDir(), kSampleScensFolder, base, error)) << error;
-    ASSERT_EQ(base.size(), SchemaTableCount());
-    // Written back unchanged, the tables load.
-    {
-        kytest::TempDir game;
-        ASSERT_TRUE(WriteSampleTables(base, game.Path(), nullptr, error)) << error;
-        CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
-        ASSERT_TRUE(LoadScenarioTables(map, SampleScensPath(game.Path()), error)) << error;
-        std::unique_ptr<CNorvastScenarioMap> sample = s_world->SampleScenario();
-        ASSERT_NE(sample, nullptr);
-        EXPECT_EQ(map.GetObjectCount(), sample->GetObjectCount());
-    }
-    const std::vector<std::string> names = ListSampleVariants(SampleDataSourceDir(), kBrokenTablesFolder);
-    ASSERT_FALSE(names.empty());
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        CSampleVariant variant;
-        ASSERT_TRUE(LoadSampleVariant(SampleDataSourceDir(), name, variant, error, kBrokenTablesFolder))
-            << error;
-        EXPECT_EQ(variant.loader, "tables");
-        std::map<std::string, CSampleTable> changed = base;
-        ASSERT_TRUE(variant.Apply(changed, error)) << error;
-        EXPECT_TRUE(changed != base);
-        kytest::TempDir game;
-        ASSERT_TRUE(WriteSampleTables(changed, game.Path(), nullptr, error)) << error;
-        const std::string scens = SampleScensPath(game.Path());
-        CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
-        EXPECT_FALSE(LoadScenarioTables(map, scens, error));
-        EXPECT_EQ(error, variant.ExpectedMessage(scens, "%SCENS%") + "\n");
-        EXPECT_EQ(map.GetObjectCount(), 0);
-        EXPECT_TRUE(map.GetAddedSet().empty());
-    }
-}
-
-// Every named broken variant of the sample's message form: a byte edit of the objects of S001 as
-// they travel; reading them fails with the variant's exact message, and the map stays empty.
-TEST_F(SampleTablesTest, EveryBrokenMessageVariantFailsWithItsMessage) {
-    std::unique_ptr<CNorvastScenarioMap> sample = s_world->SampleScenario();
-    ASSERT_NE(sample, nullptr);
-    std::vector<uint8_t> message;
-    std::string error;
-    ASSERT_TRUE(WriteScenarioMessage(*sample, message, error)) << error;
-    const std::vector<std::string> names =
-        ListSampleSaveVariants(SampleDataSourceDir(), kBrokenMessageFolder);
-    ASSERT_FALSE(names.empty());
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        CSampleSaveVariant variant;
-        ASSERT_TRUE(LoadSampleSaveVariant(SampleDataSourceDir(), name, variant, error, kBrokenMessageFolder))
-            << error;
-        std::vector<uint8_t> bytes = message;
-        ASSERT_TRUE(variant.Apply(bytes, error, false)) << error;
-        EXPECT_NE(bytes, message);
-        CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
-        EXPECT_FALSE(LoadScenarioMessage(map, bytes.data(), bytes.size(), error));
-        EXPECT_EQ(error, variant.message + "\n");
-        EXPECT_EQ(map.GetObjectCount(), 0);
-        EXPECT_TRUE(map.GetAddedSet().empty());
-    }
-}
