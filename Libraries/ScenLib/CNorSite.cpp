@@ -217,6 +217,9 @@ void CNorSiteMerchant::StreamSiteFields(INorvastStream& s, INorvastStreamEnv* en
                        if (!FindItemType(entry.itemType))
                            ThrowScenarioFormatted("SiteMerchant: Error streaming item '%s'",
                                                   entry.itemType.ToString().c_str());
+                       // An entry holds at least one piece: a sale takes the last one away with the
+                       // entry, so an entry of none or fewer could never be sold out.
+                       if (g.IsReading() && entry.count < 1) ThrowInvalidIntValue("ITEM_COUNT", entry.count);
                    });
     s.StreamBool("MISSION", &m_mission);
 }
