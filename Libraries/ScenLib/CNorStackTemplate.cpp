@@ -186,6 +186,9 @@ void CNorStackTemplate::StreamModifiers(INorvastStreamEnv* env) {
         s.BegRecord();
         const bool hasPlace = s.HasField("UNIT_POS");
         if (hasPlace) s.StreamInt("UNIT_POS", &modifier.second);
+        // Saving lists the modifiers of the six places only: one of another place would be lost.
+        if (hasPlace && (modifier.second < 0 || modifier.second >= kPlaceCount))
+            ThrowInvalidIntValue("UNIT_POS", modifier.second);
         s.StreamId("MODIF_ID", &modifier.first);
         s.EndRecord();
         if (hasPlace) read.push_back(modifier);

@@ -170,6 +170,8 @@ const LoadMessageRow kLoadMessageRows[] = {
      "NorUnit: Invalid unit type 'G000UU0099'"},
     {"NorUnit: Invalid modifier '%s', unit '%s'", kSave, "unit-modifier-unknown",
      "NorUnit: Invalid modifier 'G000UM0099', unit 'S001UN0007'"},
+    {"Scenario: Error invalid value '%d' in field 'UNIT_POS'", kSave, "template-modifier-place-6",
+     "Scenario: Error invalid value '6' in field 'UNIT_POS'"},
     {"StreamUnits: invalid index", kSave, "group-place-beyond-its-units", "StreamUnits: invalid index"},
     {"NorStack: Invalid movement '%d' for '%s'", kSave, "stack-move-101",
      "NorStack: Invalid movement '101' for 'S001KC0000'"},

@@ -231,6 +231,16 @@ TEST_F(StackTemplates, StoredTemplatesThatAreReadPartlyOrRefused) {
              }
          },
          "", [](const CNorStackTemplate& t) { EXPECT_TRUE(t.GetModifiers().empty()); }},
+        {"a modifier at place 6", [](std::vector<uint8_t>& f) { EditIntField(f, "UNIT_POS", 6); },
+         "Scenario: Error invalid value '6' in field 'UNIT_POS'", nullptr},
+        {"a modifier at place -1", [](std::vector<uint8_t>& f) { EditIntField(f, "UNIT_POS", -1); },
+         "Scenario: Error invalid value '-1' in field 'UNIT_POS'", nullptr},
+        {"a modifier at place 0", [](std::vector<uint8_t>& f) { EditIntField(f, "UNIT_POS", 0); }, "",
+         [](const CNorStackTemplate& t) {
+             EXPECT_EQ(ModifiersOf(t),
+                       (std::vector<CNorStackTemplate::Modifier>{
+                           {Gid(us::kKeenBlade), 0}, {Gid(us::kStoneskin), 5}, {Gid(us::kFrailty), 5}}));
+         }},
         {"a modifier record without its place is skipped",
          [](std::vector<uint8_t>& f) { DropField(f, "UNIT_POS", 4); }, "",
          [](const CNorStackTemplate& t) {
