@@ -1,5 +1,6 @@
 #include "ScenEventFixture.h"
 
+#include "ScenObjectFixture.h"
 #include "ScenPlayerFixture.h"
 #include "ScenTestFixture.h"
 
