@@ -13,6 +13,7 @@
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/INorvastStream.h"
+#include "ScenLib/ItemQueries.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamLookup.h"
@@ -36,18 +37,9 @@ bool CondNamesStackOrTemplate(const INorvastObjectMap* map, const CNorvastID& id
     return GetStackTemplate(map, id) != nullptr;
 }
 
-// Some scenario item is of the type, or some ruin gives it as its reward.
+// Some scenario item is of the type, a merchant sells it, a ruin gives it or an event's effect gives it.
 bool CondItemTypeOccurs(const INorvastObjectMap* map, const CNorvastID& itemType) {
-    if (!map) return false;
-    for (iterator_omap it(map, kIdTypeItem); !it.IsEnd(); it.Next()) {
-        const CNorItem* item = GetItem(map, *it.GetId());
-        if (item && item->GetItemType() == itemType) return true;
-    }
-    for (iterator_omap it(map, kIdTypeRuin); !it.IsEnd(); it.Next()) {
-        const CNorRuin* ruin = GetRuin(map, *it.GetId());
-        if (ruin && ruin->GetItem() == itemType) return true;
-    }
-    return false;
+    return CountItemsOfType(map, itemType, ItemTypeSources{}) > 0;
 }
 
 // The type is known to the global item types, is a special item and occurs in the scenario.

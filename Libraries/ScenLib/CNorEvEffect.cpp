@@ -2,6 +2,7 @@
 
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/TItemTypeList.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorLandmark.h"
 #include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorPlayer.h"
@@ -21,9 +22,6 @@
 #include <strings.h>
 
 namespace {
-
-// The type index of an event's identifier.
-constexpr int kEvEffectEventType = 49;
 
 bool EvEffectNamesStackOrTemplate(const INorvastObjectMap* map, const CNorvastID& id) {
     return GetStack(map, id) || GetStackTemplate(map, id);
@@ -287,7 +285,7 @@ bool CNorEffectEnableEvent::Refers(const CNorvastID& id) const {
 }
 
 bool CNorEffectEnableEvent::IsValid(const INorvastObjectMap* map) const {
-    return map && !event.IsEmpty() && event.GetType() == kEvEffectEventType && map->FindObject(event);
+    return GetEvent(map, event) != nullptr;
 }
 
 void CNorEffectEnableEvent::StreamFields(INorvastStreamEnv*, INorvastStream& s) {

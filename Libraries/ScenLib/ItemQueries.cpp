@@ -3,10 +3,17 @@
 #include "GlobalData/IItem.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorItem.h"
+#include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSite.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenIdTypes.h"
+
+#include <algorithm>
+#include <cstdint>
 
 CNorvastID ItemHolder::GetHolderId() const {
     if (stack) return stack->GetId();
@@ -143,4 +150,45 @@ ItemHolder FindItemHolder(const INorvastObjectMap* map, const CNorvastID& item) 
         }
     }
     return holder;
+}
+
+int CountItemsOfType(const INorvastObjectMap* map, const CNorvastID& itemOrType,
+                     const ItemTypeSources& sources) {
+    if (!map || itemOrType.IsEmpty()) return 0;
+    CNorvastID type = itemOrType;
+    if (itemOrType.GetType() == kIdTypeItem) {
+        // The id may come from stored data or the editor: an item that is not there is no use.
+        const CNorItem* item = GetItem(map, itemOrType);
+        if (!item) return 0;
+        type = item->GetItemType();
+    }
+    int64_t sum = 0;
+    if (sources.items)
+        for (iterator_omap it(map, kIdTypeItem); !it.IsEnd(); it.Next()) {
+            const CNorItem* item = GetItem(map, *it.GetId());
+            if (item && item->GetItemType() == type) ++sum;
+        }
+    if (sources.merchants)
+        for (iterator_omap it(map, kIdTypeSite); !it.IsEnd(); it.Next()) {
+            const auto* merchant = dynamic_cast<const CNorSiteMerchant*>(map->FindObject(*it.GetId()));
+            if (!merchant) continue;
+            const auto goods = merchant->FindGoods(type);
+            if (goods != merchant->SiteGoodsEnd()) sum += goods->count;
+        }
+    if (sources.ruins)
+        for (iterator_omap it(map, kIdTypeRuin); !it.IsEnd(); it.Next()) {
+            const CNorRuin* ruin = GetRuin(map, *it.GetId());
+            if (ruin && ruin->GetItem() == type) ++sum;
+        }
+    if (sources.effects)
+        for (iterator_omap it(map, kIdTypeEvent); !it.IsEnd(); it.Next()) {
+            const CNorEvent* event = GetEvent(map, *it.GetId());
+            if (!event) continue;
+            for (int32_t i = 0; i < event->GetEffectCount(); ++i) {
+                const auto* give = dynamic_cast<const CNorEffectGiveItem*>(event->GetEffect(i));
+                if (give && give->itemType == type) ++sum;
+            }
+        }
+    // Merchants' counts can add up past the int range in a broken scenario.
+    return static_cast<int>(std::min<int64_t>(sum, INT32_MAX));
 }

@@ -44,3 +44,15 @@ void CollectOwnersOfItemType(const INorvastObjectMap* map, const CNorvastID& ite
 // The first stack in map order whose inventory lists the item, or else that has it in an equipment
 // slot (with the slot); then the first fortification; then the first bag. Nothing for the empty id.
 ItemHolder FindItemHolder(const INorvastObjectMap* map, const CNorvastID& item);
+
+// The sources CountItemsOfType counts, each under its own switch.
+struct ItemTypeSources {
+    bool items = true;     // scenario items of the type
+    bool merchants = true; // the merchants' counts of it
+    bool ruins = true;     // ruins that give it
+    bool effects = true;   // give-item effects of events that name it
+};
+// How often an item type occurs in the scenario through the switched-on sources. Given a scenario
+// item (IM) it counts the item's type; a missing item, the empty id or no map count 0.
+int CountItemsOfType(const INorvastObjectMap* map, const CNorvastID& itemOrType,
+                     const ItemTypeSources& sources);

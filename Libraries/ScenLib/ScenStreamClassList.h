@@ -6,6 +6,7 @@
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorLandmark.h"
 #include "ScenLib/CNorLocation.h"
@@ -71,4 +72,5 @@
     X(CNorSiteMercs, ".?AVCNorSiteMercs@@")                                                                  \
     X(CNorSiteMerchant, ".?AVCNorSiteMerchant@@")                                                            \
     X(CNorSiteTrainer, ".?AVCNorSiteTrainer@@")                                                              \
-    X(CNorSpellCast, ".?AVCNorSpellCast@@")
+    X(CNorSpellCast, ".?AVCNorSpellCast@@")                                                                  \
+    X(CNorEvent, ".?AVCNorEvent@@")

@@ -209,6 +209,14 @@ constexpr ScenTableColumn kStackDestroyedColumns[] = {
 constexpr ScenTableColumn kCastColumns[] = {
     {"PLAYER_ID", K::kId}, {"ORIGIN", K::kId}, {"TURN_STOP", K::kInt}};
 
+// An event; its name is a text.
+constexpr ScenTableColumn kEventColumns[] = {
+    {"ID", K::kId},           {"HUMAN", K::kFlag},      {"DWARF", K::kFlag},      {"UNDEAD", K::kFlag},
+    {"HERETIC", K::kFlag},    {"NEUTRAL", K::kFlag},    {"VERHUMAN", K::kFlag},   {"VERDWARF", K::kFlag},
+    {"VERUNDEAD", K::kFlag},  {"VERHERETIC", K::kFlag}, {"VERNEUTRAL", K::kFlag}, {"ENABLED", K::kFlag},
+    {"OCCUR_ONCE", K::kFlag}, {"CHANCE", K::kInt},      {"ORDER", K::kInt},       {"COND_QTY", K::kInt},
+    {"EFFECT_QTY", K::kInt}};
+
 constexpr ScenTableColumn kEventConditionColumns[] = {
     {"ID", K::kId},         {"CATEGORY", K::kInt},  {"FREQUENCY", K::kInt}, {"ID_LOC", K::kId},
     {"ID_CITY", K::kId},    {"ID_STACK", K::kId},   {"TYPE_ITEM", K::kId},  {"ID_PLAYER1", K::kId},
@@ -272,6 +280,7 @@ constexpr ScenTableSchema kSchemas[] = {
     MakeScenTableSchema(scenstream::kStackDestroyed, kStackDestroyedColumns),
     MakeScenTableSchema(scenstream::kSpellCast, kCastColumns),
     MakeScenTableSchema(scenstream::kWandCast, kCastColumns),
+    MakeScenTableSchema(scenstream::kEvent, kEventColumns),
     MakeScenTableSchema(scenstream::kEventConditions, kEventConditionColumns),
     MakeScenTableSchema(scenstream::kEventEffects, kEventEffectColumns),
     MakeScenTableSchema(scenstream::kEventUnfog, kEventUnfogColumns),

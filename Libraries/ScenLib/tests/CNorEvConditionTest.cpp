@@ -4,6 +4,7 @@
 #include "ScenPlayerFixture.h"
 #include "ScenTablesFixture.h"
 #include "ScenTestFixture.h"
+#include "ScenEventFixture.h"
 
 #include "ScenLib/CCapital.h"
 #include "ScenLib/CNorEvCondition.h"
@@ -31,128 +32,10 @@ using namespace scentest;
 
 namespace {
 
-using CondPtr = std::unique_ptr<CNorEvCondition>;
 using CondBytes = std::vector<uint8_t>;
 
 // The identifier type of scenario events.
 constexpr int kCondEventType = 49;
-// A special item type of the sample Globals.
-constexpr const char kSpecialItem[] = "G000IG0011";
-
-CNorvastID CondLoc() {
-    return ObjectId(kIdTypeLocation, 3);
-}
-CNorvastID CondCity() {
-    return ObjectId(kIdTypeFortification, 2);
-}
-CNorvastID CondStack() {
-    return ObjectId(kIdTypeStack, 4);
-}
-CNorvastID CondTemplate() {
-    return ObjectId(kIdTypeStackTemplate, 1);
-}
-CNorvastID CondPlayer(int counter) {
-    return ObjectId(kIdTypePlayer, counter);
-}
-CNorvastID CondRuin() {
-    return ObjectId(kIdTypeRuin, 5);
-}
-CNorvastID CondSite() {
-    return ObjectId(kIdTypeSite, 6);
-}
-
-template <class C>
-CondPtr CondOf(const std::function<void(C&)>& set) {
-    auto condition = std::make_unique<C>();
-    set(*condition);
-    return condition;
-}
-
-// Every kind with fields that differ from its initial ones, and the ids it names.
-struct CondKindCase {
-    const char* what;
-    std::function<CondPtr()> make;
-    std::vector<CNorvastID> ids;
-};
-
-std::vector<CondKindCase> CondKindCases() {
-    const CNorvastID item = Gid(kSpecialItem);
-    return {
-        {"frequency", [] { return CondOf<CNorCondFrequency>([](auto& c) { c.SetFrequency(7); }); }, {}},
-        {"location",
-         [] { return CondOf<CNorCondLocation>([](auto& c) { c.SetLocation(CondLoc()); }); },
-         {CondLoc()}},
-        {"enter city",
-         [] { return CondOf<CNorCondEnterCity>([](auto& c) { c.SetCity(CondCity()); }); },
-         {CondCity()}},
-        {"own city",
-         [] { return CondOf<CNorCondOwnCity>([](auto& c) { c.SetCity(CondCity()); }); },
-         {CondCity()}},
-        {"kill stack",
-         [] { return CondOf<CNorCondKillStack>([](auto& c) { c.SetStack(CondStack()); }); },
-         {CondStack()}},
-        {"own item",
-         [item] { return CondOf<CNorCondOwnItem>([&](auto& c) { c.SetItemType(item); }); },
-         {item}},
-        {"leader own item",
-         [item] {
-             return CondOf<CNorCondLeaderOwnItem>([&](auto& c) {
-                 c.SetItemType(item);
-                 c.SetStack(CondTemplate());
-             });
-         },
-         {item, CondTemplate()}},
-        {"diplomacy",
-         [] {
-             return CondOf<CNorCondDiplomacy>([](auto& c) {
-                 c.SetPlayers(CondPlayer(1), CondPlayer(2));
-                 EXPECT_TRUE(c.SetDiplomacy(-40));
-             });
-         },
-         {CondPlayer(1), CondPlayer(2)}},
-        {"alliance",
-         [] { return CondOf<CNorCondAlliance>([](auto& c) { c.SetPlayers(CondPlayer(2), CondPlayer(3)); }); },
-         {CondPlayer(2), CondPlayer(3)}},
-        {"loot ruin",
-         [] { return CondOf<CNorCondLootRuin>([](auto& c) { c.SetRuin(CondRuin()); }); },
-         {CondRuin()}},
-        {"transform land",
-         [] { return CondOf<CNorCondTerraform>([](auto& c) { EXPECT_TRUE(c.SetLandPercent(100)); }); },
-         {}},
-        {"visit site",
-         [] { return CondOf<CNorCondVisitSite>([](auto& c) { c.SetSite(CondSite()); }); },
-         {CondSite()}},
-        {"leader to zone",
-         [] {
-             return CondOf<CNorCondLeaderToZone>([](auto& c) {
-                 c.SetStack(CondStack());
-                 c.SetLocation(CondLoc());
-             });
-         },
-         {CondStack(), CondLoc()}},
-        // The city left empty: the empty id is one of the ids it names.
-        {"leader to city",
-         [] { return CondOf<CNorCondLeaderToCity>([](auto& c) { c.SetStack(CondStack()); }); },
-         {CondStack(), CNorvastID()}},
-        {"item to location",
-         [item] {
-             return CondOf<CNorCondItemToLocation>([&](auto& c) {
-                 c.SetItemType(item);
-                 c.SetLocation(CondLoc());
-             });
-         },
-         {item, CondLoc()}},
-        {"stack exists",
-         [] {
-             return CondOf<CNorCondStackExists>([](auto& c) {
-                 c.SetStack(CondTemplate());
-                 c.SetMiscInt(1);
-             });
-         },
-         {CondTemplate()}},
-    };
-}
-
 // What a message carries of one condition record.
 CondBytes CondMessage(const std::function<void(INorvastStream&)>& write) {
     CStreamBits bits;

@@ -6,6 +6,7 @@
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorLandmark.h"
 #include "ScenLib/CNorLocation.h"
@@ -98,7 +99,10 @@ TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
         {".?AVCNorSiteMerchant@@", typeid(CNorSiteMerchant)},
         {".?AVCNorSiteTrainer@@", typeid(CNorSiteTrainer)},
         {".?AVCNorSpellCast@@", typeid(CNorSpellCast)},
+        {".?AVCNorEvent@@", typeid(CNorEvent)},
     };
+    // Every class of the scenario model.
+    EXPECT_EQ(rows.size(), 36u);
     const CStreamRegistry& registry = CStreamRegistry::Get();
     ASSERT_GE(registry.GetCount(), static_cast<int32_t>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {

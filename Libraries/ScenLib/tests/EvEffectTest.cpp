@@ -5,8 +5,10 @@
 #include "ScenPlayerFixture.h"
 #include "ScenTablesFixture.h"
 #include "ScenTestFixture.h"
+#include "ScenEventFixture.h"
 
 #include "ScenLib/CNorEvEffect.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorLandmark.h"
 #include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorScenException.h"
@@ -35,8 +37,6 @@
 using namespace scentest;
 
 namespace {
-
-constexpr int kEventType = 49;
 
 // Streams its effects as an event will: their number through the count stream, then one record of
 // "SEvEffec.dbf" under the key "ID" per effect.
@@ -71,104 +71,6 @@ void RegisterEffectHolder() {
     StreamRegisterClass(&entry, CEffectHolder::kRegisteredName);
 }
 
-CNorvastID EventOf(int counter) {
-    return ObjectId(kEventType, counter);
-}
-
-// The built-in categories in table order.
-std::vector<LEventEffectCategory> AllCategories() {
-    using L = LEventEffectCategory;
-    return {L::L_WIN,          L::L_CREATE_STACK,     L::L_CAST_SPELL,  L::L_CAST_SPELL_MAP,
-            L::L_CHANGE_OWNER, L::L_CHANGE_ORDER,     L::L_MOVE_BESIDE, L::L_BATTLE,
-            L::L_ENABLE_EVENT, L::L_GIVE_SPELL,       L::L_GIVE_ITEM,   L::L_MOVE_STACK,
-            L::L_ALLY,         L::L_DIPLOMACY,        L::L_UNFOG,       L::L_REMOVE_MOUNTAIN,
-            L::L_REMOVE_LMARK, L::L_CHANGE_OBJECTIVE, L::L_POPUP,       L::L_DESTROY_ITEM,
-            L::L_REMOVE_STACK};
-}
-
-// Ids for the fields; none of them is the initial value.
-const CNorvastID kStackId = ObjectId(kIdTypeStack, 3);
-const CNorvastID kTemplateId = ObjectId(kIdTypeStackTemplate, 4);
-const CNorvastID kLocationId = ObjectId(kIdTypeLocation, 5);
-const CNorvastID kLandmarkId = ObjectId(kIdTypeLandmark, 6);
-const CNorvastID kOtherEvent = EventOf(7);
-
-// Every field of the effect away from its initial value.
-void Fill(CNorEvEffect& e) {
-    const CNorvastID p1 = PlayerIdsOf(kHumanPlayer).player;
-    const CNorvastID p2 = PlayerIdsOf(kDwarfPlayer).player;
-    if (auto* w = dynamic_cast<CNorEffectWin*>(&e)) {
-        w->winScenario = true;
-        w->player = p2;
-    } else if (auto* c = dynamic_cast<CNorEffectCreateStack*>(&e)) {
-        c->stackTemplate = kTemplateId;
-        c->location = kLocationId;
-    } else if (auto* s = dynamic_cast<CNorEffectCastSpell*>(&e)) {
-        s->spell = Gid(sample::kAttackSpell);
-        s->player = p1;
-    } else if (auto* m = dynamic_cast<CNorEffectCastSpellMap*>(&e)) {
-        m->spell = Gid(sample::kBoostSpell);
-        m->location = kLocationId;
-        m->player = p2;
-    } else if (auto* o = dynamic_cast<CNorEffectChangeOwner*>(&e)) {
-        o->stack = kStackId;
-        o->player = ObjectId(kIdTypeSubRace, 2);
-        o->firstOnly = true;
-        o->playAnimation = true;
-    } else if (auto* r = dynamic_cast<CNorEffectChangeOrder*>(&e)) {
-        r->stack = kTemplateId;
-        r->orderTarget = kLocationId;
-        r->firstOnly = true;
-        r->order = LOrderCategory::L_MOVE_TO_LOCATION;
-    } else if (auto* b = dynamic_cast<CNorEffectMoveBeside*>(&e)) {
-        b->stack = kStackId;
-    } else if (auto* t = dynamic_cast<CNorEffectBattle*>(&e)) {
-        t->stack = kStackId;
-        t->firstOnly = true;
-    } else if (auto* v = dynamic_cast<CNorEffectEnableEvent*>(&e)) {
-        v->event = kOtherEvent;
-        v->enable = false;
-    } else if (auto* g = dynamic_cast<CNorEffectGiveSpell*>(&e)) {
-        g->spell = Gid(sample::kLowerSpell);
-    } else if (auto* i = dynamic_cast<CNorEffectGiveItem*>(&e)) {
-        i->giveTo = 2;
-        i->itemType = Gid(sample::kBanner);
-    } else if (auto* mv = dynamic_cast<CNorEffectMove*>(&e)) {
-        mv->stack = kStackId;
-        mv->location = kLocationId;
-    } else if (auto* a = dynamic_cast<CNorEffectAlly*>(&e)) {
-        a->player1 = p1;
-        a->player2 = p2;
-    } else if (auto* d = dynamic_cast<CNorEffectDiplomacy*>(&e)) {
-        d->player1 = p2;
-        d->player2 = p1;
-        d->diplomacy.Set(-40);
-    } else if (auto* u = dynamic_cast<CNorEffectUnfog*>(&e)) {
-        u->location = kLocationId;
-        u->players = {p2, p1};
-    } else if (auto* mt = dynamic_cast<CNorEffectMountain*>(&e)) {
-        mt->location = kLocationId;
-    } else if (auto* l = dynamic_cast<CNorEffectRmvLMark*>(&e)) {
-        l->landmark = kLandmarkId;
-    } else if (auto* ob = dynamic_cast<CNorEffectObjective*>(&e)) {
-        ob->SetText("Hold the ford");
-    } else if (auto* pp = dynamic_cast<CNorEffectPopup*>(&e)) {
-        pp->SetText("The bridge falls");
-        pp->music = "march.mp3";
-        pp->sound = "crash.wav";
-        pp->image = "bridge";
-        pp->image2 = "river";
-        pp->leftSide = false;
-        pp->showMode = kPopupShowAffected;
-    } else if (auto* x = dynamic_cast<CNorEffectDestroyItem*>(&e)) {
-        x->itemType = Gid(sample::kScroll);
-        x->triggerOnly = true;
-    } else if (auto* rs = dynamic_cast<CNorEffectRemoveStack*>(&e)) {
-        rs->stack = kTemplateId;
-        rs->firstOnly = true;
-    }
-}
-
 // The effect's category and fields as a message writes them: equal texts, equal effects.
 std::string Describe(CNorEvEffect& effect) {
     CStreamBits bytes;
@@ -198,12 +100,12 @@ protected:
     CEffectHolder* AddHolderOfEveryKind() {
         auto* holder = new CEffectHolder(EventOf(1));
         int32_t number = 20;
-        for (const LEventEffectCategory& category : AllCategories()) {
+        for (const LEventEffectCategory& category : AllEffectCategories()) {
             std::unique_ptr<CNorEvEffect> effect = CreateEvEffect(category, holder->GetId());
             EXPECT_TRUE(effect) << category.GetText();
             if (!effect) continue;
             EXPECT_EQ(effect->GetCategory(), category);
-            Fill(*effect);
+            FillEffect(*effect);
             effect->SetNumber(number--);
             holder->effects.push_back(std::move(effect));
         }
@@ -551,8 +453,9 @@ TEST_F(EvEffects, ValidityOfTheNamedObjects) {
     ASSERT_TRUE(m_map.InsertObject(location));
     auto* landmark = new CNorLandmark(m_map.CreateId(CNorLandmark::kType));
     ASSERT_TRUE(m_map.InsertObject(landmark));
-    auto* event = new CEffectHolder(EventOf(2));
-    ASSERT_TRUE(m_map.InsertObject(event));
+    ASSERT_TRUE(m_map.InsertObject(new CNorEvent(EventOf(2))));
+    // An object of another class under an event's id.
+    ASSERT_TRUE(m_map.InsertObject(new CEffectHolder(EventOf(4))));
 
     const CNorvastID player = PlayerIdsOf(kHumanPlayer).player;
     const CNorvastID other = PlayerIdsOf(kDwarfPlayer).player;
@@ -600,6 +503,7 @@ TEST_F(EvEffects, ValidityOfTheNamedObjects) {
         {"enable an event", make([&](CNorEffectEnableEvent* e) { e->event = EventOf(2); return e; }), true},
         {"enable a missing event", make([&](CNorEffectEnableEvent* e) { e->event = EventOf(3); return e; }), false},
         {"enable a stack", make([&](CNorEffectEnableEvent* e) { e->event = stackId; return e; }), false},
+        {"enable no event", make([&](CNorEffectEnableEvent* e) { e->event = EventOf(4); return e; }), false},
         {"give a known item", make([&](CNorEffectGiveItem* e) { e->itemType = Gid(sample::kBanner); return e; }), true},
         {"give an unknown item", make([&](CNorEffectGiveItem* e) { e->itemType = unknownItem; return e; }), false},
         {"give no item", make([&](CNorEffectGiveItem* e) { return e; }), false},
@@ -655,7 +559,7 @@ TEST_F(EvEffects, TheIdsAnEffectRefersTo) {
         SCOPED_TRACE(c.category.GetText());
         std::unique_ptr<CNorEvEffect> effect = CreateEvEffect(c.category, EventOf(1));
         ASSERT_TRUE(effect);
-        Fill(*effect);
+        FillEffect(*effect);
         for (const CNorvastID& id : c.named)
             EXPECT_TRUE(effect->Refers(id)) << Text(id);
         for (const CNorvastID& id : c.notNamed)

@@ -5,6 +5,7 @@
 #include "ScenLib/BagVisitors.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/DiplomacyVisitors.h"
+#include "ScenLib/EventVisitors.h"
 #include "ScenLib/InfoVisitors.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/MapVisitors.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -236,9 +238,15 @@ TEST(ScenarioVisitorWrappers, ArgumentCounts) {
         {"VisitorDiploCurrent", WrapperArgumentCount(&VisitorDiploCurrent), 5},
         {"VisitorDiploPrevious", WrapperArgumentCount(&VisitorDiploPrevious), 5},
         {"VisitorDiploAlliance", WrapperArgumentCount(&VisitorDiploAlliance), 7},
+        {"VisitorEnableEvent", WrapperArgumentCount(&VisitorEnableEvent), 4},
     };
-    for (const Row& row : rows)
+    std::set<std::string> names;
+    for (const Row& row : rows) {
         EXPECT_EQ(row.counted, row.expected) << row.wrapper;
+        EXPECT_TRUE(names.insert(row.wrapper).second) << row.wrapper;
+    }
+    // The table is the whole family of wrappers.
+    EXPECT_EQ(names.size(), 93u);
     // The counter itself, on the probe's wrapper.
     EXPECT_EQ(WrapperArgumentCount(&VisitorProbe), 6);
 }
