@@ -100,6 +100,7 @@ struct BenchWorld {
 
 std::vector<BenchWorld>& TheWorlds() {
     static std::vector<BenchWorld> worlds = [] {
+        BenchGame(); // the contents take their constants from the global data
         std::vector<BenchWorld> made;
         made.reserve(3);
         made.emplace_back("Sample", CSampleScenarioBuilder::SampleContent());

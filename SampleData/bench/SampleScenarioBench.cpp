@@ -137,5 +137,8 @@ int main(int argc, char** argv) {
         reporter.PrintRatios(("BM_Read" + n + "Raw").c_str(), {"BM_Load" + n});
     }
     benchmark::Shutdown();
+    // The maps go before the process's global data, which their units' modifier chains refer to.
+    for (ScenarioCase& c : Bench().cases)
+        c.map.reset();
     return 0;
 }

@@ -115,5 +115,8 @@ int main(int argc, char** argv) {
                              {"BM_TablesWriteRead" + n, "BM_MessageWriteRead" + n});
     }
     benchmark::Shutdown();
+    // The maps go before the process's global data, which their units' modifier chains refer to.
+    for (auto& map : Bench().maps)
+        map.reset();
     return 0;
 }

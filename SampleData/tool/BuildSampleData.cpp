@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     // A file or tables of an earlier build would no longer match the global data.
     std::error_code ec;
     std::filesystem::remove(sample, ec);
+    std::filesystem::remove(LargeScenarioPath(game), ec);
     RemoveSampleScenarioTables(game);
     if (variant && !env) {
         std::printf("sample scenario not written: the global data does not load\n");
