@@ -1,6 +1,7 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 
 #include "GlobalData/CGlobalData.h"
+#include "SampleData/CSampleLargeScenario.h"
 #include "SampleData/CSampleScenarioObjects.h"
 #include "ScenLib/CNorDiplomacy.h"
 #include "ScenLib/CNorQuestLog.h"
@@ -229,7 +230,10 @@ std::unique_ptr<CNorvastScenarioMap> CSampleScenarioBuilder::Build(std::string& 
     if (!AddInfo(*map, error) || !AddPlayers(*map, error) || !AddSubRaces(*map, error) ||
         !AddDiplomacy(*map, error) || !AddQuestLog(*map, error) ||
         !CSampleScenarioMap::AddMap(m_content.map, *map, error) ||
-        (m_content.mapObjects && m_content.map.side != 0 && !CSampleScenarioObjects::AddObjects(*map, error)))
+        (m_content.mapObjects && m_content.map.side != 0 &&
+         !CSampleScenarioObjects::AddObjects(*map, error)) ||
+        (m_content.largePlots > 0 && m_content.map.side != 0 &&
+         !CSampleLargeObjects::AddObjects(*map, m_content.largePlots, error)))
         return nullptr;
     return map;
 }

@@ -80,6 +80,8 @@ struct CSampleScenarioContent {
     CSampleMapContent map;
     // The map objects of the first sample (CSampleScenarioObjects), built on its map.
     bool mapObjects = false;
+    // The plots of the large scenario's objects (CSampleLargeObjects), built on its map; 0: none.
+    int largePlots = 0;
 };
 
 class CSampleScenarioBuilder {
@@ -97,6 +99,10 @@ public:
     // The second scenario of the sample tables: its information and two players, of L_DWARF and
     // L_UNDEAD.
     static CSampleScenarioContent SecondContent();
+    // The large scenario "S003SC0000" (CSampleLargeObjects): the sample's players, sub-races and
+    // diplomacy on a map of the largest side holding `plots` plots of objects (all of them by default).
+    static CNorvastID LargeScenarioId();
+    static CSampleScenarioContent LargeContent(int plots = -1);
 
     // "S<n>PL<counter>" of the scenario.
     static CNorvastID PlayerId(const CNorvastID& scenarioId, int counter);

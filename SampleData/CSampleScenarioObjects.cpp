@@ -1,5 +1,7 @@
 #include "SampleData/CSampleScenarioObjects.h"
 
+#include "SampleData/CSampleObjectMaker.h"
+
 #include "GlobalData/IItem.h"
 #include "ScenLib/BagVisitors.h"
 #include "ScenLib/CCapital.h"
@@ -71,60 +73,13 @@ constexpr const char kLandmark[] = "G000MM0001";
 constexpr const char kStoneskin[] = "G000UM0001"; // +25% hit points
 constexpr const char kKeenBlade[] = "G000UM0005"; // a stronger attack
 
-// The builder's own visitor: the mutators take the running visitor, and building is one change.
-class CSampleBuildVisitor : public CScenarioVisitor {
+class SampleObjectsMaker : public CSampleObjectMaker {
 public:
-    using CScenarioVisitor::CScenarioVisitor;
-    bool CanApply() override { return true; }
-    bool Apply() override { return true; }
-};
-
-std::string SampleObjectIdText(const CNorvastID& id) {
-    char text[CNorvastID::kTextSize];
-    return id.ToString(text);
-}
-
-class SampleObjectsMaker {
-public:
-    SampleObjectsMaker(CNorvastScenarioMap& map, std::string& error)
-        : m_map(map), m_error(error), m_visitor(&map) {}
+    using CSampleObjectMaker::CSampleObjectMaker;
 
     bool Build();
 
 private:
-    bool Fail(const std::string& what) {
-        m_error = what;
-        return false;
-    }
-    CNorvastID Player(int counter) const { return ScenId(kIdTypePlayer, counter); }
-    CNorvastID SubRace(int counter) const { return ScenId(kIdTypeSubRace, counter); }
-    CNorvastID ScenId(int type, int counter) const {
-        return CNorvastID::FromParts(kIdCategoryScenario, m_map.GetId().GetNumber(), type, counter);
-    }
-
-    // Takes the object into the map and, unless `inPlan` is false, its element into the plan with
-    // the plan's checks.
-    template <class T>
-    T* Insert(T* object, bool inPlan);
-    bool AddToPlan(const IMapElement& element, const CNorvastID& id);
-
-    // A new unit of the type, added by the game's visitor in the first place of the holder's group
-    // that takes it.
-    CNorvastID Join(const CNorvastID& holder, const char* type);
-    // A new item of the type in the holder's inventory, created by the game's visitor.
-    bool Carry(const CNorvastID& holder, const char* type, CNorvastID* item = nullptr);
-    // A new item of the type in the stack's inventory, equipped in the first slot that accepts it.
-    bool Equip(const CNorvastID& stack, const char* type);
-    // The unit gets the modifier of the origin (a spell or a potion) and the effect's entry.
-    bool AddEffect(const CNorvastID& unit, const char* origin, int casterPlayer, int32_t turnStop);
-
-    // A new stack on the cell, led by a new unit of the type, given to the player.
-    CNorStack* NewStack(int player, const char* leader, const CKyPoint& cell);
-    // A new stack inside the fortification, owned as the fortification is.
-    CNorStack* NewStackInside(const char* leader, const CFortification& fortification);
-    template <class T>
-    T* NewFortification(T* fortification, int player, const CKyPoint& cell);
-
     bool AddCapitalsAndTowns();
     bool AddStacks();
     bool AddSites();
@@ -133,9 +88,6 @@ private:
     bool AddRiot();
     bool AddTurnSummary();
 
-    CNorvastScenarioMap& m_map;
-    std::string& m_error;
-    CSampleBuildVisitor m_visitor;
     CCapital* m_humanCapital = nullptr;
     CNorStack* m_neutralStack = nullptr;
     CNorvastID m_hereticCapital;
@@ -144,119 +96,6 @@ private:
     CNorvastID m_hereticStack;
     CNorvastID m_cinderfall;
 };
-
-template <class T>
-T* SampleObjectsMaker::Insert(T* object, bool inPlan) {
-    std::unique_ptr<T> owned(object);
-    if (!m_map.InsertObject(owned.get())) {
-        Fail("the object " + SampleObjectIdText(object->GetId()) + " is there already");
-        return nullptr;
-    }
-    owned.release();
-    if constexpr (std::is_base_of_v<IMapElement, T>)
-        if (inPlan && !AddToPlan(*object, object->GetId())) return nullptr;
-    return object;
-}
-
-bool SampleObjectsMaker::AddToPlan(const IMapElement& element, const CNorvastID& id) {
-    CNorvastPlan* plan = GetNorvastPlanForChange(&m_map);
-    if (!plan || !plan->AddElement(&element, false))
-        return Fail("the plan does not take " + SampleObjectIdText(id) + " at " +
-                    std::to_string(element.GetPosition().x) + ":" + std::to_string(element.GetPosition().y));
-    return true;
-}
-
-CNorvastID SampleObjectsMaker::Join(const CNorvastID& holder, const char* type) {
-    const CNorvastID typeId = CNorvastID::FromString(type);
-    for (int32_t place = 0; place < CNorUnitGroup::kPlaceCount; ++place)
-        if (VisitorAddUnitToGroup(typeId, holder, place, 1, false, &m_map, kVisitorCheck)) {
-            if (!VisitorAddUnitToGroup(typeId, holder, place, 1, false, &m_map, kVisitorApply)) break;
-            const CNorUnitGroup* group = GetUnitGroupOf(&m_map, holder);
-            return group ? group->GetUnitIdByPosition(place) : CNorvastID();
-        }
-    Fail(std::string("the group of ") + SampleObjectIdText(holder) + " does not take a unit of the type " +
-         type);
-    return CNorvastID();
-}
-
-bool SampleObjectsMaker::Carry(const CNorvastID& holder, const char* type, CNorvastID* item) {
-    if (!VisitorCreateItem(holder, CNorvastID::FromString(type), &m_map, kVisitorApply))
-        return Fail(std::string("no item of the type ") + type + " for " + SampleObjectIdText(holder));
-    const CNorInventory* inventory = GetInventoryOf(holder, &m_map);
-    if (!inventory || inventory->GetItems().empty())
-        return Fail("the inventory of " + SampleObjectIdText(holder) + " holds no new item");
-    if (item) *item = inventory->GetItems().back();
-    return true;
-}
-
-bool SampleObjectsMaker::Equip(const CNorvastID& stack, const char* type) {
-    CNorvastID item;
-    if (!Carry(stack, type, &item)) return false;
-    for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
-        if (VisitorEquipItem(stack, item, slot, &m_map, kVisitorCheck))
-            return VisitorEquipItem(stack, item, slot, &m_map, kVisitorApply) ||
-                   Fail("the leader of " + SampleObjectIdText(stack) + " does not equip " + type);
-    return Fail("the leader of " + SampleObjectIdText(stack) + " cannot equip " + type);
-}
-
-bool SampleObjectsMaker::AddEffect(const CNorvastID& unit, const char* origin, int casterPlayer,
-                                   int32_t turnStop) {
-    const CNorvastID originId = CNorvastID::FromString(origin);
-    const CNorvastID* modifier = GetEffectModifier(originId);
-    CNorSpellEffects* effects = GetSpellEffectsForChange(&m_map);
-    if (!modifier || !effects || !AddModifierToUnit(&m_map, unit, *modifier) ||
-        !effects->AddSpellEffect(m_visitor, unit, originId, Player(casterPlayer), TurnValue(turnStop)))
-        return Fail("the effect of " + std::string(origin) + " does not take on " + SampleObjectIdText(unit));
-    return true;
-}
-
-CNorStack* SampleObjectsMaker::NewStack(int player, const char* leader, const CKyPoint& cell) {
-    // The game makes a stack neutral and then gives it to its player.
-    if (!VisitorCreateStack(CNorvastID::FromString(leader), cell, 1, &m_map, kVisitorApply)) {
-        Fail(std::string("no stack led by a unit of the type ") + leader + " at " + std::to_string(cell.x) +
-             ":" + std::to_string(cell.y));
-        return nullptr;
-    }
-    CNorStack* stack = nullptr;
-    for (iterator_omap it(&m_map, CNorStack::kType); !it.IsEnd() && !stack; it.Next()) {
-        CNorStack* found = GetStackForChange(&m_map, *it.GetId());
-        if (found && found->GetPosition() == cell) stack = found;
-    }
-    if (!stack) {
-        Fail("the new stack is not on its cell");
-        return nullptr;
-    }
-    if (stack->GetOwner() != Player(player) &&
-        !VisitorChangeStackOwner(stack->GetId(), Player(player), SubRace(player), &m_map, kVisitorApply)) {
-        Fail("player " + std::to_string(player) + " cannot own the stack " +
-             SampleObjectIdText(stack->GetId()));
-        return nullptr;
-    }
-    return stack;
-}
-
-CNorStack* SampleObjectsMaker::NewStackInside(const char* leader, const CFortification& fortification) {
-    if (!VisitorCreateStackInside(CNorvastID::FromString(leader), fortification.GetId(), 1, &m_map,
-                                  kVisitorApply)) {
-        Fail(std::string("no stack led by a unit of the type ") + leader + " inside " +
-             SampleObjectIdText(fortification.GetId()));
-        return nullptr;
-    }
-    CNorStack* stack = GetStackForChange(&m_map, fortification.GetVisitingStack());
-    if (!stack) Fail("the new stack does not visit " + SampleObjectIdText(fortification.GetId()));
-    return stack;
-}
-
-template <class T>
-T* SampleObjectsMaker::NewFortification(T* fortification, int player, const CKyPoint& cell) {
-    fortification->SetPosition(cell);
-    if (!fortification->SetOwner(Player(player), SubRace(player))) {
-        delete fortification;
-        Fail("player " + std::to_string(player) + " cannot own a fortification");
-        return nullptr;
-    }
-    return Insert(fortification, true);
-}
 
 bool SampleObjectsMaker::AddCapitalsAndTowns() {
     m_humanCapital =
@@ -332,7 +171,7 @@ bool SampleObjectsMaker::AddStacks() {
             return false;
         // The leader drank the healing potion: the item goes as the game destroys it.
         if (!VisitorDestroyItem(stack->GetId(), drunk, &m_map, kVisitorApply))
-            return Fail("the potion " + SampleObjectIdText(drunk) + " cannot be destroyed");
+            return Fail("the potion " + IdText(drunk) + " cannot be destroyed");
     }
     // A boost spell of the human player on its stack's soldier, and a boosting potion the heretic
     // leader drank from a third one.
@@ -482,8 +321,7 @@ bool SampleObjectsMaker::AddTemplates() {
                                          &m_map, kVisitorApply))
         return Fail("the heretic template takes no order");
     for (CNorStackTemplate* t : {muster, raiders})
-        if (!t->IsValid(&m_map))
-            return Fail("the template " + SampleObjectIdText(t->GetId()) + " is not valid");
+        if (!t->IsValid(&m_map)) return Fail("the template " + IdText(t->GetId()) + " is not valid");
     return true;
 }
 

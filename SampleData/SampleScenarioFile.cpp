@@ -175,10 +175,19 @@ std::vector<std::string> ObjectRecordSet(CNorvastScenarioMap& map) {
 }
 
 bool WriteSampleScenarioFile(const std::string& gameDir, std::string& error) {
-    const CSampleScenarioBuilder builder;
+    return WriteBuiltScenarioFile(CSampleScenarioBuilder::SampleContent(), SampleScenarioPath(gameDir),
+                                  error);
+}
+
+std::string LargeScenarioPath(const std::string& gameDir) {
+    return gameDir + "/" + kSampleExportsFolder + "/" + kLargeScenarioFileName;
+}
+
+bool WriteBuiltScenarioFile(const CSampleScenarioContent& content, const std::string& path,
+                            std::string& error) {
+    const CSampleScenarioBuilder builder(content);
     std::unique_ptr<CNorvastScenarioMap> map = builder.Build(error);
     if (!map) return false;
-    const std::string path = SampleScenarioPath(gameDir);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (ec) {

@@ -6,6 +6,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyVector.h"
 #include "KyDbf/CProxyCodeBaseEnv.h"
+#include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <cstddef>
@@ -75,6 +76,15 @@ std::vector<std::string> ObjectRecordSet(CNorvastScenarioMap& map);
 // the process, written to SampleScenarioPath(gameDir). The summary holds a fixed state of the random
 // generator, so every build writes the same bytes; the process's generator is left as it was.
 bool WriteSampleScenarioFile(const std::string& gameDir, std::string& error);
+
+// The large scenario's file in the game folder: "<game folder>/Exports/Large.sg", written only on
+// request.
+inline constexpr char kLargeScenarioFileName[] = "Large.sg";
+std::string LargeScenarioPath(const std::string& gameDir);
+// Builds the content on the global data loaded in the process and writes it to `path` as the
+// sample file is written (the same fixed state of the random generator in its summary).
+bool WriteBuiltScenarioFile(const CSampleScenarioContent& content, const std::string& path,
+                            std::string& error);
 
 // The builder's step after the sample file: the empty scenario tables of the schema made (replacing
 // any) in SampleScensPath(gameDir), then the sample scenario and the second one written to them.

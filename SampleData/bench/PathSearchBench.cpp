@@ -1,16 +1,19 @@
 // The path search against a plain textbook A* over the same grid, for the same fixed start and goal
-// pairs, in the same run: the largest sample map ("S002SC0000", 72 x 72) with the sample programs'
-// plain costs (plain 1, forest 2, water and mountains closed). Both times and their ratio, then how
-// the route costs compare (cell costs and diagonal surcharges, without turn penalties). The search
-// never pays less than the textbook; it may pay more, since it adds turn penalties, never lowers an
-// open node's cost and estimates with the approximate square root. On an open field of one cost the
-// two agree for every pair on one row, column or diagonal.
+// pairs, in the same run, on three maps: the sample scenario ("S001SC0000", 48 x 48), the second
+// sample ("S002SC0000", 72 x 72) and the large scenario ("S003SC0000", 144 x 144), each with the
+// sample programs' plain costs (plain 1, forest 2, water and mountains closed) and its cells that
+// hold a map element closed as well, so that the large scenario's objects make the obstacles. Both times and
+// their ratio, then how the route costs compare (cell costs and diagonal surcharges, without turn penalties).
+// The search never pays less than the textbook; it may pay more, since it adds turn penalties, never lowers
+// an open node's cost and estimates with the approximate square root. On an open field of one cost the two
+// agree for every pair on one row, column or diagonal.
 #include "KyBase/KyList.h"
 #include "Rules/CPathSearch.h"
 #include "Rules/PathNodePool.h"
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleMoveCosts.h"
 #include "SampleData/CSampleScenarioBuilder.h"
+#include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/IPathFinder.h"
 #include "TestSupport/KyBenchRatio.h"
 #include "TestSupport/KyTextbookPath.h"
@@ -41,21 +44,35 @@ private:
     const KyCostGrid& m_grid;
 };
 
-// The costs of the largest sample map, built on the sample global data in a game folder of its own.
-KyCostGrid MakeBenchMap() {
-    CSampleGameFolder game;
+// The sample global data, loaded once in a game folder of its own.
+CSampleGameFolder& BenchGame() {
+    static CSampleGameFolder game;
+    static const bool built = [] {
+        std::string error;
+        if (game.Build("bench_pathsearch", error)) return true;
+        std::fprintf(stderr, "the sample game cannot be built: %s\n", error.c_str());
+        std::abort();
+    }();
+    (void)built;
+    return game;
+}
+
+// The costs of the scenario's map, its cells with an element closed.
+KyCostGrid MakeBenchMap(const CSampleScenarioContent& content) {
+    BenchGame();
     std::string error;
-    std::unique_ptr<CNorvastScenarioMap> map;
-    if (!game.Build("bench_pathsearch", error) ||
-        !(map = CSampleScenarioBuilder(CSampleScenarioBuilder::SecondContent()).Build(error))) {
+    std::unique_ptr<CNorvastScenarioMap> map = CSampleScenarioBuilder(content).Build(error);
+    if (!map) {
         std::fprintf(stderr, "the sample map cannot be built: %s\n", error.c_str());
         std::abort();
     }
     CSampleMoveCosts costs(*map);
+    const CNorvastPlan* plan = GetNorvastPlan(map.get());
     KyCostGrid grid(costs.GetSide(), costs.GetSide(), 0);
     for (int32_t y = 0; y < grid.height; ++y)
         for (int32_t x = 0; x < grid.width; ++x)
-            grid.Set(x, y, costs.GetMoveCost(CKyPoint(x, y)));
+            grid.Set(x, y,
+                     plan && plan->HasElementAt(CKyPoint(x, y)) ? 0 : costs.GetMoveCost(CKyPoint(x, y)));
     return grid;
 }
 
@@ -65,10 +82,12 @@ struct BenchPair {
 };
 
 struct BenchWorld {
-    KyCostGrid map = MakeBenchMap();
+    std::string name;
+    KyCostGrid map;
     std::vector<BenchPair> pairs;
 
-    BenchWorld() {
+    BenchWorld(const char* worldName, const CSampleScenarioContent& content)
+        : name(worldName), map(MakeBenchMap(content)) {
         kytest::KyTestRandom random(2024);
         while (static_cast<int>(pairs.size()) < kBenchPairs) {
             const KyCell start{random.Below(map.width), random.Below(map.height)};
@@ -79,9 +98,17 @@ struct BenchWorld {
     }
 };
 
-BenchWorld& TheWorld() {
-    static BenchWorld world;
-    return world;
+std::vector<BenchWorld>& TheWorlds() {
+    static std::vector<BenchWorld> worlds = [] {
+        BenchGame(); // the contents take their constants from the global data
+        std::vector<BenchWorld> made;
+        made.reserve(3);
+        made.emplace_back("Sample", CSampleScenarioBuilder::SampleContent());
+        made.emplace_back("Second", CSampleScenarioBuilder::SecondContent());
+        made.emplace_back("Large", CSampleScenarioBuilder::LargeContent());
+        return made;
+    }();
+    return worlds;
 }
 
 bool FindRoute(CPathSearch& search, IPathFinder& view, const BenchPair& pair, std::vector<KyCell>& cells) {
@@ -94,8 +121,8 @@ bool FindRoute(CPathSearch& search, IPathFinder& view, const BenchPair& pair, st
     return found;
 }
 
-void BM_FindPath(benchmark::State& state) {
-    BenchWorld& world = TheWorld();
+void BM_FindPath(benchmark::State& state, int which) {
+    BenchWorld& world = TheWorlds()[which];
     GridView view(world.map);
     for (auto _ : state) {
         for (const BenchPair& pair : world.pairs) {
@@ -107,22 +134,19 @@ void BM_FindPath(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBenchPairs);
 }
-BENCHMARK(BM_FindPath)->Unit(benchmark::kMillisecond);
 
-void BM_TextbookAStar(benchmark::State& state) {
-    BenchWorld& world = TheWorld();
+void BM_TextbookAStar(benchmark::State& state, int which) {
+    BenchWorld& world = TheWorlds()[which];
     kytest::KyTextbookPathSearch textbook;
     for (auto _ : state)
         for (const BenchPair& pair : world.pairs)
             benchmark::DoNotOptimize(textbook.Find(world.map, pair.start, pair.goal).found);
     state.SetItemsProcessed(state.iterations() * kBenchPairs);
 }
-BENCHMARK(BM_TextbookAStar)->Unit(benchmark::kMillisecond);
 
 // Prints the comparison of route costs; false when the search ever pays less than the textbook,
 // fails where it finds a route, or disagrees on an open field where both rules give the optimum.
-bool CompareRouteCosts() {
-    BenchWorld& world = TheWorld();
+bool CompareRouteCosts(BenchWorld& world) {
     GridView view(world.map);
     CPathSearch search;
     kytest::KyTextbookPathSearch textbook;
@@ -145,11 +169,11 @@ bool CompareRouteCosts() {
         }
     }
     std::printf(
-        "route costs on the %d x %d sample map: %d pairs, %d with a route, %d differ (the search dearer by "
+        "route costs on the %d x %d map of %s: %d pairs, %d with a route, %d differ (the search dearer by "
         "%.4f "
         "on average, at most %.4f or %.2f %%), %d below the textbook, %d where only one finds a route\n",
-        world.map.width, world.map.height, kBenchPairs, bothFound, differ, differ ? total / differ : 0.0,
-        largest, 100.0 * largestShare, below, foundMismatch);
+        world.map.width, world.map.height, world.name.c_str(), kBenchPairs, bothFound, differ,
+        differ ? total / differ : 0.0, largest, 100.0 * largestShare, below, foundMismatch);
 
     // An open field: pairs on one row, column or diagonal through its middle.
     const int32_t side = world.map.width;
@@ -169,21 +193,31 @@ bool CompareRouteCosts() {
                 ++agree;
         }
     }
-    std::printf("open field of cost 1: %d of %d pairs on one row, column or diagonal agree\n", agree, lines);
+    std::printf("open field of cost 1 and side %d: %d of %d pairs on one row, column or diagonal agree\n",
+                side, agree, lines);
     return below == 0 && foundMismatch == 0 && agree == lines;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    PathNodePool(); // made at start, as the program does
     bool sound = true;
-    const int status = kytest::RunRatioBenchmarks(argc, argv,
-                                                  [&] {
-                                                      PathNodePool(); // made at start, as the program does
-                                                      TheWorld();
-                                                      sound = CompareRouteCosts();
-                                                  },
-                                                  "BM_TextbookAStar", {"BM_FindPath"});
+    std::vector<BenchWorld>& worlds = TheWorlds();
+    for (int i = 0; i < static_cast<int>(worlds.size()); ++i) {
+        sound = CompareRouteCosts(worlds[i]) && sound;
+        benchmark::RegisterBenchmark(("BM_FindPath" + worlds[i].name).c_str(), BM_FindPath, i)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_TextbookAStar" + worlds[i].name).c_str(), BM_TextbookAStar, i)
+            ->Unit(benchmark::kMillisecond);
+    }
+    kytest::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const BenchWorld& world : worlds)
+        reporter.PrintRatios(("BM_TextbookAStar" + world.name).c_str(), {"BM_FindPath" + world.name});
+    benchmark::Shutdown();
     if (!sound) std::printf("the search paid less than the textbook, or they disagree where they must not\n");
-    return status != 0 ? status : sound ? 0 : 1;
+    return sound ? 0 : 1;
 }

@@ -1,8 +1,11 @@
-// Saving and loading the sample scenario through the file environment (the save with its summary
-// filled), against writing and reading the same bytes raw, in the same run. The last lines give
-// the two ratios.
+// Saving and loading the sample scenario and the large scenario through the file environment (the
+// save with its summary filled), against writing and reading the same bytes raw, in the same run.
+// Before timing, the large scenario must come back from a file, the tables and a message with the
+// records it was written with; the program stops with the difference when it does not. The last
+// lines give the ratios of each scenario.
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
+#include "SampleData/SampleRoundTrip.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyBenchRatio.h"
@@ -19,24 +22,50 @@
 
 namespace {
 
-struct SampleBench {
-    CSampleGameFolder game;
+struct ScenarioCase {
+    std::string name; // "Sample" or "Large"
     std::unique_ptr<CNorvastScenarioMap> map;
+    std::string filePath; // the scenario written once, which the loads read
     std::string savePath;
     std::string rawPath;
-    std::vector<uint8_t> bytes; // the sample file, for the raw baselines
+    std::vector<uint8_t> bytes; // the file, for the raw baselines
+};
+
+struct SampleBench {
+    CSampleGameFolder game;
+    ScenarioCase cases[2];
 
     void Prepare() {
         std::string error;
-        if (!game.Build("bench_samplescenario", error) || !(map = CSampleScenarioBuilder().Build(error))) {
-            std::fprintf(stderr, "the sample scenario cannot be built: %s\n", error.c_str());
+        if (!game.Build("bench_samplescenario", error)) {
+            std::fprintf(stderr, "the sample game cannot be built: %s\n", error.c_str());
             std::abort();
         }
-        savePath = game.Path() + "/saved.sg";
-        rawPath = game.Path() + "/raw.sg";
-        std::ifstream in(game.SampleFile(), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (bytes.empty()) std::abort();
+        const CSampleScenarioContent contents[2] = {CSampleScenarioBuilder::SampleContent(),
+                                                    CSampleScenarioBuilder::LargeContent()};
+        const char* names[2] = {"Sample", "Large"};
+        for (int i = 0; i < 2; ++i) {
+            ScenarioCase& c = cases[i];
+            c.name = names[i];
+            c.filePath = game.Path() + "/" + c.name + ".sg";
+            c.savePath = game.Path() + "/saved" + c.name + ".sg";
+            c.rawPath = game.Path() + "/raw" + c.name + ".sg";
+            if (!(c.map = CSampleScenarioBuilder(contents[i]).Build(error)) ||
+                !WriteScenarioFile(*c.map, c.filePath, error)) {
+                std::fprintf(stderr, "the %s scenario cannot be built: %s\n", names[i], error.c_str());
+                std::abort();
+            }
+            std::ifstream in(c.filePath, std::ios::binary);
+            c.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (c.bytes.empty()) std::abort();
+            std::printf("%s scenario: %d objects, %zu bytes\n", names[i], c.map->GetObjectCount(),
+                        c.bytes.size());
+        }
+        if (!CheckRoundTrips(*cases[1].map, game.ScensPath(), error)) {
+            std::fprintf(stderr, "the large scenario does not round-trip: %s\n", error.c_str());
+            std::abort();
+        }
+        std::printf("the large scenario round-trips through the file, the tables and a message\n");
     }
 };
 
@@ -45,51 +74,47 @@ SampleBench& Bench() {
     return bench;
 }
 
-void BM_SaveSample(benchmark::State& state) {
-    SampleBench& b = Bench();
+void BM_Save(benchmark::State& state, int which) {
+    ScenarioCase& c = Bench().cases[which];
     std::string error;
     for (auto _ : state)
-        if (!WriteScenarioFile(*b.map, b.savePath, error)) state.SkipWithError(error.c_str());
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(b.bytes.size()));
+        if (!WriteScenarioFile(*c.map, c.savePath, error)) state.SkipWithError(error.c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
 }
-BENCHMARK(BM_SaveSample);
 
-void BM_LoadSample(benchmark::State& state) {
-    SampleBench& b = Bench();
+void BM_Load(benchmark::State& state, int which) {
+    ScenarioCase& c = Bench().cases[which];
     std::string error;
     for (auto _ : state) {
-        CNorvastScenarioMap map(b.map->GetId());
-        if (!LoadScenarioFile(map, b.game.SampleFile(), error)) state.SkipWithError(error.c_str());
+        CNorvastScenarioMap map(c.map->GetId());
+        if (!LoadScenarioFile(map, c.filePath, error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(map.GetObjectCount());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(b.bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
 }
-BENCHMARK(BM_LoadSample);
 
-void BM_WriteSampleRaw(benchmark::State& state) {
-    SampleBench& b = Bench();
+void BM_WriteRaw(benchmark::State& state, int which) {
+    ScenarioCase& c = Bench().cases[which];
     for (auto _ : state) {
-        std::ofstream out(b.rawPath, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(b.bytes.data()),
-                  static_cast<std::streamsize>(b.bytes.size()));
+        std::ofstream out(c.rawPath, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(c.bytes.data()),
+                  static_cast<std::streamsize>(c.bytes.size()));
         if (!out) state.SkipWithError("write failed");
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(b.bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
 }
-BENCHMARK(BM_WriteSampleRaw);
 
-void BM_ReadSampleRaw(benchmark::State& state) {
-    SampleBench& b = Bench();
-    std::vector<char> buffer(b.bytes.size());
+void BM_ReadRaw(benchmark::State& state, int which) {
+    ScenarioCase& c = Bench().cases[which];
+    std::vector<char> buffer(c.bytes.size());
     for (auto _ : state) {
-        std::ifstream in(b.game.SampleFile(), std::ios::binary);
+        std::ifstream in(c.filePath, std::ios::binary);
         if (!in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())))
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(b.bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
 }
-BENCHMARK(BM_ReadSampleRaw);
 
 } // namespace
 
@@ -97,10 +122,23 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Bench().Prepare();
+    for (int i = 0; i < 2; ++i) {
+        const std::string& name = Bench().cases[i].name;
+        benchmark::RegisterBenchmark(("BM_Save" + name).c_str(), BM_Save, i);
+        benchmark::RegisterBenchmark(("BM_Load" + name).c_str(), BM_Load, i);
+        benchmark::RegisterBenchmark(("BM_Write" + name + "Raw").c_str(), BM_WriteRaw, i);
+        benchmark::RegisterBenchmark(("BM_Read" + name + "Raw").c_str(), BM_ReadRaw, i);
+    }
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("BM_WriteSampleRaw", {"BM_SaveSample"});
-    reporter.PrintRatios("BM_ReadSampleRaw", {"BM_LoadSample"});
+    for (const char* name : {"Sample", "Large"}) {
+        const std::string n = name;
+        reporter.PrintRatios(("BM_Write" + n + "Raw").c_str(), {"BM_Save" + n});
+        reporter.PrintRatios(("BM_Read" + n + "Raw").c_str(), {"BM_Load" + n});
+    }
     benchmark::Shutdown();
+    // The maps go before the process's global data, which their units' modifier chains refer to.
+    for (ScenarioCase& c : Bench().cases)
+        c.map.reset();
     return 0;
 }

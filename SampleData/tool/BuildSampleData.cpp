@@ -1,8 +1,9 @@
-// BuildSampleData <game folder> [variant]: writes the sample data set's tables into the game
+// BuildSampleData [--large] <game folder> [variant]: writes the sample data set's tables into the game
 // folder (Globals/*.dbf ...), changed by the named variant of SampleData/Broken when one is given,
 // then loads that global data and writes the sample scenario file (Exports/Sample.sg) and the
 // scenario tables with the two sample scenarios (Scens/*.dbf) on it. A variant whose global data does
-// not load leaves the game folder without a sample scenario file and without scenario tables.
+// not load leaves the game folder without a sample scenario file and without scenario tables. With
+// --large it also writes the large scenario file (Exports/Large.sg).
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
 
@@ -12,8 +13,13 @@
 #include <system_error>
 
 int main(int argc, char** argv) {
+    const bool large = argc > 1 && std::string(argv[1]) == "--large";
+    if (large) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s <game folder> [variant]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--large] <game folder> [variant]\n", argv[0]);
         return 2;
     }
     const std::string game = argv[1];
@@ -33,12 +39,20 @@ int main(int argc, char** argv) {
         std::printf("sample scenario written to %s\n", sample.c_str());
         if (WriteSampleScenarioTables(game, error)) {
             std::printf("sample scenario tables written to %s\n", scens.c_str());
-            return 0;
+            if (!large) return 0;
+            if (WriteBuiltScenarioFile(CSampleScenarioBuilder::LargeContent(), LargeScenarioPath(game),
+                                       error)) {
+                std::printf("large scenario written to %s\n", LargeScenarioPath(game).c_str());
+                return 0;
+            }
+            std::fprintf(stderr, "BuildSampleData: the large scenario: %s\n", error.c_str());
+            return 1;
         }
     }
     // A file or tables of an earlier build would no longer match the global data.
     std::error_code ec;
     std::filesystem::remove(sample, ec);
+    std::filesystem::remove(LargeScenarioPath(game), ec);
     RemoveSampleScenarioTables(game);
     if (variant && !env) {
         std::printf("sample scenario not written: the global data does not load\n");

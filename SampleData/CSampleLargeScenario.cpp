@@ -1,0 +1,380 @@
+#include "SampleData/CSampleLargeScenario.h"
+
+#include "SampleData/CSampleObjectMaker.h"
+#include "SampleData/CSampleScenarioBuilder.h"
+#include "ScenLib/BagVisitors.h"
+#include "ScenLib/CCapital.h"
+#include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorCrystal.h"
+#include "ScenLib/CNorLandmark.h"
+#include "ScenLib/CNorLocation.h"
+#include "ScenLib/CNorRoad.h"
+#include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSite.h"
+#include "ScenLib/CNorSpellCast.h"
+#include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackDestroyed.h"
+#include "ScenLib/CNorStackTemplate.h"
+#include "ScenLib/CNorTalismanCharges.h"
+#include "ScenLib/CNorTomb.h"
+#include "ScenLib/CNorVillage.h"
+#include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/DiplomacyVisitors.h"
+#include "ScenLib/RuinRodVisitors.h"
+#include "ScenLib/SiteVisitors.h"
+#include "ScenLib/SpellVisitors.h"
+#include "ScenLib/StackTemplateVisitors.h"
+#include "ScenLib/Common/iterator_omap.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLargeHuman = 1;
+constexpr int kLargeHeretic = 2;
+constexpr int kLargeNeutral = 3;
+
+// Records of the sample Globals, by player counter (index 0 unused).
+constexpr const char* kLargeLeaders[] = {"", "G000UU0011", "G000UU0040", "G000UU0060"};
+constexpr const char* kLargeSoldiers[] = {"", "G000UU0020", "G000UU0043", "G000UU0061"};
+constexpr const char* kLargeSecond[] = {"", "G000UU0023", "G000UU0043", "G000UU0064"};
+constexpr const char* kLargeGuardians[] = {"", "G000UU0017", "G000UU0042", ""};
+constexpr const char kLargeArmour[] = "G000IG0001";
+constexpr const char kLargeBanner[] = "G000IG0005";
+constexpr const char kLargeTalisman[] = "G000IG0008";
+constexpr const char kLargeWand[] = "G000IG000a";
+constexpr const char kLargeBoostPotion[] = "G000IG000b";
+constexpr const char kLargeHealPotion[] = "G000IG000d";
+constexpr const char kLargeScroll[] = "G000IG0009";
+constexpr const char kLargeValuable[] = "G000IG0010";
+constexpr const char kLargeBoostSpell[] = "G000SS0005";
+constexpr const char* kLargeSpells[] = {"G000SS0001", "G000SS0003", "G000SS0005", "G000SS0007", "G000SS0008"};
+constexpr const char* kLargeLandmarks[] = {"G000MM0001", "G000MM0003", "G000MM0004"};
+
+// The corner's kinds, in turn from plot to plot.
+enum class LargeCorner { Village, Ruin, Merchant, Mercs, Mage, Trainer, Landmark, Count };
+
+class LargeObjectsMaker : public CSampleObjectMaker {
+public:
+    LargeObjectsMaker(CNorvastScenarioMap& map, int plots, std::string& error)
+        : CSampleObjectMaker(map, error), m_plots(plots) {}
+
+    bool Build();
+
+private:
+    CKyPoint PlotCell(int plot, int dx, int dy) const {
+        const int perRow = CSampleLargeObjects::kSide / CSampleLargeObjects::kPlotSide;
+        return CKyPoint((plot % perRow) * CSampleLargeObjects::kPlotSide + dx,
+                        CSampleLargeObjects::kBandHeight + (plot / perRow) * CSampleLargeObjects::kPlotSide +
+                            dy);
+    }
+    // The player of the land the plot stands on: humans in the west, heretics in the east.
+    int PlotPlayer(int plot) const {
+        const int32_t x = PlotCell(plot, 0, 0).x;
+        return x < 48 ? kLargeHuman : x >= 96 ? kLargeHeretic : kLargeNeutral;
+    }
+
+    bool AddPlot(int plot);
+    bool AddCorner(int plot, int player);
+    bool AddCapital(int plot, int player);
+    bool AddVillage(int plot, int player);
+    bool AddRuin(int plot);
+    bool AddSite(int plot, LargeCorner kind);
+    bool AddStack(int plot, int player, int index);
+    bool AddSmallObjects(int plot, int player);
+    bool AddTemplate(int plot, int player);
+    bool AddDiplomacy();
+    // Events are made elsewhere for now: this step will add one event per condition kind and per
+    // effect kind, repeated over the plots, once the scenario model holds events.
+    bool AddEvents() { return true; }
+
+    int m_plots;
+    CNorvastID m_lastStack[4];
+};
+
+bool LargeObjectsMaker::AddCapital(int plot, int player) {
+    CCapital* capital =
+        NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), player, PlotCell(plot, 0, 0));
+    if (!capital || !capital->SetName(player == kLargeHuman ? "Valere" : "Ashgate") ||
+        Join(capital->GetId(), kLargeGuardians[player]).IsEmpty() ||
+        Join(capital->GetId(), kLargeSecond[player]).IsEmpty() ||
+        !Carry(capital->GetId(), kLargeHealPotion) || !NewStackInside(kLargeLeaders[player], *capital))
+        return Fail("the capital of plot " + std::to_string(plot) + ": " + m_error);
+    return true;
+}
+
+bool LargeObjectsMaker::AddVillage(int plot, int player) {
+    const int32_t size = 1 + (plot / 7) % 5;
+    auto* village = new CNorVillage(m_map.CreateId(CFortification::kType));
+    if (!village->ChangeVillageSize(m_visitor, size)) {
+        delete village;
+        return Fail("no town of size " + std::to_string(size));
+    }
+    village->SetGrowthTurn(TurnValue(size));
+    village = NewFortification(village, player, PlotCell(plot, 0, 0));
+    if (!village || !village->SetName(("Town " + std::to_string(plot)).c_str()) ||
+        Join(village->GetId(), kLargeSoldiers[player]).IsEmpty() || !Carry(village->GetId(), kLargeScroll))
+        return Fail("the town of plot " + std::to_string(plot) + ": " + m_error);
+    // Every other town holds a stack of its owner.
+    if (plot % 2 == 0 && !NewStackInside(kLargeLeaders[player], *village))
+        return Fail("the town of plot " + std::to_string(plot) + ": " + m_error);
+    return true;
+}
+
+bool LargeObjectsMaker::AddRuin(int plot) {
+    auto* ruin = new CNorRuin(m_map.CreateId(CNorRuin::kType));
+    ruin->SetPosition(PlotCell(plot, 0, 0));
+    ruin->SetTitle(("Ruin " + std::to_string(plot)).c_str());
+    ruin->SetDescription("An old ruin");
+    ruin->SetCash(CCurrency("G0100:R0000:Y0000:E0000:W0000"));
+    ruin->SetItem(CNorvastID::FromString(kLargeValuable));
+    ruin->SetImage(1 + plot % 3);
+    if (!Insert(ruin, true) || Join(ruin->GetId(), kLargeSoldiers[kLargeNeutral]).IsEmpty() ||
+        Join(ruin->GetId(), kLargeSecond[kLargeNeutral]).IsEmpty() ||
+        !VisitorRuinAddVisiter(ruin->GetId(), Player(1 + plot % 2), &m_map, kVisitorApply))
+        return Fail("the ruin of plot " + std::to_string(plot) + ": " + m_error);
+    return true;
+}
+
+bool LargeObjectsMaker::AddSite(int plot, LargeCorner kind) {
+    const CNorvastID id = m_map.CreateId(CNorSite::kType);
+    CNorSite* site = nullptr;
+    switch (kind) {
+    case LargeCorner::Merchant: {
+        auto* merchant = new CNorSiteMerchant(id);
+        for (const char* item : {kLargeArmour, kLargeHealPotion, kLargeScroll})
+            if (!merchant->AddGoods(m_visitor, CNorvastID::FromString(item), 1 + plot % 9)) {
+                delete merchant;
+                return Fail("the merchant of plot " + std::to_string(plot) + " refuses its goods");
+            }
+        merchant->AddBoughtCategory(LItemCategory::L_ARMOR);
+        merchant->AddBoughtCategory(LItemCategory::L_SCROLL);
+        merchant->SetMission(plot % 2 == 0);
+        site = merchant;
+        break;
+    }
+    case LargeCorner::Mercs: {
+        auto* camp = new CNorSiteMercs(id);
+        camp->AddMerc(CNorvastID::FromString(kLargeSoldiers[kLargeHuman]), true);
+        camp->AddMerc(CNorvastID::FromString(kLargeSecond[kLargeHuman]), false);
+        site = camp;
+        break;
+    }
+    case LargeCorner::Mage: {
+        auto* tower = new CNorSiteMage(id);
+        for (const char* spell : {kLargeSpells[plot % 5], kLargeSpells[(plot + 1) % 5]})
+            if (!tower->AddSpell(m_visitor, CNorvastID::FromString(spell))) {
+                delete tower;
+                return Fail("the tower of plot " + std::to_string(plot) + " refuses its spells");
+            }
+        site = tower;
+        break;
+    }
+    default:
+        site = new CNorSiteTrainer(id);
+        break;
+    }
+    site->SetPosition(PlotCell(plot, 0, 0));
+    site->SetTitle(("Site " + std::to_string(plot)).c_str());
+    site->SetDescription("A place to visit");
+    site->SetAiPriority(plot % 6);
+    if (!Insert(site, true) || !VisitorSiteAddVisiter(id, Player(1 + plot % 2), &m_map, kVisitorApply))
+        return Fail("the site of plot " + std::to_string(plot) + ": " + m_error);
+    return true;
+}
+
+bool LargeObjectsMaker::AddCorner(int plot, int player) {
+    const int perRow = CSampleLargeObjects::kSide / CSampleLargeObjects::kPlotSide;
+    if (plot == 0) return AddCapital(plot, kLargeHuman);
+    if (plot == perRow - 1) return AddCapital(plot, kLargeHeretic);
+    const auto kind = static_cast<LargeCorner>(plot % static_cast<int>(LargeCorner::Count));
+    switch (kind) {
+    case LargeCorner::Village:
+        return AddVillage(plot, player);
+    case LargeCorner::Ruin:
+        return AddRuin(plot);
+    case LargeCorner::Landmark: {
+        auto* landmark = new CNorLandmark(m_map.CreateId(CNorLandmark::kType));
+        if (!landmark->SetLandmarkType(m_visitor, CNorvastID::FromString(kLargeLandmarks[plot % 3]))) {
+            delete landmark;
+            return Fail("no landmark of the type " + std::string(kLargeLandmarks[plot % 3]));
+        }
+        landmark->SetPosition(PlotCell(plot, 0, 0));
+        return Insert(landmark, true) != nullptr;
+    }
+    default:
+        return AddSite(plot, kind);
+    }
+}
+
+bool LargeObjectsMaker::AddStack(int plot, int player, int index) {
+    const CKyPoint cell = PlotCell(plot, 5 + (index % 2) * 2, index < 2 ? 0 : 2);
+    CNorStack* stack = NewStack(player, kLargeLeaders[player], cell);
+    if (!stack || Join(stack->GetId(), kLargeSoldiers[player]).IsEmpty() ||
+        Join(stack->GetId(), kLargeSecond[player]).IsEmpty())
+        return Fail("a stack of plot " + std::to_string(plot) + ": " + m_error);
+    const CNorvastID id = stack->GetId();
+    m_lastStack[player] = id;
+    if (player != kLargeNeutral && (!Equip(id, kLargeArmour) || !Equip(id, kLargeBanner))) return false;
+    CNorvastID wand;
+    if (!Carry(id, kLargeBoostPotion) || !Carry(id, kLargeHealPotion) ||
+        (player == kLargeHeretic && !Carry(id, kLargeTalisman)) || !Carry(id, kLargeWand, &wand))
+        return false;
+    // Some leaders drank a boosting potion, some used their wand this turn.
+    const CNorStack* placed = GetStack(&m_map, id);
+    if (!placed) return Fail("the stack " + IdText(id) + " is gone");
+    if (index == 0 && plot % 3 == 0 &&
+        !AddEffect(placed->GetLeader(), kLargeBoostPotion, player, 3 + plot % 5))
+        return false;
+    if (index == 1 && plot % 4 == 0 &&
+        !VisitorAddWandCast(Player(player), wand, 2 + plot % 7, &m_map, kVisitorApply))
+        return Fail("the wand " + IdText(wand) + " cannot be cast");
+    return true;
+}
+
+bool LargeObjectsMaker::AddSmallObjects(int plot, int player) {
+    const std::string where = " of plot " + std::to_string(plot);
+    auto* crystal = new CNorCrystal(m_map.CreateId(CNorCrystal::kType));
+    static const LResourceType* const resources[] = {&LResourceType::L_GOLD, &LResourceType::L_RED,
+                                                     &LResourceType::L_ORANGE, &LResourceType::L_YELLOW,
+                                                     &LResourceType::L_WHITE};
+    crystal->SetResource(*resources[plot % 5]);
+    crystal->SetPosition(PlotCell(plot, 1, 5));
+    if (!Insert(crystal, true)) return false;
+
+    const CKyPoint bagCell = PlotCell(plot, 3, 5);
+    if (!VisitorCreateBag(bagCell, 1 + plot % 3, &m_map, kVisitorApply)) return Fail("the bag" + where);
+    const CNorvastPlan* plan = GetNorvastPlan(&m_map);
+    const CNorvastID bag = plan ? plan->GetObjectAt(bagCell, CNorBag::kType) : CNorvastID();
+    if (bag.IsEmpty() || !Carry(bag, plot % 2 ? kLargeScroll : kLargeHealPotion))
+        return Fail("the bag" + where);
+
+    auto* tomb = new CNorTomb(m_map.CreateId(CNorTomb::kType));
+    if (!tomb->PlaceAndAddEntry(m_visitor, &m_map, PlotCell(plot, 5, 5), Player(kLargeHuman), CNorvastID(),
+                                Player(kLargeHeretic), "Fallen riders", TurnValue(1 + plot % 3))) {
+        delete tomb;
+        return Fail("the tomb" + where);
+    }
+    if (!Insert(tomb, true)) return false;
+
+    for (int32_t dx = 0; dx < 4; ++dx) {
+        auto* road = new CNorRoad(m_map.CreateId(CNorRoad::kType));
+        road->SetPicture(dx == 0 ? 1 : 5, static_cast<uint8_t>(dx % 2));
+        road->SetPosition(PlotCell(plot, dx, 7));
+        if (!Insert(road, true)) return false;
+    }
+
+    auto* location = new CNorLocation(m_map.CreateId(CNorLocation::kType));
+    location->SetName(("Place " + std::to_string(plot)).c_str());
+    location->SetRadius(plot % 3);
+    location->SetPosition(PlotCell(plot, 7, 4));
+    if (!Insert(location, true)) return false;
+
+    if (!VisitorCreateRod(Player(player == kLargeNeutral ? kLargeHuman : player), PlotCell(plot, 6, 6),
+                          &m_map, kVisitorApply))
+        return Fail("the rod" + where);
+    if (plot % 5 == 0 &&
+        !VisitorAddSpellCast(Player(1 + plot % 2), CNorvastID::FromString(kLargeSpells[plot % 5]),
+                             1 + plot % 9, &m_map, kVisitorApply))
+        return Fail("the spell cast" + where);
+    return true;
+}
+
+bool LargeObjectsMaker::AddTemplate(int plot, int player) {
+    auto* muster = new CNorStackTemplate(m_map.CreateId(CNorStackTemplate::kType));
+    muster->SetOwner(Player(player));
+    muster->SetSubRace(SubRace(player));
+    muster->SetName(("Muster " + std::to_string(plot)).c_str());
+    muster->SetLeader(CNorvastID::FromString(kLargeLeaders[player]));
+    if (!muster->AddUnitType(CNorvastID::FromString(kLargeLeaders[player])) ||
+        !muster->AddUnitType(CNorvastID::FromString(kLargeSoldiers[player])) ||
+        !muster->SetUnitAtPosition(0, CNorvastID::FromString(kLargeSoldiers[player])) ||
+        !muster->SetUnitAtPosition(2, CNorvastID::FromString(kLargeLeaders[player]))) {
+        delete muster;
+        return Fail("the template of plot " + std::to_string(plot) + " refuses its units");
+    }
+    muster->AddTemplateModifier(CNorvastID::FromString("G000UM0001"), plot % 2 ? 0 : 2);
+    if (!Insert(muster, false)) return false;
+    if (!muster->IsValid(&m_map)) return Fail("the template " + IdText(muster->GetId()) + " is not valid");
+    return true;
+}
+
+bool LargeObjectsMaker::AddPlot(int plot) {
+    const int player = PlotPlayer(plot);
+    if (!AddCorner(plot, player)) return false;
+    for (int index = 0; index < 3; ++index)
+        if (!AddStack(plot, player, index)) return false;
+    if (!AddSmallObjects(plot, player)) return false;
+    if (plot % 10 == 0 && player != kLargeNeutral && !AddTemplate(plot, player)) return false;
+    // A boost spell on the leader of the plot's last stack.
+    const CNorStack* last = GetStack(&m_map, m_lastStack[player]);
+    if (plot % 6 == 0 && (!last || !AddEffect(last->GetLeader(), kLargeBoostSpell,
+                                              player == kLargeNeutral ? kLargeHuman : player, 4)))
+        return Fail("the boost spell of plot " + std::to_string(plot) + ": " + m_error);
+    return true;
+}
+
+bool LargeObjectsMaker::AddDiplomacy() {
+    if (!VisitorDiploCurrent(Player(kLargeHuman), Player(kLargeHeretic), CPercent(20), &m_map,
+                             kVisitorApply) ||
+        !VisitorDiploAlliance(Player(kLargeHuman), Player(kLargeNeutral), true, 2, false, &m_map, kVisitorApply))
+        return Fail("the diplomacy does not change");
+    return true;
+}
+
+bool LargeObjectsMaker::Build() {
+    if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
+    if (m_plots < 2 || m_plots > CSampleLargeObjects::kMaxPlots)
+        return Fail("the large scenario takes 2 to " + std::to_string(CSampleLargeObjects::kMaxPlots) +
+                    " plots");
+    if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
+        !Insert(new CNorTalismanCharges(GetTalismanChargesId(m_map.GetId())), false) ||
+        !Insert(new CNorSpellCast(GetSpellCastId(m_map.GetId())), false) ||
+        !Insert(new CNorStackDestroyed(GetStackDestroyedId(m_map.GetId())), false))
+        return false;
+    for (int plot = 0; plot < m_plots; ++plot)
+        if (!AddPlot(plot)) return false;
+    return AddDiplomacy() && AddEvents();
+}
+
+} // namespace
+
+bool CSampleLargeObjects::AddObjects(CNorvastScenarioMap& map, int plots, std::string& error) {
+    return LargeObjectsMaker(map, plots, error).Build();
+}
+
+CNorvastID CSampleScenarioBuilder::LargeScenarioId() {
+    return CNorvastID::FromParts(kIdCategoryScenario, 3, kIdTypeScenario, 0);
+}
+
+CSampleScenarioContent CSampleScenarioBuilder::LargeContent(int plots) {
+    CSampleScenarioContent content = SampleContent();
+    content.scenarioId = LargeScenarioId();
+    content.info.name = "The Great Kelse";
+    content.info.description = "The whole valley of the Kelse, from the springs to the sea.";
+    content.info.mapSize = CSampleLargeObjects::kSide;
+    content.info.maxLeader = 99;
+    content.info.mapSeed = 144144;
+    content.questLog.clear();
+    content.mapObjects = false;
+    content.largePlots = plots < 0 ? CSampleLargeObjects::kMaxPlots : plots;
+
+    using MapT = LTerrainCategory;
+    using MapG = LGroundCategory;
+    CSampleMapContent& map = content.map;
+    map.side = CSampleLargeObjects::kSide;
+    map.lands = {{MapT::L_HU, CKyRect(0, 0, 48, 144)}, {MapT::L_HE, CKyRect(96, 0, 144, 144)}};
+    // Lakes, forests and mountain ground in the band above the plots.
+    map.grounds = {
+        {MapG::L_WATER, CKyRect(4, 1, 20, 8)},     {MapG::L_FOREST, CKyRect(24, 1, 40, 8)},
+        {MapG::L_MOUNTAIN, CKyRect(44, 2, 48, 6)}, {MapG::L_WATER, CKyRect(56, 1, 88, 8)},
+        {MapG::L_FOREST, CKyRect(100, 1, 120, 8)}, {MapG::L_MOUNTAIN, CKyRect(126, 2, 131, 7)},
+    };
+    map.openings = {
+        {1, CKyRect(0, 0, 72, 144)}, {2, CKyRect(72, 0, 144, 144)}, {3, CKyRect(40, 10, 104, 100)}};
+    map.runtimeSeed = 14400;
+    map.gameSeed = 144;
+    return content;
+}

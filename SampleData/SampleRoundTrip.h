@@ -1,0 +1,12 @@
+#pragma once
+// The round trips of a scenario through the three environments, compared as sets of object records
+// (ObjectRecordSet): written to a file, to the scenario tables and to a message and read back into
+// an empty map of the scenario, each must hold the records the map holds. The tables carry neither
+// the quest log nor the turn summary, so their records are left out of that comparison.
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+
+#include <string>
+
+// False, with the trip that fails and the first record that differs in `error`. `folder` is a game
+// folder's Scens folder with the schema's tables; the file goes beside it as "roundtrip.sg".
+bool CheckRoundTrips(CNorvastScenarioMap& map, const std::string& folder, std::string& error);
