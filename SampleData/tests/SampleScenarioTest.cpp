@@ -184,7 +184,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 160);
+    count.IntField("S001OB0000", 167);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -270,7 +270,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 160u);
+    EXPECT_EQ(records, 167u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -281,16 +281,18 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     for (const auto& [name, n] : mapClasses)
         EXPECT_EQ(classes[name], n) << name;
     // The map objects: two capitals and five towns, four stacks, the units of stacks, garrisons and
-    // the ruin, the items carried, kept and bagged, one of each site but the crystals, roads,
-    // locations and the tombs and bags (one of each left by the fallen raiders), two stack templates,
-    // the destroyed stacks and the turn summary.
+    // the ruin, the items carried, kept and bagged, two ruins (one looted), one of each site but the
+    // crystals, roads, locations and the tombs and bags (one of each left by the fallen raiders), a
+    // site of each kind, two stack templates, the destroyed stacks, the casts and the turn summary.
     const std::map<std::string, int> objectClasses = {
         {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 5},        {".?AVCNorStack@@", 4},
-        {".?AVCNorUnit@@", 18},         {".?AVCNorItem@@", 14},          {".?AVCNorRuin@@", 1},
+        {".?AVCNorUnit@@", 18},         {".?AVCNorItem@@", 15},          {".?AVCNorRuin@@", 2},
         {".?AVCNorBag@@", 2},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 3},
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
         {".?AVCNorLocation@@", 2},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
-        {".?AVCNorStackTemplate@@", 2}, {".?AVCNorStackDestroyed@@", 1}, {".?AVCTurnSummary@@", 1}};
+        {".?AVCNorStackTemplate@@", 2}, {".?AVCNorStackDestroyed@@", 1}, {".?AVCTurnSummary@@", 1},
+        {".?AVCNorSiteMerchant@@", 1},  {".?AVCNorSiteMercs@@", 1},      {".?AVCNorSiteMage@@", 1},
+        {".?AVCNorSiteTrainer@@", 1},   {".?AVCNorSpellCast@@", 1}};
     for (const auto& [name, n] : objectClasses)
         EXPECT_EQ(classes[name], n) << name;
     EXPECT_TRUE(infoFound);
@@ -315,7 +317,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 160);
+    EXPECT_EQ(map->GetObjectCount(), 167);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();

@@ -157,9 +157,10 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
     const size_t playerCount = 3;
     // The map objects by identifier type: a unit keeps a count of its modifiers and a name text; a
     // stack, a fortification and a bag a count of their inventory; a fortification a name and a
-    // description text; the ruin a count of its visitors, a title and a description, the tomb a name
-    // per entry, a location a name; the spell effects, the talisman charges, each stack template
-    // (of its modifiers) and the destroyed stacks a count each; a template a name.
+    // description text; a ruin and a site a count of their visitors, a title and a description, the
+    // tomb a name per entry, a location a name; the spell effects, the talisman charges, each stack
+    // template (of its modifiers) and the destroyed stacks a count each, the casts two; a template a
+    // name.
     std::map<int, size_t> ofType;
     for (const CScenarioObjectTable::Node* node = first->GetTable().First(); node;
          node = first->GetTable().Next(node))
@@ -171,10 +172,11 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
     const size_t objectCounts = ofType[kIdTypeUnit] + ofType[kIdTypeStack] + ofType[kIdTypeFortification] +
                                 ofType[kIdTypeBag] + ofType[kIdTypeRuin] + ofType[kIdTypeSpellEffects] +
                                 ofType[kIdTypeTalismanCharges] + ofType[kIdTypeStackTemplate] +
-                                ofType[kIdTypeStackDestroyed];
+                                ofType[kIdTypeStackDestroyed] + ofType[kIdTypeSite] +
+                                2 * ofType[kIdTypeSpellCast];
     const size_t objectTexts = ofType[kIdTypeUnit] + 2 * ofType[kIdTypeFortification] +
-                               2 * ofType[kIdTypeRuin] + tombEntries + ofType[kIdTypeLocation] +
-                               ofType[kIdTypeStackTemplate];
+                               2 * ofType[kIdTypeRuin] + 2 * ofType[kIdTypeSite] + tombEntries +
+                               ofType[kIdTypeLocation] + ofType[kIdTypeStackTemplate];
     const std::map<std::string, size_t> s001Rows = {
         {"SObjMap.dbf", static_cast<size_t>(first->GetObjectCount())},
         {"SInfo.dbf", 1},
@@ -191,6 +193,16 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
         {"SStkTemp.dbf", 2},
         {"SStkTemM.dbf", 3},
         {"SStkDstr.dbf", 1},
+        // A site of each kind; the merchant visited by both playable players, the camp and the tower
+        // by one each; three goods, three mercenaries left of four, two spells left of three.
+        {"SSite.dbf", 4},
+        {"SSiteV.dbf", 4},
+        {"SMerch.dbf", 3},
+        {"SMercs.dbf", 3},
+        {"SMage.dbf", 2},
+        // Three spell casts and one wand cast.
+        {"SCSpell.dbf", 3},
+        {"SCWand.dbf", 1},
         {"TScen.dbf", 10 + objectTexts},
         {"SCount.dbf", 3 + 1 + 3 * playerCount + 2 + 1 + 1 + objectCounts}};
     for (const auto& [table, rows] : s001Rows)
