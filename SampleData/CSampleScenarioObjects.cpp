@@ -219,8 +219,8 @@ bool SampleObjectsMaker::AddEffect(const CNorvastID& unit, const char* origin, i
                                    int32_t turnStop) {
     const CNorvastID originId = CNorvastID::FromString(origin);
     const CNorvastID* modifier = GetEffectModifier(originId);
-    if (!modifier ||
-        !VisitorAddSpellEffect(unit, originId, Player(casterPlayer), *modifier, turnStop, &m_map, kVisitorApply))
+    if (!modifier || !VisitorAddSpellEffect(unit, originId, Player(casterPlayer), *modifier, turnStop, &m_map,
+                                            kVisitorApply))
         return Fail("the effect of " + std::string(origin) + " does not take on " + SampleObjectIdText(unit));
     return true;
 }
@@ -566,9 +566,10 @@ bool SampleObjectsMaker::AddTradeSites() {
     merchant->SetIsoImage(2);
     merchant->SetAiPriority(5);
     merchant->SetMission(true);
-    for (const LItemCategory* category : {&LItemCategory::L_ARMOR, &LItemCategory::L_WAND,
-                                          &LItemCategory::L_POTION_HEAL, &LItemCategory::L_POTION_BOOST,
-                                          &LItemCategory::L_POTION_REVIVE, &LItemCategory::L_POTION_PERMANENT})
+    for (const LItemCategory* category :
+         {&LItemCategory::L_ARMOR, &LItemCategory::L_WAND, &LItemCategory::L_POTION_HEAL,
+          &LItemCategory::L_POTION_BOOST, &LItemCategory::L_POTION_REVIVE,
+          &LItemCategory::L_POTION_PERMANENT})
         merchant->AddBoughtCategory(*category);
     struct Goods {
         const char* type;
@@ -597,7 +598,8 @@ bool SampleObjectsMaker::AddTradeSites() {
         return Fail("the mercenary camp does not hire out its soldier");
 
     // A mage tower in the west that sold its boosting spell to the humans.
-    auto* tower = NewSite<CNorSiteMage>(CKyPoint(14, 44), "The Grey Spire", "Spells for the learned", "MAGE_01");
+    auto* tower =
+        NewSite<CNorSiteMage>(CKyPoint(14, 44), "The Grey Spire", "Spells for the learned", "MAGE_01");
     if (!tower) return false;
     tower->SetIsoImage(3);
     for (const char* spell : {kTowerSpell, kHumanSpell, kBoostSpell})
@@ -607,8 +609,8 @@ bool SampleObjectsMaker::AddTradeSites() {
         !VisitorSiteAddVisiter(tower->GetId(), Player(kHuman), &m_map, kVisitorApply))
         return Fail("the mage tower does not sell its spell");
 
-    auto* trainer = NewSite<CNorSiteTrainer>(CKyPoint(45, 24), "The Ash Yard", "Where the legions drill",
-                                             "TRAIN_01");
+    auto* trainer =
+        NewSite<CNorSiteTrainer>(CKyPoint(45, 24), "The Ash Yard", "Where the legions drill", "TRAIN_01");
     if (!trainer) return false;
     trainer->SetAiPriority(1);
     return true;
@@ -633,7 +635,8 @@ bool SampleObjectsMaker::AddLootedRuin() {
 bool SampleObjectsMaker::AddCasts() {
     // Both players cast spells they know; the heretics used a wand their stack carries.
     CNorvastID wand;
-    if (!Insert(new CNorSpellCast(GetSpellCastId(m_map.GetId())), false) || !Carry(m_hereticStack, kWand, &wand))
+    if (!Insert(new CNorSpellCast(GetSpellCastId(m_map.GetId())), false) ||
+        !Carry(m_hereticStack, kWand, &wand))
         return false;
     if (!VisitorAddSpellCast(Player(kHuman), CNorvastID::FromString(kHumanSpell), 3, &m_map, kVisitorApply) ||
         !VisitorAddSpellCast(Player(kHuman), CNorvastID::FromString(kBoostSpell), 4, &m_map, kVisitorApply) ||

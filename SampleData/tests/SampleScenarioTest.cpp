@@ -398,10 +398,12 @@ TEST_F(SampleScenarioTest, HoldsWhatTheVisitorsMadeOfSitesCastsRodRuinsAndDiplom
     std::map<std::string, int32_t> goods;
     for (auto it = merchant->SiteGoodsBegin(); it != merchant->SiteGoodsEnd(); ++it)
         goods[it->itemType.ToString().c_str()] = it->count;
-    EXPECT_EQ(goods, (std::map<std::string, int32_t>{{"G000IG0001", 2}, {"G000IG000d", 12}, {"G000IG000a", 1}}));
+    EXPECT_EQ(goods,
+              (std::map<std::string, int32_t>{{"G000IG0001", 2}, {"G000IG000d", 12}, {"G000IG000a", 1}}));
     for (const LItemCategory* category :
          {&LItemCategory::L_ARMOR, &LItemCategory::L_WAND, &LItemCategory::L_POTION_HEAL,
-          &LItemCategory::L_POTION_BOOST, &LItemCategory::L_POTION_REVIVE, &LItemCategory::L_POTION_PERMANENT})
+          &LItemCategory::L_POTION_BOOST, &LItemCategory::L_POTION_REVIVE,
+          &LItemCategory::L_POTION_PERMANENT})
         EXPECT_TRUE(merchant->Buys(*category)) << category->GetText();
     EXPECT_FALSE(merchant->Buys(LItemCategory::L_WEAPON));
     EXPECT_EQ(merchant->GetVisiters().size(), 2u);

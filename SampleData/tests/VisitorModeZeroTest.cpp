@@ -87,12 +87,12 @@ struct SampleIds {
     CNorvastID muster, raiders; // the human and the heretic stack templates
     CNorvastID taken;           // the town with previous owners
     CNorvastID landmark;
-    CKyPoint freeCell{-1, -1};      // a cell where a stack or a bag may stand
-    CKyPoint besideHeretic{-1, -1}; // a cell beside the heretic stack it may move to
-    CKyPoint besideCapital{-1, -1}; // a cell beside the capital the human stack may leave to
-    CNorvastID humanUpgrade;        // an upgrade the human leader's lord offers
-    CNorvastID grid, plan, info;    // the map, the element plan, the scenario information
-    int32_t mountain = -1;          // the number of a mountain piece
+    CKyPoint freeCell{-1, -1};                 // a cell where a stack or a bag may stand
+    CKyPoint besideHeretic{-1, -1};            // a cell beside the heretic stack it may move to
+    CKyPoint besideCapital{-1, -1};            // a cell beside the capital the human stack may leave to
+    CNorvastID humanUpgrade;                   // an upgrade the human leader's lord offers
+    CNorvastID grid, plan, info;               // the map, the element plan, the scenario information
+    int32_t mountain = -1;                     // the number of a mountain piece
     CNorvastID merchant, camp, tower, trainer; // a site of each kind
     CNorvastID lootedRuin;                     // the ruin the heretics looted
     CNorvastID rod;
@@ -975,9 +975,13 @@ std::vector<ModeZeroRow> SiteModeZeroRows() {
         {"SiteAddVisiter a visitor again", true,
          [](Ids s, Map m, int mode) { return VisitorSiteAddVisiter(s.merchant, s.human, m, mode); }},
         {"MageDelSpell", true,
-         [](Ids s, Map m, int mode) { return VisitorMageDelSpell(s.tower, ModeZeroGid("G000SS0002"), m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorMageDelSpell(s.tower, ModeZeroGid("G000SS0002"), m, mode);
+         }},
         {"MageDelSpell sold", false,
-         [](Ids s, Map m, int mode) { return VisitorMageDelSpell(s.tower, ModeZeroGid("G000SS0005"), m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorMageDelSpell(s.tower, ModeZeroGid("G000SS0005"), m, mode);
+         }},
         {"MageDelSpell on the merchant", false,
          [](Ids s, Map m, int mode) {
              return VisitorMageDelSpell(s.merchant, ModeZeroGid("G000SS0002"), m, mode);
@@ -1011,11 +1015,17 @@ std::vector<ModeZeroRow> SiteModeZeroRows() {
              return VisitorMerchantDelItem(s.trainer, ModeZeroGid("G000IG000d"), m, mode);
          }},
         {"MercDelUnit", true,
-         [](Ids s, Map m, int mode) { return VisitorMercDelUnit(s.camp, ModeZeroGid("G000UU0063"), m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorMercDelUnit(s.camp, ModeZeroGid("G000UU0063"), m, mode);
+         }},
         {"MercDelUnit not offered", false,
-         [](Ids s, Map m, int mode) { return VisitorMercDelUnit(s.camp, ModeZeroGid("G000UU0020"), m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorMercDelUnit(s.camp, ModeZeroGid("G000UU0020"), m, mode);
+         }},
         {"MercDelUnit at the tower", false,
-         [](Ids s, Map m, int mode) { return VisitorMercDelUnit(s.tower, ModeZeroGid("G000UU0063"), m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorMercDelUnit(s.tower, ModeZeroGid("G000UU0063"), m, mode);
+         }},
     };
 }
 
@@ -1046,7 +1056,9 @@ std::vector<ModeZeroRow> SpellModeZeroRows() {
              return VisitorDelSpellEffect(s.humanBig, ModeZeroGid("G000SS0005"), m, mode);
          }},
         {"AddSpellCast", true,
-         [](Ids s, Map m, int mode) { return VisitorAddSpellCast(s.human, ModeZeroGid("G000SS0001"), 5, m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorAddSpellCast(s.human, ModeZeroGid("G000SS0001"), 5, m, mode);
+         }},
         {"AddSpellCast turn beyond the last", false,
          [](Ids s, Map m, int mode) {
              return VisitorAddSpellCast(s.human, ModeZeroGid("G000SS0001"), 1000, m, mode);
@@ -1085,18 +1097,28 @@ std::vector<ModeZeroRow> RuinRodModeZeroRows() {
 std::vector<ModeZeroRow> DiplomacyModeZeroRows() {
     return {
         {"DiploCurrent", true,
-         [](Ids s, Map m, int mode) { return VisitorDiploCurrent(s.human, s.heretic, CPercent(50), m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorDiploCurrent(s.human, s.heretic, CPercent(50), m, mode);
+         }},
         {"DiploCurrent with itself", false,
          [](Ids s, Map m, int mode) { return VisitorDiploCurrent(s.human, s.human, CPercent(50), m, mode); }},
         {"DiploCurrent below 0", false,
-         [](Ids s, Map m, int mode) { return VisitorDiploCurrent(s.human, s.heretic, CPercent(-1), m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorDiploCurrent(s.human, s.heretic, CPercent(-1), m, mode);
+         }},
         {"DiploPrevious", true,
-         [](Ids s, Map m, int mode) { return VisitorDiploPrevious(s.human, s.neutral, CPercent(20), m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorDiploPrevious(s.human, s.neutral, CPercent(20), m, mode);
+         }},
         {"DiploAlliance", true,
-         [](Ids s, Map m, int mode) { return VisitorDiploAlliance(s.human, s.heretic, true, 3, false, m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorDiploAlliance(s.human, s.heretic, true, 3, false, m, mode);
+         }},
         // The alliance's check takes any value; the diplomacy refuses both flags when applied.
         {"DiploAlliance both flags", true,
-         [](Ids s, Map m, int mode) { return VisitorDiploAlliance(s.human, s.heretic, true, 3, true, m, mode); }},
+         [](Ids s, Map m, int mode) {
+             return VisitorDiploAlliance(s.human, s.heretic, true, 3, true, m, mode);
+         }},
     };
 }
 
@@ -1601,7 +1623,9 @@ std::vector<ModeZeroTargetRow> SiteTargetRows() {
          [](Target t, Ids s, Map m, int mode) { return VisitorSiteAddVisiter(s.trainer, t, m, mode); }},
         {"MageDelSpell tower",
          {kIdTypeSite},
-         [](Target t, Ids, Map m, int mode) { return VisitorMageDelSpell(t, ModeZeroGid("G000SS0002"), m, mode); }},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorMageDelSpell(t, ModeZeroGid("G000SS0002"), m, mode);
+         }},
         {"MerchantAddItem merchant",
          {kIdTypeSite},
          [](Target t, Ids, Map m, int mode) {
@@ -1612,15 +1636,19 @@ std::vector<ModeZeroTargetRow> SiteTargetRows() {
          [](Target t, Ids s, Map m, int mode) { return VisitorMerchantAddItem(s.merchant, t, 1, m, mode); }},
         {"MerchantDelItem merchant",
          {kIdTypeSite},
-         [](Target t, Ids, Map m, int mode) { return VisitorMerchantDelItem(t, ModeZeroGid("G000IG000d"), m, mode); }},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorMerchantDelItem(t, ModeZeroGid("G000IG000d"), m, mode);
+         }},
         {"MercDelUnit camp",
          {kIdTypeSite},
-         [](Target t, Ids, Map m, int mode) { return VisitorMercDelUnit(t, ModeZeroGid("G000UU0063"), m, mode); }},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorMercDelUnit(t, ModeZeroGid("G000UU0063"), m, mode);
+         }},
         {"AddSpellEffect unit",
          {kTargetUnit},
          [](Target t, Ids s, Map m, int mode) {
-             return VisitorAddSpellEffect(t, ModeZeroGid("G000SS0005"), s.human, ModeZeroModifier("G000SS0005"),
-                                          4, m, mode);
+             return VisitorAddSpellEffect(t, ModeZeroGid("G000SS0005"), s.human,
+                                          ModeZeroModifier("G000SS0005"), 4, m, mode);
          }},
         {"AddSpellEffect origin",
          {GlobalType("G000SS0005"), GlobalType("G000IG000b")},
@@ -1630,14 +1658,16 @@ std::vector<ModeZeroTargetRow> SiteTargetRows() {
         {"AddSpellEffect caster",
          {kTargetPlayer},
          [](Target t, Ids s, Map m, int mode) {
-             return VisitorAddSpellEffect(s.humanBig, ModeZeroGid("G000SS0005"), t, ModeZeroModifier("G000SS0005"),
-                                          4, m, mode);
+             return VisitorAddSpellEffect(s.humanBig, ModeZeroGid("G000SS0005"), t,
+                                          ModeZeroModifier("G000SS0005"), 4, m, mode);
          },
          {},
          true},
         {"AddSpellCast player",
          {kTargetPlayer},
-         [](Target t, Ids, Map m, int mode) { return VisitorAddSpellCast(t, ModeZeroGid("G000SS0001"), 5, m, mode); }},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorAddSpellCast(t, ModeZeroGid("G000SS0001"), 5, m, mode);
+         }},
         {"AddSpellCast spell",
          {GlobalType("G000SS0001")},
          [](Target t, Ids s, Map m, int mode) { return VisitorAddSpellCast(s.human, t, 5, m, mode); }},
@@ -1672,10 +1702,14 @@ std::vector<ModeZeroTargetRow> SiteTargetRows() {
          [](Target t, Ids, Map m, int mode) { return VisitorDestroyRod(t, m, mode); }},
         {"DiploCurrent first player",
          {kTargetPlayer},
-         [](Target t, Ids s, Map m, int mode) { return VisitorDiploCurrent(t, s.heretic, CPercent(50), m, mode); }},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorDiploCurrent(t, s.heretic, CPercent(50), m, mode);
+         }},
         {"DiploPrevious second player",
          {kTargetPlayer},
-         [](Target t, Ids s, Map m, int mode) { return VisitorDiploPrevious(s.human, t, CPercent(20), m, mode); }},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorDiploPrevious(s.human, t, CPercent(20), m, mode);
+         }},
         {"DiploAlliance first player",
          {kTargetPlayer},
          [](Target t, Ids s, Map m, int mode) {
