@@ -231,11 +231,14 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
 }
 
 // S001 loaded from the tables and saved back: its rows the same as a set, every table's row count
-// unchanged and the rows of S002 untouched, in their order. What the tables gave saves to a file
+// unchanged and the rows of S002 untouched, in their order, as the dBASE layer reads them; every
+// table as python3-dbfread reads it holds both scenarios' rows as before, as sets. What the tables gave saves to a file
 // that holds the file save's records, but for the quest log's entries, which tables do not carry.
 TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
     const auto before = TablesSnapshot(s_world->GameDir());
     ASSERT_EQ(before.size(), SchemaTableCount());
+    TablesDump outsideBefore;
+    if (kytest::HavePython("dbfread")) outsideBefore = ReadTablesWithDbfread(m_scens);
 
     CNorvastScenarioMap fromTables(CSampleScenarioBuilder::SampleScenarioId());
     std::string error;
@@ -250,6 +253,19 @@ TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
         EXPECT_EQ(now.size(), rows.size());
         EXPECT_EQ(SnapshotRowsOf(now, kS001, true), SnapshotRowsOf(rows, kS001, true));
         EXPECT_EQ(SnapshotRowsOf(now, kS002, false), SnapshotRowsOf(rows, kS002, false));
+    }
+    // An outside reader sees every table's rows of both scenarios as before, as sets.
+    if (!outsideBefore.empty()) {
+        const TablesDump outsideAfter = ReadTablesWithDbfread(m_scens);
+        ASSERT_EQ(outsideAfter.size(), outsideBefore.size());
+        for (const auto& [table, dump] : outsideBefore) {
+            SCOPED_TRACE(table);
+            ASSERT_EQ(outsideAfter.count(table), 1u);
+            EXPECT_EQ(outsideAfter.at(table).fields, dump.fields);
+            for (const char* scenario : {kS001, kS002})
+                EXPECT_EQ(RowsOf(outsideAfter.at(table).rows, scenario), RowsOf(dump.rows, scenario))
+                    << scenario;
+        }
     }
 
     // The file save of the sample, and the tables' scenario saved to a file and read back.
