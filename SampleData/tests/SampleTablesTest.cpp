@@ -275,6 +275,7 @@ TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
     ASSERT_TRUE(WriteScenarioFile(fromTables, path, error)) << error;
     CNorvastScenarioMap reread(CSampleScenarioBuilder::SampleScenarioId());
     ASSERT_TRUE(LoadScenarioFile(reread, path, error)) << error;
+    EXPECT_TRUE(reread.RebuildIdCounters());
 
     const CNorQuestLog* fullLog = GetQuestLog(fromFile.get());
     const CNorQuestLog* tableLog = GetQuestLog(&reread);
@@ -307,6 +308,7 @@ TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
     // The second scenario comes back whole from the tables.
     CNorvastScenarioMap s002(CSampleScenarioBuilder::SecondScenarioId());
     ASSERT_TRUE(LoadScenarioTables(s002, m_scens, error)) << error;
+    EXPECT_TRUE(s002.RebuildIdCounters());
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SecondScenario();
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(s002.GetObjectCount(), built->GetObjectCount());
