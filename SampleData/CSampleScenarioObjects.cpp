@@ -9,7 +9,6 @@
 #include "ScenLib/CNorLandmark.h"
 #include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorRoad.h"
-#include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSite.h"
 #include "ScenLib/CNorSpellCast.h"
