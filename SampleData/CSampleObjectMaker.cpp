@@ -6,6 +6,7 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/SpellVisitors.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/ItemVisitors.h"
@@ -64,9 +65,8 @@ bool CSampleObjectMaker::AddEffect(const CNorvastID& unit, const char* origin, i
                                    int32_t turnStop) {
     const CNorvastID originId = CNorvastID::FromString(origin);
     const CNorvastID* modifier = GetEffectModifier(originId);
-    CNorSpellEffects* effects = GetSpellEffectsForChange(&m_map);
-    if (!modifier || !effects || !AddModifierToUnit(&m_map, unit, *modifier) ||
-        !effects->AddSpellEffect(m_visitor, unit, originId, Player(casterPlayer), TurnValue(turnStop)))
+    if (!modifier || !VisitorAddSpellEffect(unit, originId, Player(casterPlayer), *modifier, turnStop, &m_map,
+                                            kVisitorApply))
         return Fail("the effect of " + std::string(origin) + " does not take on " + IdText(unit));
     return true;
 }

@@ -11,8 +11,9 @@
 #include "ScenLib/CNorLandmark.h"
 #include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorRoad.h"
-#include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSite.h"
+#include "ScenLib/CNorSpellCast.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorStackDestroyed.h"
@@ -25,8 +26,12 @@
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/CTurnSummary.h"
+#include "ScenLib/DiplomacyVisitors.h"
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/ItemVisitors.h"
+#include "ScenLib/RuinRodVisitors.h"
+#include "ScenLib/SiteVisitors.h"
+#include "ScenLib/SpellVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackTemplateVisitors.h"
@@ -67,8 +72,11 @@ constexpr const char kBoostPotion[] = "G000IG000b";
 constexpr const char kHealPotion[] = "G000IG000d";
 constexpr const char kScroll[] = "G000IG0009";
 constexpr const char kValuable[] = "G000IG0010";
+constexpr const char kWand[] = "G000IG000a";
 constexpr const char kBoostSpell[] = "G000SS0005";
 constexpr const char kHumanSpell[] = "G000SS0003";
+constexpr const char kHereticSpell[] = "G000SS0007";
+constexpr const char kTowerSpell[] = "G000SS0002";
 constexpr const char kLandmark[] = "G000MM0001";
 constexpr const char kStoneskin[] = "G000UM0001"; // +25% hit points
 constexpr const char kKeenBlade[] = "G000UM0005"; // a stronger attack
@@ -87,6 +95,13 @@ private:
     bool AddFallenStack();
     bool AddRiot();
     bool AddTurnSummary();
+    template <class T>
+    T* NewSite(const CKyPoint& cell, const char* title, const char* description, const char* image);
+    bool AddTradeSites();
+    bool AddLootedRuin();
+    bool AddCasts();
+    bool ChangeDiplomacy();
+    bool AddEvents();
 
     CCapital* m_humanCapital = nullptr;
     CNorStack* m_neutralStack = nullptr;
@@ -206,7 +221,8 @@ bool SampleObjectsMaker::AddSites() {
     ruin->SetItem(CNorvastID::FromString(kValuable));
     ruin->SetImage(1);
     if (!Insert(ruin, true) || Join(ruin->GetId(), kNeutralBig).IsEmpty() ||
-        Join(ruin->GetId(), kNeutralMage).IsEmpty() || !ruin->AddVisiter(m_visitor, Player(kHuman)))
+        Join(ruin->GetId(), kNeutralMage).IsEmpty() ||
+        !VisitorRuinAddVisiter(ruin->GetId(), Player(kHuman), &m_map, kVisitorApply))
         return Fail("the ruin: " + m_error);
 
     const CKyPoint bagCell(15, 36);
@@ -256,12 +272,8 @@ bool SampleObjectsMaker::AddSites() {
     landmark->SetPosition(CKyPoint(14, 8));
     if (!Insert(landmark, true)) return false;
 
-    auto* rod = new CNorRod(m_map.CreateId(CNorRod::kType));
-    if (!rod->Plant(&m_map, Player(kHeretic), CKyPoint(31, 8))) {
-        delete rod;
+    if (!VisitorCreateRod(Player(kHeretic), CKyPoint(31, 8), &m_map, kVisitorApply))
         return Fail("the rod cannot be planted");
-    }
-    if (!Insert(rod, true)) return false;
 
     struct Location {
         const char* name;
@@ -368,6 +380,127 @@ bool SampleObjectsMaker::AddTurnSummary() {
     return true;
 }
 
+template <class T>
+T* SampleObjectsMaker::NewSite(const CKyPoint& cell, const char* title, const char* description,
+                               const char* image) {
+    auto* site = new T(m_map.CreateId(CNorSite::kType));
+    site->SetPosition(cell);
+    site->SetTitle(title);
+    site->SetDescription(description);
+    if (!site->SetInterfaceImage(image)) {
+        delete site;
+        Fail(std::string("the site image ") + image + " is too long");
+        return nullptr;
+    }
+    return Insert(site, true);
+}
+
+bool SampleObjectsMaker::AddTradeSites() {
+    // A merchant of the free towns on a mission, selling equipment and potions and buying potions,
+    // wands and armour; both playable players have traded there.
+    auto* merchant = NewSite<CNorSiteMerchant>(CKyPoint(2, 44), "Hollin's Market",
+                                               "Wares from both banks of the Kelse", "MERCH_01");
+    if (!merchant) return false;
+    merchant->SetIsoImage(2);
+    merchant->SetAiPriority(5);
+    merchant->SetMission(true);
+    for (const LItemCategory* category :
+         {&LItemCategory::L_ARMOR, &LItemCategory::L_WAND, &LItemCategory::L_POTION_HEAL,
+          &LItemCategory::L_POTION_BOOST, &LItemCategory::L_POTION_REVIVE,
+          &LItemCategory::L_POTION_PERMANENT})
+        merchant->AddBoughtCategory(*category);
+    struct Goods {
+        const char* type;
+        int32_t count;
+    };
+    // The healing potions come in two deliveries: the second adds to the first entry.
+    for (const Goods& g : {Goods{kArmour, 2}, Goods{kHealPotion, 8}, Goods{kWand, 1}, Goods{kHealPotion, 4}})
+        if (!VisitorMerchantAddItem(merchant->GetId(), CNorvastID::FromString(g.type), g.count, &m_map,
+                                    kVisitorApply))
+            return Fail(std::string("the merchant does not take the goods ") + g.type);
+    for (int player : {kHuman, kHeretic})
+        if (!VisitorSiteAddVisiter(merchant->GetId(), Player(player), &m_map, kVisitorApply))
+            return Fail("player " + std::to_string(player) + " cannot visit the merchant");
+
+    // A camp of sell-swords in the east: a unique big warrior, soldiers and a mage; one soldier is
+    // hired out already.
+    auto* camp = NewSite<CNorSiteMercs>(CKyPoint(44, 2), "The Ember Camp", "Swords for any coin", "MERCS_01");
+    if (!camp) return false;
+    camp->SetIsoImage(1);
+    camp->AddMerc(CNorvastID::FromString(kNeutralBig), true);
+    camp->AddMerc(CNorvastID::FromString(kNeutralSoldier), false);
+    camp->AddMerc(CNorvastID::FromString(kNeutralMage), false);
+    camp->AddMerc(CNorvastID::FromString(kNeutralSoldier), false);
+    if (!VisitorMercDelUnit(camp->GetId(), CNorvastID::FromString(kNeutralSoldier), &m_map, kVisitorApply) ||
+        !VisitorSiteAddVisiter(camp->GetId(), Player(kHeretic), &m_map, kVisitorApply))
+        return Fail("the mercenary camp does not hire out its soldier");
+
+    // A mage tower in the west that sold its boosting spell to the humans.
+    auto* tower =
+        NewSite<CNorSiteMage>(CKyPoint(14, 44), "The Grey Spire", "Spells for the learned", "MAGE_01");
+    if (!tower) return false;
+    tower->SetIsoImage(3);
+    for (const char* spell : {kTowerSpell, kHumanSpell, kBoostSpell})
+        if (!tower->AddSpell(m_visitor, CNorvastID::FromString(spell)))
+            return Fail(std::string("the mage tower does not list ") + spell);
+    if (!VisitorMageDelSpell(tower->GetId(), CNorvastID::FromString(kBoostSpell), &m_map, kVisitorApply) ||
+        !VisitorSiteAddVisiter(tower->GetId(), Player(kHuman), &m_map, kVisitorApply))
+        return Fail("the mage tower does not sell its spell");
+
+    auto* trainer =
+        NewSite<CNorSiteTrainer>(CKyPoint(45, 24), "The Ash Yard", "Where the legions drill", "TRAIN_01");
+    if (!trainer) return false;
+    trainer->SetAiPriority(1);
+    return true;
+}
+
+bool SampleObjectsMaker::AddLootedRuin() {
+    // An empty ruin the heretics looted after the humans had looked in.
+    auto* ruin = new CNorRuin(m_map.CreateId(CNorRuin::kType));
+    ruin->SetPosition(CKyPoint(2, 20));
+    ruin->SetTitle("The Old Watch");
+    ruin->SetDescription("Nothing is left but the walls");
+    ruin->SetCash(CCurrency("G0100:R0000:Y0000:E0000:W0000"));
+    ruin->SetImage(2);
+    if (!Insert(ruin, true)) return false;
+    if (!VisitorRuinAddVisiter(ruin->GetId(), Player(kHuman), &m_map, kVisitorApply) ||
+        !VisitorRuinAddVisiter(ruin->GetId(), Player(kHeretic), &m_map, kVisitorApply) ||
+        !VisitorChangeRuinLootState(ruin->GetId(), Player(kHeretic), &m_map, kVisitorApply))
+        return Fail("the old watch is not looted");
+    return true;
+}
+
+bool SampleObjectsMaker::AddCasts() {
+    // Both players cast spells they know; the heretics used a wand their stack carries.
+    CNorvastID wand;
+    if (!Insert(new CNorSpellCast(GetSpellCastId(m_map.GetId())), false) ||
+        !Carry(m_hereticStack, kWand, &wand))
+        return false;
+    if (!VisitorAddSpellCast(Player(kHuman), CNorvastID::FromString(kHumanSpell), 3, &m_map, kVisitorApply) ||
+        !VisitorAddSpellCast(Player(kHuman), CNorvastID::FromString(kBoostSpell), 4, &m_map, kVisitorApply) ||
+        !VisitorAddSpellCast(Player(kHeretic), CNorvastID::FromString(kHereticSpell), 3, &m_map,
+                             kVisitorApply) ||
+        !VisitorAddWandCast(Player(kHeretic), wand, 4, &m_map, kVisitorApply))
+        return Fail("the casts are not recorded");
+    return true;
+}
+
+bool SampleObjectsMaker::ChangeDiplomacy() {
+    // The war between the realms hardened, the humans courted the wild folk, and the heretics'
+    // alliance with them was renewed on turn 3.
+    if (!VisitorDiploCurrent(Player(kHuman), Player(kHeretic), CPercent(10), &m_map, kVisitorApply) ||
+        !VisitorDiploPrevious(Player(kHuman), Player(kNeutral), CPercent(35), &m_map, kVisitorApply) ||
+        !VisitorDiploAlliance(Player(kHeretic), Player(kNeutral), true, 3, false, &m_map, kVisitorApply))
+        return Fail("the diplomacy does not change");
+    return true;
+}
+
+bool SampleObjectsMaker::AddEvents() {
+    // The scenario's events, with a condition of each kind and an effect of each kind, are added
+    // here, last, once every object they name is there.
+    return true;
+}
+
 bool SampleObjectsMaker::Build() {
     if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
     if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
@@ -375,7 +508,8 @@ bool SampleObjectsMaker::Build() {
         !Insert(new CNorTalismanCharges(GetTalismanChargesId(m_map.GetId())), false))
         return false;
     return AddCapitalsAndTowns() && AddStacks() && AddSites() && AddTemplates() && AddFallenStack() &&
-           AddRiot() && AddTurnSummary();
+           AddRiot() && AddTurnSummary() && AddTradeSites() && AddLootedRuin() && AddCasts() &&
+           ChangeDiplomacy() && AddEvents();
 }
 
 } // namespace

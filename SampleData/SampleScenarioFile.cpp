@@ -10,6 +10,7 @@
 #include "ScenLib/CNorStreamEnvFile.h"
 #include "ScenLib/CNorStreamEnvNet.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/CStreamRegistry.h"
 #include "ScenLib/SaveSummary.h"
 #include "ScenLib/ScenarioFileHeader.h"
 #include "ScenLib/ScenTableSchema.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -148,6 +150,20 @@ bool LoadScenarioMessage(CNorvastScenarioMap& map, const uint8_t* bytes, size_t 
     const bool ok = map.LoadScenario(&env);
     if (!ok) error = EnvErrors(env);
     return ok;
+}
+
+std::vector<std::pair<std::string, int>> ObjectKindCounts(const CNorvastScenarioMap& map) {
+    std::map<std::string, int> counts;
+    for (const CScenarioObjectTable::Node* node = map.GetTable().First(); node;
+         node = map.GetTable().Next(node)) {
+        b_s registered;
+        std::string name = GetStreamClassName(node->object.get(), registered) ? registered.c_str() : "";
+        // ".?AV<class>@@" reads as the class.
+        if (name.size() > 6 && name.compare(0, 4, ".?AV") == 0 && name.compare(name.size() - 2, 2, "@@") == 0)
+            name = name.substr(4, name.size() - 6);
+        ++counts[name.empty() ? "(unregistered)" : name];
+    }
+    return {counts.begin(), counts.end()};
 }
 
 std::vector<std::string> ObjectRecordSet(CNorvastScenarioMap& map) {

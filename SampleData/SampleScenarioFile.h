@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The folder of the key "Exports" in the game folder, and the name of the sample file in it.
@@ -71,6 +72,11 @@ bool LoadScenarioMessage(CNorvastScenarioMap& map, const uint8_t* bytes, size_t 
 // hex>", sorted: the set of the map's object records, whatever order the map holds them in. An
 // object that cannot be streamed gives "<identifier>:!".
 std::vector<std::string> ObjectRecordSet(CNorvastScenarioMap& map);
+
+// How many objects of each kind the map holds, by the readable name of the object's registered class
+// ("CNorUnit" for ".?AVCNorUnit@@"; "(unregistered)" for an object of no registered class), sorted
+// by name.
+std::vector<std::pair<std::string, int>> ObjectKindCounts(const CNorvastScenarioMap& map);
 
 // The builder's step after the global data: the sample scenario, built on the global data loaded in
 // the process, written to SampleScenarioPath(gameDir). The summary holds a fixed state of the random

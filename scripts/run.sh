@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs the main job: installs what is missing, builds the release tree, builds the
 # sample data set into build/release/game, loads its global game data step by step, then loads its
-# sample scenario file and prints its summary and the number of objects loaded, lists the catalog
+# sample scenario from its file and from its scenario tables and prints the file's summary and, for
+# each, the number of objects loaded and how many of each kind, lists the catalog
 # of the game folder (the scenarios of its tables and its scenario files), prints a route the path
 # search finds on the sample map and plays the sample story on the scenario file through the game's
 # visitors, printing what each step added, changed and erased.

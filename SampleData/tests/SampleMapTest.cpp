@@ -355,12 +355,14 @@ TEST_F(SampleMapTest, BothMapsComeBackFromTheTablesAndThroughAMessage) {
         CNorvastScenarioMap fromTables(content.scenarioId);
         std::string error;
         ASSERT_TRUE(LoadScenarioTables(fromTables, scens, error)) << error;
+        EXPECT_TRUE(fromTables.RebuildIdCounters());
         EXPECT_EQ(MapRecords(fromTables), expected);
 
         std::vector<uint8_t> message;
         ASSERT_TRUE(WriteScenarioMessage(fromTables, message, error)) << error;
         CNorvastScenarioMap fromMessage(content.scenarioId);
         ASSERT_TRUE(LoadScenarioMessage(fromMessage, message.data(), message.size(), error)) << error;
+        EXPECT_TRUE(fromMessage.RebuildIdCounters());
         EXPECT_EQ(MapRecords(fromMessage), expected);
     }
 }

@@ -1,6 +1,7 @@
 // The programs of the sample data set, run as the README runs them: BuildSampleData writes a game
 // folder (optionally as a broken variant) with its sample scenario file, LoadGlobals loads its
-// global data step by step, LoadScenario loads a scenario file and prints its summary, ShowRoute
+// global data step by step, LoadScenario loads a scenario file and prints its summary and its
+// objects per kind, then the same for the scenario in the scenario tables, ShowRoute
 // prints a route found on its map, PlayStory plays the sample story on it through the visitors.
 #include "TestSupport/KyTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,13 +99,39 @@ std::string SampleSummary(const std::string& path) {
            "  campaign   G000000000 (none)\n";
 }
 
+// The objects of the complete sample per kind, as LoadScenario prints them for the file and for the
+// tables alike: the tables carry the quest log and the turn summary empty, but they carry them.
+std::string SampleObjectsPerKind() {
+    const std::pair<const char*, int> kinds[] = {
+        {"CCapital", 2},          {"CNorBag", 2},           {"CNorCrystal", 3},
+        {"CNorDiplomacy", 1},     {"CNorItem", 15},         {"CNorLandmark", 1},
+        {"CNorLocation", 2},      {"CNorMountains", 1},     {"CNorPlayer", 3},
+        {"CNorQuestLog", 1},      {"CNorRoad", 5},          {"CNorRod", 1},
+        {"CNorRuin", 2},          {"CNorSiteMage", 1},      {"CNorSiteMerchant", 1},
+        {"CNorSiteMercs", 1},     {"CNorSiteTrainer", 1},   {"CNorSpellCast", 1},
+        {"CNorSpellEffects", 1},  {"CNorStack", 4},         {"CNorStackDestroyed", 1},
+        {"CNorStackTemplate", 2}, {"CNorSubRace", 4},       {"CNorTalismanCharges", 1},
+        {"CNorTomb", 2},          {"CNorUnit", 18},         {"CNorVillage", 5},
+        {"CNorvastMap", 1},       {"CNorvastMapBlock", 72}, {"CNorvastMapFog", 3},
+        {"CNorvastPlan", 1},      {"CPlayerBuildings", 3},  {"CPlayerKnownSpells", 3},
+        {"CScenarioInfo", 1},     {"CTurnSummary", 1}};
+    std::string text = "objects loaded: 167\n";
+    for (const auto& [kind, count] : kinds) {
+        char line[64];
+        std::snprintf(line, sizeof line, "  %-22s %4d\n", kind, count);
+        text += line;
+    }
+    return text;
+}
+
 } // namespace
 
 TEST_F(SamplePrograms, LoadTheSampleScenario) {
     ASSERT_EQ(Build().status, 0);
     Outcome loaded = LoadScenario();
     EXPECT_EQ(loaded.status, 0) << loaded.out;
-    EXPECT_EQ(loaded.out, SampleSummary(SampleFile()) + "objects loaded: 160\n");
+    EXPECT_EQ(loaded.out, SampleSummary(SampleFile()) + SampleObjectsPerKind() + "\nscenario tables " +
+                              m_game.Path() + "/Scens\n  scenario   S001SC0000\n" + SampleObjectsPerKind());
 
     // A file given by its path; a broken one ends with the load's errors after its summary.
     std::vector<uint8_t> bytes = kytest::ReadBytes(SampleFile());
@@ -116,6 +144,15 @@ TEST_F(SamplePrograms, LoadTheSampleScenario) {
     Outcome broken = LoadScenario(copy);
     EXPECT_EQ(broken.status, 1);
     EXPECT_EQ(broken.out, SampleSummary(copy) + "objects not loaded:\nCNorStreamEnvFile::BegObject\n");
+
+    // Tables without the information of their scenarios: the file's part, then the tables' errors.
+    ASSERT_EQ(std::remove((m_game / "Scens/SInfo.dbf").c_str()), 0);
+    Outcome noTables = LoadScenario();
+    EXPECT_EQ(noTables.status, 1);
+    const std::string filePart = SampleSummary(SampleFile()) + SampleObjectsPerKind() + "\nscenario tables " +
+                                 m_game.Path() + "/Scens\n  scenario   S001SC0000\nobjects not loaded:\n";
+    EXPECT_EQ(noTables.out.substr(0, filePart.size()), filePart);
+    EXPECT_GT(noTables.out.size(), filePart.size()) << "the tables' errors";
 
     bytes[16] = 30;
     kytest::WriteBytes(copy, bytes);
@@ -211,7 +248,7 @@ TEST_F(SamplePrograms, PlayStoryPrintsWhatEachStepChanged) {
               "  move                 changed S001KC0005 S001PN0000\n"
               "  enter Kelsewatch     changed S001FT0003 S001KC0005 S001PN0000\n"
               "  exit Kelsewatch      changed S001FT0003 S001KC0005 S001PN0000\n"
-              "  create item          added S001IM0010  changed S001KC0005\n"
+              "  create item          added S001IM0011  changed S001KC0005\n"
               "  equip item           changed S001KC0005 S001UN0015\n"
               "  unequip item         changed S001KC0005 S001UN0015\n"
               "  swap units           changed S001FT0000 S001KC0000 S001UN0001 S001UN0009\n"

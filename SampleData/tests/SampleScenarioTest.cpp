@@ -10,12 +10,19 @@
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/CFortification.h"
+#include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorItem.h"
+#include "ScenLib/CNorRod.h"
+#include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSite.h"
+#include "ScenLib/CNorSpellCast.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorStackDestroyed.h"
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/StackPlaceVisitors.h"
+#include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/SaveSummary.h"
 #include "ScenLib/ScenarioFileHeader.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
@@ -184,7 +191,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 160);
+    count.IntField("S001OB0000", 167);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -270,7 +277,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 160u);
+    EXPECT_EQ(records, 167u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -281,16 +288,18 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     for (const auto& [name, n] : mapClasses)
         EXPECT_EQ(classes[name], n) << name;
     // The map objects: two capitals and five towns, four stacks, the units of stacks, garrisons and
-    // the ruin, the items carried, kept and bagged, one of each site but the crystals, roads,
-    // locations and the tombs and bags (one of each left by the fallen raiders), two stack templates,
-    // the destroyed stacks and the turn summary.
+    // the ruin, the items carried, kept and bagged, two ruins (one looted), one of each site but the
+    // crystals, roads, locations and the tombs and bags (one of each left by the fallen raiders), a
+    // site of each kind, two stack templates, the destroyed stacks, the casts and the turn summary.
     const std::map<std::string, int> objectClasses = {
         {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 5},        {".?AVCNorStack@@", 4},
-        {".?AVCNorUnit@@", 18},         {".?AVCNorItem@@", 14},          {".?AVCNorRuin@@", 1},
+        {".?AVCNorUnit@@", 18},         {".?AVCNorItem@@", 15},          {".?AVCNorRuin@@", 2},
         {".?AVCNorBag@@", 2},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 3},
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
         {".?AVCNorLocation@@", 2},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
-        {".?AVCNorStackTemplate@@", 2}, {".?AVCNorStackDestroyed@@", 1}, {".?AVCTurnSummary@@", 1}};
+        {".?AVCNorStackTemplate@@", 2}, {".?AVCNorStackDestroyed@@", 1}, {".?AVCTurnSummary@@", 1},
+        {".?AVCNorSiteMerchant@@", 1},  {".?AVCNorSiteMercs@@", 1},      {".?AVCNorSiteMage@@", 1},
+        {".?AVCNorSiteTrainer@@", 1},   {".?AVCNorSpellCast@@", 1}};
     for (const auto& [name, n] : objectClasses)
         EXPECT_EQ(classes[name], n) << name;
     EXPECT_TRUE(infoFound);
@@ -315,7 +324,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 160);
+    EXPECT_EQ(map->GetObjectCount(), 167);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
@@ -360,6 +369,99 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
     const std::vector<uint8_t> third = kytest::ReadBytes(last);
     EXPECT_EQ(Slice(third, 0, 1693 + 42), Slice(first, 0, 1693 + 42));
     EXPECT_EQ(Slice(third, 2739, third.size()), Slice(first, 2739, first.size()));
+}
+
+// What the game's visitors made of the sample, read back from its file: a merchant on a mission with
+// the healing potions of two deliveries in one entry and the potion, armour and wand categories
+// bought; a camp with its unique big warrior after one soldier was hired; a tower after it sold its
+// boosting spell; a trainer; the players' spell casts and the heretics' wand cast of the wand their
+// stack carries; the heretic rod; the looted ruin with both visitors; the changed relations.
+TEST_F(SampleScenarioTest, HoldsWhatTheVisitorsMadeOfSitesCastsRodRuinsAndDiplomacy) {
+    std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
+    ASSERT_NE(map, nullptr);
+    const CNorvastID human("S001PL0001"), heretic("S001PL0002");
+    const CNorSiteMerchant* merchant = nullptr;
+    const CNorSiteMercs* camp = nullptr;
+    const CNorSiteMage* tower = nullptr;
+    int trainers = 0;
+    for (iterator_omap it(map.get(), kIdTypeSite); !it.IsEnd(); it.Next()) {
+        const INorScenarioObject* site = map->FindObject(*it.GetId());
+        if (auto* m = dynamic_cast<const CNorSiteMerchant*>(site)) merchant = m;
+        if (auto* c = dynamic_cast<const CNorSiteMercs*>(site)) camp = c;
+        if (auto* t = dynamic_cast<const CNorSiteMage*>(site)) tower = t;
+        trainers += dynamic_cast<const CNorSiteTrainer*>(site) ? 1 : 0;
+    }
+    ASSERT_TRUE(merchant && camp && tower);
+    EXPECT_EQ(trainers, 1);
+
+    EXPECT_TRUE(merchant->GetMission());
+    std::map<std::string, int32_t> goods;
+    for (auto it = merchant->SiteGoodsBegin(); it != merchant->SiteGoodsEnd(); ++it)
+        goods[it->itemType.ToString().c_str()] = it->count;
+    EXPECT_EQ(goods,
+              (std::map<std::string, int32_t>{{"G000IG0001", 2}, {"G000IG000d", 12}, {"G000IG000a", 1}}));
+    for (const LItemCategory* category :
+         {&LItemCategory::L_ARMOR, &LItemCategory::L_WAND, &LItemCategory::L_POTION_HEAL,
+          &LItemCategory::L_POTION_BOOST, &LItemCategory::L_POTION_REVIVE,
+          &LItemCategory::L_POTION_PERMANENT})
+        EXPECT_TRUE(merchant->Buys(*category)) << category->GetText();
+    EXPECT_FALSE(merchant->Buys(LItemCategory::L_WEAPON));
+    EXPECT_EQ(merchant->GetVisiters().size(), 2u);
+
+    ASSERT_EQ(camp->SiteGoodsCount(), 3);
+    int soldiers = 0, unique = 0;
+    for (auto it = camp->SiteGoodsBegin(); it != camp->SiteGoodsEnd(); ++it) {
+        soldiers += it->unitType == CNorvastID("G000UU0061") ? 1 : 0;
+        if (it->unique) {
+            ++unique;
+            EXPECT_EQ(it->unitType, CNorvastID("G000UU0063"));
+        }
+    }
+    EXPECT_EQ(soldiers, 1);
+    EXPECT_EQ(unique, 1);
+    EXPECT_TRUE(camp->HasVisiter(heretic));
+
+    EXPECT_EQ(std::vector<CNorvastID>(tower->SiteGoodsBegin(), tower->SiteGoodsEnd()),
+              (std::vector<CNorvastID>{CNorvastID("G000SS0002"), CNorvastID("G000SS0003")}));
+    EXPECT_TRUE(tower->HasVisiter(human));
+
+    const CNorSpellCast* casts = GetSpellCast(map.get());
+    ASSERT_NE(casts, nullptr);
+    EXPECT_EQ(casts->GetSpellCasts().size(), 3u);
+    EXPECT_EQ(casts->CountSpellCasts(human, CNorvastID("G000SS0003")), 1);
+    EXPECT_EQ(casts->CountSpellCasts(heretic, CNorvastID("G000SS0007")), 1);
+    ASSERT_EQ(casts->GetWandCasts().size(), 1u);
+    const CNorItem* wand = GetItem(map.get(), casts->GetWandCasts()[0].origin);
+    ASSERT_NE(wand, nullptr);
+    EXPECT_EQ(wand->GetItemType(), CNorvastID("G000IG000a"));
+    EXPECT_EQ(casts->GetWandCasts()[0].player, heretic);
+
+    iterator_omap rods(map.get(), kIdTypeRod);
+    ASSERT_FALSE(rods.IsEnd());
+    const CNorRod* rod = GetRod(map.get(), *rods.GetId());
+    ASSERT_NE(rod, nullptr);
+    EXPECT_EQ(rod->GetOwner(), heretic);
+    EXPECT_EQ(rod->GetPosition(), CKyPoint(31, 8));
+
+    std::vector<const CNorRuin*> ruins;
+    for (iterator_omap it(map.get(), kIdTypeRuin); !it.IsEnd(); it.Next())
+        ruins.push_back(GetRuin(map.get(), *it.GetId()));
+    ASSERT_EQ(ruins.size(), 2u);
+    std::sort(ruins.begin(), ruins.end(),
+              [](const CNorRuin* a, const CNorRuin* b) { return a->GetId() < b->GetId(); });
+    EXPECT_TRUE(ruins[0]->GetLooter().IsEmpty());
+    EXPECT_TRUE(ruins[0]->HasVisiter(human));
+    EXPECT_EQ(ruins[1]->GetLooter(), heretic);
+    EXPECT_TRUE(ruins[1]->HasVisiter(human) && ruins[1]->HasVisiter(heretic));
+
+    const CNorDiplomacy* diplomacy = GetDiplomacy(map.get());
+    ASSERT_NE(diplomacy, nullptr);
+    EXPECT_EQ(diplomacy->GetRelation(LRaceCategory::L_HERETIC, LRaceCategory::L_HUMAN), 10);
+    EXPECT_EQ(diplomacy->GetPreviousRelation(LRaceCategory::L_HUMAN, LRaceCategory::L_HERETIC), 35);
+    EXPECT_EQ(diplomacy->GetPreviousRelation(LRaceCategory::L_NEUTRAL, LRaceCategory::L_HUMAN), 35);
+    EXPECT_TRUE(diplomacy->GetAlliance(LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL));
+    EXPECT_EQ(diplomacy->GetAllianceTurn(LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL), 3);
+    EXPECT_EQ(diplomacy->GetRelation(LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL), 70);
 }
 
 // The sample holds what a story on it needs: the human stack inside Valere beside its garrison,

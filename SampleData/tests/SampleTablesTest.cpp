@@ -154,9 +154,10 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
     const size_t playerCount = 3;
     // The map objects by identifier type: a unit keeps a count of its modifiers and a name text; a
     // stack, a fortification and a bag a count of their inventory; a fortification a name and a
-    // description text; the ruin a count of its visitors, a title and a description, the tomb a name
-    // per entry, a location a name; the spell effects, the talisman charges, each stack template
-    // (of its modifiers) and the destroyed stacks a count each; a template a name.
+    // description text; a ruin and a site a count of their visitors, a title and a description, the
+    // tomb a name per entry, a location a name; the spell effects, the talisman charges, each stack
+    // template (of its modifiers) and the destroyed stacks a count each, the casts two; a template a
+    // name.
     std::map<int, size_t> ofType;
     for (const CScenarioObjectTable::Node* node = first->GetTable().First(); node;
          node = first->GetTable().Next(node))
@@ -168,10 +169,11 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
     const size_t objectCounts = ofType[kIdTypeUnit] + ofType[kIdTypeStack] + ofType[kIdTypeFortification] +
                                 ofType[kIdTypeBag] + ofType[kIdTypeRuin] + ofType[kIdTypeSpellEffects] +
                                 ofType[kIdTypeTalismanCharges] + ofType[kIdTypeStackTemplate] +
-                                ofType[kIdTypeStackDestroyed];
+                                ofType[kIdTypeStackDestroyed] + ofType[kIdTypeSite] +
+                                2 * ofType[kIdTypeSpellCast];
     const size_t objectTexts = ofType[kIdTypeUnit] + 2 * ofType[kIdTypeFortification] +
-                               2 * ofType[kIdTypeRuin] + tombEntries + ofType[kIdTypeLocation] +
-                               ofType[kIdTypeStackTemplate];
+                               2 * ofType[kIdTypeRuin] + 2 * ofType[kIdTypeSite] + tombEntries +
+                               ofType[kIdTypeLocation] + ofType[kIdTypeStackTemplate];
     const std::map<std::string, size_t> s001Rows = {
         {"SObjMap.dbf", static_cast<size_t>(first->GetObjectCount())},
         {"SInfo.dbf", 1},
@@ -188,6 +190,16 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
         {"SStkTemp.dbf", 2},
         {"SStkTemM.dbf", 3},
         {"SStkDstr.dbf", 1},
+        // A site of each kind; the merchant visited by both playable players, the camp and the tower
+        // by one each; three goods, three mercenaries left of four, two spells left of three.
+        {"SSite.dbf", 4},
+        {"SSiteV.dbf", 4},
+        {"SMerch.dbf", 3},
+        {"SMercs.dbf", 3},
+        {"SMage.dbf", 2},
+        // Three spell casts and one wand cast.
+        {"SCSpell.dbf", 3},
+        {"SCWand.dbf", 1},
         {"TScen.dbf", 10 + objectTexts},
         {"SCount.dbf", 3 + 1 + 3 * playerCount + 2 + 1 + 1 + objectCounts}};
     for (const auto& [table, rows] : s001Rows)
@@ -216,11 +228,14 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
 }
 
 // S001 loaded from the tables and saved back: its rows the same as a set, every table's row count
-// unchanged and the rows of S002 untouched, in their order. What the tables gave saves to a file
+// unchanged and the rows of S002 untouched, in their order, as the dBASE layer reads them; every
+// table as python3-dbfread reads it holds both scenarios' rows as before, as sets. What the tables gave saves to a file
 // that holds the file save's records, but for the quest log's entries, which tables do not carry.
 TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
     const auto before = TablesSnapshot(s_world->GameDir());
     ASSERT_EQ(before.size(), SchemaTableCount());
+    TablesDump outsideBefore;
+    if (kytest::HavePython("dbfread")) outsideBefore = ReadTablesWithDbfread(m_scens);
 
     CNorvastScenarioMap fromTables(CSampleScenarioBuilder::SampleScenarioId());
     std::string error;
@@ -236,6 +251,19 @@ TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
         EXPECT_EQ(SnapshotRowsOf(now, kS001, true), SnapshotRowsOf(rows, kS001, true));
         EXPECT_EQ(SnapshotRowsOf(now, kS002, false), SnapshotRowsOf(rows, kS002, false));
     }
+    // An outside reader sees every table's rows of both scenarios as before, as sets.
+    if (!outsideBefore.empty()) {
+        const TablesDump outsideAfter = ReadTablesWithDbfread(m_scens);
+        ASSERT_EQ(outsideAfter.size(), outsideBefore.size());
+        for (const auto& [table, dump] : outsideBefore) {
+            SCOPED_TRACE(table);
+            ASSERT_EQ(outsideAfter.count(table), 1u);
+            EXPECT_EQ(outsideAfter.at(table).fields, dump.fields);
+            for (const char* scenario : {kS001, kS002})
+                EXPECT_EQ(RowsOf(outsideAfter.at(table).rows, scenario), RowsOf(dump.rows, scenario))
+                    << scenario;
+        }
+    }
 
     // The file save of the sample, and the tables' scenario saved to a file and read back.
     std::unique_ptr<CNorvastScenarioMap> fromFile = s_world->LoadSampleScenario();
@@ -244,6 +272,7 @@ TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
     ASSERT_TRUE(WriteScenarioFile(fromTables, path, error)) << error;
     CNorvastScenarioMap reread(CSampleScenarioBuilder::SampleScenarioId());
     ASSERT_TRUE(LoadScenarioFile(reread, path, error)) << error;
+    EXPECT_TRUE(reread.RebuildIdCounters());
 
     const CNorQuestLog* fullLog = GetQuestLog(fromFile.get());
     const CNorQuestLog* tableLog = GetQuestLog(&reread);
@@ -276,6 +305,7 @@ TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
     // The second scenario comes back whole from the tables.
     CNorvastScenarioMap s002(CSampleScenarioBuilder::SecondScenarioId());
     ASSERT_TRUE(LoadScenarioTables(s002, m_scens, error)) << error;
+    EXPECT_TRUE(s002.RebuildIdCounters());
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SecondScenario();
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(s002.GetObjectCount(), built->GetObjectCount());

@@ -22,6 +22,13 @@
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/BagVisitors.h"
+#include "ScenLib/CNorRod.h"
+#include "ScenLib/CNorSite.h"
+#include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/DiplomacyVisitors.h"
+#include "ScenLib/RuinRodVisitors.h"
+#include "ScenLib/SiteVisitors.h"
+#include "ScenLib/SpellVisitors.h"
 #include "ScenLib/InfoVisitors.h"
 #include "ScenLib/LeaderUpgradeChoices.h"
 #include "ScenLib/ItemVisitors.h"
@@ -80,12 +87,16 @@ struct SampleIds {
     CNorvastID muster, raiders; // the human and the heretic stack templates
     CNorvastID taken;           // the town with previous owners
     CNorvastID landmark;
-    CKyPoint freeCell{-1, -1};      // a cell where a stack or a bag may stand
-    CKyPoint besideHeretic{-1, -1}; // a cell beside the heretic stack it may move to
-    CKyPoint besideCapital{-1, -1}; // a cell beside the capital the human stack may leave to
-    CNorvastID humanUpgrade;        // an upgrade the human leader's lord offers
-    CNorvastID grid, plan, info;    // the map, the element plan, the scenario information
-    int32_t mountain = -1;          // the number of a mountain piece
+    CKyPoint freeCell{-1, -1};                 // a cell where a stack or a bag may stand
+    CKyPoint besideHeretic{-1, -1};            // a cell beside the heretic stack it may move to
+    CKyPoint besideCapital{-1, -1};            // a cell beside the capital the human stack may leave to
+    CNorvastID humanUpgrade;                   // an upgrade the human leader's lord offers
+    CNorvastID grid, plan, info;               // the map, the element plan, the scenario information
+    int32_t mountain = -1;                     // the number of a mountain piece
+    CNorvastID merchant, camp, tower, trainer; // a site of each kind
+    CNorvastID lootedRuin;                     // the ruin the heretics looted
+    CNorvastID rod;
+    CNorvastID wand; // the wand the heretic stack carries and used
     // One existing object of every type the scenario holds, in map order: the targets of another
     // class for the wrong-target table.
     std::vector<CNorvastID> oneOfEachType;
@@ -198,6 +209,18 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
         if (const CNorBag* bag = GetBag(&map, ids.bag))
             if (!bag->GetInventory().GetItems().empty()) ids.bagItem = bag->GetInventory().GetItems().front();
     }
+    for (iterator_omap it(&map, kIdTypeRuin); !it.IsEnd(); it.Next())
+        if (const CNorRuin* ruin = GetRuin(&map, *it.GetId()); ruin && !ruin->GetLooter().IsEmpty())
+            ids.lootedRuin = ruin->GetId();
+    for (iterator_omap it(&map, kIdTypeSite); !it.IsEnd(); it.Next()) {
+        const INorScenarioObject* site = map.FindObject(*it.GetId());
+        if (dynamic_cast<const CNorSiteMerchant*>(site)) ids.merchant = *it.GetId();
+        if (dynamic_cast<const CNorSiteMercs*>(site)) ids.camp = *it.GetId();
+        if (dynamic_cast<const CNorSiteMage*>(site)) ids.tower = *it.GetId();
+        if (dynamic_cast<const CNorSiteTrainer*>(site)) ids.trainer = *it.GetId();
+    }
+    if (iterator_omap it(&map, kIdTypeRod); !it.IsEnd()) ids.rod = *it.GetId();
+    if (heretic) ids.wand = ItemOfType(&map, heretic->GetInventory(), "G000IG000a");
     ids.grid = GetNorvastMapId(scenario);
     ids.plan = GetNorvastPlanId(scenario);
     ids.info = CScenarioInfo::MakeId(scenario);
@@ -234,6 +257,10 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
         {"the landmark", !ids.landmark.IsEmpty()},
         {"free cells", ids.freeCell.x >= 0 && ids.besideHeretic.x >= 0 && ids.besideCapital.x >= 0},
         {"an upgrade for the human leader", !ids.humanUpgrade.IsEmpty()},
+        {"a site of each kind",
+         !ids.merchant.IsEmpty() && !ids.camp.IsEmpty() && !ids.tower.IsEmpty() && !ids.trainer.IsEmpty()},
+        {"the looted ruin, the rod and the wand",
+         !ids.lootedRuin.IsEmpty() && !ids.rod.IsEmpty() && !ids.wand.IsEmpty()},
     };
     for (const auto& [what, ok] : found)
         if (!ok) return missing = what, false;
@@ -934,13 +961,175 @@ std::vector<ModeZeroRow> StackRecordModeZeroRows() {
 }
 
 // Every row: a group of wrappers is a function above and a line here.
+// The modifier a spell or potion puts on a unit; the empty identifier when it has none.
+CNorvastID ModeZeroModifier(const char* origin) {
+    const CNorvastID* modifier = GetEffectModifier(ModeZeroGid(origin));
+    return modifier ? *modifier : CNorvastID();
+}
+
+// Sites; a site of another kind is refused like any other object.
+std::vector<ModeZeroRow> SiteModeZeroRows() {
+    return {
+        {"SiteAddVisiter", true,
+         [](Ids s, Map m, int mode) { return VisitorSiteAddVisiter(s.trainer, s.human, m, mode); }},
+        {"SiteAddVisiter a visitor again", true,
+         [](Ids s, Map m, int mode) { return VisitorSiteAddVisiter(s.merchant, s.human, m, mode); }},
+        {"MageDelSpell", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorMageDelSpell(s.tower, ModeZeroGid("G000SS0002"), m, mode);
+         }},
+        {"MageDelSpell sold", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorMageDelSpell(s.tower, ModeZeroGid("G000SS0005"), m, mode);
+         }},
+        {"MageDelSpell on the merchant", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorMageDelSpell(s.merchant, ModeZeroGid("G000SS0002"), m, mode);
+         }},
+        {"MerchantAddItem", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorMerchantAddItem(s.merchant, ModeZeroGid("G000IG0001"), 2, m, mode);
+         }},
+        {"MerchantAddItem no piece", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorMerchantAddItem(s.merchant, ModeZeroGid("G000IG0001"), 0, m, mode);
+         }},
+        {"MerchantAddItem a valuable", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorMerchantAddItem(s.merchant, ModeZeroGid("G000IG0010"), 1, m, mode);
+         }},
+        {"MerchantAddItem at the camp", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorMerchantAddItem(s.camp, ModeZeroGid("G000IG0001"), 1, m, mode);
+         }},
+        {"MerchantDelItem", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorMerchantDelItem(s.merchant, ModeZeroGid("G000IG000d"), m, mode);
+         }},
+        {"MerchantDelItem not sold", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorMerchantDelItem(s.merchant, ModeZeroGid("G000IG0009"), m, mode);
+         }},
+        {"MerchantDelItem at the trainer", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorMerchantDelItem(s.trainer, ModeZeroGid("G000IG000d"), m, mode);
+         }},
+        {"MercDelUnit", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorMercDelUnit(s.camp, ModeZeroGid("G000UU0063"), m, mode);
+         }},
+        {"MercDelUnit not offered", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorMercDelUnit(s.camp, ModeZeroGid("G000UU0020"), m, mode);
+         }},
+        {"MercDelUnit at the tower", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorMercDelUnit(s.tower, ModeZeroGid("G000UU0063"), m, mode);
+         }},
+    };
+}
+
+// Spell effects and casts.
+std::vector<ModeZeroRow> SpellModeZeroRows() {
+    return {
+        {"AddSpellEffect", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorAddSpellEffect(s.humanBig, ModeZeroGid("G000SS0005"), s.human,
+                                          ModeZeroModifier("G000SS0005"), 4, m, mode);
+         }},
+        {"AddSpellEffect recorded already", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorAddSpellEffect(s.humanSoldier, ModeZeroGid("G000SS0005"), s.human,
+                                          ModeZeroModifier("G000SS0005"), 4, m, mode);
+         }},
+        {"AddSpellEffect turn beyond the last", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorAddSpellEffect(s.humanBig, ModeZeroGid("G000SS0005"), s.human,
+                                          ModeZeroModifier("G000SS0005"), 1000, m, mode);
+         }},
+        {"DelSpellEffect", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorDelSpellEffect(s.humanSoldier, ModeZeroGid("G000SS0005"), m, mode);
+         }},
+        {"DelSpellEffect none recorded", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorDelSpellEffect(s.humanBig, ModeZeroGid("G000SS0005"), m, mode);
+         }},
+        {"AddSpellCast", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorAddSpellCast(s.human, ModeZeroGid("G000SS0001"), 5, m, mode);
+         }},
+        {"AddSpellCast turn beyond the last", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorAddSpellCast(s.human, ModeZeroGid("G000SS0001"), 1000, m, mode);
+         }},
+        {"AddWandCast", true,
+         [](Ids s, Map m, int mode) { return VisitorAddWandCast(s.heretic, s.wand, 5, m, mode); }},
+        {"DelCast", true, [](Ids s, Map m, int mode) { return VisitorDelCast(s.human, 3, m, mode); }},
+    };
+}
+
+// Ruins and rods.
+std::vector<ModeZeroRow> RuinRodModeZeroRows() {
+    return {
+        {"ChangeRuinLootState", true,
+         [](Ids s, Map m, int mode) { return VisitorChangeRuinLootState(s.ruin, s.heretic, m, mode); }},
+        // The check looks at the ruin alone; the ruin refuses a second looter when applied.
+        {"ChangeRuinLootState a second looter", true,
+         [](Ids s, Map m, int mode) { return VisitorChangeRuinLootState(s.lootedRuin, s.human, m, mode); }},
+        {"ChangeRuinLootState cleared", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorChangeRuinLootState(s.lootedRuin, CNorvastID(), m, mode);
+         }},
+        {"RuinAddVisiter", true,
+         [](Ids s, Map m, int mode) { return VisitorRuinAddVisiter(s.ruin, s.heretic, m, mode); }},
+        {"CreateRod", true,
+         [](Ids s, Map m, int mode) { return VisitorCreateRod(s.human, CKyPoint(16, 10), m, mode); }},
+        {"CreateRod on the rod", false,
+         [](Ids s, Map m, int mode) { return VisitorCreateRod(s.human, CKyPoint(31, 8), m, mode); }},
+        {"CreateRod beside a town", false,
+         [](Ids s, Map m, int mode) { return VisitorCreateRod(s.human, CKyPoint(9, 1), m, mode); }},
+        {"DestroyRod", true, [](Ids s, Map m, int mode) { return VisitorDestroyRod(s.rod, m, mode); }},
+    };
+}
+
+// The diplomacy.
+std::vector<ModeZeroRow> DiplomacyModeZeroRows() {
+    return {
+        {"DiploCurrent", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorDiploCurrent(s.human, s.heretic, CPercent(50), m, mode);
+         }},
+        {"DiploCurrent with itself", false,
+         [](Ids s, Map m, int mode) { return VisitorDiploCurrent(s.human, s.human, CPercent(50), m, mode); }},
+        {"DiploCurrent below 0", false,
+         [](Ids s, Map m, int mode) {
+             return VisitorDiploCurrent(s.human, s.heretic, CPercent(-1), m, mode);
+         }},
+        {"DiploPrevious", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorDiploPrevious(s.human, s.neutral, CPercent(20), m, mode);
+         }},
+        {"DiploAlliance", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorDiploAlliance(s.human, s.heretic, true, 3, false, m, mode);
+         }},
+        // The alliance's check takes any value; the diplomacy refuses both flags when applied.
+        {"DiploAlliance both flags", true,
+         [](Ids s, Map m, int mode) {
+             return VisitorDiploAlliance(s.human, s.heretic, true, 3, true, m, mode);
+         }},
+    };
+}
+
 const std::vector<ModeZeroRow>& ModeZeroRows() {
     static const std::vector<ModeZeroRow> rows = [] {
         std::vector<ModeZeroRow> all;
         for (std::vector<ModeZeroRow> (*group)() :
              {PlayerModeZeroRows, InfoModeZeroRows, MapModeZeroRows, ItemModeZeroRows, UnitModeZeroRows,
               GroupModeZeroRows, StackModeZeroRows, StackPlaceModeZeroRows, TreasureModeZeroRows,
-              VillageModeZeroRows, StackRecordModeZeroRows})
+              VillageModeZeroRows, StackRecordModeZeroRows, SiteModeZeroRows, SpellModeZeroRows,
+              RuinRodModeZeroRows, DiplomacyModeZeroRows})
             for (ModeZeroRow& row : group())
                 all.push_back(std::move(row));
         return all;
@@ -1423,12 +1612,118 @@ std::vector<ModeZeroTargetRow> VillageTargetRows() {
     };
 }
 
+// Sites, spell effects and casts, ruins, rods and the diplomacy.
+std::vector<ModeZeroTargetRow> SiteTargetRows() {
+    return {
+        {"SiteAddVisiter site",
+         {kIdTypeSite},
+         [](Target t, Ids s, Map m, int mode) { return VisitorSiteAddVisiter(t, s.human, m, mode); }},
+        {"SiteAddVisiter player",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) { return VisitorSiteAddVisiter(s.trainer, t, m, mode); }},
+        {"MageDelSpell tower",
+         {kIdTypeSite},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorMageDelSpell(t, ModeZeroGid("G000SS0002"), m, mode);
+         }},
+        {"MerchantAddItem merchant",
+         {kIdTypeSite},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorMerchantAddItem(t, ModeZeroGid("G000IG0001"), 1, m, mode);
+         }},
+        {"MerchantAddItem item type",
+         {GlobalType("G000IG0001")},
+         [](Target t, Ids s, Map m, int mode) { return VisitorMerchantAddItem(s.merchant, t, 1, m, mode); }},
+        {"MerchantDelItem merchant",
+         {kIdTypeSite},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorMerchantDelItem(t, ModeZeroGid("G000IG000d"), m, mode);
+         }},
+        {"MercDelUnit camp",
+         {kIdTypeSite},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorMercDelUnit(t, ModeZeroGid("G000UU0063"), m, mode);
+         }},
+        {"AddSpellEffect unit",
+         {kTargetUnit},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorAddSpellEffect(t, ModeZeroGid("G000SS0005"), s.human,
+                                          ModeZeroModifier("G000SS0005"), 4, m, mode);
+         }},
+        {"AddSpellEffect origin",
+         {GlobalType("G000SS0005"), GlobalType("G000IG000b")},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorAddSpellEffect(s.humanBig, t, s.human, ModeZeroModifier("G000SS0005"), 4, m, mode);
+         }},
+        {"AddSpellEffect caster",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorAddSpellEffect(s.humanBig, ModeZeroGid("G000SS0005"), t,
+                                          ModeZeroModifier("G000SS0005"), 4, m, mode);
+         },
+         {},
+         true},
+        {"AddSpellCast player",
+         {kTargetPlayer},
+         [](Target t, Ids, Map m, int mode) {
+             return VisitorAddSpellCast(t, ModeZeroGid("G000SS0001"), 5, m, mode);
+         }},
+        {"AddSpellCast spell",
+         {GlobalType("G000SS0001")},
+         [](Target t, Ids s, Map m, int mode) { return VisitorAddSpellCast(s.human, t, 5, m, mode); }},
+        {"AddWandCast player",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) { return VisitorAddWandCast(t, s.wand, 5, m, mode); }},
+        {"AddWandCast item",
+         {kIdTypeItem},
+         [](Target t, Ids s, Map m, int mode) { return VisitorAddWandCast(s.heretic, t, 5, m, mode); }},
+        {"DelCast player",
+         {kTargetPlayer},
+         [](Target t, Ids, Map m, int mode) { return VisitorDelCast(t, 3, m, mode); }},
+        {"ChangeRuinLootState ruin",
+         {kIdTypeRuin},
+         [](Target t, Ids s, Map m, int mode) { return VisitorChangeRuinLootState(t, s.heretic, m, mode); }},
+        {"ChangeRuinLootState looter",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) { return VisitorChangeRuinLootState(s.ruin, t, m, mode); },
+         {},
+         true},
+        {"RuinAddVisiter ruin",
+         {kIdTypeRuin},
+         [](Target t, Ids s, Map m, int mode) { return VisitorRuinAddVisiter(t, s.heretic, m, mode); }},
+        {"RuinAddVisiter player",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) { return VisitorRuinAddVisiter(s.ruin, t, m, mode); }},
+        {"CreateRod owner",
+         {kTargetPlayer},
+         [](Target t, Ids, Map m, int mode) { return VisitorCreateRod(t, CKyPoint(16, 10), m, mode); }},
+        {"DestroyRod",
+         {kIdTypeRod},
+         [](Target t, Ids, Map m, int mode) { return VisitorDestroyRod(t, m, mode); }},
+        {"DiploCurrent first player",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorDiploCurrent(t, s.heretic, CPercent(50), m, mode);
+         }},
+        {"DiploPrevious second player",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorDiploPrevious(s.human, t, CPercent(20), m, mode);
+         }},
+        {"DiploAlliance first player",
+         {kTargetPlayer},
+         [](Target t, Ids s, Map m, int mode) {
+             return VisitorDiploAlliance(t, s.heretic, true, 3, false, m, mode);
+         }},
+    };
+}
+
 const std::vector<ModeZeroTargetRow>& ModeZeroTargetRows() {
     static const std::vector<ModeZeroTargetRow> rows = [] {
         std::vector<ModeZeroTargetRow> all;
         for (std::vector<ModeZeroTargetRow> (*group)() :
              {PlayerTargetRows, ItemTargetRows, UnitTargetRows, GroupTargetRows, StackTargetRows,
-              TreasureTargetRows, VillageTargetRows})
+              TreasureTargetRows, VillageTargetRows, SiteTargetRows})
             for (ModeZeroTargetRow& row : group())
                 all.push_back(std::move(row));
         return all;

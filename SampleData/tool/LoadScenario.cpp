@@ -1,7 +1,8 @@
 // LoadScenario <game folder> [file]: loads the global data of the game folder, reads the header of
 // the scenario file (by default the sample file Exports/Sample.sg), prints its summary, then loads
-// its objects into a new object map and prints how many it holds, or the load's errors (exit
-// code 1).
+// its objects into a new object map and prints how many it holds and how many of each kind; then
+// loads the same scenario from the game folder's scenario tables (Scens) and prints the same for
+// it. A load that fails prints its errors (exit code 1).
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"
 #include "SampleData/SampleScenarioFile.h"
@@ -39,6 +40,13 @@ void PrintSummary(const std::string& path, const CNorvastID& id, uint32_t versio
     std::printf("  campaign   %s%s\n", campaign.c_str(), none ? " (none)" : "");
 }
 
+// The object count, then one line per kind, sorted by name.
+void PrintObjects(const CNorvastScenarioMap& map) {
+    std::printf("objects loaded: %d\n", map.GetObjectCount());
+    for (const auto& [kind, count] : ObjectKindCounts(map))
+        std::printf("  %-22s %4d\n", kind.c_str(), count);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +78,16 @@ int main(int argc, char** argv) {
         std::printf("objects not loaded:\n%s", error.c_str());
         return 1;
     }
-    std::printf("objects loaded: %d\n", map.GetObjectCount());
+    PrintObjects(map);
+
+    const std::string scens = SampleScensPath(game);
+    std::printf("\nscenario tables %s\n", scens.c_str());
+    std::printf("  scenario   %s\n", id.ToString().c_str());
+    CNorvastScenarioMap fromTables(id);
+    if (!LoadScenarioTables(fromTables, scens, error)) {
+        std::printf("objects not loaded:\n%s", error.c_str());
+        return 1;
+    }
+    PrintObjects(fromTables);
     return 0;
 }
