@@ -35,7 +35,6 @@ namespace {
 using CondBytes = std::vector<uint8_t>;
 
 // The identifier type of scenario events.
-constexpr int kCondEventType = 49;
 // What a message carries of one condition record.
 CondBytes CondMessage(const std::function<void(INorvastStream&)>& write) {
     CStreamBits bits;
@@ -66,7 +65,7 @@ public:
 
     CStreamKeys EventKeys() const {
         CStreamKeys keys;
-        keys.AddId("ID", ObjectId(kCondEventType, 1));
+        keys.AddId("ID", ObjectId(kIdTypeEvent, 1));
         return keys;
     }
 
@@ -151,7 +150,7 @@ TEST_F(EvConditionTest, ATableRowHoldsOnlyItsKindsColumns) {
         TableRows(m_dir / scenstream::kEventConditions,
                   {"ID", "CATEGORY", "ID_PLAYER1", "ID_PLAYER2", "DIPLOMACY", "ID_LOC", "ID_STACK",
                    "FREQUENCY", "PCT_LAND"}),
-        std::vector<std::string>{"ID=" + Text(ObjectId(kCondEventType, 1)) +
+        std::vector<std::string>{"ID=" + Text(ObjectId(kIdTypeEvent, 1)) +
                                  "|CATEGORY=" + std::to_string(LEventCondCategory::L_DIPLOMACY.GetValue()) +
                                  "|ID_PLAYER1=" + Text(CondPlayer(1)) + "|ID_PLAYER2=" + Text(CondPlayer(2)) +
                                  "|DIPLOMACY=-40|ID_LOC=|ID_STACK=|FREQUENCY=|PCT_LAND="});

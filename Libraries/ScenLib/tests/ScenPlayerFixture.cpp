@@ -13,6 +13,7 @@
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "PlatformBase/KyByteOrder.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/ScenarioFileHeader.h"
 #include "ScenTestFixture.h"
 
@@ -26,7 +27,6 @@ namespace scentest {
 
 namespace {
 
-constexpr int kEventType = 49; // "EV"
 
 } // namespace
 
@@ -126,9 +126,9 @@ void BuildPlayerWorld(CNorvastScenarioMap& map) {
     map.InsertObject(new CNorDiplomacy(GetDiplomacyId(map.GetId()), records));
 
     auto* log = new CNorQuestLog(GetQuestLogId(map.GetId()));
-    log->AddEntry(human, 1, 2, 0, ObjectId(kEventType, 1, number), 0);
-    log->AddEntry(dwarf, 1, 3, 0, ObjectId(kEventType, 1, number), 1);
-    log->AddEntry(human, 2, 6, 0, ObjectId(kEventType, 4, number), 2);
+    log->AddEntry(human, 1, 2, 0, ObjectId(kIdTypeEvent, 1, number), 0);
+    log->AddEntry(dwarf, 1, 3, 0, ObjectId(kIdTypeEvent, 1, number), 1);
+    log->AddEntry(human, 2, 6, 0, ObjectId(kIdTypeEvent, 4, number), 2);
     map.InsertObject(log);
 }
 
