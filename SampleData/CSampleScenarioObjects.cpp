@@ -551,11 +551,13 @@ bool SampleObjectsMaker::AddEvents() {
     ashgateWins.winScenario = true;
     ashgateWins.player = Player(kHeretic);
 
-    // The scenario ends for everyone, without a winner, once the land has turned.
+    // The scenario ends for everyone, without a winner, once the land has turned and a stack stands
+    // at the southern ford.
     auto ending = NewEvent("The land turns", Races{LRaceCategory::L_HUMAN, LRaceCategory::L_HERETIC,
                                                    LRaceCategory::L_NEUTRAL},
                            3);
     if (!NewCondition<CNorCondTerraform>(*ending).SetLandPercent(60)) return Fail("no land percent 60");
+    NewCondition<CNorCondLocation>(*ending).SetLocation(m_fordSouth);
     auto& endingNews = NewEventEffect<CNorEffectPopup>(*ending);
     endingNews.SetText("No banner flies over the fords any more");
     endingNews.showMode = kPopupShowAffected;

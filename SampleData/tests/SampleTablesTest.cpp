@@ -205,10 +205,10 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
         // Three spell casts and one wand cast.
         {"SCSpell.dbf", 3},
         {"SCWand.dbf", 1},
-        // Ten events with seventeen conditions and twenty-seven effects; one unfog effect of two
+        // Ten events with eighteen conditions and twenty-seven effects; one unfog effect of two
         // players.
         {"SEvent.dbf", 10},
-        {"SEvCond.dbf", 17},
+        {"SEvCond.dbf", 18},
         {"SEvEffec.dbf", 27},
         {"SEvUnfog.dbf", 2},
         {"TScen.dbf", 10 + objectTexts},
