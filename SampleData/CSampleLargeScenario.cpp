@@ -76,12 +76,24 @@ bool AddLargeCondition(CNorEvent& event, int kind, const LargeEventTargets& t) {
     if ((kind == 9 && t.ruin.IsEmpty()) || (kind == 11 && t.site.IsEmpty())) return false;
     const CNorvastID relic = CNorvastID::FromString(kLargeRelic);
     switch (kind) {
-    case 0: LargeCondition<CNorCondFrequency>(event).SetFrequency(1 + kind); break;
-    case 1: LargeCondition<CNorCondLocation>(event).SetLocation(t.location); break;
-    case 2: LargeCondition<CNorCondEnterCity>(event).SetCity(t.city); break;
-    case 3: LargeCondition<CNorCondOwnCity>(event).SetCity(t.city); break;
-    case 4: LargeCondition<CNorCondKillStack>(event).SetStack(t.stack); break;
-    case 5: LargeCondition<CNorCondOwnItem>(event).SetItemType(relic); break;
+    case 0:
+        LargeCondition<CNorCondFrequency>(event).SetFrequency(1 + kind);
+        break;
+    case 1:
+        LargeCondition<CNorCondLocation>(event).SetLocation(t.location);
+        break;
+    case 2:
+        LargeCondition<CNorCondEnterCity>(event).SetCity(t.city);
+        break;
+    case 3:
+        LargeCondition<CNorCondOwnCity>(event).SetCity(t.city);
+        break;
+    case 4:
+        LargeCondition<CNorCondKillStack>(event).SetStack(t.stack);
+        break;
+    case 5:
+        LargeCondition<CNorCondOwnItem>(event).SetItemType(relic);
+        break;
     case 6: {
         auto& c = LargeCondition<CNorCondLeaderOwnItem>(event);
         c.SetItemType(relic);
@@ -94,10 +106,18 @@ bool AddLargeCondition(CNorEvent& event, int kind, const LargeEventTargets& t) {
         c.SetDiplomacy(-20);
         break;
     }
-    case 8: LargeCondition<CNorCondAlliance>(event).SetPlayers(t.player, t.other); break;
-    case 9: LargeCondition<CNorCondLootRuin>(event).SetRuin(t.ruin); break;
-    case 10: LargeCondition<CNorCondTerraform>(event).SetLandPercent(80); break;
-    case 11: LargeCondition<CNorCondVisitSite>(event).SetSite(t.site); break;
+    case 8:
+        LargeCondition<CNorCondAlliance>(event).SetPlayers(t.player, t.other);
+        break;
+    case 9:
+        LargeCondition<CNorCondLootRuin>(event).SetRuin(t.ruin);
+        break;
+    case 10:
+        LargeCondition<CNorCondTerraform>(event).SetLandPercent(80);
+        break;
+    case 11:
+        LargeCondition<CNorCondVisitSite>(event).SetSite(t.site);
+        break;
     case 12: {
         auto& c = LargeCondition<CNorCondLeaderToZone>(event);
         c.SetStack(t.stack);
@@ -173,11 +193,21 @@ bool AddLargeEffect(CNorEvent& event, int kind, const LargeEventTargets& t) {
         e.order = LOrderCategory::L_MOVE_TO_LOCATION;
         break;
     }
-    case 5: LargeEffect<CNorEffectMoveBeside>(event).stack = t.stack; break;
-    case 6: LargeEffect<CNorEffectBattle>(event).stack = t.stack; break;
-    case 7: LargeEffect<CNorEffectEnableEvent>(event).event = t.event; break;
-    case 8: LargeEffect<CNorEffectGiveSpell>(event).spell = spell; break;
-    case 9: LargeEffect<CNorEffectGiveItem>(event).itemType = CNorvastID::FromString(kLargeRelic); break;
+    case 5:
+        LargeEffect<CNorEffectMoveBeside>(event).stack = t.stack;
+        break;
+    case 6:
+        LargeEffect<CNorEffectBattle>(event).stack = t.stack;
+        break;
+    case 7:
+        LargeEffect<CNorEffectEnableEvent>(event).event = t.event;
+        break;
+    case 8:
+        LargeEffect<CNorEffectGiveSpell>(event).spell = spell;
+        break;
+    case 9:
+        LargeEffect<CNorEffectGiveItem>(event).itemType = CNorvastID::FromString(kLargeRelic);
+        break;
     case 10: {
         auto& e = LargeEffect<CNorEffectMove>(event);
         e.stack = t.stack;
@@ -203,17 +233,27 @@ bool AddLargeEffect(CNorEvent& event, int kind, const LargeEventTargets& t) {
         e.players = {t.player, t.other};
         break;
     }
-    case 14: LargeEffect<CNorEffectMountain>(event).location = t.location; break;
-    case 15: LargeEffect<CNorEffectRmvLMark>(event).landmark = t.landmark; break;
-    case 16: LargeEffect<CNorEffectObjective>(event).SetText("Hold the plot"); break;
+    case 14:
+        LargeEffect<CNorEffectMountain>(event).location = t.location;
+        break;
+    case 15:
+        LargeEffect<CNorEffectRmvLMark>(event).landmark = t.landmark;
+        break;
+    case 16:
+        LargeEffect<CNorEffectObjective>(event).SetText("Hold the plot");
+        break;
     case 17: {
         auto& e = LargeEffect<CNorEffectPopup>(event);
         e.SetText("The plot stirs");
         e.showMode = kind % 3;
         break;
     }
-    case 18: LargeEffect<CNorEffectDestroyItem>(event).itemType = CNorvastID::FromString(kLargeScroll); break;
-    default: LargeEffect<CNorEffectRemoveStack>(event).stack = t.stack; break;
+    case 18:
+        LargeEffect<CNorEffectDestroyItem>(event).itemType = CNorvastID::FromString(kLargeScroll);
+        break;
+    default:
+        LargeEffect<CNorEffectRemoveStack>(event).stack = t.stack;
+        break;
     }
     return true;
 }
@@ -484,14 +524,16 @@ bool LargeObjectsMaker::AddPlot(int plot) {
 bool LargeObjectsMaker::AddDiplomacy() {
     if (!VisitorDiploCurrent(Player(kLargeHuman), Player(kLargeHeretic), CPercent(20), &m_map,
                              kVisitorApply) ||
-        !VisitorDiploAlliance(Player(kLargeHuman), Player(kLargeNeutral), true, 2, false, &m_map, kVisitorApply))
+        !VisitorDiploAlliance(Player(kLargeHuman), Player(kLargeNeutral), true, 2, false, &m_map,
+                              kVisitorApply))
         return Fail("the diplomacy does not change");
     return true;
 }
 
 std::vector<CNorvastID> LargeIdsOf(const INorvastObjectMap* map, int type) {
     std::vector<CNorvastID> ids;
-    for (iterator_omap it(map, type); !it.IsEnd(); it.Next()) ids.push_back(*it.GetId());
+    for (iterator_omap it(map, type); !it.IsEnd(); it.Next())
+        ids.push_back(*it.GetId());
     return ids;
 }
 
@@ -528,18 +570,20 @@ bool LargeObjectsMaker::AddEvents() {
         t.other = Player(player == kLargeHuman ? kLargeHeretic : kLargeHuman);
         t.subRace = SubRace(player);
         t.event = previous;
-        auto event = NewEvent(("Plot " + std::to_string(plot)).c_str(), CNorEvent::RaceSet{*races[player]},
-                              plot);
+        auto event =
+            NewEvent(("Plot " + std::to_string(plot)).c_str(), CNorEvent::RaceSet{*races[player]}, plot);
         event->SetOccursOnce(plot % 2 == 0);
         event->SetChance(100 - plot % 100);
         for (int first : {plot, plot + 8}) {
             int kind = first % 16;
-            while (!AddLargeCondition(*event, kind, t)) kind = (kind + 1) % 16;
+            while (!AddLargeCondition(*event, kind, t))
+                kind = (kind + 1) % 16;
         }
         for (int first : {plot + 1, plot + 8, plot + 15}) {
             int kind = first % 20;
             // A kind whose target the scenario lacks gives way to the next.
-            while (!AddLargeEffect(*event, kind, t)) kind = (kind + 1) % 20;
+            while (!AddLargeEffect(*event, kind, t))
+                kind = (kind + 1) % 20;
         }
         auto& popup = NewEventEffect<CNorEffectPopup>(*event);
         popup.SetText(("News of plot " + std::to_string(plot)).c_str());

@@ -553,9 +553,9 @@ bool SampleObjectsMaker::AddEvents() {
 
     // The scenario ends for everyone, without a winner, once the land has turned and a stack stands
     // at the southern ford.
-    auto ending = NewEvent("The land turns", Races{LRaceCategory::L_HUMAN, LRaceCategory::L_HERETIC,
-                                                   LRaceCategory::L_NEUTRAL},
-                           3);
+    auto ending =
+        NewEvent("The land turns",
+                 Races{LRaceCategory::L_HUMAN, LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL}, 3);
     if (!NewCondition<CNorCondTerraform>(*ending).SetLandPercent(60)) return Fail("no land percent 60");
     NewCondition<CNorCondLocation>(*ending).SetLocation(m_fordSouth);
     auto& endingNews = NewEventEffect<CNorEffectPopup>(*ending);

@@ -43,7 +43,8 @@ std::vector<std::string> WithoutIds(std::vector<std::string> records, const std:
 
 std::string RaceText(const CNorEvent::RaceSet& races) {
     std::string text;
-    for (const LRaceCategory& race : races) text += std::to_string(race.GetValue()) + ",";
+    for (const LRaceCategory& race : races)
+        text += std::to_string(race.GetValue()) + ",";
     return text;
 }
 
@@ -54,18 +55,19 @@ std::vector<std::string> EventContents(const CNorvastScenarioMap& map, bool mess
     for (iterator_omap it(&map, kIdTypeEvent); !it.IsEnd(); it.Next()) {
         const CNorEvent* event = GetEvent(&map, *it.GetId());
         if (!event) continue;
-        std::string text = std::string(event->GetId().ToString().c_str()) + " " + event->GetName() + " races " +
-                           RaceText(event->GetRaces()) + " verifier " + RaceText(event->GetVerifierRaces()) +
-                           (event->IsEnabled() ? " enabled" : " disabled") +
-                           (event->OccursOnce() ? " once" : " repeated") + " order " +
-                           std::to_string(event->GetOrder()) + " chance " +
-                           std::to_string(event->GetChance().Get());
+        std::string text =
+            std::string(event->GetId().ToString().c_str()) + " " + event->GetName() + " races " +
+            RaceText(event->GetRaces()) + " verifier " + RaceText(event->GetVerifierRaces()) +
+            (event->IsEnabled() ? " enabled" : " disabled") + (event->OccursOnce() ? " once" : " repeated") +
+            " order " + std::to_string(event->GetOrder()) + " chance " +
+            std::to_string(event->GetChance().Get());
         for (int32_t i = 0; i < event->GetConditionCount(); ++i) {
             const CNorEvCondition* condition = event->GetCondition(i);
             KySet<CNorvastID> ids;
             condition->CollectIds(ids);
             text += " cond " + std::to_string(condition->GetCategory().GetValue());
-            for (const CNorvastID& id : ids) text += std::string(" ") + id.ToString().c_str();
+            for (const CNorvastID& id : ids)
+                text += std::string(" ") + id.ToString().c_str();
         }
         for (int32_t i = 0; i < event->GetEffectCount(); ++i) {
             const CNorEvEffect* effect = event->GetEffect(i);

@@ -692,7 +692,8 @@ const CNorEvent* SampleEventNamed(const CNorvastScenarioMap& map, const std::str
 
 CNorvastID SampleLocationNamed(const CNorvastScenarioMap& map, const std::string& name) {
     for (iterator_omap it(&map, kIdTypeLocation); !it.IsEnd(); it.Next())
-        if (const CNorLocation* location = GetLocation(&map, *it.GetId()); location && name == location->GetName().c_str())
+        if (const CNorLocation* location = GetLocation(&map, *it.GetId());
+            location && name == location->GetName().c_str())
             return location->GetId();
     return CNorvastID();
 }
@@ -803,7 +804,10 @@ TEST_F(SampleScenarioTest, AnswersObjectiveTargetsAndItemTypeUses) {
         std::set<CNorvastID> targets;
     };
     const Case cases[] = {
-        {"the humans win by Ashgate and the northern ford", human, false, {hereticCapital, humanStack, fordNorth}},
+        {"the humans win by Ashgate and the northern ford",
+         human,
+         false,
+         {hereticCapital, humanStack, fordNorth}},
         // The human stack waits inside its capital.
         {"the legion wins by Valere", heretic, true, {humanCapital}},
         {"the legion wins by Valere and its lord", heretic, false, {humanCapital, humanStack}},
@@ -825,8 +829,8 @@ TEST_F(SampleScenarioTest, AnswersObjectiveTargetsAndItemTypeUses) {
         const char* type;
         int items, merchants, ruins, effects;
     };
-    for (const Uses& u : {Uses{"G000IG000d", 2, 12, 0, 1}, Uses{"G000IG0010", 0, 0, 1, 0},
-                          Uses{"G000IG0011", 0, 0, 0, 1}}) {
+    for (const Uses& u :
+         {Uses{"G000IG000d", 2, 12, 0, 1}, Uses{"G000IG0010", 0, 0, 1, 0}, Uses{"G000IG0011", 0, 0, 0, 1}}) {
         SCOPED_TRACE(u.type);
         const CNorvastID type = CNorvastID::FromString(u.type);
         EXPECT_EQ(CountItemsOfType(map.get(), type, {true, false, false, false}), u.items);
