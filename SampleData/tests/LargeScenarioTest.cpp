@@ -7,7 +7,9 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleRoundTrip.h"
 #include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
@@ -15,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -86,6 +89,27 @@ TEST_F(LargeScenarioTest, HoldsEveryKindAndRoundTrips) {
         const auto it = counts.find(m.type);
         EXPECT_GE(it == counts.end() ? 0 : it->second, m.least) << m.kind;
     }
+
+    // An event per plot; over the plots every condition and effect kind recurs, each event valid.
+    std::set<int32_t> conditionKinds, effectKinds;
+    int events = 0;
+    for (iterator_omap it(large.get(), kIdTypeEvent); !it.IsEnd(); it.Next()) {
+        CNorEvent* event = GetEventForChange(large.get(), *it.GetId());
+        ASSERT_NE(event, nullptr);
+        ++events;
+        EXPECT_TRUE(event->IsValid(large.get())) << event->GetName();
+        for (int32_t i = 0; i < event->GetConditionCount(); ++i) {
+            EXPECT_TRUE(event->GetCondition(i)->IsValid(large.get())) << event->GetName();
+            conditionKinds.insert(event->GetCondition(i)->GetCategory().GetValue());
+        }
+        for (int32_t i = 0; i < event->GetEffectCount(); ++i) {
+            EXPECT_TRUE(event->GetEffect(i)->IsValid(large.get())) << event->GetName();
+            effectKinds.insert(event->GetEffect(i)->GetCategory().GetValue());
+        }
+    }
+    EXPECT_EQ(events, kTwoRows);
+    EXPECT_EQ(conditionKinds.size(), 16u);
+    EXPECT_EQ(effectKinds.size(), 21u);
 
     // The same content builds the same records.
     std::unique_ptr<CNorvastScenarioMap> again =

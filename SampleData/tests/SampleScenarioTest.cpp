@@ -8,9 +8,12 @@
 #include "SampleData/CSampleSaveVariant.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleDataBuilder.h"
+#include "SampleData/SampleRoundTrip.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/CNorEvent.h"
+#include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
@@ -23,6 +26,7 @@
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ItemQueries.h"
 #include "ScenLib/SaveSummary.h"
 #include "ScenLib/ScenarioFileHeader.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
@@ -33,6 +37,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,7 +196,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 167);
+    count.IntField("S001OB0000", 177);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -277,7 +282,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 167u);
+    EXPECT_EQ(records, 177u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -324,7 +329,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 167);
+    EXPECT_EQ(map->GetObjectCount(), 177);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
@@ -673,5 +678,165 @@ TEST(CSampleSaveVariant, ParsesAndAppliesItsEdits) {
     for (const char* name : {"", "../Broken/x", "a/b", ".hidden"}) {
         EXPECT_FALSE(LoadSampleSaveVariant(SampleDataSourceDir(), name, variant, error)) << name;
         EXPECT_EQ(error, std::string("bad variant name \"") + name + "\"");
+    }
+}
+
+namespace {
+
+const CNorEvent* SampleEventNamed(const CNorvastScenarioMap& map, const std::string& name) {
+    for (iterator_omap it(&map, kIdTypeEvent); !it.IsEnd(); it.Next())
+        if (const CNorEvent* event = GetEvent(&map, *it.GetId()); event && name == event->GetName())
+            return event;
+    return nullptr;
+}
+
+CNorvastID SampleLocationNamed(const CNorvastScenarioMap& map, const std::string& name) {
+    for (iterator_omap it(&map, kIdTypeLocation); !it.IsEnd(); it.Next())
+        if (const CNorLocation* location = GetLocation(&map, *it.GetId());
+            location && name == location->GetName().c_str())
+            return location->GetId();
+    return CNorvastID();
+}
+
+} // namespace
+
+// The sample's events hold every condition and effect kind, each event valid; the file and the
+// tables bring every event back with all its conditions and effects, a message with its win and popup
+// effects only.
+TEST_F(SampleScenarioTest, HoldsAnEventOfEveryKindThatEveryTripKeeps) {
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> built =
+        CSampleScenarioBuilder(CSampleScenarioBuilder::SampleContent()).Build(error);
+    ASSERT_NE(built, nullptr) << error;
+    std::set<int32_t> conditionKinds, effectKinds, showModes;
+    int events = 0, unfogPairs = 0, disabled = 0;
+    std::set<int32_t> orders, chances;
+    std::set<bool> once;
+    for (iterator_omap it(built.get(), kIdTypeEvent); !it.IsEnd(); it.Next()) {
+        const CNorEvent* event = GetEvent(built.get(), *it.GetId());
+        ASSERT_NE(event, nullptr);
+        SCOPED_TRACE(event->GetName());
+        ++events;
+        EXPECT_TRUE(const_cast<CNorEvent*>(event)->IsValid(built.get()));
+        disabled += event->IsEnabled() ? 0 : 1;
+        orders.insert(event->GetOrder());
+        chances.insert(event->GetChance().Get());
+        once.insert(event->OccursOnce());
+        for (int32_t i = 0; i < event->GetConditionCount(); ++i) {
+            EXPECT_TRUE(event->GetCondition(i)->IsValid(built.get())) << "condition " << i;
+            conditionKinds.insert(event->GetCondition(i)->GetCategory().GetValue());
+        }
+        for (int32_t i = 0; i < event->GetEffectCount(); ++i) {
+            const CNorEvEffect* effect = event->GetEffect(i);
+            EXPECT_TRUE(effect->IsValid(built.get())) << "effect " << i;
+            effectKinds.insert(effect->GetCategory().GetValue());
+            if (auto* popup = dynamic_cast<const CNorEffectPopup*>(effect)) showModes.insert(popup->showMode);
+            if (auto* unfog = dynamic_cast<const CNorEffectUnfog*>(effect))
+                unfogPairs += unfog->players.size() == 2 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(events, 10);
+    EXPECT_EQ(conditionKinds.size(), 16u);
+    EXPECT_EQ(effectKinds.size(), 21u);
+    EXPECT_EQ(showModes, (std::set<int32_t>{kPopupShowTriggering, kPopupShowAll, kPopupShowAffected}));
+    EXPECT_EQ(unfogPairs, 1);
+    EXPECT_EQ(disabled, 1);
+    EXPECT_GT(orders.size(), 5u);
+    EXPECT_GT(chances.size(), 3u);
+    EXPECT_EQ(once.size(), 2u);
+    // A winning event for each playable race, and one that ends the scenario without a winner.
+    int wins = 0, ends = 0;
+    for (iterator_omap it(built.get(), kIdTypeEvent); !it.IsEnd(); it.Next()) {
+        const CNorEvent& event = *GetEvent(built.get(), *it.GetId());
+        wins += IsWinEventFor(built.get(), event, LRaceCategory::L_HUMAN, true) ? 1 : 0;
+        wins += IsWinEventFor(built.get(), event, LRaceCategory::L_HERETIC, true) ? 10 : 0;
+        ends += IsWinEventFor(built.get(), event, LRaceCategory::L_NEUTRAL, false) ? 1 : 0;
+    }
+    EXPECT_EQ(wins, 11);
+    EXPECT_EQ(ends, 1);
+
+    const std::vector<std::string> all = EventContents(*built, false);
+    ASSERT_EQ(all.size(), 10u);
+    std::unique_ptr<CNorvastScenarioMap> fromFile = s_world->LoadSampleScenario();
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(EventContents(*fromFile, false), all);
+    CNorvastScenarioMap fromTables(CSampleScenarioBuilder::SampleScenarioId());
+    const std::string scens = s_world->WriteSampleScenarioTables();
+    ASSERT_FALSE(scens.empty());
+    ASSERT_TRUE(LoadScenarioTables(fromTables, scens, error)) << error;
+    EXPECT_EQ(EventContents(fromTables, false), all);
+    std::vector<uint8_t> message;
+    ASSERT_TRUE(WriteScenarioMessage(*built, message, error)) << error;
+    CNorvastScenarioMap fromMessage(CSampleScenarioBuilder::SampleScenarioId());
+    ASSERT_TRUE(LoadScenarioMessage(fromMessage, message.data(), message.size(), error)) << error;
+    const std::vector<std::string> carried = EventContents(fromMessage, false);
+    EXPECT_EQ(carried, EventContents(*built, true));
+    EXPECT_NE(carried, all);
+    // The relic's event has no win or popup effect: it arrives with none.
+    const CNorEvent* relic = SampleEventNamed(fromMessage, "The chapel's relic");
+    ASSERT_NE(relic, nullptr);
+    EXPECT_EQ(relic->GetEffectCount(), 0);
+    EXPECT_EQ(relic->GetConditionCount(), 2);
+}
+
+// The targets of each player's objective events, and the four sources an item type is counted from.
+TEST_F(SampleScenarioTest, AnswersObjectiveTargetsAndItemTypeUses) {
+    std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
+    ASSERT_NE(map, nullptr);
+    const CNorvastID human("S001PL0001"), heretic("S001PL0002"), neutral("S001PL0003");
+    CNorvastID humanCapital, hereticCapital, humanStack;
+    for (iterator_omap it(map.get(), kIdTypeFortification); !it.IsEnd(); it.Next()) {
+        const CFortification* city = GetFortification(map.get(), *it.GetId());
+        if (city && city->GetPosition() == CKyPoint(2, 12)) humanCapital = city->GetId();
+        if (city && city->GetPosition() == CKyPoint(40, 30)) hereticCapital = city->GetId();
+    }
+    for (iterator_omap it(map.get(), kIdTypeStack); !it.IsEnd(); it.Next())
+        if (const CNorStack* stack = GetStack(map.get(), *it.GetId()); stack && stack->GetOwner() == human)
+            humanStack = stack->GetId();
+    const CNorvastID fordNorth = SampleLocationNamed(*map, "Ford North");
+    const CNorvastID fordSouth = SampleLocationNamed(*map, "Ford South");
+    ASSERT_FALSE(humanCapital.IsEmpty() || hereticCapital.IsEmpty() || humanStack.IsEmpty() ||
+                 fordNorth.IsEmpty() || fordSouth.IsEmpty());
+    struct Case {
+        const char* what;
+        CNorvastID player;
+        bool stackToFortification;
+        std::set<CNorvastID> targets;
+    };
+    const Case cases[] = {
+        {"the humans win by Ashgate and the northern ford",
+         human,
+         false,
+         {hereticCapital, humanStack, fordNorth}},
+        // The human stack waits inside its capital.
+        {"the legion wins by Valere", heretic, true, {humanCapital}},
+        {"the legion wins by Valere and its lord", heretic, false, {humanCapital, humanStack}},
+        // The wild folk have no winning event: the end without a winner is theirs.
+        {"the wild folk fall back on the end", neutral, false, {fordSouth}},
+        {"nobody", CNorvastID(), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KySet<CNorvastID> targets;
+        targets.insert(CNorvastID("S001XX0009"));
+        CollectObjectiveTargets(map.get(), c.player, c.stackToFortification, targets);
+        EXPECT_EQ(std::set<CNorvastID>(targets.begin(), targets.end()), c.targets);
+    }
+
+    // Healing potions: one in the capital, one in the bag, twelve at the merchant, one the legion's
+    // win gives; the chapel gives a valuable; the relic only an event gives.
+    struct Uses {
+        const char* type;
+        int items, merchants, ruins, effects;
+    };
+    for (const Uses& u :
+         {Uses{"G000IG000d", 2, 12, 0, 1}, Uses{"G000IG0010", 0, 0, 1, 0}, Uses{"G000IG0011", 0, 0, 0, 1}}) {
+        SCOPED_TRACE(u.type);
+        const CNorvastID type = CNorvastID::FromString(u.type);
+        EXPECT_EQ(CountItemsOfType(map.get(), type, {true, false, false, false}), u.items);
+        EXPECT_EQ(CountItemsOfType(map.get(), type, {false, true, false, false}), u.merchants);
+        EXPECT_EQ(CountItemsOfType(map.get(), type, {false, false, true, false}), u.ruins);
+        EXPECT_EQ(CountItemsOfType(map.get(), type, {false, false, false, true}), u.effects);
+        EXPECT_EQ(CountItemsOfType(map.get(), type, {}), u.items + u.merchants + u.ruins + u.effects);
     }
 }

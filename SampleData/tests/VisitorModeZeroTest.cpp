@@ -26,6 +26,8 @@
 #include "ScenLib/CNorSite.h"
 #include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/DiplomacyVisitors.h"
+#include "ScenLib/CNorEvent.h"
+#include "ScenLib/EventVisitors.h"
 #include "ScenLib/RuinRodVisitors.h"
 #include "ScenLib/SiteVisitors.h"
 #include "ScenLib/SpellVisitors.h"
@@ -97,6 +99,7 @@ struct SampleIds {
     CNorvastID lootedRuin;                     // the ruin the heretics looted
     CNorvastID rod;
     CNorvastID wand; // the wand the heretic stack carries and used
+    CNorvastID enabledEvent, disabledEvent;
     // One existing object of every type the scenario holds, in map order: the targets of another
     // class for the wrong-target table.
     std::vector<CNorvastID> oneOfEachType;
@@ -221,6 +224,9 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
     }
     if (iterator_omap it(&map, kIdTypeRod); !it.IsEnd()) ids.rod = *it.GetId();
     if (heretic) ids.wand = ItemOfType(&map, heretic->GetInventory(), "G000IG000a");
+    for (iterator_omap it(&map, kIdTypeEvent); !it.IsEnd(); it.Next())
+        if (const CNorEvent* event = GetEvent(&map, *it.GetId()))
+            (event->IsEnabled() ? ids.enabledEvent : ids.disabledEvent) = event->GetId();
     ids.grid = GetNorvastMapId(scenario);
     ids.plan = GetNorvastPlanId(scenario);
     ids.info = CScenarioInfo::MakeId(scenario);
@@ -261,6 +267,7 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
          !ids.merchant.IsEmpty() && !ids.camp.IsEmpty() && !ids.tower.IsEmpty() && !ids.trainer.IsEmpty()},
         {"the looted ruin, the rod and the wand",
          !ids.lootedRuin.IsEmpty() && !ids.rod.IsEmpty() && !ids.wand.IsEmpty()},
+        {"an enabled and a disabled event", !ids.enabledEvent.IsEmpty() && !ids.disabledEvent.IsEmpty()},
     };
     for (const auto& [what, ok] : found)
         if (!ok) return missing = what, false;
@@ -1122,6 +1129,15 @@ std::vector<ModeZeroRow> DiplomacyModeZeroRows() {
     };
 }
 
+std::vector<ModeZeroRow> EventModeZeroRows() {
+    return {
+        {"EnableEvent off", true,
+         [](Ids s, Map m, int mode) { return VisitorEnableEvent(s.enabledEvent, false, m, mode); }},
+        {"EnableEvent on", true,
+         [](Ids s, Map m, int mode) { return VisitorEnableEvent(s.disabledEvent, true, m, mode); }},
+    };
+}
+
 const std::vector<ModeZeroRow>& ModeZeroRows() {
     static const std::vector<ModeZeroRow> rows = [] {
         std::vector<ModeZeroRow> all;
@@ -1129,7 +1145,7 @@ const std::vector<ModeZeroRow>& ModeZeroRows() {
              {PlayerModeZeroRows, InfoModeZeroRows, MapModeZeroRows, ItemModeZeroRows, UnitModeZeroRows,
               GroupModeZeroRows, StackModeZeroRows, StackPlaceModeZeroRows, TreasureModeZeroRows,
               VillageModeZeroRows, StackRecordModeZeroRows, SiteModeZeroRows, SpellModeZeroRows,
-              RuinRodModeZeroRows, DiplomacyModeZeroRows})
+              RuinRodModeZeroRows, DiplomacyModeZeroRows, EventModeZeroRows})
             for (ModeZeroRow& row : group())
                 all.push_back(std::move(row));
         return all;
@@ -1715,6 +1731,9 @@ std::vector<ModeZeroTargetRow> SiteTargetRows() {
          [](Target t, Ids s, Map m, int mode) {
              return VisitorDiploAlliance(t, s.heretic, true, 3, false, m, mode);
          }},
+        {"EnableEvent",
+         {kIdTypeEvent},
+         [](Target t, Ids, Map m, int mode) { return VisitorEnableEvent(t, false, m, mode); }},
     };
 }
 
