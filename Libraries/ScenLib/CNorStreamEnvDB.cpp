@@ -469,7 +469,8 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
     const b_s path(ky::JoinPath(m_folder.view(), DbText(name)).c_str());
     const b_s filter = BuildFilter(m_scenarioId, keys);
-    const CDBTable table = m_db->OpenTable(path.c_str(), filter.c_str());
+    // A checking write looks at the columns only: the table need not find the scenario's rows.
+    const CDBTable table = m_db->OpenTable(path.c_str(), m_checking ? m_db->TrueLiteral() : filter.c_str());
     if (!table.IsOpen())
         ThrowScenarioFieldError(name, ScenarioFormat("StreamEnvDB: Error opening file '%s'. %s", path.c_str(),
                                                      DbText(m_db->ErrorText()))
