@@ -114,10 +114,9 @@ bool LoadScenarioFile(CNorvastScenarioMap& map, const std::string& path, std::st
 }
 
 bool WriteScenarioTables(CNorvastScenarioMap& map, const std::string& folder, std::string& error) {
-    CNorStreamEnvDB env(map.GetId(), false, folder.c_str());
-    bool ok = map.StreamObjects(&env);
-    ok = env.Close() && ok;
-    if (!ok) error = EnvErrors(env);
+    b_s errors;
+    const bool ok = SaveScenarioToTables(map, folder.c_str(), errors);
+    if (!ok) error = errors.c_str();
     return ok;
 }
 

@@ -92,6 +92,21 @@ bool CDBTable::WriteBool(const char* field, bool value) {
     return t && t->WriteBool(field, value);
 }
 
+bool CDBTable::CanWriteInt(const char* field, int32_t value) {
+    IDBTable* t = Target();
+    return t && t->CanWriteInt(field, value);
+}
+
+bool CDBTable::CanWriteString(const char* field, const char* text) {
+    IDBTable* t = Target();
+    return t && t->CanWriteString(field, text);
+}
+
+bool CDBTable::CanWriteBool(const char* field) {
+    IDBTable* t = Target();
+    return t && t->CanWriteBool(field);
+}
+
 bool CDBTable::ReadString(const char* field, b_s& out) {
     IDBTable* t = Target();
     return t && t->ReadString(field, out);

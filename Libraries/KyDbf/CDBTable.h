@@ -43,6 +43,10 @@ public:
     bool WriteInt(const char* field, int32_t value);
     bool WriteString(const char* field, const char* text);
     bool WriteBool(const char* field, bool value);
+    // The checks of the writes of the same name, changing nothing.
+    bool CanWriteInt(const char* field, int32_t value);
+    bool CanWriteString(const char* field, const char* text);
+    bool CanWriteBool(const char* field);
     bool ReadBool(const char* field, bool& out) {
         if (CDBcodeBaseTable* t = Engine()) [[likely]]
             return t->CDBcodeBaseTable::ReadBool(field, out);

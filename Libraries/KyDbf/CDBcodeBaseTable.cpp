@@ -230,11 +230,29 @@ const ky::DbfField* CDBcodeBaseTable::WritableField(const char* name, char type,
     return f;
 }
 
+const ky::DbfField* CDBcodeBaseTable::StringField(const char* name, const char* text, int& number) {
+    const ky::DbfField* f = WritableField(name, 'C', number);
+    if (!f) return nullptr;
+    if (!text || std::strlen(text) > size_t(f->width)) {
+        Fail(ky::DbfError::ValueTooLong);
+        return nullptr;
+    }
+    return f;
+}
+
+const ky::DbfField* CDBcodeBaseTable::IntField(const char* name, const std::string& digits, int& number) {
+    const ky::DbfField* f = WritableField(name, 'N', number);
+    if (!f) return nullptr;
+    if (digits.size() > size_t(f->width)) {
+        Fail(ky::DbfError::ValueTooLong);
+        return nullptr;
+    }
+    return f;
+}
+
 bool CDBcodeBaseTable::WriteString(const char* field, const char* text) {
     int number = 0;
-    const ky::DbfField* f = WritableField(field, 'C', number);
-    if (!f) return false;
-    if (!text || std::strlen(text) > size_t(f->width)) return Fail(ky::DbfError::ValueTooLong);
+    if (!StringField(field, text, number)) return false;
     return Outcome(m_table.SetRaw(number, text));
 }
 
@@ -248,13 +266,27 @@ bool CDBcodeBaseTable::WriteBool(const char* field, bool value) {
 // digits it holds (a negative value gives one position to its sign), so no number is ever cut.
 bool CDBcodeBaseTable::WriteInt(const char* field, int32_t value) {
     int number = 0;
-    const ky::DbfField* f = WritableField(field, 'N', number);
-    if (!f) return false;
     const std::string digits = std::to_string(value);
-    if (digits.size() > size_t(f->width)) return Fail(ky::DbfError::ValueTooLong);
+    const ky::DbfField* f = IntField(field, digits, number);
+    if (!f) return false;
     std::string text(size_t(f->width) - digits.size(), ' ');
     text += digits;
     return Outcome(m_table.SetRaw(number, text));
+}
+
+bool CDBcodeBaseTable::CanWriteString(const char* field, const char* text) {
+    int number = 0;
+    return StringField(field, text, number) && Succeed();
+}
+
+bool CDBcodeBaseTable::CanWriteBool(const char* field) {
+    int number = 0;
+    return WritableField(field, 'L', number) && Succeed();
+}
+
+bool CDBcodeBaseTable::CanWriteInt(const char* field, int32_t value) {
+    int number = 0;
+    return IntField(field, std::to_string(value), number) && Succeed();
 }
 
 // Needs neither edit mode nor a numeric field; the field is found by the engine's own look-up.

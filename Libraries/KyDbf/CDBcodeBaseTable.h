@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 // The reads take a field's characters and a name's bytes a word at a time, the first byte lowest.
 static_assert(std::endian::native == std::endian::little);
@@ -59,6 +60,9 @@ public:
     bool WriteBool(const char* field, bool value) override;
     bool WriteFloat(const char* field, float value) override;
     bool WriteInt(const char* field, int32_t value) override;
+    bool CanWriteString(const char* field, const char* text) override;
+    bool CanWriteBool(const char* field) override;
+    bool CanWriteInt(const char* field, int32_t value) override;
     bool ReadString(const char* field, char* buffer, size_t size) override {
         if (const NameMemo* m = Recall(field)) [[likely]]
             return StringFrom(m->shape, buffer, size);
@@ -272,6 +276,10 @@ private:
     }
     // The field for a typed write: edit mode, an existing field of `type`.
     const ky::DbfField* WritableField(const char* name, char type, int& number);
+    // The field a text or a number is written to when the value fits its width; null with the
+    // error set otherwise.
+    const ky::DbfField* StringField(const char* name, const char* text, int& number);
+    const ky::DbfField* IntField(const char* name, const std::string& digits, int& number);
 
     bool m_filterIsTrue = false;
     b_s m_name = "None";

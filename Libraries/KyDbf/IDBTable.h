@@ -29,6 +29,11 @@ public:
     virtual bool WriteBool(const char* field, bool value) = 0;
     virtual bool WriteFloat(const char* field, float value) = 0;
     virtual bool WriteInt(const char* field, int32_t value) = 0;
+    // Whether the write of the same name would succeed, with its checks and its error text, changing
+    // nothing of the record.
+    virtual bool CanWriteString(const char* field, const char* text) = 0;
+    virtual bool CanWriteBool(const char* field) = 0;
+    virtual bool CanWriteInt(const char* field, int32_t value) = 0;
     // Copies the field without its trailing blanks into `buffer` of `size` bytes, zero-terminated.
     // A text that does not fit is not cut: the read fails and the buffer holds the empty text.
     virtual bool ReadString(const char* field, char* buffer, size_t size) = 0;

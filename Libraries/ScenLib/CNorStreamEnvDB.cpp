@@ -7,6 +7,7 @@
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "PlatformBase/KyPath.h"
 #include "ScenLib/CNorScenException.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/CStreamCountTypes.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/ScenarioText.h"
@@ -39,9 +40,10 @@ CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CS
 CNorStreamDB::~CNorStreamDB() {
     // A record a failure left open goes to the file now: the table's handle stays cached while any
     // user of the tables lives, and written back later it would overwrite a later save of the row.
+    // A checking write changed nothing in it, and does not move.
     if (m_inRecord && m_env->IsWriting()) {
         m_table.EndEdit();
-        m_table.Next();
+        if (!m_env->IsChecking()) m_table.Next();
     }
     if (m_env->IsDeletingUnusedRows()) DeleteUnusedRows();
 }
@@ -84,18 +86,34 @@ void CNorStreamDB::ThrowTableError() const {
     ThrowScenarioError(m_table.GetErrorText());
 }
 
+void CNorStreamDB::PutString(const char* name, const char* text) {
+    const bool ok =
+        m_env->IsChecking() ? m_table.CanWriteString(name, text) : m_table.WriteString(name, text);
+    if (!ok) ThrowFieldError(name);
+}
+
+void CNorStreamDB::PutInt(const char* name, int32_t value) {
+    const bool ok = m_env->IsChecking() ? m_table.CanWriteInt(name, value) : m_table.WriteInt(name, value);
+    if (!ok) ThrowFieldError(name);
+}
+
+void CNorStreamDB::PutBool(const char* name, bool value) {
+    const bool ok = m_env->IsChecking() ? m_table.CanWriteBool(name) : m_table.WriteBool(name, value);
+    if (!ok) ThrowFieldError(name);
+}
+
 void CNorStreamDB::BegRecord() {
     if (m_inRecord) ThrowScenarioError("CNorStreamDB: Already in a record");
     if (IsWriting()) {
         if (!m_table.BeginEdit()) ThrowTableError();
-        // At the end a new row; before it the scenario's next row, reused.
-        if (m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
+        // At the end a new row; before it the scenario's next row, reused. A checking write stays
+        // where it is: the checks look at the columns only.
+        if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
         char id[CNorvastID::kTextSize];
-        if (!m_table.WriteString(kDbNoScen, m_env->GetScenarioId().ToString(id))) ThrowFieldError(kDbNoScen);
+        PutString(kDbNoScen, m_env->GetScenarioId().ToString(id));
         for (int32_t i = 0; i < m_keys.GetCount(); ++i) {
             const CStreamKey* key = m_keys.GetKey(i);
-            if (!m_table.WriteString(key->name.c_str(), key->value.c_str()))
-                ThrowFieldError(key->name.c_str());
+            PutString(key->name.c_str(), key->value.c_str());
         }
     } else if (m_table.Eof()) {
         ThrowScenarioError("Error reading past end of file");
@@ -107,7 +125,7 @@ void CNorStreamDB::EndRecord() {
     if (!m_inRecord) ThrowScenarioError("CNorStreamDB: Not in a record");
     m_inRecord = false;
     bool ok = !IsWriting() || m_table.EndEdit();
-    ok = m_table.Next() && ok;
+    if (!m_env->IsChecking()) ok = m_table.Next() && ok;
     if (!ok) ThrowTableError();
 }
 
@@ -120,13 +138,13 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
     }
     b_s text(buffer, strnlen(buffer, static_cast<size_t>(capacity)));
     AnsiToOem(text.writable());
-    if (!m_table.WriteString(name, text.c_str())) ThrowFieldError(name);
+    PutString(name, text.c_str());
 }
 
 void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
-    const bool ok = IsReading() ? m_table.ReadInt(name, *value) : m_table.WriteInt(name, *value);
-    if (!ok) ThrowFieldError(name);
+    if (!IsReading()) return PutInt(name, *value);
+    if (!m_table.ReadInt(name, *value)) ThrowFieldError(name);
 }
 
 void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
@@ -139,8 +157,8 @@ void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
 
 void CNorStreamDB::StreamBool(const char* name, bool* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
-    const bool ok = IsReading() ? m_table.ReadBool(name, *value) : m_table.WriteBool(name, *value);
-    if (!ok) ThrowFieldError(name);
+    if (!IsReading()) return PutBool(name, *value);
+    if (!m_table.ReadBool(name, *value)) ThrowFieldError(name);
 }
 
 void CNorStreamDB::StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity) {
@@ -367,6 +385,11 @@ CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, bool reading, con
     : m_scenarioId(scenarioId), m_reading(reading), m_folder(DbText(folder)),
       m_db(CDBEnvironmentFactory("")) {}
 
+CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, const char* folder, CheckOnly)
+    : CNorStreamEnvDB(scenarioId, false, folder) {
+    m_checking = true;
+}
+
 CNorStreamEnvDB::~CNorStreamEnvDB() {
     try {
         Close();
@@ -393,7 +416,7 @@ bool CNorStreamEnvDB::Close() {
     }
     m_text.reset();
     m_count.reset();
-    m_deletingUnused = !m_reading && GetErrors() == nullptr;
+    m_deletingUnused = !m_reading && !m_checking && GetErrors() == nullptr;
     m_streams.Clear();
     m_deletingUnused = false;
     // The last user of the tables closes them, which packs out the deleted rows.
@@ -446,7 +469,8 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
     const b_s path(ky::JoinPath(m_folder.view(), DbText(name)).c_str());
     const b_s filter = BuildFilter(m_scenarioId, keys);
-    const CDBTable table = m_db->OpenTable(path.c_str(), filter.c_str());
+    // A checking write looks at the columns only: the table need not find the scenario's rows.
+    const CDBTable table = m_db->OpenTable(path.c_str(), m_checking ? m_db->TrueLiteral() : filter.c_str());
     if (!table.IsOpen())
         ThrowScenarioFieldError(name, ScenarioFormat("StreamEnvDB: Error opening file '%s'. %s", path.c_str(),
                                                      DbText(m_db->ErrorText()))
@@ -469,4 +493,22 @@ INorvastStream* CNorStreamEnvDB::UseStream(const char* name, const CStreamKeys& 
 void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {
     if (!m_text) m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
     m_text->StreamText(field, text);
+}
+
+bool SaveScenarioToTables(CNorvastScenarioMap& map, const char* folder, b_s& errors) {
+    // The checking write streams the map as the write does; nothing of it reaches the tables.
+    {
+        CNorStreamEnvDB check(map.GetId(), folder, CNorStreamEnvDB::CheckOnly{});
+        bool ok = map.StreamObjects(&check);
+        ok = check.Close() && ok;
+        if (!ok) {
+            errors = DbText(check.GetErrors());
+            return false;
+        }
+    }
+    CNorStreamEnvDB env(map.GetId(), false, folder);
+    bool ok = map.StreamObjects(&env);
+    ok = env.Close() && ok;
+    errors = DbText(env.GetErrors());
+    return ok;
 }

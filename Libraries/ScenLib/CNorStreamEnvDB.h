@@ -11,6 +11,13 @@
 // the write: the text rows, then the count rows (the text count among them), then, only when no
 // error was recorded, the rows of each stream that this write did not reuse are deleted. It answers
 // whether the whole transfer went without errors; the destructor closes when nobody did.
+//
+// A write that fails midway leaves the rows it overwrote out of step with the texts and counts, so
+// the scenario stored before could no longer be read. A checking write runs every conversion and
+// check of the write (key and field values against their columns, binary lengths, identifiers,
+// amounts, texts, counts, and the objects' own refusals) with the same errors, and touches no
+// table: SaveScenarioToTables runs one before the write, and writes only when it passes. What it
+// cannot foresee is a failure of the disk itself during the write.
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyMap.h"
 #include "KyBase/KyVector.h"
@@ -25,6 +32,7 @@
 #include <utility>
 
 class CNorStreamEnvDB;
+class CNorvastScenarioMap;
 class CProxyCodeBaseEnv;
 
 // A record stream of the table environment: the scenario's rows of one table with one key list.
@@ -79,6 +87,10 @@ private:
     [[noreturn]] void ThrowFieldError(const char* name) const;
     [[noreturn]] void ThrowTableError() const;
     void DeleteUnusedRows();
+    // The writes to the table, or only their checks while the environment checks.
+    void PutString(const char* name, const char* text);
+    void PutInt(const char* name, int32_t value);
+    void PutBool(const char* name, bool value);
 
     CDBTable m_table;
     CNorStreamEnvDB* m_env;
@@ -154,8 +166,14 @@ private:
 
 class CNorStreamEnvDB : public INorvastStreamEnv {
 public:
+    // The tag of a checking write.
+    struct CheckOnly {};
+
     // The environment of one transfer of `scenarioId` over the tables of `folder`.
     CNorStreamEnvDB(const CNorvastID& scenarioId, bool reading, const char* folder);
+    // A checking write of `scenarioId` over the tables of `folder` (see the file comment): it
+    // streams as a write does and records the same errors, but changes no row of any table.
+    CNorStreamEnvDB(const CNorvastID& scenarioId, const char* folder, CheckOnly);
     // Closes when that has not happened; no exception leaves it.
     ~CNorStreamEnvDB() override;
     CNorStreamEnvDB(const CNorStreamEnvDB&) = delete;
@@ -195,10 +213,13 @@ public:
     void StreamText(const char* field, ScenarioText* text);
     // True while Close releases the streams of a write that recorded no error.
     bool IsDeletingUnusedRows() const { return m_deletingUnused; }
+    // Whether this is a checking write.
+    bool IsChecking() const { return m_checking; }
 
 private:
     CNorvastID m_scenarioId;
     bool m_reading;
+    bool m_checking = false;
     b_s m_folder;
     std::unique_ptr<CProxyCodeBaseEnv> m_db;
     b_s m_errors;
@@ -208,3 +229,8 @@ private:
     bool m_closed = false;
     bool m_deletingUnused = false;
 };
+
+// Saves the map's objects to the tables of `folder`: a checking write first, then, only when it
+// passes, the write. False with the environment's errors (those of the checking write when it
+// fails: then no table has changed).
+bool SaveScenarioToTables(CNorvastScenarioMap& map, const char* folder, b_s& errors);

@@ -495,6 +495,67 @@ TEST(CDBTableWrite, WriteStringBoolAndFloatChecks) {
         EXPECT_EQ(RawColumn(path, field), std::vector<std::string>{raw}) << field;
 }
 
+// The checks answer as the writes do, with the same error text, and leave the record as it was:
+// the file is the same after the table moved on and closed.
+TEST(CDBTableWrite, CanWriteAnswersAsTheWriteAndChangesNothing) {
+    kytest::TempDir dir;
+    const std::string path = dir / "c.dbf";
+    WriteCaseTable(path, {{'C', 4, 0, "old"}, {'N', 3, 0, "  1"}, {'L', 1, 0, "F"}});
+    struct Case {
+        const char* what;
+        std::function<bool(CDBTable&)> check;
+        std::function<bool(CDBTable&)> write;
+    } cases[] = {
+        {"a text that fits", [](CDBTable& t) { return t.CanWriteString("F0", "abcd"); },
+         [](CDBTable& t) { return t.WriteString("F0", "abcd"); }},
+        {"a text too long", [](CDBTable& t) { return t.CanWriteString("F0", "abcde"); },
+         [](CDBTable& t) { return t.WriteString("F0", "abcde"); }},
+        {"no text", [](CDBTable& t) { return t.CanWriteString("F0", nullptr); },
+         [](CDBTable& t) { return t.WriteString("F0", nullptr); }},
+        {"a text to a number", [](CDBTable& t) { return t.CanWriteString("F1", "1"); },
+         [](CDBTable& t) { return t.WriteString("F1", "1"); }},
+        {"a text to no field", [](CDBTable& t) { return t.CanWriteString("MISSING", "1"); },
+         [](CDBTable& t) { return t.WriteString("MISSING", "1"); }},
+        {"a number that fits", [](CDBTable& t) { return t.CanWriteInt("F1", -99); },
+         [](CDBTable& t) { return t.WriteInt("F1", -99); }},
+        {"a number too long", [](CDBTable& t) { return t.CanWriteInt("F1", 1000); },
+         [](CDBTable& t) { return t.WriteInt("F1", 1000); }},
+        {"a number to a text", [](CDBTable& t) { return t.CanWriteInt("F0", 1); },
+         [](CDBTable& t) { return t.WriteInt("F0", 1); }},
+        {"a flag", [](CDBTable& t) { return t.CanWriteBool("F2"); },
+         [](CDBTable& t) { return t.WriteBool("F2", true); }},
+        {"a flag to a text", [](CDBTable& t) { return t.CanWriteBool("F0"); },
+         [](CDBTable& t) { return t.WriteBool("F0", true); }},
+    };
+    const std::vector<uint8_t> before = kytest::ReadBytes(path);
+    std::vector<std::pair<bool, std::string>> checked;
+    {
+        auto env = MakeEnv();
+        CDBTable t = env->OpenTable(path.c_str(), ".T.");
+        ASSERT_TRUE(t.IsOpen());
+        EXPECT_FALSE(t.CanWriteString("F0", "x"));
+        EXPECT_STREQ(t.GetErrorText(), "table is not in edit mode");
+        ASSERT_TRUE(t.BeginEdit());
+        for (const Case& c : cases) {
+            const bool ok = c.check(t);
+            checked.emplace_back(ok, t.GetErrorText());
+        }
+        EXPECT_TRUE(t.EndEdit());
+        EXPECT_TRUE(t.Next());
+    }
+    EXPECT_EQ(kytest::ReadBytes(path), before);
+    auto env = MakeEnv();
+    CDBTable t = env->OpenTable(path.c_str(), ".T.");
+    ASSERT_TRUE(t.BeginEdit());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const bool ok = cases[i].write(t);
+        EXPECT_EQ(checked[i], std::make_pair(ok, std::string(t.GetErrorText())));
+    }
+    EXPECT_FALSE(checked[1].first);
+    EXPECT_EQ(checked[1].second, "value does not fit the field");
+}
+
 TEST(CDBTableWrite, MovingLeavesEditModeAndStoresTheRecord) {
     kytest::TempDir dir;
     const std::string path = dir / "t.dbf";

@@ -46,10 +46,9 @@ void CreateTestTables(const std::string& folder) {
 }
 
 bool SaveMapToTables(CNorvastScenarioMap& map, const std::string& folder, std::string* errors) {
-    CNorStreamEnvDB env(map.GetId(), false, folder.c_str());
-    bool ok = map.StreamObjects(&env);
-    ok = env.Close() && ok;
-    if (errors) *errors = env.GetErrors() ? env.GetErrors() : "";
+    b_s text;
+    const bool ok = SaveScenarioToTables(map, folder.c_str(), text);
+    if (errors) *errors = text.c_str();
     return ok;
 }
 
