@@ -245,6 +245,10 @@ const LoadMessageRow kLoadMessageRows[] = {
      "Scenario: 'PLAYER_ID' StreamFile: Invalid field id"},
     {"Scenario: Error invalid value '%d' in field 'TURN_STOP'", kSave, "spell-cast-turn-stop-1000",
      "Scenario: Error invalid value '1000' in field 'TURN_STOP'"},
+    {"SiteMerchant: Error streaming item '%s'", kNet, "merchant-item-unknown",
+     "SiteMerchant: Error streaming item 'G000IG0099'"},
+    {"Scenario: Error invalid value '%d' in field 'QTY_UNIT'", kNet, "mercs-count-negative",
+     "Scenario: Error invalid value '-1' in field 'QTY_UNIT'"},
 };
 
 // Whether `line` is an instance of the template `tpl` (see LoadMessageRow).
