@@ -17,6 +17,7 @@
 #include "ScenLib/CNorStackDestroyed.h"
 #include "ScenLib/CNorStackTemplate.h"
 #include "ScenLib/CNorTalismanCharges.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorTomb.h"
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastPlan.h"
@@ -29,6 +30,7 @@
 #include "ScenLib/Common/iterator_omap.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -49,9 +51,172 @@ constexpr const char kLargeBoostPotion[] = "G000IG000b";
 constexpr const char kLargeHealPotion[] = "G000IG000d";
 constexpr const char kLargeScroll[] = "G000IG0009";
 constexpr const char kLargeValuable[] = "G000IG0010";
+constexpr const char kLargeRelic[] = "G000IG0011"; // a special item
 constexpr const char kLargeBoostSpell[] = "G000SS0005";
 constexpr const char* kLargeSpells[] = {"G000SS0001", "G000SS0003", "G000SS0005", "G000SS0007", "G000SS0008"};
 constexpr const char* kLargeLandmarks[] = {"G000MM0001", "G000MM0003", "G000MM0004"};
+
+// The ids each of a plot's events names: the plot's own stack and place, and the nearest objects of
+// the kinds a plot may lack, taken in turn from all there are.
+struct LargeEventTargets {
+    CNorvastID stack, location, stackTemplate, city, ruin, site, landmark, player, other, subRace, event;
+};
+
+template <class T>
+T& LargeCondition(CNorEvent& event) {
+    auto condition = std::make_unique<T>();
+    T& added = *condition;
+    event.AddCondition(std::move(condition));
+    return added;
+}
+
+// The condition of kind `kind` (0 to 15, in the order of the categories) naming the targets.
+// False, and nothing added, when the kind needs a target the scenario lacks.
+bool AddLargeCondition(CNorEvent& event, int kind, const LargeEventTargets& t) {
+    if ((kind == 9 && t.ruin.IsEmpty()) || (kind == 11 && t.site.IsEmpty())) return false;
+    const CNorvastID relic = CNorvastID::FromString(kLargeRelic);
+    switch (kind) {
+    case 0: LargeCondition<CNorCondFrequency>(event).SetFrequency(1 + kind); break;
+    case 1: LargeCondition<CNorCondLocation>(event).SetLocation(t.location); break;
+    case 2: LargeCondition<CNorCondEnterCity>(event).SetCity(t.city); break;
+    case 3: LargeCondition<CNorCondOwnCity>(event).SetCity(t.city); break;
+    case 4: LargeCondition<CNorCondKillStack>(event).SetStack(t.stack); break;
+    case 5: LargeCondition<CNorCondOwnItem>(event).SetItemType(relic); break;
+    case 6: {
+        auto& c = LargeCondition<CNorCondLeaderOwnItem>(event);
+        c.SetItemType(relic);
+        c.SetStack(t.stack);
+        break;
+    }
+    case 7: {
+        auto& c = LargeCondition<CNorCondDiplomacy>(event);
+        c.SetPlayers(t.player, t.other);
+        c.SetDiplomacy(-20);
+        break;
+    }
+    case 8: LargeCondition<CNorCondAlliance>(event).SetPlayers(t.player, t.other); break;
+    case 9: LargeCondition<CNorCondLootRuin>(event).SetRuin(t.ruin); break;
+    case 10: LargeCondition<CNorCondTerraform>(event).SetLandPercent(80); break;
+    case 11: LargeCondition<CNorCondVisitSite>(event).SetSite(t.site); break;
+    case 12: {
+        auto& c = LargeCondition<CNorCondLeaderToZone>(event);
+        c.SetStack(t.stack);
+        c.SetLocation(t.location);
+        break;
+    }
+    case 13: {
+        auto& c = LargeCondition<CNorCondLeaderToCity>(event);
+        c.SetStack(t.stack);
+        c.SetCity(t.city);
+        break;
+    }
+    case 14: {
+        auto& c = LargeCondition<CNorCondItemToLocation>(event);
+        c.SetItemType(relic);
+        c.SetLocation(t.location);
+        break;
+    }
+    default: {
+        auto& c = LargeCondition<CNorCondStackExists>(event);
+        c.SetStack(t.stackTemplate);
+        c.SetMiscInt(kind % 2);
+        break;
+    }
+    }
+    return true;
+}
+
+template <class T>
+T& LargeEffect(CNorEvent& event) {
+    auto effect = std::make_unique<T>(event.GetId());
+    effect->SetNumber(event.GetEffectCount() + 1);
+    T& added = *effect;
+    event.AddEffect(std::move(effect));
+    return added;
+}
+
+// The effect of kind `kind` (0 to 19: every kind but the win, in table order) naming the targets.
+// False, and nothing added, when the kind needs a target the scenario lacks.
+bool AddLargeEffect(CNorEvent& event, int kind, const LargeEventTargets& t) {
+    if ((kind == 7 && t.event.IsEmpty()) || (kind == 15 && t.landmark.IsEmpty())) return false;
+    const CNorvastID spell = CNorvastID::FromString(kLargeBoostSpell);
+    switch (kind) {
+    case 0: {
+        auto& e = LargeEffect<CNorEffectCreateStack>(event);
+        e.stackTemplate = t.stackTemplate;
+        e.location = t.location;
+        break;
+    }
+    case 1: {
+        auto& e = LargeEffect<CNorEffectCastSpell>(event);
+        e.spell = spell;
+        e.player = t.player;
+        break;
+    }
+    case 2: {
+        auto& e = LargeEffect<CNorEffectCastSpellMap>(event);
+        e.spell = spell;
+        e.location = t.location;
+        e.player = t.player;
+        break;
+    }
+    case 3: {
+        auto& e = LargeEffect<CNorEffectChangeOwner>(event);
+        e.stack = t.stack;
+        e.player = t.subRace;
+        break;
+    }
+    case 4: {
+        auto& e = LargeEffect<CNorEffectChangeOrder>(event);
+        e.stack = t.stackTemplate;
+        e.orderTarget = t.location;
+        e.order = LOrderCategory::L_MOVE_TO_LOCATION;
+        break;
+    }
+    case 5: LargeEffect<CNorEffectMoveBeside>(event).stack = t.stack; break;
+    case 6: LargeEffect<CNorEffectBattle>(event).stack = t.stack; break;
+    case 7: LargeEffect<CNorEffectEnableEvent>(event).event = t.event; break;
+    case 8: LargeEffect<CNorEffectGiveSpell>(event).spell = spell; break;
+    case 9: LargeEffect<CNorEffectGiveItem>(event).itemType = CNorvastID::FromString(kLargeRelic); break;
+    case 10: {
+        auto& e = LargeEffect<CNorEffectMove>(event);
+        e.stack = t.stack;
+        e.location = t.location;
+        break;
+    }
+    case 11: {
+        auto& e = LargeEffect<CNorEffectAlly>(event);
+        e.player1 = t.player;
+        e.player2 = t.other;
+        break;
+    }
+    case 12: {
+        auto& e = LargeEffect<CNorEffectDiplomacy>(event);
+        e.player1 = t.player;
+        e.player2 = t.other;
+        e.diplomacy.Set(30);
+        break;
+    }
+    case 13: {
+        auto& e = LargeEffect<CNorEffectUnfog>(event);
+        e.location = t.location;
+        e.players = {t.player, t.other};
+        break;
+    }
+    case 14: LargeEffect<CNorEffectMountain>(event).location = t.location; break;
+    case 15: LargeEffect<CNorEffectRmvLMark>(event).landmark = t.landmark; break;
+    case 16: LargeEffect<CNorEffectObjective>(event).SetText("Hold the plot"); break;
+    case 17: {
+        auto& e = LargeEffect<CNorEffectPopup>(event);
+        e.SetText("The plot stirs");
+        e.showMode = kind % 3;
+        break;
+    }
+    case 18: LargeEffect<CNorEffectDestroyItem>(event).itemType = CNorvastID::FromString(kLargeScroll); break;
+    default: LargeEffect<CNorEffectRemoveStack>(event).stack = t.stack; break;
+    }
+    return true;
+}
 
 // The corner's kinds, in turn from plot to plot.
 enum class LargeCorner { Village, Ruin, Merchant, Mercs, Mage, Trainer, Landmark, Count };
@@ -86,11 +251,10 @@ private:
     bool AddSmallObjects(int plot, int player);
     bool AddTemplate(int plot, int player);
     bool AddDiplomacy();
-    // Events are made elsewhere for now: this step will add one event per condition kind and per
-    // effect kind, repeated over the plots, once the scenario model holds events.
-    bool AddEvents() { return true; }
+    bool AddEvents();
 
     int m_plots;
+    std::vector<CNorvastID> m_plotStacks;
     CNorvastID m_lastStack[4];
 };
 
@@ -307,6 +471,7 @@ bool LargeObjectsMaker::AddPlot(int plot) {
     for (int index = 0; index < 3; ++index)
         if (!AddStack(plot, player, index)) return false;
     if (!AddSmallObjects(plot, player)) return false;
+    m_plotStacks.push_back(m_lastStack[player]);
     if (plot % 10 == 0 && player != kLargeNeutral && !AddTemplate(plot, player)) return false;
     // A boost spell on the leader of the plot's last stack.
     const CNorStack* last = GetStack(&m_map, m_lastStack[player]);
@@ -321,6 +486,71 @@ bool LargeObjectsMaker::AddDiplomacy() {
                              kVisitorApply) ||
         !VisitorDiploAlliance(Player(kLargeHuman), Player(kLargeNeutral), true, 2, false, &m_map, kVisitorApply))
         return Fail("the diplomacy does not change");
+    return true;
+}
+
+std::vector<CNorvastID> LargeIdsOf(const INorvastObjectMap* map, int type) {
+    std::vector<CNorvastID> ids;
+    for (iterator_omap it(map, type); !it.IsEnd(); it.Next()) ids.push_back(*it.GetId());
+    return ids;
+}
+
+bool LargeObjectsMaker::AddEvents() {
+    // Each plot's event: two conditions and three effects of kinds that turn from plot to plot, so
+    // that every kind recurs, and a popup and a win (or, on the wild folk's land, an end without a
+    // winner) last.
+    const std::vector<CNorvastID> locations = LargeIdsOf(&m_map, CNorLocation::kType);
+    const std::vector<CNorvastID> templates = LargeIdsOf(&m_map, CNorStackTemplate::kType);
+    const std::vector<CNorvastID> cities = LargeIdsOf(&m_map, CFortification::kType);
+    const std::vector<CNorvastID> ruins = LargeIdsOf(&m_map, CNorRuin::kType);
+    const std::vector<CNorvastID> sites = LargeIdsOf(&m_map, CNorSite::kType);
+    const std::vector<CNorvastID> landmarks = LargeIdsOf(&m_map, CNorLandmark::kType);
+    const auto pick = [](const std::vector<CNorvastID>& ids, int plot) {
+        return ids.empty() ? CNorvastID() : ids[static_cast<size_t>(plot) % ids.size()];
+    };
+    if (locations.size() != static_cast<size_t>(m_plots) || m_plotStacks.size() != locations.size() ||
+        templates.empty() || cities.empty())
+        return Fail("the plots lack the objects their events name");
+    static const LRaceCategory* const races[] = {nullptr, &LRaceCategory::L_HUMAN, &LRaceCategory::L_HERETIC,
+                                                 &LRaceCategory::L_NEUTRAL};
+    CNorvastID previous;
+    for (int plot = 0; plot < m_plots; ++plot) {
+        const int player = PlotPlayer(plot);
+        LargeEventTargets t;
+        t.stack = m_plotStacks[static_cast<size_t>(plot)];
+        t.location = locations[static_cast<size_t>(plot)];
+        t.stackTemplate = pick(templates, plot);
+        t.city = pick(cities, plot);
+        t.ruin = pick(ruins, plot);
+        t.site = pick(sites, plot);
+        t.landmark = pick(landmarks, plot);
+        t.player = Player(player);
+        t.other = Player(player == kLargeHuman ? kLargeHeretic : kLargeHuman);
+        t.subRace = SubRace(player);
+        t.event = previous;
+        auto event = NewEvent(("Plot " + std::to_string(plot)).c_str(), CNorEvent::RaceSet{*races[player]},
+                              plot);
+        event->SetOccursOnce(plot % 2 == 0);
+        event->SetChance(100 - plot % 100);
+        for (int first : {plot, plot + 8}) {
+            int kind = first % 16;
+            while (!AddLargeCondition(*event, kind, t)) kind = (kind + 1) % 16;
+        }
+        for (int first : {plot + 1, plot + 8, plot + 15}) {
+            int kind = first % 20;
+            // A kind whose target the scenario lacks gives way to the next.
+            while (!AddLargeEffect(*event, kind, t)) kind = (kind + 1) % 20;
+        }
+        auto& popup = NewEventEffect<CNorEffectPopup>(*event);
+        popup.SetText(("News of plot " + std::to_string(plot)).c_str());
+        popup.showMode = plot % 3;
+        auto& win = NewEventEffect<CNorEffectWin>(*event);
+        win.winScenario = player != kLargeNeutral;
+        if (win.winScenario) win.player = Player(player);
+        CNorEvent* inserted = InsertEvent(std::move(event));
+        if (!inserted) return false;
+        previous = inserted->GetId();
+    }
     return true;
 }
 

@@ -106,3 +106,32 @@ CNorStack* CSampleObjectMaker::NewStackInside(const char* leader, const CFortifi
     if (!stack) Fail("the new stack does not visit " + IdText(fortification.GetId()));
     return stack;
 }
+
+std::unique_ptr<CNorEvent> CSampleObjectMaker::NewEvent(const char* name, const CNorEvent::RaceSet& races,
+                                                        int32_t order) {
+    auto event = std::make_unique<CNorEvent>(m_map.CreateId(CNorEvent::kType));
+    event->SetName(name);
+    event->SetRaces(races);
+    event->SetVerifierRaces(races);
+    event->SetOrder(order);
+    return event;
+}
+
+CNorEvent* CSampleObjectMaker::InsertEvent(std::unique_ptr<CNorEvent> event) {
+    const std::string name = event->GetName();
+    if (!event->IsValid(&m_map)) {
+        Fail("the event " + name + " is not valid");
+        return nullptr;
+    }
+    for (int32_t i = 0; i < event->GetConditionCount(); ++i)
+        if (!event->GetCondition(i)->IsValid(&m_map)) {
+            Fail("the event " + name + " has an invalid condition " + std::to_string(i));
+            return nullptr;
+        }
+    for (int32_t i = 0; i < event->GetEffectCount(); ++i)
+        if (!event->GetEffect(i)->IsValid(&m_map)) {
+            Fail("the event " + name + " has an invalid effect " + std::to_string(i));
+            return nullptr;
+        }
+    return Insert(event.release(), false);
+}

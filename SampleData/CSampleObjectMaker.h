@@ -6,6 +6,7 @@
 // and of the large scenario derive from it; players and sub-races are named by counter.
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/IMapElement.h"
@@ -69,6 +70,17 @@ protected:
     template <class T>
     T* NewFortification(T* fortification, int player, const CKyPoint& cell);
 
+    // A new event of the races (the verifier races the same), not yet in the map.
+    std::unique_ptr<CNorEvent> NewEvent(const char* name, const CNorEvent::RaceSet& races, int32_t order);
+    // A new condition of the kind appended to the event.
+    template <class C>
+    C& NewCondition(CNorEvent& event);
+    // A new effect of the kind appended to the event, numbered after the last one.
+    template <class E>
+    E& NewEventEffect(CNorEvent& event);
+    // Takes the event into the map once it, each of its conditions and each of its effects is valid.
+    CNorEvent* InsertEvent(std::unique_ptr<CNorEvent> event);
+
     CNorvastScenarioMap& m_map;
     std::string& m_error;
     CSampleBuildVisitor m_visitor;
@@ -85,6 +97,23 @@ T* CSampleObjectMaker::Insert(T* object, bool inPlan) {
     if constexpr (std::is_base_of_v<IMapElement, T>)
         if (inPlan && !AddToPlan(*object, object->GetId())) return nullptr;
     return object;
+}
+
+template <class C>
+C& CSampleObjectMaker::NewCondition(CNorEvent& event) {
+    auto condition = std::make_unique<C>();
+    C& added = *condition;
+    event.AddCondition(std::move(condition));
+    return added;
+}
+
+template <class E>
+E& CSampleObjectMaker::NewEventEffect(CNorEvent& event) {
+    auto effect = std::make_unique<E>(event.GetId());
+    effect->SetNumber(event.GetEffectCount() + 1);
+    E& added = *effect;
+    event.AddEffect(std::move(effect));
+    return added;
 }
 
 template <class T>

@@ -27,6 +27,7 @@
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/CTurnSummary.h"
 #include "ScenLib/DiplomacyVisitors.h"
+#include "ScenLib/EventVisitors.h"
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/RuinRodVisitors.h"
@@ -72,6 +73,7 @@ constexpr const char kBoostPotion[] = "G000IG000b";
 constexpr const char kHealPotion[] = "G000IG000d";
 constexpr const char kScroll[] = "G000IG0009";
 constexpr const char kValuable[] = "G000IG0010";
+constexpr const char kRelic[] = "G000IG0011"; // a special item
 constexpr const char kWand[] = "G000IG000a";
 constexpr const char kBoostSpell[] = "G000SS0005";
 constexpr const char kHumanSpell[] = "G000SS0003";
@@ -110,6 +112,13 @@ private:
     CNorvastID m_greyhaven;
     CNorvastID m_hereticStack;
     CNorvastID m_cinderfall;
+    CNorvastID m_humanStack;
+    CNorvastID m_chapel;
+    CNorvastID m_landmark;
+    CNorvastID m_fordNorth;
+    CNorvastID m_fordSouth;
+    CNorvastID m_muster;
+    CNorvastID m_tower;
 };
 
 bool SampleObjectsMaker::AddCapitalsAndTowns() {
@@ -172,6 +181,7 @@ bool SampleObjectsMaker::AddStacks() {
     if (!human || Join(human->GetId(), kHumanBig).IsEmpty() ||
         (soldier = Join(human->GetId(), kHumanSoldier)).IsEmpty())
         return Fail("the human stack: " + m_error);
+    m_humanStack = human->GetId();
     CNorStack* heretic = NewStack(kHeretic, kHereticLeader, CKyPoint(33, 24));
     if (heretic) m_hereticStack = heretic->GetId();
     if (!heretic || Join(heretic->GetId(), kHereticBig).IsEmpty() ||
@@ -224,6 +234,7 @@ bool SampleObjectsMaker::AddSites() {
         Join(ruin->GetId(), kNeutralMage).IsEmpty() ||
         !VisitorRuinAddVisiter(ruin->GetId(), Player(kHuman), &m_map, kVisitorApply))
         return Fail("the ruin: " + m_error);
+    m_chapel = ruin->GetId();
 
     const CKyPoint bagCell(15, 36);
     if (!VisitorCreateBag(bagCell, 2, &m_map, kVisitorApply)) return Fail("the bag cannot be placed");
@@ -271,6 +282,7 @@ bool SampleObjectsMaker::AddSites() {
     }
     landmark->SetPosition(CKyPoint(14, 8));
     if (!Insert(landmark, true)) return false;
+    m_landmark = landmark->GetId();
 
     if (!VisitorCreateRod(Player(kHeretic), CKyPoint(31, 8), &m_map, kVisitorApply))
         return Fail("the rod cannot be planted");
@@ -287,6 +299,7 @@ bool SampleObjectsMaker::AddSites() {
         location->SetRadius(l.radius);
         location->SetPosition(l.cell);
         if (!Insert(location, true)) return false;
+        (m_fordNorth.IsEmpty() ? m_fordNorth : m_fordSouth) = location->GetId();
     }
     return true;
 }
@@ -312,6 +325,7 @@ bool SampleObjectsMaker::AddTemplates() {
     muster->AddTemplateModifier(CNorvastID::FromString(kKeenBlade), 2);
     muster->AddTemplateModifier(CNorvastID::FromString(kStoneskin), 2);
     if (!Insert(muster, false)) return false;
+    m_muster = muster->GetId();
 
     // The legion's raiders: a leader and a big unit, securing the heretic capital.
     auto* raiders = new CNorStackTemplate(m_map.CreateId(CNorStackTemplate::kType));
@@ -439,6 +453,7 @@ bool SampleObjectsMaker::AddTradeSites() {
     auto* tower =
         NewSite<CNorSiteMage>(CKyPoint(14, 44), "The Grey Spire", "Spells for the learned", "MAGE_01");
     if (!tower) return false;
+    m_tower = tower->GetId();
     tower->SetIsoImage(3);
     for (const char* spell : {kTowerSpell, kHumanSpell, kBoostSpell})
         if (!tower->AddSpell(m_visitor, CNorvastID::FromString(spell)))
@@ -496,8 +511,166 @@ bool SampleObjectsMaker::ChangeDiplomacy() {
 }
 
 bool SampleObjectsMaker::AddEvents() {
-    // The scenario's events, with a condition of each kind and an effect of each kind, are added
-    // here, last, once every object they name is there.
+    // The scenario's events, added last, once every object they name is there: together they hold
+    // a condition of each kind and an effect of each kind.
+    using Races = CNorEvent::RaceSet;
+    const Races human{LRaceCategory::L_HUMAN};
+    const Races heretic{LRaceCategory::L_HERETIC};
+    const Races realms{LRaceCategory::L_HUMAN, LRaceCategory::L_HERETIC};
+    const CNorvastID humanCapital = m_humanCapital->GetId();
+
+    // The humans win by taking Ashgate with their lord at the northern ford.
+    auto valere = NewEvent("Valere holds the fords", human, 1);
+    NewCondition<CNorCondOwnCity>(*valere).SetCity(m_hereticCapital);
+    auto& lordAtFord = NewCondition<CNorCondLeaderToZone>(*valere);
+    lordAtFord.SetStack(m_humanStack);
+    lordAtFord.SetLocation(m_fordNorth);
+    auto& valereNews = NewEventEffect<CNorEffectPopup>(*valere);
+    valereNews.SetText("Ashgate has fallen and the fords are ours");
+    valereNews.music = "victory.mp3";
+    valereNews.image = "VALERE";
+    valereNews.showMode = kPopupShowTriggering;
+    auto& valereWins = NewEventEffect<CNorEffectWin>(*valere);
+    valereWins.winScenario = true;
+    valereWins.player = Player(kHuman);
+
+    // The legion wins by entering Valere over the human lord's body, and takes its healing potions.
+    auto ashgate = NewEvent("The legion in Valere", heretic, 2);
+    NewCondition<CNorCondEnterCity>(*ashgate).SetCity(humanCapital);
+    NewCondition<CNorCondKillStack>(*ashgate).SetStack(m_humanStack);
+    auto& ashgateNews = NewEventEffect<CNorEffectPopup>(*ashgate);
+    ashgateNews.SetText("Valere burns");
+    ashgateNews.sound = "horn.wav";
+    ashgateNews.image = "ASHGATE";
+    ashgateNews.image2 = "VALERE";
+    ashgateNews.leftSide = false;
+    ashgateNews.showMode = kPopupShowAll;
+    auto& spoils = NewEventEffect<CNorEffectGiveItem>(*ashgate);
+    spoils.itemType = CNorvastID::FromString(kHealPotion);
+    auto& ashgateWins = NewEventEffect<CNorEffectWin>(*ashgate);
+    ashgateWins.winScenario = true;
+    ashgateWins.player = Player(kHeretic);
+
+    // The scenario ends for everyone, without a winner, once the land has turned.
+    auto ending = NewEvent("The land turns", Races{LRaceCategory::L_HUMAN, LRaceCategory::L_HERETIC,
+                                                   LRaceCategory::L_NEUTRAL},
+                           3);
+    if (!NewCondition<CNorCondTerraform>(*ending).SetLandPercent(60)) return Fail("no land percent 60");
+    auto& endingNews = NewEventEffect<CNorEffectPopup>(*ending);
+    endingNews.SetText("No banner flies over the fords any more");
+    endingNews.showMode = kPopupShowAffected;
+    NewEventEffect<CNorEffectWin>(*ending).winScenario = false;
+
+    // Whoever loots the chapel and visits the spire finds the relic, a spell and a new aim.
+    auto relic = NewEvent("The chapel's relic", realms, 4);
+    if (!relic->SetChance(50)) return Fail("no chance 50");
+    NewCondition<CNorCondLootRuin>(*relic).SetRuin(m_chapel);
+    NewCondition<CNorCondVisitSite>(*relic).SetSite(m_tower);
+    auto& relicGift = NewEventEffect<CNorEffectGiveItem>(*relic);
+    relicGift.giveTo = 1;
+    relicGift.itemType = CNorvastID::FromString(kRelic);
+    NewEventEffect<CNorEffectGiveSpell>(*relic).spell = CNorvastID::FromString(kTowerSpell);
+    NewEventEffect<CNorEffectObjective>(*relic).SetText("Bring the relic to the southern ford");
+
+    // The relic carried to the southern ford by a lord lifts the fog there and wakes the spells.
+    auto bearer = NewEvent("The relic bearer", realms, 5);
+    bearer->SetOccursOnce(false);
+    if (!bearer->SetChance(75)) return Fail("no chance 75");
+    NewCondition<CNorCondOwnItem>(*bearer).SetItemType(CNorvastID::FromString(kRelic));
+    auto& lordHolds = NewCondition<CNorCondLeaderOwnItem>(*bearer);
+    lordHolds.SetItemType(CNorvastID::FromString(kRelic));
+    lordHolds.SetStack(m_humanStack);
+    auto& relicAtFord = NewCondition<CNorCondItemToLocation>(*bearer);
+    relicAtFord.SetItemType(CNorvastID::FromString(kRelic));
+    relicAtFord.SetLocation(m_fordSouth);
+    auto& unfog = NewEventEffect<CNorEffectUnfog>(*bearer);
+    unfog.location = m_fordSouth;
+    unfog.players = {Player(kHeretic), Player(kHuman)};
+    auto& cast = NewEventEffect<CNorEffectCastSpell>(*bearer);
+    cast.spell = CNorvastID::FromString(kHumanSpell);
+    cast.player = Player(kHuman);
+    auto& castMap = NewEventEffect<CNorEffectCastSpellMap>(*bearer);
+    castMap.spell = CNorvastID::FromString(kBoostSpell);
+    castMap.location = m_fordNorth;
+    castMap.player = Player(kHuman);
+
+    // The realms' feud and the heretics' pact with the wild folk.
+    auto pact = NewEvent("The ash pact", heretic, 6);
+    auto& feud = NewCondition<CNorCondDiplomacy>(*pact);
+    feud.SetPlayers(Player(kHuman), Player(kHeretic));
+    if (!feud.SetDiplomacy(-40)) return Fail("no diplomacy -40");
+    NewCondition<CNorCondAlliance>(*pact).SetPlayers(Player(kHeretic), Player(kNeutral));
+    auto& ally = NewEventEffect<CNorEffectAlly>(*pact);
+    ally.player1 = Player(kHeretic);
+    ally.player2 = Player(kNeutral);
+    auto& thaw = NewEventEffect<CNorEffectDiplomacy>(*pact);
+    thaw.player1 = Player(kHuman);
+    thaw.player2 = Player(kNeutral);
+    if (!thaw.diplomacy.Set(20)) return Fail("no diplomacy 20");
+
+    // The muster marches once it stands at the northern ford; the legion answers.
+    auto muster = NewEvent("The muster marches", human, 7);
+    auto& mustered = NewCondition<CNorCondStackExists>(*muster);
+    mustered.SetStack(m_muster);
+    mustered.SetMiscInt(1);
+    NewCondition<CNorCondLocation>(*muster).SetLocation(m_fordNorth);
+    auto& create = NewEventEffect<CNorEffectCreateStack>(*muster);
+    create.stackTemplate = m_muster;
+    create.location = m_fordNorth;
+    auto& order = NewEventEffect<CNorEffectChangeOrder>(*muster);
+    order.stack = m_raiders;
+    order.orderTarget = m_fordSouth;
+    order.order = LOrderCategory::L_MOVE_TO_LOCATION;
+    order.firstOnly = true;
+    auto& move = NewEventEffect<CNorEffectMove>(*muster);
+    move.stack = m_hereticStack;
+    move.location = m_fordSouth;
+    NewEventEffect<CNorEffectMoveBeside>(*muster).stack = m_neutralStack->GetId();
+
+    // The legion's lord at Greyhaven turns the wild folk and sends the raiders away.
+    auto raid = NewEvent("Raid on Greyhaven", heretic, 8);
+    if (!raid->SetChance(25)) return Fail("no chance 25");
+    auto& lordInTown = NewCondition<CNorCondLeaderToCity>(*raid);
+    lordInTown.SetStack(m_hereticStack);
+    lordInTown.SetCity(m_greyhaven);
+    NewEventEffect<CNorEffectBattle>(*raid).stack = m_neutralStack->GetId();
+    auto& turn = NewEventEffect<CNorEffectChangeOwner>(*raid);
+    turn.stack = m_neutralStack->GetId();
+    turn.player = SubRace(kHeretic);
+    turn.playAnimation = true;
+    auto& removal = NewEventEffect<CNorEffectRemoveStack>(*raid);
+    removal.stack = m_raiders;
+    removal.firstOnly = true;
+    auto& burnt = NewEventEffect<CNorEffectDestroyItem>(*raid);
+    burnt.itemType = CNorvastID::FromString(kScroll);
+    burnt.triggerOnly = true;
+    CNorEvent* raidEvent = InsertEvent(std::move(raid));
+    CNorEvent* musterEvent = InsertEvent(std::move(muster));
+    if (!raidEvent || !musterEvent) return false;
+
+    // Every tenth turn the hills slide: the landmark and the mountain at the ford go, and the raid
+    // may come again.
+    auto landslide = NewEvent("The landslide", realms, 9);
+    landslide->SetOccursOnce(false);
+    NewCondition<CNorCondFrequency>(*landslide).SetFrequency(10);
+    NewEventEffect<CNorEffectMountain>(*landslide).location = m_fordSouth;
+    NewEventEffect<CNorEffectRmvLMark>(*landslide).landmark = m_landmark;
+    NewEventEffect<CNorEffectEnableEvent>(*landslide).event = raidEvent->GetId();
+
+    // A truce that would have held the muster back; it has been switched off.
+    auto truce = NewEvent("The ford truce", human, 0);
+    if (!truce->SetChance(0)) return Fail("no chance 0");
+    NewCondition<CNorCondFrequency>(*truce).SetFrequency(3);
+    auto& holdBack = NewEventEffect<CNorEffectEnableEvent>(*truce);
+    holdBack.event = musterEvent->GetId();
+    holdBack.enable = false;
+
+    const CNorvastID truceId = truce->GetId();
+    for (auto* event : {&valere, &ashgate, &ending, &relic, &bearer, &pact, &landslide, &truce})
+        if (!InsertEvent(std::move(*event))) return false;
+    // The truce is off: the game's visitor disables it.
+    if (!VisitorEnableEvent(truceId, false, &m_map, kVisitorApply))
+        return Fail("the ford truce cannot be disabled");
     return true;
 }
 

@@ -6,7 +6,14 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include <string>
+#include <vector>
 
 // False, with the trip that fails and the first record that differs in `error`. `folder` is a game
 // folder's Scens folder with the schema's tables; the file goes beside it as "roundtrip.sg".
 bool CheckRoundTrips(CNorvastScenarioMap& map, const std::string& folder, std::string& error);
+
+// Every event of the map as one text, sorted: its id, name, races, verifier races, flags, order and
+// chance, each condition's category and the ids it names, each effect's category and number. With
+// `messageOnly` the effects a message does not carry are left out. The object records stream as a
+// message does, so they hold an event's win and popup effects only: this shows the rest.
+std::vector<std::string> EventContents(const CNorvastScenarioMap& map, bool messageOnly);

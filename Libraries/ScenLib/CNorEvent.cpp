@@ -236,13 +236,14 @@ void CNorEvent::StreamEffects(INorvastStreamEnv* env, INorvastStream& s) {
         std::stable_sort(read.begin(), read.end(),
                          [](const auto& a, const auto& b) { return a->GetNumber() < b->GetNumber(); });
         m_effects = std::move(read);
+        m_effectsFiltered = env->GetEnvType() == kStreamEnvNetwork;
     }
     opener.Close();
 }
 
 bool CNorEvent::IsValid(INorvastObjectMap*) {
     return !m_races.empty() && !m_verifierRaces.empty() && !m_chance.IsNegative() && !m_conditions.empty() &&
-           !m_effects.empty() && CountUnfogEffects(m_effects) <= 1;
+           (!m_effects.empty() || m_effectsFiltered) && CountUnfogEffects(m_effects) <= 1;
 }
 
 CNorEvent* GetEvent(const INorvastObjectMap* map, const CNorvastID& event) {

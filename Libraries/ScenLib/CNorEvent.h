@@ -34,7 +34,8 @@ public:
     // lists would share the event's key and count there.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
     // Both race sets hold a race, the chance is not negative, there is a condition and an effect, and
-    // at most one effect unfogs (the tables hold no more).
+    // at most one effect unfogs (the tables hold no more). An event read from a message may hold no
+    // effect: the message leaves out all but the win and popup effects.
     bool IsValid(INorvastObjectMap* map) override;
 
     const char* GetName() const { return m_name.c_str(); }
@@ -83,6 +84,8 @@ private:
     bool m_occursOnce = true;
     int32_t m_order = 0;
     CPercent m_chance{100};
+    // The effects were read from a message, which carries only some of them.
+    bool m_effectsFiltered = false;
     std::vector<std::unique_ptr<CNorEvCondition>> m_conditions;
     std::vector<std::unique_ptr<CNorEvEffect>> m_effects;
 };

@@ -104,7 +104,8 @@ std::string SampleSummary(const std::string& path) {
 std::string SampleObjectsPerKind() {
     const std::pair<const char*, int> kinds[] = {
         {"CCapital", 2},          {"CNorBag", 2},           {"CNorCrystal", 3},
-        {"CNorDiplomacy", 1},     {"CNorItem", 15},         {"CNorLandmark", 1},
+        {"CNorDiplomacy", 1},     {"CNorEvent", 10},        {"CNorItem", 15},
+        {"CNorLandmark", 1},
         {"CNorLocation", 2},      {"CNorMountains", 1},     {"CNorPlayer", 3},
         {"CNorQuestLog", 1},      {"CNorRoad", 5},          {"CNorRod", 1},
         {"CNorRuin", 2},          {"CNorSiteMage", 1},      {"CNorSiteMerchant", 1},
@@ -115,7 +116,7 @@ std::string SampleObjectsPerKind() {
         {"CNorvastMap", 1},       {"CNorvastMapBlock", 72}, {"CNorvastMapFog", 3},
         {"CNorvastPlan", 1},      {"CPlayerBuildings", 3},  {"CPlayerKnownSpells", 3},
         {"CScenarioInfo", 1},     {"CTurnSummary", 1}};
-    std::string text = "objects loaded: 167\n";
+    std::string text = "objects loaded: 177\n";
     for (const auto& [kind, count] : kinds) {
         char line[64];
         std::snprintf(line, sizeof line, "  %-22s %4d\n", kind, count);

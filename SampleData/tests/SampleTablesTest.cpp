@@ -157,7 +157,8 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
     // description text; a ruin and a site a count of their visitors, a title and a description, the
     // tomb a name per entry, a location a name; the spell effects, the talisman charges, each stack
     // template (of its modifiers) and the destroyed stacks a count each, the casts two; a template a
-    // name.
+    // name; an event a name, each of its popups and objective changes a text, its unfog effect a
+    // count.
     std::map<int, size_t> ofType;
     for (const CScenarioObjectTable::Node* node = first->GetTable().First(); node;
          node = first->GetTable().Next(node))
@@ -166,14 +167,18 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
     ASSERT_NE(plan, nullptr);
     // Two entries in the old tomb, one in the fallen raiders'.
     const size_t tombEntries = 3;
+    // Three popups, one objective change and one unfog effect among the events' effects.
+    const size_t eventTexts = 3 + 1;
+    const size_t unfogEffects = 1;
     const size_t objectCounts = ofType[kIdTypeUnit] + ofType[kIdTypeStack] + ofType[kIdTypeFortification] +
                                 ofType[kIdTypeBag] + ofType[kIdTypeRuin] + ofType[kIdTypeSpellEffects] +
                                 ofType[kIdTypeTalismanCharges] + ofType[kIdTypeStackTemplate] +
                                 ofType[kIdTypeStackDestroyed] + ofType[kIdTypeSite] +
-                                2 * ofType[kIdTypeSpellCast];
+                                2 * ofType[kIdTypeSpellCast] + unfogEffects;
     const size_t objectTexts = ofType[kIdTypeUnit] + 2 * ofType[kIdTypeFortification] +
                                2 * ofType[kIdTypeRuin] + 2 * ofType[kIdTypeSite] + tombEntries +
-                               ofType[kIdTypeLocation] + ofType[kIdTypeStackTemplate];
+                               ofType[kIdTypeLocation] + ofType[kIdTypeStackTemplate] + ofType[kIdTypeEvent] +
+                               eventTexts;
     const std::map<std::string, size_t> s001Rows = {
         {"SObjMap.dbf", static_cast<size_t>(first->GetObjectCount())},
         {"SInfo.dbf", 1},
@@ -200,6 +205,12 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
         // Three spell casts and one wand cast.
         {"SCSpell.dbf", 3},
         {"SCWand.dbf", 1},
+        // Ten events with seventeen conditions and twenty-seven effects; one unfog effect of two
+        // players.
+        {"SEvent.dbf", 10},
+        {"SEvCond.dbf", 17},
+        {"SEvEffec.dbf", 27},
+        {"SEvUnfog.dbf", 2},
         {"TScen.dbf", 10 + objectTexts},
         {"SCount.dbf", 3 + 1 + 3 * playerCount + 2 + 1 + 1 + objectCounts}};
     for (const auto& [table, rows] : s001Rows)

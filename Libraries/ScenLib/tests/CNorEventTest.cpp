@@ -237,6 +237,25 @@ TEST_F(EventTest, AMessageCountsOnlyTheWinAndPopupEffects) {
     EXPECT_EQ(event->GetEffect(1)->GetCategory(), LEventEffectCategory::L_WIN);
     EXPECT_EQ(event->FindEffectIndex(3), 1);
     EXPECT_EQ(event->FindEffectIndex(2), -1);
+
+    // An event none of whose effects a message carries arrives without effects, and the message
+    // still loads; built so, it is not valid.
+    CNorvastScenarioMap giveOnly(ScenarioId());
+    CNorEvent* gift = NewEvent(giveOnly, 1, {LRaceCategory::L_HUMAN});
+    gift->AddEffect(EvFilledEffect(LEventEffectCategory::L_GIVE_ITEM, gift->GetId(), 1));
+    ASSERT_TRUE(gift->IsValid(&giveOnly));
+    const std::unique_ptr<CNorvastScenarioMap> giftRead = ThroughMessage(giveOnly);
+    ASSERT_TRUE(giftRead);
+    CNorEvent* arrived = GetEvent(giftRead.get(), EventOf(1));
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->GetEffectCount(), 0);
+    EXPECT_EQ(arrived->GetConditionCount(), gift->GetConditionCount());
+    EXPECT_TRUE(arrived->IsValid(giftRead.get()));
+    CNorEvent bare(EventOf(2));
+    bare.SetRaces({LRaceCategory::L_HUMAN});
+    bare.SetVerifierRaces({LRaceCategory::L_HUMAN});
+    bare.AddCondition(std::make_unique<CNorCondFrequency>());
+    EXPECT_FALSE(bare.IsValid(&giveOnly));
 }
 
 // Effects stored with the numbers 3, 1, 2 (and a second 1 after them) load as 1, 1, 2, 3, the two of
