@@ -11,6 +11,7 @@
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "SampleWorldSuite.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -24,25 +25,11 @@ namespace {
 
 using kytest::TestWorld;
 
-class LargeScenarioTest : public ::testing::Test {
+class LargeScenarioTest : public SampleWorldSuite {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new TestWorld;
-        const GlobalLoadResult result = s_world->LoadAll();
-        if (result.code != 0) s_loadError = result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(GlobalDataGet(), nullptr) << s_loadError; }
 
-    static TestWorld* s_world;
-    static std::string s_loadError;
 };
 
-TestWorld* LargeScenarioTest::s_world = nullptr;
-std::string LargeScenarioTest::s_loadError;
 
 // Objects per identifier type.
 std::map<int, int> CountByType(const CNorvastScenarioMap& map) {

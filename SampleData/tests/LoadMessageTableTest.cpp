@@ -10,6 +10,7 @@
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/ScenTableSchema.h"
+#include "SampleWorldSuite.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -352,19 +353,8 @@ struct VariantOutcome {
 };
 using VariantKey = std::pair<std::string, std::string>; // folder, name
 
-// One world for the suite: the sample Globals loaded once.
-class LoadMessageTableTest : public ::testing::Test {
+class LoadMessageTableTest : public SampleWorldSuite {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new TestWorld;
-        const GlobalLoadResult result = s_world->LoadAll();
-        if (result.code != 0) s_loadError = result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(GlobalDataGet(), nullptr) << s_loadError; }
 
     // Every variant of the sample file: refused with its exact message, the map left empty.
     void RunSaveVariants(std::map<VariantKey, VariantOutcome>& outcomes) {
@@ -386,6 +376,7 @@ protected:
             const std::string path = m_dir / (name + ".sg");
             kytest::WriteBytes(path, bytes);
             CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
+            error.clear();
             EXPECT_FALSE(LoadScenarioFile(map, path, error));
             EXPECT_EQ(error, variant.ExpectedMessage(path) + "\n");
             EXPECT_EQ(map.GetObjectCount(), 0);
@@ -430,6 +421,7 @@ protected:
             ASSERT_TRUE(WriteSampleTables(changed, game.Path(), nullptr, error)) << error;
             const std::string scens = SampleScensPath(game.Path());
             CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
+            error.clear();
             EXPECT_FALSE(LoadScenarioTables(map, scens, error));
             EXPECT_EQ(error, variant.ExpectedMessage(scens, "%SCENS%") + "\n");
             EXPECT_EQ(map.GetObjectCount(), 0);
@@ -459,6 +451,7 @@ protected:
             ASSERT_TRUE(variant.Apply(bytes, error, false)) << error;
             EXPECT_NE(bytes, message);
             CNorvastScenarioMap map(CSampleScenarioBuilder::SampleScenarioId());
+            error.clear();
             EXPECT_FALSE(LoadScenarioMessage(map, bytes.data(), bytes.size(), error));
             EXPECT_EQ(error, variant.message + "\n");
             EXPECT_EQ(map.GetObjectCount(), 0);
@@ -474,13 +467,9 @@ protected:
         return text;
     }
 
-    static TestWorld* s_world;
-    static std::string s_loadError;
     kytest::TempDir m_dir;
 };
 
-TestWorld* LoadMessageTableTest::s_world = nullptr;
-std::string LoadMessageTableTest::s_loadError;
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/IMapElement.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "SampleWorldSuite.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -77,19 +78,8 @@ std::string CellName(int32_t x, int32_t y) {
     return std::to_string(x) + ":" + std::to_string(y);
 }
 
-// One world for the suite: the sample Globals loaded once.
-class SampleMapTest : public ::testing::Test {
+class SampleMapTest : public SampleWorldSuite {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new TestWorld;
-        const GlobalLoadResult result = s_world->LoadAll();
-        if (result.code != 0) s_loadError = result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(GlobalDataGet(), nullptr) << s_loadError; }
 
     static std::unique_ptr<CNorvastScenarioMap> Build(const CSampleScenarioContent& content) {
         std::string error;
@@ -108,13 +98,9 @@ protected:
         return records;
     }
 
-    static TestWorld* s_world;
-    static std::string s_loadError;
     kytest::TempDir m_dir;
 };
 
-TestWorld* SampleMapTest::s_world = nullptr;
-std::string SampleMapTest::s_loadError;
 
 } // namespace
 

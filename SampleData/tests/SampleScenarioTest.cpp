@@ -29,6 +29,7 @@
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/SaveSummary.h"
 #include "ScenLib/ScenarioFileHeader.h"
+#include "SampleWorldSuite.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -107,19 +108,8 @@ std::vector<uint32_t> Draws(int count) {
     return drawn;
 }
 
-// One world for the suite: the sample Globals loaded once.
-class SampleScenarioTest : public ::testing::Test {
+class SampleScenarioTest : public SampleWorldSuite {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new TestWorld;
-        const GlobalLoadResult result = s_world->LoadAll();
-        if (result.code != 0) s_loadError = result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(GlobalDataGet(), nullptr) << s_loadError; }
 
     // The sample file as the builder writes it.
     std::vector<uint8_t> SampleBytes() {
@@ -127,13 +117,9 @@ protected:
         return path.empty() ? std::vector<uint8_t>() : kytest::ReadBytes(path);
     }
 
-    static TestWorld* s_world;
-    static std::string s_loadError;
     kytest::TempDir m_dir;
 };
 
-TestWorld* SampleScenarioTest::s_world = nullptr;
-std::string SampleScenarioTest::s_loadError;
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/CScenarioCatalog.h"
 #include "ScenLib/ScenTableSchema.h"
+#include "SampleWorldSuite.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -78,32 +79,19 @@ std::vector<std::string> Sorted(std::vector<std::string> rows) {
     return rows;
 }
 
-// One world for the suite: the sample Globals loaded once.
-class SampleTablesTest : public ::testing::Test {
+class SampleTablesTest : public SampleWorldSuite {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new TestWorld;
-        const GlobalLoadResult result = s_world->LoadAll();
-        if (result.code != 0) s_loadError = result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(GlobalDataGet(), nullptr) << s_loadError;
+        SampleWorldSuite::SetUp();
+        if (HasFatalFailure()) return;
         m_scens = s_world->WriteSampleScenarioTables();
         ASSERT_FALSE(m_scens.empty());
     }
 
-    static TestWorld* s_world;
-    static std::string s_loadError;
     std::string m_scens;
     kytest::TempDir m_dir;
 };
 
-TestWorld* SampleTablesTest::s_world = nullptr;
-std::string SampleTablesTest::s_loadError;
 
 } // namespace
 
