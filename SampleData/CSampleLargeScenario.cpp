@@ -2,6 +2,7 @@
 
 #include "SampleData/CSampleObjectMaker.h"
 #include "SampleData/CSampleScenarioBuilder.h"
+#include "SampleData/SampleGlobalRecords.h"
 #include "ScenLib/BagVisitors.h"
 #include "ScenLib/CCapital.h"
 #include "ScenLib/CNorBag.h"
@@ -43,16 +44,6 @@ constexpr const char* kLargeLeaders[] = {"", "G000UU0011", "G000UU0040", "G000UU
 constexpr const char* kLargeSoldiers[] = {"", "G000UU0020", "G000UU0043", "G000UU0061"};
 constexpr const char* kLargeSecond[] = {"", "G000UU0023", "G000UU0043", "G000UU0064"};
 constexpr const char* kLargeGuardians[] = {"", "G000UU0017", "G000UU0042", ""};
-constexpr const char kLargeArmour[] = "G000IG0001";
-constexpr const char kLargeBanner[] = "G000IG0005";
-constexpr const char kLargeTalisman[] = "G000IG0008";
-constexpr const char kLargeWand[] = "G000IG000a";
-constexpr const char kLargeBoostPotion[] = "G000IG000b";
-constexpr const char kLargeHealPotion[] = "G000IG000d";
-constexpr const char kLargeScroll[] = "G000IG0009";
-constexpr const char kLargeValuable[] = "G000IG0010";
-constexpr const char kLargeRelic[] = "G000IG0011"; // a special item
-constexpr const char kLargeBoostSpell[] = "G000SS0005";
 constexpr const char* kLargeSpells[] = {"G000SS0001", "G000SS0003", "G000SS0005", "G000SS0007", "G000SS0008"};
 constexpr const char* kLargeLandmarks[] = {"G000MM0001", "G000MM0003", "G000MM0004"};
 
@@ -74,7 +65,7 @@ T& LargeCondition(CNorEvent& event) {
 // False, and nothing added, when the kind needs a target the scenario lacks.
 bool AddLargeCondition(CNorEvent& event, int kind, const LargeEventTargets& t) {
     if ((kind == 9 && t.ruin.IsEmpty()) || (kind == 11 && t.site.IsEmpty())) return false;
-    const CNorvastID relic = CNorvastID::FromString(kLargeRelic);
+    const CNorvastID relic = CNorvastID::FromString(kSampleRelic);
     switch (kind) {
     case 0:
         LargeCondition<CNorCondFrequency>(event).SetFrequency(1 + kind);
@@ -159,7 +150,7 @@ T& LargeEffect(CNorEvent& event) {
 // False, and nothing added, when the kind needs a target the scenario lacks.
 bool AddLargeEffect(CNorEvent& event, int kind, const LargeEventTargets& t) {
     if ((kind == 7 && t.event.IsEmpty()) || (kind == 15 && t.landmark.IsEmpty())) return false;
-    const CNorvastID spell = CNorvastID::FromString(kLargeBoostSpell);
+    const CNorvastID spell = CNorvastID::FromString(kSampleBoostSpell);
     switch (kind) {
     case 0: {
         auto& e = LargeEffect<CNorEffectCreateStack>(event);
@@ -206,7 +197,7 @@ bool AddLargeEffect(CNorEvent& event, int kind, const LargeEventTargets& t) {
         LargeEffect<CNorEffectGiveSpell>(event).spell = spell;
         break;
     case 9:
-        LargeEffect<CNorEffectGiveItem>(event).itemType = CNorvastID::FromString(kLargeRelic);
+        LargeEffect<CNorEffectGiveItem>(event).itemType = CNorvastID::FromString(kSampleRelic);
         break;
     case 10: {
         auto& e = LargeEffect<CNorEffectMove>(event);
@@ -249,7 +240,7 @@ bool AddLargeEffect(CNorEvent& event, int kind, const LargeEventTargets& t) {
         break;
     }
     case 18:
-        LargeEffect<CNorEffectDestroyItem>(event).itemType = CNorvastID::FromString(kLargeScroll);
+        LargeEffect<CNorEffectDestroyItem>(event).itemType = CNorvastID::FromString(kSampleScroll);
         break;
     default:
         LargeEffect<CNorEffectRemoveStack>(event).stack = t.stack;
@@ -304,7 +295,7 @@ bool LargeObjectsMaker::AddCapital(int plot, int player) {
     if (!capital || !capital->SetName(player == kLargeHuman ? "Valere" : "Ashgate") ||
         Join(capital->GetId(), kLargeGuardians[player]).IsEmpty() ||
         Join(capital->GetId(), kLargeSecond[player]).IsEmpty() ||
-        !Carry(capital->GetId(), kLargeHealPotion) || !NewStackInside(kLargeLeaders[player], *capital))
+        !Carry(capital->GetId(), kSampleHealPotion) || !NewStackInside(kLargeLeaders[player], *capital))
         return Fail("the capital of plot " + std::to_string(plot) + ": " + m_error);
     return true;
 }
@@ -319,7 +310,7 @@ bool LargeObjectsMaker::AddVillage(int plot, int player) {
     village->SetGrowthTurn(TurnValue(size));
     village = NewFortification(village, player, PlotCell(plot, 0, 0));
     if (!village || !village->SetName(("Town " + std::to_string(plot)).c_str()) ||
-        Join(village->GetId(), kLargeSoldiers[player]).IsEmpty() || !Carry(village->GetId(), kLargeScroll))
+        Join(village->GetId(), kLargeSoldiers[player]).IsEmpty() || !Carry(village->GetId(), kSampleScroll))
         return Fail("the town of plot " + std::to_string(plot) + ": " + m_error);
     // Every other town holds a stack of its owner.
     if (plot % 2 == 0 && !NewStackInside(kLargeLeaders[player], *village))
@@ -333,7 +324,7 @@ bool LargeObjectsMaker::AddRuin(int plot) {
     ruin->SetTitle(("Ruin " + std::to_string(plot)).c_str());
     ruin->SetDescription("An old ruin");
     ruin->SetCash(CCurrency("G0100:R0000:Y0000:E0000:W0000"));
-    ruin->SetItem(CNorvastID::FromString(kLargeValuable));
+    ruin->SetItem(CNorvastID::FromString(kSampleValuable));
     ruin->SetImage(1 + plot % 3);
     if (!Insert(ruin, true) || Join(ruin->GetId(), kLargeSoldiers[kLargeNeutral]).IsEmpty() ||
         Join(ruin->GetId(), kLargeSecond[kLargeNeutral]).IsEmpty() ||
@@ -348,7 +339,7 @@ bool LargeObjectsMaker::AddSite(int plot, LargeCorner kind) {
     switch (kind) {
     case LargeCorner::Merchant: {
         auto* merchant = new CNorSiteMerchant(id);
-        for (const char* item : {kLargeArmour, kLargeHealPotion, kLargeScroll})
+        for (const char* item : {kSampleArmour, kSampleHealPotion, kSampleScroll})
             if (!merchant->AddGoods(m_visitor, CNorvastID::FromString(item), 1 + plot % 9)) {
                 delete merchant;
                 return Fail("the merchant of plot " + std::to_string(plot) + " refuses its goods");
@@ -421,16 +412,16 @@ bool LargeObjectsMaker::AddStack(int plot, int player, int index) {
         return Fail("a stack of plot " + std::to_string(plot) + ": " + m_error);
     const CNorvastID id = stack->GetId();
     m_lastStack[player] = id;
-    if (player != kLargeNeutral && (!Equip(id, kLargeArmour) || !Equip(id, kLargeBanner))) return false;
+    if (player != kLargeNeutral && (!Equip(id, kSampleArmour) || !Equip(id, kSampleBanner))) return false;
     CNorvastID wand;
-    if (!Carry(id, kLargeBoostPotion) || !Carry(id, kLargeHealPotion) ||
-        (player == kLargeHeretic && !Carry(id, kLargeTalisman)) || !Carry(id, kLargeWand, &wand))
+    if (!Carry(id, kSampleBoostPotion) || !Carry(id, kSampleHealPotion) ||
+        (player == kLargeHeretic && !Carry(id, kSampleTalisman)) || !Carry(id, kSampleWand, &wand))
         return false;
     // Some leaders drank a boosting potion, some used their wand this turn.
     const CNorStack* placed = GetStack(&m_map, id);
     if (!placed) return Fail("the stack " + IdText(id) + " is gone");
     if (index == 0 && plot % 3 == 0 &&
-        !AddEffect(placed->GetLeader(), kLargeBoostPotion, player, 3 + plot % 5))
+        !AddEffect(placed->GetLeader(), kSampleBoostPotion, player, 3 + plot % 5))
         return false;
     if (index == 1 && plot % 4 == 0 &&
         !VisitorAddWandCast(Player(player), wand, 2 + plot % 7, &m_map, kVisitorApply))
@@ -452,7 +443,7 @@ bool LargeObjectsMaker::AddSmallObjects(int plot, int player) {
     if (!VisitorCreateBag(bagCell, 1 + plot % 3, &m_map, kVisitorApply)) return Fail("the bag" + where);
     const CNorvastPlan* plan = GetNorvastPlan(&m_map);
     const CNorvastID bag = plan ? plan->GetObjectAt(bagCell, CNorBag::kType) : CNorvastID();
-    if (bag.IsEmpty() || !Carry(bag, plot % 2 ? kLargeScroll : kLargeHealPotion))
+    if (bag.IsEmpty() || !Carry(bag, plot % 2 ? kSampleScroll : kSampleHealPotion))
         return Fail("the bag" + where);
 
     auto* tomb = new CNorTomb(m_map.CreateId(CNorTomb::kType));
@@ -515,7 +506,7 @@ bool LargeObjectsMaker::AddPlot(int plot) {
     if (plot % 10 == 0 && player != kLargeNeutral && !AddTemplate(plot, player)) return false;
     // A boost spell on the leader of the plot's last stack.
     const CNorStack* last = GetStack(&m_map, m_lastStack[player]);
-    if (plot % 6 == 0 && (!last || !AddEffect(last->GetLeader(), kLargeBoostSpell,
+    if (plot % 6 == 0 && (!last || !AddEffect(last->GetLeader(), kSampleBoostSpell,
                                               player == kLargeNeutral ? kLargeHuman : player, 4)))
         return Fail("the boost spell of plot " + std::to_string(plot) + ": " + m_error);
     return true;

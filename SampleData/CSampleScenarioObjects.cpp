@@ -1,6 +1,7 @@
 #include "SampleData/CSampleScenarioObjects.h"
 
 #include "SampleData/CSampleObjectMaker.h"
+#include "SampleData/SampleGlobalRecords.h"
 
 #include "GlobalData/IItem.h"
 #include "ScenLib/BagVisitors.h"
@@ -66,16 +67,6 @@ constexpr const char kNeutralLeader[] = "G000UU0060";
 constexpr const char kNeutralSoldier[] = "G000UU0061";
 constexpr const char kNeutralBig[] = "G000UU0063";
 constexpr const char kNeutralMage[] = "G000UU0064";
-constexpr const char kArmour[] = "G000IG0001";
-constexpr const char kBanner[] = "G000IG0005";
-constexpr const char kTalisman[] = "G000IG0008";
-constexpr const char kBoostPotion[] = "G000IG000b";
-constexpr const char kHealPotion[] = "G000IG000d";
-constexpr const char kScroll[] = "G000IG0009";
-constexpr const char kValuable[] = "G000IG0010";
-constexpr const char kRelic[] = "G000IG0011"; // a special item
-constexpr const char kWand[] = "G000IG000a";
-constexpr const char kBoostSpell[] = "G000SS0005";
 constexpr const char kHumanSpell[] = "G000SS0003";
 constexpr const char kHereticSpell[] = "G000SS0007";
 constexpr const char kTowerSpell[] = "G000SS0002";
@@ -126,7 +117,8 @@ bool SampleObjectsMaker::AddCapitalsAndTowns() {
         NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), kHuman, CKyPoint(2, 12));
     if (!m_humanCapital || !m_humanCapital->SetName("Valere") ||
         Join(m_humanCapital->GetId(), kHumanGuardian).IsEmpty() ||
-        Join(m_humanCapital->GetId(), kHumanArcher).IsEmpty() || !Carry(m_humanCapital->GetId(), kHealPotion))
+        Join(m_humanCapital->GetId(), kHumanArcher).IsEmpty() ||
+        !Carry(m_humanCapital->GetId(), kSampleHealPotion))
         return Fail("the human capital: " + m_error);
     CCapital* hereticCapital =
         NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), kHeretic, CKyPoint(40, 30));
@@ -190,9 +182,9 @@ bool SampleObjectsMaker::AddStacks() {
 
     for (CNorStack* stack : {human, heretic}) {
         CNorvastID drunk;
-        if (!Equip(stack->GetId(), kArmour) || !Equip(stack->GetId(), kBanner) ||
-            !Carry(stack->GetId(), kTalisman) || !Carry(stack->GetId(), kBoostPotion) ||
-            !Carry(stack->GetId(), kBoostPotion) || !Carry(stack->GetId(), kHealPotion, &drunk))
+        if (!Equip(stack->GetId(), kSampleArmour) || !Equip(stack->GetId(), kSampleBanner) ||
+            !Carry(stack->GetId(), kSampleTalisman) || !Carry(stack->GetId(), kSampleBoostPotion) ||
+            !Carry(stack->GetId(), kSampleBoostPotion) || !Carry(stack->GetId(), kSampleHealPotion, &drunk))
             return false;
         // The leader drank the healing potion: the item goes as the game destroys it.
         if (!VisitorDestroyItem(stack->GetId(), drunk, &m_map, kVisitorApply))
@@ -200,8 +192,8 @@ bool SampleObjectsMaker::AddStacks() {
     }
     // A boost spell of the human player on its stack's soldier, and a boosting potion the heretic
     // leader drank from a third one.
-    if (!AddEffect(soldier, kBoostSpell, kHuman, 4) ||
-        !AddEffect(heretic->GetLeader(), kBoostPotion, kHeretic, 3))
+    if (!AddEffect(soldier, kSampleBoostSpell, kHuman, 4) ||
+        !AddEffect(heretic->GetLeader(), kSampleBoostPotion, kHeretic, 3))
         return false;
     // The heretic stack's talisman has been used once.
     CNorTalismanCharges* charges = GetTalismanChargesForChange(&m_map);
@@ -228,7 +220,7 @@ bool SampleObjectsMaker::AddSites() {
     ruin->SetTitle("The Drowned Chapel");
     ruin->SetDescription("A chapel the river took");
     ruin->SetCash(CCurrency("G0250:R0000:Y0000:E0000:W0000"));
-    ruin->SetItem(CNorvastID::FromString(kValuable));
+    ruin->SetItem(CNorvastID::FromString(kSampleValuable));
     ruin->SetImage(1);
     if (!Insert(ruin, true) || Join(ruin->GetId(), kNeutralBig).IsEmpty() ||
         Join(ruin->GetId(), kNeutralMage).IsEmpty() ||
@@ -242,7 +234,8 @@ bool SampleObjectsMaker::AddSites() {
     for (iterator_omap it(&m_map, CNorBag::kType); !it.IsEnd() && bag.IsEmpty(); it.Next())
         if (const CNorBag* found = GetBag(&m_map, *it.GetId()); found && found->GetPosition() == bagCell)
             bag = found->GetId();
-    if (bag.IsEmpty() || !Carry(bag, kScroll) || !Carry(bag, kHealPotion)) return Fail("the bag: " + m_error);
+    if (bag.IsEmpty() || !Carry(bag, kSampleScroll) || !Carry(bag, kSampleHealPotion))
+        return Fail("the bag: " + m_error);
 
     auto* tomb = new CNorTomb(m_map.CreateId(CNorTomb::kType));
     if (!tomb->PlaceAndAddEntry(m_visitor, &m_map, CKyPoint(28, 34), Player(kHuman), CNorvastID(),
@@ -355,7 +348,7 @@ bool SampleObjectsMaker::AddFallenStack() {
     // Raiders of the heretic template fell to the wild folk beside the old tomb: a tomb of their
     // own and a bag with their scroll stand where they fell, and the scenario remembers them.
     CNorStack* raiders = NewStack(kHeretic, kHereticLeader, CKyPoint(29, 34));
-    if (!raiders || Join(raiders->GetId(), kHereticBig).IsEmpty() || !Carry(raiders->GetId(), kScroll))
+    if (!raiders || Join(raiders->GetId(), kHereticBig).IsEmpty() || !Carry(raiders->GetId(), kSampleScroll))
         return Fail("the heretic raiders: " + m_error);
     const CNorvastID fallen = raiders->GetId();
     if (!VisitorSetStackSrcTemplate(fallen, m_raiders, &m_map, kVisitorApply))
@@ -428,7 +421,8 @@ bool SampleObjectsMaker::AddTradeSites() {
         int32_t count;
     };
     // The healing potions come in two deliveries: the second adds to the first entry.
-    for (const Goods& g : {Goods{kArmour, 2}, Goods{kHealPotion, 8}, Goods{kWand, 1}, Goods{kHealPotion, 4}})
+    for (const Goods& g : {Goods{kSampleArmour, 2}, Goods{kSampleHealPotion, 8}, Goods{kSampleWand, 1},
+                           Goods{kSampleHealPotion, 4}})
         if (!VisitorMerchantAddItem(merchant->GetId(), CNorvastID::FromString(g.type), g.count, &m_map,
                                     kVisitorApply))
             return Fail(std::string("the merchant does not take the goods ") + g.type);
@@ -455,10 +449,11 @@ bool SampleObjectsMaker::AddTradeSites() {
     if (!tower) return false;
     m_tower = tower->GetId();
     tower->SetIsoImage(3);
-    for (const char* spell : {kTowerSpell, kHumanSpell, kBoostSpell})
+    for (const char* spell : {kTowerSpell, kHumanSpell, kSampleBoostSpell})
         if (!tower->AddSpell(m_visitor, CNorvastID::FromString(spell)))
             return Fail(std::string("the mage tower does not list ") + spell);
-    if (!VisitorMageDelSpell(tower->GetId(), CNorvastID::FromString(kBoostSpell), &m_map, kVisitorApply) ||
+    if (!VisitorMageDelSpell(tower->GetId(), CNorvastID::FromString(kSampleBoostSpell), &m_map,
+                             kVisitorApply) ||
         !VisitorSiteAddVisiter(tower->GetId(), Player(kHuman), &m_map, kVisitorApply))
         return Fail("the mage tower does not sell its spell");
 
@@ -489,10 +484,11 @@ bool SampleObjectsMaker::AddCasts() {
     // Both players cast spells they know; the heretics used a wand their stack carries.
     CNorvastID wand;
     if (!Insert(new CNorSpellCast(GetSpellCastId(m_map.GetId())), false) ||
-        !Carry(m_hereticStack, kWand, &wand))
+        !Carry(m_hereticStack, kSampleWand, &wand))
         return false;
     if (!VisitorAddSpellCast(Player(kHuman), CNorvastID::FromString(kHumanSpell), 3, &m_map, kVisitorApply) ||
-        !VisitorAddSpellCast(Player(kHuman), CNorvastID::FromString(kBoostSpell), 4, &m_map, kVisitorApply) ||
+        !VisitorAddSpellCast(Player(kHuman), CNorvastID::FromString(kSampleBoostSpell), 4, &m_map,
+                             kVisitorApply) ||
         !VisitorAddSpellCast(Player(kHeretic), CNorvastID::FromString(kHereticSpell), 3, &m_map,
                              kVisitorApply) ||
         !VisitorAddWandCast(Player(kHeretic), wand, 4, &m_map, kVisitorApply))
@@ -546,7 +542,7 @@ bool SampleObjectsMaker::AddEvents() {
     ashgateNews.leftSide = false;
     ashgateNews.showMode = kPopupShowAll;
     auto& spoils = NewEventEffect<CNorEffectGiveItem>(*ashgate);
-    spoils.itemType = CNorvastID::FromString(kHealPotion);
+    spoils.itemType = CNorvastID::FromString(kSampleHealPotion);
     auto& ashgateWins = NewEventEffect<CNorEffectWin>(*ashgate);
     ashgateWins.winScenario = true;
     ashgateWins.player = Player(kHeretic);
@@ -570,7 +566,7 @@ bool SampleObjectsMaker::AddEvents() {
     NewCondition<CNorCondVisitSite>(*relic).SetSite(m_tower);
     auto& relicGift = NewEventEffect<CNorEffectGiveItem>(*relic);
     relicGift.giveTo = 1;
-    relicGift.itemType = CNorvastID::FromString(kRelic);
+    relicGift.itemType = CNorvastID::FromString(kSampleRelic);
     NewEventEffect<CNorEffectGiveSpell>(*relic).spell = CNorvastID::FromString(kTowerSpell);
     NewEventEffect<CNorEffectObjective>(*relic).SetText("Bring the relic to the southern ford");
 
@@ -578,12 +574,12 @@ bool SampleObjectsMaker::AddEvents() {
     auto bearer = NewEvent("The relic bearer", realms, 5);
     bearer->SetOccursOnce(false);
     if (!bearer->SetChance(75)) return Fail("no chance 75");
-    NewCondition<CNorCondOwnItem>(*bearer).SetItemType(CNorvastID::FromString(kRelic));
+    NewCondition<CNorCondOwnItem>(*bearer).SetItemType(CNorvastID::FromString(kSampleRelic));
     auto& lordHolds = NewCondition<CNorCondLeaderOwnItem>(*bearer);
-    lordHolds.SetItemType(CNorvastID::FromString(kRelic));
+    lordHolds.SetItemType(CNorvastID::FromString(kSampleRelic));
     lordHolds.SetStack(m_humanStack);
     auto& relicAtFord = NewCondition<CNorCondItemToLocation>(*bearer);
-    relicAtFord.SetItemType(CNorvastID::FromString(kRelic));
+    relicAtFord.SetItemType(CNorvastID::FromString(kSampleRelic));
     relicAtFord.SetLocation(m_fordSouth);
     auto& unfog = NewEventEffect<CNorEffectUnfog>(*bearer);
     unfog.location = m_fordSouth;
@@ -592,7 +588,7 @@ bool SampleObjectsMaker::AddEvents() {
     cast.spell = CNorvastID::FromString(kHumanSpell);
     cast.player = Player(kHuman);
     auto& castMap = NewEventEffect<CNorEffectCastSpellMap>(*bearer);
-    castMap.spell = CNorvastID::FromString(kBoostSpell);
+    castMap.spell = CNorvastID::FromString(kSampleBoostSpell);
     castMap.location = m_fordNorth;
     castMap.player = Player(kHuman);
 
@@ -644,7 +640,7 @@ bool SampleObjectsMaker::AddEvents() {
     removal.stack = m_raiders;
     removal.firstOnly = true;
     auto& burnt = NewEventEffect<CNorEffectDestroyItem>(*raid);
-    burnt.itemType = CNorvastID::FromString(kScroll);
+    burnt.itemType = CNorvastID::FromString(kSampleScroll);
     burnt.triggerOnly = true;
     CNorEvent* raidEvent = InsertEvent(std::move(raid));
     CNorEvent* musterEvent = InsertEvent(std::move(muster));

@@ -44,14 +44,6 @@ void StreamEventRaces(INorvastStream& s, bool verifier, CNorEvent::RaceSet& race
     if (s.IsReading()) races = std::move(read);
 }
 
-// A count on the event's record; a negative one is broken data.
-int32_t StreamEventCount(INorvastStream& s, const char* field, size_t held) {
-    int32_t count = static_cast<int32_t>(held);
-    s.StreamInt(field, &count);
-    if (count < 0) ThrowInvalidIntValue(field, count);
-    return count;
-}
-
 CStreamKeys EventKeys(const CNorvastID& event) {
     CStreamKeys keys;
     keys.AddId("ID", event);
@@ -181,7 +173,7 @@ void CNorEvent::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
 }
 
 void CNorEvent::StreamConditions(INorvastStreamEnv* env, INorvastStream& s) {
-    const int32_t count = StreamEventCount(s, "COND_QTY", m_conditions.size());
+    const int32_t count = StreamRecordListLength(s, "COND_QTY", m_conditions.size());
     StreamOpener opener(env, scenstream::kEventConditions, EventKeys(m_id));
     if (opener.HasFailed()) ThrowInvalidStream("");
     INorvastStream& records = *opener;
@@ -211,7 +203,7 @@ void CNorEvent::StreamEffects(INorvastStreamEnv* env, INorvastStream& s) {
     size_t carried = 0;
     for (const auto& effect : m_effects)
         if (IsEventCarried(env, *effect)) ++carried;
-    const int32_t count = StreamEventCount(s, "EFFECT_QTY", carried);
+    const int32_t count = StreamRecordListLength(s, "EFFECT_QTY", carried);
     StreamOpener opener(env, scenstream::kEventEffects, EventKeys(m_id));
     if (opener.HasFailed()) ThrowInvalidStream("");
     INorvastStream& records = *opener;

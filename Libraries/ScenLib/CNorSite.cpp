@@ -47,14 +47,6 @@ void RequireSiteStream(const StreamOpener& opener) {
     if (opener.HasFailed()) ThrowInvalidStream("");
 }
 
-// The count of a site's goods list on its record; a negative count is a broken list.
-int32_t StreamSiteListCount(INorvastStream& s, const char* field, size_t held) {
-    int32_t count = static_cast<int32_t>(held);
-    s.StreamInt(field, &count);
-    if (count < 0) ThrowInvalidIntValue(field, count);
-    return count;
-}
-
 CStreamKeys SiteKeys(const CNorvastID& site) {
     CStreamKeys keys;
     keys.AddId("SITE_ID", site);
@@ -68,7 +60,7 @@ CStreamKeys SiteKeys(const CNorvastID& site) {
 template <class List, class StreamEntry>
 void StreamSiteList(INorvastStream& s, INorvastStreamEnv* env, const CNorvastID& site, const char* countField,
                     const char* table, List& list, StreamEntry streamEntry) {
-    const int32_t count = StreamSiteListCount(s, countField, list.size());
+    const int32_t count = StreamRecordListLength(s, countField, list.size());
     StreamOpener opener(env, table, SiteKeys(site));
     RequireSiteStream(opener);
     INorvastStream& records = *opener;

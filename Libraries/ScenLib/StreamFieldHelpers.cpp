@@ -116,6 +116,13 @@ void StreamListCount(INorvastStreamEnv* env, int32_t type, const CNorvastID& own
     counts->StreamCount(type, owner, count);
 }
 
+int32_t StreamRecordListLength(INorvastStream& stream, const char* field, size_t held) {
+    int32_t count = static_cast<int32_t>(held);
+    stream.StreamInt(field, &count);
+    if (count < 0) ThrowInvalidIntValue(field, count);
+    return count;
+}
+
 void StreamListLength(INorvastStreamEnv* env, int32_t type, const CNorvastID& owner, int32_t* count) {
     StreamListCount(env, type, owner, count);
     if (env->IsReading() && *count < 0) {

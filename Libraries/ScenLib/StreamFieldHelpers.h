@@ -6,6 +6,7 @@
 #include "KyBase/KySet.h"
 #include "KyBase/b_s.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CNorvastID;
@@ -35,6 +36,9 @@ void StreamPoint(INorvastStream& stream, const char* xName, const char* yName, C
 void StreamPercent(INorvastStream& stream, const char* name, CPercent* value);
 // A turn: -1 or 0..999.
 void StreamTurn(INorvastStream& stream, const char* name, TurnValue* value);
+// A list's length kept as an integer field of its owner's record: writing gives `held`; a number
+// read below zero is a broken list and fails with the invalid-value message of the field.
+int32_t StreamRecordListLength(INorvastStream& stream, const char* field, size_t held);
 // The length of an owner's list through the environment's count stream; an environment without a
 // count stream is an invalid stream.
 void StreamListCount(INorvastStreamEnv* env, int32_t type, const CNorvastID& owner, int32_t* count);

@@ -27,9 +27,7 @@ using kytest::TestWorld;
 
 class LargeScenarioTest : public SampleWorldSuite {
 protected:
-
 };
-
 
 // Objects per identifier type.
 std::map<int, int> CountByType(const CNorvastScenarioMap& map) {

@@ -355,7 +355,6 @@ using VariantKey = std::pair<std::string, std::string>; // folder, name
 
 class LoadMessageTableTest : public SampleWorldSuite {
 protected:
-
     // Every variant of the sample file: refused with its exact message, the map left empty.
     void RunSaveVariants(std::map<VariantKey, VariantOutcome>& outcomes) {
         const std::string samplePath = s_world->WriteSampleScenario();
@@ -469,7 +468,6 @@ protected:
 
     kytest::TempDir m_dir;
 };
-
 
 } // namespace
 

@@ -80,7 +80,6 @@ std::string CellName(int32_t x, int32_t y) {
 
 class SampleMapTest : public SampleWorldSuite {
 protected:
-
     static std::unique_ptr<CNorvastScenarioMap> Build(const CSampleScenarioContent& content) {
         std::string error;
         std::unique_ptr<CNorvastScenarioMap> map = CSampleScenarioBuilder(content).Build(error);
@@ -100,7 +99,6 @@ protected:
 
     kytest::TempDir m_dir;
 };
-
 
 } // namespace
 

@@ -110,7 +110,6 @@ std::vector<uint32_t> Draws(int count) {
 
 class SampleScenarioTest : public SampleWorldSuite {
 protected:
-
     // The sample file as the builder writes it.
     std::vector<uint8_t> SampleBytes() {
         const std::string path = s_world->WriteSampleScenario();
@@ -119,7 +118,6 @@ protected:
 
     kytest::TempDir m_dir;
 };
-
 
 } // namespace
 

@@ -92,7 +92,6 @@ protected:
     kytest::TempDir m_dir;
 };
 
-
 } // namespace
 
 // Every table of Scens as python3-dbfread reads it: the schema's fields with their types and
@@ -228,8 +227,8 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
 
 // S001 loaded from the tables and saved back: its rows the same as a set, every table's row count
 // unchanged and the rows of S002 untouched, in their order, as the dBASE layer reads them; every
-// table as python3-dbfread reads it holds both scenarios' rows as before, as sets. What the tables gave saves to a file
-// that holds the file save's records, but for the quest log's entries, which tables do not carry.
+// table as python3-dbfread reads it holds both scenarios' rows as before, as sets. What the tables gave saves
+// to a file that holds the file save's records, but for the quest log's entries, which tables do not carry.
 TEST_F(SampleTablesTest, TablesRoundTripKeepsTheRowsAndTheFileRecords) {
     const auto before = TablesSnapshot(s_world->GameDir());
     ASSERT_EQ(before.size(), SchemaTableCount());
@@ -358,4 +357,3 @@ TEST_F(SampleTablesTest, TheCatalogListsTheTablesAndTheSampleFile) {
                           race(LRaceCategory::L_UNDEAD)}));
     EXPECT_EQ(catalog.GetHighestNumber(), 2);
 }
-
