@@ -46,7 +46,9 @@ bool CNetMsg::Stream(CKyStream& stream) {
     return true;
 }
 
-bool StreamNetMsg(CNetMsg& message, CKyStream& stream) { return message.Stream(stream); }
+bool StreamNetMsg(CNetMsg& message, CKyStream& stream) {
+    return message.Stream(stream);
+}
 
 namespace {
 // A write stream that keeps nothing and counts the bytes, so a frame's size is known before any of
@@ -112,10 +114,18 @@ static bool NetStreamInt(CKyStream& stream, T& value) {
     return true;
 }
 
-bool NetStreamU32(CKyStream& stream, uint32_t& value) { return NetStreamInt(stream, value); }
-bool NetStreamI32(CKyStream& stream, int32_t& value) { return NetStreamInt(stream, value); }
-bool NetStreamU16(CKyStream& stream, uint16_t& value) { return NetStreamInt(stream, value); }
-bool NetStreamU8(CKyStream& stream, uint8_t& value) { return NetStreamInt(stream, value); }
+bool NetStreamU32(CKyStream& stream, uint32_t& value) {
+    return NetStreamInt(stream, value);
+}
+bool NetStreamI32(CKyStream& stream, int32_t& value) {
+    return NetStreamInt(stream, value);
+}
+bool NetStreamU16(CKyStream& stream, uint16_t& value) {
+    return NetStreamInt(stream, value);
+}
+bool NetStreamU8(CKyStream& stream, uint8_t& value) {
+    return NetStreamInt(stream, value);
+}
 bool NetStreamBytes(CKyStream& stream, void* bytes, int32_t length) {
     return length == 0 || stream.Stream(bytes, length);
 }

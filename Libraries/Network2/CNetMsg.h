@@ -34,10 +34,12 @@ constexpr bool NetMsgWireNameMatches(const char* wire, const char* className) {
 }
 
 // Declares a message class's wire name, written out: KY_NET_MSG_NAME(CNorChatMsg, ".?AVCNorChatMsg@@").
-#define KY_NET_MSG_NAME(Class, Wire)                                                                   \
-    static_assert(NetMsgWireNameMatches(Wire, #Class), "wire name of " #Class);                        \
-    static constexpr const char* kWireName = Wire;                                                     \
-    const char* GetTypeName() const override { return kWireName; }
+#define KY_NET_MSG_NAME(Class, Wire)                                                                         \
+    static_assert(NetMsgWireNameMatches(Wire, #Class), "wire name of " #Class);                              \
+    static constexpr const char* kWireName = Wire;                                                           \
+    const char* GetTypeName() const override {                                                               \
+        return kWireName;                                                                                    \
+    }
 
 // Thrown by CNetMsg::Stream on a bad header. The text is cut to 511 characters.
 class CNetMsg_exception : public os_exception {

@@ -89,6 +89,7 @@ CNetMsgMapEntry* NewNetMsgEntry(Receiver* receiver, bool (Receiver::*handler)(co
     return new CNetMsgMapEntry_member<Msg, Receiver>(receiver, handler);
 }
 template <class Msg, class Receiver>
-CNetMsgMapEntry* NewNetMsgEntry(Receiver* receiver, bool (Receiver::*handler)(const Msg*, uint32_t, uint32_t)) {
+CNetMsgMapEntry* NewNetMsgEntry(Receiver* receiver,
+                                bool (Receiver::*handler)(const Msg*, uint32_t, uint32_t)) {
     return new CNetMsgMapEntryWReceiver_member<Msg, Receiver>(receiver, handler);
 }

@@ -125,12 +125,15 @@ TEST(CNetMsgMapRegistry, RefusesBadBuffersWithoutCallingAHandler) {
         {"high marker bytes", &close, [](std::vector<uint8_t>& b) { b[3] = 0x01; }, 0},
         {"size 43", &close, [](std::vector<uint8_t>& b) { MapTestSetSize(b, 43); }, 0},
         {"size 0", &close, [](std::vector<uint8_t>& b) { MapTestSetSize(b, 0); }, 0},
-        {"size above the largest", &close, [](std::vector<uint8_t>& b) { MapTestSetSize(b, kNetMsgMaxSize + 1); }, 0},
+        {"size above the largest", &close,
+         [](std::vector<uint8_t>& b) { MapTestSetSize(b, kNetMsgMaxSize + 1); }, 0},
         {"size far above", &close, [](std::vector<uint8_t>& b) { MapTestSetSize(b, 0xFFFFFFFF); }, 0},
-        {"size the largest, trailing bytes", &close, [](std::vector<uint8_t>& b) { MapTestSetSize(b, kNetMsgMaxSize); }, 1},
+        {"size the largest, trailing bytes", &close,
+         [](std::vector<uint8_t>& b) { MapTestSetSize(b, kNetMsgMaxSize); }, 1},
         {"fields past the size", &close, [](std::vector<uint8_t>& b) { MapTestSetSize(b, 48); }, 0},
         {"count past the size", &blob, [](std::vector<uint8_t>& b) { b[46] = 11; }, 0},
-        {"unknown class", &close, [](std::vector<uint8_t>& b) { std::memcpy(&b[8], ".?AVCTestOtherMsg@@", 20); }, 0},
+        {"unknown class", &close,
+         [](std::vector<uint8_t>& b) { std::memcpy(&b[8], ".?AVCTestOtherMsg@@", 20); }, 0},
         // The longest name with one more character where its zero belongs, and no zero after it:
         // cut to 36 characters it would match the entry's key.
         {"name field without a zero", &longest, [](std::vector<uint8_t>& b) { b[8 + 35] = '!'; }, 0},
@@ -175,7 +178,9 @@ TEST(CNetMsgMapRegistry, MapsComeAndGoDuringADispatch) {
         {"b destroys its own map", [](MapTestWorld& w) { w.maps[1].reset(); }, {"a", "b", "c", "d"}},
         {"b destroys the next map", [](MapTestWorld& w) { w.maps[2].reset(); }, {"a", "b", "d"}},
         {"b destroys an earlier map", [](MapTestWorld& w) { w.maps[0].reset(); }, {"a", "b", "c", "d"}},
-        {"b destroys the last two", [](MapTestWorld& w) { w.maps[2].reset(), w.maps[3].reset(); }, {"a", "b"}},
+        {"b destroys the last two",
+         [](MapTestWorld& w) { w.maps[2].reset(), w.maps[3].reset(); },
+         {"a", "b"}},
         {"b adds a map", [](MapTestWorld& w) { w.Add("e"); }, {"a", "b", "c", "d", "e"}},
     };
     for (const Case& c : cases) {
