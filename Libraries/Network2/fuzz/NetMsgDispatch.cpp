@@ -2,16 +2,50 @@
 // whose maps know a few message classes. A buffer that reaches a handler must have a valid header,
 // and its message must frame back to the bytes it came from.
 #include "Network2/CNetMsgMap.h"
-#include "Network2/tests/NetTestMsgs.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-using namespace net2test;
-
 namespace {
+
+class CFuzzCloseMsg : public CNetMsg {
+public:
+    KY_NET_MSG_NAME(CFuzzCloseMsg, ".?AVCFuzzCloseMsg@@")
+    bool Stream(CKyStream& s) override {
+        return CNetMsg::Stream(s) && NetStreamU32(s, m_player) && NetStreamI32(s, m_sequence);
+    }
+    uint32_t m_player = 0;
+    int32_t m_sequence = -1;
+};
+
+class CFuzzEmptyMsg : public CNetMsg {
+public:
+    KY_NET_MSG_NAME(CFuzzEmptyMsg, ".?AVCFuzzEmptyMsg@@")
+};
+
+class eem : public CNetMsg {
+public:
+    KY_NET_MSG_NAME(eem, ".?AVeem@@")
+    bool Stream(CKyStream& s) override { return CNetMsg::Stream(s) && NetStreamU8(s, m_flag); }
+    uint8_t m_flag = 0;
+};
+
+// A counted run of bytes; a count beyond the largest message is refused before anything is allocated.
+class CFuzzBlobMsg : public CNetMsg {
+public:
+    KY_NET_MSG_NAME(CFuzzBlobMsg, ".?AVCFuzzBlobMsg@@")
+    bool Stream(CKyStream& s) override {
+        uint32_t count = uint32_t(m_bytes.size());
+        if (!CNetMsg::Stream(s) || !NetStreamU16(s, m_tag) || !NetStreamU32(s, count)) return false;
+        if (count > kNetMsgMaxSize) return false;
+        if (s.IsReading()) m_bytes.assign(count, 0);
+        return NetStreamBytes(s, m_bytes.data(), int32_t(count));
+    }
+    uint16_t m_tag = 0;
+    std::vector<uint8_t> m_bytes;
+};
 
 uint8_t g_fuzzBuffer[kNetMsgMaxSize];
 
@@ -37,13 +71,13 @@ struct FuzzReceiver {
                         length - kNetMsgHeaderSize) != 0)
             __builtin_trap();
     }
-    bool OnClose(const CTestCloseMsg* m, uint32_t) {
-        CTestCloseMsg copy = *m;
+    bool OnClose(const CFuzzCloseMsg* m, uint32_t) {
+        CFuzzCloseMsg copy = *m;
         Check(copy);
         return true;
     }
-    bool OnBlob(const CTestBlobMsg* m, uint32_t, uint32_t) {
-        CTestBlobMsg copy = *m;
+    bool OnBlob(const CFuzzBlobMsg* m, uint32_t, uint32_t) {
+        CFuzzBlobMsg copy = *m;
         Check(copy);
         return true;
     }
@@ -52,8 +86,8 @@ struct FuzzReceiver {
         Check(copy);
         return false;
     }
-    bool OnEmpty(const CTestEmptyMsg* m, uint32_t) {
-        CTestEmptyMsg copy = *m;
+    bool OnEmpty(const CFuzzEmptyMsg* m, uint32_t) {
+        CFuzzEmptyMsg copy = *m;
         Check(copy);
         return true;
     }
