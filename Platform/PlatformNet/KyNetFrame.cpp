@@ -7,7 +7,8 @@ namespace ky {
 
 bool KyNetReadFrameHeader(const std::uint8_t* header, KyNetFrameKind& kind, std::uint32_t& size) {
     if (header[0] != 0xFF || header[1] != 0xFF || header[3] != 0) return false;
-    if (header[2] != std::uint8_t(KyNetFrameKind::Data) && header[2] != std::uint8_t(KyNetFrameKind::KeepAlive))
+    if (header[2] != std::uint8_t(KyNetFrameKind::Data) &&
+        header[2] != std::uint8_t(KyNetFrameKind::KeepAlive))
         return false;
     size = std::uint32_t(header[4]) | std::uint32_t(header[5]) << 8 | std::uint32_t(header[6]) << 16 |
            std::uint32_t(header[7]) << 24;

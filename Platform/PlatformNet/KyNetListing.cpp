@@ -47,7 +47,8 @@ void ListingServe(const std::shared_ptr<ListingHostState>& state) {
         asio::buffer(state->buffer), state->from, [state](const asio::error_code& ec, std::size_t n) {
             if (ec == asio::error::operation_aborted || !state->socket.is_open()) return;
             std::vector<std::uint8_t> request, reply;
-            if (!ec && KyNetParseListingDatagram(KyNetListingKind::Request, state->buffer.data(), n, request) &&
+            if (!ec &&
+                KyNetParseListingDatagram(KyNetListingKind::Request, state->buffer.data(), n, request) &&
                 state->answer && state->answer(request, reply)) {
                 auto datagram = KyNetMakeListingDatagram(KyNetListingKind::Reply, reply);
                 asio::error_code ignored;
@@ -59,7 +60,8 @@ void ListingServe(const std::shared_ptr<ListingHostState>& state) {
 
 class ListingHost final : public KyNetListingHost {
 public:
-    ListingHost(std::shared_ptr<ListingHostState> s, std::uint16_t port) : state_(std::move(s)), port_(port) {}
+    ListingHost(std::shared_ptr<ListingHostState> s, std::uint16_t port)
+        : state_(std::move(s)), port_(port) {}
     ~ListingHost() override {
         auto impl = state_->owner;
         std::lock_guard<std::mutex> lock(impl->mutex);
@@ -78,7 +80,8 @@ private:
 
 } // namespace
 
-std::vector<std::uint8_t> KyNetMakeListingDatagram(KyNetListingKind kind, const std::vector<std::uint8_t>& payload) {
+std::vector<std::uint8_t> KyNetMakeListingDatagram(KyNetListingKind kind,
+                                                   const std::vector<std::uint8_t>& payload) {
     if (payload.size() > kKyNetListingMaxPayload) return {};
     std::vector<std::uint8_t> d(kListingHeader + payload.size());
     std::memcpy(d.data(), ListingTag(kind), 4);
@@ -95,7 +98,8 @@ bool KyNetParseListingDatagram(KyNetListingKind kind, const std::uint8_t* data, 
     return true;
 }
 
-bool KyNetParseHostPort(const std::string& text, std::uint16_t defaultPort, std::string& host, std::uint16_t& port) {
+bool KyNetParseHostPort(const std::string& text, std::uint16_t defaultPort, std::string& host,
+                        std::uint16_t& port) {
     std::string h, p;
     if (!text.empty() && text[0] == '[') {
         auto close = text.find(']');
@@ -146,7 +150,8 @@ std::vector<KyNetEndpoint> KyNetLanListingTargets(std::uint16_t port) {
             auto* b = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr);
             if (!inet_ntop(AF_INET, &b->sin_addr, text, sizeof text)) continue;
             bool seen = false;
-            for (const auto& e : out) seen = seen || e.address == text;
+            for (const auto& e : out)
+                seen = seen || e.address == text;
             if (!seen) out.push_back({text, port});
         }
         freeifaddrs(list);
@@ -213,8 +218,9 @@ std::vector<KyNetListingReply> KyNetListHosts(const std::vector<KyNetEndpoint>& 
     return replies;
 }
 
-std::unique_ptr<KyNetListingHost> KyNetServeListing(KyNetIo& io, const std::string& bindAddress, std::uint16_t port,
-                                                    KyNetListingHost::AnswerFn answer, std::string* error) {
+std::unique_ptr<KyNetListingHost> KyNetServeListing(KyNetIo& io, const std::string& bindAddress,
+                                                    std::uint16_t port, KyNetListingHost::AnswerFn answer,
+                                                    std::string* error) {
     const auto& impl = KyNetIoAccess::Of(io);
     auto state = std::make_shared<ListingHostState>(impl, std::move(answer));
     asio::error_code ec;

@@ -23,14 +23,16 @@ inline constexpr int kKyNetDefaultListingWindowMs = 1000;
 enum class KyNetListingKind { Request, Reply };
 
 // The datagram of `kind` carrying `payload`; empty when the payload is too long.
-std::vector<std::uint8_t> KyNetMakeListingDatagram(KyNetListingKind kind, const std::vector<std::uint8_t>& payload);
+std::vector<std::uint8_t> KyNetMakeListingDatagram(KyNetListingKind kind,
+                                                   const std::vector<std::uint8_t>& payload);
 // True, with the payload, when `data` is a well-formed datagram of `kind`.
 bool KyNetParseListingDatagram(KyNetListingKind kind, const std::uint8_t* data, std::size_t n,
                                std::vector<std::uint8_t>& payload);
 
 // Splits "host", "host:port", "[v6]" or "[v6]:port"; a missing port is `defaultPort`. False for
 // an empty host or a port that is not 1..65535.
-bool KyNetParseHostPort(const std::string& text, std::uint16_t defaultPort, std::string& host, std::uint16_t& port);
+bool KyNetParseHostPort(const std::string& text, std::uint16_t defaultPort, std::string& host,
+                        std::uint16_t& port);
 
 struct KyNetEndpoint {
     std::string address;
@@ -59,12 +61,14 @@ std::vector<KyNetListingReply> KyNetListHosts(const std::vector<KyNetEndpoint>& 
 // optional-like answer (returning false) sends nothing. `answer` runs on the network thread.
 class KyNetListingHost {
 public:
-    using AnswerFn = std::function<bool(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply)>;
+    using AnswerFn =
+        std::function<bool(const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& reply)>;
     virtual ~KyNetListingHost() = default;
     virtual std::uint16_t Port() const = 0;
 };
 
-std::unique_ptr<KyNetListingHost> KyNetServeListing(KyNetIo& io, const std::string& bindAddress, std::uint16_t port,
-                                                    KyNetListingHost::AnswerFn answer, std::string* error = nullptr);
+std::unique_ptr<KyNetListingHost> KyNetServeListing(KyNetIo& io, const std::string& bindAddress,
+                                                    std::uint16_t port, KyNetListingHost::AnswerFn answer,
+                                                    std::string* error = nullptr);
 
 } // namespace ky

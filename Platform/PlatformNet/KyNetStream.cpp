@@ -135,40 +135,43 @@ private:
         }
         std::vector<asio::const_buffer> buffers;
         buffers.reserve(inFlight_.size());
-        for (const auto& f : inFlight_) buffers.push_back(asio::buffer(f));
-        asio::async_write(socket_, buffers, [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-            if (self->closed_) return;
-            if (ec) {
-                self->CloseOnThread(KyNetCloseReason::Error);
-                return;
-            }
-            std::size_t done = 0;
-            for (const auto& f : self->inFlight_) done += f.size();
-            self->inFlight_.clear();
-            {
-                std::lock_guard<std::mutex> lock(self->mutex_);
-                self->queued_ -= std::min(done, self->queued_);
-            }
-            self->lastSend_ = StreamClock::now();
-            self->Write();
-        });
+        for (const auto& f : inFlight_)
+            buffers.push_back(asio::buffer(f));
+        asio::async_write(socket_, buffers,
+                          [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                              if (self->closed_) return;
+                              if (ec) {
+                                  self->CloseOnThread(KyNetCloseReason::Error);
+                                  return;
+                              }
+                              std::size_t done = 0;
+                              for (const auto& f : self->inFlight_)
+                                  done += f.size();
+                              self->inFlight_.clear();
+                              {
+                                  std::lock_guard<std::mutex> lock(self->mutex_);
+                                  self->queued_ -= std::min(done, self->queued_);
+                              }
+                              self->lastSend_ = StreamClock::now();
+                              self->Write();
+                          });
     }
 
     void Read() {
-        socket_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](const asio::error_code& ec,
-                                                                                      std::size_t n) {
+        socket_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](
+                                                               const asio::error_code& ec, std::size_t n) {
             if (self->closed_) return;
             if (ec) {
-                self->CloseOnThread(ec == asio::error::eof ? KyNetCloseReason::PeerClosed : KyNetCloseReason::Error);
+                self->CloseOnThread(ec == asio::error::eof ? KyNetCloseReason::PeerClosed
+                                                           : KyNetCloseReason::Error);
                 return;
             }
             self->lastReceive_ = StreamClock::now();
-            bool ok = self->assembler_.Feed(self->readBuffer_.data(), n,
-                                            [&self](KyNetFrameKind kind, std::vector<std::uint8_t>&& frame) {
-                                                if (kind == KyNetFrameKind::Data && !self->closed_ &&
-                                                    self->handlers_->onFrame)
-                                                    self->handlers_->onFrame(self, std::move(frame));
-                                            });
+            bool ok = self->assembler_.Feed(
+                self->readBuffer_.data(), n, [&self](KyNetFrameKind kind, std::vector<std::uint8_t>&& frame) {
+                    if (kind == KyNetFrameKind::Data && !self->closed_ && self->handlers_->onFrame)
+                        self->handlers_->onFrame(self, std::move(frame));
+                });
             if (!ok) {
                 self->CloseOnThread(KyNetCloseReason::BadFrame);
                 return;
@@ -234,7 +237,8 @@ struct KyNetStreamAcceptor {
 namespace {
 
 // Registers and starts a connection on the network thread; null once the layer is stopping.
-std::shared_ptr<KyNetStreamConnection> StreamAdopt(const std::shared_ptr<KyNetIo::Impl>& impl, StreamTcp::socket socket,
+std::shared_ptr<KyNetStreamConnection> StreamAdopt(const std::shared_ptr<KyNetIo::Impl>& impl,
+                                                   StreamTcp::socket socket,
                                                    const std::shared_ptr<const KyNetHandlers>& handlers) {
     auto conn = std::make_shared<KyNetStreamConnection>(impl, std::move(socket), handlers);
     {
@@ -278,12 +282,18 @@ private:
 
 const char* KyNetCloseReasonName(KyNetCloseReason reason) {
     switch (reason) {
-    case KyNetCloseReason::Local: return "closed";
-    case KyNetCloseReason::PeerClosed: return "closed by the peer";
-    case KyNetCloseReason::Error: return "connection error";
-    case KyNetCloseReason::BadFrame: return "bad frame";
-    case KyNetCloseReason::KeepAliveTimeout: return "keep-alive time-out";
-    case KyNetCloseReason::SendQueueFull: return "send queue full";
+    case KyNetCloseReason::Local:
+        return "closed";
+    case KyNetCloseReason::PeerClosed:
+        return "closed by the peer";
+    case KyNetCloseReason::Error:
+        return "connection error";
+    case KyNetCloseReason::BadFrame:
+        return "bad frame";
+    case KyNetCloseReason::KeepAliveTimeout:
+        return "keep-alive time-out";
+    case KyNetCloseReason::SendQueueFull:
+        return "send queue full";
     }
     return "?";
 }
@@ -300,18 +310,21 @@ KyNetIo::~KyNetIo() {
         {
             std::lock_guard<std::mutex> lock(impl->mutex);
             impl->stopping = true;
-            for (auto& [id, c] : impl->live) conns.push_back(c);
+            for (auto& [id, c] : impl->live)
+                conns.push_back(c);
             for (auto& w : impl->acceptors)
                 if (auto a = w.lock()) acceptors.push_back(a);
             impl->acceptors.clear();
             closers.swap(impl->closers);
         }
-        for (auto& f : closers) f();
+        for (auto& f : closers)
+            f();
         for (auto& a : acceptors) {
             asio::error_code ec;
             a->acceptor.close(ec);
         }
-        for (auto& c : conns) c->CloseOnThread(KyNetCloseReason::Local);
+        for (auto& c : conns)
+            c->CloseOnThread(KyNetCloseReason::Local);
     });
     impl_->work.reset();
     impl_->thread.join();
@@ -325,7 +338,8 @@ const KyNetOptions& KyNetIo::Options() const {
 
 std::unique_ptr<KyNetListener> KyNetIo::Listen(const std::string& bindAddress, std::uint16_t port,
                                                KyNetHandlers handlers, std::string* error) {
-    auto state = std::make_shared<KyNetStreamAcceptor>(impl_, std::make_shared<const KyNetHandlers>(std::move(handlers)));
+    auto state = std::make_shared<KyNetStreamAcceptor>(
+        impl_, std::make_shared<const KyNetHandlers>(std::move(handlers)));
     asio::error_code ec;
     auto address = asio::ip::make_address(bindAddress, ec);
     if (ec) {
@@ -351,8 +365,8 @@ std::unique_ptr<KyNetListener> KyNetIo::Listen(const std::string& bindAddress, s
     return std::make_unique<StreamListener>(state, bound);
 }
 
-KyNetConnectionPtr KyNetIo::Connect(const std::string& host, std::uint16_t port, KyNetHandlers handlers, int timeoutMs,
-                                    std::string* error) {
+KyNetConnectionPtr KyNetIo::Connect(const std::string& host, std::uint16_t port, KyNetHandlers handlers,
+                                    int timeoutMs, std::string* error) {
     // Connects on a private context on the caller's thread, so that it may be called on any thread,
     // the network thread included; the socket then moves to the layer.
     asio::io_context ctx;
@@ -395,7 +409,8 @@ KyNetConnectionPtr KyNetIo::Connect(const std::string& host, std::uint16_t port,
         StreamSetError(error, ec.message());
         return nullptr;
     }
-    auto conn = StreamAdopt(impl_, std::move(moved), std::make_shared<const KyNetHandlers>(std::move(handlers)));
+    auto conn =
+        StreamAdopt(impl_, std::move(moved), std::make_shared<const KyNetHandlers>(std::move(handlers)));
     if (!conn) StreamSetError(error, "the network layer is stopping");
     return conn;
 }

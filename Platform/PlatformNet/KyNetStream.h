@@ -4,7 +4,8 @@
 // A KyNetIo owns one thread, "the network thread"; every callback of its listeners and connections
 // (connect, frame, close) runs on that thread, one at a time, so a callback must not block for long
 // and must not destroy its KyNetIo. Whatever the callbacks use must outlive the KyNetIo: its
-// destructor still tells of the connections it closes. Send, Close, Listen and Connect may be called from any thread.
+// destructor still tells of the connections it closes. Send, Close, Listen and Connect may be called from any
+// thread.
 //
 // Sends are guaranteed and ordered and never block: a frame goes to the connection's send queue
 // and is written by the network thread. A peer that stops reading fills the queue; once the queued

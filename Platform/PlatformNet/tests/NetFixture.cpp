@@ -28,14 +28,17 @@ std::vector<std::uint8_t> Header(std::uint8_t kind, std::uint32_t size) {
 std::vector<std::uint8_t> MakeFrame(std::uint32_t size, std::uint32_t seq) {
     std::vector<std::uint8_t> f = Header(0, size);
     f.resize(size);
-    for (int i = 0; i < 4; ++i) f[8 + i] = std::uint8_t(seq >> (8 * i));
-    for (std::size_t i = 12; i < size; ++i) f[i] = std::uint8_t(i * 31 + seq);
+    for (int i = 0; i < 4; ++i)
+        f[8 + i] = std::uint8_t(seq >> (8 * i));
+    for (std::size_t i = 12; i < size; ++i)
+        f[i] = std::uint8_t(i * 31 + seq);
     return f;
 }
 
 std::uint32_t FrameSeq(const std::vector<std::uint8_t>& frame) {
     std::uint32_t seq = 0;
-    for (int i = 0; i < 4; ++i) seq |= std::uint32_t(frame[8 + i]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        seq |= std::uint32_t(frame[8 + i]) << (8 * i);
     return seq;
 }
 

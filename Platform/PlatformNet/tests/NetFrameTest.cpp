@@ -39,20 +39,24 @@ TEST(NetFrameTest, HeaderBoundsAndMarker) {
 
 // However the stream is cut, the same frames come out, keep-alives marked as such.
 TEST(NetFrameTest, AssemblerReassemblesAnySplit) {
-    std::vector<std::vector<std::uint8_t>> sent = {MakeFrame(44, 1), MakeFrame(1000, 2), ky::KyNetMakeKeepAlive(),
-                                                   MakeFrame(0x80000, 3), MakeFrame(45, 4)};
+    std::vector<std::vector<std::uint8_t>> sent = {MakeFrame(44, 1), MakeFrame(1000, 2),
+                                                   ky::KyNetMakeKeepAlive(), MakeFrame(0x80000, 3),
+                                                   MakeFrame(45, 4)};
     std::vector<std::uint8_t> stream;
-    for (const auto& f : sent) stream.insert(stream.end(), f.begin(), f.end());
-    for (std::size_t chunk : {std::size_t(1), std::size_t(3), std::size_t(7), std::size_t(4096), stream.size()}) {
+    for (const auto& f : sent)
+        stream.insert(stream.end(), f.begin(), f.end());
+    for (std::size_t chunk :
+         {std::size_t(1), std::size_t(3), std::size_t(7), std::size_t(4096), stream.size()}) {
         ky::KyNetFrameAssembler a;
         std::vector<std::vector<std::uint8_t>> got;
         std::vector<ky::KyNetFrameKind> kinds;
         for (std::size_t at = 0; at < stream.size(); at += chunk) {
             std::size_t n = std::min(chunk, stream.size() - at);
-            ASSERT_TRUE(a.Feed(stream.data() + at, n, [&](ky::KyNetFrameKind k, std::vector<std::uint8_t>&& f) {
-                kinds.push_back(k);
-                got.push_back(std::move(f));
-            }));
+            ASSERT_TRUE(
+                a.Feed(stream.data() + at, n, [&](ky::KyNetFrameKind k, std::vector<std::uint8_t>&& f) {
+                    kinds.push_back(k);
+                    got.push_back(std::move(f));
+                }));
         }
         EXPECT_EQ(got, sent) << "chunk " << chunk;
         ASSERT_EQ(kinds.size(), 5u);
@@ -71,14 +75,12 @@ TEST(NetFrameTest, AssemblerStopsAtBadHeader) {
         stream.insert(stream.end(), good.begin(), good.end());
         ky::KyNetFrameAssembler a;
         int frames = 0;
-        EXPECT_FALSE(a.Feed(stream.data(), stream.size(), [&](ky::KyNetFrameKind, std::vector<std::uint8_t>&&) {
-            ++frames;
-        }));
+        EXPECT_FALSE(a.Feed(stream.data(), stream.size(),
+                            [&](ky::KyNetFrameKind, std::vector<std::uint8_t>&&) { ++frames; }));
         EXPECT_EQ(frames, 1) << size;
         EXPECT_TRUE(a.Failed());
-        EXPECT_FALSE(a.Feed(good.data(), good.size(), [&](ky::KyNetFrameKind, std::vector<std::uint8_t>&&) {
-            ++frames;
-        }));
+        EXPECT_FALSE(a.Feed(good.data(), good.size(),
+                            [&](ky::KyNetFrameKind, std::vector<std::uint8_t>&&) { ++frames; }));
         EXPECT_EQ(frames, 1);
     }
 }
@@ -95,7 +97,8 @@ TEST(NetFrameTest, ListingDatagrams) {
     EXPECT_FALSE(ky::KyNetParseListingDatagram(ky::KyNetListingKind::Reply, q.data(), q.size(), out));
     auto wrongVersion = r;
     wrongVersion[4] = 2;
-    EXPECT_FALSE(ky::KyNetParseListingDatagram(ky::KyNetListingKind::Reply, wrongVersion.data(), wrongVersion.size(), out));
+    EXPECT_FALSE(ky::KyNetParseListingDatagram(ky::KyNetListingKind::Reply, wrongVersion.data(),
+                                               wrongVersion.size(), out));
     EXPECT_FALSE(ky::KyNetParseListingDatagram(ky::KyNetListingKind::Reply, r.data(), 4, out));
     std::vector<std::uint8_t> longest(ky::kKyNetListingMaxPayload, 9);
     auto big = ky::KyNetMakeListingDatagram(ky::KyNetListingKind::Reply, longest);

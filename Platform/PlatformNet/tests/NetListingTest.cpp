@@ -55,7 +55,8 @@ TEST(NetListingTest, HostAnswersAtAnAddressAndOnLoopback) {
     auto lan = ky::KyNetLanListingTargets(port);
     ASSERT_FALSE(lan.empty());
     EXPECT_EQ(lan.back().address, "127.0.0.1");
-    for (const auto& t : lan) EXPECT_EQ(t.port, port);
+    for (const auto& t : lan)
+        EXPECT_EQ(t.port, port);
     std::vector<ky::KyNetEndpoint> loopbackOnly;
     for (const auto& t : lan)
         if (t.address.rfind("127.", 0) == 0) loopbackOnly.push_back(t);
@@ -75,8 +76,9 @@ TEST(NetListingTest, DeclinedRequestGetsNoReply) {
     EXPECT_TRUE(ky::KyNetListHosts({}, {}, 60000, 1, &error).empty()); // nowhere to send
     EXPECT_FALSE(error.empty());
     error.clear();
-    EXPECT_TRUE(ky::KyNetListHosts({at}, std::vector<std::uint8_t>(ky::kKyNetListingMaxPayload + 1), 60000, 1, &error)
-                    .empty());
+    EXPECT_TRUE(
+        ky::KyNetListHosts({at}, std::vector<std::uint8_t>(ky::kKyNetListingMaxPayload + 1), 60000, 1, &error)
+            .empty());
     EXPECT_FALSE(error.empty());
 }
 

@@ -14,7 +14,8 @@ namespace {
 struct StreamPair {
     // The recorders are declared first: they must outlive the layers whose callbacks use them.
     explicit StreamPair(ky::KyNetOptions hostOptions = {}, ky::KyNetOptions clientOptions = {})
-        : hostIo(std::make_unique<ky::KyNetIo>(hostOptions)), clientIo(std::make_unique<ky::KyNetIo>(clientOptions)) {
+        : hostIo(std::make_unique<ky::KyNetIo>(hostOptions)),
+          clientIo(std::make_unique<ky::KyNetIo>(clientOptions)) {
         listener = hostIo->Listen("127.0.0.1", 0, host.Handlers(), &error);
     }
     bool Join() {
@@ -87,7 +88,8 @@ TEST(NetStreamTest, OneByteWritesAreReassembled) {
     ASSERT_TRUE(rec.WaitFrames(id, 3));
     auto frames = rec.Frames(id);
     ASSERT_EQ(frames.size(), 3u); // the keep-alive is not handed on
-    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(frames[i], MakeFrame(44 + 100 * i, i));
+    for (std::uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(frames[i], MakeFrame(44 + 100 * i, i));
 }
 
 // A header out of bounds, or of an unknown marker, closes that connection only, after the frames
@@ -159,7 +161,8 @@ TEST(NetStreamTest, PeerThatStopsReadingIsClosedAtTheQueueLimit) {
     auto conn = rec.Connections()[0];
     bool refused = false;
     // The kernel's buffers take a few MiB at most; the bound only guards the test.
-    for (std::uint32_t i = 0; i < 100000 && !refused; ++i) refused = !conn->Send(MakeFrame(0x80000, i));
+    for (std::uint32_t i = 0; i < 100000 && !refused; ++i)
+        refused = !conn->Send(MakeFrame(0x80000, i));
     EXPECT_TRUE(refused);
     ASSERT_TRUE(rec.WaitClosed(conn->Id()));
     EXPECT_EQ(rec.Reason(conn->Id()), ky::KyNetCloseReason::SendQueueFull);

@@ -14,7 +14,9 @@ using namespace kynettest;
 TEST(NetStreamThreadedTest, EchoTenThousandEachWayWhileClientsComeAndGo) {
     ky::KyNetIo hostIo;
     ky::KyNetHandlers echo;
-    echo.onFrame = [](const ky::KyNetConnectionPtr& c, std::vector<std::uint8_t>&& f) { c->Send(std::move(f)); };
+    echo.onFrame = [](const ky::KyNetConnectionPtr& c, std::vector<std::uint8_t>&& f) {
+        c->Send(std::move(f));
+    };
     auto listener = hostIo.Listen("127.0.0.1", 0, echo);
     ASSERT_TRUE(listener);
 
@@ -40,10 +42,13 @@ TEST(NetStreamThreadedTest, EchoTenThousandEachWayWhileClientsComeAndGo) {
     std::thread senders[2];
     for (int s = 0; s < 2; ++s)
         senders[s] = std::thread([&, s] {
-            for (std::uint32_t i = 0; i < kCount; ++i) clients[s]->Send(MakeFrame(44 + (i * 37) % 2000, i));
+            for (std::uint32_t i = 0; i < kCount; ++i)
+                clients[s]->Send(MakeFrame(44 + (i * 37) % 2000, i));
         });
-    for (auto& t : senders) t.join();
-    for (auto& c : clients) ASSERT_TRUE(rec.WaitFrames(c->Id(), kCount));
+    for (auto& t : senders)
+        t.join();
+    for (auto& c : clients)
+        ASSERT_TRUE(rec.WaitFrames(c->Id(), kCount));
     done = true;
     churn.join();
     for (auto& c : clients) {
