@@ -57,8 +57,8 @@ std::vector<KyNetListingReply> KyNetListHosts(const std::vector<KyNetEndpoint>& 
                                               std::size_t enoughReplies = 0, std::string* error = nullptr);
 
 // Answers listing requests on `bindAddress`:`port` (port 0: a free one) until destroyed. For each
-// well-formed request `answer` gets the request's payload and gives the reply's payload; an empty
-// optional-like answer (returning false) sends nothing. `answer` runs on the network thread.
+// well-formed request `answer` gets the request's payload and gives the reply's payload; when it
+// answers false nothing is sent. `answer` runs on the network thread.
 class KyNetListingHost {
 public:
     using AnswerFn =
