@@ -1,0 +1,418 @@
+#include "PlatformNet/KyNetStream.h"
+
+#include "PlatformNet/KyNetFrame.h"
+#include "PlatformNet/impl/KyNetIoImpl.h"
+
+#include <asio.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <unistd.h>
+
+namespace ky {
+
+namespace {
+
+using StreamTcp = asio::ip::tcp;
+using StreamClock = std::chrono::steady_clock;
+
+std::atomic<std::uint64_t> gStreamNextId{1};
+
+void StreamSetError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+std::string StreamEndpointText(const StreamTcp::endpoint& e) {
+    return e.address().to_string() + ":" + std::to_string(e.port());
+}
+
+} // namespace
+
+class KyNetStreamConnection final : public KyNetConnection,
+                                    public std::enable_shared_from_this<KyNetStreamConnection> {
+public:
+    KyNetStreamConnection(std::shared_ptr<KyNetIo::Impl> owner, StreamTcp::socket socket,
+                          std::shared_ptr<const KyNetHandlers> handlers)
+        : owner_(std::move(owner)), socket_(std::move(socket)), timer_(owner_->io),
+          handlers_(std::move(handlers)), id_(gStreamNextId++), readBuffer_(64 * 1024) {
+        asio::error_code ec;
+        auto peer = socket_.remote_endpoint(ec);
+        peer_ = ec ? std::string("?") : StreamEndpointText(peer);
+        socket_.set_option(StreamTcp::no_delay(true), ec);
+    }
+
+    std::uint64_t Id() const override { return id_; }
+    std::string PeerAddress() const override { return peer_; }
+
+    bool IsOpen() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return open_;
+    }
+
+    bool Send(std::vector<std::uint8_t> frame) override {
+        if (!KyNetIsDataFrame(frame.data(), frame.size())) return false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!open_) return false;
+        if (queued_ + frame.size() > owner_->options.sendQueueLimit) {
+            lock.unlock();
+            PostClose(KyNetCloseReason::SendQueueFull);
+            return false;
+        }
+        EnqueueLocked(std::move(frame));
+        return true;
+    }
+
+    void Close() override { PostClose(KyNetCloseReason::Local); }
+
+    // On the network thread: tells of the connection and starts reading and the keep-alive.
+    void Start() {
+        lastReceive_ = lastSend_ = StreamClock::now();
+        if (handlers_->onConnect) handlers_->onConnect(shared_from_this());
+        if (closed_) return;
+        Read();
+        ArmTimer();
+    }
+
+    // On the network thread.
+    void CloseOnThread(KyNetCloseReason reason) {
+        if (closed_) return;
+        closed_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = false;
+            queue_.clear();
+            queued_ = 0;
+        }
+        asio::error_code ec;
+        socket_.shutdown(StreamTcp::socket::shutdown_both, ec);
+        socket_.close(ec);
+        timer_.cancel();
+        auto self = shared_from_this();
+        {
+            std::lock_guard<std::mutex> lock(owner_->mutex);
+            owner_->live.erase(id_);
+        }
+        if (handlers_->onClose) handlers_->onClose(self, reason);
+    }
+
+private:
+    void PostClose(KyNetCloseReason reason) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!open_) return;
+        }
+        asio::post(owner_->io, [self = shared_from_this(), reason] { self->CloseOnThread(reason); });
+    }
+
+    void EnqueueLocked(std::vector<std::uint8_t> frame) {
+        queued_ += frame.size();
+        queue_.push_back(std::move(frame));
+        if (!writing_) {
+            writing_ = true;
+            asio::post(owner_->io, [self = shared_from_this()] { self->Write(); });
+        }
+    }
+
+    // On the network thread: writes everything queued as one gather write.
+    void Write() {
+        if (closed_) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queue_.empty()) {
+                writing_ = false;
+                return;
+            }
+            while (!queue_.empty()) {
+                inFlight_.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+        }
+        std::vector<asio::const_buffer> buffers;
+        buffers.reserve(inFlight_.size());
+        for (const auto& f : inFlight_)
+            buffers.push_back(asio::buffer(f));
+        asio::async_write(socket_, buffers,
+                          [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                              if (self->closed_) return;
+                              if (ec) {
+                                  self->CloseOnThread(KyNetCloseReason::Error);
+                                  return;
+                              }
+                              std::size_t done = 0;
+                              for (const auto& f : self->inFlight_)
+                                  done += f.size();
+                              self->inFlight_.clear();
+                              {
+                                  std::lock_guard<std::mutex> lock(self->mutex_);
+                                  self->queued_ -= std::min(done, self->queued_);
+                              }
+                              self->lastSend_ = StreamClock::now();
+                              self->Write();
+                          });
+    }
+
+    void Read() {
+        socket_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](
+                                                               const asio::error_code& ec, std::size_t n) {
+            if (self->closed_) return;
+            if (ec) {
+                self->CloseOnThread(ec == asio::error::eof ? KyNetCloseReason::PeerClosed
+                                                           : KyNetCloseReason::Error);
+                return;
+            }
+            self->lastReceive_ = StreamClock::now();
+            bool ok = self->assembler_.Feed(
+                self->readBuffer_.data(), n, [&self](KyNetFrameKind kind, std::vector<std::uint8_t>&& frame) {
+                    if (kind == KyNetFrameKind::Data && !self->closed_ && self->handlers_->onFrame)
+                        self->handlers_->onFrame(self, std::move(frame));
+                });
+            if (!ok) {
+                self->CloseOnThread(KyNetCloseReason::BadFrame);
+                return;
+            }
+            if (!self->closed_) self->Read();
+        });
+    }
+
+    void ArmTimer() {
+        const int period = std::max(1, owner_->options.keepAlivePeriodMs);
+        const int timeout = std::max(1, owner_->options.keepAliveTimeoutMs);
+        timer_.expires_after(std::chrono::milliseconds(std::max(1, std::min(period, timeout / 2))));
+        timer_.async_wait([self = shared_from_this(), period, timeout](const asio::error_code& ec) {
+            if (ec || self->closed_) return;
+            auto now = StreamClock::now();
+            if (now - self->lastReceive_ >= std::chrono::milliseconds(timeout)) {
+                self->CloseOnThread(KyNetCloseReason::KeepAliveTimeout);
+                return;
+            }
+            if (now - self->lastSend_ >= std::chrono::milliseconds(period)) {
+                std::lock_guard<std::mutex> lock(self->mutex_);
+                if (!self->writing_) {
+                    // The keep-alive is not counted against the queue limit: it is sent only when
+                    // nothing else is waiting.
+                    self->EnqueueLocked(KyNetMakeKeepAlive());
+                    self->lastSend_ = now;
+                }
+            }
+            self->ArmTimer();
+        });
+    }
+
+    std::shared_ptr<KyNetIo::Impl> owner_;
+    StreamTcp::socket socket_;
+    asio::steady_timer timer_;
+    std::shared_ptr<const KyNetHandlers> handlers_;
+    std::uint64_t id_;
+    std::string peer_;
+
+    mutable std::mutex mutex_; // guards open_, queue_, queued_, writing_
+    bool open_ = true;
+    std::deque<std::vector<std::uint8_t>> queue_;
+    std::size_t queued_ = 0; // queued and in-flight bytes
+    bool writing_ = false;
+
+    // Network thread only.
+    bool closed_ = false;
+    std::vector<std::vector<std::uint8_t>> inFlight_;
+    std::vector<std::uint8_t> readBuffer_;
+    KyNetFrameAssembler assembler_;
+    StreamClock::time_point lastReceive_{};
+    StreamClock::time_point lastSend_{};
+};
+
+struct KyNetStreamAcceptor {
+    KyNetStreamAcceptor(std::shared_ptr<KyNetIo::Impl> o, std::shared_ptr<const KyNetHandlers> h)
+        : owner(std::move(o)), acceptor(owner->io), handlers(std::move(h)) {}
+    std::shared_ptr<KyNetIo::Impl> owner;
+    StreamTcp::acceptor acceptor;
+    std::shared_ptr<const KyNetHandlers> handlers;
+};
+
+namespace {
+
+// Registers and starts a connection on the network thread; null once the layer is stopping.
+std::shared_ptr<KyNetStreamConnection> StreamAdopt(const std::shared_ptr<KyNetIo::Impl>& impl,
+                                                   StreamTcp::socket socket,
+                                                   const std::shared_ptr<const KyNetHandlers>& handlers) {
+    auto conn = std::make_shared<KyNetStreamConnection>(impl, std::move(socket), handlers);
+    {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        if (impl->stopping) return nullptr;
+        impl->live.emplace(conn->Id(), conn);
+    }
+    asio::post(impl->io, [conn] { conn->Start(); });
+    return conn;
+}
+
+void StreamAccept(const std::shared_ptr<KyNetStreamAcceptor>& state) {
+    state->acceptor.async_accept([state](const asio::error_code& ec, StreamTcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !state->acceptor.is_open()) return;
+        if (!ec) StreamAdopt(state->owner, std::move(socket), state->handlers);
+        StreamAccept(state);
+    });
+}
+
+class StreamListener final : public KyNetListener {
+public:
+    StreamListener(std::shared_ptr<KyNetStreamAcceptor> state, std::uint16_t port)
+        : state_(std::move(state)), port_(port) {}
+    ~StreamListener() override {
+        auto impl = state_->owner;
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        if (impl->stopping) return; // already closed by the layer
+        asio::post(impl->io, [state = state_] {
+            asio::error_code ec;
+            state->acceptor.close(ec);
+        });
+    }
+    std::uint16_t Port() const override { return port_; }
+
+private:
+    std::shared_ptr<KyNetStreamAcceptor> state_;
+    std::uint16_t port_;
+};
+
+} // namespace
+
+const char* KyNetCloseReasonName(KyNetCloseReason reason) {
+    switch (reason) {
+    case KyNetCloseReason::Local:
+        return "closed";
+    case KyNetCloseReason::PeerClosed:
+        return "closed by the peer";
+    case KyNetCloseReason::Error:
+        return "connection error";
+    case KyNetCloseReason::BadFrame:
+        return "bad frame";
+    case KyNetCloseReason::KeepAliveTimeout:
+        return "keep-alive time-out";
+    case KyNetCloseReason::SendQueueFull:
+        return "send queue full";
+    }
+    return "?";
+}
+
+KyNetIo::KyNetIo(KyNetOptions options) : impl_(std::make_shared<Impl>(options)) {
+    impl_->thread = std::thread([impl = impl_.get()] { impl->io.run(); });
+}
+
+KyNetIo::~KyNetIo() {
+    asio::post(impl_->io, [impl = impl_] {
+        std::vector<std::shared_ptr<KyNetStreamConnection>> conns;
+        std::vector<std::shared_ptr<KyNetStreamAcceptor>> acceptors;
+        std::vector<std::function<void()>> closers;
+        {
+            std::lock_guard<std::mutex> lock(impl->mutex);
+            impl->stopping = true;
+            for (auto& [id, c] : impl->live)
+                conns.push_back(c);
+            for (auto& w : impl->acceptors)
+                if (auto a = w.lock()) acceptors.push_back(a);
+            impl->acceptors.clear();
+            closers.swap(impl->closers);
+        }
+        for (auto& f : closers)
+            f();
+        for (auto& a : acceptors) {
+            asio::error_code ec;
+            a->acceptor.close(ec);
+        }
+        for (auto& c : conns)
+            c->CloseOnThread(KyNetCloseReason::Local);
+    });
+    impl_->work.reset();
+    impl_->thread.join();
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->live.clear();
+}
+
+const KyNetOptions& KyNetIo::Options() const {
+    return impl_->options;
+}
+
+std::unique_ptr<KyNetListener> KyNetIo::Listen(const std::string& bindAddress, std::uint16_t port,
+                                               KyNetHandlers handlers, std::string* error) {
+    auto state = std::make_shared<KyNetStreamAcceptor>(
+        impl_, std::make_shared<const KyNetHandlers>(std::move(handlers)));
+    asio::error_code ec;
+    auto address = asio::ip::make_address(bindAddress, ec);
+    if (ec) {
+        StreamSetError(error, "bad address '" + bindAddress + "'");
+        return nullptr;
+    }
+    StreamTcp::endpoint endpoint(address, port);
+    auto& a = state->acceptor;
+    a.open(endpoint.protocol(), ec);
+    if (!ec) a.set_option(StreamTcp::acceptor::reuse_address(true), ec);
+    if (!ec) a.bind(endpoint, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        StreamSetError(error, ec.message());
+        return nullptr;
+    }
+    std::uint16_t bound = a.local_endpoint(ec).port();
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->acceptors.push_back(state);
+    }
+    asio::post(impl_->io, [state] { StreamAccept(state); });
+    return std::make_unique<StreamListener>(state, bound);
+}
+
+KyNetConnectionPtr KyNetIo::Connect(const std::string& host, std::uint16_t port, KyNetHandlers handlers,
+                                    int timeoutMs, std::string* error) {
+    // Connects on a private context on the caller's thread, so that it may be called on any thread,
+    // the network thread included; the socket then moves to the layer.
+    asio::io_context ctx;
+    StreamTcp::resolver resolver(ctx);
+    asio::error_code ec;
+    auto results = resolver.resolve(host, std::to_string(port), ec);
+    if (ec) {
+        StreamSetError(error, "cannot resolve '" + host + "': " + ec.message());
+        return nullptr;
+    }
+    StreamTcp::socket socket(ctx);
+    asio::steady_timer timer(ctx);
+    asio::error_code result = asio::error::timed_out;
+    bool finished = false;
+    asio::async_connect(socket, results, [&](const asio::error_code& e, const StreamTcp::endpoint&) {
+        finished = true;
+        result = e;
+        timer.cancel();
+    });
+    timer.expires_after(std::chrono::milliseconds(std::max(1, timeoutMs)));
+    timer.async_wait([&](const asio::error_code& e) {
+        if (!e && !finished) socket.cancel(ec);
+    });
+    ctx.run();
+    if (!finished || result) {
+        StreamSetError(error, result == asio::error::operation_aborted ? std::string("connection timed out")
+                                                                       : result.message());
+        return nullptr;
+    }
+    auto protocol = socket.local_endpoint(ec).protocol();
+    auto fd = socket.release(ec);
+    if (ec) {
+        StreamSetError(error, ec.message());
+        return nullptr;
+    }
+    StreamTcp::socket moved(impl_->io);
+    moved.assign(protocol, fd, ec);
+    if (ec) {
+        ::close(fd);
+        StreamSetError(error, ec.message());
+        return nullptr;
+    }
+    auto conn =
+        StreamAdopt(impl_, std::move(moved), std::make_shared<const KyNetHandlers>(std::move(handlers)));
+    if (!conn) StreamSetError(error, "the network layer is stopping");
+    return conn;
+}
+
+} // namespace ky

@@ -1,0 +1,112 @@
+#pragma once
+// TCP streams of frames (KyNetFrame.h) between a host and its clients, with the layer's own thread.
+//
+// A KyNetIo owns one thread, "the network thread"; every callback of its listeners and connections
+// (connect, frame, close) runs on that thread, one at a time, so a callback must not block for long
+// and must not destroy its KyNetIo. Whatever the callbacks use must outlive the KyNetIo: its
+// destructor still tells of the connections it closes. Send, Close, Listen and Connect may be called from any
+// thread.
+//
+// Sends are guaranteed and ordered and never block: a frame goes to the connection's send queue
+// and is written by the network thread. A peer that stops reading fills the queue; once the queued
+// bytes would pass KyNetOptions::sendQueueLimit the send fails and the connection is closed
+// (reason SendQueueFull), so a stuck peer costs bounded memory and the sender learns of it.
+// Each connection sends a keep-alive frame after every keepAlivePeriodMs without other sends, and
+// is closed (reason KeepAliveTimeout) when nothing has arrived for keepAliveTimeoutMs, so a silent
+// or stopped peer is noticed.
+//
+// Sessions (players, ids, passwords, system messages) are the business of the layer above: this
+// one only moves data frames and tells of connections opening and closing.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ky {
+
+// Defaults: the session port of a host, and the port its listing answers on.
+inline constexpr std::uint16_t kKyNetDefaultSessionPort = 28850;
+inline constexpr std::uint16_t kKyNetDefaultListingPort = 28851;
+
+struct KyNetOptions {
+    int keepAlivePeriodMs = 1000;
+    int keepAliveTimeoutMs = 5000;
+    std::size_t sendQueueLimit = 32u << 20; // bytes queued per connection
+};
+
+enum class KyNetCloseReason {
+    Local,            // Close(), or the KyNetIo ends
+    PeerClosed,       // the peer closed the stream
+    Error,            // a socket error
+    BadFrame,         // a header with another marker, or a size out of bounds
+    KeepAliveTimeout, // nothing arrived within the keep-alive time-out
+    SendQueueFull,    // the peer does not read: the send queue passed its limit
+};
+
+const char* KyNetCloseReasonName(KyNetCloseReason reason);
+
+class KyNetConnection {
+public:
+    virtual ~KyNetConnection() = default;
+    // Unique within the process, never 0.
+    virtual std::uint64_t Id() const = 0;
+    // The peer's address and port, "a.b.c.d:port".
+    virtual std::string PeerAddress() const = 0;
+    // Queues a whole data frame (header included, KyNetIsDataFrame). False, with nothing sent, for a
+    // frame that is not one or a connection that is closed; false, and the connection closed, when
+    // the queue would pass its limit.
+    virtual bool Send(std::vector<std::uint8_t> frame) = 0;
+    // Closes the connection (reason Local); frames still queued are dropped. Idempotent.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+};
+
+using KyNetConnectionPtr = std::shared_ptr<KyNetConnection>;
+
+// The callbacks of a listener's or an outgoing connection's streams, on the network thread.
+// onConnect comes first, then onFrame for each data frame in order, then onClose exactly once;
+// nothing comes after onClose. Any of them may be empty.
+struct KyNetHandlers {
+    std::function<void(const KyNetConnectionPtr&)> onConnect;
+    std::function<void(const KyNetConnectionPtr&, std::vector<std::uint8_t>&&)> onFrame;
+    std::function<void(const KyNetConnectionPtr&, KyNetCloseReason)> onClose;
+};
+
+// Accepts connections until destroyed. Its connections stay open after it ends.
+class KyNetListener {
+public:
+    virtual ~KyNetListener() = default;
+    virtual std::uint16_t Port() const = 0;
+};
+
+class KyNetIo {
+public:
+    explicit KyNetIo(KyNetOptions options = {});
+    // Closes every connection (onClose with reason Local) and ends the network thread. Not to be
+    // called on the network thread.
+    ~KyNetIo();
+    KyNetIo(const KyNetIo&) = delete;
+    KyNetIo& operator=(const KyNetIo&) = delete;
+
+    // Listens on `bindAddress` ("0.0.0.0", "127.0.0.1" ...) and `port` (0: a free one, see Port()).
+    // Null with `error` set when the address cannot be used.
+    std::unique_ptr<KyNetListener> Listen(const std::string& bindAddress, std::uint16_t port,
+                                          KyNetHandlers handlers, std::string* error = nullptr);
+
+    // Connects to `host`:`port`, waiting at most `timeoutMs`. The open connection, or null with
+    // `error` set. onConnect follows on the network thread.
+    KyNetConnectionPtr Connect(const std::string& host, std::uint16_t port, KyNetHandlers handlers,
+                               int timeoutMs = 5000, std::string* error = nullptr);
+
+    const KyNetOptions& Options() const;
+
+    struct Impl;
+
+private:
+    friend class KyNetIoAccess;
+    std::shared_ptr<Impl> impl_;
+};
+
+} // namespace ky
