@@ -33,11 +33,7 @@ using namespace scentest;
 namespace {
 
 // The tables these objects write, and their rows in the scenario built below.
-struct TableRowsExpected {
-    const char* table;
-    size_t rows;
-};
-const TableRowsExpected kObjectTables[] = {
+const std::vector<ScenTableRows> kObjectTables = {
     {"SItem.dbf", 7},  {"SInventr.dbf", 7}, {"STalisCh.dbf", 2}, {"SSEffec.dbf", 2}, {"SBag.dbf", 1},
     {"SLoc.dbf", 2},   {"STomb.dbf", 1},    {"STombE.dbf", 2},   {"SCrys.dbf", 3},   {"SRoad.dbf", 4},
     {"SLmark.dbf", 1}, {"SRod.dbf", 1},     {"SRuin.dbf", 1},    {"SRuinV.dbf", 2},
@@ -184,14 +180,14 @@ TEST_F(ObjectEnvironments, TablesAndMessagesGiveTheSameObjects) {
     ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
     EXPECT_TRUE(fromTables.RebuildIdCounters());
     EXPECT_EQ(RecordDifferences(fromTables, m_map, false), std::vector<std::string>());
-    for (const TableRowsExpected& table : kObjectTables)
+    for (const ScenTableRows& table : kObjectTables)
         EXPECT_EQ(SortedSchemaRows(m_dir.Path(), table.table).size(), table.rows) << table.table;
 
     // Saved again from what was read, every table holds the same rows.
     kytest::TempDir again;
     CreateTestTables(again.Path());
     ASSERT_TRUE(SaveMapToTables(fromTables, again.Path(), &errors)) << errors;
-    for (const TableRowsExpected& table : kObjectTables)
+    for (const ScenTableRows& table : kObjectTables)
         EXPECT_EQ(SortedSchemaRows(again.Path(), table.table), SortedSchemaRows(m_dir.Path(), table.table))
             << table.table;
     // The inventory counts are stored under their type's name.
@@ -210,20 +206,5 @@ TEST_F(ObjectEnvironments, AnOutsideReaderReadsEveryTable) {
     CreateTestTables(m_dir.Path());
     std::string errors;
     ASSERT_TRUE(SaveMapToTables(m_map, m_dir.Path(), &errors)) << errors;
-    std::string tables;
-    std::string expected;
-    for (const TableRowsExpected& table : kObjectTables) {
-        tables += " " + (m_dir / table.table);
-        expected += (m_dir / table.table) + " " + std::to_string(table.rows) + "\n";
-    }
-    int status = 0;
-    const std::string out = kytest::RunPython(m_dir.Path(), R"(
-import sys, dbfread
-for name in sys.argv[1:]:
-    t = dbfread.DBF(name, encoding='cp850', load=True)
-    print(name, sum(1 for r in t.records if r['NO_SCEN'] == 'S001SC0000'))
-)",
-                                              tables, status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_EQ(out, expected);
+    ExpectOutsideReaderRows(m_dir.Path(), kObjectTables);
 }

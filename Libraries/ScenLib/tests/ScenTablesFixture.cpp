@@ -5,6 +5,7 @@
 #include "ScenLib/CNorStreamEnvNet.h"
 #include "ScenLib/INorScenarioObject.h"
 #include "ScenLib/ScenTableSchema.h"
+#include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,26 @@ std::vector<std::string> SortedSchemaRows(const std::string& folder, const char*
     std::vector<std::string> rows = TableRows(folder + "/" + table, SchemaColumns(table));
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void ExpectOutsideReaderRows(const std::string& folder, const std::vector<ScenTableRows>& tables) {
+    std::string paths;
+    std::string expected;
+    for (const ScenTableRows& table : tables) {
+        const std::string path = folder + "/" + table.table;
+        paths += " " + path;
+        expected += path + " " + std::to_string(table.rows) + "\n";
+    }
+    int status = 0;
+    const std::string out = kytest::RunPython(folder, R"(
+import sys, dbfread
+for name in sys.argv[1:]:
+    t = dbfread.DBF(name, encoding='cp850', load=True)
+    print(name, sum(1 for r in t.records if r['NO_SCEN'] == 'S001SC0000'))
+)",
+                                              paths, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, expected);
 }
 
 } // namespace scentest

@@ -7,6 +7,7 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/ScenTableSchema.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,16 @@ namespace scentest {
 // (its entries under the key "REC_ID").
 extern const ScenTableSchema kTestRecordSchema;
 extern const ScenTableSchema kTestEntrySchema;
+
+// A table and the rows of scenario "S001SC0000" it should hold.
+struct ScenTableRows {
+    const char* table;
+    size_t rows;
+};
+
+// An outside dBASE reader (python3-dbfread) counts the rows of "S001SC0000" in each table of
+// `folder`: each count must be the expected one.
+void ExpectOutsideReaderRows(const std::string& folder, const std::vector<ScenTableRows>& tables);
 
 // Every table of the schema and the test record's two, empty, in `folder`.
 void CreateTestTables(const std::string& folder);

@@ -30,12 +30,8 @@ namespace {
 
 namespace us = unitsample;
 
-struct SiteTableRows {
-    const char* table;
-    size_t rows;
-};
 // The tables the sites write, and their rows in the scenario built below.
-const SiteTableRows kSiteTables[] = {
+const std::vector<ScenTableRows> kSiteTables = {
     {"SSite.dbf", 4}, {"SSiteV.dbf", 3}, {"SMerch.dbf", 2}, {"SMercs.dbf", 2}, {"SMage.dbf", 2}};
 
 std::vector<std::string> BoughtTexts(const CNorSiteMerchant& merchant) {
@@ -207,7 +203,7 @@ TEST_F(Sites, TablesAndMessagesGiveTheSameSites) {
     ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
     EXPECT_TRUE(fromTables.RebuildIdCounters());
     EXPECT_EQ(RecordDifferences(fromTables, m_map, false), std::vector<std::string>());
-    for (const SiteTableRows& table : kSiteTables)
+    for (const ScenTableRows& table : kSiteTables)
         EXPECT_EQ(SortedSchemaRows(m_dir.Path(), table.table).size(), table.rows) << table.table;
     // The site record's own visitor column stays empty; the visitors are rows of their table.
     const std::vector<std::string> visiterColumn = TableRows(m_dir / "SSite.dbf", {"VISITER"});
@@ -225,7 +221,7 @@ TEST_F(Sites, TablesAndMessagesGiveTheSameSites) {
     kytest::TempDir again;
     CreateTestTables(again.Path());
     ASSERT_TRUE(SaveMapToTables(fromTables, again.Path(), &errors)) << errors;
-    for (const SiteTableRows& table : kSiteTables)
+    for (const ScenTableRows& table : kSiteTables)
         EXPECT_EQ(SortedSchemaRows(again.Path(), table.table), SortedSchemaRows(m_dir.Path(), table.table))
             << table.table;
 
@@ -241,22 +237,7 @@ TEST_F(Sites, AnOutsideReaderReadsTheSiteTables) {
     CreateTestTables(m_dir.Path());
     std::string errors;
     ASSERT_TRUE(SaveMapToTables(m_map, m_dir.Path(), &errors)) << errors;
-    std::string tables;
-    std::string expected;
-    for (const SiteTableRows& table : kSiteTables) {
-        tables += " " + (m_dir / table.table);
-        expected += (m_dir / table.table) + " " + std::to_string(table.rows) + "\n";
-    }
-    int status = 0;
-    const std::string out = kytest::RunPython(m_dir.Path(), R"(
-import sys, dbfread
-for name in sys.argv[1:]:
-    t = dbfread.DBF(name, encoding='cp850', load=True)
-    print(name, sum(1 for r in t.records if r['NO_SCEN'] == 'S001SC0000'))
-)",
-                                              tables, status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_EQ(out, expected);
+    ExpectOutsideReaderRows(m_dir.Path(), kSiteTables);
 }
 
 TEST_F(Sites, TheBuyFlagsKeepWhatTheyCanHold) {
