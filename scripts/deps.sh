@@ -4,7 +4,7 @@
 #   deps.sh test    that, plus the compilers and tools the test builds use
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libasio-dev
+build_pkgs=(cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libasio-dev libssl-dev
             libsdl2-mixer-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev)
 test_pkgs=(clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
            imagemagick binutils util-linux python3 python3-dbf python3-dbfread lame)
