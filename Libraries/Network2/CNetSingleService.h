@@ -80,7 +80,8 @@ public:
     // if there is one, that the client came.
     bool CreateClient(std::unique_ptr<IKyNetPlayerClient>& player, std::unique_ptr<IKyNetSystem> system,
                       std::unique_ptr<IKyNetReception> reception, const char* name) override;
-    // Null when the server player exists. In single mode tells the client, if there is one.
+    // Null when the server player exists. In single mode tells the client, if there is one; in
+    // hot-seat mode the server hears only of the clients made after it, so it is made first.
     bool CreateServer(std::unique_ptr<IKyNetPlayerServer>& player, std::unique_ptr<IKyNetSystem> system,
                       std::unique_ptr<IKyNetReception> reception) override;
 
