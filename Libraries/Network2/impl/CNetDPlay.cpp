@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kDPlayServerId = 1;
 constexpr uint32_t kDPlayMaxPassword = 8;
 constexpr uint32_t kDPlayMaxClients = 16;
+constexpr size_t kDPlayMaxWaitingConnections = 32;
 
 uint32_t DPlayReadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -470,8 +471,30 @@ void CNetDPlaySession::HostPushInfo() {
 }
 
 void CNetDPlaySession::HostOnConnect(const ky::KyNetConnectionPtr& connection) {
+    // Connections that have not joined (still in the handshake, or refused and not yet closed by
+    // their peer) are bounded, so a peer that opens many and never finishes costs little.
+    // Those older than the keep-alive time-out are closed first.
+    const auto now = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::milliseconds(service_->Settings().keepAliveTimeoutMs);
+    size_t waiting = 0;
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (it->second.phase == Phase::Session || it->second.phase == Phase::Player) {
+            ++it;
+        } else if (now - it->second.opened > limit) {
+            it->second.connection->Close();
+            it = connections_.erase(it);
+        } else {
+            ++waiting;
+            ++it;
+        }
+    }
+    if (waiting >= kDPlayMaxWaitingConnections) {
+        connection->Close();
+        return;
+    }
     HostConnection hc;
     hc.connection = connection;
+    hc.opened = now;
     connections_[connection->Id()] = std::move(hc);
 }
 
@@ -694,8 +717,9 @@ CNetDPlayPlayer::CNetDPlayPlayer(CNetDPlayService* service, CNetDPlaySession* se
                                  std::string name, std::unique_ptr<IKyNetSystem> system,
                                  std::unique_ptr<IKyNetReception> reception)
     : service_(service), session_(session), id_(id), name_(std::move(name)), system_(std::move(system)),
-      reception_(std::move(reception)) {
-    if (reception_) thread_ = std::thread([this] { ThreadMain(); });
+      threadState_(std::make_shared<ThreadState>()) {
+    threadState_->reception = std::move(reception);
+    if (threadState_->reception) thread_ = std::thread(&CNetDPlayPlayer::ThreadMain, threadState_);
 }
 
 CNetDPlayPlayer::~CNetDPlayPlayer() {
@@ -708,30 +732,35 @@ CNetDPlayPlayer::~CNetDPlayPlayer() {
         if (connection_) connection_->Close();
         if (session_) session_->PlayerGone(this);
         session_ = nullptr;
-        std::lock_guard<std::mutex> event(eventMutex_);
-        stop_ = true;
-        event_.notify_all();
+        std::lock_guard<std::mutex> event(threadState_->mutex);
+        threadState_->stop = true;
+        threadState_->event.notify_all();
     }
-    // The thread may be inside OnReceive: wait for it to end before anything it uses is freed.
-    if (thread_.joinable()) thread_.join();
+    // The thread may be inside OnReceive: it ends before the player's state is freed.
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach(); // destroyed from its own OnReceive: it ends when that returns
+        else
+            thread_.join();
+    }
 }
 
-void CNetDPlayPlayer::ThreadMain() {
+void CNetDPlayPlayer::ThreadMain(std::shared_ptr<ThreadState> state) {
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(eventMutex_);
-            event_.wait(lock, [this] { return signalled_ || stop_; });
-            if (stop_) return;
-            signalled_ = false;
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->event.wait(lock, [&] { return state->signalled || state->stop; });
+            if (state->stop) return;
+            state->signalled = false;
         }
-        reception_->OnReceive();
+        state->reception->OnReceive();
     }
 }
 
 void CNetDPlayPlayer::Signal() {
-    std::lock_guard<std::mutex> lock(eventMutex_);
-    signalled_ = true;
-    event_.notify_all();
+    std::lock_guard<std::mutex> lock(threadState_->mutex);
+    threadState_->signalled = true;
+    threadState_->event.notify_all();
 }
 
 void CNetDPlayPlayer::AttachRemote(std::shared_ptr<Link> link, ky::KyNetConnectionPtr connection) {

@@ -17,6 +17,7 @@
 #include "PlatformNet/KyNetListing.h"
 #include "PlatformNet/KyNetStream.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -169,6 +170,7 @@ private:
     enum class Phase { AwaitHello, AwaitResponse, Session, Player, Closing };
     struct HostConnection {
         ky::KyNetConnectionPtr connection;
+        std::chrono::steady_clock::time_point opened;
         Phase phase = Phase::AwaitHello;
         uint32_t purpose = 0;
         std::string name;
@@ -261,7 +263,6 @@ private:
         std::vector<uint8_t> bytes;
     };
     void Signal();
-    void ThreadMain();
 
     CNetDPlayService* service_;
     CNetDPlaySession* session_;
@@ -269,7 +270,6 @@ private:
     std::string name_;
     std::unique_ptr<IKyNetSystem> system_;
     std::unique_ptr<IKyNetTraffic> traffic_;
-    std::unique_ptr<IKyNetReception> reception_;
     std::deque<GameItem> game_;
     std::deque<std::vector<uint8_t>> systemQueue_;
     bool lost_ = false; // kicked or session lost: nothing more is sent
@@ -277,10 +277,17 @@ private:
     std::shared_ptr<netdplay::Link> link_;
     ky::KyNetConnectionPtr connection_;
 
-    std::mutex eventMutex_;
-    std::condition_variable event_;
-    bool signalled_ = false;
-    bool stop_ = false;
+    // The receive thread's share: it keeps it alive, so a player destroyed from inside its own
+    // OnReceive leaves the thread nothing freed to touch.
+    struct ThreadState {
+        std::mutex mutex;
+        std::condition_variable event;
+        bool signalled = false;
+        bool stop = false;
+        std::unique_ptr<IKyNetReception> reception;
+    };
+    static void ThreadMain(std::shared_ptr<ThreadState> state);
+    std::shared_ptr<ThreadState> threadState_;
     std::thread thread_;
 };
 
