@@ -7,7 +7,7 @@
 // knows a frame's sender from the connection it came on. A joined session keeps one connection of
 // its own (the session's facts) and one per client player created through it.
 //
-// Locking: one mutex of the service guards the service, its sessions and players and the state the
+// Locking: one mutex (the core's) guards the service, its sessions and players and the state the
 // network thread's callbacks touch. Callbacks reach their session or player through a Link that
 // the owner clears under that mutex before it goes, so a late callback finds nothing. A player's
 // receive thread touches only its event, its stop flag and its reception callback.
@@ -29,6 +29,7 @@
 #include <vector>
 
 class CLogFile;
+class CNetDPlayCore;
 class CNetDPlayService;
 class CNetDPlaySession;
 class CNetDPlayPlayer;
@@ -37,7 +38,7 @@ namespace netdplay {
 
 // What a connection's callbacks reach. Cleared (under the service mutex) by its owner.
 struct Link {
-    CNetDPlayService* service = nullptr;
+    CNetDPlayCore* core = nullptr;
     CNetDPlaySession* session = nullptr; // the host session (listener), or a joined session's link
     CNetDPlayPlayer* player = nullptr;   // a joined client player's link
     bool attached = false;               // false while the joining side still waits in its handshake
@@ -53,6 +54,37 @@ struct Link {
 
 } // namespace netdplay
 
+// What the service, its sessions and its players share. Each of them holds it, so they may be
+// destroyed in any order; the network thread ends with the service.
+class CNetDPlayCore {
+public:
+    CNetDPlayCore(CLogFile* log, const KyNetTransportSettings& settings);
+
+    // Writes "<object>: <message> '<error name>'" to the log, when there is one.
+    void Log(const char* object, const char* message, int code);
+
+    // The joining side of the handshake: connects, proves the password and waits for the host's
+    // answer. True with the open connection (its link not attached yet) and the welcome.
+    bool Handshake(const std::string& host, uint16_t port, uint32_t purpose, const KyNetGuid& application,
+                   const std::string& password, const std::string& name,
+                   std::shared_ptr<netdplay::Link>& link, ky::KyNetConnectionPtr& connection,
+                   netdplay::ControlFrame& welcome, int& error);
+
+    const KyNetTransportSettings& Settings() const { return settings_; }
+    // The network thread, null once the service is gone.
+    ky::KyNetIo* Io();
+    // Ends the network thread (without the mutex: its last callbacks take it).
+    void EndIo();
+
+    std::recursive_mutex mutex;
+    int openSessions = 0;
+
+private:
+    CLogFile* log_;
+    KyNetTransportSettings settings_;
+    std::unique_ptr<ky::KyNetIo> io_;
+};
+
 class CNetDPlayService : public IKyNetService {
 public:
     CNetDPlayService(CLogFile* log, const KyNetTransportSettings& settings, const KyNetGuid& provider);
@@ -66,26 +98,11 @@ public:
     bool JoinSession(std::unique_ptr<IKyNetSession>& session, IKyNetSessEnum* listed,
                      const char* password) override;
 
-    // Writes "<object>: <message> '<error name>'" to the log, when there is one.
-    void Log(const char* object, const char* message, int code);
-
-    // The joining side of the handshake: connects, proves the password and waits for the host's
-    // answer. True with the open connection (its link not attached yet) and the welcome.
-    bool Handshake(const std::string& host, uint16_t port, uint32_t purpose, const KyNetGuid& application,
-                   const std::string& password, const std::string& name,
-                   std::shared_ptr<netdplay::Link>& link, ky::KyNetConnectionPtr& connection,
-                   netdplay::ControlFrame& welcome, int& error);
-
-    std::recursive_mutex mutex;
-    const KyNetTransportSettings& Settings() const { return settings_; }
-    ky::KyNetIo& Io() { return *io_; }
-    int openSessions = 0;
+    CNetDPlayCore& Core() { return *core_; }
 
 private:
-    CLogFile* log_;
-    KyNetTransportSettings settings_;
+    std::shared_ptr<CNetDPlayCore> core_;
     KyNetGuid provider_;
-    std::unique_ptr<ky::KyNetIo> io_;
 };
 
 // A session found by a listing.
@@ -121,11 +138,11 @@ private:
 class CNetDPlaySession : public IKyNetSession {
 public:
     // A hosted session.
-    CNetDPlaySession(CNetDPlayService* service, const KyNetGuid& application, std::string name,
+    CNetDPlaySession(std::shared_ptr<CNetDPlayCore> core, const KyNetGuid& application, std::string name,
                      std::string password);
     // A joined session over its handshaken link.
-    CNetDPlaySession(CNetDPlayService* service, const netdplay::SessionFacts& facts, std::string hostAddress,
-                     std::string password, std::shared_ptr<netdplay::Link> link,
+    CNetDPlaySession(std::shared_ptr<CNetDPlayCore> core, const netdplay::SessionFacts& facts,
+                     std::string hostAddress, std::string password, std::shared_ptr<netdplay::Link> link,
                      ky::KyNetConnectionPtr connection);
     ~CNetDPlaySession() override;
 
@@ -188,7 +205,7 @@ private:
     void SystemToAll(const std::vector<uint8_t>& message);
     bool Full() const;
 
-    CNetDPlayService* service_;
+    std::shared_ptr<CNetDPlayCore> core_;
     bool host_;
     KyNetGuid application_;
     KyNetGuid instance_;
@@ -222,8 +239,9 @@ bool NetDPlaySendGame(const ky::KyNetConnectionPtr& connection, uint32_t sender,
 // A player of either kind: its queues, its event and receive thread, its sends.
 class CNetDPlayPlayer {
 public:
-    CNetDPlayPlayer(CNetDPlayService* service, CNetDPlaySession* session, uint32_t id, std::string name,
-                    std::unique_ptr<IKyNetSystem> system, std::unique_ptr<IKyNetReception> reception);
+    CNetDPlayPlayer(std::shared_ptr<CNetDPlayCore> core, CNetDPlaySession* session, uint32_t id,
+                    std::string name, std::unique_ptr<IKyNetSystem> system,
+                    std::unique_ptr<IKyNetReception> reception);
     // Leaves the session, stops and joins the receive thread, then frees the callbacks.
     ~CNetDPlayPlayer();
     CNetDPlayPlayer(const CNetDPlayPlayer&) = delete;
@@ -254,7 +272,7 @@ public:
         session_ = nullptr;
     }
     void RemoteOnFrame(std::vector<uint8_t>&& frame);
-    CNetDPlayService* Service() const { return service_; }
+    CNetDPlayCore* Core() const { return core_.get(); }
 
 private:
     struct GameItem {
@@ -264,7 +282,7 @@ private:
     };
     void Signal();
 
-    CNetDPlayService* service_;
+    std::shared_ptr<CNetDPlayCore> core_;
     CNetDPlaySession* session_;
     uint32_t id_;
     std::string name_;

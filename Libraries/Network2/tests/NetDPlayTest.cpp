@@ -368,7 +368,12 @@ TEST_F(DPlayHostFixture, HostEndingLosesTheSessionForEveryJoinedPlayer) {
     hostService.reset();
     ASSERT_TRUE(inbox.WaitFor(player.get(), [&] { return DPlayHas(inbox.destroyed, 1); }));
     EXPECT_FALSE(player->Send(1, MakeMsg(64, 2).data()));
+    // The owners may let go in any order: players after their session and service.
     local.reset();
+    clientService.reset();
+    session.reset();
+    EXPECT_EQ(player->GetSession(), nullptr);
+    player.reset();
 }
 
 // A peer that completes the handshake itself and then writes frames of its own making.
@@ -387,8 +392,8 @@ TEST_F(DPlayHostFixture, HostTakesTheSenderFromTheConnectionAndChecksTheSize) {
     ky::KyNetConnectionPtr connection;
     netdplay::ControlFrame welcome;
     int error = 0;
-    ASSERT_TRUE(raw->Handshake("127.0.0.1", sessionPort, netdplay::kPurposePlayer, kApplication, "", "Raw",
-                               link, connection, welcome, error));
+    ASSERT_TRUE(raw->Core().Handshake("127.0.0.1", sessionPort, netdplay::kPurposePlayer, kApplication, "",
+                                      "Raw", link, connection, welcome, error));
     const uint32_t rawId = welcome.a;
     ASSERT_GT(rawId, 1u);
     auto envelope = [&](uint32_t sender, uint32_t destination, uint32_t length) {
