@@ -235,6 +235,8 @@ bool CNetDPlayService::JoinSession(std::unique_ptr<IKyNetSession>& session, IKyN
     }
     SessionFacts facts;
     netdplay::ParseFacts(welcome.body.data(), welcome.body.size(), facts);
+    // Players connect where the session was reached (the listed port), whatever the host calls its own.
+    facts.sessionPort = found->Facts().sessionPort;
     session = std::make_unique<CNetDPlaySession>(core_, facts, found->HostAddress(), pass, link, connection);
     return true;
 }
@@ -725,7 +727,9 @@ void CNetDPlaySession::JoinedOnFrame(std::vector<uint8_t>&& frame) {
     ControlFrame f;
     if (!netdplay::ParseControlFrame(frame.data(), frame.size(), f) || f.type != FrameType::Info) return;
     SessionFacts facts;
-    if (netdplay::ParseFacts(f.body.data(), f.body.size(), facts)) facts_ = std::move(facts);
+    if (!netdplay::ParseFacts(f.body.data(), f.body.size(), facts)) return;
+    facts.sessionPort = facts_.sessionPort;
+    facts_ = std::move(facts);
 }
 
 // ---------------------------------------------------------------------------------------------
