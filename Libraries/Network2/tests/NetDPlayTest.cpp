@@ -138,8 +138,10 @@ TEST_F(DPlayHostFixture, ListingShowsTheSessionAndKeepsToTheFilters) {
 
     auto client = ClientService();
     // The LAN listing: every broadcast target plus loopback, at the host's listing port.
+    // A datagram may come after the window on a loaded machine: list again until the reply is in.
     std::vector<std::unique_ptr<IKyNetSessEnum>> lan;
-    ASSERT_TRUE(client->EnumSessions(lan, kApplication, nullptr, false, false));
+    for (int attempt = 0; attempt < 30 && lan.empty(); ++attempt)
+        ASSERT_TRUE(client->EnumSessions(lan, kApplication, nullptr, false, false));
     ASSERT_EQ(lan.size(), 1u);
     EXPECT_EQ(lan[0]->GetName(), "Arena");
     EXPECT_EQ(lan[0]->GetPlayerCount(), 1u);
