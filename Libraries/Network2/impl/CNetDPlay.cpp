@@ -1,0 +1,930 @@
+#include "Network2/impl/CNetDPlay.h"
+
+#include "KyFile/CLogFile.h"
+#include "Network2/CNetMsg.h"
+#include "Network2/NetSystemMessages.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+using netdplay::ControlFrame;
+using netdplay::FrameType;
+using netdplay::Link;
+using netdplay::SessionFacts;
+
+namespace {
+
+constexpr uint32_t kDPlayServerId = 1;
+constexpr uint32_t kDPlayMaxPassword = 8;
+constexpr uint32_t kDPlayMaxClients = 16;
+
+uint32_t DPlayReadU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+ky::KyNetOptions DPlayOptions(const KyNetTransportSettings& settings) {
+    ky::KyNetOptions options;
+    options.keepAlivePeriodMs = settings.keepAlivePeriodMs;
+    options.keepAliveTimeoutMs = settings.keepAliveTimeoutMs;
+    return options;
+}
+
+ControlFrame DPlayControl(FrameType type, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) {
+    ControlFrame f;
+    f.type = type;
+    f.a = a;
+    f.b = b;
+    f.c = c;
+    return f;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Service
+
+CNetDPlayService::CNetDPlayService(CLogFile* log, const KyNetTransportSettings& settings,
+                                   const KyNetGuid& provider)
+    : log_(log), settings_(settings), provider_(provider),
+      io_(std::make_unique<ky::KyNetIo>(DPlayOptions(settings))) {}
+
+CNetDPlayService::~CNetDPlayService() {
+    // Ends the network thread first (without the mutex: its last callbacks take it).
+    io_.reset();
+}
+
+void CNetDPlayService::Log(const char* object, const char* message, int code) {
+    if (!log_) return;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %s '%s'", object, message, netdplay::NetErrorName(code));
+    log_->Write(line);
+}
+
+bool CNetDPlayService::HasSession() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return openSessions > 0;
+}
+
+bool CNetDPlayService::EnumSessions(std::vector<std::unique_ptr<IKyNetSessEnum>>& sessions,
+                                    const KyNetGuid& application, const char* hostAddress, bool all,
+                                    bool passwordProtected) {
+    std::vector<ky::KyNetEndpoint> targets;
+    if (hostAddress && *hostAddress) {
+        ky::KyNetEndpoint target;
+        if (!ky::KyNetParseHostPort(hostAddress, settings_.listingPort, target.address, target.port)) {
+            Log("DPlayService", "Error listing sessions", netdplay::kNetErrInvalidParam);
+            return false;
+        }
+        targets.push_back(target);
+    } else {
+        targets = ky::KyNetLanListingTargets(settings_.listingPort);
+    }
+    std::string error;
+    // One address answers once: its reply ends the wait.
+    const size_t enough = hostAddress && *hostAddress ? 1 : 0;
+    auto replies = ky::KyNetListHosts(targets, netdplay::MakeListingRequest(application),
+                                      settings_.listingWindowMs, enough, &error);
+    if (!error.empty() && replies.empty()) {
+        Log("DPlayService", "Error listing sessions", netdplay::kNetErrConnect);
+        return false;
+    }
+    std::set<std::vector<uint8_t>> seen;
+    for (auto& reply : replies) {
+        SessionFacts facts;
+        if (!netdplay::ParseFacts(reply.payload.data(), reply.payload.size(), facts)) continue;
+        if (!(facts.application == application)) continue;
+        // A host answers once per target that reaches it (broadcast and loopback).
+        if (!seen.insert(std::vector<uint8_t>(facts.instance.bytes, facts.instance.bytes + 16)).second)
+            continue;
+        const bool full = facts.maxPlayers != 0 && facts.players >= facts.maxPlayers;
+        if (!all && (full || facts.joinDisabled)) continue;
+        if (facts.password && !passwordProtected) continue;
+        sessions.push_back(std::make_unique<CNetDPlaySessEnum>(std::move(facts), reply.from.address));
+    }
+    return true;
+}
+
+bool CNetDPlayService::CreateSession(std::unique_ptr<IKyNetSession>& session, const KyNetGuid& application,
+                                     const char* name, const char* password) {
+    session.reset();
+    if (!name || !*name || (password && std::strlen(password) > kDPlayMaxPassword)) return false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (openSessions > 0) return false;
+        ++openSessions;
+    }
+    auto hosted = std::make_unique<CNetDPlaySession>(this, application, name, password ? password : "");
+    if (!hosted->StartHosting()) return false; // its destructor gives the open count back
+    session = std::move(hosted);
+    return true;
+}
+
+bool CNetDPlayService::Handshake(const std::string& host, uint16_t port, uint32_t purpose,
+                                 const KyNetGuid& application, const std::string& password,
+                                 const std::string& name, std::shared_ptr<Link>& link,
+                                 ky::KyNetConnectionPtr& connection, ControlFrame& welcome, int& error) {
+    link = std::make_shared<Link>();
+    link->service = this;
+    ky::KyNetHandlers handlers;
+    std::shared_ptr<Link> l = link;
+    handlers.onFrame = [l](const ky::KyNetConnectionPtr&, std::vector<uint8_t>&& frame) {
+        std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+        if (l->attached) {
+            if (l->player)
+                l->player->RemoteOnFrame(std::move(frame));
+            else if (l->session)
+                l->session->JoinedOnFrame(std::move(frame));
+            return;
+        }
+        std::lock_guard<std::mutex> wait(l->mutex);
+        l->pending.push_back(std::move(frame));
+        l->changed.notify_all();
+    };
+    handlers.onClose = [l](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
+        std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+        if (l->attached) {
+            if (l->player) l->player->Lost();
+            return;
+        }
+        std::lock_guard<std::mutex> wait(l->mutex);
+        l->closed = true;
+        l->changed.notify_all();
+    };
+    const int timeoutMs = std::max(settings_.keepAliveTimeoutMs, 1000);
+    connection = io_->Connect(host, port, handlers, timeoutMs);
+    if (!connection) {
+        error = netdplay::kNetErrConnect;
+        return false;
+    }
+    auto next = [&](ControlFrame& frame) {
+        std::unique_lock<std::mutex> wait(link->mutex);
+        if (!link->changed.wait_for(wait, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return !link->pending.empty() || link->closed; }))
+            return error = netdplay::kNetErrTimeout, false;
+        if (link->pending.empty()) return error = netdplay::kNetErrClosed, false;
+        std::vector<uint8_t> bytes = std::move(link->pending.front());
+        link->pending.pop_front();
+        if (!netdplay::ParseControlFrame(bytes.data(), bytes.size(), frame))
+            return error = netdplay::kNetErrClosed, false;
+        return true;
+    };
+    auto fail = [&] {
+        connection->Close();
+        connection.reset();
+        return false;
+    };
+    ControlFrame hello = DPlayControl(FrameType::Hello, purpose);
+    hello.guid = application;
+    hello.body.assign(name.begin(), name.begin() + long(std::min(name.size(), netdplay::kMaxNameLength)));
+    if (!connection->Send(netdplay::MakeControlFrame(hello))) return error = netdplay::kNetErrSend, fail();
+    ControlFrame challenge;
+    if (!next(challenge)) return fail();
+    if (challenge.type == FrameType::Refuse) return error = int(challenge.a), fail();
+    if (challenge.type != FrameType::Challenge) return error = netdplay::kNetErrClosed, fail();
+    ControlFrame response = DPlayControl(FrameType::Response);
+    response.body = netdplay::MakeProof(password, challenge.body.data(), application);
+    if (response.body.size() != netdplay::kProofSize) return error = netdplay::kNetErrInvalidParam, fail();
+    if (!connection->Send(netdplay::MakeControlFrame(response))) return error = netdplay::kNetErrSend, fail();
+    if (!next(welcome)) return fail();
+    if (welcome.type == FrameType::Refuse) return error = int(welcome.a), fail();
+    if (welcome.type != FrameType::Welcome) return error = netdplay::kNetErrClosed, fail();
+    return true;
+}
+
+bool CNetDPlayService::JoinSession(std::unique_ptr<IKyNetSession>& session, IKyNetSessEnum* listed,
+                                   const char* password) {
+    session.reset();
+    auto* found = dynamic_cast<CNetDPlaySessEnum*>(listed);
+    if (!found) return false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        if (openSessions > 0) return false;
+        ++openSessions;
+    }
+    std::shared_ptr<Link> link;
+    ky::KyNetConnectionPtr connection;
+    ControlFrame welcome;
+    int error = 0;
+    const std::string pass = password ? password : "";
+    if (!Handshake(found->HostAddress(), found->Facts().sessionPort, netdplay::kPurposeSession,
+                   found->Facts().application, pass, "", link, connection, welcome, error)) {
+        Log("DPlayService", "Error joining session", error);
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        --openSessions;
+        return false;
+    }
+    SessionFacts facts;
+    netdplay::ParseFacts(welcome.body.data(), welcome.body.size(), facts);
+    session = std::make_unique<CNetDPlaySession>(this, facts, found->HostAddress(), pass, link, connection);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listed session
+
+bool CNetDPlaySessEnum::EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum>>& players) {
+    if (facts_.password) return true;
+    for (const auto& p : facts_.list)
+        players.push_back(std::make_unique<CNetDPlayPlayerEnum>(p.id, p.name));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session
+
+CNetDPlaySession::CNetDPlaySession(CNetDPlayService* service, const KyNetGuid& application, std::string name,
+                                   std::string password)
+    : service_(service), host_(true), application_(application), instance_(netdplay::MakeInstanceGuid()),
+      password_(std::move(password)), link_(std::make_shared<Link>()), name_(std::move(name)) {
+    link_->service = service;
+}
+
+CNetDPlaySession::CNetDPlaySession(CNetDPlayService* service, const SessionFacts& facts,
+                                   std::string hostAddress, std::string password, std::shared_ptr<Link> link,
+                                   ky::KyNetConnectionPtr connection)
+    : service_(service), host_(false), application_(facts.application), instance_(facts.instance),
+      password_(std::move(password)), link_(std::move(link)), facts_(facts),
+      hostAddress_(std::move(hostAddress)), connection_(std::move(connection)) {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    link_->session = this;
+    link_->attached = true;
+    std::deque<std::vector<uint8_t>> pending;
+    {
+        std::lock_guard<std::mutex> wait(link_->mutex);
+        pending.swap(link_->pending);
+    }
+    for (auto& frame : pending)
+        JoinedOnFrame(std::move(frame));
+}
+
+CNetDPlaySession::~CNetDPlaySession() {
+    std::unique_ptr<ky::KyNetListener> listener;
+    std::unique_ptr<ky::KyNetListingHost> listing;
+    {
+        std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+        link_->session = nullptr;
+        for (auto& [id, hc] : connections_)
+            hc.connection->Close();
+        connections_.clear();
+        if (connection_) connection_->Close();
+        // Players that outlive their session lose it.
+        if (server_) {
+            server_->Lost();
+            server_->Detach();
+        }
+        for (auto* p : locals_) {
+            if (host_) p->Lost();
+            p->Detach();
+        }
+        listener = std::move(listener_);
+        listing = std::move(listing_);
+        --service_->openSessions;
+    }
+    // Their end may wait for the network thread, whose callbacks take the mutex.
+    listener.reset();
+    listing.reset();
+}
+
+bool CNetDPlaySession::StartHosting() {
+    const auto& settings = service_->Settings();
+    std::shared_ptr<Link> l = link_;
+    ky::KyNetHandlers handlers;
+    handlers.onConnect = [l](const ky::KyNetConnectionPtr& c) {
+        std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+        if (l->session)
+            l->session->HostOnConnect(c);
+        else
+            c->Close();
+    };
+    handlers.onFrame = [l](const ky::KyNetConnectionPtr& c, std::vector<uint8_t>&& frame) {
+        std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+        if (l->session) l->session->HostOnFrame(c, std::move(frame));
+    };
+    handlers.onClose = [l](const ky::KyNetConnectionPtr& c, ky::KyNetCloseReason) {
+        std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+        if (l->session) l->session->HostOnClose(c);
+    };
+    std::string error;
+    auto listener = service_->Io().Listen(settings.bindAddress, settings.sessionPort, handlers, &error);
+    if (!listener) {
+        service_->Log("DPlayService", "Error creating session", netdplay::kNetErrListen);
+        return false;
+    }
+    auto listing = ky::KyNetServeListing(
+        service_->Io(), settings.bindAddress, settings.listingPort,
+        [l](const std::vector<uint8_t>& request, std::vector<uint8_t>& reply) {
+            std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+            return l->session && l->session->HostAnswerListing(request, reply);
+        },
+        &error);
+    if (!listing) {
+        service_->Log("DPlayService", "Error creating session", netdplay::kNetErrListen);
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    listener_ = std::move(listener);
+    listing_ = std::move(listing);
+    link_->session = this;
+    link_->attached = true;
+    return true;
+}
+
+uint16_t CNetDPlaySession::SessionPort() const {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    return listener_ ? listener_->Port() : 0;
+}
+
+uint16_t CNetDPlaySession::ListingPort() const {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    return listing_ ? listing_->Port() : 0;
+}
+
+std::string CNetDPlaySession::GetName() {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    return host_ ? name_ : facts_.name;
+}
+
+uint32_t CNetDPlaySession::GetPlayerCount() {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    return host_ ? uint32_t(clients_.size()) : facts_.players;
+}
+
+uint32_t CNetDPlaySession::GetMaxPlayers() {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    return host_ ? (maxStored_ ? maxStored_ - 1 : 0) : facts_.maxPlayers;
+}
+
+bool CNetDPlaySession::EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum>>& players) {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    if (host_) {
+        for (const auto& [id, peer] : clients_)
+            players.push_back(std::make_unique<CNetDPlayPlayerEnum>(id, peer.name));
+    } else {
+        for (const auto& p : facts_.list)
+            players.push_back(std::make_unique<CNetDPlayPlayerEnum>(p.id, p.name));
+    }
+    return true;
+}
+
+bool CNetDPlaySession::Full() const {
+    if (maxStored_ == 0) return false;
+    return clients_.size() + 1 >= maxStored_; // the server player counts, present or not
+}
+
+bool CNetDPlaySession::CreateClient(std::unique_ptr<IKyNetPlayerClient>& player,
+                                    std::unique_ptr<IKyNetSystem> system,
+                                    std::unique_ptr<IKyNetReception> reception, const char* name) {
+    player.reset();
+    const std::string playerName = name ? name : "";
+    if (host_) {
+        std::unique_ptr<CNetDPlayPlayer> inner;
+        {
+            std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+            if (Full()) {
+                service_->Log("DPlaySession", "Error creating player", netdplay::kNetErrRefusedFull);
+                return false;
+            }
+            const uint32_t id = nextId_++;
+            inner = std::make_unique<CNetDPlayPlayer>(service_, this, id, playerName, std::move(system),
+                                                      std::move(reception));
+            clients_[id] = Peer{playerName, inner.get(), nullptr};
+            locals_.push_back(inner.get());
+            if (server_) server_->PushSystem(NetMakePlayerCreatedMsg(id, uint32_t(clients_.size()) + 1));
+            HostPushInfo();
+        }
+        player = std::make_unique<CNetDPlayPlayerClient>(std::move(inner), true);
+        return true;
+    }
+    std::shared_ptr<Link> link;
+    ky::KyNetConnectionPtr connection;
+    ControlFrame welcome;
+    int error = 0;
+    uint16_t port;
+    {
+        std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+        port = facts_.sessionPort;
+    }
+    if (!service_->Handshake(hostAddress_, port, netdplay::kPurposePlayer, application_, password_,
+                             playerName, link, connection, welcome, error)) {
+        service_->Log("DPlaySession", "Error creating player", error);
+        return false;
+    }
+    auto inner = std::make_unique<CNetDPlayPlayer>(service_, this, welcome.a, playerName, std::move(system),
+                                                   std::move(reception));
+    {
+        std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+        locals_.push_back(inner.get());
+        inner->AttachRemote(link, connection);
+    }
+    player = std::make_unique<CNetDPlayPlayerClient>(std::move(inner), false);
+    return true;
+}
+
+bool CNetDPlaySession::CreateServer(std::unique_ptr<IKyNetPlayerServer>& player,
+                                    std::unique_ptr<IKyNetSystem> system,
+                                    std::unique_ptr<IKyNetReception> reception) {
+    player.reset();
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    if (!host_ || server_) {
+        service_->Log("DPlaySession", "Error creating player", netdplay::kNetErrInvalidPlayer);
+        return false;
+    }
+    auto inner = std::make_unique<CNetDPlayPlayer>(service_, this, kDPlayServerId, "SERVER",
+                                                   std::move(system), std::move(reception));
+    server_ = inner.get();
+    player = std::make_unique<CNetDPlayPlayerServer>(std::move(inner));
+    return true;
+}
+
+SessionFacts CNetDPlaySession::HostFacts(bool listing) const {
+    SessionFacts f;
+    f.application = application_;
+    f.instance = instance_;
+    f.sessionPort = listener_ ? listener_->Port() : 0;
+    f.password = !password_.empty();
+    f.joinDisabled = joinDisabled_;
+    f.players = uint32_t(clients_.size());
+    f.maxPlayers = maxStored_ ? maxStored_ - 1 : 0;
+    f.name = name_;
+    if (!(listing && f.password))
+        for (const auto& [id, peer] : clients_)
+            f.list.push_back({id, peer.name});
+    return f;
+}
+
+bool CNetDPlaySession::HostAnswerListing(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply) {
+    KyNetGuid application;
+    if (!netdplay::ParseListingRequest(request, application) || !(application == application_)) return false;
+    reply = netdplay::MakeFacts(HostFacts(true));
+    return reply.size() <= ky::kKyNetListingMaxPayload;
+}
+
+void CNetDPlaySession::HostPushInfo() {
+    ControlFrame info = DPlayControl(FrameType::Info);
+    info.body = netdplay::MakeFacts(HostFacts(false));
+    const auto bytes = netdplay::MakeControlFrame(info);
+    for (auto& [id, hc] : connections_)
+        if (hc.phase == Phase::Session) hc.connection->Send(bytes);
+}
+
+void CNetDPlaySession::HostOnConnect(const ky::KyNetConnectionPtr& connection) {
+    HostConnection hc;
+    hc.connection = connection;
+    connections_[connection->Id()] = std::move(hc);
+}
+
+void CNetDPlaySession::HostRefuse(HostConnection& hc, int reason) {
+    // The joining side closes once it has read the answer (a close here would drop it).
+    hc.connection->Send(netdplay::MakeControlFrame(DPlayControl(FrameType::Refuse, uint32_t(reason))));
+    hc.phase = Phase::Closing;
+}
+
+void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, std::vector<uint8_t>&& frame) {
+    auto it = connections_.find(connection->Id());
+    if (it == connections_.end()) return;
+    HostConnection& hc = it->second;
+    if (hc.phase == Phase::Player && hc.expectPayload) {
+        hc.expectPayload = false;
+        // A client sends to the server player only; its sender is the connection's player.
+        if (hc.payloadDestination != kDPlayServerId || !server_) return;
+        server_->PushGame(hc.playerId, hc.payloadLength, std::move(frame));
+        return;
+    }
+    ControlFrame f;
+    if (!netdplay::ParseControlFrame(frame.data(), frame.size(), f)) {
+        // A handshake that does not parse ends the connection; a joined player's stray frame is dropped.
+        if (hc.phase == Phase::AwaitHello || hc.phase == Phase::AwaitResponse) {
+            connection->Close();
+            connections_.erase(it);
+        }
+        return;
+    }
+    switch (hc.phase) {
+    case Phase::AwaitHello: {
+        if (f.type != FrameType::Hello) {
+            connection->Close();
+            connections_.erase(it);
+            return;
+        }
+        if (!(f.guid == application_)) return HostRefuse(hc, netdplay::kNetErrRefusedApplication);
+        hc.purpose = f.a;
+        hc.name.assign(f.body.begin(), f.body.end());
+        hc.nonce = netdplay::MakeNonce();
+        if (hc.nonce.size() != netdplay::kNonceSize) return HostRefuse(hc, netdplay::kNetErrInvalidParam);
+        ControlFrame challenge = DPlayControl(FrameType::Challenge);
+        challenge.body = hc.nonce;
+        connection->Send(netdplay::MakeControlFrame(challenge));
+        hc.phase = Phase::AwaitResponse;
+        return;
+    }
+    case Phase::AwaitResponse: {
+        if (f.type != FrameType::Response) {
+            connection->Close();
+            connections_.erase(it);
+            return;
+        }
+        const auto expected = netdplay::MakeProof(password_, hc.nonce.data(), application_);
+        if (!netdplay::ProofMatches(expected, f.body))
+            return HostRefuse(hc, netdplay::kNetErrRefusedPassword);
+        if (joinDisabled_) return HostRefuse(hc, netdplay::kNetErrRefusedJoinDisabled);
+        if (Full()) return HostRefuse(hc, netdplay::kNetErrRefusedFull);
+        uint32_t id = 0;
+        if (hc.purpose == netdplay::kPurposePlayer) {
+            id = nextId_++;
+            hc.playerId = id;
+            hc.phase = Phase::Player;
+            clients_[id] = Peer{hc.name, nullptr, connection};
+        } else {
+            hc.phase = Phase::Session;
+        }
+        ControlFrame welcome = DPlayControl(FrameType::Welcome, id);
+        welcome.body = netdplay::MakeFacts(HostFacts(false));
+        connection->Send(netdplay::MakeControlFrame(welcome));
+        if (id) {
+            if (server_) server_->PushSystem(NetMakePlayerCreatedMsg(id, uint32_t(clients_.size()) + 1));
+            HostPushInfo();
+        }
+        return;
+    }
+    case Phase::Player:
+        if (f.type == FrameType::GameMsg) {
+            hc.expectPayload = true;
+            hc.payloadDestination = f.b;
+            hc.payloadLength = f.c;
+        } else if (f.type == FrameType::Rename) {
+            HostRename(hc.playerId, std::string(f.body.begin(), f.body.end()));
+        }
+        return;
+    case Phase::Session:
+    case Phase::Closing:
+        return;
+    }
+}
+
+void CNetDPlaySession::HostOnClose(const ky::KyNetConnectionPtr& connection) {
+    auto it = connections_.find(connection->Id());
+    if (it == connections_.end()) return;
+    const uint32_t id = it->second.phase == Phase::Player ? it->second.playerId : 0;
+    connections_.erase(it);
+    if (id && clients_.erase(id)) {
+        SystemToAll(NetMakePlayerDestroyedMsg(id));
+        HostPushInfo();
+    }
+}
+
+void CNetDPlaySession::SystemToClient(Peer& peer, const std::vector<uint8_t>& message) {
+    if (peer.local) {
+        peer.local->PushSystem(message);
+    } else if (peer.connection) {
+        ControlFrame f = DPlayControl(FrameType::SysMsg);
+        f.body = message;
+        peer.connection->Send(netdplay::MakeControlFrame(f));
+    }
+}
+
+void CNetDPlaySession::SystemToAll(const std::vector<uint8_t>& message) {
+    if (server_) server_->PushSystem(message);
+    for (auto& [id, peer] : clients_)
+        SystemToClient(peer, message);
+}
+
+bool NetDPlaySendGame(const ky::KyNetConnectionPtr& connection, uint32_t sender, uint32_t destination,
+                      const uint8_t* buffer, uint32_t size) {
+    if (!connection) return false;
+    if (!connection->Send(
+            netdplay::MakeControlFrame(DPlayControl(FrameType::GameMsg, sender, destination, size))))
+        return false;
+    return connection->Send(std::vector<uint8_t>(buffer, buffer + size));
+}
+
+bool CNetDPlaySession::Deliver(CNetDPlayPlayer* from, uint32_t destination, const uint8_t* buffer,
+                               uint32_t size) {
+    const uint32_t sender = from->GetId();
+    if (!host_) return false;
+    if (sender != kDPlayServerId) {
+        if (!server_) return false;
+        server_->PushGame(sender, size, std::vector<uint8_t>(buffer, buffer + size));
+        return true;
+    }
+    auto deliver = [&](uint32_t id, Peer& peer) {
+        if (peer.local) {
+            peer.local->PushGame(kDPlayServerId, size, std::vector<uint8_t>(buffer, buffer + size));
+            return true;
+        }
+        return NetDPlaySendGame(peer.connection, kDPlayServerId, id, buffer, size);
+    };
+    if (destination == kNetPlayerAll) {
+        // A peer whose connection fails is closed and leaves through its close.
+        for (auto& [id, peer] : clients_)
+            deliver(id, peer);
+        return true;
+    }
+    auto it = clients_.find(destination);
+    return it != clients_.end() && deliver(it->first, it->second);
+}
+
+void CNetDPlaySession::PlayerGone(CNetDPlayPlayer* player) {
+    std::erase(locals_, player);
+    if (!host_) return;
+    if (player == server_) {
+        server_ = nullptr;
+        SystemToAll(NetMakePlayerDestroyedMsg(kDPlayServerId));
+        return;
+    }
+    auto it = clients_.find(player->GetId());
+    if (it == clients_.end() || it->second.local != player) return;
+    clients_.erase(it);
+    SystemToAll(NetMakePlayerDestroyedMsg(player->GetId()));
+    HostPushInfo();
+}
+
+bool CNetDPlaySession::HostKick(uint32_t id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return false;
+    const auto message = NetMakePlayerDestroyedMsg(id);
+    Peer peer = it->second;
+    clients_.erase(it);
+    // The kicked player learns of it by its own id, then everyone else.
+    SystemToClient(peer, message);
+    if (peer.local) {
+        peer.local->Kicked();
+        std::erase(locals_, peer.local);
+    }
+    if (peer.connection) {
+        auto c = connections_.find(peer.connection->Id());
+        if (c != connections_.end()) c->second.phase = Phase::Closing;
+    }
+    SystemToAll(message);
+    HostPushInfo();
+    return true;
+}
+
+bool CNetDPlaySession::HostChangeMax(uint32_t count) {
+    maxStored_ = count + 1;
+    HostPushInfo();
+    return true;
+}
+
+bool CNetDPlaySession::HostAllowJoin(bool allow) {
+    joinDisabled_ = !allow;
+    HostPushInfo();
+    return true;
+}
+
+void CNetDPlaySession::HostRename(uint32_t id, const std::string& name) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return;
+    it->second.name = name;
+    HostPushInfo();
+}
+
+void CNetDPlaySession::JoinedOnFrame(std::vector<uint8_t>&& frame) {
+    ControlFrame f;
+    if (!netdplay::ParseControlFrame(frame.data(), frame.size(), f) || f.type != FrameType::Info) return;
+    SessionFacts facts;
+    if (netdplay::ParseFacts(f.body.data(), f.body.size(), facts)) facts_ = std::move(facts);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Player
+
+CNetDPlayPlayer::CNetDPlayPlayer(CNetDPlayService* service, CNetDPlaySession* session, uint32_t id,
+                                 std::string name, std::unique_ptr<IKyNetSystem> system,
+                                 std::unique_ptr<IKyNetReception> reception)
+    : service_(service), session_(session), id_(id), name_(std::move(name)), system_(std::move(system)),
+      reception_(std::move(reception)) {
+    if (reception_) thread_ = std::thread([this] { ThreadMain(); });
+}
+
+CNetDPlayPlayer::~CNetDPlayPlayer() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+        if (link_) {
+            link_->player = nullptr;
+            link_->attached = true; // late frames go nowhere
+        }
+        if (connection_) connection_->Close();
+        if (session_) session_->PlayerGone(this);
+        session_ = nullptr;
+        std::lock_guard<std::mutex> event(eventMutex_);
+        stop_ = true;
+        event_.notify_all();
+    }
+    // The thread may be inside OnReceive: wait for it to end before anything it uses is freed.
+    if (thread_.joinable()) thread_.join();
+}
+
+void CNetDPlayPlayer::ThreadMain() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(eventMutex_);
+            event_.wait(lock, [this] { return signalled_ || stop_; });
+            if (stop_) return;
+            signalled_ = false;
+        }
+        reception_->OnReceive();
+    }
+}
+
+void CNetDPlayPlayer::Signal() {
+    std::lock_guard<std::mutex> lock(eventMutex_);
+    signalled_ = true;
+    event_.notify_all();
+}
+
+void CNetDPlayPlayer::AttachRemote(std::shared_ptr<Link> link, ky::KyNetConnectionPtr connection) {
+    link_ = std::move(link);
+    connection_ = std::move(connection);
+    link_->player = this;
+    link_->attached = true;
+    std::deque<std::vector<uint8_t>> pending;
+    bool closed;
+    {
+        std::lock_guard<std::mutex> wait(link_->mutex);
+        pending.swap(link_->pending);
+        closed = link_->closed;
+    }
+    for (auto& frame : pending)
+        RemoteOnFrame(std::move(frame));
+    if (closed) Lost();
+}
+
+std::string CNetDPlayPlayer::GetName() {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    return name_;
+}
+
+IKyNetSession* CNetDPlayPlayer::GetSession() {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    return session_;
+}
+
+uint32_t CNetDPlayPlayer::GetMessageCount() {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    return uint32_t(game_.size() + systemQueue_.size());
+}
+
+void CNetDPlayPlayer::PushGame(uint32_t sender, uint32_t length, std::vector<uint8_t>&& bytes) {
+    game_.push_back(GameItem{sender, length, std::move(bytes)});
+    Signal();
+}
+
+void CNetDPlayPlayer::PushSystem(std::vector<uint8_t> message) {
+    systemQueue_.push_back(std::move(message));
+    Signal();
+}
+
+void CNetDPlayPlayer::Lost() {
+    if (lost_) return;
+    lost_ = true;
+    PushSystem(NetMakeSessionLostMsg());
+}
+
+void CNetDPlayPlayer::RemoteOnFrame(std::vector<uint8_t>&& frame) {
+    if (link_ && link_->expectPayload) {
+        link_->expectPayload = false;
+        PushGame(kDPlayServerId, link_->payloadLength, std::move(frame));
+        return;
+    }
+    ControlFrame f;
+    if (!netdplay::ParseControlFrame(frame.data(), frame.size(), f)) return;
+    if (f.type == FrameType::GameMsg && link_) {
+        link_->expectPayload = true;
+        link_->payloadLength = f.c;
+    } else if (f.type == FrameType::SysMsg) {
+        const bool kicked = f.body.size() >= 12 && DPlayReadU32(f.body.data()) == kNetSysPlayerDestroyed &&
+                            DPlayReadU32(f.body.data() + 8) == id_;
+        PushSystem(std::move(f.body));
+        if (kicked) {
+            lost_ = true;
+            if (connection_) connection_->Close();
+        }
+    }
+}
+
+bool CNetDPlayPlayer::Send(uint32_t destination, const uint8_t* buffer) {
+    const uint32_t size = NetCheckSend(id_, destination, buffer);
+    if (!size) return false;
+    bool sent;
+    {
+        std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+        if (lost_) {
+            service_->Log("DPlayPlayer", "Error sending message", netdplay::kNetErrClosed);
+            return false;
+        }
+        if (connection_)
+            sent = NetDPlaySendGame(connection_, id_, destination, buffer, size);
+        else
+            sent = session_ && session_->Deliver(this, destination, buffer, size);
+        if (!sent) {
+            service_->Log("DPlayPlayer", "Error sending message",
+                          connection_ ? netdplay::kNetErrSend : netdplay::kNetErrInvalidPlayer);
+            return false;
+        }
+        if (traffic_) traffic_->Sent(destination, DPlayReadU32(buffer), size);
+    }
+    return true;
+}
+
+int CNetDPlayPlayer::Receive(uint32_t& sender, uint8_t* buffer) {
+    std::unique_lock<std::recursive_mutex> lock(service_->mutex);
+    if (!systemQueue_.empty()) {
+        std::vector<uint8_t> message = std::move(systemQueue_.front());
+        systemQueue_.pop_front();
+        if (NetDispatchSystemMessage(system_.get(), message.data(), message.size())) return kNetReceiveSystem;
+        service_->Log("DPlayPlayer", "Error dispatching system messages", 0);
+        return kNetReceiveError;
+    }
+    if (game_.empty()) return kNetReceiveNothing;
+    GameItem item = std::move(game_.front());
+    game_.pop_front();
+    lock.unlock();
+    if (!buffer || item.bytes.size() < 8 || item.length > kNetMsgMaxSize ||
+        item.length != item.bytes.size() || DPlayReadU32(item.bytes.data() + 4) != item.length) {
+        service_->Log("DPlayPlayer", "Error normal messages invalid size", 0);
+        return kNetReceiveError;
+    }
+    const uint32_t firstWord = DPlayReadU32(item.bytes.data());
+    if (firstWord != kNetMsgMarker) {
+        service_->Log("DPlayPlayer", "Error normal messages invalid type", 0);
+        return kNetReceiveError;
+    }
+    std::memcpy(buffer, item.bytes.data(), item.length);
+    sender = item.sender;
+    lock.lock();
+    if (traffic_) traffic_->Received(item.sender, firstWord, item.length);
+    return kNetReceiveGame;
+}
+
+void CNetDPlayPlayer::SetSystem(std::unique_ptr<IKyNetSystem> system) {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    system_ = std::move(system);
+}
+
+void CNetDPlayPlayer::SetTraffic(std::unique_ptr<IKyNetTraffic> traffic) {
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    traffic_ = std::move(traffic);
+}
+
+bool CNetDPlayPlayer::ChangeName(const char* name) {
+    if (!name || !*name) return false;
+    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    name_ = name;
+    if (connection_) {
+        if (lost_) {
+            service_->Log("DPlayPlayerClient", "Error changing name", netdplay::kNetErrClosed);
+            return false;
+        }
+        ControlFrame f = DPlayControl(FrameType::Rename);
+        f.body.assign(name_.begin(), name_.begin() + long(std::min(name_.size(), netdplay::kMaxNameLength)));
+        if (!connection_->Send(netdplay::MakeControlFrame(f))) {
+            service_->Log("DPlayPlayerClient", "Error changing name", netdplay::kNetErrSend);
+            return false;
+        }
+    } else if (session_) {
+        session_->HostRename(id_, name_);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server player
+
+CNetDPlaySession* CNetDPlayPlayerServer::Session() {
+    return static_cast<CNetDPlaySession*>(inner_->GetSession());
+}
+
+bool CNetDPlayPlayerServer::DestroyRemotePlayer(uint32_t id) {
+    if (id == kNetPlayerAll || id == kDPlayServerId) return false;
+    std::lock_guard<std::recursive_mutex> lock(inner_->Service()->mutex);
+    CNetDPlaySession* session = Session();
+    if (!session || !session->HostKick(id)) {
+        inner_->Service()->Log("DPlayPlayerServer", "Error destroying remote player",
+                               netdplay::kNetErrInvalidPlayer);
+        return false;
+    }
+    return true;
+}
+
+bool CNetDPlayPlayerServer::ChangeMaxPlayers(uint32_t count) {
+    if (count < 1 || count > kDPlayMaxClients) return false;
+    std::lock_guard<std::recursive_mutex> lock(inner_->Service()->mutex);
+    CNetDPlaySession* session = Session();
+    if (!session) {
+        inner_->Service()->Log("DPlayPlayerServer", "Error changing max player", netdplay::kNetErrNoSession);
+        return false;
+    }
+    return session->HostChangeMax(count);
+}
+
+bool CNetDPlayPlayerServer::AllowJoin(bool allow) {
+    std::lock_guard<std::recursive_mutex> lock(inner_->Service()->mutex);
+    CNetDPlaySession* session = Session();
+    if (!session) {
+        inner_->Service()->Log("DPlayPlayerServer", "Error stop join", netdplay::kNetErrNoSession);
+        return false;
+    }
+    return session->HostAllowJoin(allow);
+}

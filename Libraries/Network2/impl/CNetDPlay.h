@@ -1,0 +1,329 @@
+#pragma once
+// The network transport: a service that hosts, lists and joins sessions over PlatformNet's TCP
+// streams and UDP listing, its sessions, and the players that send and receive framed messages.
+//
+// The host process keeps the whole session: its server player (id 1) and its local client players
+// live in it, and every remote client player has its own TCP connection to it, so the host always
+// knows a frame's sender from the connection it came on. A joined session keeps one connection of
+// its own (the session's facts) and one per client player created through it.
+//
+// Locking: one mutex of the service guards the service, its sessions and players and the state the
+// network thread's callbacks touch. Callbacks reach their session or player through a Link that
+// the owner clears under that mutex before it goes, so a late callback finds nothing. A player's
+// receive thread touches only its event, its stop flag and its reception callback.
+#include "Network2/IKyNetService.h"
+#include "Network2/KyNetFactory.h"
+#include "Network2/impl/NetDPlayWire.h"
+#include "PlatformNet/KyNetListing.h"
+#include "PlatformNet/KyNetStream.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CLogFile;
+class CNetDPlayService;
+class CNetDPlaySession;
+class CNetDPlayPlayer;
+
+namespace netdplay {
+
+// What a connection's callbacks reach. Cleared (under the service mutex) by its owner.
+struct Link {
+    CNetDPlayService* service = nullptr;
+    CNetDPlaySession* session = nullptr; // the host session (listener), or a joined session's link
+    CNetDPlayPlayer* player = nullptr;   // a joined client player's link
+    bool attached = false;               // false while the joining side still waits in its handshake
+    // Handshake frames until attached (own mutex: the joining thread waits on it).
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<uint8_t>> pending;
+    bool closed = false;
+    // The envelope of the game message whose frame comes next (network thread only).
+    bool expectPayload = false;
+    uint32_t payloadSender = 0, payloadDestination = 0, payloadLength = 0;
+};
+
+} // namespace netdplay
+
+class CNetDPlayService : public IKyNetService {
+public:
+    CNetDPlayService(CLogFile* log, const KyNetTransportSettings& settings, const KyNetGuid& provider);
+    ~CNetDPlayService() override;
+
+    bool HasSession() override;
+    bool EnumSessions(std::vector<std::unique_ptr<IKyNetSessEnum>>& sessions, const KyNetGuid& application,
+                      const char* hostAddress, bool all, bool passwordProtected) override;
+    bool CreateSession(std::unique_ptr<IKyNetSession>& session, const KyNetGuid& application,
+                       const char* name, const char* password) override;
+    bool JoinSession(std::unique_ptr<IKyNetSession>& session, IKyNetSessEnum* listed,
+                     const char* password) override;
+
+    // Writes "<object>: <message> '<error name>'" to the log, when there is one.
+    void Log(const char* object, const char* message, int code);
+
+    // The joining side of the handshake: connects, proves the password and waits for the host's
+    // answer. True with the open connection (its link not attached yet) and the welcome.
+    bool Handshake(const std::string& host, uint16_t port, uint32_t purpose, const KyNetGuid& application,
+                   const std::string& password, const std::string& name,
+                   std::shared_ptr<netdplay::Link>& link, ky::KyNetConnectionPtr& connection,
+                   netdplay::ControlFrame& welcome, int& error);
+
+    std::recursive_mutex mutex;
+    const KyNetTransportSettings& Settings() const { return settings_; }
+    ky::KyNetIo& Io() { return *io_; }
+    int openSessions = 0;
+
+private:
+    CLogFile* log_;
+    KyNetTransportSettings settings_;
+    KyNetGuid provider_;
+    std::unique_ptr<ky::KyNetIo> io_;
+};
+
+// A session found by a listing.
+class CNetDPlaySessEnum : public IKyNetSessEnum {
+public:
+    CNetDPlaySessEnum(netdplay::SessionFacts facts, std::string hostAddress)
+        : facts_(std::move(facts)), hostAddress_(std::move(hostAddress)) {}
+    std::string GetName() override { return facts_.name; }
+    uint32_t GetPlayerCount() override { return facts_.players; }
+    uint32_t GetMaxPlayers() override { return facts_.maxPlayers; }
+    bool IsPasswordRequired() override { return facts_.password; }
+    bool EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum>>& players) override;
+
+    const netdplay::SessionFacts& Facts() const { return facts_; }
+    const std::string& HostAddress() const { return hostAddress_; }
+
+private:
+    netdplay::SessionFacts facts_;
+    std::string hostAddress_;
+};
+
+class CNetDPlayPlayerEnum : public IKyNetPlayerEnum {
+public:
+    CNetDPlayPlayerEnum(uint32_t id, std::string name) : id_(id), name_(std::move(name)) {}
+    std::string GetName() override { return name_; }
+    uint32_t GetId() override { return id_; }
+
+private:
+    uint32_t id_;
+    std::string name_;
+};
+
+class CNetDPlaySession : public IKyNetSession {
+public:
+    // A hosted session.
+    CNetDPlaySession(CNetDPlayService* service, const KyNetGuid& application, std::string name,
+                     std::string password);
+    // A joined session over its handshaken link.
+    CNetDPlaySession(CNetDPlayService* service, const netdplay::SessionFacts& facts, std::string hostAddress,
+                     std::string password, std::shared_ptr<netdplay::Link> link,
+                     ky::KyNetConnectionPtr connection);
+    ~CNetDPlaySession() override;
+
+    std::string GetName() override;
+    uint32_t GetPlayerCount() override;
+    uint32_t GetMaxPlayers() override;
+    bool EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum>>& players) override;
+    bool CreateClient(std::unique_ptr<IKyNetPlayerClient>& player, std::unique_ptr<IKyNetSystem> system,
+                      std::unique_ptr<IKyNetReception> reception, const char* name) override;
+    bool CreateServer(std::unique_ptr<IKyNetPlayerServer>& player, std::unique_ptr<IKyNetSystem> system,
+                      std::unique_ptr<IKyNetReception> reception) override;
+
+    // Hosting: opens the TCP listener and the listing answer. False (logged) when either fails.
+    bool StartHosting();
+    bool IsHost() const { return host_; }
+    // The ports the host listens on (0 when not hosting).
+    uint16_t SessionPort() const;
+    uint16_t ListingPort() const;
+
+    // Under the service mutex: the host's side of its connections.
+    void HostOnConnect(const ky::KyNetConnectionPtr& connection);
+    void HostOnFrame(const ky::KyNetConnectionPtr& connection, std::vector<uint8_t>&& frame);
+    void HostOnClose(const ky::KyNetConnectionPtr& connection);
+    bool HostAnswerListing(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply);
+    // A joined session's link: new session facts.
+    void JoinedOnFrame(std::vector<uint8_t>&& frame);
+
+    // Under the service mutex, from the players.
+    bool Deliver(CNetDPlayPlayer* from, uint32_t destination, const uint8_t* buffer, uint32_t size);
+    void PlayerGone(CNetDPlayPlayer* player);
+    bool HostKick(uint32_t id);
+    bool HostChangeMax(uint32_t count);
+    bool HostAllowJoin(bool allow);
+    void HostRename(uint32_t id, const std::string& name);
+
+private:
+    struct Peer {
+        std::string name;
+        CNetDPlayPlayer* local = nullptr; // a player of this process, else a remote one on `connection`
+        ky::KyNetConnectionPtr connection;
+    };
+    enum class Phase { AwaitHello, AwaitResponse, Session, Player, Closing };
+    struct HostConnection {
+        ky::KyNetConnectionPtr connection;
+        Phase phase = Phase::AwaitHello;
+        uint32_t purpose = 0;
+        std::string name;
+        std::vector<uint8_t> nonce;
+        uint32_t playerId = 0;
+        bool expectPayload = false;
+        uint32_t payloadDestination = 0, payloadLength = 0;
+    };
+
+    netdplay::SessionFacts HostFacts(bool listing) const;
+    void HostRefuse(HostConnection& hc, int reason);
+    void HostPushInfo();
+    // Sends (remote) or queues (local) a system message to a client.
+    void SystemToClient(Peer& peer, const std::vector<uint8_t>& message);
+    void SystemToAll(const std::vector<uint8_t>& message);
+    bool Full() const;
+
+    CNetDPlayService* service_;
+    bool host_;
+    KyNetGuid application_;
+    KyNetGuid instance_;
+    std::string password_;
+    std::shared_ptr<netdplay::Link> link_;
+    std::vector<CNetDPlayPlayer*> locals_; // client players created here
+
+    // Hosting.
+    std::string name_;
+    uint32_t maxStored_ = 0; // players with the server player, 0 for no limit
+    bool joinDisabled_ = false;
+    uint32_t nextId_ = 2;
+    CNetDPlayPlayer* server_ = nullptr;
+    std::map<uint32_t, Peer> clients_;
+    std::map<uint64_t, HostConnection> connections_;
+    std::unique_ptr<ky::KyNetListener> listener_;
+    std::unique_ptr<ky::KyNetListingHost> listing_;
+
+    // Joined.
+    netdplay::SessionFacts facts_;
+    std::string hostAddress_;
+    ky::KyNetConnectionPtr connection_;
+
+    friend class CNetDPlayPlayer;
+};
+
+// Sends a game message as its envelope and the message's own frame.
+bool NetDPlaySendGame(const ky::KyNetConnectionPtr& connection, uint32_t sender, uint32_t destination,
+                      const uint8_t* buffer, uint32_t size);
+
+// A player of either kind: its queues, its event and receive thread, its sends.
+class CNetDPlayPlayer {
+public:
+    CNetDPlayPlayer(CNetDPlayService* service, CNetDPlaySession* session, uint32_t id, std::string name,
+                    std::unique_ptr<IKyNetSystem> system, std::unique_ptr<IKyNetReception> reception);
+    // Leaves the session, stops and joins the receive thread, then frees the callbacks.
+    ~CNetDPlayPlayer();
+    CNetDPlayPlayer(const CNetDPlayPlayer&) = delete;
+    CNetDPlayPlayer& operator=(const CNetDPlayPlayer&) = delete;
+
+    // A joined client player's connection to the host.
+    void AttachRemote(std::shared_ptr<netdplay::Link> link, ky::KyNetConnectionPtr connection);
+
+    std::string GetName();
+    uint32_t GetId() const { return id_; }
+    IKyNetSession* GetSession();
+    uint32_t GetMessageCount();
+    bool Send(uint32_t destination, const uint8_t* buffer);
+    int Receive(uint32_t& sender, uint8_t* buffer);
+    void SetSystem(std::unique_ptr<IKyNetSystem> system);
+    void SetTraffic(std::unique_ptr<IKyNetTraffic> traffic);
+    bool ChangeName(const char* name);
+
+    // Under the service mutex.
+    void PushGame(uint32_t sender, uint32_t length, std::vector<uint8_t>&& bytes);
+    void PushSystem(std::vector<uint8_t> message);
+    // Session lost, once: the host went or the connection broke.
+    void Lost();
+    void Detach() { session_ = nullptr; }
+    // Removed by the host: its own player-destroyed is queued, no session lost follows.
+    void Kicked() {
+        lost_ = true;
+        session_ = nullptr;
+    }
+    void RemoteOnFrame(std::vector<uint8_t>&& frame);
+    CNetDPlayService* Service() const { return service_; }
+
+private:
+    struct GameItem {
+        uint32_t sender;
+        uint32_t length; // as the envelope (or the local sender) gave it
+        std::vector<uint8_t> bytes;
+    };
+    void Signal();
+    void ThreadMain();
+
+    CNetDPlayService* service_;
+    CNetDPlaySession* session_;
+    uint32_t id_;
+    std::string name_;
+    std::unique_ptr<IKyNetSystem> system_;
+    std::unique_ptr<IKyNetTraffic> traffic_;
+    std::unique_ptr<IKyNetReception> reception_;
+    std::deque<GameItem> game_;
+    std::deque<std::vector<uint8_t>> systemQueue_;
+    bool lost_ = false; // kicked or session lost: nothing more is sent
+
+    std::shared_ptr<netdplay::Link> link_;
+    ky::KyNetConnectionPtr connection_;
+
+    std::mutex eventMutex_;
+    std::condition_variable event_;
+    bool signalled_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+class CNetDPlayPlayerServer : public IKyNetPlayerServer {
+public:
+    explicit CNetDPlayPlayerServer(std::unique_ptr<CNetDPlayPlayer> inner) : inner_(std::move(inner)) {}
+    std::string GetName() override { return inner_->GetName(); }
+    uint32_t GetId() override { return inner_->GetId(); }
+    IKyNetSession* GetSession() override { return inner_->GetSession(); }
+    uint32_t GetMessageCount() override { return inner_->GetMessageCount(); }
+    bool Send(uint32_t destination, const uint8_t* buffer) override {
+        return inner_->Send(destination, buffer);
+    }
+    int Receive(uint32_t& sender, uint8_t* buffer) override { return inner_->Receive(sender, buffer); }
+    void SetSystem(std::unique_ptr<IKyNetSystem> s) override { inner_->SetSystem(std::move(s)); }
+    void SetTraffic(std::unique_ptr<IKyNetTraffic> t) override { inner_->SetTraffic(std::move(t)); }
+    bool DestroyRemotePlayer(uint32_t id) override;
+    bool ChangeMaxPlayers(uint32_t count) override;
+    bool AllowJoin(bool allow) override;
+
+private:
+    CNetDPlaySession* Session();
+    std::unique_ptr<CNetDPlayPlayer> inner_;
+};
+
+class CNetDPlayPlayerClient : public IKyNetPlayerClient {
+public:
+    CNetDPlayPlayerClient(std::unique_ptr<CNetDPlayPlayer> inner, bool host)
+        : inner_(std::move(inner)), host_(host) {}
+    std::string GetName() override { return inner_->GetName(); }
+    uint32_t GetId() override { return inner_->GetId(); }
+    IKyNetSession* GetSession() override { return inner_->GetSession(); }
+    uint32_t GetMessageCount() override { return inner_->GetMessageCount(); }
+    bool Send(uint32_t destination, const uint8_t* buffer) override {
+        return inner_->Send(destination, buffer);
+    }
+    int Receive(uint32_t& sender, uint8_t* buffer) override { return inner_->Receive(sender, buffer); }
+    void SetSystem(std::unique_ptr<IKyNetSystem> s) override { inner_->SetSystem(std::move(s)); }
+    void SetTraffic(std::unique_ptr<IKyNetTraffic> t) override { inner_->SetTraffic(std::move(t)); }
+    bool ChangeName(const char* name) override { return inner_->ChangeName(name); }
+    bool IsHost() override { return host_; }
+
+private:
+    std::unique_ptr<CNetDPlayPlayer> inner_;
+    bool host_;
+};
