@@ -1,23 +1,68 @@
-// The driven child process of the network tests: posix_spawn with two pipes.
-#include "Network2/tests/NetPeerProcess.h"
+#pragma once
+// A child process a test (or a benchmark) drives through its standard input and reads through its
+// standard output, one line at a time. Reading waits for the next line, bounded only by
+// kytest::kEventBound so that a test whose event never comes ends. The destructor kills and reaps a
+// child that is still running. Header-only, so that benchmarks can use it as well.
 #include "TestSupport/KyTestWait.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
-namespace net2test {
+namespace kytest {
 
-NetPeerProcess::NetPeerProcess(const std::string& program, const std::vector<std::string>& args) {
+class ChildProcess {
+public:
+    // Starts `program` with `args`; Ok() tells whether it started.
+    ChildProcess(const std::string& program, const std::vector<std::string>& args);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Ok() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+
+    // Writes a command line.
+    bool Command(const std::string& line);
+    // Ends the child's input (the peer then quits).
+    void CloseInput();
+    // The next line; false at the end of the output or past the bound.
+    bool ReadLine(std::string& line);
+    // Reads lines until one starts with `prefix`, which it gives; false when none came. The lines
+    // passed over are kept in Skipped().
+    bool WaitFor(const std::string& prefix, std::string* line = nullptr);
+    const std::vector<std::string>& Skipped() const { return m_skipped; }
+    // Every line read so far, for failure messages.
+    std::string Transcript() const;
+
+    void Signal(int signal);
+    // Waits for the child to end; its wait status.
+    int Reap();
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    std::string m_pending;
+    std::vector<std::string> m_lines;
+    std::vector<std::string> m_skipped;
+    bool m_reaped = false;
+    int m_status = 0;
+};
+
+inline ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -45,7 +90,7 @@ NetPeerProcess::NetPeerProcess(const std::string& program, const std::vector<std
     signal(SIGPIPE, SIG_IGN);
 }
 
-NetPeerProcess::~NetPeerProcess() {
+inline ChildProcess::~ChildProcess() {
     if (m_pid > 0 && !m_reaped) {
         kill(m_pid, SIGKILL);
         Reap();
@@ -54,7 +99,7 @@ NetPeerProcess::~NetPeerProcess() {
     if (m_out >= 0) close(m_out);
 }
 
-bool NetPeerProcess::Command(const std::string& line) {
+inline bool ChildProcess::Command(const std::string& line) {
     if (m_in < 0) return false;
     std::string text = line + "\n";
     size_t at = 0;
@@ -67,12 +112,12 @@ bool NetPeerProcess::Command(const std::string& line) {
     return true;
 }
 
-void NetPeerProcess::CloseInput() {
+inline void ChildProcess::CloseInput() {
     if (m_in >= 0) close(m_in);
     m_in = -1;
 }
 
-bool NetPeerProcess::ReadLine(std::string& line) {
+inline bool ChildProcess::ReadLine(std::string& line) {
     const auto until = std::chrono::steady_clock::now() + kytest::kEventBound;
     for (;;) {
         size_t end = m_pending.find('\n');
@@ -102,7 +147,7 @@ bool NetPeerProcess::ReadLine(std::string& line) {
     }
 }
 
-bool NetPeerProcess::WaitFor(const std::string& prefix, std::string* found) {
+inline bool ChildProcess::WaitFor(const std::string& prefix, std::string* found) {
     m_skipped.clear();
     std::string line;
     while (ReadLine(line)) {
@@ -115,7 +160,7 @@ bool NetPeerProcess::WaitFor(const std::string& prefix, std::string* found) {
     return false;
 }
 
-std::string NetPeerProcess::Transcript() const {
+inline std::string ChildProcess::Transcript() const {
     std::string text;
     // The last lines are the telling ones.
     size_t from = m_lines.size() > 40 ? m_lines.size() - 40 : 0;
@@ -124,11 +169,11 @@ std::string NetPeerProcess::Transcript() const {
     return text;
 }
 
-void NetPeerProcess::Signal(int signal) {
+inline void ChildProcess::Signal(int signal) {
     if (m_pid > 0 && !m_reaped) kill(m_pid, signal);
 }
 
-int NetPeerProcess::Reap() {
+inline int ChildProcess::Reap() {
     if (m_pid <= 0 || m_reaped) return m_status;
     while (waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
     }
@@ -136,10 +181,12 @@ int NetPeerProcess::Reap() {
     return m_status;
 }
 
-long NetPeerField(const std::string& line, const std::string& key) {
+// The value of `key=` in a line ("READY port=5 listing=6"), or -1.
+long LineField(const std::string& line, const std::string& key);
+inline long LineField(const std::string& line, const std::string& key) {
     size_t at = line.find(" " + key + "=");
     if (at == std::string::npos) return -1;
     return std::strtol(line.c_str() + at + key.size() + 2, nullptr, 10);
 }
 
-} // namespace net2test
+} // namespace kytest
