@@ -482,3 +482,62 @@ TEST(NetDPlayWireTest, ControlFramesRoundTripAndRefuseDamage) {
         proof, netdplay::MakeProof("secret", netdplay::MakeNonce().data(), kApplication)));
     EXPECT_FALSE(netdplay::ProofMatches(proof, {}));
 }
+
+TEST(NetDPlayListingTest, RepliesThatDoNotParseAreDropped) {
+    ky::KyNetIo io;
+    auto garbage = ky::KyNetServeListing(io, "127.0.0.1", 0,
+                                         [](const std::vector<uint8_t>&, std::vector<uint8_t>& reply) {
+                                             reply.assign(40, 0x5A);
+                                             return true;
+                                         });
+    ASSERT_TRUE(garbage);
+    auto service = MakeService(nullptr, LocalSettings(garbage->Port()));
+    std::vector<std::unique_ptr<IKyNetSessEnum>> found;
+    const std::string at = "127.0.0.1:" + std::to_string(garbage->Port());
+    EXPECT_TRUE(service->EnumSessions(found, kApplication, at.c_str(), true, true));
+    EXPECT_TRUE(found.empty());
+}
+
+// A host that answers the handshake and then stays silent: not even keep-alives.
+TEST(NetDPlayKeepAliveTest, SilentHostLosesTheSession) {
+    ky::KyNetOptions silent;
+    silent.keepAlivePeriodMs = 3600 * 1000;
+    silent.keepAliveTimeoutMs = 3600 * 1000;
+    ky::KyNetIo io(silent);
+    netdplay::SessionFacts facts;
+    facts.application = kApplication;
+    facts.name = "Quiet";
+    ky::KyNetHandlers handlers;
+    handlers.onFrame = [&](const ky::KyNetConnectionPtr& c, std::vector<uint8_t>&& bytes) {
+        netdplay::ControlFrame in, out;
+        if (!netdplay::ParseControlFrame(bytes.data(), bytes.size(), in)) return;
+        if (in.type == netdplay::FrameType::Hello) {
+            out.type = netdplay::FrameType::Challenge;
+            out.body.assign(32, 7);
+        } else if (in.type == netdplay::FrameType::Response) {
+            out.type = netdplay::FrameType::Welcome;
+            out.a = 5;
+            out.body = netdplay::MakeFacts(facts);
+        } else {
+            return;
+        }
+        c->Send(netdplay::MakeControlFrame(out));
+    };
+    auto listener = io.Listen("127.0.0.1", 0, handlers);
+    ASSERT_TRUE(listener);
+    facts.sessionPort = listener->Port();
+
+    KyNetTransportSettings settings = LocalSettings();
+    settings.keepAlivePeriodMs = 100;
+    settings.keepAliveTimeoutMs = 400;
+    auto service = MakeService(nullptr, settings);
+    CNetDPlaySessEnum listed(facts, "127.0.0.1");
+    std::unique_ptr<IKyNetSession> session;
+    ASSERT_TRUE(service->JoinSession(session, &listed, ""));
+    Inbox inbox;
+    std::unique_ptr<IKyNetPlayerClient> player;
+    ASSERT_TRUE(session->CreateClient(player, inbox.System(), inbox.Reception(), "Waiting"));
+    EXPECT_EQ(player->GetId(), 5u);
+    ASSERT_TRUE(inbox.WaitFor(player.get(), [&] { return DPlayHas(inbox.destroyed, 1); }));
+    EXPECT_EQ(inbox.destroyed.size(), 1u);
+}

@@ -1,0 +1,26 @@
+// Offers arbitrary bytes to the network transport's parsers: the control frames of a session
+// stream (the join handshake among them), the session facts of a welcome or a listing reply, and
+// the listing request. Whatever they accept must build back to the same bytes.
+#include "Network2/impl/NetDPlayWire.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    netdplay::ControlFrame frame;
+    if (netdplay::ParseControlFrame(data, size, frame)) {
+        if (netdplay::MakeControlFrame(frame) != std::vector<uint8_t>(data, data + size)) std::abort();
+    }
+    netdplay::SessionFacts facts;
+    if (netdplay::ParseFacts(data, size, facts)) {
+        if (netdplay::MakeFacts(facts) != std::vector<uint8_t>(data, data + size)) std::abort();
+    }
+    KyNetGuid application;
+    std::vector<uint8_t> payload(data, data + size);
+    if (netdplay::ParseListingRequest(payload, application)) {
+        if (netdplay::MakeListingRequest(application) != payload) std::abort();
+    }
+    return 0;
+}
