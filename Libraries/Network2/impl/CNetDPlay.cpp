@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kDPlayServerId = 1;
 constexpr uint32_t kDPlayMaxPassword = 8;
 constexpr uint32_t kDPlayMaxClients = 16;
+constexpr size_t kDPlayMaxWaitingConnections = 32;
 
 uint32_t DPlayReadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -45,26 +46,41 @@ ControlFrame DPlayControl(FrameType type, uint32_t a = 0, uint32_t b = 0, uint32
 // ---------------------------------------------------------------------------------------------
 // Service
 
-CNetDPlayService::CNetDPlayService(CLogFile* log, const KyNetTransportSettings& settings,
-                                   const KyNetGuid& provider)
-    : log_(log), settings_(settings), provider_(provider),
-      io_(std::make_unique<ky::KyNetIo>(DPlayOptions(settings))) {}
+CNetDPlayCore::CNetDPlayCore(CLogFile* log, const KyNetTransportSettings& settings)
+    : log_(log), settings_(settings), io_(std::make_unique<ky::KyNetIo>(DPlayOptions(settings))) {}
 
-CNetDPlayService::~CNetDPlayService() {
-    // Ends the network thread first (without the mutex: its last callbacks take it).
-    io_.reset();
+ky::KyNetIo* CNetDPlayCore::Io() {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return io_.get();
 }
 
-void CNetDPlayService::Log(const char* object, const char* message, int code) {
+void CNetDPlayCore::EndIo() {
+    std::unique_ptr<ky::KyNetIo> io;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        io = std::move(io_);
+    }
+    io.reset();
+}
+
+void CNetDPlayCore::Log(const char* object, const char* message, int code) {
     if (!log_) return;
     char line[256];
     std::snprintf(line, sizeof line, "%s: %s '%s'", object, message, netdplay::NetErrorName(code));
     log_->Write(line);
 }
 
+CNetDPlayService::CNetDPlayService(CLogFile* log, const KyNetTransportSettings& settings,
+                                   const KyNetGuid& provider)
+    : core_(std::make_shared<CNetDPlayCore>(log, settings)), provider_(provider) {}
+
+CNetDPlayService::~CNetDPlayService() {
+    core_->EndIo();
+}
+
 bool CNetDPlayService::HasSession() {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
-    return openSessions > 0;
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
+    return core_->openSessions > 0;
 }
 
 bool CNetDPlayService::EnumSessions(std::vector<std::unique_ptr<IKyNetSessEnum>>& sessions,
@@ -73,21 +89,22 @@ bool CNetDPlayService::EnumSessions(std::vector<std::unique_ptr<IKyNetSessEnum>>
     std::vector<ky::KyNetEndpoint> targets;
     if (hostAddress && *hostAddress) {
         ky::KyNetEndpoint target;
-        if (!ky::KyNetParseHostPort(hostAddress, settings_.listingPort, target.address, target.port)) {
-            Log("DPlayService", "Error listing sessions", netdplay::kNetErrInvalidParam);
+        if (!ky::KyNetParseHostPort(hostAddress, core_->Settings().listingPort, target.address,
+                                    target.port)) {
+            core_->Log("DPlayService", "Error listing sessions", netdplay::kNetErrInvalidParam);
             return false;
         }
         targets.push_back(target);
     } else {
-        targets = ky::KyNetLanListingTargets(settings_.listingPort);
+        targets = ky::KyNetLanListingTargets(core_->Settings().listingPort);
     }
     std::string error;
     // One address answers once: its reply ends the wait.
     const size_t enough = hostAddress && *hostAddress ? 1 : 0;
     auto replies = ky::KyNetListHosts(targets, netdplay::MakeListingRequest(application),
-                                      settings_.listingWindowMs, enough, &error);
+                                      core_->Settings().listingWindowMs, enough, &error);
     if (!error.empty() && replies.empty()) {
-        Log("DPlayService", "Error listing sessions", netdplay::kNetErrConnect);
+        core_->Log("DPlayService", "Error listing sessions", netdplay::kNetErrConnect);
         return false;
     }
     std::set<std::vector<uint8_t>> seen;
@@ -111,26 +128,26 @@ bool CNetDPlayService::CreateSession(std::unique_ptr<IKyNetSession>& session, co
     session.reset();
     if (!name || !*name || (password && std::strlen(password) > kDPlayMaxPassword)) return false;
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex);
-        if (openSessions > 0) return false;
-        ++openSessions;
+        std::lock_guard<std::recursive_mutex> lock(core_->mutex);
+        if (core_->openSessions > 0) return false;
+        ++core_->openSessions;
     }
-    auto hosted = std::make_unique<CNetDPlaySession>(this, application, name, password ? password : "");
+    auto hosted = std::make_unique<CNetDPlaySession>(core_, application, name, password ? password : "");
     if (!hosted->StartHosting()) return false; // its destructor gives the open count back
     session = std::move(hosted);
     return true;
 }
 
-bool CNetDPlayService::Handshake(const std::string& host, uint16_t port, uint32_t purpose,
-                                 const KyNetGuid& application, const std::string& password,
-                                 const std::string& name, std::shared_ptr<Link>& link,
-                                 ky::KyNetConnectionPtr& connection, ControlFrame& welcome, int& error) {
+bool CNetDPlayCore::Handshake(const std::string& host, uint16_t port, uint32_t purpose,
+                              const KyNetGuid& application, const std::string& password,
+                              const std::string& name, std::shared_ptr<Link>& link,
+                              ky::KyNetConnectionPtr& connection, ControlFrame& welcome, int& error) {
     link = std::make_shared<Link>();
-    link->service = this;
+    link->core = this;
     ky::KyNetHandlers handlers;
     std::shared_ptr<Link> l = link;
     handlers.onFrame = [l](const ky::KyNetConnectionPtr&, std::vector<uint8_t>&& frame) {
-        std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+        std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->attached) {
             if (l->player)
                 l->player->RemoteOnFrame(std::move(frame));
@@ -143,7 +160,7 @@ bool CNetDPlayService::Handshake(const std::string& host, uint16_t port, uint32_
         l->changed.notify_all();
     };
     handlers.onClose = [l](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
-        std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+        std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->attached) {
             if (l->player) l->player->Lost();
             return;
@@ -153,7 +170,8 @@ bool CNetDPlayService::Handshake(const std::string& host, uint16_t port, uint32_
         l->changed.notify_all();
     };
     const int timeoutMs = std::max(settings_.keepAliveTimeoutMs, 1000);
-    connection = io_->Connect(host, port, handlers, timeoutMs);
+    ky::KyNetIo* io = Io();
+    connection = io ? io->Connect(host, port, handlers, timeoutMs) : nullptr;
     if (!connection) {
         error = netdplay::kNetErrConnect;
         return false;
@@ -199,25 +217,27 @@ bool CNetDPlayService::JoinSession(std::unique_ptr<IKyNetSession>& session, IKyN
     auto* found = dynamic_cast<CNetDPlaySessEnum*>(listed);
     if (!found) return false;
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex);
-        if (openSessions > 0) return false;
-        ++openSessions;
+        std::lock_guard<std::recursive_mutex> lock(core_->mutex);
+        if (core_->openSessions > 0) return false;
+        ++core_->openSessions;
     }
     std::shared_ptr<Link> link;
     ky::KyNetConnectionPtr connection;
     ControlFrame welcome;
     int error = 0;
     const std::string pass = password ? password : "";
-    if (!Handshake(found->HostAddress(), found->Facts().sessionPort, netdplay::kPurposeSession,
-                   found->Facts().application, pass, "", link, connection, welcome, error)) {
-        Log("DPlayService", "Error joining session", error);
-        std::lock_guard<std::recursive_mutex> lock(mutex);
-        --openSessions;
+    if (!core_->Handshake(found->HostAddress(), found->Facts().sessionPort, netdplay::kPurposeSession,
+                          found->Facts().application, pass, "", link, connection, welcome, error)) {
+        core_->Log("DPlayService", "Error joining session", error);
+        std::lock_guard<std::recursive_mutex> lock(core_->mutex);
+        --core_->openSessions;
         return false;
     }
     SessionFacts facts;
     netdplay::ParseFacts(welcome.body.data(), welcome.body.size(), facts);
-    session = std::make_unique<CNetDPlaySession>(this, facts, found->HostAddress(), pass, link, connection);
+    // Players connect where the session was reached (the listed port), whatever the host calls its own.
+    facts.sessionPort = found->Facts().sessionPort;
+    session = std::make_unique<CNetDPlaySession>(core_, facts, found->HostAddress(), pass, link, connection);
     return true;
 }
 
@@ -234,20 +254,20 @@ bool CNetDPlaySessEnum::EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum
 // ---------------------------------------------------------------------------------------------
 // Session
 
-CNetDPlaySession::CNetDPlaySession(CNetDPlayService* service, const KyNetGuid& application, std::string name,
-                                   std::string password)
-    : service_(service), host_(true), application_(application), instance_(netdplay::MakeInstanceGuid()),
+CNetDPlaySession::CNetDPlaySession(std::shared_ptr<CNetDPlayCore> core, const KyNetGuid& application,
+                                   std::string name, std::string password)
+    : core_(core), host_(true), application_(application), instance_(netdplay::MakeInstanceGuid()),
       password_(std::move(password)), link_(std::make_shared<Link>()), name_(std::move(name)) {
-    link_->service = service;
+    link_->core = core_.get();
 }
 
-CNetDPlaySession::CNetDPlaySession(CNetDPlayService* service, const SessionFacts& facts,
+CNetDPlaySession::CNetDPlaySession(std::shared_ptr<CNetDPlayCore> core, const SessionFacts& facts,
                                    std::string hostAddress, std::string password, std::shared_ptr<Link> link,
                                    ky::KyNetConnectionPtr connection)
-    : service_(service), host_(false), application_(facts.application), instance_(facts.instance),
+    : core_(core), host_(false), application_(facts.application), instance_(facts.instance),
       password_(std::move(password)), link_(std::move(link)), facts_(facts),
       hostAddress_(std::move(hostAddress)), connection_(std::move(connection)) {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     link_->session = this;
     link_->attached = true;
     std::deque<std::vector<uint8_t>> pending;
@@ -263,7 +283,7 @@ CNetDPlaySession::~CNetDPlaySession() {
     std::unique_ptr<ky::KyNetListener> listener;
     std::unique_ptr<ky::KyNetListingHost> listing;
     {
-        std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+        std::lock_guard<std::recursive_mutex> lock(core_->mutex);
         link_->session = nullptr;
         for (auto& [id, hc] : connections_)
             hc.connection->Close();
@@ -280,7 +300,7 @@ CNetDPlaySession::~CNetDPlaySession() {
         }
         listener = std::move(listener_);
         listing = std::move(listing_);
-        --service_->openSessions;
+        --core_->openSessions;
     }
     // Their end may wait for the network thread, whose callbacks take the mutex.
     listener.reset();
@@ -288,42 +308,43 @@ CNetDPlaySession::~CNetDPlaySession() {
 }
 
 bool CNetDPlaySession::StartHosting() {
-    const auto& settings = service_->Settings();
+    const auto& settings = core_->Settings();
     std::shared_ptr<Link> l = link_;
     ky::KyNetHandlers handlers;
     handlers.onConnect = [l](const ky::KyNetConnectionPtr& c) {
-        std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+        std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->session)
             l->session->HostOnConnect(c);
         else
             c->Close();
     };
     handlers.onFrame = [l](const ky::KyNetConnectionPtr& c, std::vector<uint8_t>&& frame) {
-        std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+        std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->session) l->session->HostOnFrame(c, std::move(frame));
     };
     handlers.onClose = [l](const ky::KyNetConnectionPtr& c, ky::KyNetCloseReason) {
-        std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+        std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->session) l->session->HostOnClose(c);
     };
     std::string error;
-    auto listener = service_->Io().Listen(settings.bindAddress, settings.sessionPort, handlers, &error);
+    ky::KyNetIo* io = core_->Io();
+    auto listener = io ? io->Listen(settings.bindAddress, settings.sessionPort, handlers, &error) : nullptr;
     if (!listener) {
-        service_->Log("DPlayService", "Error creating session", netdplay::kNetErrListen);
+        core_->Log("DPlayService", "Error creating session", netdplay::kNetErrListen);
         return false;
     }
     auto listing = ky::KyNetServeListing(
-        service_->Io(), settings.bindAddress, settings.listingPort,
+        *io, settings.bindAddress, settings.listingPort,
         [l](const std::vector<uint8_t>& request, std::vector<uint8_t>& reply) {
-            std::lock_guard<std::recursive_mutex> lock(l->service->mutex);
+            std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
             return l->session && l->session->HostAnswerListing(request, reply);
         },
         &error);
     if (!listing) {
-        service_->Log("DPlayService", "Error creating session", netdplay::kNetErrListen);
+        core_->Log("DPlayService", "Error creating session", netdplay::kNetErrListen);
         return false;
     }
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     listener_ = std::move(listener);
     listing_ = std::move(listing);
     link_->session = this;
@@ -332,32 +353,32 @@ bool CNetDPlaySession::StartHosting() {
 }
 
 uint16_t CNetDPlaySession::SessionPort() const {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     return listener_ ? listener_->Port() : 0;
 }
 
 uint16_t CNetDPlaySession::ListingPort() const {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     return listing_ ? listing_->Port() : 0;
 }
 
 std::string CNetDPlaySession::GetName() {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     return host_ ? name_ : facts_.name;
 }
 
 uint32_t CNetDPlaySession::GetPlayerCount() {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     return host_ ? uint32_t(clients_.size()) : facts_.players;
 }
 
 uint32_t CNetDPlaySession::GetMaxPlayers() {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     return host_ ? (maxStored_ ? maxStored_ - 1 : 0) : facts_.maxPlayers;
 }
 
 bool CNetDPlaySession::EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum>>& players) {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     if (host_) {
         for (const auto& [id, peer] : clients_)
             players.push_back(std::make_unique<CNetDPlayPlayerEnum>(id, peer.name));
@@ -381,13 +402,13 @@ bool CNetDPlaySession::CreateClient(std::unique_ptr<IKyNetPlayerClient>& player,
     if (host_) {
         std::unique_ptr<CNetDPlayPlayer> inner;
         {
-            std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+            std::lock_guard<std::recursive_mutex> lock(core_->mutex);
             if (Full()) {
-                service_->Log("DPlaySession", "Error creating player", netdplay::kNetErrRefusedFull);
+                core_->Log("DPlaySession", "Error creating player", netdplay::kNetErrRefusedFull);
                 return false;
             }
             const uint32_t id = nextId_++;
-            inner = std::make_unique<CNetDPlayPlayer>(service_, this, id, playerName, std::move(system),
+            inner = std::make_unique<CNetDPlayPlayer>(core_, this, id, playerName, std::move(system),
                                                       std::move(reception));
             clients_[id] = Peer{playerName, inner.get(), nullptr};
             locals_.push_back(inner.get());
@@ -403,18 +424,18 @@ bool CNetDPlaySession::CreateClient(std::unique_ptr<IKyNetPlayerClient>& player,
     int error = 0;
     uint16_t port;
     {
-        std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+        std::lock_guard<std::recursive_mutex> lock(core_->mutex);
         port = facts_.sessionPort;
     }
-    if (!service_->Handshake(hostAddress_, port, netdplay::kPurposePlayer, application_, password_,
-                             playerName, link, connection, welcome, error)) {
-        service_->Log("DPlaySession", "Error creating player", error);
+    if (!core_->Handshake(hostAddress_, port, netdplay::kPurposePlayer, application_, password_, playerName,
+                          link, connection, welcome, error)) {
+        core_->Log("DPlaySession", "Error creating player", error);
         return false;
     }
-    auto inner = std::make_unique<CNetDPlayPlayer>(service_, this, welcome.a, playerName, std::move(system),
+    auto inner = std::make_unique<CNetDPlayPlayer>(core_, this, welcome.a, playerName, std::move(system),
                                                    std::move(reception));
     {
-        std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+        std::lock_guard<std::recursive_mutex> lock(core_->mutex);
         locals_.push_back(inner.get());
         inner->AttachRemote(link, connection);
     }
@@ -426,13 +447,13 @@ bool CNetDPlaySession::CreateServer(std::unique_ptr<IKyNetPlayerServer>& player,
                                     std::unique_ptr<IKyNetSystem> system,
                                     std::unique_ptr<IKyNetReception> reception) {
     player.reset();
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     if (!host_ || server_) {
-        service_->Log("DPlaySession", "Error creating player", netdplay::kNetErrInvalidPlayer);
+        core_->Log("DPlaySession", "Error creating player", netdplay::kNetErrInvalidPlayer);
         return false;
     }
-    auto inner = std::make_unique<CNetDPlayPlayer>(service_, this, kDPlayServerId, "SERVER",
-                                                   std::move(system), std::move(reception));
+    auto inner = std::make_unique<CNetDPlayPlayer>(core_, this, kDPlayServerId, "SERVER", std::move(system),
+                                                   std::move(reception));
     server_ = inner.get();
     player = std::make_unique<CNetDPlayPlayerServer>(std::move(inner));
     return true;
@@ -470,8 +491,30 @@ void CNetDPlaySession::HostPushInfo() {
 }
 
 void CNetDPlaySession::HostOnConnect(const ky::KyNetConnectionPtr& connection) {
+    // Connections that have not joined (still in the handshake, or refused and not yet closed by
+    // their peer) are bounded, so a peer that opens many and never finishes costs little.
+    // Those older than the keep-alive time-out are closed first.
+    const auto now = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::milliseconds(core_->Settings().keepAliveTimeoutMs);
+    size_t waiting = 0;
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (it->second.phase == Phase::Session || it->second.phase == Phase::Player) {
+            ++it;
+        } else if (now - it->second.opened > limit) {
+            it->second.connection->Close();
+            it = connections_.erase(it);
+        } else {
+            ++waiting;
+            ++it;
+        }
+    }
+    if (waiting >= kDPlayMaxWaitingConnections) {
+        connection->Close();
+        return;
+    }
     HostConnection hc;
     hc.connection = connection;
+    hc.opened = now;
     connections_[connection->Id()] = std::move(hc);
 }
 
@@ -684,23 +727,26 @@ void CNetDPlaySession::JoinedOnFrame(std::vector<uint8_t>&& frame) {
     ControlFrame f;
     if (!netdplay::ParseControlFrame(frame.data(), frame.size(), f) || f.type != FrameType::Info) return;
     SessionFacts facts;
-    if (netdplay::ParseFacts(f.body.data(), f.body.size(), facts)) facts_ = std::move(facts);
+    if (!netdplay::ParseFacts(f.body.data(), f.body.size(), facts)) return;
+    facts.sessionPort = facts_.sessionPort;
+    facts_ = std::move(facts);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Player
 
-CNetDPlayPlayer::CNetDPlayPlayer(CNetDPlayService* service, CNetDPlaySession* session, uint32_t id,
+CNetDPlayPlayer::CNetDPlayPlayer(std::shared_ptr<CNetDPlayCore> core, CNetDPlaySession* session, uint32_t id,
                                  std::string name, std::unique_ptr<IKyNetSystem> system,
                                  std::unique_ptr<IKyNetReception> reception)
-    : service_(service), session_(session), id_(id), name_(std::move(name)), system_(std::move(system)),
-      reception_(std::move(reception)) {
-    if (reception_) thread_ = std::thread([this] { ThreadMain(); });
+    : core_(core), session_(session), id_(id), name_(std::move(name)), system_(std::move(system)),
+      threadState_(std::make_shared<ThreadState>()) {
+    threadState_->reception = std::move(reception);
+    if (threadState_->reception) thread_ = std::thread(&CNetDPlayPlayer::ThreadMain, threadState_);
 }
 
 CNetDPlayPlayer::~CNetDPlayPlayer() {
     {
-        std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+        std::lock_guard<std::recursive_mutex> lock(core_->mutex);
         if (link_) {
             link_->player = nullptr;
             link_->attached = true; // late frames go nowhere
@@ -708,30 +754,35 @@ CNetDPlayPlayer::~CNetDPlayPlayer() {
         if (connection_) connection_->Close();
         if (session_) session_->PlayerGone(this);
         session_ = nullptr;
-        std::lock_guard<std::mutex> event(eventMutex_);
-        stop_ = true;
-        event_.notify_all();
+        std::lock_guard<std::mutex> event(threadState_->mutex);
+        threadState_->stop = true;
+        threadState_->event.notify_all();
     }
-    // The thread may be inside OnReceive: wait for it to end before anything it uses is freed.
-    if (thread_.joinable()) thread_.join();
+    // The thread may be inside OnReceive: it ends before the player's state is freed.
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach(); // destroyed from its own OnReceive: it ends when that returns
+        else
+            thread_.join();
+    }
 }
 
-void CNetDPlayPlayer::ThreadMain() {
+void CNetDPlayPlayer::ThreadMain(std::shared_ptr<ThreadState> state) {
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(eventMutex_);
-            event_.wait(lock, [this] { return signalled_ || stop_; });
-            if (stop_) return;
-            signalled_ = false;
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->event.wait(lock, [&] { return state->signalled || state->stop; });
+            if (state->stop) return;
+            state->signalled = false;
         }
-        reception_->OnReceive();
+        state->reception->OnReceive();
     }
 }
 
 void CNetDPlayPlayer::Signal() {
-    std::lock_guard<std::mutex> lock(eventMutex_);
-    signalled_ = true;
-    event_.notify_all();
+    std::lock_guard<std::mutex> lock(threadState_->mutex);
+    threadState_->signalled = true;
+    threadState_->event.notify_all();
 }
 
 void CNetDPlayPlayer::AttachRemote(std::shared_ptr<Link> link, ky::KyNetConnectionPtr connection) {
@@ -752,17 +803,17 @@ void CNetDPlayPlayer::AttachRemote(std::shared_ptr<Link> link, ky::KyNetConnecti
 }
 
 std::string CNetDPlayPlayer::GetName() {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     return name_;
 }
 
 IKyNetSession* CNetDPlayPlayer::GetSession() {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     return session_;
 }
 
 uint32_t CNetDPlayPlayer::GetMessageCount() {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     return uint32_t(game_.size() + systemQueue_.size());
 }
 
@@ -809,9 +860,9 @@ bool CNetDPlayPlayer::Send(uint32_t destination, const uint8_t* buffer) {
     if (!size) return false;
     bool sent;
     {
-        std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+        std::lock_guard<std::recursive_mutex> lock(core_->mutex);
         if (lost_) {
-            service_->Log("DPlayPlayer", "Error sending message", netdplay::kNetErrClosed);
+            core_->Log("DPlayPlayer", "Error sending message", netdplay::kNetErrClosed);
             return false;
         }
         if (connection_)
@@ -819,8 +870,8 @@ bool CNetDPlayPlayer::Send(uint32_t destination, const uint8_t* buffer) {
         else
             sent = session_ && session_->Deliver(this, destination, buffer, size);
         if (!sent) {
-            service_->Log("DPlayPlayer", "Error sending message",
-                          connection_ ? netdplay::kNetErrSend : netdplay::kNetErrInvalidPlayer);
+            core_->Log("DPlayPlayer", "Error sending message",
+                       connection_ ? netdplay::kNetErrSend : netdplay::kNetErrInvalidPlayer);
             return false;
         }
         if (traffic_) traffic_->Sent(destination, DPlayReadU32(buffer), size);
@@ -829,12 +880,12 @@ bool CNetDPlayPlayer::Send(uint32_t destination, const uint8_t* buffer) {
 }
 
 int CNetDPlayPlayer::Receive(uint32_t& sender, uint8_t* buffer) {
-    std::unique_lock<std::recursive_mutex> lock(service_->mutex);
+    std::unique_lock<std::recursive_mutex> lock(core_->mutex);
     if (!systemQueue_.empty()) {
         std::vector<uint8_t> message = std::move(systemQueue_.front());
         systemQueue_.pop_front();
         if (NetDispatchSystemMessage(system_.get(), message.data(), message.size())) return kNetReceiveSystem;
-        service_->Log("DPlayPlayer", "Error dispatching system messages", 0);
+        core_->Log("DPlayPlayer", "Error dispatching system messages", 0);
         return kNetReceiveError;
     }
     if (game_.empty()) return kNetReceiveNothing;
@@ -843,12 +894,12 @@ int CNetDPlayPlayer::Receive(uint32_t& sender, uint8_t* buffer) {
     lock.unlock();
     if (!buffer || item.bytes.size() < 8 || item.length > kNetMsgMaxSize ||
         item.length != item.bytes.size() || DPlayReadU32(item.bytes.data() + 4) != item.length) {
-        service_->Log("DPlayPlayer", "Error normal messages invalid size", 0);
+        core_->Log("DPlayPlayer", "Error normal messages invalid size", 0);
         return kNetReceiveError;
     }
     const uint32_t firstWord = DPlayReadU32(item.bytes.data());
     if (firstWord != kNetMsgMarker) {
-        service_->Log("DPlayPlayer", "Error normal messages invalid type", 0);
+        core_->Log("DPlayPlayer", "Error normal messages invalid type", 0);
         return kNetReceiveError;
     }
     std::memcpy(buffer, item.bytes.data(), item.length);
@@ -859,28 +910,28 @@ int CNetDPlayPlayer::Receive(uint32_t& sender, uint8_t* buffer) {
 }
 
 void CNetDPlayPlayer::SetSystem(std::unique_ptr<IKyNetSystem> system) {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     system_ = std::move(system);
 }
 
 void CNetDPlayPlayer::SetTraffic(std::unique_ptr<IKyNetTraffic> traffic) {
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     traffic_ = std::move(traffic);
 }
 
 bool CNetDPlayPlayer::ChangeName(const char* name) {
     if (!name || !*name) return false;
-    std::lock_guard<std::recursive_mutex> lock(service_->mutex);
+    std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     name_ = name;
     if (connection_) {
         if (lost_) {
-            service_->Log("DPlayPlayerClient", "Error changing name", netdplay::kNetErrClosed);
+            core_->Log("DPlayPlayerClient", "Error changing name", netdplay::kNetErrClosed);
             return false;
         }
         ControlFrame f = DPlayControl(FrameType::Rename);
         f.body.assign(name_.begin(), name_.begin() + long(std::min(name_.size(), netdplay::kMaxNameLength)));
         if (!connection_->Send(netdplay::MakeControlFrame(f))) {
-            service_->Log("DPlayPlayerClient", "Error changing name", netdplay::kNetErrSend);
+            core_->Log("DPlayPlayerClient", "Error changing name", netdplay::kNetErrSend);
             return false;
         }
     } else if (session_) {
@@ -898,11 +949,11 @@ CNetDPlaySession* CNetDPlayPlayerServer::Session() {
 
 bool CNetDPlayPlayerServer::DestroyRemotePlayer(uint32_t id) {
     if (id == kNetPlayerAll || id == kDPlayServerId) return false;
-    std::lock_guard<std::recursive_mutex> lock(inner_->Service()->mutex);
+    std::lock_guard<std::recursive_mutex> lock(inner_->Core()->mutex);
     CNetDPlaySession* session = Session();
     if (!session || !session->HostKick(id)) {
-        inner_->Service()->Log("DPlayPlayerServer", "Error destroying remote player",
-                               netdplay::kNetErrInvalidPlayer);
+        inner_->Core()->Log("DPlayPlayerServer", "Error destroying remote player",
+                            netdplay::kNetErrInvalidPlayer);
         return false;
     }
     return true;
@@ -910,20 +961,20 @@ bool CNetDPlayPlayerServer::DestroyRemotePlayer(uint32_t id) {
 
 bool CNetDPlayPlayerServer::ChangeMaxPlayers(uint32_t count) {
     if (count < 1 || count > kDPlayMaxClients) return false;
-    std::lock_guard<std::recursive_mutex> lock(inner_->Service()->mutex);
+    std::lock_guard<std::recursive_mutex> lock(inner_->Core()->mutex);
     CNetDPlaySession* session = Session();
     if (!session) {
-        inner_->Service()->Log("DPlayPlayerServer", "Error changing max player", netdplay::kNetErrNoSession);
+        inner_->Core()->Log("DPlayPlayerServer", "Error changing max player", netdplay::kNetErrNoSession);
         return false;
     }
     return session->HostChangeMax(count);
 }
 
 bool CNetDPlayPlayerServer::AllowJoin(bool allow) {
-    std::lock_guard<std::recursive_mutex> lock(inner_->Service()->mutex);
+    std::lock_guard<std::recursive_mutex> lock(inner_->Core()->mutex);
     CNetDPlaySession* session = Session();
     if (!session) {
-        inner_->Service()->Log("DPlayPlayerServer", "Error stop join", netdplay::kNetErrNoSession);
+        inner_->Core()->Log("DPlayPlayerServer", "Error stop join", netdplay::kNetErrNoSession);
         return false;
     }
     return session->HostAllowJoin(allow);

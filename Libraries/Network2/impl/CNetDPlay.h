@@ -7,7 +7,7 @@
 // knows a frame's sender from the connection it came on. A joined session keeps one connection of
 // its own (the session's facts) and one per client player created through it.
 //
-// Locking: one mutex of the service guards the service, its sessions and players and the state the
+// Locking: one mutex (the core's) guards the service, its sessions and players and the state the
 // network thread's callbacks touch. Callbacks reach their session or player through a Link that
 // the owner clears under that mutex before it goes, so a late callback finds nothing. A player's
 // receive thread touches only its event, its stop flag and its reception callback.
@@ -17,6 +17,7 @@
 #include "PlatformNet/KyNetListing.h"
 #include "PlatformNet/KyNetStream.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -28,6 +29,7 @@
 #include <vector>
 
 class CLogFile;
+class CNetDPlayCore;
 class CNetDPlayService;
 class CNetDPlaySession;
 class CNetDPlayPlayer;
@@ -36,7 +38,7 @@ namespace netdplay {
 
 // What a connection's callbacks reach. Cleared (under the service mutex) by its owner.
 struct Link {
-    CNetDPlayService* service = nullptr;
+    CNetDPlayCore* core = nullptr;
     CNetDPlaySession* session = nullptr; // the host session (listener), or a joined session's link
     CNetDPlayPlayer* player = nullptr;   // a joined client player's link
     bool attached = false;               // false while the joining side still waits in its handshake
@@ -52,6 +54,37 @@ struct Link {
 
 } // namespace netdplay
 
+// What the service, its sessions and its players share. Each of them holds it, so they may be
+// destroyed in any order; the network thread ends with the service.
+class CNetDPlayCore {
+public:
+    CNetDPlayCore(CLogFile* log, const KyNetTransportSettings& settings);
+
+    // Writes "<object>: <message> '<error name>'" to the log, when there is one.
+    void Log(const char* object, const char* message, int code);
+
+    // The joining side of the handshake: connects, proves the password and waits for the host's
+    // answer. True with the open connection (its link not attached yet) and the welcome.
+    bool Handshake(const std::string& host, uint16_t port, uint32_t purpose, const KyNetGuid& application,
+                   const std::string& password, const std::string& name,
+                   std::shared_ptr<netdplay::Link>& link, ky::KyNetConnectionPtr& connection,
+                   netdplay::ControlFrame& welcome, int& error);
+
+    const KyNetTransportSettings& Settings() const { return settings_; }
+    // The network thread, null once the service is gone.
+    ky::KyNetIo* Io();
+    // Ends the network thread (without the mutex: its last callbacks take it).
+    void EndIo();
+
+    std::recursive_mutex mutex;
+    int openSessions = 0;
+
+private:
+    CLogFile* log_;
+    KyNetTransportSettings settings_;
+    std::unique_ptr<ky::KyNetIo> io_;
+};
+
 class CNetDPlayService : public IKyNetService {
 public:
     CNetDPlayService(CLogFile* log, const KyNetTransportSettings& settings, const KyNetGuid& provider);
@@ -65,26 +98,11 @@ public:
     bool JoinSession(std::unique_ptr<IKyNetSession>& session, IKyNetSessEnum* listed,
                      const char* password) override;
 
-    // Writes "<object>: <message> '<error name>'" to the log, when there is one.
-    void Log(const char* object, const char* message, int code);
-
-    // The joining side of the handshake: connects, proves the password and waits for the host's
-    // answer. True with the open connection (its link not attached yet) and the welcome.
-    bool Handshake(const std::string& host, uint16_t port, uint32_t purpose, const KyNetGuid& application,
-                   const std::string& password, const std::string& name,
-                   std::shared_ptr<netdplay::Link>& link, ky::KyNetConnectionPtr& connection,
-                   netdplay::ControlFrame& welcome, int& error);
-
-    std::recursive_mutex mutex;
-    const KyNetTransportSettings& Settings() const { return settings_; }
-    ky::KyNetIo& Io() { return *io_; }
-    int openSessions = 0;
+    CNetDPlayCore& Core() { return *core_; }
 
 private:
-    CLogFile* log_;
-    KyNetTransportSettings settings_;
+    std::shared_ptr<CNetDPlayCore> core_;
     KyNetGuid provider_;
-    std::unique_ptr<ky::KyNetIo> io_;
 };
 
 // A session found by a listing.
@@ -120,11 +138,11 @@ private:
 class CNetDPlaySession : public IKyNetSession {
 public:
     // A hosted session.
-    CNetDPlaySession(CNetDPlayService* service, const KyNetGuid& application, std::string name,
+    CNetDPlaySession(std::shared_ptr<CNetDPlayCore> core, const KyNetGuid& application, std::string name,
                      std::string password);
     // A joined session over its handshaken link.
-    CNetDPlaySession(CNetDPlayService* service, const netdplay::SessionFacts& facts, std::string hostAddress,
-                     std::string password, std::shared_ptr<netdplay::Link> link,
+    CNetDPlaySession(std::shared_ptr<CNetDPlayCore> core, const netdplay::SessionFacts& facts,
+                     std::string hostAddress, std::string password, std::shared_ptr<netdplay::Link> link,
                      ky::KyNetConnectionPtr connection);
     ~CNetDPlaySession() override;
 
@@ -169,6 +187,7 @@ private:
     enum class Phase { AwaitHello, AwaitResponse, Session, Player, Closing };
     struct HostConnection {
         ky::KyNetConnectionPtr connection;
+        std::chrono::steady_clock::time_point opened;
         Phase phase = Phase::AwaitHello;
         uint32_t purpose = 0;
         std::string name;
@@ -186,7 +205,7 @@ private:
     void SystemToAll(const std::vector<uint8_t>& message);
     bool Full() const;
 
-    CNetDPlayService* service_;
+    std::shared_ptr<CNetDPlayCore> core_;
     bool host_;
     KyNetGuid application_;
     KyNetGuid instance_;
@@ -220,8 +239,9 @@ bool NetDPlaySendGame(const ky::KyNetConnectionPtr& connection, uint32_t sender,
 // A player of either kind: its queues, its event and receive thread, its sends.
 class CNetDPlayPlayer {
 public:
-    CNetDPlayPlayer(CNetDPlayService* service, CNetDPlaySession* session, uint32_t id, std::string name,
-                    std::unique_ptr<IKyNetSystem> system, std::unique_ptr<IKyNetReception> reception);
+    CNetDPlayPlayer(std::shared_ptr<CNetDPlayCore> core, CNetDPlaySession* session, uint32_t id,
+                    std::string name, std::unique_ptr<IKyNetSystem> system,
+                    std::unique_ptr<IKyNetReception> reception);
     // Leaves the session, stops and joins the receive thread, then frees the callbacks.
     ~CNetDPlayPlayer();
     CNetDPlayPlayer(const CNetDPlayPlayer&) = delete;
@@ -252,7 +272,7 @@ public:
         session_ = nullptr;
     }
     void RemoteOnFrame(std::vector<uint8_t>&& frame);
-    CNetDPlayService* Service() const { return service_; }
+    CNetDPlayCore* Core() const { return core_.get(); }
 
 private:
     struct GameItem {
@@ -261,15 +281,13 @@ private:
         std::vector<uint8_t> bytes;
     };
     void Signal();
-    void ThreadMain();
 
-    CNetDPlayService* service_;
+    std::shared_ptr<CNetDPlayCore> core_;
     CNetDPlaySession* session_;
     uint32_t id_;
     std::string name_;
     std::unique_ptr<IKyNetSystem> system_;
     std::unique_ptr<IKyNetTraffic> traffic_;
-    std::unique_ptr<IKyNetReception> reception_;
     std::deque<GameItem> game_;
     std::deque<std::vector<uint8_t>> systemQueue_;
     bool lost_ = false; // kicked or session lost: nothing more is sent
@@ -277,10 +295,17 @@ private:
     std::shared_ptr<netdplay::Link> link_;
     ky::KyNetConnectionPtr connection_;
 
-    std::mutex eventMutex_;
-    std::condition_variable event_;
-    bool signalled_ = false;
-    bool stop_ = false;
+    // The receive thread's share: it keeps it alive, so a player destroyed from inside its own
+    // OnReceive leaves the thread nothing freed to touch.
+    struct ThreadState {
+        std::mutex mutex;
+        std::condition_variable event;
+        bool signalled = false;
+        bool stop = false;
+        std::unique_ptr<IKyNetReception> reception;
+    };
+    static void ThreadMain(std::shared_ptr<ThreadState> state);
+    std::shared_ptr<ThreadState> threadState_;
     std::thread thread_;
 };
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <cstring>
 
 using namespace dplaytest;
@@ -366,7 +368,12 @@ TEST_F(DPlayHostFixture, HostEndingLosesTheSessionForEveryJoinedPlayer) {
     hostService.reset();
     ASSERT_TRUE(inbox.WaitFor(player.get(), [&] { return DPlayHas(inbox.destroyed, 1); }));
     EXPECT_FALSE(player->Send(1, MakeMsg(64, 2).data()));
+    // The owners may let go in any order: players after their session and service.
     local.reset();
+    clientService.reset();
+    session.reset();
+    EXPECT_EQ(player->GetSession(), nullptr);
+    player.reset();
 }
 
 // A peer that completes the handshake itself and then writes frames of its own making.
@@ -385,8 +392,8 @@ TEST_F(DPlayHostFixture, HostTakesTheSenderFromTheConnectionAndChecksTheSize) {
     ky::KyNetConnectionPtr connection;
     netdplay::ControlFrame welcome;
     int error = 0;
-    ASSERT_TRUE(raw->Handshake("127.0.0.1", sessionPort, netdplay::kPurposePlayer, kApplication, "", "Raw",
-                               link, connection, welcome, error));
+    ASSERT_TRUE(raw->Core().Handshake("127.0.0.1", sessionPort, netdplay::kPurposePlayer, kApplication, "",
+                                      "Raw", link, connection, welcome, error));
     const uint32_t rawId = welcome.a;
     ASSERT_GT(rawId, 1u);
     auto envelope = [&](uint32_t sender, uint32_t destination, uint32_t length) {
@@ -540,4 +547,87 @@ TEST(NetDPlayKeepAliveTest, SilentHostLosesTheSession) {
     EXPECT_EQ(player->GetId(), 5u);
     ASSERT_TRUE(inbox.WaitFor(player.get(), [&] { return DPlayHas(inbox.destroyed, 1); }));
     EXPECT_EQ(inbox.destroyed.size(), 1u);
+}
+
+namespace {
+
+// Passes a session stream through to the host and keeps every data frame's bytes.
+class DPlayRecordingRelay {
+public:
+    explicit DPlayRecordingRelay(uint16_t hostPort) {
+        ky::KyNetHandlers h;
+        h.onConnect = [this, hostPort](const ky::KyNetConnectionPtr& c) {
+            std::weak_ptr<ky::KyNetConnection> client = c;
+            ky::KyNetHandlers back;
+            back.onFrame = [this, client](const ky::KyNetConnectionPtr&, std::vector<uint8_t>&& f) {
+                Record(f);
+                if (auto cl = client.lock()) cl->Send(std::move(f));
+            };
+            back.onClose = [client](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
+                if (auto cl = client.lock()) cl->Close();
+            };
+            auto host = outer_.Connect("127.0.0.1", hostPort, back);
+            std::lock_guard<std::mutex> lock(mutex_);
+            toHost_[c->Id()] = host;
+        };
+        h.onFrame = [this](const ky::KyNetConnectionPtr& c, std::vector<uint8_t>&& f) {
+            Record(f);
+            if (auto host = Host(c)) host->Send(std::move(f));
+        };
+        h.onClose = [this](const ky::KyNetConnectionPtr& c, ky::KyNetCloseReason) {
+            if (auto host = Host(c)) host->Close();
+        };
+        listener_ = inner_.Listen("127.0.0.1", 0, h);
+    }
+    uint16_t Port() const { return listener_ ? listener_->Port() : 0; }
+    std::vector<uint8_t> Seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void Record(const std::vector<uint8_t>& f) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.insert(seen_.end(), f.begin(), f.end());
+    }
+    ky::KyNetConnectionPtr Host(const ky::KyNetConnectionPtr& c) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = toHost_.find(c->Id());
+        return it == toHost_.end() ? nullptr : it->second;
+    }
+    // Declared before the streams, whose last callbacks still use them.
+    std::mutex mutex_;
+    std::vector<uint8_t> seen_;
+    std::map<uint64_t, ky::KyNetConnectionPtr> toHost_;
+    ky::KyNetIo inner_, outer_;
+    std::unique_ptr<ky::KyNetListener> listener_;
+};
+
+} // namespace
+
+TEST_F(DPlayHostFixture, PasswordBytesNeverTravel) {
+    Host("Secret", "opensesa");
+    DPlayRecordingRelay relay(sessionPort);
+    ASSERT_NE(relay.Port(), 0);
+    auto client = ClientService();
+    netdplay::SessionFacts facts;
+    facts.application = kApplication;
+    facts.password = true;
+    facts.sessionPort = relay.Port();
+    CNetDPlaySessEnum listed(facts, "127.0.0.1");
+    std::unique_ptr<IKyNetSession> session;
+    EXPECT_FALSE(client->JoinSession(session, &listed, "opensesb"));
+    ASSERT_TRUE(client->JoinSession(session, &listed, "opensesa"));
+    Inbox inbox;
+    std::unique_ptr<IKyNetPlayerClient> player;
+    ASSERT_TRUE(session->CreateClient(player, inbox.System(), inbox.Reception(), "Rider"));
+    ASSERT_TRUE(player->Send(1, MakeMsg(64, 3).data()));
+    ASSERT_TRUE(serverInbox.WaitFor(server.get(), [&] { return !serverInbox.games.empty(); }));
+
+    const auto seen = relay.Seen();
+    const std::string text(seen.begin(), seen.end());
+    EXPECT_NE(text.find("Rider"), std::string::npos); // the relay did see the player's handshake
+    EXPECT_NE(text.find(".?AVCTestMsg@@"), std::string::npos); // and its message
+    for (const char* secret : {"opensesa", "opensesb"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
