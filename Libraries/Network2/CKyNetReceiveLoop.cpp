@@ -14,15 +14,23 @@ CKyNetReceiveLoop::~CKyNetReceiveLoop() = default;
 int CKyNetReceiveLoop::OnNotice(IKyNetPlayer* player) {
     if (!player || m_running) return -1;
     m_running = true;
+    m_current = player;
     struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_running};
+        CKyNetReceiveLoop& loop;
+        ~Reset() {
+            loop.m_running = false;
+            loop.m_current = nullptr;
+        }
+    } reset{*this};
 
     const uint32_t ownId = player->GetId();
     uint32_t sender = 0;
     const int result = player->Receive(sender, m_buffer.get());
     if (result == kNetReceiveGame && m_registry) m_registry->Dispatch(m_buffer.get(), sender, ownId);
-    if (player->GetMessageCount() > 0 && m_repost) m_repost(ownId);
+    if (m_current && m_current->GetMessageCount() > 0 && m_repost) m_repost(ownId);
     return result;
+}
+
+void CKyNetReceiveLoop::Forget(IKyNetPlayer* player) {
+    if (player && player == m_current) m_current = nullptr;
 }

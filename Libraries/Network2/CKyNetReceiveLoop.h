@@ -33,10 +33,14 @@ public:
     int OnNotice(IKyNetPlayer* player);
 
     bool IsDispatching() const { return m_running; }
+    // A handler that destroys a player while its notice runs calls this first: the notice then
+    // ends without looking at the player again.
+    void Forget(IKyNetPlayer* player);
 
 private:
     CNetMsgMapRegistry* m_registry;
     Repost m_repost;
     std::unique_ptr<uint8_t[]> m_buffer;
     bool m_running = false;
+    IKyNetPlayer* m_current = nullptr;
 };

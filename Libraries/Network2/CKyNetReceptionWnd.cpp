@@ -6,7 +6,9 @@
 CKyNetReceptionWnd::CKyNetReceptionWnd(ky::Window* window, uint32_t playerId)
     : m_window(window), m_playerId(playerId) {}
 
-void CKyNetReceptionWnd::OnReceive() { PostNotice(m_window, m_playerId.load()); }
+void CKyNetReceptionWnd::OnReceive() {
+    PostNotice(m_window, m_playerId.load());
+}
 
 uint32_t CKyNetReceptionWnd::NoticeMessage() {
     static const uint32_t message = ky::RegisterWindowMessage("NORVAST NETMSG");

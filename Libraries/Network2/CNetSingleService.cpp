@@ -60,13 +60,13 @@ bool CNetSingleService::HasSession() {
     return m_session != nullptr;
 }
 
-bool CNetSingleService::EnumSessions(std::vector<std::unique_ptr<IKyNetSessEnum>>&, const KyNetGuid&, const char*,
-                                     bool, bool) {
+bool CNetSingleService::EnumSessions(std::vector<std::unique_ptr<IKyNetSessEnum>>&, const KyNetGuid&,
+                                     const char*, bool, bool) {
     return true;
 }
 
-bool CNetSingleService::CreateSession(std::unique_ptr<IKyNetSession>& session, const KyNetGuid&, const char* name,
-                                      const char*) {
+bool CNetSingleService::CreateSession(std::unique_ptr<IKyNetSession>& session, const KyNetGuid&,
+                                      const char* name, const char*) {
     session.reset();
     if (!name || !*name) return false;
     SingleLock lock(m_shared);
@@ -100,14 +100,18 @@ CNetSingleSession::~CNetSingleSession() {
     if (m_shared->session == this) m_shared->session = nullptr;
 }
 
-std::string CNetSingleSession::GetName() { return m_name; }
+std::string CNetSingleSession::GetName() {
+    return m_name;
+}
 
 uint32_t CNetSingleSession::GetPlayerCount() {
     SingleLock lock(m_shared);
     return uint32_t(m_clients.size());
 }
 
-uint32_t CNetSingleSession::GetMaxPlayers() { return 1; }
+uint32_t CNetSingleSession::GetMaxPlayers() {
+    return 1;
+}
 
 bool CNetSingleSession::EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum>>& players) {
     SingleLock lock(m_shared);
@@ -124,8 +128,8 @@ bool CNetSingleSession::CreateClient(std::unique_ptr<IKyNetPlayerClient>& player
     SingleLock lock(m_shared);
     if (m_mode == kNetSingleModeSingle && !m_clients.empty()) return false;
     const uint32_t id = TakeSingleClientId();
-    auto client = std::make_unique<CNetSinglePlayerClient>(m_mode, this, m_shared, id, name, std::move(system),
-                                                           std::move(reception));
+    auto client = std::make_unique<CNetSinglePlayerClient>(m_mode, this, m_shared, id, name,
+                                                           std::move(system), std::move(reception));
     m_clients.push_back(client->GetPlayer());
     if (m_server) {
         const uint32_t current = m_mode == kNetSingleModeSingle ? 1 : uint32_t(m_clients.size()) + 1;
@@ -141,8 +145,8 @@ bool CNetSingleSession::CreateServer(std::unique_ptr<IKyNetPlayerServer>& player
     player.reset();
     SingleLock lock(m_shared);
     if (m_server) return false;
-    auto server =
-        std::make_unique<CNetSinglePlayerServer>(m_mode, this, m_shared, std::move(system), std::move(reception));
+    auto server = std::make_unique<CNetSinglePlayerServer>(m_mode, this, m_shared, std::move(system),
+                                                           std::move(reception));
     m_server = server->GetPlayer();
     if (m_mode == kNetSingleModeSingle && !m_clients.empty())
         m_clients.front()->QueueSystemLocked(
@@ -185,6 +189,11 @@ CNetSinglePlayer::~CNetSinglePlayer() {
         SingleLock lock(m_shared);
         if (m_session) m_session->RemovePlayerLocked(this);
         m_session = nullptr;
+        // Destroyed by its own receiver: the receiver lives on until its event has returned.
+        if (m_systemCall) {
+            m_systemCall->playerAlive = false;
+            if (m_system) m_systemCall->retired.push_back(std::move(m_system));
+        }
     }
     // Nobody reaches the player any more: its queues and callbacks go with it.
 }
@@ -261,13 +270,17 @@ int CNetSinglePlayer::Receive(uint32_t& sender, uint8_t* buffer) {
     if (!buffer) return kNetReceiveError;
     GameMessage message;
     {
-        SingleLock lock(m_shared);
+        const std::shared_ptr<CNetSingleShared> shared = m_shared; // the lock outlives the player
+        SingleLock lock(shared);
         if (!m_systemQueue.empty()) {
             const std::vector<uint8_t> system = std::move(m_systemQueue.front());
             m_systemQueue.pop_front();
-            ++m_systemCalls;
+            // The event may replace the receiver or destroy the player: from here on only `call`.
+            const bool outermost = !m_systemCall;
+            if (outermost) m_systemCall = std::make_shared<SystemCall>();
+            const std::shared_ptr<SystemCall> call = m_systemCall;
             const bool handled = NetDispatchSystemMessage(m_system.get(), system.data(), system.size());
-            if (--m_systemCalls == 0) m_retiredSystems.clear();
+            if (call->playerAlive && outermost) m_systemCall.reset();
             return handled ? kNetReceiveSystem : kNetReceiveError;
         }
         if (m_game.empty()) return kNetReceiveNothing;
@@ -285,7 +298,7 @@ int CNetSinglePlayer::Receive(uint32_t& sender, uint8_t* buffer) {
 void CNetSinglePlayer::SetSystem(std::unique_ptr<IKyNetSystem> system) {
     SingleLock lock(m_shared);
     // A receiver replaced from inside its own event is freed once the event has returned.
-    if (m_systemCalls > 0 && m_system) m_retiredSystems.push_back(std::move(m_system));
+    if (m_systemCall && m_system) m_systemCall->retired.push_back(std::move(m_system));
     m_system = std::move(system);
 }
 
@@ -300,17 +313,23 @@ CNetSinglePlayerServer::CNetSinglePlayerServer(int mode, CNetSingleSession* sess
                                                std::shared_ptr<CNetSingleShared> shared,
                                                std::unique_ptr<IKyNetSystem> system,
                                                std::unique_ptr<IKyNetReception> reception)
-    : m_mode(mode), m_player(std::make_unique<CNetSinglePlayer>(mode, this, session, std::move(shared),
-                                                                kNetPlayerServer, std::string(),
-                                                                std::move(system), std::move(reception))) {}
+    : m_mode(mode),
+      m_player(std::make_unique<CNetSinglePlayer>(mode, this, session, std::move(shared), kNetPlayerServer,
+                                                  std::string(), std::move(system), std::move(reception))) {}
 
 CNetSinglePlayerServer::~CNetSinglePlayerServer() = default;
 
-bool CNetSinglePlayerServer::DestroyRemotePlayer(uint32_t) { return false; }
+bool CNetSinglePlayerServer::DestroyRemotePlayer(uint32_t) {
+    return false;
+}
 
-bool CNetSinglePlayerServer::ChangeMaxPlayers(uint32_t) { return m_mode == kNetSingleModeHotseat; }
+bool CNetSinglePlayerServer::ChangeMaxPlayers(uint32_t) {
+    return m_mode == kNetSingleModeHotseat;
+}
 
-bool CNetSinglePlayerServer::AllowJoin(bool) { return m_mode == kNetSingleModeHotseat; }
+bool CNetSinglePlayerServer::AllowJoin(bool) {
+    return m_mode == kNetSingleModeHotseat;
+}
 
 CNetSinglePlayerClient::CNetSinglePlayerClient(int mode, CNetSingleSession* session,
                                                std::shared_ptr<CNetSingleShared> shared, uint32_t id,

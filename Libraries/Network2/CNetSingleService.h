@@ -9,8 +9,8 @@
 //
 // One recursive lock per service guards the service, its session and its players. Callbacks run
 // under it on the calling thread: the receiver's OnReceive during a Send (on the sender's thread),
-// the system events during Receive. They may call the transport again on that thread, but
-// OnReceive must not block.
+// the system events during Receive. They may call the transport again on that thread, replace the
+// player's receiver or even destroy the player; OnReceive must not block.
 //
 // Destruction in any order is safe. A destroyed service leaves its session working without a
 // service. A destroyed session detaches its players: they keep the messages already queued and can
@@ -50,8 +50,8 @@ public:
     bool EnumSessions(std::vector<std::unique_ptr<IKyNetSessEnum>>& sessions, const KyNetGuid& application,
                       const char* hostAddress, bool all, bool passwordProtected) override;
     // The one session, for a non-empty name; null when one exists. GUID and password are ignored.
-    bool CreateSession(std::unique_ptr<IKyNetSession>& session, const KyNetGuid& application, const char* name,
-                       const char* password) override;
+    bool CreateSession(std::unique_ptr<IKyNetSession>& session, const KyNetGuid& application,
+                       const char* name, const char* password) override;
     // Always null: nothing to join in one process.
     bool JoinSession(std::unique_ptr<IKyNetSession>& session, IKyNetSessEnum* listed,
                      const char* password) override;
@@ -80,7 +80,8 @@ public:
     // if there is one, that the client came.
     bool CreateClient(std::unique_ptr<IKyNetPlayerClient>& player, std::unique_ptr<IKyNetSystem> system,
                       std::unique_ptr<IKyNetReception> reception, const char* name) override;
-    // Null when the server player exists. In single mode tells the client, if there is one.
+    // Null when the server player exists. In single mode tells the client, if there is one; in
+    // hot-seat mode the server hears only of the clients made after it, so it is made first.
     bool CreateServer(std::unique_ptr<IKyNetPlayerServer>& player, std::unique_ptr<IKyNetSystem> system,
                       std::unique_ptr<IKyNetReception> reception) override;
 
@@ -154,9 +155,13 @@ private:
     std::unique_ptr<IKyNetReception> m_reception;
     std::deque<GameMessage> m_game;
     std::deque<std::vector<uint8_t>> m_systemQueue;
-    // System receivers replaced while one of them runs, freed when it has returned.
-    int m_systemCalls = 0;
-    std::vector<std::unique_ptr<IKyNetSystem>> m_retiredSystems;
+    // While a system event runs: receivers replaced meanwhile (freed once it has returned), and
+    // whether the player itself still exists (its receiver may destroy it).
+    struct SystemCall {
+        bool playerAlive = true;
+        std::vector<std::unique_ptr<IKyNetSystem>> retired;
+    };
+    std::shared_ptr<SystemCall> m_systemCall;
 };
 
 class CNetSinglePlayerServer : public IKyNetPlayerServer {
@@ -169,10 +174,14 @@ public:
     uint32_t GetId() override { return m_player->GetId(); }
     IKyNetSession* GetSession() override { return m_player->GetSession(); }
     uint32_t GetMessageCount() override { return m_player->GetMessageCount(); }
-    bool Send(uint32_t destination, const uint8_t* buffer) override { return m_player->Send(destination, buffer); }
+    bool Send(uint32_t destination, const uint8_t* buffer) override {
+        return m_player->Send(destination, buffer);
+    }
     int Receive(uint32_t& sender, uint8_t* buffer) override { return m_player->Receive(sender, buffer); }
     void SetSystem(std::unique_ptr<IKyNetSystem> system) override { m_player->SetSystem(std::move(system)); }
-    void SetTraffic(std::unique_ptr<IKyNetTraffic> traffic) override { m_player->SetTraffic(std::move(traffic)); }
+    void SetTraffic(std::unique_ptr<IKyNetTraffic> traffic) override {
+        m_player->SetTraffic(std::move(traffic));
+    }
 
     // False: the loop-back removes no one.
     bool DestroyRemotePlayer(uint32_t id) override;
@@ -198,10 +207,14 @@ public:
     uint32_t GetId() override { return m_player->GetId(); }
     IKyNetSession* GetSession() override { return m_player->GetSession(); }
     uint32_t GetMessageCount() override { return m_player->GetMessageCount(); }
-    bool Send(uint32_t destination, const uint8_t* buffer) override { return m_player->Send(destination, buffer); }
+    bool Send(uint32_t destination, const uint8_t* buffer) override {
+        return m_player->Send(destination, buffer);
+    }
     int Receive(uint32_t& sender, uint8_t* buffer) override { return m_player->Receive(sender, buffer); }
     void SetSystem(std::unique_ptr<IKyNetSystem> system) override { m_player->SetSystem(std::move(system)); }
-    void SetTraffic(std::unique_ptr<IKyNetTraffic> traffic) override { m_player->SetTraffic(std::move(traffic)); }
+    void SetTraffic(std::unique_ptr<IKyNetTraffic> traffic) override {
+        m_player->SetTraffic(std::move(traffic));
+    }
 
     // False for an empty name.
     bool ChangeName(const char* name) override { return m_player->SetName(name); }

@@ -46,7 +46,8 @@ public:
         map.AddEntry(NewNetMsgEntry<CTestCloseMsg>(this, &ReceiveLoopFixture::OnClose));
     }
     bool OnClose(const CTestCloseMsg* msg, uint32_t from, uint32_t to) {
-        handled.push_back(std::to_string(msg->m_sequence) + " " + std::to_string(from) + " " + std::to_string(to));
+        handled.push_back(std::to_string(msg->m_sequence) + " " + std::to_string(from) + " " +
+                          std::to_string(to));
         if (action) action();
         return true;
     }
@@ -174,4 +175,19 @@ TEST(CKyNetReceiveLoopTest, ARefusedMessageDoesNotStallTheOnesBehindIt) {
     ASSERT_EQ(f.handled.size(), 2u);
     EXPECT_EQ(f.handled[0].substr(0, 2), "9 ");
     EXPECT_EQ(f.handled[1].substr(0, 3), "11 ");
+}
+
+TEST(CKyNetReceiveLoopTest, AHandlerMayEndThePlayerItReceivesFor) {
+    ReceiveLoopFixture f;
+    f.loop.OnNotice(f.server.get());
+    ASSERT_TRUE(f.client->Send(1, ReceiveLoopFrame(0, 1).data()));
+    ASSERT_TRUE(f.client->Send(1, ReceiveLoopFrame(0, 2).data()));
+    f.action = [&] {
+        f.loop.Forget(f.server.get());
+        f.server.reset();
+    };
+    EXPECT_EQ(f.loop.OnNotice(f.server.get()), kNetReceiveGame);
+    EXPECT_EQ(f.server, nullptr);
+    EXPECT_TRUE(f.reposts.empty()) << "nothing more is taken for a player that is gone";
+    EXPECT_FALSE(f.loop.IsDispatching());
 }

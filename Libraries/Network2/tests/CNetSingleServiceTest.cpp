@@ -33,13 +33,14 @@ public:
 
     std::unique_ptr<IKyNetPlayerClient> Client(const char* name = "p", Events* events = nullptr) {
         std::unique_ptr<IKyNetPlayerClient> client;
-        session->CreateClient(client, std::make_unique<LoopSystem>(events), std::make_unique<LoopReception>(&notices),
-                              name);
+        session->CreateClient(client, std::make_unique<LoopSystem>(events),
+                              std::make_unique<LoopReception>(&notices), name);
         return client;
     }
     std::unique_ptr<IKyNetPlayerServer> Server(Events* events = nullptr) {
         std::unique_ptr<IKyNetPlayerServer> server;
-        session->CreateServer(server, std::make_unique<LoopSystem>(events), std::make_unique<LoopReception>(&notices));
+        session->CreateServer(server, std::make_unique<LoopSystem>(events),
+                              std::make_unique<LoopReception>(&notices));
         return server;
     }
 
@@ -59,7 +60,8 @@ std::vector<std::string> Drain(IKyNetPlayer& player, std::vector<uint8_t>& buffe
         if (r == kNetReceiveSystem) got.push_back("sys");
         if (r == kNetReceiveError) got.push_back("error");
         if (r == kNetReceiveGame)
-            got.push_back(std::to_string(sender) + ":" + std::to_string(NetMsgReadU32(&buffer[kNetMsgHeaderSize])));
+            got.push_back(std::to_string(sender) + ":" +
+                          std::to_string(NetMsgReadU32(&buffer[kNetMsgHeaderSize])));
     }
 }
 
@@ -95,7 +97,8 @@ TEST(CNetSingleServiceTest, SingleModeTakesOneClientAndHotseatCountsIdsOnward) {
     LoopFixture single(false);
     bool freed = false;
     std::unique_ptr<IKyNetPlayerClient> refused;
-    EXPECT_FALSE(single.session->CreateClient(refused, std::make_unique<LoopSystem>(nullptr, &freed), nullptr, ""));
+    EXPECT_FALSE(
+        single.session->CreateClient(refused, std::make_unique<LoopSystem>(nullptr, &freed), nullptr, ""));
     EXPECT_TRUE(freed) << "callbacks of a refused player are freed";
     auto first = single.Client("one");
     ASSERT_NE(first, nullptr);
@@ -168,11 +171,12 @@ TEST(CNetSingleServiceTest, PlayersHearOfEachOtherThroughSystemMessages) {
         auto server = f.Server(&serverEvents);
         auto a = f.Client("a", &aEvents), b = f.Client("b", &bEvents);
         std::vector<uint8_t> created;
-        ASSERT_TRUE(static_cast<CNetSinglePlayerServer*>(server.get())->GetPlayer()->PeekSystemMessage(created));
+        ASSERT_TRUE(
+            static_cast<CNetSinglePlayerServer*>(server.get())->GetPlayer()->PeekSystemMessage(created));
         EXPECT_EQ(NetMsgReadU32(&created[12]), 2u) << "one client and the server";
         EXPECT_EQ(Drain(*server, f.buffer), (std::vector<std::string>{"sys", "sys"}));
-        EXPECT_EQ(serverEvents, (Events{"created " + std::to_string(a->GetId()),
-                                        "created " + std::to_string(b->GetId())}));
+        EXPECT_EQ(serverEvents,
+                  (Events{"created " + std::to_string(a->GetId()), "created " + std::to_string(b->GetId())}));
         EXPECT_EQ(a->GetMessageCount(), 0u) << "in hot-seat mode clients are not told of one another";
 
         const uint32_t aId = a->GetId();
@@ -339,8 +343,8 @@ TEST(CNetSingleServiceTest, CallbacksMayCallTheTransportAgain) {
     IKyNetPlayer* raw = nullptr;
     uint32_t seen = 0;
     std::unique_ptr<IKyNetPlayerClient> client;
-    f.session->CreateClient(client, std::make_unique<Replacing>(&raw, &log), std::make_unique<Counting>(&raw, &seen),
-                            "c");
+    f.session->CreateClient(client, std::make_unique<Replacing>(&raw, &log),
+                            std::make_unique<Counting>(&raw, &seen), "c");
     raw = client.get();
     auto server = f.Server();
     EXPECT_EQ(seen, 1u) << "the notice may look at the player";
@@ -351,6 +355,37 @@ TEST(CNetSingleServiceTest, CallbacksMayCallTheTransportAgain) {
     server.reset();
     Drain(*client, f.buffer);
     EXPECT_EQ(log.back(), "destroyed 1") << "the new receiver takes the next events";
+}
+
+// The client core may end its player when it hears that the server is gone, inside the event.
+TEST(CNetSingleServiceTest, AReceiverMayDestroyItsOwnPlayer) {
+    struct Ending : IKyNetSystem {
+        std::unique_ptr<IKyNetPlayerClient>* owner;
+        bool* freed;
+        Ending(std::unique_ptr<IKyNetPlayerClient>* o, bool* f) : owner(o), freed(f) {}
+        ~Ending() override { *freed = true; }
+        void PlayerCreated(uint32_t) override {}
+        void PlayerDestroyed(uint32_t id) override {
+            if (id == 1) owner->reset();
+            EXPECT_FALSE(*freed) << "the receiver outlives its own event";
+        }
+    };
+    LoopFixture f(true);
+    bool freed = false;
+    std::unique_ptr<IKyNetPlayerClient> client;
+    f.session->CreateClient(client, std::make_unique<Ending>(&client, &freed), nullptr, "c");
+    auto other = f.Client("o");
+    auto server = f.Server();
+    server->Send(0, LoopFrame(48).data());
+    server.reset();
+    IKyNetPlayer* raw = client.get();
+    uint32_t sender = 0;
+    EXPECT_EQ(raw->Receive(sender, f.buffer.data()), kNetReceiveSystem);
+    EXPECT_EQ(client, nullptr);
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(f.session->GetPlayerCount(), 1u);
+    EXPECT_EQ(Drain(*other, f.buffer), (std::vector<std::string>{"sys", "sys", "1:0"}))
+        << "the other client heard of the server and of the client";
 }
 
 TEST(CNetSingleServiceTest, DestructionInAnyOrderIsSafe) {
@@ -366,7 +401,8 @@ TEST(CNetSingleServiceTest, DestructionInAnyOrderIsSafe) {
         EXPECT_EQ(a->GetSession(), nullptr);
         EXPECT_FALSE(a->Send(1, frame.data()));
         EXPECT_FALSE(server->Send(0, frame.data()));
-        EXPECT_EQ(Drain(*server, f.buffer), (std::vector<std::string>{"sys", std::to_string(a->GetId()) + ":1"}))
+        EXPECT_EQ(Drain(*server, f.buffer),
+                  (std::vector<std::string>{"sys", std::to_string(a->GetId()) + ":1"}))
             << "a detached player still takes what waited";
         server.reset();
         EXPECT_EQ(a->GetMessageCount(), 0u) << "no one hears of a detached player";

@@ -47,14 +47,12 @@ public:
     ~LoopServerThread() override { Stop(); }
 
     bool Init() override {
-        m_loop = std::make_unique<CKyNetReceiveLoop>(&m_registry, [this](uint32_t id) {
-            CKyNetReceptionWnd::PostNotice(GetWindow(), id);
-        });
+        m_loop = std::make_unique<CKyNetReceiveLoop>(
+            &m_registry, [this](uint32_t id) { CKyNetReceptionWnd::PostNotice(GetWindow(), id); });
         m_map.AddEntry(NewNetMsgEntry<CTestCloseMsg>(this, &LoopServerThread::OnClose));
         AddMessageHandler(CKyNetReceptionWnd::NoticeMessage(),
-                          MakeFunctorFn<MessageFunctor>([this](ky::WParam, ky::LParam) {
-                              m_loop->OnNotice(m_server.get());
-                          }));
+                          MakeFunctorFn<MessageFunctor>(
+                              [this](ky::WParam, ky::LParam) { m_loop->OnNotice(m_server.get()); }));
         m_session->CreateServer(m_server, std::make_unique<CKyNetSystemProxy>(&m_events),
                                 std::make_unique<CKyNetReceptionWnd>(GetWindow(), 1));
         return m_server != nullptr;
@@ -232,8 +230,10 @@ TEST(CNetSingleThreadedTest, ServerThreadAndHotseatClientsExchangeInOrderWhilePl
     EXPECT_EQ(server.m_createdDestroyed[0], "created " + std::to_string(first));
     EXPECT_EQ(server.m_createdDestroyed[1], "created " + std::to_string(first + 1));
     EXPECT_GT(extrasMade, 30);
-    const auto destroyedCount = std::count_if(server.m_createdDestroyed.begin(), server.m_createdDestroyed.end(),
-                                              [](const std::string& e) { return e.rfind("destroyed", 0) == 0; });
-    EXPECT_EQ(size_t(destroyedCount), size_t(extrasMade) - extras.size()) << "each extra that left was seen going";
+    const auto destroyedCount =
+        std::count_if(server.m_createdDestroyed.begin(), server.m_createdDestroyed.end(),
+                      [](const std::string& e) { return e.rfind("destroyed", 0) == 0; });
+    EXPECT_EQ(size_t(destroyedCount), size_t(extrasMade) - extras.size())
+        << "each extra that left was seen going";
     window->KillTimer(1);
 }

@@ -4,6 +4,7 @@
 #include "Network2/CNetMsg.h"
 #include "Network2/IKyNetService.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -67,7 +68,8 @@ struct LoopTraffic : IKyNetTraffic {
         if (freed) *freed = true;
     }
     void Sent(uint32_t to, uint32_t word, uint32_t size) override {
-        log->push_back("sent " + std::to_string(to) + " " + std::to_string(word) + " " + std::to_string(size));
+        log->push_back("sent " + std::to_string(to) + " " + std::to_string(word) + " " +
+                       std::to_string(size));
     }
     void Received(uint32_t from, uint32_t word, uint32_t size) override {
         log->push_back("received " + std::to_string(from) + " " + std::to_string(word) + " " +
