@@ -52,6 +52,10 @@ protected:
         args.insert(args.begin(), mode);
         args.push_back("listing=" + std::to_string(m_listing));
         if (!at.empty()) args.push_back("at=" + at);
+        // A listing at an address ends with the host's reply, so its window only bounds a reply
+        // that never comes; a LAN listing always waits its whole window, kept long enough for a
+        // loaded machine.
+        args.push_back(at.empty() ? "window=3000" : "window=60000");
         return std::make_unique<ChildProcess>(PeerProgram(), args);
     }
 
@@ -127,16 +131,40 @@ TEST_F(NetProcesses, ListingShowsNameCountsMaximumAndPasswordFlag) {
         lister->Reap();
     }
 
-    m_listing = openListing;
-    uint32_t id = 0;
-    auto client = Join(HostAt(), id);
-    ASSERT_TRUE(open->WaitFor("CREATED " + std::to_string(id)));
-    for (const std::string& at : {std::string(), HostAt()}) {
-        auto lister = Peer("list", at);
-        std::string line;
-        ASSERT_TRUE(lister->WaitFor("LISTED", &line)) << lister->Transcript();
-        EXPECT_EQ(line, "LISTED name=Open Game players=1 max=5 password=0") << at;
-        lister->Reap();
+    // One player in each session: the listing counts it, and names it only where there is no
+    // password.
+    struct Joined {
+        uint16_t listing;
+        std::vector<std::string> args;
+        ChildProcess* host;
+        std::string expected;
+    } joins[] = {
+        {openListing, {"name=Wren"}, open.get(), "LISTED name=Open Game players=1 max=5 password=0"},
+        {guardedListing,
+         {"name=Tam", "password=sesame"},
+         host.get(),
+         "LISTED name=Listed Game players=1 max=3 password=1"},
+    };
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    for (Joined& j : joins) {
+        m_listing = j.listing;
+        uint32_t id = 0;
+        clients.push_back(Join(HostAt(), id, j.args));
+        ASSERT_TRUE(j.host->WaitFor("CREATED " + std::to_string(id)));
+        const bool named = j.listing == openListing;
+        for (const std::string& at : {std::string(), HostAt()}) {
+            auto lister = Peer("list", at);
+            std::string line;
+            ASSERT_TRUE(lister->WaitFor("LISTED", &line)) << lister->Transcript();
+            EXPECT_EQ(line, j.expected) << at;
+            ASSERT_TRUE(lister->WaitFor("LIST_END"));
+            const std::vector<std::string> players = lister->Skipped();
+            EXPECT_EQ(players,
+                      named ? std::vector<std::string>{"PLAYER id=" + std::to_string(id) + " name=Wren"}
+                            : std::vector<std::string>{})
+                << at;
+            lister->Reap();
+        }
     }
 }
 

@@ -19,7 +19,8 @@
 //     comes (READY port=<p>); rawclient takes send <count> <size> and says RECEIVED <count> once
 //     all of it came back.
 //
-// Events: READY port=<p> listing=<l> | LISTED name=<n> players=<c> max=<m> password=<0|1> |
+// Events: READY port=<p> listing=<l> | LISTED name=<n> players=<c> max=<m> password=<0|1>, then
+// PLAYER id=<id> name=<n> for each player the listing shows |
 // LIST_END count=<n> | JOINED id=<id> | JOIN_FAILED | CREATED <id> | DESTROYED <id> |
 // MSG from=<id> seq=<s> size=<n> intact=<0|1> | RECEIVE 3 | SENT <n> | SEND_REFUSED <i> | OK | FAILED
 // Commands: send <destination> <count> <size> | kick <id> | max <n> | allow <0|1> | expect <n> | quit
@@ -136,6 +137,10 @@ public:
 void PeerListed(IKyNetSessEnum& s) {
     Say("LISTED name=%s players=%u max=%u password=%d", s.GetName().c_str(), s.GetPlayerCount(),
         s.GetMaxPlayers(), s.IsPasswordRequired() ? 1 : 0);
+    std::vector<std::unique_ptr<IKyNetPlayerEnum>> players;
+    if (s.EnumPlayers(players))
+        for (auto& p : players)
+            Say("PLAYER id=%u name=%s", p->GetId(), p->GetName().c_str());
 }
 
 std::map<std::string, std::string> PeerArguments(int argc, char** argv) {
