@@ -626,7 +626,7 @@ TEST_F(DPlayHostFixture, PasswordBytesNeverTravel) {
 
     const auto seen = relay.Seen();
     const std::string text(seen.begin(), seen.end());
-    EXPECT_NE(text.find("Rider"), std::string::npos); // the relay did see the player's handshake
+    EXPECT_NE(text.find("Rider"), std::string::npos);          // the relay did see the player's handshake
     EXPECT_NE(text.find(".?AVCTestMsg@@"), std::string::npos); // and its message
     for (const char* secret : {"opensesa", "opensesb"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
