@@ -1,0 +1,333 @@
+// The network transport between processes on 127.0.0.1: a host and its clients are session peers
+// (NetSessionPeer) this test drives by their input and output lines. Where the traffic must be
+// seen or changed, a relay stands between them: the host listens on 127.0.0.1, the relay on the
+// same ports at 127.0.0.2, and the clients list and join at 127.0.0.2.
+#include "TestSupport/KyChildProcess.h"
+#include "Network2/tests/NetRelay.h"
+#include "TestSupport/KyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kytest::ChildProcess;
+using kytest::LineField;
+
+std::string PeerProgram() {
+    return std::string(KY_NET_PROGRAM_DIR) + "/NetSessionPeer";
+}
+
+class NetProcesses : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(kytest::PathExists(PeerProgram())) << PeerProgram(); }
+
+    // A hosting peer, waited for until it listens; its ports go to m_port and m_listing.
+    std::unique_ptr<ChildProcess> Host(std::vector<std::string> args, const std::string& log = "host.log") {
+        kytest::WriteText(m_dir / log, "");
+        args.insert(args.begin(), "host");
+        args.push_back("log=" + (m_dir / log));
+        auto host = std::make_unique<ChildProcess>(PeerProgram(), args);
+        std::string ready;
+        if (!host->Ok() || !host->WaitFor("READY", &ready)) {
+            ADD_FAILURE() << "the host did not start:\n" << host->Transcript();
+            return host;
+        }
+        m_port = uint16_t(LineField(ready, "port"));
+        m_listing = uint16_t(LineField(ready, "listing"));
+        return host;
+    }
+
+    // A peer that lists (mode "list") or lists and joins (mode "client") at `at` ("" for the
+    // local network), with the host's listing port.
+    std::unique_ptr<ChildProcess> Peer(const std::string& mode, const std::string& at,
+                                       std::vector<std::string> args = {}) {
+        args.insert(args.begin(), mode);
+        args.push_back("listing=" + std::to_string(m_listing));
+        if (!at.empty()) args.push_back("at=" + at);
+        // A listing at an address ends with the host's reply, so its window only bounds a reply
+        // that never comes; a LAN listing always waits its whole window, kept long enough for a
+        // loaded machine.
+        args.push_back(at.empty() ? "window=3000" : "window=60000");
+        return std::make_unique<ChildProcess>(PeerProgram(), args);
+    }
+
+    // A client that joined; its id goes to `id`.
+    std::unique_ptr<ChildProcess> Join(const std::string& at, uint32_t& id,
+                                       std::vector<std::string> args = {}) {
+        auto client = Peer("client", at, std::move(args));
+        std::string joined;
+        EXPECT_TRUE(client->WaitFor("JOINED", &joined)) << client->Transcript();
+        id = uint32_t(LineField(joined, "id"));
+        return client;
+    }
+
+    // A relay in front of the host at 127.0.0.2, on the host's own ports.
+    std::unique_ptr<net2test::NetRelay> Relay(net2test::NetRelayOptions options) {
+        options.frontAddress = "127.0.0.2";
+        options.frontPort = m_port;
+        options.targetPort = m_port;
+        options.udpFrontPort = m_listing;
+        options.udpTargetPort = m_listing;
+        auto relay = std::make_unique<net2test::NetRelay>(std::move(options));
+        EXPECT_TRUE(relay->Ok());
+        return relay;
+    }
+    std::string RelayAt() const { return "127.0.0.2:" + std::to_string(m_listing); }
+    std::string HostAt() const { return "127.0.0.1:" + std::to_string(m_listing); }
+
+    // Reads `count` messages of `peer` from `sender`, expecting them whole, in order, of `size`.
+    static void ExpectMessages(ChildProcess& peer, uint32_t sender, uint32_t count, uint32_t size) {
+        for (uint32_t seq = 0; seq < count; ++seq) {
+            std::string line;
+            ASSERT_TRUE(peer.WaitFor("MSG", &line)) << "message " << seq << "\n" << peer.Transcript();
+            ASSERT_EQ(line, "MSG from=" + std::to_string(sender) + " seq=" + std::to_string(seq) +
+                                " size=" + std::to_string(size) + " intact=1");
+        }
+    }
+
+    kytest::TempDir m_dir;
+    uint16_t m_port = 0;
+    uint16_t m_listing = 0;
+};
+
+} // namespace
+
+// The LAN listing (only loopback needed: its targets include 127.0.0.1) and the listing at an
+// address show the same session; the counts follow a join.
+TEST_F(NetProcesses, ListingShowsNameCountsMaximumAndPasswordFlag) {
+    auto host = Host({"name=Listed Game", "password=sesame", "max=3"});
+    const uint16_t guardedListing = m_listing;
+    auto open = Host({"name=Open Game", "max=5"}, "open.log");
+    const uint16_t openListing = m_listing;
+
+    struct Case {
+        uint16_t listing;
+        std::string at;
+        std::string expected;
+    } cases[] = {
+        {guardedListing, "", "LISTED name=Listed Game players=0 max=3 password=1"},
+        {guardedListing, "127.0.0.1:" + std::to_string(guardedListing),
+         "LISTED name=Listed Game players=0 max=3 password=1"},
+        {openListing, "", "LISTED name=Open Game players=0 max=5 password=0"},
+        {openListing, "127.0.0.1:" + std::to_string(openListing),
+         "LISTED name=Open Game players=0 max=5 password=0"},
+    };
+    for (const Case& c : cases) {
+        m_listing = c.listing;
+        auto lister = Peer("list", c.at);
+        std::string line;
+        ASSERT_TRUE(lister->WaitFor("LISTED", &line)) << c.at << "\n" << lister->Transcript();
+        EXPECT_EQ(line, c.expected) << c.at;
+        ASSERT_TRUE(lister->WaitFor("LIST_END", &line));
+        EXPECT_EQ(line, "LIST_END count=1") << c.at;
+        lister->Reap();
+    }
+
+    // One player in each session: the listing counts it, and names it only where there is no
+    // password.
+    struct Joined {
+        uint16_t listing;
+        std::vector<std::string> args;
+        ChildProcess* host;
+        std::string expected;
+    } joins[] = {
+        {openListing, {"name=Wren"}, open.get(), "LISTED name=Open Game players=1 max=5 password=0"},
+        {guardedListing,
+         {"name=Tam", "password=sesame"},
+         host.get(),
+         "LISTED name=Listed Game players=1 max=3 password=1"},
+    };
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    for (Joined& j : joins) {
+        m_listing = j.listing;
+        uint32_t id = 0;
+        clients.push_back(Join(HostAt(), id, j.args));
+        ASSERT_TRUE(j.host->WaitFor("CREATED " + std::to_string(id)));
+        const bool named = j.listing == openListing;
+        for (const std::string& at : {std::string(), HostAt()}) {
+            auto lister = Peer("list", at);
+            std::string line;
+            ASSERT_TRUE(lister->WaitFor("LISTED", &line)) << lister->Transcript();
+            EXPECT_EQ(line, j.expected) << at;
+            ASSERT_TRUE(lister->WaitFor("LIST_END"));
+            const std::vector<std::string> players = lister->Skipped();
+            EXPECT_EQ(players,
+                      named ? std::vector<std::string>{"PLAYER id=" + std::to_string(id) + " name=Wren"}
+                            : std::vector<std::string>{})
+                << at;
+            lister->Reap();
+        }
+    }
+}
+
+// A wrong password is refused, the right one joins, and neither ever passes the wire or reaches
+// the log in clear.
+TEST_F(NetProcesses, PasswordIsCheckedAndNeverTravels) {
+    const std::string password = "Zq7opnSm", wrong = "Kx4guess";
+    auto host = Host({"name=Guarded", "password=" + password});
+    net2test::NetRelayOptions options;
+    options.record = true;
+    auto relay = Relay(options);
+
+    auto refused = Peer("client", RelayAt(), {"password=" + wrong});
+    ASSERT_TRUE(refused->WaitFor("JOIN_FAILED")) << refused->Transcript();
+    auto missing = Peer("client", RelayAt());
+    ASSERT_TRUE(missing->WaitFor("JOIN_FAILED")) << missing->Transcript();
+    uint32_t id = 0;
+    auto client = Join(RelayAt(), id, {"password=" + password});
+    ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(id))) << host->Transcript();
+    EXPECT_GE(relay->Accepted(), 3);
+
+    std::vector<uint8_t> traffic = relay->Recorded();
+    EXPECT_FALSE(traffic.empty());
+    for (const std::string& secret : {password, wrong}) {
+        EXPECT_FALSE(net2test::NetBytesContain(traffic, secret)) << secret;
+        EXPECT_EQ(kytest::ReadText(m_dir / "host.log").find(secret), std::string::npos) << secret;
+    }
+}
+
+// A second client is refused when the maximum is 1, and when joining is stopped.
+TEST_F(NetProcesses, FullOrClosedSessionRefusesASecondClient) {
+    for (bool stopJoining : {false, true}) {
+        SCOPED_TRACE(stopJoining ? "AllowJoin(false)" : "maximum 1");
+        auto host = Host({stopJoining ? "max=4" : "max=1"});
+        uint32_t first = 0;
+        auto client = Join(HostAt(), first);
+        ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(first)));
+        if (stopJoining) {
+            host->Command("allow 0");
+            ASSERT_TRUE(host->WaitFor("OK"));
+        }
+        auto second = Peer("client", HostAt());
+        ASSERT_TRUE(second->WaitFor("JOIN_FAILED")) << second->Transcript();
+        if (stopJoining) {
+            host->Command("allow 1");
+            ASSERT_TRUE(host->WaitFor("OK"));
+            uint32_t third = 0;
+            auto again = Join(HostAt(), third);
+            EXPECT_NE(third, first);
+        }
+    }
+}
+
+// A kick reaches the kicked client, as its own id, and the host.
+TEST_F(NetProcesses, KickReachesTheKickedClientAndTheHost) {
+    auto host = Host({});
+    uint32_t a = 0, b = 0;
+    auto first = Join(HostAt(), a);
+    auto second = Join(HostAt(), b);
+    ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(a)));
+    ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(b)));
+    EXPECT_GT(a, 1u);
+    EXPECT_GT(b, 1u);
+    EXPECT_NE(a, b);
+
+    host->Command("kick " + std::to_string(b));
+    ASSERT_TRUE(host->WaitFor("OK")) << host->Transcript();
+    EXPECT_TRUE(second->WaitFor("DESTROYED " + std::to_string(b))) << second->Transcript();
+    EXPECT_TRUE(host->WaitFor("DESTROYED " + std::to_string(b))) << host->Transcript();
+    // The other client stays, and hears of the kicked one.
+    EXPECT_TRUE(first->WaitFor("DESTROYED " + std::to_string(b))) << first->Transcript();
+    host->Command("send " + std::to_string(a) + " 1 64");
+    EXPECT_TRUE(first->WaitFor("MSG from=1 seq=0 size=64 intact=1")) << first->Transcript();
+}
+
+// A killed host is noticed by the connection closing: the client's keep-alive time-out is far
+// longer than any test, so nothing else can end its session.
+TEST_F(NetProcesses, KilledHostGivesSessionLostByTheConnectionClosing) {
+    auto host = Host({"keepalive=200,600000"});
+    uint32_t id = 0;
+    auto client = Join(HostAt(), id, {"keepalive=200,600000"});
+    ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(id)));
+    host->Signal(SIGKILL);
+    host->Reap();
+    EXPECT_TRUE(client->WaitFor("DESTROYED 1")) << client->Transcript();
+}
+
+// A stopped host keeps its connection open: only the keep-alive time-out ends the session.
+TEST_F(NetProcesses, StoppedHostGivesSessionLostByTheKeepAliveTimeOut) {
+    auto host = Host({"keepalive=100,600000"});
+    uint32_t id = 0;
+    auto client = Join(HostAt(), id, {"keepalive=100,2000"});
+    ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(id)));
+    host->Signal(SIGSTOP);
+    EXPECT_TRUE(client->WaitFor("DESTROYED 1")) << client->Transcript();
+    host->Signal(SIGKILL);
+    host->Signal(SIGCONT);
+    host->Reap();
+}
+
+// The largest message arrives whole both ways; one byte more is refused by Send.
+TEST_F(NetProcesses, LargestMessagesArriveAndLargerAreRefused) {
+    auto host = Host({});
+    uint32_t id = 0;
+    auto client = Join(HostAt(), id);
+    ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(id)));
+
+    client->Command("send 1 3 524288");
+    ASSERT_TRUE(client->WaitFor("SENT 3")) << client->Transcript();
+    ExpectMessages(*host, id, 3, 0x80000);
+    host->Command("send " + std::to_string(id) + " 3 524288");
+    ASSERT_TRUE(host->WaitFor("SENT 3")) << host->Transcript();
+    ExpectMessages(*client, 1, 3, 0x80000);
+
+    client->Command("send 1 1 524289");
+    EXPECT_TRUE(client->WaitFor("SEND_REFUSED 0")) << client->Transcript();
+    host->Command("send " + std::to_string(id) + " 1 524289");
+    EXPECT_TRUE(host->WaitFor("SEND_REFUSED 0")) << host->Transcript();
+}
+
+// 10,000 messages each way arrive in order through a relay that writes every byte on its own.
+TEST_F(NetProcesses, ManyMessagesEachWayThroughOneByteWrites) {
+    auto host = Host({});
+    net2test::NetRelayOptions options;
+    options.oneByteWrites = true;
+    auto relay = Relay(options);
+    uint32_t id = 0;
+    auto client = Join(RelayAt(), id);
+    ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(id)));
+
+    client->Command("send 1 10000 100");
+    host->Command("send " + std::to_string(id) + " 10000 60");
+    ExpectMessages(*host, id, 10000, 100);
+    ExpectMessages(*client, 1, 10000, 60);
+}
+
+// A message whose own size field differs from the length it arrived with is refused and logged;
+// the messages around it still arrive.
+TEST_F(NetProcesses, MessageOfTheWrongSizeIsRefusedAndLogged) {
+    auto host = Host({});
+    net2test::NetRelayOptions options;
+    // The second game message towards the host gets an envelope one byte longer than it is.
+    std::atomic<int> envelopes{0};
+    options.rewriteToTarget = [&envelopes](std::vector<uint8_t>& frame) {
+        if (frame.size() >= 28 && std::memcmp(&frame[8], "KYSS", 4) == 0 && frame[12] == 6 &&
+            ++envelopes == 2)
+            ++frame[24];
+    };
+    auto relay = Relay(options);
+    uint32_t id = 0;
+    auto client = Join(RelayAt(), id);
+    ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(id)));
+
+    client->Command("send 1 3 80");
+    std::string line;
+    ASSERT_TRUE(host->WaitFor("MSG", &line)) << host->Transcript();
+    EXPECT_EQ(line, "MSG from=" + std::to_string(id) + " seq=0 size=80 intact=1");
+    ASSERT_TRUE(host->ReadLine(line));
+    EXPECT_EQ(line, "RECEIVE 3") << host->Transcript();
+    ASSERT_TRUE(host->WaitFor("MSG", &line)) << host->Transcript();
+    EXPECT_EQ(LineField(line, "seq"), 2) << line;
+    EXPECT_NE(kytest::ReadText(m_dir / "host.log")
+                  .find("DPlayPlayer: Error normal messages invalid size 'ERROR NOT FOUND'\n"),
+              std::string::npos)
+        << kytest::ReadText(m_dir / "host.log");
+}

@@ -1,0 +1,519 @@
+// NetDemo <game folder>: the network layer at work on the sample scenario. First the loop-back
+// transport in this process: a server player and two hot-seat clients, a broadcast command with its
+// sequence number, a refresh of the whole scenario read back at both clients (object counts by kind
+// at each end), and the clients' session lost when the server player goes. Then the network
+// transport between processes on 127.0.0.1: this program starts itself as a host and as a client,
+// the client lists the session, is refused with a wrong password and joins with the right one, the
+// host sends the same command and refresh over TCP, and the client's session is lost when the host
+// ends. Each process prints its own lines, "host:" and "client:"; this one prints them in the order
+// of the exchange.
+//   NetDemo <game folder> --host          (started by the demo)
+//   NetDemo <game folder> --client <listing port>
+#include "Network2/CKyNetReceiveLoop.h"
+#include "Network2/CNetMsg.h"
+#include "Network2/CNetMsgMap.h"
+#include "Network2/KyNetFactory.h"
+#include "Protocol/CCmdFieldlessMsgs.h"
+#include "Protocol/CRefreshInfo.h"
+#include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const KyNetGuid kDemoApplication{{0x4B, 0x65, 0x6C, 0x76, 0x44, 0x65, 0x6D, 0x6F, 9, 8, 7, 6, 5, 4, 3, 2}};
+constexpr const char* kDemoSession = "Demo Session";
+constexpr const char* kDemoPassword = "dragon";
+
+std::vector<uint8_t> DemoFrame(CNetMsg& msg) {
+    CStreamBits stream;
+    if (!FrameNetMsg(msg, stream)) return {};
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+}
+
+// The refresh of every object of the map, in the map's order.
+std::unique_ptr<CRefreshInfo> DemoRefresh(const CNorvastScenarioMap& map) {
+    auto refresh = std::make_unique<CRefreshInfo>(map.GetId());
+    const CScenarioObjectTable& table = map.GetTable();
+    for (const CScenarioObjectTable::Node* node = table.First(); node; node = table.Next(node))
+        refresh->AddObject(map, node->id);
+    return refresh;
+}
+
+using DemoCounts = std::vector<std::pair<std::string, int>>;
+
+// Object counts by kind, side by side: one column per end.
+void DemoPrintCounts(const char* prefix, const std::vector<std::string>& ends,
+                     const std::vector<DemoCounts>& columns) {
+    std::map<std::string, std::vector<int>> rows;
+    std::vector<int> totals(columns.size(), 0);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        for (const auto& [kind, count] : columns[i]) {
+            rows[kind].resize(columns.size(), 0);
+            rows[kind][i] = count;
+            totals[i] += count;
+        }
+    }
+    std::printf("%s  %-22s", prefix, "objects by kind");
+    for (const std::string& e : ends)
+        std::printf(" %10s", e.c_str());
+    std::printf("\n");
+    for (auto& [kind, counts] : rows) {
+        std::printf("%s  %-22s", prefix, kind.c_str());
+        for (int c : counts)
+            std::printf(" %10d", c);
+        std::printf("\n");
+    }
+    std::printf("%s  %-22s", prefix, "all");
+    for (int t : totals)
+        std::printf(" %10d", t);
+    std::printf("\n");
+}
+
+// One player's end: its message map on its own registry, the shared receive loop, and the notice
+// flag the transport sets (from its thread over TCP) and the owner's pump takes.
+class DemoEnd {
+public:
+    DemoEnd(std::string name, std::mutex& mutex, std::condition_variable& changed)
+        : m_map(&m_registry), m_name(std::move(name)), m_mutex(mutex), m_changed(changed),
+          m_loop(&m_registry, [this](uint32_t) { Notice(); }) {
+        m_map.AddEntry(NewNetMsgEntry(this, &DemoEnd::OnUpdate));
+        m_map.AddEntry(NewNetMsgEntry(this, &DemoEnd::OnRefresh));
+    }
+    // The player goes first: its transport may still tell of messages until it is gone.
+    ~DemoEnd() { player.reset(); }
+    DemoEnd(const DemoEnd&) = delete;
+    DemoEnd& operator=(const DemoEnd&) = delete;
+
+    class Reception : public IKyNetReception {
+    public:
+        explicit Reception(DemoEnd* end) : m_end(end) {}
+        void OnReceive() override { m_end->Notice(); }
+
+    private:
+        DemoEnd* m_end;
+    };
+    class System : public IKyNetSystem {
+    public:
+        explicit System(DemoEnd* end) : m_end(end) {}
+        void PlayerCreated(uint32_t id) override {
+            std::printf("%s: player %u created\n", m_end->m_name.c_str(), id);
+            m_end->created.push_back(id);
+        }
+        void PlayerDestroyed(uint32_t id) override {
+            if (id == kNetPlayerServer)
+                std::printf("%s: session lost (player 1 destroyed)\n", m_end->m_name.c_str());
+            else
+                std::printf("%s: player %u destroyed\n", m_end->m_name.c_str(), id);
+            if (id == kNetPlayerServer) m_end->lost = true;
+        }
+
+    private:
+        DemoEnd* m_end;
+    };
+
+    void Notice() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_noticed = true;
+        m_changed.notify_all();
+    }
+    // Takes every message the notices announced; the caller holds no lock.
+    void Pump() {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_noticed || !player) return;
+                m_noticed = false;
+            }
+            m_loop.OnNotice(player.get());
+        }
+    }
+    bool Noticed() const { return m_noticed; } // with the mutex held
+
+    bool OnUpdate(const CCmdUpdateObjMsg* msg, uint32_t from) {
+        std::printf("%s: %s from %u, sequence number %d\n", m_name.c_str(), msg->GetTypeName(), from,
+                    msg->GetSequenceNumber());
+        return true;
+    }
+    bool OnRefresh(const CRefreshInfo* msg, uint32_t from) {
+        const CNorvastScenarioMap* map = msg->GetMap();
+        std::printf("%s: %s from %u, scenario %s, %d objects\n", m_name.c_str(), msg->GetTypeName(), from,
+                    map ? map->GetId().ToString().c_str() : "(none)", map ? map->GetObjectCount() : 0);
+        if (map) counts = ObjectKindCounts(*map);
+        refreshed = true;
+        return true;
+    }
+
+    std::unique_ptr<IKyNetPlayer> player;
+    std::vector<uint32_t> created;
+    bool lost = false;
+    bool refreshed = false;
+    DemoCounts counts;
+
+private:
+    CNetMsgMapRegistry m_registry;
+    CNetMsgMap m_map;
+    std::string m_name;
+    std::mutex& m_mutex;
+    std::condition_variable& m_changed;
+    CKyNetReceiveLoop m_loop;
+    bool m_noticed = false;
+};
+
+// Sends a framed message; false (and says so) when the message cannot be framed or sent.
+bool DemoSend(DemoEnd& from, uint32_t to, CNetMsg& msg, const char* what) {
+    std::vector<uint8_t> frame = DemoFrame(msg);
+    if (frame.empty() || !from.player->Send(to, frame.data())) {
+        std::printf("%s not sent\n", what);
+        return false;
+    }
+    return true;
+}
+
+// Two updates for every player (their sequence numbers), then the refresh of the whole scenario.
+bool DemoServerSends(DemoEnd& server, const CNorvastScenarioMap& scenario, const char* prefix) {
+    for (int i = 0; i < 2; ++i) {
+        CCmdUpdateObjMsg update; // for every player: the empty id
+        update.AssignSequenceNumber();
+        std::printf("%s: %s to all, sequence number %d\n", prefix, update.GetTypeName(),
+                    update.GetSequenceNumber());
+        if (!DemoSend(server, kNetPlayerAll, update, "the update")) return false;
+    }
+    std::unique_ptr<CRefreshInfo> refresh = DemoRefresh(scenario);
+    std::vector<uint8_t> frame = DemoFrame(*refresh);
+    std::printf("%s: %s to all, scenario %s, %d objects, %zu bytes\n", prefix, refresh->GetTypeName(),
+                scenario.GetId().ToString().c_str(), scenario.GetObjectCount(), frame.size());
+    if (frame.empty() || !server.player->Send(kNetPlayerAll, frame.data())) {
+        std::printf("%s: the refresh was not sent\n", prefix);
+        return false;
+    }
+    return true;
+}
+
+struct DemoPump {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<DemoEnd*> ends;
+    bool inputEnded = false;
+
+    // Takes every message that waits at every end, until none is announced.
+    void Drain() {
+        for (;;) {
+            bool any = false;
+            for (DemoEnd* e : ends) {
+                std::lock_guard<std::mutex> lock(mutex);
+                any = any || e->Noticed();
+            }
+            if (!any) return;
+            for (DemoEnd* e : ends)
+                e->Pump();
+        }
+    }
+    // Waits for a notice (from a transport's thread) or the end of the input, then drains; false
+    // once the input ended.
+    bool WaitAndDrain() {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] {
+                if (inputEnded) return true;
+                for (DemoEnd* e : ends)
+                    if (e->Noticed()) return true;
+                return false;
+            });
+        }
+        Drain();
+        std::lock_guard<std::mutex> lock(mutex);
+        return !inputEnded;
+    }
+};
+
+// The loop-back part: everything in this process and on this thread; the loop-back transport tells
+// of messages on the sender's thread, so each step is drained at once.
+int DemoLoopback(const CNorvastScenarioMap& scenario) {
+    std::printf("== loop-back: a server player and two hot-seat clients in one process\n");
+    DemoPump pump;
+    std::unique_ptr<IKyNetService> service;
+    std::unique_ptr<IKyNetSession> session;
+    DemoEnd server("server", pump.mutex, pump.changed), alda("client Alda", pump.mutex, pump.changed),
+        bren("client Bren", pump.mutex, pump.changed);
+    pump.ends = {&server, &alda, &bren};
+    CreateHotseatService(service, nullptr);
+    if (!service->CreateSession(session, kDemoApplication, "Loop-back", nullptr) || !session) {
+        std::printf("no loop-back session\n");
+        return 1;
+    }
+    std::unique_ptr<IKyNetPlayerServer> serverPlayer;
+    if (!session->CreateServer(serverPlayer, std::make_unique<DemoEnd::System>(&server),
+                               std::make_unique<DemoEnd::Reception>(&server))) {
+        std::printf("no server player\n");
+        return 1;
+    }
+    server.player = std::move(serverPlayer);
+    std::printf("server: player %u\n", server.player->GetId());
+    for (auto [end, name] : {std::pair{&alda, "Alda"}, std::pair{&bren, "Bren"}}) {
+        std::unique_ptr<IKyNetPlayerClient> client;
+        if (!session->CreateClient(client, std::make_unique<DemoEnd::System>(end),
+                                   std::make_unique<DemoEnd::Reception>(end), name)) {
+            std::printf("no client player %s\n", name);
+            return 1;
+        }
+        std::printf("client %s: joined as player %u\n", name, client->GetId());
+        end->player = std::move(client);
+        pump.Drain();
+    }
+    if (!DemoServerSends(server, scenario, "server")) return 1;
+    pump.Drain();
+    DemoPrintCounts("", {"server", "Alda", "Bren"}, {ObjectKindCounts(scenario), alda.counts, bren.counts});
+    std::printf("server: leaves\n");
+    server.player.reset();
+    pump.Drain();
+    alda.player.reset();
+    bren.player.reset();
+    return alda.refreshed && bren.refreshed && alda.lost && bren.lost ? 0 : 1;
+}
+
+// A free port of `type` on 127.0.0.1, taken and let go at once.
+uint16_t DemoFreePort(int type) {
+    int fd = socket(AF_INET, type, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+bool DemoTcpService(std::unique_ptr<IKyNetService>& service, const KyNetTransportSettings& settings) {
+    std::vector<DPConnectionInfo> connections;
+    return CKyNetFactoryDPlay::EnumConnections(connections, true) && !connections.empty() &&
+           CKyNetFactoryDPlay::CreateService(service, connections[0], nullptr, settings) && service;
+}
+
+// The hosting process: it serves its first player, then ends when its input ends.
+int DemoHost(const std::string& game) {
+    SampleToolScenario scenario;
+    if (!OpenSampleToolScenario(game, scenario)) return 1;
+    KyNetTransportSettings settings;
+    settings.bindAddress = "127.0.0.1";
+    settings.sessionPort = DemoFreePort(SOCK_STREAM);
+    settings.listingPort = DemoFreePort(SOCK_DGRAM);
+    std::unique_ptr<IKyNetService> service;
+    std::unique_ptr<IKyNetSession> session;
+    if (!DemoTcpService(service, settings) ||
+        !service->CreateSession(session, kDemoApplication, kDemoSession, kDemoPassword) || !session) {
+        std::printf("host: no session\n");
+        return 1;
+    }
+    DemoPump pump;
+    DemoEnd server("host", pump.mutex, pump.changed);
+    pump.ends = {&server};
+    std::unique_ptr<IKyNetPlayerServer> serverPlayer;
+    if (!session->CreateServer(serverPlayer, std::make_unique<DemoEnd::System>(&server),
+                               std::make_unique<DemoEnd::Reception>(&server))) {
+        std::printf("host: no server player\n");
+        return 1;
+    }
+    serverPlayer->ChangeMaxPlayers(4);
+    server.player = std::move(serverPlayer);
+    std::printf("host: session \"%s\" on 127.0.0.1, port %u, listing port %u, password required\n",
+                kDemoSession, unsigned(settings.sessionPort), unsigned(settings.listingPort));
+    std::printf("host: waiting for a player\n");
+    std::thread reader([&pump] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+        }
+        std::lock_guard<std::mutex> lock(pump.mutex);
+        pump.inputEnded = true;
+        pump.changed.notify_all();
+    });
+    bool served = false;
+    while (pump.WaitAndDrain()) {
+        if (served || server.created.empty()) continue;
+        served = true;
+        if (!DemoServerSends(server, *scenario.map, "host")) break;
+        std::printf("host: refresh sent\n");
+    }
+    reader.join();
+    std::printf("host: ends the session\n");
+    server.player.reset();
+    session.reset();
+    service.reset();
+    return served ? 0 : 1;
+}
+
+// The joining process: it lists, is refused with a wrong password, joins with the right one, and
+// takes what comes until its session is lost.
+int DemoClient(const std::string& game, uint16_t listingPort) {
+    std::string error;
+    auto env = LoadGameGlobals(game, error);
+    if (!env) {
+        std::printf("client: the global data does not load: %s\n", error.c_str());
+        return 1;
+    }
+    KyNetTransportSettings settings;
+    settings.listingPort = listingPort;
+    std::unique_ptr<IKyNetService> service;
+    if (!DemoTcpService(service, settings)) {
+        std::printf("client: no service\n");
+        return 1;
+    }
+    std::vector<std::unique_ptr<IKyNetSessEnum>> found;
+    service->EnumSessions(found, kDemoApplication, nullptr, true, true);
+    std::printf("client: %zu session(s) on the local network\n", found.size());
+    for (auto& s : found)
+        std::printf("client:   \"%s\", %u of %u players, %s\n", s->GetName().c_str(), s->GetPlayerCount(),
+                    s->GetMaxPlayers(), s->IsPasswordRequired() ? "password required" : "no password");
+    if (found.empty()) return 1;
+    std::unique_ptr<IKyNetSession> session;
+    if (service->JoinSession(session, found[0].get(), "griffin") && session) {
+        std::printf("client: joined with a wrong password!\n");
+        return 1;
+    }
+    std::printf("client: join with a wrong password refused\n");
+    if (!service->JoinSession(session, found[0].get(), kDemoPassword) || !session) {
+        std::printf("client: join refused\n");
+        return 1;
+    }
+    DemoPump pump;
+    DemoEnd client("client", pump.mutex, pump.changed);
+    pump.ends = {&client};
+    std::unique_ptr<IKyNetPlayerClient> player;
+    if (!session->CreateClient(player, std::make_unique<DemoEnd::System>(&client),
+                               std::make_unique<DemoEnd::Reception>(&client), "Alda")) {
+        std::printf("client: no player\n");
+        return 1;
+    }
+    std::printf("client: joined \"%s\" with the password as player %u\n", session->GetName().c_str(),
+                player->GetId());
+    client.player = std::move(player);
+    bool told = false;
+    while (!client.lost && pump.WaitAndDrain()) {
+        if (client.refreshed && !told) {
+            told = true;
+            DemoPrintCounts("client:", {"client"}, {client.counts});
+            std::printf("client: refresh received\n");
+        }
+    }
+    client.player.reset();
+    return client.refreshed && client.lost ? 0 : 1;
+}
+
+// A child process of the demo with its output (and, when asked, its input) on pipes.
+struct DemoChild {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+    int in = -1;
+
+    bool Start(const std::vector<std::string>& args, bool withInput) {
+        int o[2], i[2] = {-1, -1};
+        // Close-on-exec, so that a later child holds no end of this one's pipes (its input would
+        // then never end).
+        if (pipe2(o, O_CLOEXEC) != 0 || (withInput && pipe2(i, O_CLOEXEC) != 0)) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, o[1], 1);
+        if (withInput) posix_spawn_file_actions_adddup2(&actions, i[0], 0);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const bool started =
+            posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(o[1]);
+        if (withInput) close(i[0]);
+        out = fdopen(o[0], "r");
+        in = i[1];
+        return started;
+    }
+    // Prints the child's lines until one starts with `marker` (printed as well); false at its end.
+    bool EchoUntil(const char* marker, std::string* found = nullptr) {
+        char line[1024];
+        while (out && std::fgets(line, sizeof line, out)) {
+            std::fputs(line, stdout);
+            std::fflush(stdout);
+            if (std::strncmp(line, marker, std::strlen(marker)) == 0) {
+                if (found) *found = line;
+                return true;
+            }
+        }
+        return false;
+    }
+    int End() {
+        if (in >= 0) close(in);
+        in = -1;
+        EchoUntil("\x01"); // the rest of its lines
+        if (out) std::fclose(out);
+        out = nullptr;
+        int status = 0;
+        if (pid > 0) waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    }
+};
+
+// The network part: a host and a client process on 127.0.0.1, their lines in the order of the
+// exchange.
+int DemoProcesses(const std::string& game) {
+    std::printf("\n== network transport: a host and a client process on 127.0.0.1\n");
+    std::fflush(stdout);
+    DemoChild host, client;
+    if (!host.Start({"NetDemo", game, "--host"}, true)) return 1;
+    std::string line;
+    if (!host.EchoUntil("host: session", &line) || !host.EchoUntil("host: waiting")) return host.End(), 1;
+    const char* at = std::strstr(line.c_str(), "listing port ");
+    const std::string listing = at ? std::to_string(std::atoi(at + 13)) : "0";
+    if (!client.Start({"NetDemo", game, "--client", listing}, false)) return host.End(), 1;
+    bool ok = client.EchoUntil("client: joined") && host.EchoUntil("host: refresh sent") &&
+              client.EchoUntil("client: refresh received");
+    const int hostStatus = host.End();
+    const int clientStatus = client.End();
+    return ok && hostStatus == 0 && clientStatus == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <game folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string game = argv[1];
+    if (argc >= 3 && std::strcmp(argv[2], "--host") == 0) {
+        setvbuf(stdout, nullptr, _IOLBF, 0);
+        return DemoHost(game);
+    }
+    if (argc >= 4 && std::strcmp(argv[2], "--client") == 0) {
+        setvbuf(stdout, nullptr, _IOLBF, 0);
+        return DemoClient(game, uint16_t(std::atoi(argv[3])));
+    }
+    SampleToolScenario scenario;
+    if (!OpenSampleToolScenario(game, scenario)) return 1;
+    if (DemoLoopback(*scenario.map) != 0) return 1;
+    return DemoProcesses(game);
+}
