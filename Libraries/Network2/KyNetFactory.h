@@ -26,6 +26,10 @@ struct KyNetTransportSettings {
     int keepAliveTimeoutMs = 5000; // a peer silent this long is gone
 };
 
+// The ports a session hosted by a network service listens on (useful when the settings asked for
+// free ones). False for a session that this process does not host over the network.
+bool KyNetGetHostPorts(IKyNetSession* session, uint16_t& sessionPort, uint16_t& listingPort);
+
 // A connection the network factory offers.
 struct DPConnectionInfo {
     bool valid = false;

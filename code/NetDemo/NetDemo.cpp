@@ -292,22 +292,6 @@ int DemoLoopback(const CNorvastScenarioMap& scenario) {
     return alda.refreshed && bren.refreshed && alda.lost && bren.lost ? 0 : 1;
 }
 
-// A free port of `type` on 127.0.0.1, taken and let go at once.
-uint16_t DemoFreePort(int type) {
-    int fd = socket(AF_INET, type, 0);
-    if (fd < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
 bool DemoTcpService(std::unique_ptr<IKyNetService>& service, const KyNetTransportSettings& settings) {
     std::vector<DPConnectionInfo> connections;
     return CKyNetFactoryDPlay::EnumConnections(connections, true) && !connections.empty() &&
@@ -320,8 +304,8 @@ int DemoHost(const std::string& game) {
     if (!OpenSampleToolScenario(game, scenario)) return 1;
     KyNetTransportSettings settings;
     settings.bindAddress = "127.0.0.1";
-    settings.sessionPort = DemoFreePort(SOCK_STREAM);
-    settings.listingPort = DemoFreePort(SOCK_DGRAM);
+    settings.sessionPort = 0; // free ports, read back once the session is hosted
+    settings.listingPort = 0;
     std::unique_ptr<IKyNetService> service;
     std::unique_ptr<IKyNetSession> session;
     if (!DemoTcpService(service, settings) ||
@@ -338,10 +322,15 @@ int DemoHost(const std::string& game) {
         std::printf("host: no server player\n");
         return 1;
     }
+    uint16_t sessionPort = 0, listingPort = 0;
+    if (!KyNetGetHostPorts(session.get(), sessionPort, listingPort)) {
+        std::printf("host: no ports\n");
+        return 1;
+    }
     serverPlayer->ChangeMaxPlayers(4);
     server.player = std::move(serverPlayer);
     std::printf("host: session \"%s\" on 127.0.0.1, port %u, listing port %u, password required\n",
-                kDemoSession, unsigned(settings.sessionPort), unsigned(settings.listingPort));
+                kDemoSession, unsigned(sessionPort), unsigned(listingPort));
     std::printf("host: waiting for a player\n");
     std::thread reader([&pump] {
         std::string line;
@@ -383,7 +372,9 @@ int DemoClient(const std::string& game, uint16_t listingPort) {
         return 1;
     }
     std::vector<std::unique_ptr<IKyNetSessEnum>> found;
-    service->EnumSessions(found, kDemoApplication, nullptr, true, true);
+    // The reply may come after the listing window on a loaded machine: ask again while none came.
+    for (int attempt = 0; attempt < 20 && found.empty(); ++attempt)
+        service->EnumSessions(found, kDemoApplication, nullptr, true, true);
     std::printf("client: %zu session(s) on the local network\n", found.size());
     for (auto& s : found)
         std::printf("client:   \"%s\", %u of %u players, %s\n", s->GetName().c_str(), s->GetPlayerCount(),

@@ -42,3 +42,11 @@ bool CKyNetFactoryDPlay::CreateLobbyService(std::unique_ptr<IKyNetService>& serv
     session.reset();
     return false;
 }
+
+bool KyNetGetHostPorts(IKyNetSession* session, uint16_t& sessionPort, uint16_t& listingPort) {
+    auto* hosted = dynamic_cast<CNetDPlaySession*>(session);
+    if (!hosted || !hosted->IsHost()) return false;
+    sessionPort = hosted->SessionPort();
+    listingPort = hosted->ListingPort();
+    return sessionPort != 0;
+}

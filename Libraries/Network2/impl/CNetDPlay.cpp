@@ -4,10 +4,10 @@
 #include "Network2/CNetMsg.h"
 #include "Network2/NetSystemMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 using netdplay::ControlFrame;
 using netdplay::FrameType;
@@ -107,14 +107,14 @@ bool CNetDPlayService::EnumSessions(std::vector<std::unique_ptr<IKyNetSessEnum>>
         core_->Log("DPlayService", "Error listing sessions", netdplay::kNetErrConnect);
         return false;
     }
-    std::set<std::vector<uint8_t>> seen;
+    std::vector<KyNetGuid> seen;
     for (auto& reply : replies) {
         SessionFacts facts;
         if (!netdplay::ParseFacts(reply.payload.data(), reply.payload.size(), facts)) continue;
         if (!(facts.application == application)) continue;
         // A host answers once per target that reaches it (broadcast and loopback).
-        if (!seen.insert(std::vector<uint8_t>(facts.instance.bytes, facts.instance.bytes + 16)).second)
-            continue;
+        if (std::find(seen.begin(), seen.end(), facts.instance) != seen.end()) continue;
+        seen.push_back(facts.instance);
         const bool full = facts.maxPlayers != 0 && facts.players >= facts.maxPlayers;
         if (!all && (full || facts.joinDisabled)) continue;
         if (facts.password && !passwordProtected) continue;

@@ -90,22 +90,6 @@ void Say(const char* format, ...) {
     std::fflush(stdout);
 }
 
-// A free port of `type` on 127.0.0.1, taken and let go at once.
-uint16_t PeerFreePort(int type) {
-    int fd = socket(AF_INET, type, 0);
-    if (fd < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
 // What the main thread waits for: a command line, the end of the input, or a reception notice.
 struct PeerInbox {
     std::mutex mutex;
@@ -247,10 +231,6 @@ int PeerRun(int argc, char** argv) {
     settings.bindAddress = arg("bind", "127.0.0.1");
     settings.sessionPort = uint16_t(std::atoi(arg("port", "0").c_str()));
     settings.listingPort = uint16_t(std::atoi(arg("listing", "0").c_str()));
-    if (mode == "host") {
-        if (settings.sessionPort == 0) settings.sessionPort = PeerFreePort(SOCK_STREAM);
-        if (settings.listingPort == 0) settings.listingPort = PeerFreePort(SOCK_DGRAM);
-    }
     if (!arg("window").empty()) settings.listingWindowMs = std::atoi(arg("window").c_str());
     if (!arg("keepalive").empty()) {
         std::string k = arg("keepalive");
@@ -293,11 +273,19 @@ int PeerRun(int argc, char** argv) {
         if (!arg("max").empty()) p->ChangeMaxPlayers(uint32_t(std::atoi(arg("max").c_str())));
         server = p.get();
         player = std::move(p);
-        Say("READY port=%u listing=%u", unsigned(settings.sessionPort), unsigned(settings.listingPort));
+        uint16_t sessionPort = 0, listingPort = 0;
+        if (!KyNetGetHostPorts(session.get(), sessionPort, listingPort)) {
+            Say("FAILED no ports");
+            return 1;
+        }
+        Say("READY port=%u listing=%u", unsigned(sessionPort), unsigned(listingPort));
     } else {
         std::vector<std::unique_ptr<IKyNetSessEnum>> found;
         const std::string at = arg("at");
-        service->EnumSessions(found, PeerApplication(), at.empty() ? nullptr : at.c_str(), true, true);
+        // A LAN listing waits its window; on a loaded machine the reply may come after it, so
+        // the listing is asked again while it finds nothing.
+        for (int attempt = 0; attempt < (at.empty() ? 20 : 1) && found.empty(); ++attempt)
+            service->EnumSessions(found, PeerApplication(), at.empty() ? nullptr : at.c_str(), true, true);
         for (auto& s : found)
             PeerListed(*s);
         Say("LIST_END count=%zu", found.size());
