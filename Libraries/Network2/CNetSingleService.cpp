@@ -313,9 +313,10 @@ CNetSinglePlayerServer::CNetSinglePlayerServer(int mode, CNetSingleSession* sess
                                                std::shared_ptr<CNetSingleShared> shared,
                                                std::unique_ptr<IKyNetSystem> system,
                                                std::unique_ptr<IKyNetReception> reception)
-    : m_mode(mode),
-      m_player(std::make_unique<CNetSinglePlayer>(mode, this, session, std::move(shared), kNetPlayerServer,
-                                                  std::string(), std::move(system), std::move(reception))) {}
+    : m_mode(mode) {
+    m_inner = std::make_unique<CNetSinglePlayer>(mode, this, session, std::move(shared), kNetPlayerServer,
+                                                 std::string(), std::move(system), std::move(reception));
+}
 
 CNetSinglePlayerServer::~CNetSinglePlayerServer() = default;
 
@@ -334,9 +335,10 @@ bool CNetSinglePlayerServer::AllowJoin(bool) {
 CNetSinglePlayerClient::CNetSinglePlayerClient(int mode, CNetSingleSession* session,
                                                std::shared_ptr<CNetSingleShared> shared, uint32_t id,
                                                std::string name, std::unique_ptr<IKyNetSystem> system,
-                                               std::unique_ptr<IKyNetReception> reception)
-    : m_player(std::make_unique<CNetSinglePlayer>(mode, this, session, std::move(shared), id, std::move(name),
-                                                  std::move(system), std::move(reception))) {}
+                                               std::unique_ptr<IKyNetReception> reception) {
+    m_inner = std::make_unique<CNetSinglePlayer>(mode, this, session, std::move(shared), id, std::move(name),
+                                                 std::move(system), std::move(reception));
+}
 
 CNetSinglePlayerClient::~CNetSinglePlayerClient() = default;
 

@@ -17,6 +17,7 @@
 // still take them, but Send answers false, GetSession null, and nobody hears of them again. A
 // player enumeration whose player is gone answers its id and an empty name.
 #include "Network2/IKyNetService.h"
+#include "Network2/KyNetForwardingPlayer.h"
 
 #include <cstdint>
 #include <deque>
@@ -164,24 +165,11 @@ private:
     std::shared_ptr<SystemCall> m_systemCall;
 };
 
-class CNetSinglePlayerServer : public IKyNetPlayerServer {
+class CNetSinglePlayerServer : public KyNetForwardingPlayer<IKyNetPlayerServer, CNetSinglePlayer> {
 public:
     CNetSinglePlayerServer(int mode, CNetSingleSession* session, std::shared_ptr<CNetSingleShared> shared,
                            std::unique_ptr<IKyNetSystem> system, std::unique_ptr<IKyNetReception> reception);
     ~CNetSinglePlayerServer() override;
-
-    std::string GetName() override { return m_player->GetName(); }
-    uint32_t GetId() override { return m_player->GetId(); }
-    IKyNetSession* GetSession() override { return m_player->GetSession(); }
-    uint32_t GetMessageCount() override { return m_player->GetMessageCount(); }
-    bool Send(uint32_t destination, const uint8_t* buffer) override {
-        return m_player->Send(destination, buffer);
-    }
-    int Receive(uint32_t& sender, uint8_t* buffer) override { return m_player->Receive(sender, buffer); }
-    void SetSystem(std::unique_ptr<IKyNetSystem> system) override { m_player->SetSystem(std::move(system)); }
-    void SetTraffic(std::unique_ptr<IKyNetTraffic> traffic) override {
-        m_player->SetTraffic(std::move(traffic));
-    }
 
     // False: the loop-back removes no one.
     bool DestroyRemotePlayer(uint32_t id) override;
@@ -189,42 +177,27 @@ public:
     bool ChangeMaxPlayers(uint32_t count) override;
     bool AllowJoin(bool allow) override;
 
-    CNetSinglePlayer* GetPlayer() const { return m_player.get(); }
+    CNetSinglePlayer* GetPlayer() const { return m_inner.get(); }
 
 private:
     const int m_mode;
-    std::unique_ptr<CNetSinglePlayer> m_player;
 };
 
-class CNetSinglePlayerClient : public IKyNetPlayerClient {
+class CNetSinglePlayerClient : public KyNetForwardingPlayer<IKyNetPlayerClient, CNetSinglePlayer> {
 public:
     CNetSinglePlayerClient(int mode, CNetSingleSession* session, std::shared_ptr<CNetSingleShared> shared,
                            uint32_t id, std::string name, std::unique_ptr<IKyNetSystem> system,
                            std::unique_ptr<IKyNetReception> reception);
     ~CNetSinglePlayerClient() override;
 
-    std::string GetName() override { return m_player->GetName(); }
-    uint32_t GetId() override { return m_player->GetId(); }
-    IKyNetSession* GetSession() override { return m_player->GetSession(); }
-    uint32_t GetMessageCount() override { return m_player->GetMessageCount(); }
-    bool Send(uint32_t destination, const uint8_t* buffer) override {
-        return m_player->Send(destination, buffer);
-    }
-    int Receive(uint32_t& sender, uint8_t* buffer) override { return m_player->Receive(sender, buffer); }
-    void SetSystem(std::unique_ptr<IKyNetSystem> system) override { m_player->SetSystem(std::move(system)); }
-    void SetTraffic(std::unique_ptr<IKyNetTraffic> traffic) override {
-        m_player->SetTraffic(std::move(traffic));
-    }
-
     // False for an empty name.
-    bool ChangeName(const char* name) override { return m_player->SetName(name); }
+    bool ChangeName(const char* name) override { return m_inner->SetName(name); }
     // True: every loop-back player lives in the hosting process.
     bool IsHost() override { return true; }
 
-    CNetSinglePlayer* GetPlayer() const { return m_player.get(); }
+    CNetSinglePlayer* GetPlayer() const { return m_inner.get(); }
 
 private:
-    std::unique_ptr<CNetSinglePlayer> m_player;
 };
 
 // One client player of a session, as listed. Looks the player up by id on every call, so it stays

@@ -19,9 +19,9 @@ bool CreateHotseatService(std::unique_ptr<IKyNetService>& service, CLogFile* log
 // port 0 asks for a free port (tests run side by side).
 struct KyNetTransportSettings {
     std::string bindAddress = "0.0.0.0";
-    uint16_t sessionPort = 28850;  // TCP, the host's sessions
-    uint16_t listingPort = 28851;  // UDP, where hosts answer listing requests
-    int listingWindowMs = 1000;    // how long a listing waits for replies
+    uint16_t sessionPort = 28850; // TCP, the host's sessions
+    uint16_t listingPort = 28851; // UDP, where hosts answer listing requests
+    int listingWindowMs = 1000;   // how long a listing waits for replies
     int keepAlivePeriodMs = 1000;
     int keepAliveTimeoutMs = 5000; // a peer silent this long is gone
 };
@@ -57,6 +57,7 @@ public:
     // Whether a lobby program launched the game: true with a null session when none did.
     static bool GetLobbySession(std::unique_ptr<DPLobbySession>& session);
     // A service and session for a lobby launch.
-    static bool CreateLobbyService(std::unique_ptr<IKyNetService>& service, std::unique_ptr<IKyNetSession>& session,
-                                   CLogFile* log, DPLobbySession* lobby);
+    static bool CreateLobbyService(std::unique_ptr<IKyNetService>& service,
+                                   std::unique_ptr<IKyNetSession>& session, CLogFile* log,
+                                   DPLobbySession* lobby);
 };

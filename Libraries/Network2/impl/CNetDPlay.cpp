@@ -944,16 +944,16 @@ bool CNetDPlayPlayer::ChangeName(const char* name) {
 // Server player
 
 CNetDPlaySession* CNetDPlayPlayerServer::Session() {
-    return static_cast<CNetDPlaySession*>(inner_->GetSession());
+    return static_cast<CNetDPlaySession*>(m_inner->GetSession());
 }
 
 bool CNetDPlayPlayerServer::DestroyRemotePlayer(uint32_t id) {
     if (id == kNetPlayerAll || id == kDPlayServerId) return false;
-    std::lock_guard<std::recursive_mutex> lock(inner_->Core()->mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_inner->Core()->mutex);
     CNetDPlaySession* session = Session();
     if (!session || !session->HostKick(id)) {
-        inner_->Core()->Log("DPlayPlayerServer", "Error destroying remote player",
-                            netdplay::kNetErrInvalidPlayer);
+        m_inner->Core()->Log("DPlayPlayerServer", "Error destroying remote player",
+                             netdplay::kNetErrInvalidPlayer);
         return false;
     }
     return true;
@@ -961,20 +961,20 @@ bool CNetDPlayPlayerServer::DestroyRemotePlayer(uint32_t id) {
 
 bool CNetDPlayPlayerServer::ChangeMaxPlayers(uint32_t count) {
     if (count < 1 || count > kDPlayMaxClients) return false;
-    std::lock_guard<std::recursive_mutex> lock(inner_->Core()->mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_inner->Core()->mutex);
     CNetDPlaySession* session = Session();
     if (!session) {
-        inner_->Core()->Log("DPlayPlayerServer", "Error changing max player", netdplay::kNetErrNoSession);
+        m_inner->Core()->Log("DPlayPlayerServer", "Error changing max player", netdplay::kNetErrNoSession);
         return false;
     }
     return session->HostChangeMax(count);
 }
 
 bool CNetDPlayPlayerServer::AllowJoin(bool allow) {
-    std::lock_guard<std::recursive_mutex> lock(inner_->Core()->mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_inner->Core()->mutex);
     CNetDPlaySession* session = Session();
     if (!session) {
-        inner_->Core()->Log("DPlayPlayerServer", "Error stop join", netdplay::kNetErrNoSession);
+        m_inner->Core()->Log("DPlayPlayerServer", "Error stop join", netdplay::kNetErrNoSession);
         return false;
     }
     return session->HostAllowJoin(allow);

@@ -12,6 +12,7 @@
 // the owner clears under that mutex before it goes, so a late callback finds nothing. A player's
 // receive thread touches only its event, its stop flag and its reception callback.
 #include "Network2/IKyNetService.h"
+#include "Network2/KyNetForwardingPlayer.h"
 #include "Network2/KyNetFactory.h"
 #include "Network2/impl/NetDPlayWire.h"
 #include "PlatformNet/KyNetListing.h"
@@ -309,46 +310,25 @@ private:
     std::thread thread_;
 };
 
-class CNetDPlayPlayerServer : public IKyNetPlayerServer {
+class CNetDPlayPlayerServer : public KyNetForwardingPlayer<IKyNetPlayerServer, CNetDPlayPlayer> {
 public:
-    explicit CNetDPlayPlayerServer(std::unique_ptr<CNetDPlayPlayer> inner) : inner_(std::move(inner)) {}
-    std::string GetName() override { return inner_->GetName(); }
-    uint32_t GetId() override { return inner_->GetId(); }
-    IKyNetSession* GetSession() override { return inner_->GetSession(); }
-    uint32_t GetMessageCount() override { return inner_->GetMessageCount(); }
-    bool Send(uint32_t destination, const uint8_t* buffer) override {
-        return inner_->Send(destination, buffer);
-    }
-    int Receive(uint32_t& sender, uint8_t* buffer) override { return inner_->Receive(sender, buffer); }
-    void SetSystem(std::unique_ptr<IKyNetSystem> s) override { inner_->SetSystem(std::move(s)); }
-    void SetTraffic(std::unique_ptr<IKyNetTraffic> t) override { inner_->SetTraffic(std::move(t)); }
+    explicit CNetDPlayPlayerServer(std::unique_ptr<CNetDPlayPlayer> inner)
+        : KyNetForwardingPlayer(std::move(inner)) {}
     bool DestroyRemotePlayer(uint32_t id) override;
     bool ChangeMaxPlayers(uint32_t count) override;
     bool AllowJoin(bool allow) override;
 
 private:
     CNetDPlaySession* Session();
-    std::unique_ptr<CNetDPlayPlayer> inner_;
 };
 
-class CNetDPlayPlayerClient : public IKyNetPlayerClient {
+class CNetDPlayPlayerClient : public KyNetForwardingPlayer<IKyNetPlayerClient, CNetDPlayPlayer> {
 public:
     CNetDPlayPlayerClient(std::unique_ptr<CNetDPlayPlayer> inner, bool host)
-        : inner_(std::move(inner)), host_(host) {}
-    std::string GetName() override { return inner_->GetName(); }
-    uint32_t GetId() override { return inner_->GetId(); }
-    IKyNetSession* GetSession() override { return inner_->GetSession(); }
-    uint32_t GetMessageCount() override { return inner_->GetMessageCount(); }
-    bool Send(uint32_t destination, const uint8_t* buffer) override {
-        return inner_->Send(destination, buffer);
-    }
-    int Receive(uint32_t& sender, uint8_t* buffer) override { return inner_->Receive(sender, buffer); }
-    void SetSystem(std::unique_ptr<IKyNetSystem> s) override { inner_->SetSystem(std::move(s)); }
-    void SetTraffic(std::unique_ptr<IKyNetTraffic> t) override { inner_->SetTraffic(std::move(t)); }
-    bool ChangeName(const char* name) override { return inner_->ChangeName(name); }
+        : KyNetForwardingPlayer(std::move(inner)), host_(host) {}
+    bool ChangeName(const char* name) override { return m_inner->ChangeName(name); }
     bool IsHost() override { return host_; }
 
 private:
-    std::unique_ptr<CNetDPlayPlayer> inner_;
     bool host_;
 };
