@@ -20,6 +20,9 @@
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/VillageVisitors.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 bool NobleIsDiplomat(const CNorPlayer& player) {
@@ -40,8 +43,8 @@ bool NobleGroupHasUnitAboveOneHp(const INorvastObjectMap* map, const CNorUnitGro
     return false;
 }
 
-int32_t NobleXpKilledOf(const INorvastObjectMap* map, const CNorUnitGroup& group) {
-    int32_t sum = 0;
+int64_t NobleXpKilledOf(const INorvastObjectMap* map, const CNorUnitGroup& group) {
+    int64_t sum = 0;
     for (const CNorvastID& id : group.GetUnits()) {
         const CNorUnit* unit = GetUnit(map, id);
         const IUsSoldier* soldier = unit ? QueryIUsSoldier(unit->GetType()) : nullptr;
@@ -224,10 +227,12 @@ int32_t GetBribeCost(const INorvastObjectMap* map, const CNorvastID& fortificati
     const CNorVillage* village = NobleVillage(map, fortification);
     const GlobalVariables* variables = NobleVariables();
     if (!village || !variables) return 0;
-    int32_t sum = NobleXpKilledOf(map, village->GetGroup());
+    int64_t sum = NobleXpKilledOf(map, village->GetGroup());
     if (const CNorStack* inside = GetStack(map, village->GetVisitingStack()))
         sum += NobleXpKilledOf(map, inside->GetGroup());
-    return sum * village->GetSize() * variables->Bribe();
+    // Table values are bounded, but their product need not fit: held within 0 and the int range.
+    return static_cast<int32_t>(std::clamp<int64_t>(sum * village->GetSize() * variables->Bribe(), 0,
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 bool IsRioting(const INorvastObjectMap* map, const CNorvastID& fortification) {

@@ -81,6 +81,8 @@ void NobleRunCases(const INorvastObjectMap* map, const std::vector<NobleCase>& c
 
 TEST_F(NobleRulesTest, ActionsOpenToAMageLordsThief) {
     const auto& ids = sample.ids;
+    // Rich enough to bribe the wild folk's village, but only a diplomat bribes.
+    SetGold(ids.human, "G9999:R0000:Y0000:E0000:W0000");
     NobleRunCases(
         map,
         {
