@@ -86,14 +86,15 @@ CCurrency GetItemValue(const INorvastObjectMap* map, const CNorvastID& itemOrTyp
     return ComputeItemValue(map, itemOrType);
 }
 
-int CheckEquipItem(const INorvastObjectMap* map, const CNorvastID& item, const CNorvastID& stack, int32_t slot,
-                   bool equip) {
+int CheckEquipItem(const INorvastObjectMap* map, const CNorvastID& item, const CNorvastID& stack,
+                   int32_t slot, bool equip) {
     const IItem* type = ItemRulesTypeOf(map, item);
     if (!type || (!QueryIItemExEquipment(type) && !IsPotionItem(type))) return kItemNotEquippable;
     const CNorStack* object = GetStack(map, stack);
     const CNorUnit* leader = object ? GetUnit(map, object->GetLeader()) : nullptr;
     if (!leader || !leader->IsAlive()) return kItemLeaderDead;
-    if (const int code = ItemRulesAbilityCode(ItemRulesLeaderOf(map, object), type->GetCategory())) return code;
+    if (const int code = ItemRulesAbilityCode(ItemRulesLeaderOf(map, object), type->GetCategory()))
+        return code;
     const CNorItem* itemObject = GetItem(map, item);
     if (equip && !object->ItemAddsToLeader(map, itemObject->GetItemType())) return kItemAddsNothing;
     if (!object->CanEquipItem(map, item, slot, equip)) return kItemNotEquippable;
@@ -105,7 +106,8 @@ int CheckBattleSlotItem(const INorvastObjectMap* map, const CNorvastID& item, in
     if (!type) return kItemBattleSlot;
     if (slot != CNorStack::kSlotBattle1 && slot != CNorStack::kSlotBattle2) return kItemRuleOk;
     const LItemCategory& category = type->GetCategory();
-    const bool battleItem = category == LItemCategory::L_POTION_HEAL || category == LItemCategory::L_POTION_REVIVE ||
+    const bool battleItem = category == LItemCategory::L_POTION_HEAL ||
+                            category == LItemCategory::L_POTION_REVIVE ||
                             category == LItemCategory::L_TALISMAN || category == LItemCategory::L_ORB;
     return battleItem ? kItemRuleOk : kItemBattleSlot;
 }
@@ -119,7 +121,8 @@ int CheckUsePotion(const INorvastObjectMap* map, const CNorvastID& unit, const C
     const LItemCategory& category = type->GetCategory();
     if (category == LItemCategory::L_POTION_BOOST || category == LItemCategory::L_POTION_PERMANENT) {
         const IItemExPotionBoost* boost = QueryIItemExPotionBoost(type);
-        if (target->IsAlive() && boost && target->HasModifier(boost->GetModifierId())) return kItemBoostCarried;
+        if (target->IsAlive() && boost && target->HasModifier(boost->GetModifierId()))
+            return kItemBoostCarried;
         if (!target->IsAlive()) return kItemBoostDead;
     } else if (category == LItemCategory::L_POTION_HEAL) {
         if (!target->IsAlive()) return kItemHealDead;

@@ -15,7 +15,7 @@ class INorvastObjectMap;
 // The result codes of the item checks.
 enum ItemRuleCode : int {
     kItemRuleOk = 0,
-    kItemNotInHolder = 1,     // CheckUsePotion, CheckUseWandScroll (also: the unit is no leader)
+    kItemNotInHolder = 1,      // CheckUsePotion, CheckUseWandScroll (also: the unit is no leader)
     kItemNeedsWeaponArmor = 2, // CheckEquipItem: armour or weapon without L_WEAPON_ARMOR_USE
     kItemPotionFullHp = 3,     // CheckUsePotion: a heal potion on a unit with its full hit points
     kItemNeedsJewelry = 3,
@@ -24,8 +24,8 @@ enum ItemRuleCode : int {
     kItemNeedsOrb = 5,
     kItemNeedsTalisman = 6,
     kItemNeedsTravelItem = 7,
-    kItemLeaderDead = 8,   // CheckEquipItem
-    kItemNotPotion = 8,    // CheckUsePotion
+    kItemLeaderDead = 8,    // CheckEquipItem
+    kItemNotPotion = 8,     // CheckUsePotion
     kItemNotWandScroll = 8, // CheckUseWandScroll
     kItemNotEquippable = 9, // CheckEquipItem
     kItemBoostCarried = 9,  // CheckUsePotion: the unit carries the potion's modifier already

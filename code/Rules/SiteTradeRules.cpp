@@ -16,6 +16,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -66,7 +67,8 @@ bool CanBuyItem(const INorvastObjectMap* map, const CNorvastID& site, const CNor
     return !owner->GetBank().IsLess(GetItemValue(map, itemType));
 }
 
-bool CanSellItem(const INorvastObjectMap* map, const CNorvastID& site, const CNorvastID&, const CNorvastID& item) {
+bool CanSellItem(const INorvastObjectMap* map, const CNorvastID& site, const CNorvastID&,
+                 const CNorvastID& item) {
     const CNorSiteMerchant* merchant = SiteTradeSiteOf<CNorSiteMerchant>(map, site);
     const CNorItem* object = GetItem(map, item);
     const IItem* type = object ? FindItemType(object->GetItemType()) : nullptr;
@@ -97,11 +99,11 @@ CCurrency GetSellPrice(const INorvastObjectMap* map, const CNorvastID& item) {
 int CheckItemGold(const INorvastObjectMap* map, const CNorvastID& itemOrType, const CNorvastID& player) {
     const CNorPlayer* object = GetPlayer(map, player);
     const bool exists = itemOrType.GetType() == kIdTypeItem ? GetItem(map, itemOrType) != nullptr
-                                                             : FindItemType(itemOrType) != nullptr;
+                                                            : FindItemType(itemOrType) != nullptr;
     if (!object || !exists) return kSiteItemGoldShort;
     const CCurrency value = GetItemValue(map, itemOrType);
     return object->GetBank().Get(CCurrency::kGold) < value.Get(CCurrency::kGold) ? kSiteItemGoldShort
-                                                                                  : kSiteTradeOk;
+                                                                                 : kSiteTradeOk;
 }
 
 int CheckBuySpell(const INorvastObjectMap* map, const CNorvastID& site, const CNorvastID& player,
@@ -121,7 +123,7 @@ bool CheckBuyMercenary(const INorvastObjectMap* map, const CNorvastID& site, con
                        const CNorvastID& unitType) {
     const CNorSiteMercs* camp = SiteTradeSiteOf<CNorSiteMercs>(map, site);
     const CNorPlayer* owner = SiteTradeOwnerOf(map, stack);
-    const IUsUnit* type = FindGlobalUnitType(unitType);
+    const IUsSoldier* type = QueryIUsSoldier(FindGlobalUnitType(unitType));
     if (!camp || !owner || !type || camp->FindMerc(unitType) == camp->SiteGoodsEnd()) return false;
     return !owner->GetBank().IsLess(type->GetEnrollCost());
 }
@@ -144,8 +146,9 @@ bool ApplySiteBuyItem(INorvastObjectMap* map, const CNorvastID& site, const CNor
     if (slot != -1) VisitorEquipItem(stack, item, slot, map, kVisitorApply);
     const CNorPlayer* owner = SiteTradeOwnerOf(map, stack);
     if (!owner) return false;
-    return VisitorChangePlayerBank(owner->GetId(), SiteTradeAfterCost(owner->GetBank(), GetItemValue(map, itemType)),
-                                   map, kVisitorApply);
+    return VisitorChangePlayerBank(owner->GetId(),
+                                   SiteTradeAfterCost(owner->GetBank(), GetItemValue(map, itemType)), map,
+                                   kVisitorApply);
 }
 
 bool ApplySiteSellItem(INorvastObjectMap* map, const CNorvastID& site, const CNorvastID& stack,
@@ -174,10 +177,12 @@ bool ApplySiteBuySpell(INorvastObjectMap* map, const CNorvastID& site, const CNo
     const CNorPlayer* buyer = GetPlayer(map, player);
     const TStrategicSpell* record = SiteTradeSpell(spell);
     if (!VisitorMageDelSpell(site, spell, map, kVisitorApply)) return false;
-    if (!VisitorPlayerAddKnownSpell(player, spell, buyer->GetResearchTurn().Get(), map, kVisitorApply)) return false;
+    if (!VisitorPlayerAddKnownSpell(player, spell, buyer->GetResearchTurn().Get(), map, kVisitorApply))
+        return false;
     buyer = GetPlayer(map, player);
-    return buyer && VisitorChangePlayerBank(player, SiteTradeAfterCost(buyer->GetBank(), record->GetBuyCost()), map,
-                                            kVisitorApply);
+    return buyer &&
+           VisitorChangePlayerBank(player, SiteTradeAfterCost(buyer->GetBank(), record->GetBuyCost()), map,
+                                   kVisitorApply);
 }
 
 bool ApplySiteBuyUnit(INorvastObjectMap* map, const CNorvastID& site, const CNorvastID& stack,
@@ -190,12 +195,15 @@ bool ApplySiteBuyUnit(INorvastObjectMap* map, const CNorvastID& site, const CNor
     if (!VisitorAddUnitToGroup(unitType, stack, position, turn, false, map, kVisitorCheck)) return false;
     const CNorPlayer* owner = SiteTradeOwnerOf(map, stack);
     const CNorvastID ownerId = owner->GetId();
-    if (!VisitorChangePlayerBank(ownerId,
-                                 SiteTradeAfterCost(owner->GetBank(), FindGlobalUnitType(unitType)->GetEnrollCost()),
-                                 map, kVisitorApply))
+    if (!VisitorChangePlayerBank(
+            ownerId,
+            SiteTradeAfterCost(owner->GetBank(),
+                               QueryIUsSoldier(FindGlobalUnitType(unitType))->GetEnrollCost()),
+            map, kVisitorApply))
         return false;
     const CNorSiteMercs* camp = SiteTradeSiteOf<CNorSiteMercs>(map, site);
     const auto entry = camp->FindMerc(unitType);
-    if (entry != camp->SiteGoodsEnd() && entry->unique) VisitorMercDelUnit(site, unitType, map, kVisitorApply);
+    if (entry != camp->SiteGoodsEnd() && entry->unique)
+        VisitorMercDelUnit(site, unitType, map, kVisitorApply);
     return VisitorAddUnitToGroup(unitType, stack, position, turn, false, map, kVisitorApply);
 }

@@ -39,7 +39,7 @@ std::string ItemTradeText(const CNorvastID& id) {
 void ItemTradeSuite::SetUpTestSuite() {
     s_world = new kytest::TestWorld;
     const GlobalLoadResult result = s_world->LoadAll();
-    s_loadError = result.code != 0 ? result.message : "";
+    s_loadError = result.code != 0 ? result.message.c_str() : "";
     GetRandomState(&g_itemTradeRandomIndex, g_itemTradeRandomWords);
 }
 
@@ -48,7 +48,7 @@ void ItemTradeSuite::TearDownTestSuite() {
     s_world = nullptr;
 }
 
-void ItemTradeSuite::SetUp() {
+void ItemTradeSuite::Reload() {
     ASSERT_NE(GlobalDataGet(), nullptr) << s_loadError;
     m_map = s_world->SampleScenario();
     ASSERT_NE(m_map, nullptr);
@@ -73,20 +73,25 @@ void ItemTradeSuite::SetUp() {
         if (dynamic_cast<const CNorSiteMage*>(site)) m_tower = *it.GetId();
         if (dynamic_cast<const CNorSiteTrainer*>(site)) m_trainer = *it.GetId();
     }
-    ASSERT_FALSE(m_capital.IsEmpty() || m_humanStack.IsEmpty() || m_hereticStack.IsEmpty() || m_bag.IsEmpty() ||
-                 m_merchant.IsEmpty() || m_camp.IsEmpty() || m_tower.IsEmpty())
+    ASSERT_FALSE(m_capital.IsEmpty() || m_humanStack.IsEmpty() || m_hereticStack.IsEmpty() ||
+                 m_bag.IsEmpty() || m_merchant.IsEmpty() || m_camp.IsEmpty() || m_tower.IsEmpty())
         << "the sample lacks an object the tests use";
     m_map->ResetChanges();
 }
 
 MapState ItemTradeSuite::State() {
     MapState state;
-    SetRandomState(g_itemTradeRandomIndex, g_itemTradeRandomWords);
     const std::string path = s_world->GameDir() + "/itemtrade.sg";
     std::string error;
-    EXPECT_TRUE(WriteScenarioFile(*m_map, path, error)) << error;
+    // A player's known spells keep the order of their additions until a save sorts them: the
+    // first save settles the order, the second gives the bytes.
+    for (int pass = 0; pass < 2; ++pass) {
+        SetRandomState(g_itemTradeRandomIndex, g_itemTradeRandomWords);
+        EXPECT_TRUE(WriteScenarioFile(*m_map, path, error)) << error;
+    }
     state.bytes = kytest::ReadBytes(path);
-    for (int type = 0; type < CNorvastID::kTypeCount; ++type) state.counters.push_back(m_map->GetIdCounter(type));
+    for (int type = 0; type < CNorvastID::kTypeCount; ++type)
+        state.counters.push_back(m_map->GetIdCounter(type));
     return state;
 }
 

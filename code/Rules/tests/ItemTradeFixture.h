@@ -53,10 +53,12 @@ struct MapState {
 };
 
 class ItemTradeSuite : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
-    void SetUp() override;
+    void SetUp() override { Reload(); }
+    // A fresh sample scenario with the objects found anew.
+    void Reload();
 
     INorvastObjectMap* Map() { return m_map.get(); }
     CNorvastScenarioMap& Scenario() { return *m_map; }
