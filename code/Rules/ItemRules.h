@@ -12,30 +12,35 @@
 class IItem;
 class INorvastObjectMap;
 
-// The result codes of the item checks.
+// The result codes of the item checks, grouped by check; the values are part of the contract
+// with the client and the computer players.
 enum ItemRuleCode : int {
     kItemRuleOk = 0,
-    kItemNotInHolder = 1,      // CheckUsePotion, CheckUseWandScroll (also: the unit is no leader)
-    kItemNeedsWeaponArmor = 2, // CheckEquipItem: armour or weapon without L_WEAPON_ARMOR_USE
-    kItemPotionFullHp = 3,     // CheckUsePotion: a heal potion on a unit with its full hit points
+    // CheckEquipItem.
+    kItemNeedsWeaponArmor = 2, // armour or weapon without L_WEAPON_ARMOR_USE
     kItemNeedsJewelry = 3,
     kItemNeedsBanner = 4,
-    kItemPotionAlive = 5, // CheckUsePotion: a revive potion on a living unit
     kItemNeedsOrb = 5,
     kItemNeedsTalisman = 6,
     kItemNeedsTravelItem = 7,
-    kItemLeaderDead = 8,    // CheckEquipItem
-    kItemNotPotion = 8,     // CheckUsePotion
-    kItemNotWandScroll = 8, // CheckUseWandScroll
-    kItemNotEquippable = 9, // CheckEquipItem
-    kItemBoostCarried = 9,  // CheckUsePotion: the unit carries the potion's modifier already
-    kItemBoostDead = 10,    // CheckUsePotion: a boost or permanent potion on a dead unit
-    kItemAddsNothing = 11,  // CheckEquipItem
-    kItemHealDead = 11,     // CheckUsePotion: a heal potion on a dead unit
-    kItemBattleSlot = 12,   // CheckBattleSlotItem
-    kItemDeadScroll = 12,   // CheckUseWandScroll: a dead leader with the ability, a scroll
-    kItemDeadWand = 13,     // CheckUseWandScroll: a dead leader with the ability, a wand
-    kItemScrollNoAbility = 14,
+    kItemLeaderDead = 8,
+    kItemNotEquippable = 9,
+    kItemAddsNothing = 11,
+    // CheckBattleSlotItem.
+    kItemBattleSlot = 12,
+    // CheckUsePotion.
+    kItemNotInHolder = 1, // also CheckUseWandScroll, there also for a unit that is no leader
+    kItemPotionFullHp = 3,
+    kItemPotionAlive = 5, // a revive potion on a living unit
+    kItemNotPotion = 8,
+    kItemBoostCarried = 9, // the unit carries the potion's modifier already
+    kItemBoostDead = 10,   // a boost or permanent potion on a dead unit
+    kItemHealDead = 11,
+    // CheckUseWandScroll.
+    kItemNotWandScroll = 8,
+    kItemDeadScroll = 12, // a dead leader with L_WAND_SCROLL_USE
+    kItemDeadWand = 13,
+    kItemScrollNoAbility = 14, // a living leader without L_WAND_SCROLL_USE
     kItemWandNoAbility = 15,
     kItemDeadNoAbility = 16,
 };

@@ -77,7 +77,7 @@ bool CanSellItem(const INorvastObjectMap* map, const CNorvastID& site, const CNo
     if (category == LItemCategory::L_VALUABLE) return true;
     if (category == LItemCategory::L_SPECIAL) return false;
     // The merchant's buy switches decide; the add-goods visitor only knows which types a merchant
-    // can hold at all.
+    // can hold at all. Its check (mode 0) reads the map and changes nothing.
     return merchant->Buys(category) &&
            VisitorMerchantAddItem(site, object->GetItemType(), 1, const_cast<INorvastObjectMap*>(map),
                                   kVisitorCheck);
