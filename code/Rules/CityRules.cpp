@@ -8,6 +8,7 @@
 #include "GlobalData/TBuildingType.h"
 #include "GlobalData/TLordType.h"
 #include "GlobalData/TRaceType.h"
+#include "Rules/FogReveal.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorPlayer.h"
@@ -87,11 +88,6 @@ bool CheckBuildingLevel(const INorvastObjectMap* map, const CNorvastID& building
     if (!unit) return true;
     const CScenarioInfo* info = map ? GetScenarioInfo(map) : nullptr;
     return info && unit->GetLevel() <= info->GetMaxUnit();
-}
-
-bool PlayerHasBuilding(const INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& building) {
-    const CPlayerBuildings* owned = map ? GetPlayerBuildings(map, player) : nullptr;
-    return owned && owned->Find(building) != owned->End();
 }
 
 bool IsRequiredBuildingMissing(const INorvastObjectMap* map, const CNorvastID& player,
@@ -237,7 +233,8 @@ bool ApplyGrowCity(INorvastObjectMap* map, const CNorvastID& player, const CNorv
                                   kVisitorApply))
         return false;
     if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
-    return true;
+    // The larger village sees further.
+    return RevealAroundFortificationOf(map, village);
 }
 
 bool ApplyCapitalBuild(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& building,

@@ -33,6 +33,7 @@ int CheckGrowCity(const INorvastObjectMap* map, const CNorvastID& player, const 
 // False for a unit building above the scenario's highest unit level, and for a building the global
 // data lacks; true otherwise.
 bool CheckBuildingLevel(const INorvastObjectMap* map, const CNorvastID& building);
+// Defined with the hiring lists, which need it as well.
 bool PlayerHasBuilding(const INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& building);
 // The building requires another one that the player has not built.
 bool IsRequiredBuildingMissing(const INorvastObjectMap* map, const CNorvastID& player,

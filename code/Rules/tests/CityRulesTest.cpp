@@ -3,13 +3,17 @@
 #include "GrowthFixture.h"
 
 #include "Rules/CityRules.h"
+#include "Rules/FogReveal.h"
 #include "Rules/OwnerAlliance.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CPlayerBuildings.h"
+#include "ScenLib/IMapElement.h"
+#include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/DiplomacyVisitors.h"
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
@@ -333,4 +337,28 @@ TEST_F(CityRulesTest, IncomeOfCrystalsOnHomeTerrainAndTheCapital) {
     EXPECT_EQ(GetPlayerIncome(m_map.get(), neutral->GetId()), zero);
     EXPECT_EQ(GetPlayerIncome(m_map.get(), m_village), zero);
     EXPECT_EQ(GetPlayerIncome(nullptr, m_human), zero);
+}
+
+TEST_F(CityRulesTest, GrowingPaysGrowsAndUnfogsAround) {
+    NewScenario();
+    const CFortification* capital = GetPlayerCapital(m_human, m_map.get());
+    ASSERT_NE(capital, nullptr);
+    ASSERT_TRUE(VisitorChangeVillageOwner(m_village, m_human, GetSubRaceIdOf(m_map.get(), capital->GetId()),
+                                          m_map.get(), kVisitorApply));
+    // A human village of size 2 sees 2 cells around, of size 3 three.
+    const CKyPoint last = MapElementLastCell(*Village());
+    CKyPoint far(last.x + 3, last.y);
+    if (far.x >= 48) far = CKyPoint(Village()->GetPosition().x - 3, last.y);
+    ASSERT_TRUE(SetAreaFog(m_map.get(), m_human, true, CKyRect(0, 0, 48, 48), 0));
+    ASSERT_TRUE(GetFogAt(m_map.get(), m_human, far));
+
+    ASSERT_TRUE(ApplyGrowCity(m_map.get(), m_human, m_village));
+    EXPECT_EQ(Village()->GetSize(), 3);
+    EXPECT_EQ(Village()->GetGrowthTurn().Get(), kCitySampleTurn);
+    EXPECT_EQ(Human()->GetBank(), CCurrency("G4699:R4989:Y0000:E0000:W0000"));
+    EXPECT_FALSE(GetFogAt(m_map.get(), m_human, far));
+    // Once a turn.
+    EXPECT_EQ(CheckGrowCity(m_map.get(), m_human, m_village), kCityGrowAlreadyGrown);
+    EXPECT_FALSE(ApplyGrowCity(m_map.get(), m_human, m_village));
+    EXPECT_EQ(Village()->GetSize(), 3);
 }
