@@ -119,9 +119,9 @@ TEST_F(CityRulesTest, GrowCityCodesComeInTheirOrder) {
             ASSERT_TRUE(VisitorSetCityRiot(m_village, kCitySampleTurn + 3, m_map.get(), kVisitorApply));
         }
         if (row.poor) SetBank(*m_map, m_human, "G0300:R0011:Y0000:E0000:W0000");
-        const MapSnapshot before = TakeSnapshot(*m_map);
+        const MapSnapshot before = TakeSnapshot(*m_map, m_world);
         EXPECT_EQ(CheckGrowCity(m_map.get(), m_human, m_village), row.code);
-        EXPECT_TRUE(before == TakeSnapshot(*m_map));
+        EXPECT_TRUE(before == TakeSnapshot(*m_map, m_world));
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(CityRulesTest, GrowCityRefusesIdsOfNothingOrOfAnotherClass) {
     NewScenario();
     const CFortification* capital = GetPlayerCapital(m_human, m_map.get());
     ASSERT_NE(capital, nullptr);
-    const MapSnapshot before = TakeSnapshot(*m_map);
+    const MapSnapshot before = TakeSnapshot(*m_map, m_world);
     EXPECT_EQ(CheckGrowCity(m_map.get(), m_human, CNorvastID()), kCityGrowMaxSize);
     EXPECT_EQ(CheckGrowCity(m_map.get(), m_human, capital->GetId()), kCityGrowMaxSize);
     EXPECT_EQ(CheckGrowCity(m_map.get(), m_human, m_human), kCityGrowMaxSize);
@@ -138,7 +138,7 @@ TEST_F(CityRulesTest, GrowCityRefusesIdsOfNothingOrOfAnotherClass) {
     EXPECT_FALSE(GetGrowCityCost(m_map.get(), m_human, capital->GetId()).IsValid());
     EXPECT_FALSE(GetGrowCityCost(m_map.get(), CNorvastID(), m_village).IsValid());
     EXPECT_FALSE(ApplyGrowCity(m_map.get(), m_human, capital->GetId()));
-    EXPECT_TRUE(before == TakeSnapshot(*m_map));
+    EXPECT_TRUE(before == TakeSnapshot(*m_map, m_world));
 }
 
 TEST_F(CityRulesTest, DiplomatPaysHalfOfEachPartRoundedDown) {
@@ -186,15 +186,15 @@ TEST_F(CityRulesTest, CapitalBuildCodesComeInTheirOrder) {
         if (row.poor) SetBank(*m_map, m_human, "G0100:R0000:Y0000:E0000:W0000");
         const int32_t turn = row.builtThisTurn ? kCitySampleTurn : kCitySampleTurn - 1;
         ASSERT_TRUE(VisitorPlayerChangeBuildingConstruction(m_human, turn, m_map.get(), kVisitorApply));
-        const MapSnapshot before = TakeSnapshot(*m_map);
+        const MapSnapshot before = TakeSnapshot(*m_map, m_world);
         EXPECT_EQ(CheckCapitalBuild(m_map.get(), m_human, Id(row.building), row.free), row.code);
-        EXPECT_TRUE(before == TakeSnapshot(*m_map));
+        EXPECT_TRUE(before == TakeSnapshot(*m_map, m_world));
     }
 }
 
 TEST_F(CityRulesTest, CapitalBuildRefusesIdsOfNothingOrOfAnotherClass) {
     NewScenario();
-    const MapSnapshot before = TakeSnapshot(*m_map);
+    const MapSnapshot before = TakeSnapshot(*m_map, m_world);
     EXPECT_EQ(CheckCapitalBuild(m_map.get(), m_human, Id("G000BB0077"), true), kBuildLevelTooHigh);
     EXPECT_EQ(CheckCapitalBuild(m_map.get(), m_human, m_village, true), kBuildLevelTooHigh);
     EXPECT_EQ(CheckCapitalBuild(m_map.get(), CNorvastID(), Id(kCityGuild), true), kBuildLevelTooHigh);
@@ -202,7 +202,7 @@ TEST_F(CityRulesTest, CapitalBuildRefusesIdsOfNothingOrOfAnotherClass) {
     EXPECT_EQ(CheckCapitalBuild(nullptr, m_human, Id(kCityGuild), true), kBuildLevelTooHigh);
     EXPECT_FALSE(ApplyCapitalBuild(m_map.get(), m_village, Id(kCityGuild), true));
     EXPECT_FALSE(CanBuildBuildingOrPrerequisite(m_map.get(), m_human, Id("G000BB0077")));
-    EXPECT_TRUE(before == TakeSnapshot(*m_map));
+    EXPECT_TRUE(before == TakeSnapshot(*m_map, m_world));
 }
 
 TEST_F(CityRulesTest, ApplyCapitalBuildPaysUnlessFreeAndStampsTheTurn) {

@@ -202,7 +202,7 @@ TEST_F(ExperienceRulesTest, UpgradeCases) {
         NewScenario();
         const CNorvastID unit = row.setUp(*this);
         const CNorvastID expected = row.expected(*this);
-        const MapSnapshot before = TakeSnapshot(*m_map);
+        const MapSnapshot before = TakeSnapshot(*m_map, m_world);
         if (row.query == Query::Soldier) {
             const auto [type, final] = GetUnitUpgrade(m_map.get(), unit);
             EXPECT_EQ(type ? type->GetId() : CNorvastID(), expected);
@@ -211,7 +211,7 @@ TEST_F(ExperienceRulesTest, UpgradeCases) {
             const IUsUnit* type = GetLeaderUpgrade(m_map.get(), unit, row.query == Query::Leader);
             EXPECT_EQ(type ? type->GetId() : CNorvastID(), expected);
         }
-        EXPECT_TRUE(before == TakeSnapshot(*m_map));
+        EXPECT_TRUE(before == TakeSnapshot(*m_map, m_world));
     }
 }
 
@@ -309,9 +309,9 @@ TEST_F(ExperienceRulesTest, TrainUnitCodesComeInTheirOrder) {
         SCOPED_TRACE(row.what);
         NewScenario();
         const CNorvastID unit = row.setUp(*this);
-        const MapSnapshot before = TakeSnapshot(*m_map);
+        const MapSnapshot before = TakeSnapshot(*m_map, m_world);
         EXPECT_EQ(CheckTrainUnit(m_map.get(), m_human, unit), row.code);
-        EXPECT_TRUE(before == TakeSnapshot(*m_map));
+        EXPECT_TRUE(before == TakeSnapshot(*m_map, m_world));
     }
     NewScenario();
     EXPECT_EQ(CheckTrainUnit(m_map.get(), m_garrison, AddUnit(m_garrison, kXpFighter)), kTrainNoGold);

@@ -7,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace growthtest {
 
-MapSnapshot TakeSnapshot(CNorvastScenarioMap& map) {
+MapSnapshot TakeSnapshot(CNorvastScenarioMap& map, const kytest::TestWorld& world) {
     MapSnapshot snapshot;
     std::string error;
-    EXPECT_TRUE(WriteScenarioMessage(map, snapshot.bytes, error)) << error;
+    const std::string path = world.GameDir() + "/Snapshot.sg";
+    EXPECT_TRUE(WriteScenarioFile(map, path, error)) << error;
+    std::ifstream file(path, std::ios::binary);
+    snapshot.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(snapshot.bytes.empty());
     snapshot.added.assign(map.GetAddedSet().begin(), map.GetAddedSet().end());
     snapshot.changed.assign(map.GetChangedSet().begin(), map.GetChangedSet().end());
     snapshot.erased.assign(map.GetErasedSet().begin(), map.GetErasedSet().end());

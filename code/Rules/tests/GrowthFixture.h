@@ -15,7 +15,8 @@
 
 namespace growthtest {
 
-// What a mode-0 check must not change.
+// What a mode-0 check must not change: the scenario file it saves to (written into the world's
+// game folder), the recorded changes and the identifier counters.
 struct MapSnapshot {
     std::vector<uint8_t> bytes;
     std::vector<CNorvastID> added;
@@ -24,7 +25,7 @@ struct MapSnapshot {
     std::vector<CNorvastID> nextIds;
     friend bool operator==(const MapSnapshot&, const MapSnapshot&) = default;
 };
-MapSnapshot TakeSnapshot(CNorvastScenarioMap& map);
+MapSnapshot TakeSnapshot(CNorvastScenarioMap& map, const kytest::TestWorld& world);
 
 // The scenario information replaced by a copy with `change` applied (a test's own setting of
 // values no visitor changes).
