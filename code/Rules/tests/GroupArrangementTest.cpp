@@ -1,0 +1,139 @@
+// The arrangement of a group's places: big and melee units in front, the others behind, centring,
+// and a stack taking the best units of the garrison it stands in.
+#include "StrengthTestFixture.h"
+
+#include "Rules/GroupArrangement.h"
+#include "ScenLib/CFortification.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/UnitGroupHolders.h"
+#include "ScenLib/UnitGroupVisitors.h"
+
+#include <string>
+
+using namespace strengthtest;
+
+namespace {
+
+constexpr const char kArrangeBigLeader[] = "G000UU0012"; // the sample's big human leader, melee
+
+class GroupArrangementTest : public StrengthWorldTest {
+protected:
+    const CNorUnitGroup* Group(const CNorvastID& holder) { return GetUnitGroupOf(m_map.get(), holder); }
+    // The units' letters by place: '.' for an empty place, '?' for a unit not named.
+    std::string Layout(const CNorvastID& holder, const std::vector<std::pair<CNorvastID, char>>& names) {
+        std::string out;
+        for (int32_t place = 0; place < 6; ++place) {
+            const CNorvastID id = Group(holder)->GetUnitIdByPosition(place);
+            char c = id.IsEmpty() ? '.' : '?';
+            for (const auto& [unit, letter] : names)
+                if (!id.IsEmpty() && id == unit) c = letter;
+            out += c;
+        }
+        return out;
+    }
+};
+
+TEST_F(GroupArrangementTest, BigFighterInFrontArchersBehind) {
+    const CNorvastID stack = NewStack(kArrangeBigLeader, {2, 2});
+    const CNorvastID leader = GetStack(m_map.get(), stack)->GetLeader();
+    // The leader stands on place 2 first, so that the arrangement has something to do.
+    const int32_t start = Group(stack)->GetUnitPosition(leader);
+    if (start != 2) {
+        ASSERT_TRUE(SwapUnitPositions(m_map.get(), stack, start, stack, 2));
+    }
+    ASSERT_EQ(Group(stack)->GetUnitPosition(leader), 2);
+    CNorvastID archers[2];
+    int added = 0;
+    for (int32_t place : {5, 3, 1})
+        if (added < 2 && Group(stack)->GetUnitIdByPosition(place).IsEmpty()) {
+            archers[added] = AddUnit(stack, kArcher, place);
+            if (!archers[added].IsEmpty()) ++added;
+        }
+    ASSERT_EQ(added, 2);
+    const std::vector<std::pair<CNorvastID, char>> names = {
+        {leader, 'B'}, {archers[0], 'a'}, {archers[1], 'b'}};
+
+    ASSERT_TRUE(ArrangeGroup(m_map.get(), stack, false));
+    const std::string plain = Layout(stack, names);
+    EXPECT_TRUE(plain == "BB.a.b" || plain == "BB.b.a") << plain;
+
+    ASSERT_TRUE(ArrangeGroup(m_map.get(), stack, true));
+    const std::string centred = Layout(stack, names);
+    EXPECT_TRUE(centred == ".aBB.b" || centred == ".bBB.a") << centred;
+}
+
+TEST_F(GroupArrangementTest, MeleeByValueThenLoneAndMissingGroups) {
+    const CNorvastID stack = NewStack(kArrangeBigLeader, {2, 2});
+    const CNorvastID leader = GetStack(m_map.get(), stack)->GetLeader();
+    CNorvastID weak, strong;
+    for (int32_t place : {5, 3, 1}) {
+        if (!Group(stack)->GetUnitIdByPosition(place).IsEmpty()) continue;
+        if (weak.IsEmpty())
+            weak = AddUnit(stack, kPlain, place);
+        else if (strong.IsEmpty())
+            strong = AddUnit(stack, kTwice, place);
+    }
+    ASSERT_FALSE(weak.IsEmpty());
+    ASSERT_FALSE(strong.IsEmpty());
+    ASSERT_TRUE(ArrangeGroup(m_map.get(), stack, false));
+    // The big leader first, then the melee units by value, all in front.
+    EXPECT_EQ(Layout(stack, {{leader, 'B'}, {strong, 's'}, {weak, 'w'}}), "BBs.w.");
+
+    const CNorvastID lone = NewStack(kLeader, {10, 10});
+    const CNorvastID loneLeader = GetStack(m_map.get(), lone)->GetLeader();
+    const int32_t before = Group(lone)->GetUnitPosition(loneLeader);
+    EXPECT_TRUE(ArrangeGroup(m_map.get(), lone, true));
+    EXPECT_EQ(Group(lone)->GetUnitPosition(loneLeader), before);
+
+    EXPECT_FALSE(ArrangeGroup(m_map.get(), CNorvastID(), false));
+    EXPECT_FALSE(ArrangeGroup(m_map.get(), leader, false)); // a unit holds no group
+}
+
+TEST_F(GroupArrangementTest, SwapExchangesTwoPlaces) {
+    const CNorvastID stack = NewStack(kLeader, {2, 2});
+    const CNorvastID leader = GetStack(m_map.get(), stack)->GetLeader();
+    const int32_t from = Group(stack)->GetUnitPosition(leader);
+    const int32_t to = from == 4 ? 2 : 4;
+    ASSERT_TRUE(SwapUnitPositions(m_map.get(), stack, from, stack, to));
+    EXPECT_EQ(Group(stack)->GetUnitPosition(leader), to);
+    EXPECT_FALSE(SwapUnitPositions(m_map.get(), CNorvastID(), 0, stack, 1));
+}
+
+TEST_F(GroupArrangementTest, StackTakesTheGarrisonsBestUnits) {
+    // The sample's stack standing in a fortification.
+    CNorvastID stack;
+    for (iterator_omap it(m_map.get(), kIdTypeStack); !it.IsEnd(); it.Next())
+        if (GetStack(m_map.get(), *it.GetId())->IsInside()) stack = *it.GetId();
+    ASSERT_FALSE(stack.IsEmpty());
+    const CNorvastID city = GetStack(m_map.get(), stack)->GetInside();
+    // A garrison of one strong fighter only.
+    const KyVector<CNorvastID> garrison = Group(city)->GetUnits();
+    for (const CNorvastID& unit : garrison)
+        ASSERT_TRUE(VisitorRmvUnitFromGroup(unit, city, false, true, m_map.get(), kVisitorApply));
+    // The stack keeps only its leader.
+    const CNorvastID leader = GetStack(m_map.get(), stack)->GetLeader();
+    const KyVector<CNorvastID> own = Group(stack)->GetUnits();
+    for (const CNorvastID& unit : own)
+        if (unit != leader) {
+            ASSERT_TRUE(VisitorRmvUnitFromGroup(unit, stack, false, false, m_map.get(), kVisitorApply));
+        }
+    const CNorvastID strong = AddUnit(city, kTwice, 0);
+    ASSERT_FALSE(strong.IsEmpty());
+
+    EXPECT_FALSE(ReinforceStackFromGarrison(m_map.get(), stack, CNorvastID()));
+    EXPECT_FALSE(ReinforceStackFromGarrison(m_map.get(), CNorvastID(), city));
+    const CNorvastID otherStack = NewStack(kLeader, {2, 2});
+    EXPECT_FALSE(ReinforceStackFromGarrison(m_map.get(), otherStack, city)); // not inside
+    EXPECT_TRUE(Group(city)->HasUnit(strong));
+
+    ASSERT_TRUE(ReinforceStackFromGarrison(m_map.get(), stack, city));
+    EXPECT_TRUE(Group(stack)->HasUnit(strong));
+    EXPECT_FALSE(Group(city)->HasUnit(strong));
+    EXPECT_TRUE(Group(stack)->HasUnit(leader));
+}
+
+} // namespace
