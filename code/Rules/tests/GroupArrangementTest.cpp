@@ -9,6 +9,7 @@
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
 
@@ -134,6 +135,65 @@ TEST_F(GroupArrangementTest, StackTakesTheGarrisonsBestUnits) {
     EXPECT_TRUE(Group(stack)->HasUnit(strong));
     EXPECT_FALSE(Group(city)->HasUnit(strong));
     EXPECT_TRUE(Group(stack)->HasUnit(leader));
+}
+
+} // namespace
+
+namespace {
+
+// A stack led by `leaderType` created inside a village of SIZE 3 whose garrison is emptied and then
+// given the listed units; the stack's id through `stack`, the village's through `city`.
+class ReinforceLimitsTest : public GroupArrangementTest {
+protected:
+    void Build(const char* leaderType, std::initializer_list<const char*> garrisonTypes) {
+        for (iterator_omap it(m_map.get(), kIdTypeFortification); !it.IsEnd(); it.Next()) {
+            const CFortification* f = GetFortification(m_map.get(), *it.GetId());
+            if (f->GetVisitingStack().IsEmpty() &&
+                VisitorCreateStackInside(kytest::Id(leaderType), *it.GetId(), 0, m_map.get(),
+                                         kVisitorCheck)) {
+                city = *it.GetId();
+                break;
+            }
+        }
+        ASSERT_FALSE(city.IsEmpty());
+        const KyVector<CNorvastID> garrison = Group(city)->GetUnits();
+        for (const CNorvastID& unit : garrison) {
+            ASSERT_TRUE(VisitorRmvUnitFromGroup(unit, city, false, true, m_map.get(), kVisitorApply));
+        }
+        stack = m_map->GetNextId(kIdTypeStack);
+        ASSERT_TRUE(VisitorCreateStackInside(kytest::Id(leaderType), city, 0, m_map.get(), kVisitorApply));
+        int32_t place = 0;
+        for (const char* type : garrisonTypes) {
+            const CNorvastID unit = AddUnit(city, type, place);
+            ASSERT_FALSE(unit.IsEmpty()) << type;
+            units.push_back(unit);
+            place += 2;
+        }
+    }
+    CNorvastID stack, city;
+    std::vector<CNorvastID> units;
+};
+
+TEST_F(ReinforceLimitsTest, RodPlanterTakesNoNonDamagingUnit) {
+    Build("G000UU0015", {kHealer, kPlain}); // the sample's rod-planting leader
+    ASSERT_TRUE(ReinforceStackFromGarrison(m_map.get(), stack, city));
+    EXPECT_TRUE(Group(city)->HasUnit(units[0]));
+    EXPECT_TRUE(Group(stack)->HasUnit(units[1]));
+}
+
+TEST_F(ReinforceLimitsTest, AnotherLeaderTakesTheHealerToo) {
+    Build(kLeader, {kHealer, kPlain});
+    ASSERT_TRUE(ReinforceStackFromGarrison(m_map.get(), stack, city));
+    EXPECT_TRUE(Group(stack)->HasUnit(units[0]));
+    EXPECT_TRUE(Group(stack)->HasUnit(units[1]));
+}
+
+TEST_F(ReinforceLimitsTest, AGuardianNeverLeavesItsCity) {
+    Build(kLeader, {"G000UU0017", kPlain}); // the sample's guardian, far the strongest
+    ASSERT_FALSE(VisitorRmvUnitFromGroup(units[0], city, false, false, m_map.get(), kVisitorCheck));
+    ASSERT_TRUE(ReinforceStackFromGarrison(m_map.get(), stack, city));
+    EXPECT_TRUE(Group(city)->HasUnit(units[0]));
+    EXPECT_TRUE(Group(stack)->HasUnit(units[1]));
 }
 
 } // namespace

@@ -23,6 +23,7 @@ void StrengthWorldTest::SetUpTestSuite() {
               {{"ATT_ID", "G000AA0031"}, {"POWER", "80"}, {"QTY_DAM", "50"}, {"REACH", "343"}});
     w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0005"}},
               {{"ATT_ID", "G000AA0032"}, {"POWER", "80"}, {"QTY_DAM", "20"}});
+    w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0007"}}, {{"ATT_ID", "G000AA0033"}}); // heals 25
     const kytest::TestWorld::Fields plain = {
         {"HIT_POINT", "100"}, {"ARMOR", "0"},      {"ATTACK_ID", "G000AA0030"}, {"ATTACK2_ID", "G000000000"},
         {"ATCK_TWICE", "F"},  {"SIZE_SMALL", "T"}, {"BASE_UNIT", "G000000000"}};
@@ -38,6 +39,7 @@ void StrengthWorldTest::SetUpTestSuite() {
     copy(kReachAll, {{"ATTACK_ID", "G000AA0031"}});
     copy(kImmune, {});
     copy(kBigFighter, {{"SIZE_SMALL", "F"}});
+    copy(kHealer, {{"ATTACK_ID", "G000AA0033"}, {"BRANCH", "355"}});
     copy(kArcher, {{"ATTACK_ID", "G000AA0032"}, {"BRANCH", "357"}});
     w.Add("GImmu.dbf", {{"UNIT_ID", kImmune}, {"IMMUNITY", "338"}, {"IMMUNECAT", "551"}});
     w.Set("GVars.dbf", {},

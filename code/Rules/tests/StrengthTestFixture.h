@@ -21,6 +21,7 @@ inline constexpr const char kReachAll[] = "G000UU0072";   // its attack reaches 
 inline constexpr const char kImmune[] = "G000UU0073";     // always immune to weapons
 inline constexpr const char kBigFighter[] = "G000UU0074"; // big
 inline constexpr const char kArcher[] = "G000UU0075";     // archer branch, reach any: a weaker value
+inline constexpr const char kHealer[] = "G000UU0076";     // heals instead of dealing damage
 inline constexpr const char kLeader[] = "G000UU0010";     // the sample's human leader
 inline constexpr int kProtCapital = 27;
 inline constexpr int kProtVillage3 = 17; // between PROT_2 (10) and PROT_4 (20)
