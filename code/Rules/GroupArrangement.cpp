@@ -3,6 +3,9 @@
 #include "GlobalData/IAttack.h"
 #include "GlobalData/IUsUnit.h"
 #include "Rules/BattleStrength.h"
+#include "Rules/StackRules.h"
+#include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
@@ -10,7 +13,9 @@
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/CUnitPosValidator.h"
 #include "ScenLib/UnitGroupHolders.h"
+#include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
+#include "ScenLib/UnitVisitors.h"
 
 #include <vector>
 
@@ -107,6 +112,31 @@ bool GroupArrangementPlace(CUnitPosValidator& validator, const CNorvastID& unit,
 bool SwapUnitPositions(INorvastObjectMap* map, const CNorvastID& holderA, int32_t placeA,
                        const CNorvastID& holderB, int32_t placeB) {
     return map && VisitorSwapUnitPosition(placeA, holderA, placeB, holderB, map, kVisitorApply);
+}
+
+bool HireUnit(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& unitType, const char* name,
+              const CNorvastID& holder, int32_t position) {
+    if (!map || CheckEnrollUnit(map, player, unitType, holder, position) != 0) return false;
+    const IUsSoldier* soldier = QueryIUsSoldier(static_cast<const IUsUnit*>(FindGlobalUnitType(unitType)));
+    const CNorPlayer* payer = GetPlayer(map, player);
+    if (!soldier || !payer) return false;
+    CCurrency bank = payer->GetBank();
+    bank -= soldier->GetEnrollCost();
+    if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
+    const CScenarioInfo* info = GetScenarioInfo(map);
+    const int32_t turn = info ? info->GetCurrentTurn().Get() : 0;
+    if (!VisitorAddUnitToGroup(unitType, holder, position, turn, false, map, kVisitorApply)) return false;
+    const CNorUnitGroup* group = GetUnitGroupOf(map, holder);
+    const CNorvastID unit = group ? group->GetUnitIdByPosition(position) : CNorvastID();
+    if (name && *name && !unit.IsEmpty()) VisitorChangeUnitName(unit, name, map, kVisitorApply);
+    return true;
+}
+
+bool DismissUnit(INorvastObjectMap* map, const CNorvastID& unit, const CNorvastID& holder) {
+    const CNorUnitGroup* group = map ? GetUnitGroupOf(map, holder) : nullptr;
+    if (!group || !group->HasUnit(unit)) return false;
+    if (CheckDismissUnit(map, holder, group->GetUnitPosition(unit)) != 0) return false;
+    return VisitorRmvUnitFromGroup(unit, holder, false, false, map, kVisitorApply);
 }
 
 bool ArrangeGroup(INorvastObjectMap* map, const CNorvastID& holder, bool centreRows) {

@@ -2,7 +2,15 @@
 // and a stack taking the best units of the garrison it stands in.
 #include "StrengthTestFixture.h"
 
+#include "GlobalData/IUsUnit.h"
 #include "Rules/GroupArrangement.h"
+#include "Rules/HiringLists.h"
+#include "Rules/StackRules.h"
+#include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorVillage.h"
+#include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnitGroup.h"
@@ -194,6 +202,101 @@ TEST_F(ReinforceLimitsTest, AGuardianNeverLeavesItsCity) {
     ASSERT_TRUE(ReinforceStackFromGarrison(m_map.get(), stack, city));
     EXPECT_TRUE(Group(city)->HasUnit(units[0]));
     EXPECT_TRUE(Group(stack)->HasUnit(units[1]));
+}
+
+} // namespace
+
+namespace {
+
+class HireDismissTest : public GroupArrangementTest {
+protected:
+    // The first capital of a playable player.
+    void FindCapital() {
+        for (iterator_omap it(m_map.get(), kIdTypeFortification); !it.IsEnd(); it.Next()) {
+            const CFortification* f = GetFortification(m_map.get(), *it.GetId());
+            if (!dynamic_cast<const CNorVillage*>(f) && !IsNeutralPlayer(f->GetOwner(), m_map.get())) {
+                capital = *it.GetId();
+                player = f->GetOwner();
+                return;
+            }
+        }
+        FAIL() << "no capital of a playable player";
+    }
+    CCurrency Bank() { return GetPlayer(m_map.get(), player)->GetBank(); }
+    CNorvastID capital, player;
+};
+
+TEST_F(HireDismissTest, HirePaysAddsAndKeepsTheTypesName) {
+    FindCapital();
+    KyVector<CNorvastID> types;
+    ASSERT_TRUE(CollectHireableUnits(m_map.get(), player, capital, types));
+    ASSERT_FALSE(types.empty());
+    const CNorvastID type = types.front();
+    int32_t place = -1;
+    for (int32_t p = 0; p < 6 && place < 0; ++p)
+        if (CheckEnrollUnit(m_map.get(), player, type, capital, p) == 0) place = p;
+    ASSERT_GE(place, 0);
+
+    const CCurrency before = Bank();
+    ASSERT_TRUE(HireUnit(m_map.get(), player, type, "", capital, place));
+    CCurrency expected = before;
+    expected -= QueryIUsSoldier(FindGlobalUnitType(type))->GetEnrollCost();
+    EXPECT_EQ(Bank(), expected);
+    const CNorvastID hired = Group(capital)->GetUnitIdByPosition(place);
+    ASSERT_FALSE(hired.IsEmpty());
+    EXPECT_STREQ(GetUnit(m_map.get(), hired)->GetName(),
+                 QueryIUsSoldier(FindGlobalUnitType(type))->GetName());
+    EXPECT_EQ(GetUnit(m_map.get(), hired)->GetCreationTurn().Get(),
+              GetScenarioInfo(m_map.get())->GetCurrentTurn().Get());
+
+    // Refused hires change no bank and add no unit: the place taken, a stack as the holder, no money.
+    const int32_t units = Group(capital)->GetUnitCount();
+    const CNorvastID stack = NewStack(kLeader, {2, 2});
+    CCurrency empty;
+    empty.Clear();
+    struct Case {
+        const char* name;
+        CNorvastID holder;
+        int32_t place;
+        bool broke;
+    };
+    const Case cases[] = {
+        {"the place is taken", capital, place, false},
+        {"a stack offers no units", stack, 1, false},
+        {"a missing holder", CNorvastID(), 1, false},
+        {"the bank cannot pay", capital, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.broke) {
+            ASSERT_TRUE(VisitorChangePlayerBank(player, empty, m_map.get(), kVisitorApply));
+        }
+        int32_t at = c.place;
+        for (int32_t p = 0; p < 6 && at < 0; ++p)
+            if (Group(capital)->GetUnitIdByPosition(p).IsEmpty()) at = p;
+        const CCurrency bank = Bank();
+        EXPECT_FALSE(HireUnit(m_map.get(), player, type, "", c.holder, at));
+        EXPECT_EQ(Bank(), bank);
+        EXPECT_EQ(Group(capital)->GetUnitCount(), units);
+    }
+}
+
+TEST_F(HireDismissTest, DismissRunsTheCheckFirst) {
+    const CNorvastID stack = NewStack(kLeader, {2, 2});
+    const CNorvastID leader = GetStack(m_map.get(), stack)->GetLeader();
+    CNorvastID soldier;
+    for (int32_t p = 0; p < 6 && soldier.IsEmpty(); ++p)
+        if (Group(stack)->GetUnitIdByPosition(p).IsEmpty()) soldier = AddUnit(stack, kPlain, p);
+    ASSERT_FALSE(soldier.IsEmpty());
+    const CNorvastID other = NewStack(kLeader, {10, 10});
+
+    EXPECT_FALSE(DismissUnit(m_map.get(), leader, stack));  // the leader while others remain
+    EXPECT_FALSE(DismissUnit(m_map.get(), soldier, other)); // not in that group
+    EXPECT_FALSE(DismissUnit(m_map.get(), soldier, CNorvastID()));
+    EXPECT_TRUE(Group(stack)->HasUnit(soldier));
+    ASSERT_TRUE(DismissUnit(m_map.get(), soldier, stack));
+    EXPECT_FALSE(Group(stack)->HasUnit(soldier));
+    EXPECT_EQ(GetUnit(m_map.get(), soldier), nullptr);
 }
 
 } // namespace
