@@ -80,6 +80,16 @@ TEST_F(BattleStrengthTest, DeadUnitsCountOnlyForMaximumAndNeverInGroups) {
     EXPECT_EQ(UnitStrength(Unit(dead), true, nullptr, 0, 1, false), 0.0);
     EXPECT_NEAR(UnitStrength(Unit(dead), true, nullptr, 0, 1, true), 40.0, 1e-9);
 
+    // A unit that joins a battle dead starts with its death counted; a living one without statuses.
+    CBattleState battle;
+    battle.AddUnit(m_map.get(), dead, stack);
+    battle.AddUnit(m_map.get(), living, stack);
+    EXPECT_TRUE(battle.HasStatus(dead, CBattleState::kStatusDead));
+    EXPECT_TRUE(battle.HasStatus(dead, CBattleState::kStatusDeathCounted));
+    EXPECT_FALSE(battle.HasStatus(living, CBattleState::kStatusDead));
+    EXPECT_EQ(battle.FindUnit(living)->flags & CBattleUnitEntry::kPositionMask, 1);
+    EXPECT_EQ(battle.FindUnit(living)->hitPoints, 40);
+
     const CNorUnit* leader = Unit(GetStack(m_map.get(), stack)->GetLeader());
     const double leaderMax = UnitStrength(leader, true, nullptr, 0, 1, true);
     EXPECT_NEAR(GroupStrength(m_map.get(), stack, true, Group(stack), 1, nullptr, true, true),
