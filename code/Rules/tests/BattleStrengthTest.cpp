@@ -17,6 +17,7 @@
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace strengthtest;
@@ -244,6 +245,39 @@ TEST_F(BattleStrengthTest, NearbyEnemiesCountUnlessStandingOrOfTheSubRace) {
     // The attacker's own sub-race is never counted.
     EXPECT_NEAR(GetNearbyEnemyStrength(m_map.get(), neutralSubRace, mover, false, cell, 2, false),
                 beforeOthers, 1e-9);
+}
+
+TEST_F(BattleStrengthTest, BattleChanceCountsReinforcementsOnlyWhenAsked) {
+    const CNorvastID attacker = NewStack(kLeader, {36, 36});
+    AddUnit(attacker, kTwice, 1);
+    const CNorvastID defender = NewStack(kLeader, {40, 36});
+    const CNorvastID helper = NewStack(kLeader, {40, 40});
+    for (int32_t place = 0; place < 6; ++place)
+        if (Group(helper)->GetUnitIdByPosition(place).IsEmpty()) AddUnit(helper, kTwice, place);
+    ASSERT_TRUE(VisitorChangeStackOrder(helper, LOrderCategory::L_ROAM, CNorvastID(), false, m_map.get(),
+                                        kVisitorApply));
+    const CKyPoint cell = GetStack(m_map.get(), defender)->GetPosition();
+    const double alone = GetBattleChance(m_map.get(), attacker, Group(attacker), defender, Group(defender),
+                                         nullptr, cell, false, false);
+    const double a = GroupStrength(m_map.get(), attacker, true, Group(attacker),
+                                   Group(defender)->GetUnitCount(), nullptr, true, false);
+    const double d = GroupStrength(m_map.get(), defender, false, Group(defender),
+                                   Group(attacker)->GetUnitCount(), nullptr, false, false);
+    EXPECT_DOUBLE_EQ(alone, std::min(1.0, a / d * 0.5));
+    // Every stack here is of the neutral sub-race, the attacker's own: nothing joins.
+    EXPECT_DOUBLE_EQ(GetBattleChance(m_map.get(), attacker, Group(attacker), defender, Group(defender),
+                                     nullptr, cell, true, false),
+                     alone);
+    // Given to a playable player, the attacker meets the moving neutral stack as the defender's ally.
+    const CFortification* capital = GetFortification(m_map.get(), FindFortification(true));
+    ASSERT_TRUE(VisitorChangeStackOwner(attacker, capital->GetOwner(), capital->GetSubRace(), m_map.get(),
+                                        kVisitorApply));
+    EXPECT_DOUBLE_EQ(GetBattleChance(m_map.get(), attacker, Group(attacker), defender, Group(defender),
+                                     nullptr, cell, false, false),
+                     alone);
+    EXPECT_LT(GetBattleChance(m_map.get(), attacker, Group(attacker), defender, Group(defender), nullptr,
+                              cell, true, false),
+              alone);
 }
 
 TEST(BattleStrengthDistanceTest, CellDistance) {
