@@ -1,0 +1,82 @@
+#include "StrengthTestFixture.h"
+
+#include "GlobalData/CGlobalData.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/StackPlaceVisitors.h"
+#include "ScenLib/UnitGroupHolders.h"
+#include "ScenLib/UnitGroupVisitors.h"
+
+namespace strengthtest {
+
+kytest::TestWorld* StrengthWorldTest::s_world = nullptr;
+
+void StrengthWorldTest::SetUpTestSuite() {
+    s_world = new kytest::TestWorld;
+    kytest::TestWorld& w = *s_world;
+    // Attack power 80, damage 50, weapon source; adjacent and all-reaching copies.
+    w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0004"}},
+              {{"ATT_ID", "G000AA0030"}, {"POWER", "80"}, {"QTY_DAM", "50"}, {"REACH", "341"}});
+    w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0004"}},
+              {{"ATT_ID", "G000AA0031"}, {"POWER", "80"}, {"QTY_DAM", "50"}, {"REACH", "343"}});
+    w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0005"}},
+              {{"ATT_ID", "G000AA0032"}, {"POWER", "80"}, {"QTY_DAM", "20"}});
+    w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0007"}}, {{"ATT_ID", "G000AA0033"}}); // heals 25
+    const kytest::TestWorld::Fields plain = {
+        {"HIT_POINT", "100"}, {"ARMOR", "0"},      {"ATTACK_ID", "G000AA0030"}, {"ATTACK2_ID", "G000000000"},
+        {"ATCK_TWICE", "F"},  {"SIZE_SMALL", "T"}, {"BASE_UNIT", "G000000000"}};
+    auto copy = [&](const char* id, kytest::TestWorld::Fields changes) {
+        kytest::TestWorld::Fields fields = plain;
+        fields["UNIT_ID"] = id;
+        for (const auto& change : changes)
+            fields[change.first] = change.second;
+        w.AddCopy("GUnits.dbf", {{"UNIT_ID", "G000UU0020"}}, fields);
+    };
+    copy(kPlain, {});
+    copy(kTwice, {{"ATCK_TWICE", "T"}});
+    copy(kReachAll, {{"ATTACK_ID", "G000AA0031"}});
+    copy(kImmune, {});
+    copy(kBigFighter, {{"SIZE_SMALL", "F"}});
+    copy(kHealer, {{"ATTACK_ID", "G000AA0033"}, {"BRANCH", "355"}});
+    copy(kArcher, {{"ATTACK_ID", "G000AA0032"}, {"BRANCH", "357"}});
+    w.Add("GImmu.dbf", {{"UNIT_ID", kImmune}, {"IMMUNITY", "338"}, {"IMMUNECAT", "551"}});
+    w.Set("GVars.dbf", {},
+          {{"PROT_CAP", std::to_string(kProtCapital)}, {"PROT_3", std::to_string(kProtVillage3)}});
+    const GlobalLoadResult result = w.LoadAll();
+    ASSERT_EQ(result.code, 0) << result.message.c_str();
+}
+
+void StrengthWorldTest::TearDownTestSuite() {
+    delete s_world;
+    s_world = nullptr;
+}
+
+void StrengthWorldTest::SetUp() {
+    ASSERT_NE(GlobalDataGet(), nullptr);
+    m_map = s_world->SampleScenario();
+    ASSERT_NE(m_map, nullptr);
+}
+
+CNorvastID StrengthWorldTest::NewStack(const char* leaderType, const CKyPoint& near) {
+    const CNorvastID type = kytest::Id(leaderType);
+    for (int32_t y = near.y; y < 48; ++y)
+        for (int32_t x = near.x; x < 48; ++x) {
+            if (!VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorCheck)) continue;
+            const CNorvastID id = m_map->GetNextId(kIdTypeStack);
+            EXPECT_TRUE(VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorApply));
+            return id;
+        }
+    ADD_FAILURE() << "no free cell from " << near.x << "," << near.y;
+    return CNorvastID();
+}
+
+CNorvastID StrengthWorldTest::AddUnit(const CNorvastID& holder, const char* type, int32_t place) {
+    if (!VisitorAddUnitToGroup(kytest::Id(type), holder, place, 0, false, m_map.get(), kVisitorApply))
+        return CNorvastID();
+    const CNorUnitGroup* group = GetUnitGroupOf(m_map.get(), holder);
+    return group ? group->GetUnitIdByPosition(place) : CNorvastID();
+}
+
+} // namespace strengthtest
