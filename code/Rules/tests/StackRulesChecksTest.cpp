@@ -153,10 +153,17 @@ TEST(StackRulesChecksTest, CheckDismissUnit) {
              const CNorvastID stack = w.scratch.at(0);
              return CheckDismissUnit(w.map.get(), stack, PlaceOf(w, stack, LeaderOf(w, stack)));
          }},
+        // The removal is refused for the guardian as well (1).
         {"2: the capital's guardian", 2, [](W&) {},
          [](W& w) {
              return CheckDismissUnit(w.map.get(), w.ids.capital,
                                      PlaceOf(w, w.ids.capital, UnitIn(w, w.ids.capital, "G000UU0017")));
+         }},
+        {"1: a soldier of a stack whose leader is dead", 1,
+         [](W& w) { Kill(w, LeaderOf(w, w.ids.humanStack)); },
+         [](W& w) {
+             return CheckDismissUnit(w.map.get(), w.ids.humanStack,
+                                     PlaceOf(w, w.ids.humanStack, w.ids.humanSoldier));
          }},
         {"0: the capital's archer", 0, [](W&) {},
          [](W& w) {
