@@ -7,6 +7,7 @@
 #include "GlobalData/TUnitModifier.h"
 #include "Rules/FogReveal.h"
 #include "Rules/HiringLists.h"
+#include "Rules/ItemRules.h"
 #include "Rules/UnitPosArray.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorPlayer.h"
@@ -277,6 +278,16 @@ bool ApplyStackChangeLeaderName(INorvastObjectMap* map, const CNorvastID& unit, 
     if (!GetUnit(map, unit)) return false;
     if (!name || !*name) return true;
     return VisitorChangeUnitName(unit, name, map, kVisitorApply);
+}
+
+bool ApplyStackDismissLeader(INorvastObjectMap* map, const CNorvastID& stack) {
+    const CNorStack* object = GetStack(map, stack);
+    if (!object) return false;
+    const int32_t place = object->GetGroup().GetUnitPosition(object->GetLeader());
+    if (CheckDismissUnit(map, stack, place) != 0) return false;
+    if (!MoveAllItems(map, stack, object->GetInside())) return false;
+    VisitorEraseStack(stack, map, kVisitorApply);
+    return true;
 }
 
 bool ApplyStackHealUnit(INorvastObjectMap* map, const CNorvastID& unit, const CNorvastID& player) {

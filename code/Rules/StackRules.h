@@ -88,6 +88,10 @@ bool ApplyStackEnrollLeader(INorvastObjectMap* map, const CNorvastID& player, co
 // "StackChangeLeaderName": true without a change for an absent or empty name; else the visitor's
 // answer. False for an id that names no unit.
 bool ApplyStackChangeLeaderName(INorvastObjectMap* map, const CNorvastID& unit, const char* name);
+// "StackDismissLeader": the stack's items go into the fortification it stands in, then the stack is
+// erased. False when the check refuses; false, the stack kept with the items not moved, when an item
+// cannot be moved (the erase would destroy it).
+bool ApplyStackDismissLeader(INorvastObjectMap* map, const CNorvastID& stack);
 // "StackHealUnit": restores GetAffordableHealPoints and pays HEAL_C for each.
 bool ApplyStackHealUnit(INorvastObjectMap* map, const CNorvastID& unit, const CNorvastID& player);
 // "StackReviveUnit": revives the unit and pays REVIVE_C.

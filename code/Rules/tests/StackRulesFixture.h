@@ -33,6 +33,8 @@ public:
     kytest::TestWorld world;
     std::unique_ptr<CNorvastScenarioMap> map;
     CSampleStory::Ids ids;
+    // Ids a test's set-up hands on to its checks.
+    std::vector<CNorvastID> scratch;
 
 private:
     kytest::TempDir m_saves;
