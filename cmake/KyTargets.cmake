@@ -177,15 +177,13 @@ function(ky_library name)
             add_executable(${name}_tests ${plain} ${helpers})
             ky_library_program(${name}_tests ${name} ${KY_PRIVATE_DEPS} ${KY_TEST_DEPS} KyTestSupport
                                GTest::gmock_main)
-            gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-                PROPERTIES ENVIRONMENT KY_HEADLESS=1)
+            ky_add_gtest_suites(${name}_tests)
         endif()
         if(threaded)
             add_executable(${name}_threaded_tests ${threaded} ${helpers})
             ky_library_program(${name}_threaded_tests ${name} ${KY_PRIVATE_DEPS} ${KY_TEST_DEPS} KyTestSupport
                                GTest::gmock_main)
-            gtest_discover_tests(${name}_threaded_tests DISCOVERY_MODE PRE_TEST
-                PROPERTIES LABELS threaded ENVIRONMENT KY_HEADLESS=1)
+            ky_add_gtest_suites(${name}_threaded_tests LABELS threaded)
             add_dependencies(threaded_tests ${name}_threaded_tests)
         endif()
     endif()
