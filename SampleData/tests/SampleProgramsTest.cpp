@@ -2,12 +2,15 @@
 // folder (optionally as a broken variant) with its sample scenario file, LoadGlobals loads its
 // global data step by step, LoadScenario loads a scenario file and prints its summary and its
 // objects per kind, then the same for the scenario in the scenario tables, ShowRoute
-// prints a route found on its map, PlayStory plays the sample story on it through the visitors.
+// prints a route found on its map, PlayStory plays the sample story on it through the visitors,
+// RulesSummary prints what the rules allow each sample player.
 #include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,7 +42,8 @@ bool Contains(const std::string& text, const std::string& part) {
 class SamplePrograms : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"BuildSampleData", "LoadGlobals", "LoadScenario", "ShowRoute", "PlayStory"})
+        for (const char* name :
+             {"BuildSampleData", "LoadGlobals", "LoadScenario", "ShowRoute", "PlayStory", "RulesSummary"})
             ASSERT_TRUE(kytest::PathExists(Program(name))) << Program(name);
     }
     Outcome Build(const std::string& variant = "") {
@@ -54,6 +58,7 @@ protected:
         return Start(Program("ShowRoute") + " " + m_game.Path() + (cells.empty() ? "" : " " + cells));
     }
     Outcome PlayStory() { return Start(Program("PlayStory") + " " + m_game.Path()); }
+    Outcome RulesSummary() { return Start(Program("RulesSummary") + " " + m_game.Path()); }
     std::string SampleFile() const { return m_game / "Exports/Sample.sg"; }
 
     kytest::TempDir m_game;
@@ -292,6 +297,109 @@ TEST_F(SamplePrograms, PlayStoryPrintsWhatEachStepChanged) {
     EXPECT_EQ(broken.out, "scenario file " + SampleFile() + ": the header is refused\n");
 }
 
+namespace {
+
+// The lines of each player's block of the rules summary, by the player's identifier.
+std::map<std::string, std::vector<std::string>> SummaryBlocks(const std::string& out) {
+    std::map<std::string, std::vector<std::string>> blocks;
+    std::vector<std::string>* block = nullptr;
+    for (size_t at = 0; at < out.size();) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("player ", 0) == 0)
+            block = &blocks[line.substr(7, 10)];
+        else if (line.rfind("  ", 0) != 0)
+            block = nullptr;
+        if (block) block->push_back(line);
+    }
+    return blocks;
+}
+
+// The lines of the block that start with `prefix`.
+std::vector<std::string> LinesOf(const std::vector<std::string>& block, const std::string& prefix) {
+    std::vector<std::string> lines;
+    for (const std::string& line : block)
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// The rules summary: a block per player with its race, its income, what it may hire (names and
+// costs from the unit records), build and research, and its noble's actions against a city of a
+// player of another race, every amount in the game's text form; the same output on every run.
+TEST_F(SamplePrograms, RulesSummaryPrintsWhatEachPlayerMayDo) {
+    ASSERT_EQ(Build().status, 0);
+    Outcome summary = RulesSummary();
+    ASSERT_EQ(summary.status, 0) << summary.out;
+    EXPECT_EQ(summary.out.rfind("rules summary of S001SC0000, turn ", 0), 0u) << summary.out;
+    EXPECT_EQ(RulesSummary().out, summary.out) << "deterministic";
+    const std::string moneyText = "G[0-9]{4}:R[0-9]{4}:Y[0-9]{4}:E[0-9]{4}:W[0-9]{4}";
+    const std::regex money(moneyText);
+    const std::regex invalidMoney("INVALID|\\?"); // a missing record or an invalid amount
+    EXPECT_FALSE(std::regex_search(summary.out, invalidMoney)) << summary.out;
+
+    const auto blocks = SummaryBlocks(summary.out);
+    EXPECT_TRUE(Contains(summary.out, "\nplayers: " + std::to_string(blocks.size()) + "\n")) << summary.out;
+    const std::vector<std::string>& human = blocks.at("S001PL0001");
+    const std::vector<std::string>& heretic = blocks.at("S001PL0002");
+    const std::vector<std::string>& neutral = blocks.at("S001PL0003");
+    EXPECT_TRUE(Contains(human[0], ", race L_HUMAN The Vessari Realm, bank ")) << human[0];
+    EXPECT_TRUE(Contains(heretic[0], ", race L_HERETIC ")) << heretic[0];
+
+    // Income: the human's capital and crystals bring gold; a neutral player earns nothing.
+    ASSERT_EQ(LinesOf(human, "  income    ").size(), 1u);
+    std::smatch found;
+    const std::string humanIncome = LinesOf(human, "  income    ")[0];
+    ASSERT_TRUE(std::regex_search(humanIncome, found, money)) << humanIncome;
+    EXPECT_NE(found.str().substr(0, 5), "G0000") << humanIncome;
+    EXPECT_EQ(LinesOf(neutral, "  income    "),
+              std::vector<std::string>{"  income    G0000:R0000:Y0000:E0000:W0000"});
+
+    // Hiring with the records' names and enrol costs; the noble only with a guild, soldiers of level
+    // 1 from the capital; a neutral player without a capital hires no soldiers.
+    const std::vector<std::string> leaders = LinesOf(human, "  leader    ");
+    ASSERT_FALSE(leaders.empty());
+    EXPECT_EQ(leaders[0], "  leader    G000UU0010 Tide Captain               G0150:R0000:Y0000:E0000:W0000");
+    EXPECT_EQ(LinesOf(heretic, "  unit      G000UU0043 ").size(), 1u);
+    EXPECT_TRUE(Contains(LinesOf(heretic, "  unit      G000UU0043 ")[0], " Zealot Blade "));
+    EXPECT_EQ(LinesOf(neutral, "  unit      "), std::vector<std::string>{"  unit      none: no capital"});
+
+    // Buildings with their costs and check codes; research with the lord's research cost.
+    for (const auto& [player, block] : blocks)
+        for (const std::string& line : LinesOf(block, "  building  G")) {
+            SCOPED_TRACE(line);
+            EXPECT_TRUE(std::regex_search(line, std::regex(" " + moneyText + " check (0|3|6|9|10)$")));
+        }
+    EXPECT_FALSE(LinesOf(heretic, "  building  G000BB0012 Ember Altar ").empty());
+    const std::vector<std::string> spells = LinesOf(human, "  spell     G000SS0006 ");
+    ASSERT_EQ(spells.size(), 1u);
+    EXPECT_EQ(spells[0], "  spell     G000SS0006 Swift March                G0080:R0000:Y0000:E0000:W0016");
+
+    // The noble against the other race's capital: every action that target offers, with a chance.
+    EXPECT_EQ(LinesOf(human, "  noble     "),
+              std::vector<std::string>{"  noble     against S001FT0001, capital of S001PL0002"});
+    EXPECT_EQ(LinesOf(heretic, "  noble     "),
+              std::vector<std::string>{"  noble     against S001FT0000, capital of S001PL0001"});
+    for (const auto& [player, block] : blocks) {
+        SCOPED_TRACE(player);
+        const std::vector<std::string> actions = LinesOf(block, "  action    ");
+        EXPECT_FALSE(LinesOf(actions, "  action    L_SPY ").empty());
+        EXPECT_FALSE(LinesOf(actions, "  action    L_POISON_CITY ").empty());
+        for (const std::string& line : actions)
+            EXPECT_TRUE(std::regex_match(line, std::regex("  action    L_[A-Z_]+ +(open|closed) +chance "
+                                                          "([0-9]|[1-9][0-9]|100)")))
+                << line;
+    }
+
+    kytest::WriteBytes(SampleFile(), {'N', 'o'});
+    Outcome broken = RulesSummary();
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out, "scenario file " + SampleFile() + ": the header is refused\n");
+}
+
 TEST_F(SamplePrograms, BadArgumentsAreRefused) {
     struct Case {
         std::string command;
@@ -305,6 +413,7 @@ TEST_F(SamplePrograms, BadArgumentsAreRefused) {
         {Program("ShowRoute"), 2, "usage: "},
         {Program("PlayStory"), 2, "usage: "},
         {Program("PlayStory") + " " + m_game.Path() + " 1", 2, "usage: "},
+        {Program("RulesSummary"), 2, "usage: "},
         {Program("BuildSampleData") + " " + m_game.Path() + " ../Globals/LRes", 1,
          "BuildSampleData: bad variant name \"../Globals/LRes\""},
         {Program("BuildSampleData") + " " + m_game.Path() + " no-such-variant", 1,

@@ -90,6 +90,17 @@ bool CheckBuildingLevel(const INorvastObjectMap* map, const CNorvastID& building
     return info && unit->GetLevel() <= info->GetMaxUnit();
 }
 
+bool PlayerHasBuilding(const INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& building) {
+    const CPlayerBuildings* buildings = GetPlayerBuildings(map, player);
+    return buildings && buildings->Find(building) != buildings->End();
+}
+
+bool PlayerHasBuildingOfCategory(const INorvastObjectMap* map, const CNorvastID& player,
+                                 const LBuildingCategory& category) {
+    const CPlayerBuildings* buildings = GetPlayerBuildings(map, player);
+    return buildings && buildings->FindByCategory(category) != buildings->End();
+}
+
 bool IsRequiredBuildingMissing(const INorvastObjectMap* map, const CNorvastID& player,
                                const CNorvastID& building) {
     const TBuildingType* type = FindBuilding(building);

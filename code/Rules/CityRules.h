@@ -5,6 +5,7 @@
 // share; actions change the scenario only through the visitor wrappers.
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CNorvastID.h"
+#include "GlobalData/LEnumerations.h"
 #include "KyBase/KyVector.h"
 
 class INorvastObjectMap;
@@ -33,8 +34,13 @@ int CheckGrowCity(const INorvastObjectMap* map, const CNorvastID& player, const 
 // False for a unit building above the scenario's highest unit level, and for a building the global
 // data lacks; true otherwise.
 bool CheckBuildingLevel(const INorvastObjectMap* map, const CNorvastID& building);
-// Defined with the hiring lists, which need it as well.
+// Whether the player's buildings hold the building; false for a player or buildings object that is
+// missing.
 bool PlayerHasBuilding(const INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& building);
+// Whether the player's buildings hold a building of the category; false for a player or buildings
+// object that is missing.
+bool PlayerHasBuildingOfCategory(const INorvastObjectMap* map, const CNorvastID& player,
+                                 const LBuildingCategory& category);
 // The building requires another one that the player has not built.
 bool IsRequiredBuildingMissing(const INorvastObjectMap* map, const CNorvastID& player,
                                const CNorvastID& building);

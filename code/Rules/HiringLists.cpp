@@ -2,6 +2,7 @@
 
 #include "GlobalData/IUsUnit.h"
 #include "GlobalData/TRaceType.h"
+#include "Rules/CityRules.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorUnit.h"
@@ -44,17 +45,6 @@ bool HiringSoldierPasses(const INorvastObjectMap* map, const CNorvastID& player,
 }
 
 } // namespace
-
-bool PlayerHasBuildingOfCategory(const INorvastObjectMap* map, const CNorvastID& player,
-                                 const LBuildingCategory& category) {
-    const CPlayerBuildings* buildings = GetPlayerBuildings(map, player);
-    return buildings && buildings->FindByCategory(category) != buildings->End();
-}
-
-bool PlayerHasBuilding(const INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& building) {
-    const CPlayerBuildings* buildings = GetPlayerBuildings(map, player);
-    return buildings && buildings->Find(building) != buildings->End();
-}
 
 bool CollectHireableLeaders(const INorvastObjectMap* map, const CNorvastID& player,
                             KyVector<CNorvastID>& types) {

@@ -3,7 +3,6 @@
 // offered for a fortification's garrison. Both come from the player's race record and the buildings
 // he has built; the dialogs, the server's hiring checks and the computer players read the same lists.
 #include "GlobalData/CNorvastID.h"
-#include "GlobalData/LEnumerations.h"
 #include "KyBase/KyVector.h"
 
 class INorvastObjectMap;
@@ -21,11 +20,3 @@ bool CollectHireableLeaders(const INorvastObjectMap* map, const CNorvastID& play
 // is tried. True.
 bool CollectHireableUnits(const INorvastObjectMap* map, const CNorvastID& player,
                           const CNorvastID& fortification, KyVector<CNorvastID>& types);
-
-// Whether the player's buildings hold a building of the category; false for a player or buildings
-// object that is missing.
-bool PlayerHasBuildingOfCategory(const INorvastObjectMap* map, const CNorvastID& player,
-                                 const LBuildingCategory& category);
-// Whether the player's buildings hold the building; false for a player or buildings object that is
-// missing.
-bool PlayerHasBuilding(const INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& building);

@@ -37,12 +37,6 @@ const Kind* SiteTradeSiteOf(const INorvastObjectMap* map, const CNorvastID& site
     return dynamic_cast<const Kind*>(GetSite(map, site));
 }
 
-const TStrategicSpell* SiteTradeSpell(const CNorvastID& spell) {
-    const CGlobalData* globals = GlobalDataGet();
-    const CGlobalObjectTable* spells = globals ? globals->GetSpells() : nullptr;
-    return spells ? dynamic_cast<const TStrategicSpell*>(spells->Find(spell)) : nullptr;
-}
-
 CCurrency SiteTradeAfterCost(const CCurrency& bank, const CCurrency& cost) {
     CCurrency rest = bank;
     rest -= cost;
@@ -110,7 +104,7 @@ int CheckBuySpell(const INorvastObjectMap* map, const CNorvastID& site, const CN
                   const CNorvastID& spell) {
     const CNorSiteMage* tower = SiteTradeSiteOf<CNorSiteMage>(map, site);
     if (!tower) return kSiteNotMageTower;
-    const TStrategicSpell* record = SiteTradeSpell(spell);
+    const TStrategicSpell* record = FindStrategicSpell(spell);
     if (!record || tower->FindSpell(spell) == tower->SiteGoodsEnd()) return kSiteSpellNotOffered;
     const CNorPlayer* buyer = GetPlayer(map, player);
     if (!buyer || buyer->GetBank().IsLess(record->GetBuyCost())) return kSiteSpellCannotPay;
@@ -175,7 +169,7 @@ bool ApplySiteBuySpell(INorvastObjectMap* map, const CNorvastID& site, const CNo
                        const CNorvastID& spell) {
     if (CheckBuySpell(map, site, player, spell) != kSiteTradeOk) return false;
     const CNorPlayer* buyer = GetPlayer(map, player);
-    const TStrategicSpell* record = SiteTradeSpell(spell);
+    const TStrategicSpell* record = FindStrategicSpell(spell);
     if (!VisitorMageDelSpell(site, spell, map, kVisitorApply)) return false;
     if (!VisitorPlayerAddKnownSpell(player, spell, buyer->GetResearchTurn().Get(), map, kVisitorApply))
         return false;

@@ -3,6 +3,7 @@
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/TLordType.h"
 #include "GlobalData/TStrategicSpell.h"
+#include "Rules/CityRules.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorSite.h"
 #include "ScenLib/CPlayerBuildings.h"
@@ -69,8 +70,7 @@ bool CollectResearchableSpells(KyVector<CNorvastID>& spells, const INorvastObjec
 }
 
 bool HasMagicBuilding(const INorvastObjectMap* map, const CNorvastID& player) {
-    const CPlayerBuildings* buildings = GetPlayerBuildings(map, player);
-    return buildings && buildings->FindByCategory(LBuildingCategory::L_MAGIC) != buildings->End();
+    return PlayerHasBuildingOfCategory(map, player, LBuildingCategory::L_MAGIC);
 }
 
 bool GetSpellResearchCost(CCurrency& cost, const INorvastObjectMap* map, const CNorvastID& player,

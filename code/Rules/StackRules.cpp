@@ -5,6 +5,7 @@
 #include "GlobalData/CUmModifier.h"
 #include "GlobalData/IUsUnit.h"
 #include "GlobalData/TUnitModifier.h"
+#include "Rules/CityRules.h"
 #include "Rules/FogReveal.h"
 #include "Rules/HiringLists.h"
 #include "Rules/ItemRules.h"
