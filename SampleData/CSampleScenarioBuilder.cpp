@@ -108,10 +108,10 @@ CSampleScenarioContent CSampleScenarioBuilder::SampleContent() {
     heretic.data.researchTurn = TurnValue(1);
     heretic.data.constructionTurn = TurnValue(2);
     // A computer player keeps half of its mana in the spell bank.
-    heretic.data.bank = CCurrency("G0380:R0000:Y0000:E0020:W0000");
+    heretic.data.bank = CCurrency("G2380:R0020:Y0000:E0020:W0020");
     heretic.data.spellBank = CCurrency("G0000:R0000:Y0000:E0020:W0000");
     heretic.spells = {SampleGid("G000SS0007"), SampleGid("G000SS0008")};
-    heretic.buildings = {SampleGid("G000BB0011"), SampleGid("G000BB0014"), SampleGid("G000BB0015")};
+    heretic.buildings = {SampleGid("G000BB0011"), SampleGid("G000BB0012"), SampleGid("G000BB0014")};
     heretic.spies = {1};
     content.players.push_back(heretic);
 

@@ -41,6 +41,7 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
+#include "ScenLib/UnitVisitors.h"
 #include "ScenLib/VillageVisitors.h"
 
 #include <memory>
@@ -95,6 +96,8 @@ private:
     bool AddCasts();
     bool ChangeDiplomacy();
     bool AddEvents();
+    bool AddTurnObjects();
+    CNorvastID Wound(const CNorvastID& unit, int32_t leftHitPoints);
 
     CCapital* m_humanCapital = nullptr;
     CNorStack* m_neutralStack = nullptr;
@@ -672,6 +675,66 @@ bool SampleObjectsMaker::AddEvents() {
     return true;
 }
 
+CNorvastID SampleObjectsMaker::Wound(const CNorvastID& unit, int32_t leftHitPoints) {
+    const CNorUnit* object = GetUnit(&m_map, unit);
+    if (!object || !VisitorChangeUnitHP(unit, leftHitPoints - object->GetHitPoints(), &m_map, kVisitorApply))
+        return CNorvastID();
+    return unit;
+}
+
+bool SampleObjectsMaker::AddTurnObjects() {
+    // What a heretic turn meets, added last so that the objects before keep their identifiers, and
+    // in the north-east, away from what the other tests place round Ashgate.
+    // A young heretic village that has room to grow.
+    auto* village = new CNorVillage(m_map.CreateId(CFortification::kType));
+    if (!village->ChangeVillageSize(m_visitor, 2)) {
+        delete village;
+        return Fail("no village of size 2");
+    }
+    village->SetRiotTurn(TurnValue(0));
+    village->SetGrowthTurn(TurnValue(1));
+    village = NewFortification(village, kHeretic, CKyPoint(43, 16));
+    if (!village || !village->SetName("Emberfield")) return Fail("the village Emberfield: " + m_error);
+
+    // The Emberfield company rests in the village after a battle: its leader earned an upgrade
+    // point, one soldier is wounded and one fell; it carries heavy armour in its second artifact
+    // slot. Two soldiers wait in the village's garrison.
+    CNorStack* company = NewStackInside(kHereticLeader, *village);
+    if (!company || Wound(Join(company->GetId(), kHereticSoldier), 5).IsEmpty() ||
+        Wound(Join(company->GetId(), kHereticSoldier), 0).IsEmpty())
+        return Fail("the Emberfield company: " + m_error);
+    const CNorvastID companyId = company->GetId();
+    CNorvastID heavy;
+    if (!Carry(companyId, kSampleArmour, &heavy) ||
+        !VisitorEquipItem(companyId, heavy, CNorStack::kSlotArtifact2, &m_map, kVisitorApply) ||
+        !VisitorLeaderUpgradeCount(companyId, 1, &m_map, kVisitorApply))
+        return Fail("the Emberfield company's armour or upgrade point: " + m_error);
+    if (Join(village->GetId(), kHereticSoldier).IsEmpty() || Join(village->GetId(), kHereticSoldier).IsEmpty())
+        return Fail("the Emberfield garrison: " + m_error);
+
+    // The heretic stack in the field wears light armour in its second artifact slot, and a bag lies
+    // on the cell diagonal to it.
+    CNorvastID light;
+    if (!Carry(m_hereticStack, kSampleLightArmour, &light) ||
+        !VisitorEquipItem(m_hereticStack, light, CNorStack::kSlotArtifact2, &m_map, kVisitorApply))
+        return Fail("the heretic stack's light armour: " + m_error);
+    const CNorStack* field = GetStack(&m_map, m_hereticStack);
+    const CKyPoint bagCell(field->GetPosition().x + 1, field->GetPosition().y + 1);
+    if (!VisitorCreateBag(bagCell, 1, &m_map, kVisitorApply)) return Fail("the heretic bag cannot be placed");
+    CNorvastID bag;
+    for (iterator_omap it(&m_map, CNorBag::kType); !it.IsEnd() && bag.IsEmpty(); it.Next())
+        if (const CNorBag* found = GetBag(&m_map, *it.GetId()); found && found->GetPosition() == bagCell)
+            bag = found->GetId();
+    if (bag.IsEmpty() || !Carry(bag, kSampleHealPotion)) return Fail("the heretic bag: " + m_error);
+
+    // A stack whose leader fell still wears its banner; its soldier lives.
+    CNorStack* mourners = NewStack(kHeretic, kHereticLeader, CKyPoint(46, 12));
+    if (!mourners || Join(mourners->GetId(), kHereticSoldier).IsEmpty() ||
+        !Equip(mourners->GetId(), kSampleBanner) || Wound(mourners->GetLeader(), 0).IsEmpty())
+        return Fail("the stack of the fallen leader: " + m_error);
+    return true;
+}
+
 bool SampleObjectsMaker::Build() {
     if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
     if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
@@ -680,7 +743,7 @@ bool SampleObjectsMaker::Build() {
         return false;
     return AddCapitalsAndTowns() && AddStacks() && AddSites() && AddTemplates() && AddFallenStack() &&
            AddRiot() && AddTurnSummary() && AddTradeSites() && AddLootedRuin() && AddCasts() &&
-           ChangeDiplomacy() && AddEvents();
+           ChangeDiplomacy() && AddEvents() && AddTurnObjects();
 }
 
 } // namespace

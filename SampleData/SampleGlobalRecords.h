@@ -3,6 +3,7 @@
 // both hand out.
 
 inline constexpr char kSampleArmour[] = "G000IG0001";
+inline constexpr char kSampleLightArmour[] = "G000IG0002";
 inline constexpr char kSampleBanner[] = "G000IG0005";
 inline constexpr char kSampleTalisman[] = "G000IG0008";
 inline constexpr char kSampleScroll[] = "G000IG0009";

@@ -108,11 +108,11 @@ std::string SampleSummary(const std::string& path) {
 // tables alike: the tables carry the quest log and the turn summary empty, but they carry them.
 std::string SampleObjectsPerKind() {
     const std::pair<const char*, int> kinds[] = {{"CCapital", 2},
-                                                 {"CNorBag", 2},
+                                                 {"CNorBag", 3},
                                                  {"CNorCrystal", 3},
                                                  {"CNorDiplomacy", 1},
                                                  {"CNorEvent", 10},
-                                                 {"CNorItem", 15},
+                                                 {"CNorItem", 19},
                                                  {"CNorLandmark", 1},
                                                  {"CNorLocation", 2},
                                                  {"CNorMountains", 1},
@@ -127,14 +127,14 @@ std::string SampleObjectsPerKind() {
                                                  {"CNorSiteTrainer", 1},
                                                  {"CNorSpellCast", 1},
                                                  {"CNorSpellEffects", 1},
-                                                 {"CNorStack", 4},
+                                                 {"CNorStack", 6},
                                                  {"CNorStackDestroyed", 1},
                                                  {"CNorStackTemplate", 2},
                                                  {"CNorSubRace", 4},
                                                  {"CNorTalismanCharges", 1},
                                                  {"CNorTomb", 2},
-                                                 {"CNorUnit", 18},
-                                                 {"CNorVillage", 5},
+                                                 {"CNorUnit", 25},
+                                                 {"CNorVillage", 6},
                                                  {"CNorvastMap", 1},
                                                  {"CNorvastMapBlock", 72},
                                                  {"CNorvastMapFog", 3},
@@ -143,7 +143,7 @@ std::string SampleObjectsPerKind() {
                                                  {"CPlayerKnownSpells", 3},
                                                  {"CScenarioInfo", 1},
                                                  {"CTurnSummary", 1}};
-    std::string text = "objects loaded: 177\n";
+    std::string text = "objects loaded: 192\n";
     for (const auto& [kind, count] : kinds) {
         char line[64];
         std::snprintf(line, sizeof line, "  %-22s %4d\n", kind, count);
@@ -271,20 +271,20 @@ TEST_F(SamplePrograms, PlayStoryPrintsWhatEachStepChanged) {
     EXPECT_EQ(played.status, 0) << played.out;
     EXPECT_EQ(played.out,
               "story on S001SC0000\n"
-              "  create stack         added S001KC0005 S001UN0015  changed S001PN0000\n"
-              "  give it an owner     changed S001KC0005\n"
-              "  move                 changed S001KC0005 S001PN0000\n"
-              "  enter Kelsewatch     changed S001FT0003 S001KC0005 S001PN0000\n"
-              "  exit Kelsewatch      changed S001FT0003 S001KC0005 S001PN0000\n"
-              "  create item          added S001IM0011  changed S001KC0005\n"
-              "  equip item           changed S001KC0005 S001UN0015\n"
-              "  unequip item         changed S001KC0005 S001UN0015\n"
+              "  create stack         added S001KC0007 S001UN001c  changed S001PN0000\n"
+              "  give it an owner     changed S001KC0007\n"
+              "  move                 changed S001KC0007 S001PN0000\n"
+              "  enter Kelsewatch     changed S001FT0003 S001KC0007 S001PN0000\n"
+              "  exit Kelsewatch      changed S001FT0003 S001KC0007 S001PN0000\n"
+              "  create item          added S001IM0015  changed S001KC0007\n"
+              "  equip item           changed S001KC0007 S001UN001c\n"
+              "  unequip item         changed S001KC0007 S001UN001c\n"
               "  swap units           changed S001FT0000 S001KC0000 S001UN0001 S001UN0009\n"
               "  upgrade unit         changed S001FT0000 S001UN0009\n"
               "  transform unit       changed S001UN0009\n"
               "  undo transform       changed S001UN0009\n"
               "  capture village      changed S001FT0005 S001KC0004 S001MB0c20 S001MB1020 S001MP0000\n"
-              "  kill stack outside   added S001BG0002 S001TB0002  changed S001BG0002 S001ET0000 S001MP0000 "
+              "  kill stack outside   added S001BG0003 S001TB0002  changed S001BG0003 S001ET0000 S001MP0000 "
               "S001PN0000  erased S001KC0001 S001UN000a S001UN000b S001UN000c\n"
               "  record destroyed     changed S001SD0000\n"
               "  kill stack inside    changed S001FT0000 S001MP0000 S001PN0000  erased S001KC0000 S001UN0001 "

@@ -180,7 +180,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 177);
+    count.IntField("S001OB0000", 192);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -266,7 +266,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 177u);
+    EXPECT_EQ(records, 192u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -281,9 +281,9 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // crystals, roads, locations and the tombs and bags (one of each left by the fallen raiders), a
     // site of each kind, two stack templates, the destroyed stacks, the casts and the turn summary.
     const std::map<std::string, int> objectClasses = {
-        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 5},        {".?AVCNorStack@@", 4},
-        {".?AVCNorUnit@@", 18},         {".?AVCNorItem@@", 15},          {".?AVCNorRuin@@", 2},
-        {".?AVCNorBag@@", 2},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 3},
+        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 6},        {".?AVCNorStack@@", 6},
+        {".?AVCNorUnit@@", 25},         {".?AVCNorItem@@", 19},          {".?AVCNorRuin@@", 2},
+        {".?AVCNorBag@@", 3},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 3},
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
         {".?AVCNorLocation@@", 2},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
         {".?AVCNorStackTemplate@@", 2}, {".?AVCNorStackDestroyed@@", 1}, {".?AVCTurnSummary@@", 1},
@@ -313,7 +313,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 177);
+    EXPECT_EQ(map->GetObjectCount(), 192);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
@@ -807,14 +807,14 @@ TEST_F(SampleScenarioTest, AnswersObjectiveTargetsAndItemTypeUses) {
         EXPECT_EQ(std::set<CNorvastID>(targets.begin(), targets.end()), c.targets);
     }
 
-    // Healing potions: one in the capital, one in the bag, twelve at the merchant, one the legion's
-    // win gives; the chapel gives a valuable; the relic only an event gives.
+    // Healing potions: one in the capital, one in each of the two bags, twelve at the merchant, one
+    // the legion's win gives; the chapel gives a valuable; the relic only an event gives.
     struct Uses {
         const char* type;
         int items, merchants, ruins, effects;
     };
     for (const Uses& u :
-         {Uses{"G000IG000d", 2, 12, 0, 1}, Uses{"G000IG0010", 0, 0, 1, 0}, Uses{"G000IG0011", 0, 0, 0, 1}}) {
+         {Uses{"G000IG000d", 3, 12, 0, 1}, Uses{"G000IG0010", 0, 0, 1, 0}, Uses{"G000IG0011", 0, 0, 0, 1}}) {
         SCOPED_TRACE(u.type);
         const CNorvastID type = CNorvastID::FromString(u.type);
         EXPECT_EQ(CountItemsOfType(map.get(), type, {true, false, false, false}), u.items);

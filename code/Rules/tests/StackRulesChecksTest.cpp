@@ -4,6 +4,7 @@
 // identifier counters.
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/IUsUnit.h"
+#include "Rules/HiringLists.h"
 #include "Rules/StackRules.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorStack.h"
@@ -204,12 +205,17 @@ TEST(StackRulesChecksTest, CheckHealUnit) {
          [&](W& w) { return heal(w, w.ids.humanSoldier, w.ids.human); }},
         {"2: an id of no player", 2, [](W& w) { Wound(w, w.ids.humanSoldier, 10); },
          [&](W& w) { return heal(w, w.ids.humanSoldier, w.ids.capital); }},
-        {"6: no temple, on the map", 6, [](W& w) { Wound(w, FollowerOf(w, w.ids.hereticStack), 10); },
+        {"6: no temple, on the map", 6,
+         [](W& w) {
+             Wound(w, FollowerOf(w, w.ids.hereticStack), 10);
+             Unbuild(w, w.ids.heretic, kHereticTemple);
+         },
          [&](W& w) { return heal(w, FollowerOf(w, w.ids.hereticStack), w.ids.heretic); }},
         {"7: a temple, on the map", 7,
          [](W& w) {
+             // The sample's heretics own their temple.
+             ASSERT_TRUE(PlayerHasBuilding(w.map.get(), w.ids.heretic, StackRulesGid(kHereticTemple)));
              Wound(w, FollowerOf(w, w.ids.hereticStack), 10);
-             Build(w, w.ids.heretic, kHereticTemple);
          },
          [&](W& w) { return heal(w, FollowerOf(w, w.ids.hereticStack), w.ids.heretic); }},
         {"0: a stack inside the capital", 0,
@@ -241,12 +247,16 @@ TEST(StackRulesChecksTest, CheckReviveUnit) {
              Bank(w, w.ids.human, "G0000:R0000:Y0000:E0000:W0000");
          },
          [&](W& w) { return revive(w, w.ids.humanSoldier, w.ids.human); }},
-        {"6: no temple, on the map", 6, [](W& w) { Kill(w, FollowerOf(w, w.ids.hereticStack)); },
+        {"6: no temple, on the map", 6,
+         [](W& w) {
+             Kill(w, FollowerOf(w, w.ids.hereticStack));
+             Unbuild(w, w.ids.heretic, kHereticTemple);
+         },
          [&](W& w) { return revive(w, FollowerOf(w, w.ids.hereticStack), w.ids.heretic); }},
         {"7: a temple, on the map", 7,
          [](W& w) {
+             ASSERT_TRUE(PlayerHasBuilding(w.map.get(), w.ids.heretic, StackRulesGid(kHereticTemple)));
              Kill(w, FollowerOf(w, w.ids.hereticStack));
-             Build(w, w.ids.heretic, kHereticTemple);
          },
          [&](W& w) { return revive(w, FollowerOf(w, w.ids.hereticStack), w.ids.heretic); }},
         {"0: a stack inside the capital", 0,
