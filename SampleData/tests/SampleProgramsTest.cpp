@@ -373,7 +373,9 @@ TEST_F(SamplePrograms, RulesSummaryPrintsWhatEachPlayerMayDo) {
             SCOPED_TRACE(line);
             EXPECT_TRUE(std::regex_search(line, std::regex(" " + moneyText + " check (0|3|6|9|10)$")));
         }
-    EXPECT_FALSE(LinesOf(heretic, "  building  G000BB0012 Ember Altar ").empty());
+    // The heretic owns the temple; the citadel that needs its hall is still to build.
+    EXPECT_TRUE(LinesOf(heretic, "  building  G000BB0012 ").empty());
+    EXPECT_FALSE(LinesOf(heretic, "  building  G000BB0015 Ash Citadel ").empty());
     const std::vector<std::string> spells = LinesOf(human, "  spell     G000SS0006 ");
     ASSERT_EQ(spells.size(), 1u);
     EXPECT_EQ(spells[0], "  spell     G000SS0006 Swift March                G0080:R0000:Y0000:E0000:W0016");
