@@ -3,7 +3,7 @@
 # ky_library(<name> [DEPS <libraries...>] [PRIVATE_DEPS <outside libraries...>]
 #            [TEST_DEPS <libraries...>])
 # A static library named after its folder from every .cpp/.c below the folder except the tests/,
-# fuzz/, bench/ and tool/ folders, plus, from those folders:
+# fuzz/, bench/ and tool/ folders and the sub-folders of other targets, plus, from those folders:
 #   tests/*Test.cpp           -> <name>_tests           (GoogleTest, discovered by CTest)
 #   tests/*ThreadedTest.cpp   -> <name>_threaded_tests  (label "threaded"; also part of threaded_tests)
 #   tests/*Fixture.cpp, tests/*Helpers.cpp               (helpers built into both test programs)
@@ -154,6 +154,12 @@ function(ky_library name)
     set(roots ${KY_INCLUDE_ROOTS}/${name})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
     list(FILTER srcs EXCLUDE REGEX "/(tests|fuzz|bench|tool)/")
+    # A sub-folder with a CMakeLists.txt of its own is another target's.
+    file(GLOB_RECURSE inner_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+    foreach(l ${inner_lists})
+        get_filename_component(inner ${l} DIRECTORY)
+        list(FILTER srcs EXCLUDE REGEX "^${inner}/")
+    endforeach()
     if(srcs)
         add_library(${name} STATIC ${srcs})
         target_include_directories(${name} PRIVATE ${roots}/private PUBLIC ${roots}/public)

@@ -1,4 +1,4 @@
-#include "Battle/CBattleState.h"
+#include "Battle/Record/CBattleState.h"
 
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"

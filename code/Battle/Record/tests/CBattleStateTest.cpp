@@ -1,5 +1,5 @@
 // The battle record: its reset values, unit entries found by id, status bits and byte copies.
-#include "Battle/CBattleState.h"
+#include "Battle/Record/CBattleState.h"
 
 #include <gtest/gtest.h>
 
