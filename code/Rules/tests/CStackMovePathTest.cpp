@@ -5,11 +5,14 @@
 
 #include "GlobalData/CGlobalData.h"
 #include "Rules/CStackMovePath.h"
+#include "Rules/StackRules.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorPathFinder.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorvastPlan.h"
+#include "TestSupport/KyTextbookPath.h"
 
 #include <gtest/gtest.h>
 
@@ -399,6 +402,83 @@ TEST_F(StackMovePathTest, TheAdjacentInteractionTakesTheNeighboursInOrderThenThe
     for (const Case& row : cases)
         EXPECT_EQ(FindAdjacentInteraction(Map(), row.mover, row.cell, far, false), row.met) << row.what;
     EXPECT_EQ(FindAdjacentInteraction(Map(), human, CKyPoint(22, 22), far, false), a) << "(-1, -1) first";
+}
+
+// On crowded maps, for every mode and option: a route is a chain of 8-adjacent cells the stack may
+// enter from its own cell (its last cell aside when that is where it attacks or picks up), the
+// stop lies on it, and the route's cells sent back give the same stop and met object.
+TEST_F(StackMovePathTest, EveryRouteIsAChainOfEnterableCellsAndComesBackTheSame) {
+    for (const uint64_t seed : {3u, 17u, 2024u}) {
+        SetUp();
+        kytest::KyTestRandom random(seed);
+        const CNorvastPlan* plan = GetNorvastPlan(Map());
+        auto freeCell = [&]() {
+            for (;;) {
+                const CKyPoint cell(random.Below(48), random.Below(48));
+                const bool lake = cell.x >= 29 && cell.x <= 40 && cell.y >= 29 && cell.y <= 40;
+                const bool mountain = cell.x >= 9 && cell.x <= 12 && cell.y >= 39 && cell.y <= 42;
+                if (!lake && !mountain && !plan->HasElementAt(cell)) return cell;
+            }
+        };
+        std::vector<CNorvastID> movers;
+        const char* leaders[] = {"", kRouteHumanLeader, kRouteHereticLeader, kRouteNeutralLeader};
+        for (int i = 0; i < 30; ++i) {
+            const int player = 1 + i % 3;
+            const CNorvastID stack = Objects().Stack(player, leaders[player], freeCell());
+            if (i % 7 == 0) Objects().SetInvisible(stack);
+            if (i < 6) movers.push_back(stack);
+        }
+        for (int i = 0; i < 6; ++i)
+            Objects().Bag(freeCell());
+        for (const CNorvastID& mover : movers)
+            for (int trip = 0; trip < 4; ++trip) {
+                const CKyPoint target(random.Below(48), random.Below(48));
+                for (int variant = 0; variant < 6; ++variant) {
+                    RouteOptions o;
+                    o.mode = variant % 3;
+                    o.bagsPassable = variant == 3;
+                    o.attackablePassable = variant == 4;
+                    o.seeInvisible = variant == 5;
+                    const auto path = Route(mover, target, o);
+                    if (!path->HasRoute()) continue;
+                    const std::string what = "seed " + std::to_string(seed) + ", target " +
+                                             RoutePointText(target) + ", variant " + std::to_string(variant);
+                    // The search passes invisible stacks it cannot see, attackable ones and bags
+                    // when asked to.
+                    std::vector<CKyPoint> passable;
+                    bool passesStack = false;
+                    const std::vector<CKyPoint> cells = RouteCells(*path);
+                    for (size_t k = 1; k < cells.size(); ++k) {
+                        const CNorvastID other = plan->GetObjectAt(cells[k], kIdTypeStack);
+                        const CNorStack* stack = GetStack(Map(), other);
+                        const bool hiddenStack = stack && stack->IsInvisible() && !o.seeInvisible;
+                        const bool attackable = o.attackablePassable &&
+                                                IsAttackableStack(Map(), mover, other, true, false, false);
+                        const bool bag = o.bagsPassable && !plan->GetObjectAt(cells[k], kIdTypeBag).IsEmpty();
+                        if (hiddenStack || attackable || bag) passable.push_back(cells[k]);
+                        if (stack && k + 1 < cells.size()) passesStack = true;
+                    }
+                    EXPECT_EQ(RouteShapeFault(Map(), *path, true, passable), "") << what;
+                    EXPECT_TRUE(RouteContains(cells, path->GetStopPoint())) << what;
+                    EXPECT_EQ(cells.back(), path->GetLastPoint()) << what;
+                    // A route through a stack's cell ends its walk there when sent back.
+                    if (passesStack) continue;
+                    const auto given = std::make_unique<CStackMovePath>(
+                        Map(), RouteCellList(cells), mover, path->GetTarget(), false, o.seeInvisible);
+                    if (o.mode == CStackMovePath::kModePlain) {
+                        EXPECT_EQ(given->GetStopPoint(), path->GetStopPoint()) << what;
+                        EXPECT_EQ(given->metObjectId, path->metObjectId) << what;
+                    } else {
+                        // Keeping away may close the stack's own cell, which the search then walks
+                        // out of for nothing; a route sent back pays it and never gets further.
+                        const auto at = [&](const CKyPoint& stop) {
+                            return std::find(cells.begin(), cells.end(), stop) - cells.begin();
+                        };
+                        EXPECT_LE(at(given->GetStopPoint()), at(path->GetStopPoint())) << what;
+                    }
+                }
+            }
+    }
 }
 
 // Bitmaps: the neighbours of a cell, less those touching the other cell when spared.

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // The sample's object maker, opened for the tests.
@@ -129,7 +131,8 @@ void RouteObjects::SetInvisible(const CNorvastID& stack) {
     ASSERT_TRUE(VisitorInvisibleStack(stack, true, &m_map, kVisitorApply));
 }
 
-std::string RouteShapeFault(const INorvastObjectMap* map, const CStackMovePath& path, bool lastMayBeBlocked) {
+std::string RouteShapeFault(const INorvastObjectMap* map, const CStackMovePath& path, bool lastMayBeBlocked,
+                            const std::vector<CKyPoint>& passable) {
     const CNorvastMap* grid = GetNorvastMap(map);
     if (!path.HasRoute()) return "no route";
     if (path.GetRoute().front().cell != GetStackPosition(map, path.GetStackId()))
@@ -144,7 +147,8 @@ std::string RouteShapeFault(const INorvastObjectMap* map, const CStackMovePath& 
         if (previous && (!CStackMovePath::IsAdjacentPoint(*previous, point.cell) || *previous == point.cell))
             return "a step that is no step to a neighbour" + where;
         const bool last = index + 1 == count;
-        if (index > 0 && !(last && lastMayBeBlocked) &&
+        const bool allowed = std::find(passable.begin(), passable.end(), point.cell) != passable.end();
+        if (index > 0 && !(last && lastMayBeBlocked) && !allowed &&
             !IsCellEnterable(point.cell, path.GetStackId(), map, false))
             return "a cell the stack cannot enter" + where;
         previous = &point.cell;

@@ -53,8 +53,10 @@ private:
 
 // The failures of a route's shape: it must be a chain of 8-adjacent cells on the map, starting at
 // the stack's cell (or the entrance of its fortification), whose cells after the first the stack
-// may enter, but for the last one when `lastMayBeBlocked`. "" when sound.
-std::string RouteShapeFault(const INorvastObjectMap* map, const CStackMovePath& path, bool lastMayBeBlocked);
+// may enter, but for the last one when `lastMayBeBlocked` and those of `passable` (the cells the
+// search was allowed to pass). "" when sound.
+std::string RouteShapeFault(const INorvastObjectMap* map, const CStackMovePath& path, bool lastMayBeBlocked,
+                            const std::vector<CKyPoint>& passable = {});
 
 // The route's cells, in order.
 std::vector<CKyPoint> RouteCells(const CStackMovePath& path);
