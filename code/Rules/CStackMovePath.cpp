@@ -81,6 +81,13 @@ CNorvastID MovePathEnemyStackAt(const INorvastObjectMap* map, const CNorStack& m
     return CNorvastID();
 }
 
+// Within a cell of the largest map: only such a cell has neighbours on a map, and their
+// coordinates cannot overflow (a client may send any coordinates).
+bool MovePathNearMap(const CKyPoint& cell) {
+    return cell.x >= -1 && cell.y >= -1 && cell.x <= CNorPathFinder::kMaxSide &&
+           cell.y <= CNorPathFinder::kMaxSide;
+}
+
 bool MovePathInside(const CKyPoint& cell) {
     return cell.x >= 0 && cell.y >= 0 && cell.x < CNorPathFinder::kMaxSide &&
            cell.y < CNorPathFinder::kMaxSide;
@@ -99,6 +106,7 @@ MovePathTargetState IsTargetOrNeighbourFree(const INorvastObjectMap* map, const 
         state.reachable = state.targetFree = true;
         return state;
     }
+    if (!MovePathNearMap(target)) return state;
     for (const CKyPoint& offset : kStackPathNeighbours)
         if (IsCellEnterable(target + offset, stack, map, strict)) {
             state.reachable = true;
@@ -169,6 +177,7 @@ void FillBlockingBitmaps(const INorvastObjectMap* map, const CKyPoint& target, c
 
 void CollectAdjacentInteractions(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& cell,
                                  const CKyPoint& last, bool seeInvisible, MovePathStackSet& found) {
+    if (!MovePathNearMap(cell)) return;
     for (const CKyPoint& offset : kStackPathNeighbours) {
         const CKyPoint next = cell + offset;
         const CNorvastID met = FindInteractionAt(map, stack, next, true, seeInvisible, next == last);
@@ -272,6 +281,7 @@ CNorvastID FindInteractionAt(const INorvastObjectMap* map, const CNorvastID& sta
 
 CNorvastID FindAdjacentInteraction(const INorvastObjectMap* map, const CNorvastID& stack,
                                    const CKyPoint& cell, const CKyPoint& last, bool seeInvisible) {
+    if (!MovePathNearMap(cell)) return CNorvastID();
     for (const CKyPoint& offset : kStackPathNeighbours) {
         const CKyPoint next = cell + offset;
         const CNorvastID met = FindInteractionAt(map, stack, next, true, seeInvisible, next == last);
@@ -519,6 +529,7 @@ void CStackMovePath::SetCellBit(uint8_t* bitmap, const CKyPoint& cell) {
 void CStackMovePath::MarkCellAndNeighbours(uint8_t* bitmap, const CKyPoint& cell, const CKyPoint& other,
                                            bool spare) {
     SetCellBit(bitmap, cell);
+    if (!MovePathNearMap(cell)) return;
     for (const CKyPoint& offset : kStackPathNeighbours) {
         const CKyPoint next = cell + offset;
         if (spare && IsAdjacentPoint(next, other)) continue;
@@ -527,5 +538,6 @@ void CStackMovePath::MarkCellAndNeighbours(uint8_t* bitmap, const CKyPoint& cell
 }
 
 bool CStackMovePath::IsAdjacentPoint(const CKyPoint& a, const CKyPoint& b) {
-    return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;
+    // In 64 bits: the cells may come from a client and lie anywhere.
+    return std::llabs(int64_t{a.x} - b.x) <= 1 && std::llabs(int64_t{a.y} - b.y) <= 1;
 }

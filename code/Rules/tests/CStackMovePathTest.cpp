@@ -273,6 +273,17 @@ TEST_F(StackMovePathTest, AStackWithoutMovementStillHasARouteAndStopsAtItsStart)
     EXPECT_GT(fromMap->GetRoute().front().cost, 0);
 }
 
+// Asked to skip the target cell, the route stops beside a target it could enter.
+TEST_F(StackMovePathTest, SkippingTheTargetCellEndsTheRouteBesideIt) {
+    const CNorvastID mover = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(2, 30));
+    RouteOptions beside;
+    beside.skipTargetCell = true;
+    const auto path = Route(mover, CKyPoint(9, 30), beside);
+    ASSERT_EQ(RouteShapeFault(Map(), *path, false), "");
+    EXPECT_EQ(path->GetLastPoint(), CKyPoint(8, 30));
+    EXPECT_EQ(Route(mover, CKyPoint(9, 30))->GetLastPoint(), CKyPoint(9, 30));
+}
+
 // This turn's stop is the first point whose running cost reaches the movement.
 TEST_F(StackMovePathTest, TheStopIsWhereTheRunningCostReachesTheMovement) {
     const CNorvastID mover = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(2, 30));
@@ -515,9 +526,11 @@ TEST_F(StackMovePathTest, BadIdsAndTargetsGiveNoRoute) {
          CKyPoint(5, 5)},
         {"off the map", mover, CKyPoint(-5, 200)},
         {"far off the map", mover, CKyPoint(100000, -100000)},
+        {"at the ends of the coordinates", mover, CKyPoint(2147483647, -2147483647 - 1)},
     };
     for (const Case& c : cases) {
         ExpectNoRoute(*Route(c.stack, c.target), c.what);
+        EXPECT_TRUE(FindAdjacentInteraction(Map(), mover, c.target, c.target, true).IsEmpty()) << c.what;
         if (c.stack != mover)
             ExpectNoRoute(*Given({CKyPoint(2, 2), CKyPoint(3, 3)}, c.stack, c.target),
                           std::string(c.what) + ", given");
@@ -568,6 +581,7 @@ TEST_F(StackMovePathTest, AGivenRouteIsAcceptedOnlyAsAChainOfEnterableCellsFromT
         {"a jump over the lake", mover, {{27, 10}, {28, 11}, {29, 12}, {41, 35}}, false},
         {"a step off the map", mover, {{27, 10}, {28, 10}, {48, 10}}, false},
         {"a step to a negative cell", mover, {{27, 10}, {-1, -1}}, false},
+        {"a step to the ends of the coordinates", mover, {{27, 10}, {2147483647, -2147483647 - 1}}, false},
         {"not starting at the stack", mover, {{28, 10}, {29, 10}, {30, 10}}, false},
         {"onto the mountain", climber, {{9, 39}, {10, 40}, {10, 41}}, false},
         {"a water-only stack onto the shore",
