@@ -142,9 +142,12 @@ CTerrainSpread::Entry CTerrainSpread::Pop() {
 }
 
 void CTerrainSpread::PushNeighbours(const CKyPoint& cell, uint32_t key) {
+    // In 64 bits: a start far off the map must not overflow.
     for (const CKyPoint& step : kTerrainSpreadSteps) {
-        const CKyPoint next = cell + step;
-        if (next.x >= 0 && next.y >= 0 && next.x < m_side && next.y < m_side) Push(Entry{key, next.x, next.y});
+        const int64_t x = int64_t{cell.x} + step.x;
+        const int64_t y = int64_t{cell.y} + step.y;
+        if (x >= 0 && y >= 0 && x < m_side && y < m_side)
+            Push(Entry{key, static_cast<int32_t>(x), static_cast<int32_t>(y)});
     }
 }
 

@@ -38,13 +38,13 @@ constexpr const char kNoYellow[] = "G9999:R0000:Y0009:E0000:W0099";
 // checks are asked about. The human player (1) is rich; the heretic (2) has a rod in the square.
 struct RodScene {
     RodWorld w;
-    CKyPoint o;                 // the square's upper-left cell
-    CNorvastID human, heretic;  // players 1 and 2
-    CNorvastID planter;         // a rod leader's stack at o + (2, 2), with moves
-    CNorvastID plain;           // a leader without the ability at o + (2, 4), with moves
-    CNorvastID wild;            // a neutral stack at o + (2, 6)
-    CNorvastID inside;          // a rod leader's stack inside the human town Kelsewatch, with moves
-    CNorvastID rod;             // the heretic rod at o + (6, 6)
+    CKyPoint o;                // the square's upper-left cell
+    CNorvastID human, heretic; // players 1 and 2
+    CNorvastID planter;        // a rod leader's stack at o + (2, 2), with moves
+    CNorvastID plain;          // a leader without the ability at o + (2, 4), with moves
+    CNorvastID wild;           // a neutral stack at o + (2, 6)
+    CNorvastID inside;         // a rod leader's stack inside the human town Kelsewatch, with moves
+    CNorvastID rod;            // the heretic rod at o + (6, 6)
     CKyPoint twoFromRod, threeFromRod, forest, hereticLand, besidePlanter, offMap;
 
     bool Build() {
@@ -74,7 +74,8 @@ struct RodScene {
         for (const CNorvastID& stack : {planter, plain, wild, inside})
             SetMove(stack, 100);
         growthtest::SetBank(*w.map, human, kRich);
-        return !planter.IsEmpty() && !plain.IsEmpty() && !wild.IsEmpty() && !inside.IsEmpty() && !rod.IsEmpty();
+        return !planter.IsEmpty() && !plain.IsEmpty() && !wild.IsEmpty() && !inside.IsEmpty() &&
+               !rod.IsEmpty();
     }
 
     CKyPoint At(int32_t dx, int32_t dy) const { return CKyPoint(o.x + dx, o.y + dy); }
@@ -118,7 +119,8 @@ void RodRunTable(const std::vector<RodCheckRow>& rows) {
         if (testing::Test::HasFatalFailure()) return;
         const growthtest::MapSnapshot before = growthtest::TakeSnapshot(*scene.w.map, scene.w.world);
         EXPECT_EQ(row.check(scene), row.expected);
-        EXPECT_TRUE(growthtest::TakeSnapshot(*scene.w.map, scene.w.world) == before) << "a check changed the map";
+        EXPECT_TRUE(growthtest::TakeSnapshot(*scene.w.map, scene.w.world) == before)
+            << "a check changed the map";
     }
 }
 
@@ -157,8 +159,8 @@ TEST(RodRulesTest, CheckRodPlanterTable) {
 
 TEST(RodRulesTest, CheckRodCostTable) {
     RodRunTable({
-        {"1: the empty id", RodNothing, [](const RodScene& s) { return CheckRodCost(s.w.map.get(), CNorvastID()); },
-         1},
+        {"1: the empty id", RodNothing,
+         [](const RodScene& s) { return CheckRodCost(s.w.map.get(), CNorvastID()); }, 1},
         {"1: a stack's id, not a player", RodNothing,
          [](const RodScene& s) { return CheckRodCost(s.w.map.get(), s.planter); }, 1},
         {"5: one part short", [](RodScene& s) { s.Bank(kNoYellow); },
@@ -202,7 +204,8 @@ TEST(RodRulesTest, CheckRodAdjacentTable) {
         {"6: two cells north", RodNothing,
          [](const RodScene& s) { return CheckRodAdjacent(s.w.map.get(), s.planter, s.At(2, 0)); }, 6},
         {"6: off the map", RodNothing,
-         [](const RodScene& s) { return CheckRodAdjacent(s.w.map.get(), s.planter, CKyPoint(-70000, 0)); }, 6},
+         [](const RodScene& s) { return CheckRodAdjacent(s.w.map.get(), s.planter, CKyPoint(-70000, 0)); },
+         6},
         {"0: diagonal", RodNothing,
          [](const RodScene& s) { return CheckRodAdjacent(s.w.map.get(), s.planter, s.besidePlanter); }, 0},
         {"0: its own cell", RodNothing,
@@ -218,10 +221,7 @@ TEST(RodRulesTest, CheckRodTerrainTable) {
         {"0: the same land without the alliance", RodNothing,
          [](const RodScene& s) { return CheckRodTerrain(s.w.map.get(), s.human, s.hereticLand); }, 0},
         {"0: the player's own land", ally,
-         [](const RodScene& s) {
-             return CheckRodTerrain(s.w.map.get(), s.heretic, s.hereticLand);
-         },
-         0},
+         [](const RodScene& s) { return CheckRodTerrain(s.w.map.get(), s.heretic, s.hereticLand); }, 0},
         {"0: neutral land", ally,
          [](const RodScene& s) { return CheckRodTerrain(s.w.map.get(), s.human, s.threeFromRod); }, 0},
         {"0: land of a race no player has",

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -140,13 +142,17 @@ private:
 std::vector<CKyPoint> SpreadRandomise(RodWorld& w, uint32_t seed) {
     std::mt19937 random(seed);
     const int32_t side = GetNorvastMap(w.map.get())->GetSide();
-    auto any = [&] { return CKyPoint(static_cast<int32_t>(random() % side), static_cast<int32_t>(random() % side)); };
+    auto any = [&] {
+        return CKyPoint(static_cast<int32_t>(random() % side), static_cast<int32_t>(random() % side));
+    };
     std::vector<CKyPoint> water, mountain, human, heretic, neutral;
     for (int32_t y = 0; y < side; ++y)
         for (int32_t x = 0; x < side; ++x) {
             const uint32_t roll = random() % 100;
-            if (roll < 10) water.push_back(CKyPoint(x, y));
-            else if (roll < 16) mountain.push_back(CKyPoint(x, y));
+            if (roll < 10)
+                water.push_back(CKyPoint(x, y));
+            else if (roll < 16)
+                mountain.push_back(CKyPoint(x, y));
             const uint32_t land = random() % 3;
             (land == 0 ? human : land == 1 ? heretic : neutral).push_back(CKyPoint(x, y));
         }
@@ -158,7 +164,8 @@ std::vector<CKyPoint> SpreadRandomise(RodWorld& w, uint32_t seed) {
     std::vector<CKyPoint> starts;
     for (int i = 0; i < 40; ++i) {
         const CKyPoint cell = any();
-        if (!w.AddRod(1 + static_cast<int>(random() % 2), cell).IsEmpty() && i % 4 == 0) starts.push_back(cell);
+        if (!w.AddRod(1 + static_cast<int>(random() % 2), cell).IsEmpty() && i % 4 == 0)
+            starts.push_back(cell);
     }
     for (int i = 0; i < 40; ++i)
         w.AddCrystal(any());
@@ -235,7 +242,8 @@ TEST(TerrainSpreadTest, ALimitTakesWholeRingsFirst) {
         for (size_t i = 0; i < starts.size(); ++i) {
             const CKyPoint start = starts[i];
             const LTerrainCategory terrain = kSpreadTerrains[i % 3];
-            const std::map<SpreadCell, int32_t> convertible = SpreadModel(w, start).Convertible(start, terrain);
+            const std::map<SpreadCell, int32_t> convertible =
+                SpreadModel(w, start).Convertible(start, terrain);
             const int32_t limit = 1 + static_cast<int32_t>(random() % 40);
             SCOPED_TRACE(testing::Message() << "start " << start.x << ":" << start.y << " limit " << limit);
             const std::vector<SpreadCell> cells = SpreadRun(w, start, limit, terrain);
@@ -269,12 +277,17 @@ TEST(TerrainSpreadTest, WhatStopsTheSpreadAndWhatDoesNot) {
         {"water", false, [](RodWorld& w, const CKyPoint& c) { w.SetGround({c}, LGroundCategory::L_WATER); }},
         {"mountain ground", false,
          [](RodWorld& w, const CKyPoint& c) { w.SetGround({c}, LGroundCategory::L_MOUNTAIN); }},
-        {"a foreign rod", false, [](RodWorld& w, const CKyPoint& c) { ASSERT_FALSE(w.AddRod(2, c).IsEmpty()); }},
+        {"a foreign rod", false,
+         [](RodWorld& w, const CKyPoint& c) { ASSERT_FALSE(w.AddRod(2, c).IsEmpty()); }},
         {"a crystal", false, [](RodWorld& w, const CKyPoint& c) { ASSERT_FALSE(w.AddCrystal(c).IsEmpty()); }},
         {"an owned town", false,
-         [](RodWorld& w, const CKyPoint& c) { ASSERT_FALSE(w.AddTown(2, CKyPoint(c.x, c.y - 1)).IsEmpty()); }},
+         [](RodWorld& w, const CKyPoint& c) {
+             ASSERT_FALSE(w.AddTown(2, CKyPoint(c.x, c.y - 1)).IsEmpty());
+         }},
         {"a neutral town", true,
-         [](RodWorld& w, const CKyPoint& c) { ASSERT_FALSE(w.AddTown(3, CKyPoint(c.x, c.y - 1)).IsEmpty()); }},
+         [](RodWorld& w, const CKyPoint& c) {
+             ASSERT_FALSE(w.AddTown(3, CKyPoint(c.x, c.y - 1)).IsEmpty());
+         }},
         {"a mountain landmark", false,
          [](RodWorld& w, const CKyPoint& c) { ASSERT_FALSE(w.AddLandmark("G000MM0008", c).IsEmpty()); }},
         {"another landmark", true,
@@ -320,8 +333,8 @@ TEST(TerrainSpreadTest, TheSourceFortificationAndRodLetTheSpreadOut) {
     // From inside its own town the spread covers the town's cells; from outside it goes round them.
     const std::vector<SpreadCell> inside = SpreadRun(w, centre, 0, LTerrainCategory::L_HE);
     EXPECT_TRUE(SpreadHas(inside, townCell));
-    const std::vector<SpreadCell> outside = SpreadRun(w, CKyPoint(corner.x + 10, corner.y + 10), 0,
-                                                      LTerrainCategory::L_HE);
+    const std::vector<SpreadCell> outside =
+        SpreadRun(w, CKyPoint(corner.x + 10, corner.y + 10), 0, LTerrainCategory::L_HE);
     EXPECT_FALSE(SpreadHas(outside, townCell));
     EXPECT_TRUE(SpreadHas(outside, CKyPoint(corner.x, corner.y)));
 
@@ -421,8 +434,9 @@ TEST(TerrainSpreadTest, TargetTerrainIsPassedAndABlockedStartConvertsNothing) {
     ASSERT_GE(corner.x, 0);
     const CKyPoint c(corner.x + 4, corner.y + 4);
     // The first ring is heretic land already: skipped, but the second ring beyond it is reached.
-    w.SetTerrain({CKyPoint(c.x, c.y + 1), CKyPoint(c.x, c.y - 1), CKyPoint(c.x + 1, c.y), CKyPoint(c.x - 1, c.y)},
-                 LTerrainCategory::L_HE);
+    w.SetTerrain(
+        {CKyPoint(c.x, c.y + 1), CKyPoint(c.x, c.y - 1), CKyPoint(c.x + 1, c.y), CKyPoint(c.x - 1, c.y)},
+        LTerrainCategory::L_HE);
     const std::vector<SpreadCell> cells = SpreadRun(w, c, 4, LTerrainCategory::L_HE);
     ASSERT_EQ(cells.size(), 4u);
     for (const SpreadCell& cell : cells)
@@ -462,4 +476,23 @@ TEST(TerrainSpreadTest, SpreadsGiveTheirMemoryBackToThePool) {
     const PoolHeapStats stats = TerrainSpreadPool().GetStats();
     EXPECT_EQ(stats.allocs, 0u);
     EXPECT_EQ(stats.pageSize, 4096u);
+}
+
+TEST(TerrainSpreadTest, StartsOffTheMap) {
+    RodWorld w;
+    ASSERT_TRUE(w.Build());
+    const int32_t side = GetNorvastMap(w.map.get())->GetSide();
+    // Far off: no neighbour lies inside, nothing is collected.
+    for (const CKyPoint start : {CKyPoint(INT32_MAX, INT32_MAX), CKyPoint(INT32_MIN, 3),
+                                 CKyPoint(3, INT32_MIN), CKyPoint(-2, 5), CKyPoint(side + 1, 5)}) {
+        SCOPED_TRACE(testing::Message() << start.x << ":" << start.y);
+        EXPECT_TRUE(SpreadRun(w, start, 0, LTerrainCategory::L_UN).empty());
+        KyVector<CKyPoint> converted;
+        EXPECT_TRUE(ConvertTerrain(w.map.get(), LTerrainCategory::L_UN, start, 0, &converted));
+        EXPECT_TRUE(converted.empty());
+    }
+    // Just beside the map its neighbour inside is the first ring.
+    const std::vector<SpreadCell> beside = SpreadRun(w, CKyPoint(-1, 30), 1, LTerrainCategory::L_UN);
+    const std::vector<SpreadCell> expected = {{0, 30}};
+    EXPECT_EQ(beside, expected);
 }
