@@ -748,8 +748,8 @@ bool SampleObjectsMaker::AddRouteObjects() {
     // A human rod planter in the open, its moves whole.
     if (!NewStack(kHuman, kHumanRodLeader, CKyPoint(14, 12)))
         return Fail("the human rod planter: " + m_error);
-    // A human mage carrying a wand and a scroll.
-    CNorStack* mage = NewStack(kHuman, kHumanMage, CKyPoint(15, 15));
+    // A human mage carrying a wand and a scroll, a day from the heretic town of Cinderfall.
+    CNorStack* mage = NewStack(kHuman, kHumanMage, CKyPoint(28, 16));
     if (!mage || !Carry(mage->GetId(), kSampleWand) || !Carry(mage->GetId(), kSampleScroll))
         return Fail("the human mage: " + m_error);
     // A crystal beside the heretic rod.
@@ -760,7 +760,7 @@ bool SampleObjectsMaker::AddRouteObjects() {
     // Corsairs of the wild folk out on the lake, who never go ashore.
     if (!NewStack(kNeutral, kSeaLeader, CKyPoint(22, 19))) return Fail("the corsairs: " + m_error);
     // A heretic scout no one can see.
-    CNorStack* scout = NewStack(kHeretic, kHereticLeader, CKyPoint(36, 18));
+    CNorStack* scout = NewStack(kHeretic, kHereticLeader, CKyPoint(38, 12));
     if (!scout || !VisitorInvisibleStack(scout->GetId(), true, &m_map, kVisitorApply))
         return Fail("the invisible heretic scout: " + m_error);
     return true;

@@ -55,7 +55,7 @@ void SampleRouteCheck(CNorvastScenarioMap& map) {
     EXPECT_TRUE(SampleRouteLeaderHas(map, *planter, LLeaderAbility::L_ROD));
 
     // A human mage who may use wands and scrolls and carries one of each.
-    const CNorStack* mage = SampleRouteStackOn(map, CKyPoint(15, 15));
+    const CNorStack* mage = SampleRouteStackOn(map, CKyPoint(28, 16));
     ASSERT_NE(mage, nullptr);
     EXPECT_EQ(mage->GetOwner(), human);
     EXPECT_TRUE(SampleRouteLeaderHas(map, *mage, LLeaderAbility::L_WAND_SCROLL_USE));
@@ -94,7 +94,7 @@ void SampleRouteCheck(CNorvastScenarioMap& map) {
     EXPECT_TRUE(IsSurroundedByWater(CKyPoint(22, 19), &map));
 
     // An invisible heretic stack: an enemy of the humans.
-    const CNorStack* scout = SampleRouteStackOn(map, CKyPoint(36, 18));
+    const CNorStack* scout = SampleRouteStackOn(map, CKyPoint(38, 12));
     ASSERT_NE(scout, nullptr);
     EXPECT_EQ(scout->GetOwner(), heretic);
     EXPECT_TRUE(scout->IsInvisible());

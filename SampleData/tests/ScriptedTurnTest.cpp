@@ -190,7 +190,7 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     const CNorvastID field = CSampleStory::StackOn(map, CKyPoint(33, 24));
     const CNorvastID mourners = CSampleStory::StackOn(map, CKyPoint(46, 12));
     // The invisible scout: its MOVE is reset at the upkeep as every heretic stack's.
-    const CNorvastID scout = CSampleStory::StackOn(map, CKyPoint(36, 18));
+    const CNorvastID scout = CSampleStory::StackOn(map, CKyPoint(38, 12));
     const CNorvastID bag = BagAt(CKyPoint(34, 25));
     const CNorvastID merchant = SiteAt(CKyPoint(2, 44));
     const CNorvastID camp = SiteAt(CKyPoint(44, 2));
