@@ -55,13 +55,16 @@ constexpr int kHeretic = 2;
 constexpr int kNeutral = 3;
 
 // Records of the sample Globals.
-constexpr const char kHumanLeader[] = "G000UU0011";   // small, leadership 4, armour and banners
-constexpr const char kHumanBig[] = "G000UU0028";      // big side show
-constexpr const char kHumanSoldier[] = "G000UU0020";  // small fighter
-constexpr const char kHumanArcher[] = "G000UU0023";   // small archer
-constexpr const char kHumanGuardian[] = "G000UU0017"; // the capital's guardian
-constexpr const char kHereticLeader[] = "G000UU0040"; // small, leadership 4, armour, banners, talismans
-constexpr const char kHereticBig[] = "G017UU0003";    // big side show
+constexpr const char kHumanLeader[] = "G000UU0011";    // small, leadership 4, armour and banners
+constexpr const char kHumanBig[] = "G000UU0028";       // big side show
+constexpr const char kHumanSoldier[] = "G000UU0020";   // small fighter
+constexpr const char kHumanArcher[] = "G000UU0023";    // small archer
+constexpr const char kHumanGuardian[] = "G000UU0017";  // the capital's guardian
+constexpr const char kHereticLeader[] = "G000UU0040";  // small, leadership 4, armour, banners, talismans
+constexpr const char kHumanRodLeader[] = "G000UU0015"; // plants rods
+constexpr const char kHumanMage[] = "G000UU0014";      // uses wands and scrolls
+constexpr const char kSeaLeader[] = "G000UU0069";      // keeps to open water
+constexpr const char kHereticBig[] = "G017UU0003";     // big side show
 constexpr const char kHereticSoldier[] = "G000UU0043";
 constexpr const char kHereticGuardian[] = "G000UU0042";
 constexpr const char kNeutralLeader[] = "G000UU0060";
@@ -97,6 +100,7 @@ private:
     bool ChangeDiplomacy();
     bool AddEvents();
     bool AddTurnObjects();
+    bool AddRouteObjects();
     CNorvastID Wound(const CNorvastID& unit, int32_t leftHitPoints);
 
     CCapital* m_humanCapital = nullptr;
@@ -709,7 +713,8 @@ bool SampleObjectsMaker::AddTurnObjects() {
         !VisitorEquipItem(companyId, heavy, CNorStack::kSlotArtifact2, &m_map, kVisitorApply) ||
         !VisitorLeaderUpgradeCount(companyId, 1, &m_map, kVisitorApply))
         return Fail("the Emberfield company's armour or upgrade point: " + m_error);
-    if (Join(village->GetId(), kHereticSoldier).IsEmpty() || Join(village->GetId(), kHereticSoldier).IsEmpty())
+    if (Join(village->GetId(), kHereticSoldier).IsEmpty() ||
+        Join(village->GetId(), kHereticSoldier).IsEmpty())
         return Fail("the Emberfield garrison: " + m_error);
 
     // The heretic stack in the field wears light armour in its second artifact slot, and a bag lies
@@ -735,6 +740,32 @@ bool SampleObjectsMaker::AddTurnObjects() {
     return true;
 }
 
+bool SampleObjectsMaker::AddRouteObjects() {
+    // What routes, rods and strategic spells meet, added after everything else so that the objects
+    // before keep their identifiers, and north of row 24. The relations already stand in all three
+    // states: the realms at war, the humans and the wild folk neutral, the heretics and the wild folk
+    // at peace.
+    // A human rod planter in the open, its moves whole.
+    if (!NewStack(kHuman, kHumanRodLeader, CKyPoint(14, 12)))
+        return Fail("the human rod planter: " + m_error);
+    // A human mage carrying a wand and a scroll, a day from the heretic town of Cinderfall.
+    CNorStack* mage = NewStack(kHuman, kHumanMage, CKyPoint(28, 16));
+    if (!mage || !Carry(mage->GetId(), kSampleWand) || !Carry(mage->GetId(), kSampleScroll))
+        return Fail("the human mage: " + m_error);
+    // A crystal beside the heretic rod.
+    auto* crystal = new CNorCrystal(m_map.CreateId(CNorCrystal::kType));
+    crystal->SetResource(LResourceType::L_YELLOW);
+    crystal->SetPosition(CKyPoint(32, 8));
+    if (!Insert(crystal, true)) return Fail("the crystal beside the rod: " + m_error);
+    // Corsairs of the wild folk out on the lake, who never go ashore.
+    if (!NewStack(kNeutral, kSeaLeader, CKyPoint(22, 19))) return Fail("the corsairs: " + m_error);
+    // A heretic scout no one can see.
+    CNorStack* scout = NewStack(kHeretic, kHereticLeader, CKyPoint(38, 12));
+    if (!scout || !VisitorInvisibleStack(scout->GetId(), true, &m_map, kVisitorApply))
+        return Fail("the invisible heretic scout: " + m_error);
+    return true;
+}
+
 bool SampleObjectsMaker::Build() {
     if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
     if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
@@ -743,7 +774,7 @@ bool SampleObjectsMaker::Build() {
         return false;
     return AddCapitalsAndTowns() && AddStacks() && AddSites() && AddTemplates() && AddFallenStack() &&
            AddRiot() && AddTurnSummary() && AddTradeSites() && AddLootedRuin() && AddCasts() &&
-           ChangeDiplomacy() && AddEvents() && AddTurnObjects();
+           ChangeDiplomacy() && AddEvents() && AddTurnObjects() && AddRouteObjects();
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 # sample scenario from its file and from its scenario tables and prints the file's summary and, for
 # each, the number of objects loaded and how many of each kind, lists the catalog
 # of the game folder (the scenarios of its tables and its scenario files), prints a route the path
-# search finds on the sample map and plays the sample story on the scenario file through the game's
+# search finds on the sample map, then a sample stack's route to an enemy city (its cells with their
+# running costs, this turn's stop, the object met there) and the cells a terrain spread around the
+# sample capital would convert, and plays the sample story on the scenario file through the game's
 # visitors, printing what each step added, changed and erased, prints the rules summary of each
 # sample player (income, hiring, buildings, research, noble actions); last runs the network demonstration
 # (the loop-back exchange, then a host and a client process on 127.0.0.1).
@@ -12,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKY_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target sample_data LoadGlobals LoadScenario ListScenarios ShowRoute PlayStory RulesSummary NetDemo
+cmake --build build/release -j "$(nproc)" --target sample_data LoadGlobals LoadScenario ListScenarios ShowRoute RouteAndSpread PlayStory RulesSummary NetDemo
 echo
 build/release/bin/LoadGlobals build/release/game
 echo
@@ -21,6 +23,8 @@ echo
 build/release/bin/ListScenarios build/release/game
 echo
 build/release/bin/ShowRoute build/release/game
+echo
+build/release/bin/RouteAndSpread build/release/game
 echo
 build/release/bin/PlayStory build/release/game
 echo

@@ -2,7 +2,8 @@
 // folder (optionally as a broken variant) with its sample scenario file, LoadGlobals loads its
 // global data step by step, LoadScenario loads a scenario file and prints its summary and its
 // objects per kind, then the same for the scenario in the scenario tables, ShowRoute
-// prints a route found on its map, PlayStory plays the sample story on it through the visitors,
+// prints a route found on its map, RouteAndSpread a stack's route to an enemy city and the cells a
+// spread around the capital converts, PlayStory plays the sample story on it through the visitors,
 // RulesSummary prints what the rules allow each sample player.
 #include "TestSupport/KyTestSupport.h"
 
@@ -42,8 +43,8 @@ bool Contains(const std::string& text, const std::string& part) {
 class SamplePrograms : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name :
-             {"BuildSampleData", "LoadGlobals", "LoadScenario", "ShowRoute", "PlayStory", "RulesSummary"})
+        for (const char* name : {"BuildSampleData", "LoadGlobals", "LoadScenario", "ShowRoute",
+                                 "RouteAndSpread", "PlayStory", "RulesSummary"})
             ASSERT_TRUE(kytest::PathExists(Program(name))) << Program(name);
     }
     Outcome Build(const std::string& variant = "") {
@@ -56,6 +57,9 @@ protected:
     }
     Outcome ShowRoute(const std::string& cells = "") {
         return Start(Program("ShowRoute") + " " + m_game.Path() + (cells.empty() ? "" : " " + cells));
+    }
+    Outcome RouteAndSpread(const std::string& extra = "") {
+        return Start(Program("RouteAndSpread") + " " + m_game.Path() + extra);
     }
     Outcome PlayStory() { return Start(Program("PlayStory") + " " + m_game.Path()); }
     Outcome RulesSummary() { return Start(Program("RulesSummary") + " " + m_game.Path()); }
@@ -109,10 +113,10 @@ std::string SampleSummary(const std::string& path) {
 std::string SampleObjectsPerKind() {
     const std::pair<const char*, int> kinds[] = {{"CCapital", 2},
                                                  {"CNorBag", 3},
-                                                 {"CNorCrystal", 3},
+                                                 {"CNorCrystal", 4},
                                                  {"CNorDiplomacy", 1},
                                                  {"CNorEvent", 10},
-                                                 {"CNorItem", 19},
+                                                 {"CNorItem", 21},
                                                  {"CNorLandmark", 1},
                                                  {"CNorLocation", 2},
                                                  {"CNorMountains", 1},
@@ -127,13 +131,13 @@ std::string SampleObjectsPerKind() {
                                                  {"CNorSiteTrainer", 1},
                                                  {"CNorSpellCast", 1},
                                                  {"CNorSpellEffects", 1},
-                                                 {"CNorStack", 6},
+                                                 {"CNorStack", 10},
                                                  {"CNorStackDestroyed", 1},
                                                  {"CNorStackTemplate", 2},
                                                  {"CNorSubRace", 4},
                                                  {"CNorTalismanCharges", 1},
                                                  {"CNorTomb", 2},
-                                                 {"CNorUnit", 25},
+                                                 {"CNorUnit", 29},
                                                  {"CNorVillage", 6},
                                                  {"CNorvastMap", 1},
                                                  {"CNorvastMapBlock", 72},
@@ -143,7 +147,7 @@ std::string SampleObjectsPerKind() {
                                                  {"CPlayerKnownSpells", 3},
                                                  {"CScenarioInfo", 1},
                                                  {"CTurnSummary", 1}};
-    std::string text = "objects loaded: 192\n";
+    std::string text = "objects loaded: 203\n";
     for (const auto& [kind, count] : kinds) {
         char line[64];
         std::snprintf(line, sizeof line, "  %-22s %4d\n", kind, count);
@@ -262,6 +266,69 @@ TEST_F(SamplePrograms, ShowRoutePrintsARouteOnTheSampleMap) {
     EXPECT_EQ(broken.out, "scenario file " + SampleFile() + ": the header is refused\n");
 }
 
+// What RouteAndSpread prints: the mage's route to Cinderfall, a chain of neighbouring cells with
+// rising costs, this turn's stop marked on one of them and named again below, and the stack inside
+// the town met there; then the four cells a spread of the human terrain from Valere's centre takes
+// under T_CAPITAL 4, the first cells beyond the human land in ring order. A wrong call or a map that
+// does not load ends with the reason.
+TEST_F(SamplePrograms, RouteAndSpreadPrintsARouteToAnEnemyCityAndASpread) {
+    ASSERT_EQ(Build().status, 0);
+    Outcome shown = RouteAndSpread();
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < shown.out.size();) {
+        const size_t end = shown.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << shown.out;
+        lines.push_back(shown.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_GE(lines.size(), 5u) << shown.out;
+    const std::string head = "route of ";
+    ASSERT_EQ(lines[0].substr(0, head.size()), head) << lines[0];
+    EXPECT_TRUE(Contains(lines[0], "(stack of Aldric) to ")) << lines[0];
+    const std::string town = " (fortification Cinderfall) on 34:14";
+    ASSERT_TRUE(Contains(lines[0], town)) << lines[0];
+    const size_t townAt = lines[0].find(" to ") + 4;
+    const std::string townId = lines[0].substr(townAt, lines[0].find(town) - townAt);
+    size_t i = 1;
+    int x = 0, y = 0, cost = 0, px = 28, py = 16, pcost = 0, used = 0, marked = 0;
+    std::string stop;
+    for (; i < lines.size() && lines[i].substr(0, 2) == "  "; ++i) {
+        SCOPED_TRACE(lines[i]);
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "  %d:%d %d%n", &x, &y, &cost, &used), 3);
+        const std::string rest = lines[i].substr(static_cast<size_t>(used));
+        if (!rest.empty()) {
+            EXPECT_EQ(rest, "  <- this turn's stop");
+            ++marked;
+            stop = std::to_string(x) + ":" + std::to_string(y);
+        }
+        EXPECT_LE(std::max(std::abs(x - px), std::abs(y - py)), 1);
+        EXPECT_GT(cost, pcost);
+        px = x, py = y, pcost = cost;
+    }
+    EXPECT_EQ(marked, 1);
+    ASSERT_LT(i + 1, lines.size()) << shown.out;
+    EXPECT_EQ(lines[i],
+              std::to_string(i - 1) + " cells, cost " + std::to_string(cost) + "; this turn's stop " + stop);
+    // The town's cell gives its entrance, where the mage meets the heretic stack inside the town.
+    EXPECT_EQ(stop, std::to_string(x) + ":" + std::to_string(y)) << "the mage gets there this turn";
+    const std::string met = "met ";
+    ASSERT_EQ(lines[i + 1].substr(0, met.size()), met) << lines[i + 1];
+    EXPECT_TRUE(Contains(lines[i + 1], "(stack of Morvane, inside " + townId + ")")) << lines[i + 1];
+    EXPECT_EQ(
+        shown.out.substr(shown.out.find("\n\nspread")),
+        "\n\nspread of L_HU around S001FT0000 (fortification Valere) from 4:14, limit T_CAPITAL 4: 4 cells\n"
+        "  18:14\n  19:14\n  18:13\n  18:15\n");
+
+    Outcome usage = RouteAndSpread(" extra");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(Contains(usage.out, "usage: ")) << usage.out;
+    kytest::WriteBytes(SampleFile(), {'N', 'o'});
+    Outcome broken = RouteAndSpread();
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out, "scenario file " + SampleFile() + ": the header is refused\n");
+}
+
 // The story PlayStory plays on the sample file: per step its name and the sorted identifiers it
 // added, changed and erased; the count of steps last. A file that cannot be loaded ends with the
 // reason.
@@ -271,14 +338,14 @@ TEST_F(SamplePrograms, PlayStoryPrintsWhatEachStepChanged) {
     EXPECT_EQ(played.status, 0) << played.out;
     EXPECT_EQ(played.out,
               "story on S001SC0000\n"
-              "  create stack         added S001KC0007 S001UN001c  changed S001PN0000\n"
-              "  give it an owner     changed S001KC0007\n"
-              "  move                 changed S001KC0007 S001PN0000\n"
-              "  enter Kelsewatch     changed S001FT0003 S001KC0007 S001PN0000\n"
-              "  exit Kelsewatch      changed S001FT0003 S001KC0007 S001PN0000\n"
-              "  create item          added S001IM0015  changed S001KC0007\n"
-              "  equip item           changed S001KC0007 S001UN001c\n"
-              "  unequip item         changed S001KC0007 S001UN001c\n"
+              "  create stack         added S001KC000b S001UN0020  changed S001PN0000\n"
+              "  give it an owner     changed S001KC000b\n"
+              "  move                 changed S001KC000b S001PN0000\n"
+              "  enter Kelsewatch     changed S001FT0003 S001KC000b S001PN0000\n"
+              "  exit Kelsewatch      changed S001FT0003 S001KC000b S001PN0000\n"
+              "  create item          added S001IM0017  changed S001KC000b\n"
+              "  equip item           changed S001KC000b S001UN0020\n"
+              "  unequip item         changed S001KC000b S001UN0020\n"
               "  swap units           changed S001FT0000 S001KC0000 S001UN0001 S001UN0009\n"
               "  upgrade unit         changed S001FT0000 S001UN0009\n"
               "  transform unit       changed S001UN0009\n"

@@ -180,7 +180,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 192);
+    count.IntField("S001OB0000", 203);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -266,7 +266,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 192u);
+    EXPECT_EQ(records, 203u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -280,10 +280,13 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // the ruin, the items carried, kept and bagged, two ruins (one looted), one of each site but the
     // crystals, roads, locations and the tombs and bags (one of each left by the fallen raiders), a
     // site of each kind, two stack templates, the destroyed stacks, the casts and the turn summary.
+    // Four of the stacks (a rod planter, a mage with a wand and a scroll, corsairs on the lake, an
+    // invisible scout), their units, those two items and the crystal beside the rod are what routes,
+    // rods and spells meet.
     const std::map<std::string, int> objectClasses = {
-        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 6},        {".?AVCNorStack@@", 6},
-        {".?AVCNorUnit@@", 25},         {".?AVCNorItem@@", 19},          {".?AVCNorRuin@@", 2},
-        {".?AVCNorBag@@", 3},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 3},
+        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 6},        {".?AVCNorStack@@", 10},
+        {".?AVCNorUnit@@", 29},         {".?AVCNorItem@@", 21},          {".?AVCNorRuin@@", 2},
+        {".?AVCNorBag@@", 3},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 4},
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
         {".?AVCNorLocation@@", 2},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
         {".?AVCNorStackTemplate@@", 2}, {".?AVCNorStackDestroyed@@", 1}, {".?AVCTurnSummary@@", 1},
@@ -313,7 +316,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 192);
+    EXPECT_EQ(map->GetObjectCount(), 203);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
@@ -775,7 +778,8 @@ TEST_F(SampleScenarioTest, AnswersObjectiveTargetsAndItemTypeUses) {
         if (city && city->GetPosition() == CKyPoint(40, 30)) hereticCapital = city->GetId();
     }
     for (iterator_omap it(map.get(), kIdTypeStack); !it.IsEnd(); it.Next())
-        if (const CNorStack* stack = GetStack(map.get(), *it.GetId()); stack && stack->GetOwner() == human)
+        if (const CNorStack* stack = GetStack(map.get(), *it.GetId());
+            stack && stack->GetOwner() == human && stack->GetInside() == humanCapital)
             humanStack = stack->GetId();
     const CNorvastID fordNorth = SampleLocationNamed(*map, "Ford North");
     const CNorvastID fordSouth = SampleLocationNamed(*map, "Ford South");

@@ -189,14 +189,16 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     const CNorvastID emberfield = FortAt(CKyPoint(43, 16));
     const CNorvastID field = CSampleStory::StackOn(map, CKyPoint(33, 24));
     const CNorvastID mourners = CSampleStory::StackOn(map, CKyPoint(46, 12));
+    // The invisible scout: its MOVE is reset at the upkeep as every heretic stack's.
+    const CNorvastID scout = CSampleStory::StackOn(map, CKyPoint(38, 12));
     const CNorvastID bag = BagAt(CKyPoint(34, 25));
     const CNorvastID merchant = SiteAt(CKyPoint(2, 44));
     const CNorvastID camp = SiteAt(CKyPoint(44, 2));
     const CNorvastID tower = SiteAt(CKyPoint(14, 44));
     const CNorvastID trainer = SiteAt(CKyPoint(45, 24));
     ASSERT_FALSE(ashgate.IsEmpty() || greyhaven.IsEmpty() || emberfield.IsEmpty() || field.IsEmpty() ||
-                 mourners.IsEmpty() || bag.IsEmpty() || merchant.IsEmpty() || camp.IsEmpty() ||
-                 tower.IsEmpty() || trainer.IsEmpty());
+                 mourners.IsEmpty() || scout.IsEmpty() || bag.IsEmpty() || merchant.IsEmpty() ||
+                 camp.IsEmpty() || tower.IsEmpty() || trainer.IsEmpty());
     const CNorvastID company = GetFortification(omap, emberfield)->GetVisitingStack();
     ASSERT_TRUE(Stack(company));
     ASSERT_TRUE(dynamic_cast<const CNorVillage*>(GetFortification(omap, emberfield)));
@@ -246,6 +248,7 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     name(emberfield, "emberfield");
     name(field, "field");
     name(mourners, "mourners");
+    name(scout, "scout");
     name(mournersLeader, "mournersLeader");
     name(fallenBanner, "fallenBanner");
     name(bag, "bag");
@@ -310,7 +313,7 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     int32_t moveBefore = 0;
     const std::vector<Step> steps = {
         {"turn upkeep", [] {}, [&] { return ApplyPlayerTurnUpkeep(omap, player); },
-         [&]() -> Changes { return {{}, {field, rioters, company, mourners, fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier}, {}}; },
+         [&]() -> Changes { return {{}, {field, rioters, company, mourners, scout, fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier}, {}}; },
          [&] {
              EXPECT_EQ(Unit(wounded)->GetHitPoints(), woundedBefore + upkeepHeal);
              EXPECT_FALSE(Unit(dead)->IsAlive());

@@ -96,11 +96,12 @@ TEST_F(UpkeepRulesTest, TurnUpkeepOfAWarriorLord) {
     // Units at full hit points are not touched; the humans' wounded leader is not the heretics'.
     // Emberfield's company (S001KC0005: its leader S001UN0015 below his maximum, its wounded soldier
     // S001UN0016) heals and its MOVE is reset; the stack of the fallen leader (S001KC0006) takes off
-    // its banner, which changes its dead leader S001UN001a and its soldier S001UN001b.
+    // its banner, which changes its dead leader S001UN001a and its soldier S001UN001b; the invisible
+    // scout (S001KC000a) has its MOVE reset.
     EXPECT_EQ(sample.Changed(),
               (std::vector<CNorvastID>{Id("S001KC0001"), Id("S001KC0004"), Id("S001KC0005"), Id("S001KC0006"),
-                                       Id("S001UN0002"), Id("S001UN000a"), Id("S001UN0015"), Id("S001UN0016"),
-                                       Id("S001UN001a"), Id("S001UN001b")}));
+                                       Id("S001KC000a"), Id("S001UN0002"), Id("S001UN000a"), Id("S001UN0015"),
+                                       Id("S001UN0016"), Id("S001UN001a"), Id("S001UN001b")}));
     EXPECT_TRUE(sample.Added().empty());
     EXPECT_TRUE(sample.Erased().empty());
     EXPECT_EQ(Hp("S001UN0007"), 190);
