@@ -62,6 +62,9 @@ constexpr const char kItemArmour[] = "G000IG0002";
 // Leaders: wands allowed, armour 0, 80 hit points; no wands, armour 10; a heretic with wands.
 constexpr const char kLeaderWand[] = "G000UU0014";
 constexpr const char kLeaderArmoured[] = "G000UU0011";
+// An illusion unit type; a soldier type (no stack leader).
+constexpr const char kIllusion[] = "G000UU0002";
+constexpr const char kSoldier[] = "G000UU0043";
 constexpr const char kNoMoney[] = "G0000:R0000:Y0000:E0000:W0000";
 
 const CKyPoint kSpellOffMap(48, 5);
@@ -308,6 +311,9 @@ TEST_F(StrategicSpellImmuneTest, OneTargetCodesInTheirOrder) {
     const CNorvastID boosted = NewStack(kLeaderWand, human, west);
     Effect(boosted, kSpellBoost, human, "G000UM0001");
     const CNorvastID plain = NewStack(kLeaderWand, human, west);
+    const CNorvastID illusion = NewStack(kLeaderWand, heretic, west);
+    ASSERT_TRUE(VisitorTransformUnit(LeaderOf(illusion), Id(kIllusion), true, map, kVisitorApply));
+    ASSERT_TRUE(GetStack(map, illusion)->IsLeaderIllusion(map));
     HealAll(ids.humanStack);
     ASSERT_EQ(SumArmor(map, fresh), 0);
     ASSERT_GT(SumArmor(map, immune), 0);
@@ -338,6 +344,8 @@ TEST_F(StrategicSpellImmuneTest, OneTargetCodesInTheirOrder) {
         {"restore movement below it", 0, CheckSpellOnStack(map, Id(kSpellRestore), heretic, tired)},
         {"a heal on one's own unwounded stack", 5, CheckSpellOnStack(map, Id(kSpellHeal), heretic, fresh)},
         {"a heal on one's own wounded stack", 0, CheckSpellOnStack(map, Id(kSpellHeal), heretic, tired)},
+        {"invisibility on a stack led by an illusion", 2,
+         CheckSpellOnStack(map, Id("G000SS000d"), heretic, illusion)},
         {"invisibility on a visible stack", 0, CheckSpellOnStack(map, Id("G000SS000d"), heretic, fresh)},
         {"a boost the leader carries", 4, CheckSpellOnStack(map, Id(kSpellBoost), human, boosted)},
         {"a boost", 0, CheckSpellOnStack(map, Id(kSpellBoost), human, plain)},
@@ -373,7 +381,7 @@ TEST_F(StrategicSpellTest, SumsOverTheLivingUnits) {
     const CNorvastID soldier = map->GetNextId(kIdTypeUnit);
     bool added = false;
     for (int32_t place = 0; place < 6 && !added; ++place)
-        added = VisitorAddUnitToGroup(Id("G000UU0043"), stack, place, 1, false, map, kVisitorApply);
+        added = VisitorAddUnitToGroup(Id(kSoldier), stack, place, 1, false, map, kVisitorApply);
     ASSERT_TRUE(added);
     ASSERT_TRUE(GetStack(map, stack)->GetGroup().HasUnit(soldier));
     const int32_t bothArmour = SumArmor(map, stack);
@@ -410,6 +418,7 @@ TEST_F(StrategicSpellTest, TargetCodesOverCellsAndAreas) {
     ASSERT_TRUE(Reached(empty, 1).empty());
     const CKyPoint enemy = At(ids.hereticStack);
     map->ResetChanges();
+    const noblefix::NobleSnapshot before = sample.Snapshot();
     SpellExpectRows({
         {"no such spell, off the map", 1, CheckSpellTargets(map, Id(kSpellNone), human, kSpellOffMap)},
         {"an area heal off the map", 1, CheckSpellTargets(map, Id(kSpellAreaHeal), human, CKyPoint(-1, 3))},
@@ -433,6 +442,7 @@ TEST_F(StrategicSpellTest, TargetCodesOverCellsAndAreas) {
          CheckSpellTargets(map, Id(kSpellAreaAttack), ids.heretic, whole)},
         {"an attack on the whole map", 0, CheckSpellTargets(map, Id(kSpellWholeMap), human, empty)},
     });
+    EXPECT_TRUE(sample.Snapshot() == before) << "the target checks";
     ExpectNoChange("the target checks");
 }
 
@@ -446,6 +456,7 @@ TEST_F(StrategicSpellTest, CastCodesTakeFogThenCostThenTargets) {
     const CKyPoint hidden = At(ids.neutralStack);
     ASSERT_TRUE(GetFogAt(map, human, hidden));
     map->ResetChanges();
+    const noblefix::NobleSnapshot before = sample.Snapshot();
     SpellExpectRows({
         {"a neutral player: no such spell, off the map", 0,
          CheckCastSpell(map, Id(kSpellNone), ids.neutral, kSpellOffMap, false, false, false)},
@@ -460,6 +471,7 @@ TEST_F(StrategicSpellTest, CastCodesTakeFogThenCostThenTargets) {
         {"an attack on the seen enemy", 0,
          CheckCastSpell(map, Id(kSpellAttack), human, enemy, false, false, true)},
     });
+    EXPECT_TRUE(sample.Snapshot() == before) << "the cast checks";
     ExpectNoChange("the cast checks");
 }
 
@@ -568,6 +580,9 @@ TEST_F(StrategicSpellTest, WandCasterCodesInTheirOrder) {
     Hurt(LeaderOf(dead), 100000);
     const CNorvastID unable = NewStack(kLeaderArmoured, heretic, west);
     const CNorvastID unableWand = Give(unable, kItemWand);
+    const CNorvastID changed = NewStack(kLeaderArmoured, heretic, west);
+    const CNorvastID changedWand = Give(changed, kItemWand);
+    ASSERT_TRUE(VisitorTransformUnit(LeaderOf(changed), Id(kSoldier), true, map, kVisitorApply));
     const CNorvastID able = NewStack(kLeaderWand, heretic, west);
     const CNorvastID usedWand = Give(able, kItemWand);
     ASSERT_TRUE(VisitorAddWandCast(heretic, usedWand, 4, map, kVisitorApply));
@@ -586,6 +601,7 @@ TEST_F(StrategicSpellTest, WandCasterCodesInTheirOrder) {
         {"a neutral owner, a leader without the ability", 1,
          CheckWandScrollCaster(map, neutralWand, ids.neutralStack)},
         {"a dead leader without the ability, no money", 14, CheckWandScrollCaster(map, deadWand, dead)},
+        {"a leader turned into a soldier, no money", 1, CheckWandScrollCaster(map, changedWand, changed)},
         {"a living leader without the ability, no money", 14, CheckWandScrollCaster(map, unableWand, unable)},
         {"no money, a warrior's wand used once", 9, CheckWandScrollCaster(map, usedWand, able)},
         {"a mage's wand used twice", 18, CheckWandScrollCaster(map, twiceUsed, mage)},
