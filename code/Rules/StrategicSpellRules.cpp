@@ -228,6 +228,8 @@ int32_t CheckSpellTargets(const INorvastObjectMap* map, const CNorvastID& spell,
 
 int32_t CheckCastSpell(const INorvastObjectMap* map, const CNorvastID& spell, const CNorvastID& player,
                        const CKyPoint& cell, bool useSpellBank, bool free, bool apply) {
+    // An id that names no player is no neutral caster.
+    if (!player.IsEmpty() && !GetPlayer(map, player)) return kSpellMissing;
     if (IsNeutralPlayer(player, map)) return kSpellOk;
     if (const int32_t code = CheckSpellFog(map, spell, player, cell, apply)) return code;
     if (const int32_t code = CheckSpellCost(map, spell, player, useSpellBank, free)) return code;

@@ -59,7 +59,8 @@ int32_t SumArmor(const INorvastObjectMap* map, const CNorvastID& stack);
 // Whether the spell has something to act on at the cell: 0 when at least one target accepts it.
 int32_t CheckSpellTargets(const INorvastObjectMap* map, const CNorvastID& spell, const CNorvastID& player,
                           const CKyPoint& cell);
-// 0 for a neutral player; else the first refusal of the fog, the cost and the targets.
+// 0 for a neutral player (also the empty id); kSpellMissing for an id that names no player; else
+// the first refusal of the fog, the cost and the targets.
 int32_t CheckCastSpell(const INorvastObjectMap* map, const CNorvastID& spell, const CNorvastID& player,
                        const CKyPoint& cell, bool useSpellBank, bool free, bool apply);
 // The spell view of the item type; null for an item type that holds no spell.

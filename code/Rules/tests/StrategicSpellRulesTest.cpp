@@ -460,6 +460,10 @@ TEST_F(StrategicSpellTest, CastCodesTakeFogThenCostThenTargets) {
     SpellExpectRows({
         {"a neutral player: no such spell, off the map", 0,
          CheckCastSpell(map, Id(kSpellNone), ids.neutral, kSpellOffMap, false, false, false)},
+        {"no caster: no such spell, off the map", 0,
+         CheckCastSpell(map, Id(kSpellNone), CNorvastID(), kSpellOffMap, false, false, false)},
+        {"no such player (a stack id)", 1,
+         CheckCastSpell(map, Id(kSpellAttack), ids.humanStack, CKyPoint(3, 3), false, true, false)},
         {"a hidden cell, an unknown spell", 8,
          CheckCastSpell(map, Id(kSpellAreaAttack), human, hidden, false, false, false)},
         {"a seen empty cell, an unknown spell", 12,
@@ -510,6 +514,7 @@ TEST_F(StrategicSpellTest, CastsArePaidAndCountedPerTurn) {
     map->ResetChanges();
     EXPECT_FALSE(ApplyCastSpell(map, human, Id(kSpellHeal), enemy, false, false));
     EXPECT_FALSE(ApplyCastSpell(map, human, Id(kSpellNone), enemy, false, false));
+    EXPECT_FALSE(ApplyCastSpell(map, ids.humanStack, Id(kSpellAttack), enemy, false, false));
     ExpectNoChange("refused casts");
 }
 
