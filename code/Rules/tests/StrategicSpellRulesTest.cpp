@@ -28,6 +28,7 @@
 #include "ScenLib/UnitVisitors.h"
 #include "ScenLib/InfoVisitors.h"
 #include "ScenLib/CNorDiplomacy.h"
+#include "ScenLib/DiplomacyVisitors.h"
 #include "Rules/SpellQueries.h"
 
 #include <gtest/gtest.h>
