@@ -180,7 +180,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 203);
+    count.IntField("S001OB0000", 216);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -266,7 +266,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 203u);
+    EXPECT_EQ(records, 216u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -276,7 +276,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                                    {".?AVCNorMountains@@", 1}};
     for (const auto& [name, n] : mapClasses)
         EXPECT_EQ(classes[name], n) << name;
-    // The map objects: two capitals and five towns, four stacks, the units of stacks, garrisons and
+    // The map objects: two capitals and six towns, seven stacks, the units of stacks, garrisons and
     // the ruin, the items carried, kept and bagged, two ruins (one looted), one of each site but the
     // crystals, roads, locations and the tombs and bags (one of each left by the fallen raiders), a
     // site of each kind, two stack templates, the destroyed stacks, the casts and the turn summary.
@@ -284,8 +284,8 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // invisible scout), their units, those two items and the crystal beside the rod are what routes,
     // rods and spells meet.
     const std::map<std::string, int> objectClasses = {
-        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 6},        {".?AVCNorStack@@", 10},
-        {".?AVCNorUnit@@", 29},         {".?AVCNorItem@@", 21},          {".?AVCNorRuin@@", 2},
+        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 7},        {".?AVCNorStack@@", 13},
+        {".?AVCNorUnit@@", 38},         {".?AVCNorItem@@", 21},          {".?AVCNorRuin@@", 2},
         {".?AVCNorBag@@", 3},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 4},
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
         {".?AVCNorLocation@@", 2},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
@@ -316,7 +316,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 203);
+    EXPECT_EQ(map->GetObjectCount(), 216);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();

@@ -108,6 +108,28 @@ TEST_F(BattleStrengthTest, TransformedByAnotherUnitCountsAsItsTypeBefore) {
     EXPECT_NEAR(UnitStrength(Unit(unit), true, &battle, 0, 1, false), 80.0, 1e-9);
 }
 
+// The battle record's start stores each side's strength through the estimator the engine passes:
+// the group's strength against the other group's living units, the defenders with their city's bonus.
+TEST_F(BattleStrengthTest, BattleRecordInitStoresEachSidesStrength) {
+    const CNorvastID attacker = NewStack(kLeader, {2, 2});
+    ASSERT_FALSE(AddUnit(attacker, kPlain, 0).IsEmpty());
+    CNorvastID defender;
+    for (iterator_omap it(m_map.get(), kIdTypeStack); !it.IsEnd() && defender.IsEmpty(); it.Next())
+        if (GetStack(m_map.get(), *it.GetId())->IsInside()) defender = *it.GetId();
+    ASSERT_FALSE(defender.IsEmpty());
+    ASSERT_GT(GetDefenceBonus(m_map.get(), defender, false), 0);
+    CBattleState battle;
+    battle.Init(m_map.get(), attacker, defender, &EstimateBattleSideStrength);
+    const int attackers = CountLivingUnits(m_map.get(), Group(attacker));
+    const int defenders = CountLivingUnits(m_map.get(), Group(defender));
+    EXPECT_EQ(battle.GetStrength(true),
+              GroupStrength(m_map.get(), attacker, true, Group(attacker), defenders, &battle, false, false));
+    EXPECT_EQ(battle.GetStrength(false),
+              GroupStrength(m_map.get(), defender, false, Group(defender), attackers, &battle, false, false));
+    EXPECT_GT(battle.GetStrength(false),
+              GroupStrength(m_map.get(), defender, false, Group(defender), attackers, &battle, true, false));
+}
+
 TEST_F(BattleStrengthTest, DefenceBonusOfCapitalsAndVillages) {
     const CNorvastID capital = FindFortification(true);
     const CNorvastID village3 = FindFortification(false, 3);
