@@ -1,5 +1,8 @@
 #include "Battle/BatAttackFactory.h"
 
+#include "Battle/CBatAttackChoice.h"
+#include "Battle/CBatAttackDamage.h"
+#include "Battle/CBatAttackGroupAction.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBattleState.h"
 #include "GlobalData/IAttack.h"
@@ -28,6 +31,14 @@ template <class T>
                                                                  const CBattleState&, const CNorvastID& actor,
                                                                  const CNorvastID& owner, int number, bool) {
     return std::make_unique<T>(map, actor, owner, number);
+}
+// Constructed with (acting unit, attack owner, attack number, the owner's attack looked up with a
+// shape-changing attack replaced).
+template <class T>
+[[maybe_unused]] std::unique_ptr<IBatAttack>
+BatFactoryLookedUpAttack(const INorvastObjectMap* map, const CBattleState&, const CNorvastID& actor,
+                         const CNorvastID& owner, int number, bool) {
+    return std::make_unique<T>(actor, owner, number, GetOwnerAttack(map, owner, number));
 }
 // Constructed with (acting unit, attack owner, attack number).
 template <class T>
@@ -78,8 +89,8 @@ struct BatFactoryAttackRow {
 const BatFactoryAttackRow kBatFactoryAttackRows[] = {
     {LAttackClass::L_PARALYZE, nullptr},
     {LAttackClass::L_PETRIFY, nullptr},
-    {LAttackClass::L_DAMAGE, nullptr},
-    {LAttackClass::L_DRAIN, nullptr},
+    {LAttackClass::L_DAMAGE, &BatFactoryLookedUpAttack<CBatAttackDamage>},
+    {LAttackClass::L_DRAIN, &BatFactoryLookedUpAttack<CBatAttackDrain>},
     {LAttackClass::L_HEAL, nullptr},
     {LAttackClass::L_FEAR, nullptr},
     {LAttackClass::L_BOOST_DAMAGE, nullptr},
@@ -88,7 +99,7 @@ const BatFactoryAttackRow kBatFactoryAttackRows[] = {
     {LAttackClass::L_POISON, nullptr},
     {LAttackClass::L_FROSTBITE, nullptr},
     {LAttackClass::L_REVIVE, nullptr},
-    {LAttackClass::L_DRAIN_OVERFLOW, nullptr},
+    {LAttackClass::L_DRAIN_OVERFLOW, &BatFactoryLookedUpAttack<CBatAttackDrainOverflow>},
     {LAttackClass::L_CURE, nullptr},
     {LAttackClass::L_GIVE_ATTACK, nullptr},
     {LAttackClass::L_TRANSFORM_OTHER, nullptr},
@@ -100,14 +111,14 @@ const BatFactoryAttackRow kBatFactoryAttackRows[] = {
 
 // Kinds 1..5 and 7, by kind; kinds 0 and 6 have tables of their own.
 const BatFactoryUnitMaker kBatFactoryChoiceMakers[8] = {
-    nullptr, // 0: attack
-    nullptr, // 1: skip
-    nullptr, // 2: retreat
-    nullptr, // 3: wait
-    nullptr, // 4: defend
-    nullptr, // 5: auto battle
-    nullptr, // 6: item
-    nullptr, // 7: resolve
+    nullptr,                               // 0: attack
+    &BatFactoryById<CBatAttackSkip>,       // 1
+    &BatFactoryById<CBatAttackRetreat>,    // 2
+    &BatFactoryById<CBatAttackWait>,       // 3
+    &BatFactoryById<CBatAttackDefend>,     // 4
+    &BatFactoryById<CBatAttackAutoBattle>, // 5
+    nullptr,                               // 6: item
+    &BatFactoryById<CBatAttackResolve>,    // 7
 };
 
 // Kind 6: the category of the item's type decides, orbs first, then talismans, then potions.
@@ -125,7 +136,8 @@ const BatFactoryItemRow kBatFactoryItemRows[] = {
 const BatFactoryUnitMaker kBatFactoryEffectMakers[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Group actions 0 and 1: upgrades and the battle counter.
-const BatFactoryUnitMaker kBatFactoryGroupMakers[2] = {nullptr, nullptr};
+const BatFactoryUnitMaker kBatFactoryGroupMakers[2] = {&BatFactoryById<CBatAttackGroupUpgrade>,
+                                                       &BatFactoryById<CBatAttackGroupBattleCount>};
 
 std::unique_ptr<IBatAttack> BatFactoryUnitAttack(const INorvastObjectMap* map, const CBattleState& battle,
                                                  const CNorvastID& actor, const CNorvastID& owner, int number,
