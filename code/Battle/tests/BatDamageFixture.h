@@ -32,6 +32,9 @@ inline constexpr int kHealAmount = 25;
 // Two of the sample's leaders, the second a weapon master.
 inline constexpr const char kPlainLeader[] = "G000UU0010";
 inline constexpr const char kMasterLeader[] = "G000UU0011";
+// Leaders of kinds that never grow: a noble and a summon of the sample.
+inline constexpr const char kNobleLeader[] = "G000UU0016";
+inline constexpr const char kSummonLeader[] = "G000UU0001";
 inline constexpr int kFighterHp = 100;
 inline constexpr int kBatDamageRange = 10; // BAT_DAMAGE
 inline constexpr int kWeaponMasterPercent = 25;
