@@ -1,5 +1,6 @@
 #include "Battle/CBatAttackDamage.h"
 
+#include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBatActionResult.h"
 #include "Battle/Record/CBattleState.h"
 #include "GlobalData/IAttack.h"
@@ -48,10 +49,16 @@ int ComputeBattleDamage(const INorvastObjectMap* map, const CBattleState& battle
     return raw - armor.Of(raw);
 }
 
+CBatAttackHitPoints::CBatAttackHitPoints(const INorvastObjectMap* map, const CNorvastID& actor,
+                                         const CNorvastID& attackOwner, int attackNumber)
+    : CBatAttackHitPoints(actor, attackOwner, attackNumber, GetOwnerAttack(map, attackOwner, attackNumber)) {}
+
 bool CBatAttackHitPoints::IsValidTarget(const INorvastObjectMap*, const CBattleState& battle,
                                         const CNorvastID& target) {
+    // A unit the battle lacks (a battle position id among them) would count as a defender: never a
+    // target of these attacks.
     CNorvastID group;
-    return GetUnitGroupId(battle, target, true) == GetTargetGroupId(battle, group);
+    return battle.HasUnit(target) && GetUnitGroupId(battle, target, true) == GetTargetGroupId(battle, group);
 }
 
 CNorvastID& CBatAttackHitPoints::GetTargetGroupId(const CBattleState& battle, CNorvastID& out) {
