@@ -1,7 +1,8 @@
 #include "Battle/CBatLogic.h"
 
 #include "Battle/BatAttackFactory.h"
-#include "Battle/IBatAttack.h"
+#include "Battle/Record/IBatAttack.h"
+#include "Battle/Record/CBatPositionId.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/BattleRandom.h"
 #include "Battle/Record/CBatActionResult.h"
@@ -309,16 +310,16 @@ void LogicUntransform(INorvastObjectMap* map, CBattleState& state, LogicSender* 
                       bool send) {
     const bool drained = state.HasStatus(unit, 24);
     CBatActionResult result = LogicUnitResult(state, unit, drained ? kLogicCodeLevelRestored : kLogicCodeUntransform);
-    if (auto effect = CreateBatEffect(2, unit)) effect->OnHit(map, &state, unit, &result);
+    if (auto effect = CreateBatEffect(2, unit)) effect->OnHit(map, state, unit, result);
     if (send) LogicSend(sender, map, state, result, LogicUnitClass(map, unit));
 }
 
 void LogicUnsummon(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit) {
     const LAttackClass& attackClass = LogicUnitClass(map, unit);
     CBatActionResult result = LogicUnitResult(state, unit, kLogicCodeUnsummon);
-    if (auto effect = CreateBatEffect(3, unit)) effect->OnHit(map, &state, unit, &result);
+    if (auto effect = CreateBatEffect(3, unit)) effect->OnHit(map, state, unit, result);
     CBatActionResult queued = LogicUnitResult(state, unit, kLogicCodeUnsummon);
-    if (auto effect = CreateBatEffect(4, unit)) effect->OnHit(map, &state, unit, &queued);
+    if (auto effect = CreateBatEffect(4, unit)) effect->OnHit(map, state, unit, queued);
     LogicSend(sender, map, state, result, attackClass);
 }
 
@@ -382,10 +383,10 @@ bool LogicBuildHealingRound(INorvastObjectMap* map, CBattleState& state) {
     for (const LogicTurn& turn : LogicRollInitiative(map, state)) {
         const int number = LogicHealingAttack(map, turn.unit);
         if (number == 0) continue;
-        auto action = CreateBatAttack(map, 0, &state, turn.unit, turn.unit, number, false);
+        auto action = CreateBatAttack(map, 0, state, turn.unit, turn.unit, number, false);
         if (!action) continue;
         CBatTargetList targets;
-        action->FillTargets(map, &state, targets);
+        action->FillTargets(map, state, targets);
         if (targets.empty()) continue;
         state.QueueAppend(turn.unit, static_cast<uint8_t>(turn.actions));
         queued = true;
@@ -459,7 +460,7 @@ CNorvastID LogicPositionId(int position) {
 }
 
 bool LogicIsPositionId(const CNorvastID& id) {
-    return CBatPositionId(id).IsEmpty() == false;
+    return CBatPositionId::IsPositionId(id);
 }
 
 bool LogicIsItem(const CNorvastID& id) {
@@ -473,9 +474,9 @@ const IItem* LogicItemType(const INorvastObjectMap* map, const CNorvastID& item)
 
 void LogicWriteTargets(INorvastObjectMap* map, CBattleState& state, IBatAttack& action,
                        CBatActionChoices::Targets& out) {
-    action.GetTargetGroupId(&state, out.groupId);
+    action.GetTargetGroupId(state, out.groupId);
     CBatTargetList targets;
-    action.FillTargets(map, &state, targets);
+    action.FillTargets(map, state, targets);
     out.codes.clear();
     for (int32_t code : targets)
         out.codes.insert(code);
@@ -524,7 +525,7 @@ KyVector<CNorvastID> LogicBuildTargets(INorvastObjectMap* map, CBattleState& sta
     const bool all = attack && attack->GetAttackReach() == LAttackReach::L_ALL;
     if ((kind == CBatActionChoices::kKindAttack || kind == CBatActionChoices::kKindUseItem) && all) {
         CNorvastID groupId;
-        action.GetTargetGroupId(&state, groupId);
+        action.GetTargetGroupId(state, groupId);
         const CNorUnitGroup* group = GetUnitGroupOf(map, groupId);
         if (group && (group->GetUnitPosition(first) != -1 || LogicIsPositionId(first))) {
             if (attack->GetAttackClass() == LAttackClass::L_SUMMON) {
@@ -579,10 +580,10 @@ bool CBatLogic::StartBattle() {
     for (const CNorvastID& unit : queued) {
         const IUsSoldier* soldier = LogicSoldier(m_map, unit);
         if (!soldier || !LogicIsClass(soldier->GetAttack(), LAttackClass::L_DOPPELGANGER)) continue;
-        auto action = CreateBatAttack(m_map, 0, &state, unit, unit, 1, true);
-        if (!action || !action->IsDoppelganger(&state)) continue;
+        auto action = CreateBatAttack(m_map, 0, state, unit, unit, 1, true);
+        if (!action || !action->IsDoppelganger(state)) continue;
         CBatTargetList targets;
-        action->FillTargets(m_map, &state, targets);
+        action->FillTargets(m_map, state, targets);
         if (!targets.empty()) kept.push_back(unit);
     }
     state.QueueClear();
@@ -625,7 +626,7 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
             if (item.IsEmpty() || state.IsItemUsed(item)) continue;
             CBatActionChoices::Targets& targets = choices.GetTargets(which);
             targets.ownerId = item;
-            if (auto action = CreateBatAttack(map, CBatActionChoices::kKindUseItem, &state, unit, item, 1, false))
+            if (auto action = CreateBatAttack(map, CBatActionChoices::kKindUseItem, state, unit, item, 1, false))
                 LogicWriteTargets(map, state, *action, targets);
             any = any || !targets.codes.empty();
         }
@@ -635,7 +636,7 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
         choices.Allow(CBatActionChoices::kKindRetreat);
     CBatActionChoices::Targets& attack = choices.Attack();
     attack.ownerId = unit;
-    if (auto action = CreateBatAttack(map, CBatActionChoices::kKindAttack, &state, unit, unit, 1, false))
+    if (auto action = CreateBatAttack(map, CBatActionChoices::kKindAttack, state, unit, unit, 1, false))
         LogicWriteTargets(map, state, *action, attack);
     if (!attack.codes.empty()) choices.Allow(CBatActionChoices::kKindAttack);
 }
@@ -674,7 +675,7 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
             friendly = LogicIsFriendly(attack);
         else if (LogicIsFriendly(attack) != friendly)
             continue;
-        auto action = CreateBatAttack(map, kind, &state, current, attackOwner, i, false);
+        auto action = CreateBatAttack(map, kind, state, current, attackOwner, i, false);
         if (!action) continue;
         if (i == 1) {
             list = LogicBuildTargets(map, state, *action, kind, attack, first);
@@ -691,7 +692,7 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
         CBatActionResult result(current, state.IsAttackerUnit(current), code, i,
                                 ownerIsItem ? attackOwner : CNorvastID());
         LAttackClass sendClass;
-        if (!action->GetAttackClass(first, &state, sendClass)) {
+        if (!action->GetAttackClass(first, state, sendClass)) {
             const IItem* item = ownerIsItem ? LogicItemType(map, attackOwner) : nullptr;
             if (!ownerIsItem)
                 sendClass = LAttackClass::L_DAMAGE;
@@ -704,17 +705,17 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
         }
         KyVector<CNorvastID> hit;
         for (const CNorvastID& t : list) {
-            if (!CanTargetUnit(map, &state, action.get(), t)) continue;
+            if (!CanTargetUnit(map, state, *action, t)) continue;
             const bool isUnit = t.GetType() == kIdTypeUnit;
-            if (action->DisablesTarget(map, &state, t)) state.SetDisablerId(t, current);
+            if (action->DisablesTarget(map, state, t)) state.SetDisablerId(t, current);
             bool missed = false;
-            if (action->UsesHitRoll(&state, t)) {
+            if (action->UsesHitRoll(state, t)) {
                 int chance = LogicHitChance(map, state, attack, current);
                 if (GetOwnerAttackKind(map, attackOwner, i) == 2 && !list.empty())
                     chance /= static_cast<int>(list.size());
                 missed = LogicMisses(chance);
             }
-            const bool immune = action->IsImmune(map, &state, t);
+            const bool immune = action->IsImmune(map, state, t);
             if (guaranteed && !immune && LogicIsLivingUnit(map, t)) {
                 missed = false;
                 guaranteed = false;
@@ -740,13 +741,13 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
                 }
             } else if (missed) {
                 if (isUnit) {
-                    action->OnMiss(map, &state, t, &result);
+                    action->OnMiss(map, state, t, result);
                     result.AddMissedTarget(t, LogicTypeId(map, t));
                 }
             } else {
                 const CNorUnit* before = isUnit ? GetUnit(map, t) : nullptr;
                 const bool wasTransformed = before && before->IsAlive() && before->IsTransformed();
-                action->OnHit(map, &state, t, &result);
+                action->OnHit(map, state, t, result);
                 hit.push_back(t);
                 const CNorUnit* after = isUnit ? GetUnit(map, t) : nullptr;
                 if (wasTransformed && after && !after->IsAlive()) LogicUntransform(map, state, &sender, t, false);
@@ -792,7 +793,7 @@ void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender
                         int status, int lasting, int code, int effect) {
     if (!state.HasStatus(unit, status) || state.HasWaited(unit)) return;
     CBatActionResult result = LogicUnitResult(state, unit, code);
-    if (auto action = CreateBatEffect(effect, unit)) action->OnHit(map, &state, unit, &result);
+    if (auto action = CreateBatEffect(effect, unit)) action->OnHit(map, state, unit, result);
     sender.Send(map, &state, result, status == kLogicPoisoned ? LAttackClass::L_POISON : LAttackClass::L_FROSTBITE);
     const uint8_t since = status == kLogicPoisoned ? state.GetPoisonRound(unit) : state.GetFrostbiteRound(unit);
     if (state.HasStatus(unit, lasting) && !LogicEffectEnds(state, since)) return;
@@ -945,10 +946,10 @@ void CBatLogic::FinishBattle(IResultSender& sender) {
     const CNorvastID winner = GetWinnerGroupId();
     const CNorvastID representative = LogicRepresentative(map, winner);
     CBatActionResult result(representative, winner == state.GetAttackerGroupId(), kLogicCodeWin, 1, CNorvastID());
-    if (auto action = CreateBatGroupAction(0, winner)) action->OnHit(map, &state, winner, &result);
+    if (auto action = CreateBatGroupAction(0, winner)) action->OnHit(map, state, winner, result);
     sender.Send(map, &state, result, LogicUnitClass(map, representative));
     CBatActionResult count;
-    if (auto action = CreateBatGroupAction(1, winner)) action->OnHit(map, &state, winner, &count);
+    if (auto action = CreateBatGroupAction(1, winner)) action->OnHit(map, state, winner, count);
     if (state.IsDuel()) {
         for (bool attacker : {true, false}) {
             const int old = state.GetLeaderOldPosition(attacker);

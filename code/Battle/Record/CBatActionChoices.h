@@ -4,13 +4,13 @@
 // position 0..5 of that group, or the bitwise complement of a position of the other group). The
 // engine fills it; the computer players' battle choice and the battle messages read it.
 #include "GlobalData/CNorvastID.h"
-#include "KyBase/KySet.h"
+#include "Battle/Record/IBatAttack.h"
 
 #include <cstdint>
 
 class CBatActionChoices {
 public:
-    using TargetSet = KySet<int32_t>;
+    using TargetSet = CBatTargetList;
 
     // The action kinds a choice names (kind 7 and above are never offered).
     static constexpr int kKindAttack = 0;
