@@ -15,6 +15,7 @@
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
 
+#include <type_traits>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -319,3 +320,9 @@ double GetCityAttackChance(const INorvastObjectMap* map, const CNorvastID& stack
     }
     return BattleStrengthChance(attack, defence);
 }
+
+double EstimateBattleSideStrength(const INorvastObjectMap* map, const CNorvastID& groupId, bool attackerSide,
+                                  const CNorUnitGroup* group, int enemyCount, const CBattleState* battle) {
+    return GroupStrength(map, groupId, attackerSide, group, enemyCount, battle, false, false);
+}
+static_assert(std::is_same_v<decltype(&EstimateBattleSideStrength), BattleStrengthEstimator>);

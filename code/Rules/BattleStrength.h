@@ -67,3 +67,8 @@ double GetBattleChance(const INorvastObjectMap* map, const CNorvastID& attackerH
 // above 0, else 0.
 double GetCityAttackChance(const INorvastObjectMap* map, const CNorvastID& stack,
                            const CNorvastID& fortification, const CBattleState* battle, bool noDefenderBonus);
+
+// The strength a battle record stores for one side at its start: GroupStrength with the holder's
+// defence bonus and the current hit points. Its type is the record's BattleStrengthEstimator.
+double EstimateBattleSideStrength(const INorvastObjectMap* map, const CNorvastID& groupId, bool attackerSide,
+                                  const CNorUnitGroup* group, int enemyCount, const CBattleState* battle);
