@@ -9,6 +9,7 @@
 #include "Battle/CBattleDriver.h"
 #include "Battle/Record/BattleRandom.h"
 #include "Battle/Record/CBattleState.h"
+#include "Rules/BattleStrength.h"
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
@@ -77,7 +78,7 @@ bool BattleFuzzWriteSeeds(const std::string& folder) {
             if (a == b) continue;
             std::unique_ptr<CNorvastScenarioMap> map = BattleFuzzMap();
             CBattleState state;
-            state.Init(map.get(), a, b);
+            state.Init(map.get(), a, b, EstimateBattleSideStrength);
             if (!BattleFuzzWriteSeed(folder + "/start" + std::to_string(n), state)) return false;
             BattleFuzzSink sink;
             CStandInBattleChooser chooser;

@@ -3,6 +3,7 @@
 #include "Battle/Record/CBatActionResult.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"
+#include "Rules/BattleStrength.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
@@ -139,7 +140,7 @@ CNorvastID BattleFlowTest::Leader(const CNorvastID& stack) const {
 }
 
 void BattleFlowTest::Start(const CNorvastID& attacker, const CNorvastID& defender) {
-    m_state.Init(m_map.get(), attacker, defender);
+    m_state.Init(m_map.get(), attacker, defender, EstimateBattleSideStrength);
     m_groups[0] = m_state.GetAttackerGroupId();
     m_groups[1] = m_state.GetDefenderGroupId();
     m_groups[2] = m_state.GetAttackerPlayerId();

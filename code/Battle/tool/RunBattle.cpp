@@ -13,6 +13,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KyRandom.h"
+#include "Rules/BattleStrength.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/UnitGroupHolders.h"
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
         }
     SeedRandom(static_cast<uint32_t>(seed));
     CBattleState state;
-    state.Init(&map, attacker, defender);
+    state.Init(&map, attacker, defender, EstimateBattleSideStrength);
     std::printf("battle %s against %s, seed %lu\n", attacker.ToString().c_str(), defender.ToString().c_str(), seed);
     RunBattlePrinter printer;
     CStandInBattleChooser chooser;

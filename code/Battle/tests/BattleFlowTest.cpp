@@ -1,0 +1,361 @@
+// The engine's round flow on small fixtures with every draw scripted: turn order, the choices, the
+// refused requests, waiting, retreating, defending, lasting effects, the healing round, the round
+// limit and the duel, with the record's invariants checked after every step.
+#include "BattleFlowFixture.h"
+
+#include "Battle/Record/CBatPositionId.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/UnitGroupHolders.h"
+#include "ScenLib/UnitGroupVisitors.h"
+
+#include <cstring>
+
+namespace battletest {
+namespace {
+
+struct FlowBytes {
+    uint8_t image[CBattleState::kRecordSize];
+};
+
+FlowBytes FlowImage(const CBattleState& state) {
+    FlowBytes bytes;
+    state.WriteImage(bytes.image);
+    return bytes;
+}
+
+bool FlowSame(const FlowBytes& a, const FlowBytes& b) {
+    return std::memcmp(a.image, b.image, sizeof a.image) == 0;
+}
+
+std::vector<CNorvastID> FlowQueue(const CBattleState& state) {
+    KyVector<CNorvastID> units;
+    state.GetQueuedUnits(units);
+    return std::vector<CNorvastID>(units.begin(), units.end());
+}
+
+std::vector<int> FlowCounts(const CBattleState& state) {
+    std::vector<int> counts;
+    for (int i = 0; i < state.CountQueuedSlots(); ++i)
+        counts.push_back(state.GetQueueSlot(i).actions);
+    return counts;
+}
+
+} // namespace
+
+// Two lone leaders: equal initiative keeps entry order (the attacker first); lowered initiative
+// drops by BATLOWERI1 percent and is spent unless lasting.
+TEST_F(BattleFlowTest, InitiativeOrdersTheRound) {
+    struct Case {
+        const char* name;
+        uint32_t attackerDraw, defenderDraw;
+        bool lowered, lasting;
+        bool attackerFirst;
+    };
+    const Case cases[] = {
+        {"equal", 4, 4, false, false, true},
+        {"defender higher", 3, 4, false, false, false},
+        {"attacker higher", 9, 0, false, false, true},
+        // 59 lowered by half is 30, below the defender's 50.
+        {"lowered", 9, 0, true, false, false},
+        {"lowered lasting", 9, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        if (c.lowered) m_state.SetStatus(la, 13, true);
+        if (c.lasting) m_state.SetStatus(la, 14, true);
+        m_script.Add({c.attackerDraw, c.defenderDraw});
+        CBatLogic logic(m_map.get(), &m_state);
+        EXPECT_EQ(logic.GetCurrentUnit(), c.attackerFirst ? la : ld);
+        EXPECT_EQ(m_state.GetRound(), 1);
+        EXPECT_EQ(FlowQueue(m_state), (c.attackerFirst ? std::vector<CNorvastID>{la, ld} : std::vector<CNorvastID>{ld, la}));
+        EXPECT_EQ(m_state.HasStatus(la, 13), c.lasting);
+        EXPECT_EQ(m_script.ranges, std::vector<uint32_t>({10, 10}));
+        EXPECT_TRUE(m_script.draws.empty());
+        CheckInvariants(c.name);
+    }
+}
+
+// A unit that attacks twice holds one slot of 2; between its two actions it may neither wait,
+// defend nor retreat; defending ends both actions.
+TEST_F(BattleFlowTest, ATwiceAttackingUnitActsTwiceInOneSlot) {
+    for (bool defendFirst : {false, true}) {
+        SCOPED_TRACE(defendFirst ? "defends" : "attacks");
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        const CNorvastID twice = AddUnit(a, kTwice, 0);
+        ASSERT_FALSE(twice.IsEmpty());
+        Start(a, d);
+        const CNorvastID ld = Leader(d);
+        // Entries: the twice attacker, the attacker's leader, the defender's leader.
+        m_script.Add({9, 0, 0});
+        CBatLogic logic(m_map.get(), &m_state);
+        ASSERT_EQ(logic.GetCurrentUnit(), twice);
+        EXPECT_EQ(FlowCounts(m_state).front(), 2);
+        CBatActionChoices choices;
+        logic.GetCurrentChoices(choices);
+        for (int kind : {0, 2, 3, 4})
+            EXPECT_TRUE(choices.IsAllowed(kind)) << kind;
+        TurnStart();
+        if (defendFirst) {
+            Act(4, twice, twice);
+            EXPECT_EQ(m_sender.Codes(), std::vector<int>({9}));
+            EXPECT_NE(logic.GetCurrentUnit(), twice);
+            EXPECT_FALSE(m_state.IsSecondActionPending(twice));
+            continue;
+        }
+        m_script.Add({0, 0}); // hit roll
+        m_script.Add({0});    // damage bonus
+        Act(0, ld, twice);
+        EXPECT_TRUE(m_state.IsSecondActionPending(twice));
+        ASSERT_EQ(logic.GetCurrentUnit(), twice);
+        EXPECT_EQ(FlowCounts(m_state).front(), 1);
+        logic.GetCurrentChoices(choices);
+        EXPECT_TRUE(choices.IsAllowed(0));
+        for (int kind : {2, 3, 4})
+            EXPECT_FALSE(choices.IsAllowed(kind)) << kind;
+        m_script.Add({0, 0});
+        m_script.Add({0});
+        Act(0, ld, twice);
+        EXPECT_FALSE(m_state.IsSecondActionPending(twice));
+        EXPECT_NE(logic.GetCurrentUnit(), twice);
+        ASSERT_EQ(m_sender.results.size(), 2u);
+        for (const RecordedResult& r : m_sender.results) {
+            EXPECT_EQ(r.actor, twice);
+            EXPECT_EQ(r.code, 0);
+            ASSERT_EQ(r.targets.size(), 1u);
+            EXPECT_EQ(r.targets[0].target, ld);
+            EXPECT_FALSE(r.targets[0].missed);
+        }
+        EXPECT_TRUE(m_script.draws.empty());
+    }
+}
+
+// Requests the current unit is not offered change nothing and send nothing; a choice that is no
+// attack acts on the current unit whatever target it names.
+TEST_F(BattleFlowTest, RequestsNotOfferedAreRefused) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID front = AddUnit(a, kPlain, 0);
+    const CNorvastID back = AddUnit(a, kPlain, 1);
+    const CNorvastID dFront = AddUnit(d, kPlain, 0);
+    const CNorvastID dBack = AddUnit(d, kPlain, 1);
+    ASSERT_FALSE(back.IsEmpty());
+    ASSERT_FALSE(dBack.IsEmpty());
+    Start(a, d);
+    // Entries in order: back, front, attacker leader, then the defender's; the attacker's back
+    // unit goes first.
+    m_script.Add({9, 0, 0, 0, 0, 0});
+    CBatLogic logic(m_map.get(), &m_state);
+    ASSERT_EQ(logic.GetCurrentUnit(), back);
+    TurnStart();
+    CBatActionChoices choices;
+    logic.GetCurrentChoices(choices);
+    // A back-line melee unit reaches nobody while its front fights.
+    EXPECT_FALSE(choices.IsAllowed(0));
+    struct Case {
+        const char* name;
+        int kind;
+        CNorvastID target, owner;
+    };
+    const CNorvastID item = CNorvastID::FromString("S001IM0000");
+    const Case refused[] = {
+        {"unknown kind", 8, dFront, back},
+        {"negative kind", -1, dFront, back},
+        {"attack not offered", 0, dFront, back},
+        {"another unit's attack", 0, dFront, front},
+        {"an item not offered", 6, dFront, item},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const FlowBytes before = FlowImage(m_state);
+        const int hp = UnitHp(dFront);
+        CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, c.kind, c.target, c.owner);
+        EXPECT_TRUE(FlowSame(before, FlowImage(m_state)));
+        EXPECT_EQ(UnitHp(dFront), hp);
+        EXPECT_TRUE(m_sender.results.empty());
+    }
+    // The front unit may not strike the defender's back line, and the current unit may not use its
+    // front's attack.
+    m_state.QueueClear();
+    m_state.QueueAppend(front, 1);
+    m_state.SetTurnStartPending(false);
+    logic.GetCurrentChoices(choices);
+    ASSERT_TRUE(choices.IsAllowed(0));
+    for (const CNorvastID& target : {dBack, CNorvastID(CBatPositionId(3)), front}) {
+        const FlowBytes before = FlowImage(m_state);
+        CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, 0, target, front);
+        EXPECT_TRUE(FlowSame(before, FlowImage(m_state))) << target.ToString().c_str();
+    }
+    EXPECT_TRUE(m_sender.results.empty());
+    // A wait aimed at another unit waits with the current one: it goes to the end with its action.
+    Act(3, dFront, front);
+    ASSERT_EQ(m_sender.Codes(), std::vector<int>({8}));
+    EXPECT_EQ(m_sender.results[0].actor, front);
+    EXPECT_TRUE(m_state.HasWaited(front));
+    EXPECT_FALSE(m_state.HasWaited(dFront));
+    EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({front}));
+    EXPECT_EQ(FlowCounts(m_state), std::vector<int>({1}));
+    // Waiting is offered once a round: a second wait is refused.
+    TurnStart();
+    const FlowBytes before = FlowImage(m_state);
+    CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, 3, front, front);
+    EXPECT_TRUE(FlowSame(before, FlowImage(m_state)));
+    EXPECT_EQ(m_sender.results.size(), 1u);
+}
+
+// Retreat: code 2 at once, code 3 when the unit's next turn starts; a unit that waited before it
+// retreats also skips the next round's initiative.
+TEST_F(BattleFlowTest, RetreatLeavesAtTheNextTurn) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID runner = AddUnit(a, kPlain, 0);
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_script.Add({9, 0, 0});
+    CBatLogic logic(m_map.get(), &m_state);
+    ASSERT_EQ(logic.GetCurrentUnit(), runner);
+    TurnStart();
+    Act(3, runner, runner); // wait
+    ASSERT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la, ld, runner}));
+    TurnStart();
+    Act(4, la, la);
+    TurnStart();
+    Act(4, ld, ld);
+    TurnStart();
+    ASSERT_EQ(logic.GetCurrentUnit(), runner);
+    // Round 2 is built once the runner's turn ends: it rolls no initiative.
+    m_script.Add({0, 0});
+    Act(2, ld, runner);
+    EXPECT_TRUE(m_state.HasStatus(runner, 27));
+    EXPECT_FALSE(m_state.SkipsNextInitiative(runner));
+    EXPECT_EQ(logic.GetCurrentUnit(), la);
+    EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la, ld}));
+    TurnStart();
+    Act(4, la, la);
+    TurnStart();
+    m_script.Add({0, 0, 0});
+    Act(4, ld, ld);
+    EXPECT_EQ(m_state.GetRound(), 3);
+    ASSERT_EQ(logic.GetCurrentUnit(), runner);
+    TurnStart();
+    EXPECT_EQ(m_sender.Codes(), std::vector<int>({8, 9, 9, 2, 9, 9, 3}));
+    EXPECT_TRUE(m_state.HasStatus(runner, 26));
+    EXPECT_FALSE(m_state.HasStatus(runner, 27));
+    EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la, ld}));
+    EXPECT_TRUE(m_script.draws.empty());
+}
+
+// A paralysis set in the record ends (code 4) at its disabler's next turn, or at the paralysed
+// unit's own turn start, which is still lost; meanwhile the battle is not over.
+TEST_F(BattleFlowTest, APlainParalysisEndsAtTheNextTurnOfItsDisablerOrOfTheUnit) {
+    for (bool disablerFirst : {true, false}) {
+        SCOPED_TRACE(disablerFirst ? "disabler first" : "unit first");
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        m_state.SetStatus(ld, 2, true);
+        m_state.SetDisablerId(ld, la);
+        m_script.Add(disablerFirst ? std::initializer_list<uint32_t>{9, 0} : std::initializer_list<uint32_t>{0, 9});
+        CBatLogic logic(m_map.get(), &m_state);
+        logic.GetCurrentUnit();
+        EXPECT_FALSE(logic.IsBattleOver());
+        TurnStart();
+        EXPECT_FALSE(m_state.HasStatus(ld, 2));
+        ASSERT_FALSE(m_sender.results.empty());
+        EXPECT_EQ(m_sender.results[0].code, 4);
+        EXPECT_EQ(m_sender.results[0].actor, ld);
+        if (disablerFirst) {
+            EXPECT_EQ(m_sender.Codes(), std::vector<int>({4}));
+            EXPECT_EQ(logic.GetCurrentUnit(), la);
+        } else {
+            // The unit's own turn is lost all the same.
+            EXPECT_EQ(m_sender.Codes(), std::vector<int>({4}));
+            EXPECT_EQ(logic.GetCurrentUnit(), la);
+            EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la}));
+        }
+    }
+}
+
+// With BAT_ROUND reached and no human-owned group the attacker's units retreat when the next round
+// is built and leave at their turns (code 3); the defender then wins (code 14). A battle carried
+// past the limit is held to it as well.
+TEST_F(BattleFlowTest, TheRoundLimitSendsTheAttackersHome) {
+    for (int round : {40, 41, 90}) {
+        SCOPED_TRACE(round);
+        SetUp();
+        m_sender.results.clear();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        m_state.SetRound(round);
+        m_state.QueueAppend(ld, 1);
+        m_state.SetTurnStartPending(false);
+        // Round round + 1, then the healing round that finds no healer once the attacker left.
+        m_script.Add({0, 0, 0});
+        Act(4, ld, ld);
+        EXPECT_EQ(m_state.GetRound(), round + 1);
+        EXPECT_TRUE(m_state.HasStatus(la, 27));
+        EXPECT_FALSE(m_state.HasStatus(ld, 27));
+        TurnStart();
+        EXPECT_TRUE(m_state.HasStatus(la, 26));
+        CBatLogic logic(m_map.get(), &m_state);
+        EXPECT_TRUE(logic.IsBattleOver());
+        EXPECT_EQ(logic.GetWinnerGroupId(), d);
+        EXPECT_EQ(m_sender.Codes(), std::vector<int>({9, 3, 14}));
+        EXPECT_EQ(m_sender.results.back().actor, ld);
+        EXPECT_FALSE(m_sender.results.back().attackerSide);
+    }
+}
+
+// Below the limit nothing retreats.
+TEST_F(BattleFlowTest, BelowTheRoundLimitTheBattleGoesOn) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_state.SetRound(39);
+    m_state.QueueAppend(ld, 1);
+    m_state.SetTurnStartPending(false);
+    m_script.Add({0, 0});
+    Act(4, ld, ld);
+    EXPECT_EQ(m_state.GetRound(), 40);
+    EXPECT_FALSE(m_state.HasStatus(la, 27));
+}
+
+// A duel's leaders go back to their old places when the battle ends.
+TEST_F(BattleFlowTest, ADuelPutsTheLeadersBack) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    const CNorUnitGroup* ga = GetUnitGroupOf(m_map.get(), a);
+    const CNorUnitGroup* gd = GetUnitGroupOf(m_map.get(), d);
+    ASSERT_TRUE(ga && gd);
+    const int oldA = ga->GetUnitPosition(la), oldD = gd->GetUnitPosition(ld);
+    Start(a, d);
+    m_state.SetDuel(true);
+    m_state.SetLeaderOldPosition(true, oldA);
+    m_state.SetLeaderOldPosition(false, oldD);
+    for (const auto& [group, old] : {std::pair{a, oldA}, std::pair{d, oldD}})
+        if (old != 2) ASSERT_TRUE(VisitorSwapUnitPosition(2, group, old, group, m_map.get(), kVisitorApply));
+    m_state.SetStatus(ld, 1, true);
+    m_script.Add({0});
+    TurnStart();
+    EXPECT_EQ(m_sender.Codes(), std::vector<int>({14}));
+    EXPECT_FALSE(m_state.IsDuel());
+    EXPECT_EQ(GetUnitGroupOf(m_map.get(), a)->GetUnitPosition(la), oldA);
+    EXPECT_EQ(GetUnitGroupOf(m_map.get(), d)->GetUnitPosition(ld), oldD);
+}
+
+} // namespace battletest
