@@ -1,0 +1,85 @@
+#include "Rules/BattleDamage.h"
+
+#include "Battle/Record/BattleRandom.h"
+#include "Battle/Record/CBattleState.h"
+#include "GlobalData/CAttackTable.h"
+#include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalVariables.h"
+#include "GlobalData/IAttack.h"
+#include "GlobalData/IUsUnit.h"
+#include "GlobalData/LEnumerations.h"
+#include "ScenLib/CNorUnit.h"
+
+#include <algorithm>
+
+namespace {
+
+// The battle statuses these rules read.
+constexpr int kBattleDamageRaisedFirst = 5;   // 5..8: damage raised at level 1..4
+constexpr int kBattleDamageLoweredFirst = 10; // 10..11: damage lowered at level 1..2
+constexpr int kBattleDamageDefending = 29;
+
+const GlobalVariables* BattleDamageVariables() {
+    const CGlobalData* globals = GlobalDataGet();
+    return globals ? globals->GetGlobalVariables() : nullptr;
+}
+
+} // namespace
+
+bool IsDamageDealingClass(const LAttackClass& c) {
+    return c == LAttackClass::L_DAMAGE || c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW ||
+           c == LAttackClass::L_POISON || c == LAttackClass::L_FROSTBITE;
+}
+
+CPercent GetBattleArmor(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& unit) {
+    const CNorUnit* found = GetUnit(map, unit);
+    const IUsSoldier* soldier = found ? QueryIUsSoldier(found->GetType()) : nullptr;
+    if (!soldier) return CPercent(0);
+    CPercent armor;
+    soldier->GetArmor(armor);
+    if (!battle.HasStatus(unit, kBattleDamageDefending)) return armor;
+    const GlobalVariables* variables = BattleDamageVariables();
+    const int32_t bonus = variables ? variables->DefenceBonus() : 0;
+    // In integers: a bonus of 29 on armour 0 adds 29, where 29 * 0.01 * 100 in doubles truncates to 28.
+    const int32_t raised = armor.Get() + bonus * (100 - armor.Get()) / 100;
+    return CPercent(std::min(raised, kDefendingArmorMax));
+}
+
+int GetAttackDamage(const IAttack* attack, const CBattleState* battle, const CNorvastID& unit,
+                    bool randomBonus, bool doubledRandom) {
+    if (!attack) return kAttackDamageMin;
+    const GlobalVariables* variables = BattleDamageVariables();
+    const int32_t base = attack->GetQtyDamage();
+    int32_t damage = 0;
+    if (randomBonus) {
+        const int32_t range = variables ? variables->BattleDamage() : 0;
+        damage = static_cast<int32_t>(
+            BattleRandomUniform(static_cast<uint32_t>(std::max(range, 0)) * (doubledRandom ? 2u : 1u)));
+    }
+    damage += base;
+    if (battle && variables) {
+        for (int level = 1; level <= 4; ++level)
+            if (battle->HasStatus(unit, kBattleDamageRaisedFirst + level - 1))
+                damage += variables->BattleBoostDamage(level).Of(base);
+        for (int level = 1; level <= 2; ++level)
+            if (battle->HasStatus(unit, kBattleDamageLoweredFirst + level - 1))
+                damage -= variables->BattleLowerDamage(level).Of(base);
+    }
+    return std::clamp(damage, kAttackDamageMin, kAttackDamageMax);
+}
+
+int GetUnitDamagePotential(const IUsSoldier* soldier, const CBattleState* battle, const CNorvastID& unit) {
+    if (!soldier) return 0;
+    auto damageOf = [&](const IAttack* attack) {
+        return attack && IsDamageDealingClass(attack->GetAttackClass())
+                   ? GetAttackDamage(attack, battle, unit, false, false)
+                   : 0;
+    };
+    const IAttack* first = soldier->GetAttack();
+    if (first && first->GetAttackClass() == LAttackClass::L_TRANSFORM_SELF) {
+        const CGlobalData* globals = GlobalDataGet();
+        const CAttackTable* attacks = globals ? globals->GetAttacks() : nullptr;
+        return damageOf(attacks ? attacks->Find(first->GetAltAttackId()) : nullptr);
+    }
+    return damageOf(first) + damageOf(soldier->GetAttack2());
+}
