@@ -33,14 +33,14 @@ uint32_t BattleScript::Draw(uint32_t n, bool) {
 void RecordingSender::Send(INorvastObjectMap*, CBattleState*, const CBatActionResult& result,
                            const LAttackClass& attackClass) {
     RecordedResult recorded;
-    recorded.actor = result.GetUnitId();
+    recorded.actor = result.GetUnit();
     recorded.attackerSide = result.IsAttackerSide();
     recorded.code = result.GetCode();
     recorded.attackNumber = result.GetAttackNumber();
     recorded.attackClass = attackClass.GetText() ? attackClass.GetText() : "";
-    KyVector<CBatActionResult::Target> targets;
+    KyVector<CBatTargetResult> targets;
     result.CopyTargets(targets);
-    for (const CBatActionResult::Target& t : targets)
+    for (const CBatTargetResult& t : targets)
         recorded.targets.push_back(ResultTarget{t.target, t.missed != 0, t.immune != 0, t.alwaysImmune != 0, t.amount});
     results.push_back(recorded);
 }

@@ -32,14 +32,14 @@ public:
             m_round = state->GetRound();
             std::printf("round %d\n", m_round);
         }
-        std::printf("  %s %s code %d attack %d class %s", result.GetUnitId().ToString().c_str(),
+        std::printf("  %s %s code %d attack %d class %s", result.GetUnit().ToString().c_str(),
                     result.IsAttackerSide() ? "attacker" : "defender", result.GetCode(), result.GetAttackNumber(),
                     attackClass.GetText());
-        if (!result.GetItemId().IsEmpty()) std::printf(" item %s", result.GetItemId().ToString().c_str());
+        if (!result.GetUsedItem().IsEmpty()) std::printf(" item %s", result.GetUsedItem().ToString().c_str());
         std::printf("\n");
-        KyVector<CBatActionResult::Target> targets;
+        KyVector<CBatTargetResult> targets;
         result.CopyTargets(targets);
-        for (const CBatActionResult::Target& target : targets)
+        for (const CBatTargetResult& target : targets)
             std::printf("    -> %s%s%s%s amount %d\n", target.target.ToString().c_str(), target.missed ? " missed" : "",
                         target.immune ? " immune" : "", target.alwaysImmune ? " (always)" : "", target.amount);
     }
