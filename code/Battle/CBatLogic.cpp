@@ -537,7 +537,7 @@ KyVector<CNorvastID> LogicBuildTargets(INorvastObjectMap* map, CBattleState& sta
                     }
                     const CNorUnit* object = GetUnit(map, unit);
                     if (object && !object->IsAlive()) list.push_back(unit);
-                    const IUsUnit* type = object ? object->GetType() : nullptr;
+                    const IUsSoldier* type = object ? QueryIUsSoldier(object->GetType()) : nullptr;
                     if (type && !type->IsSizeSmall()) ++position;
                 }
             } else {

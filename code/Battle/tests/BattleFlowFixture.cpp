@@ -174,9 +174,13 @@ void BattleFlowTest::CheckInvariants(const char* when) const {
         for (int bit = 31; bit < 64; ++bit)
             EXPECT_FALSE(m_state.HasStatus(unit, bit)) << when << ": status " << bit;
         const int hp = m_state.GetUnitHp(unit);
-        if (hp == 0) EXPECT_TRUE(m_state.HasStatus(unit, CBattleState::kStatusDead)) << when << ": 0 hp, not dead";
+        if (hp == 0) {
+            EXPECT_TRUE(m_state.HasStatus(unit, CBattleState::kStatusDead)) << when << ": 0 hp, not dead";
+        }
         const CNorUnit* object = GetUnit(m_map.get(), unit);
-        if (object) EXPECT_EQ(hp, object->GetHitPoints() & 0xFFFF) << when << ": " << unit.ToString().c_str();
+        if (object) {
+            EXPECT_EQ(hp, object->GetHitPoints() & 0xFFFF) << when << ": " << unit.ToString().c_str();
+        }
     }
     bool freeSlot = false;
     for (int k = 0; k < CBattleState::kQueueSlotCount; ++k) {

@@ -347,8 +347,11 @@ TEST_F(BattleFlowTest, ADuelPutsTheLeadersBack) {
     m_state.SetDuel(true);
     m_state.SetLeaderOldPosition(true, oldA);
     m_state.SetLeaderOldPosition(false, oldD);
-    for (const auto& [group, old] : {std::pair{a, oldA}, std::pair{d, oldD}})
-        if (old != 2) ASSERT_TRUE(VisitorSwapUnitPosition(2, group, old, group, m_map.get(), kVisitorApply));
+    for (const auto& [group, old] : {std::pair{a, oldA}, std::pair{d, oldD}}) {
+        if (old != 2) {
+            ASSERT_TRUE(VisitorSwapUnitPosition(2, group, old, group, m_map.get(), kVisitorApply));
+        }
+    }
     m_state.SetStatus(ld, 1, true);
     m_script.Add({0});
     TurnStart();
