@@ -1,12 +1,176 @@
 #include "Battle/BatAttackFactory.h"
 
+#include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBattleState.h"
+#include "GlobalData/IAttack.h"
+#include "GlobalData/IItem.h"
+#include "ScenLib/CNorItem.h"
+#include "ScenLib/ScenIdTypes.h"
 
-std::unique_ptr<IBatAttack> CreateBatAttack(const INorvastObjectMap*, int, const CBattleState&, const CNorvastID&,
-                                            const CNorvastID&, int, bool) {
+// The factory's tables: one row per action class, a null maker where the class is not built yet (the
+// request then answers none, as for anything the tables lack). Adding a class is its include and the
+// maker in its row, through one of the templates below, which fit the constructors by their shape.
+namespace {
+
+using BatFactoryAttackMaker = std::unique_ptr<IBatAttack> (*)(const INorvastObjectMap* map,
+                                                              const CBattleState& battle,
+                                                              const CNorvastID& actor,
+                                                              const CNorvastID& owner, int number,
+                                                              bool battleStart);
+using BatFactoryUnitMaker = std::unique_ptr<IBatAttack> (*)(const CNorvastID& id);
+using BatFactoryItemMaker = std::unique_ptr<IBatAttack> (*)(const INorvastObjectMap* map,
+                                                            const CBattleState& battle,
+                                                            const CNorvastID& actor, const CNorvastID& item);
+
+// Constructed with (object map, acting unit, attack owner, attack number).
+template <class T>
+[[maybe_unused]] std::unique_ptr<IBatAttack> BatFactoryMapAttack(const INorvastObjectMap* map,
+                                                                 const CBattleState&, const CNorvastID& actor,
+                                                                 const CNorvastID& owner, int number, bool) {
+    return std::make_unique<T>(map, actor, owner, number);
+}
+// Constructed with (acting unit, attack owner, attack number).
+template <class T>
+[[maybe_unused]] std::unique_ptr<IBatAttack> BatFactoryIdAttack(const INorvastObjectMap*, const CBattleState&,
+                                                                const CNorvastID& actor,
+                                                                const CNorvastID& owner, int number, bool) {
+    return std::make_unique<T>(actor, owner, number);
+}
+// Constructed with (object map, battle state, acting unit, attack owner, attack number).
+template <class T>
+[[maybe_unused]] std::unique_ptr<IBatAttack>
+BatFactoryBattleAttack(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& actor,
+                       const CNorvastID& owner, int number, bool) {
+    return std::make_unique<T>(map, battle, actor, owner, number);
+}
+// Constructed with (object map, battle state, acting unit, attack owner, attack number, battle-start flag).
+template <class T>
+[[maybe_unused]] std::unique_ptr<IBatAttack>
+BatFactoryStartAttack(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& actor,
+                      const CNorvastID& owner, int number, bool battleStart) {
+    return std::make_unique<T>(map, battle, actor, owner, number, battleStart);
+}
+// Constructed with one id: the acting unit, the unit under an effect or the group.
+template <class T>
+[[maybe_unused]] std::unique_ptr<IBatAttack> BatFactoryById(const CNorvastID& id) {
+    return std::make_unique<T>(id);
+}
+// Constructed with (object map, battle state, acting unit, item).
+template <class T>
+[[maybe_unused]] std::unique_ptr<IBatAttack>
+BatFactoryBattleItem(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& actor,
+                     const CNorvastID& item) {
+    return std::make_unique<T>(map, battle, actor, item);
+}
+// Constructed with (acting unit, item).
+template <class T>
+[[maybe_unused]] std::unique_ptr<IBatAttack> BatFactoryPotion(const INorvastObjectMap*, const CBattleState&,
+                                                              const CNorvastID& actor,
+                                                              const CNorvastID& item) {
+    return std::make_unique<T>(actor, item);
+}
+
+// Kind 0: the class of the attack decides; the first equal constant wins.
+struct BatFactoryAttackRow {
+    const LAttackClass& attackClass;
+    BatFactoryAttackMaker make;
+};
+const BatFactoryAttackRow kBatFactoryAttackRows[] = {
+    {LAttackClass::L_PARALYZE, nullptr},
+    {LAttackClass::L_PETRIFY, nullptr},
+    {LAttackClass::L_DAMAGE, nullptr},
+    {LAttackClass::L_DRAIN, nullptr},
+    {LAttackClass::L_HEAL, nullptr},
+    {LAttackClass::L_FEAR, nullptr},
+    {LAttackClass::L_BOOST_DAMAGE, nullptr},
+    {LAttackClass::L_LOWER_DAMAGE, nullptr},
+    {LAttackClass::L_LOWER_INITIATIVE, nullptr},
+    {LAttackClass::L_POISON, nullptr},
+    {LAttackClass::L_FROSTBITE, nullptr},
+    {LAttackClass::L_REVIVE, nullptr},
+    {LAttackClass::L_DRAIN_OVERFLOW, nullptr},
+    {LAttackClass::L_CURE, nullptr},
+    {LAttackClass::L_GIVE_ATTACK, nullptr},
+    {LAttackClass::L_TRANSFORM_OTHER, nullptr},
+    {LAttackClass::L_TRANSFORM_SELF, nullptr},
+    {LAttackClass::L_DOPPELGANGER, nullptr},
+    {LAttackClass::L_DRAIN_LEVEL, nullptr},
+    {LAttackClass::L_SUMMON, nullptr},
+};
+
+// Kinds 1..5 and 7, by kind; kinds 0 and 6 have tables of their own.
+const BatFactoryUnitMaker kBatFactoryChoiceMakers[8] = {
+    nullptr, // 0: attack
+    nullptr, // 1: skip
+    nullptr, // 2: retreat
+    nullptr, // 3: wait
+    nullptr, // 4: defend
+    nullptr, // 5: auto battle
+    nullptr, // 6: item
+    nullptr, // 7: resolve
+};
+
+// Kind 6: the category of the item's type decides, orbs first, then talismans, then potions.
+struct BatFactoryItemRow {
+    const LItemCategory& category;
+    BatFactoryItemMaker make;
+};
+const BatFactoryItemRow kBatFactoryItemRows[] = {
+    {LItemCategory::L_ORB, nullptr},           {LItemCategory::L_TALISMAN, nullptr},
+    {LItemCategory::L_POTION_BOOST, nullptr},  {LItemCategory::L_POTION_HEAL, nullptr},
+    {LItemCategory::L_POTION_REVIVE, nullptr}, {LItemCategory::L_POTION_PERMANENT, nullptr},
+};
+
+// Effects 0..4: poison, frostbite, untransform, unsummon, unsummon of a queued unit.
+const BatFactoryUnitMaker kBatFactoryEffectMakers[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// Group actions 0 and 1: upgrades and the battle counter.
+const BatFactoryUnitMaker kBatFactoryGroupMakers[2] = {nullptr, nullptr};
+
+std::unique_ptr<IBatAttack> BatFactoryUnitAttack(const INorvastObjectMap* map, const CBattleState& battle,
+                                                 const CNorvastID& actor, const CNorvastID& owner, int number,
+                                                 bool battleStart) {
+    const IAttack* attack = GetOwnerAttackRaw(map, owner, number);
+    if (!attack) return nullptr;
+    for (const BatFactoryAttackRow& row : kBatFactoryAttackRows)
+        if (attack->GetAttackClass() == row.attackClass)
+            return row.make ? row.make(map, battle, actor, owner, number, battleStart) : nullptr;
     return nullptr;
 }
 
-std::unique_ptr<IBatAttack> CreateBatEffect(int, const CNorvastID&) { return nullptr; }
+std::unique_ptr<IBatAttack> BatFactoryItemAction(const INorvastObjectMap* map, const CBattleState& battle,
+                                                 const CNorvastID& actor, const CNorvastID& item) {
+    const CNorItem* object = item.GetType() == kIdTypeItem ? GetItem(map, item) : nullptr;
+    const IItem* type = object ? FindItemType(object->GetItemType()) : nullptr;
+    if (!type) return nullptr;
+    for (const BatFactoryItemRow& row : kBatFactoryItemRows)
+        if (type->GetCategory() == row.category)
+            return row.make ? row.make(map, battle, actor, item) : nullptr;
+    return nullptr;
+}
 
-std::unique_ptr<IBatAttack> CreateBatGroupAction(int, const CNorvastID&) { return nullptr; }
+} // namespace
+
+std::unique_ptr<IBatAttack> CreateBatAttack(const INorvastObjectMap* map, int kind,
+                                            const CBattleState& battle, const CNorvastID& actor,
+                                            const CNorvastID& attackOwner, int attackNumber,
+                                            bool battleStart) {
+    if (kind == kBatActionAttack)
+        return BatFactoryUnitAttack(map, battle, actor, attackOwner, attackNumber, battleStart);
+    if (kind == kBatActionUseItem) return BatFactoryItemAction(map, battle, actor, attackOwner);
+    if (kind < 0 || kind > kBatActionResolve) return nullptr;
+    const BatFactoryUnitMaker make = kBatFactoryChoiceMakers[kind];
+    return make ? make(actor) : nullptr;
+}
+
+std::unique_ptr<IBatAttack> CreateBatEffect(int effect, const CNorvastID& unit) {
+    if (effect < 0 || effect > kBatEffectUnsummonQueued) return nullptr;
+    const BatFactoryUnitMaker make = kBatFactoryEffectMakers[effect];
+    return make ? make(unit) : nullptr;
+}
+
+std::unique_ptr<IBatAttack> CreateBatGroupAction(int action, const CNorvastID& group) {
+    if (action < kBatGroupUpgrade || action > kBatGroupBattleCount) return nullptr;
+    const BatFactoryUnitMaker make = kBatFactoryGroupMakers[action];
+    return make ? make(group) : nullptr;
+}

@@ -40,9 +40,10 @@ enum EBatGroupAction : int {
 // The action of kind 0..7 for the acting unit. Kind 0: the class of the owner's attack `attackNumber`
 // taken as it stands (a shape-changing attack makes its own class); kind 6: the attack owner is the
 // battle item and its category decides. `battleStart` reaches only the doppelganger.
-std::unique_ptr<IBatAttack> CreateBatAttack(const INorvastObjectMap* map, int kind, const CBattleState& battle,
-                                            const CNorvastID& actor, const CNorvastID& attackOwner,
-                                            int attackNumber, bool battleStart);
+std::unique_ptr<IBatAttack> CreateBatAttack(const INorvastObjectMap* map, int kind,
+                                            const CBattleState& battle, const CNorvastID& actor,
+                                            const CNorvastID& attackOwner, int attackNumber,
+                                            bool battleStart);
 // The round effect 0..4 on the unit.
 std::unique_ptr<IBatAttack> CreateBatEffect(int effect, const CNorvastID& unit);
 // The group action 0 (upgrades) or 1 (battle counter) on the group.

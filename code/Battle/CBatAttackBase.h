@@ -12,14 +12,19 @@ class IAttack;
 // and OnHit stay for each class to answer.
 class CBatAttackBase : public IBatAttack {
 public:
-    bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& target) override;
-    void FillTargets(const INorvastObjectMap* map, const CBattleState& battle, CBatTargetList& targets) override;
-    void AddExtraTargets(const INorvastObjectMap* map, const CBattleState& battle, CBatTargetList& targets) override;
+    bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
+                       const CNorvastID& target) override;
+    void FillTargets(const INorvastObjectMap* map, const CBattleState& battle,
+                     CBatTargetList& targets) override;
+    void AddExtraTargets(const INorvastObjectMap* map, const CBattleState& battle,
+                         CBatTargetList& targets) override;
     bool IsValidItemTarget(const INorvastObjectMap* map, const CBattleState& battle,
                            const CNorvastID& target) override;
     bool UsesHitRoll(const CBattleState& battle, const CNorvastID& target) override;
-    bool DisablesTarget(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& target) override;
-    bool IsImmune(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& target) override;
+    bool DisablesTarget(const INorvastObjectMap* map, const CBattleState& battle,
+                        const CNorvastID& target) override;
+    bool IsImmune(const INorvastObjectMap* map, const CBattleState& battle,
+                  const CNorvastID& target) override;
     void OnMiss(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
                 CBatActionResult& result) override;
     bool GetItemAttackClass(const CNorvastID& target, const CBattleState& battle, LAttackClass& out) override;
@@ -39,8 +44,8 @@ CNorvastID GetUnitGroupId(const CBattleState& battle, const CNorvastID& unit, bo
 // attack replaced by its alternative. Unless a human side chooses outside automatic mode, targets
 // that are always immune to the attack are left out.
 void FillTargetsByReach(const INorvastObjectMap* map, const CBattleState& battle, IBatAttack& action,
-                        const CNorvastID& actor, const CNorvastID& attackOwner, bool own, CBatTargetList& targets,
-                        bool useReplacedAttack);
+                        const CNorvastID& actor, const CNorvastID& attackOwner, bool own,
+                        CBatTargetList& targets, bool useReplacedAttack);
 
 // Whether the unit resists the attack: an immunity of L_ALWAYS to its source or class, or, unless
 // `alwaysOnly`, an L_ONCE immunity whose ward the battle has not spent yet. False for a unit the map

@@ -23,11 +23,13 @@ public:
     virtual ~IBatAttack() = default;
 
     // Whether the action may be applied to this target (its class's own rules).
-    virtual bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& target) = 0;
+    virtual bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
+                               const CNorvastID& target) = 0;
     // The group whose positions the target list counts from, written into `out`, which is returned.
     virtual CNorvastID& GetTargetGroupId(const CBattleState& battle, CNorvastID& out) = 0;
     // Replaces `targets` with the action's targets.
-    virtual void FillTargets(const INorvastObjectMap* map, const CBattleState& battle, CBatTargetList& targets) = 0;
+    virtual void FillTargets(const INorvastObjectMap* map, const CBattleState& battle,
+                             CBatTargetList& targets) = 0;
     // Adds further targets without clearing (an item adds these after its inner action's targets).
     virtual void AddExtraTargets(const INorvastObjectMap* map, const CBattleState& battle,
                                  CBatTargetList& targets) = 0;
@@ -37,15 +39,18 @@ public:
     // True: the engine rolls to hit; false: the action always hits.
     virtual bool UsesHitRoll(const CBattleState& battle, const CNorvastID& target) = 0;
     // True: a hit puts the target out of action (the engine records the disabler before it rolls).
-    virtual bool DisablesTarget(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& target) = 0;
+    virtual bool DisablesTarget(const INorvastObjectMap* map, const CBattleState& battle,
+                                const CNorvastID& target) = 0;
     // True: the target resists (immunity or an unspent ward).
-    virtual bool IsImmune(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& target) = 0;
+    virtual bool IsImmune(const INorvastObjectMap* map, const CBattleState& battle,
+                          const CNorvastID& target) = 0;
     virtual void OnMiss(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
                         CBatActionResult& result) = 0;
     // The attack class the action has against the target; false when it has none.
     virtual bool GetAttackClass(const CNorvastID& target, const CBattleState& battle, LAttackClass& out) = 0;
     // The class when a battle item performs the action.
-    virtual bool GetItemAttackClass(const CNorvastID& target, const CBattleState& battle, LAttackClass& out) = 0;
+    virtual bool GetItemAttackClass(const CNorvastID& target, const CBattleState& battle,
+                                    LAttackClass& out) = 0;
     // Applies the action's effect to the target.
     virtual void OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
                        CBatActionResult& result) = 0;

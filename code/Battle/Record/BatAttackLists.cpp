@@ -1,0 +1,147 @@
+#include "Battle/Record/BatAttackLists.h"
+
+#include "Battle/Record/CBatPositionId.h"
+#include "Battle/Record/CBattleState.h"
+#include "Battle/Record/IBatAttack.h"
+#include "GlobalData/CAttackTable.h"
+#include "GlobalData/CGlobalData.h"
+#include "GlobalData/CItemBase.h"
+#include "GlobalData/IAttack.h"
+#include "GlobalData/IItem.h"
+#include "GlobalData/IUsUnit.h"
+#include "ScenLib/CNorItem.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/UnitGroupHolders.h"
+
+namespace {
+
+const IAttack* BatAttackListsFindAttack(const CNorvastID& id) {
+    if (id.IsEmpty()) return nullptr;
+    const CGlobalData* globals = GlobalDataGet();
+    const CAttackTable* attacks = globals ? globals->GetAttacks() : nullptr;
+    return attacks ? attacks->Find(id) : nullptr;
+}
+
+// A shape-changing attack stands for its alternative; one whose alternative is missing stays.
+const IAttack* BatAttackListsReplaced(const IAttack* attack) {
+    if (!attack) return nullptr;
+    const LAttackClass& c = attack->GetAttackClass();
+    if (!(c == LAttackClass::L_TRANSFORM_SELF) && !(c == LAttackClass::L_DOPPELGANGER)) return attack;
+    const IAttack* alternative = BatAttackListsFindAttack(attack->GetAltAttackId());
+    return alternative ? alternative : attack;
+}
+
+const IAttack* BatAttackListsArtifactAttack(const INorvastObjectMap* map, const CNorStack& stack,
+                                            int32_t slot) {
+    const CNorItem* item = GetItem(map, stack.GetEquippedItem(slot));
+    const IItemExEquipment* equipment =
+        item ? QueryIItemExEquipment(FindItemType(item->GetItemType())) : nullptr;
+    return equipment ? BatAttackListsFindAttack(equipment->GetAttackId()) : nullptr;
+}
+
+const IItem* BatAttackListsItemType(const INorvastObjectMap* map, const CNorvastID& owner) {
+    if (owner.GetType() != kIdTypeItem) return nullptr;
+    const CNorItem* item = GetItem(map, owner);
+    return item ? FindItemType(item->GetItemType()) : nullptr;
+}
+
+bool BatAttackListsIsPotion(const IItem& type) {
+    const LItemCategory& c = type.GetCategory();
+    return c == LItemCategory::L_POTION_BOOST || c == LItemCategory::L_POTION_HEAL ||
+           c == LItemCategory::L_POTION_REVIVE || c == LItemCategory::L_POTION_PERMANENT;
+}
+
+const IAttack* BatAttackListsOwnerAttack(const INorvastObjectMap* map, const CNorvastID& owner, int n,
+                                         bool withAlternatives) {
+    if (owner.GetType() == kIdTypeUnit) {
+        std::vector<CBatAttackEntry> list;
+        GetUnitAttackList(map, owner, withAlternatives, list);
+        if (n < 1 || n > static_cast<int>(list.size())) return nullptr;
+        return list[n - 1].attack;
+    }
+    const IItem* type = BatAttackListsItemType(map, owner);
+    if (!type || BatAttackListsIsPotion(*type)) return nullptr;
+    const auto* battleItem = dynamic_cast<const CItemBattle*>(type);
+    return battleItem ? BatAttackListsFindAttack(battleItem->GetAttackId()) : nullptr;
+}
+
+} // namespace
+
+void GetUnitAttackList(const INorvastObjectMap* map, const CNorvastID& unit, bool withAlternatives,
+                       std::vector<CBatAttackEntry>& list) {
+    list.clear();
+    const CNorUnit* object = unit.GetType() == kIdTypeUnit ? GetUnit(map, unit) : nullptr;
+    const IUsSoldier* soldier = object ? QueryIUsSoldier(object->GetType()) : nullptr;
+    if (!soldier) return;
+    const IAttack* first = soldier->GetAttack();
+    const IAttack* second = soldier->GetAttack2();
+    if (withAlternatives) {
+        first = BatAttackListsReplaced(first);
+        second = BatAttackListsReplaced(second);
+    }
+    // Every soldier type has an attack 1; one without it has no list to speak of.
+    if (!first) return;
+    list.push_back({first, kBatAttackEntryFirst});
+    if (second) list.push_back({second, kBatAttackEntrySecond});
+
+    CNorStack* stack = nullptr;
+    CFortification* fortification = nullptr;
+    CNorRuin* ruin = nullptr;
+    if (!CastUnitGroupHolder(map, FindUnitHolder(map, unit), stack, fortification, ruin) || !stack ||
+        stack->GetLeader() != unit)
+        return;
+    for (int32_t slot : {CNorStack::kSlotArtifact1, CNorStack::kSlotArtifact2})
+        if (const IAttack* granted = BatAttackListsArtifactAttack(map, *stack, slot))
+            list.push_back({granted, kBatAttackEntryArtifact});
+}
+
+const IAttack* GetOwnerAttack(const INorvastObjectMap* map, const CNorvastID& owner, int n) {
+    return BatAttackListsOwnerAttack(map, owner, n, true);
+}
+
+const IAttack* GetOwnerAttackRaw(const INorvastObjectMap* map, const CNorvastID& owner, int n) {
+    return BatAttackListsOwnerAttack(map, owner, n, false);
+}
+
+int CountOwnerAttacks(const INorvastObjectMap* map, const CNorvastID& owner, int actionKind) {
+    if (owner.GetType() == kIdTypeUnit) {
+        if (!GetUnit(map, owner)) return 0;
+        if (actionKind != 0) return 1;
+        std::vector<CBatAttackEntry> list;
+        GetUnitAttackList(map, owner, true, list);
+        return static_cast<int>(list.size());
+    }
+    return owner.GetType() == kIdTypeItem && GetItem(map, owner) ? 1 : 0;
+}
+
+int GetOwnerAttackKind(const INorvastObjectMap* map, const CNorvastID& owner, int n) {
+    if (owner.GetType() == kIdTypeUnit) {
+        std::vector<CBatAttackEntry> list;
+        GetUnitAttackList(map, owner, true, list);
+        if (n < 1 || n > static_cast<int>(list.size())) return kBatAttackEntryNone;
+        return list[n - 1].kind;
+    }
+    return owner.GetType() == kIdTypeItem && GetItem(map, owner) ? kBatAttackEntryItem : kBatAttackEntryNone;
+}
+
+bool CanTargetUnit(const INorvastObjectMap* map, const CBattleState& battle, IBatAttack& action,
+                   const CNorvastID& id) {
+    const bool reviveItem = action.IsReviveItem(battle, map);
+    const bool revive = action.IsRevive(battle);
+    const bool heal = action.IsHeal(battle);
+    const bool doppelganger = action.IsDoppelganger(battle);
+    const bool summon = action.IsSummon(battle);
+    if (!CBatPositionId::IsPositionId(id)) {
+        if (!battle.HasUnit(id) || !battle.IsUnitActive(id)) return false;
+        if (battle.HasStatus(id, CBattleState::kStatusUnsummoned)) return false;
+        if (!(reviveItem || revive || heal || doppelganger || summon) &&
+            (battle.HasStatus(id, CBattleState::kStatusDead) ||
+             battle.HasStatus(id, CBattleState::kStatusDeathCounted)))
+            return false;
+        if (!summon && battle.HasStatus(id, CBattleState::kStatusRetreated)) return false;
+        if (battle.HasStatus(id, CBattleState::kStatusKeptOut)) return false;
+    }
+    return action.IsValidTarget(map, battle, id);
+}

@@ -1,0 +1,14 @@
+#include "Battle/Record/CBatPositionId.h"
+
+#include "Battle/Record/CBattleState.h"
+
+CBatPositionId::CBatPositionId(int position)
+    : CNorvastID(position >= 0 && position < CBattleState::kPositionCount
+                     ? CNorvastID::FromRaw(kFirstRaw + position)
+                     : CNorvastID()) {}
+
+CBatPositionId::CBatPositionId(const CNorvastID& id) : CNorvastID(IsPositionId(id) ? id : CNorvastID()) {}
+
+bool CBatPositionId::IsPositionId(const CNorvastID& id) {
+    return id.GetRaw() >= kFirstRaw && id.GetRaw() < kFirstRaw + CBattleState::kPositionCount;
+}
