@@ -1,5 +1,8 @@
 #include "Battle/BatAttackFactory.h"
 
+#include "Battle/CBatAttackChoice.h"
+#include "Battle/CBatAttackDamage.h"
+#include "Battle/CBatAttackGroupAction.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBattleState.h"
 #include "GlobalData/IAttack.h"
@@ -78,8 +81,8 @@ struct BatFactoryAttackRow {
 const BatFactoryAttackRow kBatFactoryAttackRows[] = {
     {LAttackClass::L_PARALYZE, nullptr},
     {LAttackClass::L_PETRIFY, nullptr},
-    {LAttackClass::L_DAMAGE, nullptr},
-    {LAttackClass::L_DRAIN, nullptr},
+    {LAttackClass::L_DAMAGE, BatFactoryMapAttack<CBatAttackDamage>},
+    {LAttackClass::L_DRAIN, BatFactoryMapAttack<CBatAttackDrain>},
     {LAttackClass::L_HEAL, nullptr},
     {LAttackClass::L_FEAR, nullptr},
     {LAttackClass::L_BOOST_DAMAGE, nullptr},
@@ -88,7 +91,7 @@ const BatFactoryAttackRow kBatFactoryAttackRows[] = {
     {LAttackClass::L_POISON, nullptr},
     {LAttackClass::L_FROSTBITE, nullptr},
     {LAttackClass::L_REVIVE, nullptr},
-    {LAttackClass::L_DRAIN_OVERFLOW, nullptr},
+    {LAttackClass::L_DRAIN_OVERFLOW, BatFactoryMapAttack<CBatAttackDrainOverflow>},
     {LAttackClass::L_CURE, nullptr},
     {LAttackClass::L_GIVE_ATTACK, nullptr},
     {LAttackClass::L_TRANSFORM_OTHER, nullptr},
@@ -100,14 +103,14 @@ const BatFactoryAttackRow kBatFactoryAttackRows[] = {
 
 // Kinds 1..5 and 7, by kind; kinds 0 and 6 have tables of their own.
 const BatFactoryUnitMaker kBatFactoryChoiceMakers[8] = {
-    nullptr, // 0: attack
-    nullptr, // 1: skip
-    nullptr, // 2: retreat
-    nullptr, // 3: wait
-    nullptr, // 4: defend
-    nullptr, // 5: auto battle
-    nullptr, // 6: item
-    nullptr, // 7: resolve
+    nullptr,                              // 0: attack
+    BatFactoryById<CBatAttackSkip>,       // 1: skip
+    BatFactoryById<CBatAttackRetreat>,    // 2: retreat
+    BatFactoryById<CBatAttackWait>,       // 3: wait
+    BatFactoryById<CBatAttackDefend>,     // 4: defend
+    BatFactoryById<CBatAttackAutoBattle>, // 5: auto battle
+    nullptr,                              // 6: item
+    BatFactoryById<CBatAttackResolve>,    // 7: resolve
 };
 
 // Kind 6: the category of the item's type decides, orbs first, then talismans, then potions.
@@ -125,7 +128,8 @@ const BatFactoryItemRow kBatFactoryItemRows[] = {
 const BatFactoryUnitMaker kBatFactoryEffectMakers[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Group actions 0 and 1: upgrades and the battle counter.
-const BatFactoryUnitMaker kBatFactoryGroupMakers[2] = {nullptr, nullptr};
+const BatFactoryUnitMaker kBatFactoryGroupMakers[2] = {BatFactoryById<CBatAttackGroupUpgrade>,
+                                                       BatFactoryById<CBatAttackGroupBattleCount>};
 
 std::unique_ptr<IBatAttack> BatFactoryUnitAttack(const INorvastObjectMap* map, const CBattleState& battle,
                                                  const CNorvastID& actor, const CNorvastID& owner, int number,
@@ -158,7 +162,7 @@ std::unique_ptr<IBatAttack> CreateBatAttack(const INorvastObjectMap* map, int ki
     if (kind == kBatActionAttack)
         return BatFactoryUnitAttack(map, battle, actor, attackOwner, attackNumber, battleStart);
     if (kind == kBatActionUseItem) return BatFactoryItemAction(map, battle, actor, attackOwner);
-    if (kind < 0 || kind > kBatActionResolve) return nullptr;
+    if (kind < 0 || kind > kBatActionResolve || !battle.HasUnit(actor)) return nullptr;
     const BatFactoryUnitMaker make = kBatFactoryChoiceMakers[kind];
     return make ? make(actor) : nullptr;
 }

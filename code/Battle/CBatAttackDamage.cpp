@@ -1,5 +1,6 @@
 #include "Battle/CBatAttackDamage.h"
 
+#include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBatActionResult.h"
 #include "Battle/Record/CBattleState.h"
 #include "GlobalData/IAttack.h"
@@ -47,6 +48,10 @@ int ComputeBattleDamage(const INorvastObjectMap* map, const CBattleState& battle
     const int raw = GetAttackDamage(attack, &battle, actor, true, easy);
     return raw - armor.Of(raw);
 }
+
+CBatAttackHitPoints::CBatAttackHitPoints(const INorvastObjectMap* map, const CNorvastID& actor,
+                                         const CNorvastID& attackOwner, int attackNumber)
+    : CBatAttackHitPoints(actor, attackOwner, attackNumber, GetOwnerAttack(map, attackOwner, attackNumber)) {}
 
 bool CBatAttackHitPoints::IsValidTarget(const INorvastObjectMap*, const CBattleState& battle,
                                         const CNorvastID& target) {

@@ -23,6 +23,9 @@ public:
     CBatAttackHitPoints(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
                         const IAttack* attack)
         : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber), m_attack(attack) {}
+    // The attack looked up through the owner's attack list with shape-changing attacks replaced.
+    CBatAttackHitPoints(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
+                        int attackNumber);
 
     bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
                        const CNorvastID& target) override;

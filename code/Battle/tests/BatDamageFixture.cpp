@@ -1,0 +1,130 @@
+#include "BatDamageFixture.h"
+
+#include "GlobalData/CGlobalData.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/InfoVisitors.h"
+#include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/StackPlaceVisitors.h"
+#include "ScenLib/StackVisitors.h"
+#include "ScenLib/UnitGroupHolders.h"
+#include "ScenLib/UnitGroupVisitors.h"
+#include "ScenLib/UnitVisitors.h"
+
+#include <string>
+
+namespace batdamagetest {
+
+kytest::TestWorld* BatDamageTest::s_world = nullptr;
+
+uint32_t BatDamageScript::Draw(uint32_t n, bool) {
+    ranges.push_back(n);
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "an unscripted draw of range " << n;
+        return 0;
+    }
+    const uint32_t answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+void BatDamageTest::SetUpTestSuite() {
+    s_world = new kytest::TestWorld;
+    kytest::TestWorld& w = *s_world;
+    auto copy = [&](const char* id, const char* armor) {
+        w.AddCopy("GUnits.dbf", {{"UNIT_ID", "G000UU0020"}},
+                  {{"UNIT_ID", id},
+                   {"HIT_POINT", std::to_string(kFighterHp)},
+                   {"ARMOR", armor},
+                   {"ATTACK_ID", "G000AA0001"},
+                   {"ATTACK2_ID", "G000000000"},
+                   {"ATCK_TWICE", "F"},
+                   {"SIZE_SMALL", "T"},
+                   {"BASE_UNIT", "G000000000"}});
+    };
+    copy(kFighter, "0");
+    copy(kArmored, "50");
+    copy(kWeaponProof, "0");
+    copy(kWeaponWard, "0");
+    const std::string weapon = w.Constant<LAttackSource>("L_WEAPON");
+    w.Add(
+        "GImmu.dbf",
+        {{"UNIT_ID", kWeaponProof}, {"IMMUNITY", weapon}, {"IMMUNECAT", w.Constant<LImmuneCat>("L_ALWAYS")}});
+    w.Add("GImmu.dbf",
+          {{"UNIT_ID", kWeaponWard}, {"IMMUNITY", weapon}, {"IMMUNECAT", w.Constant<LImmuneCat>("L_ONCE")}});
+    w.Set("GVars.dbf", {},
+          {{"BAT_DAMAGE", std::to_string(kBatDamageRange)},
+           {"DFENDBONUS", "50"},
+           {"WEAPN_MSTR", std::to_string(kWeaponMasterPercent)}});
+    const GlobalLoadResult result = w.LoadAll();
+    ASSERT_EQ(result.code, 0) << result.message.c_str();
+}
+
+void BatDamageTest::TearDownTestSuite() {
+    delete s_world;
+    s_world = nullptr;
+}
+
+void BatDamageTest::SetUp() {
+    ASSERT_NE(GlobalDataGet(), nullptr);
+    m_map = s_world->SampleScenario();
+    ASSERT_NE(m_map, nullptr);
+    m_attackers = NewStack(kPlainLeader);
+    m_defenders = NewStack(kPlainLeader);
+    ASSERT_FALSE(m_attackers.IsEmpty());
+    ASSERT_FALSE(m_defenders.IsEmpty());
+}
+
+CNorvastID BatDamageTest::NewStack(const char* leaderType) {
+    const CNorvastID type = kytest::Id(leaderType);
+    for (int32_t y = 30; y < 48; ++y)
+        for (int32_t x = 2; x < 48; ++x) {
+            if (!VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorCheck)) continue;
+            const CNorvastID id = m_map->GetNextId(kIdTypeStack);
+            EXPECT_TRUE(VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorApply));
+            EXPECT_TRUE(VisitorForceUnitMax(id, 6, m_map.get(), kVisitorApply));
+            return id;
+        }
+    ADD_FAILURE() << "no free cell";
+    return CNorvastID();
+}
+
+CNorvastID BatDamageTest::AddUnit(const CNorvastID& holder, const char* type, int32_t place) {
+    if (!VisitorAddUnitToGroup(kytest::Id(type), holder, place, 0, false, m_map.get(), kVisitorApply))
+        return CNorvastID();
+    const CNorUnitGroup* group = GetUnitGroupOf(m_map.get(), holder);
+    return group ? group->GetUnitIdByPosition(place) : CNorvastID();
+}
+
+void BatDamageTest::StartBattle() {
+    m_battle.Init(m_map.get(), m_attackers, m_defenders, nullptr);
+}
+
+void BatDamageTest::ChangeHp(const CNorvastID& unit, int delta) {
+    ASSERT_TRUE(VisitorChangeUnitHP(unit, delta, m_map.get(), kVisitorApply));
+    m_battle.SetUnitHp(unit, Hp(unit));
+}
+
+int BatDamageTest::Hp(const CNorvastID& unit) const {
+    const CNorUnit* found = GetUnit(m_map.get(), unit);
+    return found ? found->GetHitPoints() : -1;
+}
+
+void BatDamageTest::OwnAttackers(bool human, const LDifficultyLevel& difficulty) {
+    for (iterator_omap it(m_map.get(), kIdTypeStack); !it.IsEnd(); it.Next()) {
+        const CNorvastID owner = GetOwnerIdOf(m_map.get(), *it.GetId());
+        if (owner.IsEmpty() || *it.GetId() == m_attackers) continue;
+        const CNorvastID subRace = GetSubRaceIdOf(m_map.get(), *it.GetId());
+        ASSERT_TRUE(VisitorChangeStackOwner(m_attackers, owner, subRace, m_map.get(), kVisitorApply));
+        ASSERT_TRUE(VisitorChangePlayerType(owner, human, m_map.get(), kVisitorApply));
+        ASSERT_TRUE(VisitorInfoDifficulty(difficulty, m_map.get(), kVisitorApply));
+        return;
+    }
+    FAIL() << "the sample has no owned stack";
+}
+
+} // namespace batdamagetest

@@ -1,0 +1,103 @@
+#pragma once
+// A small battle for the tests of the hit-point actions, the turn choices and the end-of-battle
+// actions: the sample scenario on the sample Globals with fighters of known hit points and armour
+// added, two new stacks facing each other in a battle record, attacks whose numbers the test sets
+// and a random source that answers scripted draws.
+#include "Battle/Record/BattleRandom.h"
+#include "Battle/Record/CBattleState.h"
+#include "GlobalData/CNorvastID.h"
+#include "GlobalData/IAttack.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace batdamagetest {
+
+// Added unit types: small fighters of 100 hit points with a damage attack; they differ in one thing.
+inline constexpr const char kFighter[] = "G000UU0086";     // armour 0
+inline constexpr const char kArmored[] = "G000UU0087";     // armour 50
+inline constexpr const char kWeaponProof[] = "G000UU0088"; // always immune to weapons
+inline constexpr const char kWeaponWard[] = "G000UU0089";  // once immune to weapons
+// Two of the sample's leaders, the second a weapon master.
+inline constexpr const char kPlainLeader[] = "G000UU0010";
+inline constexpr const char kMasterLeader[] = "G000UU0011";
+inline constexpr int kFighterHp = 100;
+inline constexpr int kBatDamageRange = 10; // BAT_DAMAGE
+inline constexpr int kWeaponMasterPercent = 25;
+
+// An attack whose answers the test sets: a weapon attack reaching an adjacent enemy. GetDrain
+// answers `drain` for any damage above 0.
+class BatDamageFakeAttack : public IAttack {
+public:
+    BatDamageFakeAttack(const LAttackClass& attackClass, int damage, int drain = 0)
+        : m_class(attackClass), m_damage(damage), m_drain(drain) {}
+    const char* GetName() const override { return ""; }
+    const char* GetDescription() const override { return ""; }
+    const LAttackClass& GetAttackClass() const override { return m_class; }
+    const LAttackSource& GetAttackSource() const override { return LAttackSource::L_WEAPON; }
+    int GetInitiative() const override { return 50; }
+    CPercent& GetPower(CPercent& out) const override {
+        out = CPercent(80);
+        return out;
+    }
+    const LAttackReach& GetAttackReach() const override { return LAttackReach::L_ADJACENT; }
+    int GetQtyDamage() const override { return m_damage; }
+    int GetQtyHeal() const override { return 0; }
+    int GetDrain(int damage) const override { return damage > 0 ? m_drain : 0; }
+    int GetLevel() const override { return -1; }
+    const CNorvastID& GetAltAttackId() const override { return g_emptyNorvastId; }
+    bool IsInfinite() const override { return false; }
+    void GetData(CAttackData&) const override {}
+
+private:
+    LAttackClass m_class;
+    int m_damage;
+    int m_drain;
+};
+
+// Answers the scripted numbers in order; an unscripted draw fails the test.
+class BatDamageScript : public IBattleRandom {
+public:
+    explicit BatDamageScript(std::deque<uint32_t> answers) : m_answers(std::move(answers)) {}
+    uint32_t Draw(uint32_t n, bool modulo) override;
+    bool Spent() const { return m_answers.empty(); }
+    std::vector<uint32_t> ranges;
+
+private:
+    std::deque<uint32_t> m_answers;
+};
+
+class BatDamageTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+protected:
+    // The sample scenario with an attacker stack and a defender stack led by `kPlainLeader`.
+    void SetUp() override;
+
+    // A new neutral stack led by the type on the first free cell from (2, 30) on, room for six units.
+    CNorvastID NewStack(const char* leaderType);
+    // A unit of the type in the holder's group at the place; empty when refused.
+    CNorvastID AddUnit(const CNorvastID& holder, const char* type, int32_t place);
+    // The battle between the two stacks as they stand now.
+    void StartBattle();
+    // Changes the unit's hit points and keeps the battle's copy equal.
+    void ChangeHp(const CNorvastID& unit, int delta);
+    int Hp(const CNorvastID& unit) const;
+    // The attacker stack's owner becomes a player of the sample, human or not, at the difficulty.
+    void OwnAttackers(bool human, const LDifficultyLevel& difficulty);
+
+    static kytest::TestWorld* s_world;
+    std::unique_ptr<CNorvastScenarioMap> m_map;
+    CBattleState m_battle;
+    CNorvastID m_attackers;
+    CNorvastID m_defenders;
+};
+
+} // namespace batdamagetest
