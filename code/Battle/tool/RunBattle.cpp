@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
     CNorvastScenarioMap& map = *scenario.map;
     const CNorvastID attacker = CNorvastID::FromString(argv[3]);
     const CNorvastID defender = CNorvastID::FromString(argv[4]);
+    if (attacker == defender) {
+        std::printf("a group cannot fight itself\n");
+        return 1;
+    }
     for (const CNorvastID& group : {attacker, defender})
         if (!GetUnitGroupOf(&map, group)) {
             std::printf("%s is no unit group of the scenario\n", group.ToString().c_str());
