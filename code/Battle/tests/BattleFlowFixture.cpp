@@ -4,7 +4,11 @@
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"
 #include "Rules/BattleStrength.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorSubRace.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/StackVisitors.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioVisitor.h"
@@ -85,8 +89,8 @@ void BattleFlowTest::SetUpTestSuite() {
             fields[change.first] = change.second;
         w.AddCopy("GUnits.dbf", {{"UNIT_ID", from}}, fields);
     };
-    copy(kLeader, "G000UU0010", {{"PREV_ID", "G000000000"}});
-    copy(kMaster, "G000UU0010", {{"PREV_ID", "G000000000"}});
+    copy(kLeader, "G000UU0010", {{"PREV_ID", "G000000000"}, {"LEADERSHIP", "6"}});
+    copy(kMaster, "G000UU0010", {{"PREV_ID", "G000000000"}, {"LEADERSHIP", "6"}});
     copy(kPlain, "G000UU0020", {});
     copy(kTwice, "G000UU0020", {{"ATCK_TWICE", "T"}});
     copy(kReachAll, "G000UU0020", {{"ATTACK_ID", "G000AA0041"}});
@@ -143,6 +147,18 @@ CNorvastID BattleFlowTest::AddUnit(const CNorvastID& holder, const char* type, i
 CNorvastID BattleFlowTest::Leader(const CNorvastID& stack) const {
     const CNorStack* object = GetStack(m_map.get(), stack);
     return object ? object->GetLeader() : CNorvastID();
+}
+
+void BattleFlowTest::MakeHuman(const CNorvastID& stack) {
+    for (iterator_omap it(m_map.get(), kIdTypePlayer); !it.IsEnd(); it.Next()) {
+        if (!IsHumanPlayer(*it.GetId(), m_map.get())) continue;
+        KyVector<CNorvastID> subRaces;
+        GetSubRacesOfPlayer(m_map.get(), *it.GetId(), subRaces);
+        ASSERT_FALSE(subRaces.empty());
+        ASSERT_TRUE(VisitorChangeStackOwner(stack, *it.GetId(), subRaces[0], m_map.get(), kVisitorApply));
+        return;
+    }
+    FAIL() << "the sample has no human player";
 }
 
 void BattleFlowTest::Start(const CNorvastID& attacker, const CNorvastID& defender) {

@@ -92,6 +92,8 @@ protected:
     // A unit of the type added to the holder's group at the place; its id (empty when refused).
     CNorvastID AddUnit(const CNorvastID& holder, const char* type, int32_t place);
     CNorvastID Leader(const CNorvastID& stack) const;
+    // Gives the stack to a player whose IS_HUMAN is set.
+    void MakeHuman(const CNorvastID& stack);
     // Init of the record for the two groups; the ids and owners are kept for the invariant check.
     void Start(const CNorvastID& attacker, const CNorvastID& defender);
     // The record's invariants (see the header comment); adds a failure naming `when` for each broken one.

@@ -5,6 +5,7 @@
 
 #include "Battle/Record/CBatPositionId.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/InfoVisitors.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioVisitor.h"
@@ -359,6 +360,140 @@ TEST_F(BattleFlowTest, ADuelPutsTheLeadersBack) {
     EXPECT_FALSE(m_state.IsDuel());
     EXPECT_EQ(GetUnitGroupOf(m_map.get(), a)->GetUnitPosition(la), oldA);
     EXPECT_EQ(GetUnitGroupOf(m_map.get(), d)->GetUnitPosition(ld), oldD);
+}
+
+// The miss test: r = (draw + draw) / 2 misses above the chance; a computer side's chance moves with
+// the game difficulty (power 80: easy 65, hard 85, very hard 90), a human side's does not.
+TEST_F(BattleFlowTest, TheHitRollFollowsTheDifficultyForComputerSidesOnly) {
+    struct Case {
+        const char* name;
+        const LDifficultyLevel* level;
+        bool human;
+        uint32_t first, second;
+        bool missed;
+    };
+    const Case cases[] = {
+        {"average hit", &LDifficultyLevel::L_AVERAGE, false, 80, 81, false},
+        {"average miss", &LDifficultyLevel::L_AVERAGE, false, 81, 81, true},
+        {"easy miss", &LDifficultyLevel::L_EASY, false, 66, 66, true},
+        {"easy hit", &LDifficultyLevel::L_EASY, false, 65, 66, false},
+        {"easy human hit", &LDifficultyLevel::L_EASY, true, 80, 80, false},
+        {"hard hit", &LDifficultyLevel::L_HARD, false, 85, 85, false},
+        {"hard miss", &LDifficultyLevel::L_HARD, false, 86, 86, true},
+        {"very hard hit", &LDifficultyLevel::L_VERY_HARD, false, 90, 91, false},
+        {"very hard miss", &LDifficultyLevel::L_VERY_HARD, false, 91, 91, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(VisitorInfoDifficulty(*c.level, m_map.get(), kVisitorApply));
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        if (c.human) MakeHuman(a);
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        m_script.Add({0, 0, 0, 0});
+        CBatLogic logic(m_map.get(), &m_state);
+        logic.StartBattle();
+        ASSERT_EQ(logic.GetCurrentUnit(), la);
+        TurnStart();
+        m_script.Add({c.first, c.second});
+        if (!c.missed) m_script.Add({0});
+        Act(0, ld, la);
+        ASSERT_EQ(m_sender.results.size(), 1u);
+        const RecordedResult& r = m_sender.results[0];
+        EXPECT_EQ(r.actor, la);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.attackClass, "L_DAMAGE");
+        ASSERT_EQ(r.targets.size(), 1u);
+        EXPECT_EQ(r.targets[0].target, ld);
+        EXPECT_EQ(r.targets[0].missed, c.missed);
+        EXPECT_EQ(r.targets[0].amount, c.missed ? 0 : kDamage);
+        EXPECT_EQ(UnitHp(ld), c.missed ? 100 : 100 - kDamage);
+        EXPECT_TRUE(m_script.draws.empty());
+    }
+}
+
+// An attack on all enemies hits the first living target that is not immune whatever its roll when
+// it has more than 3 targets; with 3 every roll counts.
+TEST_F(BattleFlowTest, AnAttackOnMoreThanThreeTargetsHitsOneForSure) {
+    for (int soldiers : {2, 3}) {
+        SCOPED_TRACE(soldiers);
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        const CNorvastID archer = AddUnit(a, kReachAll, 1);
+        ASSERT_FALSE(archer.IsEmpty());
+        const CNorUnitGroup* group = GetUnitGroupOf(m_map.get(), d);
+        for (int place = 0, added = 0; place < 6 && added < soldiers; ++place)
+            if (group->GetUnitIdByPosition(place).IsEmpty() && !AddUnit(d, kPlain, place).IsEmpty()) ++added;
+        Start(a, d);
+        ASSERT_EQ(GetUnitGroupOf(m_map.get(), d)->GetUnitCount(), 1 + soldiers);
+        // Entries: the archer, the attacker's leader, then the defenders; the archer goes first.
+        m_script.Add({9, 0});
+        for (int i = 0; i < 1 + soldiers; ++i)
+            m_script.Add({0});
+        CBatLogic logic(m_map.get(), &m_state);
+        ASSERT_EQ(logic.GetCurrentUnit(), archer);
+        TurnStart();
+        const KyVector<CNorvastID> targets = GetUnitGroupOf(m_map.get(), d)->GetUnits();
+        const bool guaranteed = targets.size() > 3;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            m_script.Add({99, 99});
+            if (guaranteed && i == 0) m_script.Add({0});
+        }
+        Act(0, targets[0], archer);
+        ASSERT_EQ(m_sender.results.size(), 1u);
+        const RecordedResult& r = m_sender.results[0];
+        ASSERT_EQ(r.targets.size(), targets.size());
+        for (size_t i = 0; i < targets.size(); ++i) {
+            EXPECT_EQ(r.targets[i].target, targets[i]);
+            EXPECT_EQ(r.targets[i].missed, !(guaranteed && i == 0)) << i;
+        }
+        EXPECT_TRUE(m_script.draws.empty());
+    }
+}
+
+// Targets that are always immune stay on offer to a human side (outside automatic battle), and are
+// filtered out for a computer side.
+TEST_F(BattleFlowTest, AnAlwaysImmuneTargetIsOfferedToHumanSidesOnly) {
+    for (bool human : {false, true}) {
+        SCOPED_TRACE(human ? "human" : "computer");
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        const CNorvastID archer = AddUnit(a, kReachAll, 1);
+        const CNorvastID immune = AddUnit(d, kImmune, 1);
+        ASSERT_FALSE(immune.IsEmpty());
+        if (human) MakeHuman(a);
+        Start(a, d);
+        CBatActionChoices choices;
+        GetBattleActionChoices(m_map.get(), &m_state, archer, choices);
+        ASSERT_TRUE(choices.IsAllowed(0));
+        EXPECT_EQ(choices.Attack().groupId, d);
+        EXPECT_EQ(choices.Attack().codes.count(1), human ? 1u : 0u);
+        EXPECT_EQ(choices.Attack().codes.count(GetUnitGroupOf(m_map.get(), d)->GetUnitPosition(Leader(d))), 1u);
+        // A human side's attack on it is accepted and recorded as always immune.
+        if (!human) continue;
+        m_state.QueueAppend(archer, 1);
+        m_state.SetTurnStartPending(false);
+        m_state.SetRound(1);
+        // The leader's roll and damage, the immune unit's roll, then the next round's initiative.
+        m_script.Add({0, 0, 0, 0, 0});
+        m_script.Add({0, 0, 0, 0});
+        Act(0, immune, archer);
+        ASSERT_FALSE(m_sender.results.empty());
+        const RecordedResult& r = m_sender.results[0];
+        bool found = false;
+        for (const ResultTarget& t : r.targets)
+            if (t.target == immune) {
+                found = true;
+                EXPECT_TRUE(t.immune);
+                EXPECT_TRUE(t.alwaysImmune);
+                EXPECT_EQ(t.amount, 0);
+            }
+        EXPECT_TRUE(found);
+    }
 }
 
 } // namespace battletest
