@@ -496,4 +496,129 @@ TEST_F(BattleFlowTest, AnAlwaysImmuneTargetIsOfferedToHumanSidesOnly) {
     }
 }
 
+// A round whose queue comes out empty (every able unit skips its initiative) is passed over: the
+// next look at the current unit builds the following round.
+TEST_F(BattleFlowTest, ARoundWithNobodyQueuedIsPassedOver) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_state.SetSkipNextInitiative(la, true);
+    m_state.SetSkipNextInitiative(ld, true);
+    CBatLogic logic(m_map.get(), &m_state);
+    EXPECT_TRUE(logic.GetCurrentUnit().IsEmpty());
+    EXPECT_EQ(m_state.GetRound(), 1);
+    CheckInvariants("after the empty round");
+    // The next step's turn start builds round 2, and its first unit acts.
+    m_script.Add({0, 0});
+    FixedChooser defend;
+    EXPECT_FALSE(Step(defend));
+    EXPECT_EQ(m_state.GetRound(), 2);
+    ASSERT_EQ(m_sender.Codes(), std::vector<int>({9}));
+    EXPECT_EQ(m_sender.results[0].actor, la);
+    EXPECT_EQ(logic.GetCurrentUnit(), ld);
+}
+
+// Auto battle and resolve leave the unit its turn (one more action in its slot); every later action
+// writes the auto bit again, while resolve, once set, stays set.
+TEST_F(BattleFlowTest, AutoBattleAndResolveKeepTheTurn) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_script.Add({0, 0});
+    CBatLogic logic(m_map.get(), &m_state);
+    ASSERT_EQ(logic.GetCurrentUnit(), la);
+    TurnStart();
+    struct Step {
+        int kind;
+        int code;
+        bool autoAfter, resolveAfter;
+        CNorvastID currentAfter;
+    };
+    const Step steps[] = {
+        {5, 10, true, false, la},
+        {7, 16, true, true, la},
+        {4, 9, false, true, ld},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.kind);
+        const size_t before = m_sender.results.size();
+        Act(step.kind, ld, la);
+        ASSERT_EQ(m_sender.results.size(), before + 1);
+        EXPECT_EQ(m_sender.results.back().code, step.code);
+        EXPECT_EQ(m_sender.results.back().actor, la);
+        EXPECT_EQ(m_state.IsAutoBattle(), step.autoAfter);
+        EXPECT_EQ(m_state.IsResolve(), step.resolveAfter);
+        EXPECT_EQ(logic.GetCurrentUnit(), step.currentAfter);
+    }
+    EXPECT_EQ(FlowCounts(m_state), std::vector<int>({1}));
+}
+
+// The round limit spares a battle with a human-owned group unless it is resolved.
+TEST_F(BattleFlowTest, TheRoundLimitSparesHumanSidesUnlessResolved) {
+    for (bool resolve : {false, true}) {
+        SCOPED_TRACE(resolve ? "resolved" : "fought");
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        MakeHuman(d);
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        m_state.SetRound(40);
+        m_state.SetResolve(resolve);
+        m_state.QueueAppend(ld, 1);
+        m_state.SetTurnStartPending(false);
+        m_script.Add({0, 0});
+        Act(4, ld, ld);
+        EXPECT_EQ(m_state.GetRound(), 41);
+        EXPECT_EQ(m_state.HasStatus(la, 27), resolve);
+    }
+}
+
+// A lasting paralysis never ends at its disabler's turn and ends by chance at the unit's own turn
+// start: begun in round 3 and tested in round 5, it ends when draw + 1 reaches 35 - 10 x 2. Either
+// way the unit's turn is lost.
+TEST_F(BattleFlowTest, ALastingParalysisEndsByChanceAtTheUnitsOwnTurn) {
+    struct Case {
+        const char* name;
+        bool disablerFirst;
+        uint32_t chance;
+        std::vector<int> codes;
+        bool stillParalysed;
+    };
+    const Case cases[] = {
+        {"at the disabler's turn", true, 0, {}, true},
+        {"stays", false, 13, {1}, true},
+        {"ends", false, 14, {4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        m_state.SetStatus(ld, 2, true);
+        m_state.SetStatus(ld, 4, true);
+        m_state.SetDisablerId(ld, la);
+        m_state.SetDisableRound(ld, 3);
+        m_state.SetRound(4);
+        if (c.disablerFirst)
+            m_script.Add({9, 0});
+        else
+            m_script.Add({0, 9, c.chance});
+        TurnStart();
+        EXPECT_EQ(m_state.GetRound(), 5);
+        EXPECT_EQ(m_sender.Codes(), c.codes);
+        EXPECT_EQ(m_state.HasStatus(ld, 2), c.stillParalysed);
+        EXPECT_EQ(m_state.HasStatus(ld, 4), c.stillParalysed);
+        EXPECT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), la);
+        EXPECT_TRUE(m_script.draws.empty());
+        if (!c.disablerFirst) {
+            EXPECT_EQ(m_script.ranges.back(), 100u);
+        }
+    }
+}
+
 } // namespace battletest

@@ -53,7 +53,7 @@ void RunBattleDump(const CBattleState& state, int step) {
     state.WriteImage(image);
     std::printf("record after step %d:", step);
     for (size_t i = 0; i < sizeof image; ++i)
-        std::printf("%s%02x", i % 32 == 0 ? "\n  " : "", image[i]);
+        std::printf("%s%02x", i % 32 == 0 ? "\n  # " : "", image[i]);
     std::printf("\n");
 }
 
