@@ -74,6 +74,15 @@ constexpr const char kTowerSpell[] = "G000SS0002";
 constexpr const char kLandmark[] = "G000MM0001";
 constexpr const char kStoneskin[] = "G000UM0001"; // +25% hit points
 constexpr const char kKeenBlade[] = "G000UM0005"; // a stronger attack
+// Unit types that the battle stacks show.
+constexpr const char kWeaponMaster[] = "G000UU0011";  // leader with the weapon-master ability
+constexpr const char kDrainOverflow[] = "G000UU0043"; // drains more than it heals, shares the rest
+constexpr const char kHereticMage[] = "G000UU0045";   // back line, reaches every enemy
+constexpr const char kHumanHealer[] = "G000UU0026";   // heals an ally
+constexpr const char kTwiceStriker[] = "G000UU0067";  // attacks twice
+constexpr const char kNeutralGiant[] = "G000UU0062";  // big; once-only immune to fire
+constexpr const char kDrainLeader[] = "G000UU0050"; // big leader whose attack drains; always immune to death
+constexpr const char kUndeadSoldier[] = "G000UU0053"; // always immune to death and poison, once to mind
 
 class SampleObjectsMaker : public CSampleObjectMaker {
 public:
@@ -97,6 +106,8 @@ private:
     bool ChangeDiplomacy();
     bool AddEvents();
     bool AddTurnObjects();
+    bool AddBattleObjects();
+    CNorvastID JoinAt(const CNorvastID& holder, const char* type, int32_t place);
     CNorvastID Wound(const CNorvastID& unit, int32_t leftHitPoints);
 
     CCapital* m_humanCapital = nullptr;
@@ -709,7 +720,8 @@ bool SampleObjectsMaker::AddTurnObjects() {
         !VisitorEquipItem(companyId, heavy, CNorStack::kSlotArtifact2, &m_map, kVisitorApply) ||
         !VisitorLeaderUpgradeCount(companyId, 1, &m_map, kVisitorApply))
         return Fail("the Emberfield company's armour or upgrade point: " + m_error);
-    if (Join(village->GetId(), kHereticSoldier).IsEmpty() || Join(village->GetId(), kHereticSoldier).IsEmpty())
+    if (Join(village->GetId(), kHereticSoldier).IsEmpty() ||
+        Join(village->GetId(), kHereticSoldier).IsEmpty())
         return Fail("the Emberfield garrison: " + m_error);
 
     // The heretic stack in the field wears light armour in its second artifact slot, and a bag lies
@@ -735,6 +747,48 @@ bool SampleObjectsMaker::AddTurnObjects() {
     return true;
 }
 
+CNorvastID SampleObjectsMaker::JoinAt(const CNorvastID& holder, const char* type, int32_t place) {
+    if (!VisitorAddUnitToGroup(CNorvastID::FromString(type), holder, place, 1, false, &m_map,
+                               kVisitorApply)) {
+        Fail(std::string("the group of ") + IdText(holder) + " takes no unit of the type " + type +
+             " at place " + std::to_string(place));
+        return CNorvastID();
+    }
+    const CNorUnitGroup* group = GetUnitGroupOf(&m_map, holder);
+    return group ? group->GetUnitIdByPosition(place) : CNorvastID();
+}
+
+bool SampleObjectsMaker::AddBattleObjects() {
+    // Two stacks face each other in the south-west, the legion's and the wild folk's, side by side,
+    // with the kinds of fighter a battle meets: drain overflow, a back line reaching every enemy, a
+    // healer under a weapon master; a unit that attacks twice and one with once-only and always
+    // immunities. A third stack waits inside a village of its own.
+    CNorStack* vanguard = NewStack(kHeretic, kWeaponMaster, CKyPoint(8, 36));
+    if (!vanguard || !VisitorChangeUnitName(vanguard->GetLeader(), "Ashen Vanguard", &m_map, kVisitorApply) ||
+        JoinAt(vanguard->GetId(), kDrainOverflow, 0).IsEmpty() ||
+        JoinAt(vanguard->GetId(), kHereticMage, 3).IsEmpty() ||
+        JoinAt(vanguard->GetId(), kHumanHealer, 5).IsEmpty())
+        return Fail("the ashen vanguard: " + m_error);
+    CNorStack* wardens = NewStack(kNeutral, kNeutralLeader, CKyPoint(9, 36));
+    if (!wardens || !VisitorChangeUnitName(wardens->GetLeader(), "Barrow Wardens", &m_map, kVisitorApply) ||
+        Join(wardens->GetId(), kTwiceStriker).IsEmpty() || Join(wardens->GetId(), kUndeadSoldier).IsEmpty())
+        return Fail("the barrow wardens: " + m_error);
+
+    // Gravemoor's big drain leader waits inside the village, whose garrison holds a giant.
+    auto* village = new CNorVillage(m_map.CreateId(CFortification::kType));
+    if (!village->ChangeVillageSize(m_visitor, 2)) {
+        delete village;
+        return Fail("no village of size 2");
+    }
+    village = NewFortification(village, kHeretic, CKyPoint(8, 26));
+    if (!village || !village->SetName("Gravemoor")) return Fail("the village Gravemoor: " + m_error);
+    CNorStack* watch = NewStackInside(kDrainLeader, *village);
+    if (!watch || !VisitorChangeUnitName(watch->GetLeader(), "Gravemoor Watch", &m_map, kVisitorApply) ||
+        Join(village->GetId(), kNeutralGiant).IsEmpty())
+        return Fail("the Gravemoor watch: " + m_error);
+    return true;
+}
+
 bool SampleObjectsMaker::Build() {
     if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
     if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
@@ -743,7 +797,7 @@ bool SampleObjectsMaker::Build() {
         return false;
     return AddCapitalsAndTowns() && AddStacks() && AddSites() && AddTemplates() && AddFallenStack() &&
            AddRiot() && AddTurnSummary() && AddTradeSites() && AddLootedRuin() && AddCasts() &&
-           ChangeDiplomacy() && AddEvents() && AddTurnObjects();
+           ChangeDiplomacy() && AddEvents() && AddTurnObjects() && AddBattleObjects();
 }
 
 } // namespace

@@ -279,7 +279,7 @@ const LoadMessageRow kLoadMessageRows[] = {
      "Scenario: 'CATEGORY' StreamFile: Invalid field id"},
     // A message has no field names: the read runs into the next object and fails on its bytes.
     {"StreamLookup: Invalid lookup CATEGORY: %d", kNet, "event-effects-count-beyond-records",
-     "StreamLookup: Invalid lookup CATEGORY: 15"},
+     "StreamLookup: Invalid lookup CATEGORY: 14"},
     {"Scenario: '%s' CNorvastScenarioMap::LoadObjects: Invalid object", kSave, "event-races-none",
      "Scenario: 'S001EV0000' CNorvastScenarioMap::LoadObjects: Invalid object"},
     {"Scenario: '%s' CNorvastScenarioMap::LoadObjects: Invalid object", kTables, "event-race-not-a-flag",

@@ -127,14 +127,14 @@ std::string SampleObjectsPerKind() {
                                                  {"CNorSiteTrainer", 1},
                                                  {"CNorSpellCast", 1},
                                                  {"CNorSpellEffects", 1},
-                                                 {"CNorStack", 6},
+                                                 {"CNorStack", 9},
                                                  {"CNorStackDestroyed", 1},
                                                  {"CNorStackTemplate", 2},
                                                  {"CNorSubRace", 4},
                                                  {"CNorTalismanCharges", 1},
                                                  {"CNorTomb", 2},
-                                                 {"CNorUnit", 25},
-                                                 {"CNorVillage", 6},
+                                                 {"CNorUnit", 34},
+                                                 {"CNorVillage", 7},
                                                  {"CNorvastMap", 1},
                                                  {"CNorvastMapBlock", 72},
                                                  {"CNorvastMapFog", 3},
@@ -143,7 +143,7 @@ std::string SampleObjectsPerKind() {
                                                  {"CPlayerKnownSpells", 3},
                                                  {"CScenarioInfo", 1},
                                                  {"CTurnSummary", 1}};
-    std::string text = "objects loaded: 192\n";
+    std::string text = "objects loaded: 205\n";
     for (const auto& [kind, count] : kinds) {
         char line[64];
         std::snprintf(line, sizeof line, "  %-22s %4d\n", kind, count);
@@ -271,14 +271,14 @@ TEST_F(SamplePrograms, PlayStoryPrintsWhatEachStepChanged) {
     EXPECT_EQ(played.status, 0) << played.out;
     EXPECT_EQ(played.out,
               "story on S001SC0000\n"
-              "  create stack         added S001KC0007 S001UN001c  changed S001PN0000\n"
-              "  give it an owner     changed S001KC0007\n"
-              "  move                 changed S001KC0007 S001PN0000\n"
-              "  enter Kelsewatch     changed S001FT0003 S001KC0007 S001PN0000\n"
-              "  exit Kelsewatch      changed S001FT0003 S001KC0007 S001PN0000\n"
-              "  create item          added S001IM0015  changed S001KC0007\n"
-              "  equip item           changed S001KC0007 S001UN001c\n"
-              "  unequip item         changed S001KC0007 S001UN001c\n"
+              "  create stack         added S001KC000a S001UN0025  changed S001PN0000\n"
+              "  give it an owner     changed S001KC000a\n"
+              "  move                 changed S001KC000a S001PN0000\n"
+              "  enter Kelsewatch     changed S001FT0003 S001KC000a S001PN0000\n"
+              "  exit Kelsewatch      changed S001FT0003 S001KC000a S001PN0000\n"
+              "  create item          added S001IM0015  changed S001KC000a\n"
+              "  equip item           changed S001KC000a S001UN0025\n"
+              "  unequip item         changed S001KC000a S001UN0025\n"
               "  swap units           changed S001FT0000 S001KC0000 S001UN0001 S001UN0009\n"
               "  upgrade unit         changed S001FT0000 S001UN0009\n"
               "  transform unit       changed S001UN0009\n"

@@ -180,7 +180,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 192);
+    count.IntField("S001OB0000", 205);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -266,7 +266,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 192u);
+    EXPECT_EQ(records, 205u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -276,13 +276,13 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                                    {".?AVCNorMountains@@", 1}};
     for (const auto& [name, n] : mapClasses)
         EXPECT_EQ(classes[name], n) << name;
-    // The map objects: two capitals and five towns, four stacks, the units of stacks, garrisons and
+    // The map objects: two capitals and six towns, seven stacks, the units of stacks, garrisons and
     // the ruin, the items carried, kept and bagged, two ruins (one looted), one of each site but the
     // crystals, roads, locations and the tombs and bags (one of each left by the fallen raiders), a
     // site of each kind, two stack templates, the destroyed stacks, the casts and the turn summary.
     const std::map<std::string, int> objectClasses = {
-        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 6},        {".?AVCNorStack@@", 6},
-        {".?AVCNorUnit@@", 25},         {".?AVCNorItem@@", 19},          {".?AVCNorRuin@@", 2},
+        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 7},        {".?AVCNorStack@@", 9},
+        {".?AVCNorUnit@@", 34},         {".?AVCNorItem@@", 19},          {".?AVCNorRuin@@", 2},
         {".?AVCNorBag@@", 3},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 3},
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
         {".?AVCNorLocation@@", 2},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
@@ -313,7 +313,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 192);
+    EXPECT_EQ(map->GetObjectCount(), 205);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();

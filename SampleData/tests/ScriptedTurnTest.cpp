@@ -199,6 +199,12 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
                  tower.IsEmpty() || trainer.IsEmpty());
     const CNorvastID company = GetFortification(omap, emberfield)->GetVisitingStack();
     ASSERT_TRUE(Stack(company));
+    // The legion's two battle stacks: one in the field, one inside Gravemoor.
+    const CNorvastID vanguard = CSampleStory::StackOn(map, CKyPoint(8, 36));
+    const CNorvastID gravemoor = FortAt(CKyPoint(8, 26));
+    ASSERT_FALSE(vanguard.IsEmpty() || gravemoor.IsEmpty());
+    const CNorvastID watch = GetFortification(omap, gravemoor)->GetVisitingStack();
+    ASSERT_TRUE(Stack(watch));
     ASSERT_TRUE(dynamic_cast<const CNorVillage*>(GetFortification(omap, emberfield)));
     EXPECT_TRUE(GetFortification(omap, greyhaven)->GetVisitingStack().IsEmpty());
 
@@ -246,6 +252,8 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     name(emberfield, "emberfield");
     name(field, "field");
     name(mourners, "mourners");
+    name(vanguard, "vanguard");
+    name(watch, "watch");
     name(mournersLeader, "mournersLeader");
     name(fallenBanner, "fallenBanner");
     name(bag, "bag");
@@ -310,7 +318,7 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     int32_t moveBefore = 0;
     const std::vector<Step> steps = {
         {"turn upkeep", [] {}, [&] { return ApplyPlayerTurnUpkeep(omap, player); },
-         [&]() -> Changes { return {{}, {field, rioters, company, mourners, fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier}, {}}; },
+         [&]() -> Changes { return {{}, {field, rioters, company, mourners, vanguard, watch, fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier}, {}}; },
          [&] {
              EXPECT_EQ(Unit(wounded)->GetHitPoints(), woundedBefore + upkeepHeal);
              EXPECT_FALSE(Unit(dead)->IsAlive());
