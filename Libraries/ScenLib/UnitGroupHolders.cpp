@@ -143,6 +143,10 @@ bool IsStackHolderAvailable(const INorvastObjectMap* map, const CNorvastID& id, 
     return !(stack && stack->IsInside() && !allowInside);
 }
 
+bool CanGroupRetreat(const INorvastObjectMap* map, const CNorvastID& holder, bool isAttacker) {
+    return IsStackHolderAvailable(map, holder, isAttacker);
+}
+
 CNorvastID FindUnitHolder(const INorvastObjectMap* map, const CNorvastID& unit) {
     if (!map || unit.IsEmpty()) return CNorvastID();
     for (int type : {kIdTypeStack, kIdTypeFortification, kIdTypeRuin}) {

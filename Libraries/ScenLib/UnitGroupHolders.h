@@ -33,6 +33,9 @@ bool RemoveModifierFromAllUnits(INorvastObjectMap* map, const CNorvastID& holder
 // False for a fortification or a ruin, and for a stack inside a fortification unless allowed; true
 // otherwise (for other types too).
 bool IsStackHolderAvailable(const INorvastObjectMap* map, const CNorvastID& id, bool allowInside);
+// Whether the group of the holder may retreat from a battle on its side: never a fortification's or a
+// ruin's, nor that of a stack inside a fortification that defends it; any other may.
+bool CanGroupRetreat(const INorvastObjectMap* map, const CNorvastID& holder, bool isAttacker);
 // The stack, else the fortification, else the ruin whose group lists the unit (each kind in map
 // order); the empty id when none.
 CNorvastID FindUnitHolder(const INorvastObjectMap* map, const CNorvastID& unit);

@@ -3,6 +3,7 @@
 #include "Battle/CBatAttackChoice.h"
 #include "Battle/CBatAttackDamage.h"
 #include "Battle/CBatAttackGroupAction.h"
+#include "Battle/CBatAttackHeal.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBattleState.h"
 #include "GlobalData/IAttack.h"
@@ -83,7 +84,7 @@ const BatFactoryAttackRow kBatFactoryAttackRows[] = {
     {LAttackClass::L_PETRIFY, nullptr},
     {LAttackClass::L_DAMAGE, BatFactoryMapAttack<CBatAttackDamage>},
     {LAttackClass::L_DRAIN, BatFactoryMapAttack<CBatAttackDrain>},
-    {LAttackClass::L_HEAL, nullptr},
+    {LAttackClass::L_HEAL, BatFactoryMapAttack<CBatAttackHeal>},
     {LAttackClass::L_FEAR, nullptr},
     {LAttackClass::L_BOOST_DAMAGE, nullptr},
     {LAttackClass::L_LOWER_DAMAGE, nullptr},

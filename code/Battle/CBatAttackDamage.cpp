@@ -55,8 +55,10 @@ CBatAttackHitPoints::CBatAttackHitPoints(const INorvastObjectMap* map, const CNo
 
 bool CBatAttackHitPoints::IsValidTarget(const INorvastObjectMap*, const CBattleState& battle,
                                         const CNorvastID& target) {
+    // A unit the battle lacks (a battle position id among them) would count as a defender: never a
+    // target of these attacks.
     CNorvastID group;
-    return GetUnitGroupId(battle, target, true) == GetTargetGroupId(battle, group);
+    return battle.HasUnit(target) && GetUnitGroupId(battle, target, true) == GetTargetGroupId(battle, group);
 }
 
 CNorvastID& CBatAttackHitPoints::GetTargetGroupId(const CBattleState& battle, CNorvastID& out) {

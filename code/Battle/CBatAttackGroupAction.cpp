@@ -88,13 +88,13 @@ void DistributeExperience(INorvastObjectMap* map, CBattleState& battle, const CN
 
     const CNorvastID owner = GetOwnerIdOf(map, group);
     KyVector<CBattleUnitEntry> entries;
-    battle.CollectUnits(entries, true);
-
     if (leaderType && !IsUpgradableKind(leaderType)) {
+        battle.CollectUnits(entries, false);
         for (const CBattleUnitEntry& entry : entries)
             if (entry.IsAttacker() == attackerSide) battle.SetUnitXp(entry.unitId, 0);
         return;
     }
+    battle.CollectUnits(entries, true);
 
     for (const CBattleUnitEntry& entry : entries) {
         if (entry.IsAttacker() != attackerSide) continue;

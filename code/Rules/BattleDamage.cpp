@@ -14,11 +14,6 @@
 
 namespace {
 
-// The battle statuses these rules read.
-constexpr int kBattleDamageRaisedFirst = 5;   // 5..8: damage raised at level 1..4
-constexpr int kBattleDamageLoweredFirst = 10; // 10..11: damage lowered at level 1..2
-constexpr int kBattleDamageDefending = 29;
-
 const GlobalVariables* BattleDamageVariables() {
     const CGlobalData* globals = GlobalDataGet();
     return globals ? globals->GetGlobalVariables() : nullptr;
@@ -37,7 +32,7 @@ CPercent GetBattleArmor(const INorvastObjectMap* map, const CBattleState& battle
     if (!soldier) return CPercent(0);
     CPercent armor;
     soldier->GetArmor(armor);
-    if (!battle.HasStatus(unit, kBattleDamageDefending)) return armor;
+    if (!battle.HasStatus(unit, CBattleState::kStatusDefending)) return armor;
     const GlobalVariables* variables = BattleDamageVariables();
     const int32_t bonus = variables ? variables->DefenceBonus() : 0;
     // In integers: a bonus of 29 on armour 0 adds 29, where 29 * 0.01 * 100 in doubles truncates to 28.
@@ -59,10 +54,10 @@ int GetAttackDamage(const IAttack* attack, const CBattleState* battle, const CNo
     damage += base;
     if (battle && variables) {
         for (int level = 1; level <= 4; ++level)
-            if (battle->HasStatus(unit, kBattleDamageRaisedFirst + level - 1))
+            if (battle->HasStatus(unit, CBattleState::kStatusBoostDamage1 + level - 1))
                 damage += variables->BattleBoostDamage(level).Of(base);
         for (int level = 1; level <= 2; ++level)
-            if (battle->HasStatus(unit, kBattleDamageLoweredFirst + level - 1))
+            if (battle->HasStatus(unit, CBattleState::kStatusLowerDamage1 + level - 1))
                 damage -= variables->BattleLowerDamage(level).Of(base);
     }
     return std::clamp(damage, kAttackDamageMin, kAttackDamageMax);

@@ -11,8 +11,10 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CUnitPosValidator.h"
 #include "ScenLib/UnitGroupHolders.h"
+#include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +270,29 @@ TEST_F(CNorUnitGroupTest, ArrangeRowsCentresBothRows) {
     EXPECT_EQ(lone.GetEntry(3).first, big);
     EXPECT_EQ(lone.GetEntry(4).first, CNorvastID());
     EXPECT_EQ(lone.GetEntry(5).first, CNorvastID());
+}
+
+TEST_F(CNorUnitGroupTest, OnlyStacksOutsideDefenceMayRetreat) {
+    CNorStack* outside = NewStack(m_map, us::kLeader, kHumanPlayer, CKyPoint(5, 5));
+    CNorVillage* village = NewVillage(m_map, kHumanPlayer, CKyPoint(10, 10), 2);
+    ASSERT_TRUE(VisitorCreateStackInside(Gid(us::kLeader), village->GetId(), 0, &m_map, kVisitorApply));
+    const CNorvastID inside = village->GetVisitingStack();
+    ASSERT_FALSE(inside.IsEmpty());
+    const struct {
+        const char* what;
+        CNorvastID holder;
+        bool attacking, defending;
+    } rows[] = {
+        {"a stack in the open", outside->GetId(), true, true},
+        {"a stack inside a city", inside, true, false},
+        {"a city", village->GetId(), false, false},
+        {"a ruin", ObjectId(kIdTypeRuin, 1), false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(CanGroupRetreat(&m_map, row.holder, true), row.attacking);
+        EXPECT_EQ(CanGroupRetreat(&m_map, row.holder, false), row.defending);
+    }
 }
 
 TEST_F(CNorUnitGroupTest, HoldersAreFoundByTheirUnits) {

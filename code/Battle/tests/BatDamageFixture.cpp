@@ -35,13 +35,14 @@ uint32_t BatDamageScript::Draw(uint32_t n, bool) {
 void BatDamageTest::SetUpTestSuite() {
     s_world = new kytest::TestWorld;
     kytest::TestWorld& w = *s_world;
-    auto copy = [&](const char* id, const char* armor) {
+    auto copy = [&](const char* id, const char* armor, const char* attack = "G000AA0001",
+                    const char* attack2 = "G000000000") {
         w.AddCopy("GUnits.dbf", {{"UNIT_ID", "G000UU0020"}},
                   {{"UNIT_ID", id},
                    {"HIT_POINT", std::to_string(kFighterHp)},
                    {"ARMOR", armor},
-                   {"ATTACK_ID", "G000AA0001"},
-                   {"ATTACK2_ID", "G000000000"},
+                   {"ATTACK_ID", attack},
+                   {"ATTACK2_ID", attack2},
                    {"ATCK_TWICE", "F"},
                    {"SIZE_SMALL", "T"},
                    {"BASE_UNIT", "G000000000"}});
@@ -50,6 +51,10 @@ void BatDamageTest::SetUpTestSuite() {
     copy(kArmored, "50");
     copy(kWeaponProof, "0");
     copy(kWeaponWard, "0");
+    // The sample's heal of 25, cure and revival.
+    copy(kHealer, "0", "G000AA0007");
+    copy(kCureHealer, "0", "G000AA0007", "G000AA0011");
+    copy(kReviveHealer, "0", "G000AA0007", "G000AA0010");
     const std::string weapon = w.Constant<LAttackSource>("L_WEAPON");
     w.Add(
         "GImmu.dbf",

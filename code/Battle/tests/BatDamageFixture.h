@@ -23,9 +23,18 @@ inline constexpr const char kFighter[] = "G000UU0086";     // armour 0
 inline constexpr const char kArmored[] = "G000UU0087";     // armour 50
 inline constexpr const char kWeaponProof[] = "G000UU0088"; // always immune to weapons
 inline constexpr const char kWeaponWard[] = "G000UU0089";  // once immune to weapons
+// Healers of 100 hit points whose first attack heals 25 at any place of their group; the second cures
+// or revives.
+inline constexpr const char kHealer[] = "G000UU008a";
+inline constexpr const char kCureHealer[] = "G000UU008b";
+inline constexpr const char kReviveHealer[] = "G000UU008c";
+inline constexpr int kHealAmount = 25;
 // Two of the sample's leaders, the second a weapon master.
 inline constexpr const char kPlainLeader[] = "G000UU0010";
 inline constexpr const char kMasterLeader[] = "G000UU0011";
+// Leaders of kinds that never grow: a noble and a summon of the sample.
+inline constexpr const char kNobleLeader[] = "G000UU0016";
+inline constexpr const char kSummonLeader[] = "G000UU0001";
 inline constexpr int kFighterHp = 100;
 inline constexpr int kBatDamageRange = 10; // BAT_DAMAGE
 inline constexpr int kWeaponMasterPercent = 25;

@@ -5,6 +5,7 @@
 
 #include "Battle/CBatAttackDamage.h"
 #include "Battle/Record/CBatActionResult.h"
+#include "Battle/Record/CBatPositionId.h"
 #include "GlobalData/LEnumerations.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
@@ -287,6 +288,10 @@ TEST_F(CBatAttackDamageTest, TargetsAreTheOppositeGroupsUnits) {
     EXPECT_EQ(action.GetTargetGroupId(m_battle, group), m_defenders);
     EXPECT_TRUE(action.IsValidTarget(m_map.get(), m_battle, enemy));
     EXPECT_FALSE(action.IsValidTarget(m_map.get(), m_battle, ally));
+    // Ids without an entry, empty cells among them, are no targets even when they would count as
+    // defenders.
+    EXPECT_FALSE(action.IsValidTarget(m_map.get(), m_battle, CBatPositionId(1)));
+    EXPECT_FALSE(action.IsValidTarget(m_map.get(), m_battle, kytest::Id("S143UN0fff")));
     EXPECT_TRUE(action.UsesHitRoll(m_battle, enemy));
     LAttackClass reported;
     ASSERT_TRUE(action.GetAttackClass(enemy, m_battle, reported));

@@ -92,6 +92,31 @@ TEST_F(CBatAttackGroupActionTest, ExperienceStopsAtTheNextLevelAndSkipsTheFallen
     EXPECT_EQ(Xp(enemy), 7);
 }
 
+TEST_F(CBatAttackGroupActionTest, AStackLedByAKindThatNeverGrowsGainsNothing) {
+    for (const char* leader : {kNobleLeader, kSummonLeader}) {
+        SCOPED_TRACE(leader);
+        SetUp();
+        m_attackers = NewStack(leader);
+        ASSERT_FALSE(m_attackers.IsEmpty());
+        const CNorvastID unit = AddUnit(m_attackers, kFighter, 0);
+        const CNorvastID enemy = AddUnit(m_defenders, kFighter, 0);
+        OwnAttackers(true, LDifficultyLevel::L_EASY);
+        StartBattle();
+        const CNorvastID chief = GetStack(m_map.get(), m_attackers)->GetLeader();
+        for (const CNorvastID& id : {unit, chief, enemy})
+            m_battle.SetUnitXp(id, 10);
+        CBatAttackGroupUpgrade upgrade(m_defenders);
+        CBatActionResult result;
+        upgrade.OnHit(m_map.get(), m_battle, m_defenders, result);
+        for (const CNorvastID& id : {unit, chief}) {
+            EXPECT_EQ(Xp(id), 0);
+            EXPECT_EQ(m_battle.GetUnitXp(id), 0);
+        }
+        // The other side's pass is not touched by it.
+        EXPECT_EQ(Xp(enemy), 10);
+    }
+}
+
 TEST_F(CBatAttackGroupActionTest, BattleCountCountsStacksOnly) {
     StartBattle();
     const int before = GetStack(m_map.get(), m_defenders)->GetBattleCount();
