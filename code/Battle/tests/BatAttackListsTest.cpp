@@ -3,6 +3,9 @@
 #include "BatTargetFixture.h"
 
 #include "Battle/BatAttackFactory.h"
+#include "Battle/CBatAttackChoice.h"
+#include "Battle/CBatAttackDamage.h"
+#include "Battle/CBatAttackGroupAction.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBatPositionId.h"
 #include "GlobalData/IAttack.h"
@@ -130,21 +133,54 @@ TEST_F(BatAttackListsTest, IdsThatNameNoUnitOrItemHaveNoAttacksAndGetNoAction) {
         EXPECT_EQ(GetOwnerAttackRaw(m_map.get(), id, 1), nullptr);
         EXPECT_EQ(CountOwnerAttacks(m_map.get(), id, kBatActionAttack), 0);
         EXPECT_EQ(GetOwnerAttackKind(m_map.get(), id, 1), kBatAttackEntryNone);
-        for (int kind = -1; kind <= 8; ++kind)
+        // The attack and the item use need a real owner; the choices name only the actor.
+        for (int kind : {-1, int{kBatActionAttack}, int{kBatActionUseItem}, 8})
             EXPECT_EQ(CreateBatAttack(m_map.get(), kind, battle, id, id, 1, false), nullptr) << kind;
     }
 }
 
-TEST_F(BatAttackListsTest, TheFactoryAnswersNoneOutsideItsTables) {
-    const CNorvastID stack = NewStack(1, {{0, kFighter}});
+TEST_F(BatAttackListsTest, TheFactoryBuildsTheClassOfTheRequestAndNoneOutsideItsTables) {
+    const CNorvastID stack = NewStack(1, {{0, kFighter}, {2, kTwoAttacks}, {4, kShifter}});
     CBattleState battle;
     battle.Init(m_map.get(), stack, NewStack(1, {}), nullptr);
-    const CNorvastID fighter = UnitAt(stack, 0);
+    const CNorvastID fighter = UnitAt(stack, 0), twoAttacks = UnitAt(stack, 2), shifter = UnitAt(stack, 4);
+    auto make = [&](int kind, const CNorvastID& owner, int n) {
+        return CreateBatAttack(m_map.get(), kind, battle, fighter, owner, n, false);
+    };
+    EXPECT_NE(dynamic_cast<CBatAttackDamage*>(make(kBatActionAttack, fighter, 1).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CBatAttackDamage*>(make(kBatActionAttack, twoAttacks, 1).get()), nullptr);
+    struct Row {
+        int kind;
+        bool (*is)(IBatAttack*);
+    };
+    const Row choices[] = {
+        {kBatActionSkip, [](IBatAttack* a) { return dynamic_cast<CBatAttackSkip*>(a) != nullptr; }},
+        {kBatActionRetreat, [](IBatAttack* a) { return dynamic_cast<CBatAttackRetreat*>(a) != nullptr; }},
+        {kBatActionWait, [](IBatAttack* a) { return dynamic_cast<CBatAttackWait*>(a) != nullptr; }},
+        {kBatActionDefend, [](IBatAttack* a) { return dynamic_cast<CBatAttackDefend*>(a) != nullptr; }},
+        {kBatActionAutoBattle,
+         [](IBatAttack* a) { return dynamic_cast<CBatAttackAutoBattle*>(a) != nullptr; }},
+        {kBatActionResolve, [](IBatAttack* a) { return dynamic_cast<CBatAttackResolve*>(a) != nullptr; }},
+    };
+    for (const Row& row : choices) {
+        // A choice ignores owner and attack number.
+        EXPECT_TRUE(row.is(make(row.kind, CNorvastID(), 0).get())) << row.kind;
+        EXPECT_TRUE(row.is(make(row.kind, shifter, 9).get())) << row.kind;
+    }
+    EXPECT_NE(dynamic_cast<CBatAttackGroupUpgrade*>(CreateBatGroupAction(kBatGroupUpgrade, stack).get()),
+              nullptr);
+    EXPECT_NE(
+        dynamic_cast<CBatAttackGroupBattleCount*>(CreateBatGroupAction(kBatGroupBattleCount, stack).get()),
+        nullptr);
+
+    // No class for the poison of the second attack nor for a shape change yet: the class is chosen
+    // by the attack as it stands, never by the alternative (which would make a damage action).
+    EXPECT_EQ(make(kBatActionAttack, twoAttacks, 2), nullptr);
+    EXPECT_EQ(make(kBatActionAttack, shifter, 1), nullptr);
     for (int kind : {-1, 8, 255})
-        EXPECT_EQ(CreateBatAttack(m_map.get(), kind, battle, fighter, fighter, 1, false), nullptr) << kind;
+        EXPECT_EQ(make(kind, fighter, 1), nullptr) << kind;
     for (int n : {0, 2, -1})
-        EXPECT_EQ(CreateBatAttack(m_map.get(), kBatActionAttack, battle, fighter, fighter, n, false), nullptr)
-            << n;
+        EXPECT_EQ(make(kBatActionAttack, fighter, n), nullptr) << n;
     for (int effect : {-1, 5, 100})
         EXPECT_EQ(CreateBatEffect(effect, fighter), nullptr) << effect;
     for (int action : {-1, 2})
