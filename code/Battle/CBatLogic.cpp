@@ -550,11 +550,6 @@ KyVector<CNorvastID> LogicBuildTargets(INorvastObjectMap* map, CBattleState& sta
     return list;
 }
 
-// A stack may retreat unless it defends from inside a fortification.
-bool LogicCanRetreat(const CNorStack* stack, bool attacker) {
-    return stack && (attacker || !stack->IsInside());
-}
-
 bool LogicIsLivingUnit(const INorvastObjectMap* map, const CNorvastID& id) {
     if (id.GetType() != kIdTypeUnit) return false;
     const CNorUnit* unit = GetUnit(map, id);
@@ -632,7 +627,7 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
         }
         if (any) choices.Allow(CBatActionChoices::kKindUseItem);
     }
-    if (stack && LogicCanRetreat(stack, state.IsAttackerUnit(unit)) && !second && started)
+    if (stack && CanGroupRetreat(map, own, state.IsAttackerUnit(unit)) && !second && started)
         choices.Allow(CBatActionChoices::kKindRetreat);
     CBatActionChoices::Targets& attack = choices.Attack();
     attack.ownerId = unit;
