@@ -91,6 +91,7 @@ void BattleFlowTest::SetUpTestSuite() {
     };
     copy(kLeader, "G000UU0010", {{"PREV_ID", "G000000000"}, {"LEADERSHIP", "6"}});
     copy(kMaster, "G000UU0010", {{"PREV_ID", "G000000000"}, {"LEADERSHIP", "6"}});
+    copy(kFrailLeader, "G000UU0010", {{"PREV_ID", "G000000000"}, {"HIT_POINT", "10"}});
     copy(kPlain, "G000UU0020", {});
     copy(kTwice, "G000UU0020", {{"ATCK_TWICE", "T"}});
     copy(kReachAll, "G000UU0020", {{"ATTACK_ID", "G000AA0041"}});

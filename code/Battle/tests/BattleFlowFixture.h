@@ -33,6 +33,7 @@ inline constexpr const char kHealer[] = "G000UU0085";   // heals 20, reach all, 
 inline constexpr const char kParalyzer[] = "G000UU0086"; // paralyses, power 80, reach any
 inline constexpr const char kFrail[] = "G000UU0087";    // 10 hit points
 inline constexpr const char kMaster[] = "G000UU0088";   // a leader with the weapon master ability
+inline constexpr const char kFrailLeader[] = "G000UU0089"; // a leader of 10 hit points
 inline constexpr int kDamage = 30;
 inline constexpr int kInitiative = 50;
 

@@ -621,4 +621,51 @@ TEST_F(BattleFlowTest, ALastingParalysisEndsByChanceAtTheUnitsOwnTurn) {
     }
 }
 
+// When one side is wiped out while a healer of the other is still queued, the healers with a target
+// get one healing round; the battle is over only after it (code 14).
+TEST_F(BattleFlowTest, AWipeOutLeavesTheHealersOneRound) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kFrailLeader, CKyPoint(6, 30));
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    const int leaderPlace = GetUnitGroupOf(m_map.get(), a)->GetUnitPosition(la);
+    const CNorvastID healer = AddUnit(a, kHealer, CNorUnitGroup::PartnerPosition(leaderPlace));
+    ASSERT_FALSE(healer.IsEmpty());
+    Start(a, d);
+    // Entries: the healer (20), the leader (50), the defender (59).
+    m_script.Add({0, 0, 9});
+    CBatLogic logic(m_map.get(), &m_state);
+    ASSERT_EQ(logic.GetCurrentUnit(), ld);
+    TurnStart();
+    m_script.Add({0, 0, 0});
+    Act(0, la, ld);
+    ASSERT_EQ(logic.GetCurrentUnit(), la);
+    TurnStart();
+    // The hit, then the healing round's initiative for the two living units.
+    m_script.Add({0, 0, 0, 0, 0});
+    Act(0, ld, la);
+    EXPECT_TRUE(m_state.HasStatus(ld, 1));
+    EXPECT_TRUE(m_state.IsHealingRound());
+    EXPECT_EQ(m_state.GetRound(), 2);
+    EXPECT_FALSE(logic.IsBattleOver());
+    ASSERT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({healer}));
+    TurnStart();
+    // The next round's initiative once the healing round ran out.
+    m_script.Add({0, 0});
+    Act(0, la, healer);
+    EXPECT_FALSE(m_state.IsHealingRound());
+    EXPECT_TRUE(logic.IsBattleOver());
+    EXPECT_EQ(m_sender.Codes(), std::vector<int>({0, 0, 0, 14}));
+    ASSERT_EQ(m_sender.results.size(), 4u);
+    const RecordedResult& heal = m_sender.results[2];
+    EXPECT_EQ(heal.actor, healer);
+    EXPECT_EQ(heal.attackClass, "L_HEAL");
+    ASSERT_EQ(heal.targets.size(), 1u);
+    EXPECT_EQ(heal.targets[0].target, la);
+    EXPECT_EQ(heal.targets[0].amount, 20);
+    EXPECT_EQ(UnitHp(la), 100 - kDamage + 20);
+    EXPECT_EQ(m_sender.results[3].actor, la);
+    EXPECT_TRUE(m_sender.results[3].attackerSide);
+    EXPECT_TRUE(m_script.draws.empty());
+}
+
 } // namespace battletest
