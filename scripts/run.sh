@@ -26,6 +26,6 @@ build/release/bin/PlayStory build/release/game
 echo
 build/release/bin/RulesSummary build/release/game
 echo
-build/release/bin/RunBattle build/release/game 7 S001KC0001 S001KC0002
+build/release/bin/RunBattle build/release/game 7 S001KC0007 S001KC0008
 echo
 exec build/release/bin/NetDemo build/release/game
