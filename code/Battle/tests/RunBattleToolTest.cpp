@@ -60,16 +60,16 @@ protected:
 } // namespace
 
 TEST_F(RunBattleTool, ASeededBattlePrintsItsRoundsWinnerAndExperience) {
-    const RunBattleOutcome first = Run("7 S001KC0001 S001KC0002");
+    const RunBattleOutcome first = Run("7 S001KC0007 S001KC0008");
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_NE(first.out.find("round 1\n"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find(" code 0 attack 1 class L_DAMAGE"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find(" code 14 "), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("winner S001KC000"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find(" experience "), std::string::npos) << first.out;
-    EXPECT_EQ(Run("7 S001KC0001 S001KC0002").out, first.out);
+    EXPECT_EQ(Run("7 S001KC0007 S001KC0008").out, first.out);
 
-    const RunBattleOutcome dumped = Run("7 S001KC0001 S001KC0002 --dump");
+    const RunBattleOutcome dumped = Run("7 S001KC0007 S001KC0008 --dump");
     ASSERT_EQ(dumped.status, 0) << dumped.out;
     const std::vector<std::vector<uint8_t>> dumps = RunBattleDumps(dumped.out);
     ASSERT_GE(dumps.size(), 2u);
@@ -92,8 +92,8 @@ TEST_F(RunBattleTool, WrongArgumentsEndWithAReason) {
     };
     const Case cases[] = {
         {"7 S001KC0001", 2, "usage"},
-        {"x7 S001KC0001 S001KC0002", 2, "usage"},
-        {"7 S001KC0001 S001KC0002 --verbose", 2, "usage"},
+        {"x7 S001KC0007 S001KC0008", 2, "usage"},
+        {"7 S001KC0007 S001KC0008 --verbose", 2, "usage"},
         {"7 S001KC0001 S001KC0001", 1, "cannot fight itself"},
         {"7 S001KC0001 S001KC00ff", 1, "S001KC00ff is no unit group"},
     };
