@@ -306,13 +306,13 @@ private:
     CNorvastID m_resultIds[kResultIdCount];
     CNorvastID m_usedItems[kUsedItemCount];
     uint8_t m_round = 0;
-    uint8_t m_padding1[7] = {};
+    [[maybe_unused]] uint8_t m_padding1[7] = {};
     double m_attackerStrength = 0.0;
     double m_defenderStrength = 0.0;
     uint8_t m_flagsA = 0;
     uint8_t m_flagsB = 0;
     uint8_t m_flagsC = 0;
-    uint8_t m_padding2[5] = {};
+    [[maybe_unused]] uint8_t m_padding2[5] = {};
 
     friend struct CBattleStateLayout;
 };

@@ -113,10 +113,12 @@ TEST_F(GroupArrangementTest, SwapExchangesTwoPlaces) {
 }
 
 TEST_F(GroupArrangementTest, StackTakesTheGarrisonsBestUnits) {
-    // The sample's stack standing in a fortification.
+    // The sample's stack standing in Emberfield, a village whose leader has room for more.
     CNorvastID stack;
     for (iterator_omap it(m_map.get(), kIdTypeStack); !it.IsEnd(); it.Next())
-        if (GetStack(m_map.get(), *it.GetId())->IsInside()) stack = *it.GetId();
+        if (GetStack(m_map.get(), *it.GetId())->IsInside() &&
+            GetStack(m_map.get(), *it.GetId())->GetPosition() == CKyPoint(43, 16))
+            stack = *it.GetId();
     ASSERT_FALSE(stack.IsEmpty());
     const CNorvastID city = GetStack(m_map.get(), stack)->GetInside();
     // A garrison of one strong fighter only.

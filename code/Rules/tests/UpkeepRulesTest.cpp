@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using kytest::Id;
@@ -97,10 +98,19 @@ TEST_F(UpkeepRulesTest, TurnUpkeepOfAWarriorLord) {
     // Emberfield's company (S001KC0005: its leader S001UN0015 below his maximum, its wounded soldier
     // S001UN0016) heals and its MOVE is reset; the stack of the fallen leader (S001KC0006) takes off
     // its banner, which changes its dead leader S001UN001a and its soldier S001UN001b.
-    EXPECT_EQ(sample.Changed(),
-              (std::vector<CNorvastID>{Id("S001KC0001"), Id("S001KC0004"), Id("S001KC0005"), Id("S001KC0006"),
-                                       Id("S001UN0002"), Id("S001UN000a"), Id("S001UN0015"), Id("S001UN0016"),
-                                       Id("S001UN001a"), Id("S001UN001b")}));
+    // The legion's battle stacks at full strength, one in the field and one inside Gravemoor, only have
+    // their MOVE reset.
+    std::vector<CNorvastID> expected{Id("S001KC0001"), Id("S001KC0004"), Id("S001KC0005"), Id("S001KC0006"),
+                                     Id("S001UN0002"), Id("S001UN000a"), Id("S001UN0015"), Id("S001UN0016"),
+                                     Id("S001UN001a"), Id("S001UN001b")};
+    for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
+        const CNorStack* stack = GetStack(map, *it.GetId());
+        if (stack && stack->GetPosition() == (stack->IsInside() ? CKyPoint(8, 26) : CKyPoint(8, 36)))
+            expected.push_back(stack->GetId());
+    }
+    ASSERT_EQ(expected.size(), 12u);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sample.Changed(), expected);
     EXPECT_TRUE(sample.Added().empty());
     EXPECT_TRUE(sample.Erased().empty());
     EXPECT_EQ(Hp("S001UN0007"), 190);
