@@ -644,6 +644,12 @@ TEST_F(BattleFlowTest, AWipeOutLeavesTheHealersOneRound) {
     m_script.Add({0, 0, 0, 0, 0});
     Act(0, ld, la);
     EXPECT_TRUE(m_state.HasStatus(ld, 1));
+    // The kill is shared out at once: the defender's 10 points over the two attackers, and the
+    // death counted so that it is shared only once.
+    EXPECT_EQ(m_state.GetUnitXp(la), 5);
+    EXPECT_EQ(m_state.GetUnitXp(healer), 5);
+    EXPECT_EQ(m_state.GetUnitXp(ld), 0);
+    EXPECT_TRUE(m_state.HasStatus(ld, 0));
     EXPECT_TRUE(m_state.IsHealingRound());
     EXPECT_EQ(m_state.GetRound(), 2);
     EXPECT_FALSE(logic.IsBattleOver());
