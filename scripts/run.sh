@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKY_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target sample_data LoadGlobals LoadScenario ListScenarios ShowRoute RouteAndSpread PlayStory RulesSummary NetDemo
+cmake --build build/release -j "$(nproc)" --target sample_data LoadGlobals LoadScenario ListScenarios ShowRoute RouteAndSpread PlayStory RulesSummary RunBattle NetDemo
 echo
 build/release/bin/LoadGlobals build/release/game
 echo
@@ -29,5 +29,7 @@ echo
 build/release/bin/PlayStory build/release/game
 echo
 build/release/bin/RulesSummary build/release/game
+echo
+build/release/bin/RunBattle build/release/game 7 S001KC000b S001KC000c
 echo
 exec build/release/bin/NetDemo build/release/game

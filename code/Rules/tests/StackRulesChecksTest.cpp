@@ -4,6 +4,7 @@
 // identifier counters.
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/IUsUnit.h"
+#include "Rules/CityRules.h"
 #include "Rules/HiringLists.h"
 #include "Rules/StackRules.h"
 #include "ScenLib/CFortification.h"

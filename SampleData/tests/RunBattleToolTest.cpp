@@ -1,0 +1,105 @@
+// The RunBattle program on a sample game folder: a seeded battle prints the same rounds every time,
+// ends with its winner and the units' experience; --dump prints the record after every step, and
+// each dump reads back into a record that writes the same bytes; wrong arguments end with a reason.
+#include "Battle/Record/CBattleState.h"
+#include "TestSupport/KyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string RunBattleProgram(const std::string& name) {
+    return std::string(KY_SAMPLE_PROGRAM_DIR) + "/" + name;
+}
+
+struct RunBattleOutcome {
+    int status;
+    std::string out;
+};
+
+RunBattleOutcome RunBattleStart(const std::string& command) {
+    RunBattleOutcome run;
+    run.status = kytest::RunCommand(command, &run.out);
+    return run;
+}
+
+// The records of a --dump output, one per step.
+std::vector<std::vector<uint8_t>> RunBattleDumps(const std::string& out) {
+    std::vector<std::vector<uint8_t>> dumps;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("record after step", 0) == 0) {
+            dumps.emplace_back();
+            continue;
+        }
+        if (dumps.empty() || line.rfind("  # ", 0) != 0) continue;
+        for (size_t i = 4; i + 1 < line.size(); i += 2)
+            dumps.back().push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+    }
+    return dumps;
+}
+
+class RunBattleTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kytest::PathExists(RunBattleProgram("RunBattle")));
+        const RunBattleOutcome built = RunBattleStart(RunBattleProgram("BuildSampleData") + " " + m_game.Path());
+        ASSERT_EQ(built.status, 0) << built.out;
+    }
+    RunBattleOutcome Run(const std::string& args) {
+        return RunBattleStart(RunBattleProgram("RunBattle") + " " + m_game.Path() + " " + args);
+    }
+    kytest::TempDir m_game;
+};
+
+} // namespace
+
+TEST_F(RunBattleTool, ASeededBattlePrintsItsRoundsWinnerAndExperience) {
+    const RunBattleOutcome first = Run("7 S001KC000b S001KC000c");
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_NE(first.out.find("round 1\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find(" code 0 attack 1 class L_DAMAGE"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find(" code 14 "), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("winner S001KC000"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find(" experience "), std::string::npos) << first.out;
+    EXPECT_EQ(Run("7 S001KC000b S001KC000c").out, first.out);
+
+    const RunBattleOutcome dumped = Run("7 S001KC000b S001KC000c --dump");
+    ASSERT_EQ(dumped.status, 0) << dumped.out;
+    const std::vector<std::vector<uint8_t>> dumps = RunBattleDumps(dumped.out);
+    ASSERT_GE(dumps.size(), 2u);
+    for (const std::vector<uint8_t>& dump : dumps) {
+        ASSERT_EQ(dump.size(), CBattleState::kRecordSize);
+        CBattleState state;
+        ASSERT_TRUE(state.ReadImage(dump.data(), dump.size()));
+        EXPECT_TRUE(state.IsWellFormed());
+        uint8_t again[CBattleState::kRecordSize];
+        state.WriteImage(again);
+        EXPECT_EQ(std::vector<uint8_t>(again, again + sizeof again), dump);
+    }
+}
+
+TEST_F(RunBattleTool, WrongArgumentsEndWithAReason) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"7 S001KC0001", 2, "usage"},
+        {"x7 S001KC000b S001KC000c", 2, "usage"},
+        {"7 S001KC000b S001KC000c --verbose", 2, "usage"},
+        {"7 S001KC0001 S001KC0001", 1, "cannot fight itself"},
+        {"7 S001KC0001 S001KC00ff", 1, "S001KC00ff is no unit group"},
+    };
+    for (const Case& c : cases) {
+        const RunBattleOutcome run = Run(std::string(c.args) + " 2>&1");
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
+    }
+}

@@ -1,0 +1,677 @@
+// The engine's round flow on small fixtures with every draw scripted: turn order, the choices, the
+// refused requests, waiting, retreating, defending, lasting effects, the healing round, the round
+// limit and the duel, with the record's invariants checked after every step.
+#include "BattleFlowFixture.h"
+
+#include "Battle/Record/CBatPositionId.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/InfoVisitors.h"
+#include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/UnitGroupHolders.h"
+#include "ScenLib/UnitGroupVisitors.h"
+
+#include <cstring>
+
+namespace battletest {
+namespace {
+
+struct FlowBytes {
+    uint8_t image[CBattleState::kRecordSize];
+};
+
+FlowBytes FlowImage(const CBattleState& state) {
+    FlowBytes bytes;
+    state.WriteImage(bytes.image);
+    return bytes;
+}
+
+bool FlowSame(const FlowBytes& a, const FlowBytes& b) {
+    return std::memcmp(a.image, b.image, sizeof a.image) == 0;
+}
+
+std::vector<CNorvastID> FlowQueue(const CBattleState& state) {
+    KyVector<CNorvastID> units;
+    state.GetQueuedUnits(units);
+    return std::vector<CNorvastID>(units.begin(), units.end());
+}
+
+std::vector<int> FlowCounts(const CBattleState& state) {
+    std::vector<int> counts;
+    for (int i = 0; i < state.CountQueuedSlots(); ++i)
+        counts.push_back(state.GetQueueSlot(i).actions);
+    return counts;
+}
+
+} // namespace
+
+// Two lone leaders: equal initiative keeps entry order (the attacker first); lowered initiative
+// drops by BATLOWERI1 percent and is spent unless lasting.
+TEST_F(BattleFlowTest, InitiativeOrdersTheRound) {
+    struct Case {
+        const char* name;
+        uint32_t attackerDraw, defenderDraw;
+        bool lowered, lasting;
+        bool attackerFirst;
+    };
+    const Case cases[] = {
+        {"equal", 4, 4, false, false, true},
+        {"defender higher", 3, 4, false, false, false},
+        {"attacker higher", 9, 0, false, false, true},
+        // 59 lowered by half is 30, below the defender's 50.
+        {"lowered", 9, 0, true, false, false},
+        {"lowered lasting", 9, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        if (c.lowered) m_state.SetStatus(la, 13, true);
+        if (c.lasting) m_state.SetStatus(la, 14, true);
+        m_script.Add({c.attackerDraw, c.defenderDraw});
+        CBatLogic logic(m_map.get(), &m_state);
+        EXPECT_EQ(logic.GetCurrentUnit(), c.attackerFirst ? la : ld);
+        EXPECT_EQ(m_state.GetRound(), 1);
+        EXPECT_EQ(FlowQueue(m_state), (c.attackerFirst ? std::vector<CNorvastID>{la, ld} : std::vector<CNorvastID>{ld, la}));
+        EXPECT_EQ(m_state.HasStatus(la, 13), c.lasting);
+        EXPECT_EQ(m_script.ranges, std::vector<uint32_t>({10, 10}));
+        EXPECT_TRUE(m_script.draws.empty());
+        CheckInvariants(c.name);
+    }
+}
+
+// A unit that attacks twice holds one slot of 2; between its two actions it may neither wait,
+// defend nor retreat; defending ends both actions.
+TEST_F(BattleFlowTest, ATwiceAttackingUnitActsTwiceInOneSlot) {
+    for (bool defendFirst : {false, true}) {
+        SCOPED_TRACE(defendFirst ? "defends" : "attacks");
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        const CNorvastID twice = AddUnit(a, kTwice, 0);
+        ASSERT_FALSE(twice.IsEmpty());
+        Start(a, d);
+        const CNorvastID ld = Leader(d);
+        // Entries: the twice attacker, the attacker's leader, the defender's leader.
+        m_script.Add({9, 0, 0});
+        CBatLogic logic(m_map.get(), &m_state);
+        ASSERT_EQ(logic.GetCurrentUnit(), twice);
+        EXPECT_EQ(FlowCounts(m_state).front(), 2);
+        CBatActionChoices choices;
+        logic.GetCurrentChoices(choices);
+        for (int kind : {0, 2, 3, 4})
+            EXPECT_TRUE(choices.IsAllowed(kind)) << kind;
+        TurnStart();
+        if (defendFirst) {
+            Act(4, twice, twice);
+            EXPECT_EQ(m_sender.Codes(), std::vector<int>({9}));
+            EXPECT_NE(logic.GetCurrentUnit(), twice);
+            EXPECT_FALSE(m_state.IsSecondActionPending(twice));
+            continue;
+        }
+        m_script.Add({0, 0}); // hit roll
+        m_script.Add({0});    // damage bonus
+        Act(0, ld, twice);
+        EXPECT_TRUE(m_state.IsSecondActionPending(twice));
+        ASSERT_EQ(logic.GetCurrentUnit(), twice);
+        EXPECT_EQ(FlowCounts(m_state).front(), 1);
+        logic.GetCurrentChoices(choices);
+        EXPECT_TRUE(choices.IsAllowed(0));
+        for (int kind : {2, 3, 4})
+            EXPECT_FALSE(choices.IsAllowed(kind)) << kind;
+        m_script.Add({0, 0});
+        m_script.Add({0});
+        Act(0, ld, twice);
+        EXPECT_FALSE(m_state.IsSecondActionPending(twice));
+        EXPECT_NE(logic.GetCurrentUnit(), twice);
+        ASSERT_EQ(m_sender.results.size(), 2u);
+        for (const RecordedResult& r : m_sender.results) {
+            EXPECT_EQ(r.actor, twice);
+            EXPECT_EQ(r.code, 0);
+            ASSERT_EQ(r.targets.size(), 1u);
+            EXPECT_EQ(r.targets[0].target, ld);
+            EXPECT_FALSE(r.targets[0].missed);
+        }
+        EXPECT_TRUE(m_script.draws.empty());
+    }
+}
+
+// Requests the current unit is not offered change nothing and send nothing; a choice that is no
+// attack acts on the current unit whatever target it names.
+TEST_F(BattleFlowTest, RequestsNotOfferedAreRefused) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID front = AddUnit(a, kPlain, 0);
+    const CNorvastID back = AddUnit(a, kPlain, 1);
+    const CNorvastID dFront = AddUnit(d, kPlain, 0);
+    const CNorvastID dBack = AddUnit(d, kPlain, 1);
+    ASSERT_FALSE(back.IsEmpty());
+    ASSERT_FALSE(dBack.IsEmpty());
+    Start(a, d);
+    // Entries in order: back, front, attacker leader, then the defender's; the attacker's back
+    // unit goes first.
+    m_script.Add({9, 0, 0, 0, 0, 0});
+    CBatLogic logic(m_map.get(), &m_state);
+    ASSERT_EQ(logic.GetCurrentUnit(), back);
+    TurnStart();
+    CBatActionChoices choices;
+    logic.GetCurrentChoices(choices);
+    // A back-line melee unit reaches nobody while its front fights.
+    EXPECT_FALSE(choices.IsAllowed(0));
+    struct Case {
+        const char* name;
+        int kind;
+        CNorvastID target, owner;
+    };
+    const CNorvastID item = CNorvastID::FromString("S001IM0000");
+    const Case refused[] = {
+        {"unknown kind", 8, dFront, back},
+        {"negative kind", -1, dFront, back},
+        {"attack not offered", 0, dFront, back},
+        {"another unit's attack", 0, dFront, front},
+        {"an item not offered", 6, dFront, item},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const FlowBytes before = FlowImage(m_state);
+        const int hp = UnitHp(dFront);
+        CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, c.kind, c.target, c.owner);
+        EXPECT_TRUE(FlowSame(before, FlowImage(m_state)));
+        EXPECT_EQ(UnitHp(dFront), hp);
+        EXPECT_TRUE(m_sender.results.empty());
+    }
+    // The front unit may not strike the defender's back line, and the current unit may not use its
+    // front's attack.
+    m_state.QueueClear();
+    m_state.QueueAppend(front, 1);
+    m_state.SetTurnStartPending(false);
+    logic.GetCurrentChoices(choices);
+    ASSERT_TRUE(choices.IsAllowed(0));
+    for (const CNorvastID& target : {dBack, CNorvastID(CBatPositionId(3)), front}) {
+        const FlowBytes before = FlowImage(m_state);
+        CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, 0, target, front);
+        EXPECT_TRUE(FlowSame(before, FlowImage(m_state))) << target.ToString().c_str();
+    }
+    EXPECT_TRUE(m_sender.results.empty());
+    // A wait aimed at another unit waits with the current one: it goes to the end with its action.
+    Act(3, dFront, front);
+    ASSERT_EQ(m_sender.Codes(), std::vector<int>({8}));
+    EXPECT_EQ(m_sender.results[0].actor, front);
+    EXPECT_TRUE(m_state.HasWaited(front));
+    EXPECT_FALSE(m_state.HasWaited(dFront));
+    EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({front}));
+    EXPECT_EQ(FlowCounts(m_state), std::vector<int>({1}));
+    // Waiting is offered once a round: a second wait is refused.
+    TurnStart();
+    const FlowBytes before = FlowImage(m_state);
+    CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, 3, front, front);
+    EXPECT_TRUE(FlowSame(before, FlowImage(m_state)));
+    EXPECT_EQ(m_sender.results.size(), 1u);
+}
+
+// Retreat: code 2 at once, code 3 when the unit's next turn starts; a unit that waited before it
+// retreats also skips the next round's initiative.
+TEST_F(BattleFlowTest, RetreatLeavesAtTheNextTurn) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID runner = AddUnit(a, kPlain, 0);
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_script.Add({9, 0, 0});
+    CBatLogic logic(m_map.get(), &m_state);
+    ASSERT_EQ(logic.GetCurrentUnit(), runner);
+    TurnStart();
+    Act(3, runner, runner); // wait
+    ASSERT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la, ld, runner}));
+    TurnStart();
+    Act(4, la, la);
+    TurnStart();
+    Act(4, ld, ld);
+    TurnStart();
+    ASSERT_EQ(logic.GetCurrentUnit(), runner);
+    // Round 2 is built once the runner's turn ends: it rolls no initiative.
+    m_script.Add({0, 0});
+    Act(2, ld, runner);
+    EXPECT_TRUE(m_state.HasStatus(runner, 27));
+    EXPECT_FALSE(m_state.SkipsNextInitiative(runner));
+    EXPECT_EQ(logic.GetCurrentUnit(), la);
+    EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la, ld}));
+    TurnStart();
+    Act(4, la, la);
+    TurnStart();
+    m_script.Add({0, 0, 0});
+    Act(4, ld, ld);
+    EXPECT_EQ(m_state.GetRound(), 3);
+    ASSERT_EQ(logic.GetCurrentUnit(), runner);
+    TurnStart();
+    EXPECT_EQ(m_sender.Codes(), std::vector<int>({8, 9, 9, 2, 9, 9, 3}));
+    EXPECT_TRUE(m_state.HasStatus(runner, 26));
+    EXPECT_FALSE(m_state.HasStatus(runner, 27));
+    EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la, ld}));
+    EXPECT_TRUE(m_script.draws.empty());
+}
+
+// A paralysis set in the record ends (code 4) at its disabler's next turn, or at the paralysed
+// unit's own turn start, which is still lost; meanwhile the battle is not over.
+TEST_F(BattleFlowTest, APlainParalysisEndsAtTheNextTurnOfItsDisablerOrOfTheUnit) {
+    for (bool disablerFirst : {true, false}) {
+        SCOPED_TRACE(disablerFirst ? "disabler first" : "unit first");
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        m_state.SetStatus(ld, 2, true);
+        m_state.SetDisablerId(ld, la);
+        m_script.Add(disablerFirst ? std::initializer_list<uint32_t>{9, 0} : std::initializer_list<uint32_t>{0, 9});
+        CBatLogic logic(m_map.get(), &m_state);
+        logic.GetCurrentUnit();
+        EXPECT_FALSE(logic.IsBattleOver());
+        TurnStart();
+        EXPECT_FALSE(m_state.HasStatus(ld, 2));
+        ASSERT_FALSE(m_sender.results.empty());
+        EXPECT_EQ(m_sender.results[0].code, 4);
+        EXPECT_EQ(m_sender.results[0].actor, ld);
+        if (disablerFirst) {
+            EXPECT_EQ(m_sender.Codes(), std::vector<int>({4}));
+            EXPECT_EQ(logic.GetCurrentUnit(), la);
+        } else {
+            // The unit's own turn is lost all the same.
+            EXPECT_EQ(m_sender.Codes(), std::vector<int>({4}));
+            EXPECT_EQ(logic.GetCurrentUnit(), la);
+            EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la}));
+        }
+    }
+}
+
+// With BAT_ROUND reached and no human-owned group the attacker's units retreat when the next round
+// is built and leave at their turns (code 3); the defender then wins (code 14). A battle carried
+// past the limit is held to it as well.
+TEST_F(BattleFlowTest, TheRoundLimitSendsTheAttackersHome) {
+    for (int round : {40, 41, 90}) {
+        SCOPED_TRACE(round);
+        SetUp();
+        m_sender.results.clear();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        m_state.SetRound(round);
+        m_state.QueueAppend(ld, 1);
+        m_state.SetTurnStartPending(false);
+        // Round round + 1, then the healing round that finds no healer once the attacker left.
+        m_script.Add({0, 0, 0});
+        Act(4, ld, ld);
+        EXPECT_EQ(m_state.GetRound(), round + 1);
+        EXPECT_TRUE(m_state.HasStatus(la, 27));
+        EXPECT_FALSE(m_state.HasStatus(ld, 27));
+        TurnStart();
+        EXPECT_TRUE(m_state.HasStatus(la, 26));
+        CBatLogic logic(m_map.get(), &m_state);
+        EXPECT_TRUE(logic.IsBattleOver());
+        EXPECT_EQ(logic.GetWinnerGroupId(), d);
+        EXPECT_EQ(m_sender.Codes(), std::vector<int>({9, 3, 14}));
+        EXPECT_EQ(m_sender.results.back().actor, ld);
+        EXPECT_FALSE(m_sender.results.back().attackerSide);
+    }
+}
+
+// Below the limit nothing retreats.
+TEST_F(BattleFlowTest, BelowTheRoundLimitTheBattleGoesOn) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_state.SetRound(39);
+    m_state.QueueAppend(ld, 1);
+    m_state.SetTurnStartPending(false);
+    m_script.Add({0, 0});
+    Act(4, ld, ld);
+    EXPECT_EQ(m_state.GetRound(), 40);
+    EXPECT_FALSE(m_state.HasStatus(la, 27));
+}
+
+// A duel's leaders go back to their old places when the battle ends.
+TEST_F(BattleFlowTest, ADuelPutsTheLeadersBack) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    const CNorUnitGroup* ga = GetUnitGroupOf(m_map.get(), a);
+    const CNorUnitGroup* gd = GetUnitGroupOf(m_map.get(), d);
+    ASSERT_TRUE(ga && gd);
+    const int oldA = ga->GetUnitPosition(la), oldD = gd->GetUnitPosition(ld);
+    Start(a, d);
+    m_state.SetDuel(true);
+    m_state.SetLeaderOldPosition(true, oldA);
+    m_state.SetLeaderOldPosition(false, oldD);
+    for (const auto& [group, old] : {std::pair{a, oldA}, std::pair{d, oldD}}) {
+        if (old != 2) {
+            ASSERT_TRUE(VisitorSwapUnitPosition(2, group, old, group, m_map.get(), kVisitorApply));
+        }
+    }
+    m_state.SetStatus(ld, 1, true);
+    m_script.Add({0});
+    TurnStart();
+    EXPECT_EQ(m_sender.Codes(), std::vector<int>({14}));
+    EXPECT_FALSE(m_state.IsDuel());
+    EXPECT_EQ(GetUnitGroupOf(m_map.get(), a)->GetUnitPosition(la), oldA);
+    EXPECT_EQ(GetUnitGroupOf(m_map.get(), d)->GetUnitPosition(ld), oldD);
+}
+
+// The miss test: r = (draw + draw) / 2 misses above the chance; a computer side's chance moves with
+// the game difficulty (power 80: easy 65, hard 85, very hard 90), a human side's does not.
+TEST_F(BattleFlowTest, TheHitRollFollowsTheDifficultyForComputerSidesOnly) {
+    struct Case {
+        const char* name;
+        const LDifficultyLevel* level;
+        bool human;
+        uint32_t first, second;
+        bool missed;
+    };
+    const Case cases[] = {
+        {"average hit", &LDifficultyLevel::L_AVERAGE, false, 80, 81, false},
+        {"average miss", &LDifficultyLevel::L_AVERAGE, false, 81, 81, true},
+        {"easy miss", &LDifficultyLevel::L_EASY, false, 66, 66, true},
+        {"easy hit", &LDifficultyLevel::L_EASY, false, 65, 66, false},
+        {"easy human hit", &LDifficultyLevel::L_EASY, true, 80, 80, false},
+        {"hard hit", &LDifficultyLevel::L_HARD, false, 85, 85, false},
+        {"hard miss", &LDifficultyLevel::L_HARD, false, 86, 86, true},
+        {"very hard hit", &LDifficultyLevel::L_VERY_HARD, false, 90, 91, false},
+        {"very hard miss", &LDifficultyLevel::L_VERY_HARD, false, 91, 91, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_TRUE(VisitorInfoDifficulty(*c.level, m_map.get(), kVisitorApply));
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        if (c.human) MakeHuman(a);
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        m_script.Add({0, 0, 0, 0});
+        CBatLogic logic(m_map.get(), &m_state);
+        logic.StartBattle();
+        ASSERT_EQ(logic.GetCurrentUnit(), la);
+        TurnStart();
+        m_script.Add({c.first, c.second});
+        if (!c.missed) m_script.Add({0});
+        Act(0, ld, la);
+        ASSERT_EQ(m_sender.results.size(), 1u);
+        const RecordedResult& r = m_sender.results[0];
+        EXPECT_EQ(r.actor, la);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.attackClass, "L_DAMAGE");
+        ASSERT_EQ(r.targets.size(), 1u);
+        EXPECT_EQ(r.targets[0].target, ld);
+        EXPECT_EQ(r.targets[0].missed, c.missed);
+        EXPECT_EQ(r.targets[0].amount, c.missed ? 0 : kDamage);
+        EXPECT_EQ(UnitHp(ld), c.missed ? 100 : 100 - kDamage);
+        EXPECT_TRUE(m_script.draws.empty());
+    }
+}
+
+// An attack on all enemies hits the first living target that is not immune whatever its roll when
+// it has more than 3 targets; with 3 every roll counts.
+TEST_F(BattleFlowTest, AnAttackOnMoreThanThreeTargetsHitsOneForSure) {
+    for (int soldiers : {2, 3}) {
+        SCOPED_TRACE(soldiers);
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        const CNorvastID archer = AddUnit(a, kReachAll, 1);
+        ASSERT_FALSE(archer.IsEmpty());
+        const CNorUnitGroup* group = GetUnitGroupOf(m_map.get(), d);
+        for (int place = 0, added = 0; place < 6 && added < soldiers; ++place)
+            if (group->GetUnitIdByPosition(place).IsEmpty() && !AddUnit(d, kPlain, place).IsEmpty()) ++added;
+        Start(a, d);
+        ASSERT_EQ(GetUnitGroupOf(m_map.get(), d)->GetUnitCount(), 1 + soldiers);
+        // Entries: the archer, the attacker's leader, then the defenders; the archer goes first.
+        m_script.Add({9, 0});
+        for (int i = 0; i < 1 + soldiers; ++i)
+            m_script.Add({0});
+        CBatLogic logic(m_map.get(), &m_state);
+        ASSERT_EQ(logic.GetCurrentUnit(), archer);
+        TurnStart();
+        const KyVector<CNorvastID> targets = GetUnitGroupOf(m_map.get(), d)->GetUnits();
+        const bool guaranteed = targets.size() > 3;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            m_script.Add({99, 99});
+            if (guaranteed && i == 0) m_script.Add({0});
+        }
+        Act(0, targets[0], archer);
+        ASSERT_EQ(m_sender.results.size(), 1u);
+        const RecordedResult& r = m_sender.results[0];
+        ASSERT_EQ(r.targets.size(), targets.size());
+        for (size_t i = 0; i < targets.size(); ++i) {
+            EXPECT_EQ(r.targets[i].target, targets[i]);
+            EXPECT_EQ(r.targets[i].missed, !(guaranteed && i == 0)) << i;
+        }
+        EXPECT_TRUE(m_script.draws.empty());
+    }
+}
+
+// Targets that are always immune stay on offer to a human side (outside automatic battle), and are
+// filtered out for a computer side.
+TEST_F(BattleFlowTest, AnAlwaysImmuneTargetIsOfferedToHumanSidesOnly) {
+    for (bool human : {false, true}) {
+        SCOPED_TRACE(human ? "human" : "computer");
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        const CNorvastID archer = AddUnit(a, kReachAll, 1);
+        const CNorvastID immune = AddUnit(d, kImmune, 1);
+        ASSERT_FALSE(immune.IsEmpty());
+        if (human) MakeHuman(a);
+        Start(a, d);
+        CBatActionChoices choices;
+        GetBattleActionChoices(m_map.get(), &m_state, archer, choices);
+        ASSERT_TRUE(choices.IsAllowed(0));
+        EXPECT_EQ(choices.Attack().groupId, d);
+        EXPECT_EQ(choices.Attack().codes.count(1), human ? 1u : 0u);
+        EXPECT_EQ(choices.Attack().codes.count(GetUnitGroupOf(m_map.get(), d)->GetUnitPosition(Leader(d))), 1u);
+        // A human side's attack on it is accepted and recorded as always immune.
+        if (!human) continue;
+        m_state.QueueAppend(archer, 1);
+        m_state.SetTurnStartPending(false);
+        m_state.SetRound(1);
+        // The leader's roll and damage, the immune unit's roll, then the next round's initiative.
+        m_script.Add({0, 0, 0, 0, 0});
+        m_script.Add({0, 0, 0, 0});
+        Act(0, immune, archer);
+        ASSERT_FALSE(m_sender.results.empty());
+        const RecordedResult& r = m_sender.results[0];
+        bool found = false;
+        for (const ResultTarget& t : r.targets)
+            if (t.target == immune) {
+                found = true;
+                EXPECT_TRUE(t.immune);
+                EXPECT_TRUE(t.alwaysImmune);
+                EXPECT_EQ(t.amount, 0);
+            }
+        EXPECT_TRUE(found);
+    }
+}
+
+// A round whose queue comes out empty (every able unit skips its initiative) is passed over: the
+// next look at the current unit builds the following round.
+TEST_F(BattleFlowTest, ARoundWithNobodyQueuedIsPassedOver) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_state.SetSkipNextInitiative(la, true);
+    m_state.SetSkipNextInitiative(ld, true);
+    CBatLogic logic(m_map.get(), &m_state);
+    EXPECT_TRUE(logic.GetCurrentUnit().IsEmpty());
+    EXPECT_EQ(m_state.GetRound(), 1);
+    CheckInvariants("after the empty round");
+    // The next step's turn start builds round 2, and its first unit acts.
+    m_script.Add({0, 0});
+    FixedChooser defend;
+    EXPECT_FALSE(Step(defend));
+    EXPECT_EQ(m_state.GetRound(), 2);
+    ASSERT_EQ(m_sender.Codes(), std::vector<int>({9}));
+    EXPECT_EQ(m_sender.results[0].actor, la);
+    EXPECT_EQ(logic.GetCurrentUnit(), ld);
+}
+
+// Auto battle and resolve leave the unit its turn (one more action in its slot); every later action
+// writes the auto bit again, while resolve, once set, stays set.
+TEST_F(BattleFlowTest, AutoBattleAndResolveKeepTheTurn) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_script.Add({0, 0});
+    CBatLogic logic(m_map.get(), &m_state);
+    ASSERT_EQ(logic.GetCurrentUnit(), la);
+    TurnStart();
+    struct Step {
+        int kind;
+        int code;
+        bool autoAfter, resolveAfter;
+        CNorvastID currentAfter;
+    };
+    const Step steps[] = {
+        {5, 10, true, false, la},
+        {7, 16, true, true, la},
+        {4, 9, false, true, ld},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.kind);
+        const size_t before = m_sender.results.size();
+        Act(step.kind, ld, la);
+        ASSERT_EQ(m_sender.results.size(), before + 1);
+        EXPECT_EQ(m_sender.results.back().code, step.code);
+        EXPECT_EQ(m_sender.results.back().actor, la);
+        EXPECT_EQ(m_state.IsAutoBattle(), step.autoAfter);
+        EXPECT_EQ(m_state.IsResolve(), step.resolveAfter);
+        EXPECT_EQ(logic.GetCurrentUnit(), step.currentAfter);
+    }
+    EXPECT_EQ(FlowCounts(m_state), std::vector<int>({1}));
+}
+
+// The round limit spares a battle with a human-owned group unless it is resolved.
+TEST_F(BattleFlowTest, TheRoundLimitSparesHumanSidesUnlessResolved) {
+    for (bool resolve : {false, true}) {
+        SCOPED_TRACE(resolve ? "resolved" : "fought");
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        MakeHuman(d);
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        m_state.SetRound(40);
+        m_state.SetResolve(resolve);
+        m_state.QueueAppend(ld, 1);
+        m_state.SetTurnStartPending(false);
+        m_script.Add({0, 0});
+        Act(4, ld, ld);
+        EXPECT_EQ(m_state.GetRound(), 41);
+        EXPECT_EQ(m_state.HasStatus(la, 27), resolve);
+    }
+}
+
+// A lasting paralysis never ends at its disabler's turn and ends by chance at the unit's own turn
+// start: begun in round 3 and tested in round 5, it ends when draw + 1 reaches 35 - 10 x 2. Either
+// way the unit's turn is lost.
+TEST_F(BattleFlowTest, ALastingParalysisEndsByChanceAtTheUnitsOwnTurn) {
+    struct Case {
+        const char* name;
+        bool disablerFirst;
+        uint32_t chance;
+        std::vector<int> codes;
+        bool stillParalysed;
+    };
+    const Case cases[] = {
+        {"at the disabler's turn", true, 0, {}, true},
+        {"stays", false, 13, {1}, true},
+        {"ends", false, 14, {4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+        Start(a, d);
+        const CNorvastID la = Leader(a), ld = Leader(d);
+        m_state.SetStatus(ld, 2, true);
+        m_state.SetStatus(ld, 4, true);
+        m_state.SetDisablerId(ld, la);
+        m_state.SetDisableRound(ld, 3);
+        m_state.SetRound(4);
+        if (c.disablerFirst)
+            m_script.Add({9, 0});
+        else
+            m_script.Add({0, 9, c.chance});
+        TurnStart();
+        EXPECT_EQ(m_state.GetRound(), 5);
+        EXPECT_EQ(m_sender.Codes(), c.codes);
+        EXPECT_EQ(m_state.HasStatus(ld, 2), c.stillParalysed);
+        EXPECT_EQ(m_state.HasStatus(ld, 4), c.stillParalysed);
+        EXPECT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), la);
+        EXPECT_TRUE(m_script.draws.empty());
+        if (!c.disablerFirst) {
+            EXPECT_EQ(m_script.ranges.back(), 100u);
+        }
+    }
+}
+
+// When one side is wiped out while a healer of the other is still queued, the healers with a target
+// get one healing round; the battle is over only after it (code 14).
+TEST_F(BattleFlowTest, AWipeOutLeavesTheHealersOneRound) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kFrailLeader, CKyPoint(6, 30));
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    const int leaderPlace = GetUnitGroupOf(m_map.get(), a)->GetUnitPosition(la);
+    const CNorvastID healer = AddUnit(a, kHealer, CNorUnitGroup::PartnerPosition(leaderPlace));
+    ASSERT_FALSE(healer.IsEmpty());
+    Start(a, d);
+    // Entries: the healer (20), the leader (50), the defender (59).
+    m_script.Add({0, 0, 9});
+    CBatLogic logic(m_map.get(), &m_state);
+    ASSERT_EQ(logic.GetCurrentUnit(), ld);
+    TurnStart();
+    m_script.Add({0, 0, 0});
+    Act(0, la, ld);
+    ASSERT_EQ(logic.GetCurrentUnit(), la);
+    TurnStart();
+    // The hit, then the healing round's initiative for the two living units.
+    m_script.Add({0, 0, 0, 0, 0});
+    Act(0, ld, la);
+    EXPECT_TRUE(m_state.HasStatus(ld, 1));
+    // The kill is shared out at once: the defender's 10 points over the two attackers, and the
+    // death counted so that it is shared only once.
+    EXPECT_EQ(m_state.GetUnitXp(la), 5);
+    EXPECT_EQ(m_state.GetUnitXp(healer), 5);
+    EXPECT_EQ(m_state.GetUnitXp(ld), 0);
+    EXPECT_TRUE(m_state.HasStatus(ld, 0));
+    EXPECT_TRUE(m_state.IsHealingRound());
+    EXPECT_EQ(m_state.GetRound(), 2);
+    EXPECT_FALSE(logic.IsBattleOver());
+    ASSERT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({healer}));
+    TurnStart();
+    // The next round's initiative once the healing round ran out.
+    m_script.Add({0, 0});
+    Act(0, la, healer);
+    EXPECT_FALSE(m_state.IsHealingRound());
+    EXPECT_TRUE(logic.IsBattleOver());
+    EXPECT_EQ(m_sender.Codes(), std::vector<int>({0, 0, 0, 14}));
+    ASSERT_EQ(m_sender.results.size(), 4u);
+    const RecordedResult& heal = m_sender.results[2];
+    EXPECT_EQ(heal.actor, healer);
+    EXPECT_EQ(heal.attackClass, "L_HEAL");
+    ASSERT_EQ(heal.targets.size(), 1u);
+    EXPECT_EQ(heal.targets[0].target, la);
+    EXPECT_EQ(heal.targets[0].amount, 20);
+    EXPECT_EQ(UnitHp(la), 100 - kDamage + 20);
+    EXPECT_EQ(m_sender.results[3].actor, la);
+    EXPECT_TRUE(m_sender.results[3].attackerSide);
+    EXPECT_TRUE(m_script.draws.empty());
+}
+
+} // namespace battletest
