@@ -1,11 +1,14 @@
 // The RunBattle program on a sample game folder: a seeded battle prints the same rounds every time,
 // ends with its winner and the units' experience; --dump prints the record after every step, and
-// each dump reads back into a record that writes the same bytes; wrong arguments end with a reason.
+// each dump reads back into a record that writes the same bytes and agrees with the record decoder
+// written in python from the record's offset table; wrong arguments end with a reason.
 #include "Battle/Record/CBattleState.h"
 #include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,11 +47,26 @@ std::vector<std::vector<uint8_t>> RunBattleDumps(const std::string& out) {
     return dumps;
 }
 
+// What the python decoder makes of each record, one block of lines per record, each block ending
+// with its "padding" line.
+std::vector<std::vector<std::string>> RunBattleDecoded(const std::string& text) {
+    std::vector<std::vector<std::string>> records(1);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        records.back().push_back(line);
+        if (line.rfind("padding ", 0) == 0) records.emplace_back();
+    }
+    records.pop_back();
+    return records;
+}
+
 class RunBattleTool : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(kytest::PathExists(RunBattleProgram("RunBattle")));
-        const RunBattleOutcome built = RunBattleStart(RunBattleProgram("BuildSampleData") + " " + m_game.Path());
+        const RunBattleOutcome built =
+            RunBattleStart(RunBattleProgram("BuildSampleData") + " " + m_game.Path());
         ASSERT_EQ(built.status, 0) << built.out;
     }
     RunBattleOutcome Run(const std::string& args) {
@@ -81,6 +99,51 @@ TEST_F(RunBattleTool, ASeededBattlePrintsItsRoundsWinnerAndExperience) {
         uint8_t again[CBattleState::kRecordSize];
         state.WriteImage(again);
         EXPECT_EQ(std::vector<uint8_t>(again, again + sizeof again), dump);
+    }
+
+    // The outside decoder reads every step's record as the record itself does: its groups and
+    // owners, its round, each entry's hit points, and zero padding.
+    if (!kytest::HavePython("struct")) GTEST_SKIP() << "no /usr/bin/python3";
+    std::string paths;
+    for (size_t i = 0; i < dumps.size(); ++i) {
+        const std::string path = m_game / ("step" + std::to_string(i) + ".bin");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(dumps[i].data()),
+                   static_cast<std::streamsize>(dumps[i].size()));
+        paths += " " + path;
+    }
+    std::string decoded;
+    ASSERT_EQ(kytest::RunCommand("/usr/bin/python3 " + kytest::SourceDir() +
+                                     "/code/Battle/Record/tests/battle_state_decode.py" + paths,
+                                 &decoded),
+              0)
+        << decoded;
+    const std::vector<std::vector<std::string>> records = RunBattleDecoded(decoded);
+    ASSERT_EQ(records.size(), dumps.size()) << decoded;
+    for (size_t i = 0; i < dumps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        CBattleState state;
+        ASSERT_TRUE(state.ReadImage(dumps[i].data(), dumps[i].size()));
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "groups %u %u owners %u %u",
+                      state.GetAttackerGroupId().GetRaw(), state.GetDefenderGroupId().GetRaw(),
+                      state.GetAttackerPlayerId().GetRaw(), state.GetDefenderPlayerId().GetRaw());
+        int entries = 0;
+        bool groups = false, round = false;
+        for (const std::string& line : records[i]) {
+            unsigned unit = 0;
+            int hp = -1;
+            if (std::sscanf(line.c_str(), "entry %*d unit=%u %*[^h]hp=%d", &unit, &hp) == 2) {
+                ++entries;
+                EXPECT_EQ(hp, state.GetUnitHp(CNorvastID::FromRaw(unit))) << line;
+            }
+            groups = groups || line == expected;
+            round = round || line.rfind("round " + std::to_string(state.GetRound()) + " ", 0) == 0;
+        }
+        EXPECT_GT(entries, 0);
+        EXPECT_TRUE(groups) << expected;
+        EXPECT_TRUE(round);
+        EXPECT_EQ(records[i].back(), "padding zero");
     }
 }
 
