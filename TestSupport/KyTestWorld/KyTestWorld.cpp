@@ -5,6 +5,13 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/StackPlaceVisitors.h"
+#include "ScenLib/UnitGroupHolders.h"
+#include "ScenLib/UnitGroupVisitors.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +322,27 @@ std::string TestWorld::Error(const std::function<void()>& run) {
         return e.what();
     }
     return "";
+}
+
+CNorvastID CreateStackFrom(INorvastObjectMap* map, const char* leaderType, const CKyPoint& from) {
+    const CNorvastID type = Id(leaderType);
+    const CNorvastMap* terrain = GetNorvastMap(map);
+    const int32_t side = terrain ? terrain->GetSide() : 0;
+    for (int32_t y = from.y; y < side; ++y)
+        for (int32_t x = from.x; x < side; ++x) {
+            if (!VisitorCreateStack(type, CKyPoint(x, y), 0, map, kVisitorCheck)) continue;
+            const CNorvastID id = map->GetNextId(kIdTypeStack);
+            EXPECT_TRUE(VisitorCreateStack(type, CKyPoint(x, y), 0, map, kVisitorApply));
+            return id;
+        }
+    ADD_FAILURE() << "no free cell for a stack from " << from.x << "," << from.y;
+    return CNorvastID();
+}
+
+CNorvastID AddUnitAt(INorvastObjectMap* map, const CNorvastID& holder, const char* type, int32_t place) {
+    if (!VisitorAddUnitToGroup(Id(type), holder, place, 0, false, map, kVisitorApply)) return CNorvastID();
+    const CNorUnitGroup* group = GetUnitGroupOf(map, holder);
+    return group ? group->GetUnitIdByPosition(place) : CNorvastID();
 }
 
 } // namespace kytest

@@ -157,4 +157,12 @@ private:
     std::unique_ptr<CProxyCodeBaseEnv> m_env;
 };
 
+// A stack led by a new unit of `leaderType`, made through the create-stack visitor on the first cell
+// that takes it, row by row from `from` down to the map's last row (each row from from.x on); the
+// empty id, and a failure of the calling test, when no cell does.
+CNorvastID CreateStackFrom(INorvastObjectMap* map, const char* leaderType, const CKyPoint& from);
+// A new unit of `type` in the group of `holder` at `place`, through the add-unit visitor; the empty
+// id when the visitor refuses.
+CNorvastID AddUnitAt(INorvastObjectMap* map, const CNorvastID& holder, const char* type, int32_t place);
+
 } // namespace kytest

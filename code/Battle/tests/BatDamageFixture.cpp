@@ -21,17 +21,6 @@ namespace batdamagetest {
 
 kytest::TestWorld* BatDamageTest::s_world = nullptr;
 
-uint32_t BatDamageScript::Draw(uint32_t n, bool) {
-    ranges.push_back(n);
-    if (m_answers.empty()) {
-        ADD_FAILURE() << "an unscripted draw of range " << n;
-        return 0;
-    }
-    const uint32_t answer = m_answers.front();
-    m_answers.pop_front();
-    return answer;
-}
-
 void BatDamageTest::SetUpTestSuite() {
     s_world = new kytest::TestWorld;
     kytest::TestWorld& w = *s_world;
@@ -85,24 +74,15 @@ void BatDamageTest::SetUp() {
 }
 
 CNorvastID BatDamageTest::NewStack(const char* leaderType) {
-    const CNorvastID type = kytest::Id(leaderType);
-    for (int32_t y = 30; y < 48; ++y)
-        for (int32_t x = 2; x < 48; ++x) {
-            if (!VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorCheck)) continue;
-            const CNorvastID id = m_map->GetNextId(kIdTypeStack);
-            EXPECT_TRUE(VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorApply));
-            EXPECT_TRUE(VisitorForceUnitMax(id, 6, m_map.get(), kVisitorApply));
-            return id;
-        }
-    ADD_FAILURE() << "no free cell";
-    return CNorvastID();
+    const CNorvastID id = kytest::CreateStackFrom(m_map.get(), leaderType, CKyPoint(2, 30));
+    if (!id.IsEmpty()) {
+        EXPECT_TRUE(VisitorForceUnitMax(id, 6, m_map.get(), kVisitorApply));
+    }
+    return id;
 }
 
 CNorvastID BatDamageTest::AddUnit(const CNorvastID& holder, const char* type, int32_t place) {
-    if (!VisitorAddUnitToGroup(kytest::Id(type), holder, place, 0, false, m_map.get(), kVisitorApply))
-        return CNorvastID();
-    const CNorUnitGroup* group = GetUnitGroupOf(m_map.get(), holder);
-    return group ? group->GetUnitIdByPosition(place) : CNorvastID();
+    return kytest::AddUnitAt(m_map.get(), holder, type, place);
 }
 
 void BatDamageTest::StartBattle() {

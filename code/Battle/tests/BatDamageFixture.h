@@ -8,6 +8,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "GlobalData/IAttack.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "TestSupport/KyTestWorld/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -39,47 +40,10 @@ inline constexpr int kFighterHp = 100;
 inline constexpr int kBatDamageRange = 10; // BAT_DAMAGE
 inline constexpr int kWeaponMasterPercent = 25;
 
-// An attack whose answers the test sets: a weapon attack reaching an adjacent enemy. GetDrain
-// answers `drain` for any damage above 0.
-class BatDamageFakeAttack : public IAttack {
-public:
-    BatDamageFakeAttack(const LAttackClass& attackClass, int damage, int drain = 0)
-        : m_class(attackClass), m_damage(damage), m_drain(drain) {}
-    const char* GetName() const override { return ""; }
-    const char* GetDescription() const override { return ""; }
-    const LAttackClass& GetAttackClass() const override { return m_class; }
-    const LAttackSource& GetAttackSource() const override { return LAttackSource::L_WEAPON; }
-    int GetInitiative() const override { return 50; }
-    CPercent& GetPower(CPercent& out) const override {
-        out = CPercent(80);
-        return out;
-    }
-    const LAttackReach& GetAttackReach() const override { return LAttackReach::L_ADJACENT; }
-    int GetQtyDamage() const override { return m_damage; }
-    int GetQtyHeal() const override { return 0; }
-    int GetDrain(int damage) const override { return damage > 0 ? m_drain : 0; }
-    int GetLevel() const override { return -1; }
-    const CNorvastID& GetAltAttackId() const override { return g_emptyNorvastId; }
-    bool IsInfinite() const override { return false; }
-    void GetData(CAttackData&) const override {}
-
-private:
-    LAttackClass m_class;
-    int m_damage;
-    int m_drain;
-};
+using BatDamageFakeAttack = kytest::FakeAttack;
 
 // Answers the scripted numbers in order; an unscripted draw fails the test.
-class BatDamageScript : public IBattleRandom {
-public:
-    explicit BatDamageScript(std::deque<uint32_t> answers) : m_answers(std::move(answers)) {}
-    uint32_t Draw(uint32_t n, bool modulo) override;
-    bool Spent() const { return m_answers.empty(); }
-    std::vector<uint32_t> ranges;
-
-private:
-    std::deque<uint32_t> m_answers;
-};
+using BatDamageScript = kytest::BattleScript;
 
 class BatDamageTest : public ::testing::Test {
 public:

@@ -22,18 +22,6 @@
 
 namespace battletest {
 
-uint32_t BattleScript::Draw(uint32_t n, bool) {
-    ranges.push_back(n);
-    if (draws.empty()) {
-        ADD_FAILURE() << "an unscripted draw of " << n;
-        return 0;
-    }
-    const uint32_t value = draws.front();
-    draws.pop_front();
-    EXPECT_LT(value, n) << "a scripted draw outside its range";
-    return value;
-}
-
 void RecordingSender::Send(INorvastObjectMap*, CBattleState*, const CBatActionResult& result,
                            const LAttackClass& attackClass) {
     RecordedResult recorded;
@@ -126,23 +114,11 @@ void BattleFlowTest::SetUp() {
 }
 
 CNorvastID BattleFlowTest::NewStack(const char* leaderType, const CKyPoint& near) {
-    const CNorvastID type = kytest::Id(leaderType);
-    for (int32_t y = near.y; y < 48; ++y)
-        for (int32_t x = near.x; x < 48; ++x) {
-            if (!VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorCheck)) continue;
-            const CNorvastID id = m_map->GetNextId(kIdTypeStack);
-            EXPECT_TRUE(VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorApply));
-            return id;
-        }
-    ADD_FAILURE() << "no free cell from " << near.x << "," << near.y;
-    return CNorvastID();
+    return kytest::CreateStackFrom(m_map.get(), leaderType, near);
 }
 
 CNorvastID BattleFlowTest::AddUnit(const CNorvastID& holder, const char* type, int32_t place) {
-    if (!VisitorAddUnitToGroup(kytest::Id(type), holder, place, 0, false, m_map.get(), kVisitorApply))
-        return CNorvastID();
-    const CNorUnitGroup* group = GetUnitGroupOf(m_map.get(), holder);
-    return group ? group->GetUnitIdByPosition(place) : CNorvastID();
+    return kytest::AddUnitAt(m_map.get(), holder, type, place);
 }
 
 CNorvastID BattleFlowTest::Leader(const CNorvastID& stack) const {

@@ -10,6 +10,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "TestSupport/KyTestWorld/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,7 @@ inline constexpr int kDamage = 30;
 inline constexpr int kInitiative = 50;
 
 // Every draw of the battle from a script; a draw past its end fails the test.
-class BattleScript : public IBattleRandom {
-public:
-    uint32_t Draw(uint32_t n, bool modulo) override;
-    void Add(std::initializer_list<uint32_t> values) { draws.insert(draws.end(), values); }
-    std::deque<uint32_t> draws;
-    // (n) of every draw made.
-    std::vector<uint32_t> ranges;
-};
+using BattleScript = kytest::BattleScript;
 
 struct ResultTarget {
     CNorvastID target;

@@ -15,6 +15,7 @@
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
+#include "TestSupport/KyTestWorld/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -37,26 +38,7 @@ constexpr const char kBattleDamageLeader[] = "G000UU0010";
 constexpr int kBattleDamageBase = 50;
 
 // A source that answers the scripted numbers in order and notes every range asked for.
-class BattleDamageScript : public IBattleRandom {
-public:
-    explicit BattleDamageScript(std::deque<uint32_t> answers) : m_answers(std::move(answers)) {}
-    uint32_t Draw(uint32_t n, bool modulo) override {
-        ranges.push_back(n);
-        modulos.push_back(modulo);
-        if (m_answers.empty()) {
-            ADD_FAILURE() << "an unscripted draw of range " << n;
-            return 0;
-        }
-        const uint32_t answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
-    }
-    std::vector<uint32_t> ranges;
-    std::vector<bool> modulos;
-
-private:
-    std::deque<uint32_t> m_answers;
-};
+using BattleDamageScript = kytest::BattleScript;
 
 class BattleDamageTest : public ::testing::Test {
 public:
@@ -210,7 +192,7 @@ TEST_F(BattleDamageTest, RandomBonusIsDrawnOverTheRangeOrTwiceIt) {
         EXPECT_EQ(script.modulos, std::vector<bool>{false});
     }
     // Without the bonus nothing is drawn (the script fails the test on any draw).
-    BattleDamageScript none({});
+    BattleDamageScript none;
     CBattleRandomScope scope(none);
     EXPECT_EQ(GetAttackDamage(attack, &m_battle, unit, false, true), kBattleDamageBase);
     EXPECT_TRUE(none.ranges.empty());
@@ -246,32 +228,8 @@ TEST_F(BattleDamageTest, BoostsAndLoweringsAreTakenOfTheBaseAndAdd) {
     }
 }
 
-// An attack whose damage the test sets; the table itself never holds a damage below 1.
-class BattleDamageFixedAttack : public IAttack {
-public:
-    explicit BattleDamageFixedAttack(int damage) : m_damage(damage) {}
-    const char* GetName() const override { return ""; }
-    const char* GetDescription() const override { return ""; }
-    const LAttackClass& GetAttackClass() const override { return LAttackClass::L_DAMAGE; }
-    const LAttackSource& GetAttackSource() const override { return LAttackSource::L_WEAPON; }
-    int GetInitiative() const override { return 50; }
-    CPercent& GetPower(CPercent& out) const override {
-        out = CPercent(80);
-        return out;
-    }
-    const LAttackReach& GetAttackReach() const override { return LAttackReach::L_ADJACENT; }
-    int GetQtyDamage() const override { return m_damage; }
-    int GetQtyHeal() const override { return 0; }
-    int GetDrain(int) const override { return 0; }
-    int GetLevel() const override { return -1; }
-    const CNorvastID& GetAltAttackId() const override { return g_emptyNorvastId; }
-    bool IsInfinite() const override { return false; }
-    void GetData(CAttackData&) const override {}
-
-private:
-    int m_damage;
-};
-
+// An attack whose damage the test sets (kytest::FakeAttack): the table itself never holds a damage
+// below 1.
 TEST_F(BattleDamageTest, DamageIsLimitedToOneAndThreeHundred) {
     const CNorvastID unit = AddUnit(kBattleDamageArmor0, 1);
     struct Case {
@@ -292,13 +250,13 @@ TEST_F(BattleDamageTest, DamageIsLimitedToOneAndThreeHundred) {
             m_battle.SetStatus(unit, status, false);
         for (int status : c.statuses)
             m_battle.SetStatus(unit, status, true);
-        const BattleDamageFixedAttack attack(c.base);
+        const kytest::FakeAttack attack(LAttackClass::L_DAMAGE, c.base);
         EXPECT_EQ(GetAttackDamage(&attack, &m_battle, unit, false, false), c.expected);
     }
     // The largest bonus on 300 stays 300 as well.
     BattleDamageScript script({19});
     CBattleRandomScope scope(script);
-    const BattleDamageFixedAttack top(300);
+    const kytest::FakeAttack top(LAttackClass::L_DAMAGE, 300);
     EXPECT_EQ(GetAttackDamage(&top, &m_battle, unit, true, true), 300);
     EXPECT_EQ(GetAttackDamage(nullptr, &m_battle, unit, false, false), 1);
 }

@@ -108,19 +108,10 @@ protected:
         ASSERT_NE(m_map, nullptr);
     }
     CNorvastID NewStack(const CKyPoint& near, int soldiers) {
-        for (int32_t y = near.y; y < 48; ++y)
-            for (int32_t x = near.x; x < 48; ++x) {
-                const CNorvastID type = kytest::Id("G000UU0010");
-                if (!VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorCheck)) continue;
-                const CNorvastID id = m_map->GetNextId(kIdTypeStack);
-                EXPECT_TRUE(VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorApply));
-                for (int place = 0; place < soldiers; ++place)
-                    EXPECT_TRUE(VisitorAddUnitToGroup(kytest::Id("G000UU0020"), id, place, 0, false,
-                                                      m_map.get(), kVisitorApply));
-                return id;
-            }
-        ADD_FAILURE() << "no free cell";
-        return CNorvastID();
+        const CNorvastID id = kytest::CreateStackFrom(m_map.get(), "G000UU0010", near);
+        for (int place = 0; !id.IsEmpty() && place < soldiers; ++place)
+            EXPECT_FALSE(kytest::AddUnitAt(m_map.get(), id, "G000UU0020", place).IsEmpty());
+        return id;
     }
     // Dumps the record, checks the read-back and the rewrite, and keeps the expected text.
     void Dump(const CBattleState& state, const std::string& step) {

@@ -535,24 +535,17 @@ protected:
         ASSERT_NE(m_map, nullptr);
     }
     CNorvastID NewStack(const CKyPoint& near, const char* owner, const char* subRace) {
-        const CNorvastID type = kytest::Id("G000UU0010");
-        for (int32_t y = near.y; y < 48; ++y)
-            for (int32_t x = near.x; x < 48; ++x) {
-                if (!VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorCheck)) continue;
-                const CNorvastID id = m_map->GetNextId(kIdTypeStack);
-                EXPECT_TRUE(VisitorCreateStack(type, CKyPoint(x, y), 0, m_map.get(), kVisitorApply));
-                EXPECT_TRUE(VisitorChangeStackOwner(id, kytest::Id(owner), kytest::Id(subRace), m_map.get(),
-                                                    kVisitorApply));
-                return id;
-            }
-        ADD_FAILURE() << "no free cell";
-        return CNorvastID();
+        const CNorvastID id = kytest::CreateStackFrom(m_map.get(), "G000UU0010", near);
+        if (!id.IsEmpty()) {
+            EXPECT_TRUE(VisitorChangeStackOwner(id, kytest::Id(owner), kytest::Id(subRace), m_map.get(),
+                                                kVisitorApply));
+        }
+        return id;
     }
     CNorvastID AddSoldier(const CNorvastID& holder, int32_t place) {
-        EXPECT_TRUE(VisitorAddUnitToGroup(kytest::Id("G000UU0020"), holder, place, 0, false, m_map.get(),
-                                          kVisitorApply));
-        const CNorUnitGroup* group = GetUnitGroupOf(m_map.get(), holder);
-        return group ? group->GetUnitIdByPosition(place) : CNorvastID();
+        const CNorvastID unit = kytest::AddUnitAt(m_map.get(), holder, "G000UU0020", place);
+        EXPECT_FALSE(unit.IsEmpty());
+        return unit;
     }
 
     static kytest::TestWorld* s_world;
