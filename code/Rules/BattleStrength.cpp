@@ -5,6 +5,7 @@
 #include "GlobalData/GlobalVariables.h"
 #include "GlobalData/IAttack.h"
 #include "GlobalData/IUsUnit.h"
+#include "Rules/BattleDamage.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
@@ -21,11 +22,6 @@
 #include <type_traits>
 
 namespace {
-
-bool BattleStrengthIsDamageClass(const LAttackClass& c) {
-    return c == LAttackClass::L_DAMAGE || c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW ||
-           c == LAttackClass::L_POISON || c == LAttackClass::L_FROSTBITE;
-}
 
 // The classes whose effect depends on a hit roll: their power counts.
 bool BattleStrengthUsesPower(const LAttackClass& c) {
@@ -195,7 +191,7 @@ int GetDefenceBonus(const INorvastObjectMap* map, const CNorvastID& holder, bool
 bool CanDealDamage(const IUsUnit* type) {
     const IUsSoldier* soldier = QueryIUsSoldier(type);
     const IAttack* attack = soldier ? soldier->GetAttack() : nullptr;
-    return attack && BattleStrengthIsDamageClass(attack->GetAttackClass());
+    return attack && IsDamageDealingClass(attack->GetAttackClass());
 }
 
 bool GroupHasDamageDealer(const INorvastObjectMap* map, const CNorUnitGroup* group) {
