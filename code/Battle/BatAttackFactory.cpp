@@ -4,6 +4,7 @@
 #include "Battle/CBatAttackDamage.h"
 #include "Battle/CBatAttackGroupAction.h"
 #include "Battle/CBatAttackHeal.h"
+#include "Battle/CBatAttackRevive.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBattleState.h"
 #include "GlobalData/IAttack.h"
@@ -91,10 +92,10 @@ const BatFactoryAttackRow kBatFactoryAttackRows[] = {
     {LAttackClass::L_LOWER_INITIATIVE, nullptr},
     {LAttackClass::L_POISON, nullptr},
     {LAttackClass::L_FROSTBITE, nullptr},
-    {LAttackClass::L_REVIVE, nullptr},
+    {LAttackClass::L_REVIVE, BatFactoryMapAttack<CBatAttackRevive>},
     {LAttackClass::L_DRAIN_OVERFLOW, BatFactoryMapAttack<CBatAttackDrainOverflow>},
-    {LAttackClass::L_CURE, nullptr},
-    {LAttackClass::L_GIVE_ATTACK, nullptr},
+    {LAttackClass::L_CURE, BatFactoryIdAttack<CBatAttackCure>},
+    {LAttackClass::L_GIVE_ATTACK, BatFactoryIdAttack<CBatAttackGiveAttack>},
     {LAttackClass::L_TRANSFORM_OTHER, nullptr},
     {LAttackClass::L_TRANSFORM_SELF, nullptr},
     {LAttackClass::L_DOPPELGANGER, nullptr},

@@ -1,0 +1,81 @@
+#pragma once
+// The actions that help units of the actor's own group besides healing: the revival of a dead unit
+// (once a battle), the cure of poison and frostbite with a pending cure of the disabling effects, and
+// an extra turn right after the current one.
+#include "Battle/CBatAttackBase.h"
+
+class IAttack;
+
+// Brings a revivable ally back with half its type's hit points, at least 1.
+class CBatAttackRevive : public CBatAttackBase {
+public:
+    // `attack` is the owner's attack `attackNumber` (not owned).
+    CBatAttackRevive(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
+                     const IAttack* attack)
+        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber), m_attack(attack) {}
+    // The attack looked up through the owner's attack list with shape-changing attacks replaced.
+    CBatAttackRevive(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
+                     int attackNumber);
+
+    bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
+                       const CNorvastID& target) override;
+    CNorvastID& GetTargetGroupId(const CBattleState& battle, CNorvastID& out) override;
+    void FillTargets(const INorvastObjectMap* map, const CBattleState& battle,
+                     CBatTargetList& targets) override;
+    bool GetAttackClass(const CNorvastID& target, const CBattleState& battle, LAttackClass& out) override;
+    // Revives the unit, sets its hit points, clears its dead bits and spends its one revival; records
+    // the new total.
+    void OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
+               CBatActionResult& result) override;
+    bool IsRevive(const CBattleState& battle) override;
+
+private:
+    CNorvastID m_actor;
+    CNorvastID m_attackOwner;
+    [[maybe_unused]] int m_attackNumber;
+    const IAttack* m_attack;
+};
+
+// Ends poison and frostbite at once; paralysis, petrification and a transformation by another unit
+// end at the unit's next turn start through the cure-pending status.
+class CBatAttackCure : public CBatAttackBase {
+public:
+    CBatAttackCure(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber)
+        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber) {}
+
+    bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
+                       const CNorvastID& target) override;
+    CNorvastID& GetTargetGroupId(const CBattleState& battle, CNorvastID& out) override;
+    void FillTargets(const INorvastObjectMap* map, const CBattleState& battle,
+                     CBatTargetList& targets) override;
+    bool GetAttackClass(const CNorvastID& target, const CBattleState& battle, LAttackClass& out) override;
+    void OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
+               CBatActionResult& result) override;
+
+private:
+    CNorvastID m_actor;
+    CNorvastID m_attackOwner;
+    [[maybe_unused]] int m_attackNumber;
+};
+
+// Puts an ally's turn right behind the current one (two actions for a unit that attacks twice).
+class CBatAttackGiveAttack : public CBatAttackBase {
+public:
+    CBatAttackGiveAttack(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber)
+        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber) {}
+
+    // An ally that is not retreating, not the actor, and whose own first attack gives no extra turns.
+    bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
+                       const CNorvastID& target) override;
+    CNorvastID& GetTargetGroupId(const CBattleState& battle, CNorvastID& out) override;
+    void FillTargets(const INorvastObjectMap* map, const CBattleState& battle,
+                     CBatTargetList& targets) override;
+    bool GetAttackClass(const CNorvastID& target, const CBattleState& battle, LAttackClass& out) override;
+    void OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
+               CBatActionResult& result) override;
+
+private:
+    CNorvastID m_actor;
+    CNorvastID m_attackOwner;
+    [[maybe_unused]] int m_attackNumber;
+};
