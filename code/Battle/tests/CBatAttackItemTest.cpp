@@ -166,6 +166,30 @@ TEST_F(CBatAttackItemTest, APotionIsDrunkFromItsSlotAndSpentAtTheEnd) {
     EXPECT_FALSE(Exists(potion));
 }
 
+// A potion the stack keeps without wearing it is drunk all the same and stays in the inventory.
+TEST_F(CBatAttackItemTest, APotionOutOfTheSlotsStaysInTheInventory) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID potion = m_map->GetNextId(kIdTypeItem);
+    ASSERT_TRUE(VisitorCreateItem(a, CNorvastID::FromString(kBatItemHealPotion), m_map.get(), kVisitorApply));
+    ASSERT_TRUE(VisitorChangeUnitHP(Leader(a), -70, m_map.get(), kVisitorApply));
+    Start(a, d);
+    CBatAttackUsePotion action(Leader(a), potion);
+    ASSERT_TRUE(action.IsValidTarget(m_map.get(), m_state, Leader(a)));
+    EXPECT_FALSE(action.IsValidTarget(m_map.get(), m_state, Leader(d)));
+    CBatActionResult result(Leader(a), true, kBatItemCode, 1, potion);
+    action.OnHit(m_map.get(), m_state, Leader(a), result);
+    EXPECT_EQ(UnitHp(Leader(a)), 80);
+    EXPECT_EQ(m_state.GetUnitHp(Leader(a)), 80);
+    EXPECT_TRUE(m_state.IsItemUsed(potion));
+    EXPECT_EQ(result.GetUsedItem(), potion);
+    const CNorStack* stack = GetStack(m_map.get(), a);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_GE(stack->GetInventory().FindItem(potion), 0);
+    for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
+        EXPECT_NE(stack->GetEquippedItem(slot), potion) << slot;
+}
+
 // A revive potion brings a dead unit of its own group back and clears what its death left behind;
 // other statuses stay.
 TEST_F(CBatAttackItemTest, ARevivePotionClearsTheDeath) {
