@@ -4,6 +4,7 @@
 #include "Battle/CBatAttackDamage.h"
 #include "Battle/CBatAttackGroupAction.h"
 #include "Battle/CBatAttackHeal.h"
+#include "Battle/CBatAttackItem.h"
 #include "Battle/CBatAttackRevive.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBattleState.h"
@@ -121,9 +122,12 @@ struct BatFactoryItemRow {
     BatFactoryItemMaker make;
 };
 const BatFactoryItemRow kBatFactoryItemRows[] = {
-    {LItemCategory::L_ORB, nullptr},           {LItemCategory::L_TALISMAN, nullptr},
-    {LItemCategory::L_POTION_BOOST, nullptr},  {LItemCategory::L_POTION_HEAL, nullptr},
-    {LItemCategory::L_POTION_REVIVE, nullptr}, {LItemCategory::L_POTION_PERMANENT, nullptr},
+    {LItemCategory::L_ORB, BatFactoryBattleItem<CBatAttackUseOrb>},
+    {LItemCategory::L_TALISMAN, BatFactoryBattleItem<CBatAttackUseTalisman>},
+    {LItemCategory::L_POTION_BOOST, BatFactoryPotion<CBatAttackUsePotion>},
+    {LItemCategory::L_POTION_HEAL, BatFactoryPotion<CBatAttackUsePotion>},
+    {LItemCategory::L_POTION_REVIVE, BatFactoryPotion<CBatAttackUsePotion>},
+    {LItemCategory::L_POTION_PERMANENT, BatFactoryPotion<CBatAttackUsePotion>},
 };
 
 // Effects 0..4: poison, frostbite, untransform, unsummon, unsummon of a queued unit.
