@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,15 +30,17 @@
 namespace {
 
 // Added unit types of 100 hit points, copies of a sample fighter that differ in their attacks.
-constexpr const char kBoostFighter[] = "G000UU0090";    // damage only
-constexpr const char kBoostHealer[] = "G000UU0091";     // heal only
-constexpr const char kBoostHealHits[] = "G000UU0092";   // heal, then damage as its type's attack 2
-constexpr const char kBoostCurer[] = "G000UU0093";      // boost of level 2, then cure
-constexpr const char kBoostBooster[] = "G000UU0094";    // boost of level 2 only
-constexpr const char kBoostLowerer[] = "G000UU0095";    // lower damage level 1, lasting, reach any
-constexpr const char kBoostSlower[] = "G000UU0096";     // lower initiative level 1, reach all
-constexpr const char kBoostProof[] = "G000UU0097";      // damage, always immune to both reductions
-constexpr const char kBoostHealLeader[] = "G000UU0098"; // a leader that heals
+constexpr const char kBoostFighter[] = "G000UU0090";        // damage only
+constexpr const char kBoostHealer[] = "G000UU0091";         // heal only
+constexpr const char kBoostHealHits[] = "G000UU0092";       // heal, then damage as its type's attack 2
+constexpr const char kBoostCurer[] = "G000UU0093";          // boost of level 2, then cure
+constexpr const char kBoostBooster[] = "G000UU0094";        // boost of level 2 only
+constexpr const char kBoostLowerer[] = "G000UU0095";        // lower damage level 1, lasting, reach any
+constexpr const char kBoostSlower[] = "G000UU0096";         // lower initiative level 1, reach all
+constexpr const char kBoostProof[] = "G000UU0097";          // damage, always immune to both reductions
+constexpr const char kBoostHealLeader[] = "G000UU0098";     // a leader that heals
+constexpr const char kBoostLastingBooster[] = "G000UU0099"; // lasting boost of level 3
+constexpr const char kBoostShortLowerer[] = "G000UU009a";   // lower damage level 2, not lasting
 constexpr const char kBoostPlainLeader[] = "G000UU0010";
 // The sample's weapon artifact grants the damage attack G000AA0001 to its leader.
 constexpr const char kBoostArtifactType[] = "G000IG0003";
@@ -88,6 +91,12 @@ public:
                        {"BASE_UNIT", "G000000000"}});
         };
         const char* none = "G000000000";
+        w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA000d"}},
+                  {{"ATT_ID", "G000AA00a0"}, {"LEVEL", "3"}, {"INFINITE", "T"}});
+        w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA000e"}},
+                  {{"ATT_ID", "G000AA00a1"}, {"LEVEL", "2"}, {"INFINITE", "F"}});
+        copy("G000UU0020", kBoostLastingBooster, "G000AA00a0", none);
+        copy("G000UU0020", kBoostShortLowerer, "G000AA00a1", none);
         copy("G000UU0020", kBoostFighter, "G000AA0001", none);
         copy("G000UU0020", kBoostHealer, "G000AA0007", none);
         copy("G000UU0020", kBoostHealHits, "G000AA0007", "G000AA0001");
@@ -501,6 +510,63 @@ TEST_F(CBatAttackBoostTest, TheEngineLowersDamageOnAHitAndLeavesAMissAlone) {
                                                                      CBattleState::kStatusLowerDamageLasting}
                                                   : std::vector<int>{};
         EXPECT_EQ(Bits(enemy), expected);
+    }
+}
+
+TEST_F(CBatAttackBoostTest, AShortLevelEndsWithTheTargetsNextTurnALastingOneStays) {
+    using S = CBattleState;
+    struct Case {
+        const char* name;
+        const char* actorType;
+        bool ally;
+        std::deque<uint32_t> hitRoll;
+        std::vector<int> afterHit;
+        std::vector<int> afterTargetsTurn;
+    };
+    const Case cases[] = {
+        {"boost", kBoostBooster, true, {}, {S::kStatusBoostDamage2}, {}},
+        {"lasting boost",
+         kBoostLastingBooster,
+         true,
+         {},
+         {S::kStatusBoostDamage3, S::kStatusBoostDamageLasting},
+         {S::kStatusBoostDamage3, S::kStatusBoostDamageLasting}},
+        {"lower damage", kBoostShortLowerer, false, {0, 0}, {S::kStatusLowerDamage2}, {}},
+        {"lasting lower damage",
+         kBoostLowerer,
+         false,
+         {0, 0},
+         {S::kStatusLowerDamage1, S::kStatusLowerDamageLasting},
+         {S::kStatusLowerDamage1, S::kStatusLowerDamageLasting}},
+        // An initiative level lasts until the next round's initiative has been rolled with it. The
+        // sample's reduction reaches all enemies: one hit roll for the leader, one for the unit.
+        {"lower initiative", kBoostSlower, false, {0, 0, 0, 0}, {S::kStatusLowerInitiative}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const CNorvastID actor = AddUnit(m_attackers, c.actorType, 1);
+        const CNorvastID ally = AddUnit(m_attackers, kBoostFighter, 0);
+        const CNorvastID enemy = AddUnit(m_defenders, kBoostFighter, 0);
+        const CNorvastID target = c.ally ? ally : enemy;
+        StartBattle();
+        m_battle.QueueClear();
+        m_battle.QueueAppend(actor, 1);
+        m_battle.QueueAppend(target, 1);
+        kytest::BattleScript script(c.hitRoll);
+        CBattleRandomScope scope(script);
+        BoostSender sender;
+        CBatLogic logic(m_map.get(), &m_battle);
+        logic.ProcessAction(sender, CBatActionChoices::kKindAttack, target, actor);
+        EXPECT_TRUE(script.Spent());
+        EXPECT_EQ(Bits(target), c.afterHit);
+        ASSERT_TRUE(m_battle.GetFirstQueuedUnit() == target);
+        // The target's turn: it defends; then the next round's initiative is rolled for the five units.
+        script.Add({0, 0, 0, 0, 0});
+        logic.BeginUnitTurn(sender);
+        logic.ProcessAction(sender, CBatActionChoices::kKindDefend, target, target);
+        EXPECT_TRUE(script.Spent());
+        EXPECT_EQ(Bits(target), c.afterTargetsTurn);
     }
 }
 
