@@ -1,5 +1,6 @@
 #include "Battle/BatAttackFactory.h"
 
+#include "Battle/CBatAttackBoost.h"
 #include "Battle/CBatAttackChoice.h"
 #include "Battle/CBatAttackDamage.h"
 #include "Battle/CBatAttackGroupAction.h"
@@ -88,9 +89,9 @@ const BatFactoryAttackRow kBatFactoryAttackRows[] = {
     {LAttackClass::L_DRAIN, BatFactoryMapAttack<CBatAttackDrain>},
     {LAttackClass::L_HEAL, BatFactoryMapAttack<CBatAttackHeal>},
     {LAttackClass::L_FEAR, nullptr},
-    {LAttackClass::L_BOOST_DAMAGE, nullptr},
-    {LAttackClass::L_LOWER_DAMAGE, nullptr},
-    {LAttackClass::L_LOWER_INITIATIVE, nullptr},
+    {LAttackClass::L_BOOST_DAMAGE, BatFactoryMapAttack<CBatAttackBoostDamage>},
+    {LAttackClass::L_LOWER_DAMAGE, BatFactoryMapAttack<CBatAttackLowerDamage>},
+    {LAttackClass::L_LOWER_INITIATIVE, BatFactoryMapAttack<CBatAttackLowerInitiative>},
     {LAttackClass::L_POISON, nullptr},
     {LAttackClass::L_FROSTBITE, nullptr},
     {LAttackClass::L_REVIVE, BatFactoryMapAttack<CBatAttackRevive>},
