@@ -30,6 +30,7 @@ constexpr const char kFrost15[] = "G000AA0053";    // frostbite 15
 constexpr const char kFearAttack[] = "G000AA0054"; // fear
 constexpr const char kStone[] = "G000AA0055";      // petrification
 constexpr const char kHold[] = "G000AA0056";       // paralysis, lasting
+constexpr const char kStatue[] = "G000AA0057";     // petrification, lasting
 
 // Units of 100 hit points with those attacks.
 constexpr const char kPoisoner[] = "G000UU0090";
@@ -39,6 +40,7 @@ constexpr const char kFrostbiter[] = "G000UU0093";
 constexpr const char kFrightener[] = "G000UU0094";
 constexpr const char kPetrifier[] = "G000UU0095";
 constexpr const char kHolder[] = "G000UU0096";
+constexpr const char kLastingPetrifier[] = "G000UU0098";
 // A plain fighter always immune to the poisons' source (earth) and to petrification.
 constexpr const char kPoisonProof[] = "G000UU0097";
 
@@ -57,7 +59,7 @@ public:
             {kPoison10, "G000AA000b", "10", "T"}, {kPoison5, "G000AA000b", "5", "F"},
             {kPoison20, "G000AA000b", "20", "F"}, {kFrost15, "G000AA001e", "15", "F"},
             {kFearAttack, "G000AA000a", "", ""},  {kStone, "G000AA000c", "", "F"},
-            {kHold, "G000AA0003", "", "T"},
+            {kHold, "G000AA0003", "", "T"},       {kStatue, "G000AA000c", "", "T"},
         };
         for (const Row& r : rows)
             w.AddCopy("GAttacks.dbf", {{"ATT_ID", r.from}},
@@ -70,7 +72,7 @@ public:
         const std::pair<const char*, const char*> units[] = {
             {kPoisoner, kPoison10},  {kWeakPoisoner, kPoison5},    {kStrongPoisoner, kPoison20},
             {kFrostbiter, kFrost15}, {kFrightener, kFearAttack},   {kPetrifier, kStone},
-            {kHolder, kHold},        {kPoisonProof, "G000AA0040"},
+            {kHolder, kHold},        {kLastingPetrifier, kStatue}, {kPoisonProof, "G000AA0040"},
         };
         for (const auto& [unit, attack] : units)
             w.AddCopy("GUnits.dbf", {{"UNIT_ID", kPlain}}, {{"UNIT_ID", unit}, {"ATTACK_ID", attack}});
@@ -431,6 +433,65 @@ TEST_F(BatDisableTest, APoisonTicksOnceARound) {
     EXPECT_EQ(UnitHp(m_target), 80);
     EXPECT_TRUE(m_state.HasStatus(m_target, 15));
     EXPECT_TRUE(m_script.draws.empty());
+}
+
+// Through the engine: the actor (fastest) puts its status on the target, which comes next (its
+// initiative draw is 9); the target's turn start shows the status with its codes: a paralysis or
+// petrification ending at the unit's own turn (4, 5) or, lasting, staying by chance (1 skips, 9
+// defends), fear sending the unit home (3), a tick of frostbite (7) or of a poison that kills (6).
+TEST_F(BatDisableTest, TheStatusShowsAtTheTargetsTurnStart) {
+    struct Case {
+        const char* name;
+        const char* actorType;
+        int targetHp;
+        std::vector<uint32_t> turnDraws;
+        std::vector<int> codes;
+        int status;
+        bool statusStays;
+        int hpAfter;
+        bool turnLost;
+    };
+    const Case cases[] = {
+        {"lasting paralysis stays", kHolder, 100, {0}, {1}, 2, true, 100, true},
+        {"lasting paralysis ends", kHolder, 100, {99}, {4}, 2, false, 100, true},
+        {"petrification ends at its own turn", kPetrifier, 100, {}, {5}, 3, false, 100, true},
+        {"lasting petrification stays", kLastingPetrifier, 100, {0}, {9}, 3, true, 100, true},
+        {"lasting petrification ends", kLastingPetrifier, 100, {99}, {5}, 3, false, 100, true},
+        {"fear sends it home", kFrightener, 100, {}, {3}, 26, true, 100, true},
+        {"frostbite ticks once", kFrostbiter, 100, {}, {7}, 17, false, 85, false},
+        {"a poison tick kills", kStrongPoisoner, 15, {}, {6}, 1, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        TwoStacks(c.actorType, kPlain);
+        if (c.targetHp < 100) {
+            ASSERT_TRUE(VisitorChangeUnitHP(m_target, c.targetHp - 100, m_map.get(), kVisitorApply));
+            m_state.SetUnitHp(m_target, c.targetHp);
+        }
+        CBatLogic logic(m_map.get(), &m_state);
+        // Entries: the actor, the attacker's leader, the target, the defender's leader.
+        m_script.Add({0, 0, 9, 0});
+        ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
+        TurnStart();
+        m_script.Add({0, 0});
+        Act(CBatActionChoices::kKindAttack, m_target, m_actor);
+        ASSERT_EQ(m_sender.results.size(), 1u);
+        ASSERT_EQ(m_sender.results[0].targets.size(), 1u);
+        EXPECT_FALSE(m_sender.results[0].targets[0].missed);
+        ASSERT_EQ(logic.GetCurrentUnit(), m_target);
+        m_sender.results.clear();
+        for (uint32_t draw : c.turnDraws)
+            m_script.Add({draw});
+        TurnStart();
+        EXPECT_EQ(m_sender.Codes(), c.codes);
+        for (const RecordedResult& r : m_sender.results)
+            EXPECT_EQ(r.actor, m_target);
+        EXPECT_EQ(m_state.HasStatus(m_target, c.status), c.statusStays);
+        EXPECT_EQ(UnitHp(m_target), c.hpAfter);
+        EXPECT_EQ(logic.GetCurrentUnit() == m_target, !c.turnLost);
+        EXPECT_TRUE(m_script.draws.empty());
+    }
 }
 
 } // namespace
