@@ -3,6 +3,7 @@
 #include "Battle/CBatAttackBoost.h"
 #include "Battle/CBatAttackChoice.h"
 #include "Battle/CBatAttackDamage.h"
+#include "Battle/CBatAttackDisable.h"
 #include "Battle/CBatAttackGroupAction.h"
 #include "Battle/CBatAttackHeal.h"
 #include "Battle/CBatAttackItem.h"
@@ -83,17 +84,17 @@ struct BatFactoryAttackRow {
     BatFactoryAttackMaker make;
 };
 const BatFactoryAttackRow kBatFactoryAttackRows[] = {
-    {LAttackClass::L_PARALYZE, nullptr},
-    {LAttackClass::L_PETRIFY, nullptr},
+    {LAttackClass::L_PARALYZE, BatFactoryMapAttack<CBatAttackParalyze>},
+    {LAttackClass::L_PETRIFY, BatFactoryMapAttack<CBatAttackPetrify>},
     {LAttackClass::L_DAMAGE, BatFactoryMapAttack<CBatAttackDamage>},
     {LAttackClass::L_DRAIN, BatFactoryMapAttack<CBatAttackDrain>},
     {LAttackClass::L_HEAL, BatFactoryMapAttack<CBatAttackHeal>},
-    {LAttackClass::L_FEAR, nullptr},
+    {LAttackClass::L_FEAR, BatFactoryMapAttack<CBatAttackFear>},
     {LAttackClass::L_BOOST_DAMAGE, BatFactoryMapAttack<CBatAttackBoostDamage>},
     {LAttackClass::L_LOWER_DAMAGE, BatFactoryMapAttack<CBatAttackLowerDamage>},
     {LAttackClass::L_LOWER_INITIATIVE, BatFactoryMapAttack<CBatAttackLowerInitiative>},
-    {LAttackClass::L_POISON, nullptr},
-    {LAttackClass::L_FROSTBITE, nullptr},
+    {LAttackClass::L_POISON, BatFactoryMapAttack<CBatAttackPoison>},
+    {LAttackClass::L_FROSTBITE, BatFactoryMapAttack<CBatAttackFrostbite>},
     {LAttackClass::L_REVIVE, BatFactoryMapAttack<CBatAttackRevive>},
     {LAttackClass::L_DRAIN_OVERFLOW, BatFactoryMapAttack<CBatAttackDrainOverflow>},
     {LAttackClass::L_CURE, BatFactoryIdAttack<CBatAttackCure>},
@@ -132,7 +133,13 @@ const BatFactoryItemRow kBatFactoryItemRows[] = {
 };
 
 // Effects 0..4: poison, frostbite, untransform, unsummon, unsummon of a queued unit.
-const BatFactoryUnitMaker kBatFactoryEffectMakers[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+const BatFactoryUnitMaker kBatFactoryEffectMakers[5] = {
+    BatFactoryById<CBatAttackPoisonEffect>,
+    BatFactoryById<CBatAttackFrostbiteEffect>,
+    nullptr,
+    nullptr,
+    nullptr,
+};
 
 // Group actions 0 and 1: upgrades and the battle counter.
 const BatFactoryUnitMaker kBatFactoryGroupMakers[2] = {BatFactoryById<CBatAttackGroupUpgrade>,

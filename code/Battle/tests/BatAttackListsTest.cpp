@@ -5,6 +5,7 @@
 #include "Battle/BatAttackFactory.h"
 #include "Battle/CBatAttackChoice.h"
 #include "Battle/CBatAttackDamage.h"
+#include "Battle/CBatAttackDisable.h"
 #include "Battle/CBatAttackGroupAction.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBatPositionId.h"
@@ -173,10 +174,12 @@ TEST_F(BatAttackListsTest, TheFactoryBuildsTheClassOfTheRequestAndNoneOutsideIts
         dynamic_cast<CBatAttackGroupBattleCount*>(CreateBatGroupAction(kBatGroupBattleCount, stack).get()),
         nullptr);
 
-    // No class for the poison of the second attack nor for a shape change yet: the class is chosen
-    // by the attack as it stands, never by the alternative (which would make a damage action).
-    EXPECT_EQ(make(kBatActionAttack, twoAttacks, 2), nullptr);
+    // The second attack's poison makes a poison action; no class for a shape change yet: the class
+    // is chosen by the attack as it stands, never by the alternative (which would make a damage action).
+    EXPECT_NE(dynamic_cast<CBatAttackPoison*>(make(kBatActionAttack, twoAttacks, 2).get()), nullptr);
     EXPECT_EQ(make(kBatActionAttack, shifter, 1), nullptr);
+    EXPECT_NE(dynamic_cast<CBatAttackPoisonEffect*>(CreateBatEffect(0, fighter).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CBatAttackFrostbiteEffect*>(CreateBatEffect(1, fighter).get()), nullptr);
     for (int kind : {-1, 8, 255})
         EXPECT_EQ(make(kind, fighter, 1), nullptr) << kind;
     for (int n : {0, 2, -1})
