@@ -140,6 +140,11 @@ void BatAttackBaseAdjacentTargets(const INorvastObjectMap* map, const CBattleSta
 
 } // namespace
 
+CBatAttackWithAttack::CBatAttackWithAttack(const INorvastObjectMap* map, const CNorvastID& actor,
+                                           const CNorvastID& attackOwner, int attackNumber)
+    : CBatAttackWithAttack(actor, attackOwner, attackNumber, GetOwnerAttack(map, attackOwner, attackNumber)) {
+}
+
 CNorvastID GetUnitGroupId(const CBattleState& battle, const CNorvastID& unit, bool own) {
     const bool attacker = battle.IsAttackerUnit(unit);
     return attacker == own ? battle.GetAttackerGroupId() : battle.GetDefenderGroupId();

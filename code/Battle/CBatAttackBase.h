@@ -35,6 +35,24 @@ public:
     bool IsSummon(const CBattleState& battle) override;
 };
 
+// The base of the actions that use an attack: the acting unit, the attack's owner (the unit itself,
+// or a battle item), the attack's number in the owner's list and the attack itself (not owned; null
+// when the owner has none).
+class CBatAttackWithAttack : public CBatAttackBase {
+protected:
+    CBatAttackWithAttack(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
+                         const IAttack* attack)
+        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber), m_attack(attack) {}
+    // The attack looked up through the owner's attack list with shape-changing attacks replaced.
+    CBatAttackWithAttack(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
+                         int attackNumber);
+
+    CNorvastID m_actor;
+    CNorvastID m_attackOwner;
+    [[maybe_unused]] int m_attackNumber;
+    const IAttack* m_attack;
+};
+
 // The group of the unit's own side (own) or of the opposite side: the attacker group for a unit with
 // the attacker bit, else the defender group.
 CNorvastID GetUnitGroupId(const CBattleState& battle, const CNorvastID& unit, bool own);

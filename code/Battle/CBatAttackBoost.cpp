@@ -42,7 +42,7 @@ bool HasDamagingAttack(const IAttack* attack) {
 
 CBatAttackLevel::CBatAttackLevel(const INorvastObjectMap* map, const CNorvastID& actor,
                                  const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackLevel(actor, attackOwner, attackNumber, GetOwnerAttack(map, attackOwner, attackNumber)) {}
+    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
 
 bool CBatAttackLevel::InTargetGroup(const CBattleState& battle, const CNorvastID& target) {
     CNorvastID group;

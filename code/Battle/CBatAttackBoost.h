@@ -10,13 +10,13 @@ class IAttack;
 bool HasDamagingAttack(const IAttack* attack);
 
 // What the three classes share: the attack members and the level put on a target.
-class CBatAttackLevel : public CBatAttackBase {
+class CBatAttackLevel : public CBatAttackWithAttack {
 public:
     // `attack` is the owner's attack `attackNumber` with a shape-changing attack replaced (not owned;
     // null finds no target and puts nothing on one).
     CBatAttackLevel(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
                     const IAttack* attack)
-        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber), m_attack(attack) {}
+        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
     CBatAttackLevel(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
                     int attackNumber);
 
@@ -29,11 +29,6 @@ protected:
                   const int* levelBits, int count, int lastingBit, CBatActionResult& result);
     // The attack's level; 0 without an attack.
     int Level() const;
-
-    CNorvastID m_actor;
-    CNorvastID m_attackOwner;
-    int m_attackNumber;
-    const IAttack* m_attack;
 };
 
 // Raises the damage of a unit of the actor's own group that has a damaging attack.

@@ -51,7 +51,7 @@ int ComputeBattleDamage(const INorvastObjectMap* map, const CBattleState& battle
 
 CBatAttackHitPoints::CBatAttackHitPoints(const INorvastObjectMap* map, const CNorvastID& actor,
                                          const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackHitPoints(actor, attackOwner, attackNumber, GetOwnerAttack(map, attackOwner, attackNumber)) {}
+    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
 
 bool CBatAttackHitPoints::IsValidTarget(const INorvastObjectMap*, const CBattleState& battle,
                                         const CNorvastID& target) {

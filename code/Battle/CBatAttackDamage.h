@@ -16,13 +16,13 @@ int ComputeBattleDamage(const INorvastObjectMap* map, const CBattleState& battle
 
 // What the three classes share: the attack members, targets in the opposite group by the attack's
 // reach, the hit roll and the immunity test.
-class CBatAttackHitPoints : public CBatAttackBase {
+class CBatAttackHitPoints : public CBatAttackWithAttack {
 public:
     // `attack` is the owner's attack `attackNumber` with a shape-changing attack replaced (not owned;
     // null makes every target immune and every hit empty).
     CBatAttackHitPoints(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
                         const IAttack* attack)
-        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber), m_attack(attack) {}
+        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
     // The attack looked up through the owner's attack list with shape-changing attacks replaced.
     CBatAttackHitPoints(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
                         int attackNumber);
@@ -47,11 +47,6 @@ protected:
                         CBatActionResult& result);
     // The actor heals by half the loss plus the attack's drain; the part of the heal it could not take.
     int DrainInto(INorvastObjectMap* map, CBattleState& battle, int loss, CBatActionResult& result);
-
-    CNorvastID m_actor;
-    CNorvastID m_attackOwner;
-    int m_attackNumber;
-    const IAttack* m_attack;
 };
 
 class CBatAttackDamage : public CBatAttackHitPoints {

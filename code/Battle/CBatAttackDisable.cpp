@@ -42,7 +42,7 @@ bool CanFlee(const INorvastObjectMap* map, const CBattleState& battle, const CNo
 
 CBatAttackStatus::CBatAttackStatus(const INorvastObjectMap* map, const CNorvastID& actor,
                                    const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackStatus(actor, attackOwner, attackNumber, GetOwnerAttack(map, attackOwner, attackNumber)) {}
+    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
 
 CNorvastID& CBatAttackStatus::GetTargetGroupId(const CBattleState& battle, CNorvastID& out) {
     out = GetUnitGroupId(battle, m_actor, false);

@@ -12,13 +12,13 @@ bool CanFlee(const INorvastObjectMap* map, const CBattleState& battle, const CNo
 
 // What the five status attacks share: the attack members, targets in the opposite group by the
 // attack's reach, the hit roll and the immunity test against the attack.
-class CBatAttackStatus : public CBatAttackBase {
+class CBatAttackStatus : public CBatAttackWithAttack {
 public:
     // `attack` is the owner's attack `attackNumber` with a shape-changing attack replaced (not owned;
     // null makes every target immune and every hit empty).
     CBatAttackStatus(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
                      const IAttack* attack)
-        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber), m_attack(attack) {}
+        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
     CBatAttackStatus(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
                      int attackNumber);
 
@@ -32,11 +32,6 @@ public:
 protected:
     // The target is a unit of the battle in the target group.
     bool InTargetGroup(const CBattleState& battle, const CNorvastID& target);
-
-    CNorvastID m_actor;
-    CNorvastID m_attackOwner;
-    int m_attackNumber;
-    const IAttack* m_attack;
 };
 
 // Paralysis (status 2) or petrification (status 3); lasting (status 4) from a lasting attack.

@@ -26,7 +26,7 @@ bool IsRevivable(const CBattleState& battle, const CNorvastID& unit) {
 
 CBatAttackHeal::CBatAttackHeal(const INorvastObjectMap* map, const CNorvastID& actor,
                                const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackHeal(actor, attackOwner, attackNumber, GetOwnerAttack(map, attackOwner, attackNumber)) {}
+    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
 
 const IAttack* CBatAttackHeal::SecondAttack(const INorvastObjectMap* map) {
     if (m_attackCount < 0) m_attackCount = CountOwnerAttacks(map, m_attackOwner, kBatActionAttack);

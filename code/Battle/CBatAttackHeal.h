@@ -12,12 +12,12 @@ bool IsCurable(const CBattleState& battle, const CNorvastID& unit);
 // entry counts as revived).
 bool IsRevivable(const CBattleState& battle, const CNorvastID& unit);
 
-class CBatAttackHeal : public CBatAttackBase {
+class CBatAttackHeal : public CBatAttackWithAttack {
 public:
     // `attack` is the owner's attack `attackNumber` (not owned; null heals nothing).
     CBatAttackHeal(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
                    const IAttack* attack)
-        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber), m_attack(attack) {}
+        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
     // The attack looked up through the owner's attack list with shape-changing attacks replaced.
     CBatAttackHeal(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
                    int attackNumber);
@@ -39,10 +39,6 @@ private:
     // The owner's second attack when the fallback applies, looked up once.
     const IAttack* SecondAttack(const INorvastObjectMap* map);
 
-    CNorvastID m_actor;
-    CNorvastID m_attackOwner;
-    int m_attackNumber;
-    const IAttack* m_attack;
     const IAttack* m_secondAttack = nullptr;
     bool m_secondLookedUp = false;
     int m_attackCount = -1;

@@ -30,7 +30,7 @@ const IUsSoldier* BatAttackReviveSoldier(const INorvastObjectMap* map, const CNo
 
 CBatAttackRevive::CBatAttackRevive(const INorvastObjectMap* map, const CNorvastID& actor,
                                    const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackRevive(actor, attackOwner, attackNumber, GetOwnerAttack(map, attackOwner, attackNumber)) {}
+    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
 
 bool CBatAttackRevive::IsValidTarget(const INorvastObjectMap*, const CBattleState& battle,
                                      const CNorvastID& target) {

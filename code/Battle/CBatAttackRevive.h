@@ -7,12 +7,12 @@
 class IAttack;
 
 // Brings a revivable ally back with half its type's hit points, at least 1.
-class CBatAttackRevive : public CBatAttackBase {
+class CBatAttackRevive : public CBatAttackWithAttack {
 public:
     // `attack` is the owner's attack `attackNumber` (not owned).
     CBatAttackRevive(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
                      const IAttack* attack)
-        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber), m_attack(attack) {}
+        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
     // The attack looked up through the owner's attack list with shape-changing attacks replaced.
     CBatAttackRevive(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
                      int attackNumber);
@@ -28,12 +28,6 @@ public:
     void OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
                CBatActionResult& result) override;
     bool IsRevive(const CBattleState& battle) override;
-
-private:
-    CNorvastID m_actor;
-    CNorvastID m_attackOwner;
-    [[maybe_unused]] int m_attackNumber;
-    const IAttack* m_attack;
 };
 
 // Ends poison and frostbite at once; paralysis, petrification and a transformation by another unit
