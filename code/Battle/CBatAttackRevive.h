@@ -32,10 +32,11 @@ public:
 
 // Ends poison and frostbite at once; paralysis, petrification and a transformation by another unit
 // end at the unit's next turn start through the cure-pending status.
-class CBatAttackCure : public CBatAttackBase {
+class CBatAttackCure : public CBatAttackWithAttack {
 public:
+    // No attack is kept: the targets come from the owner's attack reach, looked up when filled.
     CBatAttackCure(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber)
-        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber) {}
+        : CBatAttackWithAttack(actor, attackOwner, attackNumber, nullptr) {}
 
     bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
                        const CNorvastID& target) override;
@@ -45,18 +46,14 @@ public:
     bool GetAttackClass(const CNorvastID& target, const CBattleState& battle, LAttackClass& out) override;
     void OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
                CBatActionResult& result) override;
-
-private:
-    CNorvastID m_actor;
-    CNorvastID m_attackOwner;
-    [[maybe_unused]] int m_attackNumber;
 };
 
 // Puts an ally's turn right behind the current one (two actions for a unit that attacks twice).
-class CBatAttackGiveAttack : public CBatAttackBase {
+class CBatAttackGiveAttack : public CBatAttackWithAttack {
 public:
+    // No attack is kept: the targets come from the owner's attack reach, looked up when filled.
     CBatAttackGiveAttack(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber)
-        : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber) {}
+        : CBatAttackWithAttack(actor, attackOwner, attackNumber, nullptr) {}
 
     // An ally that is not retreating, not the actor, and whose own first attack gives no extra turns.
     bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
@@ -67,9 +64,4 @@ public:
     bool GetAttackClass(const CNorvastID& target, const CBattleState& battle, LAttackClass& out) override;
     void OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
                CBatActionResult& result) override;
-
-private:
-    CNorvastID m_actor;
-    CNorvastID m_attackOwner;
-    [[maybe_unused]] int m_attackNumber;
 };
