@@ -4,6 +4,8 @@
 
 #include "Battle/BatAttackFactory.h"
 #include "Battle/CBatAttackSummon.h"
+#include "Battle/CBattleDriver.h"
+#include "KyBase/KyRandom.h"
 #include "Battle/Record/CBatActionResult.h"
 #include "Battle/Record/CBatPositionId.h"
 #include "ScenLib/CNorUnit.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -413,6 +416,54 @@ TEST_F(BatSummonTest, ASummonEndsWithItsSummonerOrWithTheBattle) {
     EXPECT_TRUE(m_script.Spent());
 }
 
+// A summon reaching all fills every empty cell of the group in one action, each by the room there; a
+// form that falls, or that would flee, is unsummoned (code 13) at the next turn start.
+TEST_F(BatSummonTest, AnAllReachSummonFillsEveryEmptyCellAndItsFormsGoWhenTheyFallOrFlee) {
+    const CNorvastID a = Stack(CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID ld = Leader(d);
+    const CNorvastID summoner = AddUnit(a, kSummonerAll, 4);
+    ASSERT_FALSE(summoner.IsEmpty());
+    Start(a, d);
+    m_state.SetRound(1);
+    m_state.QueueClear();
+    m_state.QueueAppend(summoner, 1);
+    m_state.QueueAppend(ld, 1);
+    TurnStart();
+    // Place 0 takes the large form (cell 1 with it); 3 and 5 draw a small one each from starts 0
+    // and 1, and both back cells end on the form that reaches all.
+    m_script.Add({0, 1});
+    Act(0, CBatPositionId(0), summoner);
+    EXPECT_TRUE(m_script.Spent());
+    ASSERT_EQ(m_sender.results.size(), 1u);
+    EXPECT_EQ(m_sender.results[0].targets.size(), 3u);
+    EXPECT_EQ(TypeAt(a, 0), kBig);
+    EXPECT_EQ(At(a, 1), At(a, 0));
+    EXPECT_EQ(TypeAt(a, 3), kRanged);
+    EXPECT_EQ(TypeAt(a, 5), kRanged);
+    const CNorvastID big = At(a, 0), third = At(a, 3), fifth = At(a, 5);
+    for (const CNorvastID& form : {big, third, fifth})
+        ExpectSummoned(form, summoner);
+
+    // The large form falls, the one on place 3 is set to flee; the summoner's turn comes again.
+    Kill(big);
+    m_state.SetStatus(third, CBattleState::kStatusRetreating, true);
+    m_state.QueueClear();
+    m_state.QueueAppend(third, 1);
+    m_state.QueueAppend(summoner, 1);
+    m_state.SetTurnStartPending(true);
+    m_sender.results.clear();
+    TurnStart();
+    EXPECT_EQ(m_sender.Codes(), (std::vector<int>{13, 13}));
+    ExpectGone(big);
+    ExpectGone(third);
+    EXPECT_TRUE(At(a, 0).IsEmpty());
+    EXPECT_TRUE(At(a, 1).IsEmpty());
+    EXPECT_TRUE(At(a, 3).IsEmpty());
+    ExpectSummoned(fifth, summoner);
+    EXPECT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), summoner);
+}
+
 // Removing forms puts back what stood on their cells at the battle's start: a large dead unit whose
 // cells two small forms took comes back only when both are free.
 TEST_F(BatSummonTest, ALargeDisplacedUnitWaitsForBothCells) {
@@ -462,6 +513,107 @@ TEST_F(BatSummonTest, ALargeDisplacedUnitWaitsForBothCells) {
     CreateBatEffect(4, first)->OnHit(m_map.get(), m_state, first, again);
     EXPECT_TRUE(Targets(again).empty());
     ExpectBack(a, giant, 0);
+}
+
+// Picks one of the offered attack targets at random (the test's own generator, not the battle's);
+// defends when no attack is offered.
+class BatSummonRandomChooser : public IBattleChooser {
+public:
+    explicit BatSummonRandomChooser(uint32_t seed) : m_random(seed) {}
+    CBattleChoice Choose(const INorvastObjectMap* map, const CBattleState& state, const CNorvastID& unit,
+                         const CBatActionChoices& choices) override {
+        CBattleChoice choice;
+        choice.kind = CBatActionChoices::kKindDefend;
+        choice.target = unit;
+        choice.owner = unit;
+        const CBatActionChoices::Targets& offered = choices.Attack();
+        if (!choices.IsAllowed(CBatActionChoices::kKindAttack) || offered.codes.empty()) return choice;
+        auto it = offered.codes.begin();
+        std::advance(it, m_random() % offered.codes.size());
+        const int code = *it;
+        const CNorvastID other = offered.groupId == state.GetAttackerGroupId() ? state.GetDefenderGroupId()
+                                                                               : state.GetAttackerGroupId();
+        const CNorUnitGroup* group = GetUnitGroupOf(map, code >= 0 ? offered.groupId : other);
+        const int position = code >= 0 ? code : ~code;
+        const CNorvastID there = group ? group->GetUnitIdByPosition(position) : CNorvastID();
+        choice.kind = CBatActionChoices::kKindAttack;
+        choice.target = there.IsEmpty() ? CNorvastID(CBatPositionId(position)) : there;
+        return choice;
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+// Whole battles between stacks of summoners, fighters and units dead from the start, on the seeded
+// shared generator: after each, no summoned unit is left in a group or the battle, and every unit
+// stands in its group on the place it had when the battle began, none hidden.
+TEST_F(BatSummonTest, AfterSeededBattlesNoFormRemainsAndEveryUnitIsBack) {
+    m_scope.reset();
+    const char* kinds[] = {kSummonerAny, kSummonerAll, kSummonerAdjacent, kSummonerSmall,
+                           kPlain,       kBig,         kReachAll};
+    // The battles must have summoned, unsummoned and displaced for the checks to mean anything.
+    bool summoned = false, unsummoned = false, displaced = false;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        m_map = s_world->SampleScenario();
+        m_sender.results.clear();
+        std::mt19937 build(seed);
+        CNorvastID sides[2] = {NewStack(kLeader, CKyPoint(2, 30)), NewStack(kLeader, CKyPoint(6, 30))};
+        for (const CNorvastID& side : sides)
+            for (int place = 0; place < 6; ++place) {
+                if (!At(side, place).IsEmpty() || build() % 5 == 0) continue;
+                const CNorvastID unit = AddUnit(side, kinds[build() % std::size(kinds)], place);
+                if (!unit.IsEmpty() && build() % 4 == 0)
+                    ASSERT_TRUE(VisitorChangeUnitHP(unit, -UnitHp(unit), m_map.get(), kVisitorApply));
+            }
+        struct Placed {
+            CNorvastID group, unit;
+            int place;
+        };
+        std::vector<Placed> before;
+        for (const CNorvastID& side : sides)
+            for (const CNorvastID& unit : Group(side)->GetUnits())
+                before.push_back({side, unit, Group(side)->GetUnitPosition(unit)});
+        SeedRandom(seed);
+        Start(sides[0], sides[1]);
+        BatSummonRandomChooser chooser(seed);
+        CBattleDriver driver(m_map.get(), m_state, chooser, m_sender);
+        bool over = false;
+        for (int step = 0; step < 5000 && !over && !HasFailure(); ++step) {
+            over = driver.Step();
+            CheckInvariants("after a step");
+            KyVector<CBattleUnitEntry> entries;
+            m_state.CollectUnits(entries, false);
+            for (const CBattleUnitEntry& entry : entries)
+                displaced = displaced || entry.IsHidden();
+        }
+        ASSERT_TRUE(over);
+        for (const RecordedResult& result : m_sender.results) {
+            summoned = summoned || (result.attackClass == "L_SUMMON" && !result.targets.empty());
+            unsummoned = unsummoned || result.code == 13;
+        }
+
+        for (const CNorvastID& side : sides)
+            for (const CNorvastID& unit : Group(side)->GetUnits()) {
+                const bool known = std::any_of(before.begin(), before.end(),
+                                               [&](const Placed& p) { return p.unit == unit; });
+                EXPECT_TRUE(known) << unit.ToString().c_str() << " was not there before the battle";
+                EXPECT_FALSE(m_state.HasStatus(unit, CBattleState::kStatusSummoned));
+            }
+        for (const Placed& p : before) {
+            EXPECT_EQ(Group(p.group)->GetUnitPosition(p.unit), p.place) << p.unit.ToString().c_str();
+            EXPECT_TRUE(m_state.IsUnitActive(p.unit)) << p.unit.ToString().c_str();
+        }
+        KyVector<CBattleUnitEntry> all, shown;
+        m_state.CollectUnits(all, false);
+        m_state.CollectUnits(shown, true);
+        EXPECT_EQ(all.size(), shown.size());
+        EXPECT_EQ(all.size(), before.size());
+    }
+    EXPECT_TRUE(summoned);
+    EXPECT_TRUE(unsummoned);
+    EXPECT_TRUE(displaced);
 }
 
 } // namespace batsummon
