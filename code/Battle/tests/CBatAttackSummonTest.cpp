@@ -464,6 +464,38 @@ TEST_F(BatSummonTest, AnAllReachSummonFillsEveryEmptyCellAndItsFormsGoWhenTheyFa
     EXPECT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), summoner);
 }
 
+// A transformed unit that left the battle is a summon target like a dead one; displaced and hidden,
+// it still has its shape ended when the battle ends (code 12), after which it is back on its cell.
+TEST_F(BatSummonTest, ADisplacedTransformedUnitHasItsShapeEndedAtTheBattlesEnd) {
+    const CNorvastID a = Stack(CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID summoner = AddUnit(a, kSummonerSmall, 4);
+    const CNorvastID gone = AddUnit(a, kPlain, 0);
+    ASSERT_FALSE(gone.IsEmpty());
+    Start(a, d);
+    ASSERT_TRUE(VisitorTransformUnit(gone, CNorvastID(kFrail), true, m_map.get(), kVisitorApply));
+    m_state.SetStatus(gone, CBattleState::kStatusTransformedByOther, true);
+    m_state.SetStatus(gone, CBattleState::kStatusRetreated, true);
+    m_script.Add({0});
+    Summon(summoner, gone);
+    const CNorvastID form = At(a, 0);
+    ExpectSummoned(form, summoner);
+    ExpectDisplaced(a, gone);
+
+    Kill(Leader(d));
+    CBatLogic(m_map.get(), &m_state).FinishBattle(m_sender);
+    CheckInvariants("after the battle's end");
+    ExpectGone(form);
+    ExpectBack(a, gone, 0);
+    const bool shapeEnded =
+        std::any_of(m_sender.results.begin(), m_sender.results.end(),
+                    [&](const RecordedResult& r) { return r.code == 12 && r.actor == gone; });
+    EXPECT_TRUE(shapeEnded);
+    if (CreateBatEffect(2, gone)) {
+        EXPECT_FALSE(GetUnit(m_map.get(), gone)->IsTransformed());
+    }
+}
+
 // Removing forms puts back what stood on their cells at the battle's start: a large dead unit whose
 // cells two small forms took comes back only when both are free.
 TEST_F(BatSummonTest, ALargeDisplacedUnitWaitsForBothCells) {
