@@ -344,6 +344,38 @@ TEST_F(BatSummonTest, BadTargetsMissingFormsAndARefusalChangeNothing) {
     EXPECT_TRUE(m_state.HasStatus(fallen, CBattleState::kStatusDead));
 }
 
+// A record with no free entry cannot take the form: the new unit leaves the group again, the dead
+// unit is back on its cell and nothing is recorded.
+TEST_F(BatSummonTest, AFullRecordTakesNoForm) {
+    const CNorvastID a = Stack(CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID summoner = AddUnit(a, kSummonerSmall, 4);
+    const CNorvastID fallen = AddUnit(a, kPlain, 0);
+    ASSERT_FALSE(fallen.IsEmpty());
+    Start(a, d);
+    Kill(fallen);
+    auto entries = [&] {
+        KyVector<CBattleUnitEntry> all;
+        m_state.CollectUnits(all, false);
+        return static_cast<int>(all.size());
+    };
+    // Units of other stacks fill every free entry.
+    for (int x = 10; entries() < CBattleState::kUnitEntryCount && x < 40; x += 4) {
+        const CNorvastID extra = NewStack(kLeader, CKyPoint(x, 10));
+        for (int place = 0; place < 6; ++place)
+            if (At(extra, place).IsEmpty()) AddUnit(extra, kPlain, place);
+        for (const CNorvastID& unit : Group(extra)->GetUnits())
+            m_state.AddUnit(m_map.get(), unit, extra);
+    }
+    ASSERT_EQ(entries(), CBattleState::kUnitEntryCount);
+    const int count = Group(a)->GetUnitCount();
+    m_script.Add({0});
+    EXPECT_TRUE(Targets(Summon(summoner, fallen)).empty());
+    ExpectBack(a, fallen, 0);
+    EXPECT_EQ(Group(a)->GetUnitCount(), count);
+    EXPECT_TRUE(m_script.Spent());
+}
+
 // The battle: a large form summoned on a pair whose back cell holds a dead unit hides it; the
 // summoner dies, and at the next turn start the form is unsummoned (code 13) and the dead unit is
 // back on its cell. A second summon lasts until the battle ends, and goes then.
