@@ -1,5 +1,7 @@
 #include "Battle/CBatAttackSummon.h"
 
+#include "Battle/CBatAttackTransform.h"
+
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/BattleRandom.h"
 #include "Battle/Record/CBatActionResult.h"
@@ -55,29 +57,6 @@ int BatAttackSummonDistance(int from, int to) {
     return (dr + 2 * dc) / 2;
 }
 
-// The unit type the attack turns into at the position, of the size asked for: one candidate is taken
-// as it is; among several the start is drawn, and a back-line position takes the first candidate
-// from there on whose first attack reaches further than adjacent (the drawn one when none does).
-CNorvastID BatAttackSummonChooseForm(const CNorvastID& attack, int position, bool small) {
-    const CGlobalData* globals = GlobalDataGet();
-    const CUnitTransformTable* table = globals ? globals->GetTransformations() : nullptr;
-    if (!table || attack.IsEmpty()) return CNorvastID();
-    std::vector<CNorvastID> candidates;
-    table->GetTransformations(attack, small, candidates);
-    if (candidates.empty()) return CNorvastID();
-    if (candidates.size() == 1) return candidates.front();
-    const size_t count = candidates.size();
-    const size_t start = BattleRandomModulo(static_cast<uint32_t>(count)) % count;
-    if (position % 2 == 0) return candidates[start];
-    for (size_t i = 0; i < count; ++i) {
-        const CNorvastID& candidate = candidates[(start + i) % count];
-        const IUsSoldier* soldier = BatAttackSummonTypeSoldier(candidate);
-        const IAttack* first = soldier ? soldier->GetAttack() : nullptr;
-        if (first && !(first->GetAttackReach() == LAttackReach::L_ADJACENT)) return candidate;
-    }
-    return candidates[start];
-}
-
 // Puts units taken out of the group back on the places they had and shows their battle entries again.
 struct BatAttackSummonTaken {
     CNorvastID unit;
@@ -112,10 +91,10 @@ CNorvastID ChooseSummonType(const INorvastObjectMap* map, const CNorvastID& atta
     const bool room = here == partner || partnerFree;
     if (room) {
         if (p % 2 == 1) p -= 1;
-        const CNorvastID large = BatAttackSummonChooseForm(attack, p, false);
+        const CNorvastID large = ChooseTransformType(attack, p, false);
         if (!large.IsEmpty()) return large;
     }
-    return BatAttackSummonChooseForm(attack, p, true);
+    return ChooseTransformType(attack, p, true);
 }
 
 CBatAttackSummon::CBatAttackSummon(const INorvastObjectMap* map, const CNorvastID& actor,

@@ -628,8 +628,9 @@ TEST_F(BatSummonTest, AfterSeededBattlesNoFormRemainsAndEveryUnitIsBack) {
             for (int place = 0; place < 6; ++place) {
                 if (!At(side, place).IsEmpty() || build() % 5 == 0) continue;
                 const CNorvastID unit = AddUnit(side, kinds[build() % std::size(kinds)], place);
-                if (!unit.IsEmpty() && build() % 4 == 0)
+                if (!unit.IsEmpty() && build() % 4 == 0) {
                     ASSERT_TRUE(VisitorChangeUnitHP(unit, -UnitHp(unit), m_map.get(), kVisitorApply));
+                }
             }
         struct Placed {
             CNorvastID group, unit;
