@@ -15,6 +15,7 @@
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/ItemVisitors.h"
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitVisitors.h"
@@ -576,6 +577,44 @@ TEST_F(BattleChoiceTest, SummonWalksToAnEvenPosition) {
     EXPECT_EQ(Choose(At(own, 1), choices).target, CNorvastID(CBatPositionId(5)))
         << "no even entry: the start";
     EXPECT_TRUE(m_script.Spent());
+}
+
+// A weak side's leader drinks its revive potion on the dead at odd positions only, as the rule has
+// always read, and with no such target uses nothing.
+TEST_F(BattleChoiceTest, RevivePotionKeepsOddPositions) {
+    struct Case {
+        std::set<int> codes;
+        int expectedKind;
+        int expectedPosition;
+    };
+    const Case cases[] = {{{0, 1}, CBatActionChoices::kKindUseItem, 1}, {{0}, kAttack, -1}};
+    for (const Case& c : cases) {
+        SetUp();
+        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {1, kChoiceFighter}});
+        const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}});
+        const CNorvastID potion = m_map->GetNextId(kIdTypeItem);
+        ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString("G000IG000f"), m_map.get(), kVisitorApply));
+        ASSERT_TRUE(VisitorEquipItem(own, potion, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
+        Start(own, other);
+        for (int position : {0, 1}) {
+            SetHp(At(own, position), 0);
+            m_state.SetStatus(At(own, position), CBattleState::kStatusDead, true);
+        }
+        CBatActionChoices choices = Choices(Leader(own), false);
+        choices.Allow(CBatActionChoices::kKindUseItem);
+        choices.GetTargets(1).ownerId = potion;
+        choices.GetTargets(1).groupId = own;
+        choices.GetTargets(1).codes = c.codes;
+        // Without a potion target the leader attacks the first of two equally weak enemies.
+        const ChoiceMade made = Choose(Leader(own), choices);
+        EXPECT_EQ(made.kind, c.expectedKind);
+        if (c.expectedKind == CBatActionChoices::kKindUseItem) {
+            EXPECT_EQ(made.item, potion);
+            EXPECT_EQ(made.target, At(own, c.expectedPosition));
+        } else {
+            EXPECT_TRUE(made.item.IsEmpty());
+        }
+    }
 }
 
 // Bad input: a unit without an entry, targets naming positions outside 0..5.
