@@ -285,8 +285,12 @@ bool CNorUnitGroupStack::AddUnit(const CScenarioVisitor& visitor, const CNorvast
                                  INorvastObjectMap* map) {
     if (!CNorUnitGroup::AddUnit(visitor, unit, place, map)) return false;
     if (!m_stack) return true;
+    // A unit of a leader's kind leads only a stack without a leader: a summoned form joining a led
+    // stack in battle must not take the lead, or the stack would lose its leader when the form goes.
     const CNorUnit* object = GetUnit(map, unit);
-    if (object && QueryIUsStackLeader(object->GetType()) && !m_stack->SetLeader(map, unit)) return false;
+    if (object && QueryIUsStackLeader(object->GetType()) && !GetUnit(map, m_stack->GetLeader()) &&
+        !m_stack->SetLeader(map, unit))
+        return false;
     return m_stack->OnUnitAdded(map, unit);
 }
 

@@ -135,6 +135,25 @@ TEST_F(CNorUnitGroupTest, TheStackKindKeepsItsLeaderAndLeavesItLast) {
     EXPECT_EQ(group.GetCapacity(&m_map), 6);
 }
 
+TEST_F(CNorUnitGroupTest, AUnitOfALeadersKindLeadsOnlyAStackWithoutALeader) {
+    CNorStack* stack = NewStack(m_map, us::kLeader, kHumanPlayer, CKyPoint(5, 5));
+    CNorUnitGroupStack& group = stack->GetGroup();
+    const CNorvastID leader = stack->GetLeader();
+    // A summoned form (a leader's kind) joins the led stack and leaves it again: the leader stays.
+    const CNorvastID form = JoinGroup(m_map, group, us::kSummonForm, 0);
+    ASSERT_FALSE(form.IsEmpty());
+    EXPECT_EQ(stack->GetLeader(), leader);
+    ASSERT_TRUE(VisitorRmvUnitFromGroup(form, stack->GetId(), true, false, &m_map, kVisitorApply));
+    EXPECT_EQ(stack->GetLeader(), leader);
+    EXPECT_TRUE(stack->IsValid(&m_map));
+    // Without a leader, the joining unit of a leader's kind takes the lead.
+    ASSERT_TRUE(VisitorRmvUnitFromGroup(leader, stack->GetId(), true, false, &m_map, kVisitorApply));
+    EXPECT_TRUE(stack->GetLeader().IsEmpty());
+    const CNorvastID next = JoinGroup(m_map, group, us::kMageLeader, 0);
+    ASSERT_FALSE(next.IsEmpty());
+    EXPECT_EQ(stack->GetLeader(), next);
+}
+
 TEST_F(CNorUnitGroupTest, AGarrisonTakesNoLeaderAndKeepsOneGuardianWhileTheFlagIsOff) {
     CNorVillage* village = NewVillage(m_map, kHumanPlayer, CKyPoint(10, 10), 3);
     CNorUnitGroupFortification& group = village->GetGroup();

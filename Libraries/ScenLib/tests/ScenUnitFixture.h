@@ -28,6 +28,7 @@ inline constexpr const char kMageSoldier[] = "G000UU0025"; // human mage: small,
 inline constexpr const char kBigSoldier[] = "G000UU0028";  // human side show: big, 180 HP
 inline constexpr const char kGuardian[] = "G000UU0017";
 inline constexpr const char kNoble[] = "G000UU0016";
+inline constexpr const char kSummonForm[] = "G000UU0003"; // summoned form: small, 60 HP, a leader's kind
 inline constexpr const char kArmor[] = "G000IG0001";     // armour with the stoneskin modifier
 inline constexpr const char kBanner[] = "G000IG0005";    // banner with the keen-blade modifier
 inline constexpr const char kTalisman[] = "G000IG0008";  // talisman without a modifier
