@@ -73,7 +73,8 @@ TEST_F(Transformations, RowsOfTheAttackAndTheSizeInTableOrder) {
     ASSERT_TRUE(generator.GenerateUnit(generator.GetGeneratedUnitId(Id(kShifter), 2)));
     const int counter = generator.GetGeneratedUnitId(Id(kShifter), 2).GetCounter();
     auto generated = [&](int type) { return CNorvastID::FromParts(0, 0, type, counter); };
-    EXPECT_EQ(Of(generated(15), true), (Ids{Id(kSmallA), Id(kShiftSmallArcher)})); // DA: the first attack
+    // DA: the first attack, with the sample's own rows.
+    EXPECT_EQ(Of(generated(15), true), (Ids{Id(kSmallA), Id(kShiftSmallArcher)}));
     EXPECT_EQ(Of(generated(16), false), (Ids{Id(kBig)}));   // AL: its alternative
     EXPECT_EQ(Of(generated(17), true), (Ids{Id(kSmallA)})); // DC: the second attack
     EXPECT_EQ(Of(generated(18), true), Ids{});              // AC: no alternative of the second
