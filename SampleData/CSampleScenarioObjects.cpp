@@ -44,7 +44,9 @@
 #include "ScenLib/UnitVisitors.h"
 #include "ScenLib/VillageVisitors.h"
 
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -86,6 +88,28 @@ constexpr const char kTwiceStriker[] = "G000UU0067";  // attacks twice
 constexpr const char kNeutralGiant[] = "G000UU0062";  // big; once-only immune to fire
 constexpr const char kDrainLeader[] = "G000UU0050"; // big leader whose attack drains; always immune to death
 constexpr const char kUndeadSoldier[] = "G000UU0053"; // always immune to death and poison, once to mind
+// Unit types and items of the battle-action stacks.
+constexpr const char kRelicWarden[] = "G000UU00b4";   // leader using orbs and talismans, leadership 6
+constexpr const char kFenCaptain[] = "G000UU00b5";    // leader of the wild folk, leadership 6
+constexpr const char kShapeThief[] = "G000UU0046";    // turns an enemy into another type, lasting
+constexpr const char kMimic[] = "G000UU0065";         // doppelganger, its alternative attack a blade
+constexpr const char kBeastCaller[] = "G000UU0068";   // summons a large or a small beast
+constexpr const char kReviver[] = "G000UU0027";       // revives, then cures
+constexpr const char kLastingPoison[] = "G000UU0061"; // a poison that lasts
+constexpr const char kShifter[] = "G000UU0063";       // big; transforms itself
+constexpr const char kLevelDrainer[] = "G000UU0054";  // drains a level, then lowers damage
+constexpr const char kFrailSquire[] = "G000UU00b0";   // one hit point
+constexpr const char kFearMonger[] = "G000UU0055";    // drives enemies away
+constexpr const char kBinder[] = "G000UU00b1";        // a paralysis that lasts
+constexpr const char kOathbearer[] = "G000UU00b2";    // gives an ally another attack
+constexpr const char kFrostGiant[] = "G000UU0066";    // big; frostbite that lasts
+constexpr const char kBooster[] = "G000UU0037";       // boosts damage at level 2, then cures
+constexpr const char kShortPoison[] = "G000UU00b3";   // a poison that does not last
+constexpr const char kTownGuardian[] = "G000UU0052";  // a guardian that drains levels
+constexpr const char kSampleOrb[] = "G000IG0007";
+constexpr const char kSampleBigHealPotion[] = "G000IG000e";
+constexpr const char kSampleRevivePotion[] = "G000IG000f";
+constexpr const char kDrainDraught[] = "G000IG00b0"; // its modifier adds drain to the drinker's attack
 
 class SampleObjectsMaker : public CSampleObjectMaker {
 public:
@@ -111,6 +135,9 @@ private:
     bool AddTurnObjects();
     bool AddRouteObjects();
     bool AddBattleObjects();
+    bool AddBattleActionObjects();
+    bool EquipInSlot(const CNorvastID& stack, const char* type, int32_t slot);
+    bool JoinAll(const CNorvastID& holder, std::initializer_list<const char*> types);
     CNorvastID JoinAt(const CNorvastID& holder, const char* type, int32_t place);
     CNorvastID Wound(const CNorvastID& unit, int32_t leftHitPoints);
 
@@ -819,6 +846,80 @@ bool SampleObjectsMaker::AddBattleObjects() {
     return true;
 }
 
+bool SampleObjectsMaker::EquipInSlot(const CNorvastID& stack, const char* type, int32_t slot) {
+    CNorvastID item;
+    if (!Carry(stack, type, &item)) return false;
+    if (!VisitorEquipItem(stack, item, slot, &m_map, kVisitorApply))
+        return Fail("the leader of " + IdText(stack) + " does not equip " + type + " in slot " +
+                    std::to_string(slot));
+    return true;
+}
+
+bool SampleObjectsMaker::JoinAll(const CNorvastID& holder, std::initializer_list<const char*> types) {
+    for (const char* type : types)
+        if (Join(holder, type).IsEmpty()) return false;
+    return true;
+}
+
+bool SampleObjectsMaker::AddBattleActionObjects() {
+    // Three battles in the south-west, one in the open, one at a town and one at a ruin, whose
+    // fighters between them carry an attack of every class, added last so that the objects before
+    // keep their identifiers.
+    // In the open: the relic host, its leader holding an orb and a talisman in its battle slots,
+    // with a free cell for its summons, faces the fen folk, whose captain holds a heal and a revive
+    // potion.
+    CNorStack* host = NewStack(kHeretic, kRelicWarden, CKyPoint(12, 40));
+    if (!host || !VisitorChangeUnitName(host->GetLeader(), "Relic Host", &m_map, kVisitorApply) ||
+        !JoinAll(host->GetId(), {kShapeThief, kBeastCaller, kReviver, kMimic}) ||
+        !EquipInSlot(host->GetId(), kSampleOrb, CNorStack::kSlotBattle1) ||
+        !EquipInSlot(host->GetId(), kSampleTalisman, CNorStack::kSlotBattle2))
+        return Fail("the relic host: " + m_error);
+    CNorStack* fen = NewStack(kNeutral, kFenCaptain, CKyPoint(13, 40));
+    if (!fen || !VisitorChangeUnitName(fen->GetLeader(), "Fen Company", &m_map, kVisitorApply) ||
+        !JoinAll(fen->GetId(), {kLastingPoison, kShifter, kLevelDrainer, kFrailSquire}) ||
+        !EquipInSlot(fen->GetId(), kSampleBigHealPotion, CNorStack::kSlotBattle1) ||
+        !EquipInSlot(fen->GetId(), kSampleRevivePotion, CNorStack::kSlotBattle2))
+        return Fail("the fen company: " + m_error);
+
+    // At a town: a heretic war band beside the wild folk's Thornwick, where a drain leader who drank
+    // a draught of thirst waits; the town's garrison holds a frost giant
+    // and a guardian that drains levels.
+    auto* village = new CNorVillage(m_map.CreateId(CFortification::kType));
+    if (!village->ChangeVillageSize(m_visitor, 3)) {
+        delete village;
+        return Fail("no village of size 3");
+    }
+    village = NewFortification(village, kNeutral, CKyPoint(2, 36));
+    if (!village || !village->SetName("Thornwick")) return Fail("the village Thornwick: " + m_error);
+    CNorStack* keepers = NewStackInside(kDrainLeader, *village);
+    if (!keepers ||
+        !VisitorChangeUnitName(keepers->GetLeader(), "Thornwick Keepers", &m_map, kVisitorApply) ||
+        !JoinAll(village->GetId(), {kFrostGiant, kTownGuardian}) ||
+        !AddEffect(keepers->GetLeader(), kDrainDraught, kNeutral, 9))
+        return Fail("the Thornwick keepers: " + m_error);
+    CNorStack* band = NewStack(kHeretic, kRelicWarden, CKyPoint(6, 37));
+    if (!band || !VisitorChangeUnitName(band->GetLeader(), "Thorn Raiders", &m_map, kVisitorApply) ||
+        !JoinAll(band->GetId(), {kFearMonger, kBinder, kOathbearer, kDrainOverflow, kNeutralMage}))
+        return Fail("the thorn raiders: " + m_error);
+
+    // At a ruin: a healer and a poisoner keep the Sunken Vault; a heretic company
+    // stands at its western side.
+    auto* ruin = new CNorRuin(m_map.CreateId(CNorRuin::kType));
+    ruin->SetPosition(CKyPoint(16, 38));
+    ruin->SetTitle("The Sunken Vault");
+    ruin->SetDescription("A vault the fen swallowed");
+    ruin->SetCash(CCurrency("G0150:R0000:Y0000:E0000:W0000"));
+    ruin->SetItem(CNorvastID::FromString(kSampleValuable));
+    ruin->SetImage(2);
+    if (!Insert(ruin, true) || !JoinAll(ruin->GetId(), {kHumanHealer, kLastingPoison}))
+        return Fail("the Sunken Vault: " + m_error);
+    CNorStack* delvers = NewStack(kHeretic, kRelicWarden, CKyPoint(15, 39));
+    if (!delvers || !VisitorChangeUnitName(delvers->GetLeader(), "Vault Delvers", &m_map, kVisitorApply) ||
+        !JoinAll(delvers->GetId(), {kShortPoison, kBooster, kNeutralGiant}))
+        return Fail("the vault delvers: " + m_error);
+    return true;
+}
+
 bool SampleObjectsMaker::Build() {
     if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
     if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
@@ -827,8 +928,8 @@ bool SampleObjectsMaker::Build() {
         return false;
     return AddCapitalsAndTowns() && AddStacks() && AddSites() && AddTemplates() && AddFallenStack() &&
            AddRiot() && AddTurnSummary() && AddTradeSites() && AddLootedRuin() && AddCasts() &&
-           ChangeDiplomacy() && AddEvents() && AddTurnObjects() && AddRouteObjects() &&
-           AddBattleObjects();
+           ChangeDiplomacy() && AddEvents() && AddTurnObjects() && AddRouteObjects() && AddBattleObjects() &&
+           AddBattleActionObjects();
 }
 
 } // namespace

@@ -116,7 +116,7 @@ std::string SampleObjectsPerKind() {
                                                  {"CNorCrystal", 4},
                                                  {"CNorDiplomacy", 1},
                                                  {"CNorEvent", 10},
-                                                 {"CNorItem", 21},
+                                                 {"CNorItem", 25},
                                                  {"CNorLandmark", 1},
                                                  {"CNorLocation", 2},
                                                  {"CNorMountains", 1},
@@ -124,21 +124,21 @@ std::string SampleObjectsPerKind() {
                                                  {"CNorQuestLog", 1},
                                                  {"CNorRoad", 5},
                                                  {"CNorRod", 1},
-                                                 {"CNorRuin", 2},
+                                                 {"CNorRuin", 3},
                                                  {"CNorSiteMage", 1},
                                                  {"CNorSiteMerchant", 1},
                                                  {"CNorSiteMercs", 1},
                                                  {"CNorSiteTrainer", 1},
                                                  {"CNorSpellCast", 1},
                                                  {"CNorSpellEffects", 1},
-                                                 {"CNorStack", 13},
+                                                 {"CNorStack", 18},
                                                  {"CNorStackDestroyed", 1},
                                                  {"CNorStackTemplate", 2},
                                                  {"CNorSubRace", 4},
                                                  {"CNorTalismanCharges", 1},
                                                  {"CNorTomb", 2},
-                                                 {"CNorUnit", 38},
-                                                 {"CNorVillage", 7},
+                                                 {"CNorUnit", 63},
+                                                 {"CNorVillage", 8},
                                                  {"CNorvastMap", 1},
                                                  {"CNorvastMapBlock", 72},
                                                  {"CNorvastMapFog", 3},
@@ -147,7 +147,7 @@ std::string SampleObjectsPerKind() {
                                                  {"CPlayerKnownSpells", 3},
                                                  {"CScenarioInfo", 1},
                                                  {"CTurnSummary", 1}};
-    std::string text = "objects loaded: 216\n";
+    std::string text = "objects loaded: 252\n";
     for (const auto& [kind, count] : kinds) {
         char line[64];
         std::snprintf(line, sizeof line, "  %-22s %4d\n", kind, count);
@@ -338,14 +338,14 @@ TEST_F(SamplePrograms, PlayStoryPrintsWhatEachStepChanged) {
     EXPECT_EQ(played.status, 0) << played.out;
     EXPECT_EQ(played.out,
               "story on S001SC0000\n"
-              "  create stack         added S001KC000e S001UN0029  changed S001PN0000\n"
-              "  give it an owner     changed S001KC000e\n"
-              "  move                 changed S001KC000e S001PN0000\n"
-              "  enter Kelsewatch     changed S001FT0003 S001KC000e S001PN0000\n"
-              "  exit Kelsewatch      changed S001FT0003 S001KC000e S001PN0000\n"
-              "  create item          added S001IM0017  changed S001KC000e\n"
-              "  equip item           changed S001KC000e S001UN0029\n"
-              "  unequip item         changed S001KC000e S001UN0029\n"
+              "  create stack         added S001KC0013 S001UN0042  changed S001PN0000\n"
+              "  give it an owner     changed S001KC0013\n"
+              "  move                 changed S001KC0013 S001PN0000\n"
+              "  enter Kelsewatch     changed S001FT0003 S001KC0013 S001PN0000\n"
+              "  exit Kelsewatch      changed S001FT0003 S001KC0013 S001PN0000\n"
+              "  create item          added S001IM001b  changed S001KC0013\n"
+              "  equip item           changed S001KC0013 S001UN0042\n"
+              "  unequip item         changed S001KC0013 S001UN0042\n"
               "  swap units           changed S001FT0000 S001KC0000 S001UN0001 S001UN0009\n"
               "  upgrade unit         changed S001FT0000 S001UN0009\n"
               "  transform unit       changed S001UN0009\n"

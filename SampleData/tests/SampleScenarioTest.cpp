@@ -180,7 +180,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 216);
+    count.IntField("S001OB0000", 252);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -266,7 +266,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 216u);
+    EXPECT_EQ(records, 252u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -277,15 +277,15 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     for (const auto& [name, n] : mapClasses)
         EXPECT_EQ(classes[name], n) << name;
     // The map objects: two capitals and six towns, seven stacks, the units of stacks, garrisons and
-    // the ruin, the items carried, kept and bagged, two ruins (one looted), one of each site but the
+    // the ruins, the items carried, kept and bagged, three ruins (one looted), one of each site but the
     // crystals, roads, locations and the tombs and bags (one of each left by the fallen raiders), a
     // site of each kind, two stack templates, the destroyed stacks, the casts and the turn summary.
     // Four of the stacks (a rod planter, a mage with a wand and a scroll, corsairs on the lake, an
     // invisible scout), their units, those two items and the crystal beside the rod are what routes,
     // rods and spells meet.
     const std::map<std::string, int> objectClasses = {
-        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 7},        {".?AVCNorStack@@", 13},
-        {".?AVCNorUnit@@", 38},         {".?AVCNorItem@@", 21},          {".?AVCNorRuin@@", 2},
+        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 8},        {".?AVCNorStack@@", 18},
+        {".?AVCNorUnit@@", 63},         {".?AVCNorItem@@", 25},          {".?AVCNorRuin@@", 3},
         {".?AVCNorBag@@", 3},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 4},
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
         {".?AVCNorLocation@@", 2},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
@@ -316,7 +316,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 216);
+    EXPECT_EQ(map->GetObjectCount(), 252);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
@@ -438,13 +438,17 @@ TEST_F(SampleScenarioTest, HoldsWhatTheVisitorsMadeOfSitesCastsRodRuinsAndDiplom
     std::vector<const CNorRuin*> ruins;
     for (iterator_omap it(map.get(), kIdTypeRuin); !it.IsEnd(); it.Next())
         ruins.push_back(GetRuin(map.get(), *it.GetId()));
-    ASSERT_EQ(ruins.size(), 2u);
+    ASSERT_EQ(ruins.size(), 3u);
     std::sort(ruins.begin(), ruins.end(),
               [](const CNorRuin* a, const CNorRuin* b) { return a->GetId() < b->GetId(); });
     EXPECT_TRUE(ruins[0]->GetLooter().IsEmpty());
     EXPECT_TRUE(ruins[0]->HasVisiter(human));
     EXPECT_EQ(ruins[1]->GetLooter(), heretic);
     EXPECT_TRUE(ruins[1]->HasVisiter(human) && ruins[1]->HasVisiter(heretic));
+    // The Sunken Vault, a battle site, is guarded, unlooted and unvisited.
+    EXPECT_TRUE(ruins[2]->GetLooter().IsEmpty());
+    EXPECT_FALSE(ruins[2]->HasVisiter(human) || ruins[2]->HasVisiter(heretic));
+    EXPECT_FALSE(ruins[2]->GetGroup().GetUnits().empty());
 
     const CNorDiplomacy* diplomacy = GetDiplomacy(map.get());
     ASSERT_NE(diplomacy, nullptr);
@@ -812,13 +816,14 @@ TEST_F(SampleScenarioTest, AnswersObjectiveTargetsAndItemTypeUses) {
     }
 
     // Healing potions: one in the capital, one in each of the two bags, twelve at the merchant, one
-    // the legion's win gives; the chapel gives a valuable; the relic only an event gives.
+    // the legion's win gives; the chapel and the Sunken Vault each give a valuable; the relic only an
+    // event gives.
     struct Uses {
         const char* type;
         int items, merchants, ruins, effects;
     };
     for (const Uses& u :
-         {Uses{"G000IG000d", 3, 12, 0, 1}, Uses{"G000IG0010", 0, 0, 1, 0}, Uses{"G000IG0011", 0, 0, 0, 1}}) {
+         {Uses{"G000IG000d", 3, 12, 0, 1}, Uses{"G000IG0010", 0, 0, 2, 0}, Uses{"G000IG0011", 0, 0, 0, 1}}) {
         SCOPED_TRACE(u.type);
         const CNorvastID type = CNorvastID::FromString(u.type);
         EXPECT_EQ(CountItemsOfType(map.get(), type, {true, false, false, false}), u.items);

@@ -207,6 +207,11 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     ASSERT_FALSE(vanguard.IsEmpty() || gravemoor.IsEmpty());
     const CNorvastID watch = GetFortification(omap, gravemoor)->GetVisitingStack();
     ASSERT_TRUE(Stack(watch));
+    // Its three stacks at the battle-action sites: in the open, beside Thornwick, beside a ruin.
+    const CNorvastID host = CSampleStory::StackOn(map, CKyPoint(12, 40));
+    const CNorvastID raiders = CSampleStory::StackOn(map, CKyPoint(6, 37));
+    const CNorvastID delvers = CSampleStory::StackOn(map, CKyPoint(15, 39));
+    ASSERT_FALSE(host.IsEmpty() || raiders.IsEmpty() || delvers.IsEmpty());
     ASSERT_TRUE(dynamic_cast<const CNorVillage*>(GetFortification(omap, emberfield)));
     EXPECT_TRUE(GetFortification(omap, greyhaven)->GetVisitingStack().IsEmpty());
 
@@ -257,6 +262,9 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     name(scout, "scout");
     name(vanguard, "vanguard");
     name(watch, "watch");
+    name(host, "host");
+    name(raiders, "raiders");
+    name(delvers, "delvers");
     name(mournersLeader, "mournersLeader");
     name(fallenBanner, "fallenBanner");
     name(bag, "bag");
@@ -321,7 +329,7 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     int32_t moveBefore = 0;
     const std::vector<Step> steps = {
         {"turn upkeep", [] {}, [&] { return ApplyPlayerTurnUpkeep(omap, player); },
-         [&]() -> Changes { return {{}, {field, rioters, company, mourners, scout, vanguard, watch, fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier}, {}}; },
+         [&]() -> Changes { return {{}, {field, rioters, company, mourners, scout, vanguard, watch, host, raiders, delvers, fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier}, {}}; },
          [&] {
              EXPECT_EQ(Unit(wounded)->GetHitPoints(), woundedBefore + upkeepHeal);
              EXPECT_FALSE(Unit(dead)->IsAlive());

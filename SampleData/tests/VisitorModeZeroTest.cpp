@@ -160,16 +160,17 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
         if (ids.emptyTown.IsEmpty() && fortification->GetGroup().GetUnits().empty())
             ids.emptyTown = fortification->GetId();
     }
-    // The human stack waits in the capital; the heretic one carries a talisman.
+    // The human stack waits in the capital; the heretic one is the first to carry a talisman; the
+    // neutral one stands in the field.
     for (iterator_omap it(&map, kIdTypeStack); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(&map, *it.GetId());
         if (!stack) continue;
         if (stack->GetOwner() == ids.human && stack->GetInside() == ids.capital)
             ids.humanStack = stack->GetId();
-        if (stack->GetOwner() == ids.heretic &&
+        if (stack->GetOwner() == ids.heretic && ids.hereticStack.IsEmpty() &&
             !ItemOfType(&map, stack->GetInventory(), "G000IG0008").IsEmpty())
             ids.hereticStack = stack->GetId();
-        if (stack->GetOwner() == ids.neutral) ids.neutralStack = stack->GetId();
+        if (stack->GetOwner() == ids.neutral && !stack->IsInside()) ids.neutralStack = stack->GetId();
     }
     const CNorStack* human = GetStack(&map, ids.humanStack);
     const CNorStack* heretic = GetStack(&map, ids.hereticStack);

@@ -10,12 +10,12 @@ out=$("$2" "$game") || { echo "$out"; echo "NetDemo failed"; exit 1; }
 for line in \
     "server: .?AVCCmdUpdateObjMsg@@ to all, sequence number 1" \
     "client Bren: .?AVCCmdUpdateObjMsg@@ from 1, sequence number 2" \
-    "  all                           216        216        216" \
+    "  all                           252        252        252" \
     "client Alda: session lost (player 1 destroyed)" \
     "client Bren: session lost (player 1 destroyed)" \
     "client: join with a wrong password refused" \
-    "client: .?AVCRefreshInfo@@ from 1, scenario S001SC0000, 216 objects" \
-    "client:  all                           216" \
+    "client: .?AVCRefreshInfo@@ from 1, scenario S001SC0000, 252 objects" \
+    "client:  all                           252" \
     "client: session lost (player 1 destroyed)"; do
     printf '%s\n' "$out" | grep -qxF -- "$line" || { echo "$out"; echo "missing: $line"; exit 1; }
 done

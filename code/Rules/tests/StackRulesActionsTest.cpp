@@ -380,8 +380,11 @@ TEST(StackRulesActionsTest, WhoMayAttackWhom) {
     ASSERT_TRUE(w.Build());
     const CNorvastID human = w.ids.humanStack, heretic = w.ids.hereticStack;
     CNorvastID neutral;
+    // A neutral stack in the field (the sample also keeps one inside a town).
     for (iterator_omap it(w.map.get(), kIdTypeStack); !it.IsEnd(); it.Next())
-        if (GetStack(w.map.get(), *it.GetId())->GetOwner() == w.ids.neutral) neutral = *it.GetId();
+        if (const CNorStack* stack = GetStack(w.map.get(), *it.GetId());
+            stack->GetOwner() == w.ids.neutral && !stack->IsInside())
+            neutral = *it.GetId();
     ASSERT_FALSE(neutral.IsEmpty());
     auto attack = [&](const CNorvastID& a, const CNorvastID& b, bool see, bool inside, bool race) {
         return IsAttackableStack(w.map.get(), a, b, see, inside, race);

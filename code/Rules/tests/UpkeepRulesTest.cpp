@@ -100,16 +100,18 @@ TEST_F(UpkeepRulesTest, TurnUpkeepOfAWarriorLord) {
     // its banner, which changes its dead leader S001UN001a and its soldier S001UN001b; the invisible
     // scout (S001KC000a) has its MOVE reset.
     // The legion's battle stacks at full strength, one in the field and one inside Gravemoor, only have
-    // their MOVE reset.
+    // their MOVE reset; so have its three stacks at the battle-action sites (the relic host S001KC000e,
+    // the thorn raiders S001KC0011, the vault delvers S001KC0012).
     std::vector<CNorvastID> expected{Id("S001KC0001"), Id("S001KC0004"), Id("S001KC0005"), Id("S001KC0006"),
                                      Id("S001UN0002"), Id("S001UN000a"), Id("S001UN0015"), Id("S001UN0016"),
-                                     Id("S001UN001a"), Id("S001UN001b"), Id("S001KC000a")};
+                                     Id("S001UN001a"), Id("S001UN001b"), Id("S001KC000a"), Id("S001KC000e"),
+                                     Id("S001KC0011"), Id("S001KC0012")};
     for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(map, *it.GetId());
         if (stack && stack->GetPosition() == (stack->IsInside() ? CKyPoint(8, 26) : CKyPoint(8, 36)))
             expected.push_back(stack->GetId());
     }
-    ASSERT_EQ(expected.size(), 13u);
+    ASSERT_EQ(expected.size(), 16u);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sample.Changed(), expected);
     EXPECT_TRUE(sample.Added().empty());
