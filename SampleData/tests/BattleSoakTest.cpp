@@ -451,17 +451,17 @@ TEST_F(BattleSoakTest, DrawnStacksInTheOpen) {
     Summary("drawn stacks in the open");
 }
 
-// A drawn stack against a city: first the stack visiting it, then its garrison, filled up with drawn
-// units.
+// A drawn stack against a city no human owns (a human side has no round limit): first the stack
+// visiting it, then its garrison, filled up with drawn units.
 TEST_F(BattleSoakTest, DrawnStacksAtACity) {
     std::unique_ptr<CNorvastScenarioMap> probe = s_world->SampleScenario();
     ASSERT_NE(probe, nullptr);
     std::vector<std::pair<CNorvastID, CNorvastID>> cities; // fortification, visiting stack
     for (iterator_omap it(probe.get(), kIdTypeFortification); !it.IsEnd(); it.Next())
         if (const CFortification* city = GetFortification(probe.get(), *it.GetId()))
-            if (!city->GetVisitingStack().IsEmpty())
+            if (!city->GetVisitingStack().IsEmpty() && !IsHumanPlayer(city->GetOwner(), probe.get()))
                 cities.emplace_back(*it.GetId(), city->GetVisitingStack());
-    ASSERT_FALSE(cities.empty()) << "the sample has no city with a visiting stack";
+    ASSERT_FALSE(cities.empty()) << "the sample has no city of a computer player with a visiting stack";
     const int battles = 150 * BattleSoakScale();
     for (uint32_t seed = 1; seed <= static_cast<uint32_t>(battles) && !HasFatalFailure(); ++seed) {
         std::mt19937 draw(seed);
