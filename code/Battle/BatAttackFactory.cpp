@@ -8,6 +8,7 @@
 #include "Battle/CBatAttackHeal.h"
 #include "Battle/CBatAttackItem.h"
 #include "Battle/CBatAttackRevive.h"
+#include "Battle/CBatAttackTransform.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBattleState.h"
 #include "GlobalData/IAttack.h"
@@ -99,10 +100,10 @@ const BatFactoryAttackRow kBatFactoryAttackRows[] = {
     {LAttackClass::L_DRAIN_OVERFLOW, BatFactoryMapAttack<CBatAttackDrainOverflow>},
     {LAttackClass::L_CURE, BatFactoryIdAttack<CBatAttackCure>},
     {LAttackClass::L_GIVE_ATTACK, BatFactoryIdAttack<CBatAttackGiveAttack>},
-    {LAttackClass::L_TRANSFORM_OTHER, nullptr},
-    {LAttackClass::L_TRANSFORM_SELF, nullptr},
-    {LAttackClass::L_DOPPELGANGER, nullptr},
-    {LAttackClass::L_DRAIN_LEVEL, nullptr},
+    {LAttackClass::L_TRANSFORM_OTHER, BatFactoryMapAttack<CBatAttackTransformOther>},
+    {LAttackClass::L_TRANSFORM_SELF, BatFactoryBattleAttack<CBatAttackTransformSelf>},
+    {LAttackClass::L_DOPPELGANGER, BatFactoryStartAttack<CBatAttackDoppelganger>},
+    {LAttackClass::L_DRAIN_LEVEL, BatFactoryMapAttack<CBatAttackDrainLevel>},
     {LAttackClass::L_SUMMON, nullptr},
 };
 
@@ -136,7 +137,7 @@ const BatFactoryItemRow kBatFactoryItemRows[] = {
 const BatFactoryUnitMaker kBatFactoryEffectMakers[5] = {
     BatFactoryById<CBatAttackPoisonEffect>,
     BatFactoryById<CBatAttackFrostbiteEffect>,
-    nullptr,
+    BatFactoryById<CBatAttackUntransformEffect>,
     nullptr,
     nullptr,
 };
@@ -150,10 +151,7 @@ std::unique_ptr<IBatAttack> BatFactoryUnitAttack(const INorvastObjectMap* map, c
                                                  bool battleStart) {
     const IAttack* attack = GetOwnerAttackRaw(map, owner, number);
     if (!attack) return nullptr;
-    for (const BatFactoryAttackRow& row : kBatFactoryAttackRows)
-        if (attack->GetAttackClass() == row.attackClass)
-            return row.make ? row.make(map, battle, actor, owner, number, battleStart) : nullptr;
-    return nullptr;
+    return CreateBatAttackOfClass(map, attack->GetAttackClass(), battle, actor, owner, number, battleStart);
 }
 
 std::unique_ptr<IBatAttack> BatFactoryItemAction(const INorvastObjectMap* map, const CBattleState& battle,
@@ -179,6 +177,17 @@ std::unique_ptr<IBatAttack> CreateBatAttack(const INorvastObjectMap* map, int ki
     if (kind < 0 || kind > kBatActionResolve || !battle.HasUnit(actor)) return nullptr;
     const BatFactoryUnitMaker make = kBatFactoryChoiceMakers[kind];
     return make ? make(actor) : nullptr;
+}
+
+std::unique_ptr<IBatAttack> CreateBatAttackOfClass(const INorvastObjectMap* map,
+                                                   const LAttackClass& attackClass,
+                                                   const CBattleState& battle, const CNorvastID& actor,
+                                                   const CNorvastID& attackOwner, int attackNumber,
+                                                   bool battleStart) {
+    for (const BatFactoryAttackRow& row : kBatFactoryAttackRows)
+        if (attackClass == row.attackClass)
+            return row.make ? row.make(map, battle, actor, attackOwner, attackNumber, battleStart) : nullptr;
+    return nullptr;
 }
 
 std::unique_ptr<IBatAttack> CreateBatEffect(int effect, const CNorvastID& unit) {

@@ -9,6 +9,7 @@
 
 class CBattleState;
 class INorvastObjectMap;
+class LAttackClass;
 
 // The action kinds of a request.
 enum EBatActionKind : int {
@@ -44,6 +45,13 @@ std::unique_ptr<IBatAttack> CreateBatAttack(const INorvastObjectMap* map, int ki
                                             const CBattleState& battle, const CNorvastID& actor,
                                             const CNorvastID& attackOwner, int attackNumber,
                                             bool battleStart);
+// The kind-0 action that the row of `attackClass` builds for the owner's attack `attackNumber`,
+// whatever that attack's own class (a shape-changing attack builds its alternative's action so).
+std::unique_ptr<IBatAttack> CreateBatAttackOfClass(const INorvastObjectMap* map,
+                                                   const LAttackClass& attackClass,
+                                                   const CBattleState& battle, const CNorvastID& actor,
+                                                   const CNorvastID& attackOwner, int attackNumber,
+                                                   bool battleStart);
 // The round effect 0..4 on the unit.
 std::unique_ptr<IBatAttack> CreateBatEffect(int effect, const CNorvastID& unit);
 // The group action 0 (upgrades) or 1 (battle counter) on the group.
