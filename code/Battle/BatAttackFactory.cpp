@@ -8,6 +8,7 @@
 #include "Battle/CBatAttackHeal.h"
 #include "Battle/CBatAttackItem.h"
 #include "Battle/CBatAttackRevive.h"
+#include "Battle/CBatAttackSummon.h"
 #include "Battle/CBatAttackTransform.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBattleState.h"
@@ -104,7 +105,7 @@ const BatFactoryAttackRow kBatFactoryAttackRows[] = {
     {LAttackClass::L_TRANSFORM_SELF, BatFactoryBattleAttack<CBatAttackTransformSelf>},
     {LAttackClass::L_DOPPELGANGER, BatFactoryStartAttack<CBatAttackDoppelganger>},
     {LAttackClass::L_DRAIN_LEVEL, BatFactoryMapAttack<CBatAttackDrainLevel>},
-    {LAttackClass::L_SUMMON, nullptr},
+    {LAttackClass::L_SUMMON, BatFactoryMapAttack<CBatAttackSummon>},
 };
 
 // Kinds 1..5 and 7, by kind; kinds 0 and 6 have tables of their own.
@@ -138,8 +139,8 @@ const BatFactoryUnitMaker kBatFactoryEffectMakers[5] = {
     BatFactoryById<CBatAttackPoisonEffect>,
     BatFactoryById<CBatAttackFrostbiteEffect>,
     BatFactoryById<CBatAttackUntransformEffect>,
-    nullptr,
-    nullptr,
+    BatFactoryById<CBatAttackUnsummonEffect>,
+    BatFactoryById<CBatAttackUnsummonEffectQueued>,
 };
 
 // Group actions 0 and 1: upgrades and the battle counter.
