@@ -17,6 +17,7 @@
 #include "GlobalData/LEnumerations.h"
 #include "GlobalData/TItemTypeList.h"
 #include "KyBase/KyRandom.h"
+#include "Rules/BattleChoice.h"
 #include "Rules/BattleStrength.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleRoundTrip.h"
@@ -89,10 +90,35 @@ public:
     void Send(INorvastObjectMap*, CBattleState*, const CBatActionResult& result,
               const LAttackClass&) override {
         ++codes[result.GetCode()];
+        ++results;
         if (!result.GetUsedItem().IsEmpty()) usedItems.insert(result.GetUsedItem());
     }
     std::map<int, int> codes;
     std::set<CNorvastID> usedItems;
+    int results = 0;
+};
+
+// The computer's battle action for every unit: the battle choice rule on the engine's choices.
+class BattleSoakComputerChooser : public IBattleChooser {
+public:
+    CBattleChoice Choose(const INorvastObjectMap* map, const CBattleState& state, const CNorvastID& unit,
+                         const CBatActionChoices& choices) override {
+        // The rule writes the side plans of the record and reads the scenario through the map the
+        // driver holds for change; the driver hands the chooser read-only views of both.
+        INorvastObjectMap* liveMap = const_cast<INorvastObjectMap*>(map);
+        CBattleState& liveState = const_cast<CBattleState&>(state);
+        const CNorvastID player =
+            state.IsAttackerUnit(unit) ? state.GetAttackerPlayerId() : state.GetDefenderPlayerId();
+        int kind = CBatActionChoices::kKindDefend;
+        CNorvastID target, item;
+        ChooseBattleAction(liveMap, liveState, unit, player, choices, GetBattleActionChoices, kind, target,
+                           item);
+        CBattleChoice choice;
+        choice.kind = kind;
+        choice.target = target.IsEmpty() ? unit : target;
+        choice.owner = kind == CBatActionChoices::kKindUseItem ? item : unit;
+        return choice;
+    }
 };
 
 // Passes the choice on to the chooser under test after checking that the unit asked to act may act:
@@ -252,14 +278,18 @@ protected:
         CBattleState state;
         state.Init(&map, attacker, defender, EstimateBattleSideStrength);
         BattleSoakSender sender;
-        CStandInBattleChooser inner;
+        BattleSoakComputerChooser inner;
         BattleSoakCheckingChooser chooser(inner);
         CBattleDriver driver(&map, state, chooser, sender);
         bool over = false;
         int steps = 0;
         for (; steps < 20000 && !over && !HasFatalFailure(); ++steps) {
+            const int before = sender.results;
             over = driver.Step();
             BattleSoakCheckRecord(&map, state);
+            // A step that sent nothing ran an action the engine refused: the chooser asked for
+            // something the choices do not offer.
+            ASSERT_GT(sender.results, before) << "step " << steps << ": the engine refused the chosen action";
         }
         ASSERT_TRUE(over) << "the battle did not end after " << steps << " steps";
 
