@@ -788,7 +788,13 @@ void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender
                         int status, int lasting, int code, int effect) {
     if (!state.HasStatus(unit, status) || state.HasWaited(unit)) return;
     CBatActionResult result = LogicUnitResult(state, unit, code);
+    const CNorUnit* before = GetUnit(map, unit);
+    const bool wasTransformed = before && before->IsAlive() && before->IsTransformed();
     if (auto action = CreateBatEffect(effect, unit)) action->OnHit(map, state, unit, result);
+    // As after a hit: a transformed unit that dies is itself again at once, before anything (a summon
+    // on its cell) can hide it from the end of the battle.
+    const CNorUnit* after = GetUnit(map, unit);
+    if (wasTransformed && after && !after->IsAlive()) LogicUntransform(map, state, &sender, unit, false);
     sender.Send(map, &state, result, status == kLogicPoisoned ? LAttackClass::L_POISON : LAttackClass::L_FROSTBITE);
     const uint8_t since = status == kLogicPoisoned ? state.GetPoisonRound(unit) : state.GetFrostbiteRound(unit);
     if (state.HasStatus(unit, lasting) && !LogicEffectEnds(state, since)) return;

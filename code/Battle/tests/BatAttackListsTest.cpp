@@ -7,6 +7,7 @@
 #include "Battle/CBatAttackDamage.h"
 #include "Battle/CBatAttackDisable.h"
 #include "Battle/CBatAttackGroupAction.h"
+#include "Battle/CBatAttackTransform.h"
 #include "Battle/Record/BatAttackLists.h"
 #include "Battle/Record/CBatPositionId.h"
 #include "GlobalData/IAttack.h"
@@ -174,10 +175,11 @@ TEST_F(BatAttackListsTest, TheFactoryBuildsTheClassOfTheRequestAndNoneOutsideIts
         dynamic_cast<CBatAttackGroupBattleCount*>(CreateBatGroupAction(kBatGroupBattleCount, stack).get()),
         nullptr);
 
-    // The second attack's poison makes a poison action; no class for a shape change yet: the class
-    // is chosen by the attack as it stands, never by the alternative (which would make a damage action).
+    // The second attack's poison makes a poison action; the class is chosen by the attack as it
+    // stands, never by the alternative (which would make a damage action).
     EXPECT_NE(dynamic_cast<CBatAttackPoison*>(make(kBatActionAttack, twoAttacks, 2).get()), nullptr);
-    EXPECT_EQ(make(kBatActionAttack, shifter, 1), nullptr);
+    EXPECT_NE(dynamic_cast<CBatAttackDoppelganger*>(make(kBatActionAttack, shifter, 1).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CBatAttackUntransformEffect*>(CreateBatEffect(2, fighter).get()), nullptr);
     EXPECT_NE(dynamic_cast<CBatAttackPoisonEffect*>(CreateBatEffect(0, fighter).get()), nullptr);
     EXPECT_NE(dynamic_cast<CBatAttackFrostbiteEffect*>(CreateBatEffect(1, fighter).get()), nullptr);
     for (int kind : {-1, 8, 255})

@@ -354,6 +354,131 @@ TEST_F(BatTransformTest, ATransformationEndsWithTheBattle) {
     EXPECT_TRUE(m_script.Spent());
 }
 
+// During the battle: a lasting transformation by another unit may end at the unit's own turn start,
+// by the end chance (a uniform draw of 100: 99 ends it, 0 keeps it); one that does not last stays.
+TEST_F(BatTransformTest, ALastingTransformationEndsByChance) {
+    struct Case {
+        const char* actorType;
+        std::vector<uint32_t> formDraws;
+        std::vector<uint32_t> turnStartDraws;
+        bool ends;
+    };
+    const Case cases[] = {
+        {kLastingTurner, {}, {99}, true},
+        {kLastingTurner, {}, {0}, false},
+        {kTurner, {0}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.actorType) + (c.ends ? " ends" : " stays"));
+        SetUp();
+        TwoStacks(c.actorType, 0, kPlain, 0);
+        CBatLogic logic(m_map.get(), &m_state);
+        AddInitiativeDraws();
+        ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
+        TurnStart();
+        m_script.Add({0, 0});
+        for (uint32_t draw : c.formDraws)
+            m_script.Add({draw});
+        Act(CBatActionChoices::kKindAttack, m_target, m_actor);
+        ASSERT_TRUE(m_state.HasStatus(m_target, CBattleState::kStatusTransformedByOther));
+        const CNorvastID form = TypeOf(m_target);
+        m_sender.results.clear();
+        // Every other unit defends until the target's turn has started.
+        for (int guard = 0; guard < 8; ++guard) {
+            const CNorvastID current = logic.GetCurrentUnit();
+            ASSERT_FALSE(current.IsEmpty());
+            if (current == m_target) {
+                for (uint32_t draw : c.turnStartDraws)
+                    m_script.Add({draw});
+                TurnStart();
+                break;
+            }
+            TurnStart();
+            Act(CBatActionChoices::kKindDefend, current, current);
+        }
+        EXPECT_TRUE(m_script.Spent());
+        const RecordedResult* end = EndResult(m_target);
+        EXPECT_EQ(end != nullptr, c.ends);
+        if (end) {
+            EXPECT_EQ(end->code, 12);
+        }
+        EXPECT_EQ(TypeOf(m_target), c.ends ? kytest::Id(kPlain) : form);
+        EXPECT_EQ(IsTransformed(m_state, m_target), !c.ends);
+    }
+}
+
+// A transformed unit that dies gets its own type back at once, without a result of its own; the
+// end of the battle then has nothing left to undo for it.
+TEST_F(BatTransformTest, ATransformedUnitThatDiesIsItselfAgain) {
+    m_a = NewStack(kLeader, CKyPoint(2, 30));
+    m_d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID fighter = AddUnit(m_a, kPlain, 0);
+    m_actor = AddUnit(m_a, kLastingTurner, 1);
+    m_target = AddUnit(m_d, kPlain, 0);
+    ASSERT_FALSE(fighter.IsEmpty());
+    ASSERT_FALSE(m_actor.IsEmpty());
+    ASSERT_FALSE(m_target.IsEmpty());
+    Start(m_a, m_d);
+    CBatLogic logic(m_map.get(), &m_state);
+    AddInitiativeDraws();
+    ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
+    TurnStart();
+    m_script.Add({0, 0});
+    Act(CBatActionChoices::kKindAttack, m_target, m_actor);
+    ASSERT_EQ(TypeOf(m_target), kytest::Id(kFormA));
+    VisitorChangeUnitHP(m_target, -(UnitHp(m_target) - 10), m_map.get(), kVisitorApply);
+    m_state.SetUnitHp(m_target, 10);
+    m_sender.results.clear();
+    // The attackers hit the target (hit roll and damage bonus); the defenders defend.
+    for (int guard = 0; guard < 8 && GetUnit(m_map.get(), m_target)->IsAlive(); ++guard) {
+        const CNorvastID current = logic.GetCurrentUnit();
+        ASSERT_FALSE(current.IsEmpty());
+        TurnStart();
+        if (m_state.IsAttackerUnit(current)) {
+            m_script.Add({0, 0, 0});
+            Act(CBatActionChoices::kKindAttack, m_target, current);
+        } else {
+            Act(CBatActionChoices::kKindDefend, current, current);
+        }
+    }
+    ASSERT_FALSE(GetUnit(m_map.get(), m_target)->IsAlive());
+    EXPECT_TRUE(m_script.Spent());
+    EXPECT_EQ(TypeOf(m_target), kytest::Id(kPlain));
+    EXPECT_FALSE(GetUnit(m_map.get(), m_target)->IsTransformed());
+    EXPECT_FALSE(IsTransformed(m_state, m_target));
+    EXPECT_EQ(EndResult(m_target), nullptr) << "undone without a result";
+}
+
+// The same when a poison tick kills a transformed unit at its turn start.
+TEST_F(BatTransformTest, ATransformedUnitKilledByATickIsItselfAgain) {
+    TwoStacks(kLastingTurner, 0, kPlain, 0);
+    Hit(m_actor, m_target);
+    ASSERT_EQ(TypeOf(m_target), kytest::Id(kFormA));
+    VisitorChangeUnitHP(m_target, -(UnitHp(m_target) - 1), m_map.get(), kVisitorApply);
+    m_state.SetUnitHp(m_target, 1);
+    m_state.SetStatus(m_target, CBattleState::kStatusPoisoned, true);
+    m_state.SetPoisonAttackId(m_target, kytest::Id("G000AA000b"));
+    CBatLogic logic(m_map.get(), &m_state);
+    // The transformer acts first and defends; the target comes next (its initiative draw is 9). The
+    // poison does not last, so its tick draws nothing.
+    KyVector<CBattleUnitEntry> entries;
+    m_state.CollectUnits(entries, false);
+    for (const CBattleUnitEntry& entry : entries)
+        m_script.Add({entry.unitId == m_target ? 9u : 0u});
+    ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
+    TurnStart();
+    Act(CBatActionChoices::kKindDefend, m_actor, m_actor);
+    ASSERT_EQ(logic.GetCurrentUnit(), m_target);
+    m_sender.results.clear();
+    TurnStart();
+    ASSERT_FALSE(GetUnit(m_map.get(), m_target)->IsAlive());
+    EXPECT_EQ(m_sender.Codes().front(), 6);
+    EXPECT_EQ(TypeOf(m_target), kytest::Id(kPlain));
+    EXPECT_FALSE(GetUnit(m_map.get(), m_target)->IsTransformed());
+    EXPECT_FALSE(IsTransformed(m_state, m_target));
+    EXPECT_TRUE(m_script.Spent());
+}
+
 // A transform-self unit offers its own cell beside its alternative attack's targets; it picks its
 // form by its own place (a back-line unit a ranged form), without keeping hit points, and fights an
 // enemy with its alternative attack. The form lasts until the battle ends (code 12).
