@@ -1,11 +1,12 @@
-// Whole seeded battles between the sample's stacks, against copying the battle record once per step
-// of the same battles, in the same run. Each iteration fights every pair of the sample's computer
-// and neutral stacks with seeds 1 to 4 on a fresh scenario (built with the timer paused). Before
-// timing, every battle must end; the program stops when one does not. The last line gives the ratio.
+// Whole seeded battles between the sample's stacks, the computer choosing for both sides, against copying the
+// battle record once per step of the same battles, in the same run. Each iteration fights every pair of the
+// sample's computer and neutral stacks with seeds 1 to 4 on a fresh scenario (built with the timer paused).
+// Before timing, every battle must end; the program stops when one does not. The last line gives the ratio.
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
 #include "Battle/Record/CBattleState.h"
 #include "KyBase/KyRandom.h"
+#include "Rules/BattleChoice.h"
 #include "Rules/BattleStrength.h"
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
@@ -30,6 +31,26 @@ namespace {
 class BattleBenchSink : public CBatLogic::IResultSender {
 public:
     void Send(INorvastObjectMap*, CBattleState*, const CBatActionResult&, const LAttackClass&) override {}
+};
+
+// The computer's battle action for every unit: the battle choice rule on the engine's choices.
+class BattleBenchChooser : public IBattleChooser {
+public:
+    CBattleChoice Choose(const INorvastObjectMap* map, const CBattleState& state, const CNorvastID& unit,
+                         const CBatActionChoices& choices) override {
+        // The rule writes the side plans of the record; the driver hands out read-only views.
+        const CNorvastID player =
+            state.IsAttackerUnit(unit) ? state.GetAttackerPlayerId() : state.GetDefenderPlayerId();
+        int kind = CBatActionChoices::kKindDefend;
+        CNorvastID target, item;
+        ChooseBattleAction(const_cast<INorvastObjectMap*>(map), const_cast<CBattleState&>(state), unit,
+                           player, choices, GetBattleActionChoices, kind, target, item);
+        CBattleChoice choice;
+        choice.kind = kind;
+        choice.target = target.IsEmpty() ? unit : target;
+        choice.owner = kind == CBatActionChoices::kKindUseItem ? item : unit;
+        return choice;
+    }
 };
 
 struct BattleBenchFight {
@@ -59,7 +80,7 @@ struct BattleBench {
         CBattleState state;
         state.Init(&map, fight.attacker, fight.defender, EstimateBattleSideStrength);
         BattleBenchSink sink;
-        CStandInBattleChooser chooser;
+        BattleBenchChooser chooser;
         CBattleDriver driver(&map, state, chooser, sink);
         int steps = 0;
         const bool over = driver.Run(100000, [&] { ++steps; });
@@ -90,7 +111,8 @@ struct BattleBench {
             const int n = Fight(*map, fight);
             if (n < 0) {
                 std::fprintf(stderr, "the battle %s against %s, seed %u, does not end\n",
-                             fight.attacker.ToString().c_str(), fight.defender.ToString().c_str(), fight.seed);
+                             fight.attacker.ToString().c_str(), fight.defender.ToString().c_str(),
+                             fight.seed);
                 std::abort();
             }
             steps += n;
@@ -124,7 +146,8 @@ void BM_CopyRecordPerStep(benchmark::State& state) {
     const BattleBench& bench = Bench();
     CBattleState record;
     std::unique_ptr<CNorvastScenarioMap> map = BattleBench::Map();
-    record.Init(map.get(), bench.fights.front().attacker, bench.fights.front().defender, EstimateBattleSideStrength);
+    record.Init(map.get(), bench.fights.front().attacker, bench.fights.front().defender,
+                EstimateBattleSideStrength);
     CBattleState copy;
     for (auto _ : state)
         for (int64_t i = 0; i < bench.steps; ++i) {
