@@ -81,8 +81,7 @@ bool BattleFuzzWriteSeeds(const std::string& folder) {
             state.Init(map.get(), a, b, EstimateBattleSideStrength);
             if (!BattleFuzzWriteSeed(folder + "/start" + std::to_string(n), state)) return false;
             BattleFuzzSink sink;
-            CStandInBattleChooser chooser;
-            CBattleDriver(map.get(), state, chooser, sink).Run(6);
+            CBattleDriver(map.get(), state, sink).Run(6);
             if (!BattleFuzzWriteSeed(folder + "/steps" + std::to_string(n), state)) return false;
             ++n;
         }
@@ -114,8 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     BattleFuzzDraws draws(bytes + CBattleState::kRecordSize, size - CBattleState::kRecordSize);
     CBattleRandomScope scope(draws);
     BattleFuzzSink sink;
-    CStandInBattleChooser chooser;
-    CBattleDriver driver(map.get(), state, chooser, sink);
+    CBattleDriver driver(map.get(), state, sink);
     driver.Run(64);
     // The record the engine leaves is still a record: it writes and reads back.
     uint8_t image[CBattleState::kRecordSize];

@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
     state.Init(&map, attacker, defender, EstimateBattleSideStrength);
     std::printf("battle %s against %s, seed %lu\n", attacker.ToString().c_str(), defender.ToString().c_str(), seed);
     RunBattlePrinter printer;
-    CStandInBattleChooser chooser;
-    CBattleDriver driver(&map, state, chooser, printer);
+    CBattleDriver driver(&map, state, printer);
     int step = 0;
     const bool over = driver.Run(100000, [&] {
         ++step;

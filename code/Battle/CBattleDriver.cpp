@@ -3,6 +3,8 @@
 #include "Battle/Record/CBatActionResult.h"
 #include "Battle/Record/CBatPositionId.h"
 #include "Battle/Record/CBattleState.h"
+#include "Rules/BattleChoice.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/UnitGroupHolders.h"
 
@@ -38,23 +40,41 @@ CNorvastID BattleTargetOfCode(const INorvastObjectMap* map, const CBattleState& 
     return unit.IsEmpty() ? CNorvastID(CBatPositionId(position)) : unit;
 }
 
-CBattleChoice CStandInBattleChooser::Choose(const INorvastObjectMap* map, const CBattleState& state,
-                                            const CNorvastID& unit, const CBatActionChoices& choices) {
+CBattleChoice CComputerBattleChooser::Choose(INorvastObjectMap* map, CBattleState& state,
+                                             const CNorvastID& unit, const CBatActionChoices& choices) {
+    const CNorvastID& player =
+        state.IsAttackerUnit(unit) ? state.GetAttackerPlayerId() : state.GetDefenderPlayerId();
     CBattleChoice choice;
-    choice.owner = unit;
-    choice.target = unit;
-    if (choices.IsAllowed(CBatActionChoices::kKindAttack) && !choices.Attack().codes.empty()) {
-        choice.kind = CBatActionChoices::kKindAttack;
-        choice.target = BattleTargetOfCode(map, state, choices.Attack(), *choices.Attack().codes.begin());
-    } else {
-        choice.kind = CBatActionChoices::kKindDefend;
-    }
+    CNorvastID item;
+    ChooseBattleAction(map, state, unit, player, choices, GetBattleActionChoices, choice.kind, choice.target,
+                       item);
+    choice.owner = choice.kind == CBatActionChoices::kKindUseItem ? item : unit;
     return choice;
 }
 
 CBattleDriver::CBattleDriver(INorvastObjectMap* map, CBattleState& state, IBattleChooser& chooser,
                              CBatLogic::IResultSender& sender)
-    : m_map(map), m_state(state), m_chooser(chooser), m_sender(sender) {}
+    : m_map(map), m_state(state), m_chooser(&chooser), m_sender(sender) {}
+
+CBattleDriver::CBattleDriver(INorvastObjectMap* map, CBattleState& state, CBatLogic::IResultSender& sender,
+                             IBattleChooser* human)
+    : m_map(map), m_state(state), m_chooser(nullptr), m_human(human), m_sender(sender) {}
+
+CBattleChoice CBattleDriver::Choose(const CNorvastID& unit, const CBatActionChoices& choices) {
+    if (m_chooser) return m_chooser->Choose(m_map, m_state, unit, choices);
+    const CNorvastID& player =
+        m_state.IsAttackerUnit(unit) ? m_state.GetAttackerPlayerId() : m_state.GetDefenderPlayerId();
+    const bool human = !player.IsEmpty() && IsHumanPlayer(player, m_map);
+    if (human && m_human && !m_state.IsAutoBattle()) return m_human->Choose(m_map, m_state, unit, choices);
+    if (!human || !m_state.IsAutoBattle())
+        return CComputerBattleChooser().Choose(m_map, m_state, unit, choices);
+    // A human side on automatic battle keeps its battle items.
+    CBatActionChoices without;
+    for (int kind = 0; kind < 8; ++kind)
+        if (kind != CBatActionChoices::kKindUseItem && choices.IsAllowed(kind)) without.Allow(kind);
+    without.Attack() = choices.Attack();
+    return CComputerBattleChooser().Choose(m_map, m_state, unit, without);
+}
 
 bool CBattleDriver::Step() {
     CBatLogic logic(m_map, &m_state);
@@ -71,7 +91,7 @@ bool CBattleDriver::Step() {
     const CNorvastID unit = logic.GetCurrentUnit();
     CBatActionChoices choices;
     GetBattleActionChoices(m_map, &m_state, unit, choices);
-    const CBattleChoice choice = m_chooser.Choose(m_map, m_state, unit, choices);
+    const CBattleChoice choice = Choose(unit, choices);
     logic.ProcessAction(sender, choice.kind, choice.target, choice.owner);
     logic.FinishBattle(sender);
     return logic.IsBattleOver();

@@ -40,7 +40,6 @@ TEST_F(BattleFlowTest, SeededBattlesBetweenSampleGroupsEndInTime) {
     ASSERT_GE(groups.size(), 2u);
     const int limit = GlobalDataGet()->GetGlobalVariables()->BattleRound();
     int battles = 0;
-    CStandInBattleChooser chooser;
     for (uint32_t seed = 1; battles < 300; ++seed)
         for (const CNorvastID& attacker : groups)
             for (const CNorvastID& defender : groups) {
@@ -51,7 +50,7 @@ TEST_F(BattleFlowTest, SeededBattlesBetweenSampleGroupsEndInTime) {
                 m_sender.results.clear();
                 SeedRandom(seed);
                 Start(attacker, defender);
-                CBattleDriver driver(m_map.get(), m_state, chooser, m_sender);
+                CBattleDriver driver(m_map.get(), m_state, m_sender);
                 bool over = false;
                 for (int step = 0; step < 5000 && !over && !HasFailure(); ++step) {
                     over = driver.Step();
