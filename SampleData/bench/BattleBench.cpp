@@ -6,7 +6,6 @@
 #include "Battle/CBattleDriver.h"
 #include "Battle/Record/CBattleState.h"
 #include "KyBase/KyRandom.h"
-#include "Rules/BattleChoice.h"
 #include "Rules/BattleStrength.h"
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
@@ -31,26 +30,6 @@ namespace {
 class BattleBenchSink : public CBatLogic::IResultSender {
 public:
     void Send(INorvastObjectMap*, CBattleState*, const CBatActionResult&, const LAttackClass&) override {}
-};
-
-// The computer's battle action for every unit: the battle choice rule on the engine's choices.
-class BattleBenchChooser : public IBattleChooser {
-public:
-    CBattleChoice Choose(const INorvastObjectMap* map, const CBattleState& state, const CNorvastID& unit,
-                         const CBatActionChoices& choices) override {
-        // The rule writes the side plans of the record; the driver hands out read-only views.
-        const CNorvastID player =
-            state.IsAttackerUnit(unit) ? state.GetAttackerPlayerId() : state.GetDefenderPlayerId();
-        int kind = CBatActionChoices::kKindDefend;
-        CNorvastID target, item;
-        ChooseBattleAction(const_cast<INorvastObjectMap*>(map), const_cast<CBattleState&>(state), unit,
-                           player, choices, GetBattleActionChoices, kind, target, item);
-        CBattleChoice choice;
-        choice.kind = kind;
-        choice.target = target.IsEmpty() ? unit : target;
-        choice.owner = kind == CBatActionChoices::kKindUseItem ? item : unit;
-        return choice;
-    }
 };
 
 struct BattleBenchFight {
@@ -80,8 +59,7 @@ struct BattleBench {
         CBattleState state;
         state.Init(&map, fight.attacker, fight.defender, EstimateBattleSideStrength);
         BattleBenchSink sink;
-        BattleBenchChooser chooser;
-        CBattleDriver driver(&map, state, chooser, sink);
+        CBattleDriver driver(&map, state, sink);
         int steps = 0;
         const bool over = driver.Run(100000, [&] { ++steps; });
         return over ? steps : -1;

@@ -17,7 +17,6 @@
 #include "GlobalData/LEnumerations.h"
 #include "GlobalData/TItemTypeList.h"
 #include "KyBase/KyRandom.h"
-#include "Rules/BattleChoice.h"
 #include "Rules/BattleStrength.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleRoundTrip.h"
@@ -98,34 +97,10 @@ public:
     int results = 0;
 };
 
-// The computer's battle action for every unit: the battle choice rule on the engine's choices.
-class BattleSoakComputerChooser : public IBattleChooser {
-public:
-    CBattleChoice Choose(const INorvastObjectMap* map, const CBattleState& state, const CNorvastID& unit,
-                         const CBatActionChoices& choices) override {
-        // The rule writes the side plans of the record and reads the scenario through the map the
-        // driver holds for change; the driver hands the chooser read-only views of both.
-        INorvastObjectMap* liveMap = const_cast<INorvastObjectMap*>(map);
-        CBattleState& liveState = const_cast<CBattleState&>(state);
-        const CNorvastID player =
-            state.IsAttackerUnit(unit) ? state.GetAttackerPlayerId() : state.GetDefenderPlayerId();
-        int kind = CBatActionChoices::kKindDefend;
-        CNorvastID target, item;
-        ChooseBattleAction(liveMap, liveState, unit, player, choices, GetBattleActionChoices, kind, target,
-                           item);
-        CBattleChoice choice;
-        choice.kind = kind;
-        choice.target = target.IsEmpty() ? unit : target;
-        choice.owner = kind == CBatActionChoices::kKindUseItem ? item : unit;
-        return choice;
-    }
-};
-
-// Passes the choice on to the chooser under test after checking that the unit asked to act may act:
-// it has an entry and is neither dead, hidden, retreated nor kept out.
+// The computer's choice for every unit of both sides, made after checking that the unit asked to act
+// may act: it has an entry and is neither dead, hidden, retreated nor kept out.
 class BattleSoakCheckingChooser : public IBattleChooser {
 public:
-    explicit BattleSoakCheckingChooser(IBattleChooser& inner) : m_inner(inner) {}
     CBattleChoice Choose(const INorvastObjectMap* map, const CBattleState& state, const CNorvastID& unit,
                          const CBatActionChoices& choices) override {
         const CBattleUnitEntry* entry = state.FindUnit(unit);
@@ -140,11 +115,14 @@ public:
         }
         EXPECT_NE(GetUnit(map, unit), nullptr)
             << unit.ToString().c_str() << " acts but is no unit of the map";
-        return m_inner.Choose(map, state, unit, choices);
+        // The computer's chooser writes the side plans of the record and takes the map the driver
+        // holds for change; the driver hands a chooser read-only views of both.
+        return m_computer.Choose(const_cast<INorvastObjectMap*>(map), const_cast<CBattleState&>(state), unit,
+                                 choices);
     }
 
 private:
-    IBattleChooser& m_inner;
+    CComputerBattleChooser m_computer;
 };
 
 // The record's invariants after a step, beyond IsWellFormed: a unit at 0 hit points is dead, the
@@ -278,8 +256,7 @@ protected:
         CBattleState state;
         state.Init(&map, attacker, defender, EstimateBattleSideStrength);
         BattleSoakSender sender;
-        BattleSoakComputerChooser inner;
-        BattleSoakCheckingChooser chooser(inner);
+        BattleSoakCheckingChooser chooser;
         CBattleDriver driver(&map, state, chooser, sender);
         bool over = false;
         int steps = 0;
