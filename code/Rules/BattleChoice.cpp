@@ -405,6 +405,19 @@ CNorvastID ChoicePreferSettled(const BattleChoiceContext& c, const ChoiceTargets
     return pick;
 }
 
+// The most valuable dead target; only when there is none, the living one of the lowest ratio.
+CNorvastID ChoiceReviveTarget(const BattleChoiceContext& c, const ChoiceTargets& targets) {
+    ChoiceBest dead(0);
+    for (const ChoiceTarget& t : targets)
+        if (!t.unit.IsEmpty() && ChoiceDead(c.map, c.state, t.unit))
+            dead.Offer(t.unit, ChoiceXpKilled(c.map, t.unit));
+    if (!dead.pick.IsEmpty()) return dead.pick;
+    ChoiceBest hurt(1.0, true);
+    for (const ChoiceTarget& t : targets)
+        if (!t.unit.IsEmpty()) hurt.Offer(t.unit, ChoiceHpRatio(c.map, t.unit));
+    return hurt.pick;
+}
+
 CNorvastID ChoiceByClass(const BattleChoiceContext& c, const IAttack* attack, const ChoiceTargets& targets,
                          bool forItem) {
     using L = LAttackClass;
@@ -509,18 +522,7 @@ CNorvastID ChoiceByClass(const BattleChoiceContext& c, const IAttack* attack, co
         }
         return healthy.pick.IsEmpty() ? rest.pick : healthy.pick;
     }
-    if (cls == L::L_REVIVE) {
-        ChoiceBest dead(0);
-        ChoiceBest hurt(1.0, true);
-        for (const ChoiceTarget& t : targets) {
-            if (t.unit.IsEmpty()) continue;
-            if (ChoiceDead(map, state, t.unit))
-                dead.Offer(t.unit, ChoiceXpKilled(map, t.unit));
-            else
-                hurt.Offer(t.unit, ChoiceHpRatio(map, t.unit));
-        }
-        return dead.pick.IsEmpty() ? hurt.pick : dead.pick;
-    }
+    if (cls == L::L_REVIVE) return ChoiceReviveTarget(c, targets);
     if (cls == L::L_DOPPELGANGER) {
         const CNorvastID facing = c.targetGroup == c.ownGroup ? c.otherGroup : c.ownGroup;
         const std::vector<CNorvastID> facingUnits = ChoiceAbleUnits(map, state, c.SideOfGroup(facing));
@@ -642,16 +644,7 @@ CNorvastID ChoiceTryItem(const BattleChoiceContext& c, int which, const CNorvast
         // Odd positions, as the rule has always read.
         for (const ChoiceTarget& t : all)
             if (t.code >= 0 && t.code % 2 == 1) kept.push_back(t);
-        ChoiceBest dead(0);
-        ChoiceBest hurt(1.0, true);
-        for (const ChoiceTarget& t : kept) {
-            if (t.unit.IsEmpty()) continue;
-            if (ChoiceDead(c.map, c.state, t.unit))
-                dead.Offer(t.unit, ChoiceXpKilled(c.map, t.unit));
-            else
-                hurt.Offer(t.unit, ChoiceHpRatio(c.map, t.unit));
-        }
-        return dead.pick.IsEmpty() ? hurt.pick : dead.pick;
+        return ChoiceReviveTarget(c, kept);
     }
     if (type->GetCategory() == LItemCategory::L_POTION_HEAL) {
         for (const ChoiceTarget& t : all)

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -44,6 +46,14 @@ constexpr const char kChoiceArcher[] = "G000UU0096";    // damage 30 reaching an
 constexpr const char kChoiceHealer[] = "G000UU0097";    // heals any ally
 constexpr const char kChoiceSummoner[] = "G000UU0098";  // summons
 constexpr const char kChoiceVeteran[] = "G000UU0099";   // a fighter of experience value 50
+// Units whose first attack reaches any target, one per class the class table ranks.
+constexpr const char kChoicePoisoner[] = "G000UU009c";
+constexpr const char kChoiceFearer[] = "G000UU009d";
+constexpr const char kChoiceTransformer[] = "G000UU009e";
+constexpr const char kChoiceBooster[] = "G000UU009f";
+constexpr const char kChoiceCurer[] = "G000UU00a0";
+constexpr const char kChoiceReviver[] = "G000UU00a1";
+constexpr const char kChoiceGiver[] = "G000UU00a2";
 // Stack leaders of the immune and paralysing kinds.
 constexpr const char kChoiceImmuneLeader[] = "G000UU009a";
 constexpr const char kChoiceParalyzerLeader[] = "G000UU009b";
@@ -113,6 +123,19 @@ public:
         copy(kChoiceImmuneLeader, "G000UU0010", {{"PREV_ID", "G000000000"}, {"LEADERSHIP", "6"}});
         copy(kChoiceParalyzerLeader, "G000UU0010",
              {{"PREV_ID", "G000000000"}, {"ATTACK_ID", "G000AA0053"}, {"XP_KILLED", "40"}});
+        // Copies of the sample's attacks of these classes, reaching any target.
+        const std::pair<const char*, const char*> ranked[] = {
+            {kChoicePoisoner, "G000AA000b"},    {kChoiceFearer, "G000AA000a"},
+            {kChoiceTransformer, "G000AA0018"}, {kChoiceBooster, "G000AA000d"},
+            {kChoiceCurer, "G000AA0011"},       {kChoiceReviver, "G000AA0010"},
+            {kChoiceGiver, "G000AA0014"}};
+        int attackNumber = 0x60;
+        for (const auto& [type, from] : ranked) {
+            char id[11];
+            std::snprintf(id, sizeof id, "G000AA%04x", attackNumber++);
+            w.AddCopy("GAttacks.dbf", {{"ATT_ID", from}}, {{"ATT_ID", id}, {"REACH", "342"}});
+            copy(type, "G000UU0020", {{"ATTACK_ID", id}});
+        }
         for (const char* immune : {kChoiceImmune, kChoiceImmuneLeader})
             w.Add("GImmu.dbf", {{"UNIT_ID", immune}, {"IMMUNITY", "338"}, {"IMMUNECAT", "551"}});
         const GlobalLoadResult result = w.LoadAll();
@@ -123,7 +146,7 @@ public:
         s_world = nullptr;
     }
 
-protected:
+    // Public: the cases of a table set their scene up through them.
     void SetUp() override {
         ASSERT_NE(GlobalDataGet(), nullptr);
         m_scope.reset();
@@ -400,6 +423,104 @@ TEST_F(BattleChoiceTest, ScoreAttackTargetWeighsRangedUnitsByWhatTheyDo) {
     EXPECT_EQ(GetEffectiveHitPoints(m_map.get(), At(stack, 0), m_state), 40);
     m_state.SetStatus(At(stack, 0), CBattleState::kStatusDead, true);
     EXPECT_EQ(GetEffectiveHitPoints(m_map.get(), At(stack, 0), m_state), 0);
+}
+
+// The class table through whole decisions: the actor stands behind its leader (place 1) with a
+// veteran (experience value 50) at place 0 and a fighter at place 4; the other side has a fighter at
+// 0, its leader at 2 and a veteran at 4. Every set offers positions 0, 2 and 4.
+TEST_F(BattleChoiceTest, ClassTablePicksByClass) {
+    struct Scene {
+        CNorvastID own;
+        CNorvastID other;
+    };
+    using Setup = std::function<void(BattleChoiceTest&, const Scene&)>;
+    struct Case {
+        const char* name;
+        const char* actor;
+        bool atOwnGroup;
+        Setup setup;
+        int expected; // position in the aimed group
+    };
+    const Setup none = [](BattleChoiceTest&, const Scene&) {};
+    // The fighter at 0 and the leader at 2 tie: a coin flip of 0 keeps the fighter.
+    const Setup tie = [](BattleChoiceTest& t, const Scene&) { t.m_script.Add({0}); };
+    const Case cases[] = {
+        {"poison: equal scores, the first keeps", kChoicePoisoner, false, none, 0},
+        {"poison passes a poisoned target over", kChoicePoisoner, false,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.m_state.SetStatus(t.At(s.other, 0), CBattleState::kStatusPoisoned, true);
+         },
+         2},
+        {"fear: the most valuable", kChoiceFearer, false, tie, 4},
+        {"fear: one with something to do first", kChoiceFearer, false,
+         [](BattleChoiceTest& t, const Scene& s) {
+             g_choiceIdle = {t.At(s.other, 4).GetRaw()};
+             t.m_script.Add({1});
+         },
+         2},
+        {"transform other: the most valuable", kChoiceTransformer, false, tie, 4},
+        {"transform other: a nearly dead one last", kChoiceTransformer, false,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.SetHp(t.At(s.other, 4), 20);
+             t.m_script.Add({0});
+         },
+         0},
+        {"boost: the most valuable fighter", kChoiceBooster, true, none, 0},
+        {"boost: a badly hurt fighter after the others", kChoiceBooster, true,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.SetHp(t.At(s.own, 0), 20);
+             t.m_script.Add({1});
+         },
+         4},
+        {"cure: paralysis before poison", kChoiceCurer, true,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusPoisoned, true);
+             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusParalyzed, true);
+         },
+         4},
+        {"cure: the more valuable of one rank", kChoiceCurer, true,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusPoisoned, true);
+             t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusPoisoned, true);
+         },
+         0},
+        {"revive: the most valuable dead", kChoiceReviver, true,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.SetHp(t.At(s.own, 4), 30);
+             t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusDead, true);
+             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusDead, true);
+             t.SetHp(t.At(s.own, 0), 0);
+             t.SetHp(t.At(s.own, 4), 0);
+         },
+         0},
+        {"revive: else the lowest ratio", kChoiceReviver, true,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.SetHp(t.At(s.own, 4), 30);
+             // The unhurt veteran and leader each tie with the starting ratio of 1.
+             t.m_script.Add({0, 0});
+         },
+         4},
+        {"give attack: the most valuable fighter", kChoiceGiver, true, none, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        const Scene scene{
+            Stack(kChoiceLeader, {2, 30}, {{1, c.actor}, {0, kChoiceVeteran}, {4, kChoiceFighter}}),
+            Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}, {4, kChoiceVeteran}})};
+        Start(scene.own, scene.other);
+        c.setup(*this, scene);
+        const CNorvastID actor = At(scene.own, 1);
+        CBatActionChoices choices;
+        choices.Allow(kAttack);
+        choices.Attack().ownerId = actor;
+        choices.Attack().groupId = c.atOwnGroup ? scene.own : scene.other;
+        choices.Attack().codes = {0, 2, 4};
+        const ChoiceMade made = Choose(actor, choices);
+        EXPECT_EQ(made.kind, kAttack) << c.name;
+        EXPECT_EQ(made.target, At(c.atOwnGroup ? scene.own : scene.other, c.expected)) << c.name;
+        EXPECT_TRUE(m_script.Spent()) << c.name;
+    }
 }
 
 TEST_F(BattleChoiceTest, EqualWithCoinFlipFlipsOnlyOnEquality) {
