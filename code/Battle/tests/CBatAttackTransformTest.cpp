@@ -407,6 +407,39 @@ TEST_F(BatTransformTest, ALastingTransformationEndsByChance) {
     }
 }
 
+// A pending cure ends, at the next turn start, a transformation by another unit (code 12), but not a
+// unit's transformation of itself.
+TEST_F(BatTransformTest, ACureEndsATransformationByAnotherUnit) {
+    struct Case {
+        const char* actorType;
+        std::vector<uint32_t> formDraws;
+        bool ends;
+    };
+    const Case cases[] = {{kLastingTurner, {}, true}, {kChanger, {0}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.actorType);
+        SetUp();
+        TwoStacks(c.actorType, 0, kPlain, 0);
+        const CNorvastID changed = c.ends ? m_target : m_actor;
+        for (uint32_t draw : c.formDraws)
+            m_script.Add({draw});
+        const CNorvastID before = TypeOf(changed);
+        Hit(m_actor, changed);
+        ASSERT_NE(TypeOf(changed), before);
+        m_state.SetStatus(changed, CBattleState::kStatusCurePending, true);
+        CBatLogic logic(m_map.get(), &m_state);
+        AddInitiativeDraws();
+        ASSERT_FALSE(logic.GetCurrentUnit().IsEmpty());
+        TurnStart();
+        EXPECT_FALSE(m_state.HasStatus(changed, CBattleState::kStatusCurePending));
+        const RecordedResult* end = EndResult(changed);
+        EXPECT_EQ(end != nullptr, c.ends);
+        EXPECT_EQ(TypeOf(changed) == before, c.ends);
+        EXPECT_EQ(IsTransformed(m_state, changed), !c.ends);
+        EXPECT_TRUE(m_script.Spent());
+    }
+}
+
 // A transformed unit that dies gets its own type back at once, without a result of its own; the
 // end of the battle then has nothing left to undo for it.
 TEST_F(BatTransformTest, ATransformedUnitThatDiesIsItselfAgain) {
