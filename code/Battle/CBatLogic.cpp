@@ -931,7 +931,10 @@ void CBatLogic::FinishBattle(IResultSender& sender) {
     LogicSpendUsedItems(map, state, state.GetAttackerGroupId());
     LogicSpendUsedItems(map, state, state.GetDefenderGroupId());
     static const int kOrder[6] = {1, 0, 3, 2, 5, 4};
-    const KyVector<CBattleUnitEntry> entries = LogicEntries(state);
+    // Hidden entries too: a unit a summon displaced comes back with the unsummon, and a shape it
+    // still has must end like every other unit's.
+    KyVector<CBattleUnitEntry> entries;
+    state.CollectUnits(entries, false);
     for (bool attacker : {true, false})
         for (int position : kOrder)
             for (const CBattleUnitEntry& entry : entries) {

@@ -344,6 +344,38 @@ TEST_F(BatSummonTest, BadTargetsMissingFormsAndARefusalChangeNothing) {
     EXPECT_TRUE(m_state.HasStatus(fallen, CBattleState::kStatusDead));
 }
 
+// A record with no free entry cannot take the form: the new unit leaves the group again, the dead
+// unit is back on its cell and nothing is recorded.
+TEST_F(BatSummonTest, AFullRecordTakesNoForm) {
+    const CNorvastID a = Stack(CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID summoner = AddUnit(a, kSummonerSmall, 4);
+    const CNorvastID fallen = AddUnit(a, kPlain, 0);
+    ASSERT_FALSE(fallen.IsEmpty());
+    Start(a, d);
+    Kill(fallen);
+    auto entries = [&] {
+        KyVector<CBattleUnitEntry> all;
+        m_state.CollectUnits(all, false);
+        return static_cast<int>(all.size());
+    };
+    // Units of other stacks fill every free entry.
+    for (int x = 10; entries() < CBattleState::kUnitEntryCount && x < 40; x += 4) {
+        const CNorvastID extra = NewStack(kLeader, CKyPoint(x, 10));
+        for (int place = 0; place < 6; ++place)
+            if (At(extra, place).IsEmpty()) AddUnit(extra, kPlain, place);
+        for (const CNorvastID& unit : Group(extra)->GetUnits())
+            m_state.AddUnit(m_map.get(), unit, extra);
+    }
+    ASSERT_EQ(entries(), CBattleState::kUnitEntryCount);
+    const int count = Group(a)->GetUnitCount();
+    m_script.Add({0});
+    EXPECT_TRUE(Targets(Summon(summoner, fallen)).empty());
+    ExpectBack(a, fallen, 0);
+    EXPECT_EQ(Group(a)->GetUnitCount(), count);
+    EXPECT_TRUE(m_script.Spent());
+}
+
 // The battle: a large form summoned on a pair whose back cell holds a dead unit hides it; the
 // summoner dies, and at the next turn start the form is unsummoned (code 13) and the dead unit is
 // back on its cell. A second summon lasts until the battle ends, and goes then.
@@ -462,6 +494,38 @@ TEST_F(BatSummonTest, AnAllReachSummonFillsEveryEmptyCellAndItsFormsGoWhenTheyFa
     EXPECT_TRUE(At(a, 3).IsEmpty());
     ExpectSummoned(fifth, summoner);
     EXPECT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), summoner);
+}
+
+// A transformed unit that left the battle is a summon target like a dead one; displaced and hidden,
+// it still has its shape ended when the battle ends (code 12), after which it is back on its cell.
+TEST_F(BatSummonTest, ADisplacedTransformedUnitHasItsShapeEndedAtTheBattlesEnd) {
+    const CNorvastID a = Stack(CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID summoner = AddUnit(a, kSummonerSmall, 4);
+    const CNorvastID gone = AddUnit(a, kPlain, 0);
+    ASSERT_FALSE(gone.IsEmpty());
+    Start(a, d);
+    ASSERT_TRUE(VisitorTransformUnit(gone, CNorvastID(kFrail), true, m_map.get(), kVisitorApply));
+    m_state.SetStatus(gone, CBattleState::kStatusTransformedByOther, true);
+    m_state.SetStatus(gone, CBattleState::kStatusRetreated, true);
+    m_script.Add({0});
+    Summon(summoner, gone);
+    const CNorvastID form = At(a, 0);
+    ExpectSummoned(form, summoner);
+    ExpectDisplaced(a, gone);
+
+    Kill(Leader(d));
+    CBatLogic(m_map.get(), &m_state).FinishBattle(m_sender);
+    CheckInvariants("after the battle's end");
+    ExpectGone(form);
+    ExpectBack(a, gone, 0);
+    const bool shapeEnded =
+        std::any_of(m_sender.results.begin(), m_sender.results.end(),
+                    [&](const RecordedResult& r) { return r.code == 12 && r.actor == gone; });
+    EXPECT_TRUE(shapeEnded);
+    if (CreateBatEffect(2, gone)) {
+        EXPECT_FALSE(GetUnit(m_map.get(), gone)->IsTransformed());
+    }
 }
 
 // Removing forms puts back what stood on their cells at the battle's start: a large dead unit whose
