@@ -32,6 +32,8 @@ const char* const kArrow = "G000AA0002";
 const char* const kSmallA = "G000UU0020";
 const char* const kSmallB = "G000UU0033";
 const char* const kBig = "G000UU0028";
+// The sample's own rows of the shape-shifter's attack: a small fighter and a small archer.
+const char* const kShiftSmallArcher = "G000UU0023";
 
 void AddTransformation(TestWorld& world, const char* attack, const char* unit) {
     world.Add(CUnitTransformTable::kFileName, {{"ATTACK_ID", attack}, {"TRANSF_ID", unit}});
@@ -64,14 +66,14 @@ TEST_F(Transformations, RowsOfTheAttackAndTheSizeInTableOrder) {
     using Ids = std::vector<CNorvastID>;
     EXPECT_EQ(Of(Id(kStrike), true), (Ids{Id(kSmallA), Id(kSmallB)}));
     EXPECT_EQ(Of(Id(kStrike), false), (Ids{Id(kBig)}));
-    EXPECT_EQ(Of(Id(kShiftAttack), true), Ids{});
+    EXPECT_EQ(Of(Id(kShiftAttack), true), (Ids{Id(kSmallA), Id(kShiftSmallArcher)}));
 
     // Generated attacks of the shape-shifter stand for its own attacks.
     IUnitGenerator& generator = *holder.GetUnitGenerator();
     ASSERT_TRUE(generator.GenerateUnit(generator.GetGeneratedUnitId(Id(kShifter), 2)));
     const int counter = generator.GetGeneratedUnitId(Id(kShifter), 2).GetCounter();
     auto generated = [&](int type) { return CNorvastID::FromParts(0, 0, type, counter); };
-    EXPECT_EQ(Of(generated(15), true), Ids{});              // DA: the first attack, no rows
+    EXPECT_EQ(Of(generated(15), true), (Ids{Id(kSmallA), Id(kShiftSmallArcher)})); // DA: the first attack
     EXPECT_EQ(Of(generated(16), false), (Ids{Id(kBig)}));   // AL: its alternative
     EXPECT_EQ(Of(generated(17), true), (Ids{Id(kSmallA)})); // DC: the second attack
     EXPECT_EQ(Of(generated(18), true), Ids{});              // AC: no alternative of the second
