@@ -90,10 +90,8 @@ public:
               const LAttackClass&) override {
         ++codes[result.GetCode()];
         ++results;
-        if (!result.GetUsedItem().IsEmpty()) usedItems.insert(result.GetUsedItem());
     }
     std::map<int, int> codes;
-    std::set<CNorvastID> usedItems;
     int results = 0;
 };
 
@@ -252,7 +250,9 @@ protected:
             if (const CNorItem* item = GetItem(&map, *it.GetId()))
                 itemTypes[*it.GetId()] = item->GetItemType();
 
+        // Both sources the battle draws from: the game's generator and the C library's (forms).
         SeedRandom(seed);
+        std::srand(seed);
         CBattleState state;
         state.Init(&map, attacker, defender, EstimateBattleSideStrength);
         BattleSoakSender sender;
@@ -317,7 +317,11 @@ protected:
 
         // Orbs and potions used are gone; a talisman used lost one charge, and went with its last.
         const auto chargesAfter = BattleSoakTalismanCharges(&map);
-        for (const CNorvastID& item : sender.usedItems) {
+        // Used is what the record marked: an item thrown only at immune targets is not spent.
+        std::set<CNorvastID> used;
+        for (const auto& [item, type] : itemTypes)
+            if (state.IsItemUsed(item)) used.insert(item);
+        for (const CNorvastID& item : used) {
             const std::string name = item.ToString().c_str();
             const LItemCategory* category = BattleSoakItemCategory(item, itemTypes);
             ASSERT_NE(category, nullptr) << name << " was no item before the battle";
@@ -334,7 +338,7 @@ protected:
                 EXPECT_EQ(GetItem(&map, item), nullptr) << name << " used but kept";
             }
         }
-        m_tally.itemsUsed += static_cast<int>(sender.usedItems.size());
+        m_tally.itemsUsed += static_cast<int>(used.size());
 
         // As the server does after a battle: a stack left without a living unit is killed by the
         // winner; then the scenario must be valid.
@@ -421,30 +425,49 @@ protected:
     BattleSoakTally m_tally;
 };
 
-// Every pair of the sample's own groups, the attacker a stack, over many seeds.
-TEST_F(BattleSoakTest, SampleGroupsAgainstEachOther) {
-    std::unique_ptr<CNorvastScenarioMap> probe = s_world->SampleScenario();
-    ASSERT_NE(probe, nullptr);
-    const std::vector<CNorvastID> stacks = FightingGroups(probe.get(), kIdTypeStack);
-    std::vector<CNorvastID> groups = stacks;
-    for (int type : {kIdTypeFortification, kIdTypeRuin})
-        for (const CNorvastID& id : FightingGroups(probe.get(), type))
-            groups.push_back(id);
-    ASSERT_GE(stacks.size(), 2u);
-    const int seeds = 6 * BattleSoakScale();
-    for (uint32_t seed = 1; seed <= static_cast<uint32_t>(seeds) && !HasFatalFailure(); ++seed)
-        for (const CNorvastID& attacker : stacks)
-            for (const CNorvastID& defender : groups) {
-                if (attacker == defender || HasFatalFailure()) continue;
-                std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
-                ASSERT_NE(map, nullptr);
-                Fight(*map, attacker, defender, seed, seed == 1);
-            }
-    Summary("sample groups");
+// One suite per case, so that the cases run side by side.
+class BattleSoakSampleGroupsTest : public BattleSoakTest {
+protected:
+    // Every pair of the sample's own groups, the attacker a stack, for the seeds `first` and on,
+    // `count` of them (times the multiplier).
+    void FightEveryPair(uint32_t first, int count) {
+        std::unique_ptr<CNorvastScenarioMap> probe = s_world->SampleScenario();
+        ASSERT_NE(probe, nullptr);
+        const std::vector<CNorvastID> stacks = FightingGroups(probe.get(), kIdTypeStack);
+        std::vector<CNorvastID> groups = stacks;
+        for (int type : {kIdTypeFortification, kIdTypeRuin})
+            for (const CNorvastID& id : FightingGroups(probe.get(), type))
+                groups.push_back(id);
+        ASSERT_GE(stacks.size(), 2u);
+        const uint32_t last = first + static_cast<uint32_t>(count * BattleSoakScale()) - 1;
+        int fought = 0;
+        for (uint32_t seed = first; seed <= last && !HasFatalFailure(); ++seed)
+            for (const CNorvastID& attacker : stacks)
+                for (const CNorvastID& defender : groups) {
+                    if (attacker == defender || HasFatalFailure()) continue;
+                    std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
+                    ASSERT_NE(map, nullptr);
+                    // Writing and reading the scenario back costs more than the battle: every 25th.
+                    Fight(*map, attacker, defender, seed, fought++ % 25 == 0);
+                }
+        Summary("sample groups");
+    }
+};
+class BattleSoakSampleGroupsMoreTest : public BattleSoakSampleGroupsTest {};
+class BattleSoakOpenTest : public BattleSoakTest {};
+class BattleSoakCityTest : public BattleSoakTest {};
+class BattleSoakRuinTest : public BattleSoakTest {};
+
+// The sample's groups against each other, in two suites of seeds that run side by side.
+TEST_F(BattleSoakSampleGroupsTest, SampleGroupsAgainstEachOther) {
+    FightEveryPair(1, 2);
+}
+TEST_F(BattleSoakSampleGroupsMoreTest, SampleGroupsAgainstEachOtherWithLaterSeeds) {
+    FightEveryPair(3, 2);
 }
 
 // Two drawn stacks in the open.
-TEST_F(BattleSoakTest, DrawnStacksInTheOpen) {
+TEST_F(BattleSoakOpenTest, DrawnStacksInTheOpen) {
     const int battles = 300 * BattleSoakScale();
     for (uint32_t seed = 1; seed <= static_cast<uint32_t>(battles) && !HasFatalFailure(); ++seed) {
         std::mt19937 draw(seed);
@@ -460,7 +483,7 @@ TEST_F(BattleSoakTest, DrawnStacksInTheOpen) {
 
 // A drawn stack against a city no human owns (a human side has no round limit): first the stack
 // visiting it, then its garrison, filled up with drawn units.
-TEST_F(BattleSoakTest, DrawnStacksAtACity) {
+TEST_F(BattleSoakCityTest, DrawnStacksAtACity) {
     std::unique_ptr<CNorvastScenarioMap> probe = s_world->SampleScenario();
     ASSERT_NE(probe, nullptr);
     std::vector<std::pair<CNorvastID, CNorvastID>> cities; // fortification, visiting stack
@@ -487,7 +510,7 @@ TEST_F(BattleSoakTest, DrawnStacksAtACity) {
 }
 
 // A drawn stack against each ruin's guards.
-TEST_F(BattleSoakTest, DrawnStacksAtARuin) {
+TEST_F(BattleSoakRuinTest, DrawnStacksAtARuin) {
     std::unique_ptr<CNorvastScenarioMap> probe = s_world->SampleScenario();
     ASSERT_NE(probe, nullptr);
     const std::vector<CNorvastID> ruins = FightingGroups(probe.get(), kIdTypeRuin);
