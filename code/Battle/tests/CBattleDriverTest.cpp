@@ -72,9 +72,9 @@ public:
     }
 };
 
-// A lone leader with an orb against four: the computer's rule has it throw the orb at its first turn.
-// A human side on automatic battle chooses by the same rule, never asks its own chooser, and keeps
-// its battle items: its leader strikes with its own attack instead.
+// A lone leader with an orb against a leader and three healers: the computer's rule has it throw the orb at
+// its first turn. A human side on automatic battle chooses by the same rule, never asks its own chooser, and
+// keeps its battle items: its leader strikes with its own attack instead.
 TEST_F(DriverItemTest, HumanSideOnAutomaticBattleChoosesByTheRuleWithoutItems) {
     for (const bool humanOnAuto : {false, true}) {
         SetUp();
@@ -87,8 +87,9 @@ TEST_F(DriverItemTest, HumanSideOnAutomaticBattleChoosesByTheRuleWithoutItems) {
         ASSERT_TRUE(VisitorEquipItem(own, orb, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
         if (humanOnAuto) MakeHuman(own);
         const CNorvastID other = NewStack(kLeader, CKyPoint(6, 30));
+        // Healers: only the enemy leader can hurt ours, too little to kill it before its first turn.
         for (int position : {0, 4, 1})
-            AddUnit(other, kPlain, position);
+            AddUnit(other, kHealer, position);
         Start(own, other);
         DriverAskedChooser chooser;
         CBattleDriver driver(m_map.get(), m_state, m_sender, &chooser);
