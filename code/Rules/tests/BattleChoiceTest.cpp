@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -55,6 +56,28 @@ constexpr const char kChoiceBooster[] = "G000UU009f";
 constexpr const char kChoiceCurer[] = "G000UU00a0";
 constexpr const char kChoiceReviver[] = "G000UU00a1";
 constexpr const char kChoiceGiver[] = "G000UU00a2";
+constexpr const char kChoicePetrifier[] = "G000UU00a3";
+constexpr const char kChoiceFrostbiter[] = "G000UU00a4";
+constexpr const char kChoiceDrainer[] = "G000UU00a5"; // drains a level
+// Units of two attacks or of a changing shape.
+constexpr const char kChoiceShifter[] = "G000UU00a6";       // takes another shape; else bites adjacent
+constexpr const char kChoiceShifterLeader[] = "G000UU00a7"; // the same as a stack leader, at place 3
+constexpr const char kChoiceCopier[] = "G000UU00a8";        // copies an ally's shape
+constexpr const char kChoiceWeakener[] = "G000UU00a9";      // a fighter that also lowers damage
+constexpr const char kChoiceStunner[] = "G000UU00aa";       // a fighter that also paralyses
+constexpr const char kChoiceFearShifter[] = "G000UU00ab";   // frightens; else takes another shape
+// Fighters of higher levels.
+constexpr const char kChoiceLevel2[] = "G000UU00ac"; // level 2, experience value 30
+constexpr const char kChoiceLevel3[] = "G000UU00ad"; // level 3, experience value 5
+// Talismans whose attack heals, summons or changes the target's own shape.
+constexpr const char kChoiceHealTalisman[] = "G000IG0090";
+constexpr const char kChoiceSummonTalisman[] = "G000IG0091";
+constexpr const char kChoiceShiftTalisman[] = "G000IG0092";
+constexpr const char kChoiceOrb[] = "G000IG0007";
+constexpr const char kChoiceTalisman[] = "G000IG0008"; // paralyses any enemy
+constexpr const char kChoiceHealPotion[] = "G000IG000d";
+constexpr const char kChoiceRevivePotion[] = "G000IG000f";
+constexpr const char kChoiceBoostPotion[] = "G000IG000b"; // of no rank
 // Stack leaders of the immune and paralysing kinds.
 constexpr const char kChoiceImmuneLeader[] = "G000UU009a";
 constexpr const char kChoiceParalyzerLeader[] = "G000UU009b";
@@ -129,7 +152,8 @@ public:
             {kChoicePoisoner, "G000AA000b"},    {kChoiceFearer, "G000AA000a"},
             {kChoiceTransformer, "G000AA0018"}, {kChoiceBooster, "G000AA000d"},
             {kChoiceCurer, "G000AA0011"},       {kChoiceReviver, "G000AA0010"},
-            {kChoiceGiver, "G000AA0014"}};
+            {kChoiceGiver, "G000AA0014"},       {kChoicePetrifier, "G000AA000c"},
+            {kChoiceFrostbiter, "G000AA001e"},  {kChoiceDrainer, "G000AA0013"}};
         int attackNumber = 0x60;
         for (const auto& [type, from] : ranked) {
             char id[11];
@@ -137,6 +161,29 @@ public:
             w.AddCopy("GAttacks.dbf", {{"ATT_ID", from}}, {{"ATT_ID", id}, {"REACH", "342"}});
             copy(type, "G000UU0020", {{"ATTACK_ID", id}});
         }
+        w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA000a"}}, {{"ATT_ID", "G000AA0070"}, {"REACH", "342"}});
+        // 200 hit points: at a quarter of them its own bite (damage 40) could not kill it.
+        copy(kChoiceShifter, "G000UU0020", {{"ATTACK_ID", "G000AA0017"}, {"HIT_POINT", "200"}});
+        copy(kChoiceShifterLeader, "G000UU0010",
+             {{"PREV_ID", "G000000000"},
+              {"LEADERSHIP", "6"},
+              {"ATTACK_ID", "G000AA0017"},
+              {"HIT_POINT", "200"}});
+        copy(kChoiceCopier, "G000UU0020", {{"ATTACK_ID", "G000AA0015"}});
+        copy(kChoiceWeakener, "G000UU0020", {{"ATTACK2_ID", "G000AA000e"}});
+        copy(kChoiceStunner, "G000UU0020", {{"ATTACK2_ID", "G000AA0053"}});
+        copy(kChoiceFearShifter, "G000UU0020", {{"ATTACK_ID", "G000AA0070"}, {"ATTACK2_ID", "G000AA0017"}});
+        copy(kChoiceLevel2, "G000UU0021", {{"LEVEL", "2"}, {"XP_KILLED", "30"}, {"PREV_ID", "G000UU0020"}});
+        copy(kChoiceLevel3, "G000UU0022", {{"LEVEL", "3"}, {"XP_KILLED", "5"}, {"PREV_ID", "G000UU0021"}});
+        const std::pair<const char*, const char*> talismans[] = {{kChoiceHealTalisman, "G000AA0007"},
+                                                                 {kChoiceSummonTalisman, "G000AA0012"},
+                                                                 {kChoiceShiftTalisman, "G000AA0017"}};
+        for (const auto& [item, attack] : talismans)
+            w.AddCopy("GItem.dbf", {{"ITEM_ID", kChoiceTalisman}},
+                      {{"ITEM_ID", item}, {"ATTACK_ID", attack}});
+        // The leader may carry orbs and talismans.
+        w.Add("GLAbi.dbf", {{"UNIT_ID", kChoiceLeader}, {"L_ABILITY", "473"}});
+        w.Add("GLAbi.dbf", {{"UNIT_ID", kChoiceLeader}, {"L_ABILITY", "472"}});
         for (const char* immune : {kChoiceImmune, kChoiceImmuneLeader})
             w.Add("GImmu.dbf", {{"UNIT_ID", immune}, {"IMMUNITY", "338"}, {"IMMUNECAT", "551"}});
         const GlobalLoadResult result = w.LoadAll();
@@ -502,6 +549,57 @@ TEST_F(BattleChoiceTest, ClassTablePicksByClass) {
          },
          4},
         {"give attack: the most valuable fighter", kChoiceGiver, true, none, 0},
+        {"petrify: the most valuable, ties keep the first", kChoicePetrifier, false, none, 4},
+        {"petrify passes a petrified one over", kChoicePetrifier, false,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.m_state.SetStatus(t.At(s.other, 4), CBattleState::kStatusPetrified, true);
+         },
+         0},
+        {"frostbite passes a frostbitten target over", kChoiceFrostbiter, false,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.m_state.SetStatus(t.At(s.other, 0), CBattleState::kStatusFrostbitten, true);
+         },
+         2},
+        {"frostbite: all frostbitten, the best of all", kChoiceFrostbiter, false,
+         [](BattleChoiceTest& t, const Scene& s) {
+             for (int position : {0, 2, 4})
+                 t.m_state.SetStatus(t.At(s.other, position), CBattleState::kStatusFrostbitten, true);
+         },
+         0},
+        {"frostbite ignores poison", kChoiceFrostbiter, false,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.m_state.SetStatus(t.At(s.other, 0), CBattleState::kStatusPoisoned, true);
+         },
+         0},
+        {"boost: a quarter of the hit points still counts as healthy", kChoiceBooster, true,
+         [](BattleChoiceTest& t, const Scene& s) { t.SetHp(t.At(s.own, 0), 25); }, 0},
+        {"heal: a hurt settled ally before hurt retreating and summoned ones", kChoiceHealer, true,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.SetHp(t.Leader(s.own), 90);
+             t.SetHp(t.At(s.own, 0), 60);
+             t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusSummoned, true);
+             t.SetHp(t.At(s.own, 4), 40);
+             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusRetreating, true);
+         },
+         2},
+        {"heal: a retreating ally never replaces a summoned pick", kChoiceHealer, true,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.SetHp(t.At(s.own, 0), 60);
+             t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusSummoned, true);
+             t.SetHp(t.At(s.own, 4), 40);
+             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusRetreating, true);
+             // The unhurt leader ties with the starting ratio: the flip passes it over.
+             t.m_script.Add({0});
+         },
+         0},
+        {"heal: a retreating ally when nobody else is hurt", kChoiceHealer, true,
+         [](BattleChoiceTest& t, const Scene& s) {
+             t.SetHp(t.At(s.own, 4), 40);
+             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusRetreating, true);
+             // The unhurt leader and veteran tie with the starting ratio: both passed over.
+             t.m_script.Add({0, 0});
+         },
+         4},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -614,6 +712,372 @@ TEST_F(BattleChoiceTest, RevivePotionKeepsOddPositions) {
         } else {
             EXPECT_TRUE(made.item.IsEmpty());
         }
+    }
+}
+
+// Level drain: level 1 is skipped, a higher level outranks more experience, and the pick among units
+// that are not retreating is preferred even when a retreating unit of a higher level came after it.
+TEST_F(BattleChoiceTest, DrainLevelTakesTheHighestLevel) {
+    struct Case {
+        const char* name;
+        const char* at0;
+        const char* at4;
+        bool retreating0;
+        bool retreating4;
+        int expectedKind;
+        int expectedPosition;
+    };
+    const Case cases[] = {
+        {"a higher level before more experience", kChoiceLevel2, kChoiceLevel3, false, false, kAttack, 4},
+        {"a lower level after a higher one is skipped", kChoiceLevel3, kChoiceLevel2, false, false, kAttack,
+         0},
+        {"the settled pick stays before a retreating higher level", kChoiceLevel2, kChoiceLevel3, false, true,
+         kAttack, 0},
+        {"a retreating one when none other counts", kChoiceLevel2, kChoiceFighter, true, false, kAttack, 0},
+        {"level 1 only: nothing to drain", kChoiceFighter, kChoiceVeteran, false, false, kDefend, -1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{1, kChoiceDrainer}});
+        const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, c.at0}, {4, c.at4}});
+        Start(own, other);
+        if (c.retreating0) m_state.SetStatus(At(other, 0), CBattleState::kStatusRetreating, true);
+        if (c.retreating4) m_state.SetStatus(At(other, 4), CBattleState::kStatusRetreating, true);
+        const ChoiceMade made = Choose(At(own, 1), false);
+        EXPECT_EQ(made.kind, c.expectedKind);
+        if (c.expectedKind == kAttack) {
+            EXPECT_EQ(made.target, At(other, c.expectedPosition));
+        }
+        EXPECT_TRUE(m_script.Spent());
+    }
+}
+
+// A unit changes its own shape only when it has not done so yet, stands in front (or its front is
+// empty), has more than a quarter of its hit points and faces fewer than three living enemies.
+TEST_F(BattleChoiceTest, TransformSelfOnlyWhenTheFourConditionsHold) {
+    struct Case {
+        const char* name;
+        bool leaderAlone;   // the actor is a lone leader at place 3, else a unit at place 0
+        bool frontOccupied; // a fighter stands at place 0 beside the lone leader
+        int hp;
+        bool transformed;
+        int enemies; // fighters beside the enemy leader
+        bool oneEnemyDead;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"a front unit", false, false, 200, false, 1, false, true},
+        {"already changed", false, false, 200, true, 1, false, false},
+        {"a quarter of its hit points", false, false, 50, false, 1, false, false},
+        {"just above a quarter", false, false, 51, false, 1, false, true},
+        {"three living enemies", false, false, 200, false, 2, false, false},
+        {"three enemies, one dead", false, false, 200, false, 2, true, true},
+        {"a back unit with an empty front", true, false, 200, false, 1, false, true},
+        {"a back unit behind a front unit", true, true, 200, false, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        const CNorvastID own =
+            c.leaderAlone ? (c.frontOccupied ? Stack(kChoiceShifterLeader, {2, 30}, {{0, kChoiceFighter}})
+                                             : Stack(kChoiceShifterLeader, {2, 30}, {}))
+                          : Stack(kChoiceLeader, {2, 30}, {{0, kChoiceShifter}});
+        const CNorvastID other =
+            c.enemies == 1 ? Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}})
+                           : Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}, {4, kChoiceFighter}});
+        Start(own, other);
+        const CNorvastID actor = c.leaderAlone ? Leader(own) : At(own, 0);
+        ASSERT_EQ(m_state.FindUnit(actor)->GetPosition(), c.leaderAlone ? 3 : 0);
+        SetHp(actor, c.hp);
+        if (c.transformed) m_state.SetStatus(actor, CBattleState::kStatusTransformedSelf, true);
+        if (c.oneEnemyDead) {
+            SetHp(At(other, 4), 0);
+            m_state.SetStatus(At(other, 4), CBattleState::kStatusDead, true);
+        }
+        CBatActionChoices choices;
+        choices.Allow(kAttack);
+        choices.Attack().ownerId = actor;
+        choices.Attack().groupId = own;
+        choices.Attack().codes = {m_state.FindUnit(actor)->GetPosition()};
+        const ChoiceMade made = Choose(actor, choices);
+        // Without a second attack a unit that may not change defends.
+        EXPECT_EQ(made.kind, c.changes ? kAttack : kDefend);
+        EXPECT_EQ(made.target, actor);
+    }
+}
+
+// A copying unit prefers an ally that fights adjacent when it stands at an even place, one that
+// reaches further at an odd place, and skips allies whose attack no enemy could suffer.
+TEST_F(BattleChoiceTest, DoppelgangerPrefersTheReachOfItsPlace) {
+    struct Case {
+        const char* name;
+        int place;
+        bool immuneEnemies;
+        std::deque<uint32_t> flips;
+        int expected;
+    };
+    const Case cases[] = {
+        {"even place: the most valuable adjacent fighter", 0, false, {}, 4},
+        {"odd place: one reaching further, equal values by a coin flip", 1, false, {1}, 5},
+        {"odd place: the first of equal values on a lost flip", 1, false, {0}, 3},
+        {"even place, weapons useless: the healer all the same", 0, true, {}, 3},
+        {"odd place, weapons useless: the healer", 1, true, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        const CNorvastID own =
+            Stack(kChoiceLeader, {2, 30},
+                  {{c.place, kChoiceCopier}, {3, kChoiceHealer}, {4, kChoiceVeteran}, {5, kChoiceArcher}});
+        const CNorvastID other = c.immuneEnemies ? Stack(kChoiceImmuneLeader, {6, 30}, {{0, kChoiceImmune}})
+                                                 : Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}});
+        Start(own, other);
+        m_script.draws.insert(m_script.draws.end(), c.flips.begin(), c.flips.end());
+        const CNorvastID actor = At(own, c.place);
+        CBatActionChoices choices;
+        choices.Allow(kAttack);
+        choices.Attack().ownerId = actor;
+        choices.Attack().groupId = own;
+        choices.Attack().codes = {2, 3, 4, 5};
+        const ChoiceMade made = Choose(actor, choices);
+        EXPECT_EQ(made.kind, kAttack);
+        EXPECT_EQ(made.target, At(own, c.expected));
+        EXPECT_TRUE(m_script.Spent());
+    }
+}
+
+// Which attack a unit of two attacks aims: a fighter whose second attack lowers damage goes for the
+// weakest enemy; one whose second attack paralyses aims the paralysis; a frightener with nobody to
+// frighten falls back on the alternative attack of its shape change.
+TEST_F(BattleChoiceTest, TwoAttackUnitsAimTheFittingAttack) {
+    struct Case {
+        const char* name;
+        const char* actor;
+        bool enemiesRetreat;
+        int expected;
+        int flips; // coin flips of 0 scripted
+    };
+    const Case cases[] = {
+        {"damage with lowered damage: the weakest", kChoiceWeakener, false, 0, 0},
+        {"damage with paralysis: the most valuable to paralyse", kChoiceStunner, false, 4, 0},
+        // The fighter and the leader tie first.
+        {"fear first: the most valuable to frighten", kChoiceFearShifter, false, 4, 1},
+        {"fear without target: the shape change's bite on the weakest", kChoiceFearShifter, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, c.actor}});
+        const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}, {4, kChoiceVeteran}});
+        Start(own, other);
+        SetHp(At(other, 0), 60);
+        for (int i = 0; i < c.flips; ++i)
+            m_script.Add({0});
+        if (c.enemiesRetreat)
+            for (int position : {0, 2, 4})
+                m_state.SetStatus(At(other, position), CBattleState::kStatusRetreating, true);
+        const ChoiceMade made = Choose(At(own, 0), false);
+        EXPECT_EQ(made.kind, kAttack);
+        EXPECT_EQ(made.target, At(other, c.expected));
+        EXPECT_TRUE(m_script.Spent());
+    }
+}
+
+// A weak side's leader tries its better battle item first (talisman, orb, revive potion, heal
+// potion; the first slot on equal ranks), the other only when it ranks at all.
+TEST_F(BattleChoiceTest, LeaderTriesItsBetterBattleItemFirst) {
+    using Setup = std::function<void(BattleChoiceTest&, const CNorvastID& own)>;
+    struct Case {
+        const char* name;
+        const char* item1;
+        const char* item2;
+        bool emptySet1;
+        std::set<int> ownCodes; // the set of an item aimed at the own group
+        Setup setup;
+        int expectedKind;
+        int expectedSlot;     // 1 or 2
+        bool expectedOwn;     // the target is in the own group
+        int expectedPosition; // of the target
+    };
+    const std::set<int> allOwn = {0, 1, 2, 3, 4, 5};
+    const Setup none = [](BattleChoiceTest&, const CNorvastID&) {};
+    const Setup hurt = [](BattleChoiceTest& t, const CNorvastID& own) {
+        t.SetHp(t.At(own, 0), 40);
+        t.SetHp(t.At(own, 4), 30);
+    };
+    const Case cases[] = {
+        {"talisman before a heal potion", kChoiceHealPotion, kChoiceTalisman, false, allOwn, hurt,
+         CBatActionChoices::kKindUseItem, 2, false, 4},
+        {"talisman before an orb", kChoiceOrb, kChoiceTalisman, false, allOwn, none,
+         CBatActionChoices::kKindUseItem, 2, false, 4},
+        {"equal ranks: the first slot", kChoiceOrb, kChoiceOrb, false, allOwn, none,
+         CBatActionChoices::kKindUseItem, 1, false, 0},
+        {"an orb before a heal potion", kChoiceHealPotion, kChoiceOrb, false, allOwn, hurt,
+         CBatActionChoices::kKindUseItem, 2, false, 0},
+        {"a talisman without targets: the orb", kChoiceTalisman, kChoiceOrb, true, allOwn, none,
+         CBatActionChoices::kKindUseItem, 2, false, 0},
+        {"an item of no rank is never tried", kChoiceTalisman, kChoiceBoostPotion, true, allOwn, none,
+         kAttack, 0, false, 0},
+        {"heal potion: the lowest ratio at half or less", kChoiceHealPotion, kChoiceBoostPotion, false,
+         allOwn, hurt, CBatActionChoices::kKindUseItem, 1, true, 4},
+        {"heal potion: a retreating target after the others", kChoiceHealPotion, kChoiceBoostPotion, false,
+         allOwn,
+         [](BattleChoiceTest& t, const CNorvastID& own) {
+             t.SetHp(t.At(own, 0), 40);
+             t.SetHp(t.At(own, 4), 30);
+             t.m_state.SetStatus(t.At(own, 4), CBattleState::kStatusRetreating, true);
+         },
+         CBatActionChoices::kKindUseItem, 1, true, 0},
+        {"heal potion: nobody at half", kChoiceHealPotion, kChoiceBoostPotion, false, allOwn,
+         [](BattleChoiceTest& t, const CNorvastID& own) { t.SetHp(t.At(own, 0), 51); }, kAttack, 0, false, 0},
+        {"healing talisman: only targets at half or less", kChoiceHealTalisman, kChoiceBoostPotion, false,
+         allOwn, [](BattleChoiceTest& t, const CNorvastID& own) { t.SetHp(t.At(own, 0), 51); }, kAttack, 0,
+         false, 0},
+        {"healing talisman: the one at half", kChoiceHealTalisman, kChoiceBoostPotion, false, allOwn,
+         [](BattleChoiceTest& t, const CNorvastID& own) {
+             t.SetHp(t.At(own, 0), 60);
+             t.SetHp(t.At(own, 4), 50);
+         },
+         CBatActionChoices::kKindUseItem, 1, true, 4},
+        {"summoning talisman: odd places only, not used",
+         kChoiceSummonTalisman,
+         kChoiceBoostPotion,
+         false,
+         {1, 3},
+         none,
+         kAttack,
+         0,
+         false,
+         0},
+        {"summoning talisman: the even place",
+         kChoiceSummonTalisman,
+         kChoiceBoostPotion,
+         false,
+         {1, 4},
+         [](BattleChoiceTest& t, const CNorvastID&) { t.m_script.Add({0}); },
+         CBatActionChoices::kKindUseItem,
+         1,
+         true,
+         4},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        // Three against a leader and a veteran: R is below 0.7, and no enemy can be killed at once.
+        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {4, kChoiceFighter}});
+        const CNorvastID other = Stack(kChoiceLeader, {6, 30},
+                                       {{0, kChoiceFighter},
+                                        {4, kChoiceVeteran},
+                                        {1, kChoiceFighter},
+                                        {3, kChoiceFighter},
+                                        {5, kChoiceFighter}});
+        CNorvastID items[2];
+        const char* types[2] = {c.item1, c.item2};
+        const int32_t slots[2] = {CNorStack::kSlotBattle1, CNorStack::kSlotBattle2};
+        for (int i = 0; i < 2; ++i) {
+            items[i] = m_map->GetNextId(kIdTypeItem);
+            ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString(types[i]), m_map.get(), kVisitorApply));
+            ASSERT_TRUE(VisitorEquipItem(own, items[i], slots[i], m_map.get(), kVisitorApply));
+        }
+        Start(own, other);
+        c.setup(*this, own);
+        CBatActionChoices choices = Choices(Leader(own), false);
+        choices.Allow(CBatActionChoices::kKindUseItem);
+        for (int i = 0; i < 2; ++i) {
+            const bool hostile = types[i] == kChoiceOrb || types[i] == kChoiceTalisman;
+            CBatActionChoices::Targets& set = choices.GetTargets(i + 1);
+            set.ownerId = items[i];
+            set.groupId = hostile ? other : own;
+            if (i == 0 && c.emptySet1) continue;
+            set.codes = hostile ? std::set<int>{0, 2, 4} : c.ownCodes;
+        }
+        const ChoiceMade made = Choose(Leader(own), choices);
+        EXPECT_EQ(made.kind, c.expectedKind);
+        if (c.expectedKind == CBatActionChoices::kKindUseItem) {
+            EXPECT_EQ(made.item, items[c.expectedSlot - 1]);
+            EXPECT_EQ(made.target, At(c.expectedOwn ? own : other, c.expectedPosition));
+        } else {
+            EXPECT_TRUE(made.item.IsEmpty());
+        }
+        EXPECT_TRUE(m_script.Spent());
+    }
+}
+
+// A talisman whose attack changes the bearer's own shape goes to the least valuable ally that may
+// change its shape (the first found on equal values).
+TEST_F(BattleChoiceTest, ShapeTalismanGoesToTheLeastValuableThatMayChange) {
+    for (const bool leaderChanged : {false, true}) {
+        SetUp();
+        SCOPED_TRACE(leaderChanged ? "the leader changed already" : "all may change");
+        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {4, kChoiceFighter}});
+        // Two strong enemies: few enough for a change of shape, strong enough for R below 0.7.
+        const CNorvastID other = Stack(kChoiceShifterLeader, {6, 30}, {{0, kChoiceShifter}});
+        const CNorvastID talisman = m_map->GetNextId(kIdTypeItem);
+        ASSERT_TRUE(
+            VisitorCreateItem(own, CNorvastID::FromString(kChoiceShiftTalisman), m_map.get(), kVisitorApply));
+        ASSERT_TRUE(VisitorEquipItem(own, talisman, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
+        Start(own, other);
+        for (int position : {0, 2, 4})
+            SetHp(At(own, position), 30);
+        if (leaderChanged) m_state.SetStatus(Leader(own), CBattleState::kStatusTransformedSelf, true);
+        CBatActionChoices choices = Choices(Leader(own), false);
+        choices.Allow(CBatActionChoices::kKindUseItem);
+        choices.GetTargets(1).ownerId = talisman;
+        choices.GetTargets(1).groupId = own;
+        choices.GetTargets(1).codes = {0, 2, 4};
+        const ChoiceMade made = Choose(Leader(own), choices);
+        EXPECT_EQ(made.kind, CBatActionChoices::kKindUseItem);
+        EXPECT_EQ(made.item, talisman);
+        EXPECT_EQ(made.target, At(own, leaderChanged ? 4 : 2));
+        EXPECT_TRUE(m_script.Spent());
+    }
+}
+
+// Only a stack leader of a side at R 0.7 or less, with no enemy to kill at once, uses its items.
+TEST_F(BattleChoiceTest, OnlyAWeakLeaderWithoutAKillUsesItems) {
+    struct Case {
+        const char* name;
+        bool strongSide;
+        bool byLeader;
+        bool killable;
+        bool uses;
+    };
+    const Case cases[] = {
+        {"a weak side's leader", false, true, false, true},
+        {"a strong side's leader", true, true, false, false},
+        {"a unit that is no leader", false, false, false, false},
+        {"a leader that can kill at once", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {4, kChoiceFighter}});
+        const CNorvastID other = c.strongSide ? Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}})
+                                              : Stack(kChoiceLeader, {6, 30},
+                                                      {{0, kChoiceFighter},
+                                                       {4, kChoiceVeteran},
+                                                       {1, kChoiceFighter},
+                                                       {3, kChoiceFighter},
+                                                       {5, kChoiceFighter}});
+        const CNorvastID orb = m_map->GetNextId(kIdTypeItem);
+        ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString(kChoiceOrb), m_map.get(), kVisitorApply));
+        ASSERT_TRUE(VisitorEquipItem(own, orb, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
+        Start(own, other);
+        if (c.killable) SetHp(At(other, 0), 20);
+        const CNorvastID actor = c.byLeader ? Leader(own) : At(own, 4);
+        CBatActionChoices choices = Choices(actor, false);
+        choices.Allow(CBatActionChoices::kKindUseItem);
+        choices.GetTargets(1).ownerId = orb;
+        choices.GetTargets(1).groupId = other;
+        choices.GetTargets(1).codes = {0, 2};
+        const ChoiceMade made = Choose(actor, choices);
+        EXPECT_EQ(made.kind, c.uses ? CBatActionChoices::kKindUseItem : kAttack);
+        EXPECT_EQ(made.item, c.uses ? orb : CNorvastID());
+        if (c.killable) {
+            EXPECT_EQ(made.target, At(other, 0));
+        }
+        EXPECT_TRUE(m_script.Spent());
     }
 }
 
