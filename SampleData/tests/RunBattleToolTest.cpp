@@ -159,10 +159,37 @@ TEST_F(RunBattleTool, WrongArgumentsEndWithAReason) {
         {"7 S001KC000b S001KC000c --verbose", 2, "usage"},
         {"7 S001KC0001 S001KC0001", 1, "cannot fight itself"},
         {"7 S001KC0001 S001KC00ff", 1, "S001KC00ff is no unit group"},
+        {"--summary 0", 2, "usage"},
+        {"--summary 12x", 2, "usage"},
     };
     for (const Case& c : cases) {
         const RunBattleOutcome run = Run(std::string(c.args) + " 2>&1");
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
     }
+}
+
+TEST_F(RunBattleTool, TheSummaryCountsEverySiteAndRepeatsItself) {
+    const RunBattleOutcome first = Run("--summary 10");
+    ASSERT_EQ(first.status, 0) << first.out;
+    // Ten battles over four sites: three, three, two and two; the winners add up.
+    for (const char* line : {"S001KC000b against S001KC000c: 3 battles", "S001KC000e against S001KC000f: 3 battles",
+                             "S001KC0011 against S001FT0009: 2 battles", "S001KC0012 against S001RU0002: 2 battles"})
+        EXPECT_NE(first.out.find(line), std::string::npos) << line << "\n" << first.out;
+    std::istringstream lines(first.out);
+    std::string line;
+    int sites = 0;
+    while (std::getline(lines, line)) {
+        int battles = 0, attacker = 0, defender = 0;
+        const size_t at = line.find(": ");
+        if (at == std::string::npos ||
+            std::sscanf(line.c_str() + at, ": %d battles, attacker won %d, defender won %d", &battles, &attacker,
+                        &defender) != 3)
+            continue;
+        ++sites;
+        EXPECT_EQ(attacker + defender, battles) << line;
+    }
+    EXPECT_EQ(sites, 4) << first.out;
+    EXPECT_NE(first.out.find("attack classes that acted:\n  L_"), std::string::npos) << first.out;
+    EXPECT_EQ(Run("--summary 10").out, first.out);
 }
