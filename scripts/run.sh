@@ -8,7 +8,8 @@
 # running costs, this turn's stop, the object met there) and the cells a terrain spread around the
 # sample capital would convert, and plays the sample story on the scenario file through the game's
 # visitors, printing what each step added, changed and erased, prints the rules summary of each
-# sample player (income, hiring, buildings, research, noble actions); last runs the network demonstration
+# sample player (income, hiring, buildings, research, noble actions), fights a seeded battle between two
+# sample stacks and a summary of 400 seeded battles over the sample's battle sites; last runs the network demonstration
 # (the loop-back exchange, then a host and a client process on 127.0.0.1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,5 +32,7 @@ echo
 build/release/bin/RulesSummary build/release/game
 echo
 build/release/bin/RunBattle build/release/game 7 S001KC000b S001KC000c
+echo
+build/release/bin/RunBattle build/release/game --summary 400
 echo
 exec build/release/bin/NetDemo build/release/game
