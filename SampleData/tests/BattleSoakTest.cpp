@@ -221,21 +221,6 @@ protected:
         ASSERT_FALSE(m_scens.empty());
     }
 
-    // The groups of the scenario that can fight: stacks, fortifications and ruins with living
-    // units whose owner is not human.
-    static std::vector<CNorvastID> FightingGroups(const INorvastObjectMap* map, int type) {
-        std::vector<CNorvastID> groups;
-        for (iterator_omap it(map, type); !it.IsEnd(); it.Next()) {
-            const CNorvastID id = *it.GetId();
-            const CNorUnitGroup* group = GetUnitGroupOf(map, id);
-            if (!group || CountLivingUnits(map, group) == 0) continue;
-            const CNorvastID owner = GetOwnerIdOf(map, id);
-            if (!owner.IsEmpty() && IsHumanPlayer(owner, map)) continue;
-            groups.push_back(id);
-        }
-        return groups;
-    }
-
     // Runs one battle on `map` with the shared generator seeded, checking after every step and
     // after the end. `roundTrip` also writes and reads back the scenario afterwards.
     void Fight(CNorvastScenarioMap& map, const CNorvastID& attacker, const CNorvastID& defender,
@@ -433,10 +418,10 @@ protected:
     void FightEveryPair(uint32_t first, int count) {
         std::unique_ptr<CNorvastScenarioMap> probe = s_world->SampleScenario();
         ASSERT_NE(probe, nullptr);
-        const std::vector<CNorvastID> stacks = FightingGroups(probe.get(), kIdTypeStack);
+        const std::vector<CNorvastID> stacks = kytest::ComputerBattleGroups(probe.get(), {kIdTypeStack});
         std::vector<CNorvastID> groups = stacks;
         for (int type : {kIdTypeFortification, kIdTypeRuin})
-            for (const CNorvastID& id : FightingGroups(probe.get(), type))
+            for (const CNorvastID& id : kytest::ComputerBattleGroups(probe.get(), {type}))
                 groups.push_back(id);
         ASSERT_GE(stacks.size(), 2u);
         const uint32_t last = first + static_cast<uint32_t>(count * BattleSoakScale()) - 1;
@@ -513,7 +498,7 @@ TEST_F(BattleSoakCityTest, DrawnStacksAtACity) {
 TEST_F(BattleSoakRuinTest, DrawnStacksAtARuin) {
     std::unique_ptr<CNorvastScenarioMap> probe = s_world->SampleScenario();
     ASSERT_NE(probe, nullptr);
-    const std::vector<CNorvastID> ruins = FightingGroups(probe.get(), kIdTypeRuin);
+    const std::vector<CNorvastID> ruins = kytest::ComputerBattleGroups(probe.get(), {kIdTypeRuin});
     ASSERT_FALSE(ruins.empty()) << "the sample has no guarded ruin";
     const int battles = 150 * BattleSoakScale();
     for (uint32_t seed = 1; seed <= static_cast<uint32_t>(battles) && !HasFatalFailure(); ++seed) {

@@ -5,9 +5,11 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
@@ -343,6 +345,20 @@ CNorvastID AddUnitAt(INorvastObjectMap* map, const CNorvastID& holder, const cha
     if (!VisitorAddUnitToGroup(Id(type), holder, place, 0, false, map, kVisitorApply)) return CNorvastID();
     const CNorUnitGroup* group = GetUnitGroupOf(map, holder);
     return group ? group->GetUnitIdByPosition(place) : CNorvastID();
+}
+
+std::vector<CNorvastID> ComputerBattleGroups(const INorvastObjectMap* map, std::initializer_list<int> types) {
+    std::vector<CNorvastID> groups;
+    for (int type : types)
+        for (iterator_omap it(map, type); !it.IsEnd(); it.Next()) {
+            const CNorvastID id = *it.GetId();
+            const CNorUnitGroup* group = GetUnitGroupOf(map, id);
+            if (!group || CountLivingUnits(map, group) == 0) continue;
+            const CNorvastID owner = GetOwnerIdOf(map, id);
+            if (!owner.IsEmpty() && IsHumanPlayer(owner, map)) continue;
+            groups.push_back(id);
+        }
+    return groups;
 }
 
 } // namespace kytest

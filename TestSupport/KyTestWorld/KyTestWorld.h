@@ -28,6 +28,7 @@
 #include "TestSupport/KyTestSupport.h"
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -164,5 +165,8 @@ CNorvastID CreateStackFrom(INorvastObjectMap* map, const char* leaderType, const
 // A new unit of `type` in the group of `holder` at `place`, through the add-unit visitor; the empty
 // id when the visitor refuses.
 CNorvastID AddUnitAt(INorvastObjectMap* map, const CNorvastID& holder, const char* type, int32_t place);
+// The groups of the map of the given object types (stacks, fortifications, ruins) that can fight a
+// battle the computer plays: with a living unit, and no human owner.
+std::vector<CNorvastID> ComputerBattleGroups(const INorvastObjectMap* map, std::initializer_list<int> types);
 
 } // namespace kytest

@@ -6,37 +6,16 @@
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalVariables.h"
 #include "KyBase/KyRandom.h"
-#include "ScenLib/CNorPlayer.h"
-#include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
 
 #include <cstring>
 
 namespace battletest {
-namespace {
-
-// The groups of the sample that can fight: stacks, fortifications and ruins with units, whose owner
-// is not human.
-std::vector<CNorvastID> SeededGroups(const INorvastObjectMap* map) {
-    std::vector<CNorvastID> groups;
-    for (int type : {kIdTypeStack, kIdTypeFortification, kIdTypeRuin})
-        for (iterator_omap it(map, type); !it.IsEnd(); it.Next()) {
-            const CNorvastID id = *it.GetId();
-            const CNorUnitGroup* group = GetUnitGroupOf(map, id);
-            if (!group || CountLivingUnits(map, group) == 0) continue;
-            const CNorvastID owner = GetOwnerIdOf(map, id);
-            if (!owner.IsEmpty() && IsHumanPlayer(owner, map)) continue;
-            groups.push_back(id);
-        }
-    return groups;
-}
-
-} // namespace
 
 TEST_F(BattleFlowTest, SeededBattlesBetweenSampleGroupsEndInTime) {
     m_scope.reset();
-    const std::vector<CNorvastID> groups = SeededGroups(m_map.get());
+    const std::vector<CNorvastID> groups = kytest::ComputerBattleGroups(m_map.get(), {kIdTypeStack, kIdTypeFortification, kIdTypeRuin});
     ASSERT_GE(groups.size(), 2u);
     const int limit = GlobalDataGet()->GetGlobalVariables()->BattleRound();
     int battles = 0;
