@@ -117,3 +117,7 @@ bool NetStreamCurrency(CKyStream& stream, CCurrency& amount) {
     amount.FromString(field);
     return true;
 }
+
+std::string NetCutText(const char* text, size_t maxChars) {
+    return text ? std::string(text, strnlen(text, maxChars)) : std::string();
+}

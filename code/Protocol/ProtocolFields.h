@@ -69,3 +69,26 @@ bool NetStreamEnum(CKyStream& stream, L& value) {
     }
     return true;
 }
+
+// int32 count k, then k enumeration values in list order, each read as NetStreamEnum reads one.
+template <class L>
+bool NetStreamEnumList(CKyStream& stream, KyVector<L>& values) {
+    int32_t count = int32_t(values.size());
+    if (!NetStreamI32(stream, count)) return false;
+    if (!stream.IsReading()) {
+        for (L& value : values)
+            if (!NetStreamEnum(stream, value)) return false;
+        return true;
+    }
+    values.clear();
+    if (!NetCountFits(stream, count, 4)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        L value;
+        if (!NetStreamEnum(stream, value)) return false;
+        values.push_back(value);
+    }
+    return true;
+}
+
+// `text` cut to `maxChars` characters, for fields that are cut when a message is built.
+std::string NetCutText(const char* text, size_t maxChars);
