@@ -1,0 +1,110 @@
+#include "Protocol/ProtocolMessages.h"
+
+#include "Protocol/CCmdEraseObjMsg.h"
+#include "Protocol/CCmdFieldlessMsgs.h"
+#include "Protocol/CRefreshInfo.h"
+#include "Protocol/LobbyMsgs.h"
+#include "Protocol/NetChat.h"
+
+#include <cstring>
+
+namespace {
+
+template <class Msg>
+std::unique_ptr<CNetMsg> CreateMsg() {
+    return std::make_unique<Msg>();
+}
+
+template <class Msg>
+constexpr ProtocolMsgClass Row(EProtocolMsgKind kind) {
+    return {Msg::kWireName, kind, &CreateMsg<Msg>};
+}
+
+constexpr EProtocolMsgKind kCommand = EProtocolMsgKind::Command;
+constexpr EProtocolMsgKind kSession = EProtocolMsgKind::Session;
+
+const ProtocolMsgClass kProtocolMsgClasses[] = {
+    Row<CRefreshInfo>(EProtocolMsgKind::Refresh),
+    // Commands.
+    Row<CCmdEraseObjMsg>(kCommand),
+    Row<CCmdUpdateObjMsg>(kCommand),
+    Row<CCmdCloseBagMsg>(kCommand),
+    Row<CCmdUpgradeLeadersMsg>(kCommand),
+    Row<CCmdQueueCommandsMsg>(kCommand),
+    Row<CCmdUnpauseAIMsg>(kCommand),
+    Row<eem>(kCommand),
+    Row<CCmdTurnSummaryMsg>(kCommand),
+    // Session, lobby, menus and chat.
+    Row<CNorChatMsg>(kSession),
+    Row<CConnectMsg>(kSession),
+    Row<CJoinGameMsg>(kSession),
+    Row<CDisconnectMsg>(kSession),
+    Row<CPlayerListMsg>(kSession),
+    Row<CReqKickOutPlayerMsg>(kSession),
+    Row<CGameVersionMsg>(kSession),
+    Row<CMenusReqVersionMsg>(kSession),
+    Row<CMenusReqInfoMsg>(kSession),
+    Row<CMenusAnsInfoMsg>(kSession),
+    Row<CMenusReqStartInfoMsg>(kSession),
+    Row<CMenusAnsStartInfoMsg>(kSession),
+    Row<CMenusDiffLevelMsg>(kSession),
+    Row<CMenusReqRaceMsg>(kSession),
+    Row<CMenusAnsRaceMsg>(kSession),
+    Row<CMenusReqLordMsg>(kSession),
+    Row<CMenusReqStartGameMsg>(kSession),
+    Row<CMenusStartCashMsg>(kSession),
+    Row<CMenusMaxPlayerMsg>(kSession),
+    Row<CMenusReqImportLeaderMsg>(kSession),
+    Row<CMenusAnsImportLeaderMsg>(kSession),
+    Row<CImportLeaderMsg>(kSession),
+    Row<CStartScenarioMsg>(kSession),
+    Row<CNewScenarioMsg>(kSession),
+    Row<CLoadScenarioFailureMsg>(kSession),
+    Row<CEndQueueCommandsMsg>(kSession),
+};
+
+class CProtocolMsgEntry : public CNetMsgMapEntry {
+public:
+    CProtocolMsgEntry(const ProtocolMsgClass& row, ProtocolMsgHandler handler)
+        : m_row(row), m_handler(std::move(handler)) {}
+
+    const char* GetMessageName() const override { return m_row.wireName; }
+
+    ENetMsgDispatch Dispatch(const uint8_t* buffer, uint32_t from, uint32_t to) override {
+        uint32_t size = NetMsgCheckHeader(buffer);
+        if (!size) return ENetMsgDispatch::Refused;
+        CStreamBits stream(buffer, int32_t(size), false);
+        std::unique_ptr<CNetMsg> msg = m_row.create();
+        try {
+            if (!StreamNetMsg(*msg, stream)) return ENetMsgDispatch::Refused;
+        } catch (const CNetMsg_exception&) {
+            return ENetMsgDispatch::Refused;
+        }
+        // The handler is copied: it may destroy the map that holds this entry.
+        ProtocolMsgHandler handler = m_handler;
+        return handler && handler(*msg, from, to) ? ENetMsgDispatch::Handled : ENetMsgDispatch::Declined;
+    }
+
+private:
+    const ProtocolMsgClass& m_row;
+    ProtocolMsgHandler m_handler;
+};
+
+} // namespace
+
+const ProtocolMsgClass* GetProtocolMsgClasses(size_t& count) {
+    count = sizeof kProtocolMsgClasses / sizeof kProtocolMsgClasses[0];
+    return kProtocolMsgClasses;
+}
+
+const ProtocolMsgClass* FindProtocolMsgClass(const char* wireName) {
+    if (!wireName) return nullptr;
+    for (const ProtocolMsgClass& row : kProtocolMsgClasses)
+        if (std::strcmp(row.wireName, wireName) == 0) return &row;
+    return nullptr;
+}
+
+void RegisterProtocolMessages(CNetMsgMap& map, ProtocolMsgHandler handler, ProtocolMsgFilter filter) {
+    for (const ProtocolMsgClass& row : kProtocolMsgClasses)
+        if (!filter || filter(row)) map.AddEntry(new CProtocolMsgEntry(row, handler));
+}
