@@ -5,6 +5,7 @@
 #include "Protocol/CRefreshInfo.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/NetChat.h"
+#include "Protocol/RequestMsgs.h"
 
 #include <cstring>
 
@@ -22,6 +23,7 @@ constexpr ProtocolMsgClass Row(EProtocolMsgKind kind) {
 
 constexpr EProtocolMsgKind kCommand = EProtocolMsgKind::Command;
 constexpr EProtocolMsgKind kSession = EProtocolMsgKind::Session;
+constexpr EProtocolMsgKind kRequest = EProtocolMsgKind::Request;
 
 const ProtocolMsgClass kProtocolMsgClasses[] = {
     Row<CRefreshInfo>(EProtocolMsgKind::Refresh),
@@ -34,6 +36,50 @@ const ProtocolMsgClass kProtocolMsgClasses[] = {
     Row<CCmdUnpauseAIMsg>(kCommand),
     Row<eem>(kCommand),
     Row<CCmdTurnSummaryMsg>(kCommand),
+    // Players' requests.
+    Row<CReqEndTurnMsg>(kRequest),
+    Row<CStackMoveMsg>(kRequest),
+    Row<CStackBattleActionMsg>(kRequest),
+    Row<CSiteBuyItemMsg>(kRequest),
+    Row<CSiteSellItemMsg>(kRequest),
+    Row<CSiteBuySpellMsg>(kRequest),
+    Row<CSiteBuyUnitMsg>(kRequest),
+    Row<CSiteTrainUnitMsg>(kRequest),
+    Row<CNobleActionMsg>(kRequest),
+    Row<CNobleActionCancelMsg>(kRequest),
+    Row<CSpellCastMsg>(kRequest),
+    Row<CCastWandScrollMsg>(kRequest),
+    Row<CSpellResearchMsg>(kRequest),
+    Row<CCityGrowMsg>(kRequest),
+    Row<CCityBuildMsg>(kRequest),
+    Row<CGiveResourceMsg>(kRequest),
+    Row<CProposeTradeMsg>(kRequest),
+    Row<CAcceptTradeMsg>(kRequest),
+    Row<CProposeAllianceMsg>(kRequest),
+    Row<CAcceptAllianceMsg>(kRequest),
+    Row<CBreakAllianceMsg>(kRequest),
+    Row<CStackSwapUnitMsg>(kRequest),
+    Row<CStackEnrollLeaderMsg>(kRequest),
+    Row<CStackChangeLeaderNameMsg>(kRequest),
+    Row<CStackDismissLeaderMsg>(kRequest),
+    Row<CStackEnrollUnitMsg>(kRequest),
+    Row<CStackDismissUnitMsg>(kRequest),
+    Row<CForceDynLevelUnitMsg>(kRequest),
+    Row<CStackExchangeItemMsg>(kRequest),
+    Row<CStackEquipItemMsg>(kRequest),
+    Row<CStackUpgLeadersMsg>(kRequest),
+    Row<CStackUsePotionMsg>(kRequest),
+    Row<CStackHealUnitMsg>(kRequest),
+    Row<CStackReviveUnitMsg>(kRequest),
+    Row<CDropBagMsg>(kRequest),
+    Row<CCloseBagMsg>(kRequest),
+    Row<CDropRodMsg>(kRequest),
+    Row<CRequestPaperdollMsg>(kRequest),
+    Row<CNextScenarioMsg>(kRequest),
+    Row<CStartQueueCommandsMsg>(kRequest),
+    Row<CUnpauseAIMsg>(kRequest),
+    Row<CDoneExportLeaderMsg>(kRequest),
+    Row<CSaveGameMsg>(kRequest),
     // Session, lobby, menus and chat.
     Row<CNorChatMsg>(kSession),
     Row<CConnectMsg>(kSession),
