@@ -28,6 +28,13 @@ bool LeaderMovesOnWater(const INorvastObjectMap* map, const CNorvastID& stackId)
 int32_t GetBattlefieldKind(const INorvastObjectMap* map, const CKyPoint& defenderCell,
                            const CNorvastID& attackerStack, const CNorvastID& defenderStack) {
     if (!map) return kBattlefieldOther;
+    return GetBattlefieldKindAt(
+        map, defenderCell, LeaderMovesOnWater(map, attackerStack) && LeaderMovesOnWater(map, defenderStack));
+}
+
+int32_t GetBattlefieldKindAt(const INorvastObjectMap* map, const CKyPoint& defenderCell,
+                             bool bothLeadersMoveOnWater) {
+    if (!map) return kBattlefieldOther;
     if (const CNorvastPlan* plan = GetNorvastPlan(map)) {
         if (!plan->GetObjectAt(defenderCell, kFortificationType).IsEmpty()) return kBattlefieldCity;
         if (!plan->GetObjectAt(defenderCell, kRuinType).IsEmpty()) return kBattlefieldRuin;
@@ -35,9 +42,7 @@ int32_t GetBattlefieldKind(const INorvastObjectMap* map, const CKyPoint& defende
     const CNorvastMap* grid = GetNorvastMap(map);
     LGroundCategory ground;
     if (grid && grid->GetGround(ground, defenderCell, map) && ground == LGroundCategory::L_WATER)
-        return LeaderMovesOnWater(map, attackerStack) && LeaderMovesOnWater(map, defenderStack)
-                   ? kBattlefieldWaterAll
-                   : kBattlefieldWater;
+        return bothLeadersMoveOnWater ? kBattlefieldWaterAll : kBattlefieldWater;
     LTerrainCategory terrain;
     if (!grid || !grid->GetTerrain(terrain, defenderCell, map)) return kBattlefieldOther;
     if (terrain == LTerrainCategory::L_HU) return kBattlefieldHuman;

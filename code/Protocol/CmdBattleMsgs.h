@@ -25,6 +25,9 @@ enum EBattlefieldKind : int32_t {
 // terrain. A stack that is missing, or whose leader is, cannot move on water.
 int32_t GetBattlefieldKind(const INorvastObjectMap* map, const CKyPoint& defenderCell,
                            const CNorvastID& attackerStack, const CNorvastID& defenderStack);
+// The same, once the caller knows whether both leaders can move on plain, forest and water.
+int32_t GetBattlefieldKindAt(const INorvastObjectMap* map, const CKyPoint& defenderCell,
+                             bool bothLeadersMoveOnWater);
 
 // The battle commands' CanIgnore: neither side's player is local and both sides' cells are fogged
 // for the viewer.
