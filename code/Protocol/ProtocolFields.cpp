@@ -1,5 +1,7 @@
 #include "Protocol/ProtocolFields.h"
 
+#include "Battle/Record/CBattleState.h"
+
 #include <cstring>
 #include <vector>
 
@@ -32,7 +34,7 @@ namespace {
 
 // Writes a container's count and elements in its own order, or reads the count, checks it against
 // the bytes left, and hands each element read to `keep`.
-template <class Container, class Element, class StreamOne, class Keep>
+template <class Container, class Element, int32_t WireSize = 4, class StreamOne, class Keep>
 bool StreamCounted(CKyStream& stream, Container& items, StreamOne streamOne, Keep keep) {
     int32_t count = int32_t(items.size());
     if (!NetStreamI32(stream, count)) return false;
@@ -44,7 +46,7 @@ bool StreamCounted(CKyStream& stream, Container& items, StreamOne streamOne, Kee
         return true;
     }
     items.clear();
-    if (!NetCountFits(stream, count, 4)) return false;
+    if (!NetCountFits(stream, count, WireSize)) return false;
     for (int32_t i = 0; i < count; ++i) {
         Element item{};
         if (!streamOne(stream, item)) return false;
@@ -58,6 +60,30 @@ bool StreamCounted(CKyStream& stream, Container& items, StreamOne streamOne, Kee
 bool NetStreamIdSet(CKyStream& stream, KySet<CNorvastID>& ids) {
     return StreamCounted<KySet<CNorvastID>, CNorvastID>(
         stream, ids, NetStreamId, [](KySet<CNorvastID>& set, const CNorvastID& id) { set.insert(id); });
+}
+
+bool NetStreamPoint(CKyStream& stream, CKyPoint& point) {
+    return NetStreamI32(stream, point.x) && NetStreamI32(stream, point.y);
+}
+
+bool NetStreamRect(CKyStream& stream, CKyRect& rect) {
+    return NetStreamI32(stream, rect.x1) && NetStreamI32(stream, rect.y1) && NetStreamI32(stream, rect.x2) &&
+           NetStreamI32(stream, rect.y2);
+}
+
+bool NetStreamPointList(CKyStream& stream, KyVector<CKyPoint>& points) {
+    return StreamCounted<KyVector<CKyPoint>, CKyPoint, 8>(
+        stream, points, NetStreamPoint,
+        [](KyVector<CKyPoint>& list, const CKyPoint& p) { list.push_back(p); });
+}
+
+bool NetStreamBattleState(CKyStream& stream, CBattleState& battle) {
+    uint8_t image[CBattleState::kRecordSize];
+    if (!stream.IsReading()) {
+        battle.WriteImage(image);
+        return NetStreamBytes(stream, image, int32_t(sizeof image));
+    }
+    return NetStreamBytes(stream, image, int32_t(sizeof image)) && battle.ReadImage(image, sizeof image);
 }
 
 bool NetStreamIntSet(CKyStream& stream, KySet<int32_t>& values) {

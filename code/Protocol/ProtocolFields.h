@@ -6,12 +6,15 @@
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CNorvastID.h"
+#include "KyBase/KyGeometry.h"
 #include "KyBase/KySet.h"
 #include "KyBase/KyVector.h"
 #include "Network2/CNetMsg.h"
 
 #include <cstdint>
 #include <string>
+
+class CBattleState;
 
 // The reader limits of length-prefixed strings: most strings, the stack requests' texts, and the
 // imported leader's name.
@@ -31,6 +34,15 @@ bool NetCountFits(const CKyStream& stream, int32_t count, int32_t elementSize);
 bool NetStreamId(CKyStream& stream, CNorvastID& id);
 // One byte, 1 or 0; any byte other than 0 reads as true.
 bool NetStreamBool(CKyStream& stream, bool& value);
+
+// A map cell: int32 x, then int32 y.
+bool NetStreamPoint(CKyStream& stream, CKyPoint& point);
+// Four int32: x1, y1, x2, y2.
+bool NetStreamRect(CKyStream& stream, CKyRect& rect);
+// int32 count k, then k points in list order. Reading replaces the list.
+bool NetStreamPointList(CKyStream& stream, KyVector<CKyPoint>& points);
+// The battle record's 1456-byte image, written and read only by the record itself.
+bool NetStreamBattleState(CKyStream& stream, CBattleState& battle);
 
 // int32 count k, then k raw ids in ascending order. Reading replaces the set; duplicates collapse.
 bool NetStreamIdSet(CKyStream& stream, KySet<CNorvastID>& ids);

@@ -2,6 +2,10 @@
 
 #include "Protocol/CCmdEraseObjMsg.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
+#include "Protocol/CmdBattleMsgs.h"
+#include "Protocol/CmdMapMsgs.h"
+#include "Protocol/CmdPlayerMsgs.h"
+#include "Protocol/CmdStackMsgs.h"
 #include "Protocol/CRefreshInfo.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/NetChat.h"
@@ -27,15 +31,64 @@ constexpr EProtocolMsgKind kRequest = EProtocolMsgKind::Request;
 
 const ProtocolMsgClass kProtocolMsgClasses[] = {
     Row<CRefreshInfo>(EProtocolMsgKind::Refresh),
-    // Commands.
+    // Commands, by type id.
     Row<CCmdEraseObjMsg>(kCommand),
     Row<CCmdUpdateObjMsg>(kCommand),
+    Row<CCmdMoveStackMsg>(kCommand),
+    Row<CCmdStackVisitMsg>(kCommand),
+    Row<CCmdStackDestroyedMsg>(kCommand),
+    Row<CCmdStackAppearMsg>(kCommand),
+    Row<CCmdStackIllusionMsg>(kCommand),
+    Row<CCmdStackActionMsg>(kCommand),
+    Row<CCmdBattleStartMsg>(kCommand),
+    Row<CCmdBattleChooseActionMsg>(kCommand),
+    Row<CCmdBattleResultMsg>(kCommand),
+    Row<CCmdBattleEndMsg>(kCommand),
+    Row<CCmdNobleActionMsg>(kCommand),
+    Row<CCmdNobleActionCancelMsg>(kCommand),
+    Row<CCmdNobleResultMsg>(kCommand),
+    Row<CCmdProposeTradeMsg>(kCommand),
+    Row<CCmdTradeAcceptMsg>(kCommand),
+    Row<CCmdProposeAllianceMsg>(kCommand),
+    Row<CCmdAcceptAllianceMsg>(kCommand),
+    Row<CCmdBreakAllianceMsg>(kCommand),
+    Row<CCmdGiveGoldMsg>(kCommand),
+    Row<CCmdBeginTurnMsg>(kCommand),
+    Row<CCmdTurnInfoMsg>(kCommand),
+    Row<CCmdEndTurnMsg>(kCommand),
+    Row<CCmdBreakRodMsg>(kCommand),
+    Row<CCmdDropRodMsg>(kCommand),
+    Row<CCmdCastSpellMsg>(kCommand),
+    Row<CCmdTerrainChangeMsg>(kCommand),
+    Row<CCmdMapChangeMsg>(kCommand),
+    Row<CCmdRemoveLMarkMsg>(kCommand),
+    Row<CCmdOccupyCityMsg>(kCommand),
+    Row<CCmdCityGrowMsg>(kCommand),
+    Row<CCmdLootRuinMsg>(kCommand),
+    Row<CCmdPickupBagMsg>(kCommand),
+    Row<CCmdOpenBagMsg>(kCommand),
     Row<CCmdCloseBagMsg>(kCommand),
+    Row<CCmdDiscoverSpyMsg>(kCommand),
+    Row<CCmdGameSavedMsg>(kCommand),
+    Row<CCmdScenarioEndMsg>(kCommand),
+    Row<CCmdCreateStackMsg>(kCommand),
+    Row<CCmdChangeOwnerMsg>(kCommand),
+    Row<CCmdChangeOrderMsg>(kCommand),
+    Row<CCmdGiveSpellMsg>(kCommand),
+    Row<CCmdGiveItemMsg>(kCommand),
+    Row<CCmdChangeObjectiveMsg>(kCommand),
+    Row<CCmdChangeFogMsg>(kCommand),
+    Row<CCmdChatMsg>(kCommand),
+    Row<CCmdPopupMsg>(kCommand),
+    Row<CCmdRmvRiotMsg>(kCommand),
     Row<CCmdUpgradeLeadersMsg>(kCommand),
+    Row<CCmdCaptureCapitalMsg>(kCommand),
+    Row<CCmdCaptureResourcesMsg>(kCommand),
     Row<CCmdQueueCommandsMsg>(kCommand),
     Row<CCmdUnpauseAIMsg>(kCommand),
     Row<eem>(kCommand),
     Row<CCmdTurnSummaryMsg>(kCommand),
+    Row<CCmdExportLeaderMsg>(kCommand),
     // Players' requests.
     Row<CReqEndTurnMsg>(kRequest),
     Row<CStackMoveMsg>(kRequest),

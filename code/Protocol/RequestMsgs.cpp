@@ -6,11 +6,6 @@
 
 namespace {
 
-// A map cell: x then y, as int32.
-bool NetStreamPoint(CKyStream& stream, CKyPoint& point) {
-    return NetStreamI32(stream, point.x) && NetStreamI32(stream, point.y);
-}
-
 bool NetStreamIds(CKyStream& stream, std::initializer_list<CNorvastID*> ids) {
     for (CNorvastID* id : ids)
         if (!NetStreamId(stream, *id)) return false;

@@ -149,8 +149,8 @@ TEST(CommandMsg, FactoryMakesEachBuiltClassThatStreamsItsOwnBytes) {
         EXPECT_EQ(copy->GetPlayer(), kCommandPlayer);
         EXPECT_EQ(copy->GetSequenceNumber(), made->GetSequenceNumber());
     }
-    // Ids without a class, and ids whose class is not built yet.
-    for (uint32_t type : {39u, 51u, 59u, 0xFFFFFFFFu, 2u, 58u})
+    // Ids without a class.
+    for (uint32_t type : {39u, 51u, 59u, 0xFFFFFFFFu})
         EXPECT_EQ(CreateCommandMsg(type), nullptr) << type;
 }
 
