@@ -1,63 +1,6 @@
-// Reads arbitrary bytes as the body of the request class the first byte chooses, after a
-// valid header, through a registry holding every request class. A message that reaches the handler
-// must frame again, and its frame must read back to the same bytes.
-#include "Network2/CNetMsgMap.h"
-#include "Protocol/ProtocolMessages.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <vector>
-
-namespace {
-
-uint8_t g_requestFuzzBuffer[kNetMsgMaxSize];
-
-std::vector<uint8_t> RequestFuzzFrame(CNetMsg& msg) {
-    CStreamBits stream;
-    if (!FrameNetMsg(msg, stream)) __builtin_trap();
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
-}
-
-bool RequestFuzzIsRequest(const ProtocolMsgClass& row) {
-    return row.kind == EProtocolMsgKind::Request;
-}
-
-} // namespace
+// Reads arbitrary bytes as the body of the request class the first byte chooses (see ProtocolMsgFuzz.h).
+#include "ProtocolMsgFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    size_t count = 0;
-    const ProtocolMsgClass* rows = GetProtocolMsgClasses(count);
-    std::vector<const ProtocolMsgClass*> requests;
-    for (size_t i = 0; i < count; ++i)
-        if (RequestFuzzIsRequest(rows[i])) requests.push_back(&rows[i]);
-    const ProtocolMsgClass& row = *requests[data[0] % requests.size()];
-    ++data;
-    --size;
-
-    const size_t body = size < kNetMsgMaxSize - kNetMsgHeaderSize ? size : kNetMsgMaxSize - kNetMsgHeaderSize;
-    std::memset(g_requestFuzzBuffer, 0, kNetMsgHeaderSize);
-    const uint32_t total = uint32_t(kNetMsgHeaderSize + body);
-    const uint8_t head[8] = {0xFF, 0xFF, 0, 0, uint8_t(total), uint8_t(total >> 8), uint8_t(total >> 16), 0};
-    std::memcpy(g_requestFuzzBuffer, head, sizeof head);
-    std::memcpy(g_requestFuzzBuffer + kNetMsgNameOffset, row.wireName, std::strlen(row.wireName));
-    if (body) std::memcpy(g_requestFuzzBuffer + kNetMsgHeaderSize, data, body);
-
-    CNetMsgMapRegistry registry;
-    CNetMsgMap map(&registry);
-    RegisterProtocolMessages(
-        map,
-        [&row](const CNetMsg& msg, uint32_t, uint32_t) {
-            if (std::strcmp(msg.GetTypeName(), row.wireName) != 0) __builtin_trap();
-            const std::vector<uint8_t> first = RequestFuzzFrame(const_cast<CNetMsg&>(msg));
-            auto again = row.create();
-            CStreamBits in(first.data(), int32_t(first.size()), false);
-            if (!StreamNetMsg(*again, in)) __builtin_trap();
-            if (RequestFuzzFrame(*again) != first) __builtin_trap();
-            return true;
-        },
-        RequestFuzzIsRequest);
-    registry.Dispatch(g_requestFuzzBuffer, 2, 1);
-    return 0;
+    return ProtocolFuzzOneInput<EProtocolMsgKind::Request>(data, size);
 }

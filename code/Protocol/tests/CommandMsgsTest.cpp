@@ -24,6 +24,7 @@
 #include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "ProtocolMsgTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -36,47 +37,12 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using prototest::Bytes;
 using CommandPtr = std::unique_ptr<CCommandMsg>;
-
-Bytes CmdFrame(CNetMsg& msg) {
-    CStreamBits stream;
-    if (!FrameNetMsg(msg, stream)) return {};
-    return Bytes(stream.GetData(), stream.GetData() + stream.GetSize());
-}
-
-void CmdPutI32(Bytes& bytes, size_t at, int32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = uint8_t(uint32_t(value) >> (8 * i));
-}
 
 uint32_t CmdGetU32(const Bytes& bytes, size_t at) {
     return NetMsgReadU32(bytes.data() + at);
 }
-
-void CmdPatchSize(Bytes& bytes) {
-    CmdPutI32(bytes, 4, int32_t(bytes.size()));
-}
-
-// A registry whose one map holds every command class and keeps what reached it, framed again.
-struct CmdReceiver {
-    CmdReceiver() : map(&registry) {
-        RegisterProtocolMessages(
-            map,
-            [this](const CNetMsg& msg, uint32_t, uint32_t) {
-                names.push_back(msg.GetTypeName());
-                frames.push_back(CmdFrame(const_cast<CNetMsg&>(msg)));
-                return true;
-            },
-            [](const ProtocolMsgClass& row) { return row.kind == EProtocolMsgKind::Command; });
-    }
-    int32_t Dispatch(const Bytes& bytes) { return registry.Dispatch(bytes.data(), 1, 3); }
-
-    CNetMsgMapRegistry registry;
-    CNetMsgMap map;
-    std::vector<std::string> names;
-    std::vector<Bytes> frames;
-};
 
 CNorvastID CmdId(const char* text) {
     return CNorvastID::FromString(text);
@@ -553,14 +519,14 @@ TEST_F(CommandMsgs, EveryClassFramesDispatchesThroughRegistryAndFactoryAndStream
         CommandPtr msg = filled.make();
         SCOPED_TRACE(msg->GetTypeName());
         covered.insert(msg->GetTypeName());
-        const Bytes bytes = CmdFrame(*msg);
+        const Bytes bytes = prototest::Frame(*msg);
         ASSERT_GE(bytes.size(), 52u);
         EXPECT_EQ(CmdGetU32(bytes, 4), bytes.size());
         if (filled.size) {
             EXPECT_EQ(bytes.size(), filled.size);
         }
 
-        CmdReceiver receiver;
+        prototest::Receiver receiver(EProtocolMsgKind::Command);
         ASSERT_EQ(receiver.Dispatch(bytes), 1);
         ASSERT_EQ(receiver.names.size(), 1u);
         EXPECT_STREQ(receiver.names[0].c_str(), msg->GetTypeName());
@@ -572,12 +538,12 @@ TEST_F(CommandMsgs, EveryClassFramesDispatchesThroughRegistryAndFactoryAndStream
         EXPECT_EQ(made->GetCategory(), msg->GetCategory());
         CStreamBits in(bytes.data(), int32_t(bytes.size()), false);
         ASSERT_TRUE(StreamNetMsg(*made, in));
-        EXPECT_EQ(CmdFrame(*made), bytes);
+        EXPECT_EQ(prototest::Frame(*made), bytes);
 
         // A frame cut by one byte is refused whatever the class.
         if (bytes.size() > 52) {
             Bytes cut(bytes.begin(), bytes.end() - 1);
-            CmdPatchSize(cut);
+            prototest::PatchSize(cut);
             EXPECT_EQ(receiver.Dispatch(cut), 0);
         }
     }
@@ -610,13 +576,13 @@ TEST_F(CommandMsgs, FieldEncodings) {
     CCmdGiveItemMsg items(kPlayer);
     items.items.insert(high);
     items.items.insert(low);
-    Bytes bytes = CmdFrame(items);
+    Bytes bytes = prototest::Frame(items);
     ASSERT_EQ(bytes.size(), 64u);
     EXPECT_EQ(CmdGetU32(bytes, 52), 2u);
     EXPECT_EQ(CmdGetU32(bytes, 56), low.GetRaw());
     EXPECT_EQ(CmdGetU32(bytes, 60), high.GetRaw());
     Bytes twice = bytes;
-    CmdPutI32(twice, 60, int32_t(low.GetRaw()));
+    prototest::PutI32(twice, 60, int32_t(low.GetRaw()));
     CCmdGiveItemMsg read;
     CStreamBits in(twice.data(), int32_t(twice.size()), false);
     ASSERT_TRUE(StreamNetMsg(read, in));
@@ -626,19 +592,19 @@ TEST_F(CommandMsgs, FieldEncodings) {
     CCmdStackIllusionMsg illusion(kPlayer);
     illusion.stack = kStack;
     illusion.victor = CmdId("S001KG0009");
-    bytes = CmdFrame(illusion);
+    bytes = prototest::Frame(illusion);
     EXPECT_EQ(CmdGetU32(bytes, 52), kStack.GetRaw());
     EXPECT_EQ(CmdGetU32(bytes, 56), illusion.victor.GetRaw());
 
     // An order value without a row reads as the unresolved constant; a known one resolves.
     CCmdChangeOrderMsg order(kPlayer);
     order.order = LOrderCategory::L_ROAM;
-    bytes = CmdFrame(order);
+    bytes = prototest::Frame(order);
     CCmdChangeOrderMsg known;
     CStreamBits knownIn(bytes.data(), int32_t(bytes.size()), false);
     ASSERT_TRUE(StreamNetMsg(known, knownIn));
     EXPECT_TRUE(known.order == LOrderCategory::L_ROAM);
-    CmdPutI32(bytes, 60, 9999);
+    prototest::PutI32(bytes, 60, 9999);
     CCmdChangeOrderMsg unknown;
     CStreamBits unknownIn(bytes.data(), int32_t(bytes.size()), false);
     ASSERT_TRUE(StreamNetMsg(unknown, unknownIn));
@@ -647,7 +613,7 @@ TEST_F(CommandMsgs, FieldEncodings) {
     // The battle record travels as the record's own image, right after the common part.
     CCmdBattleStartMsg start(kPlayer);
     start.battle = CmdFilledBattle();
-    bytes = CmdFrame(start);
+    bytes = prototest::Frame(start);
     uint8_t image[CBattleState::kRecordSize];
     start.battle.WriteImage(image);
     EXPECT_EQ(Bytes(bytes.begin() + 52, bytes.begin() + 52 + CBattleState::kRecordSize),
@@ -655,27 +621,27 @@ TEST_F(CommandMsgs, FieldEncodings) {
 
     // The empty chat text carries its length 1 and its zero; a long one is cut to 255 characters.
     CCmdChatMsg chat(kPlayer, 1, "");
-    bytes = CmdFrame(chat);
+    bytes = prototest::Frame(chat);
     EXPECT_EQ(CmdGetU32(bytes, 56), 1u);
     EXPECT_EQ(bytes.back(), 0);
     CCmdChatMsg longChat(kPlayer, 1, std::string(300, 'a').c_str());
     EXPECT_EQ(longChat.text.size(), 255u);
-    EXPECT_EQ(CmdFrame(longChat).size(), 61u + 255u);
+    EXPECT_EQ(prototest::Frame(longChat).size(), 61u + 255u);
 
     // The currency fills its 30 bytes with the text and its zero.
     CCmdCaptureResourcesMsg resources(kPlayer);
     resources.treasury = CCurrency("G0300:R0001:Y0002:E0003:W0004");
-    bytes = CmdFrame(resources);
+    bytes = prototest::Frame(resources);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 52)), "G0300:R0001:Y0002:E0003:W0004");
     EXPECT_EQ(bytes[52 + 29], 0);
 
     // The spell's byte is 1 as built, and a byte of the save request goes back as it came.
     CCmdCastSpellMsg spell(kPlayer);
-    EXPECT_EQ(CmdFrame(spell).back(), 1);
+    EXPECT_EQ(prototest::Frame(spell).back(), 1);
 }
 
 TEST_F(CommandMsgs, ReadersRefuseBadLengthsAndCounts) {
-    CmdReceiver receiver;
+    prototest::Receiver receiver(EProtocolMsgKind::Command);
     struct Case {
         const char* what;
         std::function<CommandPtr()> make;
@@ -729,9 +695,9 @@ TEST_F(CommandMsgs, ReadersRefuseBadLengthsAndCounts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CommandPtr msg = c.make();
-        Bytes bytes = CmdFrame(*msg);
+        Bytes bytes = prototest::Frame(*msg);
         ASSERT_EQ(receiver.Dispatch(bytes), 1);
-        CmdPutI32(bytes, c.at, c.value);
+        prototest::PutI32(bytes, c.at, c.value);
         EXPECT_EQ(receiver.Dispatch(bytes), 0);
         std::unique_ptr<CCommandMsg> made(CreateCommandMsg(uint32_t(msg->GetType())));
         CStreamBits in(bytes.data(), int32_t(bytes.size()), false);
@@ -740,7 +706,7 @@ TEST_F(CommandMsgs, ReadersRefuseBadLengthsAndCounts) {
     // A string without its final zero is refused too.
     CCmdChangeObjectiveMsg objectiveMsg(kPlayer);
     objectiveMsg.objective = "abc";
-    Bytes bytes = CmdFrame(objectiveMsg);
+    Bytes bytes = prototest::Frame(objectiveMsg);
     bytes.back() = 'd';
     EXPECT_EQ(receiver.Dispatch(bytes), 0);
     // A text the peer would refuse is not written.

@@ -4,6 +4,7 @@
 #include "Network2/CNetMsgMap.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/NetChat.h"
+#include "ProtocolMsgTestKit.h"
 #include "Protocol/ProtocolMessages.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
@@ -17,43 +18,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes LobbyFrame(CNetMsg& msg) {
-    CStreamBits stream;
-    if (!FrameNetMsg(msg, stream)) return {};
-    return Bytes(stream.GetData(), stream.GetData() + stream.GetSize());
-}
-
-void LobbyPutI32(Bytes& bytes, size_t at, int32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = uint8_t(uint32_t(value) >> (8 * i));
-}
-
-// The frame's size field set to its length.
-void LobbyPatchSize(Bytes& bytes) {
-    LobbyPutI32(bytes, 4, int32_t(bytes.size()));
-}
-
-// A registry whose one map holds every session class and keeps what reached it, framed again.
-struct LobbyReceiver {
-    LobbyReceiver() : map(&registry) {
-        RegisterProtocolMessages(
-            map,
-            [this](const CNetMsg& msg, uint32_t, uint32_t) {
-                names.push_back(msg.GetTypeName());
-                frames.push_back(LobbyFrame(const_cast<CNetMsg&>(msg)));
-                return true;
-            },
-            [](const ProtocolMsgClass& row) { return row.kind == EProtocolMsgKind::Session; });
-    }
-    int32_t Dispatch(const Bytes& bytes) { return registry.Dispatch(bytes.data(), 3, 1); }
-
-    CNetMsgMapRegistry registry;
-    CNetMsgMap map;
-    std::vector<std::string> names;
-    std::vector<Bytes> frames;
-};
+using prototest::Bytes;
 
 CNorvastID LobbyId(const char* text) {
     return CNorvastID::FromString(text);
@@ -205,11 +170,11 @@ TEST_F(LobbyMsgs, EveryClassFramesDispatchesAndStreamsBackToTheSameBytes) {
         std::unique_ptr<CNetMsg> msg = make();
         SCOPED_TRACE(msg->GetTypeName());
         covered.insert(msg->GetTypeName());
-        const Bytes bytes = LobbyFrame(*msg);
+        const Bytes bytes = prototest::Frame(*msg);
         ASSERT_GE(bytes.size(), kNetMsgHeaderSize);
         EXPECT_EQ(NetMsgReadU32(bytes.data() + 4), bytes.size());
 
-        LobbyReceiver receiver;
+        prototest::Receiver receiver(EProtocolMsgKind::Session);
         ASSERT_EQ(receiver.Dispatch(bytes), 1);
         ASSERT_EQ(receiver.names.size(), 1u);
         EXPECT_STREQ(receiver.names[0].c_str(), msg->GetTypeName());
@@ -217,7 +182,7 @@ TEST_F(LobbyMsgs, EveryClassFramesDispatchesAndStreamsBackToTheSameBytes) {
 
         // A frame cut by one byte is refused whatever the class.
         Bytes cut(bytes.begin(), bytes.end() - 1);
-        LobbyPatchSize(cut);
+        prototest::PatchSize(cut);
         if (cut.size() >= kNetMsgHeaderSize && bytes.size() > kNetMsgHeaderSize) {
             EXPECT_EQ(receiver.Dispatch(cut), 0);
         }
@@ -243,7 +208,7 @@ TEST_F(LobbyMsgs, SizesPeersRelyOn) {
     };
     for (const Case& c : {Case{&start, 44}, Case{&emptyList, 48}, Case{&chat, 376}, Case{&noLeader, 45}}) {
         SCOPED_TRACE(c.msg->GetTypeName());
-        EXPECT_EQ(LobbyFrame(*c.msg).size(), c.size);
+        EXPECT_EQ(prototest::Frame(*c.msg).size(), c.size);
     }
 }
 
@@ -257,13 +222,13 @@ TEST_F(LobbyMsgs, ChatNamesAndTextsAreCutWhenBuilt) {
         SCOPED_TRACE(std::to_string(c.nameChars) + "/" + std::to_string(c.textChars));
         const std::string name(c.nameChars, 'n'), text(c.textChars, 't');
         CNorChatMsg sent(3, name.c_str(), text.c_str(), LRaceCategory::L_DWARF, {});
-        const Bytes bytes = LobbyFrame(sent);
+        const Bytes bytes = prototest::Frame(sent);
         ASSERT_EQ(bytes.size(), 376u);
         // The text field holds the text, and a zero only when it is shorter than the field.
         const uint8_t* textField = bytes.data() + 44 + 4 + 64;
         EXPECT_EQ(textField[255] == 0, c.textRead < 256);
 
-        LobbyReceiver receiver;
+        prototest::Receiver receiver(EProtocolMsgKind::Session);
         ASSERT_EQ(receiver.Dispatch(bytes), 1);
         CNorChatMsg read;
         CStreamBits in(bytes.data(), int32_t(bytes.size()), false);
@@ -279,7 +244,7 @@ TEST_F(LobbyMsgs, ChatNamesAndTextsAreCutWhenBuilt) {
                                            CPlayerListEntry(LRaceCategory::L_UNDEAD, 6, "v", false, false)};
     CNorChatMsg addressed(1, "x", "y", LRaceCategory::L_HUMAN, to);
     EXPECT_EQ(addressed.races.size(), 2u);
-    EXPECT_EQ(LobbyFrame(addressed).size(), 376u + 8u);
+    EXPECT_EQ(prototest::Frame(addressed).size(), 376u + 8u);
 }
 
 TEST_F(LobbyMsgs, ReadersRefuseBadLengthsAndCounts) {
@@ -318,26 +283,26 @@ TEST_F(LobbyMsgs, ReadersRefuseBadLengthsAndCounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes bytes = LobbyFrame(*c.msg);
-        LobbyReceiver receiver;
+        Bytes bytes = prototest::Frame(*c.msg);
+        prototest::Receiver receiver(EProtocolMsgKind::Session);
         ASSERT_EQ(receiver.Dispatch(bytes), 1);
         if (std::string(c.what) == "name length without its zero") {
             // Four bytes "Mira" and no zero: the last byte of the counted string is not its zero.
             bytes.erase(bytes.begin() + 52 + 4);
-            LobbyPatchSize(bytes);
+            prototest::PatchSize(bytes);
         }
-        LobbyPutI32(bytes, c.at, c.value);
+        prototest::PutI32(bytes, c.at, c.value);
         EXPECT_EQ(receiver.Dispatch(bytes), 0);
         EXPECT_EQ(receiver.frames.size(), 1u);
     }
 
     // A name of 1,024 bytes with its zero reads; the long-name limit is the leader's alone.
     leader.name = std::string(1023, 'L');
-    const Bytes longName = LobbyFrame(leader);
-    LobbyReceiver receiver;
+    const Bytes longName = prototest::Frame(leader);
+    prototest::Receiver receiver(EProtocolMsgKind::Session);
     EXPECT_EQ(receiver.Dispatch(longName), 1);
     join.name = std::string(255, 'J');
-    EXPECT_EQ(receiver.Dispatch(LobbyFrame(join)), 1);
+    EXPECT_EQ(receiver.Dispatch(prototest::Frame(join)), 1);
     join.name = std::string(256, 'J');
     CStreamBits out;
     EXPECT_FALSE(FrameNetMsg(join, out));
@@ -363,8 +328,8 @@ TEST_F(LobbyMsgs, UnknownEnumValuesReadAsTheInvalidConstant) {
     sent.face = 1;
     sent.race = LRaceCategory::L_HUMAN;
     sent.lord = LLordCategory::L_MAGE;
-    Bytes bytes = LobbyFrame(sent);
-    LobbyPutI32(bytes, 48, 4242);
+    Bytes bytes = prototest::Frame(sent);
+    prototest::PutI32(bytes, 48, 4242);
     CMenusAnsStartInfoMsg read;
     CStreamBits in(bytes.data(), int32_t(bytes.size()), false);
     ASSERT_TRUE(StreamNetMsg(read, in));

@@ -5,6 +5,7 @@
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/RequestMsgs.h"
+#include "ProtocolMsgTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,46 +17,11 @@
 
 namespace {
 
-using ReqBytes = std::vector<uint8_t>;
-
-ReqBytes ReqFrame(CNetMsg& msg) {
-    CStreamBits stream;
-    if (!FrameNetMsg(msg, stream)) return {};
-    return ReqBytes(stream.GetData(), stream.GetData() + stream.GetSize());
-}
+using ReqBytes = prototest::Bytes;
 
 int32_t ReqGetI32(const ReqBytes& bytes, size_t at) {
     return int32_t(NetMsgReadU32(bytes.data() + at));
 }
-
-void ReqPutI32(ReqBytes& bytes, size_t at, int32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = uint8_t(uint32_t(value) >> (8 * i));
-}
-
-void ReqPatchSize(ReqBytes& bytes) {
-    ReqPutI32(bytes, 4, int32_t(bytes.size()));
-}
-
-// A registry whose one map holds every request class and keeps what reached it, framed again.
-struct ReqReceiver {
-    ReqReceiver() : map(&registry) {
-        RegisterProtocolMessages(
-            map,
-            [this](const CNetMsg& msg, uint32_t, uint32_t) {
-                names.push_back(msg.GetTypeName());
-                frames.push_back(ReqFrame(const_cast<CNetMsg&>(msg)));
-                return true;
-            },
-            [](const ProtocolMsgClass& row) { return row.kind == EProtocolMsgKind::Request; });
-    }
-    int32_t Dispatch(const ReqBytes& bytes) { return registry.Dispatch(bytes.data(), 2, 1); }
-
-    CNetMsgMapRegistry registry;
-    CNetMsgMap map;
-    std::vector<std::string> names;
-    std::vector<ReqBytes> frames;
-};
 
 CNorvastID ReqId(const char* text) {
     return CNorvastID::FromString(text);
@@ -270,16 +236,16 @@ TEST(RequestMsgs, EveryClassFramesDispatchesAndStreamsBackToTheSameBytes) {
         const std::string name = msg->GetTypeName();
         SCOPED_TRACE(name);
         filled.insert(name);
-        const ReqBytes bytes = ReqFrame(*msg);
+        const ReqBytes bytes = prototest::Frame(*msg);
         ASSERT_GE(bytes.size(), kNetMsgHeaderSize);
-        ReqReceiver receiver;
+        prototest::Receiver receiver(EProtocolMsgKind::Request);
         ASSERT_EQ(receiver.Dispatch(bytes), 1);
         ASSERT_EQ(receiver.names, std::vector<std::string>{name});
         EXPECT_EQ(receiver.frames[0], bytes);
         // A frame cut short by one byte does not read whole and is not delivered.
         if (bytes.size() > kNetMsgHeaderSize) {
             ReqBytes cut(bytes.begin(), bytes.end() - 1);
-            ReqPatchSize(cut);
+            prototest::PatchSize(cut);
             EXPECT_EQ(receiver.Dispatch(cut), 0);
         }
     }
@@ -306,13 +272,13 @@ TEST(RequestMsgs, SizesAndFieldOrderTheServerReadsBy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ReqPtr msg = c.make();
-        EXPECT_EQ(ReqFrame(*msg).size(), c.size);
+        EXPECT_EQ(prototest::Frame(*msg).size(), c.size);
     }
 
     // The owners first, then the two positions.
     // The four classes whose constructors take their values in another order than the wire's.
     CStackSwapUnitMsg swap(2, ReqId("S001KC0001"), 5, ReqId("S001FT0002"));
-    ReqBytes bytes = ReqFrame(swap);
+    ReqBytes bytes = prototest::Frame(swap);
     ASSERT_EQ(bytes.size(), 60u);
     EXPECT_EQ(NetMsgReadU32(&bytes[44]), swap.firstOwner.GetRaw());
     EXPECT_EQ(NetMsgReadU32(&bytes[48]), swap.secondOwner.GetRaw());
@@ -321,7 +287,7 @@ TEST(RequestMsgs, SizesAndFieldOrderTheServerReadsBy) {
 
     // The unit type, the group's owner, the position, then the name.
     CStackEnrollUnitMsg enroll(ReqId("G000UU0003"), "Ash", ReqId("S001KC0001"), 4);
-    bytes = ReqFrame(enroll);
+    bytes = prototest::Frame(enroll);
     ASSERT_EQ(bytes.size(), 44u + 12 + 4 + 4);
     EXPECT_EQ(NetMsgReadU32(&bytes[44]), enroll.unitType.GetRaw());
     EXPECT_EQ(NetMsgReadU32(&bytes[48]), enroll.groupOwner.GetRaw());
@@ -331,7 +297,7 @@ TEST(RequestMsgs, SizesAndFieldOrderTheServerReadsBy) {
 
     // The stack, the start cell, the two task values, the count, then cell and cost per point.
     CStackMoveMsg move(ReqId("S001KC0001"), {{{3, 4}, 0}, {{4, 4}, 2}}, {3, 4}, 7, 8);
-    bytes = ReqFrame(move);
+    bytes = prototest::Frame(move);
     ASSERT_EQ(bytes.size(), 68u + 24);
     const int32_t expected[] = {3, 4, 7, 8, 2, 3, 4, 0, 4, 4, 2};
     for (size_t i = 0; i < std::size(expected); ++i)
@@ -339,7 +305,7 @@ TEST(RequestMsgs, SizesAndFieldOrderTheServerReadsBy) {
 
     // The unit type, the fortification, then the name.
     CStackEnrollLeaderMsg leader(ReqId("G000UU0008"), "Orrin", ReqId("S001FT0006"));
-    bytes = ReqFrame(leader);
+    bytes = prototest::Frame(leader);
     ASSERT_EQ(bytes.size(), 44u + 8 + 4 + 6);
     EXPECT_EQ(NetMsgReadU32(&bytes[44]), leader.unitType.GetRaw());
     EXPECT_EQ(NetMsgReadU32(&bytes[48]), leader.fortification.GetRaw());
@@ -348,13 +314,13 @@ TEST(RequestMsgs, SizesAndFieldOrderTheServerReadsBy) {
 
     // Defaults: invalid ids, -1 for the noble action, empty strings sent with their zero.
     CNobleActionMsg noble;
-    bytes = ReqFrame(noble);
+    bytes = prototest::Frame(noble);
     ASSERT_EQ(bytes.size(), 60u);
     for (size_t at : {44u, 48u, 52u})
         EXPECT_EQ(NetMsgReadU32(&bytes[at]), CNorvastID::kInvalidRaw);
     EXPECT_EQ(ReqGetI32(bytes, 56), -1);
     CSaveGameMsg save;
-    EXPECT_EQ(ReqFrame(save).size(), 44u + 5 + 5 + 4 + 1);
+    EXPECT_EQ(prototest::Frame(save).size(), 44u + 5 + 5 + 4 + 1);
 }
 
 // The frame's body from `from` on as 32-bit words; a last partial word is left out.
@@ -642,7 +608,7 @@ TEST(RequestMsgs, FieldsOfOneKindKeepTheirOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ReqPtr msg = c.make();
-        const ReqBytes bytes = ReqFrame(*msg);
+        const ReqBytes bytes = prototest::Frame(*msg);
         ASSERT_EQ(bytes.size(), c.from + 4 * c.words.size() + (c.lastByte >= 0 ? 1 : 0));
         EXPECT_EQ(ReqWords(bytes, c.from), c.words);
         if (c.lastByte >= 0) {
@@ -655,30 +621,30 @@ TEST(RequestMsgs, FieldsOfOneKindKeepTheirOrder) {
     save.campaignPath = "c";
     save.campaignValue = 5;
     save.flag = 1;
-    const ReqBytes bytes = ReqFrame(save);
+    const ReqBytes bytes = prototest::Frame(save);
     const ReqBytes expected = {3, 0, 0, 0, 'a', 'b', 0, 2, 0, 0, 0, 'c', 0, 5, 0, 0, 0, 1};
     EXPECT_EQ(ReqBytes(bytes.begin() + 44, bytes.end()), expected);
 }
 
 TEST(RequestMsgs, FieldsTheReaderTakesAsTheyCome) {
-    ReqReceiver receiver;
+    prototest::Receiver receiver(EProtocolMsgKind::Request);
     // Battle kinds outside the documented ones still read.
     CStackBattleActionMsg action;
     action.kind = 5;
-    ReqBytes bytes = ReqFrame(action);
+    ReqBytes bytes = prototest::Frame(action);
     ASSERT_EQ(receiver.Dispatch(bytes), 1);
     EXPECT_EQ(ReqGetI32(receiver.frames.back(), 44 + 1456), 5);
 
     // A leading byte of 0 reads as no leader and the set is still read; it is written back as 1.
     CNextScenarioMsg next;
     next.objects = {ReqId("S001IM0004"), ReqId("S001KC0001"), ReqId("S001IM0004")};
-    bytes = ReqFrame(next);
+    bytes = prototest::Frame(next);
     ASSERT_EQ(bytes.size(), 44u + 1 + 4 + 4 + 8);
     EXPECT_EQ(ReqGetI32(bytes, 49), 2);
     EXPECT_LT(NetMsgReadU32(&bytes[53]), NetMsgReadU32(&bytes[57]));
     bytes[44] = 0;
     bytes.erase(bytes.begin() + 45, bytes.begin() + 49);
-    ReqPatchSize(bytes);
+    prototest::PatchSize(bytes);
     CNextScenarioMsg read;
     read.leader = ReqId("S001UN0005");
     CStreamBits in(bytes.data(), int32_t(bytes.size()), false);
@@ -688,7 +654,7 @@ TEST(RequestMsgs, FieldsTheReaderTakesAsTheyCome) {
 
     // Any byte other than 0 reads as true.
     CAcceptAllianceMsg alliance;
-    bytes = ReqFrame(alliance);
+    bytes = prototest::Frame(alliance);
     bytes.back() = 0x7F;
     CAcceptAllianceMsg accepted;
     CStreamBits allianceIn(bytes.data(), int32_t(bytes.size()), false);
@@ -703,10 +669,10 @@ ReqBytes ReqSpliceString(ReqBytes bytes, size_t at, const std::string& text, boo
     ReqBytes string(4);
     string.insert(string.end(), text.begin(), text.end());
     if (zero) string.push_back(0);
-    ReqPutI32(string, 0, length ? length : int32_t(string.size() - 4));
+    prototest::PutI32(string, 0, length ? length : int32_t(string.size() - 4));
     bytes.erase(bytes.begin() + at, bytes.begin() + at + 4 + oldLength);
     bytes.insert(bytes.begin() + at, string.begin(), string.end());
-    ReqPatchSize(bytes);
+    prototest::PatchSize(bytes);
     return bytes;
 }
 
@@ -732,8 +698,8 @@ TEST(RequestMsgs, ReadersRefuseBadLengthsAndCounts) {
     };
     for (const auto& c : strings) {
         SCOPED_TRACE(c.name);
-        ReqReceiver receiver;
-        const ReqBytes bytes = ReqFrame(*c.msg);
+        prototest::Receiver receiver(EProtocolMsgKind::Request);
+        const ReqBytes bytes = prototest::Frame(*c.msg);
         const std::string longest(size_t(c.limit - 1), 'x');
         ASSERT_EQ(receiver.Dispatch(ReqSpliceString(bytes, c.at, longest, true)), 1);
         EXPECT_EQ(receiver.frames[0], ReqSpliceString(bytes, c.at, longest, true));
@@ -760,22 +726,22 @@ TEST(RequestMsgs, ReadersRefuseBadLengthsAndCounts) {
     } counts[] = {{"route", &move, 64}, {"leader upgrades", &upgrades, 44}, {"objects", &next, 49}};
     for (const auto& c : counts) {
         SCOPED_TRACE(c.name);
-        ReqReceiver receiver;
-        ReqBytes bytes = ReqFrame(*c.msg);
+        prototest::Receiver receiver(EProtocolMsgKind::Request);
+        ReqBytes bytes = prototest::Frame(*c.msg);
         ASSERT_EQ(ReqGetI32(bytes, c.at), 1);
         ASSERT_EQ(receiver.Dispatch(bytes), 1);
         for (int32_t count : {2, 0x7FFFFFFF, -1}) {
-            ReqPutI32(bytes, c.at, count);
+            prototest::PutI32(bytes, c.at, count);
             EXPECT_EQ(receiver.Dispatch(bytes), 0) << count;
         }
     }
 
     // A battle record cut short is not read.
     CStackBattleActionMsg action;
-    ReqBytes bytes = ReqFrame(action);
+    ReqBytes bytes = prototest::Frame(action);
     bytes.resize(44 + 1000);
-    ReqPatchSize(bytes);
-    ReqReceiver receiver;
+    prototest::PatchSize(bytes);
+    prototest::Receiver receiver(EProtocolMsgKind::Request);
     EXPECT_EQ(receiver.Dispatch(bytes), 0);
 }
 
