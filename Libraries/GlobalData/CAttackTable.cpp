@@ -1,6 +1,7 @@
 #include "GlobalData/CAttackTable.h"
 
 #include "GlobalData/CAttackImpl.h"
+#include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalDbRead.h"
 #include "GlobalData/KyDbException.h"
 
@@ -24,4 +25,11 @@ IAttack* CAttackTable::FindOrAdd(const CNorvastID& id, const MakeAttack& make) {
 std::unique_ptr<CAttackTable> LoadAttacks(const char* folder, IDBenvironment* env,
                                           const CGlobalData& holder) {
     return std::make_unique<CAttackTable>(folder, env, holder);
+}
+
+const IAttack* FindGlobalAttack(const CNorvastID& id) {
+    if (id.IsEmpty()) return nullptr;
+    const CGlobalData* globals = GlobalDataGet();
+    const CAttackTable* attacks = globals ? globals->GetAttacks() : nullptr;
+    return attacks ? attacks->Find(id) : nullptr;
 }

@@ -28,5 +28,9 @@ public:
     bool AddLoaded(IAttack* attack) { return CSharedObjectTable::AddLoaded(attack); }
 };
 
+// The attack of the loaded global data by identifier; null for an empty or unknown identifier, or
+// when no global data is loaded.
+const IAttack* FindGlobalAttack(const CNorvastID& id);
+
 // Loader of slot 39.
 std::unique_ptr<CAttackTable> LoadAttacks(const char* folder, IDBenvironment* env, const CGlobalData& holder);

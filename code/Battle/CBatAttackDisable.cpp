@@ -4,7 +4,6 @@
 #include "Battle/Record/CBatActionResult.h"
 #include "Battle/Record/CBattleState.h"
 #include "GlobalData/CAttackTable.h"
-#include "GlobalData/CGlobalData.h"
 #include "GlobalData/IAttack.h"
 #include "GlobalData/LEnumerations.h"
 #include "ScenLib/CNorUnit.h"
@@ -14,14 +13,6 @@
 #include "ScenLib/UnitVisitors.h"
 
 namespace {
-
-// The attack of the global attack table by id; null for an empty or unknown id.
-const IAttack* BatAttackDisableFind(const CNorvastID& id) {
-    if (id.IsEmpty()) return nullptr;
-    const CGlobalData* globals = GlobalDataGet();
-    const CAttackTable* attacks = globals ? globals->GetAttacks() : nullptr;
-    return attacks ? attacks->Find(id) : nullptr;
-}
 
 int BatAttackDisableHp(const INorvastObjectMap* map, const CNorvastID& unit) {
     const CNorUnit* found = GetUnit(map, unit);
@@ -141,7 +132,7 @@ bool CBatAttackLastingDamage::IsValidTarget(const INorvastObjectMap*, const CBat
     const int status = IsPoison() ? CBattleState::kStatusPoisoned : CBattleState::kStatusFrostbitten;
     if (!battle.HasStatus(target, status)) return true;
     // An unknown attack on the target counts as no damage: anything may replace it.
-    const IAttack* current = BatAttackDisableFind(IsPoison() ? battle.GetPoisonAttackId(target)
+    const IAttack* current = FindGlobalAttack(IsPoison() ? battle.GetPoisonAttackId(target)
                                                              : battle.GetFrostbiteAttackId(target));
     const int currentDamage = current ? current->GetQtyDamage() : 0;
     const int damage = m_attack ? m_attack->GetQtyDamage() : 0;
@@ -198,7 +189,7 @@ void CBatAttackLastingDamageEffect::FillTargets(const INorvastObjectMap* map, co
 void CBatAttackLastingDamageEffect::OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID&,
                                           CBatActionResult& result) {
     if (!GetUnit(map, m_unit)) return;
-    const IAttack* attack = BatAttackDisableFind(IsPoison() ? battle.GetPoisonAttackId(m_unit)
+    const IAttack* attack = FindGlobalAttack(IsPoison() ? battle.GetPoisonAttackId(m_unit)
                                                             : battle.GetFrostbiteAttackId(m_unit));
     const int loss = attack ? attack->GetQtyDamage() : 0;
     const CNorvastID type = GetUnitTypeId(map, m_unit);

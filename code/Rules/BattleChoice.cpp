@@ -58,10 +58,7 @@ const IAttack* ChoiceAttack(const INorvastObjectMap* map, const CNorvastID& unit
 }
 
 const IAttack* ChoiceAltAttack(const IAttack* attack) {
-    if (!attack) return nullptr;
-    const CGlobalData* globals = GlobalDataGet();
-    const CAttackTable* attacks = globals ? globals->GetAttacks() : nullptr;
-    return attacks ? attacks->Find(attack->GetAltAttackId()) : nullptr;
+    return attack ? FindGlobalAttack(attack->GetAltAttackId()) : nullptr;
 }
 
 bool ChoiceIs(const IAttack* attack, const LAttackClass& c) {

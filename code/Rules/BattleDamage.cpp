@@ -71,10 +71,7 @@ int GetUnitDamagePotential(const IUsSoldier* soldier, const CBattleState* battle
                    : 0;
     };
     const IAttack* first = soldier->GetAttack();
-    if (first && first->GetAttackClass() == LAttackClass::L_TRANSFORM_SELF) {
-        const CGlobalData* globals = GlobalDataGet();
-        const CAttackTable* attacks = globals ? globals->GetAttacks() : nullptr;
-        return damageOf(attacks ? attacks->Find(first->GetAltAttackId()) : nullptr);
-    }
+    if (first && first->GetAttackClass() == LAttackClass::L_TRANSFORM_SELF)
+        return damageOf(FindGlobalAttack(first->GetAltAttackId()));
     return damageOf(first) + damageOf(soldier->GetAttack2());
 }

@@ -4,7 +4,6 @@
 #include "Battle/Record/CBattleState.h"
 #include "Battle/Record/IBatAttack.h"
 #include "GlobalData/CAttackTable.h"
-#include "GlobalData/CGlobalData.h"
 #include "GlobalData/CItemBase.h"
 #include "GlobalData/IAttack.h"
 #include "GlobalData/IItem.h"
@@ -17,19 +16,12 @@
 
 namespace {
 
-const IAttack* BatAttackListsFindAttack(const CNorvastID& id) {
-    if (id.IsEmpty()) return nullptr;
-    const CGlobalData* globals = GlobalDataGet();
-    const CAttackTable* attacks = globals ? globals->GetAttacks() : nullptr;
-    return attacks ? attacks->Find(id) : nullptr;
-}
-
 // A shape-changing attack stands for its alternative; one whose alternative is missing stays.
 const IAttack* BatAttackListsReplaced(const IAttack* attack) {
     if (!attack) return nullptr;
     const LAttackClass& c = attack->GetAttackClass();
     if (!(c == LAttackClass::L_TRANSFORM_SELF) && !(c == LAttackClass::L_DOPPELGANGER)) return attack;
-    const IAttack* alternative = BatAttackListsFindAttack(attack->GetAltAttackId());
+    const IAttack* alternative = FindGlobalAttack(attack->GetAltAttackId());
     return alternative ? alternative : attack;
 }
 
@@ -38,7 +30,7 @@ const IAttack* BatAttackListsArtifactAttack(const INorvastObjectMap* map, const 
     const CNorItem* item = GetItem(map, stack.GetEquippedItem(slot));
     const IItemExEquipment* equipment =
         item ? QueryIItemExEquipment(FindItemType(item->GetItemType())) : nullptr;
-    return equipment ? BatAttackListsFindAttack(equipment->GetAttackId()) : nullptr;
+    return equipment ? FindGlobalAttack(equipment->GetAttackId()) : nullptr;
 }
 
 const IItem* BatAttackListsItemType(const INorvastObjectMap* map, const CNorvastID& owner) {
@@ -64,7 +56,7 @@ const IAttack* BatAttackListsOwnerAttack(const INorvastObjectMap* map, const CNo
     const IItem* type = BatAttackListsItemType(map, owner);
     if (!type || BatAttackListsIsPotion(*type)) return nullptr;
     const auto* battleItem = dynamic_cast<const CItemBattle*>(type);
-    return battleItem ? BatAttackListsFindAttack(battleItem->GetAttackId()) : nullptr;
+    return battleItem ? FindGlobalAttack(battleItem->GetAttackId()) : nullptr;
 }
 
 } // namespace
