@@ -378,6 +378,11 @@ CNorUnit* GetUnit(const INorvastObjectMap* map, const CNorvastID& id) {
     return map ? dynamic_cast<CNorUnit*>(map->FindObject(id)) : nullptr;
 }
 
+const IUsSoldier* GetUnitSoldier(const INorvastObjectMap* map, const CNorvastID& id) {
+    const CNorUnit* unit = GetUnit(map, id);
+    return unit ? QueryIUsSoldier(unit->GetType()) : nullptr;
+}
+
 CNorUnit* GetUnitForChange(INorvastObjectMap* map, const CNorvastID& id) {
     if (!GetUnit(map, id)) return nullptr;
     return static_cast<CNorUnit*>(map->FindObjectForChange(id));

@@ -15,6 +15,7 @@
 
 class CScenarioVisitor;
 class INorvastStream;
+class IUsSoldier;
 class IUsUnit;
 
 class CNorUnit : public INorScenarioObject {
@@ -133,6 +134,8 @@ private:
 // The unit under `id`, for reading or for change; null when absent or of another class.
 CNorUnit* GetUnit(const INorvastObjectMap* map, const CNorvastID& id);
 CNorUnit* GetUnitForChange(INorvastObjectMap* map, const CNorvastID& id);
+// The soldier view of the unit's current type; null when the id names no unit or its type has none.
+const IUsSoldier* GetUnitSoldier(const INorvastObjectMap* map, const CNorvastID& id);
 // The global unit type of an identifier; null when the global data lacks it.
 IUsUnit* FindGlobalUnitType(const CNorvastID& id);
 

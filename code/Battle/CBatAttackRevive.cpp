@@ -21,11 +21,6 @@ bool BatAttackReviveInGroup(IBatAttack& action, const CBattleState& battle, cons
     return GetUnitGroupId(battle, target, true) == action.GetTargetGroupId(battle, group);
 }
 
-const IUsSoldier* BatAttackReviveSoldier(const INorvastObjectMap* map, const CNorvastID& unit) {
-    const CNorUnit* object = GetUnit(map, unit);
-    return object ? QueryIUsSoldier(object->GetType()) : nullptr;
-}
-
 } // namespace
 
 CBatAttackRevive::CBatAttackRevive(const INorvastObjectMap* map, const CNorvastID& actor,
@@ -54,7 +49,7 @@ bool CBatAttackRevive::GetAttackClass(const CNorvastID&, const CBattleState&, LA
 
 void CBatAttackRevive::OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
                              CBatActionResult& result) {
-    const IUsSoldier* soldier = BatAttackReviveSoldier(map, target);
+    const IUsSoldier* soldier = GetUnitSoldier(map, target);
     if (!soldier) return;
     // Half the type's hit points, but never 0: a type of 1 hit point would come back dead in the
     // scenario while the battle counts it alive.
@@ -110,7 +105,7 @@ bool CBatAttackGiveAttack::IsValidTarget(const INorvastObjectMap* map, const CBa
                                          const CNorvastID& target) {
     if (!BatAttackReviveInGroup(*this, battle, target)) return false;
     if (battle.HasStatus(target, CBattleState::kStatusRetreating) || target == m_actor) return false;
-    const IUsSoldier* soldier = BatAttackReviveSoldier(map, target);
+    const IUsSoldier* soldier = GetUnitSoldier(map, target);
     const IAttack* first = soldier ? soldier->GetAttack() : nullptr;
     return !first || !(first->GetAttackClass() == LAttackClass::L_GIVE_ATTACK);
 }
@@ -132,7 +127,7 @@ bool CBatAttackGiveAttack::GetAttackClass(const CNorvastID&, const CBattleState&
 
 void CBatAttackGiveAttack::OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
                                  CBatActionResult& result) {
-    const IUsSoldier* soldier = BatAttackReviveSoldier(map, target);
+    const IUsSoldier* soldier = GetUnitSoldier(map, target);
     battle.QueueInsertAt(target, soldier && soldier->AttacksTwice() ? 2 : 1, 1);
     result.AddUnitResult(target, GetUnitTypeId(map, target), 0);
 }

@@ -26,11 +26,6 @@ const IUsSoldier* BatTransformSoldierOfType(const CNorvastID& type) {
     return type.IsEmpty() ? nullptr : QueryIUsSoldier(FindGlobalUnitType(type));
 }
 
-const IUsSoldier* BatTransformSoldierOf(const INorvastObjectMap* map, const CNorvastID& unit) {
-    const CNorUnit* object = GetUnit(map, unit);
-    return object ? QueryIUsSoldier(object->GetType()) : nullptr;
-}
-
 bool BatTransformIsClass(const IAttack* attack, const LAttackClass& attackClass) {
     return attack && attack->GetAttackClass() == attackClass;
 }
@@ -138,7 +133,7 @@ bool CBatAttackTransformOther::IsValidTarget(const INorvastObjectMap* map, const
                                              const CNorvastID& target) {
     CNorvastID group;
     if (!BatTransformInGroup(battle, target, GetTargetGroupId(battle, group))) return false;
-    const IUsSoldier* soldier = BatTransformSoldierOf(map, target);
+    const IUsSoldier* soldier = GetUnitSoldier(map, target);
     if (!soldier || BatTransformKeepsShape(map, target)) return false;
     const std::vector<CNorvastID>& candidates = Candidates(soldier->IsSizeSmall());
     // Without a candidate for its size the hit could change nothing.
@@ -172,7 +167,7 @@ bool CBatAttackTransformOther::GetAttackClass(const CNorvastID&, const CBattleSt
 
 void CBatAttackTransformOther::OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID& target,
                                      CBatActionResult& result) {
-    const IUsSoldier* soldier = BatTransformSoldierOf(map, target);
+    const IUsSoldier* soldier = GetUnitSoldier(map, target);
     if (!soldier || !m_attack) return;
     const CNorvastID before = GetUnitTypeId(map, target);
     // The actor's position, not the target's, picks the form.
@@ -292,7 +287,7 @@ void CBatAttackTransformSelf::OnHit(INorvastObjectMap* map, CBattleState& battle
     if (target != m_actor && !BatTransformInGroup(battle, target, GetUnitGroupId(battle, m_actor, true)))
         return;
     const IAttack* own = GetOwnerAttackRaw(map, m_attackOwner, m_attackNumber);
-    const IUsSoldier* soldier = BatTransformSoldierOf(map, target);
+    const IUsSoldier* soldier = GetUnitSoldier(map, target);
     if (!own || !soldier) return;
     const CNorvastID before = GetUnitTypeId(map, target);
     const CNorvastID type =
@@ -350,7 +345,7 @@ bool CBatAttackDoppelganger::IsValidTarget(const INorvastObjectMap* map, const C
                                            const CNorvastID& target) {
     if (!IsActive(battle)) return m_inner && m_inner->IsValidTarget(map, battle, target);
     if (!battle.HasUnit(target)) return false;
-    const IUsSoldier* soldier = BatTransformSoldierOf(map, target);
+    const IUsSoldier* soldier = GetUnitSoldier(map, target);
     return soldier && soldier->IsSizeSmall() &&
            !BatTransformIsClass(soldier->GetAttack(), LAttackClass::L_DOPPELGANGER) &&
            !BatTransformKeepsShape(map, target) && !battle.HasStatus(target, CBattleState::kStatusDead);

@@ -93,13 +93,8 @@ int LogicVar(GlobalVariables::Var var) {
     return vars ? vars->Get(var) : 0;
 }
 
-const IUsSoldier* LogicSoldier(const INorvastObjectMap* map, const CNorvastID& unit) {
-    const CNorUnit* object = GetUnit(map, unit);
-    return object ? QueryIUsSoldier(object->GetType()) : nullptr;
-}
-
 bool LogicAttacksTwice(const INorvastObjectMap* map, const CNorvastID& unit) {
-    const IUsSoldier* soldier = LogicSoldier(map, unit);
+    const IUsSoldier* soldier = GetUnitSoldier(map, unit);
     return soldier && soldier->AttacksTwice();
 }
 
@@ -368,7 +363,7 @@ void LogicShortEffectsExpire(CBattleState& state, const CNorvastID& unit) {
 }
 
 int LogicHealingAttack(const INorvastObjectMap* map, const CNorvastID& unit) {
-    const IUsSoldier* soldier = LogicSoldier(map, unit);
+    const IUsSoldier* soldier = GetUnitSoldier(map, unit);
     if (!soldier) return 0;
     if (LogicIsClass(soldier->GetAttack(), LAttackClass::L_HEAL)) return 1;
     if (LogicIsClass(soldier->GetAttack2(), LAttackClass::L_HEAL)) return 2;
@@ -573,7 +568,7 @@ bool CBatLogic::StartBattle() {
     KyVector<CNorvastID> queued, kept;
     state.GetQueuedUnits(queued);
     for (const CNorvastID& unit : queued) {
-        const IUsSoldier* soldier = LogicSoldier(m_map, unit);
+        const IUsSoldier* soldier = GetUnitSoldier(m_map, unit);
         if (!soldier || !LogicIsClass(soldier->GetAttack(), LAttackClass::L_DOPPELGANGER)) continue;
         auto action = CreateBatAttack(m_map, 0, state, unit, unit, 1, true);
         if (!action || !action->IsDoppelganger(state)) continue;
@@ -721,7 +716,7 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
             }
             if (immune) {
                 if (isUnit) {
-                    const IUsSoldier* soldier = LogicSoldier(map, t);
+                    const IUsSoldier* soldier = GetUnitSoldier(map, t);
                     bool always = false;
                     if (soldier && attack) {
                         const LImmuneCat& bySource = soldier->GetImmunityBySource(attack->GetAttackSource());

@@ -41,18 +41,13 @@ struct ChoiceTarget {
 };
 using ChoiceTargets = std::vector<ChoiceTarget>;
 
-const IUsSoldier* ChoiceSoldier(const INorvastObjectMap* map, const CNorvastID& unit) {
-    const CNorUnit* object = GetUnit(map, unit);
-    return object ? QueryIUsSoldier(object->GetType()) : nullptr;
-}
-
 const IUsUnit* ChoiceType(const INorvastObjectMap* map, const CNorvastID& unit) {
     const CNorUnit* object = GetUnit(map, unit);
     return object ? object->GetType() : nullptr;
 }
 
 const IAttack* ChoiceAttack(const INorvastObjectMap* map, const CNorvastID& unit, int n) {
-    const IUsSoldier* soldier = ChoiceSoldier(map, unit);
+    const IUsSoldier* soldier = GetUnitSoldier(map, unit);
     if (!soldier) return nullptr;
     return n == 1 ? soldier->GetAttack() : soldier->GetAttack2();
 }
@@ -90,11 +85,11 @@ bool ChoiceImmuneTo(const IUsSoldier* soldier, const IAttack* attack, bool byCla
 }
 
 bool ChoiceImmune(const INorvastObjectMap* map, const CNorvastID& unit, const IAttack* attack) {
-    return ChoiceImmuneTo(ChoiceSoldier(map, unit), attack, true, true);
+    return ChoiceImmuneTo(GetUnitSoldier(map, unit), attack, true, true);
 }
 
 int ChoiceXpKilled(const INorvastObjectMap* map, const CNorvastID& unit) {
-    const IUsSoldier* soldier = ChoiceSoldier(map, unit);
+    const IUsSoldier* soldier = GetUnitSoldier(map, unit);
     return soldier ? soldier->GetXpKilled() : 0;
 }
 
@@ -456,7 +451,7 @@ CNorvastID ChoiceByClass(const BattleChoiceContext& c, const IAttack* attack, co
     if (cls == L::L_POISON || cls == L::L_FROSTBITE) {
         const int status = cls == L::L_POISON ? S::kStatusPoisoned : S::kStatusFrostbitten;
         int damage = attack->GetQtyDamage();
-        if (!forItem) damage = GetUnitDamagePotential(ChoiceSoldier(map, c.unit), &state, c.unit);
+        if (!forItem) damage = GetUnitDamagePotential(GetUnitSoldier(map, c.unit), &state, c.unit);
         ChoiceBest fresh(0, false, true);
         ChoiceBest any(0, false, true);
         for (const ChoiceTarget& t : targets) {
@@ -561,7 +556,7 @@ CNorvastID ChoiceByClass(const BattleChoiceContext& c, const IAttack* attack, co
         ChoiceBest settled(0);
         ChoiceBest retreating(0);
         for (const ChoiceTarget& t : targets) {
-            const IUsSoldier* type = ChoiceSoldier(map, t.unit);
+            const IUsSoldier* type = GetUnitSoldier(map, t.unit);
             if (!type || type->GetLevel() <= 1 || type->GetLevel() < highest) continue;
             if (type->GetLevel() > highest) {
                 highest = type->GetLevel();
@@ -778,7 +773,7 @@ void ChooseBattleAction(INorvastObjectMap* map, CBattleState& state, const CNorv
         return retreat();
 
     const ChoiceTargets targets = c.Resolve(choices.Attack());
-    const IUsSoldier* soldier = ChoiceSoldier(map, unit);
+    const IUsSoldier* soldier = GetUnitSoldier(map, unit);
     const IAttack* first = soldier ? soldier->GetAttack() : nullptr;
     const IAttack* second = soldier ? soldier->GetAttack2() : nullptr;
     const int potential = GetUnitDamagePotential(soldier, &state, unit);
@@ -794,7 +789,7 @@ void ChooseBattleAction(INorvastObjectMap* map, CBattleState& state, const CNorv
             const CNorUnit* victim = GetUnit(map, t.unit);
             if (!victim || victim->GetHitPoints() == 0 || victim->GetHitPoints() > potential) continue;
             if (GetEffectiveHitPoints(map, t.unit, state) > potential) continue;
-            if (ChoiceImmuneTo(ChoiceSoldier(map, t.unit), source, false, true)) continue;
+            if (ChoiceImmuneTo(GetUnitSoldier(map, t.unit), source, false, true)) continue;
             best.Offer(t.unit, ScoreAttackTarget(map, t.unit, state, potential));
         }
         kill = best.pick;

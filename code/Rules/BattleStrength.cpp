@@ -97,11 +97,6 @@ double BattleStrengthSecondAttackFactor(const IAttack& second) {
     return 1;
 }
 
-const IUsSoldier* BattleStrengthSoldierOf(const INorvastObjectMap* map, const CNorvastID& unit) {
-    const CNorUnit* object = GetUnit(map, unit);
-    return object ? QueryIUsSoldier(static_cast<const IUsUnit*>(object->GetType())) : nullptr;
-}
-
 // The group's size as the enemy count of the other side.
 int BattleStrengthSize(const CNorUnitGroup* group) {
     return group ? group->GetUnitCount() : 0;
@@ -211,7 +206,7 @@ bool GroupCanHarm(const INorvastObjectMap* map, const CNorUnitGroup* acting, con
         if (!unit || !unit->IsAlive() || !CanDealDamage(unit->GetType())) continue;
         const IAttack* attack = QueryIUsSoldier(static_cast<const IUsUnit*>(unit->GetType()))->GetAttack();
         for (const CNorvastID& targetId : target->GetUnits()) {
-            const IUsSoldier* soldier = BattleStrengthSoldierOf(map, targetId);
+            const IUsSoldier* soldier = GetUnitSoldier(map, targetId);
             if (!soldier) continue;
             if (!(soldier->GetImmunityBySource(attack->GetAttackSource()) == LImmuneCat::L_ALWAYS) &&
                 !(soldier->GetImmunityByClass(attack->GetAttackClass()) == LImmuneCat::L_ALWAYS))
