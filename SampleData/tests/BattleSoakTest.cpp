@@ -20,7 +20,6 @@
 #include "Rules/BattleStrength.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleRoundTrip.h"
-#include "SampleWorldSuite.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorPlayer.h"
@@ -35,6 +34,7 @@
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -212,10 +212,10 @@ bool BattleSoakCanLeadStack(CNorvastScenarioMap* probe, const CNorvastID& type) 
     return false;
 }
 
-class BattleSoakTest : public SampleWorldSuite {
+class BattleSoakTest : public kytest::WorldSuite {
 protected:
     void SetUp() override {
-        SampleWorldSuite::SetUp();
+        ASSERT_NO_FATAL_FAILURE(kytest::WorldSuite::SetUp());
         m_limit = GlobalDataGet()->GetGlobalVariables()->BattleRound();
         m_scens = s_world->WriteSampleScenarioTables();
         ASSERT_FALSE(m_scens.empty());

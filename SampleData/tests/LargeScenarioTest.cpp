@@ -11,8 +11,8 @@
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
-#include "SampleWorldSuite.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace {
 
 using kytest::TestWorld;
 
-class LargeScenarioTest : public SampleWorldSuite {
+class LargeScenarioTest : public kytest::WorldSuite {
 protected:
 };
 

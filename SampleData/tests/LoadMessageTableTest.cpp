@@ -10,8 +10,8 @@
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/ScenTableSchema.h"
-#include "SampleWorldSuite.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -353,7 +353,7 @@ struct VariantOutcome {
 };
 using VariantKey = std::pair<std::string, std::string>; // folder, name
 
-class LoadMessageTableTest : public SampleWorldSuite {
+class LoadMessageTableTest : public kytest::WorldSuite {
 protected:
     // Every variant of the sample file: refused with its exact message, the map left empty.
     void RunSaveVariants(std::map<VariantKey, VariantOutcome>& outcomes) {

@@ -7,7 +7,6 @@
 #include "GlobalData/IItem.h"
 #include "GlobalData/IUsUnit.h"
 #include "GlobalData/LEnumerations.h"
-#include "SampleWorldSuite.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorPlayer.h"
@@ -17,6 +16,7 @@
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@
 
 namespace {
 
-class SampleBattleStacksTest : public SampleWorldSuite {};
+class SampleBattleStacksTest : public kytest::WorldSuite {};
 
 const CNorStack* SampleBattleStackAt(const INorvastObjectMap* map, const CKyPoint& cell, bool inside) {
     for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next())

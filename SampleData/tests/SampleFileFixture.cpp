@@ -3,17 +3,15 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
 
-kytest::TestWorld* SampleFileFixture::s_world = nullptr;
 kytest::TempDir* SampleFileFixture::s_dir = nullptr;
 std::string SampleFileFixture::s_setUpError;
 
 void SampleFileFixture::SetUpTestSuite() {
     s_setUpError.clear();
-    s_world = new kytest::TestWorld;
+    WorldSuite::SetUpTestSuite();
     s_dir = new kytest::TempDir;
-    const GlobalLoadResult result = s_world->LoadAll();
-    if (result.code != 0) {
-        s_setUpError = result.message.c_str();
+    if (!WorldLoaded()) {
+        s_setUpError = s_loadError;
         return;
     }
     std::string error;
@@ -25,11 +23,11 @@ void SampleFileFixture::SetUpTestSuite() {
 void SampleFileFixture::TearDownTestSuite() {
     delete s_dir;
     s_dir = nullptr;
-    delete s_world;
-    s_world = nullptr;
+    WorldSuite::TearDownTestSuite();
 }
 
 void SampleFileFixture::SetUp() {
+    ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
     ASSERT_TRUE(s_setUpError.empty()) << s_setUpError;
 }
 

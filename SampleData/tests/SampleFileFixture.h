@@ -4,17 +4,18 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestSupport.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-class SampleFileFixture : public ::testing::Test {
+class SampleFileFixture : public kytest::WorldSuite {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
-    // Fails the test when the suite's set-up failed.
+    // Stops the test when the suite's set-up failed.
     void SetUp() override;
 
     // The suite's temporary folder, which holds the sample as "built.sg".
@@ -22,10 +23,10 @@ protected:
     // A fresh load of the sample file with its change sets reset; null with the load's errors.
     static std::unique_ptr<CNorvastScenarioMap> LoadSample(std::string& error);
 
-    // Empty, or why the suite's set-up failed; a suite's own set-up may add to it.
+    // Empty, or why the suite's set-up failed (the world's load too); a suite's own set-up may add to
+    // it.
     static std::string s_setUpError;
 
 private:
-    static kytest::TestWorld* s_world;
     static kytest::TempDir* s_dir;
 };

@@ -18,8 +18,8 @@
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/IMapElement.h"
 #include "ScenLib/ScenIdTypes.h"
-#include "SampleWorldSuite.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ std::string CellName(int32_t x, int32_t y) {
     return std::to_string(x) + ":" + std::to_string(y);
 }
 
-class SampleMapTest : public SampleWorldSuite {
+class SampleMapTest : public kytest::WorldSuite {
 protected:
     static std::unique_ptr<CNorvastScenarioMap> Build(const CSampleScenarioContent& content) {
         std::string error;

@@ -1,7 +1,6 @@
 // What the sample scenario holds for routes, rods and strategic spells, found by their cells, both
 // as built and as read back from the written scenario file.
 #include "SampleData/CSampleStory.h"
-#include "SampleWorldSuite.h"
 
 #include "GlobalData/IItem.h"
 #include "GlobalData/IUsUnit.h"
@@ -15,6 +14,7 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/Common/iterator_omap.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <cstdlib>
 #include <memory>
@@ -22,7 +22,7 @@
 
 namespace {
 
-class SampleRouteObjectsTest : public SampleWorldSuite {};
+class SampleRouteObjectsTest : public kytest::WorldSuite {};
 
 // The stack standing (not inside a fortification) on the cell, or null.
 const CNorStack* SampleRouteStackOn(CNorvastScenarioMap& map, const CKyPoint& cell) {

@@ -29,8 +29,8 @@
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/SaveSummary.h"
 #include "ScenLib/ScenarioFileHeader.h"
-#include "SampleWorldSuite.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ std::vector<uint32_t> Draws(int count) {
     return drawn;
 }
 
-class SampleScenarioTest : public SampleWorldSuite {
+class SampleScenarioTest : public kytest::WorldSuite {
 protected:
     // The sample file as the builder writes it.
     std::vector<uint8_t> SampleBytes() {

@@ -17,8 +17,8 @@
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/CScenarioCatalog.h"
 #include "ScenLib/ScenTableSchema.h"
-#include "SampleWorldSuite.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -79,11 +79,10 @@ std::vector<std::string> Sorted(std::vector<std::string> rows) {
     return rows;
 }
 
-class SampleTablesTest : public SampleWorldSuite {
+class SampleTablesTest : public kytest::WorldSuite {
 protected:
     void SetUp() override {
-        SampleWorldSuite::SetUp();
-        if (HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(kytest::WorldSuite::SetUp());
         m_scens = s_world->WriteSampleScenarioTables();
         ASSERT_FALSE(m_scens.empty());
     }

@@ -19,11 +19,8 @@
 
 namespace batdamagetest {
 
-kytest::TestWorld* BatDamageTest::s_world = nullptr;
-
 void BatDamageTest::SetUpTestSuite() {
-    s_world = new kytest::TestWorld;
-    kytest::TestWorld& w = *s_world;
+    kytest::TestWorld& w = NewWorld();
     auto copy = [&](const char* id, const char* armor, const char* attack = "G000AA0001",
                     const char* attack2 = "G000000000") {
         w.AddCopy("GUnits.dbf", {{"UNIT_ID", "G000UU0020"}},
@@ -54,17 +51,11 @@ void BatDamageTest::SetUpTestSuite() {
           {{"BAT_DAMAGE", std::to_string(kBatDamageRange)},
            {"DFENDBONUS", "50"},
            {"WEAPN_MSTR", std::to_string(kWeaponMasterPercent)}});
-    const GlobalLoadResult result = w.LoadAll();
-    ASSERT_EQ(result.code, 0) << result.message.c_str();
-}
-
-void BatDamageTest::TearDownTestSuite() {
-    delete s_world;
-    s_world = nullptr;
+    LoadWorld();
 }
 
 void BatDamageTest::SetUp() {
-    ASSERT_NE(GlobalDataGet(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
     m_map = s_world->SampleScenario();
     ASSERT_NE(m_map, nullptr);
     m_attackers = NewStack(kPlainLeader);

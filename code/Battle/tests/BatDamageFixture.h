@@ -10,6 +10,7 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestWorld/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,9 @@ using BatDamageFakeAttack = kytest::FakeAttack;
 // Answers the scripted numbers in order; an unscripted draw fails the test.
 using BatDamageScript = kytest::BattleScript;
 
-class BatDamageTest : public ::testing::Test {
+class BatDamageTest : public kytest::WorldSuite {
 public:
     static void SetUpTestSuite();
-    static void TearDownTestSuite();
 
 protected:
     // The sample scenario with an attacker stack and a defender stack led by `kPlainLeader`.
@@ -66,7 +66,6 @@ protected:
     // The attacker stack's owner becomes a player of the sample, human or not, at the difficulty.
     void OwnAttackers(bool human, const LDifficultyLevel& difficulty);
 
-    static kytest::TestWorld* s_world;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     CBattleState m_battle;
     CNorvastID m_attackers;

@@ -16,11 +16,8 @@
 
 namespace battarget {
 
-kytest::TestWorld* BatTargetTest::s_world = nullptr;
-
 void BatTargetTest::SetUpTestSuite() {
-    s_world = new kytest::TestWorld;
-    kytest::TestWorld& w = *s_world;
+    kytest::TestWorld& w = NewWorld();
     // Weapon damage 50 of power 80, reaching adjacent (341) or all (343) enemies.
     w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0004"}},
               {{"ATT_ID", kFighterAttack}, {"POWER", "80"}, {"QTY_DAM", "50"}, {"REACH", "341"}});
@@ -59,17 +56,11 @@ void BatTargetTest::SetUpTestSuite() {
     w.Add("GImmuC.dbf", {{"UNIT_ID", kClassWarded},
                          {"IMMUNITY", w.Constant<LAttackClass>("L_DAMAGE")},
                          {"IMMUNECAT", w.Constant<LImmuneCat>("L_ONCE")}});
-    const GlobalLoadResult result = w.LoadAll();
-    ASSERT_EQ(result.code, 0) << result.message.c_str();
-}
-
-void BatTargetTest::TearDownTestSuite() {
-    delete s_world;
-    s_world = nullptr;
+    LoadWorld();
 }
 
 void BatTargetTest::SetUp() {
-    ASSERT_NE(GlobalDataGet(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
     FreshMap();
 }
 

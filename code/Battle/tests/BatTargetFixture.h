@@ -7,6 +7,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -77,10 +78,9 @@ private:
     bool m_own;
 };
 
-class BatTargetTest : public ::testing::Test {
+class BatTargetTest : public kytest::WorldSuite {
 public:
     static void SetUpTestSuite();
-    static void TearDownTestSuite();
 
 protected:
     void SetUp() override;
@@ -100,7 +100,6 @@ protected:
     // The targets the probe finds for the actor.
     CBatTargetList TargetsOf(const CNorvastID& actor, bool own = false);
 
-    static kytest::TestWorld* s_world;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     CBattleState m_battle;
     int m_nextCell = 0;

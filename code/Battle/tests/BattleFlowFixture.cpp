@@ -33,7 +33,8 @@ void RecordingSender::Send(INorvastObjectMap*, CBattleState*, const CBatActionRe
     KyVector<CBatTargetResult> targets;
     result.CopyTargets(targets);
     for (const CBatTargetResult& t : targets)
-        recorded.targets.push_back(ResultTarget{t.target, t.missed != 0, t.immune != 0, t.alwaysImmune != 0, t.amount});
+        recorded.targets.push_back(
+            ResultTarget{t.target, t.missed != 0, t.immune != 0, t.alwaysImmune != 0, t.amount});
     results.push_back(recorded);
 }
 
@@ -53,20 +54,29 @@ CBattleChoice FixedChooser::Choose(const INorvastObjectMap*, const CBattleState&
     return choice;
 }
 
-kytest::TestWorld* BattleFlowTest::s_world = nullptr;
-
 void BattleFlowTest::SetUpTestSuite() {
-    s_world = new kytest::TestWorld;
-    kytest::TestWorld& w = *s_world;
+    kytest::TestWorld& w = NewWorld();
     // Initiative 50, power 80, damage 30, weapon source.
     w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0004"}},
-              {{"ATT_ID", "G000AA0040"}, {"INITIATIVE", "50"}, {"POWER", "80"}, {"QTY_DAM", "30"}, {"REACH", "341"}});
+              {{"ATT_ID", "G000AA0040"},
+               {"INITIATIVE", "50"},
+               {"POWER", "80"},
+               {"QTY_DAM", "30"},
+               {"REACH", "341"}});
     w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0004"}},
-              {{"ATT_ID", "G000AA0041"}, {"INITIATIVE", "50"}, {"POWER", "80"}, {"QTY_DAM", "30"}, {"REACH", "343"}});
+              {{"ATT_ID", "G000AA0041"},
+               {"INITIATIVE", "50"},
+               {"POWER", "80"},
+               {"QTY_DAM", "30"},
+               {"REACH", "343"}});
     w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0007"}},
               {{"ATT_ID", "G000AA0042"}, {"INITIATIVE", "20"}, {"QTY_HEAL", "20"}, {"REACH", "343"}});
     w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0003"}},
-              {{"ATT_ID", "G000AA0043"}, {"INITIATIVE", "50"}, {"POWER", "80"}, {"REACH", "342"}, {"INFINITE", "F"}});
+              {{"ATT_ID", "G000AA0043"},
+               {"INITIATIVE", "50"},
+               {"POWER", "80"},
+               {"REACH", "342"},
+               {"INFINITE", "F"}});
     const kytest::TestWorld::Fields plain = {
         {"HIT_POINT", "100"}, {"ARMOR", "0"},      {"ATTACK_ID", "G000AA0040"}, {"ATTACK2_ID", "G000000000"},
         {"ATCK_TWICE", "F"},  {"SIZE_SMALL", "T"}, {"BASE_UNIT", "G000000000"}, {"XP_KILLED", "10"}};
@@ -89,19 +99,18 @@ void BattleFlowTest::SetUpTestSuite() {
     copy(kFrail, "G000UU0020", {{"HIT_POINT", "10"}});
     w.Add("GImmu.dbf", {{"UNIT_ID", kImmune}, {"IMMUNITY", "338"}, {"IMMUNECAT", "551"}});
     w.Add("GLAbi.dbf", {{"UNIT_ID", kMaster}, {"L_ABILITY", "479"}});
-    w.Set("GVars.dbf", {}, {{"BAT_INIT", "10"}, {"BATLOWERI1", "50"}, {"BAT_ROUND", "40"}, {"BAT_BREAK", "35"},
-                            {"BAT_BMODIF", "10"}, {"WEAPN_MSTR", "25"}});
-    const GlobalLoadResult result = w.LoadAll();
-    ASSERT_EQ(result.code, 0) << result.message.c_str();
-}
-
-void BattleFlowTest::TearDownTestSuite() {
-    delete s_world;
-    s_world = nullptr;
+    w.Set("GVars.dbf", {},
+          {{"BAT_INIT", "10"},
+           {"BATLOWERI1", "50"},
+           {"BAT_ROUND", "40"},
+           {"BAT_BREAK", "35"},
+           {"BAT_BMODIF", "10"},
+           {"WEAPN_MSTR", "25"}});
+    LoadWorld();
 }
 
 void BattleFlowTest::SetUp() {
-    ASSERT_NE(GlobalDataGet(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
     m_map = s_world->SampleScenario();
     ASSERT_NE(m_map, nullptr);
     // A test that loops over cases calls SetUp again: the old scope goes before the new one comes.

@@ -12,6 +12,7 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestWorld/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,13 @@ namespace battletest {
 // thing. The leader is a stack leader of the same numbers.
 inline constexpr const char kLeader[] = "G000UU0080";
 inline constexpr const char kPlain[] = "G000UU0081";
-inline constexpr const char kTwice[] = "G000UU0082";    // attacks twice
-inline constexpr const char kReachAll[] = "G000UU0083"; // reaches every enemy
-inline constexpr const char kImmune[] = "G000UU0084";   // always immune to weapons
-inline constexpr const char kHealer[] = "G000UU0085";   // heals 20, reach all, initiative 20
-inline constexpr const char kParalyzer[] = "G000UU0086"; // paralyses, power 80, reach any
-inline constexpr const char kFrail[] = "G000UU0087";    // 10 hit points
-inline constexpr const char kMaster[] = "G000UU0088";   // a leader with the weapon master ability
+inline constexpr const char kTwice[] = "G000UU0082";       // attacks twice
+inline constexpr const char kReachAll[] = "G000UU0083";    // reaches every enemy
+inline constexpr const char kImmune[] = "G000UU0084";      // always immune to weapons
+inline constexpr const char kHealer[] = "G000UU0085";      // heals 20, reach all, initiative 20
+inline constexpr const char kParalyzer[] = "G000UU0086";   // paralyses, power 80, reach any
+inline constexpr const char kFrail[] = "G000UU0087";       // 10 hit points
+inline constexpr const char kMaster[] = "G000UU0088";      // a leader with the weapon master ability
 inline constexpr const char kFrailLeader[] = "G000UU0089"; // a leader of 10 hit points
 inline constexpr int kDamage = 30;
 inline constexpr int kInitiative = 50;
@@ -74,10 +75,9 @@ public:
     int kind = CBatActionChoices::kKindDefend;
 };
 
-class BattleFlowTest : public ::testing::Test {
+class BattleFlowTest : public kytest::WorldSuite {
 public:
     static void SetUpTestSuite();
-    static void TearDownTestSuite();
 
 protected:
     void SetUp() override;
@@ -100,7 +100,6 @@ protected:
     void Act(int kind, const CNorvastID& target, const CNorvastID& owner);
     int UnitHp(const CNorvastID& unit) const;
 
-    static kytest::TestWorld* s_world;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     CBattleState m_state;
     BattleScript m_script;

@@ -18,6 +18,7 @@
 #include "ScenLib/UnitGroupVisitors.h"
 #include "TestSupport/KyTestWorld/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -74,11 +75,10 @@ const std::vector<int> kBoostAllBits = {
     CBattleState::kStatusLowerDamage2,       CBattleState::kStatusLowerDamageLasting,
     CBattleState::kStatusLowerInitiative,    CBattleState::kStatusLowerInitiativeLasting};
 
-class CBatAttackBoostTest : public ::testing::Test {
+class CBatAttackBoostTest : public kytest::WorldSuite {
 public:
     static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld;
-        kytest::TestWorld& w = *s_world;
+        kytest::TestWorld& w = NewWorld();
         auto copy = [&](const char* from, const char* id, const char* attack, const char* attack2) {
             w.AddCopy("GUnits.dbf", {{"UNIT_ID", from}},
                       {{"UNIT_ID", id},
@@ -113,17 +113,12 @@ public:
             w.Add("GImmuC.dbf", {{"UNIT_ID", kBoostProof},
                                  {"IMMUNITY", w.Constant<LAttackClass>(attackClass)},
                                  {"IMMUNECAT", w.Constant<LImmuneCat>("L_ALWAYS")}});
-        const GlobalLoadResult result = w.LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
+        LoadWorld();
     }
 
 protected:
     void SetUp() override {
-        ASSERT_NE(GlobalDataGet(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
         m_map = s_world->SampleScenario();
         ASSERT_NE(m_map, nullptr);
         m_attackers = NewStack(kBoostPlainLeader);
@@ -157,14 +152,11 @@ protected:
         return on;
     }
 
-    static kytest::TestWorld* s_world;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     CBattleState m_battle;
     CNorvastID m_attackers;
     CNorvastID m_defenders;
 };
-
-kytest::TestWorld* CBatAttackBoostTest::s_world = nullptr;
 
 TEST_F(CBatAttackBoostTest, TheFactoryMakesEachClassFromItsAttack) {
     const CNorvastID booster = AddUnit(m_attackers, kBoostBooster, 0);

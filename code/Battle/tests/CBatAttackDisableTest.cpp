@@ -83,8 +83,7 @@ public:
         w.Add("GImmuC.dbf", {{"UNIT_ID", kPoisonProof},
                              {"IMMUNITY", w.Constant<LAttackClass>("L_PETRIFY")},
                              {"IMMUNECAT", always}});
-        const GlobalLoadResult result = w.LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
+        LoadWorld();
     }
 
 protected:

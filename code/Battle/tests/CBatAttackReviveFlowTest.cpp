@@ -26,8 +26,7 @@ public:
         s_world->AddCopy("GUnits.dbf", {{"UNIT_ID", kPlain}},
                          {{"UNIT_ID", kReviver}, {"ATTACK_ID", "G000AA0010"}});
         s_world->AddCopy("GUnits.dbf", {{"UNIT_ID", kPlain}}, {{"UNIT_ID", kFighter75}, {"HIT_POINT", "75"}});
-        const GlobalLoadResult result = s_world->LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
+        LoadWorld();
     }
 };
 

@@ -42,8 +42,7 @@ public:
         copy(kFighter75, 75, "G000AA0001");
         copy(kFighter1, 1, "G000AA0001");
         copy(kTwiceFighter, kFighterHp, "G000AA0001", "T");
-        const GlobalLoadResult result = w.LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
+        LoadWorld();
     }
 
 protected:

@@ -74,8 +74,7 @@ public:
         for (const char* form : {kMelee, kRanged})
             w.Add("GTransf.dbf", {{"ATTACK_ID", kSummonSmall}, {"TRANSF_ID", form}});
         w.Add("GTransf.dbf", {{"ATTACK_ID", kSummonLeader}, {"TRANSF_ID", kLeader}});
-        const GlobalLoadResult result = w.LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
+        LoadWorld();
     }
 
 protected:

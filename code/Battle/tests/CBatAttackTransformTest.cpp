@@ -132,8 +132,7 @@ public:
         };
         for (const auto& [attack, type] : rows)
             w.Add("GTransf.dbf", {{"ATTACK_ID", attack}, {"TRANSF_ID", type}});
-        const GlobalLoadResult result = w.LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
+        LoadWorld();
     }
 
 protected:

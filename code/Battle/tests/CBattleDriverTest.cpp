@@ -67,8 +67,7 @@ public:
         kytest::TestWorld& w = *s_world;
         w.Add("GLAbi.dbf", {{"UNIT_ID", kLeader}, {"L_ABILITY", "473"}});
         w.Add("GLAbi.dbf", {{"UNIT_ID", kLeader}, {"L_ABILITY", "472"}});
-        const GlobalLoadResult result = w.LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
+        LoadWorld();
     }
 };
 

@@ -26,6 +26,7 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ProtocolMsgTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -495,21 +496,7 @@ std::vector<FilledCommand> FilledCommands() {
     };
 }
 
-class CommandMsgs : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld;
-        s_loaded = s_world->LoadAll().code == 0;
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_loaded); }
-
-    static inline kytest::TestWorld* s_world = nullptr;
-    static inline bool s_loaded = false;
-};
+class CommandMsgs : public kytest::WorldSuite {};
 
 } // namespace
 

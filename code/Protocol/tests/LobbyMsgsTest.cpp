@@ -7,6 +7,7 @@
 #include "ProtocolMsgTestKit.h"
 #include "Protocol/ProtocolMessages.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -143,24 +144,7 @@ std::vector<std::function<std::unique_ptr<CNetMsg>()>> FilledLobbyMsgs() {
     };
 }
 
-class LobbyMsgs : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld;
-        s_loaded = s_world->LoadAll().code == 0;
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_loaded); }
-
-    static kytest::TestWorld* s_world;
-    static bool s_loaded;
-};
-
-kytest::TestWorld* LobbyMsgs::s_world = nullptr;
-bool LobbyMsgs::s_loaded = false;
+class LobbyMsgs : public kytest::WorldSuite {};
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/CNorInventory.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +63,11 @@ CBattleState CheckBattle(const INorvastObjectMap& map, const CNorvastID& attacke
     return battle;
 }
 
-class PlayerRequestCheckTest : public ::testing::Test {
+class PlayerRequestCheckTest : public kytest::WorldSuite {
 protected:
     static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld;
-        if (s_world->LoadAll().code == 0) s_map = s_world->SampleScenario().release();
+        WorldSuite::SetUpTestSuite();
+        if (WorldLoaded()) s_map = s_world->SampleScenario().release();
         if (s_map)
             s_humanBag =
                 DropBagNextTo(CheckStackOf(*s_map, CheckPlayerOfRace(*s_map, LRaceCategory::L_HUMAN)));
@@ -86,10 +87,10 @@ protected:
     static void TearDownTestSuite() {
         delete s_map;
         s_map = nullptr;
-        delete s_world;
-        s_world = nullptr;
+        WorldSuite::TearDownTestSuite();
     }
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
         ASSERT_NE(s_map, nullptr);
         human = CheckPlayerOfRace(*s_map, LRaceCategory::L_HUMAN);
         heretic = CheckPlayerOfRace(*s_map, LRaceCategory::L_HERETIC);
@@ -107,7 +108,6 @@ protected:
         return inventory && inventory->GetItemCount() > 0 ? *inventory->GetItem(0) : CNorvastID();
     }
 
-    static inline kytest::TestWorld* s_world = nullptr;
     static inline CNorvastScenarioMap* s_map = nullptr;
     static inline CNorvastID s_humanBag;
     CNorvastID human;

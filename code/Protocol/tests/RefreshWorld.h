@@ -6,6 +6,7 @@
 #include "Protocol/CRefreshInfo.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -60,26 +61,25 @@ inline void RefreshPatchSize(std::vector<uint8_t>& bytes) {
         bytes[4 + i] = uint8_t(bytes.size() >> (8 * i));
 }
 
-class RefreshWorldSuite : public ::testing::Test {
+class RefreshWorldSuite : public kytest::WorldSuite {
 protected:
     static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld;
-        s_sample = s_world->SampleScenario().release();
+        WorldSuite::SetUpTestSuite();
+        if (WorldLoaded()) s_sample = s_world->SampleScenario().release();
     }
     static void TearDownTestSuite() {
         CRefreshInfo::SetErrorLog(nullptr);
         delete s_sample;
         s_sample = nullptr;
-        delete s_world;
-        s_world = nullptr;
+        WorldSuite::TearDownTestSuite();
     }
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
         ASSERT_NE(s_sample, nullptr);
         CRefreshInfo::SetErrorLog(&m_log);
     }
     void TearDown() override { CRefreshInfo::SetErrorLog(nullptr); }
 
-    static inline kytest::TestWorld* s_world = nullptr;
     static inline CNorvastScenarioMap* s_sample = nullptr;
     RefreshTestLog m_log;
 };

@@ -21,6 +21,7 @@
 #include "ScenLib/UnitVisitors.h"
 #include "TestSupport/KyTestWorld/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -110,11 +111,10 @@ struct ChoiceMade {
     CNorvastID item;
 };
 
-class BattleChoiceTest : public ::testing::Test {
+class BattleChoiceTest : public kytest::WorldSuite {
 public:
     static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld;
-        kytest::TestWorld& w = *s_world;
+        kytest::TestWorld& w = NewWorld();
         w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0004"}},
                   {{"ATT_ID", "G000AA0050"}, {"POWER", "80"}, {"QTY_DAM", "30"}, {"REACH", "341"}});
         w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0004"}},
@@ -186,17 +186,12 @@ public:
         w.Add("GLAbi.dbf", {{"UNIT_ID", kChoiceLeader}, {"L_ABILITY", "472"}});
         for (const char* immune : {kChoiceImmune, kChoiceImmuneLeader})
             w.Add("GImmu.dbf", {{"UNIT_ID", immune}, {"IMMUNITY", "338"}, {"IMMUNECAT", "551"}});
-        const GlobalLoadResult result = w.LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
+        LoadWorld();
     }
 
     // Public: the cases of a table set their scene up through them.
     void SetUp() override {
-        ASSERT_NE(GlobalDataGet(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
         m_scope.reset();
         m_script.draws.clear();
         m_script.ranges.clear();
@@ -272,14 +267,11 @@ public:
         return Choose(unit, Choices(unit, retreat));
     }
 
-    static kytest::TestWorld* s_world;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     CBattleState m_state;
     kytest::BattleScript m_script;
     std::unique_ptr<CBattleRandomScope> m_scope;
 };
-
-kytest::TestWorld* BattleChoiceTest::s_world = nullptr;
 
 constexpr int kAttack = CBatActionChoices::kKindAttack;
 constexpr int kRetreat = CBatActionChoices::kKindRetreat;

@@ -17,6 +17,7 @@
 #include "ScenLib/UnitGroupVisitors.h"
 #include "TestSupport/KyTestWorld/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,10 @@ constexpr int kBattleDamageBase = 50;
 // A source that answers the scripted numbers in order and notes every range asked for.
 using BattleDamageScript = kytest::BattleScript;
 
-class BattleDamageTest : public ::testing::Test {
+class BattleDamageTest : public kytest::WorldSuite {
 public:
     static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld;
-        kytest::TestWorld& w = *s_world;
+        kytest::TestWorld& w = NewWorld();
         // Damage 50 adjacent (class L_DAMAGE 318), a poison of 12, a heal and a shape change.
         w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0001"}}, {{"ATT_ID", "G000AA0090"}, {"QTY_DAM", "50"}});
         w.AddCopy(
@@ -85,20 +85,20 @@ public:
                {"BATLOWERD1", "33"},
                {"BATLOWERD2", "50"}});
         w.SetBase();
-        Load();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
+        LoadWorld();
     }
 
 protected:
+    // Loads the world as changed now; the test stops when it does not load.
     static void Load() {
-        const GlobalLoadResult result = s_world->LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
+        LoadWorld();
+        ASSERT_TRUE(WorldLoaded()) << s_loadError;
     }
 
-    void SetUp() override { NewScenario(); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
+        NewScenario();
+    }
 
     // A fresh sample scenario on the global data as loaded now, with one stack for the units.
     void NewScenario() {
@@ -130,13 +130,10 @@ protected:
         return QueryIUsSoldier(GlobalDataGet()->GetUnits()->Find(kytest::Id(type)));
     }
 
-    static kytest::TestWorld* s_world;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     CBattleState m_battle;
     CNorvastID m_stack;
 };
-
-kytest::TestWorld* BattleDamageTest::s_world = nullptr;
 
 TEST_F(BattleDamageTest, DefendingRaisesArmourByTheBonusOfWhatItLacksInIntegers) {
     struct Case {

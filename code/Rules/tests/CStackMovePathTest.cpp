@@ -12,6 +12,7 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 #include "TestSupport/KyTextbookPath.h"
 
 #include <gtest/gtest.h>
@@ -47,20 +48,14 @@ std::string RoutePointText(const CKyPoint& cell) {
     return "(" + std::to_string(cell.x) + ", " + std::to_string(cell.y) + ")";
 }
 
-class StackMovePathTest : public ::testing::Test {
+class StackMovePathTest : public kytest::WorldSuite {
 public:
     static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld;
-        s_world->Set("GUnits.dbf", "UNIT_ID", kRouteWaterLeader, "WATER_ONLY", "T");
-        const GlobalLoadResult result = s_world->LoadAll();
-        s_loadError = result.code != 0 ? result.message.c_str() : "";
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
+        NewWorld().Set("GUnits.dbf", "UNIT_ID", kRouteWaterLeader, "WATER_ONLY", "T");
+        LoadWorld();
     }
     void SetUp() override {
-        ASSERT_NE(GlobalDataGet(), nullptr) << s_loadError;
+        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
         std::string error;
         m_map = BuildRouteScenario(error);
         ASSERT_NE(m_map, nullptr) << error;
@@ -81,8 +76,6 @@ public:
         return std::make_unique<CStackMovePath>(Map(), RouteCellList(cells), stack, target, strict, false);
     }
 
-    static inline kytest::TestWorld* s_world = nullptr;
-    static inline std::string s_loadError;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     std::unique_ptr<RouteObjects> m_objects;
 };

@@ -37,19 +37,12 @@ std::string ItemTradeText(const CNorvastID& id) {
 }
 
 void ItemTradeSuite::SetUpTestSuite() {
-    s_world = new kytest::TestWorld;
-    const GlobalLoadResult result = s_world->LoadAll();
-    s_loadError = result.code != 0 ? result.message.c_str() : "";
+    WorldSuite::SetUpTestSuite();
     GetRandomState(&g_itemTradeRandomIndex, g_itemTradeRandomWords);
 }
 
-void ItemTradeSuite::TearDownTestSuite() {
-    delete s_world;
-    s_world = nullptr;
-}
-
 void ItemTradeSuite::Reload() {
-    ASSERT_NE(GlobalDataGet(), nullptr) << s_loadError;
+    ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
     m_map = s_world->SampleScenario();
     ASSERT_NE(m_map, nullptr);
     const CNorvastID scenario = m_map->GetId();

@@ -7,6 +7,7 @@
 #include "KyBase/KyGeometry.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,9 @@ struct MapState {
     }
 };
 
-class ItemTradeSuite : public ::testing::Test {
+class ItemTradeSuite : public kytest::WorldSuite {
 public:
     static void SetUpTestSuite();
-    static void TearDownTestSuite();
     void SetUp() override { Reload(); }
     // A fresh sample scenario with the objects found anew.
     void Reload();
@@ -81,8 +81,6 @@ public:
     void SetBank(const CNorvastID& player, const char* amount);
     CCurrency Bank(const CNorvastID& player);
 
-    static inline kytest::TestWorld* s_world = nullptr;
-    static inline std::string s_loadError;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     // The sample's players 1 (human) and 2 (heretic); the human stack in its capital, the heretic
     // stack in the open; the capital; the bag and its two items; one site of each kind.

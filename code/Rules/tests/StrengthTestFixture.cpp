@@ -11,11 +11,8 @@
 
 namespace strengthtest {
 
-kytest::TestWorld* StrengthWorldTest::s_world = nullptr;
-
 void StrengthWorldTest::SetUpTestSuite() {
-    s_world = new kytest::TestWorld;
-    kytest::TestWorld& w = *s_world;
+    kytest::TestWorld& w = NewWorld();
     // Attack power 80, damage 50, weapon source; adjacent and all-reaching copies.
     w.AddCopy("GAttacks.dbf", {{"ATT_ID", "G000AA0004"}},
               {{"ATT_ID", "G000AA0030"}, {"POWER", "80"}, {"QTY_DAM", "50"}, {"REACH", "341"}});
@@ -44,17 +41,11 @@ void StrengthWorldTest::SetUpTestSuite() {
     w.Add("GImmu.dbf", {{"UNIT_ID", kImmune}, {"IMMUNITY", "338"}, {"IMMUNECAT", "551"}});
     w.Set("GVars.dbf", {},
           {{"PROT_CAP", std::to_string(kProtCapital)}, {"PROT_3", std::to_string(kProtVillage3)}});
-    const GlobalLoadResult result = w.LoadAll();
-    ASSERT_EQ(result.code, 0) << result.message.c_str();
-}
-
-void StrengthWorldTest::TearDownTestSuite() {
-    delete s_world;
-    s_world = nullptr;
+    LoadWorld();
 }
 
 void StrengthWorldTest::SetUp() {
-    ASSERT_NE(GlobalDataGet(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
     m_map = s_world->SampleScenario();
     ASSERT_NE(m_map, nullptr);
 }

@@ -6,6 +6,7 @@
 #include "KyBase/KyGeometry.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,9 @@ inline constexpr const char kLeader[] = "G000UU0010";     // the sample's human 
 inline constexpr int kProtCapital = 27;
 inline constexpr int kProtVillage3 = 17; // between PROT_2 (10) and PROT_4 (20)
 
-class StrengthWorldTest : public ::testing::Test {
+class StrengthWorldTest : public kytest::WorldSuite {
 public:
     static void SetUpTestSuite();
-    static void TearDownTestSuite();
 
 protected:
     void SetUp() override;
@@ -39,7 +39,6 @@ protected:
     // A unit of the type added to the holder's group at the place; its id (empty when refused).
     CNorvastID AddUnit(const CNorvastID& holder, const char* type, int32_t place);
 
-    static kytest::TestWorld* s_world;
     std::unique_ptr<CNorvastScenarioMap> m_map;
 };
 

@@ -12,6 +12,7 @@
 #include "ScenLib/UnitGroupVisitors.h"
 #include "TestSupport/KyTestSupport.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -88,20 +89,10 @@ std::string BattleStateDecodeDescribe(const CBattleState& state) {
     return out;
 }
 
-class CBattleStateDecodeTest : public ::testing::Test {
-public:
-    static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld;
-        const GlobalLoadResult result = s_world->LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
-
+class CBattleStateDecodeTest : public kytest::WorldSuite {
 protected:
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
         if (kytest::RunCommand("/usr/bin/python3 -c 'import struct' >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "no /usr/bin/python3";
         m_map = s_world->SampleScenario();
@@ -141,14 +132,11 @@ protected:
         return out;
     }
 
-    static kytest::TestWorld* s_world;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     kytest::TempDir m_dir;
     std::vector<std::string> m_paths;
     std::string m_expected;
 };
-
-kytest::TestWorld* CBattleStateDecodeTest::s_world = nullptr;
 
 double BattleStateDecodeEstimate(const INorvastObjectMap*, const CNorvastID&, bool attackerSide,
                                  const CNorUnitGroup*, int enemyCount, const CBattleState*) {

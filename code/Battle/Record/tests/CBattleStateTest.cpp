@@ -15,6 +15,7 @@
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -516,21 +517,10 @@ TEST(CBattleStateTest, WardIndexesFollowTheListOrder) {
 }
 
 // Init, AddUnit and the wards over the sample scenario with two stacks made for the test.
-class CBattleStateWorldTest : public ::testing::Test {
-public:
-    static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld;
-        const GlobalLoadResult result = s_world->LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
-
+class CBattleStateWorldTest : public kytest::WorldSuite {
 protected:
     void SetUp() override {
-        ASSERT_NE(GlobalDataGet(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
         m_map = s_world->SampleScenario();
         ASSERT_NE(m_map, nullptr);
     }
@@ -548,11 +538,8 @@ protected:
         return unit;
     }
 
-    static kytest::TestWorld* s_world;
     std::unique_ptr<CNorvastScenarioMap> m_map;
 };
-
-kytest::TestWorld* CBattleStateWorldTest::s_world = nullptr;
 
 struct CBattleStateEstimateCall {
     CNorvastID group;
