@@ -1,7 +1,10 @@
 // NetDemo <game folder>: the network layer at work on the sample scenario. First the loop-back
 // transport in this process: a server player and two hot-seat clients, a broadcast command with its
 // sequence number, a refresh of the whole scenario read back at both clients (object counts by kind
-// at each end), and the clients' session lost when the server player goes. Then the network
+// at each end), and the clients' session lost when the server player goes. Then every message on
+// a new loop-back session: one instance of every command from the server to a client and of every
+// request from the client to the server, each with its framed size as received, each request with
+// the server's check for the sample's human and heretic players. Then the network
 // transport between processes on 127.0.0.1: this program starts itself as a host and as a client,
 // the client lists the session, is refused with a wrong password and joins with the right one, the
 // host sends the same command and refresh over TCP, and the client's session is lost when the host
@@ -9,14 +12,26 @@
 // of the exchange.
 //   NetDemo <game folder> --host          (started by the demo)
 //   NetDemo <game folder> --client <listing port>
+#include "Battle/CBatLogic.h"
+#include "Battle/CBattleDriver.h"
+#include "Battle/Record/CBattleState.h"
 #include "Network2/CKyNetReceiveLoop.h"
 #include "Network2/CNetMsg.h"
 #include "Network2/CNetMsgMap.h"
 #include "Network2/KyNetFactory.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
 #include "Protocol/CRefreshInfo.h"
+#include "Protocol/CmdStackMsgs.h"
+#include "Protocol/PlayerRequestCheck.h"
+#include "Protocol/PlayerRequestSamples.h"
+#include "Protocol/ProtocolMessages.h"
+#include "Rules/BattleStrength.h"
 #include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CNorStack.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenIdTypes.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -94,9 +109,11 @@ void DemoPrintCounts(const char* prefix, const std::vector<std::string>& ends,
 // flag the transport sets (from its thread over TCP) and the owner's pump takes.
 class DemoEnd {
 public:
-    DemoEnd(std::string name, std::mutex& mutex, std::condition_variable& changed)
+    // Without `demoEntries` the end's own map stays empty: the caller registers its maps on Registry().
+    DemoEnd(std::string name, std::mutex& mutex, std::condition_variable& changed, bool demoEntries = true)
         : m_map(&m_registry), m_name(std::move(name)), m_mutex(mutex), m_changed(changed),
           m_loop(&m_registry, [this](uint32_t) { Notice(); }) {
+        if (!demoEntries) return;
         m_map.AddEntry(NewNetMsgEntry(this, &DemoEnd::OnUpdate));
         m_map.AddEntry(NewNetMsgEntry(this, &DemoEnd::OnRefresh));
     }
@@ -149,6 +166,7 @@ public:
         }
     }
     bool Noticed() const { return m_noticed; } // with the mutex held
+    CNetMsgMapRegistry& Registry() { return m_registry; }
 
     bool OnUpdate(const CCmdUpdateObjMsg* msg, uint32_t from) {
         std::printf("%s: %s from %u, sequence number %d\n", m_name.c_str(), msg->GetTypeName(), from,
@@ -290,6 +308,219 @@ int DemoLoopback(const CNorvastScenarioMap& scenario) {
     alda.player.reset();
     bren.player.reset();
     return alda.refreshed && bren.refreshed && alda.lost && bren.lost ? 0 : 1;
+}
+
+// The framed size of each message as the receiver's registry gets it: a map registered before the
+// protocol's, with an entry per class of one kind that reads the size from the header.
+class DemoSizeEntry : public CNetMsgMapEntry {
+public:
+    DemoSizeEntry(const char* name, uint32_t& size) : m_name(name), m_size(size) {}
+    const char* GetMessageName() const override { return m_name; }
+    ENetMsgDispatch Dispatch(const uint8_t* buffer, uint32_t, uint32_t) override {
+        m_size = NetMsgCheckHeader(buffer);
+        return ENetMsgDispatch::Handled;
+    }
+
+private:
+    const char* m_name;
+    uint32_t& m_size;
+};
+
+bool DemoIsCommand(const ProtocolMsgClass& row) {
+    return row.kind == EProtocolMsgKind::Command;
+}
+bool DemoIsRequest(const ProtocolMsgClass& row) {
+    return row.kind == EProtocolMsgKind::Request;
+}
+
+void DemoAddSizeEntries(CNetMsgMap& map, ProtocolMsgFilter filter, uint32_t& size) {
+    size_t count = 0;
+    const ProtocolMsgClass* rows = GetProtocolMsgClasses(count);
+    for (size_t i = 0; i < count; ++i)
+        if (filter(rows[i])) map.AddEntry(new DemoSizeEntry(rows[i].wireName, size));
+}
+
+// The first of the player's stacks, in map order, that has a leader: the stack the player's sample
+// requests act with.
+CNorvastID DemoActingStack(const INorvastObjectMap* map, const CNorvastID& player) {
+    for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
+        const CNorStack* stack = GetStack(map, *it.GetId());
+        if (stack && stack->GetOwner() == player && !stack->GetLeader().IsEmpty()) return *it.GetId();
+    }
+    return CNorvastID();
+}
+
+// Chooses "defend" for every unit, and keeps the record as it stands when a unit of `side` is first
+// to act.
+class DemoBattleWatch : public IBattleChooser {
+public:
+    explicit DemoBattleWatch(bool attackerSide) : m_attackerSide(attackerSide) {}
+    CBattleChoice Choose(const INorvastObjectMap*, const CBattleState& state, const CNorvastID& unit,
+                         const CBatActionChoices&) override {
+        if (!caught && state.IsAttackerUnit(unit) == m_attackerSide) {
+            record = state;
+            caught = true;
+        }
+        return CBattleChoice();
+    }
+    CBattleState record;
+    bool caught = false;
+
+private:
+    bool m_attackerSide;
+};
+
+class DemoBattleSink : public CBatLogic::IResultSender {
+public:
+    void Send(INorvastObjectMap*, CBattleState*, const CBatActionResult&, const LAttackClass&) override {}
+};
+
+// The record the server trusts for the battle of the human's acting stack against the heretic's
+// first stack, at the turn of the human's first unit to act: the battle runs on a copy of the
+// scenario loaded from the game folder, so the demonstration's map stays as it was. False when the
+// battle cannot be set up.
+bool DemoTrustedBattle(const std::string& game, const CNorvastScenarioMap& scenario, const CNorvastID& human,
+                       const CNorvastID& heretic, CBattleState& out) {
+    const CNorvastID attacker = DemoActingStack(&scenario, human);
+    const CNorvastID defender = DemoActingStack(&scenario, heretic);
+    if (attacker.IsEmpty() || defender.IsEmpty()) return false;
+    CNorvastScenarioMap copy(scenario.GetId());
+    std::string error;
+    if (!LoadScenarioFile(copy, SampleScenarioPath(game), error)) return false;
+    CBattleState state;
+    state.Init(&copy, attacker, defender, EstimateBattleSideStrength);
+    DemoBattleWatch watch(true);
+    DemoBattleSink sink;
+    CBattleDriver driver(&copy, state, watch, sink);
+    // Every unit defends, so the battle cannot end before the attacker's first unit acts: the first
+    // round brings each unit's turn.
+    for (int step = 0; step < 64 && !watch.caught; ++step)
+        if (driver.Step()) break;
+    if (!watch.caught) return false;
+    out = watch.record;
+    return true;
+}
+
+// The messages part: on the loop-back transport, one instance of every command from the server to
+// a client, and one of every request from the client to the server with the check's answer for the
+// sample's human and heretic players. Each receiver's registry holds every class of the kind.
+int DemoMessages(const std::string& game, const CNorvastScenarioMap& scenario) {
+    std::printf("\n== messages: every command to a client and every request to the server, on the loop-back "
+                "transport\n");
+    const CNorPlayer* humanPlayer = FindPlayerByRace(LRaceCategory::L_HUMAN, &scenario);
+    const CNorPlayer* hereticPlayer = FindPlayerByRace(LRaceCategory::L_HERETIC, &scenario);
+    if (!humanPlayer || !hereticPlayer) {
+        std::printf("the sample has no human or no heretic player\n");
+        return 1;
+    }
+    const CNorvastID human = humanPlayer->GetId();
+    const CNorvastID heretic = hereticPlayer->GetId();
+    std::printf("human player %s, heretic player %s\n", human.ToString().c_str(), heretic.ToString().c_str());
+
+    DemoPump pump;
+    std::unique_ptr<IKyNetService> service;
+    std::unique_ptr<IKyNetSession> session;
+    DemoEnd server("server", pump.mutex, pump.changed, false),
+        alda("client Alda", pump.mutex, pump.changed, false);
+    pump.ends = {&server, &alda};
+    CreateHotseatService(service, nullptr);
+    if (!service->CreateSession(session, kDemoApplication, "Messages", nullptr) || !session) {
+        std::printf("no loop-back session\n");
+        return 1;
+    }
+    std::unique_ptr<IKyNetPlayerServer> serverPlayer;
+    if (!session->CreateServer(serverPlayer, std::make_unique<DemoEnd::System>(&server),
+                               std::make_unique<DemoEnd::Reception>(&server))) {
+        std::printf("no server player\n");
+        return 1;
+    }
+    server.player = std::move(serverPlayer);
+    std::unique_ptr<IKyNetPlayerClient> client;
+    if (!session->CreateClient(client, std::make_unique<DemoEnd::System>(&alda),
+                               std::make_unique<DemoEnd::Reception>(&alda), "Alda")) {
+        std::printf("no client player Alda\n");
+        return 1;
+    }
+    const uint32_t aldaId = client->GetId();
+    alda.player = std::move(client);
+    pump.Drain();
+
+    // The client's registry: the sizes first, then every command class.
+    uint32_t size = 0;
+    int commands = 0;
+    CNetMsgMap aldaSizes(&alda.Registry()), aldaCommands(&alda.Registry());
+    DemoAddSizeEntries(aldaSizes, DemoIsCommand, size);
+    RegisterProtocolMessages(
+        aldaCommands,
+        [&](const CNetMsg& msg, uint32_t, uint32_t) {
+            std::printf("  %-34s %5u bytes\n", msg.GetTypeName(), size);
+            ++commands;
+            return true;
+        },
+        DemoIsCommand);
+
+    // The trusted record of the human's battle, when one can be set up.
+    CBattleState battleRecord;
+    const CBattleState* battle =
+        DemoTrustedBattle(game, scenario, human, heretic, battleRecord) ? &battleRecord : nullptr;
+    if (battle)
+        std::printf("trusted battle: %s against %s, at the turn of the human's first unit to act\n",
+                    battle->GetAttackerGroupId().ToString().c_str(),
+                    battle->GetDefenderGroupId().ToString().c_str());
+    else
+        std::printf("trusted battle: none\n");
+
+    // The server's registry: the sizes first, then every request class, each checked for both players.
+    // A client of the loop-back session is not its host.
+    int requests = 0;
+    CNetMsgMap serverSizes(&server.Registry()), serverRequests(&server.Registry());
+    DemoAddSizeEntries(serverSizes, DemoIsRequest, size);
+    RegisterProtocolMessages(
+        serverRequests,
+        [&](const CNetMsg& msg, uint32_t, uint32_t) {
+            const int forHuman = CheckPlayerRequest(&scenario, human, false, msg, battle);
+            const int forHeretic = CheckPlayerRequest(&scenario, heretic, false, msg, battle);
+            std::printf("  %-34s %5u bytes  human %2d %-26s  heretic %2d %s\n", msg.GetTypeName(), size,
+                        forHuman, DescribePlayerRequestCode(forHuman), forHeretic,
+                        DescribePlayerRequestCode(forHeretic));
+            ++requests;
+            return true;
+        },
+        DemoIsRequest);
+
+    // Every command, default but for one stack move of the human's acting stack.
+    std::printf("server to client Alda, every command:\n");
+    size_t count = 0;
+    const ProtocolMsgClass* rows = GetProtocolMsgClasses(count);
+    int sentCommands = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!DemoIsCommand(rows[i])) continue;
+        std::unique_ptr<CNetMsg> msg = rows[i].create();
+        if (auto* move = dynamic_cast<CCmdMoveStackMsg*>(msg.get())) {
+            move->stack = DemoActingStack(&scenario, human);
+            move->owner = human;
+            const CKyPoint at = GetStackPosition(&scenario, move->stack);
+            for (int step = 0; step <= 3; ++step)
+                move->path.push_back(CKyPoint(at.x + step, at.y));
+        }
+        if (!DemoSend(server, aldaId, *msg, rows[i].wireName)) return 1;
+        ++sentCommands;
+        pump.Drain();
+    }
+
+    std::printf("client Alda to the server, every request acting for the human player:\n");
+    std::vector<std::unique_ptr<CNetMsg>> samples;
+    MakePlayerRequestSamples(&scenario, human, heretic, battle, samples);
+    for (const std::unique_ptr<CNetMsg>& msg : samples) {
+        if (!DemoSend(alda, kNetPlayerServer, *msg, msg->GetTypeName())) return 1;
+        pump.Drain();
+    }
+    std::printf("messages: %d commands and %d requests crossed the loop-back exchange\n", commands, requests);
+    alda.player.reset();
+    pump.Drain();
+    server.player.reset();
+    return commands == sentCommands && requests == int(samples.size()) && commands > 0 && requests > 0 ? 0
+                                                                                                       : 1;
 }
 
 bool DemoTcpService(std::unique_ptr<IKyNetService>& service, const KyNetTransportSettings& settings) {
@@ -506,5 +737,6 @@ int main(int argc, char** argv) {
     SampleToolScenario scenario;
     if (!OpenSampleToolScenario(game, scenario)) return 1;
     if (DemoLoopback(*scenario.map) != 0) return 1;
+    if (DemoMessages(game, *scenario.map) != 0) return 1;
     return DemoProcesses(game);
 }
