@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs the network demonstration on a fresh sample game folder, as the README's run command does,
-# and checks that both parts went through: the loop-back exchange and the host and client processes.
+# and checks that every part went through: the loop-back exchange, every command and request across
+# the loop-back transport (with the server's check of a request for both sample players), and the
+# host and client processes.
 #   NetDemoCheck.sh <BuildSampleData> <NetDemo>
 set -eu
 game=$(mktemp -d)
@@ -13,6 +15,10 @@ for line in \
     "  all                           252        252        252" \
     "client Alda: session lost (player 1 destroyed)" \
     "client Bren: session lost (player 1 destroyed)" \
+    "  .?AVCCmdMoveStackMsg@@               105 bytes" \
+    "  .?AVCStackMoveMsg@@                   92 bytes  human  0 ok                          heretic  2 not the player's stack" \
+    "  .?AVCStackBattleActionMsg@@         1512 bytes  human  0 ok                          heretic 11 not the player's side" \
+    "messages: 57 commands and 43 requests crossed the loop-back exchange" \
     "client: join with a wrong password refused" \
     "client: .?AVCRefreshInfo@@ from 1, scenario S001SC0000, 252 objects" \
     "client:  all                           252" \
