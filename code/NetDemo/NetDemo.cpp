@@ -350,8 +350,8 @@ CNorvastID DemoActingStack(const INorvastObjectMap* map, const CNorvastID& playe
     return CNorvastID();
 }
 
-// Chooses "defend" for every unit, and keeps the record as it stands when a unit of `side` is first
-// to act.
+// Chooses "defend" for every unit, and keeps the record as it stands when a unit of the watched side
+// is first to act.
 class DemoBattleWatch : public IBattleChooser {
 public:
     explicit DemoBattleWatch(bool attackerSide) : m_attackerSide(attackerSide) {}
@@ -376,7 +376,7 @@ public:
 };
 
 // The record the server trusts for the battle of the human's acting stack against the heretic's
-// first stack, at the turn of the human's first unit to act: the battle runs on a copy of the
+// acting stack, at the turn of the human's first unit to act: the battle runs on a copy of the
 // scenario loaded from the game folder, so the demonstration's map stays as it was. False when the
 // battle cannot be set up.
 bool DemoTrustedBattle(const std::string& game, const CNorvastScenarioMap& scenario, const CNorvastID& human,
