@@ -86,13 +86,16 @@ struct BattleSoakTally {
 // Counts the result codes and notes the items the battle used.
 class BattleSoakSender : public CBatLogic::IResultSender {
 public:
-    void Send(INorvastObjectMap*, CBattleState*, const CBatActionResult& result,
+    void Send(INorvastObjectMap*, CBattleState* state, const CBatActionResult& result,
               const LAttackClass&) override {
         ++codes[result.GetCode()];
         ++results;
+        healingRound = healingRound || (state && state->IsHealingRound());
     }
     std::map<int, int> codes;
     int results = 0;
+    // A healing round ran after one side stopped fighting; it counts as one more round.
+    bool healingRound = false;
 };
 
 // The computer's choice for every unit of both sides, made after checking that the unit asked to act
@@ -235,8 +238,9 @@ protected:
             if (const CNorItem* item = GetItem(&map, *it.GetId()))
                 itemTypes[*it.GetId()] = item->GetItemType();
 
-        // Both sources the battle draws from: the game's generator and the C library's (forms).
-        SeedRandom(seed);
+        // Both sources the battle draws from: the game's generator and the C library's (forms). The
+        // whole generator state is set, so a battle draws the same whatever ran before it.
+        SetRandomState(seed, R250StartWords());
         std::srand(seed);
         CBattleState state;
         state.Init(&map, attacker, defender, EstimateBattleSideStrength);
@@ -263,7 +267,7 @@ protected:
             m_tally.codes[code] += n;
         const CNorvastID winner = CBatLogic(&map, &state).GetWinnerGroupId();
         ++m_tally.winners[winner == attacker ? "attacker" : winner == defender ? "defender" : "none"];
-        if (state.GetRound() > m_limit + 2) {
+        if (state.GetRound() > m_limit + 2 + (sender.healingRound ? 1 : 0)) {
             // Allowed only when an attacker that was retreating lies disabled.
             bool disabledRetreat = false;
             for (const auto& [unit, before] : attackers)
