@@ -267,6 +267,37 @@ struct DemoPump {
 
 // The loop-back part: everything in this process and on this thread; the loop-back transport tells
 // of messages on the sender's thread, so each step is drained at once.
+// A loop-back session of that name with its server player on `server`; false, with a line printed,
+// when either cannot be made.
+bool DemoOpenLoopback(const char* name, DemoEnd& server, std::unique_ptr<IKyNetService>& service,
+                      std::unique_ptr<IKyNetSession>& session) {
+    CreateHotseatService(service, nullptr);
+    if (!service->CreateSession(session, kDemoApplication, name, nullptr) || !session) {
+        std::printf("no loop-back session\n");
+        return false;
+    }
+    std::unique_ptr<IKyNetPlayerServer> serverPlayer;
+    if (!session->CreateServer(serverPlayer, std::make_unique<DemoEnd::System>(&server),
+                               std::make_unique<DemoEnd::Reception>(&server))) {
+        std::printf("no server player\n");
+        return false;
+    }
+    server.player = std::move(serverPlayer);
+    return true;
+}
+
+// A client player of that name on `end`; false, with a line printed, when it cannot join.
+bool DemoJoinLoopback(IKyNetSession& session, DemoEnd& end, const char* name) {
+    std::unique_ptr<IKyNetPlayerClient> client;
+    if (!session.CreateClient(client, std::make_unique<DemoEnd::System>(&end),
+                              std::make_unique<DemoEnd::Reception>(&end), name)) {
+        std::printf("no client player %s\n", name);
+        return false;
+    }
+    end.player = std::move(client);
+    return true;
+}
+
 int DemoLoopback(const CNorvastScenarioMap& scenario) {
     std::printf("== loop-back: a server player and two hot-seat clients in one process\n");
     DemoPump pump;
@@ -275,28 +306,11 @@ int DemoLoopback(const CNorvastScenarioMap& scenario) {
     DemoEnd server("server", pump.mutex, pump.changed), alda("client Alda", pump.mutex, pump.changed),
         bren("client Bren", pump.mutex, pump.changed);
     pump.ends = {&server, &alda, &bren};
-    CreateHotseatService(service, nullptr);
-    if (!service->CreateSession(session, kDemoApplication, "Loop-back", nullptr) || !session) {
-        std::printf("no loop-back session\n");
-        return 1;
-    }
-    std::unique_ptr<IKyNetPlayerServer> serverPlayer;
-    if (!session->CreateServer(serverPlayer, std::make_unique<DemoEnd::System>(&server),
-                               std::make_unique<DemoEnd::Reception>(&server))) {
-        std::printf("no server player\n");
-        return 1;
-    }
-    server.player = std::move(serverPlayer);
+    if (!DemoOpenLoopback("Loop-back", server, service, session)) return 1;
     std::printf("server: player %u\n", server.player->GetId());
     for (auto [end, name] : {std::pair{&alda, "Alda"}, std::pair{&bren, "Bren"}}) {
-        std::unique_ptr<IKyNetPlayerClient> client;
-        if (!session->CreateClient(client, std::make_unique<DemoEnd::System>(end),
-                                   std::make_unique<DemoEnd::Reception>(end), name)) {
-            std::printf("no client player %s\n", name);
-            return 1;
-        }
-        std::printf("client %s: joined as player %u\n", name, client->GetId());
-        end->player = std::move(client);
+        if (!DemoJoinLoopback(*session, *end, name)) return 1;
+        std::printf("client %s: joined as player %u\n", name, end->player->GetId());
         pump.Drain();
     }
     if (!DemoServerSends(server, scenario, "server")) return 1;
@@ -423,26 +437,9 @@ int DemoMessages(const std::string& game, const CNorvastScenarioMap& scenario) {
     DemoEnd server("server", pump.mutex, pump.changed, false),
         alda("client Alda", pump.mutex, pump.changed, false);
     pump.ends = {&server, &alda};
-    CreateHotseatService(service, nullptr);
-    if (!service->CreateSession(session, kDemoApplication, "Messages", nullptr) || !session) {
-        std::printf("no loop-back session\n");
-        return 1;
-    }
-    std::unique_ptr<IKyNetPlayerServer> serverPlayer;
-    if (!session->CreateServer(serverPlayer, std::make_unique<DemoEnd::System>(&server),
-                               std::make_unique<DemoEnd::Reception>(&server))) {
-        std::printf("no server player\n");
-        return 1;
-    }
-    server.player = std::move(serverPlayer);
-    std::unique_ptr<IKyNetPlayerClient> client;
-    if (!session->CreateClient(client, std::make_unique<DemoEnd::System>(&alda),
-                               std::make_unique<DemoEnd::Reception>(&alda), "Alda")) {
-        std::printf("no client player Alda\n");
-        return 1;
-    }
-    const uint32_t aldaId = client->GetId();
-    alda.player = std::move(client);
+    if (!DemoOpenLoopback("Messages", server, service, session)) return 1;
+    if (!DemoJoinLoopback(*session, alda, "Alda")) return 1;
+    const uint32_t aldaId = alda.player->GetId();
     pump.Drain();
 
     // The client's registry: the sizes first, then every command class.
