@@ -39,7 +39,9 @@ public:
 // or a battle item), the attack's number in the owner's list and the attack itself (not owned; null
 // when the owner has none).
 class CBatAttackWithAttack : public CBatAttackBase {
-protected:
+public:
+    // `attack` is the owner's attack `attackNumber` (not owned). The classes that add no members of
+    // their own take both constructors as they are.
     CBatAttackWithAttack(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
                          const IAttack* attack)
         : m_actor(actor), m_attackOwner(attackOwner), m_attackNumber(attackNumber), m_attack(attack) {}
@@ -47,6 +49,7 @@ protected:
     CBatAttackWithAttack(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
                          int attackNumber);
 
+protected:
     CNorvastID m_actor;
     CNorvastID m_attackOwner;
     [[maybe_unused]] int m_attackNumber;

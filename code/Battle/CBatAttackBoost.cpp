@@ -40,10 +40,6 @@ bool HasDamagingAttack(const IAttack* attack) {
     return c == LAttackClass::L_DAMAGE || c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW;
 }
 
-CBatAttackLevel::CBatAttackLevel(const INorvastObjectMap* map, const CNorvastID& actor,
-                                 const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
-
 bool CBatAttackLevel::InTargetGroup(const CBattleState& battle, const CNorvastID& target) {
     CNorvastID group;
     return GetUnitGroupId(battle, target, true) == GetTargetGroupId(battle, group);

@@ -12,13 +12,8 @@ bool HasDamagingAttack(const IAttack* attack);
 // What the three classes share: the attack members and the level put on a target.
 class CBatAttackLevel : public CBatAttackWithAttack {
 public:
-    // `attack` is the owner's attack `attackNumber` with a shape-changing attack replaced (not owned;
-    // null finds no target and puts nothing on one).
-    CBatAttackLevel(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
-                    const IAttack* attack)
-        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
-    CBatAttackLevel(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
-                    int attackNumber);
+    // A null attack: null finds no target and puts nothing on one.
+    using CBatAttackWithAttack::CBatAttackWithAttack;
 
 protected:
     // Whether the target's own group is the one the action aims at.

@@ -49,10 +49,6 @@ int ComputeBattleDamage(const INorvastObjectMap* map, const CBattleState& battle
     return raw - armor.Of(raw);
 }
 
-CBatAttackHitPoints::CBatAttackHitPoints(const INorvastObjectMap* map, const CNorvastID& actor,
-                                         const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
-
 bool CBatAttackHitPoints::IsValidTarget(const INorvastObjectMap*, const CBattleState& battle,
                                         const CNorvastID& target) {
     // A unit the battle lacks (a battle position id among them) would count as a defender: never a

@@ -18,14 +18,8 @@ int ComputeBattleDamage(const INorvastObjectMap* map, const CBattleState& battle
 // reach, the hit roll and the immunity test.
 class CBatAttackHitPoints : public CBatAttackWithAttack {
 public:
-    // `attack` is the owner's attack `attackNumber` with a shape-changing attack replaced (not owned;
-    // null makes every target immune and every hit empty).
-    CBatAttackHitPoints(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
-                        const IAttack* attack)
-        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
-    // The attack looked up through the owner's attack list with shape-changing attacks replaced.
-    CBatAttackHitPoints(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
-                        int attackNumber);
+    // A null attack: null makes every target immune and every hit empty.
+    using CBatAttackWithAttack::CBatAttackWithAttack;
 
     bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
                        const CNorvastID& target) override;

@@ -31,10 +31,6 @@ bool CanFlee(const INorvastObjectMap* map, const CBattleState& battle, const CNo
     return CanGroupRetreat(map, group, group == battle.GetAttackerGroupId());
 }
 
-CBatAttackStatus::CBatAttackStatus(const INorvastObjectMap* map, const CNorvastID& actor,
-                                   const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
-
 CNorvastID& CBatAttackStatus::GetTargetGroupId(const CBattleState& battle, CNorvastID& out) {
     out = GetUnitGroupId(battle, m_actor, false);
     return out;

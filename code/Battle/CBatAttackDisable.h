@@ -14,13 +14,8 @@ bool CanFlee(const INorvastObjectMap* map, const CBattleState& battle, const CNo
 // attack's reach, the hit roll and the immunity test against the attack.
 class CBatAttackStatus : public CBatAttackWithAttack {
 public:
-    // `attack` is the owner's attack `attackNumber` with a shape-changing attack replaced (not owned;
-    // null makes every target immune and every hit empty).
-    CBatAttackStatus(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
-                     const IAttack* attack)
-        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
-    CBatAttackStatus(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
-                     int attackNumber);
+    // A null attack: null makes every target immune and every hit empty.
+    using CBatAttackWithAttack::CBatAttackWithAttack;
 
     CNorvastID& GetTargetGroupId(const CBattleState& battle, CNorvastID& out) override;
     void FillTargets(const INorvastObjectMap* map, const CBattleState& battle,

@@ -24,10 +24,6 @@ bool IsRevivable(const CBattleState& battle, const CNorvastID& unit) {
            battle.HasStatus(unit, CBattleState::kStatusDeathCounted) && !battle.WasRevived(unit);
 }
 
-CBatAttackHeal::CBatAttackHeal(const INorvastObjectMap* map, const CNorvastID& actor,
-                               const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
-
 const IAttack* CBatAttackHeal::SecondAttack(const INorvastObjectMap* map) {
     if (m_attackCount < 0) m_attackCount = CountOwnerAttacks(map, m_attackOwner, kBatActionAttack);
     // Only a unit's own first attack falls back on its second; an item's never does.

@@ -14,13 +14,8 @@ bool IsRevivable(const CBattleState& battle, const CNorvastID& unit);
 
 class CBatAttackHeal : public CBatAttackWithAttack {
 public:
-    // `attack` is the owner's attack `attackNumber` (not owned; null heals nothing).
-    CBatAttackHeal(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
-                   const IAttack* attack)
-        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
-    // The attack looked up through the owner's attack list with shape-changing attacks replaced.
-    CBatAttackHeal(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
-                   int attackNumber);
+    // A null attack: null heals nothing.
+    using CBatAttackWithAttack::CBatAttackWithAttack;
 
     // A unit of the actor's group: a wounded living one, else (for a unit's own first attack) one that
     // its second attack could cure or revive.

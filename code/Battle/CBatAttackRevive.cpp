@@ -23,10 +23,6 @@ bool BatAttackReviveInGroup(IBatAttack& action, const CBattleState& battle, cons
 
 } // namespace
 
-CBatAttackRevive::CBatAttackRevive(const INorvastObjectMap* map, const CNorvastID& actor,
-                                   const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
-
 bool CBatAttackRevive::IsValidTarget(const INorvastObjectMap*, const CBattleState& battle,
                                      const CNorvastID& target) {
     return BatAttackReviveInGroup(*this, battle, target) && IsRevivable(battle, target);

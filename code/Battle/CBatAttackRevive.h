@@ -9,13 +9,7 @@ class IAttack;
 // Brings a revivable ally back with half its type's hit points, at least 1.
 class CBatAttackRevive : public CBatAttackWithAttack {
 public:
-    // `attack` is the owner's attack `attackNumber` (not owned).
-    CBatAttackRevive(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
-                     const IAttack* attack)
-        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
-    // The attack looked up through the owner's attack list with shape-changing attacks replaced.
-    CBatAttackRevive(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
-                     int attackNumber);
+    using CBatAttackWithAttack::CBatAttackWithAttack;
 
     bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
                        const CNorvastID& target) override;

@@ -97,10 +97,6 @@ CNorvastID ChooseSummonType(const INorvastObjectMap* map, const CNorvastID& atta
     return ChooseTransformType(attack, p, true);
 }
 
-CBatAttackSummon::CBatAttackSummon(const INorvastObjectMap* map, const CNorvastID& actor,
-                                   const CNorvastID& attackOwner, int attackNumber)
-    : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
-
 bool CBatAttackSummon::IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
                                      const CNorvastID& target) {
     CNorvastID groupId;

@@ -17,13 +17,7 @@ CNorvastID ChooseSummonType(const INorvastObjectMap* map, const CNorvastID& atta
 
 class CBatAttackSummon : public CBatAttackWithAttack {
 public:
-    // `attack` is the owner's attack `attackNumber` (not owned).
-    CBatAttackSummon(const CNorvastID& actor, const CNorvastID& attackOwner, int attackNumber,
-                     const IAttack* attack)
-        : CBatAttackWithAttack(actor, attackOwner, attackNumber, attack) {}
-    // The attack looked up through the owner's attack list with shape-changing attacks replaced.
-    CBatAttackSummon(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
-                     int attackNumber);
+    using CBatAttackWithAttack::CBatAttackWithAttack;
 
     // An empty cell of the actor's group (a position id), or a dead or departed unit of that group
     // standing on it. A dead summoned unit is no target: it is about to be unsummoned itself.

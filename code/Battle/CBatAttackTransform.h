@@ -148,9 +148,7 @@ private:
 // An enemy falls back to the previous type of its upgrade chain.
 class CBatAttackDrainLevel : public CBatAttackWithAttack {
 public:
-    CBatAttackDrainLevel(const INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& attackOwner,
-                         int attackNumber)
-        : CBatAttackWithAttack(map, actor, attackOwner, attackNumber) {}
+    using CBatAttackWithAttack::CBatAttackWithAttack;
 
     // An enemy that is not retreating and whose type has a previous type.
     bool IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
