@@ -5,6 +5,7 @@
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/RequestMsgs.h"
+#include "Rules/CStackMovePath.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorInventory.h"
@@ -16,7 +17,6 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -53,9 +53,7 @@ int CheckOwnUnit(const RequestCheckScope& s, const CNorvastID& unit) {
 bool BagNextToStack(const RequestCheckScope& s, const CNorBag& bag, const CNorvastID& stack) {
     const CNorStack* own = OwnStack(s, stack);
     if (!own) return false;
-    const CKyPoint at = GetStackPosition(s.map, stack);
-    const CKyPoint& cell = bag.GetPosition();
-    return std::abs(at.x - cell.x) <= 1 && std::abs(at.y - cell.y) <= 1;
+    return CStackMovePath::IsAdjacentPoint(GetStackPosition(s.map, stack), bag.GetPosition());
 }
 
 // A holder of the player that holds the item: the player's stack (in its inventory or an equipment
@@ -63,10 +61,9 @@ bool BagNextToStack(const RequestCheckScope& s, const CNorBag& bag, const CNorva
 int CheckOwnHolder(const RequestCheckScope& s, const CNorvastID& holder, const CNorvastID& item,
                    const CNorvastID& nearStack) {
     if (const CNorStack* stack = OwnStack(s, holder)) {
-        if (stack->GetInventory().FindItem(item) >= 0) return kRequestOk;
-        for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
-            if (!item.IsEmpty() && stack->GetSlot(slot) == item) return kRequestOk;
-        return kRequestItemNotHeld;
+        const bool held =
+            stack->GetInventory().FindItem(item) >= 0 || (!item.IsEmpty() && stack->IsItemEquipped(item));
+        return held ? kRequestOk : kRequestItemNotHeld;
     }
     if (const CFortification* fortification = GetFortification(s.map, holder)) {
         if (fortification->GetOwner() != s.player) return kRequestNotOwnHolder;
@@ -106,10 +103,8 @@ int CheckBattleAction(const RequestCheckScope& s, const CStackBattleActionMsg& m
     if (current.IsEmpty()) return kRequestNoBattle;
     if (msg.kind == 6) {
         const CNorStack* stack = GetStack(s.map, StackOfUnit(s, current));
-        bool equipped = false;
-        if (stack && stack->GetLeader() == current && !msg.attackOwner.IsEmpty())
-            for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
-                equipped = equipped || stack->GetSlot(slot) == msg.attackOwner;
+        const bool equipped = stack && stack->GetLeader() == current && !msg.attackOwner.IsEmpty() &&
+                              stack->IsItemEquipped(msg.attackOwner);
         if (!equipped) return kRequestNotCurrentUnit;
     } else if (msg.attackOwner != current) {
         return kRequestNotCurrentUnit;

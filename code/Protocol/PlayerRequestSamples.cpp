@@ -4,6 +4,7 @@
 #include "Network2/CNetMsg.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/RequestMsgs.h"
+#include "Rules/CStackMovePath.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorStack.h"
@@ -11,8 +12,6 @@
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -77,8 +76,8 @@ CNorvastID FindSampleBag(const INorvastObjectMap* map, const CNorvastID& player)
         for (iterator_omap stacks(map, kIdTypeStack); !stacks.IsEnd(); stacks.Next()) {
             const CNorStack* stack = GetStack(map, *stacks.GetId());
             if (!stack || stack->GetOwner() != player) continue;
-            const CKyPoint at = GetStackPosition(map, *stacks.GetId());
-            if (std::abs(cell.x - at.x) <= 1 && std::abs(cell.y - at.y) <= 1) return *bags.GetId();
+            if (CStackMovePath::IsAdjacentPoint(GetStackPosition(map, *stacks.GetId()), cell))
+                return *bags.GetId();
         }
     }
     return first;

@@ -18,6 +18,7 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
+#include "Rules/CStackMovePath.h"
 #include "Rules/ItemRules.h"
 #include "ScenLib/BagVisitors.h"
 #include "ScenLib/CScenarioVisitor.h"
@@ -28,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -259,9 +259,8 @@ TEST_F(PlayerRequestCheckTest, HoldersBagsItemsAndOtherPlayers) {
     CNorvastID farStack;
     for (iterator_omap it(s_map, kIdTypeStack); !it.IsEnd() && farStack.IsEmpty(); it.Next()) {
         const CKyPoint at = GetStackPosition(s_map, *it.GetId());
-        const CKyPoint bag = GetBag(s_map, s_humanBag)->GetPosition();
         if (GetStack(s_map, *it.GetId())->GetOwner() == human &&
-            (std::abs(at.x - bag.x) > 1 || std::abs(at.y - bag.y) > 1))
+            !CStackMovePath::IsAdjacentPoint(at, GetBag(s_map, s_humanBag)->GetPosition()))
             farStack = *it.GetId();
     }
     ASSERT_FALSE(farStack.IsEmpty());
