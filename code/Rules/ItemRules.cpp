@@ -3,6 +3,7 @@
 #include "GlobalData/IItem.h"
 #include "GlobalData/IUsUnit.h"
 #include "GlobalData/LEnumerations.h"
+#include "Rules/CStackMovePath.h"
 #include "Rules/StackRules.h"
 #include "ScenLib/BagVisitors.h"
 #include "ScenLib/CFortification.h"
@@ -19,7 +20,6 @@
 #include "ScenLib/SpellVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -256,9 +256,7 @@ bool ApplyStackUsePotion(INorvastObjectMap* map, const CNorvastID& player, const
 bool ApplyTakeBag(INorvastObjectMap* map, const CNorvastID& stack, const CNorvastID& bag) {
     const CNorBag* object = GetBag(map, bag);
     if (!object || !GetStack(map, stack)) return false;
-    const CKyPoint at = GetStackPosition(map, stack);
-    const CKyPoint& cell = object->GetPosition();
-    if (std::abs(at.x - cell.x) > 1 || std::abs(at.y - cell.y) > 1) return false;
+    if (!CStackMovePath::IsAdjacentPoint(GetStackPosition(map, stack), object->GetPosition())) return false;
     const KyVector<CNorvastID> items = object->GetInventory().GetItems();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (!MoveItem(map, bag, stack, *it)) return false;
@@ -271,8 +269,8 @@ bool ApplyTakeBag(INorvastObjectMap* map, const CNorvastID& stack, const CNorvas
 bool PrepareDropBag(INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& cell) {
     const CNorStack* object = GetStack(map, stack);
     if (!object) return false;
-    const CKyPoint& at = object->GetPosition();
-    if (std::abs(at.x - cell.x) > 1 || std::abs(at.y - cell.y) > 1) return false;
+    // The cell comes from a client's request and may lie anywhere.
+    if (!CStackMovePath::IsAdjacentPoint(object->GetPosition(), cell)) return false;
     const CNorvastPlan* plan = GetNorvastPlan(map);
     if (!plan) return false;
     if (!plan->GetObjectAt(cell, kIdTypeBag).IsEmpty()) return true;

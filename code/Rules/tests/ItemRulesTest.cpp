@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -561,6 +562,8 @@ TEST_F(ItemBagTest, DroppingAndClosingBags) {
     const CNorvastID stack = Armoured();
     const CKyPoint at = GetStack(Map(), stack)->GetPosition();
     EXPECT_FALSE(PrepareDropBag(Map(), stack, CKyPoint(at.x + 2, at.y)));
+    // A cell from a client's request may lie anywhere, even where the distance overflows an int.
+    EXPECT_FALSE(PrepareDropBag(Map(), stack, CKyPoint(INT32_MIN, INT32_MIN)));
     const CKyPoint cell = FreeCell(at);
     ASSERT_LE(std::abs(cell.x - at.x), 1);
     ASSERT_LE(std::abs(cell.y - at.y), 1);
