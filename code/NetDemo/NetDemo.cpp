@@ -30,8 +30,6 @@
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
-#include "ScenLib/Common/iterator_omap.h"
-#include "ScenLib/ScenIdTypes.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -354,16 +352,6 @@ void DemoAddSizeEntries(CNetMsgMap& map, ProtocolMsgFilter filter, uint32_t& siz
         if (filter(rows[i])) map.AddEntry(new DemoSizeEntry(rows[i].wireName, size));
 }
 
-// The first of the player's stacks, in map order, that has a leader: the stack the player's sample
-// requests act with.
-CNorvastID DemoActingStack(const INorvastObjectMap* map, const CNorvastID& player) {
-    for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
-        const CNorStack* stack = GetStack(map, *it.GetId());
-        if (stack && stack->GetOwner() == player && !stack->GetLeader().IsEmpty()) return *it.GetId();
-    }
-    return CNorvastID();
-}
-
 // Chooses "defend" for every unit, and keeps the record as it stands when a unit of the watched side
 // is first to act.
 class DemoBattleWatch : public IBattleChooser {
@@ -395,8 +383,8 @@ public:
 // battle cannot be set up.
 bool DemoTrustedBattle(const std::string& game, const CNorvastScenarioMap& scenario, const CNorvastID& human,
                        const CNorvastID& heretic, CBattleState& out) {
-    const CNorvastID attacker = DemoActingStack(&scenario, human);
-    const CNorvastID defender = DemoActingStack(&scenario, heretic);
+    const CNorvastID attacker = PlayerRequestActingStack(&scenario, human);
+    const CNorvastID defender = PlayerRequestActingStack(&scenario, heretic);
     if (attacker.IsEmpty() || defender.IsEmpty()) return false;
     CNorvastScenarioMap copy(scenario.GetId());
     std::string error;
@@ -494,7 +482,7 @@ int DemoMessages(const std::string& game, const CNorvastScenarioMap& scenario) {
         if (!DemoIsCommand(rows[i])) continue;
         std::unique_ptr<CNetMsg> msg = rows[i].create();
         if (auto* move = dynamic_cast<CCmdMoveStackMsg*>(msg.get())) {
-            move->stack = DemoActingStack(&scenario, human);
+            move->stack = PlayerRequestActingStack(&scenario, human);
             move->owner = human;
             const CKyPoint at = GetStackPosition(&scenario, move->stack);
             for (int step = 0; step <= 3; ++step)

@@ -29,19 +29,9 @@ struct SampleActor {
     CNorvastID village;
 };
 
-// The player's first stack with a leader, preferring one that carries an item.
 SampleActor FindSampleActor(const INorvastObjectMap* map, const CNorvastID& player) {
     SampleActor actor;
-    const CNorStack* chosen = nullptr;
-    for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
-        const CNorStack* stack = GetStack(map, *it.GetId());
-        if (!stack || stack->GetOwner() != player || stack->GetLeader().IsEmpty()) continue;
-        if (!chosen) chosen = stack;
-        if (stack->GetInventory().GetItemCount() > 0) {
-            chosen = stack;
-            break;
-        }
-    }
+    const CNorStack* chosen = GetStack(map, PlayerRequestActingStack(map, player));
     if (chosen) {
         actor.stack = chosen->GetId();
         actor.cell = GetStackPosition(map, actor.stack);
@@ -199,6 +189,17 @@ void FillSample(const SampleScene& s, CNetMsg& msg) {
 }
 
 } // namespace
+
+CNorvastID PlayerRequestActingStack(const INorvastObjectMap* map, const CNorvastID& player) {
+    CNorvastID first;
+    for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
+        const CNorStack* stack = GetStack(map, *it.GetId());
+        if (!stack || stack->GetOwner() != player || stack->GetLeader().IsEmpty()) continue;
+        if (stack->GetInventory().GetItemCount() > 0) return *it.GetId();
+        if (first.IsEmpty()) first = *it.GetId();
+    }
+    return first;
+}
 
 void MakePlayerRequestSamples(const INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& other,
                               const CBattleState* battle, std::vector<std::unique_ptr<CNetMsg>>& out) {

@@ -1,8 +1,8 @@
 #pragma once
 // One filled request of every class a player sends during a game, acting for a player on a map: the
-// first of the player's stacks (by map order) that has a leader acts, its leader and units are the
-// named units, its items the named items, the player's first fortification the group owner and the
-// village, the other player the one the diplomacy requests name. The network demonstration prints
+// acting stack (PlayerRequestActingStack) acts, its leader and units are the named units, its items
+// the named items, the player's first fortification the group owner and the village, the other player
+// the one the diplomacy requests name. The network demonstration prints
 // them with the check's answer for each player; the tests check them against the other player.
 #include "GlobalData/CNorvastID.h"
 
@@ -12,6 +12,10 @@
 class CBattleState;
 class CNetMsg;
 class INorvastObjectMap;
+
+// The stack the samples act with: the first of the player's stacks (by map order) with a leader that
+// carries an item, else the first with a leader; empty when the player has none.
+CNorvastID PlayerRequestActingStack(const INorvastObjectMap* map, const CNorvastID& player);
 
 // Appends the requests in the order of the protocol's table. The battle action names the trusted
 // record's current unit when `battle` is given, else the acting stack's leader. Fields the map

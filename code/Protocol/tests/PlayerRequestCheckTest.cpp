@@ -14,6 +14,7 @@
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -37,23 +38,6 @@
 
 namespace {
 
-CNorvastID CheckPlayerOfRace(const INorvastObjectMap& map, LRaceCategory race) {
-    for (iterator_omap it(&map, kIdTypePlayer); !it.IsEnd(); it.Next()) {
-        const CNorPlayer* player = GetPlayer(&map, *it.GetId());
-        if (player && player->GetRaceCategory() == race) return *it.GetId();
-    }
-    return CNorvastID();
-}
-
-// The first stack of the player with a leader.
-CNorvastID CheckStackOf(const INorvastObjectMap& map, const CNorvastID& player) {
-    for (iterator_omap it(&map, kIdTypeStack); !it.IsEnd(); it.Next()) {
-        const CNorStack* stack = GetStack(&map, *it.GetId());
-        if (stack && stack->GetOwner() == player && !stack->GetLeader().IsEmpty()) return *it.GetId();
-    }
-    return CNorvastID();
-}
-
 // A battle between the two stacks with the first stack's leader to act.
 CBattleState CheckBattle(const INorvastObjectMap& map, const CNorvastID& attacker,
                          const CNorvastID& defender) {
@@ -68,9 +52,8 @@ protected:
     static void SetUpTestSuite() {
         WorldSuite::SetUpTestSuite();
         if (WorldLoaded()) s_map = s_world->SampleScenario().release();
-        if (s_map)
-            s_humanBag =
-                DropBagNextTo(CheckStackOf(*s_map, CheckPlayerOfRace(*s_map, LRaceCategory::L_HUMAN)));
+        const CNorPlayer* human = s_map ? FindPlayerByRace(LRaceCategory::L_HUMAN, s_map) : nullptr;
+        if (human) s_humanBag = DropBagNextTo(PlayerRequestActingStack(s_map, human->GetId()));
     }
     // An empty bag on a free cell next to the stack (the sample has none beside the human's stacks).
     static CNorvastID DropBagNextTo(const CNorvastID& stack) {
@@ -79,8 +62,7 @@ protected:
             for (int dx = -1; dx <= 1; ++dx) {
                 const CKyPoint cell(at.x + dx, at.y + dy);
                 if ((dx || dy) && VisitorCreateBag(cell, 0, s_map, kVisitorApply))
-                    for (iterator_omap it(s_map, kIdTypeBag); !it.IsEnd(); it.Next())
-                        if (GetBag(s_map, *it.GetId())->GetPosition() == cell) return *it.GetId();
+                    return GetNorvastPlan(s_map)->GetObjectAt(cell, kIdTypeBag);
             }
         return CNorvastID();
     }
@@ -92,10 +74,12 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
         ASSERT_NE(s_map, nullptr);
-        human = CheckPlayerOfRace(*s_map, LRaceCategory::L_HUMAN);
-        heretic = CheckPlayerOfRace(*s_map, LRaceCategory::L_HERETIC);
-        ASSERT_FALSE(human.IsEmpty());
-        ASSERT_FALSE(heretic.IsEmpty());
+        const CNorPlayer* humanPlayer = FindPlayerByRace(LRaceCategory::L_HUMAN, s_map);
+        const CNorPlayer* hereticPlayer = FindPlayerByRace(LRaceCategory::L_HERETIC, s_map);
+        ASSERT_NE(humanPlayer, nullptr);
+        ASSERT_NE(hereticPlayer, nullptr);
+        human = humanPlayer->GetId();
+        heretic = hereticPlayer->GetId();
         ASSERT_FALSE(s_humanBag.IsEmpty());
     }
 
@@ -165,8 +149,8 @@ TEST_F(PlayerRequestCheckTest, EveryRequestPassesForItsOwnerAndIsRefusedForAnoth
         {CSaveGameMsg::kWireName, kRequestOk},
     };
     for (const auto& [owner, other] : {std::make_pair(human, heretic), std::make_pair(heretic, human)}) {
-        const CBattleState battle =
-            CheckBattle(*s_map, CheckStackOf(*s_map, owner), CheckStackOf(*s_map, other));
+        const CBattleState battle = CheckBattle(*s_map, PlayerRequestActingStack(s_map, owner),
+                                                PlayerRequestActingStack(s_map, other));
         std::vector<std::unique_ptr<CNetMsg>> requests;
         MakePlayerRequestSamples(s_map, owner, other, &battle, requests);
         ASSERT_EQ(requests.size(), refusal.size());
@@ -184,8 +168,8 @@ TEST_F(PlayerRequestCheckTest, EveryRequestPassesForItsOwnerAndIsRefusedForAnoth
 // Holders hold the item they are named with; a bag counts only on or next to the player's named
 // stack; trades, gifts and the next scenario name the right players' objects.
 TEST_F(PlayerRequestCheckTest, HoldersBagsItemsAndOtherPlayers) {
-    const CNorvastID stack = CheckStackOf(*s_map, human);
-    const CNorvastID enemyStack = CheckStackOf(*s_map, heretic);
+    const CNorvastID stack = PlayerRequestActingStack(s_map, human);
+    const CNorvastID enemyStack = PlayerRequestActingStack(s_map, heretic);
     const CNorvastID item = FirstItemOf(stack);
     const CNorvastID enemyItem = FirstItemOf(enemyStack);
     ASSERT_FALSE(item.IsEmpty());
@@ -300,7 +284,7 @@ TEST_F(PlayerRequestCheckTest, BattleActionAgainstTheTrustedRecord) {
     ASSERT_FALSE(equipped.IsEmpty());
     const CNorvastID actor = GetStack(s_map, stack)->GetOwner();
     const CNorvastID other = actor == human ? heretic : human;
-    const CNorvastID enemyStack = CheckStackOf(*s_map, other);
+    const CNorvastID enemyStack = PlayerRequestActingStack(s_map, other);
     const CNorvastID leader = GetStack(s_map, stack)->GetLeader();
     const CNorvastID enemyLeader = GetStack(s_map, enemyStack)->GetLeader();
     const CBattleState trusted = CheckBattle(*s_map, stack, enemyStack);
@@ -364,7 +348,8 @@ TEST_F(PlayerRequestCheckTest, LobbyChangesFromTheHostAndWhatIsNoRequest) {
     EXPECT_EQ(CheckPlayerRequest(s_map, human, true, endTurn), kRequestOk);
     EXPECT_EQ(CheckPlayerRequest(nullptr, human, true, endTurn), kRequestNoPlayer);
     EXPECT_EQ(CheckPlayerRequest(s_map, kytest::Id("S001PL00ff"), true, endTurn), kRequestNoPlayer);
-    EXPECT_EQ(CheckPlayerRequest(s_map, CheckStackOf(*s_map, human), true, endTurn), kRequestNoPlayer);
+    EXPECT_EQ(CheckPlayerRequest(s_map, PlayerRequestActingStack(s_map, human), true, endTurn),
+              kRequestNoPlayer);
     EXPECT_EQ(CheckPlayerRequest(s_map, human, true, CCmdUpdateObjMsg()), kRequestUnknown);
     EXPECT_EQ(CheckPlayerRequest(s_map, human, true, CNetMsg()), kRequestUnknown);
     for (int code = kRequestOk; code <= kRequestUnknown; ++code)
