@@ -4,7 +4,7 @@
 // Before timing, every battle must end; the program stops when one does not. The last line gives the ratio.
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "KyBase/KyRandom.h"
 #include "Rules/BattleStrength.h"
 #include "SampleData/CSampleGameFolder.h"

@@ -7,8 +7,8 @@
 // battle.
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
-#include "Battle/Record/BattleRandom.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/BattleRandom.h"
+#include "BattleRecord/CBattleState.h"
 #include "Rules/BattleStrength.h"
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"

@@ -8,7 +8,7 @@
 // PlayerRequestCode. The message must frame again, and its frame read back to the same bytes.
 // Seeds: every request of the samples acting for the human and for the heretic, and every session
 // class as default.
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/LEnumerations.h"
 #include "Network2/CNetMsg.h"
 #include "Network2/CNetMsgMap.h"

@@ -7,8 +7,8 @@
 // KY_BATTLE_SOAK=<n> multiplies the number of battles of each case.
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
-#include "Battle/Record/CBatActionResult.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBatActionResult.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CUnitTypeTable.h"
 #include "GlobalData/GlobalVariables.h"

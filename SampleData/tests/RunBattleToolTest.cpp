@@ -2,7 +2,7 @@
 // ends with its winner and the units' experience; --dump prints the record after every step, and
 // each dump reads back into a record that writes the same bytes and agrees with the record decoder
 // written in python from the record's offset table; wrong arguments end with a reason.
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +114,7 @@ TEST_F(RunBattleTool, ASeededBattlePrintsItsRoundsWinnerAndExperience) {
     }
     std::string decoded;
     ASSERT_EQ(kytest::RunCommand("/usr/bin/python3 " + kytest::SourceDir() +
-                                     "/code/Battle/Record/tests/battle_state_decode.py" + paths,
+                                     "/code/BattleRecord/tests/battle_state_decode.py" + paths,
                                  &decoded),
               0)
         << decoded;

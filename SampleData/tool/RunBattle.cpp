@@ -12,8 +12,8 @@
 // code 1).
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
-#include "Battle/Record/CBatActionResult.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBatActionResult.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CNorvastID.h"
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KyRandom.h"

@@ -1,6 +1,6 @@
 #pragma once
 // What battle tests share: a scripted random source and an attack made up in the test.
-#include "Battle/Record/BattleRandom.h"
+#include "BattleRecord/BattleRandom.h"
 #include "GlobalData/CNorvastID.h"
 #include "GlobalData/IAttack.h"
 

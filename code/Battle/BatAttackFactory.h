@@ -2,7 +2,7 @@
 // The battle action factory: which action object serves which action kind, attack, item, round effect
 // or end-of-battle group action. Every object is the caller's; a request the factory cannot serve
 // answers none, and the engine passes over it.
-#include "Battle/Record/IBatAttack.h"
+#include "BattleRecord/IBatAttack.h"
 #include "GlobalData/CNorvastID.h"
 
 #include <memory>

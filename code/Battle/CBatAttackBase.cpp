@@ -1,7 +1,7 @@
 #include "Battle/CBatAttackBase.h"
 
-#include "Battle/Record/BatAttackLists.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/BatAttackLists.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/IAttack.h"
 #include "GlobalData/IUsUnit.h"
 #include "ScenLib/CNorPlayer.h"

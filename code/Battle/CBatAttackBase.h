@@ -2,7 +2,7 @@
 // The defaults every battle action starts from, and the operations the attack classes share: the
 // group of a unit, the targets by an attack's reach on the battlefield grid, the immunity test and the
 // death of a unit.
-#include "Battle/Record/IBatAttack.h"
+#include "BattleRecord/IBatAttack.h"
 #include "GlobalData/CNorvastID.h"
 
 class IAttack;

@@ -1,6 +1,6 @@
 #include "Battle/CBatAttackChoice.h"
 
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 
 CNorvastID& CBatAttackChoice::GetTargetGroupId(const CBattleState& battle, CNorvastID& out) {
     out = GetUnitGroupId(battle, m_actor, true);

@@ -1,8 +1,8 @@
 #include "Battle/CBatAttackDamage.h"
 
-#include "Battle/Record/BatAttackLists.h"
-#include "Battle/Record/CBatActionResult.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/BatAttackLists.h"
+#include "BattleRecord/CBatActionResult.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/IAttack.h"
 #include "GlobalData/LEnumerations.h"
 #include "Rules/BattleDamage.h"

@@ -1,7 +1,7 @@
 #include "Battle/CBatAttackGroupAction.h"
 
-#include "Battle/Record/CBatActionResult.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBatActionResult.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalVariables.h"
 #include "GlobalData/IUsUnit.h"

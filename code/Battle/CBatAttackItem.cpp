@@ -1,9 +1,9 @@
 #include "Battle/CBatAttackItem.h"
 
 #include "Battle/BatAttackFactory.h"
-#include "Battle/Record/BatAttackLists.h"
-#include "Battle/Record/CBatActionResult.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/BatAttackLists.h"
+#include "BattleRecord/CBatActionResult.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/IItem.h"
 #include "GlobalData/LEnumerations.h"
 #include "Rules/ItemRules.h"

@@ -2,11 +2,11 @@
 
 #include "Battle/CBatAttackTransform.h"
 
-#include "Battle/Record/BatAttackLists.h"
-#include "Battle/Record/BattleRandom.h"
-#include "Battle/Record/CBatActionResult.h"
-#include "Battle/Record/CBatPositionId.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/BatAttackLists.h"
+#include "BattleRecord/BattleRandom.h"
+#include "BattleRecord/CBatActionResult.h"
+#include "BattleRecord/CBatPositionId.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CUnitTransformation.h"
 #include "GlobalData/IAttack.h"

@@ -4,7 +4,7 @@
 // lives in the CBattleState it works on, and the units in the object map, which it changes only
 // through the battle actions and visitors. Every result the players must see leaves through an
 // IResultSender.
-#include "Battle/Record/CBatActionChoices.h"
+#include "BattleRecord/CBatActionChoices.h"
 #include "GlobalData/CNorvastID.h"
 
 class CBatActionResult;

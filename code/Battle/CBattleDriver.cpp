@@ -1,8 +1,8 @@
 #include "Battle/CBattleDriver.h"
 
-#include "Battle/Record/CBatActionResult.h"
-#include "Battle/Record/CBatPositionId.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBatActionResult.h"
+#include "BattleRecord/CBatPositionId.h"
+#include "BattleRecord/CBattleState.h"
 #include "Rules/BattleChoice.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorUnitGroup.h"

@@ -14,7 +14,7 @@
 //   NetDemo <game folder> --client <listing port>
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "Network2/CKyNetReceiveLoop.h"
 #include "Network2/CNetMsg.h"
 #include "Network2/CNetMsgMap.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The battle commands: start, the choice of the acting unit, each step's result and the end. Each
 // carries the battle record whole, as its 1456-byte image.
-#include "Battle/Record/CBatActionResult.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBatActionResult.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KySet.h"
 #include "Protocol/CCommandMsg.h"

@@ -1,6 +1,6 @@
 #include "Protocol/PlayerRequestCheck.h"
 
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "Network2/CNetMsg.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/ProtocolMessages.h"

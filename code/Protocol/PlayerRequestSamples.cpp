@@ -1,6 +1,6 @@
 #include "Protocol/PlayerRequestSamples.h"
 
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "Network2/CNetMsg.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/RequestMsgs.h"

@@ -1,6 +1,6 @@
 #include "Protocol/ProtocolFields.h"
 
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 // The requests a player's client sends to the server during a game, one class per kind of action.
 // They carry no acting player: the server takes it from the transport. Fields are plain members,
 // streamed in the order declared; ids default to the invalid id, strings to empty, the rest to 0.
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
 #include "KyBase/KySet.h"

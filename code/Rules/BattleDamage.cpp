@@ -1,7 +1,7 @@
 #include "Rules/BattleDamage.h"
 
-#include "Battle/Record/BattleRandom.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/BattleRandom.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CAttackTable.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalVariables.h"

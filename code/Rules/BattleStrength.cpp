@@ -1,6 +1,6 @@
 #include "Rules/BattleStrength.h"
 
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalVariables.h"
 #include "GlobalData/IAttack.h"

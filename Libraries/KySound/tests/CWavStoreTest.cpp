@@ -1,6 +1,7 @@
 #include "KySound/CWavStore.h"
 
 #include "KySound/tests/KySoundFixture.h"
+#include "PlatformSound/KySoundDriver.h"
 #include "PlatformSound/KySoundLibrary.h"
 
 #include <gtest/gtest.h>

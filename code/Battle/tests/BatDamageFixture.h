@@ -3,8 +3,8 @@
 // actions: the sample scenario on the sample Globals with fighters of known hit points and armour
 // added, two new stacks facing each other in a battle record, attacks whose numbers the test sets
 // and a random source that answers scripted draws.
-#include "Battle/Record/BattleRandom.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/BattleRandom.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CNorvastID.h"
 #include "GlobalData/IAttack.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"

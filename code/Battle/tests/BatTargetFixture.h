@@ -3,7 +3,7 @@
 // immunities added, the sample scenario on it, builders that set two stacks up unit by unit through
 // the game's visitors, and a probe action whose answers a test sets.
 #include "Battle/CBatAttackBase.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CNorvastID.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"

@@ -3,8 +3,8 @@
 // whether an id may be targeted at all.
 #include "BatTargetFixture.h"
 
-#include "Battle/Record/BatAttackLists.h"
-#include "Battle/Record/CBatPositionId.h"
+#include "BattleRecord/BatAttackLists.h"
+#include "BattleRecord/CBatPositionId.h"
 #include "GlobalData/IAttack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/UnitVisitors.h"

@@ -1,6 +1,6 @@
 #include "BattleFlowFixture.h"
 
-#include "Battle/Record/CBatActionResult.h"
+#include "BattleRecord/CBatActionResult.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"
 #include "Rules/BattleStrength.h"

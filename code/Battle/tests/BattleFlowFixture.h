@@ -5,8 +5,8 @@
 // record's invariants that the tests run after every step.
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
-#include "Battle/Record/BattleRandom.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/BattleRandom.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"

@@ -3,7 +3,7 @@
 // limit and the duel, with the record's invariants checked after every step.
 #include "BattleFlowFixture.h"
 
-#include "Battle/Record/CBatPositionId.h"
+#include "BattleRecord/CBatPositionId.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/InfoVisitors.h"
 #include "ScenLib/CNorUnit.h"

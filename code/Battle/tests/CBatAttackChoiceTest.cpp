@@ -3,7 +3,7 @@
 #include "BatDamageFixture.h"
 
 #include "Battle/CBatAttackChoice.h"
-#include "Battle/Record/CBatActionResult.h"
+#include "BattleRecord/CBatActionResult.h"
 #include "Rules/BattleDamage.h"
 
 #include <functional>

@@ -4,8 +4,8 @@
 #include "BatDamageFixture.h"
 
 #include "Battle/CBatAttackDamage.h"
-#include "Battle/Record/CBatActionResult.h"
-#include "Battle/Record/CBatPositionId.h"
+#include "BattleRecord/CBatActionResult.h"
+#include "BattleRecord/CBatPositionId.h"
 #include "GlobalData/LEnumerations.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"

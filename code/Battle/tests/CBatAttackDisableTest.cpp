@@ -5,14 +5,16 @@
 
 #include "Battle/BatAttackFactory.h"
 #include "Battle/CBatAttackDisable.h"
-#include "Battle/Record/CBatActionChoices.h"
-#include "Battle/Record/CBatActionResult.h"
+#include "ScenLib/CScenarioVisitor.h"
+#include "BattleRecord/CBatActionChoices.h"
+#include "BattleRecord/CBatActionResult.h"
 #include "GlobalData/LEnumerations.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
+#include "ScenLib/UnitVisitors.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include "BatDamageFixture.h"
 
 #include "Battle/CBatAttackGroupAction.h"
-#include "Battle/Record/CBatActionResult.h"
+#include "BattleRecord/CBatActionResult.h"
 #include "GlobalData/IUsUnit.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"

@@ -4,7 +4,7 @@
 
 #include "Battle/BatAttackFactory.h"
 #include "Battle/CBatAttackHeal.h"
-#include "Battle/Record/CBatActionResult.h"
+#include "BattleRecord/CBatActionResult.h"
 #include "ScenLib/CNorUnit.h"
 
 #include <string>

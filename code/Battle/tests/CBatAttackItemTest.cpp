@@ -5,8 +5,8 @@
 
 #include "Battle/BatAttackFactory.h"
 #include "Battle/CBatAttackItem.h"
-#include "Battle/Record/CBatActionResult.h"
-#include "Battle/Record/CBatActionChoices.h"
+#include "BattleRecord/CBatActionResult.h"
+#include "BattleRecord/CBatActionChoices.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorTalismanCharges.h"

@@ -2,6 +2,8 @@
 // a battle; a cure leaves a paralysis pending and the next turn start ends it.
 #include "BattleFlowFixture.h"
 
+#include "Battle/CBatAttackBase.h"
+
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioVisitor.h"

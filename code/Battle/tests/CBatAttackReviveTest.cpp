@@ -4,7 +4,8 @@
 #include "BatDamageFixture.h"
 
 #include "Battle/BatAttackFactory.h"
-#include "Battle/Record/CBatActionResult.h"
+#include "Battle/CBatAttackBase.h"
+#include "BattleRecord/CBatActionResult.h"
 #include "ScenLib/CNorUnit.h"
 
 #include <algorithm>

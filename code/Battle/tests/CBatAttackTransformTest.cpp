@@ -6,9 +6,9 @@
 
 #include "Battle/BatAttackFactory.h"
 #include "Battle/CBatAttackTransform.h"
-#include "Battle/Record/CBatActionChoices.h"
-#include "Battle/Record/BatAttackLists.h"
-#include "Battle/Record/CBatActionResult.h"
+#include "BattleRecord/CBatActionChoices.h"
+#include "BattleRecord/BatAttackLists.h"
+#include "BattleRecord/CBatActionResult.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CUnitGenerator.h"
 #include "GlobalData/IAttack.h"

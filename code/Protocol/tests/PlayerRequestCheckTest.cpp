@@ -1,7 +1,7 @@
 // The server's check of a request against its sender: every request class passes for the player whose
 // objects it names and is refused for another; holders, bags and items; a battle action against the
 // trusted record; lobby changes from the host only.
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/LEnumerations.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
 #include "Protocol/LobbyMsgs.h"

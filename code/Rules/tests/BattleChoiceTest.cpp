@@ -1,9 +1,9 @@
 #include "Rules/BattleChoice.h"
 
-#include "Battle/Record/BattleRandom.h"
-#include "Battle/Record/CBatActionChoices.h"
-#include "Battle/Record/CBatPositionId.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/BattleRandom.h"
+#include "BattleRecord/CBatActionChoices.h"
+#include "BattleRecord/CBatPositionId.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"
 #include "Rules/BattleStrength.h"

@@ -1,8 +1,8 @@
 // Battle damage and armour: the defence bonus in integer arithmetic and its cap, the random bonus and
 // its doubled range drawn through the battle's random source, the boosts and lowerings taken of the
 // base damage, the 1..300 limits, and the damage potential of unit types.
-#include "Battle/Record/BattleRandom.h"
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/BattleRandom.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CUnitTypeTable.h"
 #include "GlobalData/IAttack.h"

@@ -2,7 +2,7 @@
 // cities, the win and city chances (an empty defence among them) and the nearby enemies.
 #include "StrengthTestFixture.h"
 
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 #include "GlobalData/LEnumerations.h"
 #include "Rules/BattleStrength.h"
 #include "ScenLib/CFortification.h"

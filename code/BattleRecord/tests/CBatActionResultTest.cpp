@@ -1,6 +1,6 @@
 // The action result record: its defaults, target entries in the order added, copies and its stream
 // form (pinned bytes, round trip, broken data).
-#include "Battle/Record/CBatActionResult.h"
+#include "BattleRecord/CBatActionResult.h"
 
 #include "KyBase/CKyStream.h"
 

@@ -1,4 +1,4 @@
-#include "Battle/Record/CBatActionResult.h"
+#include "BattleRecord/CBatActionResult.h"
 
 #include "KyBase/CKyStream.h"
 

@@ -1,4 +1,4 @@
-#include "Battle/Record/BattleRandom.h"
+#include "BattleRecord/BattleRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Battle records dumped after every step of a scripted sequence read back equal, write the same bytes
 // again and agree, field by field, with an outside decoder written in python from the offset table.
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"
@@ -124,7 +124,7 @@ protected:
     }
     std::string Decode() {
         std::string command =
-            "/usr/bin/python3 " + kytest::SourceDir() + "/code/Battle/Record/tests/battle_state_decode.py";
+            "/usr/bin/python3 " + kytest::SourceDir() + "/code/BattleRecord/tests/battle_state_decode.py";
         for (const std::string& path : m_paths)
             command += " " + path;
         std::string out;

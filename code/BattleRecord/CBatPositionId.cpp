@@ -1,6 +1,6 @@
-#include "Battle/Record/CBatPositionId.h"
+#include "BattleRecord/CBatPositionId.h"
 
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 
 CBatPositionId::CBatPositionId(int position)
     : CNorvastID(position >= 0 && position < CBattleState::kPositionCount

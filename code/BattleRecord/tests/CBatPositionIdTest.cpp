@@ -1,4 +1,4 @@
-#include "Battle/Record/CBatPositionId.h"
+#include "BattleRecord/CBatPositionId.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Battle/Record/BatAttackLists.h"
+#include "BattleRecord/BatAttackLists.h"
 
-#include "Battle/Record/CBatPositionId.h"
-#include "Battle/Record/CBattleState.h"
-#include "Battle/Record/IBatAttack.h"
+#include "BattleRecord/CBatPositionId.h"
+#include "BattleRecord/CBattleState.h"
+#include "BattleRecord/IBatAttack.h"
 #include "GlobalData/CAttackTable.h"
 #include "GlobalData/CItemBase.h"
 #include "GlobalData/IAttack.h"

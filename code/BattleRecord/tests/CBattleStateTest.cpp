@@ -1,7 +1,7 @@
 // The battle record: its reset values, unit entries found by id, status bits, byte copies, the image
 // written and read field by field, the queue and flag operations, Init over a scenario, and records
 // read from a peer's bytes.
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"

@@ -1,4 +1,4 @@
-#include "Battle/Record/CBattleState.h"
+#include "BattleRecord/CBattleState.h"
 
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"

@@ -4,7 +4,7 @@
 // position 0..5 of that group, or the bitwise complement of a position of the other group). The
 // engine fills it; the computer players' battle choice and the battle messages read it.
 #include "GlobalData/CNorvastID.h"
-#include "Battle/Record/IBatAttack.h"
+#include "BattleRecord/IBatAttack.h"
 
 #include <cstdint>
 
