@@ -45,7 +45,12 @@ for stage in "${stages[@]}"; do
     case "$stage" in
     release)
         configure_plain build/release-tests -DCMAKE_BUILD_TYPE=Release
-        cmake --build build/release-tests -j "$JOBS"
+        cmake --build build/release-tests -j "$JOBS" 2>&1 | tee build/release-tests/build.log
+        # A warning in the release build is shown to every user of the run command: none may stay.
+        if grep -q "warning:" build/release-tests/build.log; then
+            echo "the release build printed warnings (build/release-tests/build.log)" >&2
+            exit 1
+        fi
         (cd build/release-tests && ctest --output-on-failure -j "$JOBS" --timeout 600)
         ;;
     asan)
