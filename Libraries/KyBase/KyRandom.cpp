@@ -61,7 +61,7 @@ constexpr int32_t kLehmerRemainder = 2836;  // kLehmerModulus % kLehmerMultiplie
 // modulo x^31 - x^28 - 1 gives r[n + k] as a sum of the words r[n .. n + 30].
 using ModuloPolynomial = std::array<uint32_t, kModuloWords>;
 
-ModuloPolynomial TimesX(const ModuloPolynomial& a) {
+ModuloPolynomial ModuloTimesX(const ModuloPolynomial& a) {
     ModuloPolynomial out{};
     const uint32_t top = a[kModuloWords - 1];
     for (int i = kModuloWords - 1; i > 0; --i)
@@ -72,7 +72,7 @@ ModuloPolynomial TimesX(const ModuloPolynomial& a) {
     return out;
 }
 
-ModuloPolynomial Times(const ModuloPolynomial& a, const ModuloPolynomial& b) {
+ModuloPolynomial ModuloTimes(const ModuloPolynomial& a, const ModuloPolynomial& b) {
     std::array<uint32_t, 2 * kModuloWords - 1> product{};
     for (int i = 0; i < kModuloWords; ++i)
         for (int j = 0; j < kModuloWords; ++j)
@@ -122,8 +122,8 @@ public:
         ModuloPolynomial power{};
         power[0] = 1;
         for (int bit = 63; bit >= 0; --bit) {
-            power = Times(power, power);
-            if ((draws >> bit) & 1) power = TimesX(power);
+            power = ModuloTimes(power, power);
+            if ((draws >> bit) & 1) power = ModuloTimesX(power);
         }
         // r[n + draws + j] is the sum of r[n + i] times the coefficient of x^i in x^(draws + j).
         std::array<uint32_t, kModuloWords> ordered{};
@@ -134,7 +134,7 @@ public:
             for (int i = 0; i < kModuloWords; ++i)
                 sum += power[i] * ordered[i];
             m_words[j] = sum;
-            power = TimesX(power);
+            power = ModuloTimesX(power);
         }
         m_oldest = 0;
         m_state.draws += draws;
