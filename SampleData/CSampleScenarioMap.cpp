@@ -11,7 +11,6 @@
 #include "ScenLib/MapVisitors.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -33,17 +32,21 @@ std::string SampleMapRectText(const CKyRect& rect) {
            std::to_string(rect.y2);
 }
 
-// Puts the game generator back as it was when the map step began.
+// Puts the game's generators back as they were when the map step began.
 class SampleGameRandomKeeper {
 public:
-    SampleGameRandomKeeper() { GetRandomState(&m_position, m_words); }
-    ~SampleGameRandomKeeper() { SetRandomState(m_position, m_words); }
+    SampleGameRandomKeeper() : m_modulo(GetRandomModuloState()) { GetRandomState(&m_position, m_words); }
+    ~SampleGameRandomKeeper() {
+        SetRandomState(m_position, m_words);
+        SetRandomModuloState(m_modulo);
+    }
     SampleGameRandomKeeper(const SampleGameRandomKeeper&) = delete;
     SampleGameRandomKeeper& operator=(const SampleGameRandomKeeper&) = delete;
 
 private:
     uint32_t m_position = 0;
     uint32_t m_words[kR250Words] = {};
+    RandomModuloState m_modulo;
 };
 
 } // namespace
@@ -131,7 +134,7 @@ bool CSampleScenarioMap::AddMap(const CSampleMapContent& content, CNorvastScenar
     plan.release();
 
     const SampleGameRandomKeeper keeper;
-    std::srand(content.runtimeSeed);
+    SeedRandomModulo(content.runtimeSeed);
     SetRandomState(content.gameSeed, R250StartWords());
     MapPointSet changed;
     for (const CSampleLand& land : content.lands)

@@ -38,8 +38,8 @@ struct CSampleMapContent {
     std::vector<CSampleLand> lands;
     std::vector<CSampleGround> grounds;
     std::vector<CSampleFogOpening> openings;
-    // The C run-time generator's seed (the forests' tile variations) and the game generator's index
-    // over its start words (the mountain images).
+    // The modulo generator's seed (the forests' tile variations) and R250's index over its start
+    // words (the mountain images).
     uint32_t runtimeSeed = 0;
     uint32_t gameSeed = 0;
 };
@@ -57,8 +57,8 @@ public:
     static CSampleMapContent SecondMap();
 
     // Adds the map of `content` to an object map that holds the scenario's players: the map with
-    // its blocks, the mountains, the plan and a fog for each player that names one. The game
-    // generator is left as it was; the C run-time generator stays seeded. True at once for a
-    // content without a map; false, with the reason in `error`, when a step is refused.
+    // its blocks, the mountains, the plan and a fog for each player that names one. Both random
+    // generators are left as they were. True at once for a content without a map; false, with the
+    // reason in `error`, when a step is refused.
     static bool AddMap(const CSampleMapContent& content, CNorvastScenarioMap& map, std::string& error);
 };

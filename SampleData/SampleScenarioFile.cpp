@@ -28,7 +28,8 @@ namespace {
 
 // The loader's number of calls: one per step.
 constexpr int kGlobalLoadSteps = 6;
-// The generator's index in the sample file's summary; its words are the generator's start words.
+// R250's index in the sample file's summary; its words are the start words. The modulo generator
+// is written in its start state.
 constexpr uint32_t kSampleRandomPosition = 17;
 
 std::string EnvErrors(const INorvastStreamEnv& env) {
@@ -212,9 +213,12 @@ bool WriteBuiltScenarioFile(const CSampleScenarioContent& content, const std::st
     uint32_t position = 0;
     uint32_t words[kR250Words] = {};
     GetRandomState(&position, words);
+    const RandomModuloState modulo = GetRandomModuloState();
     SetRandomState(kSampleRandomPosition, R250StartWords());
+    SetRandomModuloState({});
     const bool ok = WriteScenarioFile(*map, path, error, builder.SummaryPlayers());
     SetRandomState(position, words);
+    SetRandomModuloState(modulo);
     return ok;
 }
 

@@ -42,8 +42,8 @@ struct SampleToolScenario {
 bool OpenSampleToolScenario(const std::string& gameDir, SampleToolScenario& out);
 
 // Writes the map to `path` as a scenario file: its summary filled from the scenario information and
-// the named players (the saving player first; no server data, the random generator's current
-// state), then every object. False, with the environment's errors in `error` and any earlier file at
+// the named players (the saving player first; no server data, the random generators' current
+// states), then every object. False, with the environment's errors in `error` and any earlier file at
 // `path` left as it was, when the map has no scenario information, a named player is none or an
 // object cannot be written.
 bool WriteScenarioFile(CNorvastScenarioMap& map, const std::string& path, std::string& error,
@@ -79,8 +79,8 @@ std::vector<std::string> ObjectRecordSet(CNorvastScenarioMap& map);
 std::vector<std::pair<std::string, int>> ObjectKindCounts(const CNorvastScenarioMap& map);
 
 // The builder's step after the global data: the sample scenario, built on the global data loaded in
-// the process, written to SampleScenarioPath(gameDir). The summary holds a fixed state of the random
-// generator, so every build writes the same bytes; the process's generator is left as it was.
+// the process, written to SampleScenarioPath(gameDir). The file holds a fixed state of the random
+// generators, so every build writes the same bytes; the process's generators are left as they were.
 bool WriteSampleScenarioFile(const std::string& gameDir, std::string& error);
 
 // The large scenario's file in the game folder: "<game folder>/Exports/Large.sg", written only on
@@ -88,7 +88,7 @@ bool WriteSampleScenarioFile(const std::string& gameDir, std::string& error);
 inline constexpr char kLargeScenarioFileName[] = "Large.sg";
 std::string LargeScenarioPath(const std::string& gameDir);
 // Builds the content on the global data loaded in the process and writes it to `path` as the
-// sample file is written (the same fixed state of the random generator in its summary).
+// sample file is written (the same fixed state of the random generators in its header).
 bool WriteBuiltScenarioFile(const CSampleScenarioContent& content, const std::string& path,
                             std::string& error);
 

@@ -3,7 +3,6 @@
 #include "KyBase/CKyLock.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -44,6 +43,125 @@ ky::CriticalSection& RandomSection() {
 uint32_t DrawPair() {
     R250Next();
     return R250Next();
+}
+
+// The modulo generator's words r[i]: r[0] is the seed (0 taken as 1), r[1..30] the Lehmer sequence
+// of multiplier 16807 modulo 2^31 - 1 worked in signed 32 bits (Schrage's method, so a seed at or
+// above 2^31 seeds as the C library does), r[31..33] repeat r[0..2], and from r[34] on r[i] =
+// r[i - 31] + r[i - 3] modulo 2^32. The first 310 of those are dropped; a draw is r[i] >> 1.
+constexpr int kModuloWords = 31;
+constexpr int kModuloShortLag = 3;
+constexpr int kModuloDropped = 310;
+constexpr int32_t kLehmerModulus = 2147483647;
+constexpr int32_t kLehmerMultiplier = 16807;
+constexpr int32_t kLehmerQuotient = 127773; // kLehmerModulus / kLehmerMultiplier
+constexpr int32_t kLehmerRemainder = 2836;  // kLehmerModulus % kLehmerMultiplier
+
+// A polynomial in x below degree 31 with coefficients modulo 2^32: the recurrence is linear, so x^k
+// modulo x^31 - x^28 - 1 gives r[n + k] as a sum of the words r[n .. n + 30].
+using ModuloPolynomial = std::array<uint32_t, kModuloWords>;
+
+ModuloPolynomial ModuloTimesX(const ModuloPolynomial& a) {
+    ModuloPolynomial out{};
+    const uint32_t top = a[kModuloWords - 1];
+    for (int i = kModuloWords - 1; i > 0; --i)
+        out[i] = a[i - 1];
+    // x^31 = x^28 + 1.
+    out[kModuloWords - kModuloShortLag] += top;
+    out[0] += top;
+    return out;
+}
+
+ModuloPolynomial ModuloTimes(const ModuloPolynomial& a, const ModuloPolynomial& b) {
+    std::array<uint32_t, 2 * kModuloWords - 1> product{};
+    for (int i = 0; i < kModuloWords; ++i)
+        for (int j = 0; j < kModuloWords; ++j)
+            product[i + j] += a[i] * b[j];
+    for (int d = 2 * kModuloWords - 2; d >= kModuloWords; --d) {
+        product[d - kModuloShortLag] += product[d];
+        product[d - kModuloWords] += product[d];
+    }
+    ModuloPolynomial out{};
+    for (int i = 0; i < kModuloWords; ++i)
+        out[i] = product[i];
+    return out;
+}
+
+class ModuloGenerator {
+public:
+    constexpr explicit ModuloGenerator(uint32_t seed) : m_state{seed, 0} {
+        int32_t word = seed == 0 ? 1 : static_cast<int32_t>(seed);
+        std::array<uint32_t, kModuloWords + kModuloShortLag> first{};
+        first[0] = static_cast<uint32_t>(word);
+        for (int i = 1; i < kModuloWords; ++i) {
+            const int32_t high = word / kLehmerQuotient;
+            const int32_t low = word % kLehmerQuotient;
+            word = kLehmerMultiplier * low - kLehmerRemainder * high;
+            if (word < 0) word += kLehmerModulus;
+            first[i] = static_cast<uint32_t>(word);
+        }
+        for (int i = kModuloWords; i < kModuloWords + kModuloShortLag; ++i)
+            first[i] = first[i - kModuloWords];
+        for (int i = 0; i < kModuloWords; ++i)
+            m_words[i] = first[i + kModuloShortLag];
+        for (int i = 0; i < kModuloDropped; ++i)
+            Step();
+    }
+
+    constexpr uint32_t Next() {
+        ++m_state.draws;
+        return Step() >> 1;
+    }
+
+    const RandomModuloState& GetState() const { return m_state; }
+
+    // Moves ahead by `draws` draws without making them.
+    void Skip(uint64_t draws) {
+        if (draws == 0) return;
+        // x^draws by squaring, from the highest bit down.
+        ModuloPolynomial power{};
+        power[0] = 1;
+        for (int bit = 63; bit >= 0; --bit) {
+            power = ModuloTimes(power, power);
+            if ((draws >> bit) & 1) power = ModuloTimesX(power);
+        }
+        // r[n + draws + j] is the sum of r[n + i] times the coefficient of x^i in x^(draws + j).
+        std::array<uint32_t, kModuloWords> ordered{};
+        for (int i = 0; i < kModuloWords; ++i)
+            ordered[i] = m_words[(m_oldest + i) % kModuloWords];
+        for (int j = 0; j < kModuloWords; ++j) {
+            uint32_t sum = 0;
+            for (int i = 0; i < kModuloWords; ++i)
+                sum += power[i] * ordered[i];
+            m_words[j] = sum;
+            power = ModuloTimesX(power);
+        }
+        m_oldest = 0;
+        m_state.draws += draws;
+    }
+
+private:
+    // The words r[n .. n + 30], r[n] at m_oldest; n is at least 3, so every later word follows the
+    // recurrence.
+    constexpr uint32_t Step() {
+        const uint32_t word =
+            m_words[m_oldest] + m_words[(m_oldest + kModuloWords - kModuloShortLag) % kModuloWords];
+        m_words[m_oldest] = word;
+        m_oldest = (m_oldest + 1) % kModuloWords;
+        return word;
+    }
+
+    RandomModuloState m_state;
+    std::array<uint32_t, kModuloWords> m_words{};
+    int m_oldest = 0;
+};
+
+// Constant-initialised like R250's words: drawing before main draws from the start state.
+constinit ModuloGenerator g_modulo(0);
+
+ky::CriticalSection& ModuloSection() {
+    static ky::CriticalSection section;
+    return section;
 }
 
 } // namespace
@@ -130,5 +248,28 @@ void SeedRandom(uint32_t seed) {
 
 uint32_t RandomModulo(uint32_t n) {
     if (n == 0) return 0;
-    return static_cast<uint32_t>(std::rand()) % n;
+    CKyLock lock(&ModuloSection());
+    lock.Enter();
+    return g_modulo.Next() % n;
+}
+
+void SeedRandomModulo(uint32_t seed) {
+    const ModuloGenerator seeded(seed);
+    CKyLock lock(&ModuloSection());
+    lock.Enter();
+    g_modulo = seeded;
+}
+
+RandomModuloState GetRandomModuloState() {
+    CKyLock lock(&ModuloSection());
+    lock.Enter();
+    return g_modulo.GetState();
+}
+
+void SetRandomModuloState(const RandomModuloState& state) {
+    ModuloGenerator restored(state.seed);
+    restored.Skip(state.draws);
+    CKyLock lock(&ModuloSection());
+    lock.Enter();
+    g_modulo = restored;
 }

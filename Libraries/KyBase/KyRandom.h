@@ -1,7 +1,8 @@
 #pragma once
 // The game's random numbers: one process-wide R250 generator (250 words of 16 significant bits,
-// each new word the exclusive-or of two words 103 places apart). Its index and words go into saved
-// games, so that a loaded game continues the same sequence.
+// each new word the exclusive-or of two words 103 places apart) and one process-wide generator of
+// draws taken modulo a bound (RandomModulo). The state of both goes into saved games, so that a
+// loaded game continues the same sequences.
 #include <cstdint>
 
 constexpr int kR250Words = 250;
@@ -33,6 +34,24 @@ bool SetRandomState(uint32_t seed, const uint32_t* words);
 // Sets the index to seed mod 250 and keeps the words.
 void SeedRandom(uint32_t seed);
 
-// The C library's pseudo-random number modulo n, 0 for n = 0: not guarded, not the game's generator
-// and not part of the saved state.
+// The modulo generator: the additive generator of the C library's rand() (each word the sum of the
+// words 31 and 3 places before it, modulo 2^32; a draw is the word's top 31 bits), so a seed gives
+// the numbers std::rand() gives after std::srand of that seed. Its state is the seed and the number
+// of draws since; a save carries it and a load restores it. The start state, seed 0 and no draws,
+// draws as seed 1 does, as the C library's generator does before it is seeded.
+struct RandomModuloState {
+    uint32_t seed = 0;
+    uint64_t draws = 0;
+    friend bool operator==(const RandomModuloState&, const RandomModuloState&) = default;
+};
+
+// The modulo generator's guarded operations: each holds the generator's critical section (its own,
+// not R250's) for its whole run.
+// The next draw modulo n; 0 for n = 0, without a draw.
 uint32_t RandomModulo(uint32_t n);
+// Seeds the generator: the next draws are those after std::srand(seed).
+void SeedRandomModulo(uint32_t seed);
+RandomModuloState GetRandomModuloState();
+// Seeds with the state's seed and moves ahead by its draws, in time that grows with the logarithm of
+// the draws, so any count is restored at once.
+void SetRandomModuloState(const RandomModuloState& state);

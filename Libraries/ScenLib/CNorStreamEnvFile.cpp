@@ -162,7 +162,9 @@ void CNorStreamEnvFile::OpenForReading() {
     CNorvastID stored;
     if (m_path.empty() || m_targetId.IsInvalid() ||
         !m_file.Open(m_path.c_str(), true, false, OPEN_EXISTING) ||
-        !ReadScenarioFileHeaderFrom(m_file, &stored, nullptr, nullptr, nullptr) || stored != m_scenarioId) {
+        !ReadScenarioFileHeaderFrom(m_file, &stored, nullptr, nullptr, nullptr, &m_savedModulo) ||
+        stored != m_scenarioId) {
+        m_savedModulo = RandomModuloState();
         FailOpen();
         return;
     }

@@ -20,6 +20,7 @@
 // without errors, so a save that fails leaves the previous file as it was.
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyMap.h"
+#include "KyBase/KyRandom.h"
 #include "KyBase/b_s.h"
 #include "KyBase/refcount_ptr.h"
 #include "KyFile/CStdFile.h"
@@ -116,6 +117,9 @@ public:
     bool Close();
 
     const CNorvastID& GetScenarioId() const { return m_scenarioId; }
+    // Reading: the modulo generator's state the file's header holds, for a load to restore beside
+    // R250's (RestoreRandomState); the start state when the header was refused.
+    const RandomModuloState& GetSavedModuloState() const { return m_savedModulo; }
     const CNorvastID& GetTargetId() const { return m_targetId; }
     // Category S identifiers with the target's number; others as they are.
     CNorvastID TranslateId(const CNorvastID& id) const;
@@ -155,6 +159,7 @@ private:
     b_s m_path;
     b_s m_writePath; // the temporary file a writing environment fills
     CNorvastID m_targetId;
+    RandomModuloState m_savedModulo;
     b_s m_errors;
     bool m_closed = false;
     std::unique_ptr<CNorStreamCountFile> m_count;

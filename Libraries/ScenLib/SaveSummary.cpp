@@ -127,9 +127,12 @@ bool FillSaveSummary(SaveSummary& block, const INorvastObjectMap& map, const KyV
     return allFound;
 }
 
-bool RestoreRandomState(const SaveSummary& block) {
+bool RestoreRandomState(const SaveSummary& block, const RandomModuloState& moduloState) {
     uint32_t words[kR250Words];
     for (int32_t i = 0; i < kR250Words; ++i)
         words[i] = static_cast<uint32_t>(block.GetInt(SaveSummary::kRandomWords + 4 * i));
-    return SetRandomState(static_cast<uint32_t>(block.GetInt(SaveSummary::kRandomPosition)), words);
+    if (!SetRandomState(static_cast<uint32_t>(block.GetInt(SaveSummary::kRandomPosition)), words))
+        return false;
+    SetRandomModuloState(moduloState);
+    return true;
 }

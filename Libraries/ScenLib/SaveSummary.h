@@ -3,6 +3,7 @@
 // and the catalogue show without loading the scenario, the random generator's state and the length
 // of the server's data that follows the header. Every field lives at its fixed offset, little-endian;
 // texts are zero-terminated within their field. The block is zero until filled.
+#include "KyBase/KyRandom.h"
 #include "KyBase/KyVector.h"
 #include "KyBase/b_s.h"
 
@@ -104,6 +105,8 @@ void FillSaveSummary(SaveSummary& block, const CScenarioInfo& info,
 // length) and when a named identifier is no player (it is left out; the entries stay contiguous).
 bool FillSaveSummary(SaveSummary& block, const INorvastObjectMap& map, const KyVector<CNorvastID>& players,
                      int32_t serverDataLength);
-// Gives the random generator the state the block holds, so a loaded game draws the numbers of the
-// one that was saved. False, leaving the generator as it was, for a state it refuses (all words zero).
-bool RestoreRandomState(const SaveSummary& block);
+// Gives R250 the state the block holds and the modulo generator the state the file's header holds
+// (ReadScenarioFileHeader, CNorStreamEnvFile::GetSavedModuloState), so a loaded game draws the
+// numbers of the one that was saved. False, leaving both generators as they were, for a state R250
+// refuses (all words zero); the modulo generator takes every state.
+bool RestoreRandomState(const SaveSummary& block, const RandomModuloState& moduloState);

@@ -15,6 +15,9 @@ constexpr int32_t kMagicSize = 16;
 constexpr int32_t kVersionAt = 16;
 constexpr int32_t kIdAt = 20;
 constexpr int32_t kIdSize = 11;
+constexpr int32_t kModuloSeedAt = 31;
+constexpr int32_t kModuloDrawsAt = 35;
+constexpr int32_t kModuloDrawsBytes = 7;
 constexpr int32_t kBlockAt = 42;
 constexpr uint32_t kLowestRefusedVersion = 30;
 
@@ -27,7 +30,7 @@ struct HeaderSource {
 };
 
 bool ReadFrom(HeaderSource& source, CNorvastID* scenarioId, SaveSummary* block,
-              std::unique_ptr<CStreamBits>* serverData, uint32_t* version) {
+              std::unique_ptr<CStreamBits>* serverData, uint32_t* version, RandomModuloState* moduloState) {
     if (source.left < static_cast<uint64_t>(kScenarioFileHeaderSize)) return false;
     uint8_t header[kScenarioFileHeaderSize];
     if (source.read(header, sizeof header) != sizeof header) return false;
@@ -42,6 +45,10 @@ bool ReadFrom(HeaderSource& source, CNorvastID* scenarioId, SaveSummary* block,
     if (id.IsInvalid()) return false;
     SaveSummary read;
     std::memcpy(read.Data(), header + kBlockAt, SaveSummary::kSize);
+    RandomModuloState modulo;
+    modulo.seed = ky::GetLe32(header + kModuloSeedAt);
+    for (int32_t i = kModuloDrawsBytes - 1; i >= 0; --i)
+        modulo.draws = modulo.draws << 8 | header[kModuloDrawsAt + i];
 
     // The length comes from the file: it is checked against the bytes that are there before
     // anything is allocated or skipped.
@@ -62,6 +69,7 @@ bool ReadFrom(HeaderSource& source, CNorvastID* scenarioId, SaveSummary* block,
     if (scenarioId) *scenarioId = id;
     if (block) *block = read;
     if (version) *version = fileVersion;
+    if (moduloState) *moduloState = modulo;
     if (serverData && data) *serverData = std::move(data);
     return true;
 }
@@ -73,12 +81,17 @@ bool WriteScenarioFileHeader(CStdFile& file, const CNorvastID& scenarioId, const
     const int32_t dataSize = serverData ? serverData->GetSize() : 0;
     if (scenarioId.IsInvalid() || block.GetServerDataLength() != dataSize) return false;
     if (dataSize > 0 && !serverData->GetData()) return false;
+    const RandomModuloState modulo = GetRandomModuloState();
+    if (modulo.draws >> (8 * kModuloDrawsBytes) != 0) return false;
 
     uint8_t header[kScenarioFileHeaderSize] = {};
     std::memcpy(header, kScenarioFileMagic, sizeof kScenarioFileMagic);
     ky::PutLe32(header + kVersionAt, kScenarioFileVersion);
     char idText[CNorvastID::kTextSize];
     std::memcpy(header + kIdAt, scenarioId.ToString(idText), CNorvastID::kTextSize);
+    ky::PutLe32(header + kModuloSeedAt, modulo.seed);
+    for (int32_t i = 0; i < kModuloDrawsBytes; ++i)
+        header[kModuloDrawsAt + i] = static_cast<uint8_t>(modulo.draws >> (8 * i));
     std::memcpy(header + kBlockAt, block.Data(), SaveSummary::kSize);
     if (file.Write(header, sizeof header) != sizeof header) return false;
     if (dataSize > 0 &&
@@ -88,7 +101,8 @@ bool WriteScenarioFileHeader(CStdFile& file, const CNorvastID& scenarioId, const
 }
 
 bool ReadScenarioFileHeaderFrom(CStdFile& file, CNorvastID* scenarioId, SaveSummary* block,
-                                std::unique_ptr<CStreamBits>* serverData, uint32_t* version) {
+                                std::unique_ptr<CStreamBits>* serverData, uint32_t* version,
+                                RandomModuloState* moduloState) {
     if (!file.IsOpen()) return false;
     const uint32_t size = file.GetSize();
     const uint32_t at = file.Tell();
@@ -99,11 +113,12 @@ bool ReadScenarioFileHeaderFrom(CStdFile& file, CNorvastID* scenarioId, SaveSumm
         return true;
     };
     source.left = size >= at ? size - at : 0;
-    return ReadFrom(source, scenarioId, block, serverData, version);
+    return ReadFrom(source, scenarioId, block, serverData, version, moduloState);
 }
 
 bool ReadScenarioFileHeaderFrom(int handle, uint64_t size, CNorvastID* scenarioId, SaveSummary* block,
-                                std::unique_ptr<CStreamBits>* serverData, uint32_t* version) {
+                                std::unique_ptr<CStreamBits>* serverData, uint32_t* version,
+                                RandomModuloState* moduloState) {
     if (handle < 0) return false;
     HeaderSource source;
     source.read = [&](void* buffer, size_t count) { return ky::ReadFully(handle, buffer, count); };
@@ -111,14 +126,15 @@ bool ReadScenarioFileHeaderFrom(int handle, uint64_t size, CNorvastID* scenarioI
         return lseek(handle, static_cast<off_t>(count), SEEK_CUR) != static_cast<off_t>(-1);
     };
     source.left = size;
-    return ReadFrom(source, scenarioId, block, serverData, version);
+    return ReadFrom(source, scenarioId, block, serverData, version, moduloState);
 }
 
 bool ReadScenarioFileHeader(const char* path, CNorvastID* scenarioId, SaveSummary* block,
-                            std::unique_ptr<CStreamBits>* serverData, uint32_t* version) {
+                            std::unique_ptr<CStreamBits>* serverData, uint32_t* version,
+                            RandomModuloState* moduloState) {
     CStdFile file;
     if (!path || !file.Open(path, true, false, OPEN_EXISTING)) return false;
-    const bool ok = ReadScenarioFileHeaderFrom(file, scenarioId, block, serverData, version);
+    const bool ok = ReadScenarioFileHeaderFrom(file, scenarioId, block, serverData, version, moduloState);
     file.Close();
     return ok;
 }

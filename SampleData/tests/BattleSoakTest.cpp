@@ -238,10 +238,10 @@ protected:
             if (const CNorItem* item = GetItem(&map, *it.GetId()))
                 itemTypes[*it.GetId()] = item->GetItemType();
 
-        // Both sources the battle draws from: the game's generator and the C library's (forms). The
-        // whole generator state is set, so a battle draws the same whatever ran before it.
+        // Both sources the battle draws from: R250 and the modulo generator (forms). The whole state
+        // of each is set, so a battle draws the same whatever ran before it.
         SetRandomState(seed, R250StartWords());
-        std::srand(seed);
+        SeedRandomModulo(seed);
         CBattleState state;
         state.Init(&map, attacker, defender, EstimateBattleSideStrength);
         BattleSoakSender sender;

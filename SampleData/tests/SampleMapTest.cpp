@@ -149,10 +149,10 @@ TEST_F(SampleMapTest, CellsAndLandsAreAsLaid) {
     }
 }
 
-// The forests' tile variations are the C run-time generator's draws from the content's seed, cell by
+// The forests' tile variations are the modulo generator's draws from the content's seed, cell by
 // cell in row order of each forest as laid; every mountain cell lies under exactly one piece, of
-// the race of its land, whose image is the game generator's draw from the content's seed for its
-// size, in the pieces' order; the game generator is left as it was.
+// the race of its land, whose image is R250's draw from the content's seed for its size, in the
+// pieces' order; both generators are left as they were.
 TEST_F(SampleMapTest, VariationsAndMountainImagesAreTheSeededDraws) {
     const CTileVariation* tiles = GlobalDataGet()->GetTileVariations();
     ASSERT_NE(tiles, nullptr);
@@ -161,6 +161,8 @@ TEST_F(SampleMapTest, VariationsAndMountainImagesAreTheSeededDraws) {
         SCOPED_TRACE(content.scenarioId.ToString().c_str());
         SetRandomState(3, R250StartWords());
         RandomUniform(10);
+        SeedRandomModulo(3);
+        RandomModulo(10);
         uint32_t before = 0, after = 0;
         uint32_t wordsBefore[kR250Words], wordsAfter[kR250Words];
         GetRandomState(&before, wordsBefore);
@@ -169,11 +171,12 @@ TEST_F(SampleMapTest, VariationsAndMountainImagesAreTheSeededDraws) {
         GetRandomState(&after, wordsAfter);
         EXPECT_EQ(after, before);
         EXPECT_EQ(std::memcmp(wordsBefore, wordsAfter, sizeof wordsBefore), 0);
+        EXPECT_EQ(GetRandomModuloState(), (RandomModuloState{3, 1}));
         const CNorvastMap* grid = GetNorvastMap(map.get());
         ASSERT_NE(grid, nullptr);
         const MapModel model(content.map);
 
-        std::srand(content.map.runtimeSeed);
+        SeedRandomModulo(content.map.runtimeSeed);
         std::vector<int32_t> expected(model.Cells(), -1);
         bool varied = false;
         for (const CSampleGround& laid : content.map.grounds) {
@@ -181,8 +184,7 @@ TEST_F(SampleMapTest, VariationsAndMountainImagesAreTheSeededDraws) {
             model.ForEach(laid.rect, [&](size_t i) {
                 const int32_t images = tiles->GetQuantity(0, model.terrain[i], G::L_FOREST);
                 ASSERT_GT(images, 0);
-                expected[i] =
-                    static_cast<int32_t>(static_cast<uint32_t>(std::rand()) % static_cast<uint32_t>(images));
+                expected[i] = static_cast<int32_t>(RandomModulo(static_cast<uint32_t>(images)));
                 varied = varied || expected[i] != 0;
             });
         }

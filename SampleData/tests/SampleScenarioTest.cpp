@@ -1,5 +1,5 @@
 // The sample scenario and its file: the bytes the sample-data builder writes, at their offsets; the
-// scenario read back whole, its briefing's underscores included; the random generator a restored
+// scenario read back whole, its briefing's underscores included; the random generators a restored
 // game continues with; what the builder and the writer refuse; and how a broken variant of the
 // file (SampleData/BrokenSave) is read and applied (LoadMessageTableTest runs them all).
 #include "GlobalData/CGlobalData.h"
@@ -101,10 +101,11 @@ int32_t IntAt(const std::vector<uint8_t>& bytes, size_t at) {
     return at + 4 <= bytes.size() ? static_cast<int32_t>(ky::GetLe32(bytes.data() + at)) : -1;
 }
 
+// Draws of both generators, in turn.
 std::vector<uint32_t> Draws(int count) {
     std::vector<uint32_t> drawn;
     for (int i = 0; i < count; ++i)
-        drawn.push_back(RandomUniform(100000));
+        drawn.push_back(i % 2 ? RandomModulo(100000) : RandomUniform(100000));
     return drawn;
 }
 
@@ -348,7 +349,9 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
     ASSERT_TRUE(WriteScenarioFile(*map, again, error, CSampleScenarioBuilder().SummaryPlayers())) << error;
     const std::vector<uint8_t> first = SampleBytes();
     const std::vector<uint8_t> second = kytest::ReadBytes(again);
-    EXPECT_EQ(Slice(second, 0, 1693 + 42), Slice(first, 0, 1693 + 42));
+    // The header but for the generators' states, which are the process's.
+    EXPECT_EQ(Slice(second, 0, 31), Slice(first, 0, 31));
+    EXPECT_EQ(Slice(second, 42, 1693), Slice(first, 42, 1693));
     // Objects that share a bucket of the map's table come back in reverse order: the second save
     // holds the same records, and the third the first one's bytes.
     EXPECT_EQ(second.size(), first.size());
@@ -359,7 +362,8 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
     const std::string last = m_dir / "last.sg";
     ASSERT_TRUE(WriteScenarioFile(reread, last, error, CSampleScenarioBuilder().SummaryPlayers())) << error;
     const std::vector<uint8_t> third = kytest::ReadBytes(last);
-    EXPECT_EQ(Slice(third, 0, 1693 + 42), Slice(first, 0, 1693 + 42));
+    EXPECT_EQ(Slice(third, 0, 31), Slice(first, 0, 31));
+    EXPECT_EQ(Slice(third, 42, 1693), Slice(first, 42, 1693));
     EXPECT_EQ(Slice(third, 2739, third.size()), Slice(first, 2739, first.size()));
 }
 
@@ -514,30 +518,53 @@ TEST_F(SampleScenarioTest, HoldsWhatAStoryOnItNeeds) {
     EXPECT_EQ(map->FindObject(CNorvastID("S001KC0003")), nullptr);
 }
 
-// A game restored from a save draws the numbers the saving game would have drawn. The sample file
-// holds a fixed state and leaves the process's generator alone: every build writes the same bytes.
+// A game restored from a save draws the numbers the saving game would have drawn, from both
+// generators, and saved again it gives the same bytes. The sample file holds fixed states and leaves
+// the process's generators alone: every build writes the same bytes.
 TEST_F(SampleScenarioTest, ARestoredGameDrawsTheNumbersOfTheOneThatSaved) {
     std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
     ASSERT_NE(map, nullptr);
+    SeedRandomModulo(2024);
     Draws(13);
     const std::string path = m_dir / "saved.sg";
     std::string error;
     ASSERT_TRUE(WriteScenarioFile(*map, path, error)) << error;
     const std::vector<uint32_t> saving = Draws(300);
+    SeedRandomModulo(5);
     Draws(77);
 
-    SaveSummary block;
-    ASSERT_TRUE(ReadScenarioFileHeader(path.c_str(), nullptr, &block, nullptr, nullptr));
-    ASSERT_TRUE(RestoreRandomState(block));
-    EXPECT_EQ(Draws(300), saving);
+    // Restored, loaded and saved again, twice: a load gives the objects that share a bucket of the
+    // map's table in reverse order, so the second cycle gives the first file back. The header, both
+    // generators' states included, is the same each time.
+    const std::vector<uint8_t> saved = kytest::ReadBytes(path);
+    std::string from = path;
+    for (const char* name : {"again.sg", "last.sg"}) {
+        SCOPED_TRACE(name);
+        CNorvastID id;
+        SaveSummary block;
+        RandomModuloState modulo;
+        ASSERT_TRUE(ReadScenarioFileHeader(from.c_str(), &id, &block, nullptr, nullptr, &modulo));
+        EXPECT_EQ(modulo, (RandomModuloState{2024, 6}));
+        ASSERT_TRUE(RestoreRandomState(block, modulo));
+        CNorvastScenarioMap restored(id);
+        ASSERT_TRUE(LoadScenarioFile(restored, from, error)) << error;
+        from = m_dir / name;
+        ASSERT_TRUE(WriteScenarioFile(restored, from, error)) << error;
+        EXPECT_EQ(Slice(kytest::ReadBytes(from), 0, kScenarioFileHeaderSize),
+                  Slice(saved, 0, kScenarioFileHeaderSize));
+        EXPECT_EQ(Draws(300), saving);
+    }
+    EXPECT_EQ(kytest::ReadBytes(from), saved);
 
     uint32_t before = 0, after = 0;
     uint32_t wordsBefore[kR250Words], wordsAfter[kR250Words];
     GetRandomState(&before, wordsBefore);
+    const RandomModuloState moduloBefore = GetRandomModuloState();
     const std::vector<uint8_t> sample = SampleBytes();
     GetRandomState(&after, wordsAfter);
     EXPECT_EQ(after, before);
     EXPECT_EQ(std::memcmp(wordsBefore, wordsAfter, sizeof wordsBefore), 0);
+    EXPECT_EQ(GetRandomModuloState(), moduloBefore);
     Draws(5);
     EXPECT_EQ(SampleBytes(), sample);
 }

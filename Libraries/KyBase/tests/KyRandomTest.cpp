@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -92,7 +94,7 @@ TEST_F(KyRandom, UniformTakesTwoStepsPerAttempt) {
     }
     EXPECT_EQ(R250Model::FromEngine(), model);
 
-    // n = 0 and RandomModulo touch nothing.
+    // n = 0 and the modulo generator touch nothing.
     EXPECT_EQ(RandomUniform(0), 0u);
     EXPECT_EQ(RandomModulo(0), 0u);
     EXPECT_LT(RandomModulo(6), 6u);
@@ -164,4 +166,85 @@ TEST_F(KyRandom, SetStateMasksWordsAndRefusesAnAllZeroTable) {
     single[200] = 1;
     EXPECT_TRUE(SetRandomState(0, single.data())); // one bit is enough
     GetRandomState(nullptr, nullptr);              // nothing asked: nothing written
+}
+
+namespace {
+
+// A draw modulo 2^31 is the generator's whole value.
+constexpr uint32_t kWholeDraw = 0x80000000u;
+
+std::vector<uint32_t> ModuloDraws(int count) {
+    std::vector<uint32_t> drawn;
+    for (int i = 0; i < count; ++i)
+        drawn.push_back(RandomModulo(kWholeDraw));
+    return drawn;
+}
+
+} // namespace
+
+// The C library's own generator is the reference here, and only here: for each seed our generator
+// gives the numbers std::rand() gives after std::srand.
+TEST(KyRandomModulo, DrawsWhatTheCLibraryDraws) {
+    const uint32_t seeds[] = {0,     1,         2,           99,          1048,       7272,
+                              14400, 123456789, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+    for (uint32_t seed : seeds) {
+        SCOPED_TRACE(seed);
+        std::srand(seed);
+        SeedRandomModulo(seed);
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_EQ(RandomModulo(kWholeDraw), static_cast<uint32_t>(std::rand())) << i;
+        EXPECT_EQ(GetRandomModuloState(), (RandomModuloState{seed, 20000}));
+    }
+    // The start state draws as the unseeded C library does: as seed 1.
+    SetRandomModuloState({});
+    std::srand(1);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(RandomModulo(kWholeDraw), static_cast<uint32_t>(std::rand())) << i;
+}
+
+TEST(KyRandomModulo, ADrawIsTheValueModuloNAndZeroDrawsNothing) {
+    SeedRandomModulo(5);
+    const std::vector<uint32_t> whole = ModuloDraws(300);
+    SeedRandomModulo(5);
+    const uint32_t bounds[] = {1, 2, 6, 7, 64, 1000, 0xFFFFFFFFu};
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(RandomModulo(0), 0u);
+        const uint32_t n = bounds[i % std::size(bounds)];
+        ASSERT_EQ(RandomModulo(n), whole[i] % n) << i;
+    }
+    EXPECT_EQ(GetRandomModuloState(), (RandomModuloState{5, 300}));
+    // R250 is another generator: neither moves the other.
+    const R250Model before = R250Model::FromEngine();
+    RandomModulo(10);
+    EXPECT_EQ(R250Model::FromEngine(), before);
+    RandomUniform(10);
+    EXPECT_EQ(GetRandomModuloState(), (RandomModuloState{5, 301}));
+}
+
+// A state set from its seed and count draws what the generator drew after as many draws, for counts
+// on either side of the 31 words and far beyond any game; and moving ahead by a count then drawing
+// is moving ahead by the larger count.
+TEST(KyRandomModulo, ASetStateDrawsWhatFollowedItsDraws) {
+    const uint64_t counts[] = {0, 1, 2, 27, 28, 30, 31, 32, 33, 62, 310, 1000, 65537};
+    for (uint64_t count : counts) {
+        SCOPED_TRACE(count);
+        SeedRandomModulo(77);
+        for (uint64_t i = 0; i < count; ++i)
+            RandomModulo(kWholeDraw);
+        const std::vector<uint32_t> following = ModuloDraws(100);
+        SeedRandomModulo(3);
+        SetRandomModuloState({77, count});
+        EXPECT_EQ(GetRandomModuloState(), (RandomModuloState{77, count}));
+        EXPECT_EQ(ModuloDraws(100), following);
+    }
+    const uint64_t large[] = {uint64_t{1} << 32, (uint64_t{1} << 56) - 1, ~uint64_t{0} - 64};
+    for (uint64_t count : large) {
+        SCOPED_TRACE(count);
+        SetRandomModuloState({0xFFFFFFFFu, count});
+        const std::vector<uint32_t> following = ModuloDraws(40);
+        for (uint64_t i = 0; i < following.size(); ++i) {
+            SetRandomModuloState({0xFFFFFFFFu, count + i});
+            ASSERT_EQ(RandomModulo(kWholeDraw), following[i]) << i;
+        }
+    }
 }

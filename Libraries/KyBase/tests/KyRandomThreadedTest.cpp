@@ -45,3 +45,41 @@ TEST(KyRandomThreaded, ConcurrentDrawsConsumeExactlyTheModelSequence) {
     EXPECT_EQ(got, expected);
     EXPECT_EQ(R250Model::FromEngine(), model);
 }
+
+// The modulo generator's draws are whole in the same way: two threads drawing at once take the
+// single thread's sequence between them and leave the state at the sum of their draws.
+TEST(KyRandomThreaded, ConcurrentModuloDrawsConsumeExactlyTheSequence) {
+    constexpr int kDraws = 20000;
+    constexpr uint32_t kBound = 0x80000000u; // the whole value
+    SeedRandomModulo(31);
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < 2 * kDraws; ++i)
+        expected.push_back(RandomModulo(kBound));
+    SeedRandomModulo(31);
+
+    std::vector<uint32_t> a, b;
+    auto draw = [](std::vector<uint32_t>& out) {
+        out.reserve(kDraws);
+        for (int i = 0; i < kDraws; ++i)
+            out.push_back(RandomModulo(kBound));
+    };
+    std::thread first(draw, std::ref(a));
+    std::thread second(draw, std::ref(b));
+    std::thread reader([] {
+        for (int i = 0; i < 2000; ++i) {
+            const RandomModuloState seen = GetRandomModuloState();
+            ASSERT_EQ(seen.seed, 31u);
+            ASSERT_LE(seen.draws, uint64_t{2 * kDraws});
+        }
+    });
+    first.join();
+    second.join();
+    reader.join();
+
+    std::vector<uint32_t> got = a;
+    got.insert(got.end(), b.begin(), b.end());
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(GetRandomModuloState(), (RandomModuloState{31, 2 * kDraws}));
+}

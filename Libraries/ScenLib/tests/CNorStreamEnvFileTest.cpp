@@ -2,6 +2,7 @@
 // a stored file gets on reading, records and streams, and identifier translation.
 #include "ScenTestFixture.h"
 
+#include "KyBase/KyRandom.h"
 #include "KyFile/CStdFile.h"
 #include "PlatformBase/KyByteOrder.h"
 #include "ScenLib/CNorStreamEnvFile.h"
@@ -57,19 +58,28 @@ std::vector<uint8_t> EmptyObjects() {
 TEST_F(StreamEnvFileTest, HeaderBytesAndTheCasesOfItsReader) {
     SaveSummary block;
     block.SetText(SaveSummary::kName, SaveSummary::kNameSize, "Name");
+    auto generatorBytes = [](const std::vector<uint8_t>& h) {
+        return std::vector<uint8_t>(h.begin() + 31, h.begin() + 42);
+    };
+    // The modulo generator's start state leaves zeros, any other its seed and its draws.
+    SetRandomModuloState({});
+    EXPECT_EQ(generatorBytes(HeaderBytes(ScenarioId(), block)), std::vector<uint8_t>(11, 0));
+    const RandomModuloState written{0x04030201u, 0x0B0A0908070605u};
+    SetRandomModuloState(written);
     const std::vector<uint8_t> header = HeaderBytes(ScenarioId(), block);
     ASSERT_EQ(header.size(), 2743u);
     const uint8_t magic[16] = {'N', 'o', 'r', 'F', 'i', 'l', 'e'};
     EXPECT_EQ(std::memcmp(header.data(), magic, 16), 0);
     EXPECT_EQ(ky::GetLe32(header.data() + 16), 35u);
     EXPECT_EQ(std::memcmp(header.data() + 20, "S001SC0000", 11), 0);
-    EXPECT_EQ(std::vector<uint8_t>(header.begin() + 31, header.begin() + 42), std::vector<uint8_t>(11, 0));
+    EXPECT_EQ(generatorBytes(header), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(std::memcmp(header.data() + 42, block.Data(), SaveSummary::kSize), 0);
 
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> edit;
         bool accepted;
+        RandomModuloState modulo = {0x04030201u, 0x0B0A0908070605u}; // read when accepted
     };
     auto version = [](uint32_t v) { return [v](std::vector<uint8_t>& f) { ky::PutLe32(f.data() + 16, v); }; };
     const std::vector<Case> cases = {
@@ -84,7 +94,14 @@ TEST_F(StreamEnvFileTest, HeaderBytesAndTheCasesOfItsReader) {
          false},
         {"invalid identifier", [](std::vector<uint8_t>& f) { std::memcpy(f.data() + 20, "INVALID-ID", 10); },
          false},
-        {"reserved bytes", [](std::vector<uint8_t>& f) { std::memset(f.data() + 31, 0xEE, 11); }, true},
+        {"the generator's largest state",
+         [](std::vector<uint8_t>& f) { std::memset(f.data() + 31, 0xFF, 11); },
+         true,
+         {0xFFFFFFFFu, 0xFFFFFFFFFFFFFFu}},
+        {"the generator's start state",
+         [](std::vector<uint8_t>& f) { std::memset(f.data() + 31, 0, 11); },
+         true,
+         {}},
         {"data length negative", [](std::vector<uint8_t>& f) { ky::PutLe32(f.data() + 2739, 0xFFFFFFFFu); },
          false},
         {"data length beyond the file",
@@ -106,20 +123,34 @@ TEST_F(StreamEnvFileTest, HeaderBytesAndTheCasesOfItsReader) {
         CNorvastID id;
         SaveSummary read;
         uint32_t fileVersion = 0;
-        EXPECT_EQ(ReadScenarioFileHeader(Path().c_str(), &id, &read, nullptr, &fileVersion), c.accepted)
+        RandomModuloState modulo{1, 2};
+        EXPECT_EQ(ReadScenarioFileHeader(Path().c_str(), &id, &read, nullptr, &fileVersion, &modulo),
+                  c.accepted)
             << c.what;
         if (c.accepted) {
             EXPECT_EQ(id, ScenarioId()) << c.what;
             EXPECT_EQ(read.GetName(), b_s("Name")) << c.what;
             EXPECT_EQ(fileVersion, ky::GetLe32(file.data() + 16)) << c.what;
+            EXPECT_EQ(modulo, c.modulo) << c.what;
         } else {
             EXPECT_EQ(id, CNorvastID()) << c.what << ": the out arguments stay as they were";
             EXPECT_EQ(fileVersion, 0u) << c.what;
+            EXPECT_EQ(modulo, (RandomModuloState{1, 2})) << c.what;
         }
-        // The environment refuses the same files.
+        // The environment refuses the same files, and gives the generator's state of those it reads.
         CNorStreamEnvFile env(Path().c_str(), ScenarioId());
         EXPECT_EQ(env.GetErrors() == nullptr, c.accepted) << c.what;
+        EXPECT_EQ(env.GetSavedModuloState(), c.accepted ? c.modulo : RandomModuloState()) << c.what;
     }
+
+    // A count of draws beyond the header's 56 bits cannot be written.
+    SetRandomModuloState({7, uint64_t{1} << 56});
+    CStdFile out;
+    ASSERT_TRUE(out.Open(Path("w.sg").c_str(), false, false, CREATE_ALWAYS));
+    EXPECT_FALSE(WriteScenarioFileHeader(out, ScenarioId(), block, nullptr));
+    EXPECT_EQ(out.GetSize(), 0u);
+    out.Close();
+    SetRandomModuloState({});
 }
 
 TEST_F(StreamEnvFileTest, ServerDataComesAsAStreamAndObjectsFollowIt) {

@@ -7,6 +7,7 @@
 
 #include "GlobalData/CTileVariation.h"
 #include "KyBase/CKyStream.h"
+#include "KyBase/KyRandom.h"
 #include "PlatformBase/KyByteOrder.h"
 #include "ScenLib/CNorStreamEnvNet.h"
 #include "ScenLib/CNorvastMap.h"
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -209,16 +209,16 @@ TEST_F(MapTest, ForestVariationsAreTheSeededDrawsInRowOrder) {
     for (int round = 0; round < 2; ++round) {
         // The second round sets the ground the cells have: they are drawn and reported again.
         SCOPED_TRACE(round);
-        std::srand(4321 + round);
+        SeedRandomModulo(4321 + round);
         MapPointSet changed;
         ASSERT_TRUE(m_grid->SetGround(m_visitor, G::L_FOREST, given, changed, &m_map));
-        std::srand(4321 + round);
+        SeedRandomModulo(4321 + round);
         const KyVector<CKyPoint> expected = MapRectCells(6, 2, 10, 5);
         ASSERT_EQ(changed.size(), expected.size());
         auto it = changed.begin();
         for (const CKyPoint& cell : expected) {
             EXPECT_EQ(*it++, cell);
-            const uint32_t variation = static_cast<uint32_t>(std::rand()) % static_cast<uint32_t>(images);
+            const uint32_t variation = RandomModulo(static_cast<uint32_t>(images));
             EXPECT_EQ(CellWord(m_map, cell), Word(T::L_DW, G::L_FOREST, 0, variation))
                 << cell.x << ":" << cell.y;
         }

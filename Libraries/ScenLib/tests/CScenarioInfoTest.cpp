@@ -3,6 +3,7 @@
 #include "ScenTestFixture.h"
 
 #include "GlobalData/CGlobalData.h"
+#include "KyBase/KyRandom.h"
 #include "PlatformBase/KyByteOrder.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CStreamRegistry.h"
@@ -135,6 +136,7 @@ TEST_F(ScenarioInfoTest, ASaveHoldsTheRecordByteForByte) {
     ASSERT_TRUE(map.InsertObject(info));
     SaveSummary block;
     FillSaveSummary(block, *info, {}, 0);
+    SetRandomModuloState({}); // the start state: zeros in the header
     std::string errors;
     ASSERT_TRUE(SaveMap(map, Path(), &errors, &block)) << errors;
     const std::vector<uint8_t> file = kytest::ReadBytes(Path());

@@ -1,5 +1,5 @@
 // The save summary stand-in: every field at its offset, texts cut to their fields, and the random
-// generator's state carried to a restored game.
+// generators' state carried to a restored game.
 #include "ScenPlayerFixture.h"
 #include "ScenTestFixture.h"
 
@@ -98,33 +98,43 @@ TEST_F(SaveSummaryTest, EveryFieldAtItsOffset) {
     EXPECT_EQ(block.GetServerDataLength(), 77);
 }
 
-// A game restored from the block draws the numbers of the game that was saved.
-TEST_F(SaveSummaryTest, TheRestoredGeneratorDrawsTheSavedNumbers) {
-    for (int i = 0; i < 17; ++i)
+// A game restored from the block and the header's modulo state draws the numbers of the game that
+// was saved, from both generators.
+TEST_F(SaveSummaryTest, TheRestoredGeneratorsDrawTheSavedNumbers) {
+    auto draws = [] {
+        std::vector<uint32_t> drawn;
+        for (int i = 0; i < 300; ++i) {
+            drawn.push_back(RandomUniform(1000));
+            drawn.push_back(RandomModulo(1000));
+        }
+        return drawn;
+    };
+    SeedRandomModulo(12);
+    for (int i = 0; i < 17; ++i) {
         RandomUniform(1000);
+        RandomModulo(1000);
+    }
     SaveSummary block;
     FillSaveSummary(block, CScenarioInfo(ObjectId(27, 0)), {}, 0);
-    std::vector<uint32_t> saved;
-    for (int i = 0; i < 300; ++i)
-        saved.push_back(RandomUniform(1000));
+    const RandomModuloState modulo = GetRandomModuloState();
+    const std::vector<uint32_t> saved = draws();
 
-    ASSERT_TRUE(RestoreRandomState(block));
-    std::vector<uint32_t> restored;
-    for (int i = 0; i < 300; ++i)
-        restored.push_back(RandomUniform(1000));
-    EXPECT_EQ(restored, saved);
+    ASSERT_TRUE(RestoreRandomState(block, modulo));
+    EXPECT_EQ(draws(), saved);
 
-    // A block whose words are all zero is refused and the generator goes on as it was.
+    // A block whose words are all zero is refused and both generators go on as they were.
     SaveSummary zero;
     uint32_t before[kR250Words];
     uint32_t position = 0;
     GetRandomState(&position, before);
-    EXPECT_FALSE(RestoreRandomState(zero));
+    const RandomModuloState moduloBefore = GetRandomModuloState();
+    EXPECT_FALSE(RestoreRandomState(zero, modulo));
     uint32_t after[kR250Words];
     uint32_t positionAfter = 0;
     GetRandomState(&positionAfter, after);
     EXPECT_EQ(positionAfter, position);
     EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+    EXPECT_EQ(GetRandomModuloState(), moduloBefore);
 }
 
 // The player entries of a scenario's block come from the players the caller names, the first

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace scentest {
 
@@ -36,7 +35,7 @@ void BuildMapScenario(CNorvastScenarioMap& map) {
     using G = LGroundCategory;
     BuildMapWorld(map);
     ASSERT_TRUE(map.InsertObject(new CNorvastPlan(GetNorvastPlanId(map.GetId()), 48)));
-    std::srand(99);
+    SeedRandomModulo(99);
     SetRandomState(5, R250StartWords());
     MapPointSet changed;
     const std::pair<T, KyVector<CKyPoint>> lands[] = {{T::L_HU, MapRectCells(0, 0, 16, 16)},

@@ -20,8 +20,8 @@ uint32_t Word(const LTerrainCategory& terrain, const LGroundCategory& ground, ui
 
 // The map of `side`, all neutral plain, and an empty mountains object.
 void BuildMapWorld(CNorvastScenarioMap& map, int32_t side = 48);
-// A scenario of a 48 map laid through the visitors, seeded first (the C run-time generator with
-// 99, the game generator at index 5 of its start words): human land in the top left corner, undead
+// A scenario of a 48 map laid through the visitors, seeded first (the modulo generator with 99,
+// R250 at index 5 of its start words): human land in the top left corner, undead
 // land in the top right, dwarf land in the bottom right, neutral land elsewhere; forest, a lake,
 // mountain ground of 5 x 5 (human), 4 x 4 (dwarf), 3 x 3 (undead) and 2 x 2 (neutral) on which
 // FillMountains laid its pieces; an empty plan; the fogs of players 1 to 3, fogged but for a corner
