@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and runs the tests: installs what is missing, then builds and runs
-#   release  the whole suite on an optimised build (g++), where threads run at full speed
+#   release  the whole suite on an optimised build (g++), where threads run at full speed; built
+#            without unity batches, so every source must compile on its own
 #   asan  the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer (g++)
 #   tsan  the tests labelled "threaded" under ThreadSanitizer (g++)
 #   fuzz  every fuzz target (clang 14, libFuzzer + ASan), side by side on every core, KY_FUZZ_SECONDS
@@ -28,17 +29,28 @@ if [ ${#stages[@]} -eq 0 ]; then stages=(release asan tsan fuzz); fi
 
 # Unity builds: each batch of sources compiles as one unit, which cuts the sanitizer builds'
 # time to about a third. Sources must therefore not clash on file-local names across a folder.
+# The release stage builds each source alone, so a source that leans on its batch for an include
+# fails there.
 configure() { # dir, extra cmake args...
     local dir=$1; shift
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 "$@" >/dev/null
+}
+configure_plain() { # dir, extra cmake args...
+    local dir=$1; shift
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD=OFF "$@" >/dev/null
 }
 
 for stage in "${stages[@]}"; do
     start=$(date +%s)
     case "$stage" in
     release)
-        configure build/release-tests -DCMAKE_BUILD_TYPE=Release
-        cmake --build build/release-tests -j "$JOBS"
+        configure_plain build/release-tests -DCMAKE_BUILD_TYPE=Release
+        cmake --build build/release-tests -j "$JOBS" 2>&1 | tee build/release-tests/build.log
+        # A warning in the release build is shown to every user of the run command: none may stay.
+        if grep -q "warning:" build/release-tests/build.log; then
+            echo "the release build printed warnings (build/release-tests/build.log)" >&2
+            exit 1
+        fi
         (cd build/release-tests && ctest --output-on-failure -j "$JOBS" --timeout 600)
         ;;
     asan)

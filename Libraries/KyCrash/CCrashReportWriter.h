@@ -36,7 +36,7 @@ public:
     void WriteModuleList();
     void WriteEnd();
 
-    // The name of an exception code from the table of the original system, or null.
+    // The name of an exception code from the Windows table, or null.
     static const char* ExceptionName(uint32_t code);
 
     // Formats one piece and writes it.

@@ -8,7 +8,7 @@ uint32_t TimeGetTime() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms); // wraps like the original 32-bit clock
+    return static_cast<uint32_t>(ms); // wraps like the Windows 32-bit tick count
 }
 
 int64_t QueryPerformanceCounter() {

@@ -1,6 +1,6 @@
 #pragma once
-// The clocks the engine reasons with: a millisecond clock that wraps at 2^32 like the original
-// system's multimedia timer, and a high-resolution performance counter.
+// The clocks the engine reasons with: a millisecond clock that wraps at 2^32 like the Windows
+// multimedia timer, and a high-resolution performance counter.
 #include <cstdint>
 
 namespace ky {

@@ -1,6 +1,6 @@
 #pragma once
-// Maps the paths the data and the Parts use (backslashes, any letter case, as on the original
-// system) onto the Linux file system.
+// Maps the paths the game data uses (backslashes, any letter case, as on Windows) onto the Linux
+// file system.
 #include <string>
 #include <string_view>
 

@@ -35,7 +35,7 @@ bool ReadCrashRegisters(const CrashEvent& event, CrashRegisters& regs);
 // Whether the signal came from the processor (a fault) rather than from kill, raise or abort.
 bool IsFaultSignal(const CrashEvent& event);
 
-// The code of the original system's exception that stands for the event (0xC0000005 for an access
+// The code of the Windows exception that stands for the event (0xC0000005 for an access
 // violation, 0xC0000094 for an integer division by zero ...). A signal without such a counterpart
 // (SIGABRT, any signal sent by a process) gives its own number.
 uint32_t CrashExceptionCode(const CrashEvent& event);

@@ -61,7 +61,7 @@ private:
     std::optional<Rect> m_clip;
 };
 
-// The original system's key-state queries. Bit 15 (the result is negative) is set while the key is
+// The Windows key-state queries. Bit 15 (the result is negative) is set while the key is
 // down; for GetKeyState bit 0 is set while the key is toggled (every press flips it). Mouse buttons
 // are keys VK_LBUTTON ... VK_XBUTTON2: GetAsyncKeyState reads the physical buttons, GetKeyState the
 // logical ones of the retrieved messages. GetAsyncKeyState first takes in the input that is waiting

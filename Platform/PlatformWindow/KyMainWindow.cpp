@@ -456,7 +456,7 @@ void MainWindow::Native::OnKey(const SDL_Event& e) {
         message = sys ? WM_SYSKEYUP : WM_KEYUP;
         l |= KF_REPEAT | KF_UP;
     }
-    // Auto-repeats that the program has not taken yet add up in one message, as on the original.
+    // Auto-repeats that the program has not taken yet add up in one message, as on Windows.
     const auto merge = (down && wasDown) ? MessageQueue::Merge::KeyRepeat : MessageQueue::Merge::None;
     w.Queue()->PostInput(&w, message, static_cast<WParam>(key.vk), l, merge, sided);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Modal message boxes with the original system's box types and answers. Headless, no box is shown:
+// Modal message boxes with the Windows box types and answers. Headless, no box is shown:
 // the caption and text go to standard error and the box answers with its default button.
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 // The window-message model the engine reasons with: one message record, the message numbers and
-// the parameter layouts of the original system, kept as our own constants so that the engine's
+// the parameter layouts of Windows, kept as our own constants so that the engine's
 // message handling can be written against them unchanged. Parameters are pointer-sized.
 #include <cstdint>
 
@@ -127,7 +127,7 @@ inline constexpr uint16_t LoWord(uintptr_t v) {
 inline constexpr uint16_t HiWord(uintptr_t v) {
     return static_cast<uint16_t>((v >> 16) & 0xFFFF);
 }
-// Both halves of a 32-bit parameter; values are truncated to 16 bits like the original's.
+// Both halves of a 32-bit parameter; values are truncated to 16 bits as on Windows.
 inline constexpr LParam MakeLParam(int lo, int hi) {
     return static_cast<LParam>(static_cast<uint32_t>(static_cast<uint16_t>(lo)) |
                                (static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16));

@@ -7,7 +7,7 @@
 namespace ky {
 
 // The number of the named message, registering the name on first use. Names compare without
-// regard to ASCII letter case, as on the original system. 0 for an empty name or when every
+// regard to ASCII letter case, as on Windows. 0 for an empty name or when every
 // number up to 0xFFFF is taken. Safe from any thread.
 uint32_t RegisterWindowMessage(std::string_view name);
 

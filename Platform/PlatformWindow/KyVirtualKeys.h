@@ -1,6 +1,6 @@
 #pragma once
 // Virtual-key codes as the engine and its data use them (hot keys, key names, key handlers):
-// the original system's numbers, kept as our own constants. Letters and digits are their upper-case
+// the Windows numbers, kept as our own constants. Letters and digits are their upper-case
 // ASCII codes ('A' = 0x41, '0' = 0x30).
 #include <cstdint>
 

@@ -85,7 +85,7 @@ private:
     bool m_detached = false;
 };
 
-// The calling thread's message loop, as the original system offers it.
+// The calling thread's message loop, as Windows offers it.
 // Blocks for the next message; false when it is WM_QUIT (exit code in msg->wParam).
 bool GetMessage(Msg* msg);
 // The next message without waiting; false when there is none. With `remove` false it stays queued.

@@ -65,14 +65,19 @@ void WirePutText(std::vector<uint8_t>& out, const std::string& s) {
 } // namespace
 
 std::vector<uint8_t> MakeControlFrame(const ControlFrame& frame) {
-    std::vector<uint8_t> out = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
-    out.insert(out.end(), kWireTag, kWireTag + 4);
-    WirePutU32(out, uint32_t(frame.type));
-    WirePutU32(out, frame.a);
-    WirePutU32(out, frame.b);
-    WirePutU32(out, frame.c);
-    out.insert(out.end(), frame.guid.bytes, frame.guid.bytes + 16);
-    out.insert(out.end(), frame.body.begin(), frame.body.end());
+    // Fixed part written in place, then the body: g++ 12 falsely reports overflows of inserts into a
+    // vector whose size it has just seen.
+    constexpr size_t kFixed = 8 + 4 + 4 * 4 + 16;
+    std::vector<uint8_t> out(kFixed + frame.body.size());
+    uint8_t* p = out.data();
+    p[0] = 0xFF, p[1] = 0xFF;
+    std::memcpy(p + 8, kWireTag, 4);
+    const uint32_t fields[4] = {uint32_t(frame.type), frame.a, frame.b, frame.c};
+    for (int f = 0; f < 4; ++f)
+        for (int i = 0; i < 4; ++i)
+            p[12 + 4 * f + i] = uint8_t(fields[f] >> (8 * i));
+    std::memcpy(p + 28, frame.guid.bytes, 16);
+    if (!frame.body.empty()) std::memcpy(p + kFixed, frame.body.data(), frame.body.size());
     const uint32_t size = uint32_t(out.size());
     for (int i = 0; i < 4; ++i)
         out[4 + i] = uint8_t(size >> (8 * i));
@@ -200,8 +205,9 @@ bool ParseFacts(const uint8_t* data, size_t length, SessionFacts& facts) {
 }
 
 std::vector<uint8_t> MakeListingRequest(const KyNetGuid& application) {
-    std::vector<uint8_t> out = {'K', 'Y', 'S', 'L'};
-    out.insert(out.end(), application.bytes, application.bytes + 16);
+    std::vector<uint8_t> out(20);
+    std::memcpy(out.data(), "KYSL", 4);
+    std::memcpy(out.data() + 4, application.bytes, 16);
     return out;
 }
 

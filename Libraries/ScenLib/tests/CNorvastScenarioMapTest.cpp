@@ -35,6 +35,15 @@ IdList Ids(const CNorvastScenarioMap::IdSet& set) {
 // A record of a save's object section: from "WHAT" to the end of "ENDOBJECT".
 using Record = std::vector<uint8_t>;
 
+// Byte order of two records. Written out because g++ 12 warns falsely on the memcmp inside the
+// vectors' own operator< when it is inlined into std::sort.
+bool RecordBefore(const Record& a, const Record& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return a.size() < b.size();
+}
+
 std::vector<Record> Records(const std::vector<uint8_t>& file) {
     std::vector<Record> records;
     size_t at = kScenarioFileHeaderSize + 10 + 4; // after the count field
@@ -341,8 +350,8 @@ TEST_F(ScenarioMapTest, RoundTripKeepsEveryRecord) {
             EXPECT_EQ(std::vector<uint8_t>(save2.begin(), save2.begin() + 2757),
                       std::vector<uint8_t>(save1.begin(), save1.begin() + 2757));
         } else {
-            std::sort(records1.begin(), records1.end());
-            std::sort(records2.begin(), records2.end());
+            std::sort(records1.begin(), records1.end(), RecordBefore);
+            std::sort(records2.begin(), records2.end(), RecordBefore);
             EXPECT_EQ(records1, records2) << c.what;
         }
     }

@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, WheelTurnsCarryTheirDistanceAndStandForArrowKeys) {
         EXPECT_EQ(msgs[0].message, WM_MOUSEWHEEL);
         EXPECT_EQ(GetWheelDelta(msgs[0].wParam), c.delta);
         EXPECT_EQ(WheelKey(GetWheelDelta(msgs[0].wParam)), c.key);
-        EXPECT_EQ(GetXLParam(msgs[0].lParam), screen.x); // screen coordinates, as on the original
+        EXPECT_EQ(GetXLParam(msgs[0].lParam), screen.x); // screen coordinates, as on Windows
         EXPECT_EQ(GetYLParam(msgs[0].lParam), screen.y);
     }
     PushWheel(Id(), 0);

@@ -40,10 +40,12 @@ const CNorvastID kCommandPlayer = CNorvastID::FromString("S001PL0002");
 TEST(CommandMsg, FramedCloseBagIsHeaderPlayerAndNoSequence) {
     CCmdCloseBagMsg msg(kCommandPlayer);
     const std::vector<uint8_t> bytes = CommandFrame(msg);
-    std::vector<uint8_t> expected = {0xFF, 0xFF, 0x00, 0x00, 52, 0, 0, 0};
+    // The 44-byte header: marker, length, then the wire name zero-filled.
+    std::vector<uint8_t> expected(44, 0);
+    const uint8_t head[] = {0xFF, 0xFF, 0x00, 0x00, 52, 0, 0, 0};
     const char name[] = ".?AVCCmdCloseBagMsg@@";
-    expected.insert(expected.end(), name, name + sizeof name - 1);
-    expected.resize(44, 0);
+    std::copy(head, head + sizeof head, expected.begin());
+    std::copy(name, name + sizeof name - 1, expected.begin() + sizeof head);
     const uint32_t raw = kCommandPlayer.GetRaw();
     for (int i = 0; i < 4; ++i)
         expected.push_back(uint8_t(raw >> (8 * i)));

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The run command's short summary of what works, over programs already built:
+# the global data and the sample scenario loaded, a stack's route, a seeded battle's outcome and the
+# network session (loop-back and between two processes). scripts/demo.sh shows each step whole.
+#   summary.sh <folder of the programs> <game folder>
+set -euo pipefail
+bin=$1
+game=$2
+
+echo "== global data"
+"$bin/LoadGlobals" "$game" | tail -n 1
+
+echo
+echo "== the sample scenario, from its file and from the scenario tables"
+"$bin/LoadScenario" "$game" | grep -v '^  C'
+
+echo
+echo "== a route: the human mage to the heretic town"
+"$bin/RouteAndSpread" "$game" | grep -E '^route of|cells, cost|^met '
+
+echo
+echo "== a seeded battle, the computer choosing every action"
+"$bin/RunBattle" "$game" 7 S001KC000b S001KC000c | grep -E '^battle |^winner '
+
+echo
+# The network demonstration without its tables of objects and messages.
+"$bin/NetDemo" "$game" |
+    grep -E '^$|^== |joined|RefreshInfo@@ to all|refresh (sent|received)|session lost|session\(s\)|refused|crossed|^host: session|ends the session|leaves'

@@ -1,0 +1,52 @@
+#!/bin/sh
+# Runs the run command's summary (scripts/summary.sh) and the long demonstration (scripts/demo.sh) on
+# a fresh sample game folder with the programs of the build tree, and checks that the summary stays
+# short and shows each part, and that the demonstration runs every step.
+#   DemoScriptsCheck.sh <source folder> <BuildSampleData> <folder of the programs>
+set -eu
+src=$1
+game=$(mktemp -d)
+trap 'rm -rf "$game"' EXIT
+"$2" "$game" >/dev/null
+
+expect() { # output, lines...
+    out=$1
+    shift
+    for line in "$@"; do
+        printf '%s\n' "$out" | grep -qxF -- "$line" || { printf '%s\n' "$out"; echo "missing: $line"; exit 1; }
+    done
+}
+
+summary=$(bash "$src/scripts/summary.sh" "$3" "$game") || { echo "$summary"; echo "summary.sh failed"; exit 1; }
+lines=$(printf '%s\n' "$summary" | wc -l)
+if [ "$lines" -ge 60 ]; then
+    printf '%s\n' "$summary"
+    echo "the summary has $lines lines, fewer than 60 expected"
+    exit 1
+fi
+expect "$summary" \
+    "global data loaded" \
+    "  name       The Kelse Fords" \
+    "objects loaded: 252" \
+    "9 cells, cost 18; this turn's stop 36:18" \
+    "winner S001KC000b after 7 rounds" \
+    "messages: 57 commands and 43 requests crossed the loop-back exchange" \
+    "client: joined \"Demo Session\" with the password as player 2" \
+    "client: refresh received"
+
+demo=$(bash "$src/scripts/demo.sh" "$3" "$game") || { echo "$demo"; echo "demo.sh failed"; exit 1; }
+# A line of each step.
+expect "$demo" \
+    "step 6 done" \
+    "global data loaded" \
+    "  CNorvastMapBlock         72" \
+    "  Exports/Sample.sg    S001SC0000  map  48  The Kelse Fords      L_HUMAN, L_HERETIC, L_NEUTRAL" \
+    "route on the map of S001SC0000 (48 x 48) from 4:40 to 44:20" \
+    "spread of L_HU around S001FT0000 (fortification Valere) from 4:14, limit T_CAPITAL 4: 4 cells" \
+    "story played: 16 steps" \
+    "rules summary of S001SC0000, turn 3" \
+    "winner S001KC000b after 7 rounds" \
+    "400 seeded battles over the sample's battle sites" \
+    "  all                           252        252        252" \
+    "  .?AVCCmdMoveStackMsg@@               105 bytes" \
+    "client: session lost (player 1 destroyed)"
