@@ -9,10 +9,8 @@ set -eu
 game=$(mktemp -d)
 trap 'rm -rf "$game"' EXIT
 "$1" "$game" >/dev/null
-table=$("$2" --table)
-commands=$(printf '%s\n' "$table" | sed -n 's/^protocol table: \([0-9][0-9]*\) commands, .*/\1/p')
-requests=$(printf '%s\n' "$table" | sed -n 's/^protocol table: .* \([0-9][0-9]*\) requests, .*/\1/p')
-[ -n "$commands" ] && [ -n "$requests" ] || { echo "$table"; echo "no counts in NetDemo --table"; exit 1; }
+crossed=$("$2" --table | sed -n 's/^protocol table: \([0-9]*\) commands, \([0-9]*\) requests, .*/messages: \1 commands and \2 requests crossed the loop-back exchange/p')
+[ -n "$crossed" ] || { echo "no counts from NetDemo --table"; exit 1; }
 out=$("$2" "$game") || { echo "$out"; echo "NetDemo failed"; exit 1; }
 for line in \
     "server: .?AVCCmdUpdateObjMsg@@ to all, sequence number 1" \
@@ -23,7 +21,7 @@ for line in \
     "  .?AVCCmdMoveStackMsg@@               105 bytes" \
     "  .?AVCStackMoveMsg@@                   92 bytes  human  0 ok                          heretic  2 not the player's stack" \
     "  .?AVCStackBattleActionMsg@@         1512 bytes  human  0 ok                          heretic 11 not the player's side" \
-    "messages: $commands commands and $requests requests crossed the loop-back exchange" \
+    "$crossed" \
     "client: join with a wrong password refused" \
     "client: .?AVCRefreshInfo@@ from 1, scenario S001SC0000, 252 objects" \
     "client:  all                           252" \
