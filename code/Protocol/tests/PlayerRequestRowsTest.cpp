@@ -29,8 +29,10 @@ TEST(PlayerRequestRows, EveryRequestHasItsSlotInTheListsOrderAndEveryRowIsFoundB
         EXPECT_EQ(row.requestSlot, nextSlot++);
     }
     EXPECT_EQ(size_t(nextSlot), PlayerRequestClasses::kCount);
+    // The slot the server's handlers take from the class is the row's.
     static_assert(PlayerRequestSlotOf<CReqEndTurnMsg>() == 0);
-    static_assert(PlayerRequestSlotOf<CSaveGameMsg>() == PlayerRequestClasses::kCount - 1);
+    EXPECT_EQ(FindProtocolMsgClass(CStackMoveMsg::kWireName)->requestSlot,
+              int32_t(PlayerRequestSlotOf<CStackMoveMsg>()));
     EXPECT_EQ(FindProtocolMsgClass(".?AVCNoSuchMsg@@"), nullptr);
     EXPECT_EQ(FindProtocolMsgClass(nullptr), nullptr);
 }
