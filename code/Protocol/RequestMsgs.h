@@ -389,7 +389,8 @@ struct PlayerRequestList {
 
 // Every request a player's client sends during a game, in the order of the protocol's table. A class
 // on the list gets its row in the table (ProtocolMessages.cpp), and needs its check (CheckRequestOf,
-// PlayerRequestCheck.cpp) to compile; its place on the list is its slot for the server's handler.
+// PlayerRequestCheck.cpp) and its sample (TestSupport/KyProtocolSamples) to compile; its place on
+// the list is its slot for the server's handler (CPlayerRequestHandlers).
 using PlayerRequestClasses = PlayerRequestList<
     CReqEndTurnMsg, CStackMoveMsg, CStackBattleActionMsg, CSiteBuyItemMsg, CSiteSellItemMsg, CSiteBuySpellMsg,
     CSiteBuyUnitMsg, CSiteTrainUnitMsg, CNobleActionMsg, CNobleActionCancelMsg, CSpellCastMsg,
