@@ -1,7 +1,7 @@
 # How a folder becomes its targets, and the layering the build keeps.
 #
 # ky_library(<name> [DEPS <libraries...>] [PRIVATE_DEPS <outside libraries...>]
-#            [TEST_DEPS <libraries...>])
+#            [TEST_DEPS <libraries...>] [FUZZ_DEPS <libraries...>])
 # A static library named after its folder from every .cpp/.c below the folder except the tests/,
 # fuzz/, bench/ and tool/ folders and the sub-folders of other targets, plus, from those folders:
 #   tests/*Test.cpp           -> <name>_tests           (GoogleTest, discovered by CTest)
@@ -14,7 +14,8 @@
 # to whatever links the library. PRIVATE_DEPS are outside libraries (SDL2, libpng, FFmpeg ...) that
 # only its sources and its impl/ headers include: linked privately, so that no library above sees
 # their headers. TEST_DEPS are further libraries its tests link (a test-only library of TestSupport,
-# for example); every test program also links KyTestSupport.
+# for example); every test program also links KyTestSupport. FUZZ_DEPS are further libraries its fuzz
+# targets link (a test-support library built in every build, see ky_test_library).
 #
 # Include roots. A header is always included by its folder's name, "KyBase/b_s.h" or
 # "PlatformWindow/impl/KySdlKeyTable.h" (the folder's path below Platform/, Libraries/, code/ or
@@ -34,7 +35,7 @@
 # of the same name that stops the compile, so only the platform layer can use those libraries.
 #
 # The layering check. Every ky_* function records its target (kind, name, folder, DEPS,
-# TEST_DEPS); ky_write_layers(), called once the whole tree is configured, writes them to
+# TEST_DEPS, FUZZ_DEPS); ky_write_layers(), called once the whole tree is configured, writes them to
 # <build>/ky_layers.txt, which scripts/check_layering.py reads in the test run (CTest test
 # LayeringCheck): it fails when a file includes a header of a library that its target does not
 # link, a private part (impl/, tests/ ...) of another library, or an SDL, FFmpeg or Asio header
@@ -116,17 +117,19 @@ function(ky_make_include_roots name dir)
 endfunction()
 
 # Records a target for the layering check.
-function(ky_record_layer kind name dir deps test_deps)
+function(ky_record_layer kind name dir deps test_deps fuzz_deps)
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
     ky_folder_spelling(${dir} spelling)
     string(REPLACE ";" "," deps "${deps}")
     string(REPLACE ";" "," test_deps "${test_deps}")
-    set_property(GLOBAL APPEND PROPERTY KY_LAYERS "${kind}|${name}|${folder}|${spelling}|${deps}|${test_deps}")
+    string(REPLACE ";" "," fuzz_deps "${fuzz_deps}")
+    set_property(GLOBAL APPEND PROPERTY KY_LAYERS
+                 "${kind}|${name}|${folder}|${spelling}|${deps}|${test_deps}|${fuzz_deps}")
 endfunction()
 
 # Writes <build>/ky_layers.txt for scripts/check_layering.py: a line "source<TAB><source tree>",
-# then one line per target: kind, name, folder, spelling, DEPS and TEST_DEPS (comma-separated),
-# separated by tabs.
+# then one line per target: kind, name, folder, spelling, DEPS, TEST_DEPS and FUZZ_DEPS
+# (comma-separated), separated by tabs.
 function(ky_write_layers)
     get_property(layers GLOBAL PROPERTY KY_LAYERS)
     set(text "source\t${CMAKE_SOURCE_DIR}\n")
@@ -147,10 +150,10 @@ function(ky_library_program target name)
 endfunction()
 
 function(ky_library name)
-    cmake_parse_arguments(KY "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(KY "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;FUZZ_DEPS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     ky_make_include_roots(${name} ${dir})
-    ky_record_layer(library ${name} ${dir} "${KY_DEPS}" "${KY_TEST_DEPS}")
+    ky_record_layer(library ${name} ${dir} "${KY_DEPS}" "${KY_TEST_DEPS}" "${KY_FUZZ_DEPS}")
     set(roots ${KY_INCLUDE_ROOTS}/${name})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
     list(FILTER srcs EXCLUDE REGEX "/(tests|fuzz|bench|tool)/")
@@ -199,7 +202,7 @@ function(ky_library name)
         foreach(f ${fuzzers})
             get_filename_component(stem ${f} NAME_WE)
             add_executable(fuzz_${stem} ${f})
-            ky_library_program(fuzz_${stem} ${name} ${KY_PRIVATE_DEPS})
+            ky_library_program(fuzz_${stem} ${name} ${KY_PRIVATE_DEPS} ${KY_FUZZ_DEPS})
             target_include_directories(fuzz_${stem} PRIVATE ${KY_TEST_SUPPORT_ROOT})
             target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
             set_target_properties(fuzz_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
@@ -231,21 +234,23 @@ function(ky_library name)
     endif()
 endfunction()
 
-# ky_test_library(<name> [DEPS <libraries...>]): a static library of test helpers from every .cpp
-# of its folder (TestSupport/, or a folder of its own below it), built only with the tests; its
+# ky_test_library(<name> [ALWAYS] [DEPS <libraries...>]): a static library of test helpers from every
+# .cpp of its folder (TestSupport/, or a folder of its own below it), built only with the tests; its
 # headers are included as "TestSupport/...". KyTestSupport, in TestSupport/ itself, is linked by
 # every test program; another one is linked by the tests that name it in TEST_DEPS. The include
 # roots are made in every build, since fuzz targets and benchmarks use the header-only helpers.
+# ALWAYS builds it in every build, also without the tests: fuzz targets (FUZZ_DEPS of ky_library) and
+# programs link it too, so it links no GoogleTest.
 function(ky_test_library name)
-    cmake_parse_arguments(KY "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(KY "ALWAYS" "" "DEPS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     ky_make_include_roots(${name} ${dir})
     if(name STREQUAL "KyTestSupport")
-        ky_record_layer(test-support ${name} ${dir} "${KY_DEPS}" "")
+        ky_record_layer(test-support ${name} ${dir} "${KY_DEPS}" "" "")
     else()
-        ky_record_layer(test-library ${name} ${dir} "${KY_DEPS}" "")
+        ky_record_layer(test-library ${name} ${dir} "${KY_DEPS}" "" "")
     endif()
-    if(NOT KY_TESTS)
+    if(NOT KY_TESTS AND NOT KY_ALWAYS)
         return()
     endif()
     set(roots ${KY_INCLUDE_ROOTS}/${name})
@@ -261,7 +266,7 @@ function(ky_program name)
     cmake_parse_arguments(KY "" "" "DEPS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     ky_make_include_roots(${name} ${dir})
-    ky_record_layer(program ${name} ${dir} "${KY_DEPS}" "")
+    ky_record_layer(program ${name} ${dir} "${KY_DEPS}" "" "")
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
     list(FILTER srcs EXCLUDE REGEX "/(tests|fuzz|bench)/")
     add_executable(${name} ${srcs})

@@ -4,8 +4,8 @@
 What it reads:
   - the layers file that cmake/KyTargets.cmake writes into the build tree (<build>/ky_layers.txt):
     the source tree, then one line per library, test library and program with its kind, target
-    name, folder, the name its headers are included by ("KyBase", "PlatformWindow") and the DEPS
-    and TEST_DEPS its CMakeLists gives to ky_library (or ky_test_library, ky_program);
+    name, folder, the name its headers are included by ("KyBase", "PlatformWindow") and the DEPS,
+    TEST_DEPS and FUZZ_DEPS its CMakeLists gives to ky_library (or ky_test_library, ky_program);
   - the #include lines of every header and source file (.h .hpp .inl .inc .def .c .cc .cpp)
     below the folders that hold targets (Platform/, Libraries/, code/, Tools/, SampleData/,
     TestSupport/).
@@ -14,8 +14,8 @@ It resolves each include the way the compiler does (beside the including file fi
 folder names of the include roots) and fails when
   - a file includes a header of a library outside its own target's reach: a library's sources and
     headers reach the library and its DEPS (transitively, through their DEPS); its tests/ reach
-    these, its TEST_DEPS and TestSupport; its fuzz/ and bench/ targets these and TestSupport; its
-    tool/ programs the library and its DEPS;
+    these, its TEST_DEPS and TestSupport; its fuzz/ targets these, its FUZZ_DEPS and TestSupport;
+    its bench/ targets these and TestSupport; its tool/ programs the library and its DEPS;
   - a file includes a private part of another library (impl/, tests/, fuzz/, bench/, tool/), or a
     library's own sources include its tests/, fuzz/, bench/ or tool/;
   - a file outside Platform/ includes an SDL, FFmpeg or Asio header, or a header of Platform/
@@ -43,13 +43,14 @@ PLATFORM_ONLY = re.compile(r'^(SDL2?/|SDL[_.]|libav|libsw|libpostproc/|asio(/|\.
 
 
 class Layer:
-    def __init__(self, kind, name, folder, spelling, deps, test_deps):
+    def __init__(self, kind, name, folder, spelling, deps, test_deps, fuzz_deps):
         self.kind = kind
         self.name = name
         self.folder = folder
         self.spelling = spelling
         self.deps = deps
         self.test_deps = test_deps
+        self.fuzz_deps = fuzz_deps
 
 
 def read_layers(path):
@@ -61,11 +62,11 @@ def read_layers(path):
             if fields[0] == 'source':
                 source = fields[1]
                 continue
-            if len(fields) != 6:
+            if len(fields) != 7:
                 continue
-            kind, name, folder, spelling, deps, test_deps = fields
-            layers.append(Layer(kind, name, folder, spelling, [d for d in deps.split(',') if d],
-                                [d for d in test_deps.split(',') if d]))
+            kind, name, folder, spelling, deps, test_deps, fuzz_deps = fields
+            layers.append(Layer(kind, name, folder, spelling, *([d for d in names.split(',') if d]
+                                                                  for names in (deps, test_deps, fuzz_deps))))
     if source is None:
         raise ValueError(path + ': no "source" line')
     return source, layers
@@ -123,7 +124,9 @@ class Checker:
         """The targets whose public headers a file of `layer` in `role` may include."""
         if role == 'tests':
             return self.closure(layer.deps + layer.test_deps + self.test_support)
-        if role in ('fuzz', 'bench'):
+        if role == 'fuzz':
+            return self.closure(layer.deps + layer.fuzz_deps + self.test_support)
+        if role == 'bench':
             return self.closure(layer.deps + self.test_support)
         return self.closure(layer.deps)
 

@@ -18,15 +18,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import check_layering  # noqa: E402
 
-# kind, name, folder, spelling, DEPS, TEST_DEPS
+# kind, name, folder, spelling, DEPS, TEST_DEPS, FUZZ_DEPS
 LAYERS = [
-    ('test-support', 'KyTestSupport', 'TestSupport', 'TestSupport', [], []),
-    ('test-library', 'World', 'TestSupport/World', 'TestSupport/World', ['KyLow', 'KyTestSupport'], []),
-    ('library', 'PlatformBase', 'Platform/PlatformBase', 'PlatformBase', [], []),
-    ('library', 'PlatformWin', 'Platform/PlatformWin', 'PlatformWin', ['PlatformBase', 'SDL2::SDL2'], []),
-    ('library', 'KyLow', 'Libraries/KyLow', 'KyLow', ['PlatformBase'], []),
-    ('library', 'KyHigh', 'Libraries/KyHigh', 'KyHigh', ['KyLow'], ['World']),
-    ('library', 'KyOther', 'Libraries/KyOther', 'KyOther', ['PlatformWin'], []),
+    ('test-support', 'KyTestSupport', 'TestSupport', 'TestSupport', [], [], []),
+    ('test-library', 'World', 'TestSupport/World', 'TestSupport/World', ['KyLow', 'KyTestSupport'], [], []),
+    ('test-library', 'Kit', 'TestSupport/Kit', 'TestSupport/Kit', ['KyLow'], [], []),
+    ('library', 'PlatformBase', 'Platform/PlatformBase', 'PlatformBase', [], [], []),
+    ('library', 'PlatformWin', 'Platform/PlatformWin', 'PlatformWin', ['PlatformBase', 'SDL2::SDL2'], [], []),
+    ('library', 'KyLow', 'Libraries/KyLow', 'KyLow', ['PlatformBase'], [], []),
+    ('library', 'KyHigh', 'Libraries/KyHigh', 'KyHigh', ['KyLow'], ['World'], ['Kit']),
+    ('library', 'KyOther', 'Libraries/KyOther', 'KyOther', ['PlatformWin'], [], []),
 ]
 
 # A tree whose every include is allowed: transitive DEPS, a test library named in TEST_DEPS,
@@ -37,6 +38,7 @@ CLEAN = {
     'TestSupport/Support.cpp': '#include "Support.h"\n',
     'TestSupport/World/World.h': '#include "KyLow/Low.h"\n#include "TestSupport/Support.h"\n',
     'TestSupport/World/World.cpp': '#include "TestSupport/World/World.h"\n',
+    'TestSupport/Kit/Kit.h': '#include "KyLow/Low.h"\n',
     'Platform/PlatformBase/Base.h': '#include <cstdint>\n',
     'Platform/PlatformBase/Base.cpp': '#include "PlatformBase/Base.h"\n',
     'Platform/PlatformWin/Win.h': '#include "PlatformBase/Base.h"\n',
@@ -56,7 +58,8 @@ CLEAN = {
     'Libraries/KyHigh/High.cpp': '#include "KyHigh/High.h"\n#include "PlatformBase/Base.h"\n',
     'Libraries/KyHigh/tests/HighTest.cpp': '#include "KyHigh/High.h"\n#include "TestSupport/World/World.h"\n'
                                            '#include <gtest/gtest.h>\n',
-    'Libraries/KyHigh/fuzz/HighFuzz.cpp': '#include "KyHigh/High.h"\n#include "TestSupport/Support.h"\n',
+    'Libraries/KyHigh/fuzz/HighFuzz.cpp': '#include "KyHigh/High.h"\n#include "TestSupport/Support.h"\n'
+                                          '#include "TestSupport/Kit/Kit.h"\n',
     'Libraries/KyHigh/bench/HighBench.cpp': '#include <KyHigh/High.h>\n#include "TestSupport/Support.h"\n',
     'Libraries/KyOther/Other.h': '#include "PlatformWin/Win.h"\n',
     'Libraries/KyOther/Other.cpp': '#include "KyOther/Other.h"\n#include "PlatformBase/Base.h"\n',
@@ -83,6 +86,10 @@ BROKEN = [
      'includes a header of KyTestSupport, which KyLow tool does not reach'),
     ('TEST_DEPS do not pass on to the library', 'Libraries/KyHigh/High.cpp', '"TestSupport/World/World.h"',
      'includes a header of World, which KyHigh does not reach'),
+    ('FUZZ_DEPS do not pass on to the library', 'Libraries/KyHigh/High.cpp', '"TestSupport/Kit/Kit.h"',
+     'includes a header of Kit, which KyHigh does not reach'),
+    ('nor to its tests', 'Libraries/KyHigh/tests/HighTest.cpp', '"TestSupport/Kit/Kit.h"',
+     'includes a header of Kit, which KyHigh tests does not reach'),
     ('impl/ of a dependency', 'Libraries/KyOther/Other.cpp', '"PlatformWin/impl/Native.h"',
      'includes the impl/ folder of PlatformWin'),
     ('tests/ of a dependency', 'Libraries/KyOther/tests/OtherTest.cpp', '"PlatformWin/tests/WinFixture.h"',
@@ -115,8 +122,8 @@ def make_tree(root, files, layers=LAYERS):
     os.makedirs(os.path.dirname(layers_path), exist_ok=True)
     with open(layers_path, 'w') as f:
         f.write('source\t%s\n' % root)
-        for kind, name, folder, spelling, deps, test_deps in layers:
-            f.write('\t'.join([kind, name, folder, spelling, ','.join(deps), ','.join(test_deps)]) + '\n')
+        for kind, name, folder, spelling, *names in layers:
+            f.write('\t'.join([kind, name, folder, spelling] + [','.join(n) for n in names]) + '\n')
     return layers_path
 
 

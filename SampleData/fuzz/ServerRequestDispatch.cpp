@@ -2,27 +2,26 @@
 // session class the first byte chooses, after a valid header, through a registry holding every
 // request and every session class. The second byte chooses the sender: its low bits one of the
 // sample scenario's players or an id of no player, bit 6 whether the server trusts a battle record
-// (the human's acting stack against the heretic's, the human's first unit to act), bit 7 whether the
-// sender hosts the session. A message that reaches the handler is checked against the sender on one
-// map of the sample scenario, built once (the check does not change it): the answer must be 0 or a
-// PlayerRequestCode. The message must frame again, and its frame read back to the same bytes.
-// Seeds: every request of the samples acting for the human and for the heretic, and every session
-// class as default.
+// (the human's acting stack against the heretic's, as the samples choose them, the human's first unit
+// to act), bit 7 whether the sender hosts the session. A message that reaches the handler is checked
+// against the sender on one map of the sample scenario, built once (the check does not change it):
+// the answer must be 0 or a PlayerRequestCode. The message must frame again, and its frame read back
+// to the same bytes (ProtocolFuzzKit.h). Seeds: every request of the samples acting for the human and
+// for the heretic, and every session class as default.
 #include "BattleRecord/CBattleState.h"
 #include "GlobalData/LEnumerations.h"
 #include "Network2/CNetMsg.h"
-#include "Network2/CNetMsgMap.h"
 #include "Protocol/PlayerRequestCheck.h"
-#include "Protocol/PlayerRequestSamples.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Rules/BattleStrength.h"
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/CNorPlayer.h"
-#include "ScenLib/CNorStack.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "TestSupport/KyProtocolSamples/PlayerRequestSamples.h"
+#include "TestSupport/KyProtocolSamples/ProtocolFuzzKit.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -59,25 +58,10 @@ DispatchFuzzWorld& DispatchFuzz() {
     return *world;
 }
 
-std::vector<uint8_t> DispatchFuzzFrame(CNetMsg& msg) {
-    CStreamBits stream;
-    if (!FrameNetMsg(msg, stream)) __builtin_trap();
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
-}
-
-// The first of the player's stacks, in map order, that has a leader.
-CNorvastID DispatchFuzzActingStack(const INorvastObjectMap* map, const CNorvastID& player) {
-    for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
-        const CNorStack* stack = GetStack(map, *it.GetId());
-        if (stack && stack->GetOwner() == player && !stack->GetLeader().IsEmpty()) return *it.GetId();
-    }
-    return CNorvastID();
-}
-
 // The human's acting stack against the heretic's, the human's first unit queued to act.
 bool DispatchFuzzBattle(DispatchFuzzWorld& world) {
-    const CNorvastID attacker = DispatchFuzzActingStack(world.map.get(), world.human);
-    const CNorvastID defender = DispatchFuzzActingStack(world.map.get(), world.heretic);
+    const CNorvastID attacker = PlayerRequestActingStack(world.map.get(), world.human);
+    const CNorvastID defender = PlayerRequestActingStack(world.map.get(), world.heretic);
     if (attacker.IsEmpty() || defender.IsEmpty()) return false;
     world.battle.Init(world.map.get(), attacker, defender, EstimateBattleSideStrength);
     for (int position = 0; position < 6; ++position) {
@@ -102,7 +86,7 @@ bool DispatchFuzzWriteMessage(const DispatchFuzzWorld& world, const std::string&
     while (index < world.rows.size() && std::strcmp(world.rows[index]->wireName, msg.GetTypeName()) != 0)
         ++index;
     if (index == world.rows.size()) return false;
-    const std::vector<uint8_t> frame = DispatchFuzzFrame(msg);
+    const std::vector<uint8_t> frame = ProtocolFuzzFrame(msg);
     std::vector<uint8_t> bytes = {uint8_t(index), sender};
     bytes.insert(bytes.end(), frame.begin() + kNetMsgHeaderSize, frame.end());
     return DispatchFuzzWriteSeed(path, bytes);
@@ -169,41 +153,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static uint8_t buffer[kNetMsgMaxSize];
     if (size < 2) return 0;
     const DispatchFuzzWorld& world = DispatchFuzz();
     const ProtocolMsgClass& row = *world.rows[data[0] % world.rows.size()];
     const CNorvastID& sender = world.senders[(data[1] & 0x3F) % world.senders.size()];
     const CBattleState* battle = (data[1] & 0x40) && world.hasBattle ? &world.battle : nullptr;
     const bool senderIsHost = (data[1] & 0x80) != 0;
-    data += 2;
-    size -= 2;
-
-    const size_t body = size < kNetMsgMaxSize - kNetMsgHeaderSize ? size : kNetMsgMaxSize - kNetMsgHeaderSize;
-    std::memset(buffer, 0, kNetMsgHeaderSize);
-    const uint32_t total = uint32_t(kNetMsgHeaderSize + body);
-    const uint8_t head[8] = {0xFF, 0xFF, 0, 0, uint8_t(total), uint8_t(total >> 8), uint8_t(total >> 16), 0};
-    std::memcpy(buffer, head, sizeof head);
-    std::memcpy(buffer + kNetMsgNameOffset, row.wireName, std::strlen(row.wireName));
-    if (body) std::memcpy(buffer + kNetMsgHeaderSize, data, body);
-
-    CNetMsgMapRegistry registry;
-    CNetMsgMap map(&registry);
-    RegisterProtocolMessages(
-        map,
-        [&](const CNetMsg& msg, uint32_t, uint32_t) {
-            if (std::strcmp(msg.GetTypeName(), row.wireName) != 0) __builtin_trap();
-            const int answer = CheckPlayerRequest(world.map.get(), sender, senderIsHost, msg, battle);
-            if (answer < kRequestOk || answer > kRequestUnknown) __builtin_trap();
-            if (!DescribePlayerRequestCode(answer)) __builtin_trap();
-            const std::vector<uint8_t> first = DispatchFuzzFrame(const_cast<CNetMsg&>(msg));
-            std::unique_ptr<CNetMsg> again = row.create();
-            CStreamBits in(first.data(), int32_t(first.size()), false);
-            if (!StreamNetMsg(*again, in)) __builtin_trap();
-            if (DispatchFuzzFrame(*again) != first) __builtin_trap();
-            return true;
-        },
-        DispatchFuzzIsServerSide);
-    registry.Dispatch(buffer, 2, 1);
+    ProtocolFuzzDispatch(row, data + 2, size - 2, DispatchFuzzIsServerSide, [&](const CNetMsg& msg) {
+        const int answer = CheckPlayerRequest(world.map.get(), sender, senderIsHost, msg, battle);
+        if (answer < kRequestOk || answer > kRequestUnknown) __builtin_trap();
+        if (!DescribePlayerRequestCode(answer)) __builtin_trap();
+    });
     return 0;
 }

@@ -12,6 +12,7 @@
 // of the exchange.
 //   NetDemo <game folder> --host          (started by the demo)
 //   NetDemo <game folder> --client <listing port>
+//   NetDemo --table                       (the classes of the protocol's table by kind)
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
 #include "BattleRecord/CBattleState.h"
@@ -23,13 +24,13 @@
 #include "Protocol/CRefreshInfo.h"
 #include "Protocol/CmdStackMsgs.h"
 #include "Protocol/PlayerRequestCheck.h"
-#include "Protocol/PlayerRequestSamples.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Rules/BattleStrength.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "TestSupport/KyProtocolSamples/PlayerRequestSamples.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -703,9 +704,23 @@ int DemoProcesses(const std::string& game) {
     return ok && hostStatus == 0 && clientStatus == 0 ? 0 : 1;
 }
 
+// The classes of the protocol's table by kind: what the messages part sends and checks.
+int DemoTable() {
+    size_t count = 0;
+    const ProtocolMsgClass* rows = GetProtocolMsgClasses(count);
+    int kinds[4] = {};
+    for (size_t i = 0; i < count; ++i)
+        ++kinds[int(rows[i].kind)];
+    std::printf("protocol table: %d commands, %d requests, %d session classes, %d refresh\n",
+                kinds[int(EProtocolMsgKind::Command)], kinds[int(EProtocolMsgKind::Request)],
+                kinds[int(EProtocolMsgKind::Session)], kinds[int(EProtocolMsgKind::Refresh)]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--table") == 0) return DemoTable();
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <game folder>\n", argv[0]);
         return 2;

@@ -59,10 +59,14 @@ private:
     std::unique_ptr<KyVector<CNorvastID>> m_parties;
 };
 
+// The command type ids lie below this; 39 and 51 have no class.
+inline constexpr int32_t kCommandTypeLimit = 59;
+
 // Gives a command class its type id and category.
 template <int32_t TypeId, int32_t Category>
 class CCommandMsgTempl : public CCommandMsg {
-    static_assert(TypeId >= 0 && TypeId <= 58 && TypeId != 39 && TypeId != 51, "command type id");
+    static_assert(TypeId >= 0 && TypeId < kCommandTypeLimit && TypeId != 39 && TypeId != 51,
+                  "command type id");
     static_assert(Category >= kCommandPlain && Category <= kCommandCloses, "command category");
 
 public:
@@ -75,5 +79,5 @@ public:
 };
 
 // A new default-constructed command of the class with that type id, owned by the caller; null for
-// an id without a class.
+// an id without a class. The protocol's table of message classes makes it (ProtocolMessages.cpp).
 CCommandMsg* CreateCommandMsg(uint32_t type);

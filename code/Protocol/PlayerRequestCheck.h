@@ -6,7 +6,8 @@
 // message carries. The lobby's settings and kick-out are taken from the host only.
 //
 // The check looks at ownership and at the roles of the fields only; whether the action is allowed by
-// the rules (money, movement, spell knowledge, the amount of a gift) stays the rules' own check.
+// the rules (money, movement, spell knowledge, the amount of a gift) stays the rules' own check. Each
+// request class has its own (CheckRequestOf, PlayerRequestRows.h), which its row's slot finds.
 #include "GlobalData/CNorvastID.h"
 
 class CBattleState;

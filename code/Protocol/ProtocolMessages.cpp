@@ -9,9 +9,13 @@
 #include "Protocol/CRefreshInfo.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/NetChat.h"
+#include "Protocol/PlayerRequestRows.h"
 #include "Protocol/RequestMsgs.h"
 
-#include <cstring>
+#include <array>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 
 namespace {
 
@@ -20,147 +24,157 @@ std::unique_ptr<CNetMsg> CreateMsg() {
     return std::make_unique<Msg>();
 }
 
-template <class Msg>
-constexpr ProtocolMsgClass Row(EProtocolMsgKind kind) {
-    return {Msg::kWireName, kind, &CreateMsg<Msg>};
+constexpr bool ProtocolSameName(const char* a, const char* b) {
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
 }
 
-constexpr EProtocolMsgKind kCommand = EProtocolMsgKind::Command;
-constexpr EProtocolMsgKind kSession = EProtocolMsgKind::Session;
-constexpr EProtocolMsgKind kRequest = EProtocolMsgKind::Request;
+template <class Msg>
+constexpr ProtocolMsgClass ProtocolRow(EProtocolMsgKind kind, int32_t commandType = -1,
+                                       int32_t requestSlot = -1) {
+    static_assert(std::is_base_of_v<CNetMsg, Msg>, "a message class derives from CNetMsg");
+    // A class that does not declare its own (KY_NET_MSG_NAME) would go by its base's.
+    static_assert(!ProtocolSameName(Msg::kWireName, CNetMsg::kWireName), "a message class names itself");
+    return {Msg::kWireName, kind, &CreateMsg<Msg>, commandType, requestSlot};
+}
 
-const ProtocolMsgClass kProtocolMsgClasses[] = {
-    Row<CRefreshInfo>(EProtocolMsgKind::Refresh),
-    // Commands, by type id.
-    Row<CCmdEraseObjMsg>(kCommand),
-    Row<CCmdUpdateObjMsg>(kCommand),
-    Row<CCmdMoveStackMsg>(kCommand),
-    Row<CCmdStackVisitMsg>(kCommand),
-    Row<CCmdStackDestroyedMsg>(kCommand),
-    Row<CCmdStackAppearMsg>(kCommand),
-    Row<CCmdStackIllusionMsg>(kCommand),
-    Row<CCmdStackActionMsg>(kCommand),
-    Row<CCmdBattleStartMsg>(kCommand),
-    Row<CCmdBattleChooseActionMsg>(kCommand),
-    Row<CCmdBattleResultMsg>(kCommand),
-    Row<CCmdBattleEndMsg>(kCommand),
-    Row<CCmdNobleActionMsg>(kCommand),
-    Row<CCmdNobleActionCancelMsg>(kCommand),
-    Row<CCmdNobleResultMsg>(kCommand),
-    Row<CCmdProposeTradeMsg>(kCommand),
-    Row<CCmdTradeAcceptMsg>(kCommand),
-    Row<CCmdProposeAllianceMsg>(kCommand),
-    Row<CCmdAcceptAllianceMsg>(kCommand),
-    Row<CCmdBreakAllianceMsg>(kCommand),
-    Row<CCmdGiveGoldMsg>(kCommand),
-    Row<CCmdBeginTurnMsg>(kCommand),
-    Row<CCmdTurnInfoMsg>(kCommand),
-    Row<CCmdEndTurnMsg>(kCommand),
-    Row<CCmdBreakRodMsg>(kCommand),
-    Row<CCmdDropRodMsg>(kCommand),
-    Row<CCmdCastSpellMsg>(kCommand),
-    Row<CCmdTerrainChangeMsg>(kCommand),
-    Row<CCmdMapChangeMsg>(kCommand),
-    Row<CCmdRemoveLMarkMsg>(kCommand),
-    Row<CCmdOccupyCityMsg>(kCommand),
-    Row<CCmdCityGrowMsg>(kCommand),
-    Row<CCmdLootRuinMsg>(kCommand),
-    Row<CCmdPickupBagMsg>(kCommand),
-    Row<CCmdOpenBagMsg>(kCommand),
-    Row<CCmdCloseBagMsg>(kCommand),
-    Row<CCmdDiscoverSpyMsg>(kCommand),
-    Row<CCmdGameSavedMsg>(kCommand),
-    Row<CCmdScenarioEndMsg>(kCommand),
-    Row<CCmdCreateStackMsg>(kCommand),
-    Row<CCmdChangeOwnerMsg>(kCommand),
-    Row<CCmdChangeOrderMsg>(kCommand),
-    Row<CCmdGiveSpellMsg>(kCommand),
-    Row<CCmdGiveItemMsg>(kCommand),
-    Row<CCmdChangeObjectiveMsg>(kCommand),
-    Row<CCmdChangeFogMsg>(kCommand),
-    Row<CCmdChatMsg>(kCommand),
-    Row<CCmdPopupMsg>(kCommand),
-    Row<CCmdRmvRiotMsg>(kCommand),
-    Row<CCmdUpgradeLeadersMsg>(kCommand),
-    Row<CCmdCaptureCapitalMsg>(kCommand),
-    Row<CCmdCaptureResourcesMsg>(kCommand),
-    Row<CCmdQueueCommandsMsg>(kCommand),
-    Row<CCmdUnpauseAIMsg>(kCommand),
-    Row<eem>(kCommand),
-    Row<CCmdTurnSummaryMsg>(kCommand),
-    Row<CCmdExportLeaderMsg>(kCommand),
-    // Players' requests.
-    Row<CReqEndTurnMsg>(kRequest),
-    Row<CStackMoveMsg>(kRequest),
-    Row<CStackBattleActionMsg>(kRequest),
-    Row<CSiteBuyItemMsg>(kRequest),
-    Row<CSiteSellItemMsg>(kRequest),
-    Row<CSiteBuySpellMsg>(kRequest),
-    Row<CSiteBuyUnitMsg>(kRequest),
-    Row<CSiteTrainUnitMsg>(kRequest),
-    Row<CNobleActionMsg>(kRequest),
-    Row<CNobleActionCancelMsg>(kRequest),
-    Row<CSpellCastMsg>(kRequest),
-    Row<CCastWandScrollMsg>(kRequest),
-    Row<CSpellResearchMsg>(kRequest),
-    Row<CCityGrowMsg>(kRequest),
-    Row<CCityBuildMsg>(kRequest),
-    Row<CGiveResourceMsg>(kRequest),
-    Row<CProposeTradeMsg>(kRequest),
-    Row<CAcceptTradeMsg>(kRequest),
-    Row<CProposeAllianceMsg>(kRequest),
-    Row<CAcceptAllianceMsg>(kRequest),
-    Row<CBreakAllianceMsg>(kRequest),
-    Row<CStackSwapUnitMsg>(kRequest),
-    Row<CStackEnrollLeaderMsg>(kRequest),
-    Row<CStackChangeLeaderNameMsg>(kRequest),
-    Row<CStackDismissLeaderMsg>(kRequest),
-    Row<CStackEnrollUnitMsg>(kRequest),
-    Row<CStackDismissUnitMsg>(kRequest),
-    Row<CForceDynLevelUnitMsg>(kRequest),
-    Row<CStackExchangeItemMsg>(kRequest),
-    Row<CStackEquipItemMsg>(kRequest),
-    Row<CStackUpgLeadersMsg>(kRequest),
-    Row<CStackUsePotionMsg>(kRequest),
-    Row<CStackHealUnitMsg>(kRequest),
-    Row<CStackReviveUnitMsg>(kRequest),
-    Row<CDropBagMsg>(kRequest),
-    Row<CCloseBagMsg>(kRequest),
-    Row<CDropRodMsg>(kRequest),
-    Row<CRequestPaperdollMsg>(kRequest),
-    Row<CNextScenarioMsg>(kRequest),
-    Row<CStartQueueCommandsMsg>(kRequest),
-    Row<CUnpauseAIMsg>(kRequest),
-    Row<CDoneExportLeaderMsg>(kRequest),
-    Row<CSaveGameMsg>(kRequest),
-    // Session, lobby, menus and chat.
-    Row<CNorChatMsg>(kSession),
-    Row<CConnectMsg>(kSession),
-    Row<CJoinGameMsg>(kSession),
-    Row<CDisconnectMsg>(kSession),
-    Row<CPlayerListMsg>(kSession),
-    Row<CReqKickOutPlayerMsg>(kSession),
-    Row<CGameVersionMsg>(kSession),
-    Row<CMenusReqVersionMsg>(kSession),
-    Row<CMenusReqInfoMsg>(kSession),
-    Row<CMenusAnsInfoMsg>(kSession),
-    Row<CMenusReqStartInfoMsg>(kSession),
-    Row<CMenusAnsStartInfoMsg>(kSession),
-    Row<CMenusDiffLevelMsg>(kSession),
-    Row<CMenusReqRaceMsg>(kSession),
-    Row<CMenusAnsRaceMsg>(kSession),
-    Row<CMenusReqLordMsg>(kSession),
-    Row<CMenusReqStartGameMsg>(kSession),
-    Row<CMenusStartCashMsg>(kSession),
-    Row<CMenusMaxPlayerMsg>(kSession),
-    Row<CMenusReqImportLeaderMsg>(kSession),
-    Row<CMenusAnsImportLeaderMsg>(kSession),
-    Row<CImportLeaderMsg>(kSession),
-    Row<CStartScenarioMsg>(kSession),
-    Row<CNewScenarioMsg>(kSession),
-    Row<CLoadScenarioFailureMsg>(kSession),
-    Row<CEndQueueCommandsMsg>(kSession),
-};
+template <class Msg>
+constexpr ProtocolMsgClass CommandRow() {
+    static_assert(std::is_base_of_v<CCommandMsg, Msg>, "a command derives from CCommandMsg");
+    return ProtocolRow<Msg>(EProtocolMsgKind::Command, Msg::kType);
+}
+
+template <class Msg>
+constexpr ProtocolMsgClass RequestRow() {
+    return ProtocolRow<Msg>(EProtocolMsgKind::Request, -1, int32_t(PlayerRequestSlotOf<Msg>()));
+}
+
+template <class Msg>
+constexpr ProtocolMsgClass SessionRow() {
+    return ProtocolRow<Msg>(EProtocolMsgKind::Session);
+}
+
+// The table, with the requests of the list in their place.
+template <class... Requests>
+constexpr auto MakeProtocolMsgClasses(PlayerRequestList<Requests...>) {
+    return std::array{
+        ProtocolRow<CRefreshInfo>(EProtocolMsgKind::Refresh),
+        // Commands, by type id.
+        CommandRow<CCmdEraseObjMsg>(),
+        CommandRow<CCmdUpdateObjMsg>(),
+        CommandRow<CCmdMoveStackMsg>(),
+        CommandRow<CCmdStackVisitMsg>(),
+        CommandRow<CCmdStackDestroyedMsg>(),
+        CommandRow<CCmdStackAppearMsg>(),
+        CommandRow<CCmdStackIllusionMsg>(),
+        CommandRow<CCmdStackActionMsg>(),
+        CommandRow<CCmdBattleStartMsg>(),
+        CommandRow<CCmdBattleChooseActionMsg>(),
+        CommandRow<CCmdBattleResultMsg>(),
+        CommandRow<CCmdBattleEndMsg>(),
+        CommandRow<CCmdNobleActionMsg>(),
+        CommandRow<CCmdNobleActionCancelMsg>(),
+        CommandRow<CCmdNobleResultMsg>(),
+        CommandRow<CCmdProposeTradeMsg>(),
+        CommandRow<CCmdTradeAcceptMsg>(),
+        CommandRow<CCmdProposeAllianceMsg>(),
+        CommandRow<CCmdAcceptAllianceMsg>(),
+        CommandRow<CCmdBreakAllianceMsg>(),
+        CommandRow<CCmdGiveGoldMsg>(),
+        CommandRow<CCmdBeginTurnMsg>(),
+        CommandRow<CCmdTurnInfoMsg>(),
+        CommandRow<CCmdEndTurnMsg>(),
+        CommandRow<CCmdBreakRodMsg>(),
+        CommandRow<CCmdDropRodMsg>(),
+        CommandRow<CCmdCastSpellMsg>(),
+        CommandRow<CCmdTerrainChangeMsg>(),
+        CommandRow<CCmdMapChangeMsg>(),
+        CommandRow<CCmdRemoveLMarkMsg>(),
+        CommandRow<CCmdOccupyCityMsg>(),
+        CommandRow<CCmdCityGrowMsg>(),
+        CommandRow<CCmdLootRuinMsg>(),
+        CommandRow<CCmdPickupBagMsg>(),
+        CommandRow<CCmdOpenBagMsg>(),
+        CommandRow<CCmdCloseBagMsg>(),
+        CommandRow<CCmdDiscoverSpyMsg>(),
+        CommandRow<CCmdGameSavedMsg>(),
+        CommandRow<CCmdScenarioEndMsg>(),
+        CommandRow<CCmdCreateStackMsg>(),
+        CommandRow<CCmdChangeOwnerMsg>(),
+        CommandRow<CCmdChangeOrderMsg>(),
+        CommandRow<CCmdGiveSpellMsg>(),
+        CommandRow<CCmdGiveItemMsg>(),
+        CommandRow<CCmdChangeObjectiveMsg>(),
+        CommandRow<CCmdChangeFogMsg>(),
+        CommandRow<CCmdChatMsg>(),
+        CommandRow<CCmdPopupMsg>(),
+        CommandRow<CCmdRmvRiotMsg>(),
+        CommandRow<CCmdUpgradeLeadersMsg>(),
+        CommandRow<CCmdCaptureCapitalMsg>(),
+        CommandRow<CCmdCaptureResourcesMsg>(),
+        CommandRow<CCmdQueueCommandsMsg>(),
+        CommandRow<CCmdUnpauseAIMsg>(),
+        CommandRow<eem>(),
+        CommandRow<CCmdTurnSummaryMsg>(),
+        CommandRow<CCmdExportLeaderMsg>(),
+        // Players' requests, in the order of their list.
+        RequestRow<Requests>()...,
+        // Session, lobby, menus and chat.
+        SessionRow<CNorChatMsg>(),
+        SessionRow<CConnectMsg>(),
+        SessionRow<CJoinGameMsg>(),
+        SessionRow<CDisconnectMsg>(),
+        SessionRow<CPlayerListMsg>(),
+        SessionRow<CReqKickOutPlayerMsg>(),
+        SessionRow<CGameVersionMsg>(),
+        SessionRow<CMenusReqVersionMsg>(),
+        SessionRow<CMenusReqInfoMsg>(),
+        SessionRow<CMenusAnsInfoMsg>(),
+        SessionRow<CMenusReqStartInfoMsg>(),
+        SessionRow<CMenusAnsStartInfoMsg>(),
+        SessionRow<CMenusDiffLevelMsg>(),
+        SessionRow<CMenusReqRaceMsg>(),
+        SessionRow<CMenusAnsRaceMsg>(),
+        SessionRow<CMenusReqLordMsg>(),
+        SessionRow<CMenusReqStartGameMsg>(),
+        SessionRow<CMenusStartCashMsg>(),
+        SessionRow<CMenusMaxPlayerMsg>(),
+        SessionRow<CMenusReqImportLeaderMsg>(),
+        SessionRow<CMenusAnsImportLeaderMsg>(),
+        SessionRow<CImportLeaderMsg>(),
+        SessionRow<CStartScenarioMsg>(),
+        SessionRow<CNewScenarioMsg>(),
+        SessionRow<CLoadScenarioFailureMsg>(),
+        SessionRow<CEndQueueCommandsMsg>(),
+    };
+}
+
+constexpr auto kProtocolMsgClasses = MakeProtocolMsgClasses(PlayerRequestClasses{});
+
+// No two rows share a wire name (a map keeps the first entry of a name), nor a command type id.
+constexpr bool ProtocolMsgClassesAreDistinct() {
+    for (size_t i = 0; i < kProtocolMsgClasses.size(); ++i)
+        for (size_t j = i + 1; j < kProtocolMsgClasses.size(); ++j) {
+            const ProtocolMsgClass& a = kProtocolMsgClasses[i];
+            const ProtocolMsgClass& b = kProtocolMsgClasses[j];
+            if (ProtocolSameName(a.wireName, b.wireName)) return false;
+            if (a.commandType >= 0 && a.commandType == b.commandType) return false;
+        }
+    return true;
+}
+static_assert(ProtocolMsgClassesAreDistinct(),
+              "two rows of the protocol's table share a wire name or type id");
+
+// The row of each command type id; -1 for an id without a class.
+constexpr std::array<int16_t, kCommandTypeLimit> kProtocolCommandRows = [] {
+    std::array<int16_t, kCommandTypeLimit> rows{};
+    rows.fill(-1);
+    for (size_t i = 0; i < kProtocolMsgClasses.size(); ++i)
+        if (kProtocolMsgClasses[i].commandType >= 0)
+            rows[size_t(kProtocolMsgClasses[i].commandType)] = int16_t(i);
+    return rows;
+}();
 
 class CProtocolMsgEntry : public CNetMsgMapEntry {
 public:
@@ -192,15 +206,27 @@ private:
 } // namespace
 
 const ProtocolMsgClass* GetProtocolMsgClasses(size_t& count) {
-    count = sizeof kProtocolMsgClasses / sizeof kProtocolMsgClasses[0];
-    return kProtocolMsgClasses;
+    count = kProtocolMsgClasses.size();
+    return kProtocolMsgClasses.data();
 }
 
 const ProtocolMsgClass* FindProtocolMsgClass(const char* wireName) {
+    static const std::unordered_map<std::string_view, const ProtocolMsgClass*> byName = [] {
+        std::unordered_map<std::string_view, const ProtocolMsgClass*> rows;
+        for (const ProtocolMsgClass& row : kProtocolMsgClasses)
+            rows.emplace(row.wireName, &row);
+        return rows;
+    }();
     if (!wireName) return nullptr;
-    for (const ProtocolMsgClass& row : kProtocolMsgClasses)
-        if (std::strcmp(row.wireName, wireName) == 0) return &row;
-    return nullptr;
+    const auto found = byName.find(wireName);
+    return found == byName.end() ? nullptr : found->second;
+}
+
+CCommandMsg* CreateCommandMsg(uint32_t type) {
+    if (type >= kProtocolCommandRows.size() || kProtocolCommandRows[type] < 0) return nullptr;
+    // The row's class derives from CCommandMsg (CommandRow<Msg>).
+    return static_cast<CCommandMsg*>(
+        kProtocolMsgClasses[size_t(kProtocolCommandRows[type])].create().release());
 }
 
 void RegisterProtocolMessages(CNetMsgMap& map, ProtocolMsgHandler handler, ProtocolMsgFilter filter) {

@@ -1,6 +1,7 @@
 #pragma once
-// The one table of the game protocol's message classes, each with its wire name and a factory, and
-// the one function that registers them on a receiver's message map.
+// The one table of the game protocol's message classes, each with its wire name and a factory (a
+// command also with its type id, a request with its slot), and the one function that registers them
+// on a receiver's message map.
 #include "Network2/CNetMsg.h"
 #include "Network2/CNetMsgMap.h"
 
@@ -18,6 +19,11 @@ struct ProtocolMsgClass {
     EProtocolMsgKind kind;
     // A new default-constructed message of the class.
     std::unique_ptr<CNetMsg> (*create)();
+    // A command's type id, by which CreateCommandMsg makes it; -1 for the other kinds.
+    int32_t commandType;
+    // A request's place in PlayerRequestClasses, the slot of its check and of the server's handler;
+    // -1 for the other kinds.
+    int32_t requestSlot;
 };
 
 // The table, in a fixed order; `count` receives its length.

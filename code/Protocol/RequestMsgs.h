@@ -8,8 +8,9 @@
 #include "KyBase/KySet.h"
 #include "KyBase/KyVector.h"
 #include "Network2/CNetMsg.h"
-#include "Rules/CRoutePoint.h"
+#include "ScenLib/CRoutePoint.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -379,3 +380,24 @@ public:
     // Returned in the answer.
     uint8_t flag = 0;
 };
+
+// A list of request classes.
+template <class... Requests>
+struct PlayerRequestList {
+    static constexpr size_t kCount = sizeof...(Requests);
+};
+
+// Every request a player's client sends during a game, in the order of the protocol's table. A class
+// on the list gets its row in the table (ProtocolMessages.cpp), and needs its check (CheckRequestOf,
+// PlayerRequestCheck.cpp) and its sample (TestSupport/KyProtocolSamples) to compile; its place on
+// the list is its slot for the server's handler (CPlayerRequestHandlers).
+using PlayerRequestClasses = PlayerRequestList<
+    CReqEndTurnMsg, CStackMoveMsg, CStackBattleActionMsg, CSiteBuyItemMsg, CSiteSellItemMsg, CSiteBuySpellMsg,
+    CSiteBuyUnitMsg, CSiteTrainUnitMsg, CNobleActionMsg, CNobleActionCancelMsg, CSpellCastMsg,
+    CCastWandScrollMsg, CSpellResearchMsg, CCityGrowMsg, CCityBuildMsg, CGiveResourceMsg, CProposeTradeMsg,
+    CAcceptTradeMsg, CProposeAllianceMsg, CAcceptAllianceMsg, CBreakAllianceMsg, CStackSwapUnitMsg,
+    CStackEnrollLeaderMsg, CStackChangeLeaderNameMsg, CStackDismissLeaderMsg, CStackEnrollUnitMsg,
+    CStackDismissUnitMsg, CForceDynLevelUnitMsg, CStackExchangeItemMsg, CStackEquipItemMsg,
+    CStackUpgLeadersMsg, CStackUsePotionMsg, CStackHealUnitMsg, CStackReviveUnitMsg, CDropBagMsg,
+    CCloseBagMsg, CDropRodMsg, CRequestPaperdollMsg, CNextScenarioMsg, CStartQueueCommandsMsg, CUnpauseAIMsg,
+    CDoneExportLeaderMsg, CSaveGameMsg>;

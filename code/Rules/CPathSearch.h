@@ -10,7 +10,7 @@
 #include "KyBase/KyHashMap.h"
 #include "KyBase/KyList.h"
 #include "KyBase/KyVector.h"
-#include "Rules/CRoutePoint.h"
+#include "ScenLib/CRoutePoint.h"
 #include "Rules/PathNodePool.h"
 
 #include <cstdint>

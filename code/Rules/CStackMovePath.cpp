@@ -16,12 +16,12 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/CellAdjacency.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <iterator>
 
 const CKyPoint kStackPathNeighbours[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
@@ -302,7 +302,7 @@ bool ValidateGivenRoute(const INorvastObjectMap* map, const CNorvastID& stack, c
     const CKyPoint* previous = nullptr;
     for (const CKyPoint& cell : cells) {
         if (!grid->IsInside(cell) || !MovePathInside(cell)) return false;
-        if (previous && !CStackMovePath::IsAdjacentPoint(*previous, cell)) return false;
+        if (previous && !IsAdjacentCell(*previous, cell)) return false;
         previous = &cell;
     }
     bool first = true;
@@ -532,12 +532,7 @@ void CStackMovePath::MarkCellAndNeighbours(uint8_t* bitmap, const CKyPoint& cell
     if (!MovePathNearMap(cell)) return;
     for (const CKyPoint& offset : kStackPathNeighbours) {
         const CKyPoint next = cell + offset;
-        if (spare && IsAdjacentPoint(next, other)) continue;
+        if (spare && IsAdjacentCell(next, other)) continue;
         SetCellBit(bitmap, next);
     }
-}
-
-bool CStackMovePath::IsAdjacentPoint(const CKyPoint& a, const CKyPoint& b) {
-    // In 64 bits: the cells may come from a client and lie anywhere.
-    return std::llabs(int64_t{a.x} - b.x) <= 1 && std::llabs(int64_t{a.y} - b.y) <= 1;
 }

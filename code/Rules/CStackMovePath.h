@@ -8,7 +8,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
 #include "KyBase/KyList.h"
-#include "Rules/CRoutePoint.h"
+#include "ScenLib/CRoutePoint.h"
 
 #include <cstdint>
 
@@ -65,8 +65,6 @@ public:
     // to `other`.
     static void MarkCellAndNeighbours(uint8_t* bitmap, const CKyPoint& cell, const CKyPoint& other,
                                       bool spare);
-    // The cells differ by at most 1 on each axis (a cell is adjacent to itself).
-    static bool IsAdjacentPoint(const CKyPoint& a, const CKyPoint& b);
 
     // The object the stack runs into where it stops: an enemy stack, a fortification or the stack
     // inside it, a bag; empty when none.

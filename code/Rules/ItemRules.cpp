@@ -3,7 +3,6 @@
 #include "GlobalData/IItem.h"
 #include "GlobalData/IUsUnit.h"
 #include "GlobalData/LEnumerations.h"
-#include "Rules/CStackMovePath.h"
 #include "Rules/StackRules.h"
 #include "ScenLib/BagVisitors.h"
 #include "ScenLib/CFortification.h"
@@ -14,12 +13,12 @@
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/CellAdjacency.h"
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/SpellVisitors.h"
 #include "ScenLib/UnitVisitors.h"
-
 
 namespace {
 
@@ -256,7 +255,7 @@ bool ApplyStackUsePotion(INorvastObjectMap* map, const CNorvastID& player, const
 bool ApplyTakeBag(INorvastObjectMap* map, const CNorvastID& stack, const CNorvastID& bag) {
     const CNorBag* object = GetBag(map, bag);
     if (!object || !GetStack(map, stack)) return false;
-    if (!CStackMovePath::IsAdjacentPoint(GetStackPosition(map, stack), object->GetPosition())) return false;
+    if (!IsAdjacentCell(GetStackPosition(map, stack), object->GetPosition())) return false;
     const KyVector<CNorvastID> items = object->GetInventory().GetItems();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (!MoveItem(map, bag, stack, *it)) return false;
@@ -270,7 +269,7 @@ bool PrepareDropBag(INorvastObjectMap* map, const CNorvastID& stack, const CKyPo
     const CNorStack* object = GetStack(map, stack);
     if (!object) return false;
     // The cell comes from a client's request and may lie anywhere.
-    if (!CStackMovePath::IsAdjacentPoint(object->GetPosition(), cell)) return false;
+    if (!IsAdjacentCell(object->GetPosition(), cell)) return false;
     const CNorvastPlan* plan = GetNorvastPlan(map);
     if (!plan) return false;
     if (!plan->GetObjectAt(cell, kIdTypeBag).IsEmpty()) return true;

@@ -17,6 +17,10 @@ expect() { # output, lines...
     done
 }
 
+# How many commands and requests cross the loop-back exchange comes from the protocol's table.
+crossed=$("$3/NetDemo" --table | sed -n 's/^protocol table: \([0-9]*\) commands, \([0-9]*\) requests, .*/messages: \1 commands and \2 requests crossed the loop-back exchange/p')
+[ -n "$crossed" ] || { echo "no counts from NetDemo --table"; exit 1; }
+
 summary=$(bash "$src/scripts/summary.sh" "$3" "$game") || { echo "$summary"; echo "summary.sh failed"; exit 1; }
 lines=$(printf '%s\n' "$summary" | wc -l)
 if [ "$lines" -ge 60 ]; then
@@ -30,7 +34,7 @@ expect "$summary" \
     "objects loaded: 252" \
     "9 cells, cost 18; this turn's stop 36:18" \
     "winner S001KC000b after 7 rounds" \
-    "messages: 57 commands and 43 requests crossed the loop-back exchange" \
+    "$crossed" \
     "client: joined \"Demo Session\" with the password as player 2" \
     "client: refresh received"
 

@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as the body of the command class the first byte chooses (see ProtocolMsgFuzz.h).
-#include "ProtocolMsgFuzz.h"
+// Reads arbitrary bytes as the body of the command class the first byte chooses (see ProtocolFuzzKit.h).
+#include "TestSupport/KyProtocolSamples/ProtocolFuzzKit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return ProtocolFuzzOneInput<EProtocolMsgKind::Command>(data, size);

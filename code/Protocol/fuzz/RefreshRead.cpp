@@ -6,15 +6,13 @@
 #include "Network2/CNetMsgMap.h"
 #include "Protocol/CRefreshInfo.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "TestSupport/KyProtocolSamples/ProtocolFuzzKit.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
-
-uint8_t g_refreshFuzzBuffer[kNetMsgMaxSize];
 
 // Counts the lines of refused refreshes, writing nothing.
 class RefreshFuzzLog : public CLogFile {
@@ -23,12 +21,6 @@ public:
     void Write(const char* line) override { lines += line != nullptr; }
     int64_t lines = 0;
 };
-
-std::vector<uint8_t> RefreshFuzzFrame(CRefreshInfo& msg) {
-    CStreamBits stream;
-    if (!FrameNetMsg(msg, stream)) __builtin_trap();
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
-}
 
 void RefreshFuzzRead(CRefreshInfo& msg, const std::vector<uint8_t>& bytes) {
     CStreamBits stream(bytes.data(), int32_t(bytes.size()), false);
@@ -39,13 +31,13 @@ struct RefreshFuzzReceiver {
     bool OnRefresh(const CRefreshInfo* msg, uint32_t) {
         if (!msg->GetMap()) __builtin_trap();
         CRefreshInfo copy;
-        RefreshFuzzRead(copy, RefreshFuzzFrame(const_cast<CRefreshInfo&>(*msg)));
-        const std::vector<uint8_t> first = RefreshFuzzFrame(copy);
+        RefreshFuzzRead(copy, ProtocolFuzzFrame(const_cast<CRefreshInfo&>(*msg)));
+        const std::vector<uint8_t> first = ProtocolFuzzFrame(copy);
         CRefreshInfo again;
         RefreshFuzzRead(again, first);
         CRefreshInfo last;
-        RefreshFuzzRead(last, RefreshFuzzFrame(again));
-        if (RefreshFuzzFrame(last) != first) __builtin_trap();
+        RefreshFuzzRead(last, ProtocolFuzzFrame(again));
+        if (ProtocolFuzzFrame(last) != first) __builtin_trap();
         return true;
     }
 };
@@ -55,21 +47,14 @@ struct RefreshFuzzReceiver {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static RefreshFuzzLog log;
     CRefreshInfo::SetErrorLog(&log);
-    const size_t body = size < kNetMsgMaxSize - kNetMsgHeaderSize ? size : kNetMsgMaxSize - kNetMsgHeaderSize;
-    std::memset(g_refreshFuzzBuffer, 0, kNetMsgHeaderSize);
-    const uint32_t total = uint32_t(kNetMsgHeaderSize + body);
-    const uint8_t head[8] = {0xFF, 0xFF, 0, 0, uint8_t(total), uint8_t(total >> 8), uint8_t(total >> 16), 0};
-    std::memcpy(g_refreshFuzzBuffer, head, sizeof head);
-    std::memcpy(g_refreshFuzzBuffer + kNetMsgNameOffset, CRefreshInfo::kWireName,
-                std::strlen(CRefreshInfo::kWireName));
-    if (body) std::memcpy(g_refreshFuzzBuffer + kNetMsgHeaderSize, data, body);
+    const uint8_t* buffer = ProtocolFuzzMessage(CRefreshInfo::kWireName, data, size);
 
     RefreshFuzzReceiver receiver;
     CNetMsgMapRegistry registry;
     CNetMsgMap map(&registry);
     map.AddEntry(NewNetMsgEntry(&receiver, &RefreshFuzzReceiver::OnRefresh));
     const int64_t before = log.lines;
-    const int32_t handled = registry.Dispatch(g_refreshFuzzBuffer, 2, 1);
+    const int32_t handled = registry.Dispatch(buffer, 2, 1);
     // Every refresh is either delivered or refused with its line.
     if ((handled == 1) == (log.lines != before)) __builtin_trap();
     return 0;

@@ -553,7 +553,6 @@ TEST_F(CommandMsgs, EveryClassFramesDispatchesThroughRegistryAndFactoryAndStream
         made.insert(msg->GetTypeName());
     }
     EXPECT_EQ(made, commandRows);
-    EXPECT_EQ(made.size(), 57u);
 }
 
 TEST_F(CommandMsgs, FieldEncodings) {

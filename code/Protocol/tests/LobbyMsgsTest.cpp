@@ -178,7 +178,6 @@ TEST_F(LobbyMsgs, EveryClassFramesDispatchesAndStreamsBackToTheSameBytes) {
     for (size_t i = 0; i < count; ++i)
         if (rows[i].kind == EProtocolMsgKind::Session) sessionRows.insert(rows[i].wireName);
     EXPECT_EQ(covered, sessionRows);
-    EXPECT_EQ(covered.size(), 26u);
 }
 
 TEST_F(LobbyMsgs, SizesPeersRelyOn) {

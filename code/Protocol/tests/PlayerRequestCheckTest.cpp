@@ -6,7 +6,6 @@
 #include "Protocol/CCmdFieldlessMsgs.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/PlayerRequestCheck.h"
-#include "Protocol/PlayerRequestSamples.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/RequestMsgs.h"
 #include "ScenLib/CFortification.h"
@@ -19,12 +18,13 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
-#include "Rules/CStackMovePath.h"
 #include "Rules/ItemRules.h"
 #include "ScenLib/BagVisitors.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/CNorInventory.h"
+#include "ScenLib/CellAdjacency.h"
+#include "TestSupport/KyProtocolSamples/PlayerRequestSamples.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
@@ -244,7 +244,7 @@ TEST_F(PlayerRequestCheckTest, HoldersBagsItemsAndOtherPlayers) {
     for (iterator_omap it(s_map, kIdTypeStack); !it.IsEnd() && farStack.IsEmpty(); it.Next()) {
         const CKyPoint at = GetStackPosition(s_map, *it.GetId());
         if (GetStack(s_map, *it.GetId())->GetOwner() == human &&
-            !CStackMovePath::IsAdjacentPoint(at, GetBag(s_map, s_humanBag)->GetPosition()))
+            !IsAdjacentCell(at, GetBag(s_map, s_humanBag)->GetPosition()))
             farStack = *it.GetId();
     }
     ASSERT_FALSE(farStack.IsEmpty());

@@ -12,6 +12,7 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/CellAdjacency.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 #include "TestSupport/KyTextbookPath.h"
 
@@ -132,7 +133,7 @@ TEST_F(StackMovePathTest, AnEnemyCityIsReachedBesideItsEntranceAndMet) {
         const std::string what = guarded ? "a stack inside" : "an empty city";
         ASSERT_EQ(RouteShapeFault(Map(), *path, false), "") << what;
         EXPECT_EQ(path->GetTarget(), CKyPoint(23, 7)) << what;
-        EXPECT_TRUE(CStackMovePath::IsAdjacentPoint(path->GetLastPoint(), CKyPoint(23, 7))) << what;
+        EXPECT_TRUE(IsAdjacentCell(path->GetLastPoint(), CKyPoint(23, 7))) << what;
         EXPECT_NE(path->GetLastPoint(), CKyPoint(23, 7)) << what;
         EXPECT_TRUE(path->ReachesEnd()) << what;
         EXPECT_TRUE(path->canMove) << what;
@@ -165,7 +166,7 @@ TEST_F(StackMovePathTest, ModeTwoNeverEndsOnACityARuinOrAnEnemy) {
         ASSERT_EQ(RouteShapeFault(Map(), *path, false), "") << c.what;
         EXPECT_EQ(path->GetTarget(), c.end) << c.what;
         EXPECT_NE(path->GetLastPoint(), c.end) << c.what;
-        EXPECT_TRUE(CStackMovePath::IsAdjacentPoint(path->GetLastPoint(), c.end)) << c.what;
+        EXPECT_TRUE(IsAdjacentCell(path->GetLastPoint(), c.end)) << c.what;
     }
     RouteOptions plain;
     plain.bagsPassable = true;

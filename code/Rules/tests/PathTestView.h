@@ -2,7 +2,7 @@
 // The cost view of the path tests: a grid of cell costs that counts how often it is asked, and
 // the conversions between the search's routes and the textbook search's cells.
 #include "KyBase/KyList.h"
-#include "Rules/CRoutePoint.h"
+#include "ScenLib/CRoutePoint.h"
 #include "ScenLib/IPathFinder.h"
 #include "TestSupport/KyTextbookPath.h"
 

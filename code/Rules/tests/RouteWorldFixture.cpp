@@ -10,6 +10,7 @@
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/CellAdjacency.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/RuinRodVisitors.h"
 #include "ScenLib/StackPlaceVisitors.h"
@@ -144,7 +145,7 @@ std::string RouteShapeFault(const INorvastObjectMap* map, const CStackMovePath& 
         const std::string where = " at point " + std::to_string(index) + " (" + std::to_string(point.cell.x) +
                                   ", " + std::to_string(point.cell.y) + ")";
         if (!grid || !grid->IsInside(point.cell)) return "off the map" + where;
-        if (previous && (!CStackMovePath::IsAdjacentPoint(*previous, point.cell) || *previous == point.cell))
+        if (previous && (!IsAdjacentCell(*previous, point.cell) || *previous == point.cell))
             return "a step that is no step to a neighbour" + where;
         const bool last = index + 1 == count;
         const bool allowed = std::find(passable.begin(), passable.end(), point.cell) != passable.end();

@@ -2,8 +2,9 @@
 // One filled request of every class a player sends during a game, acting for a player on a map: the
 // acting stack (PlayerRequestActingStack) acts, its leader and units are the named units, its items
 // the named items, the player's first fortification the group owner and the village, the other player
-// the one the diplomacy requests name. The network demonstration prints
-// them with the check's answer for each player; the tests check them against the other player.
+// the one the diplomacy requests name. Each class of PlayerRequestClasses fills its own sample. The
+// network demonstration prints them with the check's answer for each player; the tests check them
+// against the other player, and the server's fuzz target starts from them.
 #include "GlobalData/CNorvastID.h"
 
 #include <memory>
