@@ -111,7 +111,7 @@ def shortest_circle(graph, knot):
                 path = [node]
                 while path[-1] != first:
                     path.append(came_from[path[-1]])
-                return [first] + path[::-1][1:] + [first] if len(path) > 1 else [first, first]
+                return path[::-1] + [first]
             if child not in came_from:
                 came_from[child] = node
                 todo.append(child)

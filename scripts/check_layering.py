@@ -236,7 +236,9 @@ class Checker:
             self.check_test_floor(layer)
         return self.faults
 
-    def lists_file(self, layer):
+    @staticmethod
+    def lists_file(layer):
+        """Where a target's lists of dependencies are written."""
         return layer.folder + '/CMakeLists.txt'
 
     def check_declared(self, layer):
@@ -254,10 +256,11 @@ class Checker:
         """The tests of `layer` link no library above it (see the module's comment)."""
         if layer.kind != 'library' or not layer.test_deps:
             return
-        # What the tests link beyond the library's own reach, each with the chain that brings it
-        # in, breadth first from the TEST_DEPS so that the chain shown is a shortest one.
+        # What the tests link through their TEST_DEPS and TestSupport, each with the chain that
+        # brings it in, breadth first so that the chain shown is a shortest one.
         chains = {}
-        todo = [(n, ['TEST_DEPS ' + n]) for n in layer.test_deps + self.test_support if n in self.layers]
+        todo = [(n, ['TEST_DEPS ' + n]) for n in layer.test_deps if n in self.layers]
+        todo += [(n, [n]) for n in self.test_support]
         while todo:
             name, chain = todo.pop(0)
             if name in chains:
