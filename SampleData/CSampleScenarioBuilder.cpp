@@ -206,6 +206,40 @@ CSampleScenarioContent CSampleScenarioBuilder::SecondContent() {
     return content;
 }
 
+CNorvastID CSampleScenarioBuilder::LargeScenarioId() {
+    return CNorvastID::FromParts(kIdCategoryScenario, 3, kIdTypeScenario, 0);
+}
+
+CSampleScenarioContent CSampleScenarioBuilder::LargeContent(int plots) {
+    CSampleScenarioContent content = SampleContent();
+    content.scenarioId = LargeScenarioId();
+    content.info.name = "The Great Kelse";
+    content.info.description = "The whole valley of the Kelse, from the springs to the sea.";
+    content.info.mapSize = CSampleLargeObjects::kSide;
+    content.info.maxLeader = 99;
+    content.info.mapSeed = 144144;
+    content.questLog.clear();
+    content.mapObjects = false;
+    content.largePlots = plots < 0 ? CSampleLargeObjects::kMaxPlots : plots;
+
+    using MapT = LTerrainCategory;
+    using MapG = LGroundCategory;
+    CSampleMapContent& map = content.map;
+    map.side = CSampleLargeObjects::kSide;
+    map.lands = {{MapT::L_HU, CKyRect(0, 0, 48, 144)}, {MapT::L_HE, CKyRect(96, 0, 144, 144)}};
+    // Lakes, forests and mountain ground in the band above the plots.
+    map.grounds = {
+        {MapG::L_WATER, CKyRect(4, 1, 20, 8)},     {MapG::L_FOREST, CKyRect(24, 1, 40, 8)},
+        {MapG::L_MOUNTAIN, CKyRect(44, 2, 48, 6)}, {MapG::L_WATER, CKyRect(56, 1, 88, 8)},
+        {MapG::L_FOREST, CKyRect(100, 1, 120, 8)}, {MapG::L_MOUNTAIN, CKyRect(126, 2, 131, 7)},
+    };
+    map.openings = {
+        {1, CKyRect(0, 0, 72, 144)}, {2, CKyRect(72, 0, 144, 144)}, {3, CKyRect(40, 10, 104, 100)}};
+    map.runtimeSeed = 14400;
+    map.gameSeed = 144;
+    return content;
+}
+
 CNorvastID CSampleScenarioBuilder::ObjectId(int type, int counter) const {
     return CNorvastID::FromParts(kIdCategoryScenario, m_content.scenarioId.GetNumber(), type, counter);
 }

@@ -9,6 +9,7 @@
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/MapVisitors.h"
+#include "ScenLib/MountainFill.h"
 
 #include <algorithm>
 #include <memory>
@@ -147,7 +148,7 @@ bool CSampleScenarioMap::AddMap(const CSampleMapContent& content, CNorvastScenar
             error = "the ground " + SampleMapRectText(ground.rect) + " cannot be laid";
             return false;
         }
-    if (!CNorMountains::FillMountains(CKyRect(0, 0, content.side, content.side), &map, nullptr)) {
+    if (!FillMountains(CKyRect(0, 0, content.side, content.side), &map, nullptr)) {
         error = "the mountains cannot be laid";
         return false;
     }

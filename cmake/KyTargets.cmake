@@ -1,7 +1,8 @@
 # How a folder becomes its targets, and the layering the build keeps.
 #
 # ky_library(<name> [DEPS <libraries...>] [PRIVATE_DEPS <outside libraries...>]
-#            [TEST_DEPS <libraries...>] [FUZZ_DEPS <libraries...>])
+#            [TEST_DEPS <libraries...>] [TOOL_DEPS <libraries...>] [FUZZ_DEPS <libraries...>]
+#            [BENCH_DEPS <libraries...>])
 # A static library named after its folder from every .cpp/.c below the folder except the tests/,
 # fuzz/, bench/ and tool/ folders and the sub-folders of other targets, plus, from those folders:
 #   tests/*Test.cpp           -> <name>_tests           (GoogleTest, discovered by CTest)
@@ -14,8 +15,10 @@
 # to whatever links the library. PRIVATE_DEPS are outside libraries (SDL2, libpng, FFmpeg ...) that
 # only its sources and its impl/ headers include: linked privately, so that no library above sees
 # their headers. TEST_DEPS are further libraries its tests link (a test-only library of TestSupport,
-# for example); every test program also links KyTestSupport. FUZZ_DEPS are further libraries its fuzz
-# targets link (a test-support library built in every build, see ky_test_library).
+# for example); every test program also links KyTestSupport. TOOL_DEPS, FUZZ_DEPS and BENCH_DEPS
+# are further libraries its programs, fuzz targets and benchmarks link: a library's DEPS are what
+# the library itself uses, so that whatever links it (the test world links the sample data) sits
+# no higher than it must.
 #
 # Include roots. A header is always included by its folder's name, "KyBase/b_s.h" or
 # "PlatformWindow/impl/KySdlKeyTable.h" (the folder's path below Platform/, Libraries/, code/ or
@@ -34,12 +37,15 @@
 # <build>/include/fence: for each SDL, FFmpeg and Asio header on the system's include path a header
 # of the same name that stops the compile, so only the platform layer can use those libraries.
 #
-# The layering check. Every ky_* function records its target (kind, name, folder, DEPS,
-# TEST_DEPS, FUZZ_DEPS); ky_write_layers(), called once the whole tree is configured, writes them to
+# The layering check. Every ky_* function records its target (kind, name, folder and its lists of
+# dependencies); ky_write_layers(), called once the whole tree is configured, writes them to
 # <build>/ky_layers.txt, which scripts/check_layering.py reads in the test run (CTest test
 # LayeringCheck): it fails when a file includes a header of a library that its target does not
 # link, a private part (impl/, tests/ ...) of another library, or an SDL, FFmpeg or Asio header
-# outside the platform layer.
+# outside the platform layer; when a list names a library whose headers no file it serves
+# includes; and when a library's tests link a library built on it. scripts/check_include_cycles.py
+# (CTest test IncludeCycleCheck) reads the same file and fails on a circle of includes among the
+# files of a target.
 #
 # Unity builds. The sanitizer and fuzz builds compile the sources of a target in batches of up to 16,
 # each batch as one unit (CMAKE_UNITY_BUILD), so file-local names (anonymous namespaces, static
@@ -116,20 +122,22 @@ function(ky_make_include_roots name dir)
     file(CREATE_LINK ${dir} ${priv} SYMBOLIC)
 endfunction()
 
-# Records a target for the layering check.
-function(ky_record_layer kind name dir deps test_deps fuzz_deps)
+# Records a target for the layering check, with its DEPS, TEST_DEPS, TOOL_DEPS, FUZZ_DEPS and
+# BENCH_DEPS.
+function(ky_record_layer kind name dir deps test_deps tool_deps fuzz_deps bench_deps)
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
     ky_folder_spelling(${dir} spelling)
-    string(REPLACE ";" "," deps "${deps}")
-    string(REPLACE ";" "," test_deps "${test_deps}")
-    string(REPLACE ";" "," fuzz_deps "${fuzz_deps}")
-    set_property(GLOBAL APPEND PROPERTY KY_LAYERS
-                 "${kind}|${name}|${folder}|${spelling}|${deps}|${test_deps}|${fuzz_deps}")
+    set(line "${kind}|${name}|${folder}|${spelling}")
+    foreach(list deps test_deps tool_deps fuzz_deps bench_deps)
+        string(REPLACE ";" "," text "${${list}}")
+        string(APPEND line "|${text}")
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY KY_LAYERS "${line}")
 endfunction()
 
 # Writes <build>/ky_layers.txt for scripts/check_layering.py: a line "source<TAB><source tree>",
-# then one line per target: kind, name, folder, spelling, DEPS, TEST_DEPS and FUZZ_DEPS
-# (comma-separated), separated by tabs.
+# then one line per target: kind, name, folder, spelling, DEPS, TEST_DEPS, TOOL_DEPS, FUZZ_DEPS and
+# BENCH_DEPS (comma-separated), separated by tabs.
 function(ky_write_layers)
     get_property(layers GLOBAL PROPERTY KY_LAYERS)
     set(text "source\t${CMAKE_SOURCE_DIR}\n")
@@ -150,10 +158,11 @@ function(ky_library_program target name)
 endfunction()
 
 function(ky_library name)
-    cmake_parse_arguments(KY "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;FUZZ_DEPS" ${ARGN})
+    cmake_parse_arguments(KY "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TOOL_DEPS;FUZZ_DEPS;BENCH_DEPS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     ky_make_include_roots(${name} ${dir})
-    ky_record_layer(library ${name} ${dir} "${KY_DEPS}" "${KY_TEST_DEPS}" "${KY_FUZZ_DEPS}")
+    ky_record_layer(library ${name} ${dir} "${KY_DEPS}" "${KY_TEST_DEPS}" "${KY_TOOL_DEPS}" "${KY_FUZZ_DEPS}"
+                    "${KY_BENCH_DEPS}")
     set(roots ${KY_INCLUDE_ROOTS}/${name})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
     list(FILTER srcs EXCLUDE REGEX "/(tests|fuzz|bench|tool)/")
@@ -216,7 +225,7 @@ function(ky_library name)
             get_filename_component(stem ${b} NAME_WE)
             string(REGEX REPLACE "Bench$" "" stem ${stem})
             add_executable(bench_${stem} ${b})
-            ky_library_program(bench_${stem} ${name} ${KY_PRIVATE_DEPS} benchmark::benchmark)
+            ky_library_program(bench_${stem} ${name} ${KY_PRIVATE_DEPS} ${KY_BENCH_DEPS} benchmark::benchmark)
             target_include_directories(bench_${stem} PRIVATE ${KY_TEST_SUPPORT_ROOT})
             set_target_properties(bench_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
             add_dependencies(benchmarks bench_${stem})
@@ -228,37 +237,43 @@ function(ky_library name)
         foreach(t ${tools})
             get_filename_component(stem ${t} NAME_WE)
             add_executable(${stem} ${t})
-            ky_library_program(${stem} ${name} ${KY_PRIVATE_DEPS})
+            ky_library_program(${stem} ${name} ${KY_PRIVATE_DEPS} ${KY_TOOL_DEPS})
             set_target_properties(${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
         endforeach()
     endif()
 endfunction()
 
 # ky_test_library(<name> [ALWAYS] [DEPS <libraries...>]): a static library of test helpers from every
-# .cpp of its folder (TestSupport/, or a folder of its own below it), built only with the tests; its
-# headers are included as "TestSupport/...". KyTestSupport, in TestSupport/ itself, is linked by
-# every test program; another one is linked by the tests that name it in TEST_DEPS. The include
-# roots are made in every build, since fuzz targets and benchmarks use the header-only helpers.
-# ALWAYS builds it in every build, also without the tests: fuzz targets (FUZZ_DEPS of ky_library) and
-# programs link it too, so it links no GoogleTest.
+# .cpp of its folder (TestSupport/, or a folder of its own below it; headers only when it has none),
+# built only with the tests; its headers are included as "TestSupport/...". KyTestSupport, in
+# TestSupport/ itself, is linked by every test program; another one is linked by the tests that
+# name it in TEST_DEPS. The include roots are made in every build, since fuzz targets and
+# benchmarks use the header-only helpers. ALWAYS builds it in every build, also without the tests:
+# fuzz targets (FUZZ_DEPS of ky_library) and programs link it too, so it links no GoogleTest.
 function(ky_test_library name)
     cmake_parse_arguments(KY "ALWAYS" "" "DEPS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     ky_make_include_roots(${name} ${dir})
     if(name STREQUAL "KyTestSupport")
-        ky_record_layer(test-support ${name} ${dir} "${KY_DEPS}" "" "")
+        ky_record_layer(test-support ${name} ${dir} "${KY_DEPS}" "" "" "" "")
     else()
-        ky_record_layer(test-library ${name} ${dir} "${KY_DEPS}" "" "")
+        ky_record_layer(test-library ${name} ${dir} "${KY_DEPS}" "" "" "" "")
     endif()
     if(NOT KY_TESTS AND NOT KY_ALWAYS)
         return()
     endif()
     set(roots ${KY_INCLUDE_ROOTS}/${name})
     file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-    add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PRIVATE ${roots}/private PUBLIC ${roots}/public)
-    target_link_libraries(${name} PUBLIC ${KY_DEPS})
-    ky_fence(${name} ${dir})
+    if(srcs)
+        add_library(${name} STATIC ${srcs})
+        target_include_directories(${name} PRIVATE ${roots}/private PUBLIC ${roots}/public)
+        target_link_libraries(${name} PUBLIC ${KY_DEPS})
+        ky_fence(${name} ${dir})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${roots}/public)
+        target_link_libraries(${name} INTERFACE ${KY_DEPS})
+    endif()
 endfunction()
 
 # ky_program(<name> DEPS <targets...>): one of the programs, from every source below its folder.
@@ -266,7 +281,7 @@ function(ky_program name)
     cmake_parse_arguments(KY "" "" "DEPS" ${ARGN})
     set(dir ${CMAKE_CURRENT_SOURCE_DIR})
     ky_make_include_roots(${name} ${dir})
-    ky_record_layer(program ${name} ${dir} "${KY_DEPS}" "" "")
+    ky_record_layer(program ${name} ${dir} "${KY_DEPS}" "" "" "" "")
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
     list(FILTER srcs EXCLUDE REGEX "/(tests|fuzz|bench)/")
     add_executable(${name} ${srcs})

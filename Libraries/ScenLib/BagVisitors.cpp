@@ -7,6 +7,7 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
+#include "ScenLib/ItemVisitors.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ bool CVisitorEraseBag::Apply() {
     CNorvastPlan* plan = GetNorvastPlanForChange(m_map);
     CNorBag* bag = GetBagForChange(m_map, m_bag);
     if (!plan || !bag || !plan->RemoveElement(bag, false)) return false;
-    if (!bag->DestroyItems(m_map)) return false;
+    if (!DestroyAllItems(m_bag, bag->GetInventory(), m_map)) return false;
     return m_map->EraseObject(m_bag);
 }
 

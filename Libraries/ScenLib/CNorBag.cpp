@@ -13,10 +13,6 @@ CNorBag::CNorBag(const CNorvastID& id) : INorScenarioObject(id), IMapElement(1, 
 
 CNorBag::~CNorBag() = default;
 
-bool CNorBag::DestroyItems(INorvastObjectMap* map) {
-    return m_inventory.DestroyAllItems(m_id, map);
-}
-
 bool CNorBag::Place(INorvastObjectMap* map, const CKyPoint& cell, int32_t image) {
     const CNorvastMap* grid = GetNorvastMap(map);
     if (!grid || !grid->IsInside(cell)) return false;

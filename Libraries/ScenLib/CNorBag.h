@@ -23,8 +23,6 @@ public:
     // -1 while no picture is chosen.
     int32_t GetImage() const { return m_image; }
 
-    // Destroys every item of the bag (CNorInventory::DestroyAllItems with the bag's identifier).
-    bool DestroyItems(INorvastObjectMap* map);
     // Refused for a cell outside the map; else sets the position and the picture.
     bool Place(INorvastObjectMap* map, const CKyPoint& cell, int32_t image);
 

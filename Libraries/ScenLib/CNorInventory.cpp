@@ -4,7 +4,6 @@
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CStreamCountTypes.h"
 #include "ScenLib/INorvastStream.h"
-#include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamOpener.h"
@@ -22,17 +21,6 @@ constexpr int32_t kInventoryReserveLimit = 64;
 CNorInventory::~CNorInventory() = default;
 
 bool CNorInventory::CanHold(const CNorvastID&, INorvastObjectMap*) {
-    return true;
-}
-
-bool CNorInventory::DestroyAllItems(const CNorvastID& holder, INorvastObjectMap* map) {
-    while (!m_items.empty()) {
-        // The visitor takes the item off this list, so the next round sees the next one first.
-        const CNorvastID first = m_items.front();
-        if (!VisitorDestroyItem(holder, first, map, kVisitorApply)) return false;
-        // A visitor that answered true without taking the item off would loop forever.
-        if (!m_items.empty() && m_items.front() == first) return false;
-    }
     return true;
 }
 
@@ -106,10 +94,6 @@ bool CNorInventory::RemoveItem(const CScenarioVisitor&, const CNorvastID& item, 
 }
 
 CNorInventoryStack::~CNorInventoryStack() = default;
-
-bool CNorInventoryStack::DestroyAllItems(const CNorvastID& holder, INorvastObjectMap* map) {
-    return CNorInventory::DestroyAllItems(holder, map);
-}
 
 bool CNorInventoryStack::RemoveItem(const CScenarioVisitor& visitor, const CNorvastID& item,
                                     INorvastObjectMap* map) {

@@ -21,9 +21,6 @@ public:
 
     // Asked before the holder takes up its place; answers true.
     virtual bool CanHold(const CNorvastID& holder, INorvastObjectMap* map);
-    // Destroys the first listed item through the destroy-item visitor until none is left; the
-    // first refusal ends it with false, the items destroyed before staying destroyed.
-    virtual bool DestroyAllItems(const CNorvastID& holder, INorvastObjectMap* map);
     // Stream "SInventr.dbf" keyed by "INV_ID" = the holder, its length under INVENTORY_CONTENT. An
     // item listed twice fails the load; a failed load leaves the list as it was.
     virtual void Stream(INorvastStreamEnv* env, const CNorvastID& holder);
@@ -69,7 +66,6 @@ public:
     }
     CNorStack* GetStack() const { return m_stack; }
 
-    bool DestroyAllItems(const CNorvastID& holder, INorvastObjectMap* map) override;
     // Refused while an equipment slot holds the item.
     bool RemoveItem(const CScenarioVisitor& visitor, const CNorvastID& item, INorvastObjectMap* map) override;
 

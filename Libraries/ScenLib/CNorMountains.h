@@ -53,15 +53,6 @@ public:
     // Refused when there is no such piece.
     bool RemoveMountain(const CVisitorDestroyMountain& visitor, int32_t number);
 
-    // Lays pieces on the free mountain cells of the rectangle (x2 and y2 exclusive; the part inside
-    // the map), largest first, through the create visitor; the new numbers are appended to
-    // `numbers` when given. False only without a map or a mountains object.
-    static bool FillMountains(const CKyRect& rect, INorvastObjectMap* map, KyVector<int32_t>* numbers);
-    // Removes the listed pieces through the destroy visitor and fills the rectangle that held them
-    // anew. Numbers that name no piece are left out. True at once for an empty list.
-    static bool RetileMountains(const KyVector<int32_t>& pieces, INorvastObjectMap* map,
-                                KyVector<int32_t>* numbers);
-
     // Stream "SMounts.dbf": the count (count type MOUNTAINS), then one record per piece in ascending
     // number.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;

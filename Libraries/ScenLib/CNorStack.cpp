@@ -17,13 +17,11 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
-#include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/ScenStreamNames.h"
-#include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamLookup.h"
 #include "ScenLib/StreamOpener.h"
@@ -161,15 +159,11 @@ bool CNorStack::Initialize(INorvastObjectMap* map, const CNorvastID& leader, con
     return true;
 }
 
-bool CNorStack::Clear(INorvastObjectMap* map) {
-    m_leader = CNorvastID();
-    const bool unitsGone = m_group.Clear(m_id, map);
-    const bool itemsGone = m_inventory.DestroyAllItems(m_id, map);
+void CNorStack::ClearSlotsAndOwner() {
     for (CNorvastID& slot : m_equipment)
         slot = CNorvastID();
     m_owner = CNorvastID();
     m_subRace = CNorvastID();
-    return unitsGone && itemsGone;
 }
 
 bool CNorStack::Move(INorvastObjectMap* map, const CScenarioVisitor&, const CKyPoint& position,
@@ -566,26 +560,6 @@ bool CollectStacksInSquare(const INorvastObjectMap* map, const CKyPoint& centre,
             out.push_back(*it.GetId());
     }
     return true;
-}
-
-CKyPoint FindCellForNewStack(INorvastObjectMap* map, const CNorvastID& leaderType, const CKyPoint& position) {
-    if (position.x == -1 || position.y == -1) return position;
-    const CScenarioInfo* info = map ? GetScenarioInfo(map) : nullptr;
-    if (!info) return CKyPoint(-1, -1);
-    const int32_t turn = info->GetCurrentTurn().Get();
-    // The half-size grows by 0, then 1, then 2: 2 itself is skipped.
-    for (const int32_t half : {0, 1, 3}) {
-        KyVector<CKyPoint> cells;
-        for (int64_t x = int64_t{position.x} - half; x <= int64_t{position.x} + half; ++x)
-            for (int64_t y = int64_t{position.y} - half; y <= int64_t{position.y} + half; ++y)
-                if (std::llabs(x - position.x) == half || std::llabs(y - position.y) == half)
-                    cells.push_back(CKyPoint(static_cast<int32_t>(x), static_cast<int32_t>(y)));
-        // The last cell is tried first.
-        if (cells.size() > 1) std::rotate(cells.begin(), cells.end() - 1, cells.end());
-        for (const CKyPoint& cell : cells)
-            if (VisitorCreateStack(leaderType, cell, turn, map, kVisitorCheck)) return cell;
-    }
-    return CKyPoint(-1, -1);
 }
 
 void CollectPendingLeaderUpgrades(const INorvastObjectMap* map, const CNorvastID& player,

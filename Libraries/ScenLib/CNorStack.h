@@ -48,9 +48,9 @@ public:
     // afar, else at 2), placed on the map and owned; false at the first refusal.
     virtual bool Initialize(INorvastObjectMap* map, const CNorvastID& leader, const CNorvastID& owner,
                             const CNorvastID& subRace, const CKyPoint& position);
-    // Empties the leader, the units (each erased), the items (each destroyed), the equipment, the
-    // owner and the sub-race. False when a unit or an item refuses to go.
-    virtual bool Clear(INorvastObjectMap* map);
+    // Empties the equipment slots, the owner and the sub-race: the last step of emptying the stack
+    // (ClearStack), once its leader, units and items are gone.
+    void ClearSlotsAndOwner();
 
     // Stream: the group, the inventory, then one record of "SStack.dbf".
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
@@ -196,10 +196,6 @@ bool LeaderMovesOnAllGrounds(const INorvastObjectMap* map, const CNorvastID& sta
 // stacks inside a fortification only when asked. True.
 bool CollectStacksInSquare(const INorvastObjectMap* map, const CKyPoint& centre, int32_t size,
                            bool includeInside, KyVector<CNorvastID>& out);
-// The first cell, on the borders of the squares of half-size 0, 1 and 3 around the position, on
-// which a stack led by a unit of the type could be created at the scenario's current turn; (-1, -1)
-// when none could. A position with a coordinate of -1 comes back unchanged.
-CKyPoint FindCellForNewStack(INorvastObjectMap* map, const CNorvastID& leaderType, const CKyPoint& position);
 // Clears `out`; for a player that is not neutral adds each of its stacks whose leader is no noble
 // and of the player's race, once per pending upgrade.
 void CollectPendingLeaderUpgrades(const INorvastObjectMap* map, const CNorvastID& player,

@@ -11,7 +11,6 @@
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/StreamOpener.h"
-#include "ScenLib/UnitGroupVisitors.h"
 
 #include <algorithm>
 
@@ -76,17 +75,6 @@ bool CNorUnitGroup::InitWithUnit(const CNorvastID& unit, int32_t place, INorvast
     if (!m_units.empty()) return false;
     if (unit.IsEmpty()) return true;
     return PlaceUnit(unit, place, map);
-}
-
-bool CNorUnitGroup::Clear(const CNorvastID& holder, INorvastObjectMap* map) {
-    while (!m_units.empty()) {
-        const size_t before = m_units.size();
-        if (!VisitorRmvUnitFromGroup(m_units.front(), holder, true, true, map, kVisitorApply)) return false;
-        // The visitor reaches the group through the holder: a group that is not the
-        // holder's would never shrink.
-        if (m_units.size() >= before) return false;
-    }
-    return true;
 }
 
 void CNorUnitGroup::Stream(INorvastStreamEnv* env, const CNorvastID& groupId) {

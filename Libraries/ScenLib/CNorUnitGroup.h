@@ -30,10 +30,6 @@ public:
 
     // Refused unless the group is empty; without a unit true, else the unit is placed.
     virtual bool InitWithUnit(const CNorvastID& unit, int32_t place, INorvastObjectMap* map);
-    // Removes the first listed unit through VisitorRmvUnitFromGroup (check and apply, both removal
-    // flags set: the group is being emptied) until none is left; false at the first refusal, the
-    // rest staying in the group.
-    virtual bool Clear(const CNorvastID& holder, INorvastObjectMap* map);
     // One record of "SUGroup.dbf" under the holder's identifier.
     virtual void Stream(INorvastStreamEnv* env, const CNorvastID& groupId);
     // Every listed id is a unit, listed once, and stands on a place.

@@ -6,7 +6,6 @@
 #include "PlatformBase/KyByteOrder.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/INorvastStream.h"
-#include "ScenLib/MapVisitors.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/StreamLookup.h"
 #include "ScenLib/StreamOpener.h"
@@ -146,7 +145,8 @@ bool CNorvastMapBlock::UpdateCell(const CScenarioVisitor&, const CKyPoint& cell,
         word &= mapcell::kKindMask;
         return true;
     }
-    const uint32_t tileIndex = static_cast<uint32_t>(ForestImageIndex(cell)) & mapcell::kTileIndexBits;
+    // A changed cell always shows the forest's first tile.
+    const uint32_t tileIndex = 0;
     const bool indexChanged = mapcell::TileIndex(word) != tileIndex;
     uint32_t updated =
         (word & ~(mapcell::kZeroMask | (mapcell::kTileIndexBits << mapcell::kTileIndexShift))) |

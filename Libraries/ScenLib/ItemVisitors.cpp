@@ -171,3 +171,15 @@ bool VisitorRmvTalismanCharge(const CNorvastID& item, INorvastObjectMap* map, in
 bool VisitorSetTalismanCharge(const CNorvastID& item, int32_t count, INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorSetTalismanCharge>(map, mode, item, count);
 }
+
+bool DestroyAllItems(const CNorvastID& holder, const CNorInventory& inventory, INorvastObjectMap* map) {
+    const KyVector<CNorvastID>& items = inventory.GetItems();
+    while (!items.empty()) {
+        // The visitor takes the item off the list, so the next round sees the next one first.
+        const CNorvastID first = items.front();
+        if (!VisitorDestroyItem(holder, first, map, kVisitorApply)) return false;
+        // A visitor that answered true without taking the item off would loop forever.
+        if (!items.empty() && items.front() == first) return false;
+    }
+    return true;
+}

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CNorInventory;
+
 // Creates an item of a global item type in a holder's inventory; a talisman gets its charges entry
 // with 5 charges (an entry already there keeps its charges).
 class CVisitorCreateItem : public CScenarioVisitor {
@@ -119,3 +121,7 @@ bool VisitorEquipItem(const CNorvastID& stack, const CNorvastID& item, int32_t s
 bool VisitorUnEquipItem(const CNorvastID& stack, int32_t slot, INorvastObjectMap* map, int mode);
 bool VisitorRmvTalismanCharge(const CNorvastID& item, INorvastObjectMap* map, int mode);
 bool VisitorSetTalismanCharge(const CNorvastID& item, int32_t count, INorvastObjectMap* map, int mode);
+
+// Destroys the first item the holder's inventory lists through the destroy-item visitor until none
+// is left; the first refusal ends it with false, the items destroyed before staying destroyed.
+bool DestroyAllItems(const CNorvastID& holder, const CNorInventory& inventory, INorvastObjectMap* map);

@@ -138,7 +138,3 @@ bool VisitorMapTerrain(const LTerrainCategory& terrain, const KyVector<CKyPoint>
                        INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorMapTerrain>(map, mode, terrain, cells, changed);
 }
-
-int32_t ForestImageIndex(const CKyPoint&) {
-    return 0;
-}

@@ -48,6 +48,3 @@ bool VisitorMapGround(const LGroundCategory& ground, const KyVector<CKyPoint>& c
                       INorvastObjectMap* map, int mode);
 bool VisitorMapTerrain(const LTerrainCategory& terrain, const KyVector<CKyPoint>& cells, MapPointSet* changed,
                        INorvastObjectMap* map, int mode);
-
-// The index of the forest image of a changed cell; there is one, for every cell.
-int32_t ForestImageIndex(const CKyPoint& cell);

@@ -16,10 +16,15 @@
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/UnitGroupVisitors.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -115,7 +120,7 @@ bool EraseStackSteps(INorvastObjectMap* map, const CNorvastID& id) {
         // Only its own visit is ended: a city that names another stack keeps it.
         if (fortification->GetVisitingStack() == id && !fortification->ClearVisitingStack()) return false;
     }
-    if (!stack->Clear(map)) return false;
+    if (!ClearStack(*stack, map)) return false;
     return map->EraseObject(id);
 }
 
@@ -390,4 +395,32 @@ bool VisitorKillStack(const CNorvastID& stack, const CNorvastID& killerStack, co
                       int32_t turn, int32_t bagImage, int32_t leaveTomb, INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorKillStack>(map, mode, stack, killerStack, killer, turn, bagImage,
                                                  leaveTomb);
+}
+
+CKyPoint FindCellForNewStack(INorvastObjectMap* map, const CNorvastID& leaderType, const CKyPoint& position) {
+    if (position.x == -1 || position.y == -1) return position;
+    const CScenarioInfo* info = map ? GetScenarioInfo(map) : nullptr;
+    if (!info) return CKyPoint(-1, -1);
+    const int32_t turn = info->GetCurrentTurn().Get();
+    // The half-size grows by 0, then 1, then 2: 2 itself is skipped.
+    for (const int32_t half : {0, 1, 3}) {
+        KyVector<CKyPoint> cells;
+        for (int64_t x = int64_t{position.x} - half; x <= int64_t{position.x} + half; ++x)
+            for (int64_t y = int64_t{position.y} - half; y <= int64_t{position.y} + half; ++y)
+                if (std::llabs(x - position.x) == half || std::llabs(y - position.y) == half)
+                    cells.push_back(CKyPoint(static_cast<int32_t>(x), static_cast<int32_t>(y)));
+        // The last cell is tried first.
+        if (cells.size() > 1) std::rotate(cells.begin(), cells.end() - 1, cells.end());
+        for (const CKyPoint& cell : cells)
+            if (VisitorCreateStack(leaderType, cell, turn, map, kVisitorCheck)) return cell;
+    }
+    return CKyPoint(-1, -1);
+}
+
+bool ClearStack(CNorStack& stack, INorvastObjectMap* map) {
+    stack.SetLeader(map, CNorvastID());
+    const bool unitsGone = ClearUnitGroup(stack.GetId(), stack.GetGroup(), map);
+    const bool itemsGone = DestroyAllItems(stack.GetId(), stack.GetInventory(), map);
+    stack.ClearSlotsAndOwner();
+    return unitsGone && itemsGone;
 }

@@ -149,3 +149,13 @@ bool VisitorExitFortification(const CNorvastID& stack, const CKyPoint& cell, INo
 bool VisitorEraseStack(const CNorvastID& stack, INorvastObjectMap* map, int mode);
 bool VisitorKillStack(const CNorvastID& stack, const CNorvastID& killerStack, const CNorvastID& killer,
                       int32_t turn, int32_t bagImage, int32_t leaveTomb, INorvastObjectMap* map, int mode);
+
+// The first cell, on the borders of the squares of half-size 0, 1 and 3 around the position, on
+// which a stack led by a unit of the type could be created (the create-stack visitor's check) at the
+// scenario's current turn; (-1, -1) when none could. A position with a coordinate of -1 comes back unchanged.
+CKyPoint FindCellForNewStack(INorvastObjectMap* map, const CNorvastID& leaderType, const CKyPoint& position);
+
+// Empties the stack: its leader first (so that its group lets every unit go), then its units (each
+// erased, ClearUnitGroup), its items (each destroyed, DestroyAllItems), its equipment, owner and
+// sub-race. False when a unit or an item refuses to go; the rest is emptied all the same.
+bool ClearStack(CNorStack& stack, INorvastObjectMap* map);

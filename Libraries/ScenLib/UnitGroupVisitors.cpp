@@ -326,3 +326,15 @@ bool VisitorUpgradeUnit(const CNorvastID& unit, const CNorvastID& type, const CN
 bool VisitorForceUnitMax(const CNorvastID& holder, int32_t count, INorvastObjectMap* map, int mode) {
     return RunScenarioVisitor<CVisitorForceUnitMax>(map, mode, holder, count);
 }
+
+bool ClearUnitGroup(const CNorvastID& holder, const CNorUnitGroup& group, INorvastObjectMap* map) {
+    const KyVector<CNorvastID>& units = group.GetUnits();
+    while (!units.empty()) {
+        const size_t before = units.size();
+        if (!VisitorRmvUnitFromGroup(units.front(), holder, true, true, map, kVisitorApply)) return false;
+        // The visitor reaches the group through the holder: a group that is not the holder's would
+        // never shrink.
+        if (units.size() >= before) return false;
+    }
+    return true;
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class CNorUnitGroup;
+
 // Removes a unit from the group of its holder (a stack, a fortification or a ruin) and erases it
 // with its spell effects. The two flags go to the group's CanRemoveUnit unchanged.
 class CVisitorRmvUnitFromGroup : public CScenarioVisitor {
@@ -155,3 +157,8 @@ bool VisitorSwapUnitPosition(int32_t placeA, const CNorvastID& holderA, int32_t 
 bool VisitorUpgradeUnit(const CNorvastID& unit, const CNorvastID& type, const CNorvastID& holder,
                         INorvastObjectMap* map, int mode);
 bool VisitorForceUnitMax(const CNorvastID& holder, int32_t count, INorvastObjectMap* map, int mode);
+
+// Removes the first unit the holder's group lists through the remove-unit visitor (check and
+// apply, both removal flags set: the group is being emptied) until none is left; false at the first
+// refusal, the rest staying in the group.
+bool ClearUnitGroup(const CNorvastID& holder, const CNorUnitGroup& group, INorvastObjectMap* map);

@@ -13,6 +13,7 @@
 #include "ScenLib/CStreamCountTypes.h"
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/ItemQueries.h"
+#include "ScenLib/ItemVisitors.h"
 #include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamOpener.h"
 
@@ -200,20 +201,20 @@ TEST_F(InventoryTest, DestroyingEveryItemOfABag) {
     const std::vector<CNorvastID> items = Items(bag->GetInventory());
     ASSERT_EQ(GetTalismanCharges(&m_map)->GetTalismanCharge(items[0]), 5);
     m_map.ResetChanges();
-    EXPECT_TRUE(bag->DestroyItems(&m_map));
+    EXPECT_TRUE(DestroyAllItems(bag->GetId(), bag->GetInventory(), &m_map));
     EXPECT_EQ(bag->GetInventory().GetItemCount(), 0);
     for (const CNorvastID& item : items)
         EXPECT_EQ(m_map.FindObject(item), nullptr);
     EXPECT_FALSE(GetTalismanCharges(&m_map)->IsListed(items[0]));
     EXPECT_EQ(m_map.GetErasedSet().size(), 3u);
     // Nothing left: true again.
-    EXPECT_TRUE(bag->DestroyItems(&m_map));
+    EXPECT_TRUE(DestroyAllItems(bag->GetId(), bag->GetInventory(), &m_map));
 
     // An item the bag lists but the map lacks stops the destruction at once.
     CNorBag* second = AddTestBag(m_map, CKyPoint(7, 6), {sample::kArmour, sample::kScroll});
     const std::vector<CNorvastID> left = Items(second->GetInventory());
     m_map.EraseObject(left[0]);
-    EXPECT_FALSE(second->DestroyItems(&m_map));
+    EXPECT_FALSE(DestroyAllItems(second->GetId(), second->GetInventory(), &m_map));
     EXPECT_EQ(Items(second->GetInventory()), left);
     EXPECT_NE(m_map.FindObject(left[1]), nullptr);
 }

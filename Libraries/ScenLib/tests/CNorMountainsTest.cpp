@@ -9,6 +9,7 @@
 #include "KyBase/KyRandom.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorvastMap.h"
+#include "ScenLib/MountainFill.h"
 #include "ScenLib/MountainVisitors.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ protected:
     }
     bool Fill(const CKyRect& rect, KyVector<int32_t>* numbers = nullptr) {
         SetRandomState(17, R250StartWords());
-        return CNorMountains::FillMountains(rect, &m_map, numbers);
+        return FillMountains(rect, &m_map, numbers);
     }
     int32_t Create(const CKyPoint& at, int32_t size) {
         int32_t number = -1;
@@ -146,7 +147,7 @@ TEST_F(MountainsTest, FillLaysTheLargestSquaresFirstWithTheirRaceAndImage) {
         }
         KyVector<int32_t> numbers;
         SetRandomState(17, R250StartWords());
-        ASSERT_TRUE(CNorMountains::FillMountains(CKyRect(10, 10, 20, 20), &map, &numbers));
+        ASSERT_TRUE(FillMountains(CKyRect(10, 10, 20, 20), &map, &numbers));
         std::vector<std::string> laid;
         for (const auto& entry : GetMountains(&map)->GetPieces()) {
             const CMountainPiece& p = entry.second;
@@ -252,7 +253,7 @@ TEST_F(MountainsTest, RetilingLaysTheListedPiecesAnew) {
     ASSERT_EQ(Create(CKyPoint(25, 20), 1), 25);
     m_map.ResetChanges();
     KyVector<int32_t> numbers;
-    EXPECT_TRUE(CNorMountains::RetileMountains({}, &m_map, &numbers));
+    EXPECT_TRUE(RetileMountains({}, &m_map, &numbers));
     EXPECT_TRUE(numbers.empty());
     EXPECT_TRUE(m_map.GetChangedSet().empty());
 
@@ -261,13 +262,13 @@ TEST_F(MountainsTest, RetilingLaysTheListedPiecesAnew) {
     KyVector<int32_t> listed = small;
     listed.push_back(99);
     SetRandomState(17, R250StartWords());
-    ASSERT_TRUE(CNorMountains::RetileMountains(listed, &m_map, &numbers));
+    ASSERT_TRUE(RetileMountains(listed, &m_map, &numbers));
     EXPECT_EQ(std::vector<int32_t>(numbers.begin(), numbers.end()), std::vector<int32_t>{26});
     std::vector<std::string> expected = {PieceText(25, {25, 20}, {1, 1}, 0, LRaceCategory::L_NEUTRAL)};
     expected.push_back(Expected({{26, {20, 20}, 5, LRaceCategory::L_HERETIC}})[0]);
     EXPECT_EQ(Pieces(), expected);
     // Only numbers that name no piece: nothing to do.
-    EXPECT_TRUE(CNorMountains::RetileMountains({99, 100}, &m_map, &numbers));
+    EXPECT_TRUE(RetileMountains({99, 100}, &m_map, &numbers));
     EXPECT_EQ(Mountains().GetPieces().size(), 2u);
 }
 

@@ -1,13 +1,12 @@
 // The movement-cost view of a stack: the ground table, what blocks a cell and what the caller's
-// bitmaps open or close, the leader's flags, the first answer kept, the stack it cannot trust, and
-// the path search finding its way over the view.
+// bitmaps open or close, the leader's flags, the first answer kept and the stack it cannot trust
+// (the path search over the view is tested with the rules' search, in code/Rules).
 #include "ScenMapFixture.h"
 #include "ScenObjectFixture.h"
 #include "ScenPlayerFixture.h"
 #include "ScenTestFixture.h"
 #include "ScenUnitFixture.h"
 
-#include "Rules/CPathSearch.h"
 #include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorPathFinder.h"
 #include "ScenLib/CNorRoad.h"
@@ -19,9 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -304,81 +301,6 @@ TEST_F(CNorPathFinderTest, AViewOfAStackItCannotTrustAnswersZeroEverywhere) {
     CNorPathFinder view(&m_map, sound->GetId(), nullptr, nullptr, false);
     EXPECT_TRUE(view.IsUsable());
     EXPECT_EQ(view.GetMoveCost(kPlain), 2);
-}
-
-// The path search over the view: a wall of mountain ground with one gap held by an enemy stack.
-// The route goes round the wall's end instead; with the enemy's cell allowed it goes through the
-// gap; with the enemy as its goal it ends beside it.
-TEST_F(CNorPathFinderTest, ThePathSearchFindsARouteAroundAnEnemyAndMountains) {
-    KyVector<CKyPoint> wall;
-    for (int32_t y = 0; y < 20; ++y)
-        if (y != 10) wall.push_back(CKyPoint(15, y));
-    PaintCells(m_map, wall, PathT::L_NE, PathG::L_MOUNTAIN);
-    CNorStack* stack = AddTestStack(m_map, kHumanPlayer, kPathPlainLeader, CKyPoint(10, 10));
-    CNorStack* enemy = AddTestStack(m_map, kDwarfPlayer, kPathPlainLeader, CKyPoint(15, 10));
-    const CKyPoint goal(20, 10);
-
-    const auto cellsOf = [](const KyList<CRoutePoint>& route) {
-        std::vector<CKyPoint> cells;
-        for (const CRoutePoint& point : route)
-            cells.push_back(point.cell);
-        return cells;
-    };
-    const auto expectWalkable = [&](const std::vector<CKyPoint>& cells, const CKyPoint& from) {
-        CNorPathFinder check(&m_map, stack->GetId(), nullptr, nullptr, true);
-        CKyPoint previous = from;
-        for (const CKyPoint& cell : cells) {
-            EXPECT_GT(check.GetMoveCost(cell), 0) << cell.x << "," << cell.y;
-            EXPECT_LE(std::abs(cell.x - previous.x), 1);
-            EXPECT_LE(std::abs(cell.y - previous.y), 1);
-            previous = cell;
-        }
-    };
-
-    CPathSearch search;
-    KyList<CRoutePoint> route;
-    {
-        CNorPathFinder view(&m_map, stack->GetId(), nullptr, nullptr, true);
-        ASSERT_TRUE(search.FindPath(route, view, stack->GetPosition(), goal, false, true, false));
-        const std::vector<CKyPoint> cells = cellsOf(route);
-        ASSERT_FALSE(cells.empty());
-        EXPECT_EQ(cells.back(), goal);
-        expectWalkable(cells, stack->GetPosition());
-        bool roundTheEnd = false;
-        for (const CKyPoint& cell : cells)
-            roundTheEnd = roundTheEnd || (cell.x == 15 && cell.y >= 20);
-        EXPECT_TRUE(roundTheEnd);
-    }
-    {
-        PathBitmap allowed{};
-        CNorPathFinder::AddCellToBitmap(allowed.data(), enemy->GetPosition());
-        CNorPathFinder view(&m_map, stack->GetId(), nullptr, allowed.data(), true);
-        ASSERT_TRUE(search.FindPath(route, view, stack->GetPosition(), goal, false, true, false));
-        const std::vector<CKyPoint> cells = cellsOf(route);
-        EXPECT_EQ(cells.size(), 10u);
-        EXPECT_NE(std::find(cells.begin(), cells.end(), enemy->GetPosition()), cells.end());
-    }
-    {
-        CNorPathFinder view(&m_map, stack->GetId(), nullptr, nullptr, true);
-        ASSERT_TRUE(
-            search.FindPath(route, view, stack->GetPosition(), enemy->GetPosition(), false, false, false));
-        const std::vector<CKyPoint> cells = cellsOf(route);
-        ASSERT_FALSE(cells.empty());
-        EXPECT_EQ(cells.back(), CKyPoint(14, 10));
-        expectWalkable(cells, stack->GetPosition());
-    }
-    {
-        // Walled in by mountain ground: no route.
-        PaintCells(m_map, {CKyPoint(15, 20), CKyPoint(14, 20), CKyPoint(16, 20)}, PathT::L_NE,
-                   PathG::L_MOUNTAIN);
-        KyVector<CKyPoint> box;
-        for (int32_t x = 0; x <= 15; ++x)
-            box.push_back(CKyPoint(x, 20));
-        PaintCells(m_map, box, PathT::L_NE, PathG::L_MOUNTAIN);
-        CNorPathFinder view(&m_map, stack->GetId(), nullptr, nullptr, true);
-        EXPECT_FALSE(search.FindPath(route, view, stack->GetPosition(), goal, false, true, false));
-        EXPECT_TRUE(route.empty());
-    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
 
 #include <gtest/gtest.h>
@@ -256,7 +257,7 @@ TEST_F(CNorStackTest, ClearErasesTheUnitsAndDestroysTheItems) {
     const CNorvastID soldier = JoinGroup(m_map, stack->GetGroup(), us::kSoldier, 0);
     const CNorvastID banner = Carry(stack, us::kBanner);
     ASSERT_TRUE(stack->EquipItem(&m_map, m_visitor, banner, CNorStack::kSlotBanner));
-    ASSERT_TRUE(stack->Clear(&m_map));
+    ASSERT_TRUE(ClearStack(*stack, &m_map));
     EXPECT_EQ(m_map.FindObject(leader), nullptr);
     EXPECT_EQ(m_map.FindObject(soldier), nullptr);
     EXPECT_EQ(m_map.FindObject(banner), nullptr);

@@ -212,7 +212,7 @@ TEST_F(CNorUnitGroupTest, ClearStopsAtTheFirstUnitThatCannotGo) {
     const CNorvastID third = JoinGroup(m_map, group, us::kMageSoldier, 3);
     // The second unit leaves the map behind the group's back.
     m_map.EraseObject(second);
-    EXPECT_FALSE(group.Clear(capital->GetId(), &m_map));
+    EXPECT_FALSE(ClearUnitGroup(capital->GetId(), group, &m_map));
     EXPECT_EQ(m_map.FindObject(first), nullptr);
     EXPECT_EQ(group.GetUnitCount(), 2);
     EXPECT_TRUE(group.HasUnit(third));

@@ -9,6 +9,7 @@
 #include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/MapVisitors.h"
+#include "ScenLib/MountainFill.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/ScenarioFileHeader.h"
@@ -50,7 +51,7 @@ void BuildMapScenario(CNorvastScenarioMap& map) {
         {G::L_MOUNTAIN, MapRectCells(44, 24, 46, 26)}};
     for (const auto& [ground, cells] : grounds)
         ASSERT_TRUE(VisitorMapGround(ground, cells, &changed, &map, kVisitorApply));
-    ASSERT_TRUE(CNorMountains::FillMountains(CKyRect(0, 0, 48, 48), &map, nullptr));
+    ASSERT_TRUE(FillMountains(CKyRect(0, 0, 48, 48), &map, nullptr));
     const CKyRect open[] = {CKyRect(0, 0, 20, 18), CKyRect(30, 30, 48, 48), CKyRect(0, 40, 8, 48)};
     for (int player = 1; player <= 3; ++player) {
         auto* fog = new CNorvastMapFog(PlayerIdsOf(player, map.GetId().GetNumber()).fog, 48, true);

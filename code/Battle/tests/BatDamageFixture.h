@@ -8,7 +8,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "GlobalData/IAttack.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
-#include "TestSupport/KyTestWorld/KyBattleTestKit.h"
+#include "TestSupport/KyBattleTestKit/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 

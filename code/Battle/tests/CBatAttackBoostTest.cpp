@@ -16,7 +16,7 @@
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupVisitors.h"
-#include "TestSupport/KyTestWorld/KyBattleTestKit.h"
+#include "TestSupport/KyBattleTestKit/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 

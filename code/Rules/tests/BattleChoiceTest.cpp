@@ -19,7 +19,7 @@
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitVisitors.h"
-#include "TestSupport/KyTestWorld/KyBattleTestKit.h"
+#include "TestSupport/KyBattleTestKit/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 

@@ -15,7 +15,7 @@
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
-#include "TestSupport/KyTestWorld/KyBattleTestKit.h"
+#include "TestSupport/KyBattleTestKit/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Checks that no circle of includes runs among the files of a target.
+
+A header and the source of the same stem beside it (CNorStack.h and CNorStack.cpp) are one node,
+since the source is the header's code; a node points to another when one of its files includes a
+file of the other. A circle of nodes is a file that, through others, calls back into itself: the
+lower file knows the higher one that is built on it, and neither can be understood or tested alone.
+Only the includes between files of one target (a library with its impl/, tests/, fuzz/, bench/
+and tool/ folders, a test library or a program) are followed; across targets the layering check
+(check_layering.py) already keeps every include to a target's DEPS, whose order has no circles.
+Includes resolve as the layering check resolves them, from the same layers file
+(<build>/ky_layers.txt, written by cmake/KyTargets.cmake).
+
+  check_include_cycles.py <layers file> [--known <node>=<size>]...
+
+Prints one circle for each knot of nodes that reach each other (the shortest one through the knot's
+first node, with the include that makes each step) and fails; passes when there is none. A --known
+entry names a knot still to be mended by one of its nodes (a file's path without its extension) and
+the number of its nodes: that knot is listed without failing as long as it keeps its size; an entry
+whose node is in no knot, or whose knot has grown or shrunk, fails, so that the entry is brought up
+to date as the knot is mended.
+"""
+
+import argparse
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_layering  # noqa: E402
+
+
+def node_of(rel):
+    """The node of a file: its path without the extension."""
+    return os.path.splitext(rel)[0]
+
+
+def include_graph(checker):
+    """node -> {node it points to: (including file, line, included file)}, for the files of each
+    target; every node of a file appears, also without includes."""
+    graph = {}
+    for rel, layer in checker.source_files():
+        if layer is None:
+            continue
+        edges = graph.setdefault(node_of(rel), {})
+        for number, quote, spelling in checker.includes(rel):
+            target = checker.resolve(rel, quote, spelling)
+            if target is None or checker.owner(target) is not layer:
+                continue
+            other = node_of(target)
+            if other != node_of(rel) and other not in edges:
+                edges[other] = (rel, number, target)
+    return graph
+
+
+def knots(graph):
+    """The groups of two or more nodes that reach each other (Tarjan's strongly connected
+    components, without recursion), each sorted, in order of their first node."""
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = 0
+    for start in sorted(graph):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(graph[start])))]
+        index[start] = low[start] = counter
+        counter += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, children = work[-1]
+            child = next(children, None)
+            if child is not None:
+                if child not in index:
+                    index[child] = low[child] = counter
+                    counter += 1
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted(graph.get(child, {})))))
+                elif child in on_stack:
+                    low[node] = min(low[node], index[child])
+                continue
+            work.pop()
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[node])
+            if low[node] == index[node]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == node:
+                        break
+                if len(group) > 1:
+                    found.append(sorted(group))
+    return sorted(found)
+
+
+def shortest_circle(graph, knot):
+    """The shortest circle from the knot's first node back to it, as a list of nodes (first = last)."""
+    first = knot[0]
+    members = set(knot)
+    came_from = {}
+    todo = [first]
+    while todo:
+        node = todo.pop(0)
+        for child in sorted(graph[node]):
+            if child not in members:
+                continue
+            if child == first:
+                path = [node]
+                while path[-1] != first:
+                    path.append(came_from[path[-1]])
+                return path[::-1] + [first]
+            if child not in came_from:
+                came_from[child] = node
+                todo.append(child)
+    raise AssertionError('a knot without a circle')
+
+
+def circles(layers_path):
+    """The circles of the tree: a list of (knot, circle), each circle a list of the steps
+    (including file, line, included file)."""
+    source, layers = check_layering.read_layers(layers_path)
+    checker = check_layering.Checker(source, layers)
+    graph = include_graph(checker)
+    found = []
+    for knot in knots(graph):
+        nodes = shortest_circle(graph, knot)
+        found.append((knot, [graph[a][b] for a, b in zip(nodes, nodes[1:])]))
+    return found
+
+
+def describe(knot, steps):
+    lines = ['a circle of includes: ' + ' -> '.join([steps[0][0]] + [s[2] for s in steps])]
+    lines += ['  %s:%d includes %s' % step for step in steps]
+    if len(knot) > len(steps):
+        lines.append('  (%d nodes reach each other: %s)' % (len(knot), ', '.join(knot)))
+    return '\n'.join(lines)
+
+
+def check(layers_path, known=()):
+    """Runs the check; returns (circles that fail, circles listed as known, faults of the entries)."""
+    entries = {}
+    for entry in known:
+        node, _, size = entry.rpartition('=')
+        if not node or not size.isdigit():
+            raise ValueError('a known knot is "<node>=<number of nodes>": ' + entry)
+        entries[node] = int(size)
+    failing, listed, faults = [], [], []
+    used = set()
+    for knot, steps in circles(layers_path):
+        named = [n for n in knot if n in entries]
+        used.update(named)
+        if not named:
+            failing.append((knot, steps))
+            continue
+        listed.append((knot, steps))
+        for node in named:
+            if entries[node] != len(knot):
+                faults.append('known knot %s=%d has %d nodes now: mend the new circle, or update the entry' % (
+                    node, entries[node], len(knot)))
+    faults += ['known knot %s=%d is gone: remove its entry' % (n, entries[n]) for n in entries if n not in used]
+    return failing, listed, faults
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n', 1)[0])
+    parser.add_argument('layers', help='the ky_layers.txt of a build tree')
+    parser.add_argument('--known', action='append', default=[], metavar='NODE=SIZE')
+    args = parser.parse_args(argv)
+    failing, listed, faults = check(args.layers, args.known)
+    for knot, steps in listed:
+        print('known: ' + describe(knot, steps))
+    for knot, steps in failing:
+        print(describe(knot, steps))
+    for fault in faults:
+        print(fault)
+    if failing or faults:
+        return 1
+    print('no circle of includes' + (' but the known ones' if listed else ''))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

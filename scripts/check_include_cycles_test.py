@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Tests of check_include_cycles.py on small trees made in a temporary folder: a tree without a
+circle passes, each variant with one fails with its circle, and known knots are listed as long as
+they keep their size."""
+
+import contextlib
+import io
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_include_cycles  # noqa: E402
+from check_layering_test import make_tree  # noqa: E402
+
+# kind, name, folder, spelling, DEPS
+CYCLE_LAYERS = [
+    ('library', 'KyLow', 'Libraries/KyLow', 'KyLow', [], []),
+    ('library', 'KyHigh', 'Libraries/KyHigh', 'KyHigh', ['KyLow'], []),
+]
+
+# No circle: a header with its source is one node; A's files include B, B's include neither A nor
+# anything that leads back; a test includes both; an include across libraries in each direction is
+# the layering check's business, not a circle of one target.
+ACYCLIC = {
+    'Libraries/KyLow/A.h': '#pragma once\n#include "KyLow/B.h"\n',
+    'Libraries/KyLow/A.cpp': '#include "KyLow/A.h"\n#include "KyLow/B.h"\n#include "impl/Detail.h"\n',
+    'Libraries/KyLow/B.h': '#pragma once\n#include <cstdint>\n',
+    'Libraries/KyLow/B.cpp': '#include "B.h"\n#include "KyHigh/High.h"\n',
+    'Libraries/KyLow/C.h': '#pragma once\n',
+    'Libraries/KyLow/C.cpp': '#include "KyLow/C.h"\n#include "KyLow/B.h"\n',
+    'Libraries/KyLow/impl/Detail.h': '#pragma once\n#include <cstdint>\n',
+    'Libraries/KyLow/tests/ATest.cpp': '#include "KyLow/A.h"\n#include "KyLow/B.h"\n',
+    'Libraries/KyHigh/High.h': '#pragma once\n#include "KyLow/A.h"\n',
+    'Libraries/KyHigh/High.cpp': '#include "KyHigh/High.h"\n',
+}
+
+# Each variant adds includes (file, include) and must give one knot: its nodes and the circle's
+# steps from the knot's first node, as (including file, included file).
+CIRCLES = [
+    ('two files call each other', [('Libraries/KyLow/B.cpp', '"KyLow/A.h"')],
+     ['Libraries/KyLow/A', 'Libraries/KyLow/B'],
+     [('Libraries/KyLow/A.cpp', 'Libraries/KyLow/B.h'), ('Libraries/KyLow/B.cpp', 'Libraries/KyLow/A.h')]),
+    ('a header includes the header of a file that calls it', [('Libraries/KyLow/B.h', '"C.h"'),
+                                                              ('Libraries/KyLow/C.cpp', '"KyLow/A.h"')],
+     ['Libraries/KyLow/A', 'Libraries/KyLow/B', 'Libraries/KyLow/C'],
+     [('Libraries/KyLow/A.cpp', 'Libraries/KyLow/B.h'), ('Libraries/KyLow/B.h', 'Libraries/KyLow/C.h'),
+      ('Libraries/KyLow/C.cpp', 'Libraries/KyLow/A.h')]),
+    ('through the private impl/ folder', [('Libraries/KyLow/impl/Detail.h', '"KyLow/A.h"')],
+     ['Libraries/KyLow/A', 'Libraries/KyLow/impl/Detail'],
+     [('Libraries/KyLow/A.cpp', 'Libraries/KyLow/impl/Detail.h'),
+      ('Libraries/KyLow/impl/Detail.h', 'Libraries/KyLow/A.h')]),
+]
+
+
+def with_includes(files, includes):
+    files = dict(files)
+    for rel, include in includes:
+        files[rel] = files[rel] + '#include %s\n' % include
+    return files
+
+
+class CycleTest(unittest.TestCase):
+    def tree(self, files):
+        root = tempfile.mkdtemp(prefix='cycles-')
+        self.addCleanup(shutil.rmtree, root)
+        return make_tree(root, files, CYCLE_LAYERS)
+
+    def test_a_tree_without_a_circle_passes(self):
+        self.assertEqual(check_include_cycles.check(self.tree(ACYCLIC)), ([], [], []))
+
+    def test_each_circle_is_found_with_its_steps(self):
+        for name, includes, knot, steps in CIRCLES:
+            with self.subTest(name):
+                failing, listed, faults = check_include_cycles.check(self.tree(with_includes(ACYCLIC, includes)))
+                self.assertEqual((listed, faults), ([], []))
+                self.assertEqual(len(failing), 1, failing)
+                found_knot, found_steps = failing[0]
+                self.assertEqual(found_knot, knot)
+                self.assertEqual([(s[0], s[2]) for s in found_steps], steps)
+                text = check_include_cycles.describe(found_knot, found_steps)
+                self.assertIn(' -> '.join([steps[0][0]] + [s[1] for s in steps]), text)
+
+    def test_a_known_knot_is_listed_while_it_keeps_its_size(self):
+        two = with_includes(ACYCLIC, [('Libraries/KyLow/B.cpp', '"KyLow/A.h"')])
+        three = with_includes(two, [('Libraries/KyLow/C.cpp', '"KyLow/A.h"'), ('Libraries/KyLow/B.cpp', '"C.h"')])
+        cases = [
+            ('listed', two, ['Libraries/KyLow/B=2'], 0, 1, ''),
+            ('grown', three, ['Libraries/KyLow/B=2'], 0, 1, 'known knot Libraries/KyLow/B=2 has 3 nodes now'),
+            ('gone', ACYCLIC, ['Libraries/KyLow/B=2'], 0, 0, 'known knot Libraries/KyLow/B=2 is gone'),
+            ('another knot', two, ['Libraries/KyLow/C=2'], 1, 0, 'known knot Libraries/KyLow/C=2 is gone'),
+        ]
+        for name, files, known, failing_count, listed_count, fault in cases:
+            with self.subTest(name):
+                failing, listed, faults = check_include_cycles.check(self.tree(files), known)
+                self.assertEqual((len(failing), len(listed)), (failing_count, listed_count))
+                self.assertEqual(len(faults), 1 if fault else 0, faults)
+                if fault:
+                    self.assertIn(fault, faults[0])
+        with self.assertRaises(ValueError):
+            check_include_cycles.check(self.tree(two), ['Libraries/KyLow/B'])
+
+    def test_command_fails_on_a_circle_and_passes_without_one(self):
+        broken = with_includes(ACYCLIC, [('Libraries/KyLow/B.cpp', '"KyLow/A.h"')])
+        for files, known, status, text in [
+                (ACYCLIC, [], 0, 'no circle of includes'),
+                (broken, [], 1, 'Libraries/KyLow/B.cpp:3 includes Libraries/KyLow/A.h'),
+                (broken, ['--known', 'Libraries/KyLow/A=2'], 0, 'known: a circle of includes')]:
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                self.assertEqual(check_include_cycles.main([self.tree(files)] + known), status)
+            self.assertIn(text, out.getvalue())
+
+
+if __name__ == '__main__':
+    unittest.main()
