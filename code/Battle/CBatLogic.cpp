@@ -117,8 +117,9 @@ bool LogicIsFriendly(const IAttack* attack) {
     if (!attack) return true;
     const LAttackClass& c = attack->GetAttackClass();
     return c == LAttackClass::L_HEAL || c == LAttackClass::L_BOOST_DAMAGE || c == LAttackClass::L_REVIVE ||
-           c == LAttackClass::L_CURE || c == LAttackClass::L_GIVE_ATTACK || c == LAttackClass::L_DOPPELGANGER ||
-           c == LAttackClass::L_TRANSFORM_SELF || c == LAttackClass::L_SUMMON;
+           c == LAttackClass::L_CURE || c == LAttackClass::L_GIVE_ATTACK ||
+           c == LAttackClass::L_DOPPELGANGER || c == LAttackClass::L_TRANSFORM_SELF ||
+           c == LAttackClass::L_SUMMON;
 }
 
 bool LogicSideHuman(const INorvastObjectMap* map, const CBattleState& state, bool attacker) {
@@ -155,7 +156,8 @@ bool LogicBothSidesFight(const CBattleState& state) {
 // rounds between are taken modulo 256.
 bool LogicEffectEnds(const CBattleState& state, uint8_t since) {
     const int rounds = static_cast<uint8_t>(state.GetRound() - since);
-    const int threshold = LogicVar(GlobalVariables::BAT_BREAK) - LogicVar(GlobalVariables::BAT_BMODIF) * rounds;
+    const int threshold =
+        LogicVar(GlobalVariables::BAT_BREAK) - LogicVar(GlobalVariables::BAT_BMODIF) * rounds;
     return static_cast<int>(BattleRandomUniform(100)) + 1 >= threshold;
 }
 
@@ -184,8 +186,8 @@ struct LogicTurn {
 // Initiative for every unit that gets a turn, sorted highest first (stable: entry order breaks ties).
 KyVector<LogicTurn> LogicRollInitiative(const INorvastObjectMap* map, CBattleState& state) {
     KyVector<LogicTurn> turns;
-    const uint64_t noTurn = (1ull << kLogicKeptOut) | (1ull << kLogicDead) | (1ull << kLogicLeft) |
-                            (1ull << kLogicUnsummoned);
+    const uint64_t noTurn =
+        (1ull << kLogicKeptOut) | (1ull << kLogicDead) | (1ull << kLogicLeft) | (1ull << kLogicUnsummoned);
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
         if (entry.flags & CBattleUnitEntry::kSkipInitiativeBit) {
@@ -195,11 +197,12 @@ KyVector<LogicTurn> LogicRollInitiative(const INorvastObjectMap* map, CBattleSta
         if (entry.status & noTurn) continue;
         const IAttack* attack = GetOwnerAttack(map, unit, 1);
         int initiative = attack ? attack->GetInitiative() : 0;
-        initiative += static_cast<int>(BattleRandomUniform(static_cast<uint32_t>(
-            std::max(0, LogicVar(GlobalVariables::BAT_INIT)))));
+        initiative += static_cast<int>(
+            BattleRandomUniform(static_cast<uint32_t>(std::max(0, LogicVar(GlobalVariables::BAT_INIT)))));
         if (state.HasStatus(unit, kLogicInitiativeLowered)) {
             initiative -= initiative * LogicVar(GlobalVariables::BATLOWERI1) / 100;
-            if (!state.HasStatus(unit, kLogicInitiativeLasting)) state.SetStatus(unit, kLogicInitiativeLowered, false);
+            if (!state.HasStatus(unit, kLogicInitiativeLasting))
+                state.SetStatus(unit, kLogicInitiativeLowered, false);
         }
         turns.push_back(LogicTurn{unit, initiative, LogicAttacksTwice(map, unit) ? 2 : 1});
     }
@@ -223,8 +226,8 @@ namespace {
 
 using LogicSender = CBatLogic::IResultSender;
 
-void LogicSend(LogicSender* sender, INorvastObjectMap* map, CBattleState& state, const CBatActionResult& result,
-               const LAttackClass& attackClass) {
+void LogicSend(LogicSender* sender, INorvastObjectMap* map, CBattleState& state,
+               const CBatActionResult& result, const LAttackClass& attackClass) {
     if (sender) sender->Send(map, &state, result, attackClass);
 }
 
@@ -236,11 +239,12 @@ int LogicHitChance(const INorvastObjectMap* map, const CBattleState& state, cons
                    const CNorvastID& actor) {
     if (!attack) return 100;
     const LAttackClass& c = attack->GetAttackClass();
-    const bool rolled = c == LAttackClass::L_PARALYZE || c == LAttackClass::L_PETRIFY || c == LAttackClass::L_DAMAGE ||
-                        c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW || c == LAttackClass::L_FEAR ||
-                        c == LAttackClass::L_LOWER_DAMAGE || c == LAttackClass::L_LOWER_INITIATIVE ||
-                        c == LAttackClass::L_POISON || c == LAttackClass::L_FROSTBITE || c == LAttackClass::L_REVIVE ||
-                        c == LAttackClass::L_DRAIN_LEVEL || c == LAttackClass::L_TRANSFORM_OTHER;
+    const bool rolled =
+        c == LAttackClass::L_PARALYZE || c == LAttackClass::L_PETRIFY || c == LAttackClass::L_DAMAGE ||
+        c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW || c == LAttackClass::L_FEAR ||
+        c == LAttackClass::L_LOWER_DAMAGE || c == LAttackClass::L_LOWER_INITIATIVE ||
+        c == LAttackClass::L_POISON || c == LAttackClass::L_FROSTBITE || c == LAttackClass::L_REVIVE ||
+        c == LAttackClass::L_DRAIN_LEVEL || c == LAttackClass::L_TRANSFORM_OTHER;
     if (!rolled) return 100;
     CPercent power;
     int chance = attack->GetPower(power).Get();
@@ -264,15 +268,16 @@ int LogicHitChance(const INorvastObjectMap* map, const CBattleState& state, cons
 }
 
 bool LogicMisses(int chance) {
-    const int r = (static_cast<int>(BattleRandomUniform(100)) + static_cast<int>(BattleRandomUniform(100))) / 2;
+    const int r =
+        (static_cast<int>(BattleRandomUniform(100)) + static_cast<int>(BattleRandomUniform(100))) / 2;
     return r > chance;
 }
 
 // Experience share-out of a side (see LogicShareExperience).
 int LogicShare(const INorvastObjectMap* map, const KyVector<CBattleUnitEntry>& entries, bool attacker) {
     int n = 0, m = 0, sum = 0;
-    const uint64_t notCounted = (1ull << kLogicDeathCounted) | (1ull << kLogicLeft) | (1ull << kLogicKeptOut) |
-                                (1ull << kLogicSummoned);
+    const uint64_t notCounted = (1ull << kLogicDeathCounted) | (1ull << kLogicLeft) |
+                                (1ull << kLogicKeptOut) | (1ull << kLogicSummoned);
     for (const CBattleUnitEntry& entry : entries) {
         if (LogicIsAttackerEntry(entry) == attacker) {
             if (entry.status & notCounted) continue;
@@ -301,10 +306,11 @@ void LogicShareExperience(const INorvastObjectMap* map, CBattleState& state) {
         if (entry.status & (1ull << kLogicDead)) state.SetStatus(entry.unitId, kLogicDeathCounted, true);
 }
 
-void LogicUntransform(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit,
-                      bool send) {
+void LogicUntransform(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
+                      const CNorvastID& unit, bool send) {
     const bool drained = state.HasStatus(unit, 24);
-    CBatActionResult result = LogicUnitResult(state, unit, drained ? kLogicCodeLevelRestored : kLogicCodeUntransform);
+    CBatActionResult result =
+        LogicUnitResult(state, unit, drained ? kLogicCodeLevelRestored : kLogicCodeUntransform);
     if (auto effect = CreateBatEffect(2, unit)) effect->OnHit(map, state, unit, result);
     if (send) LogicSend(sender, map, state, result, LogicUnitClass(map, unit));
 }
@@ -318,7 +324,8 @@ void LogicUnsummon(INorvastObjectMap* map, CBattleState& state, LogicSender* sen
     LogicSend(sender, map, state, result, attackClass);
 }
 
-void LogicEndDisable(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit) {
+void LogicEndDisable(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
+                     const CNorvastID& unit) {
     const bool paralysed = state.HasStatus(unit, kLogicParalysed);
     state.SetDisableRound(unit, 0);
     state.SetStatus(unit, kLogicParalysed, false);
@@ -330,11 +337,13 @@ void LogicEndDisable(INorvastObjectMap* map, CBattleState& state, LogicSender* s
 }
 
 // Ends the disabling effects that are due; `current` empty ends all. Whether one ended for `current`.
-bool LogicEndDisabling(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& current) {
+bool LogicEndDisabling(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
+                       const CNorvastID& current) {
     bool endedForCurrent = false;
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
-        const bool disabled = state.HasStatus(unit, kLogicParalysed) || state.HasStatus(unit, kLogicPetrified);
+        const bool disabled =
+            state.HasStatus(unit, kLogicParalysed) || state.HasStatus(unit, kLogicPetrified);
         if (!disabled) continue;
         bool ends = true;
         if (!current.IsEmpty() && !state.HasStatus(unit, kLogicDead)) {
@@ -391,7 +400,8 @@ bool LogicBuildHealingRound(INorvastObjectMap* map, CBattleState& state) {
 
 bool LogicRoundLimitReached(const INorvastObjectMap* map, const CBattleState& state) {
     if (state.GetFirstQueuedUnit().IsEmpty() == false) return false;
-    if (!state.IsResolve() && (LogicSideHuman(map, state, true) || LogicSideHuman(map, state, false))) return false;
+    if (!state.IsResolve() && (LogicSideHuman(map, state, true) || LogicSideHuman(map, state, false)))
+        return false;
     // The limit holds from its round on: a battle carried past it (a resolve asked for late) still
     // ends instead of running on until the round byte wraps.
     const int limit = LogicVar(GlobalVariables::BAT_ROUND);
@@ -436,8 +446,10 @@ void LogicEndOfTurnCheck(INorvastObjectMap* map, CBattleState& state) {
     }
 }
 
-void LogicHandOver(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& current) {
-    if (state.IsHealingRound() || !LogicBothSidesFight(state)) LogicEndDisabling(map, state, sender, CNorvastID());
+void LogicHandOver(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
+                   const CNorvastID& current) {
+    if (state.IsHealingRound() || !LogicBothSidesFight(state))
+        LogicEndDisabling(map, state, sender, CNorvastID());
     const CNorvastID next = state.GetFirstQueuedUnit();
     if (next != current) {
         state.SetTurnStartPending(true);
@@ -479,11 +491,11 @@ void LogicWriteTargets(INorvastObjectMap* map, CBattleState& state, IBatAttack& 
 
 // Whether `target` is one of the offered codes of the choice: a code n >= 0 is position n of the
 // target group, ~n position n of the other group; either names the unit there or the empty cell.
-bool LogicOffers(const INorvastObjectMap* map, const CBattleState& state, const CBatActionChoices::Targets& offered,
-                 const CNorvastID& target) {
+bool LogicOffers(const INorvastObjectMap* map, const CBattleState& state,
+                 const CBatActionChoices::Targets& offered, const CNorvastID& target) {
     if (target.IsEmpty() || offered.groupId.IsEmpty()) return false;
     const CNorvastID other = offered.groupId == state.GetAttackerGroupId() ? state.GetDefenderGroupId()
-                                                                            : state.GetAttackerGroupId();
+                                                                           : state.GetAttackerGroupId();
     for (int32_t code : offered.codes) {
         const bool own = code >= 0;
         const int position = own ? code : ~code;
@@ -505,17 +517,19 @@ bool LogicRefused(INorvastObjectMap* map, CBattleState& state, const CNorvastID&
     GetBattleActionChoices(map, &state, current, choices);
     if (!choices.IsAllowed(kind)) return true;
     if (kind == CBatActionChoices::kKindWait) return false;
-    if (kind == CBatActionChoices::kKindAttack) return owner != current || !LogicOffers(map, state, choices.Attack(), target);
+    if (kind == CBatActionChoices::kKindAttack)
+        return owner != current || !LogicOffers(map, state, choices.Attack(), target);
     for (int which = 1; which <= 2; ++which) {
         const CBatActionChoices::Targets& item = choices.GetTargets(which);
-        if (!item.ownerId.IsEmpty() && item.ownerId == owner && LogicOffers(map, state, item, target)) return false;
+        if (!item.ownerId.IsEmpty() && item.ownerId == owner && LogicOffers(map, state, item, target))
+            return false;
     }
     return true;
 }
 
 // The target list of attack 1 (see ProcessAction).
-KyVector<CNorvastID> LogicBuildTargets(INorvastObjectMap* map, CBattleState& state, IBatAttack& action, int kind,
-                                       const IAttack* attack, const CNorvastID& first) {
+KyVector<CNorvastID> LogicBuildTargets(INorvastObjectMap* map, CBattleState& state, IBatAttack& action,
+                                       int kind, const IAttack* attack, const CNorvastID& first) {
     KyVector<CNorvastID> list;
     const bool all = attack && attack->GetAttackReach() == LAttackReach::L_ALL;
     if ((kind == CBatActionChoices::kKindAttack || kind == CBatActionChoices::kKindUseItem) && all) {
@@ -603,7 +617,8 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
     CBattleState& state = *statePtr;
     const bool second = state.IsSecondActionPending(unit);
     const bool started = state.GetRound() > 0;
-    const CNorvastID own = state.IsAttackerUnit(unit) ? state.GetAttackerGroupId() : state.GetDefenderGroupId();
+    const CNorvastID own =
+        state.IsAttackerUnit(unit) ? state.GetAttackerGroupId() : state.GetDefenderGroupId();
     const CNorStack* stack = own.GetType() == kIdTypeStack ? GetStack(map, own) : nullptr;
     if (!second) choices.Allow(CBatActionChoices::kKindDefend);
     if (!state.HasWaited(unit) && !second && started) choices.Allow(CBatActionChoices::kKindWait);
@@ -616,7 +631,8 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
             if (item.IsEmpty() || state.IsItemUsed(item)) continue;
             CBatActionChoices::Targets& targets = choices.GetTargets(which);
             targets.ownerId = item;
-            if (auto action = CreateBatAttack(map, CBatActionChoices::kKindUseItem, state, unit, item, 1, false))
+            if (auto action =
+                    CreateBatAttack(map, CBatActionChoices::kKindUseItem, state, unit, item, 1, false))
                 LogicWriteTargets(map, state, *action, targets);
             any = any || !targets.codes.empty();
         }
@@ -631,11 +647,12 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
     if (!attack.codes.empty()) choices.Allow(CBatActionChoices::kKindAttack);
 }
 
-void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID& target, const CNorvastID& owner) {
+void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID& target,
+                              const CNorvastID& owner) {
     CBattleState& state = *m_state;
     INorvastObjectMap* map = m_map;
-    static const int kCodes[8] = {kLogicCodeAttack, kLogicCodeSkip,    kLogicCodeRetreat, kLogicCodeWait,
-                                  kLogicCodeDefend, kLogicCodeAuto,    kLogicCodeItem,    kLogicCodeResolve};
+    static const int kCodes[8] = {kLogicCodeAttack, kLogicCodeSkip, kLogicCodeRetreat, kLogicCodeWait,
+                                  kLogicCodeDefend, kLogicCodeAuto, kLogicCodeItem,    kLogicCodeResolve};
     if (kind < 0 || kind > 7) return;
     const int code = kCodes[kind];
     const CNorvastID current = GetCurrentUnit();
@@ -723,8 +740,10 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
                         const LImmuneCat& byClass = soldier->GetImmunityByClass(attack->GetAttackClass());
                         always = bySource == LImmuneCat::L_ALWAYS || byClass == LImmuneCat::L_ALWAYS;
                         result.AddImmuneTarget(t, LogicTypeId(map, t), missed, always);
-                        if (bySource == LImmuneCat::L_ONCE) state.MarkSourceWardUsed(t, attack->GetAttackSource());
-                        if (byClass == LImmuneCat::L_ONCE) state.MarkClassWardUsed(t, attack->GetAttackClass());
+                        if (bySource == LImmuneCat::L_ONCE)
+                            state.MarkSourceWardUsed(t, attack->GetAttackSource());
+                        if (byClass == LImmuneCat::L_ONCE)
+                            state.MarkClassWardUsed(t, attack->GetAttackClass());
                     } else {
                         result.AddImmuneTarget(t, LogicTypeId(map, t), missed, always);
                     }
@@ -740,7 +759,8 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
                 action->OnHit(map, state, t, result);
                 hit.push_back(t);
                 const CNorUnit* after = isUnit ? GetUnit(map, t) : nullptr;
-                if (wasTransformed && after && !after->IsAlive()) LogicUntransform(map, state, &sender, t, false);
+                if (wasTransformed && after && !after->IsAlive())
+                    LogicUntransform(map, state, &sender, t, false);
             }
         }
         sender.Send(map, &state, result, sendClass);
@@ -779,8 +799,8 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
 namespace {
 
 // Poison or frostbite at the start of the unit's turn.
-void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender& sender, const CNorvastID& unit,
-                        int status, int lasting, int code, int effect) {
+void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender& sender,
+                        const CNorvastID& unit, int status, int lasting, int code, int effect) {
     if (!state.HasStatus(unit, status) || state.HasWaited(unit)) return;
     CBatActionResult result = LogicUnitResult(state, unit, code);
     const CNorUnit* before = GetUnit(map, unit);
@@ -790,8 +810,10 @@ void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender
     // on its cell) can hide it from the end of the battle.
     const CNorUnit* after = GetUnit(map, unit);
     if (wasTransformed && after && !after->IsAlive()) LogicUntransform(map, state, &sender, unit, false);
-    sender.Send(map, &state, result, status == kLogicPoisoned ? LAttackClass::L_POISON : LAttackClass::L_FROSTBITE);
-    const uint8_t since = status == kLogicPoisoned ? state.GetPoisonRound(unit) : state.GetFrostbiteRound(unit);
+    sender.Send(map, &state, result,
+                status == kLogicPoisoned ? LAttackClass::L_POISON : LAttackClass::L_FROSTBITE);
+    const uint8_t since =
+        status == kLogicPoisoned ? state.GetPoisonRound(unit) : state.GetFrostbiteRound(unit);
     if (state.HasStatus(unit, lasting) && !LogicEffectEnds(state, since)) return;
     state.SetStatus(unit, status, false);
     state.SetStatus(unit, lasting, false);
@@ -812,14 +834,16 @@ void CBatLogic::BeginUnitTurn(IResultSender& sender) {
         state.SetStatus(unit, kLogicCurePending, false);
         if (state.HasStatus(unit, kLogicParalysed) || state.HasStatus(unit, kLogicPetrified))
             LogicEndDisable(map, state, &sender, unit);
-        if (state.HasStatus(unit, kLogicTransformedByOther)) LogicUntransform(map, state, &sender, unit, true);
+        if (state.HasStatus(unit, kLogicTransformedByOther))
+            LogicUntransform(map, state, &sender, unit, true);
     }
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
         if (!state.HasStatus(unit, kLogicSummoned)) continue;
         const CNorvastID summoner = state.GetSummonerId(unit);
         const CNorUnit* object = GetUnit(map, summoner);
-        if (state.HasStatus(unit, kLogicDead) || !object || !object->IsAlive() || state.HasStatus(summoner, kLogicLeft))
+        if (state.HasStatus(unit, kLogicDead) || !object || !object->IsAlive() ||
+            state.HasStatus(summoner, kLogicLeft))
             LogicUnsummon(map, state, &sender, unit);
     }
     if (!state.IsTurnStartPending()) return;
@@ -829,17 +853,21 @@ void CBatLogic::BeginUnitTurn(IResultSender& sender) {
     const bool released = LogicEndDisabling(map, state, &sender, current);
     bool lost = released;
     LogicLastingDamage(map, state, sender, current, kLogicPoisoned, kLogicPoisonLasting, kLogicCodePoison, 0);
-    LogicLastingDamage(map, state, sender, current, kLogicFrostbitten, kLogicFrostbiteLasting, kLogicCodeFrostbite, 1);
-    if (state.HasStatus(current, kLogicTransformLasting) && state.HasStatus(current, kLogicTransformedByOther) &&
+    LogicLastingDamage(map, state, sender, current, kLogicFrostbitten, kLogicFrostbiteLasting,
+                       kLogicCodeFrostbite, 1);
+    if (state.HasStatus(current, kLogicTransformLasting) &&
+        state.HasStatus(current, kLogicTransformedByOther) &&
         LogicEffectEnds(state, state.GetTransformRound(current)))
         LogicUntransform(map, state, &sender, current, true);
     const bool paralysed = state.HasStatus(current, kLogicParalysed);
     const bool petrified = state.HasStatus(current, kLogicPetrified);
     if (paralysed) {
-        sender.Send(map, &state, LogicUnitResult(state, current, kLogicCodeSkip), LogicUnitClass(map, current));
+        sender.Send(map, &state, LogicUnitResult(state, current, kLogicCodeSkip),
+                    LogicUnitClass(map, current));
         lost = true;
     } else if (petrified) {
-        sender.Send(map, &state, LogicUnitResult(state, current, kLogicCodeDefend), LogicUnitClass(map, current));
+        sender.Send(map, &state, LogicUnitResult(state, current, kLogicCodeDefend),
+                    LogicUnitClass(map, current));
         lost = true;
     }
     if (state.HasStatus(current, kLogicRetreating)) {
@@ -848,7 +876,8 @@ void CBatLogic::BeginUnitTurn(IResultSender& sender) {
             if (state.HasStatus(current, kLogicSummoned)) {
                 LogicUnsummon(map, state, &sender, current);
             } else {
-                sender.Send(map, &state, LogicUnitResult(state, current, kLogicCodeLeft), LogicUnitClass(map, current));
+                sender.Send(map, &state, LogicUnitResult(state, current, kLogicCodeLeft),
+                            LogicUnitClass(map, current));
                 state.SetStatus(current, kLogicRetreating, false);
                 state.SetStatus(current, kLogicLeft, true);
             }
@@ -891,7 +920,8 @@ void LogicSpendUsedItems(INorvastObjectMap* map, const CBattleState& state, cons
         if (!type) continue;
         const LItemCategory& category = type->GetCategory();
         bool destroy = category == LItemCategory::L_ORB || category == LItemCategory::L_POTION_BOOST ||
-                       category == LItemCategory::L_POTION_HEAL || category == LItemCategory::L_POTION_REVIVE ||
+                       category == LItemCategory::L_POTION_HEAL ||
+                       category == LItemCategory::L_POTION_REVIVE ||
                        category == LItemCategory::L_POTION_PERMANENT;
         if (category == LItemCategory::L_TALISMAN) {
             VisitorRmvTalismanCharge(item, map, kVisitorApply);
@@ -944,7 +974,8 @@ void CBatLogic::FinishBattle(IResultSender& sender) {
             }
     const CNorvastID winner = GetWinnerGroupId();
     const CNorvastID representative = LogicRepresentative(map, winner);
-    CBatActionResult result(representative, winner == state.GetAttackerGroupId(), kLogicCodeWin, 1, CNorvastID());
+    CBatActionResult result(representative, winner == state.GetAttackerGroupId(), kLogicCodeWin, 1,
+                            CNorvastID());
     if (auto action = CreateBatGroupAction(0, winner)) action->OnHit(map, state, winner, result);
     sender.Send(map, &state, result, LogicUnitClass(map, representative));
     CBatActionResult count;

@@ -76,7 +76,8 @@ TEST_F(BattleFlowTest, InitiativeOrdersTheRound) {
         CBatLogic logic(m_map.get(), &m_state);
         EXPECT_EQ(logic.GetCurrentUnit(), c.attackerFirst ? la : ld);
         EXPECT_EQ(m_state.GetRound(), 1);
-        EXPECT_EQ(FlowQueue(m_state), (c.attackerFirst ? std::vector<CNorvastID>{la, ld} : std::vector<CNorvastID>{ld, la}));
+        EXPECT_EQ(FlowQueue(m_state),
+                  (c.attackerFirst ? std::vector<CNorvastID>{la, ld} : std::vector<CNorvastID>{ld, la}));
         EXPECT_EQ(m_state.HasStatus(la, 13), c.lasting);
         EXPECT_EQ(m_script.ranges, std::vector<uint32_t>({10, 10}));
         EXPECT_TRUE(m_script.draws.empty());
@@ -169,10 +170,8 @@ TEST_F(BattleFlowTest, RequestsNotOfferedAreRefused) {
     };
     const CNorvastID item = CNorvastID::FromString("S001IM0000");
     const Case refused[] = {
-        {"unknown kind", 8, dFront, back},
-        {"negative kind", -1, dFront, back},
-        {"attack not offered", 0, dFront, back},
-        {"another unit's attack", 0, dFront, front},
+        {"unknown kind", 8, dFront, back},        {"negative kind", -1, dFront, back},
+        {"attack not offered", 0, dFront, back},  {"another unit's attack", 0, dFront, front},
         {"an item not offered", 6, dFront, item},
     };
     for (const Case& c : refused) {
@@ -267,7 +266,8 @@ TEST_F(BattleFlowTest, APlainParalysisEndsAtTheNextTurnOfItsDisablerOrOfTheUnit)
         const CNorvastID la = Leader(a), ld = Leader(d);
         m_state.SetStatus(ld, 2, true);
         m_state.SetDisablerId(ld, la);
-        m_script.Add(disablerFirst ? std::initializer_list<uint32_t>{9, 0} : std::initializer_list<uint32_t>{0, 9});
+        m_script.Add(disablerFirst ? std::initializer_list<uint32_t>{9, 0}
+                                   : std::initializer_list<uint32_t>{0, 9});
         CBatLogic logic(m_map.get(), &m_state);
         logic.GetCurrentUnit();
         EXPECT_FALSE(logic.IsBattleOver());
@@ -472,7 +472,8 @@ TEST_F(BattleFlowTest, AnAlwaysImmuneTargetIsOfferedToHumanSidesOnly) {
         ASSERT_TRUE(choices.IsAllowed(0));
         EXPECT_EQ(choices.Attack().groupId, d);
         EXPECT_EQ(choices.Attack().codes.count(1), human ? 1u : 0u);
-        EXPECT_EQ(choices.Attack().codes.count(GetUnitGroupOf(m_map.get(), d)->GetUnitPosition(Leader(d))), 1u);
+        EXPECT_EQ(choices.Attack().codes.count(GetUnitGroupOf(m_map.get(), d)->GetUnitPosition(Leader(d))),
+                  1u);
         // A human side's attack on it is accepted and recorded as always immune.
         if (!human) continue;
         m_state.QueueAppend(archer, 1);

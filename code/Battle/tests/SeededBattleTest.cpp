@@ -15,7 +15,8 @@ namespace battletest {
 
 TEST_F(BattleFlowTest, SeededBattlesBetweenSampleGroupsEndInTime) {
     m_scope.reset();
-    const std::vector<CNorvastID> groups = kytest::ComputerBattleGroups(m_map.get(), {kIdTypeStack, kIdTypeFortification, kIdTypeRuin});
+    const std::vector<CNorvastID> groups =
+        kytest::ComputerBattleGroups(m_map.get(), {kIdTypeStack, kIdTypeFortification, kIdTypeRuin});
     ASSERT_GE(groups.size(), 2u);
     const int limit = GlobalDataGet()->GetGlobalVariables()->BattleRound();
     int battles = 0;
