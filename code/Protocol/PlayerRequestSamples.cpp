@@ -1,5 +1,6 @@
 #include "Protocol/PlayerRequestSamples.h"
 
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBattleState.h"
 #include "Network2/CNetMsg.h"
 #include "Protocol/ProtocolMessages.h"
@@ -90,7 +91,7 @@ struct SampleScene {
 // The battle action of the trusted record's current unit against the first unit of the other side;
 // without a record, the acting stack's leader with no target.
 void FillBattleAction(const SampleScene& s, CStackBattleActionMsg& r) {
-    r.kind = 0;
+    r.kind = kBatActionAttack;
     if (!s.battle) {
         r.attackOwner = s.own.leader;
         return;

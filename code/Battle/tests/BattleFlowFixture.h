@@ -72,7 +72,7 @@ class FixedChooser : public IBattleChooser {
 public:
     CBattleChoice Choose(const INorvastObjectMap*, const CBattleState&, const CNorvastID& unit,
                          const CBatActionChoices& choices) override;
-    int kind = CBatActionChoices::kKindDefend;
+    int kind = kBatActionDefend;
 };
 
 class BattleFlowTest : public kytest::WorldSuite {

@@ -490,7 +490,7 @@ TEST_F(CBatAttackBoostTest, TheEngineLowersDamageOnAHitAndLeavesAMissAlone) {
         CBattleRandomScope scope(script);
         BoostSender sender;
         CBatLogic logic(m_map.get(), &m_battle);
-        logic.ProcessAction(sender, CBatActionChoices::kKindAttack, enemy, lowerer);
+        logic.ProcessAction(sender, kBatActionAttack, enemy, lowerer);
         EXPECT_TRUE(script.Spent());
         ASSERT_FALSE(sender.results.empty());
         const KyVector<CBatTargetResult>& targets = sender.results[0].GetTargets();
@@ -549,14 +549,14 @@ TEST_F(CBatAttackBoostTest, AShortLevelEndsWithTheTargetsNextTurnALastingOneStay
         CBattleRandomScope scope(script);
         BoostSender sender;
         CBatLogic logic(m_map.get(), &m_battle);
-        logic.ProcessAction(sender, CBatActionChoices::kKindAttack, target, actor);
+        logic.ProcessAction(sender, kBatActionAttack, target, actor);
         EXPECT_TRUE(script.Spent());
         EXPECT_EQ(Bits(target), c.afterHit);
         ASSERT_TRUE(m_battle.GetFirstQueuedUnit() == target);
         // The target's turn: it defends; then the next round's initiative is rolled for the five units.
         script.Add({0, 0, 0, 0, 0});
         logic.BeginUnitTurn(sender);
-        logic.ProcessAction(sender, CBatActionChoices::kKindDefend, target, target);
+        logic.ProcessAction(sender, kBatActionDefend, target, target);
         EXPECT_TRUE(script.Spent());
         EXPECT_EQ(Bits(target), c.afterTargetsTurn);
     }

@@ -91,7 +91,7 @@ public:
 protected:
     // The unit's first attack as the factory builds it.
     std::unique_ptr<IBatAttack> Action(const CNorvastID& unit) {
-        return CreateBatAttack(m_map.get(), CBatActionChoices::kKindAttack, m_state, unit, unit, 1, false);
+        return CreateBatAttack(m_map.get(), kBatActionAttack, m_state, unit, unit, 1, false);
     }
     // One hit of the unit's attack on the target, as the engine applies it after the roll.
     CBatActionResult Hit(const CNorvastID& actor, const CNorvastID& target) {
@@ -260,7 +260,7 @@ TEST_F(BatDisableTest, FearDrivesAwayButParalysesACitysGarrison) {
         TurnStart();
         // The hit roll: two draws of 0 hit.
         m_script.Add({0, 0});
-        Act(CBatActionChoices::kKindAttack, target, frightener);
+        Act(kBatActionAttack, target, frightener);
         ASSERT_FALSE(m_sender.results.empty());
         const RecordedResult& r = m_sender.results.back();
         EXPECT_EQ(r.code, 0);
@@ -392,7 +392,7 @@ TEST_F(BatDisableTest, APoisonTicksOnceARound) {
     ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
     TurnStart();
     m_script.Add({0, 0});
-    Act(CBatActionChoices::kKindAttack, m_target, m_actor);
+    Act(kBatActionAttack, m_target, m_actor);
     ASSERT_TRUE(m_state.HasStatus(m_target, 15));
     ASSERT_TRUE(m_state.HasStatus(m_target, 16));
     m_sender.results.clear();
@@ -416,7 +416,7 @@ TEST_F(BatDisableTest, APoisonTicksOnceARound) {
             }
         if (current == m_target && !waited) {
             waited = true;
-            Act(CBatActionChoices::kKindWait, current, current);
+            Act(kBatActionWait, current, current);
             EXPECT_EQ(ticks, 1);
             continue;
         }
@@ -427,7 +427,7 @@ TEST_F(BatDisableTest, APoisonTicksOnceARound) {
             return std::vector<CNorvastID>(units.begin(), units.end());
         }();
         if (queue.size() <= 1) m_script.Add({0, 0, 0, 0});
-        Act(CBatActionChoices::kKindDefend, current, current);
+        Act(kBatActionDefend, current, current);
     }
     EXPECT_EQ(m_state.GetRound(), 3);
     EXPECT_EQ(ticks, 2) << "one tick in round 1 despite the wait, one in round 2";
@@ -476,7 +476,7 @@ TEST_F(BatDisableTest, TheStatusShowsAtTheTargetsTurnStart) {
         ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
         TurnStart();
         m_script.Add({0, 0});
-        Act(CBatActionChoices::kKindAttack, m_target, m_actor);
+        Act(kBatActionAttack, m_target, m_actor);
         ASSERT_EQ(m_sender.results.size(), 1u);
         ASSERT_EQ(m_sender.results[0].targets.size(), 1u);
         EXPECT_FALSE(m_sender.results[0].targets[0].missed);

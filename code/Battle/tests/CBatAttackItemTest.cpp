@@ -93,9 +93,9 @@ TEST_F(CBatAttackItemTest, AnOrbNeverMisses) {
 
     CBatActionChoices choices;
     CBatLogic(m_map.get(), &m_state).GetCurrentChoices(choices);
-    ASSERT_TRUE(choices.IsAllowed(CBatActionChoices::kKindUseItem));
+    ASSERT_TRUE(choices.IsAllowed(kBatActionUseItem));
     m_script.Add({0, 0, 0}); // the damage bonus of each of the three enemies
-    Act(CBatActionChoices::kKindUseItem, d1, orb);
+    Act(kBatActionUseItem, d1, orb);
     EXPECT_TRUE(m_script.Spent());
     for (const CNorvastID& unit : {d1, d2, Leader(d)})
         EXPECT_EQ(UnitHp(unit), 75) << unit.ToString().c_str();
@@ -122,7 +122,7 @@ TEST_F(CBatAttackItemTest, ATalismanLosesAChargeAndGoesAtNone) {
         StartLeaderFirst(a, d, 2);
         // The damage bonus, then the next round's initiative of the one unit left.
         m_script.Add({0, 0});
-        Act(CBatActionChoices::kKindUseItem, Leader(d), talisman);
+        Act(kBatActionUseItem, Leader(d), talisman);
         EXPECT_TRUE(m_script.Spent());
         ASSERT_TRUE(CBatLogic(m_map.get(), &m_state).IsBattleOver());
         ASSERT_FALSE(m_sender.results.empty());
@@ -147,7 +147,7 @@ TEST_F(CBatAttackItemTest, APotionIsDrunkFromItsSlotAndSpentAtTheEnd) {
     ASSERT_TRUE(VisitorChangeUnitHP(Leader(a), -70, m_map.get(), kVisitorApply));
     StartLeaderFirst(a, d, 2);
 
-    Act(CBatActionChoices::kKindUseItem, Leader(a), potion);
+    Act(kBatActionUseItem, Leader(a), potion);
     EXPECT_EQ(UnitHp(Leader(a)), 80);
     ASSERT_EQ(m_sender.results.size(), 1u);
     EXPECT_EQ(m_sender.results[0].code, kBatItemCode);
@@ -210,11 +210,10 @@ TEST_F(CBatAttackItemTest, ARevivePotionClearsTheDeath) {
         m_state.SetStatus(fallen, status, true);
     m_state.SetStatus(fallen, CBattleState::kStatusLowerInitiative, true);
 
-    auto action =
-        CreateBatAttack(m_map.get(), CBatActionChoices::kKindUseItem, m_state, Leader(a), potion, 1, false);
+    auto action = CreateBatAttack(m_map.get(), kBatActionUseItem, m_state, Leader(a), potion, 1, false);
     ASSERT_NE(action, nullptr);
     EXPECT_TRUE(action->IsReviveItem(m_state, m_map.get()));
-    Act(CBatActionChoices::kKindUseItem, fallen, potion);
+    Act(kBatActionUseItem, fallen, potion);
     const CNorUnit* unit = GetUnit(m_map.get(), fallen);
     ASSERT_NE(unit, nullptr);
     EXPECT_TRUE(unit->IsAlive());

@@ -586,11 +586,11 @@ public:
     CBattleChoice Choose(const INorvastObjectMap* map, const CBattleState& state, const CNorvastID& unit,
                          const CBatActionChoices& choices) override {
         CBattleChoice choice;
-        choice.kind = CBatActionChoices::kKindDefend;
+        choice.kind = kBatActionDefend;
         choice.target = unit;
         choice.owner = unit;
         const CBatActionChoices::Targets& offered = choices.Attack();
-        if (!choices.IsAllowed(CBatActionChoices::kKindAttack) || offered.codes.empty()) return choice;
+        if (!choices.IsAllowed(kBatActionAttack) || offered.codes.empty()) return choice;
         auto it = offered.codes.begin();
         std::advance(it, m_random() % offered.codes.size());
         const int code = *it;
@@ -599,7 +599,7 @@ public:
         const CNorUnitGroup* group = GetUnitGroupOf(map, code >= 0 ? offered.groupId : other);
         const int position = code >= 0 ? code : ~code;
         const CNorvastID there = group ? group->GetUnitIdByPosition(position) : CNorvastID();
-        choice.kind = CBatActionChoices::kKindAttack;
+        choice.kind = kBatActionAttack;
         choice.target = there.IsEmpty() ? CNorvastID(CBatPositionId(position)) : there;
         return choice;
     }

@@ -137,8 +137,7 @@ public:
 
 protected:
     std::unique_ptr<IBatAttack> Action(const CNorvastID& unit, int number = 1) {
-        return CreateBatAttack(m_map.get(), CBatActionChoices::kKindAttack, m_state, unit, unit, number,
-                               false);
+        return CreateBatAttack(m_map.get(), kBatActionAttack, m_state, unit, unit, number, false);
     }
     // One hit of the unit's attack on the target, as the engine applies it after the roll.
     CBatActionResult Hit(const CNorvastID& actor, const CNorvastID& target) {
@@ -202,9 +201,8 @@ public:
     CBattleChoice Choose(const INorvastObjectMap*, const CBattleState&, const CNorvastID& unit,
                          const CBatActionChoices& choices) override {
         CBattleChoice choice;
-        choice.kind = choices.IsAllowed(CBatActionChoices::kKindAttack) ? CBatActionChoices::kKindAttack
-                                                                        : CBatActionChoices::kKindDefend;
-        choice.target = choice.kind == CBatActionChoices::kKindAttack ? m_target : unit;
+        choice.kind = choices.IsAllowed(kBatActionAttack) ? kBatActionAttack : kBatActionDefend;
+        choice.target = choice.kind == kBatActionAttack ? m_target : unit;
         choice.owner = unit;
         return choice;
     }
@@ -334,7 +332,7 @@ TEST_F(BatTransformTest, ATransformationEndsWithTheBattle) {
     ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
     TurnStart();
     m_script.Add({0, 0, 1});
-    Act(CBatActionChoices::kKindAttack, m_target, m_actor);
+    Act(kBatActionAttack, m_target, m_actor);
     ASSERT_FALSE(m_sender.results.empty());
     EXPECT_EQ(m_sender.results.back().attackClass, "L_TRANSFORM_OTHER");
     EXPECT_EQ(TypeOf(m_target), kytest::Id(kFormB));
@@ -378,7 +376,7 @@ TEST_F(BatTransformTest, ALastingTransformationEndsByChance) {
         m_script.Add({0, 0});
         for (uint32_t draw : c.formDraws)
             m_script.Add({draw});
-        Act(CBatActionChoices::kKindAttack, m_target, m_actor);
+        Act(kBatActionAttack, m_target, m_actor);
         ASSERT_TRUE(m_state.HasStatus(m_target, CBattleState::kStatusTransformedByOther));
         const CNorvastID form = TypeOf(m_target);
         m_sender.results.clear();
@@ -393,7 +391,7 @@ TEST_F(BatTransformTest, ALastingTransformationEndsByChance) {
                 break;
             }
             TurnStart();
-            Act(CBatActionChoices::kKindDefend, current, current);
+            Act(kBatActionDefend, current, current);
         }
         EXPECT_TRUE(m_script.Spent());
         const RecordedResult* end = EndResult(m_target);
@@ -456,7 +454,7 @@ TEST_F(BatTransformTest, ATransformedUnitThatDiesIsItselfAgain) {
     ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
     TurnStart();
     m_script.Add({0, 0});
-    Act(CBatActionChoices::kKindAttack, m_target, m_actor);
+    Act(kBatActionAttack, m_target, m_actor);
     ASSERT_EQ(TypeOf(m_target), kytest::Id(kFormA));
     VisitorChangeUnitHP(m_target, -(UnitHp(m_target) - 10), m_map.get(), kVisitorApply);
     m_state.SetUnitHp(m_target, 10);
@@ -468,9 +466,9 @@ TEST_F(BatTransformTest, ATransformedUnitThatDiesIsItselfAgain) {
         TurnStart();
         if (m_state.IsAttackerUnit(current)) {
             m_script.Add({0, 0, 0});
-            Act(CBatActionChoices::kKindAttack, m_target, current);
+            Act(kBatActionAttack, m_target, current);
         } else {
-            Act(CBatActionChoices::kKindDefend, current, current);
+            Act(kBatActionDefend, current, current);
         }
     }
     ASSERT_FALSE(GetUnit(m_map.get(), m_target)->IsAlive());
@@ -499,7 +497,7 @@ TEST_F(BatTransformTest, ATransformedUnitKilledByATickIsItselfAgain) {
         m_script.Add({entry.unitId == m_target ? 9u : 0u});
     ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
     TurnStart();
-    Act(CBatActionChoices::kKindDefend, m_actor, m_actor);
+    Act(kBatActionDefend, m_actor, m_actor);
     ASSERT_EQ(logic.GetCurrentUnit(), m_target);
     m_sender.results.clear();
     TurnStart();
@@ -564,7 +562,7 @@ TEST_F(BatTransformTest, TransformSelfFightsWithItsAlternative) {
     TurnStart();
     // Hit roll, then the damage bonus.
     m_script.Add({0, 0, 0});
-    Act(CBatActionChoices::kKindAttack, m_target, m_actor);
+    Act(kBatActionAttack, m_target, m_actor);
     ASSERT_FALSE(m_sender.results.empty());
     EXPECT_EQ(m_sender.results.back().attackClass, "L_DAMAGE");
     EXPECT_EQ(UnitHp(m_target), 100 - kDamage);
@@ -711,7 +709,7 @@ TEST_F(BatTransformTest, DrainLevelAndItsRestoration) {
         ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
         TurnStart();
         m_script.Add({0, 0});
-        Act(CBatActionChoices::kKindAttack, m_target, m_actor);
+        Act(kBatActionAttack, m_target, m_actor);
         ASSERT_FALSE(m_sender.results.empty());
         EXPECT_EQ(m_sender.results.back().attackClass, "L_DRAIN_LEVEL");
         EXPECT_EQ(TypeOf(m_target), kytest::Id(c.previous));

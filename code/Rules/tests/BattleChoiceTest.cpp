@@ -101,8 +101,8 @@ void ChoiceTestChoices(INorvastObjectMap* map, CBattleState* state, const CNorva
         const CNorUnit* object = GetUnit(map, there);
         if (object && object->IsAlive()) choices.Attack().codes.insert(position);
     }
-    if (!choices.Attack().codes.empty()) choices.Allow(CBatActionChoices::kKindAttack);
-    choices.Allow(CBatActionChoices::kKindDefend);
+    if (!choices.Attack().codes.empty()) choices.Allow(kBatActionAttack);
+    choices.Allow(kBatActionDefend);
 }
 
 struct ChoiceMade {
@@ -252,7 +252,7 @@ public:
     CBatActionChoices Choices(const CNorvastID& unit, bool retreat) {
         CBatActionChoices choices;
         ChoiceTestChoices(m_map.get(), &m_state, unit, choices);
-        if (retreat) choices.Allow(CBatActionChoices::kKindRetreat);
+        if (retreat) choices.Allow(kBatActionRetreat);
         return choices;
     }
     ChoiceMade Choose(const CNorvastID& unit, const CBatActionChoices& choices) {
@@ -273,9 +273,9 @@ public:
     std::unique_ptr<CBattleRandomScope> m_scope;
 };
 
-constexpr int kAttack = CBatActionChoices::kKindAttack;
-constexpr int kRetreat = CBatActionChoices::kKindRetreat;
-constexpr int kDefend = CBatActionChoices::kKindDefend;
+constexpr int kAttack = kBatActionAttack;
+constexpr int kRetreat = kBatActionRetreat;
+constexpr int kDefend = kBatActionDefend;
 
 // A leader of a weak side (R 0.2 alone, about 0.22 with a frail unit behind it, against five
 // fighters) retreats only with a second able unit, and on the defending side only when the attackers
@@ -677,7 +677,7 @@ TEST_F(BattleChoiceTest, RevivePotionKeepsOddPositions) {
         int expectedKind;
         int expectedPosition;
     };
-    const Case cases[] = {{{0, 1}, CBatActionChoices::kKindUseItem, 1}, {{0}, kAttack, -1}};
+    const Case cases[] = {{{0, 1}, kBatActionUseItem, 1}, {{0}, kAttack, -1}};
     for (const Case& c : cases) {
         SetUp();
         const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {1, kChoiceFighter}});
@@ -691,14 +691,14 @@ TEST_F(BattleChoiceTest, RevivePotionKeepsOddPositions) {
             m_state.SetStatus(At(own, position), CBattleState::kStatusDead, true);
         }
         CBatActionChoices choices = Choices(Leader(own), false);
-        choices.Allow(CBatActionChoices::kKindUseItem);
+        choices.Allow(kBatActionUseItem);
         choices.GetTargets(1).ownerId = potion;
         choices.GetTargets(1).groupId = own;
         choices.GetTargets(1).codes = c.codes;
         // Without a potion target the leader attacks the first of two equally weak enemies.
         const ChoiceMade made = Choose(Leader(own), choices);
         EXPECT_EQ(made.kind, c.expectedKind);
-        if (c.expectedKind == CBatActionChoices::kKindUseItem) {
+        if (c.expectedKind == kBatActionUseItem) {
             EXPECT_EQ(made.item, potion);
             EXPECT_EQ(made.target, At(own, c.expectedPosition));
         } else {
@@ -900,19 +900,19 @@ TEST_F(BattleChoiceTest, LeaderTriesItsBetterBattleItemFirst) {
     };
     const Case cases[] = {
         {"talisman before a heal potion", kChoiceHealPotion, kChoiceTalisman, false, allOwn, hurt,
-         CBatActionChoices::kKindUseItem, 2, false, 4},
-        {"talisman before an orb", kChoiceOrb, kChoiceTalisman, false, allOwn, none,
-         CBatActionChoices::kKindUseItem, 2, false, 4},
-        {"equal ranks: the first slot", kChoiceOrb, kChoiceOrb, false, allOwn, none,
-         CBatActionChoices::kKindUseItem, 1, false, 0},
-        {"an orb before a heal potion", kChoiceHealPotion, kChoiceOrb, false, allOwn, hurt,
-         CBatActionChoices::kKindUseItem, 2, false, 0},
+         kBatActionUseItem, 2, false, 4},
+        {"talisman before an orb", kChoiceOrb, kChoiceTalisman, false, allOwn, none, kBatActionUseItem, 2,
+         false, 4},
+        {"equal ranks: the first slot", kChoiceOrb, kChoiceOrb, false, allOwn, none, kBatActionUseItem, 1,
+         false, 0},
+        {"an orb before a heal potion", kChoiceHealPotion, kChoiceOrb, false, allOwn, hurt, kBatActionUseItem,
+         2, false, 0},
         {"a talisman without targets: the orb", kChoiceTalisman, kChoiceOrb, true, allOwn, none,
-         CBatActionChoices::kKindUseItem, 2, false, 0},
+         kBatActionUseItem, 2, false, 0},
         {"an item of no rank is never tried", kChoiceTalisman, kChoiceBoostPotion, true, allOwn, none,
          kAttack, 0, false, 0},
         {"heal potion: the lowest ratio at half or less", kChoiceHealPotion, kChoiceBoostPotion, false,
-         allOwn, hurt, CBatActionChoices::kKindUseItem, 1, true, 4},
+         allOwn, hurt, kBatActionUseItem, 1, true, 4},
         {"heal potion: a retreating target after the others", kChoiceHealPotion, kChoiceBoostPotion, false,
          allOwn,
          [](BattleChoiceTest& t, const CNorvastID& own) {
@@ -920,7 +920,7 @@ TEST_F(BattleChoiceTest, LeaderTriesItsBetterBattleItemFirst) {
              t.SetHp(t.At(own, 4), 30);
              t.m_state.SetStatus(t.At(own, 4), CBattleState::kStatusRetreating, true);
          },
-         CBatActionChoices::kKindUseItem, 1, true, 0},
+         kBatActionUseItem, 1, true, 0},
         {"heal potion: nobody at half", kChoiceHealPotion, kChoiceBoostPotion, false, allOwn,
          [](BattleChoiceTest& t, const CNorvastID& own) { t.SetHp(t.At(own, 0), 51); }, kAttack, 0, false, 0},
         {"healing talisman: only targets at half or less", kChoiceHealTalisman, kChoiceBoostPotion, false,
@@ -931,7 +931,7 @@ TEST_F(BattleChoiceTest, LeaderTriesItsBetterBattleItemFirst) {
              t.SetHp(t.At(own, 0), 60);
              t.SetHp(t.At(own, 4), 50);
          },
-         CBatActionChoices::kKindUseItem, 1, true, 4},
+         kBatActionUseItem, 1, true, 4},
         {"summoning talisman: odd places only, not used",
          kChoiceSummonTalisman,
          kChoiceBoostPotion,
@@ -948,7 +948,7 @@ TEST_F(BattleChoiceTest, LeaderTriesItsBetterBattleItemFirst) {
          false,
          {1, 4},
          [](BattleChoiceTest& t, const CNorvastID&) { t.m_script.Add({0}); },
-         CBatActionChoices::kKindUseItem,
+         kBatActionUseItem,
          1,
          true,
          4},
@@ -975,7 +975,7 @@ TEST_F(BattleChoiceTest, LeaderTriesItsBetterBattleItemFirst) {
         Start(own, other);
         c.setup(*this, own);
         CBatActionChoices choices = Choices(Leader(own), false);
-        choices.Allow(CBatActionChoices::kKindUseItem);
+        choices.Allow(kBatActionUseItem);
         for (int i = 0; i < 2; ++i) {
             const bool hostile = types[i] == kChoiceOrb || types[i] == kChoiceTalisman;
             CBatActionChoices::Targets& set = choices.GetTargets(i + 1);
@@ -986,7 +986,7 @@ TEST_F(BattleChoiceTest, LeaderTriesItsBetterBattleItemFirst) {
         }
         const ChoiceMade made = Choose(Leader(own), choices);
         EXPECT_EQ(made.kind, c.expectedKind);
-        if (c.expectedKind == CBatActionChoices::kKindUseItem) {
+        if (c.expectedKind == kBatActionUseItem) {
             EXPECT_EQ(made.item, items[c.expectedSlot - 1]);
             EXPECT_EQ(made.target, At(c.expectedOwn ? own : other, c.expectedPosition));
         } else {
@@ -1014,12 +1014,12 @@ TEST_F(BattleChoiceTest, ShapeTalismanGoesToTheLeastValuableThatMayChange) {
             SetHp(At(own, position), 30);
         if (leaderChanged) m_state.SetStatus(Leader(own), CBattleState::kStatusTransformedSelf, true);
         CBatActionChoices choices = Choices(Leader(own), false);
-        choices.Allow(CBatActionChoices::kKindUseItem);
+        choices.Allow(kBatActionUseItem);
         choices.GetTargets(1).ownerId = talisman;
         choices.GetTargets(1).groupId = own;
         choices.GetTargets(1).codes = {0, 2, 4};
         const ChoiceMade made = Choose(Leader(own), choices);
-        EXPECT_EQ(made.kind, CBatActionChoices::kKindUseItem);
+        EXPECT_EQ(made.kind, kBatActionUseItem);
         EXPECT_EQ(made.item, talisman);
         EXPECT_EQ(made.target, At(own, leaderChanged ? 4 : 2));
         EXPECT_TRUE(m_script.Spent());
@@ -1059,12 +1059,12 @@ TEST_F(BattleChoiceTest, OnlyAWeakLeaderWithoutAKillUsesItems) {
         if (c.killable) SetHp(At(other, 0), 20);
         const CNorvastID actor = c.byLeader ? Leader(own) : At(own, 4);
         CBatActionChoices choices = Choices(actor, false);
-        choices.Allow(CBatActionChoices::kKindUseItem);
+        choices.Allow(kBatActionUseItem);
         choices.GetTargets(1).ownerId = orb;
         choices.GetTargets(1).groupId = other;
         choices.GetTargets(1).codes = {0, 2};
         const ChoiceMade made = Choose(actor, choices);
-        EXPECT_EQ(made.kind, c.uses ? CBatActionChoices::kKindUseItem : kAttack);
+        EXPECT_EQ(made.kind, c.uses ? kBatActionUseItem : kAttack);
         EXPECT_EQ(made.item, c.uses ? orb : CNorvastID());
         if (c.killable) {
             EXPECT_EQ(made.target, At(other, 0));
