@@ -45,7 +45,7 @@ TEST_F(BattleFlowTest, SeededBattlesBetweenSampleGroupsEndInTime) {
                 ASSERT_TRUE(over);
                 EXPECT_LE(m_state.GetRound(), limit + 2);
                 ASSERT_FALSE(m_sender.results.empty());
-                EXPECT_EQ(m_sender.results.back().code, 14);
+                EXPECT_EQ(m_sender.results.back().code, kBatResultWin);
                 ++battles;
             }
 }
