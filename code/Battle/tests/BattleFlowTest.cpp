@@ -223,8 +223,8 @@ TEST_F(BattleFlowTest, RequestsNotOfferedAreRefused) {
     EXPECT_EQ(m_sender.results.size(), 1u);
 }
 
-// Retreat: code 2 at once, code 3 when the unit's next turn starts; a unit that waited before it
-// retreats also skips the next round's initiative.
+// Retreat: kBatResultRetreat at once, kBatResultLeft when the unit's next turn starts; a unit that waited
+// before it retreats also skips the next round's initiative.
 TEST_F(BattleFlowTest, RetreatLeavesAtTheNextTurn) {
     const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
     const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
@@ -275,8 +275,8 @@ const FlowParalysisCase kFlowParalysisCases[] = {{"disabler first", true}, {"uni
 class BattleFlowParalysisTest : public BattleFlowTest,
                                 public testing::WithParamInterface<FlowParalysisCase> {};
 
-// A paralysis set in the record ends (code 4) at its disabler's next turn, or at the paralysed
-// unit's own turn start, which is still lost; meanwhile the battle is not over.
+// A paralysis set in the record ends (kBatResultParalysisEnded) at its disabler's next turn, or at the
+// paralysed unit's own turn start, which is still lost; meanwhile the battle is not over.
 TEST_P(BattleFlowParalysisTest, APlainParalysisEndsAtTheNextTurnOfItsDisablerOrOfTheUnit) {
     const bool disablerFirst = GetParam().disablerFirst;
     const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
@@ -317,8 +317,8 @@ class BattleFlowRoundLimitTest : public BattleFlowTest,
                                  public testing::WithParamInterface<FlowRoundLimitCase> {};
 
 // With BAT_ROUND reached and no human-owned group the attacker's units retreat when the next round
-// is built and leave at their turns (code 3); the defender then wins (code 14). A battle carried
-// past the limit is held to it as well.
+// is built and leave at their turns (kBatResultLeft); the defender then wins (kBatResultWin). A battle
+// carried past the limit is held to it as well.
 TEST_P(BattleFlowRoundLimitTest, TheRoundLimitSendsTheAttackersHome) {
     const int round = GetParam().round;
     const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
@@ -670,7 +670,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowLastingParalysisTest, testing::ValuesI
                          kytest::CaseName());
 
 // When one side is wiped out while a healer of the other is still queued, the healers with a target
-// get one healing round; the battle is over only after it (code 14).
+// get one healing round; the battle is over only after it (kBatResultWin).
 TEST_F(BattleFlowTest, AWipeOutLeavesTheHealersOneRound) {
     const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
     const CNorvastID d = NewStack(kFrailLeader, CKyPoint(6, 30));

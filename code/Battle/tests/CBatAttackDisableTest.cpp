@@ -404,9 +404,9 @@ TEST_P(BatDisableTickTest, ATickTakesTheAttacksDamageAndMayKill) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, BatDisableTickTest, testing::ValuesIn(kDisableTickCases), kytest::CaseName());
 
-// Through the engine: a poison put on by an attack ticks (code 6) at the unit's next turn start, not
-// again at the turn after its wait, and once more in the next round; a plain poison ends after its
-// first tick, a lasting one by chance. A frostbite ticks with code 7.
+// Through the engine: a poison put on by an attack ticks (kBatResultPoison) at the unit's next turn start,
+// not again at the turn after its wait, and once more in the next round; a plain poison ends after its first
+// tick, a lasting one by chance. A frostbite ticks with kBatResultFrostbite.
 TEST_F(BatDisableTest, APoisonTicksOnceARound) {
     TwoStacks(kPoisoner, kPlain);
     CBatLogic logic(m_map.get(), &m_state);
@@ -525,8 +525,8 @@ class BatDisableTurnStartTest : public BatDisableTest,
 
 // Through the engine: the actor (fastest) puts its status on the target, which comes next (its
 // initiative draw is 9); the target's turn start shows the status with its codes: a paralysis or
-// petrification ending at the unit's own turn (4, 5) or, lasting, staying by chance (1 skips, 9
-// defends), fear sending the unit home (3), a tick of frostbite (7) or of a poison that kills (6).
+// petrification ending at the unit's own turn or, lasting, staying by chance (the unit skips, or
+// defends when petrified), fear sending the unit home, a tick of frostbite or of a poison that kills.
 TEST_P(BatDisableTurnStartTest, TheStatusShowsAtTheTargetsTurnStart) {
     const DisableTurnStartCase& c = GetParam();
     TwoStacks(c.actorType, kPlain);

@@ -392,7 +392,7 @@ TEST_F(BatSummonTest, AFullRecordTakesNoForm) {
 }
 
 // The battle: a large form summoned on a pair whose back cell holds a dead unit hides it; the
-// summoner dies, and at the next turn start the form is unsummoned (code 13) and the dead unit is
+// summoner dies, and at the next turn start the form is unsummoned (kBatResultUnsummon) and the dead unit is
 // back on its cell. A second summon lasts until the battle ends, and goes then.
 TEST_F(BatSummonTest, ASummonEndsWithItsSummonerOrWithTheBattle) {
     const CNorvastID a = Stack(CKyPoint(2, 30));
@@ -464,7 +464,7 @@ TEST_F(BatSummonTest, ASummonEndsWithItsSummonerOrWithTheBattle) {
 }
 
 // A summon reaching all fills every empty cell of the group in one action, each by the room there; a
-// form that falls, or that would flee, is unsummoned (code 13) at the next turn start.
+// form that falls, or that would flee, is unsummoned (kBatResultUnsummon) at the next turn start.
 TEST_F(BatSummonTest, AnAllReachSummonFillsEveryEmptyCellAndItsFormsGoWhenTheyFallOrFlee) {
     const CNorvastID a = Stack(CKyPoint(2, 30));
     const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
@@ -512,7 +512,8 @@ TEST_F(BatSummonTest, AnAllReachSummonFillsEveryEmptyCellAndItsFormsGoWhenTheyFa
 }
 
 // A transformed unit that left the battle is a summon target like a dead one; displaced and hidden,
-// it still has its shape ended when the battle ends (code 12), after which it is back on its cell.
+// it still has its shape ended when the battle ends (kBatResultUntransform), after which it is back on its
+// cell.
 TEST_F(BatSummonTest, ADisplacedTransformedUnitHasItsShapeEndedAtTheBattlesEnd) {
     const CNorvastID a = Stack(CKyPoint(2, 30));
     const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));

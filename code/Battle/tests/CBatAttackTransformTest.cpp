@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatTransformFormTest, testing::ValuesIn(kTransfo
                          kytest::CaseName());
 
 // Through the engine: the transformer hits (two scripted draws), the target turns into the drawn form;
-// at the end of the battle it gets its own type back (code 12), although it left the battle.
+// at the end of the battle it gets its own type back (kBatResultUntransform), although it left the battle.
 TEST_F(BatTransformTest, ATransformationEndsWithTheBattle) {
     TwoStacks(kTurner, 0, kPlain, 0);
     CBatLogic logic(m_map.get(), &m_state);
@@ -442,8 +442,8 @@ const TransformCureCase kTransformCureCases[] = {{"by another unit", kLastingTur
 class BatTransformCureTest : public BatTransformTest,
                              public testing::WithParamInterface<TransformCureCase> {};
 
-// A pending cure ends, at the next turn start, a transformation by another unit (code 12), but not a
-// unit's transformation of itself.
+// A pending cure ends, at the next turn start, a transformation by another unit (kBatResultUntransform), but
+// not a unit's transformation of itself.
 TEST_P(BatTransformCureTest, ACureEndsATransformationByAnotherUnit) {
     const TransformCureCase& c = GetParam();
     TwoStacks(c.actorType, 0, kPlain, 0);
@@ -555,7 +555,7 @@ class BatTransformSelfTest : public BatTransformTest,
 
 // A transform-self unit offers its own cell beside its alternative attack's targets; it picks its
 // form by its own place (a back-line unit a ranged form), without keeping hit points, and fights an
-// enemy with its alternative attack. The form lasts until the battle ends (code 12).
+// enemy with its alternative attack. The form lasts until the battle ends (kBatResultUntransform).
 TEST_P(BatTransformSelfTest, TransformSelf) {
     const TransformSelfCase& c = GetParam();
     TwoStacks(kChanger, c.place, kPlain, 0);
@@ -610,8 +610,8 @@ TEST_F(BatTransformTest, TransformSelfFightsWithItsAlternative) {
 }
 
 // A shape-copier that has somebody to copy acts in the opening phase before round 1, copies a unit
-// of a generated type as that type's base type (code 0, class L_DOPPELGANGER), fights with its
-// alternative attack from then on, and is itself again at the end (code 12).
+// of a generated type as that type's base type (kBatResultAttack, class L_DOPPELGANGER), fights with its
+// alternative attack from then on, and is itself again at the end (kBatResultUntransform).
 TEST_F(BatTransformTest, ADoppelgangerCopiesInTheOpeningPhase) {
     const IUnitGenerator* generator = GlobalDataGet()->GetUnitGenerator();
     ASSERT_NE(generator, nullptr);
@@ -734,7 +734,7 @@ class BatTransformDrainLevelTest : public BatTransformTest,
 
 // Drain level: a unit falls back to its previous type (a leader to its previous leader type) with
 // its hit points scaled; a unit without a previous type is no target. The level comes back at the
-// end of the battle (code 15).
+// end of the battle (kBatResultLevelRestored).
 TEST_P(BatTransformDrainLevelTest, DrainLevelAndItsRestoration) {
     const TransformDrainLevelCase& c = GetParam();
     m_a = NewStack(kLeader, CKyPoint(2, 30));
