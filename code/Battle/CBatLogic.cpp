@@ -258,19 +258,20 @@ void LogicShareExperience(const INorvastObjectMap* map, CBattleState& state) {
 
 void LogicUntransform(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
                       const CNorvastID& unit, bool send) {
-    const bool drained = state.HasStatus(unit, 24);
+    const bool drained = state.HasStatus(unit, kStatusLevelDrained);
     CBatActionResult result =
         LogicUnitResult(state, unit, drained ? kBatResultLevelRestored : kBatResultUntransform);
-    if (auto effect = CreateBatEffect(2, unit)) effect->OnHit(map, state, unit, result);
+    if (auto effect = CreateBatEffect(kBatEffectUntransform, unit)) effect->OnHit(map, state, unit, result);
     if (send) LogicSend(sender, map, state, result, LogicUnitClass(map, unit));
 }
 
 void LogicUnsummon(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit) {
     const LAttackClass& attackClass = LogicUnitClass(map, unit);
     CBatActionResult result = LogicUnitResult(state, unit, kBatResultUnsummon);
-    if (auto effect = CreateBatEffect(3, unit)) effect->OnHit(map, state, unit, result);
+    if (auto effect = CreateBatEffect(kBatEffectUnsummon, unit)) effect->OnHit(map, state, unit, result);
     CBatActionResult queued = LogicUnitResult(state, unit, kBatResultUnsummon);
-    if (auto effect = CreateBatEffect(4, unit)) effect->OnHit(map, state, unit, queued);
+    if (auto effect = CreateBatEffect(kBatEffectUnsummonQueued, unit))
+        effect->OnHit(map, state, unit, queued);
     LogicSend(sender, map, state, result, attackClass);
 }
 
@@ -337,7 +338,7 @@ bool LogicBuildHealingRound(INorvastObjectMap* map, CBattleState& state) {
     for (const LogicTurn& turn : LogicRollInitiative(map, state)) {
         const int number = LogicHealingAttack(map, turn.unit);
         if (number == 0) continue;
-        auto action = CreateBatAttack(map, 0, state, turn.unit, turn.unit, number, false);
+        auto action = CreateBatAttack(map, kBatActionAttack, state, turn.unit, turn.unit, number, false);
         if (!action) continue;
         CBatTargetList targets;
         action->FillTargets(map, state, targets);
@@ -532,7 +533,7 @@ bool CBatLogic::StartBattle() {
     for (const CNorvastID& unit : queued) {
         const IUsSoldier* soldier = GetUnitSoldier(m_map, unit);
         if (!soldier || !LogicIsClass(soldier->GetAttack(), LAttackClass::L_DOPPELGANGER)) continue;
-        auto action = CreateBatAttack(m_map, 0, state, unit, unit, 1, true);
+        auto action = CreateBatAttack(m_map, kBatActionAttack, state, unit, unit, 1, true);
         if (!action || !action->IsDoppelganger(state)) continue;
         CBatTargetList targets;
         action->FillTargets(m_map, state, targets);
@@ -802,9 +803,9 @@ void CBatLogic::BeginUnitTurn(IResultSender& sender) {
     const bool released = LogicEndDisabling(map, state, &sender, current);
     bool lost = released;
     LogicLastingDamage(map, state, sender, current, kStatusPoisoned, kStatusPoisonLasting, kBatResultPoison,
-                       0);
+                       kBatEffectPoison);
     LogicLastingDamage(map, state, sender, current, kStatusFrostbitten, kStatusFrostbiteLasting,
-                       kBatResultFrostbite, 1);
+                       kBatResultFrostbite, kBatEffectFrostbite);
     if (state.HasStatus(current, kStatusTransformOtherLasting) &&
         state.HasStatus(current, kStatusTransformedByOther) &&
         LogicEffectEnds(state, state.GetTransformRound(current)))
@@ -926,10 +927,12 @@ void CBatLogic::FinishBattle(IResultSender& sender) {
     const CNorvastID representative = LogicRepresentative(map, winner);
     CBatActionResult result(representative, winner == state.GetAttackerGroupId(), kBatResultWin, 1,
                             CNorvastID());
-    if (auto action = CreateBatGroupAction(0, winner)) action->OnHit(map, state, winner, result);
+    if (auto action = CreateBatGroupAction(kBatGroupUpgrade, winner))
+        action->OnHit(map, state, winner, result);
     sender.Send(map, &state, result, LogicUnitClass(map, representative));
     CBatActionResult count;
-    if (auto action = CreateBatGroupAction(1, winner)) action->OnHit(map, state, winner, count);
+    if (auto action = CreateBatGroupAction(kBatGroupBattleCount, winner))
+        action->OnHit(map, state, winner, count);
     if (state.IsDuel()) {
         for (bool attacker : {true, false}) {
             const int old = state.GetLeaderOldPosition(attacker);

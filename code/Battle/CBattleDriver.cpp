@@ -70,7 +70,7 @@ CBattleChoice CBattleDriver::Choose(const CNorvastID& unit, const CBatActionChoi
         return CComputerBattleChooser().Choose(m_map, m_state, unit, choices);
     // A human side on automatic battle keeps its battle items.
     CBatActionChoices without;
-    for (int kind = 0; kind < 8; ++kind)
+    for (int kind = 0; kind < kBatActionKindCount; ++kind)
         if (kind != kBatActionUseItem && choices.IsAllowed(kind)) without.Allow(kind);
     without.Attack() = choices.Attack();
     return CComputerBattleChooser().Choose(m_map, m_state, unit, without);
