@@ -66,9 +66,8 @@ bool LogicIsFriendly(const IAttack* attack) {
     if (!attack) return true;
     const LAttackClass& c = attack->GetAttackClass();
     return c == LAttackClass::L_HEAL || c == LAttackClass::L_BOOST_DAMAGE || c == LAttackClass::L_REVIVE ||
-           c == LAttackClass::L_CURE || c == LAttackClass::L_GIVE_ATTACK ||
-           c == LAttackClass::L_DOPPELGANGER || c == LAttackClass::L_TRANSFORM_SELF ||
-           c == LAttackClass::L_SUMMON;
+           c == LAttackClass::L_CURE || c == LAttackClass::L_GIVE_ATTACK || c == LAttackClass::L_DOPPELGANGER ||
+           c == LAttackClass::L_TRANSFORM_SELF || c == LAttackClass::L_SUMMON;
 }
 
 bool LogicSideHuman(const INorvastObjectMap* map, const CBattleState& state, bool attacker) {
@@ -105,8 +104,7 @@ bool LogicBothSidesFight(const CBattleState& state) {
 // rounds between are taken modulo 256.
 bool LogicEffectEnds(const CBattleState& state, uint8_t since) {
     const int rounds = static_cast<uint8_t>(state.GetRound() - since);
-    const int threshold =
-        LogicVar(GlobalVariables::BAT_BREAK) - LogicVar(GlobalVariables::BAT_BMODIF) * rounds;
+    const int threshold = LogicVar(GlobalVariables::BAT_BREAK) - LogicVar(GlobalVariables::BAT_BMODIF) * rounds;
     return static_cast<int>(BattleRandomUniform(100)) + 1 >= threshold;
 }
 
@@ -146,8 +144,8 @@ KyVector<LogicTurn> LogicRollInitiative(const INorvastObjectMap* map, CBattleSta
         if (entry.status & noTurn) continue;
         const IAttack* attack = GetOwnerAttack(map, unit, 1);
         int initiative = attack ? attack->GetInitiative() : 0;
-        initiative += static_cast<int>(
-            BattleRandomUniform(static_cast<uint32_t>(std::max(0, LogicVar(GlobalVariables::BAT_INIT)))));
+        initiative += static_cast<int>(BattleRandomUniform(static_cast<uint32_t>(
+            std::max(0, LogicVar(GlobalVariables::BAT_INIT)))));
         if (state.HasStatus(unit, kStatusLowerInitiative)) {
             initiative -= initiative * LogicVar(GlobalVariables::BATLOWERI1) / 100;
             if (!state.HasStatus(unit, kStatusLowerInitiativeLasting))
@@ -175,8 +173,8 @@ namespace {
 
 using LogicSender = CBatLogic::IResultSender;
 
-void LogicSend(LogicSender* sender, INorvastObjectMap* map, CBattleState& state,
-               const CBatActionResult& result, const LAttackClass& attackClass) {
+void LogicSend(LogicSender* sender, INorvastObjectMap* map, CBattleState& state, const CBatActionResult& result,
+               const LAttackClass& attackClass) {
     if (sender) sender->Send(map, &state, result, attackClass);
 }
 
@@ -188,12 +186,11 @@ int LogicHitChance(const INorvastObjectMap* map, const CBattleState& state, cons
                    const CNorvastID& actor) {
     if (!attack) return 100;
     const LAttackClass& c = attack->GetAttackClass();
-    const bool rolled =
-        c == LAttackClass::L_PARALYZE || c == LAttackClass::L_PETRIFY || c == LAttackClass::L_DAMAGE ||
-        c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW || c == LAttackClass::L_FEAR ||
-        c == LAttackClass::L_LOWER_DAMAGE || c == LAttackClass::L_LOWER_INITIATIVE ||
-        c == LAttackClass::L_POISON || c == LAttackClass::L_FROSTBITE || c == LAttackClass::L_REVIVE ||
-        c == LAttackClass::L_DRAIN_LEVEL || c == LAttackClass::L_TRANSFORM_OTHER;
+    const bool rolled = c == LAttackClass::L_PARALYZE || c == LAttackClass::L_PETRIFY || c == LAttackClass::L_DAMAGE ||
+                        c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW || c == LAttackClass::L_FEAR ||
+                        c == LAttackClass::L_LOWER_DAMAGE || c == LAttackClass::L_LOWER_INITIATIVE ||
+                        c == LAttackClass::L_POISON || c == LAttackClass::L_FROSTBITE || c == LAttackClass::L_REVIVE ||
+                        c == LAttackClass::L_DRAIN_LEVEL || c == LAttackClass::L_TRANSFORM_OTHER;
     if (!rolled) return 100;
     CPercent power;
     int chance = attack->GetPower(power).Get();
@@ -217,8 +214,7 @@ int LogicHitChance(const INorvastObjectMap* map, const CBattleState& state, cons
 }
 
 bool LogicMisses(int chance) {
-    const int r =
-        (static_cast<int>(BattleRandomUniform(100)) + static_cast<int>(BattleRandomUniform(100))) / 2;
+    const int r = (static_cast<int>(BattleRandomUniform(100)) + static_cast<int>(BattleRandomUniform(100))) / 2;
     return r > chance;
 }
 
@@ -256,8 +252,8 @@ void LogicShareExperience(const INorvastObjectMap* map, CBattleState& state) {
         if (entry.status & (1ull << kStatusDead)) state.SetStatus(entry.unitId, kStatusDeathCounted, true);
 }
 
-void LogicUntransform(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
-                      const CNorvastID& unit, bool send) {
+void LogicUntransform(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit,
+                      bool send) {
     const bool drained = state.HasStatus(unit, kStatusLevelDrained);
     CBatActionResult result =
         LogicUnitResult(state, unit, drained ? kBatResultLevelRestored : kBatResultUntransform);
@@ -275,8 +271,7 @@ void LogicUnsummon(INorvastObjectMap* map, CBattleState& state, LogicSender* sen
     LogicSend(sender, map, state, result, attackClass);
 }
 
-void LogicEndDisable(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
-                     const CNorvastID& unit) {
+void LogicEndDisable(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit) {
     const bool paralysed = state.HasStatus(unit, kStatusParalyzed);
     state.SetDisableRound(unit, 0);
     state.SetStatus(unit, kStatusParalyzed, false);
@@ -288,8 +283,7 @@ void LogicEndDisable(INorvastObjectMap* map, CBattleState& state, LogicSender* s
 }
 
 // Ends the disabling effects that are due; `current` empty ends all. Whether one ended for `current`.
-bool LogicEndDisabling(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
-                       const CNorvastID& current) {
+bool LogicEndDisabling(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& current) {
     bool endedForCurrent = false;
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
@@ -351,8 +345,7 @@ bool LogicBuildHealingRound(INorvastObjectMap* map, CBattleState& state) {
 
 bool LogicRoundLimitReached(const INorvastObjectMap* map, const CBattleState& state) {
     if (state.GetFirstQueuedUnit().IsEmpty() == false) return false;
-    if (!state.IsResolve() && (LogicSideHuman(map, state, true) || LogicSideHuman(map, state, false)))
-        return false;
+    if (!state.IsResolve() && (LogicSideHuman(map, state, true) || LogicSideHuman(map, state, false))) return false;
     // The limit holds from its round on: a battle carried past it (a resolve asked for late) still
     // ends instead of running on until the round byte wraps.
     const int limit = LogicVar(GlobalVariables::BAT_ROUND);
@@ -397,10 +390,8 @@ void LogicEndOfTurnCheck(INorvastObjectMap* map, CBattleState& state) {
     }
 }
 
-void LogicHandOver(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
-                   const CNorvastID& current) {
-    if (state.IsHealingRound() || !LogicBothSidesFight(state))
-        LogicEndDisabling(map, state, sender, CNorvastID());
+void LogicHandOver(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& current) {
+    if (state.IsHealingRound() || !LogicBothSidesFight(state)) LogicEndDisabling(map, state, sender, CNorvastID());
     const CNorvastID next = state.GetFirstQueuedUnit();
     if (next != current) {
         state.SetTurnStartPending(true);
@@ -442,11 +433,11 @@ void LogicWriteTargets(INorvastObjectMap* map, CBattleState& state, IBatAttack& 
 
 // Whether `target` is one of the offered codes of the choice: a code n >= 0 is position n of the
 // target group, ~n position n of the other group; either names the unit there or the empty cell.
-bool LogicOffers(const INorvastObjectMap* map, const CBattleState& state,
-                 const CBatActionChoices::Targets& offered, const CNorvastID& target) {
+bool LogicOffers(const INorvastObjectMap* map, const CBattleState& state, const CBatActionChoices::Targets& offered,
+                 const CNorvastID& target) {
     if (target.IsEmpty() || offered.groupId.IsEmpty()) return false;
     const CNorvastID other = offered.groupId == state.GetAttackerGroupId() ? state.GetDefenderGroupId()
-                                                                           : state.GetAttackerGroupId();
+                                                                            : state.GetAttackerGroupId();
     for (int32_t code : offered.codes) {
         const bool own = code >= 0;
         const int position = own ? code : ~code;
@@ -470,15 +461,14 @@ bool LogicRefused(INorvastObjectMap* map, CBattleState& state, const CNorvastID&
         return owner != current || !LogicOffers(map, state, choices.Attack(), target);
     for (int which = 1; which <= 2; ++which) {
         const CBatActionChoices::Targets& item = choices.GetTargets(which);
-        if (!item.ownerId.IsEmpty() && item.ownerId == owner && LogicOffers(map, state, item, target))
-            return false;
+        if (!item.ownerId.IsEmpty() && item.ownerId == owner && LogicOffers(map, state, item, target)) return false;
     }
     return true;
 }
 
 // The target list of attack 1 (see ProcessAction).
-KyVector<CNorvastID> LogicBuildTargets(INorvastObjectMap* map, CBattleState& state, IBatAttack& action,
-                                       int kind, const IAttack* attack, const CNorvastID& first) {
+KyVector<CNorvastID> LogicBuildTargets(INorvastObjectMap* map, CBattleState& state, IBatAttack& action, int kind,
+                                       const IAttack* attack, const CNorvastID& first) {
     KyVector<CNorvastID> list;
     const bool all = attack && attack->GetAttackReach() == LAttackReach::L_ALL;
     if ((kind == kBatActionAttack || kind == kBatActionUseItem) && all) {
@@ -566,8 +556,7 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
     CBattleState& state = *statePtr;
     const bool second = state.IsSecondActionPending(unit);
     const bool started = state.GetRound() > 0;
-    const CNorvastID own =
-        state.IsAttackerUnit(unit) ? state.GetAttackerGroupId() : state.GetDefenderGroupId();
+    const CNorvastID own = state.IsAttackerUnit(unit) ? state.GetAttackerGroupId() : state.GetDefenderGroupId();
     const CNorStack* stack = own.GetType() == kIdTypeStack ? GetStack(map, own) : nullptr;
     if (!second) choices.Allow(kBatActionDefend);
     if (!state.HasWaited(unit) && !second && started) choices.Allow(kBatActionWait);
@@ -595,8 +584,7 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
     if (!attack.codes.empty()) choices.Allow(kBatActionAttack);
 }
 
-void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID& target,
-                              const CNorvastID& owner) {
+void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID& target, const CNorvastID& owner) {
     CBattleState& state = *m_state;
     INorvastObjectMap* map = m_map;
     // The result code of each action kind.
@@ -690,10 +678,8 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
                         const LImmuneCat& byClass = soldier->GetImmunityByClass(attack->GetAttackClass());
                         always = bySource == LImmuneCat::L_ALWAYS || byClass == LImmuneCat::L_ALWAYS;
                         result.AddImmuneTarget(t, LogicTypeId(map, t), missed, always);
-                        if (bySource == LImmuneCat::L_ONCE)
-                            state.MarkSourceWardUsed(t, attack->GetAttackSource());
-                        if (byClass == LImmuneCat::L_ONCE)
-                            state.MarkClassWardUsed(t, attack->GetAttackClass());
+                        if (bySource == LImmuneCat::L_ONCE) state.MarkSourceWardUsed(t, attack->GetAttackSource());
+                        if (byClass == LImmuneCat::L_ONCE) state.MarkClassWardUsed(t, attack->GetAttackClass());
                     } else {
                         result.AddImmuneTarget(t, LogicTypeId(map, t), missed, always);
                     }
@@ -709,8 +695,7 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
                 action->OnHit(map, state, t, result);
                 hit.push_back(t);
                 const CNorUnit* after = isUnit ? GetUnit(map, t) : nullptr;
-                if (wasTransformed && after && !after->IsAlive())
-                    LogicUntransform(map, state, &sender, t, false);
+                if (wasTransformed && after && !after->IsAlive()) LogicUntransform(map, state, &sender, t, false);
             }
         }
         sender.Send(map, &state, result, sendClass);
@@ -749,8 +734,8 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
 namespace {
 
 // Poison or frostbite at the start of the unit's turn.
-void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender& sender,
-                        const CNorvastID& unit, int status, int lasting, int code, int effect) {
+void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender& sender, const CNorvastID& unit,
+                        int status, int lasting, int code, int effect) {
     if (!state.HasStatus(unit, status) || state.HasWaited(unit)) return;
     CBatActionResult result = LogicUnitResult(state, unit, code);
     const CNorUnit* before = GetUnit(map, unit);
@@ -871,8 +856,7 @@ void LogicSpendUsedItems(INorvastObjectMap* map, const CBattleState& state, cons
         if (!type) continue;
         const LItemCategory& category = type->GetCategory();
         bool destroy = category == LItemCategory::L_ORB || category == LItemCategory::L_POTION_BOOST ||
-                       category == LItemCategory::L_POTION_HEAL ||
-                       category == LItemCategory::L_POTION_REVIVE ||
+                       category == LItemCategory::L_POTION_HEAL || category == LItemCategory::L_POTION_REVIVE ||
                        category == LItemCategory::L_POTION_PERMANENT;
         if (category == LItemCategory::L_TALISMAN) {
             VisitorRmvTalismanCharge(item, map, kVisitorApply);
