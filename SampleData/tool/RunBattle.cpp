@@ -39,16 +39,15 @@ public:
             std::printf("round %d\n", m_round);
         }
         std::printf("  %s %s code %d attack %d class %s", result.GetUnit().ToString().c_str(),
-                    result.IsAttackerSide() ? "attacker" : "defender", result.GetCode(),
-                    result.GetAttackNumber(), attackClass.GetText());
+                    result.IsAttackerSide() ? "attacker" : "defender", result.GetCode(), result.GetAttackNumber(),
+                    attackClass.GetText());
         if (!result.GetUsedItem().IsEmpty()) std::printf(" item %s", result.GetUsedItem().ToString().c_str());
         std::printf("\n");
         KyVector<CBatTargetResult> targets;
         result.CopyTargets(targets);
         for (const CBatTargetResult& target : targets)
-            std::printf("    -> %s%s%s%s amount %d\n", target.target.ToString().c_str(),
-                        target.missed ? " missed" : "", target.immune ? " immune" : "",
-                        target.alwaysImmune ? " (always)" : "", target.amount);
+            std::printf("    -> %s%s%s%s amount %d\n", target.target.ToString().c_str(), target.missed ? " missed" : "",
+                        target.immune ? " immune" : "", target.alwaysImmune ? " (always)" : "", target.amount);
     }
 
 private:
@@ -122,8 +121,7 @@ int RunBattleSummary(const std::string& gameDir, unsigned long battles) {
             RunBattleCounter counter;
             CBattleDriver driver(&map, state, counter);
             if (!driver.Run(100000)) {
-                std::printf("%s against %s, seed %u: the battle did not end\n", where.attacker,
-                            where.defender, seed);
+                std::printf("%s against %s, seed %u: the battle did not end\n", where.attacker, where.defender, seed);
                 return 1;
             }
             ++fought;
@@ -186,8 +184,7 @@ int main(int argc, char** argv) {
     std::srand(static_cast<unsigned>(seed));
     CBattleState state;
     state.Init(&map, attacker, defender, EstimateBattleSideStrength);
-    std::printf("battle %s against %s, seed %lu\n", attacker.ToString().c_str(), defender.ToString().c_str(),
-                seed);
+    std::printf("battle %s against %s, seed %lu\n", attacker.ToString().c_str(), defender.ToString().c_str(), seed);
     RunBattlePrinter printer;
     CBattleDriver driver(&map, state, printer);
     int step = 0;
