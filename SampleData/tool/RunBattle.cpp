@@ -12,6 +12,7 @@
 // code 1).
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "BattleRecord/CBattleState.h"
 #include "GlobalData/CNorvastID.h"
@@ -68,7 +69,8 @@ class RunBattleCounter : public CBatLogic::IResultSender {
 public:
     void Send(INorvastObjectMap*, CBattleState*, const CBatActionResult& result,
               const LAttackClass& attackClass) override {
-        if (result.GetCode() == 0 || result.GetCode() == 11) ++classes[attackClass.GetText()];
+        if (result.GetCode() == kBatResultAttack || result.GetCode() == kBatResultUseItem)
+            ++classes[attackClass.GetText()];
         if (!result.GetUsedItem().IsEmpty()) ++items;
     }
     std::map<std::string, int> classes;

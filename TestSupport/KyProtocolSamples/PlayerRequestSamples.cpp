@@ -1,5 +1,6 @@
 #include "TestSupport/KyProtocolSamples/PlayerRequestSamples.h"
 
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBattleState.h"
 #include "Network2/CNetMsg.h"
 #include "Protocol/ProtocolMessages.h"
@@ -109,7 +110,7 @@ void FillRequestSample(const SampleScene& s, CStackMoveMsg& r) {
 // without a record, the acting stack's leader with no target.
 template <>
 void FillRequestSample(const SampleScene& s, CStackBattleActionMsg& r) {
-    r.kind = 0;
+    r.kind = kBatActionAttack;
     if (!s.battle) {
         r.attackOwner = s.own.leader;
         return;

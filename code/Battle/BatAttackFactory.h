@@ -2,6 +2,7 @@
 // The battle action factory: which action object serves which action kind, attack, item, round effect
 // or end-of-battle group action. Every object is the caller's; a request the factory cannot serve
 // answers none, and the engine passes over it.
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/IBatAttack.h"
 #include "GlobalData/CNorvastID.h"
 
@@ -10,18 +11,6 @@
 class CBattleState;
 class INorvastObjectMap;
 class LAttackClass;
-
-// The action kinds of a request.
-enum EBatActionKind : int {
-    kBatActionAttack = 0,
-    kBatActionSkip = 1,
-    kBatActionRetreat = 2,
-    kBatActionWait = 3,
-    kBatActionDefend = 4,
-    kBatActionAutoBattle = 5,
-    kBatActionUseItem = 6,
-    kBatActionResolve = 7,
-};
 
 // The round effects.
 enum EBatEffect : int {

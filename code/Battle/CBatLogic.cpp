@@ -1,6 +1,7 @@
 #include "Battle/CBatLogic.h"
 
 #include "Battle/BatAttackFactory.h"
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/IBatAttack.h"
 #include "BattleRecord/CBatPositionId.h"
 #include "BattleRecord/BatAttackLists.h"
@@ -30,58 +31,6 @@
 #include <memory>
 
 namespace {
-
-// Battle statuses (bits of a unit's status set).
-enum : int {
-    kLogicDeathCounted = 0,
-    kLogicDead = 1,
-    kLogicParalysed = 2,
-    kLogicPetrified = 3,
-    kLogicDisableLasting = 4,
-    kLogicBoostFirst = 5,
-    kLogicBoostLast = 8,
-    kLogicBoostLasting = 9,
-    kLogicLowerFirst = 10,
-    kLogicLowerLast = 11,
-    kLogicLowerLasting = 12,
-    kLogicInitiativeLowered = 13,
-    kLogicInitiativeLasting = 14,
-    kLogicPoisoned = 15,
-    kLogicPoisonLasting = 16,
-    kLogicFrostbitten = 17,
-    kLogicFrostbiteLasting = 18,
-    kLogicCurePending = 19,
-    kLogicTransformedByOther = 20,
-    kLogicTransformLasting = 21,
-    kLogicSummoned = 25,
-    kLogicLeft = 26,
-    kLogicRetreating = 27,
-    kLogicKeptOut = 28,
-    kLogicDefending = 29,
-    kLogicUnsummoned = 30,
-};
-
-// Result codes.
-enum : int {
-    kLogicCodeAttack = 0,
-    kLogicCodeSkip = 1,
-    kLogicCodeRetreat = 2,
-    kLogicCodeLeft = 3,
-    kLogicCodeParalysisEnded = 4,
-    kLogicCodePetrifyEnded = 5,
-    kLogicCodePoison = 6,
-    kLogicCodeFrostbite = 7,
-    kLogicCodeWait = 8,
-    kLogicCodeDefend = 9,
-    kLogicCodeAuto = 10,
-    kLogicCodeItem = 11,
-    kLogicCodeUntransform = 12,
-    kLogicCodeUnsummon = 13,
-    kLogicCodeWin = 14,
-    kLogicCodeLevelRestored = 15,
-    kLogicCodeResolve = 16,
-    kLogicCodeNone = 17,
-};
 
 const GlobalVariables* LogicVars() {
     const CGlobalData* globals = GlobalDataGet();
@@ -127,7 +76,7 @@ bool LogicSideHuman(const INorvastObjectMap* map, const CBattleState& state, boo
 }
 
 bool LogicAbleToFight(const CBattleUnitEntry& entry) {
-    const uint64_t out = (1ull << kLogicDead) | (1ull << kLogicLeft) | (1ull << kLogicKeptOut);
+    const uint64_t out = (1ull << kStatusDead) | (1ull << kStatusRetreated) | (1ull << kStatusKeptOut);
     return (entry.hidden & CBattleUnitEntry::kHiddenBit) == 0 && (entry.status & out) == 0;
 }
 
@@ -164,7 +113,7 @@ bool LogicQueueCheck(CBattleState& state) {
     KyVector<CNorvastID> queued;
     state.GetQueuedUnits(queued);
     for (const CNorvastID& unit : queued)
-        if (state.HasStatus(unit, kLogicDead))
+        if (state.HasStatus(unit, kStatusDead))
             while (state.QueueConsume(unit)) {
             }
     return !queued.empty();
@@ -184,8 +133,8 @@ struct LogicTurn {
 // Initiative for every unit that gets a turn, sorted highest first (stable: entry order breaks ties).
 KyVector<LogicTurn> LogicRollInitiative(const INorvastObjectMap* map, CBattleState& state) {
     KyVector<LogicTurn> turns;
-    const uint64_t noTurn = (1ull << kLogicKeptOut) | (1ull << kLogicDead) | (1ull << kLogicLeft) |
-                            (1ull << kLogicUnsummoned);
+    const uint64_t noTurn = (1ull << kStatusKeptOut) | (1ull << kStatusDead) | (1ull << kStatusRetreated) |
+                            (1ull << kStatusUnsummoned);
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
         if (entry.flags & CBattleUnitEntry::kSkipInitiativeBit) {
@@ -197,9 +146,10 @@ KyVector<LogicTurn> LogicRollInitiative(const INorvastObjectMap* map, CBattleSta
         int initiative = attack ? attack->GetInitiative() : 0;
         initiative += static_cast<int>(BattleRandomUniform(static_cast<uint32_t>(
             std::max(0, LogicVar(GlobalVariables::BAT_INIT)))));
-        if (state.HasStatus(unit, kLogicInitiativeLowered)) {
+        if (state.HasStatus(unit, kStatusLowerInitiative)) {
             initiative -= initiative * LogicVar(GlobalVariables::BATLOWERI1) / 100;
-            if (!state.HasStatus(unit, kLogicInitiativeLasting)) state.SetStatus(unit, kLogicInitiativeLowered, false);
+            if (!state.HasStatus(unit, kStatusLowerInitiativeLasting))
+                state.SetStatus(unit, kStatusLowerInitiative, false);
         }
         turns.push_back(LogicTurn{unit, initiative, LogicAttacksTwice(map, unit) ? 2 : 1});
     }
@@ -271,14 +221,15 @@ bool LogicMisses(int chance) {
 // Experience share-out of a side (see LogicShareExperience).
 int LogicShare(const INorvastObjectMap* map, const KyVector<CBattleUnitEntry>& entries, bool attacker) {
     int n = 0, m = 0, sum = 0;
-    const uint64_t notCounted = (1ull << kLogicDeathCounted) | (1ull << kLogicLeft) | (1ull << kLogicKeptOut) |
-                                (1ull << kLogicSummoned);
+    const uint64_t notCounted = (1ull << kStatusDeathCounted) | (1ull << kStatusRetreated) |
+                                (1ull << kStatusKeptOut) | (1ull << kStatusSummoned);
     for (const CBattleUnitEntry& entry : entries) {
         if (LogicIsAttackerEntry(entry) == attacker) {
             if (entry.status & notCounted) continue;
             ++n;
-            if (!(entry.status & (1ull << kLogicDead))) ++m;
-        } else if ((entry.status & (1ull << kLogicDead)) && !(entry.status & (1ull << kLogicDeathCounted))) {
+            if (!(entry.status & (1ull << kStatusDead))) ++m;
+        } else if ((entry.status & (1ull << kStatusDead)) &&
+                   !(entry.status & (1ull << kStatusDeathCounted))) {
             const CNorUnit* unit = GetUnit(map, entry.unitId);
             const IUsSoldier* soldier = unit ? QueryIUsSoldier(unit->GetOriginalType()) : nullptr;
             if (soldier) sum += soldier->GetXpKilled();
@@ -292,40 +243,42 @@ void LogicShareExperience(const INorvastObjectMap* map, CBattleState& state) {
     const int shares[2] = {LogicShare(map, entries, false), LogicShare(map, entries, true)};
     for (const CBattleUnitEntry& entry : entries) {
         const CNorvastID& unit = entry.unitId;
-        if (entry.status & (1ull << kLogicDead))
+        if (entry.status & (1ull << kStatusDead))
             state.SetUnitXp(unit, 0);
-        else if (!(entry.status & ((1ull << kLogicLeft) | (1ull << kLogicKeptOut))))
+        else if (!(entry.status & ((1ull << kStatusRetreated) | (1ull << kStatusKeptOut))))
             state.SetUnitXp(unit, state.GetUnitXp(unit) + shares[LogicIsAttackerEntry(entry) ? 1 : 0]);
     }
     for (const CBattleUnitEntry& entry : entries)
-        if (entry.status & (1ull << kLogicDead)) state.SetStatus(entry.unitId, kLogicDeathCounted, true);
+        if (entry.status & (1ull << kStatusDead)) state.SetStatus(entry.unitId, kStatusDeathCounted, true);
 }
 
 void LogicUntransform(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit,
                       bool send) {
-    const bool drained = state.HasStatus(unit, 24);
-    CBatActionResult result = LogicUnitResult(state, unit, drained ? kLogicCodeLevelRestored : kLogicCodeUntransform);
-    if (auto effect = CreateBatEffect(2, unit)) effect->OnHit(map, state, unit, result);
+    const bool drained = state.HasStatus(unit, kStatusLevelDrained);
+    CBatActionResult result =
+        LogicUnitResult(state, unit, drained ? kBatResultLevelRestored : kBatResultUntransform);
+    if (auto effect = CreateBatEffect(kBatEffectUntransform, unit)) effect->OnHit(map, state, unit, result);
     if (send) LogicSend(sender, map, state, result, LogicUnitClass(map, unit));
 }
 
 void LogicUnsummon(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit) {
     const LAttackClass& attackClass = LogicUnitClass(map, unit);
-    CBatActionResult result = LogicUnitResult(state, unit, kLogicCodeUnsummon);
-    if (auto effect = CreateBatEffect(3, unit)) effect->OnHit(map, state, unit, result);
-    CBatActionResult queued = LogicUnitResult(state, unit, kLogicCodeUnsummon);
-    if (auto effect = CreateBatEffect(4, unit)) effect->OnHit(map, state, unit, queued);
+    CBatActionResult result = LogicUnitResult(state, unit, kBatResultUnsummon);
+    if (auto effect = CreateBatEffect(kBatEffectUnsummon, unit)) effect->OnHit(map, state, unit, result);
+    CBatActionResult queued = LogicUnitResult(state, unit, kBatResultUnsummon);
+    if (auto effect = CreateBatEffect(kBatEffectUnsummonQueued, unit))
+        effect->OnHit(map, state, unit, queued);
     LogicSend(sender, map, state, result, attackClass);
 }
 
 void LogicEndDisable(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit) {
-    const bool paralysed = state.HasStatus(unit, kLogicParalysed);
+    const bool paralysed = state.HasStatus(unit, kStatusParalyzed);
     state.SetDisableRound(unit, 0);
-    state.SetStatus(unit, kLogicParalysed, false);
-    state.SetStatus(unit, kLogicPetrified, false);
-    state.SetStatus(unit, kLogicDisableLasting, false);
+    state.SetStatus(unit, kStatusParalyzed, false);
+    state.SetStatus(unit, kStatusPetrified, false);
+    state.SetStatus(unit, kStatusDisableLasting, false);
     LogicSend(sender, map, state,
-              LogicUnitResult(state, unit, paralysed ? kLogicCodeParalysisEnded : kLogicCodePetrifyEnded),
+              LogicUnitResult(state, unit, paralysed ? kBatResultParalysisEnded : kBatResultPetrifyEnded),
               LogicUnitClass(map, unit));
 }
 
@@ -334,15 +287,16 @@ bool LogicEndDisabling(INorvastObjectMap* map, CBattleState& state, LogicSender*
     bool endedForCurrent = false;
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
-        const bool disabled = state.HasStatus(unit, kLogicParalysed) || state.HasStatus(unit, kLogicPetrified);
+        const bool disabled =
+            state.HasStatus(unit, kStatusParalyzed) || state.HasStatus(unit, kStatusPetrified);
         if (!disabled) continue;
         bool ends = true;
-        if (!current.IsEmpty() && !state.HasStatus(unit, kLogicDead)) {
+        if (!current.IsEmpty() && !state.HasStatus(unit, kStatusDead)) {
             const bool byDisabler = state.GetDisablerId(unit) == current;
             const bool own = unit == current;
             if (!byDisabler && !own)
                 ends = false;
-            else if (state.HasStatus(unit, kLogicDisableLasting))
+            else if (state.HasStatus(unit, kStatusDisableLasting))
                 ends = own && LogicEffectEnds(state, state.GetDisableRound(unit));
         }
         if (!ends) continue;
@@ -354,11 +308,11 @@ bool LogicEndDisabling(INorvastObjectMap* map, CBattleState& state, LogicSender*
 
 void LogicShortEffectsExpire(CBattleState& state, const CNorvastID& unit) {
     if (!state.HasUnit(unit) || state.HasWaited(unit)) return;
-    if (!state.HasStatus(unit, kLogicBoostLasting))
-        for (int bit = kLogicBoostFirst; bit <= kLogicBoostLast; ++bit)
+    if (!state.HasStatus(unit, kStatusBoostDamageLasting))
+        for (int bit = kStatusBoostDamage1; bit <= kStatusBoostDamage4; ++bit)
             state.SetStatus(unit, bit, false);
-    if (!state.HasStatus(unit, kLogicLowerLasting))
-        for (int bit = kLogicLowerFirst; bit <= kLogicLowerLast; ++bit)
+    if (!state.HasStatus(unit, kStatusLowerDamageLasting))
+        for (int bit = kStatusLowerDamage1; bit <= kStatusLowerDamage2; ++bit)
             state.SetStatus(unit, bit, false);
 }
 
@@ -378,7 +332,7 @@ bool LogicBuildHealingRound(INorvastObjectMap* map, CBattleState& state) {
     for (const LogicTurn& turn : LogicRollInitiative(map, state)) {
         const int number = LogicHealingAttack(map, turn.unit);
         if (number == 0) continue;
-        auto action = CreateBatAttack(map, 0, state, turn.unit, turn.unit, number, false);
+        auto action = CreateBatAttack(map, kBatActionAttack, state, turn.unit, turn.unit, number, false);
         if (!action) continue;
         CBatTargetList targets;
         action->FillTargets(map, state, targets);
@@ -407,8 +361,8 @@ void LogicEndOfTurnCheck(INorvastObjectMap* map, CBattleState& state) {
         if (state.GetFirstQueuedUnit().IsEmpty() == false && limit)
             for (const CBattleUnitEntry& entry : LogicEntries(state)) {
                 if (!LogicIsAttackerEntry(entry) || !LogicAbleToFight(entry)) continue;
-                state.SetStatus(entry.unitId, kLogicRetreating, true);
-                for (int bit = kLogicParalysed; bit <= kLogicDisableLasting; ++bit)
+                state.SetStatus(entry.unitId, kStatusRetreating, true);
+                for (int bit = kStatusParalyzed; bit <= kStatusDisableLasting; ++bit)
                     state.SetStatus(entry.unitId, bit, false);
             }
         return;
@@ -424,7 +378,7 @@ void LogicEndOfTurnCheck(INorvastObjectMap* map, CBattleState& state) {
         KyVector<CBattleUnitEntry> all;
         state.CollectUnits(all, false);
         for (const CBattleUnitEntry& entry : all) {
-            for (int bit = kLogicPoisoned; bit <= kLogicFrostbiteLasting; ++bit)
+            for (int bit = kStatusPoisoned; bit <= kStatusFrostbiteLasting; ++bit)
                 state.SetStatus(entry.unitId, bit, false);
             state.SetPoisonRound(entry.unitId, 0);
             state.SetFrostbiteRound(entry.unitId, 0);
@@ -443,7 +397,7 @@ void LogicHandOver(INorvastObjectMap* map, CBattleState& state, LogicSender* sen
         state.SetTurnStartPending(true);
         LogicShortEffectsExpire(state, current);
     }
-    if (next.IsEmpty() == false) state.SetStatus(next, kLogicDefending, false);
+    if (next.IsEmpty() == false) state.SetStatus(next, kStatusDefending, false);
 }
 
 } // namespace
@@ -498,14 +452,13 @@ bool LogicOffers(const INorvastObjectMap* map, const CBattleState& state, const 
 // The request names an attack, wait or item use the current unit is not offered.
 bool LogicRefused(INorvastObjectMap* map, CBattleState& state, const CNorvastID& current, int kind,
                   const CNorvastID& target, const CNorvastID& owner) {
-    if (kind != CBatActionChoices::kKindAttack && kind != CBatActionChoices::kKindWait &&
-        kind != CBatActionChoices::kKindUseItem)
-        return false;
+    if (kind != kBatActionAttack && kind != kBatActionWait && kind != kBatActionUseItem) return false;
     CBatActionChoices choices;
     GetBattleActionChoices(map, &state, current, choices);
     if (!choices.IsAllowed(kind)) return true;
-    if (kind == CBatActionChoices::kKindWait) return false;
-    if (kind == CBatActionChoices::kKindAttack) return owner != current || !LogicOffers(map, state, choices.Attack(), target);
+    if (kind == kBatActionWait) return false;
+    if (kind == kBatActionAttack)
+        return owner != current || !LogicOffers(map, state, choices.Attack(), target);
     for (int which = 1; which <= 2; ++which) {
         const CBatActionChoices::Targets& item = choices.GetTargets(which);
         if (!item.ownerId.IsEmpty() && item.ownerId == owner && LogicOffers(map, state, item, target)) return false;
@@ -518,7 +471,7 @@ KyVector<CNorvastID> LogicBuildTargets(INorvastObjectMap* map, CBattleState& sta
                                        const IAttack* attack, const CNorvastID& first) {
     KyVector<CNorvastID> list;
     const bool all = attack && attack->GetAttackReach() == LAttackReach::L_ALL;
-    if ((kind == CBatActionChoices::kKindAttack || kind == CBatActionChoices::kKindUseItem) && all) {
+    if ((kind == kBatActionAttack || kind == kBatActionUseItem) && all) {
         CNorvastID groupId;
         action.GetTargetGroupId(state, groupId);
         const CNorUnitGroup* group = GetUnitGroupOf(map, groupId);
@@ -570,7 +523,7 @@ bool CBatLogic::StartBattle() {
     for (const CNorvastID& unit : queued) {
         const IUsSoldier* soldier = GetUnitSoldier(m_map, unit);
         if (!soldier || !LogicIsClass(soldier->GetAttack(), LAttackClass::L_DOPPELGANGER)) continue;
-        auto action = CreateBatAttack(m_map, 0, state, unit, unit, 1, true);
+        auto action = CreateBatAttack(m_map, kBatActionAttack, state, unit, unit, 1, true);
         if (!action || !action->IsDoppelganger(state)) continue;
         CBatTargetList targets;
         action->FillTargets(m_map, state, targets);
@@ -581,7 +534,7 @@ bool CBatLogic::StartBattle() {
     for (const CNorvastID& unit : kept) {
         CBatActionChoices choices;
         GetBattleActionChoices(m_map, &state, unit, choices);
-        if (choices.IsAllowed(CBatActionChoices::kKindAttack)) state.QueueAppend(unit, 1);
+        if (choices.IsAllowed(kBatActionAttack)) state.QueueAppend(unit, 1);
     }
     return true;
 }
@@ -605,8 +558,8 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
     const bool started = state.GetRound() > 0;
     const CNorvastID own = state.IsAttackerUnit(unit) ? state.GetAttackerGroupId() : state.GetDefenderGroupId();
     const CNorStack* stack = own.GetType() == kIdTypeStack ? GetStack(map, own) : nullptr;
-    if (!second) choices.Allow(CBatActionChoices::kKindDefend);
-    if (!state.HasWaited(unit) && !second && started) choices.Allow(CBatActionChoices::kKindWait);
+    if (!second) choices.Allow(kBatActionDefend);
+    if (!state.HasWaited(unit) && !second && started) choices.Allow(kBatActionWait);
     const CNorUnit* object = GetUnit(map, unit);
     if (stack && started && stack->GetLeader() == unit && object && !object->IsTransformed()) {
         const int32_t slots[2] = {CNorStack::kSlotBattle1, CNorStack::kSlotBattle2};
@@ -616,40 +569,42 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
             if (item.IsEmpty() || state.IsItemUsed(item)) continue;
             CBatActionChoices::Targets& targets = choices.GetTargets(which);
             targets.ownerId = item;
-            if (auto action = CreateBatAttack(map, CBatActionChoices::kKindUseItem, state, unit, item, 1, false))
+            if (auto action = CreateBatAttack(map, kBatActionUseItem, state, unit, item, 1, false))
                 LogicWriteTargets(map, state, *action, targets);
             any = any || !targets.codes.empty();
         }
-        if (any) choices.Allow(CBatActionChoices::kKindUseItem);
+        if (any) choices.Allow(kBatActionUseItem);
     }
     if (stack && CanGroupRetreat(map, own, state.IsAttackerUnit(unit)) && !second && started)
-        choices.Allow(CBatActionChoices::kKindRetreat);
+        choices.Allow(kBatActionRetreat);
     CBatActionChoices::Targets& attack = choices.Attack();
     attack.ownerId = unit;
-    if (auto action = CreateBatAttack(map, CBatActionChoices::kKindAttack, state, unit, unit, 1, false))
+    if (auto action = CreateBatAttack(map, kBatActionAttack, state, unit, unit, 1, false))
         LogicWriteTargets(map, state, *action, attack);
-    if (!attack.codes.empty()) choices.Allow(CBatActionChoices::kKindAttack);
+    if (!attack.codes.empty()) choices.Allow(kBatActionAttack);
 }
 
 void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID& target, const CNorvastID& owner) {
     CBattleState& state = *m_state;
     INorvastObjectMap* map = m_map;
-    static const int kCodes[8] = {kLogicCodeAttack, kLogicCodeSkip,    kLogicCodeRetreat, kLogicCodeWait,
-                                  kLogicCodeDefend, kLogicCodeAuto,    kLogicCodeItem,    kLogicCodeResolve};
-    if (kind < 0 || kind > 7) return;
+    // The result code of each action kind.
+    static const int kCodes[kBatActionKindCount] = {kBatResultAttack,  kBatResultSkip,   kBatResultRetreat,
+                                                    kBatResultWait,    kBatResultDefend, kBatResultAutoBattle,
+                                                    kBatResultUseItem, kBatResultResolve};
+    if (kind < 0 || kind >= kBatActionKindCount) return;
     const int code = kCodes[kind];
     const CNorvastID current = GetCurrentUnit();
     if (current.IsEmpty() || !state.HasUnit(current)) return;
     if (LogicRefused(map, state, current, kind, target, owner)) return;
-    const bool attackKind = kind == CBatActionChoices::kKindAttack || kind == CBatActionChoices::kKindUseItem;
+    const bool attackKind = kind == kBatActionAttack || kind == kBatActionUseItem;
     // A choice that is no attack acts on the unit itself, whatever target the request names.
     const CNorvastID first = attackKind ? target : current;
     const CNorvastID attackOwner = attackKind ? owner : current;
 
-    if (code == kLogicCodeResolve)
+    if (code == kBatResultResolve)
         state.SetResolve(true);
     else
-        state.SetAutoBattle(code == kLogicCodeAuto);
+        state.SetAutoBattle(code == kBatResultAutoBattle);
     if (state.IsAutoBattle()) state.QueueAddAction(current);
 
     const CNorvastID typeBefore = LogicTypeId(map, current);
@@ -701,7 +656,7 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
             bool missed = false;
             if (action->UsesHitRoll(state, t)) {
                 int chance = LogicHitChance(map, state, attack, current);
-                if (GetOwnerAttackKind(map, attackOwner, i) == 2 && !list.empty())
+                if (GetOwnerAttackKind(map, attackOwner, i) == kBatAttackEntryArtifact && !list.empty())
                     chance /= static_cast<int>(list.size());
                 missed = LogicMisses(chance);
             }
@@ -758,13 +713,13 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
     else
         state.SetSecondActionPending(current, false);
     LogicConsumeTurn(state, current);
-    if (code == kLogicCodeDefend && LogicAttacksTwice(map, current)) {
+    if (code == kBatResultDefend && LogicAttacksTwice(map, current)) {
         state.QueueConsume(current);
         state.SetSecondActionPending(current, false);
-    } else if (code == kLogicCodeRetreat) {
+    } else if (code == kBatResultRetreat) {
         while (state.QueueConsume(current)) {
         }
-    } else if (code == kLogicCodeWait) {
+    } else if (code == kBatResultWait) {
         uint8_t n = 0;
         while (state.QueueConsume(current))
             ++n;
@@ -790,12 +745,14 @@ void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender
     // on its cell) can hide it from the end of the battle.
     const CNorUnit* after = GetUnit(map, unit);
     if (wasTransformed && after && !after->IsAlive()) LogicUntransform(map, state, &sender, unit, false);
-    sender.Send(map, &state, result, status == kLogicPoisoned ? LAttackClass::L_POISON : LAttackClass::L_FROSTBITE);
-    const uint8_t since = status == kLogicPoisoned ? state.GetPoisonRound(unit) : state.GetFrostbiteRound(unit);
+    sender.Send(map, &state, result,
+                status == kStatusPoisoned ? LAttackClass::L_POISON : LAttackClass::L_FROSTBITE);
+    const uint8_t since =
+        status == kStatusPoisoned ? state.GetPoisonRound(unit) : state.GetFrostbiteRound(unit);
     if (state.HasStatus(unit, lasting) && !LogicEffectEnds(state, since)) return;
     state.SetStatus(unit, status, false);
     state.SetStatus(unit, lasting, false);
-    if (status == kLogicPoisoned)
+    if (status == kStatusPoisoned)
         state.SetPoisonRound(unit, 0);
     else
         state.SetFrostbiteRound(unit, 0);
@@ -808,18 +765,20 @@ void CBatLogic::BeginUnitTurn(IResultSender& sender) {
     INorvastObjectMap* map = m_map;
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
-        if (!state.HasStatus(unit, kLogicCurePending)) continue;
-        state.SetStatus(unit, kLogicCurePending, false);
-        if (state.HasStatus(unit, kLogicParalysed) || state.HasStatus(unit, kLogicPetrified))
+        if (!state.HasStatus(unit, kStatusCurePending)) continue;
+        state.SetStatus(unit, kStatusCurePending, false);
+        if (state.HasStatus(unit, kStatusParalyzed) || state.HasStatus(unit, kStatusPetrified))
             LogicEndDisable(map, state, &sender, unit);
-        if (state.HasStatus(unit, kLogicTransformedByOther)) LogicUntransform(map, state, &sender, unit, true);
+        if (state.HasStatus(unit, kStatusTransformedByOther))
+            LogicUntransform(map, state, &sender, unit, true);
     }
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
-        if (!state.HasStatus(unit, kLogicSummoned)) continue;
+        if (!state.HasStatus(unit, kStatusSummoned)) continue;
         const CNorvastID summoner = state.GetSummonerId(unit);
         const CNorUnit* object = GetUnit(map, summoner);
-        if (state.HasStatus(unit, kLogicDead) || !object || !object->IsAlive() || state.HasStatus(summoner, kLogicLeft))
+        if (state.HasStatus(unit, kStatusDead) || !object || !object->IsAlive() ||
+            state.HasStatus(summoner, kStatusRetreated))
             LogicUnsummon(map, state, &sender, unit);
     }
     if (!state.IsTurnStartPending()) return;
@@ -828,34 +787,40 @@ void CBatLogic::BeginUnitTurn(IResultSender& sender) {
     if (current.IsEmpty()) return;
     const bool released = LogicEndDisabling(map, state, &sender, current);
     bool lost = released;
-    LogicLastingDamage(map, state, sender, current, kLogicPoisoned, kLogicPoisonLasting, kLogicCodePoison, 0);
-    LogicLastingDamage(map, state, sender, current, kLogicFrostbitten, kLogicFrostbiteLasting, kLogicCodeFrostbite, 1);
-    if (state.HasStatus(current, kLogicTransformLasting) && state.HasStatus(current, kLogicTransformedByOther) &&
+    LogicLastingDamage(map, state, sender, current, kStatusPoisoned, kStatusPoisonLasting, kBatResultPoison,
+                       kBatEffectPoison);
+    LogicLastingDamage(map, state, sender, current, kStatusFrostbitten, kStatusFrostbiteLasting,
+                       kBatResultFrostbite, kBatEffectFrostbite);
+    if (state.HasStatus(current, kStatusTransformOtherLasting) &&
+        state.HasStatus(current, kStatusTransformedByOther) &&
         LogicEffectEnds(state, state.GetTransformRound(current)))
         LogicUntransform(map, state, &sender, current, true);
-    const bool paralysed = state.HasStatus(current, kLogicParalysed);
-    const bool petrified = state.HasStatus(current, kLogicPetrified);
+    const bool paralysed = state.HasStatus(current, kStatusParalyzed);
+    const bool petrified = state.HasStatus(current, kStatusPetrified);
     if (paralysed) {
-        sender.Send(map, &state, LogicUnitResult(state, current, kLogicCodeSkip), LogicUnitClass(map, current));
+        sender.Send(map, &state, LogicUnitResult(state, current, kBatResultSkip),
+                    LogicUnitClass(map, current));
         lost = true;
     } else if (petrified) {
-        sender.Send(map, &state, LogicUnitResult(state, current, kLogicCodeDefend), LogicUnitClass(map, current));
+        sender.Send(map, &state, LogicUnitResult(state, current, kBatResultDefend),
+                    LogicUnitClass(map, current));
         lost = true;
     }
-    if (state.HasStatus(current, kLogicRetreating)) {
+    if (state.HasStatus(current, kStatusRetreating)) {
         lost = true;
         if (!released && !paralysed && !petrified) {
-            if (state.HasStatus(current, kLogicSummoned)) {
+            if (state.HasStatus(current, kStatusSummoned)) {
                 LogicUnsummon(map, state, &sender, current);
             } else {
-                sender.Send(map, &state, LogicUnitResult(state, current, kLogicCodeLeft), LogicUnitClass(map, current));
-                state.SetStatus(current, kLogicRetreating, false);
-                state.SetStatus(current, kLogicLeft, true);
+                sender.Send(map, &state, LogicUnitResult(state, current, kBatResultLeft),
+                            LogicUnitClass(map, current));
+                state.SetStatus(current, kStatusRetreating, false);
+                state.SetStatus(current, kStatusRetreated, true);
             }
         }
     }
-    if (state.HasStatus(current, kLogicLeft) || state.HasStatus(current, kLogicDead) ||
-        state.HasStatus(current, kLogicDeathCounted))
+    if (state.HasStatus(current, kStatusRetreated) || state.HasStatus(current, kStatusDead) ||
+        state.HasStatus(current, kStatusDeathCounted))
         lost = true;
     if (!lost) return;
     LogicConsumeTurn(state, current);
@@ -868,7 +833,7 @@ void CBatLogic::BeginUnitTurn(IResultSender& sender) {
 bool CBatLogic::IsBattleOver() const {
     const CBattleState& state = *m_state;
     for (const CBattleUnitEntry& entry : LogicEntries(state))
-        if (entry.status & ((1ull << kLogicParalysed) | (1ull << kLogicPetrified))) return false;
+        if (entry.status & ((1ull << kStatusParalyzed) | (1ull << kStatusPetrified))) return false;
     if (state.IsHealingRound()) return false;
     return !LogicBothSidesFight(state);
 }
@@ -937,18 +902,21 @@ void CBatLogic::FinishBattle(IResultSender& sender) {
                     (entry.flags & CBattleUnitEntry::kPositionMask) != position)
                     continue;
                 const CNorUnit* unit = GetUnit(map, entry.unitId);
-                if (state.HasStatus(entry.unitId, kLogicSummoned))
+                if (state.HasStatus(entry.unitId, kStatusSummoned))
                     LogicUnsummon(map, state, &sender, entry.unitId);
                 else if (unit && unit->IsTransformed())
                     LogicUntransform(map, state, &sender, entry.unitId, true);
             }
     const CNorvastID winner = GetWinnerGroupId();
     const CNorvastID representative = LogicRepresentative(map, winner);
-    CBatActionResult result(representative, winner == state.GetAttackerGroupId(), kLogicCodeWin, 1, CNorvastID());
-    if (auto action = CreateBatGroupAction(0, winner)) action->OnHit(map, state, winner, result);
+    CBatActionResult result(representative, winner == state.GetAttackerGroupId(), kBatResultWin, 1,
+                            CNorvastID());
+    if (auto action = CreateBatGroupAction(kBatGroupUpgrade, winner))
+        action->OnHit(map, state, winner, result);
     sender.Send(map, &state, result, LogicUnitClass(map, representative));
     CBatActionResult count;
-    if (auto action = CreateBatGroupAction(1, winner)) action->OnHit(map, state, winner, count);
+    if (auto action = CreateBatGroupAction(kBatGroupBattleCount, winner))
+        action->OnHit(map, state, winner, count);
     if (state.IsDuel()) {
         for (bool attacker : {true, false}) {
             const int old = state.GetLeaderOldPosition(attacker);

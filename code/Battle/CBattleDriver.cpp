@@ -48,7 +48,7 @@ CBattleChoice CComputerBattleChooser::Choose(INorvastObjectMap* map, CBattleStat
     CNorvastID item;
     ChooseBattleAction(map, state, unit, player, choices, GetBattleActionChoices, choice.kind, choice.target,
                        item);
-    choice.owner = choice.kind == CBatActionChoices::kKindUseItem ? item : unit;
+    choice.owner = choice.kind == kBatActionUseItem ? item : unit;
     return choice;
 }
 
@@ -70,8 +70,8 @@ CBattleChoice CBattleDriver::Choose(const CNorvastID& unit, const CBatActionChoi
         return CComputerBattleChooser().Choose(m_map, m_state, unit, choices);
     // A human side on automatic battle keeps its battle items.
     CBatActionChoices without;
-    for (int kind = 0; kind < 8; ++kind)
-        if (kind != CBatActionChoices::kKindUseItem && choices.IsAllowed(kind)) without.Allow(kind);
+    for (int kind = 0; kind < kBatActionKindCount; ++kind)
+        if (kind != kBatActionUseItem && choices.IsAllowed(kind)) without.Allow(kind);
     without.Attack() = choices.Attack();
     return CComputerBattleChooser().Choose(m_map, m_state, unit, without);
 }

@@ -12,7 +12,7 @@ class INorvastObjectMap;
 
 // One request for the engine: action kind, target id, attack owner id.
 struct CBattleChoice {
-    int kind = CBatActionChoices::kKindDefend;
+    int kind = kBatActionDefend;
     CNorvastID target;
     CNorvastID owner;
 };

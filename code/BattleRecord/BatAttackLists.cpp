@@ -1,5 +1,6 @@
 #include "BattleRecord/BatAttackLists.h"
 
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBatPositionId.h"
 #include "BattleRecord/CBattleState.h"
 #include "BattleRecord/IBatAttack.h"
@@ -100,7 +101,7 @@ const IAttack* GetOwnerAttackRaw(const INorvastObjectMap* map, const CNorvastID&
 int CountOwnerAttacks(const INorvastObjectMap* map, const CNorvastID& owner, int actionKind) {
     if (owner.GetType() == kIdTypeUnit) {
         if (!GetUnit(map, owner)) return 0;
-        if (actionKind != 0) return 1;
+        if (actionKind != kBatActionAttack) return 1;
         std::vector<CBatAttackEntry> list;
         GetUnitAttackList(map, owner, true, list);
         return static_cast<int>(list.size());

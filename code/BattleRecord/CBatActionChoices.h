@@ -3,24 +3,15 @@
 // of its leader's two battle items the group the targets count from and the target codes (a
 // position 0..5 of that group, or the bitwise complement of a position of the other group). The
 // engine fills it; the computer players' battle choice and the battle messages read it.
-#include "GlobalData/CNorvastID.h"
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/IBatAttack.h"
+#include "GlobalData/CNorvastID.h"
 
 #include <cstdint>
 
 class CBatActionChoices {
 public:
     using TargetSet = CBatTargetList;
-
-    // The action kinds a choice names (kind 7 and above are never offered).
-    static constexpr int kKindAttack = 0;
-    static constexpr int kKindSkip = 1;
-    static constexpr int kKindRetreat = 2;
-    static constexpr int kKindWait = 3;
-    static constexpr int kKindDefend = 4;
-    static constexpr int kKindAutoBattle = 5;
-    static constexpr int kKindUseItem = 6;
-    static constexpr int kKindResolve = 7;
 
     struct Targets {
         // The attack owner: the acting unit for its attack, the item for an item use.
@@ -37,9 +28,12 @@ public:
             targets.codes.clear();
         }
     }
-    bool IsAllowed(int kind) const { return kind >= 0 && kind < 8 && (m_kinds >> kind & 1u) != 0; }
+    // Kinds are EBatActionKind values.
+    bool IsAllowed(int kind) const {
+        return kind >= 0 && kind < kBatActionKindCount && (m_kinds >> kind & 1u) != 0;
+    }
     void Allow(int kind) {
-        if (kind >= 0 && kind < 8) m_kinds |= 1u << kind;
+        if (kind >= 0 && kind < kBatActionKindCount) m_kinds |= 1u << kind;
     }
     uint32_t GetKindBits() const { return m_kinds; }
 

@@ -1,8 +1,9 @@
 #pragma once
-// What one battle step did, as the players see it: the acting unit and its side, the result code,
-// which attack of the attack owner was used, the battle item used, and the effect on every target in
-// the order the step reached them. The engine fills one per attack pass or engine-made event and sends
-// it; the battle messages carry it in the stream form of Stream.
+// What one battle step did, as the players see it: the acting unit and its side, the result code
+// (EBatResultCode), which attack of the attack owner was used, the battle item used, and the effect on
+// every target in the order the step reached them. The engine fills one per attack pass or engine-made
+// event and sends it; the battle messages carry it in the stream form of Stream.
+#include "BattleRecord/BatActionCodes.h"
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyVector.h"
 
@@ -25,9 +26,6 @@ struct CBatTargetResult {
 
 class CBatActionResult {
 public:
-    // The code of a record that says nothing happened.
-    static constexpr int32_t kCodeNothing = 17;
-
     CBatActionResult() = default;
     CBatActionResult(const CNorvastID& unit, bool attackerSide, int32_t code, int32_t attackNumber,
                      const CNorvastID& item)
@@ -64,7 +62,7 @@ public:
 private:
     CNorvastID m_unit;
     bool m_attackerSide = false;
-    int32_t m_code = kCodeNothing;
+    int32_t m_code = kBatResultNothing;
     int32_t m_attackNumber = 0;
     CNorvastID m_item;
     KyVector<CBatTargetResult> m_targets;

@@ -6,6 +6,7 @@
 // id among the entries; for a unit without an entry (and for the empty id, which names no entry and
 // no slot) a getter answers 0, false or the empty id and a setter does nothing, except WasRevived
 // and SkipsNextInitiative, which answer true.
+#include "BattleRecord/BatActionCodes.h"
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyVector.h"
 
@@ -72,6 +73,9 @@ struct CBattleQueueSlot {
 
 class CBattleState {
 public:
+    // The battle statuses of a unit (bits of its status set), named as members.
+    using enum EBatStatus;
+
     static constexpr int kUnitEntryCount = 22;
     static constexpr int kQueueSlotCount = 13;
     static constexpr int kPositionCount = 6;
@@ -81,42 +85,7 @@ public:
     // Bit 31 of the saved status set: a copy is held.
     static constexpr int kSavedStatusHeldBit = 31;
     // The highest status bit with a meaning.
-    static constexpr int kLastStatus = 30;
-
-    // The battle statuses of a unit (bits of its status set).
-    enum EStatus : int {
-        kStatusDeathCounted = 0,
-        kStatusDead = 1,
-        kStatusParalyzed = 2,
-        kStatusPetrified = 3,
-        kStatusDisableLasting = 4,
-        kStatusBoostDamage1 = 5,
-        kStatusBoostDamage2 = 6,
-        kStatusBoostDamage3 = 7,
-        kStatusBoostDamage4 = 8,
-        kStatusBoostDamageLasting = 9,
-        kStatusLowerDamage1 = 10,
-        kStatusLowerDamage2 = 11,
-        kStatusLowerDamageLasting = 12,
-        kStatusLowerInitiative = 13,
-        kStatusLowerInitiativeLasting = 14,
-        kStatusPoisoned = 15,
-        kStatusPoisonLasting = 16,
-        kStatusFrostbitten = 17,
-        kStatusFrostbiteLasting = 18,
-        kStatusCurePending = 19,
-        kStatusTransformedByOther = 20,
-        kStatusTransformOtherLasting = 21,
-        kStatusTransformedSelf = 22,
-        kStatusDoppelganger = 23,
-        kStatusLevelDrained = 24,
-        kStatusSummoned = 25,
-        kStatusRetreated = 26,
-        kStatusRetreating = 27,
-        kStatusKeptOut = 28,
-        kStatusDefending = 29,
-        kStatusUnsummoned = 30,
-    };
+    static constexpr int kLastStatus = kStatusUnsummoned;
 
     CBattleState() { Reset(); }
     // A byte copy of the whole record, padding included.

@@ -1,5 +1,6 @@
 #include "Protocol/PlayerRequestCheck.h"
 
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBattleState.h"
 #include "Network2/CNetMsg.h"
 #include "Protocol/LobbyMsgs.h"
@@ -94,7 +95,7 @@ int CheckBattleAction(const PlayerRequestScope& s, const CStackBattleActionMsg& 
     if (!s.battle) return kRequestNoBattle;
     const CNorvastID current = s.battle->GetFirstQueuedUnit();
     if (current.IsEmpty()) return kRequestNoBattle;
-    if (msg.kind == 6) {
+    if (msg.kind == kBatActionUseItem) {
         const CNorStack* stack = GetStack(s.map, StackOfUnit(s, current));
         const bool equipped = stack && stack->GetLeader() == current && !msg.attackOwner.IsEmpty() &&
                               stack->IsItemEquipped(msg.attackOwner);

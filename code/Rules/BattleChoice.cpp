@@ -185,8 +185,8 @@ public:
         if (!choicesFn) return false;
         CBatActionChoices theirs;
         choicesFn(map, &state, who, theirs);
-        if (theirs.IsAllowed(CBatActionChoices::kKindUseItem)) return true;
-        if (!theirs.IsAllowed(CBatActionChoices::kKindAttack)) return false;
+        if (theirs.IsAllowed(kBatActionUseItem)) return true;
+        if (!theirs.IsAllowed(kBatActionAttack)) return false;
         const IAttack* attack = ChoiceAttack(map, who, 1);
         const bool whoAttacker = state.IsAttackerUnit(who);
         const CNorvastID whoOther = whoAttacker ? state.GetDefenderGroupId() : state.GetAttackerGroupId();
@@ -220,7 +220,7 @@ public:
     }
 
     bool RetreatAllowed(bool attacker, bool strict) const {
-        if (!choices.IsAllowed(CBatActionChoices::kKindRetreat)) return false;
+        if (!choices.IsAllowed(kBatActionRetreat)) return false;
         if (state.IsHealingRound() || state.GetRound() == 0) return false;
         const CNorvastID& sidePlayer = attacker ? state.GetAttackerPlayerId() : state.GetDefenderPlayerId();
         if (strict && (IsHumanPlayer(sidePlayer, map) || IsNeutralPlayer(sidePlayer, map))) return false;
@@ -748,15 +748,15 @@ void ChooseBattleAction(INorvastObjectMap* map, CBattleState& state, const CNorv
                         const CNorvastID& player, const CBatActionChoices& choices, BattleChoicesFn choicesFn,
                         int& kind, CNorvastID& target, CNorvastID& item) {
     using L = LAttackClass;
-    kind = CBatActionChoices::kKindDefend;
+    kind = kBatActionDefend;
     target = unit;
     item = CNorvastID();
     if (!state.HasUnit(unit)) return;
     const BattleChoiceContext c(map, state, unit, player, choices, choicesFn);
     const double ratio = ChoiceStrengthRatio(c);
-    const bool canRetreat = choices.IsAllowed(CBatActionChoices::kKindRetreat);
+    const bool canRetreat = choices.IsAllowed(kBatActionRetreat);
     auto retreat = [&] {
-        kind = CBatActionChoices::kKindRetreat;
+        kind = kBatActionRetreat;
         target = unit;
     };
 
@@ -796,22 +796,22 @@ void ChooseBattleAction(INorvastObjectMap* map, CBattleState& state, const CNorv
     }
 
     if (stack && stack->GetLeader() == unit && ratio <= 0.7 && kill.IsEmpty() &&
-        choices.IsAllowed(CBatActionChoices::kKindUseItem) &&
+        choices.IsAllowed(kBatActionUseItem) &&
         (!choices.GetTargets(1).codes.empty() || !choices.GetTargets(2).codes.empty())) {
         CNorvastID itemTarget;
         CNorvastID used;
         if (ChoiceItemUse(c, itemTarget, used)) {
-            kind = CBatActionChoices::kKindUseItem;
+            kind = kBatActionUseItem;
             target = itemTarget;
             item = used;
             return;
         }
     }
 
-    if (targets.empty() || !choices.IsAllowed(CBatActionChoices::kKindAttack) || !first) return;
+    if (targets.empty() || !choices.IsAllowed(kBatActionAttack) || !first) return;
     auto attack = [&](const CNorvastID& id) {
         if (id.IsEmpty()) return false;
-        kind = CBatActionChoices::kKindAttack;
+        kind = kBatActionAttack;
         target = id;
         return true;
     };

@@ -74,9 +74,13 @@ TEST_F(BatAttackListsTest, AUnitListsItsTypesAttacksThenALeaderItsArtifactAttack
         int kind;
     };
     const Row rows[] = {
-        {second, 1, kFighterAttack, 0}, {second, 2, kPoisonAttack, 1},   {second, 3, "none", 4},
-        {second, 0, "none", 4},         {leader, 2, kArtifactAttack, 2}, {leader, 3, "none", 4},
-        {fighter, 2, "none", 4},
+        {second, 1, kFighterAttack, kBatAttackEntryFirst},
+        {second, 2, kPoisonAttack, kBatAttackEntrySecond},
+        {second, 3, "none", kBatAttackEntryNone},
+        {second, 0, "none", kBatAttackEntryNone},
+        {leader, 2, kArtifactAttack, kBatAttackEntryArtifact},
+        {leader, 3, "none", kBatAttackEntryNone},
+        {fighter, 2, "none", kBatAttackEntryNone},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.n));

@@ -187,7 +187,7 @@ TEST_F(BatTargetTest, AUnitKilledLosesItsTurnsAndLastingEffectsButKeepsItsDisabl
     const std::vector<int> kept = {CBattleState::kStatusParalyzed, CBattleState::kStatusPetrified,
                                    CBattleState::kStatusTransformedByOther,
                                    CBattleState::kStatusTransformedSelf, CBattleState::kStatusSummoned};
-    for (int status = 2; status <= 29; ++status)
+    for (int status = CBattleState::kStatusParalyzed; status <= CBattleState::kStatusDefending; ++status)
         m_battle.SetStatus(victim, status,
                            status != CBattleState::kStatusRetreated &&
                                status != CBattleState::kStatusKeptOut);

@@ -113,12 +113,6 @@ void BattleFlowTest::SetUp() {
     ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
     m_map = s_world->SampleScenario();
     ASSERT_NE(m_map, nullptr);
-    // A test that loops over cases calls SetUp again: the old scope goes before the new one comes.
-    m_scope.reset();
-    m_script.draws.clear();
-    m_script.ranges.clear();
-    m_sender.results.clear();
-    m_state = CBattleState();
     m_scope = std::make_unique<CBattleRandomScope>(m_script);
 }
 

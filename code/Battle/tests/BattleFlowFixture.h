@@ -5,6 +5,7 @@
 // record's invariants that the tests run after every step.
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/BattleRandom.h"
 #include "BattleRecord/CBattleState.h"
 #include "GlobalData/CNorvastID.h"
@@ -53,7 +54,7 @@ struct ResultTarget {
 struct RecordedResult {
     CNorvastID actor;
     bool attackerSide = false;
-    int code = 17;
+    int code = kBatResultNothing;
     int attackNumber = 0;
     std::string attackClass;
     std::vector<ResultTarget> targets;
@@ -72,7 +73,7 @@ class FixedChooser : public IBattleChooser {
 public:
     CBattleChoice Choose(const INorvastObjectMap*, const CBattleState&, const CNorvastID& unit,
                          const CBatActionChoices& choices) override;
-    int kind = CBatActionChoices::kKindDefend;
+    int kind = kBatActionDefend;
 };
 
 class BattleFlowTest : public kytest::WorldSuite {

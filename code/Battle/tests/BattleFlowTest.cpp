@@ -3,6 +3,7 @@
 // limit and the duel, with the record's invariants checked after every step.
 #include "BattleFlowFixture.h"
 
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBatPositionId.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/InfoVisitors.h"
@@ -11,6 +12,7 @@
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
+#include "TestSupport/KyTestCaseName.h"
 
 #include <cstring>
 
@@ -46,99 +48,107 @@ std::vector<int> FlowCounts(const CBattleState& state) {
 
 } // namespace
 
+struct FlowInitiativeCase {
+    const char* name;
+    uint32_t attackerDraw, defenderDraw;
+    bool lowered, lasting;
+    bool attackerFirst;
+};
+const FlowInitiativeCase kFlowInitiativeCases[] = {
+    {"equal", 4, 4, false, false, true},
+    {"defender higher", 3, 4, false, false, false},
+    {"attacker higher", 9, 0, false, false, true},
+    // 59 lowered by half is 30, below the defender's 50.
+    {"lowered", 9, 0, true, false, false},
+    {"lowered lasting", 9, 0, true, true, false},
+};
+class BattleFlowInitiativeTest : public BattleFlowTest,
+                                 public testing::WithParamInterface<FlowInitiativeCase> {};
+
 // Two lone leaders: equal initiative keeps entry order (the attacker first); lowered initiative
 // drops by BATLOWERI1 percent and is spent unless lasting.
-TEST_F(BattleFlowTest, InitiativeOrdersTheRound) {
-    struct Case {
-        const char* name;
-        uint32_t attackerDraw, defenderDraw;
-        bool lowered, lasting;
-        bool attackerFirst;
-    };
-    const Case cases[] = {
-        {"equal", 4, 4, false, false, true},
-        {"defender higher", 3, 4, false, false, false},
-        {"attacker higher", 9, 0, false, false, true},
-        // 59 lowered by half is 30, below the defender's 50.
-        {"lowered", 9, 0, true, false, false},
-        {"lowered lasting", 9, 0, true, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        Start(a, d);
-        const CNorvastID la = Leader(a), ld = Leader(d);
-        if (c.lowered) m_state.SetStatus(la, 13, true);
-        if (c.lasting) m_state.SetStatus(la, 14, true);
-        m_script.Add({c.attackerDraw, c.defenderDraw});
-        CBatLogic logic(m_map.get(), &m_state);
-        EXPECT_EQ(logic.GetCurrentUnit(), c.attackerFirst ? la : ld);
-        EXPECT_EQ(m_state.GetRound(), 1);
-        EXPECT_EQ(FlowQueue(m_state), (c.attackerFirst ? std::vector<CNorvastID>{la, ld} : std::vector<CNorvastID>{ld, la}));
-        EXPECT_EQ(m_state.HasStatus(la, 13), c.lasting);
-        EXPECT_EQ(m_script.ranges, std::vector<uint32_t>({10, 10}));
-        EXPECT_TRUE(m_script.draws.empty());
-        CheckInvariants(c.name);
-    }
+TEST_P(BattleFlowInitiativeTest, InitiativeOrdersTheRound) {
+    const FlowInitiativeCase& c = GetParam();
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    if (c.lowered) m_state.SetStatus(la, kStatusLowerInitiative, true);
+    if (c.lasting) m_state.SetStatus(la, kStatusLowerInitiativeLasting, true);
+    m_script.Add({c.attackerDraw, c.defenderDraw});
+    CBatLogic logic(m_map.get(), &m_state);
+    EXPECT_EQ(logic.GetCurrentUnit(), c.attackerFirst ? la : ld);
+    EXPECT_EQ(m_state.GetRound(), 1);
+    EXPECT_EQ(FlowQueue(m_state),
+              (c.attackerFirst ? std::vector<CNorvastID>{la, ld} : std::vector<CNorvastID>{ld, la}));
+    EXPECT_EQ(m_state.HasStatus(la, kStatusLowerInitiative), c.lasting);
+    EXPECT_EQ(m_script.ranges, std::vector<uint32_t>({10, 10}));
+    EXPECT_TRUE(m_script.draws.empty());
+    CheckInvariants(c.name);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowInitiativeTest, testing::ValuesIn(kFlowInitiativeCases),
+                         kytest::CaseName());
+
+struct FlowTwiceCase {
+    const char* name;
+    bool defendFirst;
+};
+const FlowTwiceCase kFlowTwiceCases[] = {{"attacks", false}, {"defends", true}};
+class BattleFlowTwiceTest : public BattleFlowTest, public testing::WithParamInterface<FlowTwiceCase> {};
 
 // A unit that attacks twice holds one slot of 2; between its two actions it may neither wait,
 // defend nor retreat; defending ends both actions.
-TEST_F(BattleFlowTest, ATwiceAttackingUnitActsTwiceInOneSlot) {
-    for (bool defendFirst : {false, true}) {
-        SCOPED_TRACE(defendFirst ? "defends" : "attacks");
-        SetUp();
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        const CNorvastID twice = AddUnit(a, kTwice, 0);
-        ASSERT_FALSE(twice.IsEmpty());
-        Start(a, d);
-        const CNorvastID ld = Leader(d);
-        // Entries: the twice attacker, the attacker's leader, the defender's leader.
-        m_script.Add({9, 0, 0});
-        CBatLogic logic(m_map.get(), &m_state);
-        ASSERT_EQ(logic.GetCurrentUnit(), twice);
-        EXPECT_EQ(FlowCounts(m_state).front(), 2);
-        CBatActionChoices choices;
-        logic.GetCurrentChoices(choices);
-        for (int kind : {0, 2, 3, 4})
-            EXPECT_TRUE(choices.IsAllowed(kind)) << kind;
-        TurnStart();
-        if (defendFirst) {
-            Act(4, twice, twice);
-            EXPECT_EQ(m_sender.Codes(), std::vector<int>({9}));
-            EXPECT_NE(logic.GetCurrentUnit(), twice);
-            EXPECT_FALSE(m_state.IsSecondActionPending(twice));
-            continue;
-        }
-        m_script.Add({0, 0}); // hit roll
-        m_script.Add({0});    // damage bonus
-        Act(0, ld, twice);
-        EXPECT_TRUE(m_state.IsSecondActionPending(twice));
-        ASSERT_EQ(logic.GetCurrentUnit(), twice);
-        EXPECT_EQ(FlowCounts(m_state).front(), 1);
-        logic.GetCurrentChoices(choices);
-        EXPECT_TRUE(choices.IsAllowed(0));
-        for (int kind : {2, 3, 4})
-            EXPECT_FALSE(choices.IsAllowed(kind)) << kind;
-        m_script.Add({0, 0});
-        m_script.Add({0});
-        Act(0, ld, twice);
-        EXPECT_FALSE(m_state.IsSecondActionPending(twice));
+TEST_P(BattleFlowTwiceTest, ATwiceAttackingUnitActsTwiceInOneSlot) {
+    const bool defendFirst = GetParam().defendFirst;
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID twice = AddUnit(a, kTwice, 0);
+    ASSERT_FALSE(twice.IsEmpty());
+    Start(a, d);
+    const CNorvastID ld = Leader(d);
+    // Entries: the twice attacker, the attacker's leader, the defender's leader.
+    m_script.Add({9, 0, 0});
+    CBatLogic logic(m_map.get(), &m_state);
+    ASSERT_EQ(logic.GetCurrentUnit(), twice);
+    EXPECT_EQ(FlowCounts(m_state).front(), 2);
+    CBatActionChoices choices;
+    logic.GetCurrentChoices(choices);
+    for (int kind : {kBatActionAttack, kBatActionRetreat, kBatActionWait, kBatActionDefend})
+        EXPECT_TRUE(choices.IsAllowed(kind)) << kind;
+    TurnStart();
+    if (defendFirst) {
+        Act(kBatActionDefend, twice, twice);
+        EXPECT_EQ(m_sender.Codes(), std::vector<int>({kBatResultDefend}));
         EXPECT_NE(logic.GetCurrentUnit(), twice);
-        ASSERT_EQ(m_sender.results.size(), 2u);
-        for (const RecordedResult& r : m_sender.results) {
-            EXPECT_EQ(r.actor, twice);
-            EXPECT_EQ(r.code, 0);
-            ASSERT_EQ(r.targets.size(), 1u);
-            EXPECT_EQ(r.targets[0].target, ld);
-            EXPECT_FALSE(r.targets[0].missed);
-        }
-        EXPECT_TRUE(m_script.draws.empty());
+        EXPECT_FALSE(m_state.IsSecondActionPending(twice));
+        return;
     }
+    m_script.Add({0, 0}); // hit roll
+    m_script.Add({0});    // damage bonus
+    Act(kBatActionAttack, ld, twice);
+    EXPECT_TRUE(m_state.IsSecondActionPending(twice));
+    ASSERT_EQ(logic.GetCurrentUnit(), twice);
+    EXPECT_EQ(FlowCounts(m_state).front(), 1);
+    logic.GetCurrentChoices(choices);
+    EXPECT_TRUE(choices.IsAllowed(kBatActionAttack));
+    for (int kind : {kBatActionRetreat, kBatActionWait, kBatActionDefend})
+        EXPECT_FALSE(choices.IsAllowed(kind)) << kind;
+    m_script.Add({0, 0});
+    m_script.Add({0});
+    Act(kBatActionAttack, ld, twice);
+    EXPECT_FALSE(m_state.IsSecondActionPending(twice));
+    EXPECT_NE(logic.GetCurrentUnit(), twice);
+    ASSERT_EQ(m_sender.results.size(), 2u);
+    for (const RecordedResult& r : m_sender.results) {
+        EXPECT_EQ(r.actor, twice);
+        EXPECT_EQ(r.code, kBatResultAttack);
+        ASSERT_EQ(r.targets.size(), 1u);
+        EXPECT_EQ(r.targets[0].target, ld);
+        EXPECT_FALSE(r.targets[0].missed);
+    }
+    EXPECT_TRUE(m_script.draws.empty());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowTwiceTest, testing::ValuesIn(kFlowTwiceCases), kytest::CaseName());
 
 // Requests the current unit is not offered change nothing and send nothing; a choice that is no
 // attack acts on the current unit whatever target it names.
@@ -161,7 +171,7 @@ TEST_F(BattleFlowTest, RequestsNotOfferedAreRefused) {
     CBatActionChoices choices;
     logic.GetCurrentChoices(choices);
     // A back-line melee unit reaches nobody while its front fights.
-    EXPECT_FALSE(choices.IsAllowed(0));
+    EXPECT_FALSE(choices.IsAllowed(kBatActionAttack));
     struct Case {
         const char* name;
         int kind;
@@ -169,11 +179,11 @@ TEST_F(BattleFlowTest, RequestsNotOfferedAreRefused) {
     };
     const CNorvastID item = CNorvastID::FromString("S001IM0000");
     const Case refused[] = {
-        {"unknown kind", 8, dFront, back},
+        {"unknown kind", kBatActionKindCount, dFront, back},
         {"negative kind", -1, dFront, back},
-        {"attack not offered", 0, dFront, back},
-        {"another unit's attack", 0, dFront, front},
-        {"an item not offered", 6, dFront, item},
+        {"attack not offered", kBatActionAttack, dFront, back},
+        {"another unit's attack", kBatActionAttack, dFront, front},
+        {"an item not offered", kBatActionUseItem, dFront, item},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -190,16 +200,16 @@ TEST_F(BattleFlowTest, RequestsNotOfferedAreRefused) {
     m_state.QueueAppend(front, 1);
     m_state.SetTurnStartPending(false);
     logic.GetCurrentChoices(choices);
-    ASSERT_TRUE(choices.IsAllowed(0));
+    ASSERT_TRUE(choices.IsAllowed(kBatActionAttack));
     for (const CNorvastID& target : {dBack, CNorvastID(CBatPositionId(3)), front}) {
         const FlowBytes before = FlowImage(m_state);
-        CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, 0, target, front);
+        CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, kBatActionAttack, target, front);
         EXPECT_TRUE(FlowSame(before, FlowImage(m_state))) << target.ToString().c_str();
     }
     EXPECT_TRUE(m_sender.results.empty());
     // A wait aimed at another unit waits with the current one: it goes to the end with its action.
-    Act(3, dFront, front);
-    ASSERT_EQ(m_sender.Codes(), std::vector<int>({8}));
+    Act(kBatActionWait, dFront, front);
+    ASSERT_EQ(m_sender.Codes(), std::vector<int>({kBatResultWait}));
     EXPECT_EQ(m_sender.results[0].actor, front);
     EXPECT_TRUE(m_state.HasWaited(front));
     EXPECT_FALSE(m_state.HasWaited(dFront));
@@ -208,13 +218,13 @@ TEST_F(BattleFlowTest, RequestsNotOfferedAreRefused) {
     // Waiting is offered once a round: a second wait is refused.
     TurnStart();
     const FlowBytes before = FlowImage(m_state);
-    CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, 3, front, front);
+    CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, kBatActionWait, front, front);
     EXPECT_TRUE(FlowSame(before, FlowImage(m_state)));
     EXPECT_EQ(m_sender.results.size(), 1u);
 }
 
-// Retreat: code 2 at once, code 3 when the unit's next turn starts; a unit that waited before it
-// retreats also skips the next round's initiative.
+// Retreat: kBatResultRetreat at once, kBatResultLeft when the unit's next turn starts; a unit that waited
+// before it retreats also skips the next round's initiative.
 TEST_F(BattleFlowTest, RetreatLeavesAtTheNextTurn) {
     const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
     const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
@@ -225,100 +235,116 @@ TEST_F(BattleFlowTest, RetreatLeavesAtTheNextTurn) {
     CBatLogic logic(m_map.get(), &m_state);
     ASSERT_EQ(logic.GetCurrentUnit(), runner);
     TurnStart();
-    Act(3, runner, runner); // wait
+    Act(kBatActionWait, runner, runner); // wait
     ASSERT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la, ld, runner}));
     TurnStart();
-    Act(4, la, la);
+    Act(kBatActionDefend, la, la);
     TurnStart();
-    Act(4, ld, ld);
+    Act(kBatActionDefend, ld, ld);
     TurnStart();
     ASSERT_EQ(logic.GetCurrentUnit(), runner);
     // Round 2 is built once the runner's turn ends: it rolls no initiative.
     m_script.Add({0, 0});
-    Act(2, ld, runner);
-    EXPECT_TRUE(m_state.HasStatus(runner, 27));
+    Act(kBatActionRetreat, ld, runner);
+    EXPECT_TRUE(m_state.HasStatus(runner, kStatusRetreating));
     EXPECT_FALSE(m_state.SkipsNextInitiative(runner));
     EXPECT_EQ(logic.GetCurrentUnit(), la);
     EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la, ld}));
     TurnStart();
-    Act(4, la, la);
+    Act(kBatActionDefend, la, la);
     TurnStart();
     m_script.Add({0, 0, 0});
-    Act(4, ld, ld);
+    Act(kBatActionDefend, ld, ld);
     EXPECT_EQ(m_state.GetRound(), 3);
     ASSERT_EQ(logic.GetCurrentUnit(), runner);
     TurnStart();
-    EXPECT_EQ(m_sender.Codes(), std::vector<int>({8, 9, 9, 2, 9, 9, 3}));
-    EXPECT_TRUE(m_state.HasStatus(runner, 26));
-    EXPECT_FALSE(m_state.HasStatus(runner, 27));
+    EXPECT_EQ(m_sender.Codes(),
+              std::vector<int>({kBatResultWait, kBatResultDefend, kBatResultDefend, kBatResultRetreat,
+                                kBatResultDefend, kBatResultDefend, kBatResultLeft}));
+    EXPECT_TRUE(m_state.HasStatus(runner, kStatusRetreated));
+    EXPECT_FALSE(m_state.HasStatus(runner, kStatusRetreating));
     EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la, ld}));
     EXPECT_TRUE(m_script.draws.empty());
 }
 
-// A paralysis set in the record ends (code 4) at its disabler's next turn, or at the paralysed
-// unit's own turn start, which is still lost; meanwhile the battle is not over.
-TEST_F(BattleFlowTest, APlainParalysisEndsAtTheNextTurnOfItsDisablerOrOfTheUnit) {
-    for (bool disablerFirst : {true, false}) {
-        SCOPED_TRACE(disablerFirst ? "disabler first" : "unit first");
-        SetUp();
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        Start(a, d);
-        const CNorvastID la = Leader(a), ld = Leader(d);
-        m_state.SetStatus(ld, 2, true);
-        m_state.SetDisablerId(ld, la);
-        m_script.Add(disablerFirst ? std::initializer_list<uint32_t>{9, 0} : std::initializer_list<uint32_t>{0, 9});
-        CBatLogic logic(m_map.get(), &m_state);
-        logic.GetCurrentUnit();
-        EXPECT_FALSE(logic.IsBattleOver());
-        TurnStart();
-        EXPECT_FALSE(m_state.HasStatus(ld, 2));
-        ASSERT_FALSE(m_sender.results.empty());
-        EXPECT_EQ(m_sender.results[0].code, 4);
-        EXPECT_EQ(m_sender.results[0].actor, ld);
-        if (disablerFirst) {
-            EXPECT_EQ(m_sender.Codes(), std::vector<int>({4}));
-            EXPECT_EQ(logic.GetCurrentUnit(), la);
-        } else {
-            // The unit's own turn is lost all the same.
-            EXPECT_EQ(m_sender.Codes(), std::vector<int>({4}));
-            EXPECT_EQ(logic.GetCurrentUnit(), la);
-            EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la}));
-        }
+struct FlowParalysisCase {
+    const char* name;
+    bool disablerFirst;
+};
+const FlowParalysisCase kFlowParalysisCases[] = {{"disabler first", true}, {"unit first", false}};
+class BattleFlowParalysisTest : public BattleFlowTest,
+                                public testing::WithParamInterface<FlowParalysisCase> {};
+
+// A paralysis set in the record ends (kBatResultParalysisEnded) at its disabler's next turn, or at the
+// paralysed unit's own turn start, which is still lost; meanwhile the battle is not over.
+TEST_P(BattleFlowParalysisTest, APlainParalysisEndsAtTheNextTurnOfItsDisablerOrOfTheUnit) {
+    const bool disablerFirst = GetParam().disablerFirst;
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_state.SetStatus(ld, kStatusParalyzed, true);
+    m_state.SetDisablerId(ld, la);
+    m_script.Add(disablerFirst ? std::initializer_list<uint32_t>{9, 0}
+                               : std::initializer_list<uint32_t>{0, 9});
+    CBatLogic logic(m_map.get(), &m_state);
+    logic.GetCurrentUnit();
+    EXPECT_FALSE(logic.IsBattleOver());
+    TurnStart();
+    EXPECT_FALSE(m_state.HasStatus(ld, kStatusParalyzed));
+    ASSERT_FALSE(m_sender.results.empty());
+    EXPECT_EQ(m_sender.results[0].code, kBatResultParalysisEnded);
+    EXPECT_EQ(m_sender.results[0].actor, ld);
+    if (disablerFirst) {
+        EXPECT_EQ(m_sender.Codes(), std::vector<int>({kBatResultParalysisEnded}));
+        EXPECT_EQ(logic.GetCurrentUnit(), la);
+    } else {
+        // The unit's own turn is lost all the same.
+        EXPECT_EQ(m_sender.Codes(), std::vector<int>({kBatResultParalysisEnded}));
+        EXPECT_EQ(logic.GetCurrentUnit(), la);
+        EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({la}));
     }
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowParalysisTest, testing::ValuesIn(kFlowParalysisCases),
+                         kytest::CaseName());
+
+struct FlowRoundLimitCase {
+    const char* name;
+    int round;
+};
+const FlowRoundLimitCase kFlowRoundLimitCases[] = {{"round 40", 40}, {"round 41", 41}, {"round 90", 90}};
+class BattleFlowRoundLimitTest : public BattleFlowTest,
+                                 public testing::WithParamInterface<FlowRoundLimitCase> {};
 
 // With BAT_ROUND reached and no human-owned group the attacker's units retreat when the next round
-// is built and leave at their turns (code 3); the defender then wins (code 14). A battle carried
-// past the limit is held to it as well.
-TEST_F(BattleFlowTest, TheRoundLimitSendsTheAttackersHome) {
-    for (int round : {40, 41, 90}) {
-        SCOPED_TRACE(round);
-        SetUp();
-        m_sender.results.clear();
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        Start(a, d);
-        const CNorvastID la = Leader(a), ld = Leader(d);
-        m_state.SetRound(round);
-        m_state.QueueAppend(ld, 1);
-        m_state.SetTurnStartPending(false);
-        // Round round + 1, then the healing round that finds no healer once the attacker left.
-        m_script.Add({0, 0, 0});
-        Act(4, ld, ld);
-        EXPECT_EQ(m_state.GetRound(), round + 1);
-        EXPECT_TRUE(m_state.HasStatus(la, 27));
-        EXPECT_FALSE(m_state.HasStatus(ld, 27));
-        TurnStart();
-        EXPECT_TRUE(m_state.HasStatus(la, 26));
-        CBatLogic logic(m_map.get(), &m_state);
-        EXPECT_TRUE(logic.IsBattleOver());
-        EXPECT_EQ(logic.GetWinnerGroupId(), d);
-        EXPECT_EQ(m_sender.Codes(), std::vector<int>({9, 3, 14}));
-        EXPECT_EQ(m_sender.results.back().actor, ld);
-        EXPECT_FALSE(m_sender.results.back().attackerSide);
-    }
+// is built and leave at their turns (kBatResultLeft); the defender then wins (kBatResultWin). A battle
+// carried past the limit is held to it as well.
+TEST_P(BattleFlowRoundLimitTest, TheRoundLimitSendsTheAttackersHome) {
+    const int round = GetParam().round;
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_state.SetRound(round);
+    m_state.QueueAppend(ld, 1);
+    m_state.SetTurnStartPending(false);
+    // Round round + 1, then the healing round that finds no healer once the attacker left.
+    m_script.Add({0, 0, 0});
+    Act(kBatActionDefend, ld, ld);
+    EXPECT_EQ(m_state.GetRound(), round + 1);
+    EXPECT_TRUE(m_state.HasStatus(la, kStatusRetreating));
+    EXPECT_FALSE(m_state.HasStatus(ld, kStatusRetreating));
+    TurnStart();
+    EXPECT_TRUE(m_state.HasStatus(la, kStatusRetreated));
+    CBatLogic logic(m_map.get(), &m_state);
+    EXPECT_TRUE(logic.IsBattleOver());
+    EXPECT_EQ(logic.GetWinnerGroupId(), d);
+    EXPECT_EQ(m_sender.Codes(), std::vector<int>({kBatResultDefend, kBatResultLeft, kBatResultWin}));
+    EXPECT_EQ(m_sender.results.back().actor, ld);
+    EXPECT_FALSE(m_sender.results.back().attackerSide);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowRoundLimitTest, testing::ValuesIn(kFlowRoundLimitCases),
+                         kytest::CaseName());
 
 // Below the limit nothing retreats.
 TEST_F(BattleFlowTest, BelowTheRoundLimitTheBattleGoesOn) {
@@ -330,9 +356,9 @@ TEST_F(BattleFlowTest, BelowTheRoundLimitTheBattleGoesOn) {
     m_state.QueueAppend(ld, 1);
     m_state.SetTurnStartPending(false);
     m_script.Add({0, 0});
-    Act(4, ld, ld);
+    Act(kBatActionDefend, ld, ld);
     EXPECT_EQ(m_state.GetRound(), 40);
-    EXPECT_FALSE(m_state.HasStatus(la, 27));
+    EXPECT_FALSE(m_state.HasStatus(la, kStatusRetreating));
 }
 
 // A duel's leaders go back to their old places when the battle ends.
@@ -353,148 +379,162 @@ TEST_F(BattleFlowTest, ADuelPutsTheLeadersBack) {
             ASSERT_TRUE(VisitorSwapUnitPosition(2, group, old, group, m_map.get(), kVisitorApply));
         }
     }
-    m_state.SetStatus(ld, 1, true);
+    m_state.SetStatus(ld, kStatusDead, true);
     m_script.Add({0});
     TurnStart();
-    EXPECT_EQ(m_sender.Codes(), std::vector<int>({14}));
+    EXPECT_EQ(m_sender.Codes(), std::vector<int>({kBatResultWin}));
     EXPECT_FALSE(m_state.IsDuel());
     EXPECT_EQ(GetUnitGroupOf(m_map.get(), a)->GetUnitPosition(la), oldA);
     EXPECT_EQ(GetUnitGroupOf(m_map.get(), d)->GetUnitPosition(ld), oldD);
 }
 
+struct FlowHitRollCase {
+    const char* name;
+    const LDifficultyLevel* level;
+    bool human;
+    uint32_t first, second;
+    bool missed;
+};
+const FlowHitRollCase kFlowHitRollCases[] = {
+    {"average hit", &LDifficultyLevel::L_AVERAGE, false, 80, 81, false},
+    {"average miss", &LDifficultyLevel::L_AVERAGE, false, 81, 81, true},
+    {"easy miss", &LDifficultyLevel::L_EASY, false, 66, 66, true},
+    {"easy hit", &LDifficultyLevel::L_EASY, false, 65, 66, false},
+    {"easy human hit", &LDifficultyLevel::L_EASY, true, 80, 80, false},
+    {"hard hit", &LDifficultyLevel::L_HARD, false, 85, 85, false},
+    {"hard miss", &LDifficultyLevel::L_HARD, false, 86, 86, true},
+    {"very hard hit", &LDifficultyLevel::L_VERY_HARD, false, 90, 91, false},
+    {"very hard miss", &LDifficultyLevel::L_VERY_HARD, false, 91, 91, true},
+};
+class BattleFlowHitRollTest : public BattleFlowTest, public testing::WithParamInterface<FlowHitRollCase> {};
+
 // The miss test: r = (draw + draw) / 2 misses above the chance; a computer side's chance moves with
 // the game difficulty (power 80: easy 65, hard 85, very hard 90), a human side's does not.
-TEST_F(BattleFlowTest, TheHitRollFollowsTheDifficultyForComputerSidesOnly) {
-    struct Case {
-        const char* name;
-        const LDifficultyLevel* level;
-        bool human;
-        uint32_t first, second;
-        bool missed;
-    };
-    const Case cases[] = {
-        {"average hit", &LDifficultyLevel::L_AVERAGE, false, 80, 81, false},
-        {"average miss", &LDifficultyLevel::L_AVERAGE, false, 81, 81, true},
-        {"easy miss", &LDifficultyLevel::L_EASY, false, 66, 66, true},
-        {"easy hit", &LDifficultyLevel::L_EASY, false, 65, 66, false},
-        {"easy human hit", &LDifficultyLevel::L_EASY, true, 80, 80, false},
-        {"hard hit", &LDifficultyLevel::L_HARD, false, 85, 85, false},
-        {"hard miss", &LDifficultyLevel::L_HARD, false, 86, 86, true},
-        {"very hard hit", &LDifficultyLevel::L_VERY_HARD, false, 90, 91, false},
-        {"very hard miss", &LDifficultyLevel::L_VERY_HARD, false, 91, 91, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        ASSERT_TRUE(VisitorInfoDifficulty(*c.level, m_map.get(), kVisitorApply));
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        if (c.human) MakeHuman(a);
-        Start(a, d);
-        const CNorvastID la = Leader(a), ld = Leader(d);
-        m_script.Add({0, 0, 0, 0});
-        CBatLogic logic(m_map.get(), &m_state);
-        logic.StartBattle();
-        ASSERT_EQ(logic.GetCurrentUnit(), la);
-        TurnStart();
-        m_script.Add({c.first, c.second});
-        if (!c.missed) m_script.Add({0});
-        Act(0, ld, la);
-        ASSERT_EQ(m_sender.results.size(), 1u);
-        const RecordedResult& r = m_sender.results[0];
-        EXPECT_EQ(r.actor, la);
-        EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(r.attackClass, "L_DAMAGE");
-        ASSERT_EQ(r.targets.size(), 1u);
-        EXPECT_EQ(r.targets[0].target, ld);
-        EXPECT_EQ(r.targets[0].missed, c.missed);
-        EXPECT_EQ(r.targets[0].amount, c.missed ? 0 : kDamage);
-        EXPECT_EQ(UnitHp(ld), c.missed ? 100 : 100 - kDamage);
-        EXPECT_TRUE(m_script.draws.empty());
-    }
+TEST_P(BattleFlowHitRollTest, TheHitRollFollowsTheDifficultyForComputerSidesOnly) {
+    const FlowHitRollCase& c = GetParam();
+    ASSERT_TRUE(VisitorInfoDifficulty(*c.level, m_map.get(), kVisitorApply));
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    if (c.human) MakeHuman(a);
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_script.Add({0, 0, 0, 0});
+    CBatLogic logic(m_map.get(), &m_state);
+    logic.StartBattle();
+    ASSERT_EQ(logic.GetCurrentUnit(), la);
+    TurnStart();
+    m_script.Add({c.first, c.second});
+    if (!c.missed) m_script.Add({0});
+    Act(kBatActionAttack, ld, la);
+    ASSERT_EQ(m_sender.results.size(), 1u);
+    const RecordedResult& r = m_sender.results[0];
+    EXPECT_EQ(r.actor, la);
+    EXPECT_EQ(r.code, kBatResultAttack);
+    EXPECT_EQ(r.attackClass, "L_DAMAGE");
+    ASSERT_EQ(r.targets.size(), 1u);
+    EXPECT_EQ(r.targets[0].target, ld);
+    EXPECT_EQ(r.targets[0].missed, c.missed);
+    EXPECT_EQ(r.targets[0].amount, c.missed ? 0 : kDamage);
+    EXPECT_EQ(UnitHp(ld), c.missed ? 100 : 100 - kDamage);
+    EXPECT_TRUE(m_script.draws.empty());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowHitRollTest, testing::ValuesIn(kFlowHitRollCases),
+                         kytest::CaseName());
+
+struct FlowSureHitCase {
+    const char* name;
+    int soldiers;
+};
+const FlowSureHitCase kFlowSureHitCases[] = {{"three targets", 2}, {"four targets", 3}};
+class BattleFlowSureHitTest : public BattleFlowTest, public testing::WithParamInterface<FlowSureHitCase> {};
 
 // An attack on all enemies hits the first living target that is not immune whatever its roll when
 // it has more than 3 targets; with 3 every roll counts.
-TEST_F(BattleFlowTest, AnAttackOnMoreThanThreeTargetsHitsOneForSure) {
-    for (int soldiers : {2, 3}) {
-        SCOPED_TRACE(soldiers);
-        SetUp();
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        const CNorvastID archer = AddUnit(a, kReachAll, 1);
-        ASSERT_FALSE(archer.IsEmpty());
-        const CNorUnitGroup* group = GetUnitGroupOf(m_map.get(), d);
-        for (int place = 0, added = 0; place < 6 && added < soldiers; ++place)
-            if (group->GetUnitIdByPosition(place).IsEmpty() && !AddUnit(d, kPlain, place).IsEmpty()) ++added;
-        Start(a, d);
-        ASSERT_EQ(GetUnitGroupOf(m_map.get(), d)->GetUnitCount(), 1 + soldiers);
-        // Entries: the archer, the attacker's leader, then the defenders; the archer goes first.
-        m_script.Add({9, 0});
-        for (int i = 0; i < 1 + soldiers; ++i)
-            m_script.Add({0});
-        CBatLogic logic(m_map.get(), &m_state);
-        ASSERT_EQ(logic.GetCurrentUnit(), archer);
-        TurnStart();
-        const KyVector<CNorvastID> targets = GetUnitGroupOf(m_map.get(), d)->GetUnits();
-        const bool guaranteed = targets.size() > 3;
-        for (size_t i = 0; i < targets.size(); ++i) {
-            m_script.Add({99, 99});
-            if (guaranteed && i == 0) m_script.Add({0});
-        }
-        Act(0, targets[0], archer);
-        ASSERT_EQ(m_sender.results.size(), 1u);
-        const RecordedResult& r = m_sender.results[0];
-        ASSERT_EQ(r.targets.size(), targets.size());
-        for (size_t i = 0; i < targets.size(); ++i) {
-            EXPECT_EQ(r.targets[i].target, targets[i]);
-            EXPECT_EQ(r.targets[i].missed, !(guaranteed && i == 0)) << i;
-        }
-        EXPECT_TRUE(m_script.draws.empty());
+TEST_P(BattleFlowSureHitTest, AnAttackOnMoreThanThreeTargetsHitsOneForSure) {
+    const int soldiers = GetParam().soldiers;
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID archer = AddUnit(a, kReachAll, 1);
+    ASSERT_FALSE(archer.IsEmpty());
+    const CNorUnitGroup* group = GetUnitGroupOf(m_map.get(), d);
+    for (int place = 0, added = 0; place < 6 && added < soldiers; ++place)
+        if (group->GetUnitIdByPosition(place).IsEmpty() && !AddUnit(d, kPlain, place).IsEmpty()) ++added;
+    Start(a, d);
+    ASSERT_EQ(GetUnitGroupOf(m_map.get(), d)->GetUnitCount(), 1 + soldiers);
+    // Entries: the archer, the attacker's leader, then the defenders; the archer goes first.
+    m_script.Add({9, 0});
+    for (int i = 0; i < 1 + soldiers; ++i)
+        m_script.Add({0});
+    CBatLogic logic(m_map.get(), &m_state);
+    ASSERT_EQ(logic.GetCurrentUnit(), archer);
+    TurnStart();
+    const KyVector<CNorvastID> targets = GetUnitGroupOf(m_map.get(), d)->GetUnits();
+    const bool guaranteed = targets.size() > 3;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        m_script.Add({99, 99});
+        if (guaranteed && i == 0) m_script.Add({0});
     }
+    Act(kBatActionAttack, targets[0], archer);
+    ASSERT_EQ(m_sender.results.size(), 1u);
+    const RecordedResult& r = m_sender.results[0];
+    ASSERT_EQ(r.targets.size(), targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_EQ(r.targets[i].target, targets[i]);
+        EXPECT_EQ(r.targets[i].missed, !(guaranteed && i == 0)) << i;
+    }
+    EXPECT_TRUE(m_script.draws.empty());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowSureHitTest, testing::ValuesIn(kFlowSureHitCases),
+                         kytest::CaseName());
+
+struct FlowImmuneOfferCase {
+    const char* name;
+    bool human;
+};
+const FlowImmuneOfferCase kFlowImmuneOfferCases[] = {{"computer", false}, {"human", true}};
+class BattleFlowImmuneOfferTest : public BattleFlowTest,
+                                  public testing::WithParamInterface<FlowImmuneOfferCase> {};
 
 // Targets that are always immune stay on offer to a human side (outside automatic battle), and are
 // filtered out for a computer side.
-TEST_F(BattleFlowTest, AnAlwaysImmuneTargetIsOfferedToHumanSidesOnly) {
-    for (bool human : {false, true}) {
-        SCOPED_TRACE(human ? "human" : "computer");
-        SetUp();
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        const CNorvastID archer = AddUnit(a, kReachAll, 1);
-        const CNorvastID immune = AddUnit(d, kImmune, 1);
-        ASSERT_FALSE(immune.IsEmpty());
-        if (human) MakeHuman(a);
-        Start(a, d);
-        CBatActionChoices choices;
-        GetBattleActionChoices(m_map.get(), &m_state, archer, choices);
-        ASSERT_TRUE(choices.IsAllowed(0));
-        EXPECT_EQ(choices.Attack().groupId, d);
-        EXPECT_EQ(choices.Attack().codes.count(1), human ? 1u : 0u);
-        EXPECT_EQ(choices.Attack().codes.count(GetUnitGroupOf(m_map.get(), d)->GetUnitPosition(Leader(d))), 1u);
-        // A human side's attack on it is accepted and recorded as always immune.
-        if (!human) continue;
-        m_state.QueueAppend(archer, 1);
-        m_state.SetTurnStartPending(false);
-        m_state.SetRound(1);
-        // The leader's roll and damage, the immune unit's roll, then the next round's initiative.
-        m_script.Add({0, 0, 0, 0, 0});
-        m_script.Add({0, 0, 0, 0});
-        Act(0, immune, archer);
-        ASSERT_FALSE(m_sender.results.empty());
-        const RecordedResult& r = m_sender.results[0];
-        bool found = false;
-        for (const ResultTarget& t : r.targets)
-            if (t.target == immune) {
-                found = true;
-                EXPECT_TRUE(t.immune);
-                EXPECT_TRUE(t.alwaysImmune);
-                EXPECT_EQ(t.amount, 0);
-            }
-        EXPECT_TRUE(found);
-    }
+TEST_P(BattleFlowImmuneOfferTest, AnAlwaysImmuneTargetIsOfferedToHumanSidesOnly) {
+    const bool human = GetParam().human;
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID archer = AddUnit(a, kReachAll, 1);
+    const CNorvastID immune = AddUnit(d, kImmune, 1);
+    ASSERT_FALSE(immune.IsEmpty());
+    if (human) MakeHuman(a);
+    Start(a, d);
+    CBatActionChoices choices;
+    GetBattleActionChoices(m_map.get(), &m_state, archer, choices);
+    ASSERT_TRUE(choices.IsAllowed(kBatActionAttack));
+    EXPECT_EQ(choices.Attack().groupId, d);
+    EXPECT_EQ(choices.Attack().codes.count(1), human ? 1u : 0u);
+    EXPECT_EQ(choices.Attack().codes.count(GetUnitGroupOf(m_map.get(), d)->GetUnitPosition(Leader(d))), 1u);
+    // A human side's attack on it is accepted and recorded as always immune.
+    if (!human) return;
+    m_state.QueueAppend(archer, 1);
+    m_state.SetTurnStartPending(false);
+    m_state.SetRound(1);
+    // The leader's roll and damage, the immune unit's roll, then the next round's initiative.
+    m_script.Add({0, 0, 0, 0, 0});
+    m_script.Add({0, 0, 0, 0});
+    Act(kBatActionAttack, immune, archer);
+    ASSERT_FALSE(m_sender.results.empty());
+    const RecordedResult& r = m_sender.results[0];
+    bool found = false;
+    for (const ResultTarget& t : r.targets)
+        if (t.target == immune) {
+            found = true;
+            EXPECT_TRUE(t.immune);
+            EXPECT_TRUE(t.alwaysImmune);
+            EXPECT_EQ(t.amount, 0);
+        }
+    EXPECT_TRUE(found);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowImmuneOfferTest, testing::ValuesIn(kFlowImmuneOfferCases),
+                         kytest::CaseName());
 
 // A round whose queue comes out empty (every able unit skips its initiative) is passed over: the
 // next look at the current unit builds the following round.
@@ -514,7 +554,7 @@ TEST_F(BattleFlowTest, ARoundWithNobodyQueuedIsPassedOver) {
     FixedChooser defend;
     EXPECT_FALSE(Step(defend));
     EXPECT_EQ(m_state.GetRound(), 2);
-    ASSERT_EQ(m_sender.Codes(), std::vector<int>({9}));
+    ASSERT_EQ(m_sender.Codes(), std::vector<int>({kBatResultDefend}));
     EXPECT_EQ(m_sender.results[0].actor, la);
     EXPECT_EQ(logic.GetCurrentUnit(), ld);
 }
@@ -537,9 +577,9 @@ TEST_F(BattleFlowTest, AutoBattleAndResolveKeepTheTurn) {
         CNorvastID currentAfter;
     };
     const Step steps[] = {
-        {5, 10, true, false, la},
-        {7, 16, true, true, la},
-        {4, 9, false, true, ld},
+        {kBatActionAutoBattle, kBatResultAutoBattle, true, false, la},
+        {kBatActionResolve, kBatResultResolve, true, true, la},
+        {kBatActionDefend, kBatResultDefend, false, true, ld},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.kind);
@@ -555,74 +595,82 @@ TEST_F(BattleFlowTest, AutoBattleAndResolveKeepTheTurn) {
     EXPECT_EQ(FlowCounts(m_state), std::vector<int>({1}));
 }
 
+struct FlowResolveCase {
+    const char* name;
+    bool resolve;
+};
+const FlowResolveCase kFlowResolveCases[] = {{"fought", false}, {"resolved", true}};
+class BattleFlowResolveTest : public BattleFlowTest, public testing::WithParamInterface<FlowResolveCase> {};
+
 // The round limit spares a battle with a human-owned group unless it is resolved.
-TEST_F(BattleFlowTest, TheRoundLimitSparesHumanSidesUnlessResolved) {
-    for (bool resolve : {false, true}) {
-        SCOPED_TRACE(resolve ? "resolved" : "fought");
-        SetUp();
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        MakeHuman(d);
-        Start(a, d);
-        const CNorvastID la = Leader(a), ld = Leader(d);
-        m_state.SetRound(40);
-        m_state.SetResolve(resolve);
-        m_state.QueueAppend(ld, 1);
-        m_state.SetTurnStartPending(false);
-        m_script.Add({0, 0});
-        Act(4, ld, ld);
-        EXPECT_EQ(m_state.GetRound(), 41);
-        EXPECT_EQ(m_state.HasStatus(la, 27), resolve);
-    }
+TEST_P(BattleFlowResolveTest, TheRoundLimitSparesHumanSidesUnlessResolved) {
+    const bool resolve = GetParam().resolve;
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    MakeHuman(d);
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_state.SetRound(40);
+    m_state.SetResolve(resolve);
+    m_state.QueueAppend(ld, 1);
+    m_state.SetTurnStartPending(false);
+    m_script.Add({0, 0});
+    Act(kBatActionDefend, ld, ld);
+    EXPECT_EQ(m_state.GetRound(), 41);
+    EXPECT_EQ(m_state.HasStatus(la, kStatusRetreating), resolve);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowResolveTest, testing::ValuesIn(kFlowResolveCases),
+                         kytest::CaseName());
+
+struct FlowLastingParalysisCase {
+    const char* name;
+    bool disablerFirst;
+    uint32_t chance;
+    std::vector<int> codes;
+    bool stillParalysed;
+};
+const FlowLastingParalysisCase kFlowLastingParalysisCases[] = {
+    {"at the disabler's turn", true, 0, {}, true},
+    {"stays", false, 13, {kBatResultSkip}, true},
+    {"ends", false, 14, {kBatResultParalysisEnded}, false},
+};
+class BattleFlowLastingParalysisTest : public BattleFlowTest,
+                                       public testing::WithParamInterface<FlowLastingParalysisCase> {};
 
 // A lasting paralysis never ends at its disabler's turn and ends by chance at the unit's own turn
 // start: begun in round 3 and tested in round 5, it ends when draw + 1 reaches 35 - 10 x 2. Either
 // way the unit's turn is lost.
-TEST_F(BattleFlowTest, ALastingParalysisEndsByChanceAtTheUnitsOwnTurn) {
-    struct Case {
-        const char* name;
-        bool disablerFirst;
-        uint32_t chance;
-        std::vector<int> codes;
-        bool stillParalysed;
-    };
-    const Case cases[] = {
-        {"at the disabler's turn", true, 0, {}, true},
-        {"stays", false, 13, {1}, true},
-        {"ends", false, 14, {4}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        Start(a, d);
-        const CNorvastID la = Leader(a), ld = Leader(d);
-        m_state.SetStatus(ld, 2, true);
-        m_state.SetStatus(ld, 4, true);
-        m_state.SetDisablerId(ld, la);
-        m_state.SetDisableRound(ld, 3);
-        m_state.SetRound(4);
-        if (c.disablerFirst)
-            m_script.Add({9, 0});
-        else
-            m_script.Add({0, 9, c.chance});
-        TurnStart();
-        EXPECT_EQ(m_state.GetRound(), 5);
-        EXPECT_EQ(m_sender.Codes(), c.codes);
-        EXPECT_EQ(m_state.HasStatus(ld, 2), c.stillParalysed);
-        EXPECT_EQ(m_state.HasStatus(ld, 4), c.stillParalysed);
-        EXPECT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), la);
-        EXPECT_TRUE(m_script.draws.empty());
-        if (!c.disablerFirst) {
-            EXPECT_EQ(m_script.ranges.back(), 100u);
-        }
+TEST_P(BattleFlowLastingParalysisTest, ALastingParalysisEndsByChanceAtTheUnitsOwnTurn) {
+    const FlowLastingParalysisCase& c = GetParam();
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    m_state.SetStatus(ld, kStatusParalyzed, true);
+    m_state.SetStatus(ld, kStatusDisableLasting, true);
+    m_state.SetDisablerId(ld, la);
+    m_state.SetDisableRound(ld, 3);
+    m_state.SetRound(4);
+    if (c.disablerFirst)
+        m_script.Add({9, 0});
+    else
+        m_script.Add({0, 9, c.chance});
+    TurnStart();
+    EXPECT_EQ(m_state.GetRound(), 5);
+    EXPECT_EQ(m_sender.Codes(), c.codes);
+    EXPECT_EQ(m_state.HasStatus(ld, kStatusParalyzed), c.stillParalysed);
+    EXPECT_EQ(m_state.HasStatus(ld, kStatusDisableLasting), c.stillParalysed);
+    EXPECT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), la);
+    EXPECT_TRUE(m_script.draws.empty());
+    if (!c.disablerFirst) {
+        EXPECT_EQ(m_script.ranges.back(), 100u);
     }
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowLastingParalysisTest, testing::ValuesIn(kFlowLastingParalysisCases),
+                         kytest::CaseName());
 
 // When one side is wiped out while a healer of the other is still queued, the healers with a target
-// get one healing round; the battle is over only after it (code 14).
+// get one healing round; the battle is over only after it (kBatResultWin).
 TEST_F(BattleFlowTest, AWipeOutLeavesTheHealersOneRound) {
     const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
     const CNorvastID d = NewStack(kFrailLeader, CKyPoint(6, 30));
@@ -637,19 +685,19 @@ TEST_F(BattleFlowTest, AWipeOutLeavesTheHealersOneRound) {
     ASSERT_EQ(logic.GetCurrentUnit(), ld);
     TurnStart();
     m_script.Add({0, 0, 0});
-    Act(0, la, ld);
+    Act(kBatActionAttack, la, ld);
     ASSERT_EQ(logic.GetCurrentUnit(), la);
     TurnStart();
     // The hit, then the healing round's initiative for the two living units.
     m_script.Add({0, 0, 0, 0, 0});
-    Act(0, ld, la);
-    EXPECT_TRUE(m_state.HasStatus(ld, 1));
+    Act(kBatActionAttack, ld, la);
+    EXPECT_TRUE(m_state.HasStatus(ld, kStatusDead));
     // The kill is shared out at once: the defender's 10 points over the two attackers, and the
     // death counted so that it is shared only once.
     EXPECT_EQ(m_state.GetUnitXp(la), 5);
     EXPECT_EQ(m_state.GetUnitXp(healer), 5);
     EXPECT_EQ(m_state.GetUnitXp(ld), 0);
-    EXPECT_TRUE(m_state.HasStatus(ld, 0));
+    EXPECT_TRUE(m_state.HasStatus(ld, kStatusDeathCounted));
     EXPECT_TRUE(m_state.IsHealingRound());
     EXPECT_EQ(m_state.GetRound(), 2);
     EXPECT_FALSE(logic.IsBattleOver());
@@ -657,10 +705,11 @@ TEST_F(BattleFlowTest, AWipeOutLeavesTheHealersOneRound) {
     TurnStart();
     // The next round's initiative once the healing round ran out.
     m_script.Add({0, 0});
-    Act(0, la, healer);
+    Act(kBatActionAttack, la, healer);
     EXPECT_FALSE(m_state.IsHealingRound());
     EXPECT_TRUE(logic.IsBattleOver());
-    EXPECT_EQ(m_sender.Codes(), std::vector<int>({0, 0, 0, 14}));
+    EXPECT_EQ(m_sender.Codes(),
+              std::vector<int>({kBatResultAttack, kBatResultAttack, kBatResultAttack, kBatResultWin}));
     ASSERT_EQ(m_sender.results.size(), 4u);
     const RecordedResult& heal = m_sender.results[2];
     EXPECT_EQ(heal.actor, healer);

@@ -18,6 +18,7 @@
 #include "ScenLib/UnitGroupVisitors.h"
 #include "TestSupport/KyBattleTestKit/KyBattleTestKit.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestCaseName.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
@@ -180,79 +181,83 @@ TEST_F(CBatAttackBoostTest, TheFactoryMakesEachClassFromItsAttack) {
     }
 }
 
-TEST_F(CBatAttackBoostTest, BoostTargetsAlliesWithADamagingAttackNotBoostedAtThisLevelOrHigher) {
-    struct Case {
-        const char* name;
-        const char* type;
-        std::vector<int> statuses;
-        bool level2, level3, level4;
-    };
-    const Case cases[] = {
-        {"fighter", kBoostFighter, {}, true, true, true},
-        {"healer", kBoostHealer, {}, false, false, false},
-        {"healer with a damaging attack 2", kBoostHealHits, {}, true, true, true},
-        {"boosted at level 1", kBoostFighter, {CBattleState::kStatusBoostDamage1}, true, true, true},
-        {"boosted at level 2", kBoostFighter, {CBattleState::kStatusBoostDamage2}, false, true, true},
-        {"boosted at level 3", kBoostFighter, {CBattleState::kStatusBoostDamage3}, false, false, true},
-        {"boosted at level 4", kBoostFighter, {CBattleState::kStatusBoostDamage4}, false, false, false},
-        {"paralysed", kBoostFighter, {CBattleState::kStatusParalyzed}, false, false, false},
-        {"petrified", kBoostFighter, {CBattleState::kStatusPetrified}, false, false, false},
-        {"retreating", kBoostFighter, {CBattleState::kStatusRetreating}, false, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID actor = AddUnit(m_attackers, kBoostBooster, 1);
-        const CNorvastID ally = AddUnit(m_attackers, c.type, 0);
-        const CNorvastID enemy = AddUnit(m_defenders, kBoostFighter, 0);
-        StartBattle();
-        SetStatuses(ally, c.statuses);
-        const bool expected[] = {c.level2, c.level3, c.level4};
-        for (int level = 2; level <= 4; ++level) {
-            SCOPED_TRACE("level " + std::to_string(level));
-            BoostLevelAttack attack(LAttackClass::L_BOOST_DAMAGE, level, false);
-            CBatAttackBoostDamage boost(actor, actor, 1, &attack);
-            EXPECT_EQ(boost.IsValidTarget(m_map.get(), m_battle, ally), expected[level - 2]);
-            EXPECT_FALSE(boost.IsValidTarget(m_map.get(), m_battle, enemy));
-        }
-    }
-}
+struct BoostTargetCase {
+    const char* name;
+    const char* type;
+    std::vector<int> statuses;
+    bool level2, level3, level4;
+};
+const BoostTargetCase kBoostTargetCases[] = {
+    {"fighter", kBoostFighter, {}, true, true, true},
+    {"healer", kBoostHealer, {}, false, false, false},
+    {"healer with a damaging attack 2", kBoostHealHits, {}, true, true, true},
+    {"boosted at level 1", kBoostFighter, {CBattleState::kStatusBoostDamage1}, true, true, true},
+    {"boosted at level 2", kBoostFighter, {CBattleState::kStatusBoostDamage2}, false, true, true},
+    {"boosted at level 3", kBoostFighter, {CBattleState::kStatusBoostDamage3}, false, false, true},
+    {"boosted at level 4", kBoostFighter, {CBattleState::kStatusBoostDamage4}, false, false, false},
+    {"paralysed", kBoostFighter, {CBattleState::kStatusParalyzed}, false, false, false},
+    {"petrified", kBoostFighter, {CBattleState::kStatusPetrified}, false, false, false},
+    {"retreating", kBoostFighter, {CBattleState::kStatusRetreating}, false, false, false},
+};
+class CBatAttackBoostTargetTest : public CBatAttackBoostTest,
+                                  public testing::WithParamInterface<BoostTargetCase> {};
 
-TEST_F(CBatAttackBoostTest, ABoosterBackedByACureTargetsAHealerTheCureServesButTheBoostLeavesIt) {
-    struct Case {
-        const char* name;
-        std::vector<int> statuses;
-        bool curable;
-    };
-    const Case cases[] = {
-        {"healthy", {}, false},
-        {"poisoned", {CBattleState::kStatusPoisoned}, true},
-        {"frostbitten", {CBattleState::kStatusFrostbitten}, true},
-        {"transformed by another", {CBattleState::kStatusTransformedByOther}, true},
-        // Curable, but a disabled unit is no boost target at all.
-        {"paralysed", {CBattleState::kStatusParalyzed}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID curer = AddUnit(m_attackers, kBoostCurer, 1);
-        const CNorvastID booster = AddUnit(m_attackers, kBoostBooster, 3);
-        const CNorvastID healer = AddUnit(m_attackers, kBoostHealer, 0);
-        AddUnit(m_defenders, kBoostFighter, 0);
-        StartBattle();
-        SetStatuses(healer, c.statuses);
-        CBatAttackBoostDamage withCure(m_map.get(), curer, curer, 1);
-        CBatAttackBoostDamage withoutCure(m_map.get(), booster, booster, 1);
-        EXPECT_EQ(withCure.IsValidTarget(m_map.get(), m_battle, healer), c.curable);
-        EXPECT_FALSE(withoutCure.IsValidTarget(m_map.get(), m_battle, healer));
-        // The boost itself changes nothing on such a target and records nothing; the cure does the work.
-        const std::vector<int> before = Bits(healer);
-        CBatActionResult result;
-        withCure.OnHit(m_map.get(), m_battle, healer, result);
-        EXPECT_EQ(Bits(healer), before);
-        EXPECT_TRUE(result.GetTargets().empty());
+TEST_P(CBatAttackBoostTargetTest, BoostTargetsAlliesWithADamagingAttackNotBoostedAtThisLevelOrHigher) {
+    const BoostTargetCase& c = GetParam();
+    const CNorvastID actor = AddUnit(m_attackers, kBoostBooster, 1);
+    const CNorvastID ally = AddUnit(m_attackers, c.type, 0);
+    const CNorvastID enemy = AddUnit(m_defenders, kBoostFighter, 0);
+    StartBattle();
+    SetStatuses(ally, c.statuses);
+    const bool expected[] = {c.level2, c.level3, c.level4};
+    for (int level = 2; level <= 4; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        BoostLevelAttack attack(LAttackClass::L_BOOST_DAMAGE, level, false);
+        CBatAttackBoostDamage boost(actor, actor, 1, &attack);
+        EXPECT_EQ(boost.IsValidTarget(m_map.get(), m_battle, ally), expected[level - 2]);
+        EXPECT_FALSE(boost.IsValidTarget(m_map.get(), m_battle, enemy));
     }
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackBoostTargetTest, testing::ValuesIn(kBoostTargetCases),
+                         kytest::CaseName());
+
+struct BoostCureCase {
+    const char* name;
+    std::vector<int> statuses;
+    bool curable;
+};
+const BoostCureCase kBoostCureCases[] = {
+    {"healthy", {}, false},
+    {"poisoned", {CBattleState::kStatusPoisoned}, true},
+    {"frostbitten", {CBattleState::kStatusFrostbitten}, true},
+    {"transformed by another", {CBattleState::kStatusTransformedByOther}, true},
+    // Curable, but a disabled unit is no boost target at all.
+    {"paralysed", {CBattleState::kStatusParalyzed}, false},
+};
+class CBatAttackBoostCureTest : public CBatAttackBoostTest,
+                                public testing::WithParamInterface<BoostCureCase> {};
+
+TEST_P(CBatAttackBoostCureTest, ABoosterBackedByACureTargetsAHealerTheCureServesButTheBoostLeavesIt) {
+    const BoostCureCase& c = GetParam();
+    const CNorvastID curer = AddUnit(m_attackers, kBoostCurer, 1);
+    const CNorvastID booster = AddUnit(m_attackers, kBoostBooster, 3);
+    const CNorvastID healer = AddUnit(m_attackers, kBoostHealer, 0);
+    AddUnit(m_defenders, kBoostFighter, 0);
+    StartBattle();
+    SetStatuses(healer, c.statuses);
+    CBatAttackBoostDamage withCure(m_map.get(), curer, curer, 1);
+    CBatAttackBoostDamage withoutCure(m_map.get(), booster, booster, 1);
+    EXPECT_EQ(withCure.IsValidTarget(m_map.get(), m_battle, healer), c.curable);
+    EXPECT_FALSE(withoutCure.IsValidTarget(m_map.get(), m_battle, healer));
+    // The boost itself changes nothing on such a target and records nothing; the cure does the work.
+    const std::vector<int> before = Bits(healer);
+    CBatActionResult result;
+    withCure.OnHit(m_map.get(), m_battle, healer, result);
+    EXPECT_EQ(Bits(healer), before);
+    EXPECT_TRUE(result.GetTargets().empty());
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackBoostCureTest, testing::ValuesIn(kBoostCureCases),
+                         kytest::CaseName());
 
 TEST_F(CBatAttackBoostTest, TheCureFallbackCoversAnAlreadyBoostedAllyOnlyWhenTheCureServesIt) {
     const CNorvastID curer = AddUnit(m_attackers, kBoostCurer, 1);
@@ -269,142 +274,144 @@ TEST_F(CBatAttackBoostTest, TheCureFallbackCoversAnAlreadyBoostedAllyOnlyWhenThe
     EXPECT_FALSE(second.IsValidTarget(m_map.get(), m_battle, ally));
 }
 
-TEST_F(CBatAttackBoostTest, ANewLevelReplacesTheOldOneWithItsLastingBit) {
-    struct Case {
-        const char* name;
-        const LAttackClass& attackClass;
-        std::vector<int> before;
-        int level;
-        bool lasting;
-        std::vector<int> after;
-    };
-    using S = CBattleState;
-    const Case cases[] = {
-        {"boost 4 over a lasting 3",
-         LAttackClass::L_BOOST_DAMAGE,
-         {S::kStatusBoostDamage3, S::kStatusBoostDamageLasting},
-         4,
-         false,
-         {S::kStatusBoostDamage4}},
-        {"lasting boost 1 on a clean unit",
-         LAttackClass::L_BOOST_DAMAGE,
-         {},
-         1,
-         true,
-         {S::kStatusBoostDamage1, S::kStatusBoostDamageLasting}},
-        {"boost leaves the reductions alone",
-         LAttackClass::L_BOOST_DAMAGE,
-         {S::kStatusLowerDamage1, S::kStatusLowerInitiative},
-         2,
-         false,
-         {S::kStatusBoostDamage2, S::kStatusLowerDamage1, S::kStatusLowerInitiative}},
-        {"lower damage 2 over a lasting 1",
-         LAttackClass::L_LOWER_DAMAGE,
-         {S::kStatusLowerDamage1, S::kStatusLowerDamageLasting},
-         2,
-         false,
-         {S::kStatusLowerDamage2}},
-        {"lasting lower damage 1",
-         LAttackClass::L_LOWER_DAMAGE,
-         {S::kStatusBoostDamage2},
-         1,
-         true,
-         {S::kStatusBoostDamage2, S::kStatusLowerDamage1, S::kStatusLowerDamageLasting}},
-        {"lower initiative over a lasting one",
-         LAttackClass::L_LOWER_INITIATIVE,
-         {S::kStatusLowerInitiative, S::kStatusLowerInitiativeLasting},
-         1,
-         false,
-         {S::kStatusLowerInitiative}},
-        {"lasting lower initiative",
-         LAttackClass::L_LOWER_INITIATIVE,
-         {},
-         1,
-         true,
-         {S::kStatusLowerInitiative, S::kStatusLowerInitiativeLasting}},
-        // Levels the data should never hold: the old level goes, none takes its place.
-        {"boost of level 5",
-         LAttackClass::L_BOOST_DAMAGE,
-         {S::kStatusBoostDamage2},
-         5,
-         true,
-         {S::kStatusBoostDamageLasting}},
-        {"boost of level 0", LAttackClass::L_BOOST_DAMAGE, {S::kStatusBoostDamage2}, 0, false, {}},
-        {"lower damage of level 3", LAttackClass::L_LOWER_DAMAGE, {S::kStatusLowerDamage1}, 3, false, {}},
-        {"lower initiative of level -1",
-         LAttackClass::L_LOWER_INITIATIVE,
-         {S::kStatusLowerInitiative},
-         -1,
-         false,
-         {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID actor = AddUnit(m_attackers, kBoostFighter, 1);
-        const CNorvastID target = AddUnit(m_defenders, kBoostFighter, 0);
-        StartBattle();
-        SetStatuses(target, c.before);
-        BoostLevelAttack attack(c.attackClass, c.level, c.lasting);
-        std::unique_ptr<IBatAttack> action;
-        if (c.attackClass == LAttackClass::L_BOOST_DAMAGE)
-            action = std::make_unique<CBatAttackBoostDamage>(actor, actor, 1, &attack);
-        else if (c.attackClass == LAttackClass::L_LOWER_DAMAGE)
-            action = std::make_unique<CBatAttackLowerDamage>(actor, actor, 1, &attack);
-        else
-            action = std::make_unique<CBatAttackLowerInitiative>(actor, actor, 1, &attack);
-        CBatActionResult result;
-        action->OnHit(m_map.get(), m_battle, target, result);
-        std::vector<int> expected = c.after;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Bits(target), expected);
-        ASSERT_EQ(result.GetTargets().size(), 1u);
-        EXPECT_TRUE(result.GetTargets()[0].target == target);
-        EXPECT_TRUE(result.GetTargets()[0].type == kytest::Id(kBoostFighter));
-        EXPECT_EQ(result.GetTargets()[0].amount, 0);
-    }
-}
+struct BoostLevelCase {
+    const char* name;
+    const LAttackClass* attackClass;
+    std::vector<int> before;
+    int level;
+    bool lasting;
+    std::vector<int> after;
+};
+const BoostLevelCase kBoostLevelCases[] = {
+    {"boost 4 over a lasting 3",
+     &LAttackClass::L_BOOST_DAMAGE,
+     {kStatusBoostDamage3, kStatusBoostDamageLasting},
+     4,
+     false,
+     {kStatusBoostDamage4}},
+    {"lasting boost 1 on a clean unit",
+     &LAttackClass::L_BOOST_DAMAGE,
+     {},
+     1,
+     true,
+     {kStatusBoostDamage1, kStatusBoostDamageLasting}},
+    {"boost leaves the reductions alone",
+     &LAttackClass::L_BOOST_DAMAGE,
+     {kStatusLowerDamage1, kStatusLowerInitiative},
+     2,
+     false,
+     {kStatusBoostDamage2, kStatusLowerDamage1, kStatusLowerInitiative}},
+    {"lower damage 2 over a lasting 1",
+     &LAttackClass::L_LOWER_DAMAGE,
+     {kStatusLowerDamage1, kStatusLowerDamageLasting},
+     2,
+     false,
+     {kStatusLowerDamage2}},
+    {"lasting lower damage 1",
+     &LAttackClass::L_LOWER_DAMAGE,
+     {kStatusBoostDamage2},
+     1,
+     true,
+     {kStatusBoostDamage2, kStatusLowerDamage1, kStatusLowerDamageLasting}},
+    {"lower initiative over a lasting one",
+     &LAttackClass::L_LOWER_INITIATIVE,
+     {kStatusLowerInitiative, kStatusLowerInitiativeLasting},
+     1,
+     false,
+     {kStatusLowerInitiative}},
+    {"lasting lower initiative",
+     &LAttackClass::L_LOWER_INITIATIVE,
+     {},
+     1,
+     true,
+     {kStatusLowerInitiative, kStatusLowerInitiativeLasting}},
+    // Levels the data should never hold: the old level goes, none takes its place.
+    {"boost of level 5",
+     &LAttackClass::L_BOOST_DAMAGE,
+     {kStatusBoostDamage2},
+     5,
+     true,
+     {kStatusBoostDamageLasting}},
+    {"boost of level 0", &LAttackClass::L_BOOST_DAMAGE, {kStatusBoostDamage2}, 0, false, {}},
+    {"lower damage of level 3", &LAttackClass::L_LOWER_DAMAGE, {kStatusLowerDamage1}, 3, false, {}},
+    {"lower initiative of level -1",
+     &LAttackClass::L_LOWER_INITIATIVE,
+     {kStatusLowerInitiative},
+     -1,
+     false,
+     {}},
+};
+class CBatAttackBoostLevelTest : public CBatAttackBoostTest,
+                                 public testing::WithParamInterface<BoostLevelCase> {};
 
-TEST_F(CBatAttackBoostTest, ReductionsTargetAbleEnemiesThatCanStillBeLowered) {
-    struct Case {
-        const char* name;
-        const char* type;
-        std::vector<int> statuses;
-        bool lowerDamage1, lowerDamage2, lowerInitiative;
-    };
-    using S = CBattleState;
-    const Case cases[] = {
-        {"fighter", kBoostFighter, {}, true, true, true},
-        {"healer", kBoostHealer, {}, false, false, true},
-        {"healer whose type's attack 2 hits", kBoostHealHits, {}, true, true, true},
-        {"damage lowered at level 1", kBoostFighter, {S::kStatusLowerDamage1}, false, true, true},
-        {"damage lowered at level 2", kBoostFighter, {S::kStatusLowerDamage2}, false, false, true},
-        {"initiative lowered", kBoostFighter, {S::kStatusLowerInitiative}, true, true, false},
-        {"paralysed", kBoostFighter, {S::kStatusParalyzed}, false, false, false},
-        {"petrified", kBoostFighter, {S::kStatusPetrified}, false, false, false},
-        {"retreating", kBoostFighter, {S::kStatusRetreating}, false, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID actor = AddUnit(m_attackers, kBoostFighter, 1);
-        const CNorvastID ally = AddUnit(m_attackers, kBoostFighter, 0);
-        const CNorvastID enemy = AddUnit(m_defenders, c.type, 0);
-        StartBattle();
-        SetStatuses(enemy, c.statuses);
-        BoostLevelAttack level1(LAttackClass::L_LOWER_DAMAGE, 1, false);
-        BoostLevelAttack level2(LAttackClass::L_LOWER_DAMAGE, 2, false);
-        BoostLevelAttack initiative(LAttackClass::L_LOWER_INITIATIVE, 1, false);
-        CBatAttackLowerDamage lower1(actor, actor, 1, &level1);
-        CBatAttackLowerDamage lower2(actor, actor, 1, &level2);
-        CBatAttackLowerInitiative slow(actor, actor, 1, &initiative);
-        EXPECT_EQ(lower1.IsValidTarget(m_map.get(), m_battle, enemy), c.lowerDamage1);
-        EXPECT_EQ(lower2.IsValidTarget(m_map.get(), m_battle, enemy), c.lowerDamage2);
-        EXPECT_EQ(slow.IsValidTarget(m_map.get(), m_battle, enemy), c.lowerInitiative);
-        for (IBatAttack* action : std::initializer_list<IBatAttack*>{&lower1, &lower2, &slow})
-            EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_battle, ally));
-    }
+TEST_P(CBatAttackBoostLevelTest, ANewLevelReplacesTheOldOneWithItsLastingBit) {
+    const BoostLevelCase& c = GetParam();
+    const CNorvastID actor = AddUnit(m_attackers, kBoostFighter, 1);
+    const CNorvastID target = AddUnit(m_defenders, kBoostFighter, 0);
+    StartBattle();
+    SetStatuses(target, c.before);
+    BoostLevelAttack attack(*c.attackClass, c.level, c.lasting);
+    std::unique_ptr<IBatAttack> action;
+    if (*c.attackClass == LAttackClass::L_BOOST_DAMAGE)
+        action = std::make_unique<CBatAttackBoostDamage>(actor, actor, 1, &attack);
+    else if (*c.attackClass == LAttackClass::L_LOWER_DAMAGE)
+        action = std::make_unique<CBatAttackLowerDamage>(actor, actor, 1, &attack);
+    else
+        action = std::make_unique<CBatAttackLowerInitiative>(actor, actor, 1, &attack);
+    CBatActionResult result;
+    action->OnHit(m_map.get(), m_battle, target, result);
+    std::vector<int> expected = c.after;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Bits(target), expected);
+    ASSERT_EQ(result.GetTargets().size(), 1u);
+    EXPECT_TRUE(result.GetTargets()[0].target == target);
+    EXPECT_TRUE(result.GetTargets()[0].type == kytest::Id(kBoostFighter));
+    EXPECT_EQ(result.GetTargets()[0].amount, 0);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackBoostLevelTest, testing::ValuesIn(kBoostLevelCases),
+                         kytest::CaseName());
+
+struct BoostReductionCase {
+    const char* name;
+    const char* type;
+    std::vector<int> statuses;
+    bool lowerDamage1, lowerDamage2, lowerInitiative;
+};
+const BoostReductionCase kBoostReductionCases[] = {
+    {"fighter", kBoostFighter, {}, true, true, true},
+    {"healer", kBoostHealer, {}, false, false, true},
+    {"healer whose type's attack 2 hits", kBoostHealHits, {}, true, true, true},
+    {"damage lowered at level 1", kBoostFighter, {kStatusLowerDamage1}, false, true, true},
+    {"damage lowered at level 2", kBoostFighter, {kStatusLowerDamage2}, false, false, true},
+    {"initiative lowered", kBoostFighter, {kStatusLowerInitiative}, true, true, false},
+    {"paralysed", kBoostFighter, {kStatusParalyzed}, false, false, false},
+    {"petrified", kBoostFighter, {kStatusPetrified}, false, false, false},
+    {"retreating", kBoostFighter, {kStatusRetreating}, false, false, false},
+};
+class CBatAttackReductionTargetTest : public CBatAttackBoostTest,
+                                      public testing::WithParamInterface<BoostReductionCase> {};
+
+TEST_P(CBatAttackReductionTargetTest, ReductionsTargetAbleEnemiesThatCanStillBeLowered) {
+    const BoostReductionCase& c = GetParam();
+    const CNorvastID actor = AddUnit(m_attackers, kBoostFighter, 1);
+    const CNorvastID ally = AddUnit(m_attackers, kBoostFighter, 0);
+    const CNorvastID enemy = AddUnit(m_defenders, c.type, 0);
+    StartBattle();
+    SetStatuses(enemy, c.statuses);
+    BoostLevelAttack level1(LAttackClass::L_LOWER_DAMAGE, 1, false);
+    BoostLevelAttack level2(LAttackClass::L_LOWER_DAMAGE, 2, false);
+    BoostLevelAttack initiative(LAttackClass::L_LOWER_INITIATIVE, 1, false);
+    CBatAttackLowerDamage lower1(actor, actor, 1, &level1);
+    CBatAttackLowerDamage lower2(actor, actor, 1, &level2);
+    CBatAttackLowerInitiative slow(actor, actor, 1, &initiative);
+    EXPECT_EQ(lower1.IsValidTarget(m_map.get(), m_battle, enemy), c.lowerDamage1);
+    EXPECT_EQ(lower2.IsValidTarget(m_map.get(), m_battle, enemy), c.lowerDamage2);
+    EXPECT_EQ(slow.IsValidTarget(m_map.get(), m_battle, enemy), c.lowerInitiative);
+    for (IBatAttack* action : std::initializer_list<IBatAttack*>{&lower1, &lower2, &slow})
+        EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_battle, ally));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackReductionTargetTest, testing::ValuesIn(kBoostReductionCases),
+                         kytest::CaseName());
 
 TEST_F(CBatAttackBoostTest, AnArtifactsAttackMakesALeaderABoostTargetButNoDamageReductionTarget) {
     m_defenders = NewStack(kBoostHealLeader);
@@ -470,96 +477,99 @@ TEST_F(CBatAttackBoostTest, WithoutAnAttackNothingIsTargetedAndNothingChanges) {
     EXPECT_EQ(CreateBatAttack(m_map.get(), kBatActionAttack, m_battle, actor, actor, 3, false), nullptr);
 }
 
-TEST_F(CBatAttackBoostTest, TheEngineLowersDamageOnAHitAndLeavesAMissAlone) {
-    struct Case {
-        const char* name;
-        uint32_t roll;
-        bool lands;
-    };
-    const Case cases[] = {{"hit", 0, true}, {"miss", 99, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID lowerer = AddUnit(m_attackers, kBoostLowerer, 1);
-        const CNorvastID enemy = AddUnit(m_defenders, kBoostFighter, 0);
-        StartBattle();
-        m_battle.QueueClear();
-        m_battle.QueueAppend(lowerer, 1);
-        // The hit roll, then the initiative draws of the next round for the four units.
-        kytest::BattleScript script({c.roll, c.roll, 0, 0, 0, 0});
-        CBattleRandomScope scope(script);
-        BoostSender sender;
-        CBatLogic logic(m_map.get(), &m_battle);
-        logic.ProcessAction(sender, CBatActionChoices::kKindAttack, enemy, lowerer);
-        EXPECT_TRUE(script.Spent());
-        ASSERT_FALSE(sender.results.empty());
-        const KyVector<CBatTargetResult>& targets = sender.results[0].GetTargets();
-        ASSERT_EQ(targets.size(), 1u);
-        EXPECT_TRUE(targets[0].target == enemy);
-        EXPECT_EQ(targets[0].missed, !c.lands);
-        // The sample's reduction is level 1 and lasting.
-        const std::vector<int> expected = c.lands ? std::vector<int>{CBattleState::kStatusLowerDamage1,
-                                                                     CBattleState::kStatusLowerDamageLasting}
-                                                  : std::vector<int>{};
-        EXPECT_EQ(Bits(enemy), expected);
-    }
-}
+struct BoostRollCase {
+    const char* name;
+    uint32_t roll;
+    bool lands;
+};
+const BoostRollCase kBoostRollCases[] = {{"hit", 0, true}, {"miss", 99, false}};
+class CBatAttackReductionRollTest : public CBatAttackBoostTest,
+                                    public testing::WithParamInterface<BoostRollCase> {};
 
-TEST_F(CBatAttackBoostTest, AShortLevelEndsWithTheTargetsNextTurnALastingOneStays) {
-    using S = CBattleState;
-    struct Case {
-        const char* name;
-        const char* actorType;
-        bool ally;
-        std::deque<uint32_t> hitRoll;
-        std::vector<int> afterHit;
-        std::vector<int> afterTargetsTurn;
-    };
-    const Case cases[] = {
-        {"boost", kBoostBooster, true, {}, {S::kStatusBoostDamage2}, {}},
-        {"lasting boost",
-         kBoostLastingBooster,
-         true,
-         {},
-         {S::kStatusBoostDamage3, S::kStatusBoostDamageLasting},
-         {S::kStatusBoostDamage3, S::kStatusBoostDamageLasting}},
-        {"lower damage", kBoostShortLowerer, false, {0, 0}, {S::kStatusLowerDamage2}, {}},
-        {"lasting lower damage",
-         kBoostLowerer,
-         false,
-         {0, 0},
-         {S::kStatusLowerDamage1, S::kStatusLowerDamageLasting},
-         {S::kStatusLowerDamage1, S::kStatusLowerDamageLasting}},
-        // An initiative level lasts until the next round's initiative has been rolled with it. The
-        // sample's reduction reaches all enemies: one hit roll for the leader, one for the unit.
-        {"lower initiative", kBoostSlower, false, {0, 0, 0, 0}, {S::kStatusLowerInitiative}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID actor = AddUnit(m_attackers, c.actorType, 1);
-        const CNorvastID ally = AddUnit(m_attackers, kBoostFighter, 0);
-        const CNorvastID enemy = AddUnit(m_defenders, kBoostFighter, 0);
-        const CNorvastID target = c.ally ? ally : enemy;
-        StartBattle();
-        m_battle.QueueClear();
-        m_battle.QueueAppend(actor, 1);
-        m_battle.QueueAppend(target, 1);
-        kytest::BattleScript script(c.hitRoll);
-        CBattleRandomScope scope(script);
-        BoostSender sender;
-        CBatLogic logic(m_map.get(), &m_battle);
-        logic.ProcessAction(sender, CBatActionChoices::kKindAttack, target, actor);
-        EXPECT_TRUE(script.Spent());
-        EXPECT_EQ(Bits(target), c.afterHit);
-        ASSERT_TRUE(m_battle.GetFirstQueuedUnit() == target);
-        // The target's turn: it defends; then the next round's initiative is rolled for the five units.
-        script.Add({0, 0, 0, 0, 0});
-        logic.BeginUnitTurn(sender);
-        logic.ProcessAction(sender, CBatActionChoices::kKindDefend, target, target);
-        EXPECT_TRUE(script.Spent());
-        EXPECT_EQ(Bits(target), c.afterTargetsTurn);
-    }
+TEST_P(CBatAttackReductionRollTest, TheEngineLowersDamageOnAHitAndLeavesAMissAlone) {
+    const BoostRollCase& c = GetParam();
+    const CNorvastID lowerer = AddUnit(m_attackers, kBoostLowerer, 1);
+    const CNorvastID enemy = AddUnit(m_defenders, kBoostFighter, 0);
+    StartBattle();
+    m_battle.QueueClear();
+    m_battle.QueueAppend(lowerer, 1);
+    // The hit roll, then the initiative draws of the next round for the four units.
+    kytest::BattleScript script({c.roll, c.roll, 0, 0, 0, 0});
+    CBattleRandomScope scope(script);
+    BoostSender sender;
+    CBatLogic logic(m_map.get(), &m_battle);
+    logic.ProcessAction(sender, kBatActionAttack, enemy, lowerer);
+    EXPECT_TRUE(script.Spent());
+    ASSERT_FALSE(sender.results.empty());
+    const KyVector<CBatTargetResult>& targets = sender.results[0].GetTargets();
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_TRUE(targets[0].target == enemy);
+    EXPECT_EQ(targets[0].missed, !c.lands);
+    // The sample's reduction is level 1 and lasting.
+    const std::vector<int> expected =
+        c.lands ? std::vector<int>{CBattleState::kStatusLowerDamage1, CBattleState::kStatusLowerDamageLasting}
+                : std::vector<int>{};
+    EXPECT_EQ(Bits(enemy), expected);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackReductionRollTest, testing::ValuesIn(kBoostRollCases),
+                         kytest::CaseName());
+
+struct BoostSpanCase {
+    const char* name;
+    const char* actorType;
+    bool ally;
+    std::deque<uint32_t> hitRoll;
+    std::vector<int> afterHit;
+    std::vector<int> afterTargetsTurn;
+};
+const BoostSpanCase kBoostSpanCases[] = {
+    {"boost", kBoostBooster, true, {}, {kStatusBoostDamage2}, {}},
+    {"lasting boost",
+     kBoostLastingBooster,
+     true,
+     {},
+     {kStatusBoostDamage3, kStatusBoostDamageLasting},
+     {kStatusBoostDamage3, kStatusBoostDamageLasting}},
+    {"lower damage", kBoostShortLowerer, false, {0, 0}, {kStatusLowerDamage2}, {}},
+    {"lasting lower damage",
+     kBoostLowerer,
+     false,
+     {0, 0},
+     {kStatusLowerDamage1, kStatusLowerDamageLasting},
+     {kStatusLowerDamage1, kStatusLowerDamageLasting}},
+    // An initiative level lasts until the next round's initiative has been rolled with it. The
+    // sample's reduction reaches all enemies: one hit roll for the leader, one for the unit.
+    {"lower initiative", kBoostSlower, false, {0, 0, 0, 0}, {kStatusLowerInitiative}, {}},
+};
+class CBatAttackBoostSpanTest : public CBatAttackBoostTest,
+                                public testing::WithParamInterface<BoostSpanCase> {};
+
+TEST_P(CBatAttackBoostSpanTest, AShortLevelEndsWithTheTargetsNextTurnALastingOneStays) {
+    const BoostSpanCase& c = GetParam();
+    const CNorvastID actor = AddUnit(m_attackers, c.actorType, 1);
+    const CNorvastID ally = AddUnit(m_attackers, kBoostFighter, 0);
+    const CNorvastID enemy = AddUnit(m_defenders, kBoostFighter, 0);
+    const CNorvastID target = c.ally ? ally : enemy;
+    StartBattle();
+    m_battle.QueueClear();
+    m_battle.QueueAppend(actor, 1);
+    m_battle.QueueAppend(target, 1);
+    kytest::BattleScript script(c.hitRoll);
+    CBattleRandomScope scope(script);
+    BoostSender sender;
+    CBatLogic logic(m_map.get(), &m_battle);
+    logic.ProcessAction(sender, kBatActionAttack, target, actor);
+    EXPECT_TRUE(script.Spent());
+    EXPECT_EQ(Bits(target), c.afterHit);
+    ASSERT_TRUE(m_battle.GetFirstQueuedUnit() == target);
+    // The target's turn: it defends; then the next round's initiative is rolled for the five units.
+    script.Add({0, 0, 0, 0, 0});
+    logic.BeginUnitTurn(sender);
+    logic.ProcessAction(sender, kBatActionDefend, target, target);
+    EXPECT_TRUE(script.Spent());
+    EXPECT_EQ(Bits(target), c.afterTargetsTurn);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackBoostSpanTest, testing::ValuesIn(kBoostSpanCases),
+                         kytest::CaseName());
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/UnitGroupHolders.h"
+#include "TestSupport/KyTestCaseName.h"
 
 #include <algorithm>
 
@@ -100,50 +101,52 @@ TEST_F(CBatAttackDamageTest, DamageLessArmourTakesTheRealLoss) {
     }
 }
 
-TEST_F(CBatAttackDamageTest, DrainsHealTheActorByWhatItCouldTake) {
-    struct Case {
-        const char* name;
-        LAttackClass attackClass;
-        int drainModifier;
-        int actorWound;
-        int targetHp;
-        int loss;
-        bool actorRecorded;
-        int gain;
-    };
-    const Case cases[] = {
-        {"damage without a drain modifier: the actor is not recorded", LAttackClass::L_DAMAGE, 0, 20, 100, 40,
-         false, 0},
-        {"damage with a drain of 7", LAttackClass::L_DAMAGE, 7, 20, 100, 40, true, 7},
-        {"damage with a drain of 7 on an unhurt actor: recorded with 0", LAttackClass::L_DAMAGE, 7, 0, 100,
-         40, true, 0},
-        {"drain: half the loss", LAttackClass::L_DRAIN, 0, 30, 100, 40, true, 20},
-        {"drain: no more than the actor lacks", LAttackClass::L_DRAIN, 0, 10, 100, 40, true, 10},
-        {"drain plus its modifier", LAttackClass::L_DRAIN, 3, 30, 100, 40, true, 23},
-        {"drain of a target with 1 hit point: 1 / 2 = 0, still recorded", LAttackClass::L_DRAIN, 0, 30, 1, 1,
-         true, 0},
-        {"drain of a target with 1 hit point plus the modifier", LAttackClass::L_DRAIN, 3, 30, 1, 1, true, 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID actor = AddUnit(m_attackers, kFighter, 0);
-        const CNorvastID target = AddUnit(m_defenders, kFighter, 0);
-        StartBattle();
-        ChangeHp(actor, -c.actorWound);
-        ChangeHp(target, c.targetHp - kFighterHp);
-        const BatDamageFakeAttack attack(c.attackClass, 40, c.drainModifier);
-        const auto action = Make(c.attackClass, actor, &attack);
-        const CBatActionResult result = Hit(*action, target, {0});
-        KyVector<CBatTargetResult> expected;
-        expected.push_back(Entry(target, c.loss));
-        if (c.actorRecorded) expected.push_back(Entry(actor, c.gain));
-        EXPECT_EQ(result.GetTargets(), expected);
-        EXPECT_EQ(Hp(actor), kFighterHp - c.actorWound + c.gain);
-        ExpectRecordAgrees(actor);
-        ExpectRecordAgrees(target);
-    }
+struct DamageDrainCase {
+    const char* name;
+    const LAttackClass* attackClass;
+    int drainModifier;
+    int actorWound;
+    int targetHp;
+    int loss;
+    bool actorRecorded;
+    int gain;
+};
+const DamageDrainCase kDamageDrainCases[] = {
+    {"damage without a drain modifier: the actor is not recorded", &LAttackClass::L_DAMAGE, 0, 20, 100, 40,
+     false, 0},
+    {"damage with a drain of 7", &LAttackClass::L_DAMAGE, 7, 20, 100, 40, true, 7},
+    {"damage with a drain of 7 on an unhurt actor: recorded with 0", &LAttackClass::L_DAMAGE, 7, 0, 100, 40,
+     true, 0},
+    {"drain: half the loss", &LAttackClass::L_DRAIN, 0, 30, 100, 40, true, 20},
+    {"drain: no more than the actor lacks", &LAttackClass::L_DRAIN, 0, 10, 100, 40, true, 10},
+    {"drain plus its modifier", &LAttackClass::L_DRAIN, 3, 30, 100, 40, true, 23},
+    {"drain of a target with 1 hit point: 1 / 2 = 0, still recorded", &LAttackClass::L_DRAIN, 0, 30, 1, 1,
+     true, 0},
+    {"drain of a target with 1 hit point plus the modifier", &LAttackClass::L_DRAIN, 3, 30, 1, 1, true, 3},
+};
+class CBatAttackDrainTest : public CBatAttackDamageTest,
+                            public testing::WithParamInterface<DamageDrainCase> {};
+
+TEST_P(CBatAttackDrainTest, DrainsHealTheActorByWhatItCouldTake) {
+    const DamageDrainCase& c = GetParam();
+    const CNorvastID actor = AddUnit(m_attackers, kFighter, 0);
+    const CNorvastID target = AddUnit(m_defenders, kFighter, 0);
+    StartBattle();
+    ChangeHp(actor, -c.actorWound);
+    ChangeHp(target, c.targetHp - kFighterHp);
+    const BatDamageFakeAttack attack(*c.attackClass, 40, c.drainModifier);
+    const auto action = Make(*c.attackClass, actor, &attack);
+    const CBatActionResult result = Hit(*action, target, {0});
+    KyVector<CBatTargetResult> expected;
+    expected.push_back(Entry(target, c.loss));
+    if (c.actorRecorded) expected.push_back(Entry(actor, c.gain));
+    EXPECT_EQ(result.GetTargets(), expected);
+    EXPECT_EQ(Hp(actor), kFighterHp - c.actorWound + c.gain);
+    ExpectRecordAgrees(actor);
+    ExpectRecordAgrees(target);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackDrainTest, testing::ValuesIn(kDamageDrainCases),
+                         kytest::CaseName());
 
 TEST_F(CBatAttackDamageTest, OverflowSpreadsOverTheWoundedOfTheActorsGroup) {
     // The group's list: the leader (unhurt), the actor, then a, b and c in this order.
@@ -243,39 +246,41 @@ TEST_F(CBatAttackDamageTest, ResistedTargetsTakeNothingAndDrawNothing) {
     EXPECT_TRUE(action.IsImmune(m_map.get(), m_battle, proof));
 }
 
-TEST_F(CBatAttackDamageTest, HumanSideOnEasyDoublesTheBonusRange) {
-    struct Case {
-        const char* name;
-        bool human;
-        const LDifficultyLevel* difficulty;
-        uint32_t range;
-    };
-    const Case cases[] = {
-        {"human on easy", true, &LDifficultyLevel::L_EASY, 2 * kBatDamageRange},
-        {"computer on easy", false, &LDifficultyLevel::L_EASY, kBatDamageRange},
-        {"human on average", true, &LDifficultyLevel::L_AVERAGE, kBatDamageRange},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID actor = AddUnit(m_attackers, kFighter, 0);
-        const CNorvastID target = AddUnit(m_defenders, kFighter, 0);
-        OwnAttackers(c.human, *c.difficulty);
-        StartBattle();
-        ASSERT_FALSE(m_battle.GetAttackerPlayerId().IsEmpty());
-        BatDamageScript script({c.range - 1});
-        CBattleRandomScope scope(script);
-        const BatDamageFakeAttack attack(LAttackClass::L_DAMAGE, 40);
-        EXPECT_EQ(ComputeBattleDamage(m_map.get(), m_battle, &attack, actor, target),
-                  40 + static_cast<int>(c.range) - 1);
-        EXPECT_EQ(script.ranges, std::vector<uint32_t>{c.range});
-        // The defenders have no owner: their draws keep the plain range.
-        BatDamageScript back({0});
-        CBattleRandomScope inner(back);
-        ComputeBattleDamage(m_map.get(), m_battle, &attack, target, actor);
-        EXPECT_EQ(back.ranges, std::vector<uint32_t>{kBatDamageRange});
-    }
+struct DamageBonusCase {
+    const char* name;
+    bool human;
+    const LDifficultyLevel* difficulty;
+    uint32_t range;
+};
+const DamageBonusCase kDamageBonusCases[] = {
+    {"human on easy", true, &LDifficultyLevel::L_EASY, 2 * kBatDamageRange},
+    {"computer on easy", false, &LDifficultyLevel::L_EASY, kBatDamageRange},
+    {"human on average", true, &LDifficultyLevel::L_AVERAGE, kBatDamageRange},
+};
+class CBatAttackBonusTest : public CBatAttackDamageTest,
+                            public testing::WithParamInterface<DamageBonusCase> {};
+
+TEST_P(CBatAttackBonusTest, HumanSideOnEasyDoublesTheBonusRange) {
+    const DamageBonusCase& c = GetParam();
+    const CNorvastID actor = AddUnit(m_attackers, kFighter, 0);
+    const CNorvastID target = AddUnit(m_defenders, kFighter, 0);
+    OwnAttackers(c.human, *c.difficulty);
+    StartBattle();
+    ASSERT_FALSE(m_battle.GetAttackerPlayerId().IsEmpty());
+    BatDamageScript script({c.range - 1});
+    CBattleRandomScope scope(script);
+    const BatDamageFakeAttack attack(LAttackClass::L_DAMAGE, 40);
+    EXPECT_EQ(ComputeBattleDamage(m_map.get(), m_battle, &attack, actor, target),
+              40 + static_cast<int>(c.range) - 1);
+    EXPECT_EQ(script.ranges, std::vector<uint32_t>{c.range});
+    // The defenders have no owner: their draws keep the plain range.
+    BatDamageScript back({0});
+    CBattleRandomScope inner(back);
+    ComputeBattleDamage(m_map.get(), m_battle, &attack, target, actor);
+    EXPECT_EQ(back.ranges, std::vector<uint32_t>{kBatDamageRange});
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackBonusTest, testing::ValuesIn(kDamageBonusCases),
+                         kytest::CaseName());
 
 TEST_F(CBatAttackDamageTest, TargetsAreTheOppositeGroupsUnits) {
     const CNorvastID actor = AddUnit(m_attackers, kFighter, 0);

@@ -15,6 +15,7 @@
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitVisitors.h"
+#include "TestSupport/KyTestCaseName.h"
 
 #include <memory>
 #include <string>
@@ -91,7 +92,7 @@ public:
 protected:
     // The unit's first attack as the factory builds it.
     std::unique_ptr<IBatAttack> Action(const CNorvastID& unit) {
-        return CreateBatAttack(m_map.get(), CBatActionChoices::kKindAttack, m_state, unit, unit, 1, false);
+        return CreateBatAttack(m_map.get(), kBatActionAttack, m_state, unit, unit, 1, false);
     }
     // One hit of the unit's attack on the target, as the engine applies it after the roll.
     CBatActionResult Hit(const CNorvastID& actor, const CNorvastID& target) {
@@ -128,96 +129,111 @@ protected:
     CNorvastID m_a, m_d, m_actor, m_target;
 };
 
-TEST_F(BatDisableTest, EachClassHasItsRowAndItsCodes) {
-    struct Case {
-        const char* type;
-        const char* attackClass;
-        bool disables;
-    };
-    const Case cases[] = {
-        {kHolder, "L_PARALYZE", true},  {kPetrifier, "L_PETRIFY", true},     {kFrightener, "L_FEAR", false},
-        {kPoisoner, "L_POISON", false}, {kFrostbiter, "L_FROSTBITE", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.attackClass);
-        SetUp();
-        TwoStacks(c.type, kPlain);
-        auto action = Action(m_actor);
-        ASSERT_NE(action, nullptr);
-        LAttackClass out;
-        ASSERT_TRUE(action->GetAttackClass(m_target, m_state, out));
-        EXPECT_STREQ(out.GetText(), c.attackClass);
-        EXPECT_TRUE(action->UsesHitRoll(m_state, m_target));
-        EXPECT_EQ(action->DisablesTarget(m_map.get(), m_state, m_target), c.disables);
-        // Reach any: both enemies, nobody of the actor's own group.
-        CBatTargetList targets{99};
-        action->FillTargets(m_map.get(), m_state, targets);
-        const CNorUnitGroup* enemies = GetUnitGroupOf(m_map.get(), m_d);
-        CBatTargetList expected;
-        for (const CNorvastID& unit : enemies->GetUnits())
-            expected.insert(enemies->GetUnitPosition(unit));
-        EXPECT_EQ(targets, expected);
-        EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_state, Leader(m_a)));
-    }
+struct DisableClassCase {
+    const char* name;
+    const char* type;
+    const char* attackClass;
+    bool disables;
+};
+const DisableClassCase kDisableClassCases[] = {
+    {"paralysis", kHolder, "L_PARALYZE", true},       {"petrification", kPetrifier, "L_PETRIFY", true},
+    {"fear", kFrightener, "L_FEAR", false},           {"poison", kPoisoner, "L_POISON", false},
+    {"frostbite", kFrostbiter, "L_FROSTBITE", false},
+};
+class BatDisableClassTest : public BatDisableTest, public testing::WithParamInterface<DisableClassCase> {};
+
+TEST_P(BatDisableClassTest, EachClassHasItsRowAndItsCodes) {
+    const DisableClassCase& c = GetParam();
+    TwoStacks(c.type, kPlain);
+    auto action = Action(m_actor);
+    ASSERT_NE(action, nullptr);
+    LAttackClass out;
+    ASSERT_TRUE(action->GetAttackClass(m_target, m_state, out));
+    EXPECT_STREQ(out.GetText(), c.attackClass);
+    EXPECT_TRUE(action->UsesHitRoll(m_state, m_target));
+    EXPECT_EQ(action->DisablesTarget(m_map.get(), m_state, m_target), c.disables);
+    // Reach any: both enemies, nobody of the actor's own group.
+    CBatTargetList targets{99};
+    action->FillTargets(m_map.get(), m_state, targets);
+    const CNorUnitGroup* enemies = GetUnitGroupOf(m_map.get(), m_d);
+    CBatTargetList expected;
+    for (const CNorvastID& unit : enemies->GetUnits())
+        expected.insert(enemies->GetUnitPosition(unit));
+    EXPECT_EQ(targets, expected);
+    EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_state, Leader(m_a)));
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BatDisableClassTest, testing::ValuesIn(kDisableClassCases),
+                         kytest::CaseName());
+
+struct DisableTargetCase {
+    const char* name;
+    const char* actorType;
+    int status;
+    bool valid;
+};
+const DisableTargetCase kDisableTargetCases[] = {
+    {"paralysis on paralysed", kHolder, kStatusParalyzed, false},
+    {"paralysis on petrified", kHolder, kStatusPetrified, false},
+    {"paralysis on retreating", kHolder, kStatusRetreating, true},
+    {"petrification on paralysed", kPetrifier, kStatusParalyzed, false},
+    {"petrification on petrified", kPetrifier, kStatusPetrified, false},
+    {"fear on paralysed", kFrightener, kStatusParalyzed, false},
+    {"fear on petrified", kFrightener, kStatusPetrified, false},
+    {"fear on retreating", kFrightener, kStatusRetreating, false},
+    {"poison on retreating", kPoisoner, kStatusRetreating, false},
+    {"poison on paralysed", kPoisoner, kStatusParalyzed, true},
+    {"frostbite on retreating", kFrostbiter, kStatusRetreating, false},
+    {"frostbite on petrified", kFrostbiter, kStatusPetrified, true},
+};
+class BatDisableTargetTest : public BatDisableTest, public testing::WithParamInterface<DisableTargetCase> {};
 
 // Who may be targeted: a unit out of action is no target of a disabling attack nor of fear, a
 // retreating one none of fear, poison or frostbite.
-TEST_F(BatDisableTest, OutOfActionAndRetreatingUnitsAreNoTargets) {
-    struct Case {
-        const char* actorType;
-        int status;
-        bool valid;
-    };
-    const Case cases[] = {
-        {kHolder, 2, false},    {kHolder, 3, false},     {kHolder, 27, true},      {kPetrifier, 2, false},
-        {kPetrifier, 3, false}, {kFrightener, 2, false}, {kFrightener, 3, false},  {kFrightener, 27, false},
-        {kPoisoner, 27, false}, {kPoisoner, 2, true},    {kFrostbiter, 27, false}, {kFrostbiter, 3, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.actorType) + " on status " + std::to_string(c.status));
-        SetUp();
-        TwoStacks(c.actorType, kPlain);
-        auto action = Action(m_actor);
-        ASSERT_NE(action, nullptr);
-        EXPECT_TRUE(action->IsValidTarget(m_map.get(), m_state, m_target));
-        m_state.SetStatus(m_target, c.status, true);
-        EXPECT_EQ(action->IsValidTarget(m_map.get(), m_state, m_target), c.valid);
-    }
+TEST_P(BatDisableTargetTest, OutOfActionAndRetreatingUnitsAreNoTargets) {
+    const DisableTargetCase& c = GetParam();
+    TwoStacks(c.actorType, kPlain);
+    auto action = Action(m_actor);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->IsValidTarget(m_map.get(), m_state, m_target));
+    m_state.SetStatus(m_target, c.status, true);
+    EXPECT_EQ(action->IsValidTarget(m_map.get(), m_state, m_target), c.valid);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BatDisableTargetTest, testing::ValuesIn(kDisableTargetCases),
+                         kytest::CaseName());
+
+struct DisableBitsCase {
+    const char* name;
+    const char* actorType;
+    const char* targetType;
+    int status;
+    bool lasting;
+    bool lands;
+};
+const DisableBitsCase kDisableBitsCases[] = {
+    {"lasting paralysis", kHolder, kPlain, kStatusParalyzed, true, true},
+    {"petrification", kPetrifier, kPlain, kStatusPetrified, false, true},
+    {"petrification of an immune unit", kPetrifier, kPoisonProof, kStatusPetrified, false, false},
+};
+class BatDisableBitsTest : public BatDisableTest, public testing::WithParamInterface<DisableBitsCase> {};
 
 // Paralysis and petrification record the disable round, lasting only from a lasting attack; an
 // immune target is left alone.
-TEST_F(BatDisableTest, ParalysisAndPetrificationSetTheirBits) {
-    struct Case {
-        const char* actorType;
-        const char* targetType;
-        int status;
-        bool lasting;
-        bool lands;
-    };
-    const Case cases[] = {
-        {kHolder, kPlain, 2, true, true},
-        {kPetrifier, kPlain, 3, false, true},
-        {kPetrifier, kPoisonProof, 3, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.actorType);
-        SetUp();
-        TwoStacks(c.actorType, c.targetType);
-        m_state.SetRound(3);
-        const CBatActionResult result = Hit(m_actor, m_target);
-        EXPECT_EQ(m_state.HasStatus(m_target, c.status), c.lands);
-        EXPECT_EQ(m_state.HasStatus(m_target, 4), c.lasting);
-        EXPECT_EQ(m_state.GetDisableRound(m_target), c.lands ? 3 : 0);
-        const auto targets = Targets(result);
-        ASSERT_EQ(targets.size(), c.lands ? 1u : 0u);
-        if (c.lands) {
-            EXPECT_EQ(targets[0].target, m_target);
-            EXPECT_EQ(targets[0].amount, 0);
-        }
+TEST_P(BatDisableBitsTest, ParalysisAndPetrificationSetTheirBits) {
+    const DisableBitsCase& c = GetParam();
+    TwoStacks(c.actorType, c.targetType);
+    m_state.SetRound(3);
+    const CBatActionResult result = Hit(m_actor, m_target);
+    EXPECT_EQ(m_state.HasStatus(m_target, c.status), c.lands);
+    EXPECT_EQ(m_state.HasStatus(m_target, kStatusDisableLasting), c.lasting);
+    EXPECT_EQ(m_state.GetDisableRound(m_target), c.lands ? 3 : 0);
+    const auto targets = Targets(result);
+    ASSERT_EQ(targets.size(), c.lands ? 1u : 0u);
+    if (c.lands) {
+        EXPECT_EQ(targets[0].target, m_target);
+        EXPECT_EQ(targets[0].amount, 0);
     }
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BatDisableBitsTest, testing::ValuesIn(kDisableBitsCases), kytest::CaseName());
 
 // The first fortification of the sample with a unit of the type added to its garrison; that unit.
 CNorvastID DisableGarrisonUnit(INorvastObjectMap* map, const char* type, CNorvastID& city) {
@@ -231,56 +247,60 @@ CNorvastID DisableGarrisonUnit(INorvastObjectMap* map, const char* type, CNorvas
     return CNorvastID();
 }
 
+struct DisableFearCase {
+    const char* name;
+    bool city;
+};
+const DisableFearCase kDisableFearCases[] = {{"open", false}, {"city", true}};
+class BatDisableFearTest : public BatDisableTest, public testing::WithParamInterface<DisableFearCase> {};
+
 // Fear drives a unit of a stack away; a city's garrison cannot retreat, so it is paralysed instead,
 // never lastingly, and only then is the frightener recorded as its disabler.
-TEST_F(BatDisableTest, FearDrivesAwayButParalysesACitysGarrison) {
-    for (bool city : {false, true}) {
-        SCOPED_TRACE(city ? "city" : "open");
-        SetUp();
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID frightener = AddUnit(a, kFrightener, 0);
-        CNorvastID d, target;
-        if (city) {
-            target = DisableGarrisonUnit(m_map.get(), kPlain, d);
-        } else {
-            d = NewStack(kLeader, CKyPoint(6, 30));
-            target = AddUnit(d, kPlain, 0);
-        }
-        ASSERT_FALSE(target.IsEmpty());
-        Start(a, d);
-        EXPECT_EQ(CanFlee(m_map.get(), m_state, target), !city);
-        EXPECT_TRUE(CanFlee(m_map.get(), m_state, frightener));
-        CBatLogic logic(m_map.get(), &m_state);
-        // Initiative: every unit draws 0; the frightener's attack is the fastest.
-        KyVector<CBattleUnitEntry> entries;
-        m_state.CollectUnits(entries, false);
-        for (size_t i = 0; i < entries.size(); ++i)
-            m_script.Add({0});
-        ASSERT_EQ(logic.GetCurrentUnit(), frightener);
-        TurnStart();
-        // The hit roll: two draws of 0 hit.
-        m_script.Add({0, 0});
-        Act(CBatActionChoices::kKindAttack, target, frightener);
-        ASSERT_FALSE(m_sender.results.empty());
-        const RecordedResult& r = m_sender.results.back();
-        EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(r.attackClass, "L_FEAR");
-        ASSERT_FALSE(r.targets.empty());
-        EXPECT_FALSE(r.targets[0].missed);
-        EXPECT_EQ(m_state.HasStatus(target, 27), !city);
-        EXPECT_EQ(m_state.HasStatus(target, 2), city);
-        EXPECT_FALSE(m_state.HasStatus(target, 4));
-        // A unit's entry names itself until somebody disables it.
-        EXPECT_EQ(m_state.GetDisablerId(target), city ? frightener : target);
-        EXPECT_TRUE(m_script.draws.empty());
+TEST_P(BatDisableFearTest, FearDrivesAwayButParalysesACitysGarrison) {
+    const bool city = GetParam().city;
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID frightener = AddUnit(a, kFrightener, 0);
+    CNorvastID d, target;
+    if (city) {
+        target = DisableGarrisonUnit(m_map.get(), kPlain, d);
+    } else {
+        d = NewStack(kLeader, CKyPoint(6, 30));
+        target = AddUnit(d, kPlain, 0);
     }
+    ASSERT_FALSE(target.IsEmpty());
+    Start(a, d);
+    EXPECT_EQ(CanFlee(m_map.get(), m_state, target), !city);
+    EXPECT_TRUE(CanFlee(m_map.get(), m_state, frightener));
+    CBatLogic logic(m_map.get(), &m_state);
+    // Initiative: every unit draws 0; the frightener's attack is the fastest.
+    KyVector<CBattleUnitEntry> entries;
+    m_state.CollectUnits(entries, false);
+    for (size_t i = 0; i < entries.size(); ++i)
+        m_script.Add({0});
+    ASSERT_EQ(logic.GetCurrentUnit(), frightener);
+    TurnStart();
+    // The hit roll: two draws of 0 hit.
+    m_script.Add({0, 0});
+    Act(kBatActionAttack, target, frightener);
+    ASSERT_FALSE(m_sender.results.empty());
+    const RecordedResult& r = m_sender.results.back();
+    EXPECT_EQ(r.code, kBatResultAttack);
+    EXPECT_EQ(r.attackClass, "L_FEAR");
+    ASSERT_FALSE(r.targets.empty());
+    EXPECT_FALSE(r.targets[0].missed);
+    EXPECT_EQ(m_state.HasStatus(target, kStatusRetreating), !city);
+    EXPECT_EQ(m_state.HasStatus(target, kStatusParalyzed), city);
+    EXPECT_FALSE(m_state.HasStatus(target, kStatusDisableLasting));
+    // A unit's entry names itself until somebody disables it.
+    EXPECT_EQ(m_state.GetDisablerId(target), city ? frightener : target);
+    EXPECT_TRUE(m_script.draws.empty());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BatDisableFearTest, testing::ValuesIn(kDisableFearCases), kytest::CaseName());
 
 // A poison or frostbite lands with the attack's id, round and lasting flag; a weaker one of the same
 // kind is refused, an equal or stronger one replaces it with its own lasting flag. The other kind
 // is independent.
 TEST_F(BatDisableTest, ALastingDamageReplacesOnlyAWeakerOne) {
-    SetUp();
     m_a = NewStack(kLeader, CKyPoint(2, 30));
     m_d = NewStack(kLeader, CKyPoint(6, 30));
     const CNorvastID lasting10 = AddAnywhere(m_a, kPoisoner);
@@ -295,8 +315,8 @@ TEST_F(BatDisableTest, ALastingDamageReplacesOnlyAWeakerOne) {
     const std::vector<CBatTargetResult> first = Targets(Hit(lasting10, m_target));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].amount, 0);
-    EXPECT_TRUE(m_state.HasStatus(m_target, 15));
-    EXPECT_TRUE(m_state.HasStatus(m_target, 16));
+    EXPECT_TRUE(m_state.HasStatus(m_target, kStatusPoisoned));
+    EXPECT_TRUE(m_state.HasStatus(m_target, kStatusPoisonLasting));
     EXPECT_EQ(m_state.GetPoisonRound(m_target), 2);
     EXPECT_EQ(m_state.GetPoisonAttackId(m_target), CNorvastID::FromString(kPoison10));
 
@@ -314,76 +334,79 @@ TEST_F(BatDisableTest, ALastingDamageReplacesOnlyAWeakerOne) {
     }
     m_state.SetRound(3);
     Hit(strong20, m_target);
-    EXPECT_TRUE(m_state.HasStatus(m_target, 15));
-    EXPECT_FALSE(m_state.HasStatus(m_target, 16)) << "a plain poison clears the lasting flag";
+    EXPECT_TRUE(m_state.HasStatus(m_target, kStatusPoisoned));
+    EXPECT_FALSE(m_state.HasStatus(m_target, kStatusPoisonLasting))
+        << "a plain poison clears the lasting flag";
     EXPECT_EQ(m_state.GetPoisonRound(m_target), 3);
     EXPECT_EQ(m_state.GetPoisonAttackId(m_target), CNorvastID::FromString(kPoison20));
     // Now the lasting poison of 10 is the weaker one; an equal one may replace it.
     EXPECT_FALSE(Action(lasting10)->IsValidTarget(m_map.get(), m_state, m_target));
     EXPECT_TRUE(Action(strong20)->IsValidTarget(m_map.get(), m_state, m_target));
     Hit(frost, m_target);
-    EXPECT_TRUE(m_state.HasStatus(m_target, 17));
-    EXPECT_FALSE(m_state.HasStatus(m_target, 18));
+    EXPECT_TRUE(m_state.HasStatus(m_target, kStatusFrostbitten));
+    EXPECT_FALSE(m_state.HasStatus(m_target, kStatusFrostbiteLasting));
     EXPECT_EQ(m_state.GetFrostbiteAttackId(m_target), CNorvastID::FromString(kFrost15));
     EXPECT_EQ(m_state.GetPoisonAttackId(m_target), CNorvastID::FromString(kPoison20));
 }
 
+struct DisableTickCase {
+    const char* name;
+    int effect;
+    const char* attack;
+    int hpBefore;
+    int loss;
+};
+const DisableTickCase kDisableTickCases[] = {
+    {"poison 20", kBatEffectPoison, kPoison20, 100, 20},
+    {"frostbite 15", kBatEffectFrostbite, kFrost15, 100, 15},
+    {"poison kills", kBatEffectPoison, kPoison20, 12, 12},
+    {"unknown attack", kBatEffectPoison, "G000AA00ff", 100, 0},
+    {"empty attack id", kBatEffectFrostbite, "G000000000", 100, 0},
+};
+class BatDisableTickTest : public BatDisableTest, public testing::WithParamInterface<DisableTickCase> {};
+
 // A tick takes the attack's damage with no armour, immunity or bonus, and draws nothing; it kills at
 // 0 hit points, which clears the poison and frostbite bits; an attack id that names no attack takes
 // nothing. The tick's target list holds the unit's own position.
-TEST_F(BatDisableTest, ATickTakesTheAttacksDamageAndMayKill) {
-    struct Case {
-        const char* name;
-        int effect;
-        const char* attack;
-        int hpBefore;
-        int loss;
-    };
-    const Case cases[] = {
-        {"poison 20", 0, kPoison20, 100, 20},         {"frostbite 15", 1, kFrost15, 100, 15},
-        {"poison kills", 0, kPoison20, 12, 12},       {"unknown attack", 0, "G000AA00ff", 100, 0},
-        {"empty attack id", 1, "G000000000", 100, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        // Always immune to the poisons' source: the tick takes its damage all the same.
-        TwoStacks(kPlain, kPoisonProof);
-        if (c.hpBefore < 100) {
-            ASSERT_TRUE(VisitorChangeUnitHP(m_target, c.hpBefore - 100, m_map.get(), kVisitorApply));
-            m_state.SetUnitHp(m_target, c.hpBefore);
-        }
-        const bool poison = c.effect == 0;
-        m_state.SetStatus(m_target, poison ? 15 : 17, true);
-        m_state.SetStatus(m_target, poison ? 16 : 18, true);
-        if (poison)
-            m_state.SetPoisonAttackId(m_target, CNorvastID::FromString(c.attack));
-        else
-            m_state.SetFrostbiteAttackId(m_target, CNorvastID::FromString(c.attack));
-        auto effect = CreateBatEffect(c.effect, m_target);
-        ASSERT_NE(effect, nullptr);
-        CNorvastID group;
-        EXPECT_EQ(effect->GetTargetGroupId(m_state, group), m_d);
-        CBatTargetList targets{5};
-        effect->FillTargets(m_map.get(), m_state, targets);
-        EXPECT_EQ(targets, (CBatTargetList{GetUnitGroupOf(m_map.get(), m_d)->GetUnitPosition(m_target), 5}));
-        CBatActionResult result;
-        effect->OnHit(m_map.get(), m_state, m_target, result);
-        const std::vector<CBatTargetResult> entries = Targets(result);
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].amount, c.loss);
-        const int after = c.hpBefore - c.loss;
-        EXPECT_EQ(UnitHp(m_target), after);
-        EXPECT_EQ(m_state.GetUnitHp(m_target), after);
-        EXPECT_EQ(m_state.HasStatus(m_target, 1), after == 0);
-        EXPECT_EQ(m_state.HasStatus(m_target, poison ? 15 : 17), after > 0);
-        EXPECT_TRUE(m_script.ranges.empty()) << "a tick draws nothing";
+TEST_P(BatDisableTickTest, ATickTakesTheAttacksDamageAndMayKill) {
+    const DisableTickCase& c = GetParam();
+    // Always immune to the poisons' source: the tick takes its damage all the same.
+    TwoStacks(kPlain, kPoisonProof);
+    if (c.hpBefore < 100) {
+        ASSERT_TRUE(VisitorChangeUnitHP(m_target, c.hpBefore - 100, m_map.get(), kVisitorApply));
+        m_state.SetUnitHp(m_target, c.hpBefore);
     }
+    const bool poison = c.effect == kBatEffectPoison;
+    m_state.SetStatus(m_target, poison ? kStatusPoisoned : kStatusFrostbitten, true);
+    m_state.SetStatus(m_target, poison ? kStatusPoisonLasting : kStatusFrostbiteLasting, true);
+    if (poison)
+        m_state.SetPoisonAttackId(m_target, CNorvastID::FromString(c.attack));
+    else
+        m_state.SetFrostbiteAttackId(m_target, CNorvastID::FromString(c.attack));
+    auto effect = CreateBatEffect(c.effect, m_target);
+    ASSERT_NE(effect, nullptr);
+    CNorvastID group;
+    EXPECT_EQ(effect->GetTargetGroupId(m_state, group), m_d);
+    CBatTargetList targets{5};
+    effect->FillTargets(m_map.get(), m_state, targets);
+    EXPECT_EQ(targets, (CBatTargetList{GetUnitGroupOf(m_map.get(), m_d)->GetUnitPosition(m_target), 5}));
+    CBatActionResult result;
+    effect->OnHit(m_map.get(), m_state, m_target, result);
+    const std::vector<CBatTargetResult> entries = Targets(result);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].amount, c.loss);
+    const int after = c.hpBefore - c.loss;
+    EXPECT_EQ(UnitHp(m_target), after);
+    EXPECT_EQ(m_state.GetUnitHp(m_target), after);
+    EXPECT_EQ(m_state.HasStatus(m_target, kStatusDead), after == 0);
+    EXPECT_EQ(m_state.HasStatus(m_target, poison ? kStatusPoisoned : kStatusFrostbitten), after > 0);
+    EXPECT_TRUE(m_script.ranges.empty()) << "a tick draws nothing";
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BatDisableTickTest, testing::ValuesIn(kDisableTickCases), kytest::CaseName());
 
-// Through the engine: a poison put on by an attack ticks (code 6) at the unit's next turn start, not
-// again at the turn after its wait, and once more in the next round; a plain poison ends after its
-// first tick, a lasting one by chance. A frostbite ticks with code 7.
+// Through the engine: a poison put on by an attack ticks (kBatResultPoison) at the unit's next turn start,
+// not again at the turn after its wait, and once more in the next round; a plain poison ends after its first
+// tick, a lasting one by chance. A frostbite ticks with kBatResultFrostbite.
 TEST_F(BatDisableTest, APoisonTicksOnceARound) {
     TwoStacks(kPoisoner, kPlain);
     CBatLogic logic(m_map.get(), &m_state);
@@ -392,9 +415,9 @@ TEST_F(BatDisableTest, APoisonTicksOnceARound) {
     ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
     TurnStart();
     m_script.Add({0, 0});
-    Act(CBatActionChoices::kKindAttack, m_target, m_actor);
-    ASSERT_TRUE(m_state.HasStatus(m_target, 15));
-    ASSERT_TRUE(m_state.HasStatus(m_target, 16));
+    Act(kBatActionAttack, m_target, m_actor);
+    ASSERT_TRUE(m_state.HasStatus(m_target, kStatusPoisoned));
+    ASSERT_TRUE(m_state.HasStatus(m_target, kStatusPoisonLasting));
     m_sender.results.clear();
     // Play the round: the target waits once; every other unit defends.
     int ticks = 0;
@@ -407,7 +430,7 @@ TEST_F(BatDisableTest, APoisonTicksOnceARound) {
         const size_t before = m_sender.results.size();
         TurnStart();
         for (size_t i = before; i < m_sender.results.size(); ++i)
-            if (m_sender.results[i].code == 6) {
+            if (m_sender.results[i].code == kBatResultPoison) {
                 ++ticks;
                 EXPECT_EQ(m_sender.results[i].actor, m_target);
                 EXPECT_EQ(m_sender.results[i].attackClass, "L_POISON");
@@ -416,7 +439,7 @@ TEST_F(BatDisableTest, APoisonTicksOnceARound) {
             }
         if (current == m_target && !waited) {
             waited = true;
-            Act(CBatActionChoices::kKindWait, current, current);
+            Act(kBatActionWait, current, current);
             EXPECT_EQ(ticks, 1);
             continue;
         }
@@ -427,73 +450,115 @@ TEST_F(BatDisableTest, APoisonTicksOnceARound) {
             return std::vector<CNorvastID>(units.begin(), units.end());
         }();
         if (queue.size() <= 1) m_script.Add({0, 0, 0, 0});
-        Act(CBatActionChoices::kKindDefend, current, current);
+        Act(kBatActionDefend, current, current);
     }
     EXPECT_EQ(m_state.GetRound(), 3);
     EXPECT_EQ(ticks, 2) << "one tick in round 1 despite the wait, one in round 2";
     EXPECT_EQ(UnitHp(m_target), 80);
-    EXPECT_TRUE(m_state.HasStatus(m_target, 15));
+    EXPECT_TRUE(m_state.HasStatus(m_target, kStatusPoisoned));
     EXPECT_TRUE(m_script.draws.empty());
 }
 
+struct DisableTurnStartCase {
+    const char* name;
+    const char* actorType;
+    int targetHp;
+    std::vector<uint32_t> turnDraws;
+    std::vector<int> codes;
+    int status;
+    bool statusStays;
+    int hpAfter;
+    bool turnLost;
+};
+const DisableTurnStartCase kDisableTurnStartCases[] = {
+    {"lasting paralysis stays", kHolder, 100, {0}, {kBatResultSkip}, kStatusParalyzed, true, 100, true},
+    {"lasting paralysis ends",
+     kHolder,
+     100,
+     {99},
+     {kBatResultParalysisEnded},
+     kStatusParalyzed,
+     false,
+     100,
+     true},
+    {"petrification ends at its own turn",
+     kPetrifier,
+     100,
+     {},
+     {kBatResultPetrifyEnded},
+     kStatusPetrified,
+     false,
+     100,
+     true},
+    {"lasting petrification stays",
+     kLastingPetrifier,
+     100,
+     {0},
+     {kBatResultDefend},
+     kStatusPetrified,
+     true,
+     100,
+     true},
+    {"lasting petrification ends",
+     kLastingPetrifier,
+     100,
+     {99},
+     {kBatResultPetrifyEnded},
+     kStatusPetrified,
+     false,
+     100,
+     true},
+    {"fear sends it home", kFrightener, 100, {}, {kBatResultLeft}, kStatusRetreated, true, 100, true},
+    {"frostbite ticks once",
+     kFrostbiter,
+     100,
+     {},
+     {kBatResultFrostbite},
+     kStatusFrostbitten,
+     false,
+     85,
+     false},
+    {"a poison tick kills", kStrongPoisoner, 15, {}, {kBatResultPoison}, kStatusDead, true, 0, true},
+};
+class BatDisableTurnStartTest : public BatDisableTest,
+                                public testing::WithParamInterface<DisableTurnStartCase> {};
+
 // Through the engine: the actor (fastest) puts its status on the target, which comes next (its
 // initiative draw is 9); the target's turn start shows the status with its codes: a paralysis or
-// petrification ending at the unit's own turn (4, 5) or, lasting, staying by chance (1 skips, 9
-// defends), fear sending the unit home (3), a tick of frostbite (7) or of a poison that kills (6).
-TEST_F(BatDisableTest, TheStatusShowsAtTheTargetsTurnStart) {
-    struct Case {
-        const char* name;
-        const char* actorType;
-        int targetHp;
-        std::vector<uint32_t> turnDraws;
-        std::vector<int> codes;
-        int status;
-        bool statusStays;
-        int hpAfter;
-        bool turnLost;
-    };
-    const Case cases[] = {
-        {"lasting paralysis stays", kHolder, 100, {0}, {1}, 2, true, 100, true},
-        {"lasting paralysis ends", kHolder, 100, {99}, {4}, 2, false, 100, true},
-        {"petrification ends at its own turn", kPetrifier, 100, {}, {5}, 3, false, 100, true},
-        {"lasting petrification stays", kLastingPetrifier, 100, {0}, {9}, 3, true, 100, true},
-        {"lasting petrification ends", kLastingPetrifier, 100, {99}, {5}, 3, false, 100, true},
-        {"fear sends it home", kFrightener, 100, {}, {3}, 26, true, 100, true},
-        {"frostbite ticks once", kFrostbiter, 100, {}, {7}, 17, false, 85, false},
-        {"a poison tick kills", kStrongPoisoner, 15, {}, {6}, 1, true, 0, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        TwoStacks(c.actorType, kPlain);
-        if (c.targetHp < 100) {
-            ASSERT_TRUE(VisitorChangeUnitHP(m_target, c.targetHp - 100, m_map.get(), kVisitorApply));
-            m_state.SetUnitHp(m_target, c.targetHp);
-        }
-        CBatLogic logic(m_map.get(), &m_state);
-        // Entries: the actor, the attacker's leader, the target, the defender's leader.
-        m_script.Add({0, 0, 9, 0});
-        ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
-        TurnStart();
-        m_script.Add({0, 0});
-        Act(CBatActionChoices::kKindAttack, m_target, m_actor);
-        ASSERT_EQ(m_sender.results.size(), 1u);
-        ASSERT_EQ(m_sender.results[0].targets.size(), 1u);
-        EXPECT_FALSE(m_sender.results[0].targets[0].missed);
-        ASSERT_EQ(logic.GetCurrentUnit(), m_target);
-        m_sender.results.clear();
-        for (uint32_t draw : c.turnDraws)
-            m_script.Add({draw});
-        TurnStart();
-        EXPECT_EQ(m_sender.Codes(), c.codes);
-        for (const RecordedResult& r : m_sender.results)
-            EXPECT_EQ(r.actor, m_target);
-        EXPECT_EQ(m_state.HasStatus(m_target, c.status), c.statusStays);
-        EXPECT_EQ(UnitHp(m_target), c.hpAfter);
-        EXPECT_EQ(logic.GetCurrentUnit() == m_target, !c.turnLost);
-        EXPECT_TRUE(m_script.draws.empty());
+// petrification ending at the unit's own turn or, lasting, staying by chance (the unit skips, or
+// defends when petrified), fear sending the unit home, a tick of frostbite or of a poison that kills.
+TEST_P(BatDisableTurnStartTest, TheStatusShowsAtTheTargetsTurnStart) {
+    const DisableTurnStartCase& c = GetParam();
+    TwoStacks(c.actorType, kPlain);
+    if (c.targetHp < 100) {
+        ASSERT_TRUE(VisitorChangeUnitHP(m_target, c.targetHp - 100, m_map.get(), kVisitorApply));
+        m_state.SetUnitHp(m_target, c.targetHp);
     }
+    CBatLogic logic(m_map.get(), &m_state);
+    // Entries: the actor, the attacker's leader, the target, the defender's leader.
+    m_script.Add({0, 0, 9, 0});
+    ASSERT_EQ(logic.GetCurrentUnit(), m_actor);
+    TurnStart();
+    m_script.Add({0, 0});
+    Act(kBatActionAttack, m_target, m_actor);
+    ASSERT_EQ(m_sender.results.size(), 1u);
+    ASSERT_EQ(m_sender.results[0].targets.size(), 1u);
+    EXPECT_FALSE(m_sender.results[0].targets[0].missed);
+    ASSERT_EQ(logic.GetCurrentUnit(), m_target);
+    m_sender.results.clear();
+    for (uint32_t draw : c.turnDraws)
+        m_script.Add({draw});
+    TurnStart();
+    EXPECT_EQ(m_sender.Codes(), c.codes);
+    for (const RecordedResult& r : m_sender.results)
+        EXPECT_EQ(r.actor, m_target);
+    EXPECT_EQ(m_state.HasStatus(m_target, c.status), c.statusStays);
+    EXPECT_EQ(UnitHp(m_target), c.hpAfter);
+    EXPECT_EQ(logic.GetCurrentUnit() == m_target, !c.turnLost);
+    EXPECT_TRUE(m_script.draws.empty());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BatDisableTurnStartTest, testing::ValuesIn(kDisableTurnStartCases),
+                         kytest::CaseName());
 
 } // namespace
 } // namespace battletest

@@ -9,6 +9,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitVisitors.h"
+#include "TestSupport/KyTestCaseName.h"
 
 using namespace batdamagetest;
 
@@ -22,35 +23,37 @@ protected:
     }
 };
 
-TEST_F(CBatAttackGroupActionTest, WeaponMasterAndEasyRaiseTheExperienceInTurn) {
-    struct Case {
-        const char* name;
-        const char* leader;
-        bool human;
-        const LDifficultyLevel* difficulty;
-        int expected;
-    };
-    const Case cases[] = {
-        {"weapon master, human on easy: 10, 12, 14", kMasterLeader, true, &LDifficultyLevel::L_EASY, 14},
-        {"weapon master only", kMasterLeader, false, &LDifficultyLevel::L_EASY, 12},
-        {"human on easy only", kPlainLeader, true, &LDifficultyLevel::L_EASY, 12},
-        {"human on average", kPlainLeader, true, &LDifficultyLevel::L_AVERAGE, 10},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        m_attackers = NewStack(c.leader);
-        const CNorvastID unit = AddUnit(m_attackers, kFighter, 0);
-        OwnAttackers(c.human, *c.difficulty);
-        StartBattle();
-        m_battle.SetUnitXp(unit, 10);
-        ASSERT_GT(XpNext(unit), 14);
-        CBatActionResult result;
-        DistributeExperience(m_map.get(), m_battle, m_attackers, result);
-        EXPECT_EQ(Xp(unit), c.expected);
-        EXPECT_EQ(m_battle.GetUnitXp(unit), c.expected);
-    }
+struct GroupBonusCase {
+    const char* name;
+    const char* leader;
+    bool human;
+    const LDifficultyLevel* difficulty;
+    int expected;
+};
+const GroupBonusCase kGroupBonusCases[] = {
+    {"weapon master, human on easy: 10, 12, 14", kMasterLeader, true, &LDifficultyLevel::L_EASY, 14},
+    {"weapon master only", kMasterLeader, false, &LDifficultyLevel::L_EASY, 12},
+    {"human on easy only", kPlainLeader, true, &LDifficultyLevel::L_EASY, 12},
+    {"human on average", kPlainLeader, true, &LDifficultyLevel::L_AVERAGE, 10},
+};
+class CBatAttackGroupBonusTest : public CBatAttackGroupActionTest,
+                                 public testing::WithParamInterface<GroupBonusCase> {};
+
+TEST_P(CBatAttackGroupBonusTest, WeaponMasterAndEasyRaiseTheExperienceInTurn) {
+    const GroupBonusCase& c = GetParam();
+    m_attackers = NewStack(c.leader);
+    const CNorvastID unit = AddUnit(m_attackers, kFighter, 0);
+    OwnAttackers(c.human, *c.difficulty);
+    StartBattle();
+    m_battle.SetUnitXp(unit, 10);
+    ASSERT_GT(XpNext(unit), 14);
+    CBatActionResult result;
+    DistributeExperience(m_map.get(), m_battle, m_attackers, result);
+    EXPECT_EQ(Xp(unit), c.expected);
+    EXPECT_EQ(m_battle.GetUnitXp(unit), c.expected);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackGroupBonusTest, testing::ValuesIn(kGroupBonusCases),
+                         kytest::CaseName());
 
 TEST_F(CBatAttackGroupActionTest, ExperienceStopsAtTheNextLevelAndSkipsTheFallen) {
     const CNorvastID fresh = AddUnit(m_attackers, kFighter, 0);
@@ -92,30 +95,37 @@ TEST_F(CBatAttackGroupActionTest, ExperienceStopsAtTheNextLevelAndSkipsTheFallen
     EXPECT_EQ(Xp(enemy), 7);
 }
 
-TEST_F(CBatAttackGroupActionTest, AStackLedByAKindThatNeverGrowsGainsNothing) {
-    for (const char* leader : {kNobleLeader, kSummonLeader}) {
-        SCOPED_TRACE(leader);
-        SetUp();
-        m_attackers = NewStack(leader);
-        ASSERT_FALSE(m_attackers.IsEmpty());
-        const CNorvastID unit = AddUnit(m_attackers, kFighter, 0);
-        const CNorvastID enemy = AddUnit(m_defenders, kFighter, 0);
-        OwnAttackers(true, LDifficultyLevel::L_EASY);
-        StartBattle();
-        const CNorvastID chief = GetStack(m_map.get(), m_attackers)->GetLeader();
-        for (const CNorvastID& id : {unit, chief, enemy})
-            m_battle.SetUnitXp(id, 10);
-        CBatAttackGroupUpgrade upgrade(m_defenders);
-        CBatActionResult result;
-        upgrade.OnHit(m_map.get(), m_battle, m_defenders, result);
-        for (const CNorvastID& id : {unit, chief}) {
-            EXPECT_EQ(Xp(id), 0);
-            EXPECT_EQ(m_battle.GetUnitXp(id), 0);
-        }
-        // The other side's pass is not touched by it.
-        EXPECT_EQ(Xp(enemy), 10);
+struct GroupNeverGrowsCase {
+    const char* name;
+    const char* leader;
+};
+const GroupNeverGrowsCase kGroupNeverGrowsCases[] = {{"noble", kNobleLeader}, {"summon", kSummonLeader}};
+class CBatAttackGroupNeverGrowsTest : public CBatAttackGroupActionTest,
+                                      public testing::WithParamInterface<GroupNeverGrowsCase> {};
+
+TEST_P(CBatAttackGroupNeverGrowsTest, AStackLedByAKindThatNeverGrowsGainsNothing) {
+    const char* leader = GetParam().leader;
+    m_attackers = NewStack(leader);
+    ASSERT_FALSE(m_attackers.IsEmpty());
+    const CNorvastID unit = AddUnit(m_attackers, kFighter, 0);
+    const CNorvastID enemy = AddUnit(m_defenders, kFighter, 0);
+    OwnAttackers(true, LDifficultyLevel::L_EASY);
+    StartBattle();
+    const CNorvastID chief = GetStack(m_map.get(), m_attackers)->GetLeader();
+    for (const CNorvastID& id : {unit, chief, enemy})
+        m_battle.SetUnitXp(id, 10);
+    CBatAttackGroupUpgrade upgrade(m_defenders);
+    CBatActionResult result;
+    upgrade.OnHit(m_map.get(), m_battle, m_defenders, result);
+    for (const CNorvastID& id : {unit, chief}) {
+        EXPECT_EQ(Xp(id), 0);
+        EXPECT_EQ(m_battle.GetUnitXp(id), 0);
     }
+    // The other side's pass is not touched by it.
+    EXPECT_EQ(Xp(enemy), 10);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackGroupNeverGrowsTest, testing::ValuesIn(kGroupNeverGrowsCases),
+                         kytest::CaseName());
 
 TEST_F(CBatAttackGroupActionTest, BattleCountCountsStacksOnly) {
     StartBattle();

@@ -6,8 +6,9 @@
 #include "Battle/CBatAttackHeal.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "ScenLib/CNorUnit.h"
+#include "TestSupport/KyTestCaseName.h"
 
-#include <string>
+#include <tuple>
 #include <vector>
 
 using namespace batdamagetest;
@@ -16,78 +17,65 @@ namespace {
 
 class CBatAttackHealTest : public BatDamageTest {};
 
-TEST_F(CBatAttackHealTest, TargetsByTheHealersSecondAttack) {
-    struct Condition {
-        const char* name;
-        int hpChange;
-        std::vector<int> statuses;
-        bool revived;
-        // Valid for the plain healer, the one that also cures, the one that also revives.
-        bool plain, cure, revive;
-    };
-    const Condition conditions[] = {
-        {"wounded", -10, {}, false, true, true, true},
-        {"unhurt", 0, {}, false, false, false, false},
-        {"unhurt, poisoned", 0, {CBattleState::kStatusPoisoned}, false, false, true, false},
-        {"unhurt, frostbitten", 0, {CBattleState::kStatusFrostbitten}, false, false, true, false},
-        {"unhurt, paralysed", 0, {CBattleState::kStatusParalyzed}, false, false, true, false},
-        {"unhurt, petrified", 0, {CBattleState::kStatusPetrified}, false, false, true, false},
-        {"unhurt, transformed by another",
-         0,
-         {CBattleState::kStatusTransformedByOther},
-         false,
-         false,
-         true,
-         false},
-        {"dead, its death counted",
-         -kFighterHp,
-         {CBattleState::kStatusDead, CBattleState::kStatusDeathCounted},
-         false,
-         false,
-         false,
-         true},
-        {"dead, its death not counted yet",
-         -kFighterHp,
-         {CBattleState::kStatusDead},
-         false,
-         false,
-         false,
-         false},
-        {"dead, revived once already",
-         -kFighterHp,
-         {CBattleState::kStatusDead, CBattleState::kStatusDeathCounted},
-         true,
-         false,
-         false,
-         false},
-    };
-    struct Healer {
-        const char* type;
-        bool Condition::*valid;
-    };
-    const Healer healers[] = {
-        {kHealer, &Condition::plain}, {kCureHealer, &Condition::cure}, {kReviveHealer, &Condition::revive}};
-    for (const Healer& healer : healers)
-        for (const Condition& c : conditions) {
-            SCOPED_TRACE(std::string(healer.type) + ": " + c.name);
-            SetUp();
-            const CNorvastID actor = AddUnit(m_attackers, healer.type, 1);
-            const CNorvastID ally = AddUnit(m_attackers, kFighter, 0);
-            const CNorvastID enemy = AddUnit(m_defenders, kFighter, 0);
-            StartBattle();
-            if (c.hpChange != 0) ChangeHp(ally, c.hpChange);
-            ChangeHp(enemy, -10);
-            for (int status : c.statuses)
-                m_battle.SetStatus(ally, status, true);
-            m_battle.SetRevived(ally, c.revived);
-            const auto action =
-                CreateBatAttack(m_map.get(), kBatActionAttack, m_battle, actor, actor, 1, false);
-            ASSERT_NE(action, nullptr);
-            EXPECT_TRUE(action->IsHeal(m_battle));
-            EXPECT_EQ(action->IsValidTarget(m_map.get(), m_battle, ally), c.*healer.valid);
-            EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_battle, enemy));
-        }
+// The ally's condition, and whether each healer may target it.
+struct HealCondition {
+    const char* name;
+    int hpChange;
+    std::vector<int> statuses;
+    bool revived;
+    // Valid for the plain healer, the one that also cures, the one that also revives.
+    bool plain, cure, revive;
+};
+const HealCondition kHealConditions[] = {
+    {"wounded", -10, {}, false, true, true, true},
+    {"unhurt", 0, {}, false, false, false, false},
+    {"unhurt, poisoned", 0, {kStatusPoisoned}, false, false, true, false},
+    {"unhurt, frostbitten", 0, {kStatusFrostbitten}, false, false, true, false},
+    {"unhurt, paralysed", 0, {kStatusParalyzed}, false, false, true, false},
+    {"unhurt, petrified", 0, {kStatusPetrified}, false, false, true, false},
+    {"unhurt, transformed by another", 0, {kStatusTransformedByOther}, false, false, true, false},
+    {"dead, its death counted", -kFighterHp, {kStatusDead, kStatusDeathCounted}, false, false, false, true},
+    {"dead, its death not counted yet", -kFighterHp, {kStatusDead}, false, false, false, false},
+    {"dead, revived once already",
+     -kFighterHp,
+     {kStatusDead, kStatusDeathCounted},
+     true,
+     false,
+     false,
+     false},
+};
+struct HealHealer {
+    const char* name;
+    const char* type;
+    bool HealCondition::*valid;
+};
+const HealHealer kHealHealers[] = {{"plain", kHealer, &HealCondition::plain},
+                                   {"cure", kCureHealer, &HealCondition::cure},
+                                   {"revive", kReviveHealer, &HealCondition::revive}};
+class CBatAttackHealTargetTest : public CBatAttackHealTest,
+                                 public testing::WithParamInterface<std::tuple<HealHealer, HealCondition>> {};
+
+TEST_P(CBatAttackHealTargetTest, TargetsByTheHealersSecondAttack) {
+    const auto& [healer, c] = GetParam();
+    const CNorvastID actor = AddUnit(m_attackers, healer.type, 1);
+    const CNorvastID ally = AddUnit(m_attackers, kFighter, 0);
+    const CNorvastID enemy = AddUnit(m_defenders, kFighter, 0);
+    StartBattle();
+    if (c.hpChange != 0) ChangeHp(ally, c.hpChange);
+    ChangeHp(enemy, -10);
+    for (int status : c.statuses)
+        m_battle.SetStatus(ally, status, true);
+    m_battle.SetRevived(ally, c.revived);
+    const auto action = CreateBatAttack(m_map.get(), kBatActionAttack, m_battle, actor, actor, 1, false);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->IsHeal(m_battle));
+    EXPECT_EQ(action->IsValidTarget(m_map.get(), m_battle, ally), c.*healer.valid);
+    EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_battle, enemy));
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackHealTargetTest,
+                         testing::Combine(testing::ValuesIn(kHealHealers),
+                                          testing::ValuesIn(kHealConditions)),
+                         kytest::CaseName());
 
 TEST_F(CBatAttackHealTest, FillsTheAlliesItCanServeAndRecordsTheRealGain) {
     const CNorvastID actor = AddUnit(m_attackers, kHealer, 1);

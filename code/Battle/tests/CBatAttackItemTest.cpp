@@ -5,6 +5,7 @@
 
 #include "Battle/BatAttackFactory.h"
 #include "Battle/CBatAttackItem.h"
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "BattleRecord/CBatActionChoices.h"
 #include "ScenLib/CNorItem.h"
@@ -15,6 +16,7 @@
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitVisitors.h"
+#include "TestSupport/KyTestCaseName.h"
 
 #include <vector>
 
@@ -28,7 +30,6 @@ constexpr const char kBatItemOrb[] = "G000IG0007";
 constexpr const char kBatItemTalisman[] = "G000IG0090";
 constexpr const char kBatItemHealPotion[] = "G000IG000d"; // heals 50
 constexpr const char kBatItemRevivePotion[] = "G000IG000f";
-constexpr int kBatItemCode = 11;
 
 class CBatAttackItemTest : public BattleFlowTest {
 public:
@@ -93,15 +94,15 @@ TEST_F(CBatAttackItemTest, AnOrbNeverMisses) {
 
     CBatActionChoices choices;
     CBatLogic(m_map.get(), &m_state).GetCurrentChoices(choices);
-    ASSERT_TRUE(choices.IsAllowed(CBatActionChoices::kKindUseItem));
+    ASSERT_TRUE(choices.IsAllowed(kBatActionUseItem));
     m_script.Add({0, 0, 0}); // the damage bonus of each of the three enemies
-    Act(CBatActionChoices::kKindUseItem, d1, orb);
+    Act(kBatActionUseItem, d1, orb);
     EXPECT_TRUE(m_script.Spent());
     for (const CNorvastID& unit : {d1, d2, Leader(d)})
         EXPECT_EQ(UnitHp(unit), 75) << unit.ToString().c_str();
     ASSERT_EQ(m_sender.results.size(), 1u);
     const RecordedResult& result = m_sender.results[0];
-    EXPECT_EQ(result.code, kBatItemCode);
+    EXPECT_EQ(result.code, kBatResultUseItem);
     EXPECT_EQ(result.targets.size(), 3u);
     for (const ResultTarget& t : result.targets)
         EXPECT_FALSE(t.missed);
@@ -109,34 +110,41 @@ TEST_F(CBatAttackItemTest, AnOrbNeverMisses) {
     EXPECT_EQ(Equipped(a, CNorStack::kSlotBattle1), orb);
 }
 
+struct ItemTalismanCase {
+    const char* name;
+    int charges;
+};
+const ItemTalismanCase kItemTalismanCases[] = {{"two charges", 2}, {"one charge", 1}};
+class CBatAttackTalismanTest : public CBatAttackItemTest,
+                               public testing::WithParamInterface<ItemTalismanCase> {};
+
 // A talisman that ends a battle loses one charge then, and goes with its last one; an orb used in the
 // same battle goes too.
-TEST_F(CBatAttackItemTest, ATalismanLosesAChargeAndGoesAtNone) {
-    for (int charges : {2, 1}) {
-        SCOPED_TRACE(charges);
-        SetUp();
-        const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kFrailLeader, CKyPoint(6, 30));
-        const CNorvastID talisman = Wear(a, kBatItemTalisman, CNorStack::kSlotBattle2);
-        ASSERT_TRUE(VisitorSetTalismanCharge(talisman, charges, m_map.get(), kVisitorApply));
-        StartLeaderFirst(a, d, 2);
-        // The damage bonus, then the next round's initiative of the one unit left.
-        m_script.Add({0, 0});
-        Act(CBatActionChoices::kKindUseItem, Leader(d), talisman);
-        EXPECT_TRUE(m_script.Spent());
-        ASSERT_TRUE(CBatLogic(m_map.get(), &m_state).IsBattleOver());
-        ASSERT_FALSE(m_sender.results.empty());
-        EXPECT_EQ(m_sender.results[0].code, kBatItemCode);
-        EXPECT_TRUE(m_state.HasStatus(Leader(d), CBattleState::kStatusDead));
-        if (charges == 2) {
-            EXPECT_EQ(Equipped(a, CNorStack::kSlotBattle2), talisman);
-            EXPECT_EQ(GetTalismanCharges(m_map.get())->GetTalismanCharge(talisman), 1);
-        } else {
-            EXPECT_TRUE(Equipped(a, CNorStack::kSlotBattle2).IsEmpty());
-            EXPECT_FALSE(Exists(talisman));
-        }
+TEST_P(CBatAttackTalismanTest, ATalismanLosesAChargeAndGoesAtNone) {
+    const int charges = GetParam().charges;
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kFrailLeader, CKyPoint(6, 30));
+    const CNorvastID talisman = Wear(a, kBatItemTalisman, CNorStack::kSlotBattle2);
+    ASSERT_TRUE(VisitorSetTalismanCharge(talisman, charges, m_map.get(), kVisitorApply));
+    StartLeaderFirst(a, d, 2);
+    // The damage bonus, then the next round's initiative of the one unit left.
+    m_script.Add({0, 0});
+    Act(kBatActionUseItem, Leader(d), talisman);
+    EXPECT_TRUE(m_script.Spent());
+    ASSERT_TRUE(CBatLogic(m_map.get(), &m_state).IsBattleOver());
+    ASSERT_FALSE(m_sender.results.empty());
+    EXPECT_EQ(m_sender.results[0].code, kBatResultUseItem);
+    EXPECT_TRUE(m_state.HasStatus(Leader(d), CBattleState::kStatusDead));
+    if (charges == 2) {
+        EXPECT_EQ(Equipped(a, CNorStack::kSlotBattle2), talisman);
+        EXPECT_EQ(GetTalismanCharges(m_map.get())->GetTalismanCharge(talisman), 1);
+    } else {
+        EXPECT_TRUE(Equipped(a, CNorStack::kSlotBattle2).IsEmpty());
+        EXPECT_FALSE(Exists(talisman));
     }
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackTalismanTest, testing::ValuesIn(kItemTalismanCases),
+                         kytest::CaseName());
 
 // A heal potion comes off its slot, heals, and goes back onto the same slot; the battle keeps it as
 // used and its end destroys it.
@@ -147,10 +155,10 @@ TEST_F(CBatAttackItemTest, APotionIsDrunkFromItsSlotAndSpentAtTheEnd) {
     ASSERT_TRUE(VisitorChangeUnitHP(Leader(a), -70, m_map.get(), kVisitorApply));
     StartLeaderFirst(a, d, 2);
 
-    Act(CBatActionChoices::kKindUseItem, Leader(a), potion);
+    Act(kBatActionUseItem, Leader(a), potion);
     EXPECT_EQ(UnitHp(Leader(a)), 80);
     ASSERT_EQ(m_sender.results.size(), 1u);
-    EXPECT_EQ(m_sender.results[0].code, kBatItemCode);
+    EXPECT_EQ(m_sender.results[0].code, kBatResultUseItem);
     ASSERT_EQ(m_sender.results[0].targets.size(), 1u);
     EXPECT_EQ(m_sender.results[0].targets[0].amount, 50);
     EXPECT_EQ(Equipped(a, CNorStack::kSlotBattle2), potion);
@@ -176,7 +184,7 @@ TEST_F(CBatAttackItemTest, APotionOutOfTheSlotsStaysInTheInventory) {
     CBatAttackUsePotion action(Leader(a), potion);
     ASSERT_TRUE(action.IsValidTarget(m_map.get(), m_state, Leader(a)));
     EXPECT_FALSE(action.IsValidTarget(m_map.get(), m_state, Leader(d)));
-    CBatActionResult result(Leader(a), true, kBatItemCode, 1, potion);
+    CBatActionResult result(Leader(a), true, kBatResultUseItem, 1, potion);
     action.OnHit(m_map.get(), m_state, Leader(a), result);
     EXPECT_EQ(UnitHp(Leader(a)), 80);
     EXPECT_EQ(m_state.GetUnitHp(Leader(a)), 80);
@@ -210,11 +218,10 @@ TEST_F(CBatAttackItemTest, ARevivePotionClearsTheDeath) {
         m_state.SetStatus(fallen, status, true);
     m_state.SetStatus(fallen, CBattleState::kStatusLowerInitiative, true);
 
-    auto action =
-        CreateBatAttack(m_map.get(), CBatActionChoices::kKindUseItem, m_state, Leader(a), potion, 1, false);
+    auto action = CreateBatAttack(m_map.get(), kBatActionUseItem, m_state, Leader(a), potion, 1, false);
     ASSERT_NE(action, nullptr);
     EXPECT_TRUE(action->IsReviveItem(m_state, m_map.get()));
-    Act(CBatActionChoices::kKindUseItem, fallen, potion);
+    Act(kBatActionUseItem, fallen, potion);
     const CNorUnit* unit = GetUnit(m_map.get(), fallen);
     ASSERT_NE(unit, nullptr);
     EXPECT_TRUE(unit->IsAlive());
@@ -248,7 +255,7 @@ TEST_F(CBatAttackItemTest, MissingItemsAndAttacksChangeNothing) {
         EXPECT_TRUE(targets.empty());
         EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_state, enemy));
         EXPECT_FALSE(action->IsReviveItem(m_state, m_map.get()));
-        CBatActionResult result(leader, true, kBatItemCode, 1, missing);
+        CBatActionResult result(leader, true, kBatResultUseItem, 1, missing);
         action->OnHit(m_map.get(), m_state, enemy, result);
         EXPECT_EQ(UnitHp(enemy), 100);
         EXPECT_EQ(UnitHp(leader), 100);

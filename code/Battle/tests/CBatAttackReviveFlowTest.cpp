@@ -46,7 +46,7 @@ TEST_F(BatReviveFlowTest, ARevivalWaitsForTheCountedDeathAndComesOnce) {
         ASSERT_TRUE(VisitorChangeUnitHP(fallen, -UnitHp(fallen), m_map.get(), kVisitorApply));
         m_state.SetUnitHp(fallen, 0);
         MarkDeadIfKilled(m_map.get(), m_state, fallen);
-        m_state.SetStatus(fallen, 0, counted);
+        m_state.SetStatus(fallen, kStatusDeathCounted, counted);
     };
     kill(false);
     m_state.SetRound(1);
@@ -57,12 +57,12 @@ TEST_F(BatReviveFlowTest, ARevivalWaitsForTheCountedDeathAndComesOnce) {
     ASSERT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), reviver);
 
     // Not before the death is counted.
-    Act(0, fallen, reviver);
+    Act(kBatActionAttack, fallen, reviver);
     EXPECT_TRUE(m_sender.results.empty());
-    EXPECT_TRUE(m_state.HasStatus(fallen, 1));
+    EXPECT_TRUE(m_state.HasStatus(fallen, kStatusDead));
 
-    m_state.SetStatus(fallen, 0, true);
-    Act(0, fallen, reviver);
+    m_state.SetStatus(fallen, kStatusDeathCounted, true);
+    Act(kBatActionAttack, fallen, reviver);
     ASSERT_EQ(m_sender.results.size(), 1u);
     EXPECT_EQ(m_sender.results[0].attackClass, "L_REVIVE");
     ASSERT_EQ(m_sender.results[0].targets.size(), 1u);
@@ -70,15 +70,15 @@ TEST_F(BatReviveFlowTest, ARevivalWaitsForTheCountedDeathAndComesOnce) {
     EXPECT_EQ(m_sender.results[0].targets[0].amount, 37);
     EXPECT_EQ(UnitHp(fallen), 37);
     EXPECT_EQ(m_state.GetUnitHp(fallen), 37);
-    EXPECT_FALSE(m_state.HasStatus(fallen, 0));
-    EXPECT_FALSE(m_state.HasStatus(fallen, 1));
+    EXPECT_FALSE(m_state.HasStatus(fallen, kStatusDeathCounted));
+    EXPECT_FALSE(m_state.HasStatus(fallen, kStatusDead));
 
     // Dead and counted again: no second revival in this battle.
     kill(true);
     ASSERT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), reviver);
-    Act(0, fallen, reviver);
+    Act(kBatActionAttack, fallen, reviver);
     EXPECT_EQ(m_sender.results.size(), 1u);
-    EXPECT_TRUE(m_state.HasStatus(fallen, 1));
+    EXPECT_TRUE(m_state.HasStatus(fallen, kStatusDead));
     EXPECT_TRUE(m_script.draws.empty());
 }
 
@@ -91,8 +91,8 @@ TEST_F(BatReviveFlowTest, ACureEndsAParalysisAtTheNextTurnStart) {
     ASSERT_FALSE(curer.IsEmpty());
     Start(a, d);
     // A lasting paralysis by the defender, which would not end at the defender's turn by itself.
-    m_state.SetStatus(la, 2, true);
-    m_state.SetStatus(la, 4, true);
+    m_state.SetStatus(la, kStatusParalyzed, true);
+    m_state.SetStatus(la, kStatusDisableLasting, true);
     m_state.SetDisablerId(la, ld);
     m_state.SetDisableRound(la, 1);
     m_state.SetRound(1);
@@ -102,23 +102,23 @@ TEST_F(BatReviveFlowTest, ACureEndsAParalysisAtTheNextTurnStart) {
 
     TurnStart();
     ASSERT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), curer);
-    Act(0, la, curer);
+    Act(kBatActionAttack, la, curer);
     ASSERT_EQ(m_sender.results.size(), 1u);
     EXPECT_EQ(m_sender.results[0].actor, curer);
     EXPECT_EQ(m_sender.results[0].attackClass, "L_CURE");
     ASSERT_EQ(m_sender.results[0].targets.size(), 1u);
     EXPECT_EQ(m_sender.results[0].targets[0].target, la);
     // Nothing ends at once: the cure is pending.
-    EXPECT_TRUE(m_state.HasStatus(la, 2));
-    EXPECT_TRUE(m_state.HasStatus(la, 19));
+    EXPECT_TRUE(m_state.HasStatus(la, kStatusParalyzed));
+    EXPECT_TRUE(m_state.HasStatus(la, kStatusCurePending));
 
     ASSERT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), ld);
     TurnStart();
-    EXPECT_FALSE(m_state.HasStatus(la, 2));
-    EXPECT_FALSE(m_state.HasStatus(la, 4));
-    EXPECT_FALSE(m_state.HasStatus(la, 19));
+    EXPECT_FALSE(m_state.HasStatus(la, kStatusParalyzed));
+    EXPECT_FALSE(m_state.HasStatus(la, kStatusDisableLasting));
+    EXPECT_FALSE(m_state.HasStatus(la, kStatusCurePending));
     ASSERT_EQ(m_sender.results.size(), 2u);
-    EXPECT_EQ(m_sender.results[1].code, 4);
+    EXPECT_EQ(m_sender.results[1].code, kBatResultParalysisEnded);
     EXPECT_EQ(m_sender.results[1].actor, la);
     EXPECT_TRUE(m_script.draws.empty());
 }

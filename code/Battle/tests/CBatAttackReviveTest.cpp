@@ -7,6 +7,7 @@
 #include "Battle/CBatAttackBase.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "ScenLib/CNorUnit.h"
+#include "TestSupport/KyTestCaseName.h"
 
 #include <algorithm>
 #include <string>
@@ -58,46 +59,51 @@ protected:
     }
 };
 
-TEST_F(CBatAttackReviveTest, RevivesWithHalfTheTypesHitPointsAtLeastOneOnceABattle) {
-    struct Case {
-        const char* type;
-        int expected;
-    };
-    for (const Case& c : {Case{kFighter75, 37}, Case{kFighter1, 1}, Case{kFighter, 50}}) {
-        SCOPED_TRACE(c.type);
-        SetUp();
-        const CNorvastID actor = AddUnit(m_attackers, kReviver, 1);
-        const CNorvastID ally = AddUnit(m_attackers, c.type, 0);
-        ASSERT_FALSE(ally.IsEmpty());
-        const CNorvastID enemy = AddUnit(m_defenders, c.type, 0);
-        StartBattle();
-        Kill(ally);
-        Kill(enemy);
-        const auto action = Action(actor);
-        ASSERT_NE(action, nullptr);
-        EXPECT_TRUE(action->IsRevive(m_battle));
-        EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_battle, enemy));
-        ASSERT_TRUE(action->IsValidTarget(m_map.get(), m_battle, ally));
-        CBatTargetList targets;
-        action->FillTargets(m_map.get(), m_battle, targets);
-        EXPECT_EQ(targets, (CBatTargetList{0}));
+struct ReviveHpCase {
+    const char* name;
+    const char* type;
+    int expected;
+};
+const ReviveHpCase kReviveHpCases[] = {
+    {"75 hit points", kFighter75, 37}, {"1 hit point", kFighter1, 1}, {"100 hit points", kFighter, 50}};
+class CBatAttackReviveHpTest : public CBatAttackReviveTest,
+                               public testing::WithParamInterface<ReviveHpCase> {};
 
-        CBatActionResult result;
-        action->OnHit(m_map.get(), m_battle, ally, result);
-        EXPECT_EQ(Hp(ally), c.expected);
-        EXPECT_TRUE(GetUnit(m_map.get(), ally)->IsAlive());
-        EXPECT_EQ(m_battle.GetUnitHp(ally), c.expected);
-        EXPECT_FALSE(m_battle.HasStatus(ally, CBattleState::kStatusDead));
-        EXPECT_FALSE(m_battle.HasStatus(ally, CBattleState::kStatusDeathCounted));
-        EXPECT_TRUE(m_battle.WasRevived(ally));
-        ASSERT_EQ(result.GetTargets().size(), 1u);
-        EXPECT_EQ(result.GetTargets()[0].amount, c.expected); // the new total
+TEST_P(CBatAttackReviveHpTest, RevivesWithHalfTheTypesHitPointsAtLeastOneOnceABattle) {
+    const ReviveHpCase& c = GetParam();
+    const CNorvastID actor = AddUnit(m_attackers, kReviver, 1);
+    const CNorvastID ally = AddUnit(m_attackers, c.type, 0);
+    ASSERT_FALSE(ally.IsEmpty());
+    const CNorvastID enemy = AddUnit(m_defenders, c.type, 0);
+    StartBattle();
+    Kill(ally);
+    Kill(enemy);
+    const auto action = Action(actor);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->IsRevive(m_battle));
+    EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_battle, enemy));
+    ASSERT_TRUE(action->IsValidTarget(m_map.get(), m_battle, ally));
+    CBatTargetList targets;
+    action->FillTargets(m_map.get(), m_battle, targets);
+    EXPECT_EQ(targets, (CBatTargetList{0}));
 
-        // Dead again: no second revival in this battle.
-        Kill(ally);
-        EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_battle, ally));
-    }
+    CBatActionResult result;
+    action->OnHit(m_map.get(), m_battle, ally, result);
+    EXPECT_EQ(Hp(ally), c.expected);
+    EXPECT_TRUE(GetUnit(m_map.get(), ally)->IsAlive());
+    EXPECT_EQ(m_battle.GetUnitHp(ally), c.expected);
+    EXPECT_FALSE(m_battle.HasStatus(ally, CBattleState::kStatusDead));
+    EXPECT_FALSE(m_battle.HasStatus(ally, CBattleState::kStatusDeathCounted));
+    EXPECT_TRUE(m_battle.WasRevived(ally));
+    ASSERT_EQ(result.GetTargets().size(), 1u);
+    EXPECT_EQ(result.GetTargets()[0].amount, c.expected); // the new total
+
+    // Dead again: no second revival in this battle.
+    Kill(ally);
+    EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_battle, ally));
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackReviveHpTest, testing::ValuesIn(kReviveHpCases),
+                         kytest::CaseName());
 
 TEST_F(CBatAttackReviveTest, RevivesOnlyADeathAlreadyCounted) {
     const CNorvastID actor = AddUnit(m_attackers, kReviver, 1);
@@ -180,49 +186,52 @@ TEST_F(CBatAttackReviveTest, ExtraTurnTargetsAlliesThatGiveNoExtraTurnsThemselve
     }
 }
 
-TEST_F(CBatAttackReviveTest, ExtraTurnGoesRightBehindTheCurrentSlot) {
-    struct Case {
-        const char* name;
-        const char* type;
-        int queued; // slots filled before the extra turn
-        int actions;
-    };
-    const Case cases[] = {{"a few slots, one action", kFighter, 4, 1},
-                          {"full queue, attacks twice", kTwiceFighter, CBattleState::kQueueSlotCount, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID actor = AddUnit(m_attackers, kGiver, 1);
-        const CNorvastID ally = AddUnit(m_attackers, c.type, 0);
-        ASSERT_FALSE(ally.IsEmpty());
-        const CNorvastID enemy = AddUnit(m_defenders, kFighter, 0);
-        StartBattle();
-        m_battle.QueueClear();
-        // Slot i holds the actor and the enemy by turns, with i + 1 actions.
-        const CNorvastID others[] = {actor, enemy};
-        std::vector<CBattleQueueSlot> before;
-        for (int i = 0; i < c.queued; ++i) {
-            m_battle.QueueAppend(others[i % 2], i + 1);
-            before.push_back(m_battle.GetQueueSlot(i));
-        }
-        const auto action = Action(actor);
-        ASSERT_NE(action, nullptr);
-        CBatActionResult result;
-        action->OnHit(m_map.get(), m_battle, ally, result);
+struct ReviveExtraTurnCase {
+    const char* name;
+    const char* type;
+    int queued; // slots filled before the extra turn
+    int actions;
+};
+const ReviveExtraTurnCase kReviveExtraTurnCases[] = {
+    {"a few slots, one action", kFighter, 4, 1},
+    {"full queue, attacks twice", kTwiceFighter, CBattleState::kQueueSlotCount, 2}};
+class CBatAttackExtraTurnTest : public CBatAttackReviveTest,
+                                public testing::WithParamInterface<ReviveExtraTurnCase> {};
 
-        EXPECT_EQ(m_battle.GetQueueSlot(0).unitId, before[0].unitId);
-        EXPECT_EQ(m_battle.GetQueueSlot(0).actions, before[0].actions);
-        EXPECT_EQ(m_battle.GetQueueSlot(1).unitId, ally);
-        EXPECT_EQ(m_battle.GetQueueSlot(1).actions, c.actions);
-        const int kept = std::min(c.queued, CBattleState::kQueueSlotCount - 1);
-        for (int i = 1; i < kept; ++i) {
-            EXPECT_EQ(m_battle.GetQueueSlot(i + 1).unitId, before[i].unitId) << i;
-            EXPECT_EQ(m_battle.GetQueueSlot(i + 1).actions, before[i].actions) << i;
-        }
-        EXPECT_EQ(m_battle.CountQueuedSlots(), kept + 1);
-        ASSERT_EQ(result.GetTargets().size(), 1u);
-        EXPECT_EQ(result.GetTargets()[0].amount, 0);
+TEST_P(CBatAttackExtraTurnTest, ExtraTurnGoesRightBehindTheCurrentSlot) {
+    const ReviveExtraTurnCase& c = GetParam();
+    const CNorvastID actor = AddUnit(m_attackers, kGiver, 1);
+    const CNorvastID ally = AddUnit(m_attackers, c.type, 0);
+    ASSERT_FALSE(ally.IsEmpty());
+    const CNorvastID enemy = AddUnit(m_defenders, kFighter, 0);
+    StartBattle();
+    m_battle.QueueClear();
+    // Slot i holds the actor and the enemy by turns, with i + 1 actions.
+    const CNorvastID others[] = {actor, enemy};
+    std::vector<CBattleQueueSlot> before;
+    for (int i = 0; i < c.queued; ++i) {
+        m_battle.QueueAppend(others[i % 2], i + 1);
+        before.push_back(m_battle.GetQueueSlot(i));
     }
+    const auto action = Action(actor);
+    ASSERT_NE(action, nullptr);
+    CBatActionResult result;
+    action->OnHit(m_map.get(), m_battle, ally, result);
+
+    EXPECT_EQ(m_battle.GetQueueSlot(0).unitId, before[0].unitId);
+    EXPECT_EQ(m_battle.GetQueueSlot(0).actions, before[0].actions);
+    EXPECT_EQ(m_battle.GetQueueSlot(1).unitId, ally);
+    EXPECT_EQ(m_battle.GetQueueSlot(1).actions, c.actions);
+    const int kept = std::min(c.queued, CBattleState::kQueueSlotCount - 1);
+    for (int i = 1; i < kept; ++i) {
+        EXPECT_EQ(m_battle.GetQueueSlot(i + 1).unitId, before[i].unitId) << i;
+        EXPECT_EQ(m_battle.GetQueueSlot(i + 1).actions, before[i].actions) << i;
+    }
+    EXPECT_EQ(m_battle.CountQueuedSlots(), kept + 1);
+    ASSERT_EQ(result.GetTargets().size(), 1u);
+    EXPECT_EQ(result.GetTargets()[0].amount, 0);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackExtraTurnTest, testing::ValuesIn(kReviveExtraTurnCases),
+                         kytest::CaseName());
 
 } // namespace batrevivetest

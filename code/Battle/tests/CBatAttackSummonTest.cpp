@@ -6,6 +6,7 @@
 #include "Battle/CBatAttackSummon.h"
 #include "Battle/CBattleDriver.h"
 #include "KyBase/KyRandom.h"
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "BattleRecord/CBatPositionId.h"
 #include "ScenLib/CNorUnit.h"
@@ -16,6 +17,7 @@
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "ScenLib/UnitVisitors.h"
+#include "TestSupport/KyTestCaseName.h"
 
 #include <algorithm>
 #include <iterator>
@@ -97,7 +99,7 @@ protected:
     // The summon of the unit's first attack, straight on the target, outside the round flow.
     CBatActionResult Summon(const CNorvastID& summoner, const CNorvastID& target) {
         CBatActionResult result(summoner, m_state.IsAttackerUnit(summoner), 0, 1, CNorvastID());
-        auto action = CreateBatAttack(m_map.get(), 0, m_state, summoner, summoner, 1, false);
+        auto action = CreateBatAttack(m_map.get(), kBatActionAttack, m_state, summoner, summoner, 1, false);
         EXPECT_NE(action, nullptr);
         if (action) action->OnHit(m_map.get(), m_state, target, result);
         CheckInvariants("after a summon");
@@ -140,158 +142,170 @@ protected:
     }
 };
 
+// What stands on a cell of the pair a form is summoned on.
+enum SummonFill { kFillEmpty, kFillAlive, kFillDead, kFillBigDead };
+
+struct SummonPlaceCase {
+    const char* name;
+    const char* summoner;
+    SummonFill front, back; // what stands on places 0 and 1
+    bool targetFront;       // aim at place 0 (by the unit there, when there is one) or at place 1
+    std::vector<uint32_t> draws;
+    int place; // where the new unit stands
+    const char* form;
+    int displaced; // how many units it displaced
+};
+const SummonPlaceCase kSummonPlaceCases[] = {
+    {"an empty pair: a large form", kSummonerAny, kFillEmpty, kFillEmpty, true, {}, 0, kBig, 0},
+    {"aimed at the back cell: the large form on the front",
+     kSummonerAny,
+     kFillEmpty,
+     kFillEmpty,
+     false,
+     {},
+     0,
+     kBig,
+     0},
+    {"a dead unit behind: displaced by a large form",
+     kSummonerAny,
+     kFillEmpty,
+     kFillDead,
+     true,
+     {},
+     0,
+     kBig,
+     1},
+    {"aimed at a dead unit in front of a dead one: both go",
+     kSummonerAny,
+     kFillDead,
+     kFillDead,
+     true,
+     {},
+     0,
+     kBig,
+     2},
+    {"a large dead unit: replaced by a large form",
+     kSummonerAny,
+     kFillBigDead,
+     kFillBigDead,
+     false,
+     {},
+     0,
+     kBig,
+     1},
+    {"a living unit behind: a small form from the drawn start",
+     kSummonerAny,
+     kFillEmpty,
+     kFillAlive,
+     true,
+     {1},
+     0,
+     kRanged,
+     0},
+    {"a living unit in front: the back cell prefers reach",
+     kSummonerAny,
+     kFillAlive,
+     kFillEmpty,
+     false,
+     {0},
+     1,
+     kRanged,
+     0},
+    {"no large form: a small one even with room",
+     kSummonerSmall,
+     kFillEmpty,
+     kFillEmpty,
+     true,
+     {0},
+     0,
+     kMelee,
+     0},
+};
+class BatSummonPlaceTest : public BatSummonTest, public testing::WithParamInterface<SummonPlaceCase> {};
+
 // Where a form goes and which: a large one needs the pair free (empty cells, one large dead unit, or a
 // dead unit on the other cell, which it displaces) and always stands on the front cell; otherwise a
 // small one, chosen from a drawn start, a back cell preferring one that reaches further.
-TEST_F(BatSummonTest, TheFormAndItsPlaceFollowTheRoomOnThePair) {
-    enum Fill { kEmpty, kAlive, kDead, kBigDead };
-    struct Case {
-        const char* name;
-        const char* summoner;
-        Fill front, back; // what stands on places 0 and 1
-        bool targetFront; // aim at place 0 (by the unit there, when there is one) or at place 1
-        std::vector<uint32_t> draws;
-        int place; // where the new unit stands
-        const char* form;
-        int displaced; // how many units it displaced
-    };
-    const Case cases[] = {
-        {"an empty pair: a large form", kSummonerAny, kEmpty, kEmpty, true, {}, 0, kBig, 0},
-        {"aimed at the back cell: the large form on the front",
-         kSummonerAny,
-         kEmpty,
-         kEmpty,
-         false,
-         {},
-         0,
-         kBig,
-         0},
-        {"a dead unit behind: displaced by a large form", kSummonerAny, kEmpty, kDead, true, {}, 0, kBig, 1},
-        {"aimed at a dead unit in front of a dead one: both go",
-         kSummonerAny,
-         kDead,
-         kDead,
-         true,
-         {},
-         0,
-         kBig,
-         2},
-        {"a large dead unit: replaced by a large form",
-         kSummonerAny,
-         kBigDead,
-         kBigDead,
-         false,
-         {},
-         0,
-         kBig,
-         1},
-        {"a living unit behind: a small form from the drawn start",
-         kSummonerAny,
-         kEmpty,
-         kAlive,
-         true,
-         {1},
-         0,
-         kRanged,
-         0},
-        {"a living unit in front: the back cell prefers reach",
-         kSummonerAny,
-         kAlive,
-         kEmpty,
-         false,
-         {0},
-         1,
-         kRanged,
-         0},
-        {"no large form: a small one even with room",
-         kSummonerSmall,
-         kEmpty,
-         kEmpty,
-         true,
-         {0},
-         0,
-         kMelee,
-         0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const CNorvastID a = Stack(CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        const CNorvastID summoner = AddUnit(a, c.summoner, 4);
-        CNorvastID front, back;
-        if (c.front == kBigDead) {
-            front = back = AddUnit(a, kBig, 0);
-        } else {
-            if (c.front != kEmpty) front = AddUnit(a, kPlain, 0);
-            if (c.back != kEmpty) back = AddUnit(a, kPlain, 1);
-        }
-        Start(a, d);
-        if (c.front == kDead || c.front == kBigDead) Kill(front);
-        if (c.back == kDead) Kill(back);
-        for (uint32_t draw : c.draws)
-            m_script.Add({draw});
-        const CNorvastID target = c.targetFront ? (front.IsEmpty() ? CBatPositionId(0) : front)
-                                                : (back.IsEmpty() ? CBatPositionId(1) : back);
-        const CBatActionResult result = Summon(summoner, target);
-
-        const CNorvastID added = At(a, c.place);
-        EXPECT_EQ(TypeAt(a, c.place), c.form);
-        ExpectSummoned(added, summoner);
-        const auto targets = Targets(result);
-        ASSERT_EQ(targets.size(), 1u);
-        EXPECT_EQ(targets[0].target, added);
-        EXPECT_EQ(targets[0].amount, 0);
-        int displaced = 0;
-        for (const CNorvastID& old : {front, back})
-            if (!old.IsEmpty() && !Group(a)->HasUnit(old)) {
-                ExpectDisplaced(a, old);
-                ++displaced;
-            }
-        EXPECT_EQ(displaced, c.displaced + (c.front == kBigDead ? 1 : 0));
-        EXPECT_TRUE(m_script.Spent());
-        for (size_t i = 0; i < m_script.modulos.size(); ++i)
-            EXPECT_TRUE(m_script.modulos[i]) << "the form is drawn by modulo";
+TEST_P(BatSummonPlaceTest, TheFormAndItsPlaceFollowTheRoomOnThePair) {
+    const SummonPlaceCase& c = GetParam();
+    const CNorvastID a = Stack(CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID summoner = AddUnit(a, c.summoner, 4);
+    CNorvastID front, back;
+    if (c.front == kFillBigDead) {
+        front = back = AddUnit(a, kBig, 0);
+    } else {
+        if (c.front != kFillEmpty) front = AddUnit(a, kPlain, 0);
+        if (c.back != kFillEmpty) back = AddUnit(a, kPlain, 1);
     }
+    Start(a, d);
+    if (c.front == kFillDead || c.front == kFillBigDead) Kill(front);
+    if (c.back == kFillDead) Kill(back);
+    for (uint32_t draw : c.draws)
+        m_script.Add({draw});
+    const CNorvastID target = c.targetFront ? (front.IsEmpty() ? CBatPositionId(0) : front)
+                                            : (back.IsEmpty() ? CBatPositionId(1) : back);
+    const CBatActionResult result = Summon(summoner, target);
+
+    const CNorvastID added = At(a, c.place);
+    EXPECT_EQ(TypeAt(a, c.place), c.form);
+    ExpectSummoned(added, summoner);
+    const auto targets = Targets(result);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].target, added);
+    EXPECT_EQ(targets[0].amount, 0);
+    int displaced = 0;
+    for (const CNorvastID& old : {front, back})
+        if (!old.IsEmpty() && !Group(a)->HasUnit(old)) {
+            ExpectDisplaced(a, old);
+            ++displaced;
+        }
+    EXPECT_EQ(displaced, c.displaced + (c.front == kFillBigDead ? 1 : 0));
+    EXPECT_TRUE(m_script.Spent());
+    for (size_t i = 0; i < m_script.modulos.size(); ++i)
+        EXPECT_TRUE(m_script.modulos[i]) << "the form is drawn by modulo";
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BatSummonPlaceTest, testing::ValuesIn(kSummonPlaceCases), kytest::CaseName());
+
+struct SummonTargetCase {
+    const char* name;
+    const char* summoner;
+    std::set<int> expected;
+};
+// The summoner on place 5 (back, bottom row), the leader on 2, a dead unit on 0: the adjacent reach
+// takes the nearest dead unit and the nearest empty cell (3, beside the summoner).
+const SummonTargetCase kSummonTargetCases[] = {
+    {"reach any", kSummonerAny, {0, 1, 3, 4}},
+    {"reach all", kSummonerAll, {0, 1, 3, 4}},
+    {"reach adjacent", kSummonerAdjacent, {0, 3}},
+};
+class BatSummonTargetTest : public BatSummonTest, public testing::WithParamInterface<SummonTargetCase> {};
 
 // The targets: dead units and empty cells of the own group; a reach of any or all offers every empty
 // cell, an adjacent reach only the nearest empty ones.
-TEST_F(BatSummonTest, TargetsAreDeadUnitsAndEmptyCellsByReach) {
-    struct Case {
-        const char* summoner;
-        std::set<int> expected;
-    };
-    // The summoner on place 5 (back, bottom row), the leader on 2, a dead unit on 0: the adjacent reach
-    // takes the nearest dead unit and the nearest empty cell (3, beside the summoner).
-    const Case cases[] = {
-        {kSummonerAny, {0, 1, 3, 4}},
-        {kSummonerAll, {0, 1, 3, 4}},
-        {kSummonerAdjacent, {0, 3}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.summoner);
-        SetUp();
-        const CNorvastID a = Stack(CKyPoint(2, 30));
-        const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
-        const CNorvastID summoner = AddUnit(a, c.summoner, 5);
-        const CNorvastID dead = AddUnit(a, kPlain, 0);
-        Start(a, d);
-        Kill(dead);
-        auto action = CreateBatAttack(m_map.get(), 0, m_state, summoner, summoner, 1, false);
-        ASSERT_NE(action, nullptr);
-        EXPECT_TRUE(action->IsSummon(m_state));
-        CBatTargetList targets;
-        action->FillTargets(m_map.get(), m_state, targets);
-        EXPECT_EQ(targets, c.expected);
-        CNorvastID group;
-        EXPECT_EQ(action->GetTargetGroupId(m_state, group), a);
-    }
+TEST_P(BatSummonTargetTest, TargetsAreDeadUnitsAndEmptyCellsByReach) {
+    const SummonTargetCase& c = GetParam();
+    const CNorvastID a = Stack(CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID summoner = AddUnit(a, c.summoner, 5);
+    const CNorvastID dead = AddUnit(a, kPlain, 0);
+    Start(a, d);
+    Kill(dead);
+    auto action = CreateBatAttack(m_map.get(), kBatActionAttack, m_state, summoner, summoner, 1, false);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->IsSummon(m_state));
+    CBatTargetList targets;
+    action->FillTargets(m_map.get(), m_state, targets);
+    EXPECT_EQ(targets, c.expected);
+    CNorvastID group;
+    EXPECT_EQ(action->GetTargetGroupId(m_state, group), a);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BatSummonTargetTest, testing::ValuesIn(kSummonTargetCases),
+                         kytest::CaseName());
 
-// Targets that name nothing to summon on, attacks without a form and a group that refuses the form
-// change nothing: every displaced unit is back and nothing is recorded.
-TEST_F(BatSummonTest, BadTargetsMissingFormsAndARefusalChangeNothing) {
+// Targets that name nothing to summon on and attacks without a form change nothing: every displaced
+// unit is back and nothing is recorded.
+TEST_F(BatSummonTest, BadTargetsAndMissingFormsChangeNothing) {
     const CNorvastID a = Stack(CKyPoint(2, 30));
     const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
     const CNorvastID summoner = AddUnit(a, kSummonerAny, 4);
@@ -301,14 +315,14 @@ TEST_F(BatSummonTest, BadTargetsMissingFormsAndARefusalChangeNothing) {
     const CNorvastID enemy = AddUnit(d, kPlain, 0);
     Start(a, d);
     Kill(dead);
-    auto action = CreateBatAttack(m_map.get(), 0, m_state, summoner, summoner, 1, false);
+    auto action = CreateBatAttack(m_map.get(), kBatActionAttack, m_state, summoner, summoner, 1, false);
     ASSERT_NE(action, nullptr);
     const CNorvastID bad[] = {CNorvastID(),          alive, enemy, Leader(d), CBatPositionId(2),
                               CNorvastID::FromRaw(7)};
     for (const CNorvastID& target : bad) {
         SCOPED_TRACE(target.ToString().c_str());
         EXPECT_FALSE(action->IsValidTarget(m_map.get(), m_state, target));
-        CBatActionResult result(summoner, true, 0, 1, CNorvastID());
+        CBatActionResult result(summoner, true, kBatResultAttack, 1, CNorvastID());
         action->OnHit(m_map.get(), m_state, target, result);
         EXPECT_TRUE(Targets(result).empty());
     }
@@ -316,9 +330,11 @@ TEST_F(BatSummonTest, BadTargetsMissingFormsAndARefusalChangeNothing) {
     EXPECT_TRUE(Targets(Summon(none, dead)).empty());
     ExpectBack(a, dead, 0);
     EXPECT_EQ(Group(a)->GetUnitCount(), 5);
+}
 
-    // A garrison refuses a stack leader's type: the dead unit taken out for it comes back.
-    SetUp();
+// A garrison refuses a stack leader's type: the dead unit taken out for it comes back, and nothing is
+// recorded.
+TEST_F(BatSummonTest, AGarrisonsRefusalChangesNothing) {
     CNorvastID city;
     for (iterator_omap it(m_map.get(), kIdTypeFortification); !it.IsEnd() && city.IsEmpty(); it.Next())
         city = *it.GetId();
@@ -376,7 +392,7 @@ TEST_F(BatSummonTest, AFullRecordTakesNoForm) {
 }
 
 // The battle: a large form summoned on a pair whose back cell holds a dead unit hides it; the
-// summoner dies, and at the next turn start the form is unsummoned (code 13) and the dead unit is
+// summoner dies, and at the next turn start the form is unsummoned (kBatResultUnsummon) and the dead unit is
 // back on its cell. A second summon lasts until the battle ends, and goes then.
 TEST_F(BatSummonTest, ASummonEndsWithItsSummonerOrWithTheBattle) {
     const CNorvastID a = Stack(CKyPoint(2, 30));
@@ -396,7 +412,7 @@ TEST_F(BatSummonTest, ASummonEndsWithItsSummonerOrWithTheBattle) {
     TurnStart();
     ASSERT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), summoner);
 
-    Act(0, CBatPositionId(0), summoner);
+    Act(kBatActionAttack, CBatPositionId(0), summoner);
     const CNorvastID big = At(a, 0);
     ASSERT_EQ(m_sender.results.size(), 1u);
     EXPECT_EQ(m_sender.results[0].attackClass, "L_SUMMON");
@@ -412,7 +428,7 @@ TEST_F(BatSummonTest, ASummonEndsWithItsSummonerOrWithTheBattle) {
     ASSERT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), ld);
     TurnStart();
     ASSERT_EQ(m_sender.results.size(), 2u);
-    EXPECT_EQ(m_sender.results[1].code, 13);
+    EXPECT_EQ(m_sender.results[1].code, kBatResultUnsummon);
     EXPECT_EQ(m_sender.results[1].actor, big);
     ASSERT_EQ(m_sender.results[1].targets.size(), 1u);
     EXPECT_EQ(m_sender.results[1].targets[0].target, big);
@@ -431,7 +447,7 @@ TEST_F(BatSummonTest, ASummonEndsWithItsSummonerOrWithTheBattle) {
     m_state.QueueAppend(ld, 1);
     m_script.Add({0});
     TurnStart();
-    Act(0, fallen, second);
+    Act(kBatActionAttack, fallen, second);
     const CNorvastID small = At(a, 1);
     ExpectSummoned(small, second);
     ExpectDisplaced(a, fallen);
@@ -443,12 +459,12 @@ TEST_F(BatSummonTest, ASummonEndsWithItsSummonerOrWithTheBattle) {
     ExpectGone(small);
     ExpectBack(a, fallen, 1);
     const std::vector<int> codes = m_sender.Codes();
-    EXPECT_NE(std::find(codes.begin(), codes.end(), 13), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), kBatResultUnsummon), codes.end());
     EXPECT_TRUE(m_script.Spent());
 }
 
 // A summon reaching all fills every empty cell of the group in one action, each by the room there; a
-// form that falls, or that would flee, is unsummoned (code 13) at the next turn start.
+// form that falls, or that would flee, is unsummoned (kBatResultUnsummon) at the next turn start.
 TEST_F(BatSummonTest, AnAllReachSummonFillsEveryEmptyCellAndItsFormsGoWhenTheyFallOrFlee) {
     const CNorvastID a = Stack(CKyPoint(2, 30));
     const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
@@ -464,7 +480,7 @@ TEST_F(BatSummonTest, AnAllReachSummonFillsEveryEmptyCellAndItsFormsGoWhenTheyFa
     // Place 0 takes the large form (cell 1 with it); 3 and 5 draw a small one each from starts 0
     // and 1, and both back cells end on the form that reaches all.
     m_script.Add({0, 1});
-    Act(0, CBatPositionId(0), summoner);
+    Act(kBatActionAttack, CBatPositionId(0), summoner);
     EXPECT_TRUE(m_script.Spent());
     ASSERT_EQ(m_sender.results.size(), 1u);
     EXPECT_EQ(m_sender.results[0].targets.size(), 3u);
@@ -485,7 +501,7 @@ TEST_F(BatSummonTest, AnAllReachSummonFillsEveryEmptyCellAndItsFormsGoWhenTheyFa
     m_state.SetTurnStartPending(true);
     m_sender.results.clear();
     TurnStart();
-    EXPECT_EQ(m_sender.Codes(), (std::vector<int>{13, 13}));
+    EXPECT_EQ(m_sender.Codes(), (std::vector<int>{kBatResultUnsummon, kBatResultUnsummon}));
     ExpectGone(big);
     ExpectGone(third);
     EXPECT_TRUE(At(a, 0).IsEmpty());
@@ -496,7 +512,8 @@ TEST_F(BatSummonTest, AnAllReachSummonFillsEveryEmptyCellAndItsFormsGoWhenTheyFa
 }
 
 // A transformed unit that left the battle is a summon target like a dead one; displaced and hidden,
-// it still has its shape ended when the battle ends (code 12), after which it is back on its cell.
+// it still has its shape ended when the battle ends (kBatResultUntransform), after which it is back on its
+// cell.
 TEST_F(BatSummonTest, ADisplacedTransformedUnitHasItsShapeEndedAtTheBattlesEnd) {
     const CNorvastID a = Stack(CKyPoint(2, 30));
     const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
@@ -519,8 +536,9 @@ TEST_F(BatSummonTest, ADisplacedTransformedUnitHasItsShapeEndedAtTheBattlesEnd) 
     ExpectGone(form);
     ExpectBack(a, gone, 0);
     const bool shapeEnded =
-        std::any_of(m_sender.results.begin(), m_sender.results.end(),
-                    [&](const RecordedResult& r) { return r.code == 12 && r.actor == gone; });
+        std::any_of(m_sender.results.begin(), m_sender.results.end(), [&](const RecordedResult& r) {
+            return r.code == kBatResultUntransform && r.actor == gone;
+        });
     EXPECT_TRUE(shapeEnded);
     if (CreateBatEffect(2, gone)) {
         EXPECT_FALSE(GetUnit(m_map.get(), gone)->IsTransformed());
@@ -586,11 +604,11 @@ public:
     CBattleChoice Choose(const INorvastObjectMap* map, const CBattleState& state, const CNorvastID& unit,
                          const CBatActionChoices& choices) override {
         CBattleChoice choice;
-        choice.kind = CBatActionChoices::kKindDefend;
+        choice.kind = kBatActionDefend;
         choice.target = unit;
         choice.owner = unit;
         const CBatActionChoices::Targets& offered = choices.Attack();
-        if (!choices.IsAllowed(CBatActionChoices::kKindAttack) || offered.codes.empty()) return choice;
+        if (!choices.IsAllowed(kBatActionAttack) || offered.codes.empty()) return choice;
         auto it = offered.codes.begin();
         std::advance(it, m_random() % offered.codes.size());
         const int code = *it;
@@ -599,7 +617,7 @@ public:
         const CNorUnitGroup* group = GetUnitGroupOf(map, code >= 0 ? offered.groupId : other);
         const int position = code >= 0 ? code : ~code;
         const CNorvastID there = group ? group->GetUnitIdByPosition(position) : CNorvastID();
-        choice.kind = CBatActionChoices::kKindAttack;
+        choice.kind = kBatActionAttack;
         choice.target = there.IsEmpty() ? CNorvastID(CBatPositionId(position)) : there;
         return choice;
     }
@@ -655,7 +673,7 @@ TEST_F(BatSummonTest, AfterSeededBattlesNoFormRemainsAndEveryUnitIsBack) {
         ASSERT_TRUE(over);
         for (const RecordedResult& result : m_sender.results) {
             summoned = summoned || (result.attackClass == "L_SUMMON" && !result.targets.empty());
-            unsummoned = unsummoned || result.code == 13;
+            unsummoned = unsummoned || result.code == kBatResultUnsummon;
         }
 
         for (const CNorvastID& side : sides)

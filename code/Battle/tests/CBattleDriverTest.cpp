@@ -8,6 +8,7 @@
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
+#include "TestSupport/KyTestCaseName.h"
 
 #include <set>
 
@@ -59,8 +60,15 @@ TEST_F(BattleFlowTest, DriverAsksTheHumanOnlyForItsOwnUnits) {
     EXPECT_TRUE(computerAttacked);
 }
 
+struct DriverAutoCase {
+    const char* name;
+    bool humanOnAuto;
+};
+const DriverAutoCase kDriverAutoCases[] = {{"a computer side", false},
+                                           {"a human side on automatic battle", true}};
+
 // A fixture whose leader may carry orbs and talismans.
-class DriverItemTest : public BattleFlowTest {
+class DriverItemTest : public BattleFlowTest, public testing::WithParamInterface<DriverAutoCase> {
 public:
     static void SetUpTestSuite() {
         BattleFlowTest::SetUpTestSuite();
@@ -74,44 +82,42 @@ public:
 // A lone leader with an orb against a leader and three healers: the computer's rule has it throw the orb at
 // its first turn. A human side on automatic battle chooses by the same rule, never asks its own chooser, and
 // keeps its battle items: its leader strikes with its own attack instead.
-TEST_F(DriverItemTest, HumanSideOnAutomaticBattleChoosesByTheRuleWithoutItems) {
-    for (const bool humanOnAuto : {false, true}) {
-        SetUp();
-        SCOPED_TRACE(humanOnAuto ? "a human side on automatic battle" : "a computer side");
-        m_scope.reset();
-        SeedRandom(7);
-        const CNorvastID own = NewStack(kLeader, CKyPoint(2, 30));
-        const CNorvastID orb = m_map->GetNextId(kIdTypeItem);
-        ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString("G000IG0007"), m_map.get(), kVisitorApply));
-        ASSERT_TRUE(VisitorEquipItem(own, orb, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
-        if (humanOnAuto) MakeHuman(own);
-        const CNorvastID other = NewStack(kLeader, CKyPoint(6, 30));
-        // Healers: only the enemy leader can hurt ours, too little to kill it before its first turn.
-        for (int position : {0, 4, 1})
-            AddUnit(other, kHealer, position);
-        Start(own, other);
-        DriverAskedChooser chooser;
-        CBattleDriver driver(m_map.get(), m_state, m_sender, &chooser);
-        // Until the leader's first action.
-        const RecordedResult* first = nullptr;
-        bool over = false;
-        for (int step = 0; step < 5000 && !over && !first && !HasFailure(); ++step) {
-            // Every action but a request for automatic battle ends it; the side asks again each step.
-            m_state.SetAutoBattle(humanOnAuto);
-            over = driver.Step();
-            CheckInvariants("after a step");
-            for (const RecordedResult& result : m_sender.results)
-                if (result.actor == Leader(own) && !result.targets.empty()) {
-                    first = &result;
-                    break;
-                }
-        }
-        ASSERT_NE(first, nullptr);
-        EXPECT_TRUE(chooser.asked.empty());
-        // The orb reaches every enemy, the leader's own attack one.
-        EXPECT_EQ(first->targets.size() > 1, !humanOnAuto);
+TEST_P(DriverItemTest, HumanSideOnAutomaticBattleChoosesByTheRuleWithoutItems) {
+    const bool humanOnAuto = GetParam().humanOnAuto;
+    m_scope.reset();
+    SeedRandom(7);
+    const CNorvastID own = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID orb = m_map->GetNextId(kIdTypeItem);
+    ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString("G000IG0007"), m_map.get(), kVisitorApply));
+    ASSERT_TRUE(VisitorEquipItem(own, orb, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
+    if (humanOnAuto) MakeHuman(own);
+    const CNorvastID other = NewStack(kLeader, CKyPoint(6, 30));
+    // Healers: only the enemy leader can hurt ours, too little to kill it before its first turn.
+    for (int position : {0, 4, 1})
+        AddUnit(other, kHealer, position);
+    Start(own, other);
+    DriverAskedChooser chooser;
+    CBattleDriver driver(m_map.get(), m_state, m_sender, &chooser);
+    // Until the leader's first action.
+    const RecordedResult* first = nullptr;
+    bool over = false;
+    for (int step = 0; step < 5000 && !over && !first && !HasFailure(); ++step) {
+        // Every action but a request for automatic battle ends it; the side asks again each step.
+        m_state.SetAutoBattle(humanOnAuto);
+        over = driver.Step();
+        CheckInvariants("after a step");
+        for (const RecordedResult& result : m_sender.results)
+            if (result.actor == Leader(own) && !result.targets.empty()) {
+                first = &result;
+                break;
+            }
     }
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(chooser.asked.empty());
+    // The orb reaches every enemy, the leader's own attack one.
+    EXPECT_EQ(first->targets.size() > 1, !humanOnAuto);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, DriverItemTest, testing::ValuesIn(kDriverAutoCases), kytest::CaseName());
 
 } // namespace
 } // namespace battletest

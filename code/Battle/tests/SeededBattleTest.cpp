@@ -15,7 +15,8 @@ namespace battletest {
 
 TEST_F(BattleFlowTest, SeededBattlesBetweenSampleGroupsEndInTime) {
     m_scope.reset();
-    const std::vector<CNorvastID> groups = kytest::ComputerBattleGroups(m_map.get(), {kIdTypeStack, kIdTypeFortification, kIdTypeRuin});
+    const std::vector<CNorvastID> groups =
+        kytest::ComputerBattleGroups(m_map.get(), {kIdTypeStack, kIdTypeFortification, kIdTypeRuin});
     ASSERT_GE(groups.size(), 2u);
     const int limit = GlobalDataGet()->GetGlobalVariables()->BattleRound();
     int battles = 0;
@@ -44,7 +45,7 @@ TEST_F(BattleFlowTest, SeededBattlesBetweenSampleGroupsEndInTime) {
                 ASSERT_TRUE(over);
                 EXPECT_LE(m_state.GetRound(), limit + 2);
                 ASSERT_FALSE(m_sender.results.empty());
-                EXPECT_EQ(m_sender.results.back().code, 14);
+                EXPECT_EQ(m_sender.results.back().code, kBatResultWin);
                 ++battles;
             }
 }

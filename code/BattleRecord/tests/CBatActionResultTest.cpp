@@ -11,11 +11,11 @@
 
 namespace {
 
-const CNorvastID kBatResultUnit = CNorvastID::FromString("S001UN0001");
-const CNorvastID kBatResultTarget = CNorvastID::FromString("S001UN0002");
-const CNorvastID kBatResultOther = CNorvastID::FromString("S001UN0003");
-const CNorvastID kBatResultType = CNorvastID::FromString("G000UU0020");
-const CNorvastID kBatResultItem = CNorvastID::FromString("S001IM0004");
+const CNorvastID kResultTestUnit = CNorvastID::FromString("S001UN0001");
+const CNorvastID kResultTestTarget = CNorvastID::FromString("S001UN0002");
+const CNorvastID kResultTestOther = CNorvastID::FromString("S001UN0003");
+const CNorvastID kResultTestType = CNorvastID::FromString("G000UU0020");
+const CNorvastID kResultTestItem = CNorvastID::FromString("S001IM0004");
 
 std::vector<uint8_t> BatResultWrite(CBatActionResult& result) {
     CStreamBits stream;
@@ -30,16 +30,16 @@ void BatResultPut(std::vector<uint8_t>& out, uint32_t value, int width) {
 
 // One missed, one immune and one hit target, as an attack on three units leaves them.
 CBatActionResult BatResultThreeTargets() {
-    CBatActionResult result(kBatResultUnit, true, 0, 2, CNorvastID());
-    result.AddMissedTarget(kBatResultTarget, kBatResultType);
-    result.AddImmuneTarget(kBatResultOther, kBatResultType, false, true);
-    result.AddUnitResult(kBatResultUnit, kBatResultType, 45);
+    CBatActionResult result(kResultTestUnit, true, kBatResultAttack, 2, CNorvastID());
+    result.AddMissedTarget(kResultTestTarget, kResultTestType);
+    result.AddImmuneTarget(kResultTestOther, kResultTestType, false, true);
+    result.AddUnitResult(kResultTestUnit, kResultTestType, 45);
     return result;
 }
 
 TEST(CBatActionResultTest, DefaultSaysNothing) {
     const CBatActionResult result;
-    EXPECT_EQ(result.GetCode(), 17);
+    EXPECT_EQ(result.GetCode(), kBatResultNothing);
     EXPECT_EQ(result.GetAttackNumber(), 0);
     EXPECT_TRUE(result.GetUnit().IsEmpty());
     EXPECT_FALSE(result.IsAttackerSide());
@@ -49,42 +49,42 @@ TEST(CBatActionResultTest, DefaultSaysNothing) {
 
 TEST(CBatActionResultTest, TargetsKeepTheirOrderAndFlags) {
     CBatActionResult result = BatResultThreeTargets();
-    result.SetUsedItem(kBatResultItem);
-    EXPECT_EQ(result.GetUsedItem(), kBatResultItem);
+    result.SetUsedItem(kResultTestItem);
+    EXPECT_EQ(result.GetUsedItem(), kResultTestItem);
     KyVector<CBatTargetResult> targets;
-    targets.push_back(CBatTargetResult{kBatResultItem, {}, false, false, false, 1}); // appended after
+    targets.push_back(CBatTargetResult{kResultTestItem, {}, false, false, false, 1}); // appended after
     result.CopyTargets(targets);
     ASSERT_EQ(targets.size(), 4u);
-    EXPECT_EQ(targets[1], (CBatTargetResult{kBatResultTarget, kBatResultType, true, false, false, 0}));
-    EXPECT_EQ(targets[2], (CBatTargetResult{kBatResultOther, kBatResultType, false, true, true, 0}));
-    EXPECT_EQ(targets[3], (CBatTargetResult{kBatResultUnit, kBatResultType, false, false, false, 45}));
+    EXPECT_EQ(targets[1], (CBatTargetResult{kResultTestTarget, kResultTestType, true, false, false, 0}));
+    EXPECT_EQ(targets[2], (CBatTargetResult{kResultTestOther, kResultTestType, false, true, true, 0}));
+    EXPECT_EQ(targets[3], (CBatTargetResult{kResultTestUnit, kResultTestType, false, false, false, 45}));
 
     // A copy owns its entries: changing the source leaves it alone.
     CBatActionResultPtr copy = std::make_unique<CBatActionResult>(result);
-    result.AddUnitResult(kBatResultTarget, kBatResultType, 5);
+    result.AddUnitResult(kResultTestTarget, kResultTestType, 5);
     EXPECT_EQ(copy->GetTargets().size(), 3u);
     EXPECT_EQ(result.GetTargets().size(), 4u);
 }
 
 TEST(CBatActionResultTest, StreamFormIsPinnedAndReadsBackEqual) {
     CBatActionResult result = BatResultThreeTargets();
-    result.SetUsedItem(kBatResultItem);
+    result.SetUsedItem(kResultTestItem);
     std::vector<uint8_t> expected;
-    BatResultPut(expected, kBatResultUnit.GetRaw(), 4);
+    BatResultPut(expected, kResultTestUnit.GetRaw(), 4);
     BatResultPut(expected, 1, 1);
-    BatResultPut(expected, 0, 4);
+    BatResultPut(expected, kBatResultAttack, 4);
     BatResultPut(expected, 2, 4);
-    BatResultPut(expected, kBatResultItem.GetRaw(), 4);
+    BatResultPut(expected, kResultTestItem.GetRaw(), 4);
     BatResultPut(expected, 3, 4);
     const struct {
         CNorvastID target;
         int missed, immune, always;
         uint32_t amount;
     } entries[] = {
-        {kBatResultTarget, 1, 0, 0, 0}, {kBatResultOther, 0, 1, 1, 0}, {kBatResultUnit, 0, 0, 0, 45}};
+        {kResultTestTarget, 1, 0, 0, 0}, {kResultTestOther, 0, 1, 1, 0}, {kResultTestUnit, 0, 0, 0, 45}};
     for (const auto& e : entries) {
         BatResultPut(expected, e.target.GetRaw(), 4);
-        BatResultPut(expected, kBatResultType.GetRaw(), 4);
+        BatResultPut(expected, kResultTestType.GetRaw(), 4);
         BatResultPut(expected, e.missed, 1);
         BatResultPut(expected, e.immune, 1);
         BatResultPut(expected, e.always, 1);
@@ -99,8 +99,8 @@ TEST(CBatActionResultTest, StreamFormIsPinnedAndReadsBackEqual) {
     EXPECT_TRUE(read == result);
     EXPECT_EQ(BatResultWrite(read), bytes);
     // A negative amount survives the trip.
-    CBatActionResult negative(kBatResultUnit, false, 1, 1, CNorvastID());
-    negative.AddUnitResult(kBatResultTarget, CNorvastID(), -7);
+    CBatActionResult negative(kResultTestUnit, false, kBatResultSkip, 1, CNorvastID());
+    negative.AddUnitResult(kResultTestTarget, CNorvastID(), -7);
     const std::vector<uint8_t> negativeBytes = BatResultWrite(negative);
     CStreamBits negativeIn(negativeBytes.data(), static_cast<int32_t>(negativeBytes.size()), false);
     ASSERT_TRUE(read.Stream(negativeIn));
@@ -124,8 +124,8 @@ TEST(CBatActionResultTest, BrokenStreamsFailAndLeaveTheRecord) {
         {"a count beyond the data", hugeCount},
     };
     for (const auto& c : cases) {
-        CBatActionResult kept(kBatResultOther, false, 5, 1, CNorvastID());
-        kept.AddUnitResult(kBatResultTarget, kBatResultType, 9);
+        CBatActionResult kept(kResultTestOther, false, kBatResultPetrifyEnded, 1, CNorvastID());
+        kept.AddUnitResult(kResultTestTarget, kResultTestType, 9);
         const CBatActionResult before = kept;
         CStreamBits in(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), false);
         EXPECT_FALSE(kept.Stream(in)) << c.name;

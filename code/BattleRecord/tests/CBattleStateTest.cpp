@@ -598,7 +598,9 @@ TEST_F(CBattleStateWorldTest, InitEntersBothGroupsFromTheirLastUnit) {
         EXPECT_EQ(entry.unitId, defenderList[defenderList.size() - 1 - i]) << i;
         EXPECT_FALSE(entry.IsAttacker());
     }
-    EXPECT_EQ(state.FindUnit(d1)->status, 0x3u); // dead before the battle: death counted and dead
+    // Dead before the battle: death counted and dead.
+    EXPECT_EQ(state.FindUnit(d1)->status,
+              (1u << CBattleState::kStatusDeathCounted) | (1u << CBattleState::kStatusDead));
     EXPECT_EQ(state.FindUnit(a5)->status, 0u);
     EXPECT_EQ(state.GetUnitHp(a5), GetUnit(m_map.get(), a5)->GetHitPoints());
     for (int i = 0; i < CBattleState::kPositionCount; ++i) {

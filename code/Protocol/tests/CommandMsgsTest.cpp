@@ -10,6 +10,7 @@
 #include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/CmdStackMsgs.h"
 #include "Protocol/ProtocolMessages.h"
+#include "BattleRecord/BatActionCodes.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalRecords.h"
 #include "GlobalData/IUsUnit.h"
@@ -65,7 +66,7 @@ CBattleState CmdFilledBattle() {
 }
 
 CBatActionResult CmdFilledResult(int targets) {
-    CBatActionResult result(CmdId("S001UN0001"), true, 3, 1, CmdId("S001IM0002"));
+    CBatActionResult result(CmdId("S001UN0001"), true, kBatResultLeft, 1, CmdId("S001IM0002"));
     for (int i = 0; i < targets; ++i)
         result.AddUnitResult(CmdId("S001UN0002"), CmdId("G000UU0001"), 20 + i);
     return result;
@@ -153,7 +154,8 @@ std::vector<FilledCommand> FilledCommands() {
              auto m = Make<CCmdBattleChooseActionMsg>();
              m->battle = CmdFilledBattle();
              m->unit = CmdId("S001UN0001");
-             m->actions = {0, 2, 3, 4, 6};
+             m->actions = {kBatActionAttack, kBatActionRetreat, kBatActionWait, kBatActionDefend,
+                           kBatActionUseItem};
              m->attackTargetGroup = kStack;
              m->item1TargetGroup = kCity;
              m->item2TargetGroup = kStack;

@@ -1,6 +1,7 @@
 // The server's check of a request against its sender: every request class passes for the player whose
 // objects it names and is refused for another; holders, bags and items; a battle action against the
 // trusted record; lobby changes from the host only.
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBattleState.h"
 #include "GlobalData/LEnumerations.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
@@ -306,21 +307,26 @@ TEST_F(PlayerRequestCheckTest, BattleActionAgainstTheTrustedRecord) {
         int answer;
         int expected;
     } cases[] = {
-        {"attack by the unit to act", action(actor, 0, leader, &trusted, trusted), kRequestOk},
-        {"defend, carrying a forged record", action(actor, 4, leader, &trusted, forged), kRequestOk},
-        {"item use of an equipped item", action(actor, 6, equipped, &trusted, trusted), kRequestOk},
-        {"item use of an item the stack has not equipped", action(actor, 6, unequipped, &trusted, trusted),
-         kRequestNotCurrentUnit},
-        {"item use naming the unit", action(actor, 6, leader, &trusted, trusted), kRequestNotCurrentUnit},
-        {"forged record's unit to act", action(other, 0, enemyLeader, &trusted, forged),
-         kRequestNotCurrentUnit},
-        {"another player's unit to act", action(other, 0, leader, &trusted, trusted), kRequestNotOwnSide},
-        {"another player's equipped item", action(other, 6, equipped, &trusted, trusted), kRequestNotOwnSide},
-        {"no trusted record", action(actor, 0, leader, nullptr, trusted), kRequestNoBattle},
-        {"a trusted record without a unit to act", action(actor, 0, leader, &empty, trusted),
-         kRequestNoBattle},
-        {"kinds 5 and 7 as the battle screen sends them", action(actor, 7, leader, &trusted, trusted),
+        {"attack by the unit to act", action(actor, kBatActionAttack, leader, &trusted, trusted), kRequestOk},
+        {"defend, carrying a forged record", action(actor, kBatActionDefend, leader, &trusted, forged),
          kRequestOk},
+        {"item use of an equipped item", action(actor, kBatActionUseItem, equipped, &trusted, trusted),
+         kRequestOk},
+        {"item use of an item the stack has not equipped",
+         action(actor, kBatActionUseItem, unequipped, &trusted, trusted), kRequestNotCurrentUnit},
+        {"item use naming the unit", action(actor, kBatActionUseItem, leader, &trusted, trusted),
+         kRequestNotCurrentUnit},
+        {"forged record's unit to act", action(other, kBatActionAttack, enemyLeader, &trusted, forged),
+         kRequestNotCurrentUnit},
+        {"another player's unit to act", action(other, kBatActionAttack, leader, &trusted, trusted),
+         kRequestNotOwnSide},
+        {"another player's equipped item", action(other, kBatActionUseItem, equipped, &trusted, trusted),
+         kRequestNotOwnSide},
+        {"no trusted record", action(actor, kBatActionAttack, leader, nullptr, trusted), kRequestNoBattle},
+        {"a trusted record without a unit to act", action(actor, kBatActionAttack, leader, &empty, trusted),
+         kRequestNoBattle},
+        {"resolve, as the battle screen sends it",
+         action(actor, kBatActionResolve, leader, &trusted, trusted), kRequestOk},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.answer, c.expected) << c.what;

@@ -1,6 +1,7 @@
 // The players' requests: every class frames, dispatches through the protocol's registration and
 // streams back to the same bytes; the sizes and field orders the server relies on; the lengths and
 // counts a reader refuses.
+#include "BattleRecord/BatActionCodes.h"
 #include "Network2/CNetMsgMap.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/ProtocolMessages.h"
@@ -65,7 +66,7 @@ std::vector<ReqPtr> FilledRequests() {
     }));
     all.push_back(ReqMake<CStackBattleActionMsg>([&](CStackBattleActionMsg& m) {
         m.battle = ReqBattle();
-        m.kind = 7;
+        m.kind = kBatActionResolve;
         m.target = other;
         m.attackOwner = unit;
     }));
@@ -345,13 +346,13 @@ TEST(RequestMsgs, FieldsOfOneKindKeepTheirOrder) {
         {"battle action",
          [&] {
              return ReqMake<CStackBattleActionMsg>([&](CStackBattleActionMsg& m) {
-                 m.kind = 6;
+                 m.kind = kBatActionUseItem;
                  m.target = A;
                  m.attackOwner = B;
              });
          },
          44 + 1456,
-         {6, a, b},
+         {kBatActionUseItem, a, b},
          -1},
         {"buy item",
          [&] {
@@ -628,12 +629,12 @@ TEST(RequestMsgs, FieldsOfOneKindKeepTheirOrder) {
 
 TEST(RequestMsgs, FieldsTheReaderTakesAsTheyCome) {
     prototest::Receiver receiver(EProtocolMsgKind::Request);
-    // Battle kinds outside the documented ones still read.
+    // Battle kinds the choices never offer still read.
     CStackBattleActionMsg action;
-    action.kind = 5;
+    action.kind = kBatActionAutoBattle;
     ReqBytes bytes = prototest::Frame(action);
     ASSERT_EQ(receiver.Dispatch(bytes), 1);
-    EXPECT_EQ(ReqGetI32(receiver.frames.back(), 44 + 1456), 5);
+    EXPECT_EQ(ReqGetI32(receiver.frames.back(), 44 + 1456), kBatActionAutoBattle);
 
     // A leading byte of 0 reads as no leader and the set is still read; it is written back as 1.
     CNextScenarioMsg next;

@@ -20,6 +20,7 @@
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitVisitors.h"
 #include "TestSupport/KyBattleTestKit/KyBattleTestKit.h"
+#include "TestSupport/KyTestCaseName.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
@@ -101,8 +102,8 @@ void ChoiceTestChoices(INorvastObjectMap* map, CBattleState* state, const CNorva
         const CNorUnit* object = GetUnit(map, there);
         if (object && object->IsAlive()) choices.Attack().codes.insert(position);
     }
-    if (!choices.Attack().codes.empty()) choices.Allow(CBatActionChoices::kKindAttack);
-    choices.Allow(CBatActionChoices::kKindDefend);
+    if (!choices.Attack().codes.empty()) choices.Allow(kBatActionAttack);
+    choices.Allow(kBatActionDefend);
 }
 
 struct ChoiceMade {
@@ -192,13 +193,9 @@ public:
     // Public: the cases of a table set their scene up through them.
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
-        m_scope.reset();
-        m_script.draws.clear();
-        m_script.ranges.clear();
         g_choiceIdle.clear();
         m_map = s_world->SampleScenario();
         ASSERT_NE(m_map, nullptr);
-        m_state = CBattleState();
         m_scope = std::make_unique<CBattleRandomScope>(m_script);
     }
 
@@ -252,7 +249,7 @@ public:
     CBatActionChoices Choices(const CNorvastID& unit, bool retreat) {
         CBatActionChoices choices;
         ChoiceTestChoices(m_map.get(), &m_state, unit, choices);
-        if (retreat) choices.Allow(CBatActionChoices::kKindRetreat);
+        if (retreat) choices.Allow(kBatActionRetreat);
         return choices;
     }
     ChoiceMade Choose(const CNorvastID& unit, const CBatActionChoices& choices) {
@@ -273,51 +270,54 @@ public:
     std::unique_ptr<CBattleRandomScope> m_scope;
 };
 
-constexpr int kAttack = CBatActionChoices::kKindAttack;
-constexpr int kRetreat = CBatActionChoices::kKindRetreat;
-constexpr int kDefend = CBatActionChoices::kKindDefend;
+constexpr int kAttack = kBatActionAttack;
+constexpr int kRetreat = kBatActionRetreat;
+constexpr int kDefend = kBatActionDefend;
+
+struct ChoiceWeakLeaderCase {
+    const char* name;
+    bool leaderAttacks;
+    bool withFrail;
+    int attackerMove;
+    int expected;
+};
+const ChoiceWeakLeaderCase kChoiceWeakLeaderCases[] = {
+    {"attacking leader alone stays", true, false, 0, kAttack},
+    {"attacking leader with a second unit retreats", true, true, 5, kRetreat},
+    {"defending leader alone stays", false, false, 0, kAttack},
+    {"defending leader, attackers may move on, stays", false, true, 5, kAttack},
+    {"defending leader, attackers cannot move, retreats", false, true, 0, kRetreat},
+};
+class BattleChoiceWeakLeaderTest : public BattleChoiceTest,
+                                   public testing::WithParamInterface<ChoiceWeakLeaderCase> {};
 
 // A leader of a weak side (R 0.2 alone, about 0.22 with a frail unit behind it, against five
 // fighters) retreats only with a second able unit, and on the defending side only when the attackers
 // cannot move on.
-TEST_F(BattleChoiceTest, WeakLeaderRetreatsOnlyWithAnotherAbleUnit) {
-    struct Case {
-        const char* name;
-        bool leaderAttacks;
-        bool withFrail;
-        int attackerMove;
-        int expected;
-    };
-    const Case cases[] = {
-        {"attacking leader alone stays", true, false, 0, kAttack},
-        {"attacking leader with a second unit retreats", true, true, 5, kRetreat},
-        {"defending leader alone stays", false, false, 0, kAttack},
-        {"defending leader, attackers may move on, stays", false, true, 5, kAttack},
-        {"defending leader, attackers cannot move, retreats", false, true, 0, kRetreat},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        const CNorvastID weak = c.withFrail ? Stack(kChoiceLeader, {2, 30}, {{3, kChoiceFrail}})
-                                            : Stack(kChoiceLeader, {2, 30}, {});
-        const CNorvastID strong =
-            Stack(kChoiceLeader, {6, 30},
-                  {{0, kChoiceFighter}, {4, kChoiceFighter}, {1, kChoiceFighter}, {3, kChoiceFighter}});
-        if (c.leaderAttacks) {
-            Start(weak, strong);
-            SetMove(weak, c.attackerMove);
-        } else {
-            Start(strong, weak);
-            SetMove(strong, c.attackerMove);
-            // The covered-retreat plan, tested below, is out of the way.
-            m_state.SetAiPlanChecked(true);
-        }
-        const ChoiceMade made = Choose(Leader(weak));
-        EXPECT_EQ(made.kind, c.expected) << c.name;
-        if (c.expected == kRetreat) {
-            EXPECT_EQ(made.target, Leader(weak)) << c.name;
-        }
+TEST_P(BattleChoiceWeakLeaderTest, WeakLeaderRetreatsOnlyWithAnotherAbleUnit) {
+    const ChoiceWeakLeaderCase& c = GetParam();
+    const CNorvastID weak =
+        c.withFrail ? Stack(kChoiceLeader, {2, 30}, {{3, kChoiceFrail}}) : Stack(kChoiceLeader, {2, 30}, {});
+    const CNorvastID strong =
+        Stack(kChoiceLeader, {6, 30},
+              {{0, kChoiceFighter}, {4, kChoiceFighter}, {1, kChoiceFighter}, {3, kChoiceFighter}});
+    if (c.leaderAttacks) {
+        Start(weak, strong);
+        SetMove(weak, c.attackerMove);
+    } else {
+        Start(strong, weak);
+        SetMove(strong, c.attackerMove);
+        // The covered-retreat plan, tested below, is out of the way.
+        m_state.SetAiPlanChecked(true);
+    }
+    const ChoiceMade made = Choose(Leader(weak));
+    EXPECT_EQ(made.kind, c.expected) << c.name;
+    if (c.expected == kRetreat) {
+        EXPECT_EQ(made.target, Leader(weak)) << c.name;
     }
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceWeakLeaderTest, testing::ValuesIn(kChoiceWeakLeaderCases),
+                         kytest::CaseName());
 
 // The defending side's covered retreat is planned once, never in round 0; with it a back-row unit
 // retreats and a front unit defends until another front unit defends.
@@ -346,21 +346,30 @@ TEST_F(BattleChoiceTest, CoveredRetreatIsPlannedOnceAfterTheOpeningRound) {
     EXPECT_EQ(Choose(front).kind, kRetreat) << "another front unit defends";
 }
 
+struct ChoiceFullRetreatCase {
+    const char* name;
+    bool offered;
+};
+const ChoiceFullRetreatCase kChoiceFullRetreatCases[] = {{"retreat offered", true},
+                                                         {"retreat not offered", false}};
+class BattleChoiceFullRetreatTest : public BattleChoiceTest,
+                                    public testing::WithParamInterface<ChoiceFullRetreatCase> {};
+
 // A side none of whose units could attack the other plans a full retreat; every unit then retreats.
-TEST_F(BattleChoiceTest, SideWithoutAbleAttackerRetreatsFully) {
-    for (bool offered : {true, false}) {
-        SetUp();
-        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceFighter}});
-        const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {});
-        Start(own, other);
-        g_choiceIdle = {Leader(own).GetRaw(), At(own, 0).GetRaw()};
-        const ChoiceMade made = Choose(At(own, 0), offered);
-        // Without retreat on offer no plan is made.
-        EXPECT_EQ(made.kind, offered ? kRetreat : kDefend);
-        EXPECT_EQ(made.target, At(own, 0));
-        EXPECT_EQ(m_state.GetAiPlan(true), offered ? 2 : 0);
-    }
+TEST_P(BattleChoiceFullRetreatTest, SideWithoutAbleAttackerRetreatsFully) {
+    const bool offered = GetParam().offered;
+    const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceFighter}});
+    const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {});
+    Start(own, other);
+    g_choiceIdle = {Leader(own).GetRaw(), At(own, 0).GetRaw()};
+    const ChoiceMade made = Choose(At(own, 0), offered);
+    // Without retreat on offer no plan is made.
+    EXPECT_EQ(made.kind, offered ? kRetreat : kDefend);
+    EXPECT_EQ(made.target, At(own, 0));
+    EXPECT_EQ(m_state.GetAiPlan(true), offered ? 2 : 0);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceFullRetreatTest, testing::ValuesIn(kChoiceFullRetreatCases),
+                         kytest::CaseName());
 
 // An all-reaching attack against targets that are all immune to it: defend.
 TEST_F(BattleChoiceTest, AllReachAgainstImmuneTargetsDefends) {
@@ -368,38 +377,43 @@ TEST_F(BattleChoiceTest, AllReachAgainstImmuneTargetsDefends) {
     const CNorvastID immune = Stack(kChoiceImmuneLeader, {6, 30}, {{0, kChoiceImmune}});
     Start(own, immune);
     EXPECT_EQ(Choose(At(own, 0), false).kind, kDefend);
+}
 
-    SetUp();
-    const CNorvastID own2 = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceSweeper}});
+// An all-reaching attack against a group with a target not immune to it attacks the first target
+// position.
+TEST_F(BattleChoiceTest, AllReachWithATargetThatIsNotImmuneAttacks) {
+    const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceSweeper}});
     const CNorvastID mixed = Stack(kChoiceImmuneLeader, {6, 30}, {{4, kChoiceFighter}});
-    Start(own2, mixed);
-    const ChoiceMade made = Choose(At(own2, 0), false);
+    Start(own, mixed);
+    const ChoiceMade made = Choose(At(own, 0), false);
     EXPECT_EQ(made.kind, kAttack);
     EXPECT_EQ(made.target, Leader(mixed)) << "the first target position";
 }
 
-// A paralyser holds back when nobody of its group could attack; otherwise it paralyses the most
-// valuable enemy that has something to do.
+// A paralyser holds back when nobody of its group could attack.
 TEST_F(BattleChoiceTest, ParalyserHoldsBackWithoutAnAbleAttacker) {
     const CNorvastID own = Stack(kChoiceParalyzerLeader, {2, 30}, {});
     const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, kChoiceVeteran}});
     Start(own, other);
     EXPECT_EQ(Choose(Leader(own), false).kind, kDefend);
+}
 
-    SetUp();
-    const CNorvastID own2 = Stack(kChoiceParalyzerLeader, {2, 30}, {{0, kChoiceFighter}});
-    const CNorvastID other2 = Stack(kChoiceLeader, {6, 30}, {{0, kChoiceVeteran}});
-    Start(own2, other2);
-    const ChoiceMade made = Choose(Leader(own2), false);
+// With an able attacker beside it, a paralyser paralyses the most valuable enemy that has something to
+// do.
+TEST_F(BattleChoiceTest, ParalyserTakesTheMostValuableEnemyThatActs) {
+    const CNorvastID own = Stack(kChoiceParalyzerLeader, {2, 30}, {{0, kChoiceFighter}});
+    const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, kChoiceVeteran}});
+    Start(own, other);
+    const ChoiceMade made = Choose(Leader(own), false);
     EXPECT_EQ(made.kind, kAttack);
-    EXPECT_EQ(made.target, At(other2, 0));
+    EXPECT_EQ(made.target, At(other, 0));
 
     // A paralysed veteran is passed over; one with nothing to do counts after those that have.
-    m_state.SetStatus(At(other2, 0), CBattleState::kStatusParalyzed, true);
-    EXPECT_EQ(Choose(Leader(own2), false).target, Leader(other2));
-    m_state.SetStatus(At(other2, 0), CBattleState::kStatusParalyzed, false);
-    g_choiceIdle = {At(other2, 0).GetRaw()};
-    EXPECT_EQ(Choose(Leader(own2), false).target, Leader(other2));
+    m_state.SetStatus(At(other, 0), CBattleState::kStatusParalyzed, true);
+    EXPECT_EQ(Choose(Leader(own), false).target, Leader(other));
+    m_state.SetStatus(At(other, 0), CBattleState::kStatusParalyzed, false);
+    g_choiceIdle = {At(other, 0).GetRaw()};
+    EXPECT_EQ(Choose(Leader(own), false).target, Leader(other));
 }
 
 // An adjacent attacker takes the weakest target: between two equal ones the first stays without a
@@ -465,154 +479,157 @@ TEST_F(BattleChoiceTest, ScoreAttackTargetWeighsRangedUnitsByWhatTheyDo) {
     EXPECT_EQ(GetEffectiveHitPoints(m_map.get(), At(stack, 0), m_state), 0);
 }
 
+struct ChoiceClassScene {
+    CNorvastID own;
+    CNorvastID other;
+};
+using ChoiceClassSetup = std::function<void(BattleChoiceTest&, const ChoiceClassScene&)>;
+struct ChoiceClassCase {
+    const char* name;
+    const char* actor;
+    bool atOwnGroup;
+    ChoiceClassSetup setup;
+    int expected; // position in the aimed group
+};
+const ChoiceClassSetup kChoiceClassNone = [](BattleChoiceTest&, const ChoiceClassScene&) {};
+// The fighter at 0 and the leader at 2 kChoiceClassTie: a coin flip of 0 keeps the fighter.
+const ChoiceClassSetup kChoiceClassTie = [](BattleChoiceTest& t, const ChoiceClassScene&) {
+    t.m_script.Add({0});
+};
+const ChoiceClassCase kChoiceClassCases[] = {
+    {"poison: equal scores, the first keeps", kChoicePoisoner, false, kChoiceClassNone, 0},
+    {"poison passes a poisoned target over", kChoicePoisoner, false,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.m_state.SetStatus(t.At(s.other, 0), CBattleState::kStatusPoisoned, true);
+     },
+     2},
+    {"fear: the most valuable", kChoiceFearer, false, kChoiceClassTie, 4},
+    {"fear: one with something to do first", kChoiceFearer, false,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         g_choiceIdle = {t.At(s.other, 4).GetRaw()};
+         t.m_script.Add({1});
+     },
+     2},
+    {"transform other: the most valuable", kChoiceTransformer, false, kChoiceClassTie, 4},
+    {"transform other: a nearly dead one last", kChoiceTransformer, false,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.SetHp(t.At(s.other, 4), 20);
+         t.m_script.Add({0});
+     },
+     0},
+    {"boost: the most valuable fighter", kChoiceBooster, true, kChoiceClassNone, 0},
+    {"boost: a badly hurt fighter after the others", kChoiceBooster, true,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.SetHp(t.At(s.own, 0), 20);
+         t.m_script.Add({1});
+     },
+     4},
+    {"cure: paralysis before poison", kChoiceCurer, true,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusPoisoned, true);
+         t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusParalyzed, true);
+     },
+     4},
+    {"cure: the more valuable of one rank", kChoiceCurer, true,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusPoisoned, true);
+         t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusPoisoned, true);
+     },
+     0},
+    {"revive: the most valuable dead", kChoiceReviver, true,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.SetHp(t.At(s.own, 4), 30);
+         t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusDead, true);
+         t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusDead, true);
+         t.SetHp(t.At(s.own, 0), 0);
+         t.SetHp(t.At(s.own, 4), 0);
+     },
+     0},
+    {"revive: else the lowest ratio", kChoiceReviver, true,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.SetHp(t.At(s.own, 4), 30);
+         // The unhurt veteran and leader each kChoiceClassTie with the starting ratio of 1.
+         t.m_script.Add({0, 0});
+     },
+     4},
+    {"give attack: the most valuable fighter", kChoiceGiver, true, kChoiceClassNone, 0},
+    {"petrify: the most valuable, ties keep the first", kChoicePetrifier, false, kChoiceClassNone, 4},
+    {"petrify passes a petrified one over", kChoicePetrifier, false,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.m_state.SetStatus(t.At(s.other, 4), CBattleState::kStatusPetrified, true);
+     },
+     0},
+    {"frostbite passes a frostbitten target over", kChoiceFrostbiter, false,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.m_state.SetStatus(t.At(s.other, 0), CBattleState::kStatusFrostbitten, true);
+     },
+     2},
+    {"frostbite: all frostbitten, the best of all", kChoiceFrostbiter, false,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         for (int position : {0, 2, 4})
+             t.m_state.SetStatus(t.At(s.other, position), CBattleState::kStatusFrostbitten, true);
+     },
+     0},
+    {"frostbite ignores poison", kChoiceFrostbiter, false,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.m_state.SetStatus(t.At(s.other, 0), CBattleState::kStatusPoisoned, true);
+     },
+     0},
+    {"boost: a quarter of the hit points still counts as healthy", kChoiceBooster, true,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) { t.SetHp(t.At(s.own, 0), 25); }, 0},
+    {"heal: a hurt settled ally before hurt retreating and summoned ones", kChoiceHealer, true,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.SetHp(t.Leader(s.own), 90);
+         t.SetHp(t.At(s.own, 0), 60);
+         t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusSummoned, true);
+         t.SetHp(t.At(s.own, 4), 40);
+         t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusRetreating, true);
+     },
+     2},
+    {"heal: a retreating ally never replaces a summoned pick", kChoiceHealer, true,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.SetHp(t.At(s.own, 0), 60);
+         t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusSummoned, true);
+         t.SetHp(t.At(s.own, 4), 40);
+         t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusRetreating, true);
+         // The unhurt leader ties with the starting ratio: the flip passes it over.
+         t.m_script.Add({0});
+     },
+     0},
+    {"heal: a retreating ally when nobody else is hurt", kChoiceHealer, true,
+     [](BattleChoiceTest& t, const ChoiceClassScene& s) {
+         t.SetHp(t.At(s.own, 4), 40);
+         t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusRetreating, true);
+         // The unhurt leader and veteran kChoiceClassTie with the starting ratio: both passed over.
+         t.m_script.Add({0, 0});
+     },
+     4},
+};
+class BattleChoiceClassTest : public BattleChoiceTest, public testing::WithParamInterface<ChoiceClassCase> {};
+
 // The class table through whole decisions: the actor stands behind its leader (place 1) with a
 // veteran (experience value 50) at place 0 and a fighter at place 4; the other side has a fighter at
 // 0, its leader at 2 and a veteran at 4. Every set offers positions 0, 2 and 4.
-TEST_F(BattleChoiceTest, ClassTablePicksByClass) {
-    struct Scene {
-        CNorvastID own;
-        CNorvastID other;
-    };
-    using Setup = std::function<void(BattleChoiceTest&, const Scene&)>;
-    struct Case {
-        const char* name;
-        const char* actor;
-        bool atOwnGroup;
-        Setup setup;
-        int expected; // position in the aimed group
-    };
-    const Setup none = [](BattleChoiceTest&, const Scene&) {};
-    // The fighter at 0 and the leader at 2 tie: a coin flip of 0 keeps the fighter.
-    const Setup tie = [](BattleChoiceTest& t, const Scene&) { t.m_script.Add({0}); };
-    const Case cases[] = {
-        {"poison: equal scores, the first keeps", kChoicePoisoner, false, none, 0},
-        {"poison passes a poisoned target over", kChoicePoisoner, false,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.m_state.SetStatus(t.At(s.other, 0), CBattleState::kStatusPoisoned, true);
-         },
-         2},
-        {"fear: the most valuable", kChoiceFearer, false, tie, 4},
-        {"fear: one with something to do first", kChoiceFearer, false,
-         [](BattleChoiceTest& t, const Scene& s) {
-             g_choiceIdle = {t.At(s.other, 4).GetRaw()};
-             t.m_script.Add({1});
-         },
-         2},
-        {"transform other: the most valuable", kChoiceTransformer, false, tie, 4},
-        {"transform other: a nearly dead one last", kChoiceTransformer, false,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.SetHp(t.At(s.other, 4), 20);
-             t.m_script.Add({0});
-         },
-         0},
-        {"boost: the most valuable fighter", kChoiceBooster, true, none, 0},
-        {"boost: a badly hurt fighter after the others", kChoiceBooster, true,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.SetHp(t.At(s.own, 0), 20);
-             t.m_script.Add({1});
-         },
-         4},
-        {"cure: paralysis before poison", kChoiceCurer, true,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusPoisoned, true);
-             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusParalyzed, true);
-         },
-         4},
-        {"cure: the more valuable of one rank", kChoiceCurer, true,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusPoisoned, true);
-             t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusPoisoned, true);
-         },
-         0},
-        {"revive: the most valuable dead", kChoiceReviver, true,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.SetHp(t.At(s.own, 4), 30);
-             t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusDead, true);
-             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusDead, true);
-             t.SetHp(t.At(s.own, 0), 0);
-             t.SetHp(t.At(s.own, 4), 0);
-         },
-         0},
-        {"revive: else the lowest ratio", kChoiceReviver, true,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.SetHp(t.At(s.own, 4), 30);
-             // The unhurt veteran and leader each tie with the starting ratio of 1.
-             t.m_script.Add({0, 0});
-         },
-         4},
-        {"give attack: the most valuable fighter", kChoiceGiver, true, none, 0},
-        {"petrify: the most valuable, ties keep the first", kChoicePetrifier, false, none, 4},
-        {"petrify passes a petrified one over", kChoicePetrifier, false,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.m_state.SetStatus(t.At(s.other, 4), CBattleState::kStatusPetrified, true);
-         },
-         0},
-        {"frostbite passes a frostbitten target over", kChoiceFrostbiter, false,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.m_state.SetStatus(t.At(s.other, 0), CBattleState::kStatusFrostbitten, true);
-         },
-         2},
-        {"frostbite: all frostbitten, the best of all", kChoiceFrostbiter, false,
-         [](BattleChoiceTest& t, const Scene& s) {
-             for (int position : {0, 2, 4})
-                 t.m_state.SetStatus(t.At(s.other, position), CBattleState::kStatusFrostbitten, true);
-         },
-         0},
-        {"frostbite ignores poison", kChoiceFrostbiter, false,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.m_state.SetStatus(t.At(s.other, 0), CBattleState::kStatusPoisoned, true);
-         },
-         0},
-        {"boost: a quarter of the hit points still counts as healthy", kChoiceBooster, true,
-         [](BattleChoiceTest& t, const Scene& s) { t.SetHp(t.At(s.own, 0), 25); }, 0},
-        {"heal: a hurt settled ally before hurt retreating and summoned ones", kChoiceHealer, true,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.SetHp(t.Leader(s.own), 90);
-             t.SetHp(t.At(s.own, 0), 60);
-             t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusSummoned, true);
-             t.SetHp(t.At(s.own, 4), 40);
-             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusRetreating, true);
-         },
-         2},
-        {"heal: a retreating ally never replaces a summoned pick", kChoiceHealer, true,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.SetHp(t.At(s.own, 0), 60);
-             t.m_state.SetStatus(t.At(s.own, 0), CBattleState::kStatusSummoned, true);
-             t.SetHp(t.At(s.own, 4), 40);
-             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusRetreating, true);
-             // The unhurt leader ties with the starting ratio: the flip passes it over.
-             t.m_script.Add({0});
-         },
-         0},
-        {"heal: a retreating ally when nobody else is hurt", kChoiceHealer, true,
-         [](BattleChoiceTest& t, const Scene& s) {
-             t.SetHp(t.At(s.own, 4), 40);
-             t.m_state.SetStatus(t.At(s.own, 4), CBattleState::kStatusRetreating, true);
-             // The unhurt leader and veteran tie with the starting ratio: both passed over.
-             t.m_script.Add({0, 0});
-         },
-         4},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.name);
-        const Scene scene{
-            Stack(kChoiceLeader, {2, 30}, {{1, c.actor}, {0, kChoiceVeteran}, {4, kChoiceFighter}}),
-            Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}, {4, kChoiceVeteran}})};
-        Start(scene.own, scene.other);
-        c.setup(*this, scene);
-        const CNorvastID actor = At(scene.own, 1);
-        CBatActionChoices choices;
-        choices.Allow(kAttack);
-        choices.Attack().ownerId = actor;
-        choices.Attack().groupId = c.atOwnGroup ? scene.own : scene.other;
-        choices.Attack().codes = {0, 2, 4};
-        const ChoiceMade made = Choose(actor, choices);
-        EXPECT_EQ(made.kind, kAttack) << c.name;
-        EXPECT_EQ(made.target, At(c.atOwnGroup ? scene.own : scene.other, c.expected)) << c.name;
-        EXPECT_TRUE(m_script.Spent()) << c.name;
-    }
+TEST_P(BattleChoiceClassTest, ClassTablePicksByClass) {
+    const ChoiceClassCase& c = GetParam();
+    const ChoiceClassScene scene{
+        Stack(kChoiceLeader, {2, 30}, {{1, c.actor}, {0, kChoiceVeteran}, {4, kChoiceFighter}}),
+        Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}, {4, kChoiceVeteran}})};
+    Start(scene.own, scene.other);
+    c.setup(*this, scene);
+    const CNorvastID actor = At(scene.own, 1);
+    CBatActionChoices choices;
+    choices.Allow(kAttack);
+    choices.Attack().ownerId = actor;
+    choices.Attack().groupId = c.atOwnGroup ? scene.own : scene.other;
+    choices.Attack().codes = {0, 2, 4};
+    const ChoiceMade made = Choose(actor, choices);
+    EXPECT_EQ(made.kind, kAttack) << c.name;
+    EXPECT_EQ(made.target, At(c.atOwnGroup ? scene.own : scene.other, c.expected)) << c.name;
+    EXPECT_TRUE(m_script.Spent()) << c.name;
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceClassTest, testing::ValuesIn(kChoiceClassCases),
+                         kytest::CaseName());
 
 TEST_F(BattleChoiceTest, EqualWithCoinFlipFlipsOnlyOnEquality) {
     EXPECT_FALSE(EqualWithCoinFlip(1.0, 2.0));
@@ -669,409 +686,432 @@ TEST_F(BattleChoiceTest, SummonWalksToAnEvenPosition) {
     EXPECT_TRUE(m_script.Spent());
 }
 
+struct ChoiceRevivePotionCase {
+    const char* name;
+    std::set<int> codes;
+    int expectedKind;
+    int expectedPosition;
+};
+const ChoiceRevivePotionCase kChoiceRevivePotionCases[] = {
+    {"a dead unit at an odd place", {0, 1}, kBatActionUseItem, 1},
+    {"a dead unit at an even place only", {0}, kAttack, -1}};
+class BattleChoiceRevivePotionTest : public BattleChoiceTest,
+                                     public testing::WithParamInterface<ChoiceRevivePotionCase> {};
+
 // A weak side's leader drinks its revive potion on the dead at odd positions only, as the rule has
 // always read, and with no such target uses nothing.
-TEST_F(BattleChoiceTest, RevivePotionKeepsOddPositions) {
-    struct Case {
-        std::set<int> codes;
-        int expectedKind;
-        int expectedPosition;
-    };
-    const Case cases[] = {{{0, 1}, CBatActionChoices::kKindUseItem, 1}, {{0}, kAttack, -1}};
-    for (const Case& c : cases) {
-        SetUp();
-        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {1, kChoiceFighter}});
-        const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}});
-        const CNorvastID potion = m_map->GetNextId(kIdTypeItem);
-        ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString("G000IG000f"), m_map.get(), kVisitorApply));
-        ASSERT_TRUE(VisitorEquipItem(own, potion, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
-        Start(own, other);
-        for (int position : {0, 1}) {
-            SetHp(At(own, position), 0);
-            m_state.SetStatus(At(own, position), CBattleState::kStatusDead, true);
-        }
-        CBatActionChoices choices = Choices(Leader(own), false);
-        choices.Allow(CBatActionChoices::kKindUseItem);
-        choices.GetTargets(1).ownerId = potion;
-        choices.GetTargets(1).groupId = own;
-        choices.GetTargets(1).codes = c.codes;
-        // Without a potion target the leader attacks the first of two equally weak enemies.
-        const ChoiceMade made = Choose(Leader(own), choices);
-        EXPECT_EQ(made.kind, c.expectedKind);
-        if (c.expectedKind == CBatActionChoices::kKindUseItem) {
-            EXPECT_EQ(made.item, potion);
-            EXPECT_EQ(made.target, At(own, c.expectedPosition));
-        } else {
-            EXPECT_TRUE(made.item.IsEmpty());
-        }
+TEST_P(BattleChoiceRevivePotionTest, RevivePotionKeepsOddPositions) {
+    const ChoiceRevivePotionCase& c = GetParam();
+    const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {1, kChoiceFighter}});
+    const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}});
+    const CNorvastID potion = m_map->GetNextId(kIdTypeItem);
+    ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString("G000IG000f"), m_map.get(), kVisitorApply));
+    ASSERT_TRUE(VisitorEquipItem(own, potion, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
+    Start(own, other);
+    for (int position : {0, 1}) {
+        SetHp(At(own, position), 0);
+        m_state.SetStatus(At(own, position), CBattleState::kStatusDead, true);
+    }
+    CBatActionChoices choices = Choices(Leader(own), false);
+    choices.Allow(kBatActionUseItem);
+    choices.GetTargets(1).ownerId = potion;
+    choices.GetTargets(1).groupId = own;
+    choices.GetTargets(1).codes = c.codes;
+    // Without a potion target the leader attacks the first of two equally weak enemies.
+    const ChoiceMade made = Choose(Leader(own), choices);
+    EXPECT_EQ(made.kind, c.expectedKind);
+    if (c.expectedKind == kBatActionUseItem) {
+        EXPECT_EQ(made.item, potion);
+        EXPECT_EQ(made.target, At(own, c.expectedPosition));
+    } else {
+        EXPECT_TRUE(made.item.IsEmpty());
     }
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceRevivePotionTest, testing::ValuesIn(kChoiceRevivePotionCases),
+                         kytest::CaseName());
+
+struct ChoiceDrainLevelCase {
+    const char* name;
+    const char* at0;
+    const char* at4;
+    bool retreating0;
+    bool retreating4;
+    int expectedKind;
+    int expectedPosition;
+};
+const ChoiceDrainLevelCase kChoiceDrainLevelCases[] = {
+    {"a higher level before more experience", kChoiceLevel2, kChoiceLevel3, false, false, kAttack, 4},
+    {"a lower level after a higher one is skipped", kChoiceLevel3, kChoiceLevel2, false, false, kAttack, 0},
+    {"the settled pick stays before a retreating higher level", kChoiceLevel2, kChoiceLevel3, false, true,
+     kAttack, 0},
+    {"a retreating one when none other counts", kChoiceLevel2, kChoiceFighter, true, false, kAttack, 0},
+    {"level 1 only: nothing to drain", kChoiceFighter, kChoiceVeteran, false, false, kDefend, -1},
+};
+class BattleChoiceDrainLevelTest : public BattleChoiceTest,
+                                   public testing::WithParamInterface<ChoiceDrainLevelCase> {};
 
 // Level drain: level 1 is skipped, a higher level outranks more experience, and the pick among units
 // that are not retreating is preferred even when a retreating unit of a higher level came after it.
-TEST_F(BattleChoiceTest, DrainLevelTakesTheHighestLevel) {
-    struct Case {
-        const char* name;
-        const char* at0;
-        const char* at4;
-        bool retreating0;
-        bool retreating4;
-        int expectedKind;
-        int expectedPosition;
-    };
-    const Case cases[] = {
-        {"a higher level before more experience", kChoiceLevel2, kChoiceLevel3, false, false, kAttack, 4},
-        {"a lower level after a higher one is skipped", kChoiceLevel3, kChoiceLevel2, false, false, kAttack,
-         0},
-        {"the settled pick stays before a retreating higher level", kChoiceLevel2, kChoiceLevel3, false, true,
-         kAttack, 0},
-        {"a retreating one when none other counts", kChoiceLevel2, kChoiceFighter, true, false, kAttack, 0},
-        {"level 1 only: nothing to drain", kChoiceFighter, kChoiceVeteran, false, false, kDefend, -1},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.name);
-        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{1, kChoiceDrainer}});
-        const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, c.at0}, {4, c.at4}});
-        Start(own, other);
-        if (c.retreating0) m_state.SetStatus(At(other, 0), CBattleState::kStatusRetreating, true);
-        if (c.retreating4) m_state.SetStatus(At(other, 4), CBattleState::kStatusRetreating, true);
-        const ChoiceMade made = Choose(At(own, 1), false);
-        EXPECT_EQ(made.kind, c.expectedKind);
-        if (c.expectedKind == kAttack) {
-            EXPECT_EQ(made.target, At(other, c.expectedPosition));
-        }
-        EXPECT_TRUE(m_script.Spent());
+TEST_P(BattleChoiceDrainLevelTest, DrainLevelTakesTheHighestLevel) {
+    const ChoiceDrainLevelCase& c = GetParam();
+    const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{1, kChoiceDrainer}});
+    const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, c.at0}, {4, c.at4}});
+    Start(own, other);
+    if (c.retreating0) m_state.SetStatus(At(other, 0), CBattleState::kStatusRetreating, true);
+    if (c.retreating4) m_state.SetStatus(At(other, 4), CBattleState::kStatusRetreating, true);
+    const ChoiceMade made = Choose(At(own, 1), false);
+    EXPECT_EQ(made.kind, c.expectedKind);
+    if (c.expectedKind == kAttack) {
+        EXPECT_EQ(made.target, At(other, c.expectedPosition));
     }
+    EXPECT_TRUE(m_script.Spent());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceDrainLevelTest, testing::ValuesIn(kChoiceDrainLevelCases),
+                         kytest::CaseName());
+
+struct ChoiceTransformSelfCase {
+    const char* name;
+    bool leaderAlone;   // the actor is a lone leader at place 3, else a unit at place 0
+    bool frontOccupied; // a fighter stands at place 0 beside the lone leader
+    int hp;
+    bool transformed;
+    int enemies; // fighters beside the enemy leader
+    bool oneEnemyDead;
+    bool changes;
+};
+const ChoiceTransformSelfCase kChoiceTransformSelfCases[] = {
+    {"a front unit", false, false, 200, false, 1, false, true},
+    {"already changed", false, false, 200, true, 1, false, false},
+    {"a quarter of its hit points", false, false, 50, false, 1, false, false},
+    {"just above a quarter", false, false, 51, false, 1, false, true},
+    {"three living enemies", false, false, 200, false, 2, false, false},
+    {"three enemies, one dead", false, false, 200, false, 2, true, true},
+    {"a back unit with an empty front", true, false, 200, false, 1, false, true},
+    {"a back unit behind a front unit", true, true, 200, false, 1, false, false},
+};
+class BattleChoiceTransformSelfTest : public BattleChoiceTest,
+                                      public testing::WithParamInterface<ChoiceTransformSelfCase> {};
 
 // A unit changes its own shape only when it has not done so yet, stands in front (or its front is
 // empty), has more than a quarter of its hit points and faces fewer than three living enemies.
-TEST_F(BattleChoiceTest, TransformSelfOnlyWhenTheFourConditionsHold) {
-    struct Case {
-        const char* name;
-        bool leaderAlone;   // the actor is a lone leader at place 3, else a unit at place 0
-        bool frontOccupied; // a fighter stands at place 0 beside the lone leader
-        int hp;
-        bool transformed;
-        int enemies; // fighters beside the enemy leader
-        bool oneEnemyDead;
-        bool changes;
-    };
-    const Case cases[] = {
-        {"a front unit", false, false, 200, false, 1, false, true},
-        {"already changed", false, false, 200, true, 1, false, false},
-        {"a quarter of its hit points", false, false, 50, false, 1, false, false},
-        {"just above a quarter", false, false, 51, false, 1, false, true},
-        {"three living enemies", false, false, 200, false, 2, false, false},
-        {"three enemies, one dead", false, false, 200, false, 2, true, true},
-        {"a back unit with an empty front", true, false, 200, false, 1, false, true},
-        {"a back unit behind a front unit", true, true, 200, false, 1, false, false},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.name);
-        const CNorvastID own =
-            c.leaderAlone ? (c.frontOccupied ? Stack(kChoiceShifterLeader, {2, 30}, {{0, kChoiceFighter}})
-                                             : Stack(kChoiceShifterLeader, {2, 30}, {}))
-                          : Stack(kChoiceLeader, {2, 30}, {{0, kChoiceShifter}});
-        const CNorvastID other =
-            c.enemies == 1 ? Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}})
-                           : Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}, {4, kChoiceFighter}});
-        Start(own, other);
-        const CNorvastID actor = c.leaderAlone ? Leader(own) : At(own, 0);
-        ASSERT_EQ(m_state.FindUnit(actor)->GetPosition(), c.leaderAlone ? 3 : 0);
-        SetHp(actor, c.hp);
-        if (c.transformed) m_state.SetStatus(actor, CBattleState::kStatusTransformedSelf, true);
-        if (c.oneEnemyDead) {
-            SetHp(At(other, 4), 0);
-            m_state.SetStatus(At(other, 4), CBattleState::kStatusDead, true);
-        }
-        CBatActionChoices choices;
-        choices.Allow(kAttack);
-        choices.Attack().ownerId = actor;
-        choices.Attack().groupId = own;
-        choices.Attack().codes = {m_state.FindUnit(actor)->GetPosition()};
-        const ChoiceMade made = Choose(actor, choices);
-        // Without a second attack a unit that may not change defends.
-        EXPECT_EQ(made.kind, c.changes ? kAttack : kDefend);
-        EXPECT_EQ(made.target, actor);
+TEST_P(BattleChoiceTransformSelfTest, TransformSelfOnlyWhenTheFourConditionsHold) {
+    const ChoiceTransformSelfCase& c = GetParam();
+    const CNorvastID own =
+        c.leaderAlone ? (c.frontOccupied ? Stack(kChoiceShifterLeader, {2, 30}, {{0, kChoiceFighter}})
+                                         : Stack(kChoiceShifterLeader, {2, 30}, {}))
+                      : Stack(kChoiceLeader, {2, 30}, {{0, kChoiceShifter}});
+    const CNorvastID other = c.enemies == 1
+                                 ? Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}})
+                                 : Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}, {4, kChoiceFighter}});
+    Start(own, other);
+    const CNorvastID actor = c.leaderAlone ? Leader(own) : At(own, 0);
+    ASSERT_EQ(m_state.FindUnit(actor)->GetPosition(), c.leaderAlone ? 3 : 0);
+    SetHp(actor, c.hp);
+    if (c.transformed) m_state.SetStatus(actor, CBattleState::kStatusTransformedSelf, true);
+    if (c.oneEnemyDead) {
+        SetHp(At(other, 4), 0);
+        m_state.SetStatus(At(other, 4), CBattleState::kStatusDead, true);
     }
+    CBatActionChoices choices;
+    choices.Allow(kAttack);
+    choices.Attack().ownerId = actor;
+    choices.Attack().groupId = own;
+    choices.Attack().codes = {m_state.FindUnit(actor)->GetPosition()};
+    const ChoiceMade made = Choose(actor, choices);
+    // Without a second attack a unit that may not change defends.
+    EXPECT_EQ(made.kind, c.changes ? kAttack : kDefend);
+    EXPECT_EQ(made.target, actor);
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceTransformSelfTest, testing::ValuesIn(kChoiceTransformSelfCases),
+                         kytest::CaseName());
+
+struct ChoiceCopyCase {
+    const char* name;
+    int place;
+    bool immuneEnemies;
+    std::deque<uint32_t> flips;
+    int expected;
+};
+const ChoiceCopyCase kChoiceCopyCases[] = {
+    {"even place: the most valuable adjacent fighter", 0, false, {}, 4},
+    {"odd place: one reaching further, equal values by a coin flip", 1, false, {1}, 5},
+    {"odd place: the first of equal values on a lost flip", 1, false, {0}, 3},
+    {"even place, weapons useless: the healer all the same", 0, true, {}, 3},
+    {"odd place, weapons useless: the healer", 1, true, {}, 3},
+};
+class BattleChoiceCopyTest : public BattleChoiceTest, public testing::WithParamInterface<ChoiceCopyCase> {};
 
 // A copying unit prefers an ally that fights adjacent when it stands at an even place, one that
 // reaches further at an odd place, and skips allies whose attack no enemy could suffer.
-TEST_F(BattleChoiceTest, DoppelgangerPrefersTheReachOfItsPlace) {
-    struct Case {
-        const char* name;
-        int place;
-        bool immuneEnemies;
-        std::deque<uint32_t> flips;
-        int expected;
-    };
-    const Case cases[] = {
-        {"even place: the most valuable adjacent fighter", 0, false, {}, 4},
-        {"odd place: one reaching further, equal values by a coin flip", 1, false, {1}, 5},
-        {"odd place: the first of equal values on a lost flip", 1, false, {0}, 3},
-        {"even place, weapons useless: the healer all the same", 0, true, {}, 3},
-        {"odd place, weapons useless: the healer", 1, true, {}, 3},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.name);
-        const CNorvastID own =
-            Stack(kChoiceLeader, {2, 30},
-                  {{c.place, kChoiceCopier}, {3, kChoiceHealer}, {4, kChoiceVeteran}, {5, kChoiceArcher}});
-        const CNorvastID other = c.immuneEnemies ? Stack(kChoiceImmuneLeader, {6, 30}, {{0, kChoiceImmune}})
-                                                 : Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}});
-        Start(own, other);
-        m_script.draws.insert(m_script.draws.end(), c.flips.begin(), c.flips.end());
-        const CNorvastID actor = At(own, c.place);
-        CBatActionChoices choices;
-        choices.Allow(kAttack);
-        choices.Attack().ownerId = actor;
-        choices.Attack().groupId = own;
-        choices.Attack().codes = {2, 3, 4, 5};
-        const ChoiceMade made = Choose(actor, choices);
-        EXPECT_EQ(made.kind, kAttack);
-        EXPECT_EQ(made.target, At(own, c.expected));
-        EXPECT_TRUE(m_script.Spent());
-    }
+TEST_P(BattleChoiceCopyTest, DoppelgangerPrefersTheReachOfItsPlace) {
+    const ChoiceCopyCase& c = GetParam();
+    const CNorvastID own =
+        Stack(kChoiceLeader, {2, 30},
+              {{c.place, kChoiceCopier}, {3, kChoiceHealer}, {4, kChoiceVeteran}, {5, kChoiceArcher}});
+    const CNorvastID other = c.immuneEnemies ? Stack(kChoiceImmuneLeader, {6, 30}, {{0, kChoiceImmune}})
+                                             : Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}});
+    Start(own, other);
+    m_script.draws.insert(m_script.draws.end(), c.flips.begin(), c.flips.end());
+    const CNorvastID actor = At(own, c.place);
+    CBatActionChoices choices;
+    choices.Allow(kAttack);
+    choices.Attack().ownerId = actor;
+    choices.Attack().groupId = own;
+    choices.Attack().codes = {2, 3, 4, 5};
+    const ChoiceMade made = Choose(actor, choices);
+    EXPECT_EQ(made.kind, kAttack);
+    EXPECT_EQ(made.target, At(own, c.expected));
+    EXPECT_TRUE(m_script.Spent());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceCopyTest, testing::ValuesIn(kChoiceCopyCases),
+                         kytest::CaseName());
+
+struct ChoiceTwoAttacksCase {
+    const char* name;
+    const char* actor;
+    bool enemiesRetreat;
+    int expected;
+    int flips; // coin flips of 0 scripted
+};
+const ChoiceTwoAttacksCase kChoiceTwoAttacksCases[] = {
+    {"damage with lowered damage: the weakest", kChoiceWeakener, false, 0, 0},
+    {"damage with paralysis: the most valuable to paralyse", kChoiceStunner, false, 4, 0},
+    // The fighter and the leader tie first.
+    {"fear first: the most valuable to frighten", kChoiceFearShifter, false, 4, 1},
+    {"fear without target: the shape change's bite on the weakest", kChoiceFearShifter, true, 0, 0},
+};
+class BattleChoiceTwoAttacksTest : public BattleChoiceTest,
+                                   public testing::WithParamInterface<ChoiceTwoAttacksCase> {};
 
 // Which attack a unit of two attacks aims: a fighter whose second attack lowers damage goes for the
 // weakest enemy; one whose second attack paralyses aims the paralysis; a frightener with nobody to
 // frighten falls back on the alternative attack of its shape change.
-TEST_F(BattleChoiceTest, TwoAttackUnitsAimTheFittingAttack) {
-    struct Case {
-        const char* name;
-        const char* actor;
-        bool enemiesRetreat;
-        int expected;
-        int flips; // coin flips of 0 scripted
-    };
-    const Case cases[] = {
-        {"damage with lowered damage: the weakest", kChoiceWeakener, false, 0, 0},
-        {"damage with paralysis: the most valuable to paralyse", kChoiceStunner, false, 4, 0},
-        // The fighter and the leader tie first.
-        {"fear first: the most valuable to frighten", kChoiceFearShifter, false, 4, 1},
-        {"fear without target: the shape change's bite on the weakest", kChoiceFearShifter, true, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.name);
-        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, c.actor}});
-        const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}, {4, kChoiceVeteran}});
-        Start(own, other);
-        SetHp(At(other, 0), 60);
-        for (int i = 0; i < c.flips; ++i)
-            m_script.Add({0});
-        if (c.enemiesRetreat)
-            for (int position : {0, 2, 4})
-                m_state.SetStatus(At(other, position), CBattleState::kStatusRetreating, true);
-        const ChoiceMade made = Choose(At(own, 0), false);
-        EXPECT_EQ(made.kind, kAttack);
-        EXPECT_EQ(made.target, At(other, c.expected));
-        EXPECT_TRUE(m_script.Spent());
-    }
+TEST_P(BattleChoiceTwoAttacksTest, TwoAttackUnitsAimTheFittingAttack) {
+    const ChoiceTwoAttacksCase& c = GetParam();
+    const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, c.actor}});
+    const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}, {4, kChoiceVeteran}});
+    Start(own, other);
+    SetHp(At(other, 0), 60);
+    for (int i = 0; i < c.flips; ++i)
+        m_script.Add({0});
+    if (c.enemiesRetreat)
+        for (int position : {0, 2, 4})
+            m_state.SetStatus(At(other, position), CBattleState::kStatusRetreating, true);
+    const ChoiceMade made = Choose(At(own, 0), false);
+    EXPECT_EQ(made.kind, kAttack);
+    EXPECT_EQ(made.target, At(other, c.expected));
+    EXPECT_TRUE(m_script.Spent());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceTwoAttacksTest, testing::ValuesIn(kChoiceTwoAttacksCases),
+                         kytest::CaseName());
+
+using ChoiceItemSetup = std::function<void(BattleChoiceTest&, const CNorvastID& own)>;
+struct ChoiceItemCase {
+    const char* name;
+    const char* item1;
+    const char* item2;
+    bool emptySet1;
+    std::set<int> ownCodes; // the set of an item aimed at the own group
+    ChoiceItemSetup setup;
+    int expectedKind;
+    int expectedSlot;     // 1 or 2
+    bool expectedOwn;     // the target is in the own group
+    int expectedPosition; // of the target
+};
+const std::set<int> kChoiceAllOwn = {0, 1, 2, 3, 4, 5};
+const ChoiceItemSetup kChoiceItemNone = [](BattleChoiceTest&, const CNorvastID&) {};
+const ChoiceItemSetup kChoiceItemHurt = [](BattleChoiceTest& t, const CNorvastID& own) {
+    t.SetHp(t.At(own, 0), 40);
+    t.SetHp(t.At(own, 4), 30);
+};
+const ChoiceItemCase kChoiceItemCases[] = {
+    {"talisman before a heal potion", kChoiceHealPotion, kChoiceTalisman, false, kChoiceAllOwn,
+     kChoiceItemHurt, kBatActionUseItem, 2, false, 4},
+    {"talisman before an orb", kChoiceOrb, kChoiceTalisman, false, kChoiceAllOwn, kChoiceItemNone,
+     kBatActionUseItem, 2, false, 4},
+    {"equal ranks: the first slot", kChoiceOrb, kChoiceOrb, false, kChoiceAllOwn, kChoiceItemNone,
+     kBatActionUseItem, 1, false, 0},
+    {"an orb before a heal potion", kChoiceHealPotion, kChoiceOrb, false, kChoiceAllOwn, kChoiceItemHurt,
+     kBatActionUseItem, 2, false, 0},
+    {"a talisman without targets: the orb", kChoiceTalisman, kChoiceOrb, true, kChoiceAllOwn, kChoiceItemNone,
+     kBatActionUseItem, 2, false, 0},
+    {"an item of no rank is never tried", kChoiceTalisman, kChoiceBoostPotion, true, kChoiceAllOwn,
+     kChoiceItemNone, kAttack, 0, false, 0},
+    {"heal potion: the lowest ratio at half or less", kChoiceHealPotion, kChoiceBoostPotion, false,
+     kChoiceAllOwn, kChoiceItemHurt, kBatActionUseItem, 1, true, 4},
+    {"heal potion: a retreating target after the others", kChoiceHealPotion, kChoiceBoostPotion, false,
+     kChoiceAllOwn,
+     [](BattleChoiceTest& t, const CNorvastID& own) {
+         t.SetHp(t.At(own, 0), 40);
+         t.SetHp(t.At(own, 4), 30);
+         t.m_state.SetStatus(t.At(own, 4), CBattleState::kStatusRetreating, true);
+     },
+     kBatActionUseItem, 1, true, 0},
+    {"heal potion: nobody at half", kChoiceHealPotion, kChoiceBoostPotion, false, kChoiceAllOwn,
+     [](BattleChoiceTest& t, const CNorvastID& own) { t.SetHp(t.At(own, 0), 51); }, kAttack, 0, false, 0},
+    {"healing talisman: only targets at half or less", kChoiceHealTalisman, kChoiceBoostPotion, false,
+     kChoiceAllOwn, [](BattleChoiceTest& t, const CNorvastID& own) { t.SetHp(t.At(own, 0), 51); }, kAttack, 0,
+     false, 0},
+    {"healing talisman: the one at half", kChoiceHealTalisman, kChoiceBoostPotion, false, kChoiceAllOwn,
+     [](BattleChoiceTest& t, const CNorvastID& own) {
+         t.SetHp(t.At(own, 0), 60);
+         t.SetHp(t.At(own, 4), 50);
+     },
+     kBatActionUseItem, 1, true, 4},
+    {"summoning talisman: odd places only, not used",
+     kChoiceSummonTalisman,
+     kChoiceBoostPotion,
+     false,
+     {1, 3},
+     kChoiceItemNone,
+     kAttack,
+     0,
+     false,
+     0},
+    {"summoning talisman: the even place",
+     kChoiceSummonTalisman,
+     kChoiceBoostPotion,
+     false,
+     {1, 4},
+     [](BattleChoiceTest& t, const CNorvastID&) { t.m_script.Add({0}); },
+     kBatActionUseItem,
+     1,
+     true,
+     4},
+};
+class BattleChoiceItemTest : public BattleChoiceTest, public testing::WithParamInterface<ChoiceItemCase> {};
 
 // A weak side's leader tries its better battle item first (talisman, orb, revive potion, heal
 // potion; the first slot on equal ranks), the other only when it ranks at all.
-TEST_F(BattleChoiceTest, LeaderTriesItsBetterBattleItemFirst) {
-    using Setup = std::function<void(BattleChoiceTest&, const CNorvastID& own)>;
-    struct Case {
-        const char* name;
-        const char* item1;
-        const char* item2;
-        bool emptySet1;
-        std::set<int> ownCodes; // the set of an item aimed at the own group
-        Setup setup;
-        int expectedKind;
-        int expectedSlot;     // 1 or 2
-        bool expectedOwn;     // the target is in the own group
-        int expectedPosition; // of the target
-    };
-    const std::set<int> allOwn = {0, 1, 2, 3, 4, 5};
-    const Setup none = [](BattleChoiceTest&, const CNorvastID&) {};
-    const Setup hurt = [](BattleChoiceTest& t, const CNorvastID& own) {
-        t.SetHp(t.At(own, 0), 40);
-        t.SetHp(t.At(own, 4), 30);
-    };
-    const Case cases[] = {
-        {"talisman before a heal potion", kChoiceHealPotion, kChoiceTalisman, false, allOwn, hurt,
-         CBatActionChoices::kKindUseItem, 2, false, 4},
-        {"talisman before an orb", kChoiceOrb, kChoiceTalisman, false, allOwn, none,
-         CBatActionChoices::kKindUseItem, 2, false, 4},
-        {"equal ranks: the first slot", kChoiceOrb, kChoiceOrb, false, allOwn, none,
-         CBatActionChoices::kKindUseItem, 1, false, 0},
-        {"an orb before a heal potion", kChoiceHealPotion, kChoiceOrb, false, allOwn, hurt,
-         CBatActionChoices::kKindUseItem, 2, false, 0},
-        {"a talisman without targets: the orb", kChoiceTalisman, kChoiceOrb, true, allOwn, none,
-         CBatActionChoices::kKindUseItem, 2, false, 0},
-        {"an item of no rank is never tried", kChoiceTalisman, kChoiceBoostPotion, true, allOwn, none,
-         kAttack, 0, false, 0},
-        {"heal potion: the lowest ratio at half or less", kChoiceHealPotion, kChoiceBoostPotion, false,
-         allOwn, hurt, CBatActionChoices::kKindUseItem, 1, true, 4},
-        {"heal potion: a retreating target after the others", kChoiceHealPotion, kChoiceBoostPotion, false,
-         allOwn,
-         [](BattleChoiceTest& t, const CNorvastID& own) {
-             t.SetHp(t.At(own, 0), 40);
-             t.SetHp(t.At(own, 4), 30);
-             t.m_state.SetStatus(t.At(own, 4), CBattleState::kStatusRetreating, true);
-         },
-         CBatActionChoices::kKindUseItem, 1, true, 0},
-        {"heal potion: nobody at half", kChoiceHealPotion, kChoiceBoostPotion, false, allOwn,
-         [](BattleChoiceTest& t, const CNorvastID& own) { t.SetHp(t.At(own, 0), 51); }, kAttack, 0, false, 0},
-        {"healing talisman: only targets at half or less", kChoiceHealTalisman, kChoiceBoostPotion, false,
-         allOwn, [](BattleChoiceTest& t, const CNorvastID& own) { t.SetHp(t.At(own, 0), 51); }, kAttack, 0,
-         false, 0},
-        {"healing talisman: the one at half", kChoiceHealTalisman, kChoiceBoostPotion, false, allOwn,
-         [](BattleChoiceTest& t, const CNorvastID& own) {
-             t.SetHp(t.At(own, 0), 60);
-             t.SetHp(t.At(own, 4), 50);
-         },
-         CBatActionChoices::kKindUseItem, 1, true, 4},
-        {"summoning talisman: odd places only, not used",
-         kChoiceSummonTalisman,
-         kChoiceBoostPotion,
-         false,
-         {1, 3},
-         none,
-         kAttack,
-         0,
-         false,
-         0},
-        {"summoning talisman: the even place",
-         kChoiceSummonTalisman,
-         kChoiceBoostPotion,
-         false,
-         {1, 4},
-         [](BattleChoiceTest& t, const CNorvastID&) { t.m_script.Add({0}); },
-         CBatActionChoices::kKindUseItem,
-         1,
-         true,
-         4},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.name);
-        // Three against a leader and a veteran: R is below 0.7, and no enemy can be killed at once.
-        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {4, kChoiceFighter}});
-        const CNorvastID other = Stack(kChoiceLeader, {6, 30},
-                                       {{0, kChoiceFighter},
-                                        {4, kChoiceVeteran},
-                                        {1, kChoiceFighter},
-                                        {3, kChoiceFighter},
-                                        {5, kChoiceFighter}});
-        CNorvastID items[2];
-        const char* types[2] = {c.item1, c.item2};
-        const int32_t slots[2] = {CNorStack::kSlotBattle1, CNorStack::kSlotBattle2};
-        for (int i = 0; i < 2; ++i) {
-            items[i] = m_map->GetNextId(kIdTypeItem);
-            ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString(types[i]), m_map.get(), kVisitorApply));
-            ASSERT_TRUE(VisitorEquipItem(own, items[i], slots[i], m_map.get(), kVisitorApply));
-        }
-        Start(own, other);
-        c.setup(*this, own);
-        CBatActionChoices choices = Choices(Leader(own), false);
-        choices.Allow(CBatActionChoices::kKindUseItem);
-        for (int i = 0; i < 2; ++i) {
-            const bool hostile = types[i] == kChoiceOrb || types[i] == kChoiceTalisman;
-            CBatActionChoices::Targets& set = choices.GetTargets(i + 1);
-            set.ownerId = items[i];
-            set.groupId = hostile ? other : own;
-            if (i == 0 && c.emptySet1) continue;
-            set.codes = hostile ? std::set<int>{0, 2, 4} : c.ownCodes;
-        }
-        const ChoiceMade made = Choose(Leader(own), choices);
-        EXPECT_EQ(made.kind, c.expectedKind);
-        if (c.expectedKind == CBatActionChoices::kKindUseItem) {
-            EXPECT_EQ(made.item, items[c.expectedSlot - 1]);
-            EXPECT_EQ(made.target, At(c.expectedOwn ? own : other, c.expectedPosition));
-        } else {
-            EXPECT_TRUE(made.item.IsEmpty());
-        }
-        EXPECT_TRUE(m_script.Spent());
+TEST_P(BattleChoiceItemTest, LeaderTriesItsBetterBattleItemFirst) {
+    const ChoiceItemCase& c = GetParam();
+    // Three against a leader and a veteran: R is below 0.7, and no enemy can be killed at once.
+    const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {4, kChoiceFighter}});
+    const CNorvastID other = Stack(kChoiceLeader, {6, 30},
+                                   {{0, kChoiceFighter},
+                                    {4, kChoiceVeteran},
+                                    {1, kChoiceFighter},
+                                    {3, kChoiceFighter},
+                                    {5, kChoiceFighter}});
+    CNorvastID items[2];
+    const char* types[2] = {c.item1, c.item2};
+    const int32_t slots[2] = {CNorStack::kSlotBattle1, CNorStack::kSlotBattle2};
+    for (int i = 0; i < 2; ++i) {
+        items[i] = m_map->GetNextId(kIdTypeItem);
+        ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString(types[i]), m_map.get(), kVisitorApply));
+        ASSERT_TRUE(VisitorEquipItem(own, items[i], slots[i], m_map.get(), kVisitorApply));
     }
+    Start(own, other);
+    c.setup(*this, own);
+    CBatActionChoices choices = Choices(Leader(own), false);
+    choices.Allow(kBatActionUseItem);
+    for (int i = 0; i < 2; ++i) {
+        const bool hostile = types[i] == kChoiceOrb || types[i] == kChoiceTalisman;
+        CBatActionChoices::Targets& set = choices.GetTargets(i + 1);
+        set.ownerId = items[i];
+        set.groupId = hostile ? other : own;
+        if (i == 0 && c.emptySet1) continue;
+        set.codes = hostile ? std::set<int>{0, 2, 4} : c.ownCodes;
+    }
+    const ChoiceMade made = Choose(Leader(own), choices);
+    EXPECT_EQ(made.kind, c.expectedKind);
+    if (c.expectedKind == kBatActionUseItem) {
+        EXPECT_EQ(made.item, items[c.expectedSlot - 1]);
+        EXPECT_EQ(made.target, At(c.expectedOwn ? own : other, c.expectedPosition));
+    } else {
+        EXPECT_TRUE(made.item.IsEmpty());
+    }
+    EXPECT_TRUE(m_script.Spent());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceItemTest, testing::ValuesIn(kChoiceItemCases),
+                         kytest::CaseName());
+
+struct ChoiceShapeTalismanCase {
+    const char* name;
+    bool leaderChanged;
+};
+const ChoiceShapeTalismanCase kChoiceShapeTalismanCases[] = {{"all may change", false},
+                                                             {"the leader changed already", true}};
+class BattleChoiceShapeTalismanTest : public BattleChoiceTest,
+                                      public testing::WithParamInterface<ChoiceShapeTalismanCase> {};
 
 // A talisman whose attack changes the bearer's own shape goes to the least valuable ally that may
 // change its shape (the first found on equal values).
-TEST_F(BattleChoiceTest, ShapeTalismanGoesToTheLeastValuableThatMayChange) {
-    for (const bool leaderChanged : {false, true}) {
-        SetUp();
-        SCOPED_TRACE(leaderChanged ? "the leader changed already" : "all may change");
-        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {4, kChoiceFighter}});
-        // Two strong enemies: few enough for a change of shape, strong enough for R below 0.7.
-        const CNorvastID other = Stack(kChoiceShifterLeader, {6, 30}, {{0, kChoiceShifter}});
-        const CNorvastID talisman = m_map->GetNextId(kIdTypeItem);
-        ASSERT_TRUE(
-            VisitorCreateItem(own, CNorvastID::FromString(kChoiceShiftTalisman), m_map.get(), kVisitorApply));
-        ASSERT_TRUE(VisitorEquipItem(own, talisman, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
-        Start(own, other);
-        for (int position : {0, 2, 4})
-            SetHp(At(own, position), 30);
-        if (leaderChanged) m_state.SetStatus(Leader(own), CBattleState::kStatusTransformedSelf, true);
-        CBatActionChoices choices = Choices(Leader(own), false);
-        choices.Allow(CBatActionChoices::kKindUseItem);
-        choices.GetTargets(1).ownerId = talisman;
-        choices.GetTargets(1).groupId = own;
-        choices.GetTargets(1).codes = {0, 2, 4};
-        const ChoiceMade made = Choose(Leader(own), choices);
-        EXPECT_EQ(made.kind, CBatActionChoices::kKindUseItem);
-        EXPECT_EQ(made.item, talisman);
-        EXPECT_EQ(made.target, At(own, leaderChanged ? 4 : 2));
-        EXPECT_TRUE(m_script.Spent());
-    }
+TEST_P(BattleChoiceShapeTalismanTest, ShapeTalismanGoesToTheLeastValuableThatMayChange) {
+    const bool leaderChanged = GetParam().leaderChanged;
+    const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {4, kChoiceFighter}});
+    // Two strong enemies: few enough for a change of shape, strong enough for R below 0.7.
+    const CNorvastID other = Stack(kChoiceShifterLeader, {6, 30}, {{0, kChoiceShifter}});
+    const CNorvastID talisman = m_map->GetNextId(kIdTypeItem);
+    ASSERT_TRUE(
+        VisitorCreateItem(own, CNorvastID::FromString(kChoiceShiftTalisman), m_map.get(), kVisitorApply));
+    ASSERT_TRUE(VisitorEquipItem(own, talisman, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
+    Start(own, other);
+    for (int position : {0, 2, 4})
+        SetHp(At(own, position), 30);
+    if (leaderChanged) m_state.SetStatus(Leader(own), CBattleState::kStatusTransformedSelf, true);
+    CBatActionChoices choices = Choices(Leader(own), false);
+    choices.Allow(kBatActionUseItem);
+    choices.GetTargets(1).ownerId = talisman;
+    choices.GetTargets(1).groupId = own;
+    choices.GetTargets(1).codes = {0, 2, 4};
+    const ChoiceMade made = Choose(Leader(own), choices);
+    EXPECT_EQ(made.kind, kBatActionUseItem);
+    EXPECT_EQ(made.item, talisman);
+    EXPECT_EQ(made.target, At(own, leaderChanged ? 4 : 2));
+    EXPECT_TRUE(m_script.Spent());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceShapeTalismanTest, testing::ValuesIn(kChoiceShapeTalismanCases),
+                         kytest::CaseName());
+
+struct ChoiceItemUserCase {
+    const char* name;
+    bool strongSide;
+    bool byLeader;
+    bool killable;
+    bool uses;
+};
+const ChoiceItemUserCase kChoiceItemUserCases[] = {
+    {"a weak side's leader", false, true, false, true},
+    {"a strong side's leader", true, true, false, false},
+    {"a unit that is no leader", false, false, false, false},
+    {"a leader that can kill at once", false, true, true, false},
+};
+class BattleChoiceItemUserTest : public BattleChoiceTest,
+                                 public testing::WithParamInterface<ChoiceItemUserCase> {};
 
 // Only a stack leader of a side at R 0.7 or less, with no enemy to kill at once, uses its items.
-TEST_F(BattleChoiceTest, OnlyAWeakLeaderWithoutAKillUsesItems) {
-    struct Case {
-        const char* name;
-        bool strongSide;
-        bool byLeader;
-        bool killable;
-        bool uses;
-    };
-    const Case cases[] = {
-        {"a weak side's leader", false, true, false, true},
-        {"a strong side's leader", true, true, false, false},
-        {"a unit that is no leader", false, false, false, false},
-        {"a leader that can kill at once", false, true, true, false},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.name);
-        const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {4, kChoiceFighter}});
-        const CNorvastID other = c.strongSide ? Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}})
-                                              : Stack(kChoiceLeader, {6, 30},
-                                                      {{0, kChoiceFighter},
-                                                       {4, kChoiceVeteran},
-                                                       {1, kChoiceFighter},
-                                                       {3, kChoiceFighter},
-                                                       {5, kChoiceFighter}});
-        const CNorvastID orb = m_map->GetNextId(kIdTypeItem);
-        ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString(kChoiceOrb), m_map.get(), kVisitorApply));
-        ASSERT_TRUE(VisitorEquipItem(own, orb, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
-        Start(own, other);
-        if (c.killable) SetHp(At(other, 0), 20);
-        const CNorvastID actor = c.byLeader ? Leader(own) : At(own, 4);
-        CBatActionChoices choices = Choices(actor, false);
-        choices.Allow(CBatActionChoices::kKindUseItem);
-        choices.GetTargets(1).ownerId = orb;
-        choices.GetTargets(1).groupId = other;
-        choices.GetTargets(1).codes = {0, 2};
-        const ChoiceMade made = Choose(actor, choices);
-        EXPECT_EQ(made.kind, c.uses ? CBatActionChoices::kKindUseItem : kAttack);
-        EXPECT_EQ(made.item, c.uses ? orb : CNorvastID());
-        if (c.killable) {
-            EXPECT_EQ(made.target, At(other, 0));
-        }
-        EXPECT_TRUE(m_script.Spent());
+TEST_P(BattleChoiceItemUserTest, OnlyAWeakLeaderWithoutAKillUsesItems) {
+    const ChoiceItemUserCase& c = GetParam();
+    const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceVeteran}, {4, kChoiceFighter}});
+    const CNorvastID other = c.strongSide ? Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}})
+                                          : Stack(kChoiceLeader, {6, 30},
+                                                  {{0, kChoiceFighter},
+                                                   {4, kChoiceVeteran},
+                                                   {1, kChoiceFighter},
+                                                   {3, kChoiceFighter},
+                                                   {5, kChoiceFighter}});
+    const CNorvastID orb = m_map->GetNextId(kIdTypeItem);
+    ASSERT_TRUE(VisitorCreateItem(own, CNorvastID::FromString(kChoiceOrb), m_map.get(), kVisitorApply));
+    ASSERT_TRUE(VisitorEquipItem(own, orb, CNorStack::kSlotBattle1, m_map.get(), kVisitorApply));
+    Start(own, other);
+    if (c.killable) SetHp(At(other, 0), 20);
+    const CNorvastID actor = c.byLeader ? Leader(own) : At(own, 4);
+    CBatActionChoices choices = Choices(actor, false);
+    choices.Allow(kBatActionUseItem);
+    choices.GetTargets(1).ownerId = orb;
+    choices.GetTargets(1).groupId = other;
+    choices.GetTargets(1).codes = {0, 2};
+    const ChoiceMade made = Choose(actor, choices);
+    EXPECT_EQ(made.kind, c.uses ? kBatActionUseItem : kAttack);
+    EXPECT_EQ(made.item, c.uses ? orb : CNorvastID());
+    if (c.killable) {
+        EXPECT_EQ(made.target, At(other, 0));
     }
+    EXPECT_TRUE(m_script.Spent());
 }
+INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceItemUserTest, testing::ValuesIn(kChoiceItemUserCases),
+                         kytest::CaseName());
 
 // Bad input: a unit without an entry, targets naming positions outside 0..5.
 TEST_F(BattleChoiceTest, BadInputDefends) {

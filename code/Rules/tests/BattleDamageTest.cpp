@@ -158,7 +158,7 @@ TEST_F(BattleDamageTest, DefendingRaisesArmourByTheBonusOfWhatItLacksInIntegers)
         NewScenario();
         const CNorvastID unit = AddUnit(c.type, 1);
         ASSERT_FALSE(unit.IsEmpty());
-        m_battle.SetStatus(unit, 29, c.defending);
+        m_battle.SetStatus(unit, kStatusDefending, c.defending);
         EXPECT_EQ(GetBattleArmor(m_map.get(), m_battle, unit).Get(), c.expected);
     }
     m_map.reset();
@@ -206,12 +206,17 @@ TEST_F(BattleDamageTest, BoostsAndLoweringsAreTakenOfTheBaseAndAdd) {
     // Base 50: boosts 10, 25, 50, 100 percent; lowerings 33, 50 percent.
     const Case cases[] = {
         {"none", {}, 50},
-        {"raised 1", {5}, 55},
-        {"raised 2", {6}, 62}, // 50 + 12
-        {"raised 4", {8}, 100},
-        {"raised 2 and lowered 1, both of the base", {6, 10}, 46}, // 50 + 12 - 16
-        {"lowered 1 and 2", {10, 11}, 9},                          // 50 - 16 - 25
-        {"every raised bit counts", {5, 6, 7, 8}, 142},            // 50 + 5 + 12 + 25 + 50
+        {"raised 1", {kStatusBoostDamage1}, 55},
+        {"raised 2", {kStatusBoostDamage2}, 62}, // 50 + 12
+        {"raised 4", {kStatusBoostDamage4}, 100},
+        // 50 + 12 - 16
+        {"raised 2 and lowered 1, both of the base", {kStatusBoostDamage2, kStatusLowerDamage1}, 46},
+        // 50 - 16 - 25
+        {"lowered 1 and 2", {kStatusLowerDamage1, kStatusLowerDamage2}, 9},
+        // 50 + 5 + 12 + 25 + 50
+        {"every raised bit counts",
+         {kStatusBoostDamage1, kStatusBoostDamage2, kStatusBoostDamage3, kStatusBoostDamage4},
+         142},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,9 +242,9 @@ TEST_F(BattleDamageTest, DamageIsLimitedToOneAndThreeHundred) {
     };
     const Case cases[] = {
         {"damage 0 deals 1", 0, {}, 1},
-        {"lowered below 0 deals 1", 2, {10, 11}, 1}, // 2 - 0 - 1
-        {"300 raised by 100 percent stays 300", 300, {8}, 300},
-        {"280 raised by 10 percent stays 300", 280, {5}, 300},
+        {"lowered below 0 deals 1", 2, {kStatusLowerDamage1, kStatusLowerDamage2}, 1}, // 2 - 0 - 1
+        {"300 raised by 100 percent stays 300", 300, {kStatusBoostDamage4}, 300},
+        {"280 raised by 10 percent stays 300", 280, {kStatusBoostDamage1}, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +280,7 @@ TEST_F(BattleDamageTest, DamagePotentialCountsDamageDealingAttacks) {
         EXPECT_EQ(GetUnitDamagePotential(Soldier(c.type), nullptr, unit), c.expected);
     }
     // The unit's battle statuses apply to each attack: raised at level 1 adds 10 percent of each.
-    m_battle.SetStatus(unit, 5, true);
+    m_battle.SetStatus(unit, kStatusBoostDamage1, true);
     EXPECT_EQ(GetUnitDamagePotential(Soldier(kBattleDamageTwoAttacks), &m_battle, unit), 55 + 13);
     EXPECT_EQ(GetUnitDamagePotential(nullptr, &m_battle, unit), 0);
 }

@@ -13,6 +13,7 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CellAdjacency.h"
+#include "TestSupport/KyTestCaseName.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 #include "TestSupport/KyTextbookPath.h"
 
@@ -120,27 +121,33 @@ TEST_F(StackMovePathTest, ATargetIsAdjustedToTheCellThroughWhichItIsReached) {
     EXPECT_FALSE(IsCellEnterable(CKyPoint(5, 5), village, Map(), false)) << "an id of another class";
 }
 
+struct RouteCityCase {
+    const char* name;
+    bool guarded;
+};
+const RouteCityCase kRouteCityCases[] = {{"an empty city", false}, {"a stack inside", true}};
+class StackMovePathCityTest : public StackMovePathTest, public testing::WithParamInterface<RouteCityCase> {};
+
 // An enemy city's cell: the route aims at its entrance, ends beside it, and the stack meets the
 // city, or the stack inside it.
-TEST_F(StackMovePathTest, AnEnemyCityIsReachedBesideItsEntranceAndMet) {
-    for (const bool guarded : {false, true}) {
-        SetUp();
-        const CNorvastID mover = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(27, 10));
-        const CNorvastID village = Objects().Village(kRouteHeretic, CKyPoint(20, 4));
-        const CNorvastID inside =
-            guarded ? Objects().StackInside(kRouteHereticLeader, village) : CNorvastID();
-        const auto path = Route(mover, CKyPoint(21, 5));
-        const std::string what = guarded ? "a stack inside" : "an empty city";
-        ASSERT_EQ(RouteShapeFault(Map(), *path, false), "") << what;
-        EXPECT_EQ(path->GetTarget(), CKyPoint(23, 7)) << what;
-        EXPECT_TRUE(IsAdjacentCell(path->GetLastPoint(), CKyPoint(23, 7))) << what;
-        EXPECT_NE(path->GetLastPoint(), CKyPoint(23, 7)) << what;
-        EXPECT_TRUE(path->ReachesEnd()) << what;
-        EXPECT_TRUE(path->canMove) << what;
-        EXPECT_EQ(path->metObjectId, guarded ? inside : village) << what;
-        EXPECT_EQ(path->GetFirstPoint(), CKyPoint(27, 10)) << what;
-    }
+TEST_P(StackMovePathCityTest, AnEnemyCityIsReachedBesideItsEntranceAndMet) {
+    const bool guarded = GetParam().guarded;
+    const CNorvastID mover = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(27, 10));
+    const CNorvastID village = Objects().Village(kRouteHeretic, CKyPoint(20, 4));
+    const CNorvastID inside = guarded ? Objects().StackInside(kRouteHereticLeader, village) : CNorvastID();
+    const auto path = Route(mover, CKyPoint(21, 5));
+    const std::string what = guarded ? "a stack inside" : "an empty city";
+    ASSERT_EQ(RouteShapeFault(Map(), *path, false), "") << what;
+    EXPECT_EQ(path->GetTarget(), CKyPoint(23, 7)) << what;
+    EXPECT_TRUE(IsAdjacentCell(path->GetLastPoint(), CKyPoint(23, 7))) << what;
+    EXPECT_NE(path->GetLastPoint(), CKyPoint(23, 7)) << what;
+    EXPECT_TRUE(path->ReachesEnd()) << what;
+    EXPECT_TRUE(path->canMove) << what;
+    EXPECT_EQ(path->metObjectId, guarded ? inside : village) << what;
+    EXPECT_EQ(path->GetFirstPoint(), CKyPoint(27, 10)) << what;
 }
+INSTANTIATE_TEST_SUITE_P(Cases, StackMovePathCityTest, testing::ValuesIn(kRouteCityCases),
+                         kytest::CaseName());
 
 // Mode 2 never ends on a fortification, a ruin or a stack the mover may attack; mode 0 with
 // passable bags runs onto the enemy stack itself.
@@ -346,38 +353,41 @@ TEST_F(StackMovePathTest, AWaterOnlyStackStopsOnTheLastOpenSeaCell) {
     EXPECT_TRUE(IsSurroundedByWater(path->GetStopPoint(), Map()));
 }
 
+struct RouteNeighbourCase {
+    const char* name;
+    CKyPoint second, target;
+    bool steps;
+};
+const RouteNeighbourCase kRouteNeighbourCases[] = {
+    {"next to the other enemy only", CKyPoint(12, 12), CKyPoint(11, 11), false},
+    {"next to both", CKyPoint(12, 10), CKyPoint(11, 10), true},
+    {"next to none", CKyPoint(20, 20), CKyPoint(10, 11), true},
+};
+class StackMovePathNeighbourTest : public StackMovePathTest,
+                                   public testing::WithParamInterface<RouteNeighbourCase> {};
+
 // A stack that starts next to an enemy may step next to that enemy and another, or next to none,
 // but not next to another enemy only.
-TEST_F(StackMovePathTest, AStackNextToAnEnemyCannotStepNextToAnotherEnemyOnly) {
-    struct Case {
-        const char* what;
-        CKyPoint second, target;
-        bool steps;
-    };
-    const Case cases[] = {
-        {"next to the other enemy only", CKyPoint(12, 12), CKyPoint(11, 11), false},
-        {"next to both", CKyPoint(12, 10), CKyPoint(11, 10), true},
-        {"next to none", CKyPoint(20, 20), CKyPoint(10, 11), true},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        const CNorvastID mover = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(10, 10));
-        const CNorvastID first = Objects().Stack(kRouteHeretic, kRouteHereticLeader, CKyPoint(10, 9));
-        Objects().Stack(kRouteHeretic, kRouteHereticLeader, c.second);
-        const auto path = Route(mover, c.target);
-        ASSERT_TRUE(path->HasRoute()) << c.what;
-        if (c.steps) {
-            EXPECT_EQ(path->GetStopPoint(), c.target) << c.what;
-            EXPECT_EQ(path->GetLastPoint(), c.target) << c.what;
-        } else {
-            EXPECT_EQ(path->GetStopPoint(), CKyPoint(10, 10)) << c.what;
-            EXPECT_EQ(path->GetLastPoint(), CKyPoint(10, 10)) << c.what;
-            EXPECT_EQ(path->GetTarget(), c.target) << c.what;
-            EXPECT_EQ(path->metObjectId, first) << c.what;
-            EXPECT_EQ(path->GetRoute().size(), 1u) << c.what;
-        }
+TEST_P(StackMovePathNeighbourTest, AStackNextToAnEnemyCannotStepNextToAnotherEnemyOnly) {
+    const RouteNeighbourCase& c = GetParam();
+    const CNorvastID mover = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(10, 10));
+    const CNorvastID first = Objects().Stack(kRouteHeretic, kRouteHereticLeader, CKyPoint(10, 9));
+    Objects().Stack(kRouteHeretic, kRouteHereticLeader, c.second);
+    const auto path = Route(mover, c.target);
+    ASSERT_TRUE(path->HasRoute()) << c.name;
+    if (c.steps) {
+        EXPECT_EQ(path->GetStopPoint(), c.target) << c.name;
+        EXPECT_EQ(path->GetLastPoint(), c.target) << c.name;
+    } else {
+        EXPECT_EQ(path->GetStopPoint(), CKyPoint(10, 10)) << c.name;
+        EXPECT_EQ(path->GetLastPoint(), CKyPoint(10, 10)) << c.name;
+        EXPECT_EQ(path->GetTarget(), c.target) << c.name;
+        EXPECT_EQ(path->metObjectId, first) << c.name;
+        EXPECT_EQ(path->GetRoute().size(), 1u) << c.name;
     }
 }
+INSTANTIATE_TEST_SUITE_P(Cases, StackMovePathNeighbourTest, testing::ValuesIn(kRouteNeighbourCases),
+                         kytest::CaseName());
 
 // What a stack passing a cell runs into: the neighbours in their fixed order, then the cell;
 // allies and the mover's own people are no enemies.
@@ -409,82 +419,90 @@ TEST_F(StackMovePathTest, TheAdjacentInteractionTakesTheNeighboursInOrderThenThe
     EXPECT_EQ(FindAdjacentInteraction(Map(), human, CKyPoint(22, 22), far, false), a) << "(-1, -1) first";
 }
 
+struct RouteCrowdCase {
+    const char* name;
+    uint64_t seed;
+};
+const RouteCrowdCase kRouteCrowdCases[] = {{"seed 3", 3u}, {"seed 17", 17u}, {"seed 2024", 2024u}};
+class StackMovePathCrowdTest : public StackMovePathTest,
+                               public testing::WithParamInterface<RouteCrowdCase> {};
+
 // On crowded maps, for every mode and option: a route is a chain of 8-adjacent cells the stack may
 // enter from its own cell (its last cell aside when that is where it attacks or picks up), the
 // stop lies on it, and the route's cells sent back give the same stop and met object.
-TEST_F(StackMovePathTest, EveryRouteIsAChainOfEnterableCellsAndComesBackTheSame) {
-    for (const uint64_t seed : {3u, 17u, 2024u}) {
-        SetUp();
-        kytest::KyTestRandom random(seed);
-        const CNorvastPlan* plan = GetNorvastPlan(Map());
-        auto freeCell = [&]() {
-            for (;;) {
-                const CKyPoint cell(random.Below(48), random.Below(48));
-                const bool lake = cell.x >= 29 && cell.x <= 40 && cell.y >= 29 && cell.y <= 40;
-                const bool mountain = cell.x >= 9 && cell.x <= 12 && cell.y >= 39 && cell.y <= 42;
-                if (!lake && !mountain && !plan->HasElementAt(cell)) return cell;
-            }
-        };
-        std::vector<CNorvastID> movers;
-        const char* leaders[] = {"", kRouteHumanLeader, kRouteHereticLeader, kRouteNeutralLeader};
-        for (int i = 0; i < 30; ++i) {
-            const int player = 1 + i % 3;
-            const CNorvastID stack = Objects().Stack(player, leaders[player], freeCell());
-            if (i % 7 == 0) Objects().SetInvisible(stack);
-            if (i < 6) movers.push_back(stack);
+TEST_P(StackMovePathCrowdTest, EveryRouteIsAChainOfEnterableCellsAndComesBackTheSame) {
+    const uint64_t seed = GetParam().seed;
+    kytest::KyTestRandom random(seed);
+    const CNorvastPlan* plan = GetNorvastPlan(Map());
+    auto freeCell = [&]() {
+        for (;;) {
+            const CKyPoint cell(random.Below(48), random.Below(48));
+            const bool lake = cell.x >= 29 && cell.x <= 40 && cell.y >= 29 && cell.y <= 40;
+            const bool mountain = cell.x >= 9 && cell.x <= 12 && cell.y >= 39 && cell.y <= 42;
+            if (!lake && !mountain && !plan->HasElementAt(cell)) return cell;
         }
-        for (int i = 0; i < 6; ++i)
-            Objects().Bag(freeCell());
-        for (const CNorvastID& mover : movers)
-            for (int trip = 0; trip < 4; ++trip) {
-                const CKyPoint target(random.Below(48), random.Below(48));
-                for (int variant = 0; variant < 6; ++variant) {
-                    RouteOptions o;
-                    o.mode = variant % 3;
-                    o.bagsPassable = variant == 3;
-                    o.attackablePassable = variant == 4;
-                    o.seeInvisible = variant == 5;
-                    const auto path = Route(mover, target, o);
-                    if (!path->HasRoute()) continue;
-                    const std::string what = "seed " + std::to_string(seed) + ", target " +
-                                             RoutePointText(target) + ", variant " + std::to_string(variant);
-                    // The search passes invisible stacks it cannot see, attackable ones and bags
-                    // when asked to.
-                    std::vector<CKyPoint> passable;
-                    bool passesStack = false;
-                    const std::vector<CKyPoint> cells = RouteCells(*path);
-                    for (size_t k = 1; k < cells.size(); ++k) {
-                        const CNorvastID other = plan->GetObjectAt(cells[k], kIdTypeStack);
-                        const CNorStack* stack = GetStack(Map(), other);
-                        const bool hiddenStack = stack && stack->IsInvisible() && !o.seeInvisible;
-                        const bool attackable = o.attackablePassable &&
-                                                IsAttackableStack(Map(), mover, other, true, false, false);
-                        const bool bag = o.bagsPassable && !plan->GetObjectAt(cells[k], kIdTypeBag).IsEmpty();
-                        if (hiddenStack || attackable || bag) passable.push_back(cells[k]);
-                        if (stack && k + 1 < cells.size()) passesStack = true;
-                    }
-                    EXPECT_EQ(RouteShapeFault(Map(), *path, true, passable), "") << what;
-                    EXPECT_TRUE(RouteContains(cells, path->GetStopPoint())) << what;
-                    EXPECT_EQ(cells.back(), path->GetLastPoint()) << what;
-                    // A route through a stack's cell ends its walk there when sent back.
-                    if (passesStack) continue;
-                    const auto given = std::make_unique<CStackMovePath>(
-                        Map(), RouteCellList(cells), mover, path->GetTarget(), false, o.seeInvisible);
-                    if (o.mode == CStackMovePath::kModePlain) {
-                        EXPECT_EQ(given->GetStopPoint(), path->GetStopPoint()) << what;
-                        EXPECT_EQ(given->metObjectId, path->metObjectId) << what;
-                    } else {
-                        // Keeping away may close the stack's own cell, which the search then walks
-                        // out of for nothing; a route sent back pays it and never gets further.
-                        const auto at = [&](const CKyPoint& stop) {
-                            return std::find(cells.begin(), cells.end(), stop) - cells.begin();
-                        };
-                        EXPECT_LE(at(given->GetStopPoint()), at(path->GetStopPoint())) << what;
-                    }
+    };
+    std::vector<CNorvastID> movers;
+    const char* leaders[] = {"", kRouteHumanLeader, kRouteHereticLeader, kRouteNeutralLeader};
+    for (int i = 0; i < 30; ++i) {
+        const int player = 1 + i % 3;
+        const CNorvastID stack = Objects().Stack(player, leaders[player], freeCell());
+        if (i % 7 == 0) Objects().SetInvisible(stack);
+        if (i < 6) movers.push_back(stack);
+    }
+    for (int i = 0; i < 6; ++i)
+        Objects().Bag(freeCell());
+    for (const CNorvastID& mover : movers)
+        for (int trip = 0; trip < 4; ++trip) {
+            const CKyPoint target(random.Below(48), random.Below(48));
+            for (int variant = 0; variant < 6; ++variant) {
+                RouteOptions o;
+                o.mode = variant % 3;
+                o.bagsPassable = variant == 3;
+                o.attackablePassable = variant == 4;
+                o.seeInvisible = variant == 5;
+                const auto path = Route(mover, target, o);
+                if (!path->HasRoute()) continue;
+                const std::string what = "seed " + std::to_string(seed) + ", target " +
+                                         RoutePointText(target) + ", variant " + std::to_string(variant);
+                // The search passes invisible stacks it cannot see, attackable ones and bags
+                // when asked to.
+                std::vector<CKyPoint> passable;
+                bool passesStack = false;
+                const std::vector<CKyPoint> cells = RouteCells(*path);
+                for (size_t k = 1; k < cells.size(); ++k) {
+                    const CNorvastID other = plan->GetObjectAt(cells[k], kIdTypeStack);
+                    const CNorStack* stack = GetStack(Map(), other);
+                    const bool hiddenStack = stack && stack->IsInvisible() && !o.seeInvisible;
+                    const bool attackable =
+                        o.attackablePassable && IsAttackableStack(Map(), mover, other, true, false, false);
+                    const bool bag = o.bagsPassable && !plan->GetObjectAt(cells[k], kIdTypeBag).IsEmpty();
+                    if (hiddenStack || attackable || bag) passable.push_back(cells[k]);
+                    if (stack && k + 1 < cells.size()) passesStack = true;
+                }
+                EXPECT_EQ(RouteShapeFault(Map(), *path, true, passable), "") << what;
+                EXPECT_TRUE(RouteContains(cells, path->GetStopPoint())) << what;
+                EXPECT_EQ(cells.back(), path->GetLastPoint()) << what;
+                // A route through a stack's cell ends its walk there when sent back.
+                if (passesStack) continue;
+                const auto given = std::make_unique<CStackMovePath>(Map(), RouteCellList(cells), mover,
+                                                                    path->GetTarget(), false, o.seeInvisible);
+                if (o.mode == CStackMovePath::kModePlain) {
+                    EXPECT_EQ(given->GetStopPoint(), path->GetStopPoint()) << what;
+                    EXPECT_EQ(given->metObjectId, path->metObjectId) << what;
+                } else {
+                    // Keeping away may close the stack's own cell, which the search then walks
+                    // out of for nothing; a route sent back pays it and never gets further.
+                    const auto at = [&](const CKyPoint& stop) {
+                        return std::find(cells.begin(), cells.end(), stop) - cells.begin();
+                    };
+                    EXPECT_LE(at(given->GetStopPoint()), at(path->GetStopPoint())) << what;
                 }
             }
-    }
+        }
 }
+INSTANTIATE_TEST_SUITE_P(Cases, StackMovePathCrowdTest, testing::ValuesIn(kRouteCrowdCases),
+                         kytest::CaseName());
 
 // Bitmaps: the neighbours of a cell, less those touching the other cell when spared.
 TEST_F(StackMovePathTest, MarkingACellSparesTheNeighboursOfTheOtherCell) {
