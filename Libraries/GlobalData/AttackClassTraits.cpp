@@ -32,7 +32,27 @@ constexpr int WardUses(int bit) {
     return uses;
 }
 
+// The columns of a row from its text: the commas outside brackets, plus one.
+constexpr int ColumnCount(const char* row) {
+    int columns = 1;
+    int depth = 0;
+    for (; *row; ++row) {
+        if (*row == '(' || *row == '{')
+            ++depth;
+        else if (*row == ')' || *row == '}')
+            --depth;
+        else if (*row == ',' && depth == 0)
+            ++columns;
+    }
+    return columns;
+}
+
 // The checks of each row, which name its class.
+#define KY_ATTACK_CLASS_COLUMNS(constant, ...)                                                               \
+    static_assert(ColumnCount(#__VA_ARGS__) == 7, "attack class " #constant ": its row needs eight "         \
+                                                  "columns");
+KY_ATTACK_CLASSES(KY_ATTACK_CLASS_COLUMNS)
+#undef KY_ATTACK_CLASS_COLUMNS
 #define KY_ATTACK_CLASS_CHECK(constant, ward, fields, ...)                                                   \
     static_assert((ward) >= 0 && (ward) < 32 && WardUses(ward) == 1,                                         \
                   "attack class " #constant ": its ward bit is outside 0..31 or another class's");           \
