@@ -48,9 +48,11 @@ constexpr int ColumnCount(const char* row) {
 }
 
 // The checks of each row, which name its class.
+// clang-format off
 #define KY_ATTACK_CLASS_COLUMNS(constant, ...)                                                               \
-    static_assert(ColumnCount(#__VA_ARGS__) == 7, "attack class " #constant ": its row needs eight "         \
-                                                  "columns");
+    static_assert(ColumnCount(#__VA_ARGS__) == 7,                                                            \
+                  "attack class " #constant ": its row needs eight columns");
+// clang-format on
 KY_ATTACK_CLASSES(KY_ATTACK_CLASS_COLUMNS)
 #undef KY_ATTACK_CLASS_COLUMNS
 #define KY_ATTACK_CLASS_CHECK(constant, ward, fields, ...)                                                   \
