@@ -1,5 +1,6 @@
 #include "GlobalData/CAttackImpl.h"
 
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalDbRead.h"
 #include "GlobalData/KyDbException.h"
@@ -9,51 +10,6 @@
 IAttack::~IAttack() = default;
 
 namespace {
-
-// Which of the class-dependent fields a row of a class supplies; LEVEL also has its range.
-struct AttackFields {
-    const LAttackClass* attackClass;
-    bool power;
-    bool damage;
-    bool heal;
-    bool level;
-    int32_t levelMin;
-    int32_t levelMax;
-    bool infinite;
-    bool alt;
-};
-
-const AttackFields kAttackFields[] = {
-    {&LAttackClass::L_PARALYZE, true, false, false, false, 0, 0, true, false},
-    {&LAttackClass::L_PETRIFY, true, false, false, false, 0, 0, true, false},
-    {&LAttackClass::L_DAMAGE, true, true, false, false, 0, 0, false, false},
-    {&LAttackClass::L_DRAIN, true, true, false, false, 0, 0, false, false},
-    {&LAttackClass::L_HEAL, false, false, true, false, 0, 0, false, false},
-    {&LAttackClass::L_FEAR, true, false, false, false, 0, 0, false, false},
-    {&LAttackClass::L_BOOST_DAMAGE, false, false, false, true, 1, 4, true, false},
-    {&LAttackClass::L_LOWER_DAMAGE, true, false, false, true, 1, 2, true, false},
-    {&LAttackClass::L_LOWER_INITIATIVE, true, false, false, true, 1, 1, true, false},
-    {&LAttackClass::L_POISON, true, true, false, false, 0, 0, true, false},
-    {&LAttackClass::L_FROSTBITE, true, true, false, false, 0, 0, true, false},
-    {&LAttackClass::L_REVIVE, true, false, true, false, 0, 0, false, false},
-    {&LAttackClass::L_DRAIN_OVERFLOW, true, true, false, false, 0, 0, false, false},
-    {&LAttackClass::L_CURE, false, false, false, false, 0, 0, false, false},
-    {&LAttackClass::L_SUMMON, false, false, false, false, 0, 0, false, false},
-    {&LAttackClass::L_DRAIN_LEVEL, true, false, false, false, 0, 0, false, false},
-    {&LAttackClass::L_GIVE_ATTACK, false, false, false, false, 0, 0, false, false},
-    {&LAttackClass::L_DOPPELGANGER, false, false, false, false, 0, 0, false, true},
-    {&LAttackClass::L_TRANSFORM_SELF, true, false, false, false, 0, 0, false, true},
-    {&LAttackClass::L_TRANSFORM_OTHER, true, false, false, false, 0, 0, true, false},
-};
-
-// A class of the table that is none of the twenty reads none of these fields.
-const AttackFields kNoFields = {nullptr, false, false, false, false, 0, 0, false, false};
-
-const AttackFields& FieldsOf(const LAttackClass& attackClass) {
-    for (const AttackFields& fields : kAttackFields)
-        if (*fields.attackClass == attackClass) return fields;
-    return kNoFields;
-}
 
 [[noreturn]] void ThrowAttackError(int32_t value, const char* field, const CNorvastID& attack,
                                    const CDBTable& table) {
@@ -83,18 +39,23 @@ CAttackImpl::CAttackImpl(CDBTable& table, const CGlobalData& holder) {
     ReadEnumField(m_source, table, "SOURCE", holder.GetEnumTable<LAttackSource>());
     ReadEnumField(m_reach, table, "REACH", holder.GetEnumTable<LAttackReach>());
     m_initiative = ReadAttackInt(table, "INITIATIVE", kAttackInitiativeMin, kAttackInitiativeMax, id);
-    // Fields the class does not use are never read, so whatever they hold loads.
-    const AttackFields& fields = FieldsOf(m_class);
-    if (fields.power) {
+    // Fields the class does not use are never read, so whatever they hold loads. Every class of
+    // the loaded LAttC.dbf has its row.
+    const AttackClassTraits* traits = FindAttackClassTraits(m_class);
+    if (!traits) ThrowAttackError(m_class.GetValue(), "CLASS", id, table);
+    const AttackClassFields& fields = traits->fields;
+    if (fields.Has(AttackClassFields::kPower)) {
         DbReadPercent(m_power, table, "POWER");
         if (m_power.Get() < kAttackTablePowerMin || m_power.Get() > kAttackPowerMax)
             ThrowAttackError(m_power.Get(), "POWER", id, table);
     }
-    if (fields.damage) m_damage = ReadAttackInt(table, "QTY_DAM", kAttackDamageMin, kAttackDamageMax, id);
-    if (fields.heal) m_heal = ReadAttackInt(table, "QTY_HEAL", 1, INT32_MAX, id);
-    if (fields.level) m_level = ReadAttackInt(table, "LEVEL", fields.levelMin, fields.levelMax, id);
-    if (fields.infinite) DbReadBool(m_infinite, table, "INFINITE");
-    if (fields.alt) DbReadId(m_altAttack, table, "ALT_ATTACK");
+    if (fields.Has(AttackClassFields::kDamage | AttackClassFields::kLastingDamage))
+        m_damage = ReadAttackInt(table, "QTY_DAM", kAttackDamageMin, kAttackDamageMax, id);
+    if (fields.Has(AttackClassFields::kHeal)) m_heal = ReadAttackInt(table, "QTY_HEAL", 1, INT32_MAX, id);
+    if (fields.Has(AttackClassFields::kLevel))
+        m_level = ReadAttackInt(table, "LEVEL", fields.levelMin, fields.levelMax, id);
+    if (fields.Has(AttackClassFields::kInfinite)) DbReadBool(m_infinite, table, "INFINITE");
+    if (fields.Has(AttackClassFields::kAlt)) DbReadId(m_altAttack, table, "ALT_ATTACK");
 }
 
 CAttackImpl::CAttackImpl(const CAttackData& data)

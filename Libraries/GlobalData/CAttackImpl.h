@@ -1,6 +1,7 @@
 #pragma once
 // An attack of "GAttacks.dbf", or a generated copy of one. Its class decides which of the fields
-// POWER, QTY_DAM, QTY_HEAL, LEVEL, INFINITE and ALT_ATTACK the table row supplies.
+// POWER, QTY_DAM, QTY_HEAL, LEVEL, INFINITE and ALT_ATTACK the table row supplies (the fields column
+// of AttackClassList.h).
 #include "GlobalData/IAttack.h"
 
 class CDBTable;

@@ -90,6 +90,11 @@ constexpr int CountListedNames(const char* list) {
 template <class L>
 void CheckBuiltInValues(const KyVector<int32_t>&) {}
 
+// Sees the rows of L's table once they are read and the built-in constants found, and throws to
+// refuse them. Nothing by default; an enumeration whose every row the program must know specialises it.
+template <class L>
+void CheckTableRows(const IdTextPairList&) {}
+
 // The rows of one enumeration table in file order; no two rows share a value or a text. Building
 // it resolves the enumeration's built-in constants. The look-ups are linear: the tables are small.
 template <class L>
@@ -103,7 +108,8 @@ public:
     // - a field cannot be read, a value or a text repeats, or a row holds the value -1 (which
     //   would equal every unresolved constant): "DB: Error with file '%s'" (the file name);
     // - a built-in constant's text is in no row: "DB: Missing '%s' from '%s'".
-    // - CheckBuiltInValues<L> refuses the values the built-in constants would take.
+    // - CheckBuiltInValues<L> refuses the values the built-in constants would take, or
+    //   CheckTableRows<L> the rows.
     // On failure no built-in constant changes.
     CEnumConstantTable(const char* folder, IDBenvironment* env);
     // Built-in constants bound to this table keep their values and lose the table reference.

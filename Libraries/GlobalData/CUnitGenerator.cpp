@@ -1,5 +1,6 @@
 #include "GlobalData/CUnitGenerator.h"
 
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/CAttackImpl.h"
 #include "GlobalData/CAttackTable.h"
 #include "GlobalData/CDynUpgrade.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kUnitType = 6;             // "UU"
+constexpr int kUnitType = 6; // "UU"
 constexpr int kMaxCounter = 0xFFFF;
 
 int32_t ClampToInt(int64_t value) {
@@ -149,10 +150,8 @@ bool CUnitGenerator::GenerateAttacks(const IUsUnit& base, int level) const {
 
     auto alternativeOf = [&](const IAttack* attack) -> const IAttack* {
         if (!attack) return nullptr;
-        const LAttackClass& attackClass = attack->GetAttackClass();
-        bool shapeChanging = attackClass.IsResolved() && (attackClass == LAttackClass::L_TRANSFORM_SELF ||
-                                                          attackClass == LAttackClass::L_DOPPELGANGER);
-        if (!shapeChanging || attack->GetAltAttackId().IsEmpty()) return nullptr;
+        if (!AttackClassChangesShape(attack->GetAttackClass()) || attack->GetAltAttackId().IsEmpty())
+            return nullptr;
         return attacks->Find(attack->GetAltAttackId());
     };
     auto levelUp = [&](const IAttack& attack, int type, const CNorvastID& alternative) {

@@ -31,6 +31,7 @@ CEnumConstantTable<L>::CEnumConstantTable(const char* folder, IDBenvironment* en
         values.push_back(row->value);
     }
     CheckBuiltInValues<L>(values);
+    CheckTableRows<L>(m_rows);
     for (int i = 0; i < L::kBuiltInCount; ++i) {
         CEnumConstant<L>& constant = *builtIns[i].constant;
         constant.m_table = this;

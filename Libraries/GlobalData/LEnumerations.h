@@ -3,6 +3,7 @@
 // constants are static members named after their texts (LGroundCategory::L_WATER), unresolved until
 // its table class L##Table (LGroundCategoryTable) is built from its file in the Globals folder.
 // Texts repeat between enumerations ("L_SUMMON"): each enumeration has its own, unrelated constants.
+#include "GlobalData/AttackClassList.h"
 #include "GlobalData/CEnumConstant.h"
 
 #include <memory>
@@ -18,11 +19,8 @@ class IDBenvironment;
 // an enumeration or a constant is one edit here.
 // clang-format off
 #define KY_ENUMERATIONS(X)                                                                                   \
-    /* The class of an attack. */                                                                            \
-    X(LAttackClass, 1, "LAttC.dbf", GetAttackClassTable,                                                     \
-      L_PARALYZE, L_PETRIFY, L_DAMAGE, L_DRAIN, L_HEAL, L_FEAR, L_BOOST_DAMAGE, L_LOWER_DAMAGE,              \
-      L_LOWER_INITIATIVE, L_POISON, L_FROSTBITE, L_REVIVE, L_DRAIN_OVERFLOW, L_CURE, L_SUMMON,               \
-      L_DRAIN_LEVEL, L_GIVE_ATTACK, L_DOPPELGANGER, L_TRANSFORM_SELF, L_TRANSFORM_OTHER)                     \
+    /* The class of an attack; its constants are the rows of AttackClassList.h. */                           \
+    X(LAttackClass, 1, "LAttC.dbf", GetAttackClassTable, KY_ATTACK_CLASS_CONSTANTS)                          \
     /* The source of an attack. */                                                                           \
     X(LAttackSource, 2, "LAttS.dbf", GetAttackSourceTable,                                                   \
       L_WEAPON, L_MIND, L_LIFE, L_DEATH, L_FIRE, L_WATER, L_AIR, L_EARTH)                                    \
@@ -131,6 +129,9 @@ class IDBenvironment;
       L_HUMAN, L_HERETIC, L_DWARF, L_UNDEAD, L_NEUTRAL, L_DRAGON, L_GHOST)
 // clang-format on
 
+// The text of a list of names; a list given by a macro (KY_ATTACK_CLASS_CONSTANTS) is expanded first.
+#define KY_ENUM_NAMES(...) #__VA_ARGS__
+
 // Declares enumeration L and its table class L##Table. Each constant is a const L& to an object
 // that LEnumerations.cpp defines; its text is its name.
 #define KY_DECLARE_ENUMERATION(L, slot, file, accessor, ...)                                                 \
@@ -141,7 +142,7 @@ class IDBenvironment;
                                                                                                              \
         static constexpr const char* kFileName = file;                                                       \
         static constexpr int kSlot = slot;                                                                   \
-        static constexpr int kBuiltInCount = CountListedNames(#__VA_ARGS__);                                 \
+        static constexpr int kBuiltInCount = CountListedNames(KY_ENUM_NAMES(__VA_ARGS__));                   \
                                                                                                              \
         using BuiltIn = const L&;                                                                            \
         static BuiltIn __VA_ARGS__;                                                                          \
@@ -166,6 +167,11 @@ KY_ENUMERATIONS(KY_DECLARE_ENUMERATION)
 // white) with another value fails with "DB: Error mismatch value '%d' in table '%s'".
 template <>
 void CheckBuiltInValues<LResourceType>(const KyVector<int32_t>& values);
+
+// Every row of LAttC.dbf must be a class of AttackClassList.h: a row of another text fails with
+// "DB: Unknown attack class '%s' in 'LAttC.dbf'", so no class of the data goes without its traits.
+template <>
+void CheckTableRows<LAttackClass>(const IdTextPairList& rows);
 
 // What a generic writer or checker of the enumeration tables needs to know of one enumeration.
 struct EnumerationInfo {

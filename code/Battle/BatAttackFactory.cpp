@@ -12,14 +12,18 @@
 #include "Battle/CBatAttackTransform.h"
 #include "BattleRecord/BatAttackLists.h"
 #include "BattleRecord/CBattleState.h"
+#include "GlobalData/AttackClassList.h"
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/IAttack.h"
 #include "GlobalData/IItem.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/ScenIdTypes.h"
 
-// The factory's tables: one row per action class; a request the tables lack answers none. Adding a
-// class is its include and the maker in its row, through one of the templates below, which fit the
-// constructors by their shape.
+#include <iterator>
+#include <type_traits>
+
+// The factory's tables: one row per action kind, item category, effect and group action; a request
+// the tables lack answers none. The attack classes' actions come from the rows of AttackClassList.h.
 namespace {
 
 using BatFactoryAttackMaker = std::unique_ptr<IBatAttack> (*)(const INorvastObjectMap* map,
@@ -32,81 +36,50 @@ using BatFactoryItemMaker = std::unique_ptr<IBatAttack> (*)(const INorvastObject
                                                             const CBattleState& battle,
                                                             const CNorvastID& actor, const CNorvastID& item);
 
-// Constructed with (object map, acting unit, attack owner, attack number).
+// The action of an attack class, built with whichever of its constructors it has: (object map,
+// battle state, acting unit, attack owner, attack number, battle-start flag), the same without the
+// flag, (object map, acting unit, attack owner, attack number) or (acting unit, attack owner, attack
+// number).
 template <class T>
-[[maybe_unused]] std::unique_ptr<IBatAttack> BatFactoryMapAttack(const INorvastObjectMap* map,
-                                                                 const CBattleState&, const CNorvastID& actor,
-                                                                 const CNorvastID& owner, int number, bool) {
-    return std::make_unique<T>(map, actor, owner, number);
-}
-// Constructed with (acting unit, attack owner, attack number).
-template <class T>
-[[maybe_unused]] std::unique_ptr<IBatAttack> BatFactoryIdAttack(const INorvastObjectMap*, const CBattleState&,
-                                                                const CNorvastID& actor,
-                                                                const CNorvastID& owner, int number, bool) {
-    return std::make_unique<T>(actor, owner, number);
-}
-// Constructed with (object map, battle state, acting unit, attack owner, attack number).
-template <class T>
-[[maybe_unused]] std::unique_ptr<IBatAttack>
-BatFactoryBattleAttack(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& actor,
-                       const CNorvastID& owner, int number, bool) {
-    return std::make_unique<T>(map, battle, actor, owner, number);
-}
-// Constructed with (object map, battle state, acting unit, attack owner, attack number, battle-start flag).
-template <class T>
-[[maybe_unused]] std::unique_ptr<IBatAttack>
-BatFactoryStartAttack(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& actor,
-                      const CNorvastID& owner, int number, bool battleStart) {
-    return std::make_unique<T>(map, battle, actor, owner, number, battleStart);
+std::unique_ptr<IBatAttack> BatFactoryAttack(const INorvastObjectMap* map, const CBattleState& battle,
+                                             const CNorvastID& actor, const CNorvastID& owner, int number,
+                                             bool battleStart) {
+    using M = const INorvastObjectMap*;
+    using B = const CBattleState&;
+    using I = const CNorvastID&;
+    if constexpr (std::is_constructible_v<T, M, B, I, I, int, bool>)
+        return std::make_unique<T>(map, battle, actor, owner, number, battleStart);
+    else if constexpr (std::is_constructible_v<T, M, B, I, I, int>)
+        return std::make_unique<T>(map, battle, actor, owner, number);
+    else if constexpr (std::is_constructible_v<T, M, I, I, int>)
+        return std::make_unique<T>(map, actor, owner, number);
+    else
+        return std::make_unique<T>(actor, owner, number);
 }
 // Constructed with one id: the acting unit, the unit under an effect or the group.
 template <class T>
-[[maybe_unused]] std::unique_ptr<IBatAttack> BatFactoryById(const CNorvastID& id) {
+std::unique_ptr<IBatAttack> BatFactoryById(const CNorvastID& id) {
     return std::make_unique<T>(id);
 }
 // Constructed with (object map, battle state, acting unit, item).
 template <class T>
-[[maybe_unused]] std::unique_ptr<IBatAttack>
-BatFactoryBattleItem(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& actor,
-                     const CNorvastID& item) {
+std::unique_ptr<IBatAttack> BatFactoryBattleItem(const INorvastObjectMap* map, const CBattleState& battle,
+                                                 const CNorvastID& actor, const CNorvastID& item) {
     return std::make_unique<T>(map, battle, actor, item);
 }
 // Constructed with (acting unit, item).
 template <class T>
-[[maybe_unused]] std::unique_ptr<IBatAttack> BatFactoryPotion(const INorvastObjectMap*, const CBattleState&,
-                                                              const CNorvastID& actor,
-                                                              const CNorvastID& item) {
+std::unique_ptr<IBatAttack> BatFactoryPotion(const INorvastObjectMap*, const CBattleState&,
+                                             const CNorvastID& actor, const CNorvastID& item) {
     return std::make_unique<T>(actor, item);
 }
 
-// Kind 0: the class of the attack decides; the first equal constant wins.
-struct BatFactoryAttackRow {
-    const LAttackClass& attackClass;
-    BatFactoryAttackMaker make;
-};
-const BatFactoryAttackRow kBatFactoryAttackRows[] = {
-    {LAttackClass::L_PARALYZE, BatFactoryMapAttack<CBatAttackParalyze>},
-    {LAttackClass::L_PETRIFY, BatFactoryMapAttack<CBatAttackPetrify>},
-    {LAttackClass::L_DAMAGE, BatFactoryMapAttack<CBatAttackDamage>},
-    {LAttackClass::L_DRAIN, BatFactoryMapAttack<CBatAttackDrain>},
-    {LAttackClass::L_HEAL, BatFactoryMapAttack<CBatAttackHeal>},
-    {LAttackClass::L_FEAR, BatFactoryMapAttack<CBatAttackFear>},
-    {LAttackClass::L_BOOST_DAMAGE, BatFactoryMapAttack<CBatAttackBoostDamage>},
-    {LAttackClass::L_LOWER_DAMAGE, BatFactoryMapAttack<CBatAttackLowerDamage>},
-    {LAttackClass::L_LOWER_INITIATIVE, BatFactoryMapAttack<CBatAttackLowerInitiative>},
-    {LAttackClass::L_POISON, BatFactoryMapAttack<CBatAttackPoison>},
-    {LAttackClass::L_FROSTBITE, BatFactoryMapAttack<CBatAttackFrostbite>},
-    {LAttackClass::L_REVIVE, BatFactoryMapAttack<CBatAttackRevive>},
-    {LAttackClass::L_DRAIN_OVERFLOW, BatFactoryMapAttack<CBatAttackDrainOverflow>},
-    {LAttackClass::L_CURE, BatFactoryIdAttack<CBatAttackCure>},
-    {LAttackClass::L_GIVE_ATTACK, BatFactoryIdAttack<CBatAttackGiveAttack>},
-    {LAttackClass::L_TRANSFORM_OTHER, BatFactoryMapAttack<CBatAttackTransformOther>},
-    {LAttackClass::L_TRANSFORM_SELF, BatFactoryBattleAttack<CBatAttackTransformSelf>},
-    {LAttackClass::L_DOPPELGANGER, BatFactoryStartAttack<CBatAttackDoppelganger>},
-    {LAttackClass::L_DRAIN_LEVEL, BatFactoryMapAttack<CBatAttackDrainLevel>},
-    {LAttackClass::L_SUMMON, BatFactoryMapAttack<CBatAttackSummon>},
-};
+// Kind 0: the class of the attack decides, by its place in the list.
+#define KY_BAT_FACTORY_ATTACK_MAKER(constant, ward, fields, side, roll, action, ...)                         \
+    &BatFactoryAttack<CBatAttack##action>,
+const BatFactoryAttackMaker kBatFactoryAttackMakers[] = {KY_ATTACK_CLASSES(KY_BAT_FACTORY_ATTACK_MAKER)};
+#undef KY_BAT_FACTORY_ATTACK_MAKER
+static_assert(std::size(kBatFactoryAttackMakers) == kAttackClassCount);
 
 // Kinds 1..5 and 7, by kind; kinds 0 and 6 have tables of their own.
 const BatFactoryUnitMaker kBatFactoryChoiceMakers[8] = {
@@ -136,10 +109,8 @@ const BatFactoryItemRow kBatFactoryItemRows[] = {
 
 // Effects 0..4: poison, frostbite, untransform, unsummon, unsummon of a queued unit.
 const BatFactoryUnitMaker kBatFactoryEffectMakers[5] = {
-    BatFactoryById<CBatAttackPoisonEffect>,
-    BatFactoryById<CBatAttackFrostbiteEffect>,
-    BatFactoryById<CBatAttackUntransformEffect>,
-    BatFactoryById<CBatAttackUnsummonEffect>,
+    BatFactoryById<CBatAttackPoisonEffect>,         BatFactoryById<CBatAttackFrostbiteEffect>,
+    BatFactoryById<CBatAttackUntransformEffect>,    BatFactoryById<CBatAttackUnsummonEffect>,
     BatFactoryById<CBatAttackUnsummonEffectQueued>,
 };
 
@@ -185,10 +156,9 @@ std::unique_ptr<IBatAttack> CreateBatAttackOfClass(const INorvastObjectMap* map,
                                                    const CBattleState& battle, const CNorvastID& actor,
                                                    const CNorvastID& attackOwner, int attackNumber,
                                                    bool battleStart) {
-    for (const BatFactoryAttackRow& row : kBatFactoryAttackRows)
-        if (attackClass == row.attackClass)
-            return row.make ? row.make(map, battle, actor, attackOwner, attackNumber, battleStart) : nullptr;
-    return nullptr;
+    const int index = AttackClassIndex(attackClass);
+    if (index < 0) return nullptr;
+    return kBatFactoryAttackMakers[index](map, battle, actor, attackOwner, attackNumber, battleStart);
 }
 
 std::unique_ptr<IBatAttack> CreateBatEffect(int effect, const CNorvastID& unit) {

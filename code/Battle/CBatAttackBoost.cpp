@@ -5,6 +5,7 @@
 #include "BattleRecord/BatAttackLists.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "BattleRecord/CBattleState.h"
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/IAttack.h"
 #include "GlobalData/LEnumerations.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -35,9 +36,7 @@ bool BatBoostHasDamage(const INorvastObjectMap* map, const CNorvastID& unit, boo
 } // namespace
 
 bool HasDamagingAttack(const IAttack* attack) {
-    if (!attack) return false;
-    const LAttackClass& c = attack->GetAttackClass();
-    return c == LAttackClass::L_DAMAGE || c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW;
+    return attack && AttackClassDealsDirectDamage(attack->GetAttackClass());
 }
 
 bool CBatAttackLevel::InTargetGroup(const CBattleState& battle, const CNorvastID& target) {

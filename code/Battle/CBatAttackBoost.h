@@ -6,7 +6,8 @@
 
 class IAttack;
 
-// The attack takes hit points: damage, drain or drain overflow. False for none.
+// The attack takes hit points at once (a class that deals direct damage: damage, drain, drain
+// overflow). False for none.
 bool HasDamagingAttack(const IAttack* attack);
 
 // What the three classes share: the attack members and the level put on a target.

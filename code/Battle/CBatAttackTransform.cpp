@@ -5,6 +5,7 @@
 #include "BattleRecord/BattleRandom.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "BattleRecord/CBattleState.h"
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CUnitGenerator.h"
 #include "GlobalData/CUnitTransformation.h"
@@ -54,9 +55,7 @@ bool BatTransformInGroup(const CBattleState& battle, const CNorvastID& unit, con
 std::unique_ptr<IBatAttack> BatTransformInner(const INorvastObjectMap* map, const CBattleState& battle,
                                               const CNorvastID& actor, const CNorvastID& owner, int number,
                                               const IAttack* alternative) {
-    if (!alternative || BatTransformIsClass(alternative, LAttackClass::L_TRANSFORM_SELF) ||
-        BatTransformIsClass(alternative, LAttackClass::L_DOPPELGANGER))
-        return nullptr;
+    if (!alternative || AttackClassChangesShape(alternative->GetAttackClass())) return nullptr;
     return CreateBatAttackOfClass(map, alternative->GetAttackClass(), battle, actor, owner, number, false);
 }
 

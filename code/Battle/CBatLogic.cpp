@@ -8,6 +8,7 @@
 #include "BattleRecord/BattleRandom.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "BattleRecord/CBattleState.h"
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalVariables.h"
 #include "GlobalData/IAttack.h"
@@ -63,11 +64,7 @@ const LAttackClass& LogicUnitClass(const INorvastObjectMap* map, const CNorvastI
 }
 
 bool LogicIsFriendly(const IAttack* attack) {
-    if (!attack) return true;
-    const LAttackClass& c = attack->GetAttackClass();
-    return c == LAttackClass::L_HEAL || c == LAttackClass::L_BOOST_DAMAGE || c == LAttackClass::L_REVIVE ||
-           c == LAttackClass::L_CURE || c == LAttackClass::L_GIVE_ATTACK || c == LAttackClass::L_DOPPELGANGER ||
-           c == LAttackClass::L_TRANSFORM_SELF || c == LAttackClass::L_SUMMON;
+    return !attack || IsFriendlyAttackClass(attack->GetAttackClass());
 }
 
 bool LogicSideHuman(const INorvastObjectMap* map, const CBattleState& state, bool attacker) {
@@ -186,12 +183,7 @@ int LogicHitChance(const INorvastObjectMap* map, const CBattleState& state, cons
                    const CNorvastID& actor) {
     if (!attack) return 100;
     const LAttackClass& c = attack->GetAttackClass();
-    const bool rolled = c == LAttackClass::L_PARALYZE || c == LAttackClass::L_PETRIFY || c == LAttackClass::L_DAMAGE ||
-                        c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW || c == LAttackClass::L_FEAR ||
-                        c == LAttackClass::L_LOWER_DAMAGE || c == LAttackClass::L_LOWER_INITIATIVE ||
-                        c == LAttackClass::L_POISON || c == LAttackClass::L_FROSTBITE || c == LAttackClass::L_REVIVE ||
-                        c == LAttackClass::L_DRAIN_LEVEL || c == LAttackClass::L_TRANSFORM_OTHER;
-    if (!rolled) return 100;
+    if (!AttackClassRollsToHit(c)) return 100;
     CPercent power;
     int chance = attack->GetPower(power).Get();
     if (!LogicSideHuman(map, state, state.IsAttackerUnit(actor))) {
@@ -209,7 +201,7 @@ int LogicHitChance(const INorvastObjectMap* map, const CBattleState& state, cons
         // Kept as the rules have it: the change applies only while the result stays a percent.
         if (chance + change >= -100 && chance + change <= 100) chance += change;
     }
-    if ((c == LAttackClass::L_PARALYZE || c == LAttackClass::L_PETRIFY) && state.GetRound() >= 41) chance = 0;
+    if (AttackClassHitsOnlyEarly(c) && state.GetRound() >= 41) chance = 0;
     return chance;
 }
 
@@ -625,9 +617,7 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
         if (i == 1) {
             list = LogicBuildTargets(map, state, *action, kind, attack, first);
             guaranteed = attack && attack->GetAttackReach() == LAttackReach::L_ALL && list.size() > 3 &&
-                         ((!LogicIsClass(attack, LAttackClass::L_PARALYZE) &&
-                           !LogicIsClass(attack, LAttackClass::L_PETRIFY)) ||
-                          state.GetRound() < 41);
+                         (!AttackClassHitsOnlyEarly(attack->GetAttackClass()) || state.GetRound() < 41);
             limit = list.size();
             if (LogicIsClass(attack, LAttackClass::L_TRANSFORM_OTHER) &&
                 attack->GetAttackReach() == LAttackReach::L_ALL)

@@ -4,6 +4,7 @@
 #include "BattleRecord/CBatPositionId.h"
 #include "BattleRecord/CBattleState.h"
 #include "BattleRecord/IBatAttack.h"
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/CAttackTable.h"
 #include "GlobalData/CItemBase.h"
 #include "GlobalData/IAttack.h"
@@ -20,8 +21,7 @@ namespace {
 // A shape-changing attack stands for its alternative; one whose alternative is missing stays.
 const IAttack* BatAttackListsReplaced(const IAttack* attack) {
     if (!attack) return nullptr;
-    const LAttackClass& c = attack->GetAttackClass();
-    if (!(c == LAttackClass::L_TRANSFORM_SELF) && !(c == LAttackClass::L_DOPPELGANGER)) return attack;
+    if (!AttackClassChangesShape(attack->GetAttackClass())) return attack;
     const IAttack* alternative = FindGlobalAttack(attack->GetAltAttackId());
     return alternative ? alternative : attack;
 }

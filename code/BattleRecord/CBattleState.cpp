@@ -3,6 +3,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/UnitGroupHolders.h"
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/LEnumerations.h"
 
 #include <cstring>
@@ -100,34 +101,11 @@ private:
     size_t m_at = 0;
 };
 
-// The list of each enumeration in the order that numbers the ward bits.
+// The sources in the order that numbers their ward bits.
 const LAttackSource* const kBattleStateSources[] = {
     &LAttackSource::L_WEAPON, &LAttackSource::L_MIND,  &LAttackSource::L_LIFE, &LAttackSource::L_DEATH,
     &LAttackSource::L_FIRE,   &LAttackSource::L_WATER, &LAttackSource::L_AIR,  &LAttackSource::L_EARTH,
 };
-const LAttackClass* const kBattleStateClasses[] = {
-    &LAttackClass::L_PARALYZE,
-    &LAttackClass::L_PETRIFY,
-    &LAttackClass::L_DAMAGE,
-    &LAttackClass::L_DRAIN,
-    &LAttackClass::L_HEAL,
-    &LAttackClass::L_FEAR,
-    &LAttackClass::L_BOOST_DAMAGE,
-    &LAttackClass::L_LOWER_DAMAGE,
-    &LAttackClass::L_LOWER_INITIATIVE,
-    &LAttackClass::L_POISON,
-    &LAttackClass::L_FROSTBITE,
-    &LAttackClass::L_REVIVE,
-    &LAttackClass::L_DRAIN_OVERFLOW,
-    &LAttackClass::L_CURE,
-    &LAttackClass::L_SUMMON,
-    &LAttackClass::L_DRAIN_LEVEL,
-    &LAttackClass::L_GIVE_ATTACK,
-    &LAttackClass::L_DOPPELGANGER,
-    &LAttackClass::L_TRANSFORM_SELF,
-    &LAttackClass::L_TRANSFORM_OTHER,
-};
-
 // An unresolved constant matches nothing: before the tables are loaded every constant holds the same
 // value, and a ward must not be taken for another.
 template <class L, size_t N>
@@ -480,7 +458,8 @@ int CBattleState::SourceWardIndex(const LAttackSource& source) {
 }
 
 int CBattleState::ClassWardIndex(const LAttackClass& attackClass) {
-    return BattleStateWardIndex(kBattleStateClasses, attackClass);
+    const AttackClassTraits* traits = FindAttackClassTraits(attackClass);
+    return traits ? traits->wardBit : -1;
 }
 
 bool CBattleState::IsSourceWardUsed(const CNorvastID& unit, const LAttackSource& source) const {
@@ -495,12 +474,14 @@ void CBattleState::MarkSourceWardUsed(const CNorvastID& unit, const LAttackSourc
 
 bool CBattleState::IsClassWardUsed(const CNorvastID& unit, const LAttackClass& attackClass) const {
     const CBattleUnitEntry* entry = FindUnit(unit);
-    return entry && ((entry->classWards >> ClassWardIndex(attackClass)) & 1u);
+    const int bit = ClassWardIndex(attackClass);
+    return entry && bit >= 0 && ((entry->classWards >> bit) & 1u);
 }
 
 void CBattleState::MarkClassWardUsed(const CNorvastID& unit, const LAttackClass& attackClass) {
-    if (CBattleUnitEntry* entry = FindUnitEntry(unit))
-        entry->classWards |= uint32_t{1} << ClassWardIndex(attackClass);
+    const int bit = ClassWardIndex(attackClass);
+    if (CBattleUnitEntry* entry = bit >= 0 ? FindUnitEntry(unit) : nullptr)
+        entry->classWards |= uint32_t{1} << bit;
 }
 
 CNorvastID CBattleState::GetFirstQueuedUnit() const {

@@ -179,8 +179,9 @@ public:
     bool SkipsNextInitiative(const CNorvastID& unit) const;
     void SetSkipNextInitiative(const CNorvastID& unit, bool on);
 
-    // Once-only wards: the bit of the source's or class's place in its enumeration's list of
-    // constants (never its table value); a source or class outside the list uses bit 0.
+    // Once-only wards: the bit of the source's place in its enumeration's list of constants, or the
+    // ward bit of the class's row in AttackClassList.h (never a table value). A source outside the
+    // list uses bit 0; a class without a row has no ward (index -1: never used, never marked).
     static int SourceWardIndex(const LAttackSource& source);
     static int ClassWardIndex(const LAttackClass& attackClass);
     bool IsSourceWardUsed(const CNorvastID& unit, const LAttackSource& source) const;

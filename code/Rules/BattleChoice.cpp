@@ -5,6 +5,8 @@
 #include "BattleRecord/CBatActionChoices.h"
 #include "BattleRecord/CBatPositionId.h"
 #include "BattleRecord/CBattleState.h"
+#include "GlobalData/AttackClassList.h"
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/CAttackTable.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CUnitGenerator.h"
@@ -13,6 +15,7 @@
 #include "GlobalData/IItem.h"
 #include "GlobalData/IUsUnit.h"
 #include "GlobalData/LEnumerations.h"
+#include "Rules/BattleClassWeights.h"
 #include "Rules/BattleDamage.h"
 #include "Rules/BattleStrength.h"
 #include "ScenLib/CNorItem.h"
@@ -23,6 +26,7 @@
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -61,21 +65,21 @@ bool ChoiceIs(const IAttack* attack, const LAttackClass& c) {
 }
 
 bool ChoiceDamageLike(const IAttack* attack) {
-    return attack && (ChoiceIs(attack, LAttackClass::L_DAMAGE) || ChoiceIs(attack, LAttackClass::L_DRAIN) ||
-                      ChoiceIs(attack, LAttackClass::L_DRAIN_OVERFLOW));
+    return attack && AttackClassDealsDirectDamage(attack->GetAttackClass());
 }
 
 bool ChoiceDamaging(const IAttack* attack) {
-    return attack && IsDamageDealingClass(attack->GetAttackClass());
+    return attack && AttackClassDealsDamage(attack->GetAttackClass());
 }
 
 bool ChoiceHostile(const IAttack* attack) {
-    using L = LAttackClass;
-    if (!attack) return false;
-    const LAttackClass& c = attack->GetAttackClass();
-    return c == L::L_PARALYZE || c == L::L_PETRIFY || c == L::L_DAMAGE || c == L::L_DRAIN || c == L::L_FEAR ||
-           c == L::L_LOWER_DAMAGE || c == L::L_LOWER_INITIATIVE || c == L::L_POISON || c == L::L_FROSTBITE ||
-           c == L::L_DRAIN_OVERFLOW || c == L::L_DRAIN_LEVEL || c == L::L_TRANSFORM_OTHER;
+    return attack && IsHostileAttackClass(attack->GetAttackClass());
+}
+
+// The weights of the attack's class when it adds to the value of a target, else null.
+const BattleClassWeights* ChoiceTargetWeights(const IAttack* attack) {
+    const BattleClassWeights* weights = attack ? FindBattleClassWeights(attack->GetAttackClass()) : nullptr;
+    return weights && weights->targetRank != 0 ? weights : nullptr;
 }
 
 bool ChoiceImmuneTo(const IUsSoldier* soldier, const IAttack* attack, bool byClass, bool bySource) {
@@ -410,193 +414,245 @@ CNorvastID ChoiceReviveTarget(const BattleChoiceContext& c, const ChoiceTargets&
     return hurt.pick;
 }
 
+// The target rules of the attack classes, named in the target rule column of AttackClassList.h: each
+// picks the target of `attack` (of a class that names it) among the targets, or none. `forItem`: the
+// attack is a battle item's.
+using ChoiceRule = CNorvastID (*)(const BattleChoiceContext& c, const IAttack* attack,
+                                  const ChoiceTargets& targets, bool forItem);
+
+// The class has no target of its own.
+CNorvastID ChoiceRuleNone(const BattleChoiceContext&, const IAttack*, const ChoiceTargets&, bool) {
+    return CNorvastID();
+}
+
+CNorvastID ChoiceRuleHeal(const BattleChoiceContext& c, const IAttack*, const ChoiceTargets& targets, bool) {
+    ChoiceBest best(1.0, true);
+    return ChoicePreferSettled(
+        c, targets, [&](const CNorvastID& id, bool) { return best.Offer(id, ChoiceHpRatio(c.map, id)); });
+}
+
+CNorvastID ChoiceRuleDamage(const BattleChoiceContext& c, const IAttack* attack, const ChoiceTargets& targets,
+                            bool) {
+    if (attack->GetAttackReach() == LAttackReach::L_ALL) return ChoiceFirstPosition(targets);
+    return ChoiceDamageTarget(c, targets, attack, attack->GetAttackReach(), attack->GetQtyDamage());
+}
+
+CNorvastID ChoiceRuleDisable(const BattleChoiceContext& c, const IAttack*, const ChoiceTargets& targets,
+                             bool) {
+    const CNorvastID facing = c.targetGroup == c.ownGroup ? c.otherGroup : c.ownGroup;
+    if (!c.HasAbleAttacker(facing, c.targetGroup)) return CNorvastID();
+    ChoiceBest useful(0, false, true);
+    ChoiceBest others(0);
+    CNorvastID lastRetreating;
+    for (const ChoiceTarget& t : targets) {
+        if (t.unit.IsEmpty() || ChoiceDisabled(c.state, t.unit)) continue;
+        if (ChoiceRetreating(c.state, t.unit)) {
+            lastRetreating = t.unit;
+            continue;
+        }
+        const int xp = ChoiceXpKilled(c.map, t.unit);
+        if (c.HasSomethingUseful(t.unit))
+            useful.Offer(t.unit, xp);
+        else
+            others.Offer(t.unit, xp);
+    }
+    if (!useful.pick.IsEmpty()) return useful.pick;
+    return others.pick.IsEmpty() ? lastRetreating : others.pick;
+}
+
+// Poison and frostbite: a target not yet under the status first.
+CNorvastID ChoiceLastingDamageTarget(const BattleChoiceContext& c, const IAttack* attack,
+                                     const ChoiceTargets& targets, bool forItem, int status) {
+    int damage = attack->GetQtyDamage();
+    if (!forItem) damage = GetUnitDamagePotential(GetUnitSoldier(c.map, c.unit), &c.state, c.unit);
+    ChoiceBest fresh(0, false, true);
+    ChoiceBest any(0, false, true);
+    for (const ChoiceTarget& t : targets) {
+        if (t.unit.IsEmpty() || ChoiceImmune(c.map, t.unit, attack)) continue;
+        const int score = ScoreAttackTarget(c.map, t.unit, c.state, damage);
+        if (!c.state.HasStatus(t.unit, status)) fresh.Offer(t.unit, score);
+        any.Offer(t.unit, score);
+    }
+    return fresh.pick.IsEmpty() ? any.pick : fresh.pick;
+}
+
+CNorvastID ChoiceRulePoison(const BattleChoiceContext& c, const IAttack* attack, const ChoiceTargets& targets,
+                            bool forItem) {
+    return ChoiceLastingDamageTarget(c, attack, targets, forItem, S::kStatusPoisoned);
+}
+
+CNorvastID ChoiceRuleFrostbite(const BattleChoiceContext& c, const IAttack* attack,
+                               const ChoiceTargets& targets, bool forItem) {
+    return ChoiceLastingDamageTarget(c, attack, targets, forItem, S::kStatusFrostbitten);
+}
+
+CNorvastID ChoiceRuleBoost(const BattleChoiceContext& c, const IAttack*, const ChoiceTargets& targets, bool) {
+    ChoiceBest healthy(0);
+    ChoiceBest weak(0);
+    for (const ChoiceTarget& t : targets) {
+        if (t.unit.IsEmpty() || ChoiceRetreating(c.state, t.unit) || ChoiceDisabled(c.state, t.unit))
+            continue;
+        if (!ChoiceDamageLike(ChoiceAttack(c.map, t.unit, 1))) continue;
+        (ChoiceHpRatio(c.map, t.unit) >= 0.25 ? healthy : weak).Offer(t.unit, ChoiceXpKilled(c.map, t.unit));
+    }
+    return healthy.pick.IsEmpty() ? weak.pick : healthy.pick;
+}
+
+CNorvastID ChoiceRuleCure(const BattleChoiceContext& c, const IAttack*, const ChoiceTargets& targets, bool) {
+    int bestRank = 999;
+    int bestXp = 0;
+    return ChoicePreferSettled(c, targets, [&](const CNorvastID& id, bool) {
+        const int rank = ChoiceCureRank(c.state, id);
+        if (rank == 999 || rank > bestRank) return false;
+        const int xp = ChoiceXpKilled(c.map, id);
+        if (rank < bestRank) {
+            bestRank = rank;
+            bestXp = xp;
+            return true;
+        }
+        if (xp > bestXp || EqualWithCoinFlip(xp, bestXp)) {
+            bestXp = xp;
+            return true;
+        }
+        return false;
+    });
+}
+
+CNorvastID ChoiceRuleSummon(const BattleChoiceContext&, const IAttack*, const ChoiceTargets& targets, bool) {
+    if (targets.empty()) return CNorvastID();
+    const size_t size = targets.size();
+    const size_t start = BattleRandomUniform(static_cast<uint32_t>(size)) % size;
+    size_t index = start;
+    do {
+        if (targets[index].code >= 0 && targets[index].code % 2 == 0)
+            return BattleChoiceContext::AtEntry(targets[index]);
+        index = (index + 1) % size;
+    } while (index != start);
+    return BattleChoiceContext::AtEntry(targets[start]);
+}
+
+CNorvastID ChoiceRuleTransformOther(const BattleChoiceContext& c, const IAttack*,
+                                    const ChoiceTargets& targets, bool) {
+    ChoiceBest healthy(0);
+    ChoiceBest rest(0);
+    for (const ChoiceTarget& t : targets) {
+        if (t.unit.IsEmpty() || c.state.HasStatus(t.unit, S::kStatusTransformedByOther)) continue;
+        const bool first = ChoiceHpRatio(c.map, t.unit) > 0.2 && !ChoiceRetreating(c.state, t.unit);
+        (first ? healthy : rest).Offer(t.unit, ChoiceXpKilled(c.map, t.unit));
+    }
+    return healthy.pick.IsEmpty() ? rest.pick : healthy.pick;
+}
+
+CNorvastID ChoiceRuleRevive(const BattleChoiceContext& c, const IAttack*, const ChoiceTargets& targets,
+                            bool) {
+    return ChoiceReviveTarget(c, targets);
+}
+
+CNorvastID ChoiceRuleDoppelganger(const BattleChoiceContext& c, const IAttack*, const ChoiceTargets& targets,
+                                  bool) {
+    const CNorvastID facing = c.targetGroup == c.ownGroup ? c.otherGroup : c.ownGroup;
+    const std::vector<CNorvastID> facingUnits = ChoiceAbleUnits(c.map, c.state, c.SideOfGroup(facing));
+    const CBattleUnitEntry* self = c.state.FindUnit(c.unit);
+    const bool evenInGroup = self && c.ownGroup == c.targetGroup && self->GetPosition() % 2 == 0;
+    ChoiceBest preferred(0);
+    ChoiceBest other(0);
+    for (const ChoiceTarget& t : targets) {
+        if (t.unit.IsEmpty()) continue;
+        const IUsSoldier* copied = QueryIUsSoldier(ChoiceCopiedType(c.map, t.unit));
+        const IAttack* first = copied ? copied->GetAttack() : nullptr;
+        if (!first) continue;
+        if (ChoiceDamaging(first) || ChoiceIs(first, LAttackClass::L_SUMMON)) {
+            bool useless = true;
+            for (const CNorvastID& enemy : facingUnits)
+                if (!ChoiceImmune(c.map, enemy, first)) useless = false;
+            if (useless) continue;
+        }
+        const LAttackReach& reach = first->GetAttackReach();
+        const bool prefer = evenInGroup ? reach == LAttackReach::L_ADJACENT
+                                        : reach == LAttackReach::L_ALL || reach == LAttackReach::L_ANY;
+        if (prefer)
+            preferred.Offer(t.unit, copied->GetXpKilled());
+        else if (preferred.pick.IsEmpty())
+            other.Offer(t.unit, copied->GetXpKilled());
+    }
+    return preferred.pick.IsEmpty() ? other.pick : preferred.pick;
+}
+
+CNorvastID ChoiceRuleTransformSelf(const BattleChoiceContext& c, const IAttack*, const ChoiceTargets& targets,
+                                   bool forItem) {
+    if (!forItem) return ChoiceMayChangeShape(c, c.unit) ? c.unit : CNorvastID();
+    ChoiceBest lowest(99999, true, true);
+    for (const ChoiceTarget& t : targets)
+        if (!t.unit.IsEmpty() && ChoiceMayChangeShape(c, t.unit))
+            lowest.Offer(t.unit, ChoiceXpKilled(c.map, t.unit));
+    return lowest.pick;
+}
+
+CNorvastID ChoiceRuleDrainLevel(const BattleChoiceContext& c, const IAttack*, const ChoiceTargets& targets,
+                                bool) {
+    int highest = 1;
+    ChoiceBest settled(0);
+    ChoiceBest retreating(0);
+    for (const ChoiceTarget& t : targets) {
+        const IUsSoldier* type = GetUnitSoldier(c.map, t.unit);
+        if (!type || type->GetLevel() <= 1 || type->GetLevel() < highest) continue;
+        if (type->GetLevel() > highest) {
+            highest = type->GetLevel();
+            settled.value = 0;
+        }
+        (ChoiceRetreating(c.state, t.unit) ? retreating : settled)
+            .Offer(t.unit, ChoiceXpKilled(c.map, t.unit));
+    }
+    return settled.pick.IsEmpty() ? retreating.pick : settled.pick;
+}
+
+CNorvastID ChoiceRuleGiveAttack(const BattleChoiceContext& c, const IAttack*, const ChoiceTargets& targets,
+                                bool) {
+    ChoiceBest fighters(0);
+    ChoiceBest others(0);
+    bool otherIsBooster = false;
+    for (const ChoiceTarget& t : targets) {
+        if (t.unit.IsEmpty() || ChoiceRetreating(c.state, t.unit) || ChoiceDisabled(c.state, t.unit))
+            continue;
+        if (!c.HasSomethingUseful(t.unit)) continue;
+        const IAttack* first = ChoiceAttack(c.map, t.unit, 1);
+        const int xp = ChoiceXpKilled(c.map, t.unit);
+        if (ChoiceDamageLike(first)) {
+            fighters.Offer(t.unit, xp);
+            continue;
+        }
+        const bool booster = ChoiceIs(first, LAttackClass::L_BOOST_DAMAGE);
+        if (booster && !others.pick.IsEmpty() && !otherIsBooster) continue;
+        if (others.Offer(t.unit, xp)) otherIsBooster = booster;
+    }
+    return fighters.pick.IsEmpty() ? others.pick : fighters.pick;
+}
+
+CNorvastID ChoiceRuleFear(const BattleChoiceContext& c, const IAttack*, const ChoiceTargets& targets, bool) {
+    ChoiceBest useful(0);
+    ChoiceBest rest(0);
+    for (const ChoiceTarget& t : targets) {
+        if (t.unit.IsEmpty() || ChoiceRetreating(c.state, t.unit)) continue;
+        (c.HasSomethingUseful(t.unit) ? useful : rest).Offer(t.unit, ChoiceXpKilled(c.map, t.unit));
+    }
+    return useful.pick.IsEmpty() ? rest.pick : useful.pick;
+}
+
+#define KY_CHOICE_RULE(constant, ward, fields, side, roll, action, rule, ...) &ChoiceRule##rule,
+constexpr ChoiceRule kChoiceRules[] = {KY_ATTACK_CLASSES(KY_CHOICE_RULE)};
+#undef KY_CHOICE_RULE
+static_assert(std::size(kChoiceRules) == kAttackClassCount);
+
+// The rule of the attack's class; null for none or a class without a row.
+ChoiceRule ChoiceRuleOf(const IAttack* attack) {
+    const int index = attack ? AttackClassIndex(attack->GetAttackClass()) : -1;
+    return index < 0 ? nullptr : kChoiceRules[index];
+}
+
 CNorvastID ChoiceByClass(const BattleChoiceContext& c, const IAttack* attack, const ChoiceTargets& targets,
                          bool forItem) {
-    using L = LAttackClass;
-    if (!attack) return CNorvastID();
-    const LAttackClass& cls = attack->GetAttackClass();
-    const INorvastObjectMap* map = c.map;
-    const CBattleState& state = c.state;
-
-    if (cls == L::L_HEAL) {
-        ChoiceBest best(1.0, true);
-        return ChoicePreferSettled(
-            c, targets, [&](const CNorvastID& id, bool) { return best.Offer(id, ChoiceHpRatio(map, id)); });
-    }
-    if (ChoiceDamageLike(attack)) {
-        if (attack->GetAttackReach() == LAttackReach::L_ALL) return ChoiceFirstPosition(targets);
-        return ChoiceDamageTarget(c, targets, attack, attack->GetAttackReach(), attack->GetQtyDamage());
-    }
-    if (cls == L::L_PARALYZE || cls == L::L_PETRIFY) {
-        const CNorvastID facing = c.targetGroup == c.ownGroup ? c.otherGroup : c.ownGroup;
-        if (!c.HasAbleAttacker(facing, c.targetGroup)) return CNorvastID();
-        ChoiceBest useful(0, false, true);
-        ChoiceBest others(0);
-        CNorvastID lastRetreating;
-        for (const ChoiceTarget& t : targets) {
-            if (t.unit.IsEmpty() || ChoiceDisabled(state, t.unit)) continue;
-            if (ChoiceRetreating(state, t.unit)) {
-                lastRetreating = t.unit;
-                continue;
-            }
-            const int xp = ChoiceXpKilled(map, t.unit);
-            if (c.HasSomethingUseful(t.unit))
-                useful.Offer(t.unit, xp);
-            else
-                others.Offer(t.unit, xp);
-        }
-        if (!useful.pick.IsEmpty()) return useful.pick;
-        return others.pick.IsEmpty() ? lastRetreating : others.pick;
-    }
-    if (cls == L::L_POISON || cls == L::L_FROSTBITE) {
-        const int status = cls == L::L_POISON ? S::kStatusPoisoned : S::kStatusFrostbitten;
-        int damage = attack->GetQtyDamage();
-        if (!forItem) damage = GetUnitDamagePotential(GetUnitSoldier(map, c.unit), &state, c.unit);
-        ChoiceBest fresh(0, false, true);
-        ChoiceBest any(0, false, true);
-        for (const ChoiceTarget& t : targets) {
-            if (t.unit.IsEmpty() || ChoiceImmune(map, t.unit, attack)) continue;
-            const int score = ScoreAttackTarget(map, t.unit, state, damage);
-            if (!state.HasStatus(t.unit, status)) fresh.Offer(t.unit, score);
-            any.Offer(t.unit, score);
-        }
-        return fresh.pick.IsEmpty() ? any.pick : fresh.pick;
-    }
-    if (cls == L::L_BOOST_DAMAGE) {
-        ChoiceBest healthy(0);
-        ChoiceBest weak(0);
-        for (const ChoiceTarget& t : targets) {
-            if (t.unit.IsEmpty() || ChoiceRetreating(state, t.unit) || ChoiceDisabled(state, t.unit))
-                continue;
-            if (!ChoiceDamageLike(ChoiceAttack(map, t.unit, 1))) continue;
-            (ChoiceHpRatio(map, t.unit) >= 0.25 ? healthy : weak).Offer(t.unit, ChoiceXpKilled(map, t.unit));
-        }
-        return healthy.pick.IsEmpty() ? weak.pick : healthy.pick;
-    }
-    if (cls == L::L_CURE) {
-        int bestRank = 999;
-        int bestXp = 0;
-        return ChoicePreferSettled(c, targets, [&](const CNorvastID& id, bool) {
-            const int rank = ChoiceCureRank(state, id);
-            if (rank == 999 || rank > bestRank) return false;
-            const int xp = ChoiceXpKilled(map, id);
-            if (rank < bestRank) {
-                bestRank = rank;
-                bestXp = xp;
-                return true;
-            }
-            if (xp > bestXp || EqualWithCoinFlip(xp, bestXp)) {
-                bestXp = xp;
-                return true;
-            }
-            return false;
-        });
-    }
-    if (cls == L::L_SUMMON) {
-        if (targets.empty()) return CNorvastID();
-        const size_t size = targets.size();
-        const size_t start = BattleRandomUniform(static_cast<uint32_t>(size)) % size;
-        size_t index = start;
-        do {
-            if (targets[index].code >= 0 && targets[index].code % 2 == 0)
-                return BattleChoiceContext::AtEntry(targets[index]);
-            index = (index + 1) % size;
-        } while (index != start);
-        return BattleChoiceContext::AtEntry(targets[start]);
-    }
-    if (cls == L::L_TRANSFORM_OTHER) {
-        ChoiceBest healthy(0);
-        ChoiceBest rest(0);
-        for (const ChoiceTarget& t : targets) {
-            if (t.unit.IsEmpty() || state.HasStatus(t.unit, S::kStatusTransformedByOther)) continue;
-            const bool first = ChoiceHpRatio(map, t.unit) > 0.2 && !ChoiceRetreating(state, t.unit);
-            (first ? healthy : rest).Offer(t.unit, ChoiceXpKilled(map, t.unit));
-        }
-        return healthy.pick.IsEmpty() ? rest.pick : healthy.pick;
-    }
-    if (cls == L::L_REVIVE) return ChoiceReviveTarget(c, targets);
-    if (cls == L::L_DOPPELGANGER) {
-        const CNorvastID facing = c.targetGroup == c.ownGroup ? c.otherGroup : c.ownGroup;
-        const std::vector<CNorvastID> facingUnits = ChoiceAbleUnits(map, state, c.SideOfGroup(facing));
-        const CBattleUnitEntry* self = state.FindUnit(c.unit);
-        const bool evenInGroup = self && c.ownGroup == c.targetGroup && self->GetPosition() % 2 == 0;
-        ChoiceBest preferred(0);
-        ChoiceBest other(0);
-        for (const ChoiceTarget& t : targets) {
-            if (t.unit.IsEmpty()) continue;
-            const IUsSoldier* copied = QueryIUsSoldier(ChoiceCopiedType(map, t.unit));
-            const IAttack* first = copied ? copied->GetAttack() : nullptr;
-            if (!first) continue;
-            if (ChoiceDamaging(first) || ChoiceIs(first, L::L_SUMMON)) {
-                bool useless = true;
-                for (const CNorvastID& enemy : facingUnits)
-                    if (!ChoiceImmune(map, enemy, first)) useless = false;
-                if (useless) continue;
-            }
-            const LAttackReach& reach = first->GetAttackReach();
-            const bool prefer = evenInGroup ? reach == LAttackReach::L_ADJACENT
-                                            : reach == LAttackReach::L_ALL || reach == LAttackReach::L_ANY;
-            if (prefer)
-                preferred.Offer(t.unit, copied->GetXpKilled());
-            else if (preferred.pick.IsEmpty())
-                other.Offer(t.unit, copied->GetXpKilled());
-        }
-        return preferred.pick.IsEmpty() ? other.pick : preferred.pick;
-    }
-    if (cls == L::L_TRANSFORM_SELF) {
-        if (!forItem) return ChoiceMayChangeShape(c, c.unit) ? c.unit : CNorvastID();
-        ChoiceBest lowest(99999, true, true);
-        for (const ChoiceTarget& t : targets)
-            if (!t.unit.IsEmpty() && ChoiceMayChangeShape(c, t.unit))
-                lowest.Offer(t.unit, ChoiceXpKilled(map, t.unit));
-        return lowest.pick;
-    }
-    if (cls == L::L_DRAIN_LEVEL) {
-        int highest = 1;
-        ChoiceBest settled(0);
-        ChoiceBest retreating(0);
-        for (const ChoiceTarget& t : targets) {
-            const IUsSoldier* type = GetUnitSoldier(map, t.unit);
-            if (!type || type->GetLevel() <= 1 || type->GetLevel() < highest) continue;
-            if (type->GetLevel() > highest) {
-                highest = type->GetLevel();
-                settled.value = 0;
-            }
-            (ChoiceRetreating(state, t.unit) ? retreating : settled)
-                .Offer(t.unit, ChoiceXpKilled(map, t.unit));
-        }
-        return settled.pick.IsEmpty() ? retreating.pick : settled.pick;
-    }
-    if (cls == L::L_GIVE_ATTACK) {
-        ChoiceBest fighters(0);
-        ChoiceBest others(0);
-        bool otherIsBooster = false;
-        for (const ChoiceTarget& t : targets) {
-            if (t.unit.IsEmpty() || ChoiceRetreating(state, t.unit) || ChoiceDisabled(state, t.unit))
-                continue;
-            if (!c.HasSomethingUseful(t.unit)) continue;
-            const IAttack* first = ChoiceAttack(map, t.unit, 1);
-            const int xp = ChoiceXpKilled(map, t.unit);
-            if (ChoiceDamageLike(first)) {
-                fighters.Offer(t.unit, xp);
-                continue;
-            }
-            const bool booster = ChoiceIs(first, L::L_BOOST_DAMAGE);
-            if (booster && !others.pick.IsEmpty() && !otherIsBooster) continue;
-            if (others.Offer(t.unit, xp)) otherIsBooster = booster;
-        }
-        return fighters.pick.IsEmpty() ? others.pick : fighters.pick;
-    }
-    if (cls == L::L_FEAR) {
-        ChoiceBest useful(0);
-        ChoiceBest rest(0);
-        for (const ChoiceTarget& t : targets) {
-            if (t.unit.IsEmpty() || ChoiceRetreating(state, t.unit)) continue;
-            (c.HasSomethingUseful(t.unit) ? useful : rest).Offer(t.unit, ChoiceXpKilled(map, t.unit));
-        }
-        return useful.pick.IsEmpty() ? rest.pick : useful.pick;
-    }
-    return CNorvastID();
+    const ChoiceRule rule = ChoiceRuleOf(attack);
+    return rule ? rule(c, attack, targets, forItem) : CNorvastID();
 }
 
 int ChoiceItemRank(const IItem* type) {
@@ -727,17 +783,10 @@ int ScoreAttackTarget(const INorvastObjectMap* map, const CNorvastID& target, co
     if (soldier->IsSizeSmall() && first && first->GetAttackReach() != LAttackReach::L_ADJACENT &&
         !ChoiceIs(first, L::L_BOOST_DAMAGE)) {
         int s = soldier->GetXpKilled();
-        auto either = [&](const LAttackClass& c) { return ChoiceIs(first, c) || ChoiceIs(second, c); };
-        if (either(L::L_HEAL))
-            s *= 2;
-        else if (either(L::L_PARALYZE) || either(L::L_PETRIFY))
-            s *= 8;
-        else if (either(L::L_SUMMON))
-            s *= 10;
-        else if (either(L::L_TRANSFORM_OTHER))
-            s *= 9;
-        else if (either(L::L_GIVE_ATTACK))
-            s *= 3;
+        const BattleClassWeights* a = ChoiceTargetWeights(first);
+        const BattleClassWeights* b = ChoiceTargetWeights(second);
+        if (const BattleClassWeights* w = a && b ? (b->targetRank < a->targetRank ? b : a) : a ? a : b)
+            s *= w->targetFactor;
         return s + 10000;
     }
     const int e = GetEffectiveHitPoints(map, target, state);
@@ -817,14 +866,15 @@ void ChooseBattleAction(INorvastObjectMap* map, CBattleState& state, const CNorv
     };
     const CNorvastID facing = c.targetGroup == c.ownGroup ? c.otherGroup : c.ownGroup;
     if (first->GetAttackReach() == LAttackReach::L_ALL) {
-        const bool disabler = ChoiceIs(first, L::L_PARALYZE) || ChoiceIs(first, L::L_PETRIFY);
+        // A class that waits for an able attacker to aim at does so over all targets as well.
+        const bool disabler = ChoiceRuleOf(first) == &ChoiceRuleDisable;
         if (!ChoiceAllImmune(c, targets, first) && (!disabler || c.HasAbleAttacker(facing, c.targetGroup)))
             attack(ChoiceFirstPosition(targets));
         return;
     }
     if (attack(kill)) return;
-    const bool secondFits = !second || ChoiceDamageLike(second) || ChoiceIs(second, L::L_LOWER_DAMAGE) ||
-                            ChoiceIs(second, L::L_LOWER_INITIATIVE);
+    // A second attack without a target of its own goes where the first one's damage goes.
+    const bool secondFits = !second || ChoiceDamageLike(second) || ChoiceRuleOf(second) == &ChoiceRuleNone;
     if (ChoiceDamageLike(first) && secondFits) {
         attack(ChoiceDamageTarget(c, targets, first, first->GetAttackReach(), potential));
         return;

@@ -2,6 +2,7 @@
 
 #include "BattleRecord/BattleRandom.h"
 #include "BattleRecord/CBattleState.h"
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/CAttackTable.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalVariables.h"
@@ -20,11 +21,6 @@ const GlobalVariables* BattleDamageVariables() {
 }
 
 } // namespace
-
-bool IsDamageDealingClass(const LAttackClass& c) {
-    return c == LAttackClass::L_DAMAGE || c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW ||
-           c == LAttackClass::L_POISON || c == LAttackClass::L_FROSTBITE;
-}
 
 CPercent GetBattleArmor(const INorvastObjectMap* map, const CBattleState& battle, const CNorvastID& unit) {
     const CNorUnit* found = GetUnit(map, unit);
@@ -66,7 +62,7 @@ int GetAttackDamage(const IAttack* attack, const CBattleState* battle, const CNo
 int GetUnitDamagePotential(const IUsSoldier* soldier, const CBattleState* battle, const CNorvastID& unit) {
     if (!soldier) return 0;
     auto damageOf = [&](const IAttack* attack) {
-        return attack && IsDamageDealingClass(attack->GetAttackClass())
+        return attack && AttackClassDealsDamage(attack->GetAttackClass())
                    ? GetAttackDamage(attack, battle, unit, false, false)
                    : 0;
     };

@@ -10,14 +10,9 @@ class CBattleState;
 class IAttack;
 class INorvastObjectMap;
 class IUsSoldier;
-class LAttackClass;
 
 // The highest armour a defending unit reaches through the defence bonus.
 inline constexpr int kDefendingArmorMax = 90;
-
-// Whether attacks of the class take hit points (L_DAMAGE, L_DRAIN, L_DRAIN_OVERFLOW, L_POISON,
-// L_FROSTBITE).
-bool IsDamageDealingClass(const LAttackClass& attackClass);
 
 // The armour of the unit's type; while the battle marks the unit as defending, DFENDBONUS percent of
 // what it lacks to 100 is added (truncated), up to 90. 0 for a unit the map lacks or without a soldier

@@ -1,10 +1,12 @@
 #include "Rules/BattleStrength.h"
 
 #include "BattleRecord/CBattleState.h"
+#include "GlobalData/AttackClassTraits.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalVariables.h"
 #include "GlobalData/IAttack.h"
 #include "GlobalData/IUsUnit.h"
+#include "Rules/BattleClassWeights.h"
 #include "Rules/BattleDamage.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorStack.h"
@@ -23,30 +25,10 @@
 
 namespace {
 
-// The classes whose effect depends on a hit roll: their power counts.
-bool BattleStrengthUsesPower(const LAttackClass& c) {
-    using L = LAttackClass;
-    return c == L::L_PARALYZE || c == L::L_PETRIFY || c == L::L_DAMAGE || c == L::L_DRAIN ||
-           c == L::L_DRAIN_OVERFLOW || c == L::L_FEAR || c == L::L_LOWER_DAMAGE ||
-           c == L::L_LOWER_INITIATIVE || c == L::L_POISON || c == L::L_FROSTBITE || c == L::L_REVIVE ||
-           c == L::L_DRAIN_LEVEL || c == L::L_TRANSFORM_SELF || c == L::L_TRANSFORM_OTHER;
-}
-
+// The class's factor; a class without a row counts 1.
 double BattleStrengthKindFactor(const IAttack& attack, bool attackerSide) {
-    using L = LAttackClass;
-    const LAttackClass& c = attack.GetAttackClass();
-    if (c == L::L_PARALYZE || c == L::L_PETRIFY || c == L::L_FEAR) return 30;
-    if (c == L::L_DAMAGE || c == L::L_HEAL) return 1;
-    if (c == L::L_DRAIN) return 1.5;
-    if (c == L::L_DRAIN_OVERFLOW) return 2;
-    if (c == L::L_BOOST_DAMAGE || c == L::L_LOWER_DAMAGE || c == L::L_LOWER_INITIATIVE) return 40;
-    if (c == L::L_SUMMON) return 200;
-    if (c == L::L_DRAIN_LEVEL) return 100;
-    if (c == L::L_GIVE_ATTACK) return 50;
-    if (c == L::L_DOPPELGANGER) return attackerSide ? 100 : 200;
-    if (c == L::L_TRANSFORM_SELF) return 100;
-    if (c == L::L_TRANSFORM_OTHER) return attack.GetAttackReach() == LAttackReach::L_ALL ? 100 : 60;
-    return 1;
+    const BattleClassWeights* weights = FindBattleClassWeights(attack.GetAttackClass());
+    return weights ? weights->KindFactor(attackerSide, attack.GetAttackReach() == LAttackReach::L_ALL) : 1;
 }
 
 double BattleStrengthReachFactor(const IAttack& attack, int enemyCount) {
@@ -57,12 +39,12 @@ double BattleStrengthReachFactor(const IAttack& attack, int enemyCount) {
     return 1;
 }
 
+// The attack's damage or heal when its class counts it, else 1.
 double BattleStrengthQuantity(const IAttack& attack) {
     const LAttackClass& c = attack.GetAttackClass();
-    if (c == LAttackClass::L_DAMAGE || c == LAttackClass::L_DRAIN || c == LAttackClass::L_DRAIN_OVERFLOW)
-        return attack.GetQtyDamage();
-    if (c == LAttackClass::L_HEAL) return attack.GetQtyHeal();
-    return 1;
+    const BattleClassWeights* weights = FindBattleClassWeights(c);
+    if (!weights || !weights->countsAmount) return 1;
+    return AttackClassDealsDamage(c) ? attack.GetQtyDamage() : attack.GetQtyHeal();
 }
 
 int BattleStrengthImmunities(const IUsSoldier& soldier) {
@@ -78,23 +60,17 @@ int BattleStrengthImmunities(const IUsSoldier& soldier) {
     int total = 0;
     for (const SourceWeight& w : weights)
         if (!(soldier.GetImmunityBySource(*w.source) == LImmuneCat::L_NOTIMMUNE)) total += w.weight;
-    if (!(soldier.GetImmunityByClass(LAttackClass::L_POISON) == LImmuneCat::L_NOTIMMUNE)) total += 5;
+    for (int i = 0; i < kAttackClassCount; ++i)
+        if (const int weight = GetBattleClassWeights(i).immunity)
+            if (!(soldier.GetImmunityByClass(AttackClassConstant(i)) == LImmuneCat::L_NOTIMMUNE))
+                total += weight;
     return total;
 }
 
-// The classes whose lasting (infinite) form is worth a quarter more.
-bool BattleStrengthLastingBonus(const LAttackClass& c) {
-    using L = LAttackClass;
-    return c == L::L_PARALYZE || c == L::L_PETRIFY || c == L::L_BOOST_DAMAGE || c == L::L_LOWER_DAMAGE ||
-           c == L::L_LOWER_INITIATIVE || c == L::L_POISON || c == L::L_FROSTBITE || c == L::L_TRANSFORM_OTHER;
-}
-
+// The factor a second attack adds; 1 for a class without a row.
 double BattleStrengthSecondAttackFactor(const IAttack& second) {
-    const LAttackClass& c = second.GetAttackClass();
-    if (c == LAttackClass::L_CURE) return 1.1;
-    if (c == LAttackClass::L_POISON || c == LAttackClass::L_FROSTBITE) return 1.15;
-    if (c == LAttackClass::L_REVIVE) return 3;
-    return 1;
+    const BattleClassWeights* weights = FindBattleClassWeights(second.GetAttackClass());
+    return weights ? weights->asSecond : 1;
 }
 
 // The group's size as the enemy count of the other side.
@@ -136,7 +112,8 @@ double UnitStrength(const CNorUnit* unit, bool attackerSide, const CBattleState*
     const LAttackClass& attackClass = attack->GetAttackClass();
     const int i = BattleStrengthImmunities(*soldier);
     CPercent power;
-    const double p = BattleStrengthUsesPower(attackClass) ? attack->GetPower(power).Get() : 100;
+    // Only a class that has a power is weighed by it.
+    const double p = AttackClassHasPower(attackClass) ? attack->GetPower(power).Get() : 100;
     const double k = BattleStrengthKindFactor(*attack, attackerSide);
     const double r = BattleStrengthReachFactor(*attack, enemyCount);
     const double q = BattleStrengthQuantity(*attack);
@@ -145,7 +122,8 @@ double UnitStrength(const CNorUnit* unit, bool attackerSide, const CBattleState*
 
     double s = (p * 0.01) * q * r * k * e * (1 + i * 0.01) * a * 0.01;
     const IAttack* second = soldier->GetAttack2();
-    if (BattleStrengthLastingBonus(attackClass) && attack->IsInfinite())
+    // The lasting form of a class that has one is worth a quarter more.
+    if (AttackClassHasLastingForm(attackClass) && attack->IsInfinite())
         s *= 1.25;
     else if (second)
         s *= BattleStrengthSecondAttackFactor(*second);
@@ -186,7 +164,7 @@ int GetDefenceBonus(const INorvastObjectMap* map, const CNorvastID& holder, bool
 bool CanDealDamage(const IUsUnit* type) {
     const IUsSoldier* soldier = QueryIUsSoldier(type);
     const IAttack* attack = soldier ? soldier->GetAttack() : nullptr;
-    return attack && IsDamageDealingClass(attack->GetAttackClass());
+    return attack && AttackClassDealsDamage(attack->GetAttackClass());
 }
 
 bool GroupHasDamageDealer(const INorvastObjectMap* map, const CNorUnitGroup* group) {

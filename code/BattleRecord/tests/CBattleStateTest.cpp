@@ -511,8 +511,9 @@ TEST(CBattleStateTest, PeerRecordsStaySafeAndRepair) {
 }
 
 TEST(CBattleStateTest, WardIndexesFollowTheListOrder) {
-    // A constant of no table (unresolved) takes bit 0, whatever the tables hold.
-    EXPECT_EQ(CBattleState::ClassWardIndex(LAttackClass()), 0);
+    // A constant of no table (unresolved), whatever the tables hold, takes source bit 0 and has no
+    // class ward.
+    EXPECT_EQ(CBattleState::ClassWardIndex(LAttackClass()), -1);
     EXPECT_EQ(CBattleState::SourceWardIndex(LAttackSource()), 0);
 }
 
@@ -680,9 +681,19 @@ TEST_F(CBattleStateWorldTest, WardBitsComeFromTheListPlace) {
         state.MarkSourceWardUsed(BattleStateTestUnit(1), s.source);
         EXPECT_EQ(state.FindUnit(BattleStateTestUnit(1))->sourceWards, 1u << s.bit) << s.bit;
     }
-    // A class the list lacks (a value no constant holds) uses bit 0.
+    // Every class keeps the bit of its place in the enumeration's list, as saved records hold it.
+    for (int place = 0; place < LAttackClass::kBuiltInCount; ++place)
+        EXPECT_EQ(CBattleState::ClassWardIndex(
+                      LAttackClass::L_DAMAGE.GetTable()->FindByText(LAttackClass::BuiltInText(place))),
+                  place)
+            << LAttackClass::BuiltInText(place);
+    // A class without a row (a value no constant holds) has no ward: it never shares another's bit.
     const LAttackClass unknown(LAttackClass::L_DAMAGE.GetTable(), 9999);
-    EXPECT_EQ(CBattleState::ClassWardIndex(unknown), 0);
+    EXPECT_EQ(CBattleState::ClassWardIndex(unknown), -1);
+    CBattleState state = CBattleStateTestImage().Entry(0, 1).Read();
+    state.MarkClassWardUsed(BattleStateTestUnit(1), unknown);
+    EXPECT_EQ(state.FindUnit(BattleStateTestUnit(1))->classWards, 0u);
+    EXPECT_FALSE(state.IsClassWardUsed(BattleStateTestUnit(1), unknown));
 }
 
 } // namespace
