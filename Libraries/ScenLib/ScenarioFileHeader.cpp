@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kMagicSize = 16;
+// Bytes 0..15 hold the magic, zero-filled after its text.
 constexpr int32_t kVersionAt = 16;
 constexpr int32_t kIdAt = 20;
 constexpr int32_t kIdSize = 11;
