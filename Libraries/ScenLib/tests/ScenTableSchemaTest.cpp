@@ -1,10 +1,17 @@
-// The scenario tables' schema: recorded from the classes' stream routines, pinned to the bytes of
-// the empty tables, and refused with the class's name when a class's row or sample is wrong.
+// The scenario tables' schema: recorded from the classes' stream routines without the global data,
+// pinned to the bytes of the empty tables, and refused with the class's name when a class's row or
+// sample is wrong.
 #include "ScenTestFixture.h"
 
+#include "GlobalData/CGlobalData.h"
+#include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorStreamEnvSchema.h"
+#include "ScenLib/INorvastStream.h"
+#include "ScenLib/CNorUnit.h"
 #include "ScenLib/ScenClassRows.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/ScenTableSchema.h"
+#include "ScenLib/StreamOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -29,40 +36,106 @@ std::string TableDigest(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-std::string ColumnsText(const ScenTableSchema& schema) {
+// A road that has not been placed: its position is off the map.
+class CRoadOffTheMap : public CNorRoad {
+public:
+    using CNorRoad::CNorRoad;
+    void FillSchemaSample() override {}
+};
+
+// Streams one column as an integer in one record and as a flag in the next.
+class CTwoKindsRecord : public INorScenarioObject {
+public:
+    static constexpr int kType = kIdTypeUnit;
+    using INorScenarioObject::INorScenarioObject;
+    void Stream(INorvastObjectMap*, INorvastStreamEnv* env) override {
+        StreamOpener opener(env, "STwo.dbf", CStreamKeys());
+        int32_t value = 0;
+        bool flag = false;
+        opener->BegRecord();
+        opener->StreamInt("VALUE", &value);
+        opener->EndRecord();
+        opener->BegRecord();
+        opener->StreamBool("VALUE", &flag);
+        opener->EndRecord();
+    }
+};
+
+std::string ColumnText(const std::string& name, EScenColumnKind kind) {
+    return name + " " + ScenColumnType(kind) + " " + std::to_string(ScenColumnWidth(kind)) + ", ";
+}
+
+std::string SchemaColumnsText(const ScenTableSchema& schema) {
     std::string text;
     for (size_t i = 0; i < schema.columnCount; ++i)
-        text += std::string(schema.columns[i].name) + "/" + ScenColumnType(schema.columns[i].kind) + " ";
+        text += ColumnText(schema.columns[i].name, schema.columns[i].kind);
     return text;
 }
 
 } // namespace
 
-// The columns recorded from the classes are the written-out schema's, in its order and kinds.
-TEST(ScenTableSchemaTest, RecordedColumnsAreTheWrittenOutOnes) {
+// A class whose sample streams into another table than its row names, fails to stream, or streams
+// a column with two kinds: the record fails, naming the class.
+TEST(ScenTableSchemaTest, ARowOrSampleThatIsWrongFailsWithTheClassName) {
+    struct Case {
+        const char* what;
+        ScenClassRow row;
+        std::string error;
+    };
+    const auto makeUnit = [](const CNorvastID& id) {
+        return std::unique_ptr<INorScenarioObject>(new CNorUnit(id));
+    };
+    const auto makeTwoKinds = [](const CNorvastID& id) {
+        return std::unique_ptr<INorScenarioObject>(new CTwoKindsRecord(id));
+    };
+    const std::vector<Case> cases = {
+        {"another table",
+         {"CNorUnit", ".?AVCNorUnit@@", kIdTypeUnit, "SStack.dbf", makeUnit},
+         "CNorUnit: streams into 'SUnit.dbf', its row names 'SStack.dbf'"},
+        {"no table",
+         {"CNorUnit", ".?AVCNorUnit@@", kIdTypeUnit, nullptr, makeUnit},
+         "CNorUnit: streams into 'SUnit.dbf', its row names 'none'"},
+        // A road's position is checked: one off the map cannot be written.
+        {"a sample that cannot stream",
+         {"CRoadOffTheMap", ".?AVCNorRoad@@", kIdTypeRoad, "SRoad.dbf",
+          [](const CNorvastID& id) { return std::unique_ptr<INorScenarioObject>(new CRoadOffTheMap(id)); }},
+         "CRoadOffTheMap: NorvastRoad: Invalid road position 255:255"},
+        {"a column of two kinds",
+         {"CTwoKindsRecord", ".?AVCTwoKindsRecord@@", kIdTypeUnit, "STwo.dbf", makeTwoKinds},
+         "CTwoKindsRecord: CNorStreamEnvSchema: Column 'VALUE' of 'STwo.dbf' streamed as two kinds\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScenRecordedTable> tables;
+        b_s error;
+        EXPECT_FALSE(RecordScenClassTables(&c.row, 1, tables, error)) << c.what;
+        EXPECT_EQ(std::string(error.c_str()), c.error) << c.what;
+    }
+}
+
+// The record needs no global data: made without it, it gives the same tables.
+TEST(ScenTableSchemaTest, TheRecordNeedsNoGlobalData) {
+    size_t count = 0;
+    GetScenTableSchemas(count);
+    GlobalDataResetForTests();
     size_t rowCount = 0;
     const ScenClassRow* rows = GetScenClassRows(rowCount);
     std::vector<ScenRecordedTable> tables;
     b_s error;
-    ASSERT_TRUE(RecordScenClassTables(rows, rowCount, tables, error)) << error.c_str();
-    size_t count = 0;
-    const ScenTableSchema* schemas = GetScenTableSchemas(count);
-    size_t matched = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const ScenRecordedTable* recorded = nullptr;
-        for (const ScenRecordedTable& table : tables)
-            if (table.stream == schemas[i].stream) recorded = &table;
-        if (!recorded) continue;
-        ++matched;
-        std::string text;
-        for (const ScenRecordedColumn& column : recorded->columns)
-            text += column.name + "/" + ScenColumnType(column.kind) + " ";
-        EXPECT_EQ(text, ColumnsText(schemas[i])) << schemas[i].stream;
-        for (size_t c = 0; c < schemas[i].columnCount; ++c)
-            EXPECT_EQ(recorded->columns[c].kind, schemas[i].columns[c].kind) << schemas[i].stream;
+    const bool recorded = RecordScenClassTables(rows, rowCount, tables, error);
+    // The tests after this one find the sample Globals loaded again.
+    if (ScenGlobalsTest::World()) {
+        ASSERT_EQ(ScenGlobalsTest::World()->LoadAll().code, 0);
     }
-    EXPECT_EQ(matched, tables.size());
-    EXPECT_EQ(matched + 2, count);
+    ASSERT_TRUE(recorded) << error.c_str();
+    ASSERT_EQ(tables.size() + 2, count);
+    for (const ScenRecordedTable& table : tables) {
+        const ScenTableSchema* schema = FindScenTableSchema(table.stream.c_str());
+        ASSERT_NE(schema, nullptr) << table.stream;
+        std::string text;
+        for (const ScenRecordedColumn& column : table.columns)
+            text += ColumnText(column.name, column.kind);
+        EXPECT_EQ(text, SchemaColumnsText(*schema)) << table.stream;
+    }
 }
 
 // Each empty table keeps its bytes: the columns' names, order, types and widths.
