@@ -107,12 +107,6 @@ void CNorStreamEnvSchema::CloseStream(INorvastStream* stream, const char*, const
     m_open.erase(it);
 }
 
-const ScenRecordedTable* CNorStreamEnvSchema::FindTable(const char* stream) const {
-    for (const ScenRecordedTable& table : m_tables)
-        if (stream && strcasecmp(table.stream.c_str(), stream) == 0) return &table;
-    return nullptr;
-}
-
 std::vector<std::string> CNorStreamEnvSchema::TakeOpened() {
     std::vector<std::string> opened;
     opened.swap(m_opened);

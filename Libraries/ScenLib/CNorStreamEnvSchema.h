@@ -55,14 +55,11 @@ public:
 
     // The tables in the order they were first opened.
     const std::vector<ScenRecordedTable>& GetTables() const { return m_tables; }
-    // The table of a stream name (compared ignoring letter case), or null.
-    const ScenRecordedTable* FindTable(const char* stream) const;
     // The names of the streams opened since the last call, in order; what one object streamed into.
     std::vector<std::string> TakeOpened();
 
 private:
     friend class CNorStreamSchema;
-    struct ScenClassRow;
     class CountStream : public INorvastStreamCount {
     public:
         void StreamCount(int32_t, const CNorvastID&, int32_t*) override {}

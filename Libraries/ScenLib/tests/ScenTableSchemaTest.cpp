@@ -112,30 +112,43 @@ TEST(ScenTableSchemaTest, ARowOrSampleThatIsWrongFailsWithTheClassName) {
     }
 }
 
-// The record needs no global data: made without it, it gives the same tables.
-TEST(ScenTableSchemaTest, TheRecordNeedsNoGlobalData) {
-    size_t count = 0;
-    GetScenTableSchemas(count);
-    GlobalDataResetForTests();
-    size_t rowCount = 0;
-    const ScenClassRow* rows = GetScenClassRows(rowCount);
-    std::vector<ScenRecordedTable> tables;
-    b_s error;
-    const bool recorded = RecordScenClassTables(rows, rowCount, tables, error);
-    // The tests after this one find the sample Globals loaded again.
-    if (ScenGlobalsTest::World()) {
-        ASSERT_EQ(ScenGlobalsTest::World()->LoadAll().code, 0);
-    }
-    ASSERT_TRUE(recorded) << error.c_str();
-    ASSERT_EQ(tables.size() + 2, count);
-    for (const ScenRecordedTable& table : tables) {
-        const ScenTableSchema* schema = FindScenTableSchema(table.stream.c_str());
-        ASSERT_NE(schema, nullptr) << table.stream;
+class ScenTableSchemaRecord : public ScenGlobalsTest {
+protected:
+    // Every recorded table's name and columns, in order.
+    static std::string RecordedText() {
+        size_t count = 0;
+        const ScenClassRow* rows = GetScenClassRows(count);
+        std::vector<ScenRecordedTable> tables;
+        b_s error;
+        EXPECT_TRUE(RecordScenClassTables(rows, count, tables, error)) << error.c_str();
         std::string text;
-        for (const ScenRecordedColumn& column : table.columns)
-            text += ColumnText(column.name, column.kind);
-        EXPECT_EQ(text, SchemaColumnsText(*schema)) << table.stream;
+        for (const ScenRecordedTable& table : tables) {
+            text += table.stream + ": ";
+            for (const ScenRecordedColumn& column : table.columns)
+                text += ColumnText(column.name, column.kind);
+            text += "\n";
+        }
+        return text;
     }
+};
+
+// The record needs no global data: made with it and without it, it gives the same tables, those of
+// the schema.
+TEST_F(ScenTableSchemaRecord, TheRecordNeedsNoGlobalData) {
+    ASSERT_NE(GlobalDataGet(), nullptr);
+    const std::string loaded = RecordedText();
+    GlobalDataResetForTests();
+    const std::string none = RecordedText();
+    // The tests after this one find the sample Globals loaded again.
+    ASSERT_EQ(World()->LoadAll().code, 0);
+    EXPECT_EQ(none, loaded);
+    size_t count = 0;
+    const ScenTableSchema* schemas = GetScenTableSchemas(count);
+    std::string schemaText;
+    // The table environment's count and text tables stand first.
+    for (size_t i = 2; i < count; ++i)
+        schemaText += std::string(schemas[i].stream) + ": " + SchemaColumnsText(schemas[i]) + "\n";
+    EXPECT_EQ(loaded, schemaText);
 }
 
 // Each empty table keeps its bytes: the columns' names, order, types and widths.
