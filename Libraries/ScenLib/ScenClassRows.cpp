@@ -4,7 +4,7 @@
 
 namespace {
 
-#define SCENLIB_CLASS_ROW(cls, name, idType, table)                                                          \
+#define SCENLIB_CLASS_ROW(cls, name, idType, table, ...)                                                     \
     {#cls, name, idType, table,                                                                              \
      [](const CNorvastID& id) { return std::unique_ptr<INorScenarioObject>(new cls(id)); }},
 const ScenClassRow kScenClassRows[] = {SCENLIB_STREAM_CLASSES(SCENLIB_CLASS_ROW)};
