@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kDynUpgradeType = 14; // "DU"
+constexpr int kDynUpgradeType = NorvastIdType("DU");
 
 } // namespace
 

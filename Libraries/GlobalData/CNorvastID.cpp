@@ -20,16 +20,14 @@ struct TypeRow {
 };
 
 // The type table in index order.
-constexpr std::array<TypeRow, CNorvastID::kTypeCount> kTypesByIndex = {{
-    {0, "00"},  {1, "TA"},  {2, "BB"},  {3, "RR"},  {4, "LR"},  {5, "SS"},  {6, "UU"},  {7, "UG"},
-    {8, "UM"},  {9, "AA"},  {10, "TG"}, {11, "MG"}, {12, "IG"}, {13, "NA"}, {14, "DU"}, {15, "DA"},
-    {16, "AL"}, {17, "DC"}, {18, "AC"}, {19, "CC"}, {20, "CW"}, {21, "CO"}, {22, "PN"}, {23, "OB"},
-    {24, "SC"}, {25, "MP"}, {26, "MB"}, {27, "IF"}, {28, "ET"}, {29, "FT"}, {30, "PL"}, {31, "KS"},
-    {32, "FG"}, {33, "PB"}, {34, "RA"}, {35, "KC"}, {36, "UN"}, {37, "MM"}, {38, "IM"}, {39, "BG"},
-    {40, "SI"}, {41, "RU"}, {42, "TB"}, {43, "RD"}, {44, "CR"}, {45, "DP"}, {46, "ST"}, {47, "LO"},
-    {48, "TM"}, {49, "EV"}, {50, "SD"}, {51, "TC"}, {52, "MT"}, {53, "ML"}, {54, "SR"}, {55, "BR"},
-    {56, "QL"}, {57, "TS"},
-}};
+constexpr std::array<TypeRow, CNorvastID::kTypeCount> MakeTypesByIndex() {
+    std::array<TypeRow, CNorvastID::kTypeCount> rows{};
+    for (int index = 0; index < CNorvastID::kTypeCount; ++index)
+        rows[static_cast<size_t>(index)] = TypeRow{index, kNorvastIdTypeCodes[index]};
+    return rows;
+}
+
+constexpr std::array<TypeRow, CNorvastID::kTypeCount> kTypesByIndex = MakeTypesByIndex();
 
 // Compares two codes by their first character, then their second, as signed chars.
 constexpr int CompareCode(const char* a, const char* b) {

@@ -117,6 +117,26 @@ private:
     uint32_t m_value = kEmptyRaw;
 };
 
+// The two-letter codes of the identifier types by type index: the one table of the letters, which
+// the text form writes and reads.
+// clang-format off
+inline constexpr char kNorvastIdTypeCodes[CNorvastID::kTypeCount][3] = {
+    "00", "TA", "BB", "RR", "LR", "SS", "UU", "UG", "UM", "AA", "TG", "MG", "IG", "NA", "DU", "DA",
+    "AL", "DC", "AC", "CC", "CW", "CO", "PN", "OB", "SC", "MP", "MB", "IF", "ET", "FT", "PL", "KS",
+    "FG", "PB", "RA", "KC", "UN", "MM", "IM", "BG", "SI", "RU", "TB", "RD", "CR", "DP", "ST", "LO",
+    "TM", "EV", "SD", "TC", "MT", "ML", "SR", "BR", "QL", "TS"};
+// clang-format on
+
+// The type index of a two-letter code, for the constants that name a type by its letters: letters
+// that are no type's do not compile.
+consteval int NorvastIdType(const char* code) {
+    for (int index = 0; index < CNorvastID::kTypeCount; ++index)
+        if (code[0] == kNorvastIdTypeCodes[index][0] && code[0] != '\0' &&
+            code[1] == kNorvastIdTypeCodes[index][1] && code[2] == '\0')
+            return index;
+    throw "NorvastIdType: no identifier type has these letters";
+}
+
 // The two special values, constant-initialised so they exist before any other code runs.
 inline constexpr CNorvastID g_emptyNorvastId = CNorvastID::MakeEmpty();
 inline constexpr CNorvastID g_invalidNorvastId = CNorvastID::MakeInvalid();

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kUnitType = 6; // "UU"
+constexpr int kUnitType = NorvastIdType("UU");
 constexpr int kMaxCounter = 0xFFFF;
 
 int32_t ClampToInt(int64_t value) {

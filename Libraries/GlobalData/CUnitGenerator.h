@@ -11,11 +11,11 @@ class CGlobalData;
 class IUsUnit;
 
 // Type codes of the generated identifiers.
-inline constexpr int kGeneratedUnitType = 7;    // "UG"
-inline constexpr int kGeneratedAttack = 15;     // "DA", copy of the first attack
-inline constexpr int kGeneratedAltAttack = 16;  // "AL", copy of the first attack's alternative
-inline constexpr int kGeneratedAttack2 = 17;    // "DC", copy of the second attack
-inline constexpr int kGeneratedAltAttack2 = 18; // "AC", copy of the second attack's alternative
+inline constexpr int kGeneratedUnitType = NorvastIdType("UG");
+inline constexpr int kGeneratedAttack = NorvastIdType("DA");     // copy of the first attack
+inline constexpr int kGeneratedAltAttack = NorvastIdType("AL");  // copy of the first attack's alternative
+inline constexpr int kGeneratedAttack2 = NorvastIdType("DC");    // copy of the second attack
+inline constexpr int kGeneratedAltAttack2 = NorvastIdType("AC"); // copy of the second attack's alternative
 
 class IUnitGenerator {
 public:

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kAttackType = 9;           // "AA"
+constexpr int kAttackType = NorvastIdType("AA");
 
 const IUsSoldier* SoldierOf(const CGlobalData& holder, const CNorvastID& unitType) {
     const CUnitTypeTable* units = holder.GetUnits();

@@ -110,6 +110,10 @@ void CFortification::Stream(INorvastObjectMap* map, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CFortification::FillSchemaSample() {
+    m_inventory.FillSchemaSample();
+}
+
 bool CFortification::IsValid(INorvastObjectMap* map) {
     const CNorvastPlan* plan = GetNorvastPlan(map);
     if (!plan) return false;

@@ -34,6 +34,7 @@ public:
 
     // One record of "SFort.dbf" with the garrison and the inventory; the kind's fields last.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // Every cell in the plan; a visiting stack inside it on its cell; a valid garrison; a player as
     // owner; a sub-race of that player; a valid inventory.
     bool IsValid(INorvastObjectMap* map) override;

@@ -41,6 +41,10 @@ void CNorBag::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorBag::FillSchemaSample() {
+    m_inventory.FillSchemaSample();
+}
+
 bool CNorBag::IsValid(INorvastObjectMap* map) {
     return IsElementOnPlanCell(map, m_id, *this) && m_inventory.IsValid(map);
 }

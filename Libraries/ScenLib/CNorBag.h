@@ -29,6 +29,7 @@ public:
     // Stream "SBag.dbf": "BAG_ID", "POS_X"/"POS_Y", "IMAGE", "AIPRIORITY"; then the inventory under
     // the bag's identifier.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // The plan holds the bag at its cell, and every item it lists exists.
     bool IsValid(INorvastObjectMap* map) override;
 

@@ -144,6 +144,10 @@ void CNorDiplomacy::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorDiplomacy::FillSchemaSample() {
+    m_records.assign(1, CDiplomacyRecord{});
+}
+
 CNorvastID GetDiplomacyId(const CNorvastID& scenarioId) {
     return CNorvastID::FromParts(scenarioId.GetCategory(), scenarioId.GetNumber(), kIdTypeDiplomacy, 0);
 }

@@ -56,6 +56,7 @@ public:
 
     // Stream "SRel.dbf", its length under the count type DIPLO.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
 
 private:
     // The first record of the pair in either order, or null.

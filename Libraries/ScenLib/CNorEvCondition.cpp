@@ -50,34 +50,15 @@ bool CondSpecialItemOccurs(const INorvastObjectMap* map, const CNorvastID& itemT
     return CondItemTypeOccurs(map, itemType);
 }
 
-template <class Condition>
-std::unique_ptr<CNorEvCondition> MakeCondition() {
-    return std::make_unique<Condition>();
-}
-
 struct CondFactoryRow {
     const LEventCondCategory& category;
     std::unique_ptr<CNorEvCondition> (*make)();
 };
 
-const CondFactoryRow kCondFactory[] = {
-    {LEventCondCategory::L_FREQUENCY, &MakeCondition<CNorCondFrequency>},
-    {LEventCondCategory::L_LOCATION, &MakeCondition<CNorCondLocation>},
-    {LEventCondCategory::L_ENTER_CITY, &MakeCondition<CNorCondEnterCity>},
-    {LEventCondCategory::L_OWN_CITY, &MakeCondition<CNorCondOwnCity>},
-    {LEventCondCategory::L_KILL_STACK, &MakeCondition<CNorCondKillStack>},
-    {LEventCondCategory::L_OWN_ITEM, &MakeCondition<CNorCondOwnItem>},
-    {LEventCondCategory::L_LEADER_OWN_ITEM, &MakeCondition<CNorCondLeaderOwnItem>},
-    {LEventCondCategory::L_DIPLOMACY, &MakeCondition<CNorCondDiplomacy>},
-    {LEventCondCategory::L_ALLIANCE, &MakeCondition<CNorCondAlliance>},
-    {LEventCondCategory::L_LOOT_RUIN, &MakeCondition<CNorCondLootRuin>},
-    {LEventCondCategory::L_TRANSFORM_LAND, &MakeCondition<CNorCondTerraform>},
-    {LEventCondCategory::L_VISIT_SITE, &MakeCondition<CNorCondVisitSite>},
-    {LEventCondCategory::L_LEADER_TO_ZONE, &MakeCondition<CNorCondLeaderToZone>},
-    {LEventCondCategory::L_LEADER_TO_CITY, &MakeCondition<CNorCondLeaderToCity>},
-    {LEventCondCategory::L_ITEM_TO_LOCATION, &MakeCondition<CNorCondItemToLocation>},
-    {LEventCondCategory::L_STACK_EXISTS, &MakeCondition<CNorCondStackExists>},
-};
+#define SCENLIB_COND_FACTORY_ROW(category, cls)                                                              \
+    {LEventCondCategory::category, [] { return std::unique_ptr<CNorEvCondition>(new cls()); }},
+const CondFactoryRow kCondFactory[] = {SCENLIB_EV_CONDITIONS(SCENLIB_COND_FACTORY_ROW)};
+#undef SCENLIB_COND_FACTORY_ROW
 
 } // namespace
 

@@ -15,6 +15,27 @@
 class INorvastObjectMap;
 class INorvastStream;
 
+// The kinds, one row each: X(constant of LEventCondCategory, class). The factory and the schema's
+// sample event come from these rows; the rows stand in the order in which their fields first come
+// in the condition table.
+#define SCENLIB_EV_CONDITIONS(X)                                                                             \
+    X(L_FREQUENCY, CNorCondFrequency)                                                                        \
+    X(L_LOCATION, CNorCondLocation)                                                                          \
+    X(L_ENTER_CITY, CNorCondEnterCity)                                                                       \
+    X(L_OWN_CITY, CNorCondOwnCity)                                                                           \
+    X(L_KILL_STACK, CNorCondKillStack)                                                                       \
+    X(L_OWN_ITEM, CNorCondOwnItem)                                                                           \
+    X(L_LEADER_OWN_ITEM, CNorCondLeaderOwnItem)                                                              \
+    X(L_DIPLOMACY, CNorCondDiplomacy)                                                                        \
+    X(L_ALLIANCE, CNorCondAlliance)                                                                          \
+    X(L_LOOT_RUIN, CNorCondLootRuin)                                                                         \
+    X(L_TRANSFORM_LAND, CNorCondTerraform)                                                                   \
+    X(L_VISIT_SITE, CNorCondVisitSite)                                                                       \
+    X(L_LEADER_TO_ZONE, CNorCondLeaderToZone)                                                                \
+    X(L_LEADER_TO_CITY, CNorCondLeaderToCity)                                                                \
+    X(L_ITEM_TO_LOCATION, CNorCondItemToLocation)                                                            \
+    X(L_STACK_EXISTS, CNorCondStackExists)
+
 class CNorEvCondition {
 public:
     virtual ~CNorEvCondition();
@@ -42,8 +63,9 @@ private:
     const LEventCondCategory* m_category;
 };
 
-// The condition of a kind, with its initial fields; null for a category no class serves (an
-// unresolved one, or a row of the table that is none of the built-in constants).
+// The condition of a kind (a row of SCENLIB_EV_CONDITIONS), with its initial fields; null for a
+// category no row serves (an unresolved one, or a row of the table that is none of the built-in
+// constants).
 std::unique_ptr<CNorEvCondition> CreateEvCondition(const LEventCondCategory& category);
 
 // One condition inside the current record of the event's condition stream: "CATEGORY" as a byte

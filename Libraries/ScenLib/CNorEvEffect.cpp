@@ -45,6 +45,17 @@ void StreamOptionalBool(INorvastStream& s, const char* name, bool* value) {
     if (s.HasField(name)) s.StreamBool(name, value);
 }
 
+struct EffectFactoryRow {
+    const LEventEffectCategory& category;
+    std::unique_ptr<CNorEvEffect> (*make)(const CNorvastID& eventId);
+};
+
+#define SCENLIB_EFFECT_FACTORY_ROW(category, cls)                                                            \
+    {LEventEffectCategory::category,                                                                         \
+     [](const CNorvastID& eventId) { return std::unique_ptr<CNorEvEffect>(new cls(eventId)); }},
+const EffectFactoryRow kEffectFactory[] = {SCENLIB_EV_EFFECTS(SCENLIB_EFFECT_FACTORY_ROW)};
+#undef SCENLIB_EFFECT_FACTORY_ROW
+
 } // namespace
 
 CNorEvEffect::CNorEvEffect(const CNorvastID& eventId, const LEventEffectCategory& category)
@@ -59,28 +70,9 @@ void CNorEvEffect::Stream(INorvastStreamEnv* env, INorvastStream& stream) {
 
 std::unique_ptr<CNorEvEffect> CreateEvEffect(const LEventEffectCategory& category,
                                              const CNorvastID& eventId) {
-    using L = LEventEffectCategory;
-    if (category == L::L_WIN) return std::make_unique<CNorEffectWin>(eventId);
-    if (category == L::L_CREATE_STACK) return std::make_unique<CNorEffectCreateStack>(eventId);
-    if (category == L::L_CAST_SPELL) return std::make_unique<CNorEffectCastSpell>(eventId);
-    if (category == L::L_CAST_SPELL_MAP) return std::make_unique<CNorEffectCastSpellMap>(eventId);
-    if (category == L::L_CHANGE_OWNER) return std::make_unique<CNorEffectChangeOwner>(eventId);
-    if (category == L::L_CHANGE_ORDER) return std::make_unique<CNorEffectChangeOrder>(eventId);
-    if (category == L::L_MOVE_BESIDE) return std::make_unique<CNorEffectMoveBeside>(eventId);
-    if (category == L::L_BATTLE) return std::make_unique<CNorEffectBattle>(eventId);
-    if (category == L::L_ENABLE_EVENT) return std::make_unique<CNorEffectEnableEvent>(eventId);
-    if (category == L::L_GIVE_SPELL) return std::make_unique<CNorEffectGiveSpell>(eventId);
-    if (category == L::L_GIVE_ITEM) return std::make_unique<CNorEffectGiveItem>(eventId);
-    if (category == L::L_MOVE_STACK) return std::make_unique<CNorEffectMove>(eventId);
-    if (category == L::L_ALLY) return std::make_unique<CNorEffectAlly>(eventId);
-    if (category == L::L_DIPLOMACY) return std::make_unique<CNorEffectDiplomacy>(eventId);
-    if (category == L::L_UNFOG) return std::make_unique<CNorEffectUnfog>(eventId);
-    if (category == L::L_REMOVE_MOUNTAIN) return std::make_unique<CNorEffectMountain>(eventId);
-    if (category == L::L_REMOVE_LMARK) return std::make_unique<CNorEffectRmvLMark>(eventId);
-    if (category == L::L_CHANGE_OBJECTIVE) return std::make_unique<CNorEffectObjective>(eventId);
-    if (category == L::L_POPUP) return std::make_unique<CNorEffectPopup>(eventId);
-    if (category == L::L_DESTROY_ITEM) return std::make_unique<CNorEffectDestroyItem>(eventId);
-    if (category == L::L_REMOVE_STACK) return std::make_unique<CNorEffectRemoveStack>(eventId);
+    if (!category.IsResolved()) return nullptr;
+    for (const EffectFactoryRow& row : kEffectFactory)
+        if (row.category.IsResolved() && row.category == category) return row.make(eventId);
     return nullptr;
 }
 

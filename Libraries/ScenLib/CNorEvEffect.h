@@ -16,6 +16,32 @@ class INorvastObjectMap;
 class INorvastStream;
 class INorvastStreamEnv;
 
+// The kinds, one row each: X(constant of LEventEffectCategory, class). The factory and the schema's
+// sample event come from these rows; the rows stand in the order in which their fields first come
+// in the effect table.
+#define SCENLIB_EV_EFFECTS(X)                                                                                \
+    X(L_WIN, CNorEffectWin)                                                                                  \
+    X(L_ALLY, CNorEffectAlly)                                                                                \
+    X(L_CREATE_STACK, CNorEffectCreateStack)                                                                 \
+    X(L_CAST_SPELL, CNorEffectCastSpell)                                                                     \
+    X(L_CAST_SPELL_MAP, CNorEffectCastSpellMap)                                                              \
+    X(L_CHANGE_OWNER, CNorEffectChangeOwner)                                                                 \
+    X(L_CHANGE_ORDER, CNorEffectChangeOrder)                                                                 \
+    X(L_MOVE_BESIDE, CNorEffectMoveBeside)                                                                   \
+    X(L_BATTLE, CNorEffectBattle)                                                                            \
+    X(L_ENABLE_EVENT, CNorEffectEnableEvent)                                                                 \
+    X(L_GIVE_SPELL, CNorEffectGiveSpell)                                                                     \
+    X(L_GIVE_ITEM, CNorEffectGiveItem)                                                                       \
+    X(L_DESTROY_ITEM, CNorEffectDestroyItem)                                                                 \
+    X(L_MOVE_STACK, CNorEffectMove)                                                                          \
+    X(L_DIPLOMACY, CNorEffectDiplomacy)                                                                      \
+    X(L_UNFOG, CNorEffectUnfog)                                                                              \
+    X(L_REMOVE_MOUNTAIN, CNorEffectMountain)                                                                 \
+    X(L_REMOVE_LMARK, CNorEffectRmvLMark)                                                                    \
+    X(L_CHANGE_OBJECTIVE, CNorEffectObjective)                                                               \
+    X(L_POPUP, CNorEffectPopup)                                                                              \
+    X(L_REMOVE_STACK, CNorEffectRemoveStack)
+
 class CNorEvEffect {
 public:
     virtual ~CNorEvEffect();
@@ -47,8 +73,9 @@ private:
     LEventEffectCategory m_category;
 };
 
-// The effect of `category` for the event, with its initial values; null for a category no kind
-// serves.
+// The effect of `category` (a row of SCENLIB_EV_EFFECTS) for the event, with its initial values;
+// null for a category no row serves (an unresolved one, or a row of the table that is none of the
+// built-in constants).
 std::unique_ptr<CNorEvEffect> CreateEvEffect(const LEventEffectCategory& category, const CNorvastID& eventId);
 
 // The fields of one record of the event's effect stream (the caller begins and ends the record):

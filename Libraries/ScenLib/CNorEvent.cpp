@@ -54,9 +54,10 @@ bool IsEventCarried(const INorvastStreamEnv* env, const CNorEvEffect& effect) {
     return env->GetEnvType() != kStreamEnvNetwork || IsEvEffectInMessages(effect);
 }
 
+// By class: the categories of the kinds are all alike while the global data is not loaded.
 int CountUnfogEffects(const std::vector<std::unique_ptr<CNorEvEffect>>& effects) {
     return static_cast<int>(std::count_if(effects.begin(), effects.end(), [](const auto& effect) {
-        return effect->GetCategory() == LEventEffectCategory::L_UNFOG;
+        return dynamic_cast<const CNorEffectUnfog*>(effect.get()) != nullptr;
     }));
 }
 
@@ -170,6 +171,18 @@ void CNorEvent::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     StreamEffects(env, s);
     s.EndRecord();
     opener.Close();
+}
+
+void CNorEvent::FillSchemaSample() {
+#define SCENLIB_SAMPLE_CONDITION(category, cls) m_conditions.push_back(std::make_unique<cls>());
+    SCENLIB_EV_CONDITIONS(SCENLIB_SAMPLE_CONDITION)
+#undef SCENLIB_SAMPLE_CONDITION
+#define SCENLIB_SAMPLE_EFFECT(category, cls)                                                                 \
+    m_effects.push_back(std::make_unique<cls>(m_id));                                                        \
+    if (auto* unfog = dynamic_cast<CNorEffectUnfog*>(m_effects.back().get()))                                \
+        unfog->players.insert(CNorvastID());
+    SCENLIB_EV_EFFECTS(SCENLIB_SAMPLE_EFFECT)
+#undef SCENLIB_SAMPLE_EFFECT
 }
 
 void CNorEvent::StreamConditions(INorvastStreamEnv* env, INorvastStream& s) {

@@ -33,6 +33,8 @@ public:
     // See the file comment. Writing to the tables refuses an event with two unfog effects: their player
     // lists would share the event's key and count there.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    // One condition and one effect of each kind, in the order of their lists.
+    void FillSchemaSample() override;
     // Both race sets hold a race, the chance is not negative, there is a condition and an effect, and
     // at most one effect unfogs (the tables hold no more). An event read from a message may hold no
     // effect: the message leaves out all but the win and popup effects.

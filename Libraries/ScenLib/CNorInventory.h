@@ -24,6 +24,8 @@ public:
     // Stream "SInventr.dbf" keyed by "INV_ID" = the holder, its length under INVENTORY_CONTENT. An
     // item listed twice fails the load; a failed load leaves the list as it was.
     virtual void Stream(INorvastStreamEnv* env, const CNorvastID& holder);
+    // One item, for the holder's schema sample (INorScenarioObject::FillSchemaSample).
+    void FillSchemaSample() { m_items.assign(1, CNorvastID()); }
     // Every listed identifier names an item of the map.
     virtual bool IsValid(INorvastObjectMap* map);
     virtual int32_t GetItemCount() const;

@@ -6,6 +6,7 @@
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/ScenStreamNames.h"
+#include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamOpener.h"
 
 CNorItem::CNorItem(const CNorvastID& id) : INorScenarioObject(id) {}
@@ -32,7 +33,7 @@ void CNorItem::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     }
     CNorvastID itemType = m_itemType;
     s.StreamId("ITEM_TYPE", &itemType);
-    if (!FindItemType(itemType)) {
+    if (!FindItemType(itemType) && !IsRecordingSchema(s)) {
         char typeText[CNorvastID::kTextSize];
         char idText[CNorvastID::kTextSize];
         ThrowScenarioFormatted("NorItem: Invalid type '%s'. Item '%s'", itemType.ToString(typeText),

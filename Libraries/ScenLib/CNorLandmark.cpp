@@ -45,6 +45,10 @@ void CNorLandmark::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     }
 }
 
+void CNorLandmark::FillSchemaSample() {
+    SetSize(CKyPoint(1, 1));
+}
+
 bool CNorLandmark::IsValid(INorvastObjectMap* map) {
     return IsElementOnPlanRect(map, m_id, *this);
 }

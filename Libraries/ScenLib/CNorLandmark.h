@@ -22,6 +22,7 @@ public:
     // Stream "SLmark.dbf": "LMARK_ID", "TYPE", "POS_X"/"POS_Y". A landmark whose size is unset then
     // takes its type's; a type the global data lacks fails the load.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // The plan holds the landmark on every cell of its rectangle.
     bool IsValid(INorvastObjectMap* map) override;
 

@@ -91,6 +91,10 @@ void CNorMountains::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     m_next = next;
 }
 
+void CNorMountains::FillSchemaSample() {
+    m_pieces.insert({0, CMountainPiece{}});
+}
+
 CNorvastID GetMountainsId(const CNorvastID& scenarioId) {
     return CNorvastID::FromParts(scenarioId.GetCategory(), scenarioId.GetNumber(), kIdTypeMountains, 0);
 }

@@ -56,6 +56,7 @@ public:
     // Stream "SMounts.dbf": the count (count type MOUNTAINS), then one record per piece in ascending
     // number.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
 
 private:
     Pieces m_pieces;

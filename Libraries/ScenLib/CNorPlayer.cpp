@@ -197,7 +197,7 @@ void CNorPlayer::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     StreamTurn(s, "CONSTR_T", &m_constructionTurn);
     StreamSpies(s);
     if (s.HasField("CAPT_BY")) s.StreamId("CAPT_BY", &m_capturedBy);
-    CheckLord(reading);
+    if (!IsRecordingSchema(s)) CheckLord(reading);
     s.EndRecord();
 }
 

@@ -34,6 +34,11 @@ void CNorRoad::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorRoad::FillSchemaSample() {
+    m_index = 0;
+    SetPosition(CKyPoint(0, 0));
+}
+
 bool CNorRoad::IsValid(INorvastObjectMap* map) {
     return IsElementOnPlanCell(map, m_id, *this);
 }

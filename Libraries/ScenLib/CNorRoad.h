@@ -27,6 +27,7 @@ public:
     // Stream "SRoad.dbf": "ROAD_ID", "INDEX", "VAR" (a record without it reads variant 0),
     // "POS_X"/"POS_Y"; a position outside 0..143 fails.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // The plan holds the road at its cell.
     bool IsValid(INorvastObjectMap* map) override;
 

@@ -69,6 +69,10 @@ void CNorRuin::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorRuin::FillSchemaSample() {
+    m_visiters.insert(CNorvastID());
+}
+
 bool CNorRuin::IsValid(INorvastObjectMap* map) {
     if (!IsElementOnPlanRect(map, m_id, *this) || !m_guards.IsValid(map)) return false;
     if (!m_looter.IsEmpty() && !GetPlayer(map, m_looter)) return false;

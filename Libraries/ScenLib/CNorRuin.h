@@ -63,6 +63,7 @@ public:
     // "LOOTER", "AIPRIORITY"; the visitors in "SRuinV.dbf" ("RUIN_ID", "VISITER", count RUIN_VISIT);
     // the guard in "SUGroup.dbf".
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // Every cell of the area holds the ruin in the plan; the guard is a valid group; a looter or a
     // visitor is a player of the map, and a reward item a type of the global data.
     bool IsValid(INorvastObjectMap* map) override;

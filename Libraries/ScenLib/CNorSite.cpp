@@ -142,6 +142,10 @@ void CNorSite::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorSite::FillSchemaSample() {
+    m_visiters.insert(CNorvastID());
+}
+
 bool CNorSite::IsValid(INorvastObjectMap* map) {
     if (!IsElementOnPlanRect(map, m_id, *this)) return false;
     for (const CNorvastID& player : m_visiters)
@@ -152,6 +156,11 @@ bool CNorSite::IsValid(INorvastObjectMap* map) {
 CNorSiteMerchant::CNorSiteMerchant(const CNorvastID& id) : CNorSite(id, LSiteCategory::L_MERCHANT) {}
 
 CNorSiteMerchant::~CNorSiteMerchant() = default;
+
+void CNorSiteMerchant::FillSchemaSample() {
+    CNorSite::FillSchemaSample();
+    m_goods.assign(1, CMerchantGoods{CNorvastID(), 1});
+}
 
 CNorSiteMerchant::const_iterator CNorSiteMerchant::FindGoods(const CNorvastID& itemType) const {
     return std::find_if(m_goods.begin(), m_goods.end(),
@@ -206,7 +215,7 @@ void CNorSiteMerchant::StreamSiteFields(INorvastStream& s, INorvastStreamEnv* en
                        g.StreamId("ITEM_ID", &entry.itemType);
                        g.StreamInt("ITEM_COUNT", &entry.count);
                        g.EndRecord();
-                       if (!FindItemType(entry.itemType))
+                       if (!FindItemType(entry.itemType) && !IsRecordingSchema(g))
                            ThrowScenarioFormatted("SiteMerchant: Error streaming item '%s'",
                                                   entry.itemType.ToString().c_str());
                        // An entry holds at least one piece: a sale takes the last one away with the
@@ -219,6 +228,11 @@ void CNorSiteMerchant::StreamSiteFields(INorvastStream& s, INorvastStreamEnv* en
 CNorSiteMercs::CNorSiteMercs(const CNorvastID& id) : CNorSite(id, LSiteCategory::L_MERCENARIES) {}
 
 CNorSiteMercs::~CNorSiteMercs() = default;
+
+void CNorSiteMercs::FillSchemaSample() {
+    CNorSite::FillSchemaSample();
+    m_mercs.assign(1, CMercenary{});
+}
 
 CNorSiteMercs::const_iterator CNorSiteMercs::FindMerc(const CNorvastID& unitType) const {
     return std::find_if(m_mercs.begin(), m_mercs.end(),
@@ -247,7 +261,7 @@ void CNorSiteMercs::StreamSiteFields(INorvastStream& s, INorvastStreamEnv* env, 
                        StreamUnitLevel(m, &entry.unitType, "UNIT_ID", "UNIT_LEVEL");
                        m.StreamBool("UNIT_UNIQ", &entry.unique);
                        m.EndRecord();
-                       if (!FindGlobalUnitType(entry.unitType))
+                       if (!FindGlobalUnitType(entry.unitType) && !IsRecordingSchema(m))
                            ThrowScenarioFormatted("SiteMerc: Error streaming unit '%s'",
                                                   entry.unitType.ToString().c_str());
                    });
@@ -256,6 +270,11 @@ void CNorSiteMercs::StreamSiteFields(INorvastStream& s, INorvastStreamEnv* env, 
 CNorSiteMage::CNorSiteMage(const CNorvastID& id) : CNorSite(id, LSiteCategory::L_MAGE_TOWER) {}
 
 CNorSiteMage::~CNorSiteMage() = default;
+
+void CNorSiteMage::FillSchemaSample() {
+    CNorSite::FillSchemaSample();
+    m_spells.assign(1, CNorvastID());
+}
 
 CNorSiteMage::const_iterator CNorSiteMage::FindSpell(const CNorvastID& spell) const {
     return std::find(m_spells.begin(), m_spells.end(), spell);
@@ -282,7 +301,7 @@ void CNorSiteMage::StreamSiteFields(INorvastStream& s, INorvastStreamEnv* env, c
                        m.BegRecord();
                        m.StreamId("SPELL_ID", &spell);
                        m.EndRecord();
-                       if (!table || !table->Find(spell))
+                       if ((!table || !table->Find(spell)) && !IsRecordingSchema(m))
                            ThrowScenarioFormatted("SiteMage: Error streaming spell '%s'",
                                                   spell.ToString().c_str());
                    });

@@ -58,6 +58,7 @@ public:
     // "VISITER" (written empty, its value dropped when read), "AIPRIORITY", the kind's own fields,
     // then the visitors in "SSiteV.dbf" ("SITE_ID", "VISITER", count SITE_VISIT).
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // Every cell of the area holds the site in the plan, and every visitor is a player of the map.
     bool IsValid(INorvastObjectMap* map) override;
 
@@ -88,6 +89,7 @@ public:
 
     explicit CNorSiteMerchant(const CNorvastID& id);
     ~CNorSiteMerchant() override;
+    void FillSchemaSample() override;
 
     int32_t SiteGoodsCount() const { return static_cast<int32_t>(m_goods.size()); }
     const_iterator SiteGoodsBegin() const { return m_goods.begin(); }
@@ -133,6 +135,7 @@ public:
 
     explicit CNorSiteMercs(const CNorvastID& id);
     ~CNorSiteMercs() override;
+    void FillSchemaSample() override;
 
     int32_t SiteGoodsCount() const { return static_cast<int32_t>(m_mercs.size()); }
     const_iterator SiteGoodsBegin() const { return m_mercs.begin(); }
@@ -162,6 +165,7 @@ public:
 
     explicit CNorSiteMage(const CNorvastID& id);
     ~CNorSiteMage() override;
+    void FillSchemaSample() override;
 
     int32_t SiteGoodsCount() const { return static_cast<int32_t>(m_spells.size()); }
     const_iterator SiteGoodsBegin() const { return m_spells.begin(); }

@@ -93,6 +93,11 @@ void CNorSpellCast::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     StreamCastList(env, scenstream::kWandCast, kCountCastWand, m_id, m_wands);
 }
 
+void CNorSpellCast::FillSchemaSample() {
+    m_spells.assign(1, CSpellCastEntry{});
+    m_wands.assign(1, CSpellCastEntry{});
+}
+
 CNorvastID GetSpellCastId(const CNorvastID& scenarioId) {
     return CNorvastID::FromParts(scenarioId.GetCategory(), scenarioId.GetNumber(), kIdTypeSpellCast, 0);
 }

@@ -43,6 +43,7 @@ public:
     // Stream "SCSpell.dbf" (count CASTSPELL) and then "SCWand.dbf" (count CASTWAND), each record
     // "PLAYER_ID", "ORIGIN", "TURN_STOP".
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
 
 private:
     Entries m_spells;

@@ -78,6 +78,10 @@ void CNorSpellEffects::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     m_entries = std::move(entries);
 }
 
+void CNorSpellEffects::FillSchemaSample() {
+    m_entries.assign(1, CSpellEffectEntry{});
+}
+
 bool CNorSpellEffects::IsValid(INorvastObjectMap* map) {
     for (const CSpellEffectEntry& entry : m_entries)
         if (!GetUnit(map, entry.unit)) return false;

@@ -43,6 +43,7 @@ public:
     // Stream "SSEffec.dbf": the count (SPELLEFFECTS), then per entry "UNIT_ID", "ORIGIN_ID",
     // "CASTER_ID" and "TURN_STOP". Two entries of one unit and origin fail the load.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // Every entry's unit is a unit of the map.
     bool IsValid(INorvastObjectMap* map) override;
 

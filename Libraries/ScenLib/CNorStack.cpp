@@ -485,6 +485,10 @@ void CNorStack::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorStack::FillSchemaSample() {
+    m_inventory.FillSchemaSample();
+}
+
 bool CNorStack::IsValid(INorvastObjectMap* map) {
     const CNorvastPlan* plan = GetNorvastPlan(map);
     if (!plan || !plan->IsObjectAt(GetPosition(), m_id)) return false;

@@ -54,6 +54,7 @@ public:
 
     // Stream: the group, the inventory, then one record of "SStack.dbf".
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // In the plan at its position; inside a fortification that names it and stands on its cell; a
     // living unit and a valid group; a player as owner; a sub-race of that player; a valid inventory.
     bool IsValid(INorvastObjectMap* map) override;

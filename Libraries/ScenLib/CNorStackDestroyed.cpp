@@ -67,6 +67,10 @@ void CNorStackDestroyed::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorStackDestroyed::FillSchemaSample() {
+    m_entries.assign(1, CStackDestroyedEntry{});
+}
+
 CNorvastID GetStackDestroyedId(const CNorvastID& scenarioId) {
     return CNorvastID::FromParts(scenarioId.GetCategory(), scenarioId.GetNumber(), kIdTypeStackDestroyed, 0);
 }

@@ -25,6 +25,7 @@ public:
     // The records of "SStkDstr.dbf", their number under the count type STACK_DESTROYED. A record
     // whose stack is listed already stops the load.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
 
     const Entries& GetEntries() const { return m_entries; }
     // The first entry whose stack or whose source template is `id`; the end of the list for the

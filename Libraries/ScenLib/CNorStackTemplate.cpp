@@ -150,6 +150,10 @@ void CNorStackTemplate::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorStackTemplate::FillSchemaSample() {
+    m_modifiers.assign(1, Modifier(CNorvastID(), 0));
+}
+
 void CNorStackTemplate::StreamModifiers(INorvastStreamEnv* env) {
     INorvastStreamCount* counts = env ? env->GetCountStream() : nullptr;
     if (!counts) ThrowInvalidStream("");

@@ -27,6 +27,7 @@ public:
 
     // One record of "SStkTemp.dbf", then the modifiers in "SStkTemM.dbf" under "TEMPLAT_ID".
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // False when global data lacks a placed type, when more than one place holds a stack leader
     // type, when the owner is no player, or when a sub-race is given that is not one of the owner.
     bool IsValid(INorvastObjectMap* map) override;

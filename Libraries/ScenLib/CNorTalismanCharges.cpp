@@ -84,6 +84,10 @@ void CNorTalismanCharges::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     m_entries = std::move(entries);
 }
 
+void CNorTalismanCharges::FillSchemaSample() {
+    m_entries.assign(1, CTalismanCharge{});
+}
+
 bool CNorTalismanCharges::IsValid(INorvastObjectMap* map) {
     for (const CTalismanCharge& entry : m_entries)
         if (!GetItem(map, entry.item)) return false;

@@ -38,6 +38,7 @@ public:
 
     // Stream "STalisCh.dbf": the count (TALISMAN_CHARGES), then "ID_TALIS" and "CHARGES" per pair.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // Every listed item is an item of the map.
     bool IsValid(INorvastObjectMap* map) override;
 

@@ -119,6 +119,10 @@ void CNorTomb::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorTomb::FillSchemaSample() {
+    m_entries.assign(1, CTombEntry{CNorvastID(), ScenarioText(m_id), CNorvastID(), TurnValue(-1)});
+}
+
 bool CNorTomb::IsValid(INorvastObjectMap* map) {
     return IsElementOnPlanCell(map, m_id, *this);
 }

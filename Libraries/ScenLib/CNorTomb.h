@@ -46,6 +46,7 @@ public:
     // Stream "STomb.dbf": "TOMB_ID", "POS_X"/"POS_Y", "QTY_EP" (the number of entries); then the
     // entries in "STombE.dbf" keyed by "TOMB_ID": "STACK_OWNR", "KILLER", "TURN", "STACK_NAME".
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // The plan holds the tomb at its cell.
     bool IsValid(INorvastObjectMap* map) override;
 

@@ -334,9 +334,16 @@ void CNorUnit::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorUnit::FillSchemaSample() {
+    m_transformed = true;
+}
+
 void CNorUnit::StreamUnitModifiers(INorvastStreamEnv* env) {
     KyVector<CNorvastID> modifiers;
     CollectModifiers(modifiers);
+    // The modifiers hang on the unit's type, which a schema sample has not (it needs the global
+    // data): the recorder gets one entry all the same.
+    if (env->IsRecordingSchema() && modifiers.empty()) modifiers.push_back(CNorvastID());
     int32_t count = static_cast<int32_t>(modifiers.size());
     StreamListLength(env, kCountUnitModifiers, m_id, &count);
     CStreamKeys keys;

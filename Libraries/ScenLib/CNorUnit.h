@@ -32,6 +32,7 @@ public:
 
     // Stream "SUnit.dbf", one record, and the modifiers in "SUnitM.dbf" keyed by "UNIT_ID".
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // Refused for an invalid turn or a type the global data lacks.
     virtual bool Initialize(INorvastObjectMap* map, const CNorvastID& type, int32_t creationTurn);
     // Deletes every decorator; the unit is left without a type.

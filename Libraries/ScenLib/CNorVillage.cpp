@@ -33,6 +33,11 @@ CNorVillage::CNorVillage(const CNorvastID& id) : CFortification(id, kSide, kSide
 
 CNorVillage::~CNorVillage() = default;
 
+void CNorVillage::FillSchemaSample() {
+    CFortification::FillSchemaSample();
+    m_size = kMinSize;
+}
+
 LFortCategory CNorVillage::GetCategory() const {
     return LFortCategory::L_VILLAGE;
 }

@@ -16,6 +16,7 @@ public:
 
     explicit CNorVillage(const CNorvastID& id);
     ~CNorVillage() override;
+    void FillSchemaSample() override;
 
     LFortCategory GetCategory() const override;
     // The size's REGEN_F raised by REGEN_B per cent; 0 for a size outside 1..5.

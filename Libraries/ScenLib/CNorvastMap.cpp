@@ -139,6 +139,10 @@ void CNorvastMap::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     m_side = side;
 }
 
+void CNorvastMap::FillSchemaSample() {
+    m_side = kMinSide;
+}
+
 CNorvastID GetNorvastMapId(const CNorvastID& scenarioId) {
     return CNorvastID::FromParts(scenarioId.GetCategory(), scenarioId.GetNumber(), kIdTypeMap, 0);
 }

@@ -69,6 +69,7 @@ public:
 
     // The side through the count stream (count type MAP); it must be one of the five sides.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
 
 private:
     template <class L>

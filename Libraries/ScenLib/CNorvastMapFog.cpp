@@ -127,6 +127,11 @@ void CNorvastMapFog::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CNorvastMapFog::FillSchemaSample() {
+    m_side = CNorvastMap::kMinSide;
+    m_bits.assign(static_cast<size_t>(m_side * RowBytes()), 0);
+}
+
 CNorvastMapFog* GetPlayerFog(const INorvastObjectMap* map, const CNorvastID& player) {
     const CNorPlayer* owner = GetPlayer(map, player);
     if (!owner || owner->GetFogId().IsEmpty()) return nullptr;

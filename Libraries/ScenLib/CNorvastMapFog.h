@@ -43,6 +43,7 @@ public:
     // The side through the count stream (count type FOG), then stream "SFog.dbf" under FOG_ID, one
     // record per row: "POS_Y" and the row's bytes as "FOG".
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
 
 private:
     int32_t RowBytes() const { return m_side / 8; }

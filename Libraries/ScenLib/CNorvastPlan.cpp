@@ -2,6 +2,7 @@
 
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CStreamCountTypes.h"
+#include "ScenLib/CNorvastMap.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/IMapElement.h"
 #include "ScenLib/INorvastStream.h"
@@ -312,6 +313,11 @@ void CNorvastPlan::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     }
     RebuildBits();
     opener.Close();
+}
+
+void CNorvastPlan::FillSchemaSample() {
+    m_side = CNorvastMap::kMinSide;
+    m_point.push_back(Entry{0, CNorvastID::FromParts(m_id.GetCategory(), m_id.GetNumber(), kIdTypeStack, 1)});
 }
 
 bool CNorvastPlan::IsValid(INorvastObjectMap* map) {

@@ -87,6 +87,7 @@ public:
     // record per entry, those of the area index first. Reading sorts both indexes and rebuilds the
     // occupancy bits.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
     // Every entry of the area index lies inside the element it names; every entry of the point index
     // that names an element lies at exactly its position. An entry naming no object of the map, or
     // an object that is no map element, is invalid.

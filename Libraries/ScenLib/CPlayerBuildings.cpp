@@ -100,6 +100,10 @@ void CPlayerBuildings::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     opener.Close();
 }
 
+void CPlayerBuildings::FillSchemaSample() {
+    m_buildings.assign(1, CNorvastID());
+}
+
 bool SameSlot(const CNorvastID& a, const CNorvastID& b) {
     if (a == b) return false;
     const TBuildingType* typeA = FindBuildingType(a);

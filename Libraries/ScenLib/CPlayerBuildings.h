@@ -39,6 +39,7 @@ public:
 
     // Stream "SBuild.dbf" keyed by "BLIST_ID", its length under the count type PLAYER_BUILDING.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
 
 private:
     KyVector<CNorvastID> m_buildings;

@@ -61,11 +61,15 @@ void CPlayerKnownSpells::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     const CGlobalData* globals = GlobalDataGet();
     const CGlobalObjectTable* table = globals ? globals->GetSpells() : nullptr;
     for (const CNorvastID& spell : m_spells) {
-        if (!table || !table->Find(spell)) {
+        if ((!table || !table->Find(spell)) && !env->IsRecordingSchema()) {
             char text[CNorvastID::kTextSize];
             ThrowScenarioFormatted("KnownSpell: invalid spell '%s'", spell.ToString(text));
         }
     }
+}
+
+void CPlayerKnownSpells::FillSchemaSample() {
+    m_spells.assign(1, CNorvastID());
 }
 
 CPlayerKnownSpells* GetKnownSpells(const CNorPlayer* player, const INorvastObjectMap* map) {

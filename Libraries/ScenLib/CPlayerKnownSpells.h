@@ -31,6 +31,7 @@ public:
 
     // Stream "SSpell.dbf" keyed by "KSPELLS_ID", its length under the count type KNOWN_SPELLS.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
+    void FillSchemaSample() override;
 
 private:
     KyVector<CNorvastID> m_spells;

@@ -162,13 +162,15 @@ void CScenarioInfo::StreamRaces(INorvastStream& stream) {
         // A list that could not be read back (too short or long, a race twice, a value that is no
         // byte or reads as an empty field) is refused before anything is written.
         const size_t count = m_data.races.size();
-        if (count < 2 || count > static_cast<size_t>(kMaxRaces)) ThrowScenarioError(kRacesError);
-        KyVector<LRaceCategory> seen;
-        for (const LRaceCategory& race : m_data.races) {
-            const int32_t value = race.GetValue();
-            if (!race.IsResolved() || value < 0 || value > 255 || value == kNoRace || HasRace(seen, race))
-                ThrowScenarioError(kRacesError);
-            seen.push_back(race);
+        if (!IsRecordingSchema(stream)) {
+            if (count < 2 || count > static_cast<size_t>(kMaxRaces)) ThrowScenarioError(kRacesError);
+            KyVector<LRaceCategory> seen;
+            for (const LRaceCategory& race : m_data.races) {
+                const int32_t value = race.GetValue();
+                if (!race.IsResolved() || value < 0 || value > 255 || value == kNoRace || HasRace(seen, race))
+                    ThrowScenarioError(kRacesError);
+                seen.push_back(race);
+            }
         }
         for (int i = 1; i <= kMaxRaces; ++i) {
             std::snprintf(name, sizeof name, "PLAYER_%d", i);

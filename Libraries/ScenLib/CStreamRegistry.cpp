@@ -9,7 +9,7 @@
 CStreamRegisterBase::~CStreamRegisterBase() = default;
 
 CStreamRegistry::CStreamRegistry() {
-#define SCENLIB_REGISTER_CLASS(cls, name)                                                                    \
+#define SCENLIB_REGISTER_CLASS(cls, name, ...)                                                               \
     static const CStreamRegister<cls> s_register##cls(name);                                                 \
     Register(&s_register##cls, name);
     SCENLIB_STREAM_CLASSES(SCENLIB_REGISTER_CLASS)

@@ -5,3 +5,5 @@ INorScenarioObject::~INorScenarioObject() = default;
 bool INorScenarioObject::IsValid(INorvastObjectMap*) {
     return true;
 }
+
+void INorScenarioObject::FillSchemaSample() {}

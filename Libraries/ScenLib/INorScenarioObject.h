@@ -13,6 +13,10 @@ public:
 
     // Writes or reads the object's fields, in its fixed order; failures throw CNorScenException.
     virtual void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) = 0;
+    // Makes this new object a sample whose Stream, in the table environment, takes every branch and
+    // streams one entry of every list: the schema recorder (CNorStreamEnvSchema) streams it to learn
+    // the object's columns. The values need no global data. The base changes nothing.
+    virtual void FillSchemaSample();
     // The base answers true.
     virtual bool IsValid(INorvastObjectMap* map);
 };

@@ -29,6 +29,10 @@ public:
     // Exactly one of the two holds for the environment's whole life.
     virtual bool IsWriting() const = 0;
     virtual bool IsReading() const = 0;
+    // True for the schema-recording environment: a write that keeps only the fields' names and
+    // kinds, and so takes any value; the checks that keep a value that could never be read back
+    // from being written skip it.
+    virtual bool IsRecordingSchema() const { return false; }
     // The error text collected so far; null while no error was added.
     virtual const char* GetErrors() const = 0;
     // Appends the text and "\n" to the error text.

@@ -1,41 +1,44 @@
 #pragma once
-// The identifier parts the scenario model builds its own identifiers from.
-inline constexpr int kIdCategoryScenario = 2;     // "S": every scenario object
-inline constexpr int kIdTypePlan = 22;            // "PN": the map element plan
-inline constexpr int kIdTypeObjectMap = 23;       // "OB": the object count of a scenario
-inline constexpr int kIdTypeScenario = 24;        // "SC": a scenario
-inline constexpr int kIdTypeMap = 25;             // "MP"
-inline constexpr int kIdTypeMapBlock = 26;        // "MB"
-inline constexpr int kIdTypeScenarioInfo = 27;    // "IF"
-inline constexpr int kIdTypeSpellEffects = 28;    // "ET"
-inline constexpr int kIdTypeFortification = 29;   // "FT"
-inline constexpr int kIdTypePlayer = 30;          // "PL"
-inline constexpr int kIdTypeKnownSpells = 31;     // "KS"
-inline constexpr int kIdTypeFog = 32;             // "FG"
-inline constexpr int kIdTypePlayerBuildings = 33; // "PB"
-inline constexpr int kIdTypeRoad = 34;            // "RA"
-inline constexpr int kIdTypeStack = 35;           // "KC"
-inline constexpr int kIdTypeUnit = 36;            // "UN"
-inline constexpr int kIdTypeLandmark = 37;        // "MM"
-inline constexpr int kIdTypeItem = 38;            // "IM"
-inline constexpr int kIdTypeBag = 39;             // "BG"
-inline constexpr int kIdTypeSite = 40;            // "SI": every kind of site
-inline constexpr int kIdTypeRuin = 41;            // "RU"
-inline constexpr int kIdTypeTomb = 42;            // "TB"
-inline constexpr int kIdTypeRod = 43;             // "RD"
-inline constexpr int kIdTypeCrystal = 44;         // "CR"
-inline constexpr int kIdTypeDiplomacy = 45;       // "DP"
-inline constexpr int kIdTypeSpellCast = 46;       // "ST"
-inline constexpr int kIdTypeLocation = 47;        // "LO"
-inline constexpr int kIdTypeStackTemplate = 48;   // "TM"
-inline constexpr int kIdTypeEvent = 49;           // "EV"
-inline constexpr int kIdTypeStackDestroyed = 50;  // "SD"
-inline constexpr int kIdTypeTalismanCharges = 51; // "TC"
-inline constexpr int kIdTypeMountains = 53;       // "ML"
-inline constexpr int kIdTypeSubRace = 54;         // "SR"
-inline constexpr int kIdTypeQuestLog = 56;        // "QL"
-inline constexpr int kIdTypeTurnSummary = 57;     // "TS"
+// The identifier parts the scenario model builds its own identifiers from. Each type is named by its
+// letters; its number is their index in the identifier format's table (kNorvastIdTypeCodes).
+#include "GlobalData/CNorvastID.h"
+
+inline constexpr int kIdCategoryScenario = 2; // "S": every scenario object
+inline constexpr int kIdTypePlan = NorvastIdType("PN");
+inline constexpr int kIdTypeObjectMap = NorvastIdType("OB"); // the object count of a scenario
+inline constexpr int kIdTypeScenario = NorvastIdType("SC");
+inline constexpr int kIdTypeMap = NorvastIdType("MP");
+inline constexpr int kIdTypeMapBlock = NorvastIdType("MB");
+inline constexpr int kIdTypeScenarioInfo = NorvastIdType("IF");
+inline constexpr int kIdTypeSpellEffects = NorvastIdType("ET");
+inline constexpr int kIdTypeFortification = NorvastIdType("FT");
+inline constexpr int kIdTypePlayer = NorvastIdType("PL");
+inline constexpr int kIdTypeKnownSpells = NorvastIdType("KS");
+inline constexpr int kIdTypeFog = NorvastIdType("FG");
+inline constexpr int kIdTypePlayerBuildings = NorvastIdType("PB");
+inline constexpr int kIdTypeRoad = NorvastIdType("RA");
+inline constexpr int kIdTypeStack = NorvastIdType("KC");
+inline constexpr int kIdTypeUnit = NorvastIdType("UN");
+inline constexpr int kIdTypeLandmark = NorvastIdType("MM");
+inline constexpr int kIdTypeItem = NorvastIdType("IM");
+inline constexpr int kIdTypeBag = NorvastIdType("BG");
+inline constexpr int kIdTypeSite = NorvastIdType("SI"); // every kind of site
+inline constexpr int kIdTypeRuin = NorvastIdType("RU");
+inline constexpr int kIdTypeTomb = NorvastIdType("TB");
+inline constexpr int kIdTypeRod = NorvastIdType("RD");
+inline constexpr int kIdTypeCrystal = NorvastIdType("CR");
+inline constexpr int kIdTypeDiplomacy = NorvastIdType("DP");
+inline constexpr int kIdTypeSpellCast = NorvastIdType("ST");
+inline constexpr int kIdTypeLocation = NorvastIdType("LO");
+inline constexpr int kIdTypeStackTemplate = NorvastIdType("TM");
+inline constexpr int kIdTypeEvent = NorvastIdType("EV");
+inline constexpr int kIdTypeStackDestroyed = NorvastIdType("SD");
+inline constexpr int kIdTypeTalismanCharges = NorvastIdType("TC");
+inline constexpr int kIdTypeMountains = NorvastIdType("ML");
+inline constexpr int kIdTypeSubRace = NorvastIdType("SR");
+inline constexpr int kIdTypeQuestLog = NorvastIdType("QL");
+inline constexpr int kIdTypeTurnSummary = NorvastIdType("TS");
 
 // Types of global records that scenario objects name.
-inline constexpr int kIdTypeSpell = 5;     // "SS"
-inline constexpr int kIdTypeItemType = 12; // "IG"
+inline constexpr int kIdTypeSpell = NorvastIdType("SS");
+inline constexpr int kIdTypeItemType = NorvastIdType("IG");

@@ -1,7 +1,10 @@
 #pragma once
-// The one list of the streamable scenario classes, in the order of registration: the class and its
-// registered name, written out. Registration, factory and class name all come from these rows;
-// adding a class is its include and its row here.
+// The one list of the streamable scenario classes, in the order of registration: the class, its
+// registered name written out, its identifier type and its table (the stream name its records go
+// to; none for a class that streams only counts). Registration, factory, class name, the checks of
+// the class's own type constant and the scenario tables' columns (recorded from each class's Stream,
+// ScenTableSchema.h) all come from these rows; adding a class is its include and its row here.
+// Classes that share a table stand in the order in which their columns first come in it.
 #include "ScenLib/CCapital.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorCrystal.h"
@@ -35,42 +38,55 @@
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CTurnSummary.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/ScenStreamNames.h"
 
-// X(class, registered name)
+// X(class, registered name, id type, table)
 #define SCENLIB_STREAM_CLASSES(X)                                                                            \
-    X(CCapital, ".?AVCCapital@@")                                                                            \
-    X(CNorVillage, ".?AVCNorVillage@@")                                                                      \
-    X(CNorvastMap, ".?AVCNorvastMap@@")                                                                      \
-    X(CNorvastMapBlock, ".?AVCNorvastMapBlock@@")                                                            \
-    X(CNorvastMapFog, ".?AVCNorvastMapFog@@")                                                                \
-    X(CNorvastPlan, ".?AVCNorvastPlan@@")                                                                    \
-    X(CNorPlayer, ".?AVCNorPlayer@@")                                                                        \
-    X(CPlayerKnownSpells, ".?AVCPlayerKnownSpells@@")                                                        \
-    X(CNorRoad, ".?AVCNorRoad@@")                                                                            \
-    X(CScenarioInfo, ".?AVCScenarioInfo@@")                                                                  \
-    X(CNorStack, ".?AVCNorStack@@")                                                                          \
-    X(CNorTalismanCharges, ".?AVCNorTalismanCharges@@")                                                      \
-    X(CNorUnit, ".?AVCNorUnit@@")                                                                            \
-    X(CNorLandmark, ".?AVCNorLandmark@@")                                                                    \
-    X(CNorItem, ".?AVCNorItem@@")                                                                            \
-    X(CNorBag, ".?AVCNorBag@@")                                                                              \
-    X(CNorRuin, ".?AVCNorRuin@@")                                                                            \
-    X(CNorTomb, ".?AVCNorTomb@@")                                                                            \
-    X(CPlayerBuildings, ".?AVCPlayerBuildings@@")                                                            \
-    X(CNorSpellEffects, ".?AVCNorSpellEffects@@")                                                            \
-    X(CNorCrystal, ".?AVCNorCrystal@@")                                                                      \
-    X(CNorRod, ".?AVCNorRod@@")                                                                              \
-    X(CNorDiplomacy, ".?AVCNorDiplomacy@@")                                                                  \
-    X(CNorLocation, ".?AVCNorLocation@@")                                                                    \
-    X(CNorMountains, ".?AVCNorMountains@@")                                                                  \
-    X(CNorSubRace, ".?AVCNorSubRace@@")                                                                      \
-    X(CNorQuestLog, ".?AVCNorQuestLog@@")                                                                    \
-    X(CNorStackTemplate, ".?AVCNorStackTemplate@@")                                                          \
-    X(CNorStackDestroyed, ".?AVCNorStackDestroyed@@")                                                        \
-    X(CTurnSummary, ".?AVCTurnSummary@@")                                                                    \
-    X(CNorSiteMage, ".?AVCNorSiteMage@@")                                                                    \
-    X(CNorSiteMercs, ".?AVCNorSiteMercs@@")                                                                  \
-    X(CNorSiteMerchant, ".?AVCNorSiteMerchant@@")                                                            \
-    X(CNorSiteTrainer, ".?AVCNorSiteTrainer@@")                                                              \
-    X(CNorSpellCast, ".?AVCNorSpellCast@@")                                                                  \
-    X(CNorEvent, ".?AVCNorEvent@@")
+    X(CCapital, ".?AVCCapital@@", kIdTypeFortification, scenstream::kFort)                                   \
+    X(CNorVillage, ".?AVCNorVillage@@", kIdTypeFortification, scenstream::kFort)                             \
+    X(CNorvastMap, ".?AVCNorvastMap@@", kIdTypeMap, nullptr)                                                 \
+    X(CNorvastMapBlock, ".?AVCNorvastMapBlock@@", kIdTypeMapBlock, scenstream::kMapBlock)                    \
+    X(CNorvastMapFog, ".?AVCNorvastMapFog@@", kIdTypeFog, scenstream::kFog)                                  \
+    X(CNorvastPlan, ".?AVCNorvastPlan@@", kIdTypePlan, scenstream::kMapElements)                             \
+    X(CNorPlayer, ".?AVCNorPlayer@@", kIdTypePlayer, scenstream::kPlayer)                                    \
+    X(CPlayerKnownSpells, ".?AVCPlayerKnownSpells@@", kIdTypeKnownSpells, scenstream::kKnownSpells)          \
+    X(CNorRoad, ".?AVCNorRoad@@", kIdTypeRoad, scenstream::kRoad)                                            \
+    X(CScenarioInfo, ".?AVCScenarioInfo@@", kIdTypeScenarioInfo, scenstream::kInfo)                          \
+    X(CNorStack, ".?AVCNorStack@@", kIdTypeStack, scenstream::kStack)                                        \
+    X(CNorTalismanCharges, ".?AVCNorTalismanCharges@@", kIdTypeTalismanCharges,                              \
+      scenstream::kTalismanCharges)                                                                          \
+    X(CNorUnit, ".?AVCNorUnit@@", kIdTypeUnit, scenstream::kUnit)                                            \
+    X(CNorLandmark, ".?AVCNorLandmark@@", kIdTypeLandmark, scenstream::kLandmark)                            \
+    X(CNorItem, ".?AVCNorItem@@", kIdTypeItem, scenstream::kItem)                                            \
+    X(CNorBag, ".?AVCNorBag@@", kIdTypeBag, scenstream::kBag)                                                \
+    X(CNorRuin, ".?AVCNorRuin@@", kIdTypeRuin, scenstream::kRuin)                                            \
+    X(CNorTomb, ".?AVCNorTomb@@", kIdTypeTomb, scenstream::kTomb)                                            \
+    X(CPlayerBuildings, ".?AVCPlayerBuildings@@", kIdTypePlayerBuildings, scenstream::kBuildings)            \
+    X(CNorSpellEffects, ".?AVCNorSpellEffects@@", kIdTypeSpellEffects, scenstream::kSpellEffects)            \
+    X(CNorCrystal, ".?AVCNorCrystal@@", kIdTypeCrystal, scenstream::kCrystal)                                \
+    X(CNorRod, ".?AVCNorRod@@", kIdTypeRod, scenstream::kRod)                                                \
+    X(CNorDiplomacy, ".?AVCNorDiplomacy@@", kIdTypeDiplomacy, scenstream::kDiplomacy)                        \
+    X(CNorLocation, ".?AVCNorLocation@@", kIdTypeLocation, scenstream::kLocation)                            \
+    X(CNorMountains, ".?AVCNorMountains@@", kIdTypeMountains, scenstream::kMountains)                        \
+    X(CNorSubRace, ".?AVCNorSubRace@@", kIdTypeSubRace, scenstream::kSubRace)                                \
+    X(CNorQuestLog, ".?AVCNorQuestLog@@", kIdTypeQuestLog, scenstream::kQuestLog)                            \
+    X(CNorStackTemplate, ".?AVCNorStackTemplate@@", kIdTypeStackTemplate, scenstream::kStackTemplate)        \
+    X(CNorStackDestroyed, ".?AVCNorStackDestroyed@@", kIdTypeStackDestroyed, scenstream::kStackDestroyed)    \
+    X(CTurnSummary, ".?AVCTurnSummary@@", kIdTypeTurnSummary, scenstream::kTurnSummary)                      \
+    X(CNorSiteMerchant, ".?AVCNorSiteMerchant@@", kIdTypeSite, scenstream::kSite)                            \
+    X(CNorSiteMercs, ".?AVCNorSiteMercs@@", kIdTypeSite, scenstream::kSite)                                  \
+    X(CNorSiteMage, ".?AVCNorSiteMage@@", kIdTypeSite, scenstream::kSite)                                    \
+    X(CNorSiteTrainer, ".?AVCNorSiteTrainer@@", kIdTypeSite, scenstream::kSite)                              \
+    X(CNorSpellCast, ".?AVCNorSpellCast@@", kIdTypeSpellCast, scenstream::kSpellCast)                        \
+    X(CNorEvent, ".?AVCNorEvent@@", kIdTypeEvent, scenstream::kEvent)
+
+// A row's checks, made where the list is included: the id type stands in the row and is the
+// class's own kType. An empty column counts as no type.
+constexpr int ScenClassRowIdType(int type = -1) {
+    return type;
+}
+#define SCENLIB_CHECK_CLASS_ROW(cls, name, idType, ...)                                                      \
+    static_assert(ScenClassRowIdType(idType) == cls::kType,                                                  \
+                  #cls ": the class list's row lacks the id type or names another than the class's kType");
+SCENLIB_STREAM_CLASSES(SCENLIB_CHECK_CLASS_ROW)

@@ -1,23 +1,16 @@
 #pragma once
-// The scenario tables' schema, in one place: for each stream name (a table's file name) its
-// columns, each of a kind that fixes its dBASE type and width. Every table begins with "NO_SCEN";
-// then come the key columns and the fields its objects stream. Text fields are not columns: they
-// live in the text table "TScen.dbf". The sample builder, the tests and the editor make empty table
-// sets from it.
+// The scenario tables' schema: for each stream name (a table's file name) its columns, each of a
+// kind that fixes its dBASE type and width. Every table begins with "NO_SCEN"; then come the key
+// columns and the fields its objects stream. The columns of the classes' tables are recorded from
+// the classes' own stream routines (CNorStreamEnvSchema.h), so each column's name stands only where
+// it is streamed; the count table and the text table "TScen.dbf" (text fields are not columns) are
+// the table environment's own. The sample builder, the tests and the editor make empty table sets
+// from it.
 #include "KyBase/b_s.h"
+#include "ScenLib/ScenColumnKind.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// The kinds of column, by the stream operation that fills them.
-enum class EScenColumnKind {
-    kId,     // StreamId: C 10, the identifier's text
-    kAmount, // StreamCurrency: C 29, the amount's text
-    kString, // StreamString: C 254
-    kBinary, // StreamBinary: C 255, the printable 6-bit form of up to 191 bytes
-    kInt,    // StreamInt, StreamByte, StreamCount: N 11, room for every 32-bit value
-    kFlag,   // StreamBool: L 1
-};
 
 struct ScenTableColumn {
     const char* name;
@@ -41,6 +34,8 @@ char ScenColumnType(EScenColumnKind kind);
 int ScenColumnWidth(EScenColumnKind kind);
 
 // The tables of the scenario model, in no particular order; the count and text tables among them.
+// Recorded on first use: a class whose sample cannot be recorded makes it throw a CNorScenException
+// naming the class.
 const ScenTableSchema* GetScenTableSchemas(size_t& count);
 // The schema of a stream name (compared ignoring letter case), or null.
 const ScenTableSchema* FindScenTableSchema(const char* stream);

@@ -102,6 +102,10 @@ void StreamPercent(INorvastStream& stream, const char* name, CPercent* value) {
     value->Set(v);
 }
 
+bool IsRecordingSchema(const INorvastStream& stream) {
+    return stream.GetEnv() && stream.GetEnv()->IsRecordingSchema();
+}
+
 void StreamTurn(INorvastStream& stream, const char* name, TurnValue* value) {
     if (!value) ThrowScenarioFieldError(name, "StreamTurn: param");
     int32_t v = stream.IsWriting() ? value->Get() : 0;

@@ -21,6 +21,9 @@ struct CScenSize {
     int32_t height = 0;
 };
 
+// True while the schema recorder streams (INorvastStreamEnv::IsRecordingSchema): its sample values
+// need no global data, so the checks against it skip them.
+bool IsRecordingSchema(const INorvastStream& stream);
 // A text of at most 256 characters. A held text of 257 or more fails with "StreamString: param
 // size" in both directions.
 void StreamString(INorvastStream& stream, const char* name, b_s* value);

@@ -2,40 +2,9 @@
 // the name of an object's own class.
 #include "ScenTestFixture.h"
 
-#include "ScenLib/CCapital.h"
-#include "ScenLib/CNorBag.h"
-#include "ScenLib/CNorCrystal.h"
-#include "ScenLib/CNorDiplomacy.h"
-#include "ScenLib/CNorEvent.h"
-#include "ScenLib/CNorItem.h"
-#include "ScenLib/CNorLandmark.h"
-#include "ScenLib/CNorLocation.h"
-#include "ScenLib/CNorMountains.h"
-#include "ScenLib/CNorPlayer.h"
-#include "ScenLib/CNorQuestLog.h"
-#include "ScenLib/CNorRoad.h"
-#include "ScenLib/CNorRod.h"
-#include "ScenLib/CNorRuin.h"
-#include "ScenLib/CNorSite.h"
-#include "ScenLib/CNorSpellCast.h"
-#include "ScenLib/CNorStackDestroyed.h"
-#include "ScenLib/CNorStackTemplate.h"
-#include "ScenLib/CTurnSummary.h"
-#include "ScenLib/CNorSpellEffects.h"
-#include "ScenLib/CNorStack.h"
-#include "ScenLib/CNorTalismanCharges.h"
-#include "ScenLib/CNorTomb.h"
-#include "ScenLib/CNorUnit.h"
-#include "ScenLib/CNorVillage.h"
-#include "ScenLib/CNorvastMap.h"
-#include "ScenLib/CNorvastMapBlock.h"
-#include "ScenLib/CNorvastMapFog.h"
-#include "ScenLib/CNorSubRace.h"
-#include "ScenLib/CNorvastPlan.h"
-#include "ScenLib/CPlayerBuildings.h"
-#include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CStreamRegistry.h"
+#include "ScenLib/ScenClassRows.h"
 
 #include <gtest/gtest.h>
 
@@ -56,67 +25,31 @@ public:
 
 } // namespace
 
-// The registered classes in registration order: one row per class of the list.
+// The registry holds the rows of the class list in their order: each name makes an object of its
+// row's class, whose own class answers the name back; each name is the class's, written out.
 TEST(CStreamRegistryTest, EveryListedClassRoundTrips) {
     RegisterScenarioStreamClasses();
-    struct Row {
-        const char* name;
-        const std::type_info& type;
-    };
-    const std::vector<Row> rows = {
-        {".?AVCCapital@@", typeid(CCapital)},
-        {".?AVCNorVillage@@", typeid(CNorVillage)},
-        {".?AVCNorvastMap@@", typeid(CNorvastMap)},
-        {".?AVCNorvastMapBlock@@", typeid(CNorvastMapBlock)},
-        {".?AVCNorvastMapFog@@", typeid(CNorvastMapFog)},
-        {".?AVCNorvastPlan@@", typeid(CNorvastPlan)},
-        {".?AVCNorPlayer@@", typeid(CNorPlayer)},
-        {".?AVCPlayerKnownSpells@@", typeid(CPlayerKnownSpells)},
-        {".?AVCNorRoad@@", typeid(CNorRoad)},
-        {".?AVCScenarioInfo@@", typeid(CScenarioInfo)},
-        {".?AVCNorStack@@", typeid(CNorStack)},
-        {".?AVCNorTalismanCharges@@", typeid(CNorTalismanCharges)},
-        {".?AVCNorUnit@@", typeid(CNorUnit)},
-        {".?AVCNorLandmark@@", typeid(CNorLandmark)},
-        {".?AVCNorItem@@", typeid(CNorItem)},
-        {".?AVCNorBag@@", typeid(CNorBag)},
-        {".?AVCNorRuin@@", typeid(CNorRuin)},
-        {".?AVCNorTomb@@", typeid(CNorTomb)},
-        {".?AVCPlayerBuildings@@", typeid(CPlayerBuildings)},
-        {".?AVCNorSpellEffects@@", typeid(CNorSpellEffects)},
-        {".?AVCNorCrystal@@", typeid(CNorCrystal)},
-        {".?AVCNorRod@@", typeid(CNorRod)},
-        {".?AVCNorDiplomacy@@", typeid(CNorDiplomacy)},
-        {".?AVCNorLocation@@", typeid(CNorLocation)},
-        {".?AVCNorMountains@@", typeid(CNorMountains)},
-        {".?AVCNorSubRace@@", typeid(CNorSubRace)},
-        {".?AVCNorQuestLog@@", typeid(CNorQuestLog)},
-        {".?AVCNorStackTemplate@@", typeid(CNorStackTemplate)},
-        {".?AVCNorStackDestroyed@@", typeid(CNorStackDestroyed)},
-        {".?AVCTurnSummary@@", typeid(CTurnSummary)},
-        {".?AVCNorSiteMage@@", typeid(CNorSiteMage)},
-        {".?AVCNorSiteMercs@@", typeid(CNorSiteMercs)},
-        {".?AVCNorSiteMerchant@@", typeid(CNorSiteMerchant)},
-        {".?AVCNorSiteTrainer@@", typeid(CNorSiteTrainer)},
-        {".?AVCNorSpellCast@@", typeid(CNorSpellCast)},
-        {".?AVCNorEvent@@", typeid(CNorEvent)},
-    };
+    size_t count = 0;
+    const ScenClassRow* rows = GetScenClassRows(count);
     // Every class of the scenario model.
-    EXPECT_EQ(rows.size(), 36u);
+    EXPECT_EQ(count, 36u);
     const CStreamRegistry& registry = CStreamRegistry::Get();
-    ASSERT_GE(registry.GetCount(), static_cast<int32_t>(rows.size()));
-    for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_GE(registry.GetCount(), static_cast<int32_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        const ScenClassRow& row = rows[i];
+        EXPECT_EQ(std::string(row.registeredName), std::string(".?AV") + row.className + "@@");
         const CStreamRegisterBase* entry = registry.GetEntry(static_cast<int32_t>(i));
         ASSERT_NE(entry, nullptr);
-        EXPECT_STREQ(entry->GetName(), rows[i].name);
+        EXPECT_STREQ(entry->GetName(), row.registeredName);
         std::unique_ptr<INorScenarioObject> object;
-        const CNorvastID id = ObjectId(27, 0, 9);
-        ASSERT_TRUE(CreateStreamObject(rows[i].name, id, &object)) << rows[i].name;
-        EXPECT_TRUE(typeid(*object) == rows[i].type) << rows[i].name;
+        const CNorvastID id = ObjectId(row.idType, 0, 9);
+        ASSERT_TRUE(CreateStreamObject(row.registeredName, id, &object)) << row.className;
+        const std::unique_ptr<INorScenarioObject> made = row.make(id);
+        EXPECT_TRUE(typeid(*object) == typeid(*made)) << row.className;
         EXPECT_EQ(object->GetId(), id);
         b_s name;
         EXPECT_TRUE(GetStreamClassName(object.get(), name));
-        EXPECT_EQ(name, b_s(rows[i].name));
+        EXPECT_EQ(name, b_s(row.registeredName));
     }
     EXPECT_EQ(registry.GetEntry(registry.GetCount()), nullptr);
 }

@@ -1,9 +1,10 @@
-// A scenario of a map, its blocks, fogs, mountains and plan through every environment: a file
-// saved again gives the same bytes; the tables and a message give the same objects; an outside
-// dBASE reader (Debian's python3-dbfread) sees the block words little-endian row by row and the fog
-// rows bit by bit, decoded by the 6-bit rule written here in Python.
+// A scenario of a map, its blocks, fogs, mountains and plan through every environment: each gives
+// the same objects back, and what was read writes the same bytes again; an outside dBASE reader
+// (Debian's python3-dbfread) sees the block words little-endian row by row and the fog rows bit by
+// bit, decoded by the 6-bit rule written here in Python.
 #include "ScenMapFixture.h"
 #include "ScenPlayerFixture.h"
+#include "ScenRoundTripFixture.h"
 #include "ScenTablesFixture.h"
 #include "ScenTestFixture.h"
 
@@ -70,35 +71,32 @@ protected:
 
 } // namespace
 
-TEST_F(MapEnvironments, AFileSavedAgainIsTheSame) {
+class MapRoundTrip : public MapEnvironments, public ::testing::WithParamInterface<ScenEnvironment> {};
+
+TEST_P(MapRoundTrip, TheSameObjectsAndBytesComeBack) {
     // What the scenario holds, so that a round trip of nothing proves nothing.
     ASSERT_EQ(m_map.GetObjectCount(), 1 + 72 + 1 + 1 + 3);
     ASSERT_EQ(GetMountains(&m_map)->GetPieces().size(), 1u + 8u + 1u + 1u);
-    std::string errors;
-    ASSERT_TRUE(SaveMap(m_map, Path("1.sg"), &errors)) << errors;
-    CNorvastScenarioMap second(ScenarioId());
-    ASSERT_TRUE(LoadMap(second, Path("1.sg"), &errors)) << errors;
-    ExpectSameObjects(m_map, second);
-    ASSERT_TRUE(SaveMap(second, Path("2.sg"), &errors)) << errors;
-    CNorvastScenarioMap third(ScenarioId());
-    ASSERT_TRUE(LoadMap(third, Path("2.sg"), &errors)) << errors;
-    ASSERT_TRUE(SaveMap(third, Path("3.sg"), &errors)) << errors;
-    EXPECT_EQ(kytest::ReadBytes(Path("2.sg")), kytest::ReadBytes(Path("1.sg")));
-    EXPECT_EQ(kytest::ReadBytes(Path("3.sg")), kytest::ReadBytes(Path("1.sg")));
+    CreateTestTables(m_dir.Path());
+    ExpectRoundTrip(
+        m_map, GetParam(), ScenBytesSettle::kAtOnce,
+        [](CNorvastScenarioMap& written, CNorvastScenarioMap& read) { ExpectSameObjects(written, read); },
+        m_dir.Path());
 }
 
-TEST_F(MapEnvironments, TablesAndMessagesGiveTheSameObjects) {
+INSTANTIATE_TEST_SUITE_P(Environments, MapRoundTrip, ::testing::ValuesIn(AllScenEnvironments()),
+                         [](const auto& info) { return ScenEnvironmentName(info.param); });
+
+// Read from the tables, sent in a message and read again, the map saves the file it saves directly.
+TEST_F(MapEnvironments, ThroughTablesAndAMessageTheFileIsTheSame) {
     CreateTestTables(m_dir.Path());
     std::string errors;
     ASSERT_TRUE(SaveMapToTables(m_map, m_dir.Path(), &errors)) << errors;
     CNorvastScenarioMap fromTables(ScenarioId());
     ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
-    ExpectSameObjects(m_map, fromTables);
-
     const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromTables);
     ASSERT_TRUE(fromMessage);
     ExpectSameObjects(m_map, *fromMessage);
-
     ASSERT_TRUE(SaveMap(m_map, Path("direct.sg"), &errors)) << errors;
     ASSERT_TRUE(SaveMap(*fromMessage, Path("through.sg"), &errors)) << errors;
     EXPECT_EQ(kytest::ReadBytes(Path("through.sg")), kytest::ReadBytes(Path("direct.sg")));

@@ -1,9 +1,10 @@
 // A scenario of items, inventories, spell effects, talisman charges, ruins and the smaller map
-// objects through every environment: a file saved again gives the same bytes, the tables and a
-// message give the same objects, every load passes the validity checks, and an outside dBASE
-// reader (Debian's python3-dbfread) reads every table these objects write.
+// objects through every environment: each gives the same objects back, what was read writes the
+// same bytes again, every load passes the validity checks, and an outside dBASE reader (Debian's
+// python3-dbfread) reads every table these objects write.
 #include "ScenObjectFixture.h"
 #include "ScenPlayerFixture.h"
+#include "ScenRoundTripFixture.h"
 #include "ScenTablesFixture.h"
 #include "ScenTestFixture.h"
 
@@ -133,29 +134,29 @@ protected:
 
 } // namespace
 
-TEST_F(ObjectEnvironments, AFileSavedAgainIsTheSame) {
+class ObjectRoundTrip : public ObjectEnvironments, public ::testing::WithParamInterface<ScenEnvironment> {};
+
+// The players' world keeps known spells in the order they were given, which a save sorts, so the
+// bytes settle with the first load; objects that share a hash bucket come back reversed, so a second
+// cycle gives the same bytes again. The tables' rows are compared sorted.
+TEST_P(ObjectRoundTrip, TheSameObjectsAndBytesComeBack) {
     ASSERT_TRUE(m_map.RebuildIdCounters());
-    std::string errors;
-    ASSERT_TRUE(SaveMap(m_map, Path("1.sg"), &errors)) << errors;
-    CNorvastScenarioMap second(ScenarioId());
-    ASSERT_TRUE(LoadMap(second, Path("1.sg"), &errors)) << errors;
-    EXPECT_TRUE(second.RebuildIdCounters());
-    EXPECT_EQ(RecordDifferences(second, m_map), std::vector<std::string>());
-    ASSERT_TRUE(SaveMap(second, Path("2.sg"), &errors)) << errors;
-    CNorvastScenarioMap third(ScenarioId());
-    ASSERT_TRUE(LoadMap(third, Path("2.sg"), &errors)) << errors;
-    EXPECT_TRUE(third.RebuildIdCounters());
-    ASSERT_TRUE(SaveMap(third, Path("3.sg"), &errors)) << errors;
-    CNorvastScenarioMap fourth(ScenarioId());
-    ASSERT_TRUE(LoadMap(fourth, Path("3.sg"), &errors)) << errors;
-    ASSERT_TRUE(SaveMap(fourth, Path("4.sg"), &errors)) << errors;
-    // The players' world keeps known spells in the order they were given, which a save sorts, so the
-    // bytes settle with the first load; objects that share a hash bucket come back reversed, so a
-    // second cycle gives the same bytes again.
-    EXPECT_EQ(kytest::ReadBytes(Path("4.sg")), kytest::ReadBytes(Path("2.sg")));
-    EXPECT_EQ(kytest::ReadBytes(Path("2.sg")).size(), kytest::ReadBytes(Path("1.sg")).size());
+    CreateTestTables(m_dir.Path());
+    // The quest log keeps its entries out of the tables.
+    const bool questLog = GetParam() != ScenEnvironment::kTables;
+    const auto reads = ExpectRoundTrip(
+        m_map, GetParam(),
+        GetParam() == ScenEnvironment::kTables ? ScenBytesSettle::kAtOnce : ScenBytesSettle::kAfterFirstLoad,
+        [questLog](CNorvastScenarioMap& written, CNorvastScenarioMap& read) {
+            EXPECT_EQ(RecordDifferences(read, written, questLog), std::vector<std::string>());
+        },
+        m_dir.Path());
+    ASSERT_EQ(reads.size(), 3u);
+    for (const auto& read : reads)
+        EXPECT_TRUE(read->RebuildIdCounters());
 
     // What was read, beyond the records: the ruin's guard and the stack's equipment.
+    const CNorvastScenarioMap& third = *reads[1];
     const CNorRuin* ruin = nullptr;
     const CNorStack* stack = nullptr;
     for (const CScenarioObjectTable::Node* node = third.GetTable().First(); node;
@@ -172,33 +173,19 @@ TEST_F(ObjectEnvironments, AFileSavedAgainIsTheSame) {
     EXPECT_FALSE(stack->GetEquippedItem(CNorStack::kSlotBanner).IsEmpty());
 }
 
-TEST_F(ObjectEnvironments, TablesAndMessagesGiveTheSameObjects) {
+INSTANTIATE_TEST_SUITE_P(Environments, ObjectRoundTrip, ::testing::ValuesIn(AllScenEnvironments()),
+                         [](const auto& info) { return ScenEnvironmentName(info.param); });
+
+TEST_F(ObjectEnvironments, TheTablesHoldARowPerRecord) {
     CreateTestTables(m_dir.Path());
     std::string errors;
     ASSERT_TRUE(SaveMapToTables(m_map, m_dir.Path(), &errors)) << errors;
-    CNorvastScenarioMap fromTables(ScenarioId());
-    ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
-    EXPECT_TRUE(fromTables.RebuildIdCounters());
-    EXPECT_EQ(RecordDifferences(fromTables, m_map, false), std::vector<std::string>());
     for (const ScenTableRows& table : kObjectTables)
         EXPECT_EQ(SortedSchemaRows(m_dir.Path(), table.table).size(), table.rows) << table.table;
-
-    // Saved again from what was read, every table holds the same rows.
-    kytest::TempDir again;
-    CreateTestTables(again.Path());
-    ASSERT_TRUE(SaveMapToTables(fromTables, again.Path(), &errors)) << errors;
-    for (const ScenTableRows& table : kObjectTables)
-        EXPECT_EQ(SortedSchemaRows(again.Path(), table.table), SortedSchemaRows(m_dir.Path(), table.table))
-            << table.table;
     // The inventory counts are stored under their type's name.
     const std::vector<std::string> counts =
         TableRows(m_dir / "SCount.dbf", {"COUNT", "TYPE"}, "TYPE = \"INVENTORY_CONTENT\"");
     EXPECT_EQ(std::count(counts.begin(), counts.end(), "COUNT=5|TYPE=INVENTORY_CONTENT"), 1) << counts.size();
-
-    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromTables);
-    ASSERT_TRUE(fromMessage);
-    EXPECT_TRUE(fromMessage->RebuildIdCounters());
-    EXPECT_EQ(RecordDifferences(*fromMessage, m_map, false), std::vector<std::string>());
 }
 
 TEST_F(ObjectEnvironments, AnOutsideReaderReadsEveryTable) {

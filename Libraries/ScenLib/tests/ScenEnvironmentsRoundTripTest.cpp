@@ -1,7 +1,7 @@
 // One scenario through every environment: the scenario information and test records with lists,
-// counts, blocks and texts come back with the same records from the tables, from a message, and
-// from a file written from what the tables gave; saving one scenario back leaves the other's rows
-// alone.
+// counts, blocks and texts come back with the same records and write the same bytes again; saving
+// one scenario back to the tables leaves the other's rows alone.
+#include "ScenRoundTripFixture.h"
 #include "ScenTablesFixture.h"
 #include "ScenTestFixture.h"
 
@@ -33,10 +33,26 @@ protected:
 
 } // namespace
 
-TEST_F(EnvironmentsRoundTrip, SameRecordsFromTablesMessagesAndFiles) {
+class RecordsRoundTrip : public EnvironmentsRoundTrip,
+                         public ::testing::WithParamInterface<ScenEnvironment> {};
+
+TEST_P(RecordsRoundTrip, TheSameRecordsAndBytesComeBack) {
+    auto s1 = Scenario(1);
+    ExpectRoundTrip(
+        *s1, GetParam(), ScenBytesSettle::kAtOnce,
+        [](CNorvastScenarioMap& written, CNorvastScenarioMap& read) {
+            EXPECT_EQ(ObjectRecords(read), ObjectRecords(written));
+        },
+        m_dir.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, RecordsRoundTrip, ::testing::ValuesIn(AllScenEnvironments()),
+                         [](const auto& info) { return ScenEnvironmentName(info.param); });
+
+// Two scenarios in one set of tables; one read, changed and saved back leaves the other's rows.
+TEST_F(EnvironmentsRoundTrip, SavingOneScenarioLeavesTheOthersRows) {
     auto s1 = Scenario(1);
     auto s2 = Scenario(2);
-    const auto records = ObjectRecords(*s1);
     std::string errors;
     ASSERT_TRUE(SaveMapToTables(*s1, m_dir.Path(), &errors)) << errors;
     ASSERT_TRUE(SaveMapToTables(*s2, m_dir.Path(), &errors)) << errors;
@@ -44,27 +60,16 @@ TEST_F(EnvironmentsRoundTrip, SameRecordsFromTablesMessagesAndFiles) {
                                                  "BRIEFLONG1", "BRIEFLONG2", "PLAYER_1"};
     const auto s2Info = TableRows(m_dir / "SInfo.dbf", infoFields, "UPPER(NO_SCEN) = \"S002SC0000\"");
     ASSERT_EQ(s2Info.size(), 1u);
-
     CNorvastScenarioMap fromTables(ScenarioId(1));
     ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
-    EXPECT_EQ(ObjectRecords(fromTables), records);
-
-    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromTables);
-    ASSERT_TRUE(fromMessage);
-    EXPECT_EQ(ObjectRecords(*fromMessage), records);
-
-    const std::string file = m_dir / "s1.sg";
-    ASSERT_TRUE(SaveMap(fromTables, file, &errors)) << errors;
-    CNorvastScenarioMap fromFile(ScenarioId(1));
-    ASSERT_TRUE(LoadMap(fromFile, file, &errors)) << errors;
-    EXPECT_EQ(ObjectRecords(fromFile), records);
+    EXPECT_EQ(ObjectRecords(fromTables), ObjectRecords(*s1));
 
     // Saved back to the tables with one record fewer: S001 shrinks, S002 stays.
-    ASSERT_TRUE(fromFile.EraseObject(ObjectId(CTestRecord::kType, 1)));
-    ASSERT_TRUE(SaveMapToTables(fromFile, m_dir.Path(), &errors)) << errors;
+    ASSERT_TRUE(fromTables.EraseObject(ObjectId(CTestRecord::kType, 1)));
+    ASSERT_TRUE(SaveMapToTables(fromTables, m_dir.Path(), &errors)) << errors;
     CNorvastScenarioMap again(ScenarioId(1));
     ASSERT_TRUE(LoadMapFromTables(again, m_dir.Path(), &errors)) << errors;
-    EXPECT_EQ(ObjectRecords(again), ObjectRecords(fromFile));
+    EXPECT_EQ(ObjectRecords(again), ObjectRecords(fromTables));
     EXPECT_EQ(TableRows(m_dir / "SObjMap.dbf", {"OBJ_ID"}, "UPPER(NO_SCEN) = \"S001SC0000\"").size(), 3u);
     EXPECT_EQ(TableRows(m_dir / "SInfo.dbf", infoFields, "UPPER(NO_SCEN) = \"S002SC0000\""), s2Info);
     CNorvastScenarioMap other(ScenarioId(2));

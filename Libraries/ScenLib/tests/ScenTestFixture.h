@@ -33,7 +33,7 @@ std::string Text(const CNorvastID& id);
 class CTestRecord : public INorScenarioObject {
 public:
     static constexpr const char* kRegisteredName = ".?AVCTestRecord@@";
-    static constexpr int kType = 36; // "UN"
+    static constexpr int kType = NorvastIdType("UN");
 
     explicit CTestRecord(const CNorvastID& id);
     // A record whose fields are made from `seed`.

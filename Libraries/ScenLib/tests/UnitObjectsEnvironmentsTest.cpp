@@ -1,7 +1,7 @@
-// Units, stacks, towns and capitals through every environment: a file saved again is the same, the
-// tables and a message give the same records, and every load leaves a scenario whose references
-// hold.
+// Units, stacks, towns and capitals through every environment: each gives the same records back,
+// what was read writes the same bytes again, and every load leaves a scenario whose references hold.
 #include "ScenPlayerFixture.h"
+#include "ScenRoundTripFixture.h"
 #include "ScenTablesFixture.h"
 #include "ScenTestFixture.h"
 #include "ScenUnitFixture.h"
@@ -70,52 +70,37 @@ protected:
 
 } // namespace
 
-TEST_F(UnitObjectsEnvironments, AFileSavedAgainIsTheSame) {
-    // The players' world keeps a list a save sorts, and entries that share a hash bucket come back
-    // in reverse: two cycles after the first save give its bytes back.
-    std::string errors;
-    ASSERT_TRUE(SaveMap(m_map, m_dir / "1.sg", &errors)) << errors;
-    CNorvastScenarioMap second(ScenarioId());
-    ASSERT_TRUE(LoadMap(second, m_dir / "1.sg", &errors)) << errors;
-    EXPECT_TRUE(second.RebuildIdCounters());
-    EXPECT_EQ(ObjectRecords(second), ObjectRecords(m_map));
-    ASSERT_TRUE(SaveMap(second, m_dir / "2.sg", &errors)) << errors;
-    CNorvastScenarioMap third(ScenarioId());
-    ASSERT_TRUE(LoadMap(third, m_dir / "2.sg", &errors)) << errors;
-    ASSERT_TRUE(SaveMap(third, m_dir / "3.sg", &errors)) << errors;
-    CNorvastScenarioMap fourth(ScenarioId());
-    ASSERT_TRUE(LoadMap(fourth, m_dir / "3.sg", &errors)) << errors;
-    ASSERT_TRUE(SaveMap(fourth, m_dir / "4.sg", &errors)) << errors;
-    EXPECT_EQ(kytest::ReadBytes(m_dir / "4.sg"), kytest::ReadBytes(m_dir / "2.sg"));
-    EXPECT_EQ(GetStack(&third, ObjectId(CNorStack::kType, 0))->GetEquippedItem(CNorStack::kSlotBanner),
-              GetStack(&m_map, ObjectId(CNorStack::kType, 0))->GetEquippedItem(CNorStack::kSlotBanner));
+class UnitObjectsRoundTrip : public UnitObjectsEnvironments,
+                             public ::testing::WithParamInterface<ScenEnvironment> {};
+
+// The players' world keeps a list a save sorts, and entries that share a hash bucket come back in
+// reverse: two cycles after the first write give its bytes back. The tables' rows are compared
+// sorted.
+TEST_P(UnitObjectsRoundTrip, TheSameRecordsAndBytesComeBack) {
+    CreateTestTables(m_dir.Path());
+    const auto reads = ExpectRoundTrip(
+        m_map, GetParam(),
+        GetParam() == ScenEnvironment::kTables ? ScenBytesSettle::kAtOnce : ScenBytesSettle::kAfterFirstLoad,
+        [](CNorvastScenarioMap& written, CNorvastScenarioMap& read) {
+            EXPECT_TRUE(read.RebuildIdCounters());
+            EXPECT_EQ(ObjectRecords(read), ObjectRecords(written));
+        },
+        m_dir.Path());
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(
+        GetStack(reads[1].get(), ObjectId(CNorStack::kType, 0))->GetEquippedItem(CNorStack::kSlotBanner),
+        GetStack(&m_map, ObjectId(CNorStack::kType, 0))->GetEquippedItem(CNorStack::kSlotBanner));
 }
 
-TEST_F(UnitObjectsEnvironments, TablesAndMessagesGiveTheSameRecords) {
-    // The records after one load from a file: a save sorts lists the players' world keeps unsorted.
-    std::string errors;
-    ASSERT_TRUE(SaveMap(m_map, m_dir / "1.sg", &errors)) << errors;
-    CNorvastScenarioMap fromFile(ScenarioId());
-    ASSERT_TRUE(LoadMap(fromFile, m_dir / "1.sg", &errors)) << errors;
-    const auto records = ObjectRecords(fromFile);
-    CreateTestTables(m_dir.Path());
-    ASSERT_TRUE(SaveMapToTables(fromFile, m_dir.Path(), &errors)) << errors;
-    CNorvastScenarioMap fromTables(ScenarioId());
-    ASSERT_TRUE(LoadMapFromTables(fromTables, m_dir.Path(), &errors)) << errors;
-    EXPECT_TRUE(fromTables.RebuildIdCounters());
-    EXPECT_EQ(ObjectRecords(fromTables), records);
-    // Saved again over the same tables, the rows read back the same.
-    ASSERT_TRUE(SaveMapToTables(fromTables, m_dir.Path(), &errors)) << errors;
-    CNorvastScenarioMap again(ScenarioId());
-    ASSERT_TRUE(LoadMapFromTables(again, m_dir.Path(), &errors)) << errors;
-    EXPECT_EQ(ObjectRecords(again), records);
-    // The group table holds one row per holder: two stacks, a capital and a town.
-    EXPECT_EQ(TableRows(m_dir / "SUGroup.dbf", {"GROUP_ID"}).size(), 4u);
+INSTANTIATE_TEST_SUITE_P(Environments, UnitObjectsRoundTrip, ::testing::ValuesIn(AllScenEnvironments()),
+                         [](const auto& info) { return ScenEnvironmentName(info.param); });
 
-    const std::unique_ptr<CNorvastScenarioMap> fromMessage = ThroughMessage(fromFile);
-    ASSERT_TRUE(fromMessage);
-    EXPECT_TRUE(fromMessage->RebuildIdCounters());
-    EXPECT_EQ(ObjectRecords(*fromMessage), records);
+// The group table holds one row per holder: two stacks, a capital and a town.
+TEST_F(UnitObjectsEnvironments, TheGroupTableHoldsARowPerHolder) {
+    CreateTestTables(m_dir.Path());
+    std::string errors;
+    ASSERT_TRUE(SaveMapToTables(m_map, m_dir.Path(), &errors)) << errors;
+    EXPECT_EQ(TableRows(m_dir / "SUGroup.dbf", {"GROUP_ID"}).size(), 4u);
 }
 
 TEST_F(UnitObjectsEnvironments, ADanglingReferenceIsRefusedAfterTheLoad) {
