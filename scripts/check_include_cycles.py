@@ -2,12 +2,16 @@
 """Checks that no circle of includes runs among the files of a target.
 
 A header and the source of the same stem beside it (CNorStack.h and CNorStack.cpp) are one node,
-since the source is the header's code; a node points to another when one of its files includes a
-file of the other. A circle of nodes is a file that, through others, calls back into itself: the
-lower file knows the higher one that is built on it, and neither can be understood or tested alone.
-Only the includes between files of one target (a library with its impl/, tests/, fuzz/, bench/
-and tool/ folders, a test library or a program) are followed; across targets the layering check
-(check_layering.py) already keeps every include to a target's DEPS, whose order has no circles.
+since the source is the header's code. So is a header that defines a member class out of its class
+("struct MainWindow::Native {", a class's inside kept apart for the few files that need it) with
+the file it includes that defines the class: the member class is part of its class, so calls
+between the two are calls within one class. A node points to another when one of its files
+includes a file of the other. A circle of nodes is a file that, through others, calls back into
+itself: the lower file knows the higher one that is built on it, and neither can be understood or
+tested alone. Only the includes between files of one target (a library with its impl/, tests/,
+fuzz/, bench/ and tool/ folders, a test library or a program) are followed; across targets the
+layering check (check_layering.py) already keeps every include to a target's DEPS, whose order has
+no circles.
 Includes resolve as the layering check resolves them, from the same layers file
 (<build>/ky_layers.txt, written by cmake/KyTargets.cmake).
 
@@ -23,6 +27,7 @@ to date as the knot is mended.
 
 import argparse
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -30,25 +35,53 @@ sys.path.insert(0, HERE)
 import check_layering  # noqa: E402
 
 
+# The definition of a member class out of its class: "struct MainWindow::Native {" (group 1: the
+# class), not a declaration ending in ';' on its line.
+MEMBER_CLASS = re.compile(r'^\s*(?:struct|class)\s+(\w+)::\w+\b[^;]*$', re.M)
+HEADER_EXTENSIONS = ('.h', '.hpp')
+
+
 def node_of(rel):
-    """The node of a file: its path without the extension."""
+    """The node of a file by its name: its path without the extension."""
     return os.path.splitext(rel)[0]
+
+
+def read(checker, rel):
+    with open(os.path.join(checker.source, rel), encoding='utf-8', errors='replace') as f:
+        return f.read()
+
+
+def class_home(checker, rel, layer, text):
+    """For a header that defines a member class out of its class: the file of the same target that it
+    includes and that defines the class; else None."""
+    outer = MEMBER_CLASS.search(text)
+    if not rel.endswith(HEADER_EXTENSIONS) or outer is None:
+        return None
+    definition = re.compile(r'^\s*(?:struct|class)\s+%s\b[^;]*$' % re.escape(outer.group(1)), re.M)
+    for _, quote, spelling in checker.includes(rel):
+        target = checker.resolve(rel, quote, spelling)
+        if target is not None and checker.owner(target) is layer and definition.search(read(checker, target)):
+            return target
+    return None
 
 
 def include_graph(checker):
     """node -> {node it points to: (including file, line, included file)}, for the files of each
     target; every node of a file appears, also without includes."""
+    files = [(rel, layer) for rel, layer in checker.source_files() if layer is not None]
+    node = {}
+    for rel, layer in files:
+        home = class_home(checker, rel, layer, read(checker, rel))
+        node[rel] = node_of(home if home else rel)
     graph = {}
-    for rel, layer in checker.source_files():
-        if layer is None:
-            continue
-        edges = graph.setdefault(node_of(rel), {})
+    for rel, layer in files:
+        edges = graph.setdefault(node[rel], {})
         for number, quote, spelling in checker.includes(rel):
             target = checker.resolve(rel, quote, spelling)
             if target is None or checker.owner(target) is not layer:
                 continue
-            other = node_of(target)
-            if other != node_of(rel) and other not in edges:
+            other = node.get(target, node_of(target))
+            if other != node[rel] and other not in edges:
                 edges[other] = (rel, number, target)
     return graph
 

@@ -56,6 +56,29 @@ CIRCLES = [
 ]
 
 
+# A class's inside kept in impl/: Inside.h defines a member class of A (declared in A.h) out of A,
+# and A's source includes it. Each variant changes files and gives the knots it must find: their
+# nodes and the circle's steps, as for CIRCLES.
+INSIDE = dict(ACYCLIC, **{
+    'Libraries/KyLow/A.h': '#pragma once\n#include "KyLow/B.h"\n\nclass A {\npublic:\n    struct Inside;\n};\n',
+    'Libraries/KyLow/A.cpp': ACYCLIC['Libraries/KyLow/A.cpp'] + '#include "impl/Inside.h"\n',
+    'Libraries/KyLow/impl/Inside.h': '#pragma once\n#include "KyLow/A.h"\n\nstruct A::Inside {\n    A& owner;\n};\n',
+})
+INSIDE_CASES = [
+    ('the inside is part of its class', {}, []),
+    ('a member class of a class the header does not include stays a node of its own',
+     {'Libraries/KyLow/impl/Inside.h': '#pragma once\n#include "KyLow/A.h"\n\nstruct C::Inside {\n};\n'},
+     [(['Libraries/KyLow/A', 'Libraries/KyLow/impl/Inside'],
+       [('Libraries/KyLow/A.cpp', 'Libraries/KyLow/impl/Inside.h'),
+        ('Libraries/KyLow/impl/Inside.h', 'Libraries/KyLow/A.h')])]),
+    ('a circle through the inside is its class\'s',
+     {'Libraries/KyLow/impl/Inside.h': INSIDE['Libraries/KyLow/impl/Inside.h'] + '#include "KyLow/C.h"\n',
+      'Libraries/KyLow/C.cpp': ACYCLIC['Libraries/KyLow/C.cpp'] + '#include "KyLow/A.h"\n'},
+     [(['Libraries/KyLow/A', 'Libraries/KyLow/C'],
+       [('Libraries/KyLow/impl/Inside.h', 'Libraries/KyLow/C.h'), ('Libraries/KyLow/C.cpp', 'Libraries/KyLow/A.h')])]),
+]
+
+
 def with_includes(files, includes):
     files = dict(files)
     for rel, include in includes:
@@ -83,6 +106,13 @@ class CycleTest(unittest.TestCase):
                 self.assertEqual([(s[0], s[2]) for s in found_steps], steps)
                 text = check_include_cycles.describe(found_knot, found_steps)
                 self.assertIn(' -> '.join([steps[0][0]] + [s[1] for s in steps]), text)
+
+    def test_a_member_class_defined_out_of_its_class_belongs_to_the_class(self):
+        for name, changes, knots in INSIDE_CASES:
+            with self.subTest(name):
+                failing, listed, faults = check_include_cycles.check(self.tree(dict(INSIDE, **changes)))
+                self.assertEqual((listed, faults), ([], []))
+                self.assertEqual([(knot, [(s[0], s[2]) for s in steps]) for knot, steps in failing], knots)
 
     def test_a_known_knot_is_listed_while_it_keeps_its_size(self):
         two = with_includes(ACYCLIC, [('Libraries/KyLow/B.cpp', '"KyLow/A.h"')])

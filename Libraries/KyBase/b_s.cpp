@@ -1,24 +1,31 @@
 #include "KyBase/b_s.h"
 
 #include "KyBase/KyHeap.h"
-#include "KyBase/os_exception.h"
+#include "KyBase/os_throw.h"
 
 #include <cstring>
 #include <new>
 
 b_s::b_s(const char* text) : b_s(text, text ? std::strlen(text) : 0) {}
 
-b_s::b_s(const char* bytes, size_t count) { assign(bytes, count); }
+b_s::b_s(const char* bytes, size_t count) {
+    assign(bytes, count);
+}
 
-b_s::b_s(const b_s& other) { assign(other.data(), other.size()); }
+b_s::b_s(const b_s& other) {
+    assign(other.data(), other.size());
+}
 
-b_s::b_s(b_s&& other) noexcept : m_text(other.m_text), m_length(other.m_length), m_capacity(other.m_capacity) {
+b_s::b_s(b_s&& other) noexcept
+    : m_text(other.m_text), m_length(other.m_length), m_capacity(other.m_capacity) {
     other.m_text = nullptr;
     other.m_length = 0;
     other.m_capacity = 0;
 }
 
-b_s::~b_s() { KyHeapFree(m_text); }
+b_s::~b_s() {
+    KyHeapFree(m_text);
+}
 
 b_s& b_s::operator=(const b_s& other) {
     if (this != &other) assign(other.data(), other.size());
@@ -38,7 +45,9 @@ b_s& b_s::operator=(b_s&& other) noexcept {
     return *this;
 }
 
-b_s& b_s::operator=(const char* text) { return assign(text, text ? std::strlen(text) : 0); }
+b_s& b_s::operator=(const char* text) {
+    return assign(text, text ? std::strlen(text) : 0);
+}
 
 void b_s::Grow(size_t length) {
     if (length > static_cast<size_t>(kMaxLength)) ThrowLengthError();
@@ -83,7 +92,9 @@ b_s& b_s::append(const char* bytes, size_t count) {
     return *this;
 }
 
-b_s& b_s::append(const char* text) { return append(text, text ? std::strlen(text) : 0); }
+b_s& b_s::append(const char* text) {
+    return append(text, text ? std::strlen(text) : 0);
+}
 
 int b_s::compare(const char* bytes, size_t count) const {
     if (!bytes) count = 0;
@@ -95,7 +106,9 @@ int b_s::compare(const char* bytes, size_t count) const {
     return 0;
 }
 
-bool operator==(const b_s& a, const char* b) { return a.compare(b, b ? std::strlen(b) : 0) == 0; }
+bool operator==(const b_s& a, const char* b) {
+    return a.compare(b, b ? std::strlen(b) : 0) == 0;
+}
 
 char* b_s::writable() {
     if (!m_text) Grow(0);
@@ -116,7 +129,9 @@ void b_s::resize(size_t count, char fill) {
     if (m_text) m_text[m_length] = '\0';
 }
 
-void b_s::reserve(size_t count) { Grow(count); }
+void b_s::reserve(size_t count) {
+    Grow(count);
+}
 
 int32_t b_s::find(const char* bytes, size_t count, int32_t start) const {
     if (start < 0 || start >= m_length || !bytes) return -1;

@@ -1,7 +1,9 @@
 #pragma once
 // The engine's exception family. The containers and strings throw its members on misuse, and every
 // subsystem derives its own error classes from os_exception. Thrown by value, caught by reference.
+// The throws of the strings and containers (os_throw.h) are defined with it.
 #include "KyBase/b_s.h"
+#include "KyBase/os_throw.h"
 
 class os_exception {
 public:
@@ -34,10 +36,3 @@ class os_length_error : public os_logic_error {
 public:
     using os_logic_error::os_logic_error;
 };
-
-// Throws os_out_of_range("out of range error").
-[[noreturn]] void ThrowOutOfRange();
-// Throws os_length_error("length error").
-[[noreturn]] void ThrowLengthError();
-// Throws os_invalid_argument("key not found"), for look-ups that require the key.
-[[noreturn]] void ThrowKeyNotFound();

@@ -1,11 +1,11 @@
 #include "KyDbf/CDBTable.h"
 
 #include "KyDbf/IDBTable.h"
-#include "KyDbf/IDBenvironment.h"
+#include "KyDbf/IDBHandleRegistry.h"
 
 #include <typeinfo>
 
-CDBTable::CDBTable(IDBenvironment* env, IDBTable* table) {
+CDBTable::CDBTable(IDBHandleRegistry* env, IDBTable* table) {
     Bind(env, table);
 }
 
@@ -24,7 +24,7 @@ CDBTable::~CDBTable() {
     Close();
 }
 
-void CDBTable::Bind(IDBenvironment* env, IDBTable* table) {
+void CDBTable::Bind(IDBHandleRegistry* env, IDBTable* table) {
     m_env = env;
     m_table = table;
     // Only the exact class: a class derived from it may override what the inline calls bypass. An

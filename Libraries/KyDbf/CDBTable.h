@@ -12,13 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 
-class IDBenvironment;
+class IDBHandleRegistry;
 
 class CDBTable {
 public:
     CDBTable() noexcept = default;
     // Bound to `table` of `env` when the environment is given.
-    CDBTable(IDBenvironment* env, IDBTable* table);
+    CDBTable(IDBHandleRegistry* env, IDBTable* table);
     CDBTable(const CDBTable& other);
     CDBTable& operator=(const CDBTable& other);
     virtual ~CDBTable();
@@ -75,7 +75,7 @@ public:
     bool Close();
 
     // What the environments use for their bookkeeping.
-    IDBenvironment* GetEnvironment() const { return m_env; }
+    IDBHandleRegistry* GetEnvironment() const { return m_env; }
     IDBTable* GetTable() const { return m_table; }
     void ClearEnvironment() {
         m_env = nullptr;
@@ -87,7 +87,7 @@ private:
     IDBTable* Target() const { return m_env ? m_table : nullptr; }
     // The same when it is a CDBcodeBaseTable, whose operations the handle then calls directly.
     CDBcodeBaseTable* Engine() const { return m_engine; }
-    void Bind(IDBenvironment* env, IDBTable* table);
+    void Bind(IDBHandleRegistry* env, IDBTable* table);
     // The operations of the reading loop on any other table, or on none.
     bool EofOther() const;
     bool NextOther();
@@ -95,7 +95,7 @@ private:
     bool ReadIntOther(const char* field, int32_t& out);
     bool ReadStringOther(const char* field, char* buffer, size_t size);
 
-    IDBenvironment* m_env = nullptr;
+    IDBHandleRegistry* m_env = nullptr;
     IDBTable* m_table = nullptr;
     CDBcodeBaseTable* m_engine = nullptr; // m_table while bound, when it is exactly a CDBcodeBaseTable
 };

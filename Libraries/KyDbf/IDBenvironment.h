@@ -3,10 +3,11 @@
 // the handles bound to them. Opening never throws; a failed open gives an unbound handle and
 // ErrorText tells why.
 #include "KyDbf/CDBTable.h"
+#include "KyDbf/IDBHandleRegistry.h"
 
 class IDBTable;
 
-class IDBenvironment {
+class IDBenvironment : public IDBHandleRegistry {
 public:
     virtual ~IDBenvironment() = default;
 
@@ -17,12 +18,6 @@ public:
     virtual const char* TrueLiteral() = 0;
     // The text of the last open's outcome.
     virtual const char* ErrorText() = 0;
-    // The table to use for a handle's table: the table itself, in every environment (handles rely
-    // on it and work on their table directly).
-    virtual IDBTable* Resolve(IDBTable* table) = 0;
-    // Registers and unregisters a handle with its table; Release also unbinds the handle.
-    virtual void AddRef(CDBTable* handle, IDBTable* table) = 0;
-    virtual void Release(CDBTable* handle, IDBTable* table) = 0;
     // A handle bound to this environment and `table`, unbound for a null table.
     virtual CDBTable MakeHandle(IDBTable* table);
 };

@@ -1,7 +1,6 @@
 #include "PlatformSound/KySoundDriver.h"
 
 #include "PlatformSound/impl/KySoundMixer.h"
-#include "PlatformSound/KySoundSample.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -38,8 +37,7 @@ SoundDriver* SoundDriver::Open(const SoundFormat& format) {
     driver->m_format = format;
     Mix_AllocateChannels(0);
     SoundMixer::ChannelCount() = 0;
-    Mix_ChannelFinished(&SoundSample::OnChannelFinished);
-    Mix_SetPostMix(&SoundMixer::PostMix, driver);
+    Mix_SetPostMix(&SoundDriver::PostMix, driver);
     SoundMixer::Driver() = driver;
     return driver;
 }
@@ -81,6 +79,28 @@ bool SoundDriver::Reacquire() {
     SoundMixer::PassLock pass;
     if (m_released.exchange(false)) Mix_Resume(-1);
     return true;
+}
+
+void SoundDriver::PostMix(void* user, uint8_t* stream, int length) {
+    auto* driver = static_cast<SoundDriver*>(user);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    const int samples = length / 2;
+    const int frames = samples / 2;
+
+    if (driver->IsReleased()) {
+        std::fill(out, out + samples, int16_t(0));
+    } else {
+        SoundMixer::MixStreams(out, frames);
+        const int32_t master = driver->MasterVolume();
+        if (master < SOUND_VOLUME_MAX) {
+            const double gain = SoundVolumeGain(master);
+            for (int i = 0; i < samples; ++i)
+                out[i] = SoundMixer::Scale(out[i], gain);
+        }
+    }
+    // Last, after every end this pass has reported (the mixer reports the voices' ends before it
+    // calls this hook).
+    driver->m_mixedFrames.fetch_add(frames);
 }
 
 } // namespace ky

@@ -47,6 +47,10 @@ private:
     SoundDriver() = default;
     ~SoundDriver() = default;
 
+    // The mixer's post-mix hook (`user` is the driver), on the audio thread after the mixer has
+    // mixed the voices: adds the streams and applies the master volume.
+    static void PostMix(void* user, uint8_t* stream, int length);
+
     SoundFormat m_format;
     std::atomic<int32_t> m_master{SOUND_VOLUME_MAX};
     std::atomic<bool> m_released{false};
@@ -54,7 +58,6 @@ private:
 
     friend class SoundSample;
     friend class SoundStream;
-    friend struct SoundMixer;
 };
 
 } // namespace ky

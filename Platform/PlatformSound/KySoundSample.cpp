@@ -59,6 +59,9 @@ SoundSample* SoundSample::Allocate(SoundDriver* driver) {
         ++voice;
     if (voice >= limit) return nullptr;
     if (voice >= SoundMixer::ChannelCount()) {
+        // The mixer tells the voices of their ends from the first channel on (an output opens with
+        // none).
+        Mix_ChannelFinished(&SoundSample::OnChannelFinished);
         if (Mix_AllocateChannels(voice + 1) < voice + 1) return nullptr;
         SoundMixer::ChannelCount() = voice + 1;
     }

@@ -98,9 +98,6 @@ private:
     // Read on the audio thread; guarded by the library's finish lock.
     EndRoutine m_routine = nullptr;
     void* m_user = nullptr;
-
-    friend class SoundDriver;
-    friend struct SoundMixer;
 };
 
 } // namespace ky

@@ -35,7 +35,8 @@ struct Block {
 
 } // namespace
 
-struct SoundStream::Impl {
+// The output mixes a stream through its inside, which tells the end with the stream it belongs to.
+struct SoundStream::Impl final : SoundMixer::Source {
     ~Impl() {
         if (!av) return;
         if (decoder.joinable()) {
@@ -60,6 +61,10 @@ struct SoundStream::Impl {
     void Convert(const AVFrame* in, std::vector<int16_t>& out);
     void SeekFile(int64_t frame);
 
+    bool MixInto(int16_t* out, int frames) override;
+    void CallEndRoutine() override;
+
+    SoundStream* owner = nullptr;
     const FFmpegAudio* av = nullptr;
     // FFmpeg state: the decoder thread's alone once it runs.
     AVFormatContext* format = nullptr;
@@ -282,14 +287,15 @@ SoundStream* SoundStream::Open(SoundDriver* driver, const std::string& path) {
     Impl* raw = impl.get();
     raw->decoder = std::thread([raw] { raw->Run(); });
     auto* stream = new SoundStream(std::move(impl));
-    SoundMixer::AddStream(stream);
+    raw->owner = stream;
+    SoundMixer::AddStream(raw);
     return stream;
 }
 
 void SoundStream::Close(SoundStream* stream) {
     if (!stream) return;
     // Once out of the list the output neither mixes it nor calls its routine.
-    SoundMixer::RemoveStream(stream);
+    SoundMixer::RemoveStream(stream->m.get());
     delete stream;
 }
 
@@ -386,13 +392,13 @@ void SoundStream::SetEndRoutine(EndRoutine routine, void* user) {
     m->user = routine ? user : nullptr;
 }
 
-bool SoundStream::MixInto(int16_t* out, int frames) {
-    if (m->status.load() != STATUS_PLAYING || m->paused.load()) return false;
-    const double gain = SoundVolumeGain(m->volume.load());
-    std::unique_lock lock(m->m);
+bool SoundStream::Impl::MixInto(int16_t* out, int frames) {
+    if (status.load() != STATUS_PLAYING || paused.load()) return false;
+    const double gain = SoundVolumeGain(volume.load());
+    std::unique_lock lock(m);
     int done = 0;
-    while (done < frames && !m->blocks.empty()) {
-        Block& b = m->blocks.front();
+    while (done < frames && !blocks.empty()) {
+        Block& b = blocks.front();
         const int avail = int((b.pcm.size() - b.used) / 2);
         const int take = std::min(frames - done, avail);
         const int16_t* src = b.pcm.data() + b.used;
@@ -401,29 +407,29 @@ bool SoundStream::MixInto(int16_t* out, int frames) {
             dst[i] = SoundMixer::Saturate(int32_t(dst[i]) + SoundMixer::Scale(src[i], gain));
         b.used += size_t(take) * 2;
         done += take;
-        m->buffered -= take;
-        m->position = b.start + int64_t(b.used / 2);
-        if (b.used >= b.pcm.size()) m->blocks.pop_front();
+        buffered -= take;
+        position = b.start + int64_t(b.used / 2);
+        if (b.used >= b.pcm.size()) blocks.pop_front();
     }
     bool ended = false;
-    if (m->blocks.empty() && m->finalEnd && !m->rewind && m->seekTarget < 0) {
-        m->status.store(STATUS_DONE);
+    if (blocks.empty() && finalEnd && !rewind && seekTarget < 0) {
+        status.store(STATUS_DONE);
         ended = true;
     }
     lock.unlock();
-    m->cv.notify_all();
+    cv.notify_all();
     return ended;
 }
 
-void SoundStream::CallEndRoutine() {
-    EndRoutine routine;
-    void* user;
+void SoundStream::Impl::CallEndRoutine() {
+    EndRoutine call;
+    void* data;
     {
-        std::lock_guard lock(m->routineLock);
-        routine = m->routine;
-        user = m->user;
+        std::lock_guard lock(routineLock);
+        call = routine;
+        data = user;
     }
-    if (routine) routine(this, user);
+    if (call) call(owner, data);
 }
 
 } // namespace ky

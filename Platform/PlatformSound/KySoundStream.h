@@ -66,14 +66,7 @@ private:
     explicit SoundStream(std::unique_ptr<Impl> impl);
     ~SoundStream();
 
-    // Called by the output with the streams' list lock held; adds this stream's next frames to
-    // `out` (interleaved stereo). True when the stream has just played out.
-    bool MixInto(int16_t* out, int frames);
-    void CallEndRoutine();
-
     std::unique_ptr<Impl> m;
-
-    friend struct SoundMixer;
 };
 
 } // namespace ky

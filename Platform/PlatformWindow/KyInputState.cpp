@@ -1,6 +1,5 @@
 #include "PlatformWindow/KyInputState.h"
 
-#include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyVirtualKeys.h"
 
 namespace ky {
@@ -143,11 +142,6 @@ void InputState::SetClip(std::optional<Rect> screenRect) {
 
 int InputState::AddCursorCount(int delta) {
     return m_cursorCount.fetch_add(delta) + delta;
-}
-
-int16_t GetAsyncKeyState(int vk) {
-    MainWindow::PumpIfOwner();
-    return InputState::Global().IsPhysicalDown(vk) ? static_cast<int16_t>(0x8000) : 0;
 }
 
 int16_t GetKeyState(int vk) {

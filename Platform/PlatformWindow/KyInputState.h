@@ -61,12 +61,10 @@ private:
     std::optional<Rect> m_clip;
 };
 
-// The Windows key-state queries. Bit 15 (the result is negative) is set while the key is
-// down; for GetKeyState bit 0 is set while the key is toggled (every press flips it). Mouse buttons
-// are keys VK_LBUTTON ... VK_XBUTTON2: GetAsyncKeyState reads the physical buttons, GetKeyState the
-// logical ones of the retrieved messages. GetAsyncKeyState first takes in the input that is waiting
-// when called on the thread that owns the main window.
-int16_t GetAsyncKeyState(int vk);
+// The Windows key-state query of the retrieved messages. Bit 15 (the result is negative) is set
+// while the key is down, bit 0 while the key is toggled (every press flips it). Mouse buttons are
+// keys VK_LBUTTON ... VK_XBUTTON2, the logical ones of the retrieved messages. The physical state's
+// query, GetAsyncKeyState, is the main window's, since it takes in the window's waiting input.
 int16_t GetKeyState(int vk);
 bool GetSwapMouseButtons();
 void SetSwapMouseButtons(bool swap);

@@ -562,7 +562,12 @@ void MainWindow::Native::OnMouseWheel(const SDL_Event& e) {
                          MakeLParam(screen.x, screen.y));
 }
 
-// ---- cursor ----
+// ---- key state and cursor ----
+
+int16_t GetAsyncKeyState(int vk) {
+    MainWindow::PumpIfOwner();
+    return InputState::Global().IsPhysicalDown(vk) ? static_cast<int16_t>(0x8000) : 0;
+}
 
 Point GetCursorPos() {
     MainWindow::PumpIfOwner();

@@ -113,6 +113,11 @@ private:
 
 // The cursor position in screen coordinates, as of the latest input.
 Point GetCursorPos();
+// The Windows query of a key's physical state, as of the latest input: bit 15 (the result is
+// negative) is set while the key is down. Mouse buttons are keys VK_LBUTTON ... VK_XBUTTON2, the
+// physical buttons. Like GetCursorPos it first takes in the input that is waiting when called on
+// the thread that owns the main window.
+int16_t GetAsyncKeyState(int vk);
 // Confines the cursor to a rectangle in screen coordinates (right and bottom exclusive); null frees
 // it. False for a rectangle whose right is left of its left or whose bottom is above its top.
 bool ClipCursor(const Rect* screenRect);

@@ -22,7 +22,7 @@
 
 namespace ky {
 
-class MessageQueue {
+class MessageQueue final : private TimerClockWaiter {
 public:
     // The event source of a thread that owns a display window.
     class Pump {
@@ -94,7 +94,7 @@ public:
     size_t PendingCount() const;
 
     // The timer clock has moved or changed its kind: a waiting retrieval looks at the timers again.
-    void TimerClockMoved();
+    void TimerClockMoved() override;
 
 private:
     using Clock = TimerClock;

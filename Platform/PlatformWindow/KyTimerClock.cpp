@@ -1,7 +1,5 @@
 #include "PlatformWindow/KyTimerClock.h"
 
-#include "PlatformWindow/KyMessageQueue.h"
-
 #include <map>
 #include <mutex>
 #include <set>
@@ -25,7 +23,7 @@ struct ClockState {
     std::map<uint64_t, ManualTimer> timers;
     // Taken after `mutex` when both are needed; a queue's own lock is taken after this one.
     std::mutex queuesMutex;
-    std::set<MessageQueue*> queues;
+    std::set<TimerClockWaiter*> queues;
 };
 
 ClockState& State() {
@@ -36,7 +34,7 @@ ClockState& State() {
 void WakeQueues() {
     ClockState& s = State();
     std::lock_guard lock(s.queuesMutex);
-    for (MessageQueue* q : s.queues)
+    for (TimerClockWaiter* q : s.queues)
         q->TimerClockMoved();
 }
 
@@ -100,16 +98,16 @@ void RemoveManualTimer(uint64_t id) {
     s.timers.erase(id);
 }
 
-void AttachToTimerClock(MessageQueue* queue) {
+void AttachToTimerClock(TimerClockWaiter* waiter) {
     ClockState& s = State();
     std::lock_guard lock(s.queuesMutex);
-    s.queues.insert(queue);
+    s.queues.insert(waiter);
 }
 
-void DetachFromTimerClock(MessageQueue* queue) {
+void DetachFromTimerClock(TimerClockWaiter* waiter) {
     ClockState& s = State();
     std::lock_guard lock(s.queuesMutex);
-    s.queues.erase(queue);
+    s.queues.erase(waiter);
 }
 
 } // namespace ky

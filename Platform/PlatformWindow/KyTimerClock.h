@@ -11,8 +11,6 @@
 
 namespace ky {
 
-class MessageQueue;
-
 using TimerClock = std::chrono::steady_clock;
 
 // The time window timers are due by.
@@ -41,8 +39,17 @@ public:
 uint64_t AddManualTimer(uint32_t periodMs, std::function<void()> tick);
 // The tick is not called again; one already under way on the moving thread may still finish.
 void RemoveManualTimer(uint64_t id);
-// The message queues that wake when the manual clock moves.
-void AttachToTimerClock(MessageQueue* queue);
-void DetachFromTimerClock(MessageQueue* queue);
+// What waits on the timer clock (a thread's message queue): told, on the thread that moves or
+// switches the clock, that it has moved or changed its kind.
+class TimerClockWaiter {
+public:
+    virtual void TimerClockMoved() = 0;
+
+protected:
+    ~TimerClockWaiter() = default;
+};
+// The waiters that wake when the manual clock moves.
+void AttachToTimerClock(TimerClockWaiter* waiter);
+void DetachFromTimerClock(TimerClockWaiter* waiter);
 
 } // namespace ky

@@ -128,7 +128,7 @@ TEST(CDBEnvironment, ANameLongerThanTheKeyIsRefused) {
 TEST(CDBEnvironment, TheLastUserClosesEverythingAndTheNextOpenReadsTheDisk) {
     GlobalsFolder g;
     CDBTable kept, copy;
-    IDBenvironment* boundTo = nullptr;
+    IDBHandleRegistry* boundTo = nullptr;
     {
         auto a = MakeEnv();
         auto b = MakeEnv();

@@ -1,8 +1,5 @@
 #include "PlatformSound/impl/KySoundMixer.h"
 
-#include "PlatformSound/KySoundDriver.h"
-#include "PlatformSound/KySoundStream.h"
-
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -13,7 +10,7 @@ namespace ky {
 namespace {
 
 std::mutex g_streamsLock;
-std::vector<SoundStream*> g_streams;
+std::vector<SoundMixer::Source*> g_streams;
 
 // The open output's audio device; 0 while none is open. Guarded by SoundMixer::Lock().
 SDL_AudioDeviceID g_device = 0;
@@ -69,12 +66,12 @@ std::atomic<SoundSample*>* SoundMixer::Voices() {
     return voices;
 }
 
-void SoundMixer::AddStream(SoundStream* stream) {
+void SoundMixer::AddStream(Source* stream) {
     std::lock_guard lock(g_streamsLock);
     g_streams.push_back(stream);
 }
 
-void SoundMixer::RemoveStream(SoundStream* stream) {
+void SoundMixer::RemoveStream(Source* stream) {
     std::lock_guard lock(g_streamsLock);
     g_streams.erase(std::remove(g_streams.begin(), g_streams.end(), stream), g_streams.end());
 }
@@ -83,31 +80,11 @@ int16_t SoundMixer::Scale(int16_t v, double gain) {
     return Saturate(static_cast<int32_t>(std::lrint(v * gain)));
 }
 
-void SoundMixer::PostMix(void* user, uint8_t* stream, int length) {
-    auto* driver = static_cast<SoundDriver*>(user);
-    auto* out = reinterpret_cast<int16_t*>(stream);
-    const int samples = length / 2;
-    const int frames = samples / 2;
-
-    if (driver->IsReleased()) {
-        std::fill(out, out + samples, int16_t(0));
-    } else {
-        {
-            // The end routines run under the list lock, so a stream's Close waits for its routine.
-            std::lock_guard lock(g_streamsLock);
-            for (SoundStream* s : g_streams)
-                if (s->MixInto(out, frames)) s->CallEndRoutine();
-        }
-        const int32_t master = driver->MasterVolume();
-        if (master < SOUND_VOLUME_MAX) {
-            const double gain = SoundVolumeGain(master);
-            for (int i = 0; i < samples; ++i)
-                out[i] = Scale(out[i], gain);
-        }
-    }
-    // Last, after every end this pass has reported (the mixer reports the voices' ends before it
-    // calls this hook).
-    driver->m_mixedFrames.fetch_add(frames);
+void SoundMixer::MixStreams(int16_t* out, int frames) {
+    // The end routines run under the list lock, so a stream's Close waits for its routine.
+    std::lock_guard lock(g_streamsLock);
+    for (Source* s : g_streams)
+        if (s->MixInto(out, frames)) s->CallEndRoutine();
 }
 
 } // namespace ky

@@ -1,7 +1,6 @@
 #pragma once
-// The state the output shares between the driver, its voices and its streams, and the mixing step
-// that runs on the audio thread after the mixer has mixed the voices: it adds the streams and
-// applies the master volume. Inside the sound library only.
+// The state the output shares between the driver, its voices and its streams, and the list of the
+// streams that the driver's mixing step adds to the voices. Inside the sound library only.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -11,10 +10,23 @@ namespace ky {
 
 class SoundDriver;
 class SoundSample;
-class SoundStream;
 
 struct SoundMixer {
     static constexpr int kMaxVoices = 127;
+
+    // What the output mixes beside the voices: a stream. Called on the audio thread with the
+    // streams' list lock held.
+    class Source {
+    public:
+        // Adds the next frames to `out` (interleaved stereo); true when the source has just played
+        // out.
+        virtual bool MixInto(int16_t* out, int frames) = 0;
+        // Tells the source's end to whoever waits for it.
+        virtual void CallEndRoutine() = 0;
+
+    protected:
+        ~Source() = default;
+    };
 
     // Guards the open driver, the voice table's changes and the mixer's channel count. Never taken
     // on the audio thread, so it may be held while calling into the mixer.
@@ -44,11 +56,11 @@ struct SoundMixer {
 
     // The streams the output mixes, in opening order. Their lock is taken on the audio thread
     // while mixing, so nothing may call into the mixer while holding it.
-    static void AddStream(SoundStream* stream);
-    static void RemoveStream(SoundStream* stream);
-
-    // The mixer's post-mix hook.
-    static void PostMix(void* user, uint8_t* stream, int length);
+    static void AddStream(Source* stream);
+    static void RemoveStream(Source* stream);
+    // Adds every stream's next `frames` to `out`, and calls the end routine of each that has just
+    // played out (on the audio thread, from the driver's mixing step).
+    static void MixStreams(int16_t* out, int frames);
 
     static int16_t Saturate(int32_t v) {
         return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));

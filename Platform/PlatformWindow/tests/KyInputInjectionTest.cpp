@@ -2,6 +2,7 @@
 
 #include "PlatformWindow/KyInputInjection.h"
 #include "PlatformWindow/KyInputState.h"
+#include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyVirtualKeys.h"
 #include "PlatformWindow/KyWindow.h"
 

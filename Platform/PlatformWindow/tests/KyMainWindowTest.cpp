@@ -1,6 +1,7 @@
 #include "PlatformWindowFixture.h"
 
 #include "PlatformWindow/KyInputState.h"
+#include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyMessageBox.h"
 #include "PlatformWindow/KyVirtualKeys.h"
 #include "PlatformWindow/KyWindow.h"
