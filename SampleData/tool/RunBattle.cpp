@@ -5,9 +5,9 @@
 // attack class, targets with missed, immune and amount), then the winner and the experience each
 // unit gained; --dump also prints the record's bytes after every step.
 // RunBattle <game folder> --summary <battles>: fights that many seeded battles over the sample's
-// battle sites (in the open, at a city, at a ruin), each on the scenario as the file holds it, and
-// prints for each site the battles, the winners, the rounds and the items used, then how often each
-// attack class acted.
+// battle sites (in the open, at a city, at a ruin), each on a copy of the scenario as the file holds
+// it (loaded once), and prints for each site the battles, the winners, the rounds and the items
+// used, then how often each attack class acted.
 // A group that is missing, or a file or global data that does not load, ends with the reason (exit
 // code 1).
 #include "Battle/CBatLogic.h"
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -38,15 +39,16 @@ public:
             std::printf("round %d\n", m_round);
         }
         std::printf("  %s %s code %d attack %d class %s", result.GetUnit().ToString().c_str(),
-                    result.IsAttackerSide() ? "attacker" : "defender", result.GetCode(), result.GetAttackNumber(),
-                    attackClass.GetText());
+                    result.IsAttackerSide() ? "attacker" : "defender", result.GetCode(),
+                    result.GetAttackNumber(), attackClass.GetText());
         if (!result.GetUsedItem().IsEmpty()) std::printf(" item %s", result.GetUsedItem().ToString().c_str());
         std::printf("\n");
         KyVector<CBatTargetResult> targets;
         result.CopyTargets(targets);
         for (const CBatTargetResult& target : targets)
-            std::printf("    -> %s%s%s%s amount %d\n", target.target.ToString().c_str(), target.missed ? " missed" : "",
-                        target.immune ? " immune" : "", target.alwaysImmune ? " (always)" : "", target.amount);
+            std::printf("    -> %s%s%s%s amount %d\n", target.target.ToString().c_str(),
+                        target.missed ? " missed" : "", target.immune ? " immune" : "",
+                        target.alwaysImmune ? " (always)" : "", target.amount);
     }
 
 private:
@@ -91,7 +93,6 @@ const RunBattleSite kRunBattleSites[] = {
 int RunBattleSummary(const std::string& gameDir, unsigned long battles) {
     SampleToolScenario scenario;
     if (!OpenSampleToolScenario(gameDir, scenario)) return 1;
-    const std::string path = SampleScenarioPath(gameDir);
     const size_t sites = sizeof kRunBattleSites / sizeof kRunBattleSites[0];
     std::map<std::string, int> classes;
     std::printf("%lu seeded battles over the sample's battle sites\n", battles);
@@ -101,12 +102,12 @@ int RunBattleSummary(const std::string& gameDir, unsigned long battles) {
         const CNorvastID defender = CNorvastID::FromString(where.defender);
         int fought = 0, attackerWon = 0, rounds = 0, longest = 0, items = 0;
         for (unsigned long n = site; n < battles; n += sites) {
-            CNorvastScenarioMap map(scenario.map->GetId());
-            std::string error;
-            if (!LoadScenarioFile(map, path, error)) {
-                std::printf("scenario file %s does not load:\n%s", path.c_str(), error.c_str());
+            const std::unique_ptr<CNorvastScenarioMap> copy = scenario.map->Clone();
+            if (!copy) {
+                std::printf("the scenario of %s cannot be copied\n", SampleScenarioPath(gameDir).c_str());
                 return 1;
             }
+            CNorvastScenarioMap& map = *copy;
             if (!GetUnitGroupOf(&map, attacker) || !GetUnitGroupOf(&map, defender)) {
                 std::printf("%s or %s is no unit group of the scenario\n", where.attacker, where.defender);
                 return 1;
@@ -119,7 +120,8 @@ int RunBattleSummary(const std::string& gameDir, unsigned long battles) {
             RunBattleCounter counter;
             CBattleDriver driver(&map, state, counter);
             if (!driver.Run(100000)) {
-                std::printf("%s against %s, seed %u: the battle did not end\n", where.attacker, where.defender, seed);
+                std::printf("%s against %s, seed %u: the battle did not end\n", where.attacker,
+                            where.defender, seed);
                 return 1;
             }
             ++fought;
@@ -182,7 +184,8 @@ int main(int argc, char** argv) {
     std::srand(static_cast<unsigned>(seed));
     CBattleState state;
     state.Init(&map, attacker, defender, EstimateBattleSideStrength);
-    std::printf("battle %s against %s, seed %lu\n", attacker.ToString().c_str(), defender.ToString().c_str(), seed);
+    std::printf("battle %s against %s, seed %lu\n", attacker.ToString().c_str(), defender.ToString().c_str(),
+                seed);
     RunBattlePrinter printer;
     CBattleDriver driver(&map, state, printer);
     int step = 0;
