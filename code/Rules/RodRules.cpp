@@ -67,9 +67,7 @@ int32_t CheckRodPlace(const INorvastObjectMap* map, const CNorvastID& stack, con
     for (int32_t dy = -2; dy <= 2; ++dy)
         for (int32_t dx = -2; dx <= 2; ++dx)
             if (!plan->GetObjectAt(CKyPoint(cell.x + dx, cell.y + dy), kIdTypeRod).IsEmpty()) return 9;
-    // The visitor's check mode only reads; the map is the caller's to change.
-    auto* changeable = const_cast<INorvastObjectMap*>(map);
-    if (!VisitorCreateRod(object->GetOwner(), cell, changeable, kVisitorCheck)) return 7;
+    if (!CheckScenarioVisitor<CVisitorCreateRod>(map, object->GetOwner(), cell)) return 7;
     return 0;
 }
 

@@ -71,10 +71,9 @@ bool CanSellItem(const INorvastObjectMap* map, const CNorvastID& site, const CNo
     if (category == LItemCategory::L_VALUABLE) return true;
     if (category == LItemCategory::L_SPECIAL) return false;
     // The merchant's buy switches decide; the add-goods visitor only knows which types a merchant
-    // can hold at all. Its check (mode 0) reads the map and changes nothing.
+    // can hold at all.
     return merchant->Buys(category) &&
-           VisitorMerchantAddItem(site, object->GetItemType(), 1, const_cast<INorvastObjectMap*>(map),
-                                  kVisitorCheck);
+           CheckScenarioVisitor<CVisitorMerchantAddItem>(map, site, object->GetItemType(), 1);
 }
 
 CCurrency GetSellPrice(const INorvastObjectMap* map, const CNorvastID& item) {

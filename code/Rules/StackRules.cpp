@@ -93,9 +93,7 @@ int32_t CheckDismissUnit(const INorvastObjectMap* map, const CNorvastID& holder,
     }
     const CNorUnit* object = GetUnit(map, unit);
     if (object && CastToIUsGuardian(object->GetType())) return 2;
-    // The visitor's check mode only reads; the map is the caller's to change.
-    auto* changeable = const_cast<INorvastObjectMap*>(map);
-    return VisitorRmvUnitFromGroup(unit, holder, false, false, changeable, kVisitorCheck) ? 0 : 1;
+    return CheckScenarioVisitor<CVisitorRmvUnitFromGroup>(map, unit, holder, false, false) ? 0 : 1;
 }
 
 int32_t CheckHealUnit(const INorvastObjectMap* map, const CNorvastID& unit, const CNorvastID& player) {
@@ -155,9 +153,8 @@ int32_t CheckEnrollUnit(const INorvastObjectMap* map, const CNorvastID& player, 
     KyVector<CNorvastID> offered;
     CollectHireableUnits(map, player, holder, offered);
     if (std::find(offered.begin(), offered.end(), unitType) == offered.end()) return 1;
-    auto* changeable = const_cast<INorvastObjectMap*>(map);
-    return VisitorAddUnitToGroup(unitType, holder, position, StackRulesCurrentTurn(map), false, changeable,
-                                 kVisitorCheck)
+    return CheckScenarioVisitor<CVisitorAddUnitToGroup>(map, unitType, holder, position,
+                                                        StackRulesCurrentTurn(map), false)
                ? 0
                : 1;
 }
@@ -175,8 +172,7 @@ int32_t CheckSwapUnits(const INorvastObjectMap* map, const CNorvastID& holderA, 
     const bool flagO = info && info->GetFlagO();
     if (!flagO && CastToIUsGuardian(type) && holderB != holderA) return 2;
     if (QueryIUsStackLeader(type) && holderB != holderA) return 3;
-    auto* changeable = const_cast<INorvastObjectMap*>(map);
-    return VisitorSwapUnitPosition(a, holderA, b, holderB, changeable, kVisitorCheck) ? 0 : 11;
+    return CheckScenarioVisitor<CVisitorSwapUnitPosition>(map, a, holderA, b, holderB) ? 0 : 11;
 }
 
 int32_t CheckForceDynLevel(const INorvastObjectMap* map, const CNorvastID& unit) {

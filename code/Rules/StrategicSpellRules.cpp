@@ -203,10 +203,8 @@ int32_t CheckSpellTargets(const INorvastObjectMap* map, const CNorvastID& spell,
         !plan->GetObjectAt(cell, kIdTypeFortification).IsEmpty())
         return kSpellBadTarget;
     if (category == LSpellCategory::L_SUMMON) {
-        // The check mode of the visitor changes nothing; the map is only read.
-        auto* probe = const_cast<INorvastObjectMap*>(map);
-        return VisitorCreateStack(record->GetUnitId(), cell, 0, probe, kVisitorCheck) ? kSpellOk
-                                                                                      : kSpellBadTarget;
+        return CheckScenarioVisitor<CVisitorCreateStack>(map, record->GetUnitId(), cell, 0) ? kSpellOk
+                                                                                            : kSpellBadTarget;
     }
     if (!SpellRulesIsTargetCategory(category)) return kSpellOk;
     KyVector<CNorvastID> targets;
