@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -130,23 +131,39 @@ void CNorStreamEnvMemory::StreamCount(int32_t, const CNorvastID&, int32_t* count
     StreamNumber("StreamCount", *count);
 }
 
+namespace {
+
+// Streams the fields of `from` into `to` through one memory environment; false when streaming
+// throws, adds an error or leaves values unread.
+bool StreamMemoryCopy(const INorScenarioObject& from, INorScenarioObject& to, INorvastObjectMap* map) {
+    try {
+        CNorStreamEnvMemory env;
+        // Writing only reads the object's fields; the routine serves both directions, hence not const.
+        const_cast<INorScenarioObject&>(from).Stream(map, &env);
+        env.StartReading();
+        to.Stream(map, &env);
+        return env.IsAllRead() && !env.GetErrors();
+    } catch (const os_exception&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 refcount_ptr<INorScenarioObject> CloneScenarioObject(const INorScenarioObject& object,
                                                      INorvastObjectMap* map) {
     b_s name;
     std::unique_ptr<INorScenarioObject> copy;
-    if (!GetStreamClassName(&object, name) || !CreateStreamObject(name.c_str(), object.GetId(), &copy))
+    if (!GetStreamClassName(&object, name) || !CreateStreamObject(name.c_str(), object.GetId(), &copy) ||
+        !StreamMemoryCopy(object, *copy, map))
         return refcount_ptr<INorScenarioObject>();
-    try {
-        CNorStreamEnvMemory env;
-        // Writing only reads the object's fields; the routine serves both directions, hence not const.
-        const_cast<INorScenarioObject&>(object).Stream(map, &env);
-        env.StartReading();
-        copy->Stream(map, &env);
-        if (!env.IsAllRead() || env.GetErrors()) return refcount_ptr<INorScenarioObject>();
-    } catch (const os_exception&) {
-        return refcount_ptr<INorScenarioObject>();
-    } catch (const std::exception&) {
-        return refcount_ptr<INorScenarioObject>();
-    }
     return refcount_ptr<INorScenarioObject>(copy.release());
+}
+
+bool RestoreScenarioObject(INorScenarioObject& object, const INorScenarioObject& kept,
+                           INorvastObjectMap* map) {
+    return typeid(object) == typeid(kept) && object.GetId() == kept.GetId() &&
+           StreamMemoryCopy(kept, object, map);
 }

@@ -6,7 +6,8 @@
 // where none of its kind is left throws "StreamMemory: Nothing left to read".
 //
 // CloneScenarioObject builds the copy: an empty object of the class from the stream registry, filled
-// from the original's fields through its own stream routine.
+// from the original's fields through its own stream routine. RestoreScenarioObject puts a copy's
+// fields back into the object itself, so that every pointer to it sees it as the copy holds it.
 #include "GlobalData/CCurrency.h"
 #include "KyBase/b_s.h"
 #include "KyBase/refcount_ptr.h"
@@ -86,3 +87,7 @@ private:
 // data to read one back).
 refcount_ptr<INorScenarioObject> CloneScenarioObject(const INorScenarioObject& object,
                                                      INorvastObjectMap* map);
+// Streams the fields of `kept` into `object`, of the same class; false when the classes differ or
+// streaming fails (the object may then hold some of the fields).
+bool RestoreScenarioObject(INorScenarioObject& object, const INorScenarioObject& kept,
+                           INorvastObjectMap* map);

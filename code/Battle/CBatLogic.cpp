@@ -21,6 +21,7 @@
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
@@ -634,6 +635,7 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
 void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID& target, const CNorvastID& owner) {
     CBattleState& state = *m_state;
     INorvastObjectMap* map = m_map;
+    const CChangeBatch batch(map, CChangeBatch::End::kKeep);
     static const int kCodes[8] = {kLogicCodeAttack, kLogicCodeSkip,    kLogicCodeRetreat, kLogicCodeWait,
                                   kLogicCodeDefend, kLogicCodeAuto,    kLogicCodeItem,    kLogicCodeResolve};
     if (kind < 0 || kind > 7) return;
@@ -806,6 +808,7 @@ void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender
 void CBatLogic::BeginUnitTurn(IResultSender& sender) {
     CBattleState& state = *m_state;
     INorvastObjectMap* map = m_map;
+    const CChangeBatch batch(map, CChangeBatch::End::kKeep);
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
         if (!state.HasStatus(unit, kLogicCurePending)) continue;
@@ -923,6 +926,7 @@ void CBatLogic::FinishBattle(IResultSender& sender) {
     if (!IsBattleOver()) return;
     CBattleState& state = *m_state;
     INorvastObjectMap* map = m_map;
+    const CChangeBatch batch(map, CChangeBatch::End::kKeep);
     LogicSpendUsedItems(map, state, state.GetAttackerGroupId());
     LogicSpendUsedItems(map, state, state.GetDefenderGroupId());
     static const int kOrder[6] = {1, 0, 3, 2, 5, 4};

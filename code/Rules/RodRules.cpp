@@ -13,6 +13,7 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/RuinRodVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackVisitors.h"
@@ -115,10 +116,12 @@ bool CanBreakRod(const INorvastObjectMap* map, const CNorvastID& stack, const CN
 }
 
 bool ApplyBreakRod(INorvastObjectMap* map, const CNorvastID& stack, const CNorvastID& rod) {
-    if (!CanBreakRod(map, stack, rod, false) || !VisitorDestroyRod(rod, map, kVisitorCheck)) return false;
-    const CNorStack* object = GetStack(map, stack);
-    const CNorvastID breaker = object->GetOwner();
-    if (!VisitorChangeStackMoveAllowance(stack, object->GetMove(), map, kVisitorApply)) return false;
-    RodBreakRelation(map, breaker, rod);
-    return VisitorDestroyRod(rod, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        if (!CanBreakRod(map, stack, rod, false) || !VisitorDestroyRod(rod, map, kVisitorCheck)) return false;
+        const CNorStack* object = GetStack(map, stack);
+        const CNorvastID breaker = object->GetOwner();
+        if (!VisitorChangeStackMoveAllowance(stack, object->GetMove(), map, kVisitorApply)) return false;
+        RodBreakRelation(map, breaker, rod);
+        return VisitorDestroyRod(rod, map, kVisitorApply);
+    });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One change batch of an object map, begun by the constructor and rolled back by the destructor
 // unless it was committed first, so that a step that fails, returns early or throws puts back
-// every change made since. A null map has no batch.
+// every change made since (or, made to keep at the end, only one that throws). A null map has no
+// batch.
 //
 // Every rule action runs its steps through RunAsOneChange:
 //     bool ApplySiteBuyItem(INorvastObjectMap* map, ...) {
@@ -9,14 +10,25 @@
 //     }
 #include "ScenLib/Common/INorvastObjectMap.h"
 
+#include <exception>
 #include <type_traits>
 
 class CChangeBatch {
 public:
-    explicit CChangeBatch(INorvastObjectMap* map) : m_map(map) {
+    // What the end of the scope does with a batch still open. Steps that cannot fail keep their
+    // changes there, unless an exception ends the scope.
+    enum class End { kRollBack, kKeep };
+
+    explicit CChangeBatch(INorvastObjectMap* map, End end = End::kRollBack)
+        : m_map(map), m_end(end), m_exceptions(std::uncaught_exceptions()) {
         if (m_map) m_map->BeginBatch();
     }
-    ~CChangeBatch() { RollBack(); }
+    ~CChangeBatch() {
+        if (m_end == End::kKeep && std::uncaught_exceptions() == m_exceptions)
+            Commit();
+        else
+            RollBack();
+    }
     CChangeBatch(const CChangeBatch&) = delete;
     CChangeBatch& operator=(const CChangeBatch&) = delete;
 
@@ -39,17 +51,19 @@ public:
 
 private:
     INorvastObjectMap* m_map;
+    End m_end;
+    int m_exceptions;
 };
 
 // Runs `steps` in one batch of `map`: a bool answer keeps the changes when true and puts them back
 // when false; steps answering nothing keep them. An exception puts them back and passes on.
 template <class Steps>
 auto RunAsOneChange(INorvastObjectMap* map, Steps&& steps) {
-    CChangeBatch batch(map);
     if constexpr (std::is_void_v<decltype(steps())>) {
+        CChangeBatch batch(map, CChangeBatch::End::kKeep);
         steps();
-        batch.Commit();
     } else {
+        CChangeBatch batch(map);
         return batch.Finish(steps());
     }
 }

@@ -85,7 +85,7 @@ bool CNorvastScenarioMap::KeepForBatch(const CScenarioObjectTable::Node& node) {
     if (batch.copied.find(node.id) != batch.copied.end()) return true;
     refcount_ptr<INorScenarioObject> copy = CloneScenarioObject(*node.object, this);
     if (!copy) return false;
-    m_kept.emplace_back(node.id, copy);
+    m_kept.push_back({node.id, copy, false});
     batch.copied.insert(node.id);
     return true;
 }
@@ -123,10 +123,14 @@ void CNorvastScenarioMap::RollBackBatch() {
     if (m_batches.empty()) return;
     const Batch& batch = m_batches.back();
     m_table.RollBackJournal();
-    // The table holds the nodes of the batch's beginning again; each gets its oldest copy back.
+    // The table holds the nodes of the batch's beginning again. Each object takes back the fields of
+    // its oldest copy, in place, so that pointers held to it stay good; should that fail, the copy
+    // takes its place.
     while (m_kept.size() > batch.objects) {
-        if (CScenarioObjectTable::Node* node = m_table.Find(m_kept.back().first))
-            node->object = m_kept.back().second;
+        const Kept& kept = m_kept.back();
+        if (CScenarioObjectTable::Node* node = m_table.Find(kept.id))
+            if (kept.replaced || !RestoreScenarioObject(*node->object, *kept.object, this))
+                node->object = kept.object;
         m_kept.pop_back();
     }
     while (m_setChanges.size() > batch.sets) {
@@ -213,7 +217,7 @@ bool CNorvastScenarioMap::ReplaceObject(const refcount_ptr<INorScenarioObject>& 
     if (!node) return false;
     if (!m_batches.empty()) {
         // The share replaced is what a rollback puts back; later fetches need no copy of their own.
-        m_kept.emplace_back(node->id, node->object);
+        m_kept.push_back({node->id, node->object, true});
         m_batches.back().copied.insert(node->id);
     }
     node->object = object;

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class INorvastStream;
@@ -131,7 +130,13 @@ private:
     IdSet m_changed;
     IdSet m_erased;
     std::vector<Batch> m_batches;
-    // The objects as they were when a batch first fetched them for change, oldest first.
-    std::vector<std::pair<CNorvastID, refcount_ptr<INorScenarioObject>>> m_kept;
+    // What a rollback puts back, oldest first: a copy of an object as a batch first fetched it for
+    // change, whose fields go back into the object itself; or the share ReplaceObject replaced.
+    struct Kept {
+        CNorvastID id;
+        refcount_ptr<INorScenarioObject> object;
+        bool replaced;
+    };
+    std::vector<Kept> m_kept;
     std::vector<SetChange> m_setChanges;
 };

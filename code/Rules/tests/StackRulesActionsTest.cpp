@@ -22,6 +22,7 @@
 #include "ScenLib/CNorPlayer.h"
 #include "StackRulesFixture.h"
 
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -225,6 +226,8 @@ TEST(StackRulesActionsTest, DismissingALoneLeaderInACityLeavesItsItemsThere) {
     {
         DismissWorld d;
         ASSERT_TRUE(d.Make());
+        kytest::ExpectAllOrNothing(*d.w.map,
+                                   [&](INorvastObjectMap* m) { return ApplyStackDismissLeader(m, d.stack); });
         EXPECT_TRUE(ApplyStackDismissLeader(d.w.map.get(), d.stack));
         EXPECT_EQ(GetStack(d.w.map.get(), d.stack), nullptr);
         EXPECT_GE(GetInventoryOf(d.w.ids.kelsewatch, d.w.map.get())->FindItem(d.item), 0);
