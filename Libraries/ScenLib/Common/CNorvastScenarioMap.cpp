@@ -85,7 +85,7 @@ bool CNorvastScenarioMap::KeepForBatch(const CScenarioObjectTable::Node& node) {
     if (batch.copied.find(node.id) != batch.copied.end()) return true;
     refcount_ptr<INorScenarioObject> copy = CloneScenarioObject(*node.object, this);
     if (!copy) return false;
-    m_kept.push_back({node.id, copy, false});
+    m_kept.push_back({node.id, node.object, copy, false});
     batch.copied.insert(node.id);
     return true;
 }
@@ -125,12 +125,14 @@ void CNorvastScenarioMap::RollBackBatch() {
     m_table.RollBackJournal();
     // The table holds the nodes of the batch's beginning again. Each object takes back the fields of
     // its oldest copy, in place, so that pointers held to it stay good; should that fail, the copy
-    // takes its place.
+    // takes its place. A copy of an object that came and went within the batch finds another
+    // object under its identifier and is dropped.
     while (m_kept.size() > batch.objects) {
         const Kept& kept = m_kept.back();
-        if (CScenarioObjectTable::Node* node = m_table.Find(kept.id))
-            if (kept.replaced || !RestoreScenarioObject(*node->object, *kept.object, this))
-                node->object = kept.object;
+        CScenarioObjectTable::Node* node = m_table.Find(kept.id);
+        if (node && node->object == kept.source &&
+            (kept.replaced || !RestoreScenarioObject(*node->object, *kept.object, this)))
+            node->object = kept.object;
         m_kept.pop_back();
     }
     while (m_setChanges.size() > batch.sets) {
@@ -217,7 +219,7 @@ bool CNorvastScenarioMap::ReplaceObject(const refcount_ptr<INorScenarioObject>& 
     if (!node) return false;
     if (!m_batches.empty()) {
         // The share replaced is what a rollback puts back; later fetches need no copy of their own.
-        m_kept.push_back({node->id, node->object, true});
+        m_kept.push_back({node->id, object, node->object, true});
         m_batches.back().copied.insert(node->id);
     }
     node->object = object;

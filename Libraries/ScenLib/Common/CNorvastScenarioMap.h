@@ -130,10 +130,12 @@ private:
     IdSet m_changed;
     IdSet m_erased;
     std::vector<Batch> m_batches;
-    // What a rollback puts back, oldest first: a copy of an object as a batch first fetched it for
-    // change, whose fields go back into the object itself; or the share ReplaceObject replaced.
+    // What a rollback puts back, oldest first, where the identifier's entry holds `source` again:
+    // a copy of the object as a batch first fetched it for change, whose fields go back into the
+    // object itself; or the share ReplaceObject replaced with `source`.
     struct Kept {
         CNorvastID id;
+        refcount_ptr<INorScenarioObject> source;
         refcount_ptr<INorScenarioObject> object;
         bool replaced;
     };

@@ -121,6 +121,13 @@ std::vector<BatchStep> BatchSteps() {
              ASSERT_TRUE(map.InsertObject(CTestRecord::Make(id, 99)));
              Record(map, id)->value = 6;
          }},
+        {"an object erased, another one inserted under its identifier and changed",
+         [](CNorvastScenarioMap& map) {
+             const CNorvastID id = ObjectId(kRecordType, 5);
+             ASSERT_TRUE(map.EraseObject(id));
+             ASSERT_TRUE(map.InsertObject(CTestRecord::Make(id, 98)));
+             Record(map, id)->value = 7;
+         }},
         {"a take and a replacement",
          [](CNorvastScenarioMap& map) {
              refcount_ptr<INorScenarioObject> taken;
