@@ -232,8 +232,11 @@ void CNorvastScenarioMap::ResetChanges() {
             set->clear();
             continue;
         }
-        while (!set->empty())
-            ChangeSet(*set, *set->begin(), false);
+        while (!set->empty()) {
+            // A copy: erasing frees the element the set's first position refers to.
+            const CNorvastID id = *set->begin();
+            ChangeSet(*set, id, false);
+        }
     }
 }
 
