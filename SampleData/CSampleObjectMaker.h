@@ -24,7 +24,7 @@ class CNorStack;
 class CSampleBuildVisitor : public CScenarioVisitor {
 public:
     using CScenarioVisitor::CScenarioVisitor;
-    bool CanApply() override { return true; }
+    bool CanApply() const override { return true; }
     bool Apply() override { return true; }
 };
 

@@ -35,7 +35,7 @@ bool HasOnlyRoadsAndLocations(const CNorvastPlan& plan, const CKyPoint& cell) {
 
 } // namespace
 
-bool CVisitorEraseLandmark::CanApply() {
+bool CVisitorEraseLandmark::CanApply() const {
     const CNorLandmark* landmark = GetLandmark(m_map, m_landmark);
     return landmark && IsElementOnPlanRect(m_map, m_landmark, *landmark);
 }
@@ -47,7 +47,7 @@ bool CVisitorEraseLandmark::Apply() {
     return m_map->EraseObject(m_landmark);
 }
 
-bool CVisitorCreateBag::CanApply() {
+bool CVisitorCreateBag::CanApply() const {
     const CNorvastMap* norvastMap = GetNorvastMap(m_map);
     const CNorvastPlan* plan = GetNorvastPlan(m_map);
     return norvastMap && plan && norvastMap->IsInside(m_cell) && IsBagGround(*norvastMap, m_cell, m_map) &&
@@ -65,7 +65,7 @@ bool CVisitorCreateBag::Apply() {
     return plan->AddElement(bag, false);
 }
 
-bool CVisitorEraseBag::CanApply() {
+bool CVisitorEraseBag::CanApply() const {
     const CNorBag* bag = GetBag(m_map, m_bag);
     return bag && IsElementOnPlanCell(m_map, m_bag, *bag);
 }

@@ -11,7 +11,7 @@ class CVisitorEraseLandmark : public CScenarioVisitor {
 public:
     CVisitorEraseLandmark(const CNorvastID& landmark, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_landmark(landmark) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -24,7 +24,7 @@ class CVisitorCreateBag : public CScenarioVisitor {
 public:
     CVisitorCreateBag(const CKyPoint& cell, int32_t image, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_cell(cell), m_image(image) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -36,7 +36,7 @@ private:
 class CVisitorEraseBag : public CScenarioVisitor {
 public:
     CVisitorEraseBag(const CNorvastID& bag, INorvastObjectMap* map) : CScenarioVisitor(map), m_bag(bag) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -142,7 +142,7 @@ bool CNorStack::Initialize(INorvastObjectMap* map, const CNorvastID& leader, con
     class CInitVisitor : public CScenarioVisitor {
     public:
         using CScenarioVisitor::CScenarioVisitor;
-        bool CanApply() override { return true; }
+        bool CanApply() const override { return true; }
         bool Apply() override { return true; }
     } visitor(map);
     if (!m_inventory.CanHold(m_id, map)) return false;

@@ -13,7 +13,7 @@ bool IsRelationValue(const CPercent& relation) {
 
 } // namespace
 
-bool CVisitorDiploRelation::CanApply() {
+bool CVisitorDiploRelation::CanApply() const {
     if (m_player1 == m_player2) return false;
     if (!GetPlayer(m_map, m_player1) || !GetPlayer(m_map, m_player2)) return false;
     const CNorDiplomacy* diplomacy = GetDiplomacy(m_map);

@@ -15,7 +15,7 @@ class CVisitorDiploRelation : public CScenarioVisitor {
 public:
     CVisitorDiploRelation(const CNorvastID& player1, const CNorvastID& player2, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_player1(player1), m_player2(player2) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 protected:

@@ -2,7 +2,7 @@
 
 #include "ScenLib/CNorEvent.h"
 
-bool CVisitorEnableEvent::CanApply() {
+bool CVisitorEnableEvent::CanApply() const {
     return GetEvent(m_map, m_event) != nullptr;
 }
 

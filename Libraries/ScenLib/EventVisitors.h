@@ -8,7 +8,7 @@ class CVisitorEnableEvent : public CScenarioVisitor {
 public:
     CVisitorEnableEvent(const CNorvastID& event, bool enable, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_event(event), m_enable(enable) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -2,7 +2,7 @@
 
 #include "ScenLib/CScenarioInfo.h"
 
-bool CVisitorInfoObjective::CanApply() {
+bool CVisitorInfoObjective::CanApply() const {
     return m_text.length() <= kMaxText;
 }
 
@@ -11,7 +11,7 @@ bool CVisitorInfoObjective::Apply() {
     return info && info->SetBriefing(*this, m_null ? nullptr : m_text.c_str());
 }
 
-bool CVisitorInfoCurrentTurn::CanApply() {
+bool CVisitorInfoCurrentTurn::CanApply() const {
     return TurnValue::IsValidTurnValue(m_turn);
 }
 

@@ -15,7 +15,7 @@ public:
 
     CVisitorInfoObjective(const char* text, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_text(text ? text : ""), m_null(!text) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -28,7 +28,7 @@ private:
 class CVisitorInfoCurrentTurn : public CScenarioVisitor {
 public:
     CVisitorInfoCurrentTurn(int32_t turn, INorvastObjectMap* map) : CScenarioVisitor(map), m_turn(turn) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -40,7 +40,7 @@ class CVisitorInfoCampaign : public CScenarioVisitor {
 public:
     CVisitorInfoCampaign(const CNorvastID& campaign, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_campaign(campaign) {}
-    bool CanApply() override { return true; }
+    bool CanApply() const override { return true; }
     bool Apply() override;
 
 private:
@@ -52,7 +52,7 @@ class CVisitorInfoDifficulty : public CScenarioVisitor {
 public:
     CVisitorInfoDifficulty(const LDifficultyLevel& difficulty, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_difficulty(difficulty) {}
-    bool CanApply() override { return true; }
+    bool CanApply() const override { return true; }
     bool Apply() override;
 
 private:
@@ -63,7 +63,7 @@ private:
 class cvsgm : public CScenarioVisitor {
 public:
     cvsgm(bool value, INorvastObjectMap* map) : CScenarioVisitor(map), m_value(value) {}
-    bool CanApply() override { return true; }
+    bool CanApply() const override { return true; }
     bool Apply() override;
 
 private:

@@ -1,6 +1,7 @@
 #include "ScenLib/ItemVisitors.h"
 
 #include "GlobalData/IItem.h"
+#include "KyBase/KyVector.h"
 #include "ScenLib/CNorInventory.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorStack.h"
@@ -25,21 +26,20 @@ const CNorItem* FindTalismanItem(const INorvastObjectMap* map, const CNorvastID&
     return item && IsTalismanItem(*item) ? item : nullptr;
 }
 
-// Runs the unequip visitor in `mode` on every slot of the stack that holds the item; false at the
-// first refusal. Nothing to do for another kind of holder.
-bool UnequipEverySlot(const CNorvastID& holder, const CNorvastID& item, INorvastObjectMap* map, int mode) {
+// The slots of the stack that hold the item; none for another kind of holder.
+KyVector<int32_t> SlotsHolding(const CNorvastID& holder, const CNorvastID& item,
+                               const INorvastObjectMap* map) {
+    KyVector<int32_t> slots;
     const CNorStack* stack = holder.GetType() == kIdTypeStack ? GetStack(map, holder) : nullptr;
-    if (!stack) return true;
-    for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
-        if (stack->GetEquippedItem(slot) == item && !VisitorUnEquipItem(holder, slot, map, mode))
-            return false;
-    return true;
+    for (int32_t slot = 0; stack && slot < CNorStack::kSlotCount; ++slot)
+        if (stack->GetEquippedItem(slot) == item) slots.push_back(slot);
+    return slots;
 }
 
 } // namespace
 
-bool CVisitorCreateItem::CanApply() {
-    return FindItemType(m_itemType) && GetInventoryForChange(m_holder, m_map);
+bool CVisitorCreateItem::CanApply() const {
+    return FindItemType(m_itemType) && GetInventoryOf(m_holder, m_map);
 }
 
 bool CVisitorCreateItem::Apply() {
@@ -60,11 +60,13 @@ bool CVisitorCreateItem::Apply() {
     return true;
 }
 
-bool CVisitorDestroyItem::CanApply() {
+bool CVisitorDestroyItem::CanApply() const {
     if (!GetItem(m_map, m_item)) return false;
-    const CNorInventory* inventory = GetInventoryForChange(m_holder, m_map);
-    return inventory && inventory->FindItem(m_item) >= 0 &&
-           UnequipEverySlot(m_holder, m_item, m_map, kVisitorCheck);
+    const CNorInventory* inventory = GetInventoryOf(m_holder, m_map);
+    if (!inventory || inventory->FindItem(m_item) < 0) return false;
+    for (int32_t slot : SlotsHolding(m_holder, m_item, m_map))
+        if (!CheckScenarioVisitor<CVisitorUnEquipItem>(m_map, m_holder, slot)) return false;
+    return true;
 }
 
 bool CVisitorDestroyItem::Apply() {
@@ -74,15 +76,16 @@ bool CVisitorDestroyItem::Apply() {
     if (IsTalismanItem(*item))
         if (CNorTalismanCharges* charges = GetTalismanChargesForChange(m_map))
             charges->RemoveTalisman(*this, m_item);
-    UnequipEverySlot(m_holder, m_item, m_map, kVisitorApply);
+    for (int32_t slot : SlotsHolding(m_holder, m_item, m_map))
+        VisitorUnEquipItem(m_holder, slot, m_map, kVisitorApply);
     if (!inventory->RemoveItem(*this, m_item, m_map)) return false;
     return GetItemForChange(m_map, m_item) && m_map->EraseObject(m_item);
 }
 
-bool CVisitorExchangeItem::CanApply() {
+bool CVisitorExchangeItem::CanApply() const {
     if (!GetItem(m_map, m_item)) return false;
-    const CNorInventory* from = GetInventoryForChange(m_from, m_map);
-    const CNorInventory* to = GetInventoryForChange(m_to, m_map);
+    const CNorInventory* from = GetInventoryOf(m_from, m_map);
+    const CNorInventory* to = GetInventoryOf(m_to, m_map);
     return from && to && from != to && from->FindItem(m_item) >= 0 && to->FindItem(m_item) < 0;
 }
 
@@ -95,7 +98,7 @@ bool CVisitorExchangeItem::Apply() {
     return to->AddItem(*this, m_item, m_map);
 }
 
-bool CVisitorEquipItem::CanApply() {
+bool CVisitorEquipItem::CanApply() const {
     const CNorItem* item = GetItem(m_map, m_item);
     const CNorStack* stack = GetStack(m_map, m_stack);
     // An item worn already would give its modifiers to the leader a second time.
@@ -109,7 +112,7 @@ bool CVisitorEquipItem::Apply() {
     return stack && stack->EquipItem(m_map, *this, m_item, m_slot);
 }
 
-bool CVisitorRmvTalismanCharge::CanApply() {
+bool CVisitorRmvTalismanCharge::CanApply() const {
     const CNorTalismanCharges* charges = GetTalismanCharges(m_map);
     return FindTalismanItem(m_map, m_item) && charges && charges->GetTalismanCharge(m_item) > 0;
 }
@@ -119,7 +122,7 @@ bool CVisitorRmvTalismanCharge::Apply() {
     return charges && charges->SpendTalismanCharges(*this, m_item, 1);
 }
 
-bool CVisitorSetTalismanCharge::CanApply() {
+bool CVisitorSetTalismanCharge::CanApply() const {
     return m_count > 0 && FindTalismanItem(m_map, m_item);
 }
 
@@ -130,7 +133,7 @@ bool CVisitorSetTalismanCharge::Apply() {
     return charges->SpendTalismanCharges(*this, m_item, charges->GetTalismanCharge(m_item) - m_count);
 }
 
-bool CVisitorUnEquipItem::CanApply() {
+bool CVisitorUnEquipItem::CanApply() const {
     if (m_slot < 0 || m_slot >= CNorStack::kSlotCount) return false;
     const CNorStack* stack = GetStack(m_map, m_stack);
     return stack && !stack->GetEquippedItem(m_slot).IsEmpty();

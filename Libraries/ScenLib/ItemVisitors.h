@@ -15,7 +15,7 @@ public:
     CVisitorCreateItem(const CNorvastID& holder, const CNorvastID& itemType, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_holder(holder), m_itemType(itemType) {}
     // The holder is fetched for change already here.
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -31,7 +31,7 @@ public:
         : CScenarioVisitor(map), m_holder(holder), m_item(item) {}
     // The holder is fetched for change already here, so a check alone leaves it in the map's
     // changed set.
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -47,7 +47,7 @@ public:
                          INorvastObjectMap* map)
         : CScenarioVisitor(map), m_from(from), m_to(to), m_item(item) {}
     // Both holders are fetched for change already here.
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -63,7 +63,7 @@ public:
     CVisitorUnEquipItem(const CNorvastID& stack, int32_t slot, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_slot(slot) {}
     // A slot 0..6 of an existing stack that holds an item.
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -77,7 +77,7 @@ class CVisitorEquipItem : public CScenarioVisitor {
 public:
     CVisitorEquipItem(const CNorvastID& stack, const CNorvastID& item, int32_t slot, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_item(item), m_slot(slot) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -91,7 +91,7 @@ class CVisitorRmvTalismanCharge : public CScenarioVisitor {
 public:
     CVisitorRmvTalismanCharge(const CNorvastID& item, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_item(item) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -103,7 +103,7 @@ class CVisitorSetTalismanCharge : public CScenarioVisitor {
 public:
     CVisitorSetTalismanCharge(const CNorvastID& item, int32_t count, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_item(item), m_count(count) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -60,7 +60,7 @@ CVisitorMapGround::CVisitorMapGround(const LGroundCategory& ground, const KyVect
                                      MapPointSet* changed, INorvastObjectMap* map)
     : CScenarioVisitor(map), m_ground(ground), m_cells(VisitorCellSet(cells)), m_changed(changed) {}
 
-bool CVisitorMapGround::CanApply() {
+bool CVisitorMapGround::CanApply() const {
     const CNorvastMap* grid = GetNorvastMap(m_map);
     if (!grid || !m_changed || !m_ground.IsResolved()) return false;
     const CNorvastPlan* plan = GetNorvastPlan(m_map);
@@ -95,7 +95,7 @@ CVisitorMapTerrain::CVisitorMapTerrain(const LTerrainCategory& terrain, const Ky
                                        MapPointSet* changed, INorvastObjectMap* map)
     : CScenarioVisitor(map), m_terrain(terrain), m_cells(VisitorCellSet(cells)), m_changed(changed) {}
 
-bool CVisitorMapTerrain::CanApply() {
+bool CVisitorMapTerrain::CanApply() const {
     const CNorvastMap* grid = GetNorvastMap(m_map);
     return grid && m_changed && m_terrain.IsResolved() && !m_cells.empty() && AllCellsInside(m_cells, *grid);
 }

@@ -20,7 +20,7 @@ class CVisitorMapGround : public CScenarioVisitor {
 public:
     CVisitorMapGround(const LGroundCategory& ground, const KyVector<CKyPoint>& cells, MapPointSet* changed,
                       INorvastObjectMap* map);
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -35,7 +35,7 @@ class CVisitorMapTerrain : public CScenarioVisitor {
 public:
     CVisitorMapTerrain(const LTerrainCategory& terrain, const KyVector<CKyPoint>& cells, MapPointSet* changed,
                        INorvastObjectMap* map);
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -3,7 +3,7 @@
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorvastMap.h"
 
-bool CVisitorCreateMountain::CanApply() {
+bool CVisitorCreateMountain::CanApply() const {
     const CNorvastMap* grid = GetNorvastMap(m_map);
     const CNorMountains* mountains = GetMountains(m_map);
     if (!grid || !mountains || !m_race.IsResolved() || m_size.width < 1 || m_size.height < 1) return false;
@@ -28,7 +28,7 @@ bool CVisitorCreateMountain::Apply() {
     return mountains && mountains->AddMountain(*this, m_position, m_size, m_image, m_race, m_number);
 }
 
-bool CVisitorDestroyMountain::CanApply() {
+bool CVisitorDestroyMountain::CanApply() const {
     const CNorMountains* mountains = GetMountains(m_map);
     return mountains && mountains->FindMountain(m_number);
 }

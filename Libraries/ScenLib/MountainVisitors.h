@@ -17,7 +17,7 @@ public:
                            const LRaceCategory& race, int32_t* number, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_position(position), m_size(size), m_image(image), m_race(race),
           m_number(number) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -33,7 +33,7 @@ class CVisitorDestroyMountain : public CScenarioVisitor {
 public:
     CVisitorDestroyMountain(int32_t number, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_number(number) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -16,7 +16,7 @@ CNorPlayer* CPlayerVisitor::FindPlayerForChange() {
     return GetPlayerForChange(m_map, m_player);
 }
 
-bool CVisitorChangePlayerBank::CanApply() {
+bool CVisitorChangePlayerBank::CanApply() const {
     return FindPlayer() && m_amount.IsValid() && (m_which == kBank || m_which == kSpellBank);
 }
 
@@ -26,7 +26,7 @@ bool CVisitorChangePlayerBank::Apply() {
     return m_which == kBank ? player->SetBank(*this, m_amount) : player->SetSpellBank(*this, m_amount);
 }
 
-bool CVisitorChangePlayerType::CanApply() {
+bool CVisitorChangePlayerType::CanApply() const {
     return FindPlayer() != nullptr;
 }
 
@@ -50,7 +50,7 @@ bool CVisitorChangePlayerType::Apply() {
     return bankSet && spellBankSet;
 }
 
-bool CVisitorPlayerAddKnownSpell::CanApply() {
+bool CVisitorPlayerAddKnownSpell::CanApply() const {
     const CNorPlayer* player = FindPlayer();
     if (!player) return false;
     const CGlobalData* globals = GlobalDataGet();
@@ -77,7 +77,7 @@ CNorvastID CVisitorPlayerChangeLord::FindLord() const {
     return lord ? lord->GetId() : CNorvastID();
 }
 
-bool CVisitorPlayerChangeLord::CanApply() {
+bool CVisitorPlayerChangeLord::CanApply() const {
     return !FindLord().IsEmpty();
 }
 
@@ -87,7 +87,7 @@ bool CVisitorPlayerChangeLord::Apply() {
     return player && player->ChangeLord(*this, lord);
 }
 
-bool CVisitorPlayerAddCapitalBuilding::CanApply() {
+bool CVisitorPlayerAddCapitalBuilding::CanApply() const {
     if (!FindPlayer()) return false;
     const CPlayerBuildings* buildings = GetPlayerBuildings(m_map, m_player);
     return buildings && buildings->Find(m_building) == buildings->End() &&
@@ -102,7 +102,7 @@ bool CVisitorPlayerAddCapitalBuilding::Apply() {
     return player && player->SetConstructionTurn(*this, m_turn);
 }
 
-bool CVisitorPlayerChangeBuildingConstruction::CanApply() {
+bool CVisitorPlayerChangeBuildingConstruction::CanApply() const {
     return FindPlayer() != nullptr;
 }
 
@@ -111,22 +111,22 @@ bool CVisitorPlayerChangeBuildingConstruction::Apply() {
     return player && player->SetConstructionTurn(*this, m_turn);
 }
 
-bool CVisitorPlayerDelCapitalBuilding::CanApply() {
+bool CVisitorPlayerDelCapitalBuilding::CanApply() const {
     const CNorPlayer* player = FindPlayer();
     if (!player) return false;
     const CPlayerBuildings* buildings = GetPlayerBuildings(m_map, m_player);
-    if (!buildings || buildings->Find(m_building) == buildings->End()) return false;
-    m_buildings = player->GetBuildingsId();
-    return true;
+    return buildings && buildings->Find(m_building) != buildings->End();
 }
 
 bool CVisitorPlayerDelCapitalBuilding::Apply() {
-    if (!dynamic_cast<CPlayerBuildings*>(m_map->FindObject(m_buildings))) return true;
-    auto* buildings = static_cast<CPlayerBuildings*>(m_map->FindObjectForChange(m_buildings));
-    return buildings->RemoveBuilding(*this, m_building);
+    const CNorPlayer* player = FindPlayer();
+    const CNorvastID id = player ? player->GetBuildingsId() : CNorvastID();
+    if (!dynamic_cast<CPlayerBuildings*>(m_map->FindObject(id))) return true;
+    auto* buildings = static_cast<CPlayerBuildings*>(m_map->FindObjectForChange(id));
+    return buildings && buildings->RemoveBuilding(*this, m_building);
 }
 
-bool CVisitorPlayerChangeName::CanApply() {
+bool CVisitorPlayerChangeName::CanApply() const {
     return FindPlayer() != nullptr;
 }
 
@@ -135,7 +135,7 @@ bool CVisitorPlayerChangeName::Apply() {
     return player && player->SetName(*this, m_null ? nullptr : m_text.c_str());
 }
 
-bool CVisitorPlayerChangeDescription::CanApply() {
+bool CVisitorPlayerChangeDescription::CanApply() const {
     return FindPlayer() != nullptr;
 }
 
@@ -144,7 +144,7 @@ bool CVisitorPlayerChangeDescription::Apply() {
     return player && player->SetDescription(*this, m_null ? nullptr : m_text.c_str());
 }
 
-bool CVisitorPlayerChangeFace::CanApply() {
+bool CVisitorPlayerChangeFace::CanApply() const {
     return FindPlayer() && m_face >= 0 && m_face <= 4;
 }
 
@@ -153,7 +153,7 @@ bool CVisitorPlayerChangeFace::Apply() {
     return player && player->SetFace(*this, m_face);
 }
 
-bool CVisitorPlayerAddSpy::CanApply() {
+bool CVisitorPlayerAddSpy::CanApply() const {
     const CNorPlayer* player = FindPlayer();
     if (!player || m_spy == m_player || !GetPlayer(m_map, m_spy) || IsNeutralPlayer(m_spy, m_map))
         return false;
@@ -165,7 +165,7 @@ bool CVisitorPlayerAddSpy::Apply() {
     return player && player->AddSpy(*this, m_spy);
 }
 
-bool CVisitorPlayerDelSpy::CanApply() {
+bool CVisitorPlayerDelSpy::CanApply() const {
     return FindPlayer() != nullptr;
 }
 
@@ -174,7 +174,7 @@ bool CVisitorPlayerDelSpy::Apply() {
     return player && player->DelSpy(*this, m_spy);
 }
 
-bool CVisitorPlayerBrAlliance::CanApply() {
+bool CVisitorPlayerBrAlliance::CanApply() const {
     return FindPlayer() && m_count >= 0;
 }
 
@@ -183,7 +183,7 @@ bool CVisitorPlayerBrAlliance::Apply() {
     return player && player->SetBreaks(*this, m_count);
 }
 
-bool CVisitorPlayerCapturedBy::CanApply() {
+bool CVisitorPlayerCapturedBy::CanApply() const {
     return FindPlayer() && GetPlayer(m_map, m_captor);
 }
 

@@ -36,7 +36,7 @@ public:
     CVisitorChangePlayerBank(const CNorvastID& player, const CCurrency& amount, int32_t which,
                              INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_amount(amount), m_which(which) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -51,7 +51,7 @@ class CVisitorChangePlayerType : public CPlayerVisitor {
 public:
     CVisitorChangePlayerType(const CNorvastID& player, bool human, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_human(human) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -64,7 +64,7 @@ public:
     CVisitorPlayerAddKnownSpell(const CNorvastID& player, const CNorvastID& spell, int32_t turn,
                                 INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_spell(spell), m_turn(turn) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -77,7 +77,7 @@ class CVisitorPlayerChangeLord : public CPlayerVisitor {
 public:
     CVisitorPlayerChangeLord(const CNorvastID& player, const LLordCategory& category, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_category(category) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -93,7 +93,7 @@ public:
     CVisitorPlayerAddCapitalBuilding(const CNorvastID& player, const CNorvastID& building, int32_t turn,
                                      bool keepTurn, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_building(building), m_turn(turn), m_keepTurn(keepTurn) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -107,7 +107,7 @@ class CVisitorPlayerChangeBuildingConstruction : public CPlayerVisitor {
 public:
     CVisitorPlayerChangeBuildingConstruction(const CNorvastID& player, int32_t turn, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_turn(turn) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -121,12 +121,11 @@ public:
     CVisitorPlayerDelCapitalBuilding(const CNorvastID& player, const CNorvastID& building,
                                      INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_building(building) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
     CNorvastID m_building;
-    CNorvastID m_buildings;
 };
 
 // Sets NAME_TXT to the first 15 characters of the text.
@@ -134,7 +133,7 @@ class CVisitorPlayerChangeName : public CPlayerVisitor {
 public:
     CVisitorPlayerChangeName(const CNorvastID& player, const char* text, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_text(text ? text : ""), m_null(!text) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -147,7 +146,7 @@ class CVisitorPlayerChangeDescription : public CPlayerVisitor {
 public:
     CVisitorPlayerChangeDescription(const CNorvastID& player, const char* text, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_text(text ? text : ""), m_null(!text) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -160,7 +159,7 @@ class CVisitorPlayerChangeFace : public CPlayerVisitor {
 public:
     CVisitorPlayerChangeFace(const CNorvastID& player, int32_t face, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_face(face) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -173,7 +172,7 @@ class CVisitorPlayerAddSpy : public CPlayerVisitor {
 public:
     CVisitorPlayerAddSpy(const CNorvastID& player, const CNorvastID& spy, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_spy(spy) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -185,7 +184,7 @@ class CVisitorPlayerDelSpy : public CPlayerVisitor {
 public:
     CVisitorPlayerDelSpy(const CNorvastID& player, const CNorvastID& spy, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_spy(spy) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -197,7 +196,7 @@ class CVisitorPlayerBrAlliance : public CPlayerVisitor {
 public:
     CVisitorPlayerBrAlliance(const CNorvastID& player, int32_t count, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_count(count) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -209,7 +208,7 @@ class CVisitorPlayerCapturedBy : public CPlayerVisitor {
 public:
     CVisitorPlayerCapturedBy(const CNorvastID& player, const CNorvastID& captor, INorvastObjectMap* map)
         : CPlayerVisitor(player, map), m_captor(captor) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

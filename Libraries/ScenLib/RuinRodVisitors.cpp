@@ -42,7 +42,7 @@ bool HasFortificationAround(const CNorvastMap& norvastMap, const CNorvastPlan& p
 
 } // namespace
 
-bool CVisitorChangeRuinLootState::CanApply() {
+bool CVisitorChangeRuinLootState::CanApply() const {
     if (!m_looter.IsEmpty() && !GetPlayer(m_map, m_looter)) return false;
     return GetRuin(m_map, m_ruin) != nullptr;
 }
@@ -52,7 +52,7 @@ bool CVisitorChangeRuinLootState::Apply() {
     return ruin && ruin->SetLooter(*this, m_looter);
 }
 
-bool CVisitorRuinAddVisiter::CanApply() {
+bool CVisitorRuinAddVisiter::CanApply() const {
     return GetRuin(m_map, m_ruin) && GetPlayer(m_map, m_player);
 }
 
@@ -61,7 +61,7 @@ bool CVisitorRuinAddVisiter::Apply() {
     return ruin && ruin->AddVisiter(*this, m_player);
 }
 
-bool CVisitorCreateRod::CanApply() {
+bool CVisitorCreateRod::CanApply() const {
     if (!GetPlayer(m_map, m_owner)) return false;
     const CNorvastMap* norvastMap = GetNorvastMap(m_map);
     const CNorvastPlan* plan = GetNorvastPlan(m_map);
@@ -81,7 +81,7 @@ bool CVisitorCreateRod::Apply() {
     return plan->AddElement(rod, false);
 }
 
-bool CVisitorDestroyRod::CanApply() {
+bool CVisitorDestroyRod::CanApply() const {
     const CNorRod* rod = GetRod(m_map, m_rod);
     return rod && IsElementOnPlanCell(m_map, m_rod, *rod);
 }

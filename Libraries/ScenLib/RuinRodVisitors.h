@@ -10,7 +10,7 @@ class CVisitorChangeRuinLootState : public CScenarioVisitor {
 public:
     CVisitorChangeRuinLootState(const CNorvastID& ruin, const CNorvastID& looter, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_ruin(ruin), m_looter(looter) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -23,7 +23,7 @@ class CVisitorRuinAddVisiter : public CScenarioVisitor {
 public:
     CVisitorRuinAddVisiter(const CNorvastID& ruin, const CNorvastID& player, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_ruin(ruin), m_player(player) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -37,7 +37,7 @@ class CVisitorCreateRod : public CScenarioVisitor {
 public:
     CVisitorCreateRod(const CNorvastID& owner, const CKyPoint& cell, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_owner(owner), m_cell(cell) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -49,7 +49,7 @@ private:
 class CVisitorDestroyRod : public CScenarioVisitor {
 public:
     CVisitorDestroyRod(const CNorvastID& rod, INorvastObjectMap* map) : CScenarioVisitor(map), m_rod(rod) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

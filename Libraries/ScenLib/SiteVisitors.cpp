@@ -22,7 +22,7 @@ T* FindSiteOfKindForChange(INorvastObjectMap* map, const CNorvastID& id) {
 
 } // namespace
 
-bool CVisitorSiteAddVisiter::CanApply() {
+bool CVisitorSiteAddVisiter::CanApply() const {
     return GetSite(m_map, m_site) && GetPlayer(m_map, m_player);
 }
 
@@ -31,7 +31,7 @@ bool CVisitorSiteAddVisiter::Apply() {
     return site && site->AddVisiter(*this, m_player);
 }
 
-bool CVisitorMageDelSpell::CanApply() {
+bool CVisitorMageDelSpell::CanApply() const {
     const CNorSiteMage* tower = FindSiteOfKind<CNorSiteMage>(m_map, m_tower);
     return tower && tower->FindSpell(m_spell) != tower->SiteGoodsEnd();
 }
@@ -41,7 +41,7 @@ bool CVisitorMageDelSpell::Apply() {
     return tower && tower->RemoveSpell(*this, m_spell);
 }
 
-bool CVisitorMerchantAddItem::CanApply() {
+bool CVisitorMerchantAddItem::CanApply() const {
     if (!FindSiteOfKind<CNorSiteMerchant>(m_map, m_merchant) || m_count < 1) return false;
     const IItem* type = FindItemType(m_itemType);
     if (!type) return false;
@@ -54,7 +54,7 @@ bool CVisitorMerchantAddItem::Apply() {
     return merchant && merchant->AddGoods(*this, m_itemType, m_count);
 }
 
-bool CVisitorMerchantDelItem::CanApply() {
+bool CVisitorMerchantDelItem::CanApply() const {
     const CNorSiteMerchant* merchant = FindSiteOfKind<CNorSiteMerchant>(m_map, m_merchant);
     return merchant && merchant->FindGoods(m_itemType) != merchant->SiteGoodsEnd();
 }
@@ -64,7 +64,7 @@ bool CVisitorMerchantDelItem::Apply() {
     return merchant && merchant->RemoveGoods(*this, m_itemType);
 }
 
-bool CVisitorMercDelUnit::CanApply() {
+bool CVisitorMercDelUnit::CanApply() const {
     const CNorSiteMercs* camp = FindSiteOfKind<CNorSiteMercs>(m_map, m_camp);
     return camp && camp->FindMerc(m_unitType) != camp->SiteGoodsEnd();
 }

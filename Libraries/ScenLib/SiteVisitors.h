@@ -11,7 +11,7 @@ class CVisitorSiteAddVisiter : public CScenarioVisitor {
 public:
     CVisitorSiteAddVisiter(const CNorvastID& site, const CNorvastID& player, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_site(site), m_player(player) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -24,7 +24,7 @@ class CVisitorMageDelSpell : public CScenarioVisitor {
 public:
     CVisitorMageDelSpell(const CNorvastID& tower, const CNorvastID& spell, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_tower(tower), m_spell(spell) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -39,7 +39,7 @@ public:
     CVisitorMerchantAddItem(const CNorvastID& merchant, const CNorvastID& itemType, int32_t count,
                             INorvastObjectMap* map)
         : CScenarioVisitor(map), m_merchant(merchant), m_itemType(itemType), m_count(count) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -53,7 +53,7 @@ class CVisitorMerchantDelItem : public CScenarioVisitor {
 public:
     CVisitorMerchantDelItem(const CNorvastID& merchant, const CNorvastID& itemType, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_merchant(merchant), m_itemType(itemType) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -66,7 +66,7 @@ class CVisitorMercDelUnit : public CScenarioVisitor {
 public:
     CVisitorMercDelUnit(const CNorvastID& camp, const CNorvastID& unitType, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_camp(camp), m_unitType(unitType) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

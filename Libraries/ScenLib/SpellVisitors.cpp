@@ -25,7 +25,7 @@ bool IsGlobalSpell(const CNorvastID& spell) {
 
 } // namespace
 
-bool CVisitorAddSpellEffect::CanApply() {
+bool CVisitorAddSpellEffect::CanApply() const {
     if (!m_caster.IsEmpty() && !GetPlayer(m_map, m_caster)) return false;
     const CNorUnit* unit = GetUnit(m_map, m_unit);
     if (!unit || !GetEffectModifier(m_origin) || !IsStoredTurn(m_turnStop)) return false;
@@ -41,7 +41,7 @@ bool CVisitorAddSpellEffect::Apply() {
     return effects && effects->AddSpellEffect(*this, m_unit, m_origin, m_caster, TurnValue(m_turnStop));
 }
 
-bool CVisitorDelSpellEffect::CanApply() {
+bool CVisitorDelSpellEffect::CanApply() const {
     const CNorSpellEffects* effects = GetSpellEffects(m_map);
     return effects && effects->FindSpellEffect(m_unit, m_origin) != effects->End();
 }
@@ -56,7 +56,7 @@ bool CVisitorDelSpellEffect::Apply() {
     return effects && effects->RemoveSpellEffect(*this, m_unit, m_origin);
 }
 
-bool CVisitorAddSpellCast::CanApply() {
+bool CVisitorAddSpellCast::CanApply() const {
     return GetPlayer(m_map, m_player) && IsGlobalSpell(m_spell) && IsStoredTurn(m_turnStop) &&
            GetSpellCast(m_map);
 }
@@ -66,7 +66,7 @@ bool CVisitorAddSpellCast::Apply() {
     return casts && casts->AddSpellCast(*this, m_player, m_spell, TurnValue(m_turnStop));
 }
 
-bool CVisitorAddWandCast::CanApply() {
+bool CVisitorAddWandCast::CanApply() const {
     return GetPlayer(m_map, m_player) && GetItem(m_map, m_item) && IsStoredTurn(m_turnStop) &&
            GetSpellCast(m_map);
 }
@@ -76,7 +76,7 @@ bool CVisitorAddWandCast::Apply() {
     return casts && casts->AddWandCast(*this, m_player, m_item, TurnValue(m_turnStop));
 }
 
-bool CVisitorDelCast::CanApply() {
+bool CVisitorDelCast::CanApply() const {
     return GetPlayer(m_map, m_player) && GetSpellCast(m_map);
 }
 

@@ -15,7 +15,7 @@ public:
                            const CNorvastID& modifier, int32_t turnStop, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit), m_origin(origin), m_caster(caster), m_modifier(modifier),
           m_turnStop(turnStop) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -31,7 +31,7 @@ class CVisitorDelSpellEffect : public CScenarioVisitor {
 public:
     CVisitorDelSpellEffect(const CNorvastID& unit, const CNorvastID& origin, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit), m_origin(origin) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -45,7 +45,7 @@ public:
     CVisitorAddSpellCast(const CNorvastID& player, const CNorvastID& spell, int32_t turnStop,
                          INorvastObjectMap* map)
         : CScenarioVisitor(map), m_player(player), m_spell(spell), m_turnStop(turnStop) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -60,7 +60,7 @@ public:
     CVisitorAddWandCast(const CNorvastID& player, const CNorvastID& item, int32_t turnStop,
                         INorvastObjectMap* map)
         : CScenarioVisitor(map), m_player(player), m_item(item), m_turnStop(turnStop) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -74,7 +74,7 @@ class CVisitorDelCast : public CScenarioVisitor {
 public:
     CVisitorDelCast(const CNorvastID& player, int32_t turn, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_player(player), m_turn(turn) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -138,7 +138,7 @@ bool StackMayStandOn(const INorvastObjectMap* map, const CKyPoint& cell, const C
     return StackPlaceCellPasses(map, cell, stack, waterOnly);
 }
 
-bool CVisitorCreateStack::CanApply() {
+bool CVisitorCreateStack::CanApply() const {
     const IUsUnit* type = StackLeaderTypeOf(m_leaderType);
     if (!type || !TurnValue::IsValidTurnValue(m_turn)) return false;
     // The new stack belongs to the neutral player: without one it would have no owner.
@@ -152,7 +152,7 @@ bool CVisitorCreateStack::Apply() {
     return CreateNeutralStack(m_map, m_leaderType, m_cell, m_turn, created);
 }
 
-bool CVisitorCreateStackInside::CanApply() {
+bool CVisitorCreateStackInside::CanApply() const {
     const IUsUnit* type = StackLeaderTypeOf(m_leaderType);
     if (!type || !TurnValue::IsValidTurnValue(m_turn) || IsWaterOnlyType(type)) return false;
     const CFortification* fortification = GetFortification(m_map, m_fortification);
@@ -174,7 +174,7 @@ bool CVisitorCreateStackInside::Apply() {
            stack->EnterFortification(m_map, *this, m_fortification);
 }
 
-bool CVisitorMoveStack::CanApply() {
+bool CVisitorMoveStack::CanApply() const {
     const CNorStack* stack = GetStack(m_map, m_stack);
     // A stack in a city leaves it through its own visitor.
     if (!stack || stack->IsInside() || !GetUnit(m_map, stack->GetLeader())) return false;
@@ -187,7 +187,7 @@ bool CVisitorMoveStack::Apply() {
     return plan && stack && MoveStackOverPlan(*this, m_map, plan, stack, m_cell);
 }
 
-bool CVisitorChangeStackLeader::CanApply() {
+bool CVisitorChangeStackLeader::CanApply() const {
     const CNorStack* stack = GetStack(m_map, m_stack);
     const CNorUnit* leader = stack ? GetUnit(m_map, stack->GetLeader()) : nullptr;
     const IUsUnit* type = StackLeaderTypeOf(m_leaderType);
@@ -201,14 +201,14 @@ bool CVisitorChangeStackLeader::CanApply() {
         if (!stack->GetGroup().GetUnitIdByPosition(CNorUnitGroup::PartnerPosition(place)).IsEmpty())
             return false;
     }
-    // The grid and the plan are looked up for change, though neither is read: both stay in the
-    // changed set.
-    GetNorvastMapForChange(m_map);
-    GetNorvastPlanForChange(m_map);
     return !IsWaterOnlyType(type) || IsSurroundedByWater(stack->GetPosition(), m_map);
 }
 
 bool CVisitorChangeStackLeader::Apply() {
+    // The grid and the plan are fetched for change, though neither changes: both go to the changed
+    // set the clients' refresh is built from.
+    GetNorvastMapForChange(m_map);
+    GetNorvastPlanForChange(m_map);
     CNorStack* stack = GetStackForChange(m_map, m_stack);
     CNorUnit* old = stack ? GetUnitForChange(m_map, stack->GetLeader()) : nullptr;
     if (!old) return false;
@@ -228,7 +228,7 @@ bool CVisitorChangeStackLeader::Apply() {
     return DropSpellEffectsOfUnit(*this, m_map, oldId);
 }
 
-bool CVisitorEnterFortification::CanApply() {
+bool CVisitorEnterFortification::CanApply() const {
     const CNorStack* stack = GetStack(m_map, m_stack);
     const CFortification* fortification = GetFortification(m_map, m_fortification);
     if (!stack || !fortification) return false;
@@ -261,7 +261,7 @@ CVisitorExitFortification::CVisitorExitFortification(const CNorvastID& stack, co
     if (const CNorStack* object = GetStack(map, stack)) m_fortification = object->GetInside();
 }
 
-bool CVisitorExitFortification::CanApply() {
+bool CVisitorExitFortification::CanApply() const {
     const CNorStack* stack = GetStack(m_map, m_stack);
     if (!stack || !stack->IsInside() || !StackMayStandOn(m_map, m_cell, m_stack)) return false;
     const CFortification* fortification = GetFortification(m_map, m_fortification);
@@ -277,7 +277,7 @@ bool CVisitorExitFortification::Apply() {
     return MoveStackOverPlan(*this, m_map, plan, stack, m_cell);
 }
 
-bool CVisitorEraseStack::CanApply() {
+bool CVisitorEraseStack::CanApply() const {
     const CNorStack* stack = GetStack(m_map, m_stack);
     return stack && (!stack->IsInside() || GetFortification(m_map, stack->GetInside()));
 }
@@ -286,7 +286,7 @@ bool CVisitorEraseStack::Apply() {
     return EraseStackSteps(m_map, m_stack);
 }
 
-bool CVisitorKillStack::CanApply() {
+bool CVisitorKillStack::CanApply() const {
     const CNorStack* stack = GetStack(m_map, m_stack);
     if (!stack || stack->GetLeader().IsEmpty() || !GetUnit(m_map, stack->GetLeader())) return false;
     // The killers may be gone by now: only the kind of the stack's id is asked.

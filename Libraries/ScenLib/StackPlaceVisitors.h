@@ -22,7 +22,7 @@ public:
         : CScenarioVisitor(map), m_leaderType(leaderType), m_cell(cell), m_turn(turn) {}
     // A stack-leader type of the global data, a valid turn, a neutral player to own the stack, and
     // a cell the leader may stand on.
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -37,7 +37,7 @@ public:
     CVisitorCreateStackInside(const CNorvastID& leaderType, const CNorvastID& fortification, int32_t turn,
                               INorvastObjectMap* map)
         : CScenarioVisitor(map), m_leaderType(leaderType), m_fortification(fortification), m_turn(turn) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -51,7 +51,7 @@ class CVisitorMoveStack : public CScenarioVisitor {
 public:
     CVisitorMoveStack(const CNorvastID& stack, const CKyPoint& cell, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_cell(cell) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -65,7 +65,7 @@ class CVisitorChangeStackLeader : public CScenarioVisitor {
 public:
     CVisitorChangeStackLeader(const CNorvastID& stack, const CNorvastID& leaderType, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_leaderType(leaderType) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -78,7 +78,7 @@ public:
     CVisitorEnterFortification(const CNorvastID& stack, const CNorvastID& fortification,
                                INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_fortification(fortification) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -90,7 +90,7 @@ private:
 class CVisitorExitFortification : public CScenarioVisitor {
 public:
     CVisitorExitFortification(const CNorvastID& stack, const CKyPoint& cell, INorvastObjectMap* map);
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -104,7 +104,7 @@ class CVisitorEraseStack : public CScenarioVisitor {
 public:
     CVisitorEraseStack(const CNorvastID& stack, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -120,7 +120,7 @@ public:
                       int32_t turn, int32_t bagImage, int32_t leaveTomb, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_killerStack(killerStack), m_killer(killer), m_turn(turn),
           m_bagImage(bagImage), m_leaveTomb(leaveTomb) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -19,7 +19,7 @@ bool IsNeutralSubRaceOf(const INorvastObjectMap* map, const CNorvastID& subRace)
 
 } // namespace
 
-bool CVisitorChangeStackTemplateOrder::CanApply() {
+bool CVisitorChangeStackTemplateOrder::CanApply() const {
     const CNorStackTemplate* stackTemplate = GetStackTemplate(m_map, m_template);
     // An order without a value could never be saved.
     if (!stackTemplate || !m_order.IsResolved()) return false;
@@ -56,7 +56,7 @@ bool VisitorChangeStackTemplateOrder(const CNorvastID& stackTemplate, const LOrd
     return RunScenarioVisitor<CVisitorChangeStackTemplateOrder>(map, mode, stackTemplate, order, target);
 }
 
-bool CVisitorCreateStackDestroyed::CanApply() {
+bool CVisitorCreateStackDestroyed::CanApply() const {
     // The killer and the template are kept: each must be empty or name an object of its kind.
     return m_stack.GetType() == kIdTypeStack && GetStackDestroyed(m_map) &&
            (m_killer.IsEmpty() || GetPlayer(m_map, m_killer)) &&

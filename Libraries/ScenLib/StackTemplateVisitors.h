@@ -12,7 +12,7 @@ public:
     CVisitorChangeStackTemplateOrder(const CNorvastID& stackTemplate, const LOrderCategory& order,
                                      const CNorvastID& target, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_template(stackTemplate), m_order(order), m_target(target) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -31,7 +31,7 @@ public:
     CVisitorCreateStackDestroyed(const CNorvastID& stack, const CNorvastID& killer,
                                  const CNorvastID& sourceTemplate, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_killer(killer), m_sourceTemplate(sourceTemplate) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -43,8 +43,10 @@ LOrderCategory DefenderFallbackOrder(const INorvastObjectMap* map, const CNorvas
 }
 
 // The stacks, then the stack templates, of another sub-race than `stack`'s that defend it get their
-// fallback order, in map order and in the given mode; the first refusal answers false.
-bool ResetDefendersOfStack(INorvastObjectMap* map, const CNorvastID& stack, int mode) {
+// fallback order, in map order: checked on a const map, applied on a changeable one; the first
+// refusal answers false.
+template <class Map>
+bool ResetDefendersOfStack(Map* map, const CNorvastID& stack) {
     const CNorStack* self = GetStack(map, stack);
     if (!self) return false;
     const CNorvastID subRace = self->GetSubRace();
@@ -58,8 +60,8 @@ bool ResetDefendersOfStack(INorvastObjectMap* map, const CNorvastID& stack, int 
     }
     for (const CNorvastID& defender : defenders) {
         const CNorStack* other = GetStack(map, defender);
-        if (!other || !VisitorChangeStackOrder(defender, DefenderFallbackOrder(map, other->GetOwner()),
-                                               CNorvastID(), false, map, mode))
+        if (!other || !CheckOrApplyScenarioVisitor<CVisitorChangeStackOrder>(
+                          map, defender, DefenderFallbackOrder(map, other->GetOwner()), CNorvastID(), false))
             return false;
     }
     KyVector<CNorvastID> templates;
@@ -71,8 +73,8 @@ bool ResetDefendersOfStack(INorvastObjectMap* map, const CNorvastID& stack, int 
     }
     for (const CNorvastID& id : templates) {
         const CNorStackTemplate* other = GetStackTemplate(map, id);
-        if (!other || !VisitorChangeStackTemplateOrder(id, DefenderFallbackOrder(map, other->GetOwner()),
-                                                       CNorvastID(), map, mode))
+        if (!other || !CheckOrApplyScenarioVisitor<CVisitorChangeStackTemplateOrder>(
+                          map, id, DefenderFallbackOrder(map, other->GetOwner()), CNorvastID()))
             return false;
     }
     return true;
@@ -80,7 +82,7 @@ bool ResetDefendersOfStack(INorvastObjectMap* map, const CNorvastID& stack, int 
 
 } // namespace
 
-bool CVisitorChangeStackMoveAllowance::CanApply() {
+bool CVisitorChangeStackMoveAllowance::CanApply() const {
     return GetStack(m_map, m_stack) != nullptr;
 }
 
@@ -91,7 +93,7 @@ bool CVisitorChangeStackMoveAllowance::Apply() {
     return stack && stack->ChangeMoveAllowance(m_map, *this, delta);
 }
 
-bool CVisitorChangeStackOwner::CanApply() {
+bool CVisitorChangeStackOwner::CanApply() const {
     const CNorStack* stack = GetStack(m_map, m_stack);
     if (!stack || m_owner.IsEmpty() || !GetPlayer(m_map, m_owner)) return false;
     // A sub-race must be one of the new owner's; the empty id leaves the stack without one.
@@ -99,7 +101,7 @@ bool CVisitorChangeStackOwner::CanApply() {
         const auto* subRace = dynamic_cast<const CNorSubRace*>(m_map->FindObject(m_subRace));
         if (!subRace || subRace->GetPlayer() != m_owner) return false;
     }
-    return stack->GetSubRace().IsEmpty() || ResetDefendersOfStack(m_map, m_stack, kVisitorCheck);
+    return stack->GetSubRace().IsEmpty() || ResetDefendersOfStack(m_map.Get(), m_stack);
 }
 
 bool CVisitorChangeStackOwner::Apply() {
@@ -107,10 +109,10 @@ bool CVisitorChangeStackOwner::Apply() {
     if (!stack) return false;
     const bool hadSubRace = !stack->GetSubRace().IsEmpty();
     if (!stack->ChangeOwner(m_map, *this, m_owner, m_subRace)) return false;
-    return !hadSubRace || ResetDefendersOfStack(m_map, m_stack, kVisitorApply);
+    return !hadSubRace || ResetDefendersOfStack(m_map.Get(), m_stack);
 }
 
-bool CVisitorChangeStackOrder::CanApply() {
+bool CVisitorChangeStackOrder::CanApply() const {
     const CNorStack* stack = GetStack(m_map, m_stack);
     if (!stack || !m_order.IsResolved()) return false;
     const bool neutralOwner = IsNeutralPlayer(stack->GetOwner(), m_map);
@@ -154,7 +156,7 @@ bool CVisitorChangeStackOrder::Apply() {
                      : stack->ChangeOrder(m_map, *this, m_order, m_target);
 }
 
-bool CVisitorInvisibleStack::CanApply() {
+bool CVisitorInvisibleStack::CanApply() const {
     return GetStack(m_map, m_stack) != nullptr;
 }
 
@@ -165,7 +167,7 @@ bool CVisitorInvisibleStack::Apply() {
     return true;
 }
 
-bool CVisitorLeaderUpgrade::CanApply() {
+bool CVisitorLeaderUpgrade::CanApply() const {
     const CNorStack* stack = GetStack(m_map, m_stack);
     if (!stack || stack->GetLeader().IsEmpty() || IsNeutralPlayer(stack->GetOwner(), m_map)) return false;
     const CNorUnit* leader = GetUnit(m_map, stack->GetLeader());
@@ -192,7 +194,7 @@ bool CVisitorLeaderUpgrade::Apply() {
     return m_free || stack->ChangeUpgradeCount(m_map, *this, false);
 }
 
-bool CVisitorLeaderUpgradeCount::CanApply() {
+bool CVisitorLeaderUpgradeCount::CanApply() const {
     const CNorStack* stack = GetStack(m_map, m_stack);
     return stack && stack->GetUpgradeCount() != m_count && !stack->GetLeader().IsEmpty() &&
            !IsNeutralPlayer(stack->GetOwner(), m_map);
@@ -206,7 +208,7 @@ bool CVisitorLeaderUpgradeCount::Apply() {
     return true;
 }
 
-bool CVisitorChangeStackCreationLevel::CanApply() {
+bool CVisitorChangeStackCreationLevel::CanApply() const {
     return m_level >= CNorStack::kMinCreationLevel && m_level <= CNorStack::kMaxCreationLevel &&
            GetStack(m_map, m_stack) != nullptr;
 }
@@ -216,7 +218,7 @@ bool CVisitorChangeStackCreationLevel::Apply() {
     return stack && stack->ChangeCreationLevel(*this, m_level);
 }
 
-bool CVisitorIncrementStackBattleNumber::CanApply() {
+bool CVisitorIncrementStackBattleNumber::CanApply() const {
     return GetStack(m_map, m_stack) != nullptr;
 }
 
@@ -228,7 +230,7 @@ bool CVisitorIncrementStackBattleNumber::Apply() {
     return true;
 }
 
-bool CVisitorSetStackBattleNumber::CanApply() {
+bool CVisitorSetStackBattleNumber::CanApply() const {
     return GetStack(m_map, m_stack) != nullptr;
 }
 
@@ -239,7 +241,7 @@ bool CVisitorSetStackBattleNumber::Apply() {
     return true;
 }
 
-bool CVisitorSetStackSrcTemplate::CanApply() {
+bool CVisitorSetStackSrcTemplate::CanApply() const {
     return GetStack(m_map, m_stack) && (m_template.IsEmpty() || GetStackTemplate(m_map, m_template));
 }
 

@@ -13,7 +13,7 @@ class CVisitorChangeStackMoveAllowance : public CScenarioVisitor {
 public:
     CVisitorChangeStackMoveAllowance(const CNorvastID& stack, int32_t amount, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_amount(amount) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -28,7 +28,7 @@ public:
     CVisitorChangeStackOwner(const CNorvastID& stack, const CNorvastID& owner, const CNorvastID& subRace,
                              INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_owner(owner), m_subRace(subRace) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -43,7 +43,7 @@ public:
     CVisitorChangeStackOrder(const CNorvastID& stack, const LOrderCategory& order, const CNorvastID& target,
                              bool aiOrder, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_order(order), m_target(target), m_aiOrder(aiOrder) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -57,7 +57,7 @@ class CVisitorInvisibleStack : public CScenarioVisitor {
 public:
     CVisitorInvisibleStack(const CNorvastID& stack, bool invisible, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_invisible(invisible) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -72,7 +72,7 @@ public:
     CVisitorLeaderUpgrade(const CNorvastID& stack, const CNorvastID& modifier, bool free,
                           INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_modifier(modifier), m_free(free) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -87,7 +87,7 @@ class CVisitorLeaderUpgradeCount : public CScenarioVisitor {
 public:
     CVisitorLeaderUpgradeCount(const CNorvastID& stack, int32_t count, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_count(count) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -100,7 +100,7 @@ class CVisitorChangeStackCreationLevel : public CScenarioVisitor {
 public:
     CVisitorChangeStackCreationLevel(const CNorvastID& stack, int32_t level, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_level(level) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -112,7 +112,7 @@ class CVisitorIncrementStackBattleNumber : public CScenarioVisitor {
 public:
     CVisitorIncrementStackBattleNumber(const CNorvastID& stack, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -123,7 +123,7 @@ class CVisitorSetStackBattleNumber : public CScenarioVisitor {
 public:
     CVisitorSetStackBattleNumber(const CNorvastID& stack, int32_t number, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_number(number) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -137,7 +137,7 @@ public:
     CVisitorSetStackSrcTemplate(const CNorvastID& stack, const CNorvastID& stackTemplate,
                                 INorvastObjectMap* map)
         : CScenarioVisitor(map), m_stack(stack), m_template(stackTemplate) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -18,7 +18,7 @@
 #include <iterator>
 #include <utility>
 
-bool CVisitorRmvUnitFromGroup::CanApply() {
+bool CVisitorRmvUnitFromGroup::CanApply() const {
     const CNorUnitGroup* group = GetUnitGroupOf(m_map, m_holder);
     return group && GetUnit(m_map, m_unit) && group->HasUnit(m_unit) &&
            group->CanRemoveUnit(m_map, m_unit, m_flagA, m_flagB);
@@ -93,7 +93,7 @@ CVisitorReOrderGroup::CVisitorReOrderGroup(const CNorvastID& holder, const CNorv
     std::copy(std::begin(units), std::end(units), std::begin(m_units));
 }
 
-bool CVisitorReOrderGroup::CanApply() {
+bool CVisitorReOrderGroup::CanApply() const {
     return GetUnitGroupOf(m_map, m_holder) != nullptr;
 }
 
@@ -102,7 +102,7 @@ bool CVisitorReOrderGroup::Apply() {
     return group && group->SetPositions(*this, m_units);
 }
 
-bool CVisitorAddUnitToGroup::CanApply() {
+bool CVisitorAddUnitToGroup::CanApply() const {
     const CNorUnitGroup* group = GetUnitGroupOf(m_map, m_holder);
     if (!group || !FindGlobalUnitType(m_unitType) || !TurnValue::IsValidTurnValue(m_turn)) return false;
     if (group->FreeCapacity(m_map) < (IsBigUnitType(m_unitType) ? 2 : 1)) return false;
@@ -126,7 +126,7 @@ bool CVisitorAddUnitToGroup::Apply() {
     return group && group->AddUnit(*this, id, m_place, m_map);
 }
 
-bool CVisitorExtractUnitFromGroup::CanApply() {
+bool CVisitorExtractUnitFromGroup::CanApply() const {
     const CNorUnitGroup* group = GetUnitGroupOf(m_map, m_holder);
     return GetUnit(m_map, m_unit) && group && group->HasUnit(m_unit);
 }
@@ -136,7 +136,7 @@ bool CVisitorExtractUnitFromGroup::Apply() {
     return group && group->ExtractUnit(*this, m_unit, m_map);
 }
 
-bool CVisitorReinsertUnitIntoGroup::CanApply() {
+bool CVisitorReinsertUnitIntoGroup::CanApply() const {
     return GetUnit(m_map, m_unit) && GetUnitGroupOf(m_map, m_holder) && IsUnitGroupPlace(m_place);
 }
 
@@ -145,46 +145,54 @@ bool CVisitorReinsertUnitIntoGroup::Apply() {
     return group && group->ReinsertUnit(*this, m_unit, m_place, m_map);
 }
 
-bool CVisitorSwapUnitPosition::CanApply() {
-    if (!IsUnitGroupPlace(m_placeA) || !IsUnitGroupPlace(m_placeB)) return false;
-    const CNorUnitGroup* groupA = GetUnitGroupOf(m_map, m_holderA);
-    const CNorUnitGroup* groupB = GetUnitGroupOf(m_map, m_holderB);
+bool CVisitorSwapUnitPosition::Normalise(Ends& e) const {
+    e = Ends{m_placeA, m_holderA, m_placeB, m_holderB, false};
+    if (!IsUnitGroupPlace(e.placeA) || !IsUnitGroupPlace(e.placeB)) return false;
+    const CNorUnitGroup* groupA = GetUnitGroupOf(m_map, e.holderA);
+    const CNorUnitGroup* groupB = GetUnitGroupOf(m_map, e.holderB);
     if (!groupA || !groupB) return false;
 
     // A small unit given against a big one on a place of the other line: the small one and its
     // partner go to the lane the big one leaves, each on the place opposite to the one it had.
-    const CNorvastID atA = groupA->GetUnitIdByPosition(m_placeA);
-    const CNorvastID atB = groupB->GetUnitIdByPosition(m_placeB);
-    m_pairing = (m_placeA & 1) != (m_placeB & 1) && !atA.IsEmpty() && !atB.IsEmpty() &&
+    const CNorvastID atA = groupA->GetUnitIdByPosition(e.placeA);
+    const CNorvastID atB = groupB->GetUnitIdByPosition(e.placeB);
+    e.pairing = (e.placeA & 1) != (e.placeB & 1) && !atA.IsEmpty() && !atB.IsEmpty() &&
                 !IsBigUnitObject(m_map, atA) && IsBigUnitObject(m_map, atB);
 
     // Whole lanes move with a big unit, and the big one is the one that leaves A.
-    if (IsBigUnitObject(m_map, groupA->GetUnitIdByPosition(m_placeA))) {
-        MoveToEvenPlace(m_placeA);
-        MoveToEvenPlace(m_placeB);
+    if (IsBigUnitObject(m_map, groupA->GetUnitIdByPosition(e.placeA))) {
+        MoveToEvenPlace(e.placeA);
+        MoveToEvenPlace(e.placeB);
     }
-    if (IsBigUnitObject(m_map, groupB->GetUnitIdByPosition(m_placeB))) {
-        MoveToEvenPlace(m_placeA);
-        MoveToEvenPlace(m_placeB);
+    if (IsBigUnitObject(m_map, groupB->GetUnitIdByPosition(e.placeB))) {
+        MoveToEvenPlace(e.placeA);
+        MoveToEvenPlace(e.placeB);
     }
-    if (IsBigUnitObject(m_map, groupB->GetUnitIdByPosition(m_placeB))) {
-        std::swap(m_placeA, m_placeB);
-        std::swap(m_holderA, m_holderB);
-        std::swap(groupA, groupB);
+    if (IsBigUnitObject(m_map, groupB->GetUnitIdByPosition(e.placeB))) {
+        std::swap(e.placeA, e.placeB);
+        std::swap(e.holderA, e.holderB);
     }
+    return true;
+}
 
-    const CNorvastID u1 = groupA->GetUnitIdByPosition(m_placeA);
+bool CVisitorSwapUnitPosition::CanApply() const {
+    Ends e;
+    if (!Normalise(e)) return false;
+    const CNorUnitGroup* groupA = GetUnitGroupOf(m_map, e.holderA);
+    const CNorUnitGroup* groupB = GetUnitGroupOf(m_map, e.holderB);
+
+    const CNorvastID u1 = groupA->GetUnitIdByPosition(e.placeA);
     if (!GetUnit(m_map, u1)) return false;
-    const CNorvastID u2 = groupB->GetUnitIdByPosition(m_placeB);
+    const CNorvastID u2 = groupB->GetUnitIdByPosition(e.placeB);
     if (!u2.IsEmpty() && !GetUnit(m_map, u2)) return false;
     CNorvastID u3;
     if (IsBigUnitObject(m_map, u1) && (u2.IsEmpty() || !IsBigUnitObject(m_map, u2))) {
-        u3 = groupB->GetUnitIdByPosition(m_placeB + 1);
+        u3 = groupB->GetUnitIdByPosition(e.placeB + 1);
         if (!u3.IsEmpty() && !GetUnit(m_map, u3)) return false;
     }
 
-    const bool sameGroup = m_holderA == m_holderB;
-    if (sameGroup && m_placeA == m_placeB) return true;
+    const bool sameGroup = e.holderA == e.holderB;
+    if (sameGroup && e.placeA == e.placeB) return true;
     if (!sameGroup) {
         if (!groupA->CanRemoveUnit(m_map, u1, false, false)) return false;
         for (const CNorvastID& leaving : {u2, u3})
@@ -200,38 +208,41 @@ bool CVisitorSwapUnitPosition::CanApply() {
         CUnitPosValidator withoutB = PlaceValidatorOf(*groupB, m_map);
         ClearUnitPlaces(withoutB, *groupB, u2);
         ClearUnitPlaces(withoutB, *groupB, u3);
-        if (withoutB.CheckUnitAt(u1, m_placeB, m_map) != CUnitPosValidator::kAllowed) return false;
+        if (withoutB.CheckUnitAt(u1, e.placeB, m_map) != CUnitPosValidator::kAllowed) return false;
     }
     CUnitPosValidator withoutA = PlaceValidatorOf(*groupA, m_map);
     ClearUnitPlaces(withoutA, *groupA, u1);
     for (const CNorvastID& coming : {u2, u3})
-        if (!coming.IsEmpty() && withoutA.CheckUnitAt(coming, m_placeA, m_map) != CUnitPosValidator::kAllowed)
+        if (!coming.IsEmpty() && withoutA.CheckUnitAt(coming, e.placeA, m_map) != CUnitPosValidator::kAllowed)
             return false;
     return true;
 }
 
 bool CVisitorSwapUnitPosition::Apply() {
-    CNorUnitGroup* groupA = GetUnitGroupOfForChange(m_map, m_holderA);
-    CNorUnitGroup* groupB = GetUnitGroupOfForChange(m_map, m_holderB);
+    // The ends the check normalised: the map has not changed since.
+    Ends e;
+    if (!Normalise(e)) return false;
+    CNorUnitGroup* groupA = GetUnitGroupOfForChange(m_map, e.holderA);
+    CNorUnitGroup* groupB = GetUnitGroupOfForChange(m_map, e.holderB);
     if (!groupA || !groupB) return false;
-    const bool sameGroup = m_holderA == m_holderB;
-    if (sameGroup && m_placeA == m_placeB) return true;
+    const bool sameGroup = e.holderA == e.holderB;
+    if (sameGroup && e.placeA == e.placeB) return true;
 
-    const CNorvastID u1 = groupA->GetUnitIdByPosition(m_placeA);
-    const CNorvastID u2 = groupB->GetUnitIdByPosition(m_placeB);
+    const CNorvastID u1 = groupA->GetUnitIdByPosition(e.placeA);
+    const CNorvastID u2 = groupB->GetUnitIdByPosition(e.placeB);
     CNorvastID u3;
-    if (IsBigUnitObject(m_map, u1) && m_placeB + 1 < CNorUnitGroup::kPlaceCount) {
-        u3 = groupB->GetUnitIdByPosition(m_placeB + 1);
+    if (IsBigUnitObject(m_map, u1) && e.placeB + 1 < CNorUnitGroup::kPlaceCount) {
+        u3 = groupB->GetUnitIdByPosition(e.placeB + 1);
         if (u3 == u2) u3 = CNorvastID();
     }
-    const int32_t c = m_pairing ? CNorUnitGroup::PartnerPosition(m_placeA) : m_placeA;
+    const int32_t c = e.pairing ? CNorUnitGroup::PartnerPosition(e.placeA) : e.placeA;
     const int32_t partnerC = CNorUnitGroup::PartnerPosition(c);
 
     if (sameGroup) {
         CUnitPosValidator validator = PlaceValidatorOf(*groupA, m_map);
         for (const CNorvastID& unit : {u1, u2, u3})
             ClearUnitPlaces(validator, *groupA, unit);
-        const std::pair<CNorvastID, int32_t> placements[] = {{u1, m_placeB}, {u2, c}, {u3, partnerC}};
+        const std::pair<CNorvastID, int32_t> placements[] = {{u1, e.placeB}, {u2, c}, {u3, partnerC}};
         for (const auto& [unit, place] : placements)
             if (!unit.IsEmpty() && validator.PlaceUnit(unit, place, m_map) != CUnitPosValidator::kAllowed)
                 return false;
@@ -246,13 +257,13 @@ bool CVisitorSwapUnitPosition::Apply() {
     if (!groupA->RemoveUnit(*this, u1, m_map)) return false;
     for (const CNorvastID& leaving : {u2, u3})
         if (!leaving.IsEmpty() && !groupB->RemoveUnit(*this, leaving, m_map)) return false;
-    if (!groupB->AddUnit(*this, u1, m_placeB, m_map)) return false;
+    if (!groupB->AddUnit(*this, u1, e.placeB, m_map)) return false;
     if (!u2.IsEmpty() && !groupA->AddUnit(*this, u2, c, m_map)) return false;
     if (!u3.IsEmpty() && !groupA->AddUnit(*this, u3, partnerC, m_map)) return false;
     return true;
 }
 
-bool CVisitorUpgradeUnit::CanApply() {
+bool CVisitorUpgradeUnit::CanApply() const {
     const CNorUnit* unit = GetUnit(m_map, m_unit);
     const CNorUnitGroup* group = GetUnitGroupOf(m_map, m_holder);
     if (!group || !unit || !group->HasUnit(m_unit) || !unit->GetType()) return false;
@@ -281,7 +292,7 @@ bool CVisitorUpgradeUnit::Apply() {
     return changed && changed->ChangeUpgradeCount(m_map, *this, true);
 }
 
-bool CVisitorForceUnitMax::CanApply() {
+bool CVisitorForceUnitMax::CanApply() const {
     const bool validCount = m_count == CNorUnitGroup::kNotForced || (m_count >= 1 && m_count <= 6);
     return validCount && GetUnitGroupOf(m_map, m_holder);
 }

@@ -15,7 +15,7 @@ public:
                              INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit), m_holder(holder), m_flagA(flagA), m_flagB(flagB) {}
     // The holder has a group that lists the unit, and the group lets it go.
-    bool CanApply() override;
+    bool CanApply() const override;
     // The group's removal, the unit's release and erasure, then its spell effects; a refusal stops
     // there, the steps done staying done.
     bool Apply() override;
@@ -33,7 +33,7 @@ public:
     static constexpr int32_t kPlaceCount = 6;
     CVisitorReOrderGroup(const CNorvastID& holder, const CNorvastID (&units)[kPlaceCount],
                          INorvastObjectMap* map);
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -51,7 +51,7 @@ public:
           m_flag(flag) {}
     // A unit type of the global data, a valid turn, room in the group, the place free for the type
     // and the group's consent.
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -67,7 +67,7 @@ class CVisitorExtractUnitFromGroup : public CScenarioVisitor {
 public:
     CVisitorExtractUnitFromGroup(const CNorvastID& holder, const CNorvastID& unit, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_holder(holder), m_unit(unit) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -82,7 +82,7 @@ public:
     CVisitorReinsertUnitIntoGroup(const CNorvastID& holder, const CNorvastID& unit, int32_t place,
                                   INorvastObjectMap* map)
         : CScenarioVisitor(map), m_holder(holder), m_unit(unit), m_place(place) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -99,16 +99,27 @@ public:
     CVisitorSwapUnitPosition(int32_t placeA, const CNorvastID& holderA, int32_t placeB,
                              const CNorvastID& holderB, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_placeA(placeA), m_holderA(holderA), m_placeB(placeB), m_holderB(holderB) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     // Between two groups the steps made before a refusal stay made.
     bool Apply() override;
 
 private:
+    // The two ends as the swap moves them: whole lanes go with a big unit, which is the one that
+    // leaves A; `pairing` when a small unit given against a big one goes with its partner.
+    struct Ends {
+        int32_t placeA;
+        CNorvastID holderA;
+        int32_t placeB;
+        CNorvastID holderB;
+        bool pairing;
+    };
+    // False when a place is outside a group or a holder has none.
+    bool Normalise(Ends& e) const;
+
     int32_t m_placeA;
     CNorvastID m_holderA;
     int32_t m_placeB;
     CNorvastID m_holderB;
-    bool m_pairing = false;
 };
 
 // A unit grows into the next type of its chain: new hit points at the new maximum, no experience;
@@ -118,7 +129,7 @@ public:
     CVisitorUpgradeUnit(const CNorvastID& unit, const CNorvastID& type, const CNorvastID& holder,
                         INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit), m_type(type), m_holder(holder) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     // The steps made before a refusal stay made.
     bool Apply() override;
 
@@ -133,7 +144,7 @@ class CVisitorForceUnitMax : public CScenarioVisitor {
 public:
     CVisitorForceUnitMax(const CNorvastID& holder, int32_t count, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_holder(holder), m_count(count) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -32,7 +32,7 @@ bool FollowLeaderAlive(INorvastObjectMap* map, const CScenarioVisitor& visitor, 
 
 } // namespace
 
-bool CVisitorChangeUnitHP::CanApply() {
+bool CVisitorChangeUnitHP::CanApply() const {
     return GetUnit(m_map, m_unit) != nullptr;
 }
 
@@ -44,7 +44,7 @@ bool CVisitorChangeUnitHP::Apply() {
     return FollowLeaderAlive(m_map, *this, m_unit, aliveBefore);
 }
 
-bool CVisitorChangeUnitXP::CanApply() {
+bool CVisitorChangeUnitXP::CanApply() const {
     return GetUnit(m_map, m_unit) != nullptr;
 }
 
@@ -53,7 +53,7 @@ bool CVisitorChangeUnitXP::Apply() {
     return unit && unit->ChangeExperience(*this, m_amount);
 }
 
-bool CVisitorChangeUnitName::CanApply() {
+bool CVisitorChangeUnitName::CanApply() const {
     return GetUnit(m_map, m_unit) && m_hasText && !m_text.empty() &&
            m_text.size() <= static_cast<size_t>(CNorUnit::kMaxNameLength);
 }
@@ -63,7 +63,7 @@ bool CVisitorChangeUnitName::Apply() {
     return unit && unit->ChangeName(*this, m_text.c_str());
 }
 
-bool CVisitorOverlayUnit::CanApply() {
+bool CVisitorOverlayUnit::CanApply() const {
     return GetUnit(m_map, m_unit) && m_source;
 }
 
@@ -72,7 +72,7 @@ bool CVisitorOverlayUnit::Apply() {
     return unit && unit->Overlay(m_source);
 }
 
-bool CVisitorTransformUnit::CanApply() {
+bool CVisitorTransformUnit::CanApply() const {
     return GetUnit(m_map, m_unit) && FindGlobalUnitType(m_type);
 }
 
@@ -81,7 +81,7 @@ bool CVisitorTransformUnit::Apply() {
     return unit && unit->Transform(*this, m_map, m_type, m_keepHp);
 }
 
-bool CVisitorUndoTransformUnit::CanApply() {
+bool CVisitorUndoTransformUnit::CanApply() const {
     return GetUnit(m_map, m_unit) != nullptr;
 }
 
@@ -90,7 +90,7 @@ bool CVisitorUndoTransformUnit::Apply() {
     return unit && unit->UndoTransform(*this);
 }
 
-bool CVisitorReviveUnit::CanApply() {
+bool CVisitorReviveUnit::CanApply() const {
     const CNorUnit* unit = GetUnit(m_map, m_unit);
     return unit && !unit->IsAlive();
 }
@@ -101,7 +101,7 @@ bool CVisitorReviveUnit::Apply() {
     return FollowLeaderAlive(m_map, *this, m_unit, false);
 }
 
-bool CVisitorForceDynLevel::CanApply() {
+bool CVisitorForceDynLevel::CanApply() const {
     const CNorUnit* unit = GetUnit(m_map, m_unit);
     return unit && !QueryIUsStackLeader(unit->GetType()) && !CastToIUsGuardian(unit->GetType()) &&
            !unit->GetDynLevel();

@@ -15,7 +15,7 @@ class CVisitorChangeUnitHP : public CScenarioVisitor {
 public:
     CVisitorChangeUnitHP(const CNorvastID& unit, int32_t amount, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit), m_amount(amount) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -28,7 +28,7 @@ class CVisitorChangeUnitXP : public CScenarioVisitor {
 public:
     CVisitorChangeUnitXP(const CNorvastID& unit, int32_t amount, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit), m_amount(amount) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -41,7 +41,7 @@ class CVisitorChangeUnitName : public CScenarioVisitor {
 public:
     CVisitorChangeUnitName(const CNorvastID& unit, const char* text, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit), m_hasText(text != nullptr), m_text(text ? text : "") {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -56,7 +56,7 @@ class CVisitorOverlayUnit : public CScenarioVisitor {
 public:
     CVisitorOverlayUnit(const CNorvastID& unit, const CNorUnit* source, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit), m_source(source) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -68,7 +68,7 @@ class CVisitorTransformUnit : public CScenarioVisitor {
 public:
     CVisitorTransformUnit(const CNorvastID& unit, const CNorvastID& type, bool keepHp, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit), m_type(type), m_keepHp(keepHp) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -82,7 +82,7 @@ class CVisitorUndoTransformUnit : public CScenarioVisitor {
 public:
     CVisitorUndoTransformUnit(const CNorvastID& unit, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -94,7 +94,7 @@ class CVisitorReviveUnit : public CScenarioVisitor {
 public:
     CVisitorReviveUnit(const CNorvastID& unit, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -106,7 +106,7 @@ class CVisitorForceDynLevel : public CScenarioVisitor {
 public:
     CVisitorForceDynLevel(const CNorvastID& unit, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_unit(unit) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -47,10 +47,10 @@ LOrderCategory CityGuardFallbackOrder(const INorvastObjectMap* map, const CNorva
 }
 
 // Stacks, then stack templates, that secure the fortification and are of another sub-race than
-// `subRace` fall back to their neutral or normal order, in the given mode; the first refusal answers
-// false.
-bool ResetCityGuards(INorvastObjectMap* map, const CNorvastID& fortification, const CNorvastID& subRace,
-                     int mode) {
+// `subRace` fall back to their neutral or normal order: checked on a const map, applied on a
+// changeable one; the first refusal answers false.
+template <class Map>
+bool ResetCityGuards(Map* map, const CNorvastID& fortification, const CNorvastID& subRace) {
     KyVector<CNorvastID> stacks;
     for (iterator_omap it(map, CNorStack::kType); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(map, *it.GetId());
@@ -67,15 +67,15 @@ bool ResetCityGuards(INorvastObjectMap* map, const CNorvastID& fortification, co
     }
     for (const CNorvastID& id : stacks) {
         const CNorStack* stack = GetStack(map, id);
-        if (!stack || !VisitorChangeStackOrder(id, CityGuardFallbackOrder(map, stack->GetOwner()),
-                                               CNorvastID(), false, map, mode))
+        if (!stack || !CheckOrApplyScenarioVisitor<CVisitorChangeStackOrder>(
+                          map, id, CityGuardFallbackOrder(map, stack->GetOwner()), CNorvastID(), false))
             return false;
     }
     for (const CNorvastID& id : templates) {
         const CNorStackTemplate* stackTemplate = GetStackTemplate(map, id);
         if (!stackTemplate ||
-            !VisitorChangeStackTemplateOrder(id, CityGuardFallbackOrder(map, stackTemplate->GetOwner()),
-                                             CNorvastID(), map, mode))
+            !CheckOrApplyScenarioVisitor<CVisitorChangeStackTemplateOrder>(
+                map, id, CityGuardFallbackOrder(map, stackTemplate->GetOwner()), CNorvastID()))
             return false;
     }
     return true;
@@ -101,7 +101,7 @@ KyVector<CKyPoint> FortificationCells(const CNorvastMap& grid, const CFortificat
 
 } // namespace
 
-bool CVisitorChangeVillageSize::CanApply() {
+bool CVisitorChangeVillageSize::CanApply() const {
     const CNorVillage* village = FindVillageOf(m_map, m_village);
     return village && village->GetRiotTurn().Get() < 1 && m_size >= CNorVillage::kMinSize &&
            m_size <= CNorVillage::kMaxSize && TurnValue::IsValidTurnValue(m_turn);
@@ -114,7 +114,7 @@ bool CVisitorChangeVillageSize::Apply() {
     return true;
 }
 
-bool CVisitorChangeVillageOwner::CanApply() {
+bool CVisitorChangeVillageOwner::CanApply() const {
     const CFortification* fortification = GetFortification(m_map, m_fortification);
     if (!fortification) return false;
     const CNorvastID& visitor = fortification->GetVisitingStack();
@@ -127,8 +127,7 @@ bool CVisitorChangeVillageOwner::CanApply() {
     if (m_owner.IsEmpty() || !GetPlayer(m_map, m_owner)) return false;
     if (!m_subRace.IsEmpty() && !dynamic_cast<const CNorSubRace*>(m_map->FindObject(m_subRace))) return false;
     // The guards that will lose their order are those of another sub-race than the one given.
-    return fortification->GetSubRace().IsEmpty() ||
-           ResetCityGuards(m_map, m_fortification, m_subRace, kVisitorCheck);
+    return fortification->GetSubRace().IsEmpty() || ResetCityGuards(m_map.Get(), m_fortification, m_subRace);
 }
 
 bool CVisitorChangeVillageOwner::Apply() {
@@ -156,10 +155,10 @@ bool CVisitorChangeVillageOwner::Apply() {
         village && village->GetRiotTurn().Get() != 0)
         village->SetRiotTurn(TurnValue(0));
 
-    return !hadSubRace || ResetCityGuards(m_map, m_fortification, fortification->GetSubRace(), kVisitorApply);
+    return !hadSubRace || ResetCityGuards(m_map.Get(), m_fortification, fortification->GetSubRace());
 }
 
-bool CVisitorChangePreviousOwner::CanApply() {
+bool CVisitorChangePreviousOwner::CanApply() const {
     const CNorPlayer* player = GetPlayer(m_map, m_player);
     const CNorVillage* village = FindVillageOf(m_map, m_village);
     if (!player || !village) return false;
@@ -173,7 +172,7 @@ bool CVisitorChangePreviousOwner::Apply() {
     return player && village && village->ChangePreviousOwner(*this, player->GetRaceCategory(), m_add);
 }
 
-bool CVisitorSetCityRiot::CanApply() {
+bool CVisitorSetCityRiot::CanApply() const {
     const CNorVillage* village = FindTownOf(m_map, m_village);
     const CScenarioInfo* info = GetScenarioInfo(m_map);
     return village && info && village->GetRiotTurn().Get() == 0 && TurnValue::IsValidTurnValue(m_endTurn) &&
@@ -190,7 +189,7 @@ bool CVisitorSetCityRiot::Apply() {
     return visitor.IsEmpty() || VisitorChangeStackMoveAllowance(visitor, 0, m_map, kVisitorApply);
 }
 
-bool CVisitorRemoveCityRiot::CanApply() {
+bool CVisitorRemoveCityRiot::CanApply() const {
     const CNorVillage* village = FindTownOf(m_map, m_village);
     return village && village->GetRiotTurn().Get() != 0;
 }

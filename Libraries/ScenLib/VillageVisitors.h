@@ -11,7 +11,7 @@ class CVisitorChangeVillageSize : public CScenarioVisitor {
 public:
     CVisitorChangeVillageSize(const CNorvastID& village, int32_t size, int32_t turn, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_village(village), m_size(size), m_turn(turn) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -29,7 +29,7 @@ public:
     CVisitorChangeVillageOwner(const CNorvastID& fortification, const CNorvastID& owner,
                                const CNorvastID& subRace, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_fortification(fortification), m_owner(owner), m_subRace(subRace) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -45,7 +45,7 @@ public:
     CVisitorChangePreviousOwner(const CNorvastID& village, const CNorvastID& player, bool add,
                                 INorvastObjectMap* map)
         : CScenarioVisitor(map), m_village(village), m_player(player), m_add(add) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -60,7 +60,7 @@ class CVisitorSetCityRiot : public CScenarioVisitor {
 public:
     CVisitorSetCityRiot(const CNorvastID& village, int32_t endTurn, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_village(village), m_endTurn(endTurn) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:
@@ -73,7 +73,7 @@ class CVisitorRemoveCityRiot : public CScenarioVisitor {
 public:
     CVisitorRemoveCityRiot(const CNorvastID& village, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_village(village) {}
-    bool CanApply() override;
+    bool CanApply() const override;
     bool Apply() override;
 
 private:

@@ -1,7 +1,8 @@
 // One turn of the heretic player on the sample scenario, played step by step through the rules: the
 // checks each step asks first (mode 0) leave the saved scenario and the id counters as they were;
-// the actions then change exactly the objects the step's row names, and the objects stand as the
-// step leaves them.
+// each action is all or nothing (refused at any of its steps, on a copy of the scenario, it leaves
+// the copy as it was); the actions then change exactly the objects the step's row names, and the
+// objects stand as the step leaves them.
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalVariables.h"
 #include "GlobalData/IUsUnit.h"
@@ -36,6 +37,7 @@
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupVisitors.h"
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 #include "SampleFileFixture.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +92,8 @@ protected:
         TurnSnapshot snapshot;
         const std::string path = Dir() / "turn.sg";
         std::string error;
-        if (!WriteScenarioFile(*m_map, path, error)) ADD_FAILURE() << "the scenario cannot be saved: " << error;
+        if (!WriteScenarioFile(*m_map, path, error))
+            ADD_FAILURE() << "the scenario cannot be saved: " << error;
         snapshot.bytes = kytest::ReadBytes(path);
         for (int type = 0; type < CNorvastID::kTypeCount; ++type)
             snapshot.counters.push_back(m_map->GetIdCounter(type));
@@ -121,7 +124,8 @@ protected:
         const CNorStack* object = GetStack(m_map.get(), stack);
         if (!object) return CNorvastID();
         for (const CNorvastID& item : object->GetInventory().GetItems())
-            if (const CNorItem* found = GetItem(m_map.get(), item); found && found->GetItemType() == TurnGid(type))
+            if (const CNorItem* found = GetItem(m_map.get(), item);
+                found && found->GetItemType() == TurnGid(type))
                 return item;
         return CNorvastID();
     }
@@ -131,7 +135,8 @@ protected:
         const CNorUnitGroup* group = GetGroupOfStackOrFort(m_map.get(), holder);
         if (!group) return units;
         for (const CNorvastID& unit : group->GetUnits())
-            if (const CNorUnit* found = GetUnit(m_map.get(), unit); found && found->GetTypeId() == TurnGid(type))
+            if (const CNorUnit* found = GetUnit(m_map.get(), unit);
+                found && found->GetTypeId() == TurnGid(type))
                 units.push_back(unit);
         return units;
     }
@@ -308,10 +313,13 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     };
     struct Step {
         const char* name;
-        std::function<void()> checks;  // mode 0: the scenario stays as it was
-        std::function<bool()> action;  // mode 1
+        std::function<void()> checks;                   // mode 0: the scenario stays as it was
+        std::function<bool(INorvastObjectMap*)> action; // mode 1, on the map given
         std::function<Changes()> changes;
         std::function<void()> after;
+        // The action answers true whatever its steps answer (each unit healed on its own, a bank
+        // change after the healing not checked): no refusal fails it.
+        bool answersTrue = false;
     };
 
     // The warrior lord's bonus: the wounded soldier heals its type's REGEN and REGEN_LWAR more.
@@ -328,14 +336,20 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     CCurrency bankBefore;
     int32_t moveBefore = 0;
     const std::vector<Step> steps = {
-        {"turn upkeep", [] {}, [&] { return ApplyPlayerTurnUpkeep(omap, player); },
-         [&]() -> Changes { return {{}, {field, rioters, company, mourners, scout, vanguard, watch, host, raiders, delvers, fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier}, {}}; },
+        {"turn upkeep", [] {}, [&](INorvastObjectMap* m) { return ApplyPlayerTurnUpkeep(m, player); },
+         [&]() -> Changes {
+             return {{},
+                     {field, rioters, company, mourners, scout, vanguard, watch, host, raiders, delvers,
+                      fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier},
+                     {}};
+         },
          [&] {
              EXPECT_EQ(Unit(wounded)->GetHitPoints(), woundedBefore + upkeepHeal);
              EXPECT_FALSE(Unit(dead)->IsAlive());
              EXPECT_TRUE(Stack(mourners)->GetEquippedItem(CNorStack::kSlotBanner).IsEmpty());
              EXPECT_TRUE(Carries(Stack(mourners), fallenBanner));
-         }},
+         },
+         true},
         {"hire a leader",
          [&] {
              EXPECT_EQ(CheckEnrollLeader(omap, player, TurnGid(kLeaderType)), 0);
@@ -344,11 +358,13 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
              name(newStack, "newStack");
              name(newLeader, "newLeader");
          },
-         [&] {
-             return ApplyStackEnrollLeader(omap, player, greyhaven, TurnGid(kLeaderType), "Varn",
+         [&](INorvastObjectMap* m) {
+             return ApplyStackEnrollLeader(m, player, greyhaven, TurnGid(kLeaderType), "Varn",
                                            LOrderCategory::L_NORMAL, CNorvastID());
          },
-         [&]() -> Changes { return {{newStack, newLeader}, {greyhaven, newStack, player, plan, newLeader}, {}}; },
+         [&]() -> Changes {
+             return {{newStack, newLeader}, {greyhaven, newStack, player, plan, newLeader}, {}};
+         },
          [&] {
              EXPECT_EQ(GetFortification(omap, greyhaven)->GetVisitingStack(), newStack);
              EXPECT_EQ(Stack(newStack)->GetLeader(), newLeader);
@@ -356,58 +372,82 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
         {"hire a unit",
          [&] {
              for (int32_t place = 0; place < 6 && hirePlace < 0; ++place)
-                 if (CheckEnrollUnit(omap, player, TurnGid(kSoldierType), ashgate, place) == 0) hirePlace = place;
+                 if (CheckEnrollUnit(omap, player, TurnGid(kSoldierType), ashgate, place) == 0)
+                     hirePlace = place;
              EXPECT_GE(hirePlace, 0);
              newUnit = map.GetNextId(kIdTypeUnit);
              name(newUnit, "newUnit");
          },
-         [&] { return HireUnit(omap, player, TurnGid(kSoldierType), "", ashgate, hirePlace); },
-         [&]() -> Changes { return {{newUnit}, {ashgate, player}, {}}; },
+         [&](INorvastObjectMap* m) {
+             return HireUnit(m, player, TurnGid(kSoldierType), "", ashgate, hirePlace);
+         },
+         [&]() -> Changes {
+             return {{newUnit}, {ashgate, player}, {}};
+         },
          [&] { EXPECT_EQ(PlaceOf(ashgate, newUnit), hirePlace); }},
-        {"heal and revive",
+        {"heal",
          [&] {
              EXPECT_EQ(CheckHealingAvailable(omap, player), 0);
              EXPECT_EQ(CheckHealUnit(omap, wounded, player), 0);
              EXPECT_EQ(CheckReviveUnit(omap, dead, player), 0);
          },
-         [&] { return ApplyStackHealUnit(omap, wounded, player) && ApplyStackReviveUnit(omap, dead, player); },
-         [&]() -> Changes { return {{}, {player, wounded, dead}, {}}; },
-         [&] {
-             EXPECT_EQ(Unit(wounded)->GetHitPoints(), Unit(wounded)->GetHitPointMax());
-             EXPECT_TRUE(Unit(dead)->IsAlive());
-         }},
+         [&](INorvastObjectMap* m) { return ApplyStackHealUnit(m, wounded, player); },
+         [&]() -> Changes {
+             return {{}, {player, wounded}, {}};
+         },
+         [&] { EXPECT_EQ(Unit(wounded)->GetHitPoints(), Unit(wounded)->GetHitPointMax()); }, true},
+        {"revive", [] {}, [&](INorvastObjectMap* m) { return ApplyStackReviveUnit(m, dead, player); },
+         [&]() -> Changes {
+             return {{}, {player, dead}, {}};
+         },
+         [&] { EXPECT_TRUE(Unit(dead)->IsAlive()); }, true},
         {"swap a garrison unit into the stack",
          [&] {
-             EXPECT_EQ(CheckSwapUnits(omap, emberfield, PlaceOf(emberfield, garrison[0]), company, PlaceOf(company, dead)),
+             EXPECT_EQ(CheckSwapUnits(omap, emberfield, PlaceOf(emberfield, garrison[0]), company,
+                                      PlaceOf(company, dead)),
                        0);
          },
-         [&] {
-             return SwapUnitPositions(omap, emberfield, PlaceOf(emberfield, garrison[0]), company, PlaceOf(company, dead));
+         [&](INorvastObjectMap* m) {
+             return SwapUnitPositions(m, emberfield, PlaceOf(emberfield, garrison[0]), company,
+                                      PlaceOf(company, dead));
          },
-         [&]() -> Changes { return {{}, {emberfield, company}, {}}; },
+         [&]() -> Changes {
+             return {{}, {emberfield, company}, {}};
+         },
          [&] {
              EXPECT_GE(PlaceOf(company, garrison[0]), 0);
              EXPECT_GE(PlaceOf(emberfield, dead), 0);
          }},
         {"equip over the armour",
          [&] { EXPECT_EQ(CheckEquipItem(omap, heavy, field, CNorStack::kSlotArtifact2, true), 0); },
-         [&] { return ApplyStackEquipItem(omap, company, field, heavy, CNorStack::kSlotArtifact2, true); },
-         [&]() -> Changes { return {{}, {field, company, fieldLeader, fieldBig, fieldSoldier, companyLeader}, {}}; },
+         [&](INorvastObjectMap* m) {
+             return ApplyStackEquipItem(m, company, field, heavy, CNorStack::kSlotArtifact2, true);
+         },
+         [&]() -> Changes {
+             return {{}, {field, company, fieldLeader, fieldBig, fieldSoldier, companyLeader}, {}};
+         },
          [&] {
              EXPECT_EQ(Stack(field)->GetEquippedItem(CNorStack::kSlotArtifact2), heavy);
              EXPECT_EQ(Stack(company)->GetEquippedItem(CNorStack::kSlotArtifact2), light);
          }},
         {"drink a potion", [&] { EXPECT_EQ(CheckUsePotion(omap, fieldSoldier, field, potion), 0); },
-         [&] { return ApplyStackUsePotion(omap, player, fieldSoldier, field, potion, true); },
-         [&]() -> Changes { return {{}, {effects, field, fieldSoldier}, {potion}}; },
+         [&](INorvastObjectMap* m) {
+             return ApplyStackUsePotion(m, player, fieldSoldier, field, potion, true);
+         },
+         [&]() -> Changes {
+             return {{}, {effects, field, fieldSoldier}, {potion}};
+         },
          [&] { EXPECT_FALSE(GetItem(omap, potion)); }},
-        {"take a bag from a diagonal cell", [] {}, [&] { return ApplyTakeBag(omap, field, bag); },
-         [&]() -> Changes { return {{}, {field, plan}, {bag}}; },
+        {"take a bag from a diagonal cell", [] {},
+         [&](INorvastObjectMap* m) { return ApplyTakeBag(m, field, bag); },
+         [&]() -> Changes {
+             return {{}, {field, plan}, {bag}};
+         },
          [&] {
              EXPECT_FALSE(GetBag(omap, bag));
              EXPECT_TRUE(Carries(Stack(field), bagPotion));
          }},
-        {"trade at the merchant",
+        {"buy at the merchant",
          [&] {
              EXPECT_TRUE(CanBuyItem(omap, merchant, field, TurnGid(kSampleHealPotion)));
              EXPECT_EQ(CheckItemGold(omap, TurnGid(kSampleHealPotion), player), 0);
@@ -416,36 +456,57 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
              name(boughtItem, "boughtItem");
              bankBefore = Player(player)->GetBank();
          },
-         [&] {
-             return ApplySiteBuyItem(omap, merchant, field, TurnGid(kSampleHealPotion), -1) &&
-                    ApplySiteSellItem(omap, merchant, field, wand);
+         [&](INorvastObjectMap* m) {
+             return ApplySiteBuyItem(m, merchant, field, TurnGid(kSampleHealPotion), -1);
          },
-         [&]() -> Changes { return {{boughtItem}, {field, player, merchant}, {wand}}; },
-         [&] {
-             EXPECT_TRUE(Carries(Stack(field), boughtItem));
-             EXPECT_FALSE(GetItem(omap, wand));
-         }},
+         [&]() -> Changes {
+             return {{boughtItem}, {field, player, merchant}, {}};
+         },
+         [&] { EXPECT_TRUE(Carries(Stack(field), boughtItem)); }},
+        {"sell to the merchant", [] {},
+         [&](INorvastObjectMap* m) { return ApplySiteSellItem(m, merchant, field, wand); },
+         [&]() -> Changes {
+             return {{}, {field, player}, {wand}};
+         },
+         [&] { EXPECT_FALSE(GetItem(omap, wand)); }},
         {"hire a mercenary",
          [&] {
              EXPECT_TRUE(CheckBuyMercenary(omap, camp, company, TurnGid(kMercenaryType)));
              for (int32_t place = 0; place < 6 && mercPlace < 0; ++place)
-                 if (VisitorAddUnitToGroup(TurnGid(kMercenaryType), company, place, 3, false, omap, kVisitorCheck))
+                 if (VisitorAddUnitToGroup(TurnGid(kMercenaryType), company, place, 3, false, omap,
+                                           kVisitorCheck))
                      mercPlace = place;
              EXPECT_GE(mercPlace, 0);
              mercenary = map.GetNextId(kIdTypeUnit);
              name(mercenary, "mercenary");
          },
-         [&] { return ApplySiteBuyUnit(omap, camp, company, TurnGid(kMercenaryType), mercPlace); },
-         [&]() -> Changes { return {{mercenary}, {company, player}, {}}; }, [&] { EXPECT_EQ(PlaceOf(company, mercenary), mercPlace); }},
+         [&](INorvastObjectMap* m) {
+             return ApplySiteBuyUnit(m, camp, company, TurnGid(kMercenaryType), mercPlace);
+         },
+         [&]() -> Changes {
+             return {{mercenary}, {company, player}, {}};
+         },
+         [&] { EXPECT_EQ(PlaceOf(company, mercenary), mercPlace); }},
         {"buy a spell", [&] { EXPECT_EQ(CheckBuySpell(omap, tower, player, TurnGid(kTowerSpell)), 0); },
-         [&] { return ApplySiteBuySpell(omap, tower, player, TurnGid(kTowerSpell)); },
-         [&]() -> Changes { return {{}, {knownSpells, player, tower}, {}}; }, [] {}},
+         [&](INorvastObjectMap* m) { return ApplySiteBuySpell(m, tower, player, TurnGid(kTowerSpell)); },
+         [&]() -> Changes {
+             return {{}, {knownSpells, player, tower}, {}};
+         },
+         [] {}},
         {"train", [&] { EXPECT_EQ(CheckTrainUnit(omap, player, fieldSoldier), 0); },
-         [&] { return ApplySiteTrainUnit(omap, trainer, fieldSoldier); },
-         [&]() -> Changes { return {{}, {player, fieldSoldier}, {}}; }, [] {}},
+         [&](INorvastObjectMap* m) { return ApplySiteTrainUnit(m, trainer, fieldSoldier); },
+         [&]() -> Changes {
+             return {{}, {player, fieldSoldier}, {}};
+         },
+         [] {}},
         {"grow a village", [&] { EXPECT_EQ(CheckGrowCity(omap, player, emberfield), 0); },
-         [&] { return ApplyGrowCity(omap, player, emberfield); }, [&]() -> Changes { return {{}, {fog, emberfield, player}, {}}; },
-         [&] { EXPECT_EQ(dynamic_cast<const CNorVillage*>(GetFortification(omap, emberfield))->GetSize(), 3); }},
+         [&](INorvastObjectMap* m) { return ApplyGrowCity(m, player, emberfield); },
+         [&]() -> Changes {
+             return {{}, {fog, emberfield, player}, {}};
+         },
+         [&] {
+             EXPECT_EQ(dynamic_cast<const CNorVillage*>(GetFortification(omap, emberfield))->GetSize(), 3);
+         }},
         {"build along a required chain",
          [&] {
              KyVector<CNorvastID> chain;
@@ -455,8 +516,10 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
              EXPECT_TRUE(PlayerHasBuilding(omap, player, TurnGid(kFighterHall)));
              EXPECT_EQ(CheckCapitalBuild(omap, player, TurnGid(kVeteranHall), false), 0);
          },
-         [&] { return ApplyCapitalBuild(omap, player, TurnGid(kVeteranHall), false); },
-         [&]() -> Changes { return {{}, {buildings, player}, {}}; },
+         [&](INorvastObjectMap* m) { return ApplyCapitalBuild(m, player, TurnGid(kVeteranHall), false); },
+         [&]() -> Changes {
+             return {{}, {buildings, player}, {}};
+         },
          [&] { EXPECT_TRUE(PlayerHasBuilding(omap, player, TurnGid(kVeteranHall))); }},
         {"spend an upgrade with the move element",
          [&] {
@@ -468,22 +531,33 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
              EXPECT_TRUE(offered);
              moveBefore = Stack(company)->GetLeaderValue(omap);
          },
-         [&] { return ApplyStackUpgLeaders(omap, company, TurnGid(kMoveUpgrade)); },
-         [&]() -> Changes { return {{}, {company, companyLeader}, {}}; },
+         [&](INorvastObjectMap* m) { return ApplyStackUpgLeaders(m, company, TurnGid(kMoveUpgrade)); },
+         [&]() -> Changes {
+             return {{}, {company, companyLeader}, {}};
+         },
          [&] {
              EXPECT_EQ(Stack(company)->GetUpgradeCount(), 0);
              EXPECT_EQ(Stack(company)->GetLeaderValue(omap), moveBefore + moveBefore / 2);
              EXPECT_EQ(Stack(company)->GetMove(), Stack(company)->GetLeaderValue(omap));
          }},
-        {"reinforce from the garrison", [] {}, [&] { return ReinforceStackFromGarrison(omap, company, emberfield); },
-         [&]() -> Changes { return {{}, {emberfield, company}, {}}; }, [] {}},
+        {"reinforce from the garrison", [] {},
+         [&](INorvastObjectMap* m) { return ReinforceStackFromGarrison(m, company, emberfield); },
+         [&]() -> Changes {
+             return {{}, {emberfield, company}, {}};
+         },
+         [] {}, true},
         {"collect the income",
          [&] {
              bankBefore = Player(player)->GetBank();
              EXPECT_TRUE(VisitorChangePlayerBank(player, GetPlayerIncome(omap, player), omap, kVisitorCheck));
          },
-         [&] { return VisitorChangePlayerBank(player, GetPlayerIncome(omap, player), omap, kVisitorApply); },
-         [&]() -> Changes { return {{}, {player}, {}}; }, [] {}},
+         [&](INorvastObjectMap* m) {
+             return VisitorChangePlayerBank(player, GetPlayerIncome(m, player), m, kVisitorApply);
+         },
+         [&]() -> Changes {
+             return {{}, {player}, {}};
+         },
+         [] {}},
     };
 
     for (const Step& step : steps) {
@@ -492,8 +566,9 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
         const TurnSnapshot before = Take();
         step.checks();
         EXPECT_TRUE(Take() == before) << "the checks changed the scenario";
+        kytest::ExpectAllOrNothing(map, step.action, step.answersTrue);
         map.ResetChanges();
-        ASSERT_TRUE(step.action());
+        ASSERT_TRUE(step.action(omap));
         const Changes expected = step.changes();
         EXPECT_EQ(Described(TextsOf(map.GetAddedSet()), names), Described(TextsOf(expected.added), names))
             << "added";

@@ -1,7 +1,7 @@
 // Every visitor on the sample scenario: a check (mode 0) changes nothing, whatever it answers; an
 // application whose check fails (mode 1) changes nothing either; and a target that is missing or of
 // another class is refused in both modes. "Nothing" is the scenario file's bytes, every identifier
-// counter and the map's change sets, which may hold only the objects a row's check finds for change.
+// counter and the map's change sets, which stay empty: no check fetches an object for change.
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"
@@ -299,13 +299,11 @@ struct ModeZeroRow {
     // What the check answers on the sample. A row answered false runs in mode 1 as well.
     bool answer;
     bool (*run)(Ids s, Map map, int mode);
-    // The objects the check finds for change: they alone may stand in the changed set afterwards.
-    std::vector<CNorvastID SampleIds::*> lookedUp = {};
 };
 
 // Adding a row: one line in the group of its wrappers (a new group is a function below and a line in
 // ModeZeroRows): {"<what it runs>", <the check's answer>, [](Ids s, Map m, int mode) { return
-// Visitor...(<arguments from s>, m, mode); }, {<&SampleIds:: members its check finds for change>}}.
+// Visitor...(<arguments from s>, m, mode); }}.
 // Give it arguments whose check passes wherever the sample allows one, and a second row with
 // arguments its check refuses; name new objects in SampleIds and find them in FindSampleIds.
 CCurrency ModeZeroGold() {
@@ -449,31 +447,21 @@ std::vector<ModeZeroRow> MapModeZeroRows() {
     };
 }
 
-// Items: the check finds the holder for change.
+// Items.
 std::vector<ModeZeroRow> ItemModeZeroRows() {
     return {
-        {"DestroyItem equipped",
-         true,
-         [](Ids s, Map m, int mode) { return VisitorDestroyItem(s.humanStack, s.armour, m, mode); },
-         {&SampleIds::humanStack}},
-        {"DestroyItem talisman",
-         true,
+        {"DestroyItem equipped", true,
+         [](Ids s, Map m, int mode) { return VisitorDestroyItem(s.humanStack, s.armour, m, mode); }},
+        {"DestroyItem talisman", true,
          [](Ids s, Map m, int mode) {
              return VisitorDestroyItem(s.hereticStack, s.hereticTalisman, m, mode);
-         },
-         {&SampleIds::hereticStack}},
-        {"DestroyItem in a bag",
-         true,
-         [](Ids s, Map m, int mode) { return VisitorDestroyItem(s.bag, s.bagItem, m, mode); },
-         {&SampleIds::bag}},
-        {"DestroyItem in a city",
-         true,
-         [](Ids s, Map m, int mode) { return VisitorDestroyItem(s.capital, s.capitalPotion, m, mode); },
-         {&SampleIds::capital}},
-        {"DestroyItem of another holder",
-         false,
-         [](Ids s, Map m, int mode) { return VisitorDestroyItem(s.hereticStack, s.armour, m, mode); },
-         {&SampleIds::hereticStack}},
+         }},
+        {"DestroyItem in a bag", true,
+         [](Ids s, Map m, int mode) { return VisitorDestroyItem(s.bag, s.bagItem, m, mode); }},
+        {"DestroyItem in a city", true,
+         [](Ids s, Map m, int mode) { return VisitorDestroyItem(s.capital, s.capitalPotion, m, mode); }},
+        {"DestroyItem of another holder", false,
+         [](Ids s, Map m, int mode) { return VisitorDestroyItem(s.hereticStack, s.armour, m, mode); }},
         {"UnEquipItem", true,
          [](Ids s, Map m, int mode) { return VisitorUnEquipItem(s.humanStack, s.armourSlot, m, mode); }},
         {"UnEquipItem slot 7", false,
@@ -700,7 +688,7 @@ std::vector<ModeZeroRow> StackModeZeroRows() {
     };
 }
 
-// Stacks: their places; the stack-leader check finds the grid and the plan for change.
+// Stacks: their places.
 std::vector<ModeZeroRow> StackPlaceModeZeroRows() {
     return {
         {"CreateStack", true,
@@ -729,18 +717,14 @@ std::vector<ModeZeroRow> StackPlaceModeZeroRows() {
          [](Ids s, Map m, int mode) { return VisitorMoveStack(s.hereticStack, CKyPoint(2, 12), m, mode); }},
         {"MoveStack inside a city", false,
          [](Ids s, Map m, int mode) { return VisitorMoveStack(s.humanStack, s.besideCapital, m, mode); }},
-        {"ChangeStackLeader",
-         true,
+        {"ChangeStackLeader", true,
          [](Ids s, Map m, int mode) {
              return VisitorChangeStackLeader(s.humanStack, ModeZeroGid("G000UU0011"), m, mode);
-         },
-         {&SampleIds::grid, &SampleIds::plan}},
-        {"ChangeStackLeader a soldier",
-         false,
+         }},
+        {"ChangeStackLeader a soldier", false,
          [](Ids s, Map m, int mode) {
              return VisitorChangeStackLeader(s.humanStack, ModeZeroGid("G000UU0020"), m, mode);
-         },
-         {&SampleIds::grid, &SampleIds::plan}},
+         }},
         {"EnterFortification", true,
          [](Ids s, Map m, int mode) {
              return VisitorEnterFortification(s.hereticStack, s.hereticCapital, m, mode);
@@ -798,49 +782,35 @@ std::vector<ModeZeroRow> StackPlaceModeZeroRows() {
     };
 }
 
-// Items, bags, landmarks and talismans: the item checks find their holders for change.
+// Items, bags, landmarks and talismans.
 std::vector<ModeZeroRow> TreasureModeZeroRows() {
     return {
-        {"CreateItem",
-         true,
+        {"CreateItem", true,
          [](Ids s, Map m, int mode) {
              return VisitorCreateItem(s.humanStack, ModeZeroGid("G000IG0009"), m, mode);
-         },
-         {&SampleIds::humanStack}},
-        {"CreateItem in a bag",
-         true,
-         [](Ids s, Map m, int mode) { return VisitorCreateItem(s.bag, ModeZeroGid("G000IG0009"), m, mode); },
-         {&SampleIds::bag}},
-        {"CreateItem of a unit type",
-         false,
+         }},
+        {"CreateItem in a bag", true,
+         [](Ids s, Map m, int mode) { return VisitorCreateItem(s.bag, ModeZeroGid("G000IG0009"), m, mode); }},
+        {"CreateItem of a unit type", false,
          [](Ids s, Map m, int mode) {
              return VisitorCreateItem(s.humanStack, ModeZeroGid("G000UU0011"), m, mode);
-         },
-         {&SampleIds::humanStack}},
-        {"ExchangeItem",
-         true,
+         }},
+        {"ExchangeItem", true,
          [](Ids s, Map m, int mode) {
              return VisitorExchangeItem(s.humanStack, s.capital, s.humanTalisman, m, mode);
-         },
-         {&SampleIds::humanStack, &SampleIds::capital}},
-        {"ExchangeItem to a bag",
-         true,
+         }},
+        {"ExchangeItem to a bag", true,
          [](Ids s, Map m, int mode) {
              return VisitorExchangeItem(s.capital, s.bag, s.capitalPotion, m, mode);
-         },
-         {&SampleIds::capital, &SampleIds::bag}},
-        {"ExchangeItem to its own holder",
-         false,
+         }},
+        {"ExchangeItem to its own holder", false,
          [](Ids s, Map m, int mode) {
              return VisitorExchangeItem(s.humanStack, s.humanStack, s.humanTalisman, m, mode);
-         },
-         {&SampleIds::humanStack}},
-        {"ExchangeItem not held",
-         false,
+         }},
+        {"ExchangeItem not held", false,
          [](Ids s, Map m, int mode) {
              return VisitorExchangeItem(s.hereticStack, s.capital, s.humanTalisman, m, mode);
-         },
-         {&SampleIds::hereticStack, &SampleIds::capital}},
+         }},
         {"EquipItem", true,
          [](Ids s, Map m, int mode) {
              for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
@@ -1160,9 +1130,6 @@ struct ModeZeroTargetRow {
     // The identifier types the target may have; every other object of the sample is of another class.
     std::vector<int> types;
     bool (*run)(const CNorvastID& target, Ids s, Map map, int mode);
-    // The objects the check finds for change whatever the target: they alone may stand in the
-    // changed set afterwards.
-    std::vector<CNorvastID SampleIds::*> lookedUp = {};
     // The empty identifier is a valid argument ("none") and is not given.
     bool emptyMeansNone = false;
 };
@@ -1171,9 +1138,9 @@ struct ModeZeroTargetRow {
 // types>}, [](Target t, Ids s, Map m, int mode) { return Visitor...(t, <other arguments from s>, m,
 // mode); }}. The harness gives it the empty identifier, a global record, a missing identifier of each
 // accepted type and one object of every other type the sample holds; each must be refused in modes 0
-// and 1 and change nothing. An argument whose empty identifier means "none" gives {}, true after its
-// function; one whose check finds other arguments for change names them in the {} first. Arguments a visitor
-// takes unchecked on purpose (the spy a player drops, a building type the global data lacks) have no row.
+// and 1 and change nothing. An argument whose empty identifier means "none" gives true after its
+// function. Arguments a visitor takes unchecked on purpose (the spy a player drops, a building type the
+// global data lacks) have no row.
 using Target = const CNorvastID&;
 constexpr int kTargetPlayer = kIdTypePlayer;
 constexpr int kTargetUnit = kIdTypeUnit;
@@ -1410,7 +1377,6 @@ std::vector<ModeZeroTargetRow> StackTargetRows() {
          [](Target t, Ids s, Map m, int mode) {
              return VisitorChangeStackOwner(s.hereticStack, s.human, t, m, mode);
          },
-         {},
          true},
         {"ChangeStackOrder", stack,
          [](Target t, Ids, Map m, int mode) {
@@ -1457,7 +1423,6 @@ std::vector<ModeZeroTargetRow> StackTargetRows() {
          [](Target t, Ids s, Map m, int mode) {
              return VisitorSetStackSrcTemplate(s.hereticStack, t, m, mode);
          },
-         {},
          true},
         {"CreateStack leader type",
          {GlobalType("G000UU0011")},
@@ -1504,7 +1469,6 @@ std::vector<ModeZeroTargetRow> StackTargetRows() {
          [](Target t, Ids s, Map m, int mode) {
              return VisitorKillStack(s.hereticStack, s.humanStack, t, 2, 1, 1, m, mode);
          },
-         {},
          true},
     };
 }
@@ -1513,34 +1477,26 @@ std::vector<ModeZeroTargetRow> StackTargetRows() {
 std::vector<ModeZeroTargetRow> TreasureTargetRows() {
     const std::vector<int> holders = {kIdTypeStack, kIdTypeFortification, kIdTypeBag};
     return {
-        {"CreateItem holder",
-         holders,
+        {"CreateItem holder", holders,
          [](Target t, Ids, Map m, int mode) {
              return VisitorCreateItem(t, ModeZeroGid("G000IG0009"), m, mode);
-         },
-         {}},
+         }},
         {"CreateItem type",
          {GlobalType("G000IG0009")},
-         [](Target t, Ids s, Map m, int mode) { return VisitorCreateItem(s.humanStack, t, m, mode); },
-         {&SampleIds::humanStack}},
-        {"ExchangeItem from",
-         holders,
+         [](Target t, Ids s, Map m, int mode) { return VisitorCreateItem(s.humanStack, t, m, mode); }},
+        {"ExchangeItem from", holders,
          [](Target t, Ids s, Map m, int mode) {
              return VisitorExchangeItem(t, s.capital, s.humanTalisman, m, mode);
-         },
-         {&SampleIds::capital}},
-        {"ExchangeItem to",
-         holders,
+         }},
+        {"ExchangeItem to", holders,
          [](Target t, Ids s, Map m, int mode) {
              return VisitorExchangeItem(s.humanStack, t, s.humanTalisman, m, mode);
-         },
-         {&SampleIds::humanStack}},
+         }},
         {"ExchangeItem item",
          {kIdTypeItem},
          [](Target t, Ids s, Map m, int mode) {
              return VisitorExchangeItem(s.humanStack, s.capital, t, m, mode);
-         },
-         {&SampleIds::humanStack, &SampleIds::capital}},
+         }},
         {"EquipItem",
          {kIdTypeStack},
          [](Target t, Ids s, Map m, int mode) { return VisitorEquipItem(t, s.hereticTalisman, 0, m, mode); }},
@@ -1582,7 +1538,6 @@ std::vector<ModeZeroTargetRow> VillageTargetRows() {
          [](Target t, Ids s, Map m, int mode) {
              return VisitorChangeVillageOwner(s.hereticTown, s.human, t, m, mode);
          },
-         {},
          true},
         {"ChangePreviousOwner", fortification,
          [](Target t, Ids s, Map m, int mode) {
@@ -1617,14 +1572,12 @@ std::vector<ModeZeroTargetRow> VillageTargetRows() {
          [](Target t, Ids s, Map m, int mode) {
              return VisitorCreateStackDestroyed(s.neutralStack, t, CNorvastID(), m, mode);
          },
-         {},
          true},
         {"CreateStackDestroyed template",
          {kIdTypeStackTemplate},
          [](Target t, Ids s, Map m, int mode) {
              return VisitorCreateStackDestroyed(s.neutralStack, s.human, t, m, mode);
          },
-         {},
          true},
     };
 }
@@ -1678,7 +1631,6 @@ std::vector<ModeZeroTargetRow> SiteTargetRows() {
              return VisitorAddSpellEffect(s.humanBig, ModeZeroGid("G000SS0005"), t,
                                           ModeZeroModifier("G000SS0005"), 4, m, mode);
          },
-         {},
          true},
         {"AddSpellCast player",
          {kTargetPlayer},
@@ -1703,7 +1655,6 @@ std::vector<ModeZeroTargetRow> SiteTargetRows() {
         {"ChangeRuinLootState looter",
          {kTargetPlayer},
          [](Target t, Ids s, Map m, int mode) { return VisitorChangeRuinLootState(s.ruin, t, m, mode); },
-         {},
          true},
         {"RuinAddVisiter ruin",
          {kIdTypeRuin},
@@ -1789,9 +1740,9 @@ protected:
                 fresh.counters[type] = fresh.map->GetIdCounter(type);
         return fresh;
     }
-    // The counters as they were, nothing added or erased, nothing but `lookedUp` changed; the
-    // changes are reset for the next run on the same map.
-    static void ExpectNoChange(const Fresh& fresh, const std::vector<CNorvastID>& lookedUp) {
+    // The counters as they were, nothing added, changed or erased; the changes are reset for the
+    // next run on the same map.
+    static void ExpectNoChange(const Fresh& fresh) {
         CNorvastScenarioMap& map = *fresh.map;
         for (int type = 0; type < CNorvastID::kTypeCount; ++type)
             EXPECT_EQ(map.GetIdCounter(type), fresh.counters[type]) << "counter of type " << type;
@@ -1800,8 +1751,7 @@ protected:
         for (const CNorvastID& id : map.GetErasedSet())
             ADD_FAILURE() << "erased " << ModeZeroIdText(id);
         for (const CNorvastID& id : map.GetChangedSet())
-            if (std::find(lookedUp.begin(), lookedUp.end(), id) == lookedUp.end())
-                ADD_FAILURE() << "changed " << ModeZeroIdText(id);
+            ADD_FAILURE() << "changed " << ModeZeroIdText(id);
         map.ResetChanges();
     }
     static void ExpectSavedAsBefore(CNorvastScenarioMap& map) {
@@ -1833,15 +1783,11 @@ void VisitorModeZeroTest::CheckEveryRow() {
         SCOPED_TRACE(row.name);
         Fresh fresh = LoadFresh();
         ASSERT_NE(fresh.map, nullptr);
-        std::vector<CNorvastID> lookedUp;
-        for (CNorvastID SampleIds::*member : row.lookedUp)
-            lookedUp.push_back(s_ids.*member);
-
         EXPECT_EQ(row.run(s_ids, fresh.map.get(), kVisitorCheck), row.answer) << "mode 0";
-        ExpectNoChange(fresh, lookedUp);
+        ExpectNoChange(fresh);
         if (!row.answer) {
             EXPECT_FALSE(row.run(s_ids, fresh.map.get(), kVisitorApply)) << "mode 1";
-            ExpectNoChange(fresh, lookedUp);
+            ExpectNoChange(fresh);
         }
         ExpectSavedAsBefore(*fresh.map);
     }
@@ -1864,17 +1810,13 @@ void VisitorModeZeroTest::CheckEveryTargetRow() {
             if (std::find(row.types.begin(), row.types.end(), id.GetType()) == row.types.end())
                 targets.push_back(id);
 
-        std::vector<CNorvastID> lookedUp;
-        for (CNorvastID SampleIds::*member : row.lookedUp)
-            lookedUp.push_back(s_ids.*member);
-
         Fresh fresh = LoadFresh();
         ASSERT_NE(fresh.map, nullptr);
         for (const CNorvastID& target : targets) {
             SCOPED_TRACE(ModeZeroIdText(target));
             for (int mode : {kVisitorCheck, kVisitorApply}) {
                 EXPECT_FALSE(row.run(target, s_ids, fresh.map.get(), mode)) << "mode " << mode;
-                ExpectNoChange(fresh, lookedUp);
+                ExpectNoChange(fresh);
             }
         }
         ExpectSavedAsBefore(*fresh.map);

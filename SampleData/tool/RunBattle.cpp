@@ -5,9 +5,9 @@
 // attack class, targets with missed, immune and amount), then the winner and the experience each
 // unit gained; --dump also prints the record's bytes after every step.
 // RunBattle <game folder> --summary <battles>: fights that many seeded battles over the sample's
-// battle sites (in the open, at a city, at a ruin), each on the scenario as the file holds it, and
-// prints for each site the battles, the winners, the rounds and the items used, then how often each
-// attack class acted.
+// battle sites (in the open, at a city, at a ruin), each on a copy of the scenario as the file holds
+// it (loaded once), and prints for each site the battles, the winners, the rounds and the items
+// used, then how often each attack class acted.
 // A group that is missing, or a file or global data that does not load, ends with the reason (exit
 // code 1).
 #include "Battle/CBatLogic.h"
@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -94,7 +95,6 @@ const RunBattleSite kRunBattleSites[] = {
 int RunBattleSummary(const std::string& gameDir, unsigned long battles) {
     SampleToolScenario scenario;
     if (!OpenSampleToolScenario(gameDir, scenario)) return 1;
-    const std::string path = SampleScenarioPath(gameDir);
     const size_t sites = sizeof kRunBattleSites / sizeof kRunBattleSites[0];
     std::map<std::string, int> classes;
     std::printf("%lu seeded battles over the sample's battle sites\n", battles);
@@ -104,12 +104,12 @@ int RunBattleSummary(const std::string& gameDir, unsigned long battles) {
         const CNorvastID defender = CNorvastID::FromString(where.defender);
         int fought = 0, attackerWon = 0, rounds = 0, longest = 0, items = 0;
         for (unsigned long n = site; n < battles; n += sites) {
-            CNorvastScenarioMap map(scenario.map->GetId());
-            std::string error;
-            if (!LoadScenarioFile(map, path, error)) {
-                std::printf("scenario file %s does not load:\n%s", path.c_str(), error.c_str());
+            const std::unique_ptr<CNorvastScenarioMap> copy = scenario.map->Clone();
+            if (!copy) {
+                std::printf("the scenario of %s cannot be copied\n", SampleScenarioPath(gameDir).c_str());
                 return 1;
             }
+            CNorvastScenarioMap& map = *copy;
             if (!GetUnitGroupOf(&map, attacker) || !GetUnitGroupOf(&map, defender)) {
                 std::printf("%s or %s is no unit group of the scenario\n", where.attacker, where.defender);
                 return 1;

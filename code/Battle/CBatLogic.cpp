@@ -23,6 +23,7 @@
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
@@ -579,6 +580,7 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
 void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID& target, const CNorvastID& owner) {
     CBattleState& state = *m_state;
     INorvastObjectMap* map = m_map;
+    const CChangeBatch batch(map, CChangeBatch::End::kKeep);
     // The result code of each action kind.
     static const int kCodes[kBatActionKindCount] = {kBatResultAttack,  kBatResultSkip,   kBatResultRetreat,
                                                     kBatResultWait,    kBatResultDefend, kBatResultAutoBattle,
@@ -753,6 +755,7 @@ void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender
 void CBatLogic::BeginUnitTurn(IResultSender& sender) {
     CBattleState& state = *m_state;
     INorvastObjectMap* map = m_map;
+    const CChangeBatch batch(map, CChangeBatch::End::kKeep);
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
         if (!state.HasStatus(unit, kStatusCurePending)) continue;
@@ -878,6 +881,7 @@ void CBatLogic::FinishBattle(IResultSender& sender) {
     if (!IsBattleOver()) return;
     CBattleState& state = *m_state;
     INorvastObjectMap* map = m_map;
+    const CChangeBatch batch(map, CChangeBatch::End::kKeep);
     LogicSpendUsedItems(map, state, state.GetAttackerGroupId());
     LogicSpendUsedItems(map, state, state.GetDefenderGroupId());
     static const int kOrder[6] = {1, 0, 3, 2, 5, 4};

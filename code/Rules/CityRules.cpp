@@ -16,6 +16,7 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/INorScenarioObject.h"
 #include "ScenLib/PlayerVisitors.h"
@@ -234,29 +235,33 @@ CCurrency GetPlayerIncome(const INorvastObjectMap* map, const CNorvastID& player
 }
 
 bool ApplyGrowCity(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& village) {
-    if (CheckGrowCity(map, player, village) != kCityRuleAllowed) return false;
-    const CNorVillage* town = FindVillage(map, village);
-    const CNorPlayer* owner = GetPlayer(map, player);
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    CCurrency bank = owner->GetBank();
-    bank -= GetGrowCityCost(map, player, village);
-    if (!VisitorChangeVillageSize(village, town->GetSize() + 1, info->GetCurrentTurn().Get(), map,
-                                  kVisitorApply))
-        return false;
-    if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
-    // The larger village sees further.
-    return RevealAroundFortificationOf(map, village);
+    return RunAsOneChange(map, [&] {
+        if (CheckGrowCity(map, player, village) != kCityRuleAllowed) return false;
+        const CNorVillage* town = FindVillage(map, village);
+        const CNorPlayer* owner = GetPlayer(map, player);
+        const CScenarioInfo* info = GetScenarioInfo(map);
+        CCurrency bank = owner->GetBank();
+        bank -= GetGrowCityCost(map, player, village);
+        if (!VisitorChangeVillageSize(village, town->GetSize() + 1, info->GetCurrentTurn().Get(), map,
+                                      kVisitorApply))
+            return false;
+        if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
+        // The larger village sees further.
+        return RevealAroundFortificationOf(map, village);
+    });
 }
 
 bool ApplyCapitalBuild(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& building,
                        bool free) {
-    if (CheckCapitalBuild(map, player, building, free) != kCityRuleAllowed) return false;
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    if (!free) {
-        CCurrency bank = GetPlayer(map, player)->GetBank();
-        bank -= FindBuilding(building)->GetCost();
-        if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
-    }
-    return VisitorPlayerAddCapitalBuilding(player, building, info->GetCurrentTurn().Get(), free, map,
-                                           kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        if (CheckCapitalBuild(map, player, building, free) != kCityRuleAllowed) return false;
+        const CScenarioInfo* info = GetScenarioInfo(map);
+        if (!free) {
+            CCurrency bank = GetPlayer(map, player)->GetBank();
+            bank -= FindBuilding(building)->GetCost();
+            if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
+        }
+        return VisitorPlayerAddCapitalBuilding(player, building, info->GetCurrentTurn().Get(), free, map,
+                                               kVisitorApply);
+    });
 }

@@ -12,6 +12,7 @@
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/DiplomacyVisitors.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
@@ -59,81 +60,100 @@ bool DiplomacyRulesBothHuman(const INorvastObjectMap* map, const CNorvastID& pla
 
 bool ChangeRelations(INorvastObjectMap* map, const CNorvastID& actor, const CNorvastID& target,
                      int32_t amount, bool absolute) {
-    if (!GetPlayer(map, actor) || !GetPlayer(map, target)) return false;
-    if (actor == target) return true;
-    // The players first: the changes below must not run over a walk of the map.
-    KyVector<CNorvastID> players;
-    for (iterator_omap it(map, kIdTypePlayer); !it.IsEnd(); it.Next())
-        players.push_back(*it.GetId());
-    for (const CNorvastID& other : players) {
-        if (other == target) continue;
-        if (other == actor) {
-            const int64_t value =
-                absolute ? amount : int64_t{DiplomacyRulesRelation(map, actor, target)} + amount;
-            SetRelation(map, actor, target, static_cast<int32_t>(std::clamp<int64_t>(value, -1, 101)));
-        } else if (RelationWithinGlobalLimit(DiplomacyRulesRelation(map, other, target))) {
-            const int64_t value = int64_t{DiplomacyRulesRelation(map, actor, other)} - amount / 2;
-            SetRelation(map, actor, other, static_cast<int32_t>(std::clamp<int64_t>(value, -1, 101)));
+    return RunAsOneChange(map, [&] {
+        if (!GetPlayer(map, actor) || !GetPlayer(map, target)) return false;
+        if (actor == target) return true;
+        // The players first: the changes below must not run over a walk of the map.
+        KyVector<CNorvastID> players;
+        for (iterator_omap it(map, kIdTypePlayer); !it.IsEnd(); it.Next())
+            players.push_back(*it.GetId());
+        for (const CNorvastID& other : players) {
+            if (other == target) continue;
+            if (other == actor) {
+                const int64_t value =
+                    absolute ? amount : int64_t{DiplomacyRulesRelation(map, actor, target)} + amount;
+                SetRelation(map, actor, target, static_cast<int32_t>(std::clamp<int64_t>(value, -1, 101)));
+            } else if (RelationWithinGlobalLimit(DiplomacyRulesRelation(map, other, target))) {
+                const int64_t value = int64_t{DiplomacyRulesRelation(map, actor, other)} - amount / 2;
+                SetRelation(map, actor, other, static_cast<int32_t>(std::clamp<int64_t>(value, -1, 101)));
+            }
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool SetRelation(INorvastObjectMap* map, const CNorvastID& player1, const CNorvastID& player2,
                  int32_t value) {
-    const int32_t clamped = std::clamp(value, 0, CNorDiplomacy::kMaxRelation);
-    return VisitorDiploCurrent(player1, player2, CPercent(clamped), map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        const int32_t clamped = std::clamp(value, 0, CNorDiplomacy::kMaxRelation);
+        return VisitorDiploCurrent(player1, player2, CPercent(clamped), map, kVisitorApply);
+    });
 }
 
 bool GiftRelation(INorvastObjectMap* map, const CNorvastID& giver, const CNorvastID& receiver, int32_t gold) {
-    const int32_t perPoint = DiplomacyRulesVar(GlobalVariables::D_GOLD);
-    // A divisor of 0 has no meaning: such a gift buys no goodwill.
-    if (perPoint <= 0) return GetPlayer(map, giver) && GetPlayer(map, receiver);
-    return ChangeRelations(map, giver, receiver, gold / perPoint, false);
+    return RunAsOneChange(map, [&] {
+        const int32_t perPoint = DiplomacyRulesVar(GlobalVariables::D_GOLD);
+        // A divisor of 0 has no meaning: such a gift buys no goodwill.
+        if (perPoint <= 0) return GetPlayer(map, giver) && GetPlayer(map, receiver);
+        return ChangeRelations(map, giver, receiver, gold / perPoint, false);
+    });
 }
 
 bool AllianceRelation(INorvastObjectMap* map, const CNorvastID& player1, const CNorvastID& player2) {
-    int32_t value = DiplomacyRulesVar(GlobalVariables::D_MK_ALLY);
-    if (DiplomacyRulesBothHuman(map, player1, player2)) {
-        const int32_t present = DiplomacyRulesRelation(map, player1, player2);
-        value =
-            RelationAboveGlobalLimit(present) ? present : DiplomacyRulesVar(GlobalVariables::D_NEUTRAL) + 1;
-    }
-    return ChangeRelations(map, player1, player2, value, true);
+    return RunAsOneChange(map, [&] {
+        int32_t value = DiplomacyRulesVar(GlobalVariables::D_MK_ALLY);
+        if (DiplomacyRulesBothHuman(map, player1, player2)) {
+            const int32_t present = DiplomacyRulesRelation(map, player1, player2);
+            value = RelationAboveGlobalLimit(present) ? present
+                                                      : DiplomacyRulesVar(GlobalVariables::D_NEUTRAL) + 1;
+        }
+        return ChangeRelations(map, player1, player2, value, true);
+    });
 }
 
 bool AttackRelation(INorvastObjectMap* map, const CNorvastID& attacker, const CNorvastID& object) {
-    if (!map || !GetPlayer(map, attacker) || !map->FindObject(object)) return false;
-    const CNorvastID owner = GetOwnerIdOf(map, object);
-    if (IsNeutralPlayer(owner, map)) return true;
-    if (RelationAboveGlobalLimit(DiplomacyRulesRelation(map, attacker, owner)))
-        return ChangeRelations(map, attacker, owner, DiplomacyRulesVar(GlobalVariables::D_ATTAK_PC), true);
-    int32_t amount = 0;
-    if (object.GetType() == kIdTypeStack) amount = DiplomacyRulesVar(GlobalVariables::D_ATTAK_SC);
-    if (object.GetType() == kIdTypeFortification) amount = DiplomacyRulesVar(GlobalVariables::D_ATTAK_FO);
-    return ChangeRelations(map, attacker, owner, amount, false);
+    return RunAsOneChange(map, [&] {
+        if (!map || !GetPlayer(map, attacker) || !map->FindObject(object)) return false;
+        const CNorvastID owner = GetOwnerIdOf(map, object);
+        if (IsNeutralPlayer(owner, map)) return true;
+        if (RelationAboveGlobalLimit(DiplomacyRulesRelation(map, attacker, owner)))
+            return ChangeRelations(map, attacker, owner, DiplomacyRulesVar(GlobalVariables::D_ATTAK_PC),
+                                   true);
+        int32_t amount = 0;
+        if (object.GetType() == kIdTypeStack) amount = DiplomacyRulesVar(GlobalVariables::D_ATTAK_SC);
+        if (object.GetType() == kIdTypeFortification) amount = DiplomacyRulesVar(GlobalVariables::D_ATTAK_FO);
+        return ChangeRelations(map, attacker, owner, amount, false);
+    });
 }
 
 bool RodBreakRelation(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& rod) {
-    const CNorRod* r = GetRod(map, rod);
-    if (!r) return false;
-    return ChangeRelations(map, player, r->GetOwner(), DiplomacyRulesVar(GlobalVariables::D_ROD), false);
+    return RunAsOneChange(map, [&] {
+        const CNorRod* r = GetRod(map, rod);
+        if (!r) return false;
+        return ChangeRelations(map, player, r->GetOwner(), DiplomacyRulesVar(GlobalVariables::D_ROD), false);
+    });
 }
 
 bool BreakAllianceRelation(INorvastObjectMap* map, const CNorvastID& player1, const CNorvastID& player2) {
-    return ChangeRelations(map, player1, player2, DiplomacyRulesVar(GlobalVariables::D_BK_ALLY), true);
+    return RunAsOneChange(map, [&] {
+        return ChangeRelations(map, player1, player2, DiplomacyRulesVar(GlobalVariables::D_BK_ALLY), true);
+    });
 }
 
 bool RefuseAllianceRelation(INorvastObjectMap* map, const CNorvastID& player1, const CNorvastID& player2) {
-    if (DiplomacyRulesBothHuman(map, player1, player2)) return true;
-    return ChangeRelations(map, player1, player2, DiplomacyRulesVar(GlobalVariables::D_REF_ALLY), true);
+    return RunAsOneChange(map, [&] {
+        if (DiplomacyRulesBothHuman(map, player1, player2)) return true;
+        return ChangeRelations(map, player1, player2, DiplomacyRulesVar(GlobalVariables::D_REF_ALLY), true);
+    });
 }
 
 bool NobleActionRelation(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& target) {
-    if (!map || !GetPlayer(map, player) || !map->FindObject(target)) return false;
-    const CNorvastID owner = GetOwnerIdOf(map, target);
-    if (IsNeutralPlayer(owner, map)) return true;
-    return ChangeRelations(map, player, owner, DiplomacyRulesVar(GlobalVariables::D_NOBLE), false);
+    return RunAsOneChange(map, [&] {
+        if (!map || !GetPlayer(map, player) || !map->FindObject(target)) return false;
+        const CNorvastID owner = GetOwnerIdOf(map, target);
+        if (IsNeutralPlayer(owner, map)) return true;
+        return ChangeRelations(map, player, owner, DiplomacyRulesVar(GlobalVariables::D_NOBLE), false);
+    });
 }
 
 bool AreNotAtWar(const INorvastObjectMap* map, const CNorvastID& player1, const CNorvastID& player2) {
@@ -175,79 +195,95 @@ int CheckTradeSpell(const INorvastObjectMap* map, const CNorvastID& seller, cons
 }
 
 bool AddGold(INorvastObjectMap* map, const CNorvastID& player, int32_t delta) {
-    const CNorPlayer* p = GetPlayer(map, player);
-    if (!p) return false;
-    CCurrency bank = p->GetBank();
-    const int64_t gold = int64_t{bank.Get(CCurrency::kGold)} + delta;
-    bank.Set(CCurrency::kGold, static_cast<int>(std::clamp<int64_t>(gold, 0, CCurrency::kMax)));
-    return VisitorChangePlayerBank(player, bank, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        const CNorPlayer* p = GetPlayer(map, player);
+        if (!p) return false;
+        CCurrency bank = p->GetBank();
+        const int64_t gold = int64_t{bank.Get(CCurrency::kGold)} + delta;
+        bank.Set(CCurrency::kGold, static_cast<int>(std::clamp<int64_t>(gold, 0, CCurrency::kMax)));
+        return VisitorChangePlayerBank(player, bank, map, kVisitorApply);
+    });
 }
 
 bool TransferGold(INorvastObjectMap* map, const CNorvastID& playerA, const CNorvastID& playerB,
                   int32_t amount) {
-    // The negation of the smallest int32 would overflow; no bank holds that much anyway.
-    const int32_t bounded = std::clamp(amount, -CCurrency::kMax - 1, CCurrency::kMax + 1);
-    const bool gained = AddGold(map, playerA, bounded);
-    const bool paid = AddGold(map, playerB, -bounded);
-    return gained && paid;
+    return RunAsOneChange(map, [&] {
+        // The negation of the smallest int32 would overflow; no bank holds that much anyway.
+        const int32_t bounded = std::clamp(amount, -CCurrency::kMax - 1, CCurrency::kMax + 1);
+        const bool gained = AddGold(map, playerA, bounded);
+        const bool paid = AddGold(map, playerB, -bounded);
+        return gained && paid;
+    });
 }
 
 bool ApplyGiveGold(INorvastObjectMap* map, const CNorvastID& giver, const CNorvastID& receiver,
                    int32_t amount) {
-    // A negative gift would take the receiver's gold, one above the giver's gold would make gold.
-    if (amount < 0 || !GetPlayer(map, receiver) || DiplomacyRulesGold(map, giver) < amount) return false;
-    TransferGold(map, receiver, giver, amount);
-    GiftRelation(map, giver, receiver, amount);
-    return true;
+    return RunAsOneChange(map, [&] {
+        // A negative gift would take the receiver's gold, one above the giver's gold would make gold.
+        if (amount < 0 || !GetPlayer(map, receiver) || DiplomacyRulesGold(map, giver) < amount) return false;
+        TransferGold(map, receiver, giver, amount);
+        GiftRelation(map, giver, receiver, amount);
+        return true;
+    });
 }
 
 bool ApplyTradeItemForGold(INorvastObjectMap* map, const CNorvastID& seller, const CNorvastID& buyer,
                            const CNorvastID& item, const CNorvastID& holder, int32_t gold) {
-    if (!GetPlayer(map, seller) || !CanTradeGold(map, seller, buyer, item, gold)) return false;
-    const CFortification* capital = GetPlayerCapital(buyer, map);
-    if (!capital) return false;
-    // The gold moves only once the item has.
-    if (!VisitorExchangeItem(holder, capital->GetId(), item, map, kVisitorApply)) return false;
-    TransferGold(map, seller, buyer, gold);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (!GetPlayer(map, seller) || !CanTradeGold(map, seller, buyer, item, gold)) return false;
+        const CFortification* capital = GetPlayerCapital(buyer, map);
+        if (!capital) return false;
+        // The gold moves only once the item has.
+        if (!VisitorExchangeItem(holder, capital->GetId(), item, map, kVisitorApply)) return false;
+        TransferGold(map, seller, buyer, gold);
+        return true;
+    });
 }
 
 bool ApplyTradeSpellForGold(INorvastObjectMap* map, const CNorvastID& seller, const CNorvastID& buyer,
                             const CNorvastID& spell, int32_t gold) {
-    if (CheckTradeSpell(map, seller, buyer, spell) != 0) return false;
-    // The buyer pays what he has, never more.
-    if (gold < 0 || DiplomacyRulesGold(map, buyer) < gold) return false;
-    const CNorPlayer* b = GetPlayer(map, buyer);
-    if (!VisitorPlayerAddKnownSpell(buyer, spell, b->GetResearchTurn().Get(), map, kVisitorApply))
-        return false;
-    TransferGold(map, seller, buyer, gold);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (CheckTradeSpell(map, seller, buyer, spell) != 0) return false;
+        // The buyer pays what he has, never more.
+        if (gold < 0 || DiplomacyRulesGold(map, buyer) < gold) return false;
+        const CNorPlayer* b = GetPlayer(map, buyer);
+        if (!VisitorPlayerAddKnownSpell(buyer, spell, b->GetResearchTurn().Get(), map, kVisitorApply))
+            return false;
+        TransferGold(map, seller, buyer, gold);
+        return true;
+    });
 }
 
 bool ApplyAcceptAlliance(INorvastObjectMap* map, const CNorvastID& playerA, const CNorvastID& playerB,
                          int32_t id) {
-    if (!CanMakeAlliance(map, playerA, playerB)) return false;
-    if (!VisitorDiploAlliance(playerB, playerA, true, id, false, map, kVisitorApply)) return false;
-    AllianceRelation(map, playerB, playerA);
-    AddSpyIfMissing(map, playerB, playerA);
-    AddSpyIfMissing(map, playerA, playerB);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (!CanMakeAlliance(map, playerA, playerB)) return false;
+        if (!VisitorDiploAlliance(playerB, playerA, true, id, false, map, kVisitorApply)) return false;
+        AllianceRelation(map, playerB, playerA);
+        AddSpyIfMissing(map, playerB, playerA);
+        AddSpyIfMissing(map, playerA, playerB);
+        return true;
+    });
 }
 
 bool ApplyBreakAlliance(INorvastObjectMap* map, const CNorvastID& playerA, const CNorvastID& playerB,
                         int32_t id) {
-    if (!AreAllied(map, playerA, playerB)) return false;
-    if (!VisitorDiploAlliance(playerA, playerB, false, id, false, map, kVisitorApply)) return false;
-    BreakAllianceRelation(map, playerA, playerB);
-    if (const CNorPlayer* a = GetPlayer(map, playerA))
-        VisitorPlayerBrAlliance(playerA, a->GetBreaks() + 1, map, kVisitorApply);
-    VisitorPlayerDelSpy(playerA, playerB, map, kVisitorApply);
-    VisitorPlayerDelSpy(playerB, playerA, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (!AreAllied(map, playerA, playerB)) return false;
+        if (!VisitorDiploAlliance(playerA, playerB, false, id, false, map, kVisitorApply)) return false;
+        BreakAllianceRelation(map, playerA, playerB);
+        if (const CNorPlayer* a = GetPlayer(map, playerA))
+            VisitorPlayerBrAlliance(playerA, a->GetBreaks() + 1, map, kVisitorApply);
+        VisitorPlayerDelSpy(playerA, playerB, map, kVisitorApply);
+        VisitorPlayerDelSpy(playerB, playerA, map, kVisitorApply);
+        return true;
+    });
 }
 
 bool AddSpyIfMissing(INorvastObjectMap* map, const CNorvastID& playerA, const CNorvastID& playerB) {
-    const CNorPlayer* a = GetPlayer(map, playerA);
-    if (a && !a->HasSpy(playerB)) VisitorPlayerAddSpy(playerA, playerB, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        const CNorPlayer* a = GetPlayer(map, playerA);
+        if (a && !a->HasSpy(playerB)) VisitorPlayerAddSpy(playerA, playerB, map, kVisitorApply);
+        return true;
+    });
 }

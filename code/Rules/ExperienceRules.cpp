@@ -13,6 +13,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -290,27 +291,32 @@ int CheckTrainUnit(const INorvastObjectMap* map, const CNorvastID& player, const
 }
 
 bool ApplySiteTrainUnit(INorvastObjectMap* map, const CNorvastID& site, const CNorvastID& unit) {
-    const CNorvastID player = map ? GetUnitOwnerPlayer(map, unit) : CNorvastID();
-    if (CheckTrainUnit(map, player, unit) != kTrainAllowed) return false;
-    const CNorSite* trainer = GetSite(map, site);
-    if (!trainer || !(trainer->GetCategory() == LSiteCategory::L_TRAINER)) return false;
-    const int count = GetAffordableTrainingXP(map, player, unit);
-    CCurrency cost = QueryIUsSoldier(GetUnit(map, unit)->GetType())->GetTrainingCost();
-    cost *= count;
-    CCurrency bank = GetPlayer(map, player)->GetBank();
-    bank -= cost;
-    if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
-    return VisitorChangeUnitXP(unit, count, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        const CNorvastID player = map ? GetUnitOwnerPlayer(map, unit) : CNorvastID();
+        if (CheckTrainUnit(map, player, unit) != kTrainAllowed) return false;
+        const CNorSite* trainer = GetSite(map, site);
+        if (!trainer || !(trainer->GetCategory() == LSiteCategory::L_TRAINER)) return false;
+        const int count = GetAffordableTrainingXP(map, player, unit);
+        CCurrency cost = QueryIUsSoldier(GetUnit(map, unit)->GetType())->GetTrainingCost();
+        cost *= count;
+        CCurrency bank = GetPlayer(map, player)->GetBank();
+        bank -= cost;
+        if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
+        return VisitorChangeUnitXP(unit, count, map, kVisitorApply);
+    });
 }
 
 bool ApplyAiCheatUnitXP(INorvastObjectMap* map, const CNorvastID& unit, int32_t amount) {
-    const CNorUnit* object = map ? GetUnit(map, unit) : nullptr;
-    const IUsSoldier* soldier = object ? QueryIUsSoldier(object->GetType()) : nullptr;
-    if (!soldier) return false;
-    if (object->GetExperience() + amount >= soldier->GetXpNext()) {
-        const bool nowhere = IsStackLeader(object->GetType()) ? GetLeaderUpgrade(map, unit, false) == nullptr
-                                                              : GetUnitUpgrade(map, unit).first == nullptr;
-        if (nowhere) --amount;
-    }
-    return VisitorChangeUnitXP(unit, amount, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        const CNorUnit* object = map ? GetUnit(map, unit) : nullptr;
+        const IUsSoldier* soldier = object ? QueryIUsSoldier(object->GetType()) : nullptr;
+        if (!soldier) return false;
+        if (object->GetExperience() + amount >= soldier->GetXpNext()) {
+            const bool nowhere = IsStackLeader(object->GetType())
+                                     ? GetLeaderUpgrade(map, unit, false) == nullptr
+                                     : GetUnitUpgrade(map, unit).first == nullptr;
+            if (nowhere) --amount;
+        }
+        return VisitorChangeUnitXP(unit, amount, map, kVisitorApply);
+    });
 }

@@ -6,6 +6,7 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorvastMapFog.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 
@@ -88,43 +89,51 @@ void RevealAroundStack(const INorvastObjectMap* map, CNorvastMapFog& fog, const 
 }
 
 bool RefreshPlayerFog(INorvastObjectMap* map, const CNorvastID& player) {
-    CNorvastMapFog* fog = GetPlayerFogForChange(map, player);
-    if (!fog) return true;
-    const CKyRect whole(0, 0, fog->GetSide(), fog->GetSide());
-    if (IsNeutralPlayer(player, map)) {
-        fog->SetFog(false, whole);
+    return RunAsOneChange(map, [&] {
+        CNorvastMapFog* fog = GetPlayerFogForChange(map, player);
+        if (!fog) return true;
+        const CKyRect whole(0, 0, fog->GetSide(), fog->GetSide());
+        if (IsNeutralPlayer(player, map)) {
+            fog->SetFog(false, whole);
+            return true;
+        }
+        fog->SetFog(true, whole);
+        FogRevealOwnedObjects(map, *fog, player);
         return true;
-    }
-    fog->SetFog(true, whole);
-    FogRevealOwnedObjects(map, *fog, player);
-    return true;
+    });
 }
 
 bool SetAreaFog(INorvastObjectMap* map, const CNorvastID& player, bool fogged, const CKyRect& rect,
                 int32_t radius) {
-    if (IsNeutralPlayer(player, map)) return true;
-    CNorvastMapFog* fog = GetPlayerFogForChange(map, player);
-    if (!fog) return true;
-    MapPointSet cells;
-    AddRevealSquare(cells, rect, radius, fog->GetSide());
-    ApplyCellsToFog(fogged, *fog, cells);
-    if (fogged) FogRevealOwnedObjects(map, *fog, player);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (IsNeutralPlayer(player, map)) return true;
+        CNorvastMapFog* fog = GetPlayerFogForChange(map, player);
+        if (!fog) return true;
+        MapPointSet cells;
+        AddRevealSquare(cells, rect, radius, fog->GetSide());
+        ApplyCellsToFog(fogged, *fog, cells);
+        if (fogged) FogRevealOwnedObjects(map, *fog, player);
+        return true;
+    });
 }
 
 bool RevealAroundStackOf(INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& position,
                          MapPointSet* changed) {
-    const CNorStack* object = GetStack(map, stack);
-    if (!object || IsNeutralPlayer(object->GetOwner(), map)) return true;
-    CNorvastMapFog* fog = GetPlayerFogForChange(map, object->GetOwner());
-    if (fog) RevealAroundStack(map, *fog, stack, position, changed);
-    return true;
+    return RunAsOneChange(map, [&] {
+        const CNorStack* object = GetStack(map, stack);
+        if (!object || IsNeutralPlayer(object->GetOwner(), map)) return true;
+        CNorvastMapFog* fog = GetPlayerFogForChange(map, object->GetOwner());
+        if (fog) RevealAroundStack(map, *fog, stack, position, changed);
+        return true;
+    });
 }
 
 bool RevealAroundFortificationOf(INorvastObjectMap* map, const CNorvastID& fortification) {
-    const CFortification* object = GetFortification(map, fortification);
-    if (!object || IsNeutralPlayer(object->GetOwner(), map)) return true;
-    CNorvastMapFog* fog = GetPlayerFogForChange(map, object->GetOwner());
-    if (fog) RevealAroundFortification(map, *fog, fortification);
-    return true;
+    return RunAsOneChange(map, [&] {
+        const CFortification* object = GetFortification(map, fortification);
+        if (!object || IsNeutralPlayer(object->GetOwner(), map)) return true;
+        CNorvastMapFog* fog = GetPlayerFogForChange(map, object->GetOwner());
+        if (fog) RevealAroundFortification(map, *fog, fortification);
+        return true;
+    });
 }

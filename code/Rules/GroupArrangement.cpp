@@ -12,6 +12,7 @@
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/CUnitPosValidator.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/UnitGroupVisitors.h"
@@ -111,140 +112,153 @@ bool GroupArrangementPlace(CUnitPosValidator& validator, const CNorvastID& unit,
 
 bool SwapUnitPositions(INorvastObjectMap* map, const CNorvastID& holderA, int32_t placeA,
                        const CNorvastID& holderB, int32_t placeB) {
-    return map && VisitorSwapUnitPosition(placeA, holderA, placeB, holderB, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        return map && VisitorSwapUnitPosition(placeA, holderA, placeB, holderB, map, kVisitorApply);
+    });
 }
 
 bool HireUnit(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& unitType, const char* name,
               const CNorvastID& holder, int32_t position) {
-    if (!map || CheckEnrollUnit(map, player, unitType, holder, position) != 0) return false;
-    const IUsSoldier* soldier = QueryIUsSoldier(static_cast<const IUsUnit*>(FindGlobalUnitType(unitType)));
-    const CNorPlayer* payer = GetPlayer(map, player);
-    if (!soldier || !payer) return false;
-    CCurrency bank = payer->GetBank();
-    bank -= soldier->GetEnrollCost();
-    if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    const int32_t turn = info ? info->GetCurrentTurn().Get() : 0;
-    if (!VisitorAddUnitToGroup(unitType, holder, position, turn, false, map, kVisitorApply)) return false;
-    const CNorUnitGroup* group = GetUnitGroupOf(map, holder);
-    const CNorvastID unit = group ? group->GetUnitIdByPosition(position) : CNorvastID();
-    if (name && *name && !unit.IsEmpty()) VisitorChangeUnitName(unit, name, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (!map || CheckEnrollUnit(map, player, unitType, holder, position) != 0) return false;
+        const IUsSoldier* soldier =
+            QueryIUsSoldier(static_cast<const IUsUnit*>(FindGlobalUnitType(unitType)));
+        const CNorPlayer* payer = GetPlayer(map, player);
+        if (!soldier || !payer) return false;
+        CCurrency bank = payer->GetBank();
+        bank -= soldier->GetEnrollCost();
+        if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
+        const CScenarioInfo* info = GetScenarioInfo(map);
+        const int32_t turn = info ? info->GetCurrentTurn().Get() : 0;
+        if (!VisitorAddUnitToGroup(unitType, holder, position, turn, false, map, kVisitorApply)) return false;
+        const CNorUnitGroup* group = GetUnitGroupOf(map, holder);
+        const CNorvastID unit = group ? group->GetUnitIdByPosition(position) : CNorvastID();
+        if (name && *name && !unit.IsEmpty()) VisitorChangeUnitName(unit, name, map, kVisitorApply);
+        return true;
+    });
 }
 
 bool DismissUnit(INorvastObjectMap* map, const CNorvastID& unit, const CNorvastID& holder) {
-    const CNorUnitGroup* group = map ? GetUnitGroupOf(map, holder) : nullptr;
-    if (!group || !group->HasUnit(unit)) return false;
-    if (CheckDismissUnit(map, holder, group->GetUnitPosition(unit)) != 0) return false;
-    return VisitorRmvUnitFromGroup(unit, holder, false, false, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        const CNorUnitGroup* group = map ? GetUnitGroupOf(map, holder) : nullptr;
+        if (!group || !group->HasUnit(unit)) return false;
+        if (CheckDismissUnit(map, holder, group->GetUnitPosition(unit)) != 0) return false;
+        return VisitorRmvUnitFromGroup(unit, holder, false, false, map, kVisitorApply);
+    });
 }
 
 bool ArrangeGroup(INorvastObjectMap* map, const CNorvastID& holder, bool centreRows) {
-    const CNorUnitGroup* group = map ? GetUnitGroupOf(map, holder) : nullptr;
-    if (!group) return false;
-    if (group->GetUnitCount() == 1) return true;
+    return RunAsOneChange(map, [&] {
+        const CNorUnitGroup* group = map ? GetUnitGroupOf(map, holder) : nullptr;
+        if (!group) return false;
+        if (group->GetUnitCount() == 1) return true;
 
-    GroupArrangementList list;
-    for (const CNorvastID& unit : group->GetUnits())
-        GroupArrangementInsert(list, GroupArrangementMakeEntry(map, unit));
+        GroupArrangementList list;
+        for (const CNorvastID& unit : group->GetUnits())
+            GroupArrangementInsert(list, GroupArrangementMakeEntry(map, unit));
 
-    CUnitPosValidator validator;
-    std::vector<bool> placed(list.size(), false);
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].kind == 0)
+        CUnitPosValidator validator;
+        std::vector<bool> placed(list.size(), false);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].kind == 0)
+                placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].kind != 1) continue;
             placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].kind != 1) continue;
-        placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
-        if (!placed[i]) break;
-    }
-    for (size_t i = 0; i < list.size(); ++i)
-        if (!placed[i] && list[i].kind != 0)
-            placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementBack, map) ||
-                        GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
-    // Writing the places of a group that leaves a unit out would lose that unit's place.
-    for (bool done : placed)
-        if (!done) return false;
+            if (!placed[i]) break;
+        }
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!placed[i] && list[i].kind != 0)
+                placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementBack, map) ||
+                            GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
+        // Writing the places of a group that leaves a unit out would lose that unit's place.
+        for (bool done : placed)
+            if (!done) return false;
 
-    if (centreRows) validator.ArrangeRows();
-    CNorvastID units[CUnitPosValidator::kPlaceCount];
-    for (int32_t place = 0; place < CUnitPosValidator::kPlaceCount; ++place)
-        units[place] = validator.GetEntry(place).first;
-    return VisitorReOrderGroup(holder, units, map, kVisitorApply);
+        if (centreRows) validator.ArrangeRows();
+        CNorvastID units[CUnitPosValidator::kPlaceCount];
+        for (int32_t place = 0; place < CUnitPosValidator::kPlaceCount; ++place)
+            units[place] = validator.GetEntry(place).first;
+        return VisitorReOrderGroup(holder, units, map, kVisitorApply);
+    });
 }
 
 bool ReinforceStackFromGarrison(INorvastObjectMap* map, const CNorvastID& stackId,
                                 const CNorvastID& fortification) {
-    const CNorStack* stack = map ? GetStack(map, stackId) : nullptr;
-    const CFortification* city = map ? GetFortification(map, fortification) : nullptr;
-    if (!stack || !city || stack->GetInside() != fortification) return false;
+    return RunAsOneChange(map, [&] {
+        const CNorStack* stack = map ? GetStack(map, stackId) : nullptr;
+        const CFortification* city = map ? GetFortification(map, fortification) : nullptr;
+        if (!stack || !city || stack->GetInside() != fortification) return false;
 
-    GroupArrangementList list;
-    for (const CNorvastID& unit : stack->GetGroup().GetUnits())
-        if (unit != stack->GetLeader()) GroupArrangementInsert(list, GroupArrangementMakeEntry(map, unit));
-    for (const CNorvastID& unit : city->GetGroup().GetUnits())
-        if (VisitorRmvUnitFromGroup(unit, fortification, false, false, map, kVisitorCheck))
-            GroupArrangementInsert(list, GroupArrangementMakeEntry(map, unit));
+        GroupArrangementList list;
+        for (const CNorvastID& unit : stack->GetGroup().GetUnits())
+            if (unit != stack->GetLeader())
+                GroupArrangementInsert(list, GroupArrangementMakeEntry(map, unit));
+        for (const CNorvastID& unit : city->GetGroup().GetUnits())
+            if (VisitorRmvUnitFromGroup(unit, fortification, false, false, map, kVisitorCheck))
+                GroupArrangementInsert(list, GroupArrangementMakeEntry(map, unit));
 
-    if (!GroupArrangementPromote(list, [](const GroupArrangementEntry& e) { return e.kind == 1; }))
-        GroupArrangementPromote(list, [](const GroupArrangementEntry& e) { return e.kind == 0; });
-    const LOrderCategory order =
-        stack->GetOrder() == LOrderCategory::L_NORMAL ? stack->GetAiOrder() : stack->GetOrder();
-    GroupArrangementPromote(list, [](const GroupArrangementEntry& e) { return e.rowClass == 1; });
-    const int secondRow = order == LOrderCategory::L_ASSIST || order == LOrderCategory::L_DEFEND_CITY ? 0 : 3;
-    GroupArrangementPromote(list,
-                            [secondRow](const GroupArrangementEntry& e) { return e.rowClass == secondRow; });
+        if (!GroupArrangementPromote(list, [](const GroupArrangementEntry& e) { return e.kind == 1; }))
+            GroupArrangementPromote(list, [](const GroupArrangementEntry& e) { return e.kind == 0; });
+        const LOrderCategory order =
+            stack->GetOrder() == LOrderCategory::L_NORMAL ? stack->GetAiOrder() : stack->GetOrder();
+        GroupArrangementPromote(list, [](const GroupArrangementEntry& e) { return e.rowClass == 1; });
+        const int secondRow =
+            order == LOrderCategory::L_ASSIST || order == LOrderCategory::L_DEFEND_CITY ? 0 : 3;
+        GroupArrangementPromote(
+            list, [secondRow](const GroupArrangementEntry& e) { return e.rowClass == secondRow; });
 
-    ArrangeGroup(map, stackId, false);
-
-    const CNorUnit* leader = GetUnit(map, stack->GetLeader());
-    const IUsStackLeader* leaderView =
-        leader ? QueryIUsStackLeader(static_cast<const IUsUnit*>(leader->GetType())) : nullptr;
-    const bool plantsRods = leaderView && leaderView->HasAbility(LLeaderAbility::L_ROD);
-
-    while (!list.empty()) {
-        const GroupArrangementEntry entry = list.front();
-        list.erase(list.begin());
-        if (plantsRods && entry.rowClass == 2) continue;
-        // Re-read each time: the swaps change both groups.
-        const CNorUnitGroup* own = GetUnitGroupOf(map, stackId);
-        const CNorUnitGroup* garrison = GetUnitGroupOf(map, fortification);
-        if (!own || !garrison || own->HasUnit(entry.unit)) continue;
-        const int32_t from = garrison->GetUnitPosition(entry.unit);
-        if (from < 0) continue;
-        auto swapAllowed = [&](int32_t to) {
-            return VisitorSwapUnitPosition(from, fortification, to, stackId, map, kVisitorCheck);
-        };
-        const bool toFront = entry.kind != 2;
-        const int32_t(&targets)[3] = toFront ? kGroupArrangementFront : kGroupArrangementBack;
-        int32_t found = -1;
-        for (int32_t place : targets)
-            if (own->GetUnitIdByPosition(place).IsEmpty() && swapAllowed(place)) {
-                found = place;
-                break;
-            }
-        if (found < 0)
-            for (int32_t place : targets) {
-                const CNorvastID held = own->GetUnitIdByPosition(place);
-                if (!held.IsEmpty() && GroupArrangementHasEntry(list, held) && swapAllowed(place)) {
-                    found = place;
-                    break;
-                }
-            }
-        if (found < 0 && entry.kind == 2)
-            for (int32_t place : kGroupArrangementFront) {
-                const GroupArrangementEntry* held =
-                    GroupArrangementFind(list, own->GetUnitIdByPosition(place));
-                if (held && held->value * 2 < entry.value && swapAllowed(place)) {
-                    found = place;
-                    break;
-                }
-            }
-        if (found < 0) continue;
-        VisitorSwapUnitPosition(from, fortification, found, stackId, map, kVisitorApply);
         ArrangeGroup(map, stackId, false);
-    }
-    ArrangeGroup(map, fortification, true);
-    ArrangeGroup(map, stackId, true);
-    return true;
+
+        const CNorUnit* leader = GetUnit(map, stack->GetLeader());
+        const IUsStackLeader* leaderView =
+            leader ? QueryIUsStackLeader(static_cast<const IUsUnit*>(leader->GetType())) : nullptr;
+        const bool plantsRods = leaderView && leaderView->HasAbility(LLeaderAbility::L_ROD);
+
+        while (!list.empty()) {
+            const GroupArrangementEntry entry = list.front();
+            list.erase(list.begin());
+            if (plantsRods && entry.rowClass == 2) continue;
+            // Re-read each time: the swaps change both groups.
+            const CNorUnitGroup* own = GetUnitGroupOf(map, stackId);
+            const CNorUnitGroup* garrison = GetUnitGroupOf(map, fortification);
+            if (!own || !garrison || own->HasUnit(entry.unit)) continue;
+            const int32_t from = garrison->GetUnitPosition(entry.unit);
+            if (from < 0) continue;
+            auto swapAllowed = [&](int32_t to) {
+                return VisitorSwapUnitPosition(from, fortification, to, stackId, map, kVisitorCheck);
+            };
+            const bool toFront = entry.kind != 2;
+            const int32_t(&targets)[3] = toFront ? kGroupArrangementFront : kGroupArrangementBack;
+            int32_t found = -1;
+            for (int32_t place : targets)
+                if (own->GetUnitIdByPosition(place).IsEmpty() && swapAllowed(place)) {
+                    found = place;
+                    break;
+                }
+            if (found < 0)
+                for (int32_t place : targets) {
+                    const CNorvastID held = own->GetUnitIdByPosition(place);
+                    if (!held.IsEmpty() && GroupArrangementHasEntry(list, held) && swapAllowed(place)) {
+                        found = place;
+                        break;
+                    }
+                }
+            if (found < 0 && entry.kind == 2)
+                for (int32_t place : kGroupArrangementFront) {
+                    const GroupArrangementEntry* held =
+                        GroupArrangementFind(list, own->GetUnitIdByPosition(place));
+                    if (held && held->value * 2 < entry.value && swapAllowed(place)) {
+                        found = place;
+                        break;
+                    }
+                }
+            if (found < 0) continue;
+            VisitorSwapUnitPosition(from, fortification, found, stackId, map, kVisitorApply);
+            ArrangeGroup(map, stackId, false);
+        }
+        ArrangeGroup(map, fortification, true);
+        ArrangeGroup(map, stackId, true);
+        return true;
+    });
 }

@@ -14,6 +14,7 @@
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/CellAdjacency.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -152,132 +153,148 @@ int CheckUseWandScroll(const INorvastObjectMap* map, const CNorvastID& unit, con
 }
 
 bool MoveItem(INorvastObjectMap* map, const CNorvastID& from, const CNorvastID& to, const CNorvastID& item) {
-    if (ItemRulesIsStack(from)) {
-        for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot) {
-            const CNorStack* stack = GetStack(map, from);
-            if (stack && !item.IsEmpty() && stack->GetEquippedItem(slot) == item &&
-                !VisitorUnEquipItem(from, slot, map, kVisitorApply))
-                return false;
+    return RunAsOneChange(map, [&] {
+        if (ItemRulesIsStack(from)) {
+            for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot) {
+                const CNorStack* stack = GetStack(map, from);
+                if (stack && !item.IsEmpty() && stack->GetEquippedItem(slot) == item &&
+                    !VisitorUnEquipItem(from, slot, map, kVisitorApply))
+                    return false;
+            }
         }
-    }
-    if (from != to && !VisitorExchangeItem(from, to, item, map, kVisitorApply)) return false;
-    return true;
+        if (from != to && !VisitorExchangeItem(from, to, item, map, kVisitorApply)) return false;
+        return true;
+    });
 }
 
 bool MoveAllItems(INorvastObjectMap* map, const CNorvastID& from, const CNorvastID& to) {
-    if (!GetStack(map, to) && !GetFortification(map, to)) return true;
-    const CNorInventory* inventory = GetInventoryOf(from, map);
-    if (!inventory) return true;
-    const int32_t count = inventory->GetItemCount();
-    for (int32_t moved = 0; moved < count; ++moved) {
-        // The inventory may have been fetched anew for change: look it up each time.
-        const CNorInventory* now = GetInventoryOf(from, map);
-        const CNorvastID* first = now ? now->GetItem(0) : nullptr;
-        if (!first) return false;
-        const CNorvastID item = *first;
-        if (!MoveItem(map, from, to, item)) return false;
-    }
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (!GetStack(map, to) && !GetFortification(map, to)) return true;
+        const CNorInventory* inventory = GetInventoryOf(from, map);
+        if (!inventory) return true;
+        const int32_t count = inventory->GetItemCount();
+        for (int32_t moved = 0; moved < count; ++moved) {
+            // The inventory may have been fetched anew for change: look it up each time.
+            const CNorInventory* now = GetInventoryOf(from, map);
+            const CNorvastID* first = now ? now->GetItem(0) : nullptr;
+            if (!first) return false;
+            const CNorvastID item = *first;
+            if (!MoveItem(map, from, to, item)) return false;
+        }
+        return true;
+    });
 }
 
 bool ApplyStackEquipItem(INorvastObjectMap* map, const CNorvastID& source, const CNorvastID& stack,
                          const CNorvastID& item, int32_t slot, bool equip) {
-    if (CheckEquipItem(map, item, stack, slot, equip) != kItemRuleOk) return false;
-    int32_t oldSlot = -1;
-    if (const CNorStack* from = ItemRulesIsStack(source) ? GetStack(map, source) : nullptr)
-        for (int32_t at = 0; at < CNorStack::kSlotCount && oldSlot < 0; ++at)
-            if (from->GetEquippedItem(at) == item) oldSlot = at;
-    const CNorvastID previous = GetStack(map, stack)->GetEquippedItem(slot);
-    if (!previous.IsEmpty() && !VisitorUnEquipItem(stack, slot, map, kVisitorApply)) return false;
-    if (!MoveItem(map, source, stack, item)) {
-        // The displaced item stays where it was rather than going to a holder that kept the new one.
-        if (!previous.IsEmpty() && VisitorEquipItem(stack, previous, slot, map, kVisitorCheck))
-            VisitorEquipItem(stack, previous, slot, map, kVisitorApply);
-        return false;
-    }
-    if (equip) {
-        VisitorEquipItem(stack, item, slot, map, kVisitorApply);
-        if (!previous.IsEmpty() && MoveItem(map, stack, source, previous) && oldSlot >= 0 &&
-            VisitorEquipItem(source, previous, oldSlot, map, kVisitorCheck))
-            VisitorEquipItem(source, previous, oldSlot, map, kVisitorApply);
-    }
-    ReEquipAll(map, stack);
-    ReEquipAll(map, source);
-    ClampStackMoveToLeader(map, stack);
-    if (source != stack && ItemRulesIsStack(source)) ClampStackMoveToLeader(map, source);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (CheckEquipItem(map, item, stack, slot, equip) != kItemRuleOk) return false;
+        int32_t oldSlot = -1;
+        if (const CNorStack* from = ItemRulesIsStack(source) ? GetStack(map, source) : nullptr)
+            for (int32_t at = 0; at < CNorStack::kSlotCount && oldSlot < 0; ++at)
+                if (from->GetEquippedItem(at) == item) oldSlot = at;
+        const CNorvastID previous = GetStack(map, stack)->GetEquippedItem(slot);
+        if (!previous.IsEmpty() && !VisitorUnEquipItem(stack, slot, map, kVisitorApply)) return false;
+        if (!MoveItem(map, source, stack, item)) {
+            // The displaced item stays where it was rather than going to a holder that kept the new one.
+            if (!previous.IsEmpty() && VisitorEquipItem(stack, previous, slot, map, kVisitorCheck))
+                VisitorEquipItem(stack, previous, slot, map, kVisitorApply);
+            return false;
+        }
+        if (equip) {
+            VisitorEquipItem(stack, item, slot, map, kVisitorApply);
+            if (!previous.IsEmpty() && MoveItem(map, stack, source, previous) && oldSlot >= 0 &&
+                VisitorEquipItem(source, previous, oldSlot, map, kVisitorCheck))
+                VisitorEquipItem(source, previous, oldSlot, map, kVisitorApply);
+        }
+        ReEquipAll(map, stack);
+        ReEquipAll(map, source);
+        ClampStackMoveToLeader(map, stack);
+        if (source != stack && ItemRulesIsStack(source)) ClampStackMoveToLeader(map, source);
+        return true;
+    });
 }
 
 bool ReEquipAll(INorvastObjectMap* map, const CNorvastID& holder) {
-    if (!ItemRulesIsStack(holder) || !GetStack(map, holder)) return true;
-    for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot) {
-        const CNorStack* stack = GetStack(map, holder);
-        const CNorvastID item = stack ? stack->GetEquippedItem(slot) : CNorvastID();
-        if (item.IsEmpty()) continue;
-        VisitorUnEquipItem(holder, slot, map, kVisitorApply);
-        if (VisitorEquipItem(holder, item, slot, map, kVisitorCheck))
-            VisitorEquipItem(holder, item, slot, map, kVisitorApply);
-    }
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (!ItemRulesIsStack(holder) || !GetStack(map, holder)) return true;
+        for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot) {
+            const CNorStack* stack = GetStack(map, holder);
+            const CNorvastID item = stack ? stack->GetEquippedItem(slot) : CNorvastID();
+            if (item.IsEmpty()) continue;
+            VisitorUnEquipItem(holder, slot, map, kVisitorApply);
+            if (VisitorEquipItem(holder, item, slot, map, kVisitorCheck))
+                VisitorEquipItem(holder, item, slot, map, kVisitorApply);
+        }
+        return true;
+    });
 }
 
 bool ApplyStackUsePotion(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& unit,
                          const CNorvastID& holder, const CNorvastID& item, bool destroy) {
-    if (CheckUsePotion(map, unit, holder, item) != kItemRuleOk) return false;
-    const CNorItem* object = GetItem(map, item);
-    const IItem* type = object ? FindItemType(object->GetItemType()) : nullptr;
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    if (!type || !info) return false;
-    // A potion that cannot leave its holder is not drunk.
-    if (destroy && !VisitorDestroyItem(holder, item, map, kVisitorCheck)) return false;
-    const LItemCategory& category = type->GetCategory();
-    const IItemExPotionBoost* boost = QueryIItemExPotionBoost(type);
-    const IItemExPotionHeal* heal = QueryIItemExPotionHeal(type);
-    bool applied = false;
-    if (category == LItemCategory::L_POTION_BOOST && boost) {
-        applied = VisitorAddSpellEffect(unit, object->GetItemType(), player, boost->GetModifierId(),
-                                        info->GetCurrentTurn().Get() + 1, map, kVisitorApply);
-    } else if (category == LItemCategory::L_POTION_HEAL && heal) {
-        applied = VisitorChangeUnitHP(unit, heal->GetHitPoints(), map, kVisitorApply);
-    } else if (category == LItemCategory::L_POTION_REVIVE) {
-        applied = VisitorReviveUnit(unit, map, kVisitorApply);
-    } else if (category == LItemCategory::L_POTION_PERMANENT && boost) {
-        const CNorUnit* target = GetUnit(map, unit);
-        // The unit keeps the modifier for good; there is no visitor for it, so it is asked first.
-        applied = target && target->CanAddModifier(boost->GetModifierId()) &&
-                  AddModifierToUnit(map, unit, boost->GetModifierId());
-    }
-    if (!applied) return false;
-    if (destroy) VisitorDestroyItem(holder, item, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (CheckUsePotion(map, unit, holder, item) != kItemRuleOk) return false;
+        const CNorItem* object = GetItem(map, item);
+        const IItem* type = object ? FindItemType(object->GetItemType()) : nullptr;
+        const CScenarioInfo* info = GetScenarioInfo(map);
+        if (!type || !info) return false;
+        // A potion that cannot leave its holder is not drunk.
+        if (destroy && !VisitorDestroyItem(holder, item, map, kVisitorCheck)) return false;
+        const LItemCategory& category = type->GetCategory();
+        const IItemExPotionBoost* boost = QueryIItemExPotionBoost(type);
+        const IItemExPotionHeal* heal = QueryIItemExPotionHeal(type);
+        bool applied = false;
+        if (category == LItemCategory::L_POTION_BOOST && boost) {
+            applied = VisitorAddSpellEffect(unit, object->GetItemType(), player, boost->GetModifierId(),
+                                            info->GetCurrentTurn().Get() + 1, map, kVisitorApply);
+        } else if (category == LItemCategory::L_POTION_HEAL && heal) {
+            applied = VisitorChangeUnitHP(unit, heal->GetHitPoints(), map, kVisitorApply);
+        } else if (category == LItemCategory::L_POTION_REVIVE) {
+            applied = VisitorReviveUnit(unit, map, kVisitorApply);
+        } else if (category == LItemCategory::L_POTION_PERMANENT && boost) {
+            const CNorUnit* target = GetUnit(map, unit);
+            // The unit keeps the modifier for good; there is no visitor for it, so it is asked first.
+            applied = target && target->CanAddModifier(boost->GetModifierId()) &&
+                      AddModifierToUnit(map, unit, boost->GetModifierId());
+        }
+        if (!applied) return false;
+        if (destroy) VisitorDestroyItem(holder, item, map, kVisitorApply);
+        return true;
+    });
 }
 
 bool ApplyTakeBag(INorvastObjectMap* map, const CNorvastID& stack, const CNorvastID& bag) {
-    const CNorBag* object = GetBag(map, bag);
-    if (!object || !GetStack(map, stack)) return false;
-    if (!IsAdjacentCell(GetStackPosition(map, stack), object->GetPosition())) return false;
-    const KyVector<CNorvastID> items = object->GetInventory().GetItems();
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (!MoveItem(map, bag, stack, *it)) return false;
-    // The erase would destroy whatever the bag still held.
-    const CNorBag* emptied = GetBag(map, bag);
-    if (!emptied || emptied->GetInventory().GetItemCount() != 0) return false;
-    return VisitorEraseBag(bag, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        const CNorBag* object = GetBag(map, bag);
+        if (!object || !GetStack(map, stack)) return false;
+        if (!IsAdjacentCell(GetStackPosition(map, stack), object->GetPosition())) return false;
+        const KyVector<CNorvastID> items = object->GetInventory().GetItems();
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            if (!MoveItem(map, bag, stack, *it)) return false;
+        // The erase would destroy whatever the bag still held.
+        const CNorBag* emptied = GetBag(map, bag);
+        if (!emptied || emptied->GetInventory().GetItemCount() != 0) return false;
+        return VisitorEraseBag(bag, map, kVisitorApply);
+    });
 }
 
 bool PrepareDropBag(INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& cell) {
-    const CNorStack* object = GetStack(map, stack);
-    if (!object) return false;
-    // The cell comes from a client's request and may lie anywhere.
-    if (!IsAdjacentCell(object->GetPosition(), cell)) return false;
-    const CNorvastPlan* plan = GetNorvastPlan(map);
-    if (!plan) return false;
-    if (!plan->GetObjectAt(cell, kIdTypeBag).IsEmpty()) return true;
-    return VisitorCreateBag(cell, 0, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        const CNorStack* object = GetStack(map, stack);
+        if (!object) return false;
+        // The cell comes from a client's request and may lie anywhere.
+        if (!IsAdjacentCell(object->GetPosition(), cell)) return false;
+        const CNorvastPlan* plan = GetNorvastPlan(map);
+        if (!plan) return false;
+        if (!plan->GetObjectAt(cell, kIdTypeBag).IsEmpty()) return true;
+        return VisitorCreateBag(cell, 0, map, kVisitorApply);
+    });
 }
 
 bool ApplyCloseBag(INorvastObjectMap* map, const CNorvastID& bag) {
-    const CNorBag* object = GetBag(map, bag);
-    if (object && object->GetInventory().GetItemCount() == 0) VisitorEraseBag(bag, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        const CNorBag* object = GetBag(map, bag);
+        if (object && object->GetInventory().GetItemCount() == 0) VisitorEraseBag(bag, map, kVisitorApply);
+        return true;
+    });
 }

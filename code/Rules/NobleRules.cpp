@@ -243,9 +243,7 @@ bool IsRioting(const INorvastObjectMap* map, const CNorvastID& fortification) {
 bool CanIncite(const INorvastObjectMap* map, const CNorvastID& fortification) {
     const CScenarioInfo* info = GetScenarioInfo(map);
     if (!info || !NobleVillage(map, fortification) || IsRioting(map, fortification)) return false;
-    // The check mode of the visitor reads only; the wrapper takes the map as it takes it in apply mode.
-    return VisitorSetCityRiot(fortification, info->GetCurrentTurn().Get() + 1,
-                              const_cast<INorvastObjectMap*>(map), kVisitorCheck);
+    return CheckScenarioVisitor<CVisitorSetCityRiot>(map, fortification, info->GetCurrentTurn().Get() + 1);
 }
 
 bool IsControlledByPlayer(const INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& object) {

@@ -13,6 +13,7 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/RuinRodVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackVisitors.h"
@@ -67,9 +68,7 @@ int32_t CheckRodPlace(const INorvastObjectMap* map, const CNorvastID& stack, con
     for (int32_t dy = -2; dy <= 2; ++dy)
         for (int32_t dx = -2; dx <= 2; ++dx)
             if (!plan->GetObjectAt(CKyPoint(cell.x + dx, cell.y + dy), kIdTypeRod).IsEmpty()) return 9;
-    // The visitor's check mode only reads; the map is the caller's to change.
-    auto* changeable = const_cast<INorvastObjectMap*>(map);
-    if (!VisitorCreateRod(object->GetOwner(), cell, changeable, kVisitorCheck)) return 7;
+    if (!CheckScenarioVisitor<CVisitorCreateRod>(map, object->GetOwner(), cell)) return 7;
     return 0;
 }
 
@@ -117,10 +116,12 @@ bool CanBreakRod(const INorvastObjectMap* map, const CNorvastID& stack, const CN
 }
 
 bool ApplyBreakRod(INorvastObjectMap* map, const CNorvastID& stack, const CNorvastID& rod) {
-    if (!CanBreakRod(map, stack, rod, false) || !VisitorDestroyRod(rod, map, kVisitorCheck)) return false;
-    const CNorStack* object = GetStack(map, stack);
-    const CNorvastID breaker = object->GetOwner();
-    if (!VisitorChangeStackMoveAllowance(stack, object->GetMove(), map, kVisitorApply)) return false;
-    RodBreakRelation(map, breaker, rod);
-    return VisitorDestroyRod(rod, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        if (!CanBreakRod(map, stack, rod, false) || !VisitorDestroyRod(rod, map, kVisitorCheck)) return false;
+        const CNorStack* object = GetStack(map, stack);
+        const CNorvastID breaker = object->GetOwner();
+        if (!VisitorChangeStackMoveAllowance(stack, object->GetMove(), map, kVisitorApply)) return false;
+        RodBreakRelation(map, breaker, rod);
+        return VisitorDestroyRod(rod, map, kVisitorApply);
+    });
 }

@@ -16,6 +16,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
@@ -71,10 +72,9 @@ bool CanSellItem(const INorvastObjectMap* map, const CNorvastID& site, const CNo
     if (category == LItemCategory::L_VALUABLE) return true;
     if (category == LItemCategory::L_SPECIAL) return false;
     // The merchant's buy switches decide; the add-goods visitor only knows which types a merchant
-    // can hold at all. Its check (mode 0) reads the map and changes nothing.
+    // can hold at all.
     return merchant->Buys(category) &&
-           VisitorMerchantAddItem(site, object->GetItemType(), 1, const_cast<INorvastObjectMap*>(map),
-                                  kVisitorCheck);
+           CheckScenarioVisitor<CVisitorMerchantAddItem>(map, site, object->GetItemType(), 1);
 }
 
 CCurrency GetSellPrice(const INorvastObjectMap* map, const CNorvastID& item) {
@@ -123,81 +123,92 @@ bool CheckBuyMercenary(const INorvastObjectMap* map, const CNorvastID& site, con
 }
 
 bool ApplySiteVisit(INorvastObjectMap* map, const CNorvastID& site, const CNorvastID& stack) {
-    const CNorSite* object = GetSite(map, site);
-    if (!object || !CanVisitSite(map, stack)) return false;
-    const CNorvastID owner = GetStack(map, stack)->GetOwner();
-    if (object->HasVisiter(owner)) return true;
-    return VisitorSiteAddVisiter(site, owner, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        const CNorSite* object = GetSite(map, site);
+        if (!object || !CanVisitSite(map, stack)) return false;
+        const CNorvastID owner = GetStack(map, stack)->GetOwner();
+        if (object->HasVisiter(owner)) return true;
+        return VisitorSiteAddVisiter(site, owner, map, kVisitorApply);
+    });
 }
 
 bool ApplySiteBuyItem(INorvastObjectMap* map, const CNorvastID& site, const CNorvastID& stack,
                       const CNorvastID& itemType, int32_t slot) {
-    if (!CanBuyItem(map, site, stack, itemType)) return false;
-    if (!VisitorCreateItem(stack, itemType, map, kVisitorCheck)) return false;
-    if (!VisitorMerchantDelItem(site, itemType, map, kVisitorApply)) return false;
-    const CNorvastID item = map->GetNextId(kIdTypeItem);
-    if (!VisitorCreateItem(stack, itemType, map, kVisitorApply)) return false;
-    if (slot != -1) VisitorEquipItem(stack, item, slot, map, kVisitorApply);
-    const CNorPlayer* owner = SiteTradeOwnerOf(map, stack);
-    if (!owner) return false;
-    return VisitorChangePlayerBank(owner->GetId(),
-                                   SiteTradeAfterCost(owner->GetBank(), GetItemValue(map, itemType)), map,
-                                   kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        if (!CanBuyItem(map, site, stack, itemType)) return false;
+        if (!VisitorCreateItem(stack, itemType, map, kVisitorCheck)) return false;
+        if (!VisitorMerchantDelItem(site, itemType, map, kVisitorApply)) return false;
+        const CNorvastID item = map->GetNextId(kIdTypeItem);
+        if (!VisitorCreateItem(stack, itemType, map, kVisitorApply)) return false;
+        if (slot != -1) VisitorEquipItem(stack, item, slot, map, kVisitorApply);
+        const CNorPlayer* owner = SiteTradeOwnerOf(map, stack);
+        if (!owner) return false;
+        return VisitorChangePlayerBank(owner->GetId(),
+                                       SiteTradeAfterCost(owner->GetBank(), GetItemValue(map, itemType)), map,
+                                       kVisitorApply);
+    });
 }
 
 bool ApplySiteSellItem(INorvastObjectMap* map, const CNorvastID& site, const CNorvastID& stack,
                        const CNorvastID& item) {
-    if (!CanSellItem(map, site, stack, item)) return false;
-    const CNorStack* seller = GetStack(map, stack);
-    const CNorPlayer* owner = SiteTradeOwnerOf(map, stack);
-    if (!seller || !owner || seller->GetInventory().FindItem(item) < 0) return false;
-    const CNorvastID ownerId = owner->GetId();
-    const CCurrency price = GetSellPrice(map, item);
-    for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot) {
-        const CNorStack* now = GetStack(map, stack);
-        if (now && now->GetEquippedItem(slot) == item) VisitorUnEquipItem(stack, slot, map, kVisitorApply);
-    }
-    if (!VisitorDestroyItem(stack, item, map, kVisitorApply)) return false;
-    const CNorPlayer* paid = GetPlayer(map, ownerId);
-    if (!paid) return false;
-    CCurrency bank = paid->GetBank();
-    bank += price;
-    return VisitorChangePlayerBank(ownerId, bank, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        if (!CanSellItem(map, site, stack, item)) return false;
+        const CNorStack* seller = GetStack(map, stack);
+        const CNorPlayer* owner = SiteTradeOwnerOf(map, stack);
+        if (!seller || !owner || seller->GetInventory().FindItem(item) < 0) return false;
+        const CNorvastID ownerId = owner->GetId();
+        const CCurrency price = GetSellPrice(map, item);
+        for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot) {
+            const CNorStack* now = GetStack(map, stack);
+            if (now && now->GetEquippedItem(slot) == item)
+                VisitorUnEquipItem(stack, slot, map, kVisitorApply);
+        }
+        if (!VisitorDestroyItem(stack, item, map, kVisitorApply)) return false;
+        const CNorPlayer* paid = GetPlayer(map, ownerId);
+        if (!paid) return false;
+        CCurrency bank = paid->GetBank();
+        bank += price;
+        return VisitorChangePlayerBank(ownerId, bank, map, kVisitorApply);
+    });
 }
 
 bool ApplySiteBuySpell(INorvastObjectMap* map, const CNorvastID& site, const CNorvastID& player,
                        const CNorvastID& spell) {
-    if (CheckBuySpell(map, site, player, spell) != kSiteTradeOk) return false;
-    const CNorPlayer* buyer = GetPlayer(map, player);
-    const TStrategicSpell* record = FindStrategicSpell(spell);
-    if (!VisitorMageDelSpell(site, spell, map, kVisitorApply)) return false;
-    if (!VisitorPlayerAddKnownSpell(player, spell, buyer->GetResearchTurn().Get(), map, kVisitorApply))
-        return false;
-    buyer = GetPlayer(map, player);
-    return buyer &&
-           VisitorChangePlayerBank(player, SiteTradeAfterCost(buyer->GetBank(), record->GetBuyCost()), map,
-                                   kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        if (CheckBuySpell(map, site, player, spell) != kSiteTradeOk) return false;
+        const CNorPlayer* buyer = GetPlayer(map, player);
+        const TStrategicSpell* record = FindStrategicSpell(spell);
+        if (!VisitorMageDelSpell(site, spell, map, kVisitorApply)) return false;
+        if (!VisitorPlayerAddKnownSpell(player, spell, buyer->GetResearchTurn().Get(), map, kVisitorApply))
+            return false;
+        buyer = GetPlayer(map, player);
+        return buyer &&
+               VisitorChangePlayerBank(player, SiteTradeAfterCost(buyer->GetBank(), record->GetBuyCost()),
+                                       map, kVisitorApply);
+    });
 }
 
 bool ApplySiteBuyUnit(INorvastObjectMap* map, const CNorvastID& site, const CNorvastID& stack,
                       const CNorvastID& unitType, int32_t position) {
-    if (!CheckBuyMercenary(map, site, stack, unitType)) return false;
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    if (!info) return false;
-    const int32_t turn = info->GetCurrentTurn().Get();
-    // The group must take the unit before anything is paid or taken off the camp.
-    if (!VisitorAddUnitToGroup(unitType, stack, position, turn, false, map, kVisitorCheck)) return false;
-    const CNorPlayer* owner = SiteTradeOwnerOf(map, stack);
-    const CNorvastID ownerId = owner->GetId();
-    if (!VisitorChangePlayerBank(
-            ownerId,
-            SiteTradeAfterCost(owner->GetBank(),
-                               QueryIUsSoldier(FindGlobalUnitType(unitType))->GetEnrollCost()),
-            map, kVisitorApply))
-        return false;
-    const CNorSiteMercs* camp = SiteTradeSiteOf<CNorSiteMercs>(map, site);
-    const auto entry = camp->FindMerc(unitType);
-    if (entry != camp->SiteGoodsEnd() && entry->unique)
-        VisitorMercDelUnit(site, unitType, map, kVisitorApply);
-    return VisitorAddUnitToGroup(unitType, stack, position, turn, false, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        if (!CheckBuyMercenary(map, site, stack, unitType)) return false;
+        const CScenarioInfo* info = GetScenarioInfo(map);
+        if (!info) return false;
+        const int32_t turn = info->GetCurrentTurn().Get();
+        // The group must take the unit before anything is paid or taken off the camp.
+        if (!VisitorAddUnitToGroup(unitType, stack, position, turn, false, map, kVisitorCheck)) return false;
+        const CNorPlayer* owner = SiteTradeOwnerOf(map, stack);
+        const CNorvastID ownerId = owner->GetId();
+        if (!VisitorChangePlayerBank(
+                ownerId,
+                SiteTradeAfterCost(owner->GetBank(),
+                                   QueryIUsSoldier(FindGlobalUnitType(unitType))->GetEnrollCost()),
+                map, kVisitorApply))
+            return false;
+        const CNorSiteMercs* camp = SiteTradeSiteOf<CNorSiteMercs>(map, site);
+        const auto entry = camp->FindMerc(unitType);
+        if (entry != camp->SiteGoodsEnd() && entry->unique)
+            VisitorMercDelUnit(site, unitType, map, kVisitorApply);
+        return VisitorAddUnitToGroup(unitType, stack, position, turn, false, map, kVisitorApply);
+    });
 }

@@ -19,6 +19,7 @@
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/CUnitPosValidator.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackPlaceVisitors.h"
@@ -93,9 +94,7 @@ int32_t CheckDismissUnit(const INorvastObjectMap* map, const CNorvastID& holder,
     }
     const CNorUnit* object = GetUnit(map, unit);
     if (object && CastToIUsGuardian(object->GetType())) return 2;
-    // The visitor's check mode only reads; the map is the caller's to change.
-    auto* changeable = const_cast<INorvastObjectMap*>(map);
-    return VisitorRmvUnitFromGroup(unit, holder, false, false, changeable, kVisitorCheck) ? 0 : 1;
+    return CheckScenarioVisitor<CVisitorRmvUnitFromGroup>(map, unit, holder, false, false) ? 0 : 1;
 }
 
 int32_t CheckHealUnit(const INorvastObjectMap* map, const CNorvastID& unit, const CNorvastID& player) {
@@ -155,9 +154,8 @@ int32_t CheckEnrollUnit(const INorvastObjectMap* map, const CNorvastID& player, 
     KyVector<CNorvastID> offered;
     CollectHireableUnits(map, player, holder, offered);
     if (std::find(offered.begin(), offered.end(), unitType) == offered.end()) return 1;
-    auto* changeable = const_cast<INorvastObjectMap*>(map);
-    return VisitorAddUnitToGroup(unitType, holder, position, StackRulesCurrentTurn(map), false, changeable,
-                                 kVisitorCheck)
+    return CheckScenarioVisitor<CVisitorAddUnitToGroup>(map, unitType, holder, position,
+                                                        StackRulesCurrentTurn(map), false)
                ? 0
                : 1;
 }
@@ -175,8 +173,7 @@ int32_t CheckSwapUnits(const INorvastObjectMap* map, const CNorvastID& holderA, 
     const bool flagO = info && info->GetFlagO();
     if (!flagO && CastToIUsGuardian(type) && holderB != holderA) return 2;
     if (QueryIUsStackLeader(type) && holderB != holderA) return 3;
-    auto* changeable = const_cast<INorvastObjectMap*>(map);
-    return VisitorSwapUnitPosition(a, holderA, b, holderB, changeable, kVisitorCheck) ? 0 : 11;
+    return CheckScenarioVisitor<CVisitorSwapUnitPosition>(map, a, holderA, b, holderB) ? 0 : 11;
 }
 
 int32_t CheckForceDynLevel(const INorvastObjectMap* map, const CNorvastID& unit) {
@@ -245,96 +242,112 @@ bool IsLeaderNotIllusion(const INorvastObjectMap* map, const CNorvastID& stack) 
 }
 
 bool ClampStackMoveToLeader(INorvastObjectMap* map, const CNorvastID& stack) {
-    const CNorStack* object = GetStack(map, stack);
-    if (!object) return true;
-    const int32_t movement = object->GetLeaderValue(map);
-    if (object->GetMove() > movement)
-        VisitorChangeStackMoveAllowance(stack, object->GetMove() - movement, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        const CNorStack* object = GetStack(map, stack);
+        if (!object) return true;
+        const int32_t movement = object->GetLeaderValue(map);
+        if (object->GetMove() > movement)
+            VisitorChangeStackMoveAllowance(stack, object->GetMove() - movement, map, kVisitorApply);
+        return true;
+    });
 }
 
 bool ApplyStackEnrollLeader(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& fortification,
                             const CNorvastID& leaderType, const char* name, const LOrderCategory& order,
                             const CNorvastID& orderTarget) {
-    if (CheckEnrollLeader(map, player, leaderType) != 0) return false;
-    // The creation is asked first: a fortification that already holds a stack refuses it, and the
-    // player must not pay for nothing nor rename the stack already there.
-    const int32_t turn = StackRulesCurrentTurn(map);
-    if (!VisitorCreateStackInside(leaderType, fortification, turn, map, kVisitorCheck)) return false;
-    CCurrency bank = GetPlayer(map, player)->GetBank();
-    bank -= StackRulesSoldierOfType(leaderType)->GetEnrollCost();
-    VisitorChangePlayerBank(player, bank, map, kVisitorApply);
-    if (!VisitorCreateStackInside(leaderType, fortification, turn, map, kVisitorApply)) return false;
-    const CFortification* object = GetFortification(map, fortification);
-    const CNorvastID stack = object ? object->GetVisitingStack() : CNorvastID();
-    const CNorStack* created = GetStack(map, stack);
-    if (!created) return false;
-    if (name && *name) VisitorChangeUnitName(created->GetLeader(), name, map, kVisitorApply);
-    if (!(order == LOrderCategory::L_NORMAL))
-        VisitorChangeStackOrder(stack, order, orderTarget, true, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (CheckEnrollLeader(map, player, leaderType) != 0) return false;
+        // The creation is asked first: a fortification that already holds a stack refuses it, and the
+        // player must not pay for nothing nor rename the stack already there.
+        const int32_t turn = StackRulesCurrentTurn(map);
+        if (!VisitorCreateStackInside(leaderType, fortification, turn, map, kVisitorCheck)) return false;
+        CCurrency bank = GetPlayer(map, player)->GetBank();
+        bank -= StackRulesSoldierOfType(leaderType)->GetEnrollCost();
+        VisitorChangePlayerBank(player, bank, map, kVisitorApply);
+        if (!VisitorCreateStackInside(leaderType, fortification, turn, map, kVisitorApply)) return false;
+        const CFortification* object = GetFortification(map, fortification);
+        const CNorvastID stack = object ? object->GetVisitingStack() : CNorvastID();
+        const CNorStack* created = GetStack(map, stack);
+        if (!created) return false;
+        if (name && *name) VisitorChangeUnitName(created->GetLeader(), name, map, kVisitorApply);
+        if (!(order == LOrderCategory::L_NORMAL))
+            VisitorChangeStackOrder(stack, order, orderTarget, true, map, kVisitorApply);
+        return true;
+    });
 }
 
 bool ApplyStackChangeLeaderName(INorvastObjectMap* map, const CNorvastID& unit, const char* name) {
-    if (!GetUnit(map, unit)) return false;
-    if (!name || !*name) return true;
-    return VisitorChangeUnitName(unit, name, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        if (!GetUnit(map, unit)) return false;
+        if (!name || !*name) return true;
+        return VisitorChangeUnitName(unit, name, map, kVisitorApply);
+    });
 }
 
 bool ApplyStackDismissLeader(INorvastObjectMap* map, const CNorvastID& stack) {
-    const CNorStack* object = GetStack(map, stack);
-    if (!object) return false;
-    const int32_t place = object->GetGroup().GetUnitPosition(object->GetLeader());
-    if (CheckDismissUnit(map, stack, place) != 0) return false;
-    if (!MoveAllItems(map, stack, object->GetInside())) return false;
-    VisitorEraseStack(stack, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        const CNorStack* object = GetStack(map, stack);
+        if (!object) return false;
+        const int32_t place = object->GetGroup().GetUnitPosition(object->GetLeader());
+        if (CheckDismissUnit(map, stack, place) != 0) return false;
+        if (!MoveAllItems(map, stack, object->GetInside())) return false;
+        VisitorEraseStack(stack, map, kVisitorApply);
+        return true;
+    });
 }
 
 bool ApplyStackHealUnit(INorvastObjectMap* map, const CNorvastID& unit, const CNorvastID& player) {
-    if (CheckHealUnit(map, unit, player) != 0) return false;
-    const int32_t points = GetAffordableHealPoints(map, unit, player);
-    const CCurrency& cost = StackRulesSoldierOfUnit(GetUnit(map, unit))->GetHealCost();
-    CCurrency bank = GetPlayer(map, player)->GetBank();
-    for (int32_t i = 0; i < points; ++i)
-        bank -= cost;
-    VisitorChangeUnitHP(unit, points, map, kVisitorApply);
-    VisitorChangePlayerBank(player, bank, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (CheckHealUnit(map, unit, player) != 0) return false;
+        const int32_t points = GetAffordableHealPoints(map, unit, player);
+        const CCurrency& cost = StackRulesSoldierOfUnit(GetUnit(map, unit))->GetHealCost();
+        CCurrency bank = GetPlayer(map, player)->GetBank();
+        for (int32_t i = 0; i < points; ++i)
+            bank -= cost;
+        VisitorChangeUnitHP(unit, points, map, kVisitorApply);
+        VisitorChangePlayerBank(player, bank, map, kVisitorApply);
+        return true;
+    });
 }
 
 bool ApplyStackReviveUnit(INorvastObjectMap* map, const CNorvastID& unit, const CNorvastID& player) {
-    if (CheckReviveUnit(map, unit, player) != 0) return false;
-    CCurrency bank = GetPlayer(map, player)->GetBank();
-    bank -= StackRulesSoldierOfUnit(GetUnit(map, unit))->GetReviveCost();
-    VisitorReviveUnit(unit, map, kVisitorApply);
-    VisitorChangePlayerBank(player, bank, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (CheckReviveUnit(map, unit, player) != 0) return false;
+        CCurrency bank = GetPlayer(map, player)->GetBank();
+        bank -= StackRulesSoldierOfUnit(GetUnit(map, unit))->GetReviveCost();
+        VisitorReviveUnit(unit, map, kVisitorApply);
+        VisitorChangePlayerBank(player, bank, map, kVisitorApply);
+        return true;
+    });
 }
 
 bool ApplyStackUpgLeaders(INorvastObjectMap* map, const CNorvastID& stack, const CNorvastID& modifier) {
-    const CNorStack* object = GetStack(map, stack);
-    if (!object || object->GetUpgradeCount() == 0) return false;
-    // A modifier the leader is not offered is refused here, before it could refill or heal anything.
-    if (!VisitorLeaderUpgrade(stack, modifier, false, map, kVisitorApply)) return false;
-    const TUnitModifier* record = StackRulesFindModifier(modifier);
-    const CUmModifier* prototype = record ? record->GetPrototype() : nullptr;
-    if (!prototype) return true;
-    if (prototype->HasElement(kUmScoutingRange)) RevealAroundStackOf(map, stack, CKyPoint(-1, -1));
-    object = GetStack(map, stack);
-    if (!object) return true;
-    if (prototype->HasElement(kUmMoveAllowance))
-        VisitorChangeStackMoveAllowance(stack, object->GetMove() - object->GetLeaderValue(map), map,
-                                        kVisitorApply);
-    if (prototype->HasElement(kUmHitPoints)) {
-        if (const CNorUnit* leader = GetUnit(map, object->GetLeader()))
-            VisitorChangeUnitHP(object->GetLeader(), leader->GetHitPointMax() - leader->GetHitPoints(), map,
-                                kVisitorApply);
-    }
-    return true;
+    return RunAsOneChange(map, [&] {
+        const CNorStack* object = GetStack(map, stack);
+        if (!object || object->GetUpgradeCount() == 0) return false;
+        // A modifier the leader is not offered is refused here, before it could refill or heal anything.
+        if (!VisitorLeaderUpgrade(stack, modifier, false, map, kVisitorApply)) return false;
+        const TUnitModifier* record = StackRulesFindModifier(modifier);
+        const CUmModifier* prototype = record ? record->GetPrototype() : nullptr;
+        if (!prototype) return true;
+        if (prototype->HasElement(kUmScoutingRange)) RevealAroundStackOf(map, stack, CKyPoint(-1, -1));
+        object = GetStack(map, stack);
+        if (!object) return true;
+        if (prototype->HasElement(kUmMoveAllowance))
+            VisitorChangeStackMoveAllowance(stack, object->GetMove() - object->GetLeaderValue(map), map,
+                                            kVisitorApply);
+        if (prototype->HasElement(kUmHitPoints)) {
+            if (const CNorUnit* leader = GetUnit(map, object->GetLeader()))
+                VisitorChangeUnitHP(object->GetLeader(), leader->GetHitPointMax() - leader->GetHitPoints(),
+                                    map, kVisitorApply);
+        }
+        return true;
+    });
 }
 
 bool ApplyIncrementBattleNumber(const CNorvastID& stack, INorvastObjectMap* map) {
-    VisitorIncrementStackBattleNumber(stack, map, kVisitorApply);
-    return true;
+    return RunAsOneChange(map, [&] {
+        VisitorIncrementStackBattleNumber(stack, map, kVisitorApply);
+        return true;
+    });
 }

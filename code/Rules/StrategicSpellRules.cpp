@@ -21,6 +21,7 @@
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -203,10 +204,8 @@ int32_t CheckSpellTargets(const INorvastObjectMap* map, const CNorvastID& spell,
         !plan->GetObjectAt(cell, kIdTypeFortification).IsEmpty())
         return kSpellBadTarget;
     if (category == LSpellCategory::L_SUMMON) {
-        // The check mode of the visitor changes nothing; the map is only read.
-        auto* probe = const_cast<INorvastObjectMap*>(map);
-        return VisitorCreateStack(record->GetUnitId(), cell, 0, probe, kVisitorCheck) ? kSpellOk
-                                                                                      : kSpellBadTarget;
+        return CheckScenarioVisitor<CVisitorCreateStack>(map, record->GetUnitId(), cell, 0) ? kSpellOk
+                                                                                            : kSpellBadTarget;
     }
     if (!SpellRulesIsTargetCategory(category)) return kSpellOk;
     KyVector<CNorvastID> targets;
@@ -314,81 +313,93 @@ int32_t CheckSpellResearch(const INorvastObjectMap* map, const CNorvastID& playe
 
 bool ApplyCastSpell(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& spell,
                     const CKyPoint& cell, bool useSpellBank, bool free) {
-    if (CheckCastSpell(map, spell, player, cell, useSpellBank, free, true) != kSpellOk) return false;
-    if (IsNeutralPlayer(player, map) || free) return true;
-    // The record is asked first so that a refused record does not leave the cost paid.
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    if (!info || !VisitorAddSpellCast(player, spell, info->GetCurrentTurn().Get() + 1, map, kVisitorCheck))
-        return false;
-    return PaySpellCost(map, player, spell, useSpellBank) && RecordSpellCast(map, player, spell);
+    return RunAsOneChange(map, [&] {
+        if (CheckCastSpell(map, spell, player, cell, useSpellBank, free, true) != kSpellOk) return false;
+        if (IsNeutralPlayer(player, map) || free) return true;
+        // The record is asked first so that a refused record does not leave the cost paid.
+        const CScenarioInfo* info = GetScenarioInfo(map);
+        if (!info ||
+            !VisitorAddSpellCast(player, spell, info->GetCurrentTurn().Get() + 1, map, kVisitorCheck))
+            return false;
+        return PaySpellCost(map, player, spell, useSpellBank) && RecordSpellCast(map, player, spell);
+    });
 }
 
 bool PaySpellCost(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& spell,
                   bool useSpellBank) {
-    const CNorPlayer* payer = GetPlayer(map, player);
-    const CCurrency* cost = SpellRulesCastingCost(FindSpell(spell), payer);
-    if (!cost) return false;
-    CCurrency bank = payer->GetBank();
-    if (!useSpellBank || !bank.IsLess(*cost)) {
-        if (bank.IsLess(*cost)) return false;
+    return RunAsOneChange(map, [&] {
+        const CNorPlayer* payer = GetPlayer(map, player);
+        const CCurrency* cost = SpellRulesCastingCost(FindSpell(spell), payer);
+        if (!cost) return false;
+        CCurrency bank = payer->GetBank();
+        if (!useSpellBank || !bank.IsLess(*cost)) {
+            if (bank.IsLess(*cost)) return false;
+            bank -= *cost;
+            return VisitorChangePlayerBank(player, bank, map, kVisitorApply);
+        }
+        // What BANK lacks, part by part, comes from SPELL_BANK; BANK keeps every part the cost leaves.
+        CCurrency shortfall = *cost;
+        shortfall -= bank;
+        CCurrency spellBank = payer->GetSpellBank();
+        if (spellBank.IsLess(shortfall)) return false;
+        spellBank -= shortfall;
         bank -= *cost;
-        return VisitorChangePlayerBank(player, bank, map, kVisitorApply);
-    }
-    // What BANK lacks, part by part, comes from SPELL_BANK; BANK keeps every part the cost leaves.
-    CCurrency shortfall = *cost;
-    shortfall -= bank;
-    CCurrency spellBank = payer->GetSpellBank();
-    if (spellBank.IsLess(shortfall)) return false;
-    spellBank -= shortfall;
-    bank -= *cost;
-    return VisitorChangePlayerSpellBank(player, spellBank, map, kVisitorApply) &&
-           VisitorChangePlayerBank(player, bank, map, kVisitorApply);
+        return VisitorChangePlayerSpellBank(player, spellBank, map, kVisitorApply) &&
+               VisitorChangePlayerBank(player, bank, map, kVisitorApply);
+    });
 }
 
 bool RecordSpellCast(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& spell) {
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    return info && VisitorAddSpellCast(player, spell, info->GetCurrentTurn().Get() + 1, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        const CScenarioInfo* info = GetScenarioInfo(map);
+        return info &&
+               VisitorAddSpellCast(player, spell, info->GetCurrentTurn().Get() + 1, map, kVisitorApply);
+    });
 }
 
 bool ApplyCastWandScroll(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& stack,
                          const CNorvastID& holder, const CNorvastID& item, const CKyPoint& cell) {
-    if (CheckCastWandScroll(map, item, stack, cell, true) != kSpellOk) return false;
-    // Only an item its holder carries may be used.
-    if (IsItemNotInHolder(map, holder, item)) return false;
-    const IItemExSpell* use = SpellRulesItemSpell(map, item);
-    const CNorPlayer* payer = GetPlayer(map, player);
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    if (!use || !payer || !info) return false;
-    const CCurrency cost = use->GetCastingCost();
-    CCurrency bank = payer->GetBank();
-    if (bank.IsLess(cost)) return false;
-    const int32_t turnStop = info->GetCurrentTurn().Get() + 1;
-    const bool consumed = use->IsConsumedOnUse();
-    // Everything that could refuse is asked before the bank changes.
-    if (!VisitorAddWandCast(player, item, turnStop, map, kVisitorCheck)) return false;
-    if (consumed && !VisitorDestroyItem(holder, item, map, kVisitorCheck)) return false;
-    bank -= cost;
-    if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
-    if (!VisitorAddWandCast(player, item, turnStop, map, kVisitorApply)) return false;
-    if (consumed && !VisitorDestroyItem(holder, item, map, kVisitorApply)) return false;
-    return true;
+    return RunAsOneChange(map, [&] {
+        if (CheckCastWandScroll(map, item, stack, cell, true) != kSpellOk) return false;
+        // Only an item its holder carries may be used.
+        if (IsItemNotInHolder(map, holder, item)) return false;
+        const IItemExSpell* use = SpellRulesItemSpell(map, item);
+        const CNorPlayer* payer = GetPlayer(map, player);
+        const CScenarioInfo* info = GetScenarioInfo(map);
+        if (!use || !payer || !info) return false;
+        const CCurrency cost = use->GetCastingCost();
+        CCurrency bank = payer->GetBank();
+        if (bank.IsLess(cost)) return false;
+        const int32_t turnStop = info->GetCurrentTurn().Get() + 1;
+        const bool consumed = use->IsConsumedOnUse();
+        // Everything that could refuse is asked before the bank changes.
+        if (!VisitorAddWandCast(player, item, turnStop, map, kVisitorCheck)) return false;
+        if (consumed && !VisitorDestroyItem(holder, item, map, kVisitorCheck)) return false;
+        bank -= cost;
+        if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
+        if (!VisitorAddWandCast(player, item, turnStop, map, kVisitorApply)) return false;
+        if (consumed && !VisitorDestroyItem(holder, item, map, kVisitorApply)) return false;
+        return true;
+    });
 }
 
 bool ApplySpellResearch(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& spell,
                         bool free) {
-    if (CheckSpellResearch(map, player, spell, !free) != kSpellOk) return false;
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    if (!info) return false;
-    const int32_t turn = info->GetCurrentTurn().Get();
-    if (!VisitorPlayerAddKnownSpell(player, spell, turn, map, kVisitorCheck)) return false;
-    if (!free) {
-        CCurrency cost;
-        const CNorPlayer* payer = GetPlayer(map, player);
-        if (!payer || !GetSpellResearchCost(cost, map, player, spell)) return false;
-        CCurrency bank = payer->GetBank();
-        if (bank.IsLess(cost)) return false;
-        bank -= cost;
-        if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
-    }
-    return VisitorPlayerAddKnownSpell(player, spell, turn, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        if (CheckSpellResearch(map, player, spell, !free) != kSpellOk) return false;
+        const CScenarioInfo* info = GetScenarioInfo(map);
+        if (!info) return false;
+        const int32_t turn = info->GetCurrentTurn().Get();
+        if (!VisitorPlayerAddKnownSpell(player, spell, turn, map, kVisitorCheck)) return false;
+        if (!free) {
+            CCurrency cost;
+            const CNorPlayer* payer = GetPlayer(map, player);
+            if (!payer || !GetSpellResearchCost(cost, map, player, spell)) return false;
+            CCurrency bank = payer->GetBank();
+            if (bank.IsLess(cost)) return false;
+            bank -= cost;
+            if (!VisitorChangePlayerBank(player, bank, map, kVisitorApply)) return false;
+        }
+        return VisitorPlayerAddKnownSpell(player, spell, turn, map, kVisitorApply);
+    });
 }

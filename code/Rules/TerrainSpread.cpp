@@ -8,6 +8,7 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 
@@ -182,40 +183,48 @@ bool RunTerrainSpread(const INorvastObjectMap* map, KyVector<CKyPoint>& cells, c
 
 bool ConvertTerrain(INorvastObjectMap* map, const LTerrainCategory& terrain, const CKyPoint& centre,
                     int32_t limit, KyVector<CKyPoint>* cells) {
-    KyVector<CKyPoint> spread;
-    RunTerrainSpread(map, spread, centre, limit, terrain);
-    if (spread.empty()) return true;
-    MapPointSet changed;
-    if (!VisitorMapTerrain(terrain, spread, &changed, map, kVisitorApply)) return false;
-    if (cells) cells->insert(cells->end(), spread.begin(), spread.end());
-    return true;
+    return RunAsOneChange(map, [&] {
+        KyVector<CKyPoint> spread;
+        RunTerrainSpread(map, spread, centre, limit, terrain);
+        if (spread.empty()) return true;
+        MapPointSet changed;
+        if (!VisitorMapTerrain(terrain, spread, &changed, map, kVisitorApply)) return false;
+        if (cells) cells->insert(cells->end(), spread.begin(), spread.end());
+        return true;
+    });
 }
 
 bool ConvertTerrainAroundFort(INorvastObjectMap* map, const LTerrainCategory& terrain,
                               const CNorvastID& fortification, int32_t limit, KyVector<CKyPoint>* cells) {
-    const CFortification* object = GetFortification(map, fortification);
-    if (!object) return false;
-    const CKyPoint& at = object->GetPosition();
-    const CKyPoint& size = object->GetSize();
-    return ConvertTerrain(map, terrain, CKyPoint(at.x + size.x / 2, at.y + size.y / 2), limit, cells);
+    return RunAsOneChange(map, [&] {
+        const CFortification* object = GetFortification(map, fortification);
+        if (!object) return false;
+        const CKyPoint& at = object->GetPosition();
+        const CKyPoint& size = object->GetSize();
+        return ConvertTerrain(map, terrain, CKyPoint(at.x + size.x / 2, at.y + size.y / 2), limit, cells);
+    });
 }
 
 bool ConvertTerrainAroundRod(INorvastObjectMap* map, const LTerrainCategory& terrain, const CNorvastID& rod,
                              int32_t limit, KyVector<CKyPoint>* cells) {
-    const CNorRod* object = GetRod(map, rod);
-    if (!object) return false;
-    return ConvertTerrain(map, terrain, object->GetPosition(), limit, cells);
+    return RunAsOneChange(map, [&] {
+        const CNorRod* object = GetRod(map, rod);
+        if (!object) return false;
+        return ConvertTerrain(map, terrain, object->GetPosition(), limit, cells);
+    });
 }
 
 bool ConvertRodCell(INorvastObjectMap* map, const LTerrainCategory& terrain, const CNorvastID& rod,
                     KyVector<CKyPoint>* cells) {
-    const CNorRod* object = GetRod(map, rod);
-    if (!object) return false;
-    const KyVector<CKyPoint> cell{object->GetPosition()};
-    MapPointSet changed;
-    if (!VisitorMapTerrain(terrain, cell, &changed, map, kVisitorApply)) return false;
-    if (cells) cells->push_back(cell.front());
-    return true;
+    return RunAsOneChange(map, [&] {
+        const CNorRod* object = GetRod(map, rod);
+        if (!object) return false;
+        const KyVector<CKyPoint> cell{object->GetPosition()};
+        MapPointSet changed;
+        if (!VisitorMapTerrain(terrain, cell, &changed, map, kVisitorApply)) return false;
+        if (cells) cells->push_back(cell.front());
+        return true;
+    });
 }
 
 void ListFortificationCells(const INorvastObjectMap* map, const CNorvastID& fortification,

@@ -11,6 +11,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -43,93 +44,108 @@ void UpkeepUnequipAll(INorvastObjectMap* map, const CNorvastID& stackId) {
 } // namespace
 
 bool HealByPercent(INorvastObjectMap* map, const CNorvastID& unitId, const CPercent& percent) {
-    const CNorUnit* unit = GetUnit(map, unitId);
-    // The hit-point visitor accepts a dead unit and leaves it dead: it is refused here instead.
-    if (!unit || !unit->IsAlive()) return false;
-    const int32_t maximum = unit->GetHitPointMax();
-    if (unit->GetHitPoints() >= maximum) return true;
-    const int32_t amount = percent.Of(maximum);
-    if (amount <= 0) return true;
-    return VisitorChangeUnitHP(unitId, amount, map, kVisitorApply);
+    return RunAsOneChange(map, [&] {
+        const CNorUnit* unit = GetUnit(map, unitId);
+        // The hit-point visitor accepts a dead unit and leaves it dead: it is refused here instead.
+        if (!unit || !unit->IsAlive()) return false;
+        const int32_t maximum = unit->GetHitPointMax();
+        if (unit->GetHitPoints() >= maximum) return true;
+        const int32_t amount = percent.Of(maximum);
+        if (amount <= 0) return true;
+        return VisitorChangeUnitHP(unitId, amount, map, kVisitorApply);
+    });
 }
 
 void HealGroupByPercent(INorvastObjectMap* map, const CNorUnitGroup& group, const CPercent& percent) {
-    // A copy: the visitors may change the group's holder.
-    const KyVector<CNorvastID> units = group.GetUnits();
-    for (const CNorvastID& unit : units)
-        HealByPercent(map, unit, percent);
+    RunAsOneChange(map, [&] {
+        // A copy: the visitors may change the group's holder.
+        const KyVector<CNorvastID> units = group.GetUnits();
+        for (const CNorvastID& unit : units)
+            HealByPercent(map, unit, percent);
+    });
 }
 
 void HealGroupByRegen(INorvastObjectMap* map, const CPercent& extra, const CNorUnitGroup& group) {
-    const KyVector<CNorvastID> units = group.GetUnits();
-    for (const CNorvastID& unitId : units) {
-        const CNorUnit* unit = GetUnit(map, unitId);
-        const IUsSoldier* soldier = unit ? QueryIUsSoldier(unit->GetType()) : nullptr;
-        if (!soldier) continue;
-        HealByPercent(map, unitId, CPercent(soldier->GetRegen().Get() + extra.Get()));
-    }
+    RunAsOneChange(map, [&] {
+        const KyVector<CNorvastID> units = group.GetUnits();
+        for (const CNorvastID& unitId : units) {
+            const CNorUnit* unit = GetUnit(map, unitId);
+            const IUsSoldier* soldier = unit ? QueryIUsSoldier(unit->GetType()) : nullptr;
+            if (!soldier) continue;
+            HealByPercent(map, unitId, CPercent(soldier->GetRegen().Get() + extra.Get()));
+        }
+    });
 }
 
 bool ApplyPlayerTurnUpkeep(INorvastObjectMap* map, const CNorvastID& player) {
-    const CNorPlayer* owner = GetPlayer(map, player);
-    if (!player.IsEmpty() && !owner) return false;
-    CPercent extra(0);
-    const GlobalVariables* variables = UpkeepVariables();
-    if (owner && variables && !IsNeutralPlayer(player, map) && !owner->IsCaptured()) {
-        const LLordCategory lord = owner->GetLordCategory();
-        if (lord.IsResolved() && lord == LLordCategory::L_WARRIOR) extra = variables->WarriorRegeneration();
-    }
-    for (const CNorvastID& stackId : UpkeepIdsOfType(map, kIdTypeStack)) {
-        const CNorStack* stack = GetStack(map, stackId);
-        if (!stack || stack->GetOwner() != player) continue;
-        if (!(stack->IsInside() && IsRioting(map, stack->GetInside())))
-            HealGroupByRegen(map, extra, stack->GetGroup());
-        stack = GetStack(map, stackId);
-        if (stack && !stack->IsLeaderAlive()) UpkeepUnequipAll(map, stackId);
-        stack = GetStack(map, stackId);
-        if (stack)
-            VisitorChangeStackMoveAllowance(stackId, stack->GetMove() - stack->GetLeaderValue(map), map,
-                                            kVisitorApply);
-    }
-    for (const CNorvastID& fortificationId : UpkeepIdsOfType(map, kIdTypeFortification)) {
-        const CFortification* fortification = GetFortification(map, fortificationId);
-        if (!fortification || fortification->GetOwner() != player || IsRioting(map, fortificationId))
-            continue;
-        HealGroupByRegen(map, extra, fortification->GetGroup());
-    }
-    return true;
+    return RunAsOneChange(map, [&] {
+        const CNorPlayer* owner = GetPlayer(map, player);
+        if (!player.IsEmpty() && !owner) return false;
+        CPercent extra(0);
+        const GlobalVariables* variables = UpkeepVariables();
+        if (owner && variables && !IsNeutralPlayer(player, map) && !owner->IsCaptured()) {
+            const LLordCategory lord = owner->GetLordCategory();
+            if (lord.IsResolved() && lord == LLordCategory::L_WARRIOR)
+                extra = variables->WarriorRegeneration();
+        }
+        for (const CNorvastID& stackId : UpkeepIdsOfType(map, kIdTypeStack)) {
+            const CNorStack* stack = GetStack(map, stackId);
+            if (!stack || stack->GetOwner() != player) continue;
+            if (!(stack->IsInside() && IsRioting(map, stack->GetInside())))
+                HealGroupByRegen(map, extra, stack->GetGroup());
+            stack = GetStack(map, stackId);
+            if (stack && !stack->IsLeaderAlive()) UpkeepUnequipAll(map, stackId);
+            stack = GetStack(map, stackId);
+            if (stack)
+                VisitorChangeStackMoveAllowance(stackId, stack->GetMove() - stack->GetLeaderValue(map), map,
+                                                kVisitorApply);
+        }
+        for (const CNorvastID& fortificationId : UpkeepIdsOfType(map, kIdTypeFortification)) {
+            const CFortification* fortification = GetFortification(map, fortificationId);
+            if (!fortification || fortification->GetOwner() != player || IsRioting(map, fortificationId))
+                continue;
+            HealGroupByRegen(map, extra, fortification->GetGroup());
+        }
+        return true;
+    });
 }
 
 bool ApplyCityHealing(INorvastObjectMap* map, const CNorvastID& fortificationId) {
-    const CFortification* fortification = GetFortification(map, fortificationId);
-    if (!fortification || IsRioting(map, fortificationId)) return false;
-    const CPercent percent(fortification->GetRegeneration(map));
-    if (const CNorStack* inside = GetStack(map, fortification->GetVisitingStack()))
-        HealGroupByPercent(map, inside->GetGroup(), percent);
-    if ((fortification = GetFortification(map, fortificationId)))
-        HealGroupByPercent(map, fortification->GetGroup(), percent);
-    return true;
+    return RunAsOneChange(map, [&] {
+        const CFortification* fortification = GetFortification(map, fortificationId);
+        if (!fortification || IsRioting(map, fortificationId)) return false;
+        const CPercent percent(fortification->GetRegeneration(map));
+        if (const CNorStack* inside = GetStack(map, fortification->GetVisitingStack()))
+            HealGroupByPercent(map, inside->GetGroup(), percent);
+        if ((fortification = GetFortification(map, fortificationId)))
+            HealGroupByPercent(map, fortification->GetGroup(), percent);
+        return true;
+    });
 }
 
 void ApplyRuinRegeneration(INorvastObjectMap* map) {
-    const GlobalVariables* variables = UpkeepVariables();
-    if (!variables) return;
-    for (const CNorvastID& ruinId : UpkeepIdsOfType(map, kIdTypeRuin))
-        if (const CNorRuin* ruin = GetRuin(map, ruinId))
-            HealGroupByPercent(map, ruin->GetGroup(), variables->RuinRegeneration());
+    RunAsOneChange(map, [&] {
+        const GlobalVariables* variables = UpkeepVariables();
+        if (!variables) return;
+        for (const CNorvastID& ruinId : UpkeepIdsOfType(map, kIdTypeRuin))
+            if (const CNorRuin* ruin = GetRuin(map, ruinId))
+                HealGroupByPercent(map, ruin->GetGroup(), variables->RuinRegeneration());
+    });
 }
 
 void RestoreAfterScenario(INorvastObjectMap* map) {
-    // Items first: an item that raises its wearer's maximum would otherwise leave a unit healed to
-    // that maximum above its own once the item comes off.
-    for (const CNorvastID& stackId : UpkeepIdsOfType(map, kIdTypeStack))
-        UpkeepUnequipAll(map, stackId);
-    for (const CNorvastID& unitId : UpkeepIdsOfType(map, kIdTypeUnit)) {
-        const CNorUnit* unit = GetUnit(map, unitId);
-        if (!unit) continue;
-        if (!unit->IsAlive()) VisitorReviveUnit(unitId, map, kVisitorApply);
-        HealByPercent(map, unitId, CPercent(100));
-    }
+    RunAsOneChange(map, [&] {
+        // Items first: an item that raises its wearer's maximum would otherwise leave a unit healed to
+        // that maximum above its own once the item comes off.
+        for (const CNorvastID& stackId : UpkeepIdsOfType(map, kIdTypeStack))
+            UpkeepUnequipAll(map, stackId);
+        for (const CNorvastID& unitId : UpkeepIdsOfType(map, kIdTypeUnit)) {
+            const CNorUnit* unit = GetUnit(map, unitId);
+            if (!unit) continue;
+            if (!unit->IsAlive()) VisitorReviveUnit(unitId, map, kVisitorApply);
+            HealByPercent(map, unitId, CPercent(100));
+        }
+    });
 }
 
 void CollectExpiredSummons(const INorvastObjectMap* map, const CNorvastID& player, int32_t turn,

@@ -1,6 +1,7 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 
 #include "ScenLib/CNorScenException.h"
+#include "ScenLib/CNorStreamEnvMemory.h"
 #include "ScenLib/CStreamCountTypes.h"
 #include "ScenLib/CStreamRegistry.h"
 #include "ScenLib/INorScenarioObject.h"
@@ -73,9 +74,92 @@ INorScenarioObject* CNorvastScenarioMap::FindObject(const CNorvastID& id) const 
 
 INorScenarioObject* CNorvastScenarioMap::FindObjectForChange(const CNorvastID& id) {
     const CScenarioObjectTable::Node* node = m_table.Find(id);
-    if (!node) return nullptr;
-    m_changed.insert(id);
+    if (!node || !KeepForBatch(*node)) return nullptr;
+    ChangeSet(m_changed, id, true);
     return node->object.get();
+}
+
+bool CNorvastScenarioMap::KeepForBatch(const CScenarioObjectTable::Node& node) {
+    if (m_batches.empty()) return true;
+    Batch& batch = m_batches.back();
+    if (batch.copied.find(node.id) != batch.copied.end()) return true;
+    refcount_ptr<INorScenarioObject> copy = CloneScenarioObject(*node.object, this);
+    if (!copy) return false;
+    m_kept.push_back({node.id, node.object, copy, false});
+    batch.copied.insert(node.id);
+    return true;
+}
+
+void CNorvastScenarioMap::ChangeSet(IdSet& set, const CNorvastID& id, bool insert) {
+    const bool changed = insert ? set.insert(id).second : set.erase(id) > 0;
+    if (changed && !m_batches.empty()) m_setChanges.push_back({&set, id, insert});
+}
+
+void CNorvastScenarioMap::BeginBatch() {
+    Batch batch;
+    batch.objects = m_kept.size();
+    batch.sets = m_setChanges.size();
+    std::copy(std::begin(m_counters), std::end(m_counters), std::begin(batch.counters));
+    m_batches.push_back(std::move(batch));
+    m_table.BeginJournal();
+}
+
+void CNorvastScenarioMap::CommitBatch() {
+    if (m_batches.empty()) return;
+    Batch batch = std::move(m_batches.back());
+    m_batches.pop_back();
+    m_table.CommitJournal();
+    if (m_batches.empty()) {
+        m_kept.clear();
+        m_setChanges.clear();
+        return;
+    }
+    // The copies this batch kept hold the state the outer one began with, for every object the
+    // outer one had not fetched itself.
+    m_batches.back().copied.insert(batch.copied.begin(), batch.copied.end());
+}
+
+void CNorvastScenarioMap::RollBackBatch() {
+    if (m_batches.empty()) return;
+    const Batch& batch = m_batches.back();
+    m_table.RollBackJournal();
+    // The table holds the nodes of the batch's beginning again. Each object takes back the fields of
+    // its oldest copy, in place, so that pointers held to it stay good; should that fail, the copy
+    // takes its place. A copy of an object that came and went within the batch finds another
+    // object under its identifier and is dropped.
+    while (m_kept.size() > batch.objects) {
+        const Kept& kept = m_kept.back();
+        CScenarioObjectTable::Node* node = m_table.Find(kept.id);
+        if (node && node->object == kept.source &&
+            (kept.replaced || !RestoreScenarioObject(*node->object, *kept.object, this)))
+            node->object = kept.object;
+        m_kept.pop_back();
+    }
+    while (m_setChanges.size() > batch.sets) {
+        const SetChange& change = m_setChanges.back();
+        if (change.inserted)
+            change.set->erase(change.id);
+        else
+            change.set->insert(change.id);
+        m_setChanges.pop_back();
+    }
+    std::copy(std::begin(batch.counters), std::end(batch.counters), std::begin(m_counters));
+    m_batches.pop_back();
+}
+
+std::unique_ptr<CNorvastScenarioMap> CNorvastScenarioMap::Clone() const {
+    auto copy = std::make_unique<CNorvastScenarioMap>(m_scenarioId);
+    // The stream routines take the map without changing it.
+    auto* source = const_cast<CNorvastScenarioMap*>(this);
+    if (!copy->m_table.CopyFrom(m_table, [source](const INorScenarioObject& object) {
+            return CloneScenarioObject(object, source);
+        }))
+        return nullptr;
+    std::copy(std::begin(m_counters), std::end(m_counters), std::begin(copy->m_counters));
+    copy->m_added = m_added;
+    copy->m_changed = m_changed;
+    copy->m_erased = m_erased;
+    return copy;
 }
 
 bool CNorvastScenarioMap::EraseObject(const CNorvastID& id) {
@@ -114,9 +198,9 @@ refcount_ptr<INorScenarioObject> CNorvastScenarioMap::FindObjectShared(const CNo
 
 bool CNorvastScenarioMap::TakeObject(const CNorvastID& id, refcount_ptr<INorScenarioObject>& object) {
     if (id.IsInvalid() || !m_table.Find(id)) return false;
-    if (m_added.find(id) == m_added.end()) m_erased.insert(id);
-    m_changed.erase(id);
-    m_added.erase(id);
+    if (m_added.find(id) == m_added.end()) ChangeSet(m_erased, id, true);
+    ChangeSet(m_changed, id, false);
+    ChangeSet(m_added, id, false);
     object = m_table.Remove(id);
     return true;
 }
@@ -125,7 +209,7 @@ bool CNorvastScenarioMap::InsertObjectShared(const refcount_ptr<INorScenarioObje
     if (!object) return false;
     const CNorvastID id = object->GetId();
     if (!m_table.Insert(id, object)) return false;
-    m_added.insert(id);
+    ChangeSet(m_added, id, true);
     return true;
 }
 
@@ -133,14 +217,27 @@ bool CNorvastScenarioMap::ReplaceObject(const refcount_ptr<INorScenarioObject>& 
     if (!object) return false;
     CScenarioObjectTable::Node* node = m_table.Find(object->GetId());
     if (!node) return false;
+    if (!m_batches.empty()) {
+        // The share replaced is what a rollback puts back; later fetches need no copy of their own.
+        m_kept.push_back({node->id, object, node->object, true});
+        m_batches.back().copied.insert(node->id);
+    }
     node->object = object;
     return true;
 }
 
 void CNorvastScenarioMap::ResetChanges() {
-    m_added.clear();
-    m_changed.clear();
-    m_erased.clear();
+    for (IdSet* set : {&m_added, &m_changed, &m_erased}) {
+        if (m_batches.empty()) {
+            set->clear();
+            continue;
+        }
+        while (!set->empty()) {
+            // A copy: erasing frees the element the set's first position refers to.
+            const CNorvastID id = *set->begin();
+            ChangeSet(*set, id, false);
+        }
+    }
 }
 
 void CNorvastScenarioMap::GetChangedIds(IdSet& ids) const {
@@ -195,7 +292,7 @@ bool CNorvastScenarioMap::LoadScenario(INorvastStreamEnv* env) {
 void CNorvastScenarioMap::TakeBackInserted(const KyVector<CNorvastID>& inserted) {
     for (const CNorvastID& id : inserted) {
         m_table.Remove(id);
-        m_added.erase(id);
+        ChangeSet(m_added, id, false);
     }
 }
 

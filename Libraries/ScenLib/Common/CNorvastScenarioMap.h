@@ -3,12 +3,20 @@
 // through counted pointers; the per-type identifier counters; the sets of identifiers added,
 // changed and erased since the last reset (the server's refresh messages are built from them); and
 // the streaming of the whole scenario through a stream environment.
+//
+// Inside a change batch the first fetch for change of an object keeps a copy of it (made through
+// its stream routine, CloneScenarioObject), the table keeps a journal of its links, and every
+// change of the sets is recorded; rolling back restores all of it, so the map saves to the same
+// bytes as before the batch.
 #include "KyBase/KySet.h"
 #include "KyBase/KyVector.h"
 #include "ScenLib/Common/CScenarioObjectTable.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class INorvastStream;
 class INorvastStreamEnv;
@@ -34,6 +42,15 @@ public:
     CNorvastID CreateId(int type) override;
     CNorvastID GetNextId(int type) const override;
     void SetIdCounter(int type, int32_t counter) override;
+    void BeginBatch() override;
+    void CommitBatch() override;
+    void RollBackBatch() override;
+    // The number of batches open.
+    int32_t GetBatchDepth() const { return static_cast<int32_t>(m_batches.size()); }
+
+    // A copy of the whole map, object by object (CloneScenarioObject): the same identifier, order,
+    // counters and change sets, and no batch open. Null when an object cannot be copied.
+    std::unique_ptr<CNorvastScenarioMap> Clone() const;
 
     // A share of the object; empty when absent.
     refcount_ptr<INorScenarioObject> FindObjectShared(const CNorvastID& id) const;
@@ -42,8 +59,8 @@ public:
     bool TakeObject(const CNorvastID& id, refcount_ptr<INorScenarioObject>& object);
     // As InsertObject, the map taking a share of an object the caller may also hold.
     bool InsertObjectShared(const refcount_ptr<INorScenarioObject>& object);
-    // Puts `object` under the identifier of an existing entry, releasing the old one; the change
-    // sets stay as they are. False when no entry has its identifier.
+    // Puts `object` under the identifier of an existing entry, releasing the old one (a batch keeps
+    // it); the change sets stay as they are. False when no entry has its identifier.
     bool ReplaceObject(const refcount_ptr<INorScenarioObject>& object);
 
     void ResetChanges();
@@ -82,9 +99,29 @@ public:
     const CScenarioObjectTable& GetTable() const { return m_table; }
 
 private:
+    // What one open batch rolls back to: the lengths of the two logs, the counters, and the objects
+    // it has kept a copy of.
+    struct Batch {
+        size_t objects = 0;
+        size_t sets = 0;
+        int32_t counters[CNorvastID::kTypeCount] = {};
+        IdSet copied;
+    };
+    // A change of membership of one of the three sets.
+    struct SetChange {
+        IdSet* set;
+        CNorvastID id;
+        bool inserted;
+    };
+
     bool StreamObjectsInto(INorvastStreamEnv* env, KyVector<CNorvastID>& inserted);
     void TakeBackInserted(const KyVector<CNorvastID>& inserted);
     void LoadObjectsInto(INorvastStream& stream, int32_t count, KyVector<CNorvastID>& inserted);
+    // Inserts or erases the identifier, recording the change while a batch is open.
+    void ChangeSet(IdSet& set, const CNorvastID& id, bool insert);
+    // Keeps the object's state for the innermost batch (once per batch); false when it cannot be
+    // copied.
+    bool KeepForBatch(const CScenarioObjectTable::Node& node);
 
     CNorvastID m_scenarioId;
     CScenarioObjectTable m_table;
@@ -92,4 +129,16 @@ private:
     IdSet m_added;
     IdSet m_changed;
     IdSet m_erased;
+    std::vector<Batch> m_batches;
+    // What a rollback puts back, oldest first, where the identifier's entry holds `source` again:
+    // a copy of the object as a batch first fetched it for change, whose fields go back into the
+    // object itself; or the share ReplaceObject replaced with `source`.
+    struct Kept {
+        CNorvastID id;
+        refcount_ptr<INorScenarioObject> source;
+        refcount_ptr<INorScenarioObject> object;
+        bool replaced;
+    };
+    std::vector<Kept> m_kept;
+    std::vector<SetChange> m_setChanges;
 };

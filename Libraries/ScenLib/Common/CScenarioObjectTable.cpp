@@ -2,11 +2,14 @@
 
 #include "ScenLib/INorScenarioObject.h"
 
+#include <utility>
+
 CScenarioObjectTable::CScenarioObjectTable()
     : m_buckets(kInitialBuckets, nullptr), m_threshold(ThresholdOf(kInitialBuckets)) {}
 
 CScenarioObjectTable::~CScenarioObjectTable() {
     Clear();
+    DeleteRemovedNodes();
 }
 
 CScenarioObjectTable::Node* CScenarioObjectTable::Find(const CNorvastID& id) const {
@@ -15,23 +18,39 @@ CScenarioObjectTable::Node* CScenarioObjectTable::Find(const CNorvastID& id) con
     return nullptr;
 }
 
+void CScenarioObjectTable::SetLink(Node* owner, uint32_t bucket, Node* value) {
+    Node*& link = owner ? owner->next : m_buckets[bucket];
+    if (IsJournalOpen()) m_journal.push_back({JournalEntry::kLink, bucket, owner, link});
+    link = value;
+}
+
+void CScenarioObjectTable::Record(JournalEntry::Kind kind, Node* node) {
+    if (IsJournalOpen()) m_journal.push_back({kind, 0, node, nullptr});
+}
+
 bool CScenarioObjectTable::Insert(const CNorvastID& id, const refcount_ptr<INorScenarioObject>& object) {
     if (Find(id)) return false;
     Node* node = new Node{id, object, HashOf(id), nullptr};
-    Node*& head = m_buckets[node->hash % BucketCount()];
-    node->next = head;
-    head = node;
+    const uint32_t bucket = node->hash % BucketCount();
+    node->next = m_buckets[bucket];
+    Record(JournalEntry::kCreated, node);
+    SetLink(nullptr, bucket, node);
     ++m_size;
     if (m_size > m_threshold) Grow();
     return true;
 }
 
 refcount_ptr<INorScenarioObject> CScenarioObjectTable::Remove(const CNorvastID& id) {
-    for (Node** link = &m_buckets[BucketOf(id)]; *link; link = &(*link)->next) {
-        Node* node = *link;
+    const uint32_t bucket = BucketOf(id);
+    Node* before = nullptr;
+    for (Node* node = m_buckets[bucket]; node; before = node, node = node->next) {
         if (node->id != id) continue;
-        *link = node->next;
+        SetLink(before, bucket, node->next);
         --m_size;
+        if (IsJournalOpen()) {
+            Record(JournalEntry::kRemoved, node);
+            return node->object;
+        }
         refcount_ptr<INorScenarioObject> object;
         object.swap(node->object);
         delete node;
@@ -48,6 +67,29 @@ void CScenarioObjectTable::Clear() {
         }
     }
     m_size = 0;
+}
+
+bool CScenarioObjectTable::CopyFrom(
+    const CScenarioObjectTable& source,
+    const std::function<refcount_ptr<INorScenarioObject>(const INorScenarioObject&)>& copy) {
+    Clear();
+    m_buckets.assign(source.m_buckets.size(), nullptr);
+    m_threshold = source.m_threshold;
+    for (size_t bucket = 0; bucket < source.m_buckets.size(); ++bucket) {
+        Node** tail = &m_buckets[bucket];
+        for (const Node* from = source.m_buckets[bucket]; from; from = from->next) {
+            refcount_ptr<INorScenarioObject> object;
+            if (from->object) object = copy(*from->object);
+            if (!object) {
+                Clear();
+                return false;
+            }
+            *tail = new Node{from->id, object, from->hash, nullptr};
+            tail = &(*tail)->next;
+            ++m_size;
+        }
+    }
+    return true;
 }
 
 CScenarioObjectTable::Node* CScenarioObjectTable::Next(const Node* node) const {
@@ -69,6 +111,7 @@ void CScenarioObjectTable::Grow() {
         for (Node* node = head; node;) {
             Node* next = node->next;
             Node*& target = grown[node->hash % count];
+            if (IsJournalOpen()) m_journal.push_back({JournalEntry::kLink, 0, node, node->next});
             node->next = target;
             target = node;
             node = next;
@@ -76,4 +119,56 @@ void CScenarioObjectTable::Grow() {
     }
     m_buckets.swap(grown);
     m_threshold = ThresholdOf(count);
+    if (IsJournalOpen()) {
+        m_journal.push_back(
+            {JournalEntry::kGrown, static_cast<uint32_t>(m_oldBuckets.size()), nullptr, nullptr});
+        m_oldBuckets.push_back(std::move(grown));
+    }
+}
+
+void CScenarioObjectTable::BeginJournal() {
+    m_marks.push_back({m_journal.size(), m_size});
+}
+
+void CScenarioObjectTable::CommitJournal() {
+    if (m_marks.empty()) return;
+    m_marks.pop_back();
+    if (!m_marks.empty()) return;
+    DeleteRemovedNodes();
+    m_journal.clear();
+    m_oldBuckets.clear();
+}
+
+void CScenarioObjectTable::RollBackJournal() {
+    if (m_marks.empty()) return;
+    const JournalMark mark = m_marks.back();
+    m_marks.pop_back();
+    while (m_journal.size() > mark.entries) {
+        const JournalEntry entry = m_journal.back();
+        m_journal.pop_back();
+        switch (entry.kind) {
+        case JournalEntry::kLink:
+            (entry.node ? entry.node->next : m_buckets[entry.bucket]) = entry.old;
+            break;
+        case JournalEntry::kCreated:
+            delete entry.node;
+            break;
+        case JournalEntry::kRemoved:
+            break;
+        case JournalEntry::kGrown:
+            // Growth entries are undone newest first, so the last list kept is this one's.
+            m_buckets = std::move(m_oldBuckets[entry.bucket]);
+            m_oldBuckets.pop_back();
+            m_threshold = ThresholdOf(BucketCount());
+            break;
+        }
+    }
+    m_size = mark.size;
+}
+
+void CScenarioObjectTable::DeleteRemovedNodes() {
+    for (const JournalEntry& entry : m_journal)
+        if (entry.kind == JournalEntry::kRemoved) delete entry.node;
+    m_journal.clear();
+    m_oldBuckets.clear();
 }

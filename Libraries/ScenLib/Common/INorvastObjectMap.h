@@ -32,7 +32,8 @@ public:
     virtual IteratorPtr End() const = 0;
     // For reading; null when absent.
     virtual INorScenarioObject* FindObject(const CNorvastID& id) const = 0;
-    // For changing: records the identifier in the changed set; null when absent.
+    // For changing: records the identifier in the changed set; null when absent (or when a change
+    // batch cannot keep a copy of the object).
     virtual INorScenarioObject* FindObjectForChange(const CNorvastID& id) = 0;
     // Removes and releases the object; false when absent.
     virtual bool EraseObject(const CNorvastID& id) = 0;
@@ -44,4 +45,13 @@ public:
     // The identifier CreateId would give next, without using it.
     virtual CNorvastID GetNextId(int type) const = 0;
     virtual void SetIdCounter(int type, int32_t counter) = 0;
+
+    // A change batch makes the changes between its beginning and its end one step: rolled back,
+    // every object fetched for change is as before, the objects added are gone, the erased ones are
+    // back, and the identifier counters, the change sets and the map's order are as they were.
+    // Batches nest: an inner one rolls back to its own beginning, and committed, its changes become
+    // the outer one's. CChangeBatch begins one and ends it.
+    virtual void BeginBatch() = 0;
+    virtual void CommitBatch() = 0;
+    virtual void RollBackBatch() = 0;
 };

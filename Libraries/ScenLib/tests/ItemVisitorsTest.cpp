@@ -55,11 +55,11 @@ TEST_F(ItemVisitorTest, DestroyingAnEquippedTalismanUnequipsItDropsItsChargesAnd
     ASSERT_TRUE(m_stack->GetInventory().AddItem(m_visitor, kept, &m_map));
     ASSERT_EQ(GetTalismanCharges(&m_map)->GetTalismanCharge(talisman), 5);
 
-    // A check changes nothing; it finds only the holder for change.
+    // A check changes nothing, and finds nothing for change.
     m_map.ResetChanges();
     EXPECT_TRUE(VisitorDestroyItem(m_stack->GetId(), talisman, &m_map, kVisitorCheck));
     EXPECT_EQ(m_stack->GetEquippedItem(CNorStack::kSlotBattle1), talisman);
-    EXPECT_EQ(m_map.GetChangedSet(), (CNorvastScenarioMap::IdSet{m_stack->GetId()}));
+    EXPECT_TRUE(m_map.GetChangedSet().empty());
 
     EXPECT_TRUE(VisitorDestroyItem(m_stack->GetId(), talisman, &m_map, kVisitorApply));
     EXPECT_TRUE(m_stack->GetSlot(CNorStack::kSlotBattle1).IsEmpty());
@@ -169,15 +169,14 @@ TEST_F(ItemVisitorTest, OwnersOfAnItemType) {
 }
 
 TEST_F(ItemVisitorTest, ExchangingMovesAnItemBetweenHolders) {
-    using IdSet = CNorvastScenarioMap::IdSet;
     CNorBag* bag = AddTestBag(m_map, CKyPoint(3, 3), {sample::kScroll});
     const CNorvastID scroll = bag->GetInventory().GetItems().front();
     CNorVillage* village = AddVillage(kHumanPlayer, CKyPoint(20, 20));
 
-    // A check finds both holders for change and changes nothing else.
+    // A check changes nothing, and finds nothing for change.
     m_map.ResetChanges();
     EXPECT_TRUE(VisitorExchangeItem(bag->GetId(), m_stack->GetId(), scroll, &m_map, kVisitorCheck));
-    EXPECT_EQ(m_map.GetChangedSet(), (IdSet{bag->GetId(), m_stack->GetId()}));
+    EXPECT_TRUE(m_map.GetChangedSet().empty());
     EXPECT_EQ(bag->GetInventory().FindItem(scroll), 0);
 
     struct Step {
@@ -256,9 +255,9 @@ TEST_F(ItemVisitorTest, CreatingAnItemInEachKindOfHolder) {
     for (const CNorvastID& holder : holders) {
         const CNorvastID next = m_map.GetNextId(CNorItem::kType);
         m_map.ResetChanges();
-        // A check finds the holder for change and creates nothing.
+        // A check creates nothing, and finds nothing for change.
         EXPECT_TRUE(VisitorCreateItem(holder, Gid(sample::kTalisman), &m_map, kVisitorCheck));
-        EXPECT_EQ(m_map.GetChangedSet(), (IdSet{holder}));
+        EXPECT_TRUE(m_map.GetChangedSet().empty());
         EXPECT_TRUE(m_map.GetAddedSet().empty());
         EXPECT_EQ(m_map.GetNextId(CNorItem::kType), next);
 

@@ -21,7 +21,7 @@ namespace scentest {
 class CTestVisitor : public CScenarioVisitor {
 public:
     explicit CTestVisitor(INorvastObjectMap* map) : CScenarioVisitor(map) {}
-    bool CanApply() override { return true; }
+    bool CanApply() const override { return true; }
     bool Apply() override { return true; }
 };
 

@@ -49,7 +49,7 @@ public:
     CVisitorProbe(const CNorvastID& target, int32_t value, bool allow, Calls* calls, INorvastObjectMap* map)
         : CScenarioVisitor(map), m_target(target), m_value(value), m_allow(allow), m_calls(calls) {}
 
-    bool CanApply() override {
+    bool CanApply() const override {
         ++m_calls->canApply;
         return m_allow && dynamic_cast<CTestRecord*>(m_map->FindObject(m_target)) != nullptr;
     }

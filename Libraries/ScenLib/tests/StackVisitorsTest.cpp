@@ -671,10 +671,8 @@ TEST_F(StackVisitorTest, ANewLeaderTakesTheOldOnesPlace) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(VisitorChangeStackLeader(c.stack, c.type, &m_map, kVisitorCheck), c.allowed) << c.what;
-    // The check looks the grid and the plan up for change, and changes nothing else.
-    const CNorvastID grid = GetNorvastMap(&m_map)->GetId();
-    const CNorvastID plan = GetNorvastPlan(&m_map)->GetId();
-    EXPECT_EQ(m_map.GetChangedSet(), (CNorvastScenarioMap::IdSet{grid, plan}));
+    // The check changes nothing, and finds nothing for change.
+    EXPECT_TRUE(m_map.GetChangedSet().empty());
     EXPECT_TRUE(m_map.GetAddedSet().empty());
 
     // Leadership 3 does not lead four units; the next level's 4 does.
@@ -688,6 +686,10 @@ TEST_F(StackVisitorTest, ANewLeaderTakesTheOldOnesPlace) {
     EXPECT_EQ(m_human->GetGroup().GetUnitPosition(fresh), 2);
     EXPECT_EQ(m_map.GetAddedSet(), (CNorvastScenarioMap::IdSet{fresh}));
     EXPECT_EQ(m_map.GetErasedSet(), (CNorvastScenarioMap::IdSet{old}));
+    // Applying fetches the grid and the plan for change.
+    const CNorvastScenarioMap::IdSet& changed = m_map.GetChangedSet();
+    EXPECT_NE(changed.find(GetNorvastMap(&m_map)->GetId()), changed.end());
+    EXPECT_NE(changed.find(GetNorvastPlan(&m_map)->GetId()), changed.end());
     EXPECT_EQ(GetSpellEffects(&m_map)->FindSpellEffect(old, Gid(sample::kBoostSpell)),
               GetSpellEffects(&m_map)->End());
     EXPECT_TRUE(m_human->IsValid(&m_map));

@@ -33,7 +33,7 @@ namespace {
 class PathMapVisitor : public CScenarioVisitor {
 public:
     explicit PathMapVisitor(INorvastObjectMap* map) : CScenarioVisitor(map) {}
-    bool CanApply() override { return true; }
+    bool CanApply() const override { return true; }
     bool Apply() override { return true; }
 };
 

@@ -42,7 +42,7 @@ constexpr int kCitySampleTurn = 3;
 class CityTestVisitor : public CScenarioVisitor {
 public:
     explicit CityTestVisitor(INorvastObjectMap* map) : CScenarioVisitor(map) {}
-    bool CanApply() override { return true; }
+    bool CanApply() const override { return true; }
     bool Apply() override { return true; }
 };
 

@@ -15,6 +15,7 @@
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/Common/iterator_omap.h"
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +406,8 @@ TEST_F(DiplomacyRulesTest, ASpellTradeTheBuyerCannotPayOrAtANegativePriceIsRefus
     EXPECT_FALSE(ApplyTradeSpellForGold(map.get(), heretic, human, Id("G000SS0009"), 10));
     EXPECT_TRUE(Untouched());
 
+    kytest::ExpectAllOrNothing(
+        *map, [&](INorvastObjectMap* m) { return ApplyTradeSpellForGold(m, heretic, human, spell, 200); });
     EXPECT_TRUE(ApplyTradeSpellForGold(map.get(), heretic, human, spell, 200));
     EXPECT_TRUE(PlayerKnowsSpell(map.get(), spell, human));
     EXPECT_EQ(Gold(human), 0);
@@ -455,6 +458,9 @@ TEST_F(DiplomacyRulesTest, AnItemTradeMovesTheGoldOnlyWhenTheItemReachesTheBuyer
     EXPECT_TRUE(itemStays());
 
     Relate(heretic, human, 31);
+    kytest::ExpectAllOrNothing(*map, [&](INorvastObjectMap* m) {
+        return ApplyTradeItemForGold(m, heretic, human, item, holder, 300);
+    });
     EXPECT_TRUE(ApplyTradeItemForGold(map.get(), heretic, human, item, holder, 300));
     EXPECT_GE(GetInventoryOf(capital->GetId(), map.get())->FindItem(item), 0);
     EXPECT_LT(GetInventoryOf(holder, map.get())->FindItem(item), 0);

@@ -548,14 +548,15 @@ TEST_F(ItemBagTest, ABagOutOfReachStays) {
 
 TEST_F(ItemBagTest, ABagThatCannotBeEmptiedIsNotErased) {
     // A bag from a broken save lists an item that no longer exists: it cannot move, and erasing
-    // the bag would destroy what it still holds.
+    // the bag would destroy what it still holds. The take is refused as a whole: the items that
+    // could move stay in the bag too.
     const CNorvastID stack = Armoured();
     ASSERT_TRUE(StandBesideBag(stack, 0, 1));
     const KyVector<CNorvastID> items = BagItems();
     ASSERT_TRUE(Scenario().EraseObject(items.front()));
     EXPECT_FALSE(ApplyTakeBag(Map(), stack, m_bag));
     ASSERT_NE(GetBag(Map(), m_bag), nullptr);
-    EXPECT_EQ(BagItems().size(), 1u);
+    EXPECT_TRUE(BagItems() == items);
 }
 
 TEST_F(ItemBagTest, DroppingAndClosingBags) {

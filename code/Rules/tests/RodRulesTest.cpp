@@ -18,6 +18,7 @@
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -336,6 +337,8 @@ TEST(RodRulesTest, BreakingARodEndsTheMovesAndCostsRelation) {
     EXPECT_NE(GetRod(s.w.map.get(), s.rod), nullptr);
     EXPECT_EQ(diplomacy->GetRelation(humans, heretics), 50);
 
+    kytest::ExpectAllOrNothing(*s.w.map,
+                               [&](INorvastObjectMap* m) { return ApplyBreakRod(m, s.planter, s.rod); });
     ASSERT_TRUE(ApplyBreakRod(s.w.map.get(), s.planter, s.rod));
     EXPECT_EQ(GetStack(s.w.map.get(), s.planter)->GetMove(), 0);
     EXPECT_EQ(GetDiplomacy(s.w.map.get())->GetRelation(humans, heretics), 50 + dRod);

@@ -25,7 +25,7 @@ namespace {
 class RodWorldVisitor : public CScenarioVisitor {
 public:
     explicit RodWorldVisitor(INorvastObjectMap* map) : CScenarioVisitor(map) {}
-    bool CanApply() override { return true; }
+    bool CanApply() const override { return true; }
     bool Apply() override { return true; }
 };
 

@@ -22,6 +22,7 @@
 #include "ScenLib/CNorPlayer.h"
 #include "StackRulesFixture.h"
 
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -225,6 +226,8 @@ TEST(StackRulesActionsTest, DismissingALoneLeaderInACityLeavesItsItemsThere) {
     {
         DismissWorld d;
         ASSERT_TRUE(d.Make());
+        kytest::ExpectAllOrNothing(*d.w.map,
+                                   [&](INorvastObjectMap* m) { return ApplyStackDismissLeader(m, d.stack); });
         EXPECT_TRUE(ApplyStackDismissLeader(d.w.map.get(), d.stack));
         EXPECT_EQ(GetStack(d.w.map.get(), d.stack), nullptr);
         EXPECT_GE(GetInventoryOf(d.w.ids.kelsewatch, d.w.map.get())->FindItem(d.item), 0);
@@ -260,6 +263,9 @@ public:
     CNorvastID CreateId(int type) override { return m_map.CreateId(type); }
     CNorvastID GetNextId(int type) const override { return m_map.GetNextId(type); }
     void SetIdCounter(int type, int32_t counter) override { m_map.SetIdCounter(type, counter); }
+    void BeginBatch() override { m_map.BeginBatch(); }
+    void CommitBatch() override { m_map.CommitBatch(); }
+    void RollBackBatch() override { m_map.RollBackBatch(); }
 
 private:
     INorvastObjectMap& m_map;

@@ -31,6 +31,7 @@
 #include "ScenLib/DiplomacyVisitors.h"
 #include "Rules/SpellQueries.h"
 
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -487,6 +488,9 @@ TEST_F(StrategicSpellTest, CastsArePaidAndCountedPerTurn) {
     const CKyPoint enemy = At(ids.hereticStack);
     See(human, enemy);
     // A mage lord casts twice; the third try answers 18 and changes nothing.
+    kytest::ExpectAllOrNothing(*map, [&](INorvastObjectMap* m) {
+        return ApplyCastSpell(m, human, Id(kSpellAttack), enemy, false, false);
+    });
     EXPECT_TRUE(ApplyCastSpell(map, human, Id(kSpellAttack), enemy, false, false));
     EXPECT_TRUE(ApplyCastSpell(map, human, Id(kSpellAttack), enemy, false, false));
     EXPECT_EQ(Bank(human), CCurrency("G0450:R0060:Y0100:E0100:W0100"));
@@ -671,6 +675,9 @@ TEST_F(StrategicSpellTest, WandsAndScrollsArePaidRecordedAndUsedUp) {
     EXPECT_FALSE(ApplyCastWandScroll(map, heretic, able, CNorvastID(), wand, hidden));
     ExpectNoChange("a holder without the item");
     // The wand: Y0010 a use, recorded, kept.
+    kytest::ExpectAllOrNothing(*map, [&](INorvastObjectMap* m) {
+        return ApplyCastWandScroll(m, heretic, able, able, wand, hidden);
+    });
     EXPECT_TRUE(ApplyCastWandScroll(map, heretic, able, able, wand, hidden));
     EXPECT_EQ(Bank(heretic), CCurrency("G0000:R0000:Y0090:E0000:W0000"));
     EXPECT_EQ(wandCasts(wand), 1);
@@ -678,6 +685,9 @@ TEST_F(StrategicSpellTest, WandsAndScrollsArePaidRecordedAndUsedUp) {
     EXPECT_FALSE(ApplyCastWandScroll(map, heretic, able, able, wand, hidden)); // a warrior's second use
     EXPECT_EQ(Bank(heretic), CCurrency("G0000:R0000:Y0090:E0000:W0000"));
     // The scroll: free, recorded, gone.
+    kytest::ExpectAllOrNothing(*map, [&](INorvastObjectMap* m) {
+        return ApplyCastWandScroll(m, heretic, able, able, scroll, At(target));
+    });
     EXPECT_TRUE(ApplyCastWandScroll(map, heretic, able, able, scroll, At(target)));
     EXPECT_EQ(Bank(heretic), CCurrency("G0000:R0000:Y0090:E0000:W0000"));
     EXPECT_EQ(wandCasts(scroll), 1);
@@ -755,6 +765,8 @@ TEST_F(StrategicSpellTest, OneResearchATurn) {
     ASSERT_TRUE(GetSpellResearchCost(cost, map, human, Id(kFirst)));
     CCurrency expected("G0900:R0100:Y0100:E0100:W0100");
     expected -= cost;
+    kytest::ExpectAllOrNothing(
+        *map, [&](INorvastObjectMap* m) { return ApplySpellResearch(m, human, Id(kFirst), false); });
     EXPECT_TRUE(ApplySpellResearch(map, human, Id(kFirst), false));
     EXPECT_EQ(Bank(human), expected);
     EXPECT_EQ(GetKnownSpellCode(map, Id(kFirst), human), 11);

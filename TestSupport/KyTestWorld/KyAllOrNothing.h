@@ -1,0 +1,68 @@
+#pragma once
+// What the tests of all-or-nothing rule actions share: a map that refuses one fetch for change (as a
+// visitor refuses a step), and the check that an action refused at any of its steps either carries
+// on or leaves the scenario as it was.
+#include "GlobalData/CNorvastID.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "ScenLib/Common/INorvastObjectMap.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kytest {
+
+// Forwards everything to `map`, except that its `refused`-th fetch for change (counting from 1)
+// answers null; 0 refuses none. It counts the fetches.
+class CRefusingMap : public INorvastObjectMap {
+public:
+    CRefusingMap(INorvastObjectMap& map, int32_t refused) : m_map(map), m_refused(refused) {}
+
+    const CNorvastID& GetId() const override { return m_map.GetId(); }
+    int32_t GetObjectCount() const override { return m_map.GetObjectCount(); }
+    IteratorPtr Begin() const override { return m_map.Begin(); }
+    IteratorPtr End() const override { return m_map.End(); }
+    INorScenarioObject* FindObject(const CNorvastID& id) const override { return m_map.FindObject(id); }
+    INorScenarioObject* FindObjectForChange(const CNorvastID& id) override {
+        return ++m_fetches == m_refused ? nullptr : m_map.FindObjectForChange(id);
+    }
+    bool EraseObject(const CNorvastID& id) override { return m_map.EraseObject(id); }
+    bool InsertObject(INorScenarioObject* object) override { return m_map.InsertObject(object); }
+    CNorvastID CreateId(int type) override { return m_map.CreateId(type); }
+    CNorvastID GetNextId(int type) const override { return m_map.GetNextId(type); }
+    void SetIdCounter(int type, int32_t counter) override { m_map.SetIdCounter(type, counter); }
+    void BeginBatch() override { m_map.BeginBatch(); }
+    void CommitBatch() override { m_map.CommitBatch(); }
+    void RollBackBatch() override { m_map.RollBackBatch(); }
+
+    int32_t GetFetches() const { return m_fetches; }
+
+private:
+    INorvastObjectMap& m_map;
+    int32_t m_refused;
+    int32_t m_fetches = 0;
+};
+
+// The saved objects (the save after its header, which carries the random state), the identifier
+// counters and the three change sets.
+struct MapImage {
+    std::vector<uint8_t> objects;
+    std::vector<int32_t> counters;
+    std::vector<CNorvastID> added, changed, erased;
+    bool operator==(const MapImage&) const = default;
+};
+// Saves the map to `path` for its image; a save that fails is a test failure.
+MapImage ImageOf(CNorvastScenarioMap& map, const std::string& path);
+
+using RuleAction = std::function<bool(INorvastObjectMap* map)>;
+
+// Runs the action on copies of `map`, which stays as it is: once as it is, where it must succeed;
+// then once for every fetch for change it made, refusing that one. A run that answers false must
+// leave the copy's image as it was, and an action that fetches twice or more must answer false at
+// some refusal after its first fetch, with changes made before it, unless `answersTrue` (the action
+// answers true whatever its steps answer). Answers the last refused fetch that made the action fail
+// (0 for none).
+int32_t ExpectAllOrNothing(const CNorvastScenarioMap& map, const RuleAction& action, bool answersTrue = false);
+
+} // namespace kytest
