@@ -5,6 +5,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
+#include "TestSupport/KyTestWorld/KyForwardingMap.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,31 +16,17 @@ namespace kytest {
 
 // Forwards everything to `map`, except that its `refused`-th fetch for change (counting from 1)
 // answers null; 0 refuses none. It counts the fetches.
-class CRefusingMap : public INorvastObjectMap {
+class CRefusingMap : public CForwardingMap {
 public:
-    CRefusingMap(INorvastObjectMap& map, int32_t refused) : m_map(map), m_refused(refused) {}
+    CRefusingMap(INorvastObjectMap& map, int32_t refused) : CForwardingMap(map), m_refused(refused) {}
 
-    const CNorvastID& GetId() const override { return m_map.GetId(); }
-    int32_t GetObjectCount() const override { return m_map.GetObjectCount(); }
-    IteratorPtr Begin() const override { return m_map.Begin(); }
-    IteratorPtr End() const override { return m_map.End(); }
-    INorScenarioObject* FindObject(const CNorvastID& id) const override { return m_map.FindObject(id); }
     INorScenarioObject* FindObjectForChange(const CNorvastID& id) override {
         return ++m_fetches == m_refused ? nullptr : m_map.FindObjectForChange(id);
     }
-    bool EraseObject(const CNorvastID& id) override { return m_map.EraseObject(id); }
-    bool InsertObject(INorScenarioObject* object) override { return m_map.InsertObject(object); }
-    CNorvastID CreateId(int type) override { return m_map.CreateId(type); }
-    CNorvastID GetNextId(int type) const override { return m_map.GetNextId(type); }
-    void SetIdCounter(int type, int32_t counter) override { m_map.SetIdCounter(type, counter); }
-    void BeginBatch() override { m_map.BeginBatch(); }
-    void CommitBatch() override { m_map.CommitBatch(); }
-    void RollBackBatch() override { m_map.RollBackBatch(); }
 
     int32_t GetFetches() const { return m_fetches; }
 
 private:
-    INorvastObjectMap& m_map;
     int32_t m_refused;
     int32_t m_fetches = 0;
 };
@@ -63,6 +50,7 @@ using RuleAction = std::function<bool(INorvastObjectMap* map)>;
 // some refusal after its first fetch, with changes made before it, unless `answersTrue` (the action
 // answers true whatever its steps answer). Answers the last refused fetch that made the action fail
 // (0 for none).
-int32_t ExpectAllOrNothing(const CNorvastScenarioMap& map, const RuleAction& action, bool answersTrue = false);
+int32_t ExpectAllOrNothing(const CNorvastScenarioMap& map, const RuleAction& action,
+                           bool answersTrue = false);
 
 } // namespace kytest

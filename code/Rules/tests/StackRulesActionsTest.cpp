@@ -23,6 +23,7 @@
 #include "StackRulesFixture.h"
 
 #include "TestSupport/KyTestWorld/KyAllOrNothing.h"
+#include "TestSupport/KyTestWorld/KyForwardingMap.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -245,30 +246,17 @@ TEST(StackRulesActionsTest, DismissingALoneLeaderInACityLeavesItsItemsThere) {
 }
 
 // The map as it is, except that one item cannot be found: moving it is refused.
-class HidingObjectMap : public INorvastObjectMap {
+class HidingObjectMap : public kytest::CForwardingMap {
 public:
-    HidingObjectMap(INorvastObjectMap& map, const CNorvastID& hidden) : m_map(map), m_hidden(hidden) {}
-    const CNorvastID& GetId() const override { return m_map.GetId(); }
-    int32_t GetObjectCount() const override { return m_map.GetObjectCount(); }
-    IteratorPtr Begin() const override { return m_map.Begin(); }
-    IteratorPtr End() const override { return m_map.End(); }
+    HidingObjectMap(INorvastObjectMap& map, const CNorvastID& hidden) : CForwardingMap(map), m_hidden(hidden) {}
     INorScenarioObject* FindObject(const CNorvastID& id) const override {
         return id == m_hidden ? nullptr : m_map.FindObject(id);
     }
     INorScenarioObject* FindObjectForChange(const CNorvastID& id) override {
         return id == m_hidden ? nullptr : m_map.FindObjectForChange(id);
     }
-    bool EraseObject(const CNorvastID& id) override { return m_map.EraseObject(id); }
-    bool InsertObject(INorScenarioObject* object) override { return m_map.InsertObject(object); }
-    CNorvastID CreateId(int type) override { return m_map.CreateId(type); }
-    CNorvastID GetNextId(int type) const override { return m_map.GetNextId(type); }
-    void SetIdCounter(int type, int32_t counter) override { m_map.SetIdCounter(type, counter); }
-    void BeginBatch() override { m_map.BeginBatch(); }
-    void CommitBatch() override { m_map.CommitBatch(); }
-    void RollBackBatch() override { m_map.RollBackBatch(); }
 
 private:
-    INorvastObjectMap& m_map;
     CNorvastID m_hidden;
 };
 
