@@ -1,5 +1,6 @@
 #include "Battle/BatAttackFactory.h"
 
+#include "Battle/BatAttackMaker.h"
 #include "Battle/CBatAttackBoost.h"
 #include "Battle/CBatAttackChoice.h"
 #include "Battle/CBatAttackDamage.h"

@@ -1,7 +1,9 @@
 #pragma once
 // The battle action factory: which action object serves which action kind, attack, item, round effect
-// or end-of-battle group action. Every object is the caller's; a request the factory cannot serve
+// or end-of-battle group action (the action of an attack class is declared in BatAttackMaker.h, for
+// the actions that wrap another). Every object is the caller's; a request the factory cannot serve
 // answers none, and the engine passes over it.
+#include "Battle/BatAttackMaker.h"
 #include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/IBatAttack.h"
 #include "GlobalData/CNorvastID.h"
@@ -10,7 +12,6 @@
 
 class CBattleState;
 class INorvastObjectMap;
-class LAttackClass;
 
 // The round effects.
 enum EBatEffect : int {
@@ -34,13 +35,6 @@ std::unique_ptr<IBatAttack> CreateBatAttack(const INorvastObjectMap* map, int ki
                                             const CBattleState& battle, const CNorvastID& actor,
                                             const CNorvastID& attackOwner, int attackNumber,
                                             bool battleStart);
-// The kind-0 action that the row of `attackClass` builds for the owner's attack `attackNumber`,
-// whatever that attack's own class (a shape-changing attack builds its alternative's action so).
-std::unique_ptr<IBatAttack> CreateBatAttackOfClass(const INorvastObjectMap* map,
-                                                   const LAttackClass& attackClass,
-                                                   const CBattleState& battle, const CNorvastID& actor,
-                                                   const CNorvastID& attackOwner, int attackNumber,
-                                                   bool battleStart);
 // The round effect 0..4 on the unit.
 std::unique_ptr<IBatAttack> CreateBatEffect(int effect, const CNorvastID& unit);
 // The group action 0 (upgrades) or 1 (battle counter) on the group.

@@ -1,7 +1,7 @@
 #include "Battle/CBatAttackBoost.h"
 
-#include "Battle/BatAttackFactory.h"
 #include "Battle/CBatAttackHeal.h"
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/BatAttackLists.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "BattleRecord/CBattleState.h"

@@ -1,6 +1,6 @@
 #include "Battle/CBatAttackHeal.h"
 
-#include "Battle/BatAttackFactory.h"
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/BatAttackLists.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "BattleRecord/CBattleState.h"

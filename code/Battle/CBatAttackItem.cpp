@@ -1,9 +1,10 @@
 #include "Battle/CBatAttackItem.h"
 
-#include "Battle/BatAttackFactory.h"
+#include "Battle/BatAttackMaker.h"
 #include "BattleRecord/BatAttackLists.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "BattleRecord/CBattleState.h"
+#include "GlobalData/IAttack.h"
 #include "GlobalData/IItem.h"
 #include "GlobalData/LEnumerations.h"
 #include "Rules/ItemRules.h"
@@ -16,10 +17,21 @@
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
 
+namespace {
+
+// The item's attack (its first) as the row of its class builds it, with the actor as the acting unit.
+std::unique_ptr<IBatAttack> BatItemInner(const INorvastObjectMap* map, const CBattleState& battle,
+                                         const CNorvastID& actor, const CNorvastID& item) {
+    const IAttack* attack = GetOwnerAttackRaw(map, item, 1);
+    if (!attack) return nullptr;
+    return CreateBatAttackOfClass(map, attack->GetAttackClass(), battle, actor, item, 1, false);
+}
+
+} // namespace
+
 CBatAttackItem::CBatAttackItem(const INorvastObjectMap* map, const CBattleState& battle,
                                const CNorvastID& actor, const CNorvastID& item)
-    : m_inner(CreateBatAttack(map, kBatActionAttack, battle, actor, item, 1, false)), m_item(item),
-      m_actor(actor) {}
+    : m_inner(BatItemInner(map, battle, actor, item)), m_item(item), m_actor(actor) {}
 
 bool CBatAttackItem::IsValidTarget(const INorvastObjectMap* map, const CBattleState& battle,
                                    const CNorvastID& target) {

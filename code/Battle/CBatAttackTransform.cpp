@@ -1,6 +1,6 @@
 #include "Battle/CBatAttackTransform.h"
 
-#include "Battle/BatAttackFactory.h"
+#include "Battle/BatAttackMaker.h"
 #include "BattleRecord/BatAttackLists.h"
 #include "BattleRecord/BattleRandom.h"
 #include "BattleRecord/CBatActionResult.h"
