@@ -22,6 +22,7 @@
 #include "GlobalData/TRaceType.h"
 #include "GlobalData/TStrategicSpell.h"
 #include "GlobalData/TSubRaceType.h"
+#include "GlobalData/UnitTypeLoader.h"
 
 namespace {
 
