@@ -1,6 +1,7 @@
 #include "SampleData/SampleScenarioFile.h"
 
 #include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalDataLoader.h"
 #include "KyBase/KyRandom.h"
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "SampleData/CSampleSaveVariant.h"

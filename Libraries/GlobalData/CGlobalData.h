@@ -2,6 +2,7 @@
 // The process-wide holder of the global game data: 50 owning slots (0 the global texts, 1..31 the
 // enumeration tables, 32..49 the record tables and rule objects), filled by the staged loader one
 // step per call and read-only once loaded. Every subsystem reaches it through GlobalDataGet.
+#include "GlobalData/GlobalSlots.h"
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/b_s.h"
 
@@ -22,32 +23,6 @@ class CUnitTypeTable;
 class GlobalVariables;
 class TItemTypeList;
 class IDBenvironment;
-
-// The slots of the holder; 1..31 are the enumerations' own kSlot numbers (KY_ENUMERATIONS).
-enum EGlobalSlot : int {
-    kSlotTexts = 0,
-    kSlotFirstEnum = 1,
-    kSlotLastEnum = 31,
-    kSlotBuildings = 32,
-    kSlotRaces = 33,
-    kSlotSubRaces = 34,
-    kSlotLords = 35,
-    kSlotSpells = 36,
-    kSlotUnits = 37,
-    kSlotModifiers = 38,
-    kSlotAttacks = 39,
-    kSlotLandmarks = 40,
-    kSlotItemTypes = 41,
-    kSlotNobleActions = 42,
-    kSlotTransformations = 43,
-    kSlotDynUpgrades = 44,
-    kSlotTileVariations = 45,
-    kSlotAiAttitudes = 46,
-    kSlotAiMessages = 47,
-    kSlotGlobalVariables = 48,
-    kSlotUnitGenerator = 49,
-    kGlobalSlotCount = 50,
-};
 
 // An identity per type, for checking what a slot holds.
 template <class T>
@@ -117,6 +92,9 @@ struct GlobalLoadResult {
     b_s message;
 };
 
+// The members that need a table's own type (Load, GetNeutralCityInfo, GetUnitGenerator) are
+// defined with the loader (GlobalDataLoader.cpp), which includes the tables; the tables include this
+// header, so the holder's own source knows none of them.
 class CGlobalData {
 public:
     CGlobalData() = default;
@@ -182,24 +160,15 @@ private:
 CGlobalData* GlobalDataGet();
 // The holder whether loaded or not (null when none): for showing what the steps have loaded so far.
 CGlobalData* GlobalDataHolder();
-// Runs at most one step: "Invalid global pointer" without a holder, "Global already loaded" once
-// loaded, else CGlobalData::Load.
-GlobalLoadResult GlobalDataLoad(const char* folder, IDBenvironment* env);
-// The same, with the message in `message` and the code returned.
-int GlobalDataLoad(b_s& message, const char* folder, IDBenvironment* env);
 
 // References of the holder: the first creates it, the last destroys it. A static guard holds one
 // from program start to exit.
 void GlobalDataAddRef();
 void GlobalDataRelease();
 
-// For tests and tools that load more than once in one process: destroys the holder, sets the step
-// counter back to 0 and creates an empty holder. The game never calls it.
-void GlobalDataResetForTests();
-
-// One load step: the slot array, the Globals folder, the dBASE environment and the holder.
-using GlobalStepFunction = void (*)(CGlobalDataTables& tables, const char* folder, IDBenvironment* env,
-                                    CGlobalData& holder);
-// For tests: puts `step` (0..5) in place of the step of that index and answers the one it
-// replaced (null for another index). Reset does not restore it.
-GlobalStepFunction GlobalDataReplaceStepForTests(int index, GlobalStepFunction step);
+// For the loader (GlobalDataLoader.h). Once loading starts, the guard's reference is dropped by an
+// exit handler instead of by the guard's destructor (the first call registers it; later calls do
+// nothing): the tables refer to static objects of other files that may be destroyed before the guard.
+void GlobalDataDropGuardAtExit();
+// Destroys the holder and, while a reference is held, creates an empty one.
+void GlobalDataRenewHolder();

@@ -10,9 +10,7 @@
 #include <functional>
 #include <memory>
 
-class CDBTable;
-class IDBenvironment;
-struct CUnitSubTables;
+class CGlobalData;
 
 class CUnitTypeTable : public CSharedObjectTable {
 public:
@@ -21,11 +19,9 @@ public:
     static constexpr uint16_t kNoOrdinal = 0xFFFF;
     using MakeUnit = std::function<std::unique_ptr<IUsUnit>()>;
 
-    // An empty table, for tables built in code: AddLoaded, then FinishLoading.
+    // An empty table, filled through AddLoaded and closed by FinishLoading (as LoadUnitTypes
+    // builds the table of "GUnits.dbf").
     CUnitTypeTable() = default;
-    // Loads the four companion tables, then one type per row of "GUnits.dbf"; throws a
-    // KyDbException at the first bad row.
-    CUnitTypeTable(const char* folder, IDBenvironment* env, const CGlobalData& holder);
     ~CUnitTypeTable() override;
 
     IUsUnit* Find(const CNorvastID& id) const { return static_cast<IUsUnit*>(CSharedObjectTable::Find(id)); }
@@ -52,13 +48,3 @@ public:
 private:
     int m_count = 0;
 };
-
-// Builds the type of the current "GUnits.dbf" row by its UNIT_CAT: a value without a row in
-// "LUnitC.dbf" throws the lookup message; a category that is none of the six unit categories throws
-// "DB: Invalid value '%d' in field '%s' in table '%s'\n    Query is '%s'" for UNIT_CAT.
-std::unique_ptr<IUsUnit> CreateUnitType(CDBTable& table, const CUnitSubTables& subTables,
-                                        const CGlobalData& holder);
-
-// Loader of slot 37.
-std::unique_ptr<CUnitTypeTable> LoadUnitTypes(const char* folder, IDBenvironment* env,
-                                              const CGlobalData& holder);

@@ -1,6 +1,6 @@
 #include "GlobalData/LEnumerations.h"
 
-#include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalSlots.h"
 #include "GlobalData/KyDbException.h"
 
 #include <iterator>

@@ -1,6 +1,7 @@
 // The whole global-data load (six steps, every table of the sample set opened from disk) against
 // reading the same files' bytes raw, in the same run. The ratio is printed at the end.
 #include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalDataLoader.h"
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "TestSupport/KyBenchRatio.h"
@@ -43,7 +44,8 @@ void BM_GlobalDataLoad(benchmark::State& state) {
         std::unique_ptr<IDBenvironment> env(CDBEnvironmentFactory(""));
         b_s message;
         int code = 1;
-        while (code == 1) code = GlobalDataLoad(message, globals.c_str(), env.get());
+        while (code == 1)
+            code = GlobalDataLoad(message, globals.c_str(), env.get());
         if (code != 0) {
             state.SkipWithError(message.c_str());
             break;
@@ -55,7 +57,8 @@ BENCHMARK(BM_GlobalDataLoad)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFilesRaw(benchmark::State& state) {
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(GameDir() + "/Globals")) files.push_back(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(GameDir() + "/Globals"))
+        files.push_back(e.path());
     for (auto _ : state) {
         size_t total = 0;
         for (const auto& f : files) {

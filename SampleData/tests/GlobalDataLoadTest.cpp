@@ -3,6 +3,7 @@
 // running a step, and what the whole sample set holds.
 #include "GlobalData/CAttackTable.h"
 #include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalDataLoader.h"
 #include "GlobalData/CTextTable.h"
 #include "GlobalData/GlobalVariables.h"
 #include "GlobalData/LEnumerations.h"

@@ -5,6 +5,7 @@
 #include "GlobalData/CAiMessagesTable.h"
 #include "GlobalData/CAttackTable.h"
 #include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalDataLoader.h"
 #include "GlobalData/CNobleAction.h"
 #include "GlobalData/CTextTable.h"
 #include "GlobalData/CTileVariation.h"

@@ -1,5 +1,6 @@
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
+#include "GlobalData/GlobalDataLoader.h"
 #include "GlobalData/KyDbException.h"
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "SampleData/CSampleScenarioBuilder.h"

@@ -7,6 +7,7 @@
 #include "GlobalData/TLandmark.h"
 #include "GlobalData/TLordType.h"
 #include "GlobalData/TRaceType.h"
+#include "GlobalData/UnitTypeLoader.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>

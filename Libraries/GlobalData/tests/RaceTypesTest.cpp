@@ -7,6 +7,7 @@
 #include "GlobalData/GlobalRecords.h"
 #include "GlobalData/TRaceType.h"
 #include "GlobalData/TSubRaceType.h"
+#include "GlobalData/UnitTypeLoader.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>

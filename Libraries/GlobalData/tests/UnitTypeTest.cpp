@@ -9,6 +9,7 @@
 #include "GlobalData/KyDbException.h"
 #include "GlobalData/TUsRacialLeader.h"
 #include "GlobalData/TUsRacialSoldier.h"
+#include "GlobalData/UnitTypeLoader.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>

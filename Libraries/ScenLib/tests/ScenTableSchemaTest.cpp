@@ -4,6 +4,7 @@
 #include "ScenTestFixture.h"
 
 #include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalDataLoader.h"
 #include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorStreamEnvSchema.h"
 #include "ScenLib/INorvastStream.h"
