@@ -4,16 +4,24 @@
 #include "GlobalData/TRaceType.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorScenException.h"
-#include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorSubRace.h"
-#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/INorvastStream.h"
+#include "ScenLib/IVisitingStack.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamOpener.h"
+
+namespace {
+
+// The stack under the id; null when absent or of another class.
+const IVisitingStack* FindVisitingStack(const INorvastObjectMap* map, const CNorvastID& id) {
+    return map ? dynamic_cast<const IVisitingStack*>(map->FindObject(id)) : nullptr;
+}
+
+} // namespace
 
 CFortification::CFortification(const CNorvastID& id, int32_t width, int32_t height)
     : INorScenarioObject(id), IMapElement(width, height), m_name(id), m_description(id), m_group(this) {}
@@ -54,7 +62,7 @@ bool CFortification::SetSubRace(const CScenarioVisitor&, const CNorvastID& subRa
 bool CFortification::SetVisitingStack(INorvastObjectMap* map, const CScenarioVisitor&,
                                       const CNorvastID& stack) {
     if (!m_stack.IsEmpty()) return false;
-    const CNorStack* visitor = GetStack(map, stack);
+    const IVisitingStack* visitor = FindVisitingStack(map, stack);
     if (!visitor || visitor->GetOwner() != m_owner) return false;
     m_stack = stack;
     return true;
@@ -123,8 +131,8 @@ bool CFortification::IsValid(INorvastObjectMap* map) {
         for (int32_t x = position.x; x < position.x + size.x; ++x)
             if (!plan->IsObjectAt(CKyPoint(x, y), m_id)) return false;
     if (!m_stack.IsEmpty()) {
-        const CNorStack* stack = GetStack(map, m_stack);
-        if (!stack || stack->GetInside() != m_id || !(stack->GetPosition() == position)) return false;
+        const IVisitingStack* stack = FindVisitingStack(map, m_stack);
+        if (!stack || !stack->StandsInside(m_id, position)) return false;
     }
     if (!m_group.IsValid(map)) return false;
     if (m_owner.IsEmpty() || !GetPlayer(map, m_owner)) return false;
@@ -194,7 +202,33 @@ void CollectEntranceNeighbours(KyVector<CKyPoint>& out, const CKyPoint& e) {
     out.push_back(CKyPoint(e.x + 1, e.y - 1));
 }
 
-bool IsVillageInRiot(const CFortification* fortification) {
-    const auto* village = dynamic_cast<const CNorVillage*>(fortification);
-    return village && village->GetRiotTurn().Get() != 0;
+// The garrison.
+
+int32_t CNorUnitGroupFortification::GetCapacity(const INorvastObjectMap* map) const {
+    if (GetForcedCapacity() != kNotForced) return GetForcedCapacity();
+    return m_fortification ? m_fortification->GetTier(map) : kPlaceCount;
+}
+
+CNorvastID CNorUnitGroupFortification::FindGuardian(const INorvastObjectMap* map) const {
+    for (const CNorvastID& unit : GetUnits())
+        if (IsGuardianType(GetUnitTypeIdOf(map, unit))) return unit;
+    return CNorvastID();
+}
+
+bool CNorUnitGroupFortification::CanAddUnit(const INorvastObjectMap* map, const CNorvastID& unitType,
+                                            bool) const {
+    if (IsStackLeaderType(unitType)) return false;
+    if (!IsFlagOOn(map) && IsGuardianType(unitType) && !FindGuardian(map).IsEmpty()) return false;
+    return true;
+}
+
+bool CNorUnitGroupFortification::CanRemoveUnit(const INorvastObjectMap* map, const CNorvastID& unit, bool,
+                                               bool flagB) const {
+    if (IsFlagOOn(map) || flagB || unit.IsEmpty()) return true;
+    return FindGuardian(map) != unit;
+}
+
+bool CNorUnitGroupFortification::IsEmptyGroup(bool flag, INorvastObjectMap* map) {
+    if (flag) return false;
+    return CNorUnitGroup::InitWithUnit(CNorvastID(), 0, map);
 }

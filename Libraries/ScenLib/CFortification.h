@@ -18,9 +18,34 @@
 #include <cstdint>
 
 class CCurrency;
+class CFortification;
 class CScenarioVisitor;
 class INorvastStream;
 class TRaceType;
+
+// The garrison of a fortification: no leader, and while the scenario's flag O is off at most one
+// guardian, which stays unless `flagB` lets it go.
+class CNorUnitGroupFortification : public CNorUnitGroup {
+public:
+    CNorUnitGroupFortification() = default;
+    explicit CNorUnitGroupFortification(CFortification* fortification) : m_fortification(fortification) {}
+    CFortification* GetFortification() const { return m_fortification; }
+    void SetFortification(CFortification* fortification) { m_fortification = fortification; }
+
+    // The forced capacity, else the fortification's tier.
+    int32_t GetCapacity(const INorvastObjectMap* map) const override;
+    bool CanAddUnit(const INorvastObjectMap* map, const CNorvastID& unitType, bool flag) const override;
+    bool CanRemoveUnit(const INorvastObjectMap* map, const CNorvastID& unit, bool flagA,
+                       bool flagB) const override;
+    // False when `flag` is set; else whether the group holds no unit.
+    virtual bool IsEmptyGroup(bool flag, INorvastObjectMap* map);
+
+    // The first listed unit whose type is a guardian; empty when none.
+    CNorvastID FindGuardian(const INorvastObjectMap* map) const;
+
+private:
+    CFortification* m_fortification = nullptr;
+};
 
 class CFortification : public INorScenarioObject, public IMapElement, public IAiPriority {
 public:
@@ -103,5 +128,3 @@ bool GetFortificationEntrance(const CNorvastID& fortification, const INorvastObj
 bool IsEntranceAreaCell(const CNorvastID& fortification, const CKyPoint& cell, const INorvastObjectMap* map);
 // Appends (x + 1, y + 1), (x, y + 1), (x + 1, y), (x - 1, y + 1), (x + 1, y - 1).
 void CollectEntranceNeighbours(KyVector<CKyPoint>& out, const CKyPoint& entrance);
-// True for a town whose riot turn is not 0.
-bool IsVillageInRiot(const CFortification* fortification);

@@ -2,7 +2,6 @@
 
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/TItemTypeList.h"
-#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorLandmark.h"
 #include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorPlayer.h"
@@ -13,6 +12,7 @@
 #include "ScenLib/CStreamCountTypes.h"
 #include "ScenLib/CStreamKeys.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
+#include "ScenLib/IEventEffects.h"
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/StreamFieldHelpers.h"
@@ -277,7 +277,7 @@ bool CNorEffectEnableEvent::Refers(const CNorvastID& id) const {
 }
 
 bool CNorEffectEnableEvent::IsValid(const INorvastObjectMap* map) const {
-    return GetEvent(map, event) != nullptr;
+    return FindEventEffects(map, event) != nullptr;
 }
 
 void CNorEffectEnableEvent::StreamFields(INorvastStreamEnv*, INorvastStream& s) {

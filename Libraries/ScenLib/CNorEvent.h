@@ -10,6 +10,7 @@
 #include "KyBase/KySet.h"
 #include "ScenLib/CNorEvCondition.h"
 #include "ScenLib/CNorEvEffect.h"
+#include "ScenLib/IEventEffects.h"
 #include "ScenLib/INorScenarioObject.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/ScenarioText.h"
@@ -21,7 +22,7 @@
 
 class CScenarioVisitor;
 
-class CNorEvent : public INorScenarioObject {
+class CNorEvent : public INorScenarioObject, public IEventEffects {
 public:
     static constexpr int kType = kIdTypeEvent;
     using RaceSet = std::set<LRaceCategory>;
@@ -64,9 +65,9 @@ public:
     int32_t GetConditionCount() const { return static_cast<int32_t>(m_conditions.size()); }
     // Null for an index outside the list.
     const CNorEvCondition* GetCondition(int32_t index) const;
-    int32_t GetEffectCount() const { return static_cast<int32_t>(m_effects.size()); }
+    int32_t GetEffectCount() const override { return static_cast<int32_t>(m_effects.size()); }
     // Null for an index outside the list.
-    const CNorEvEffect* GetEffect(int32_t index) const;
+    const CNorEvEffect* GetEffect(int32_t index) const override;
     // The index of the first effect of the number; -1 when none has it.
     int32_t FindEffectIndex(int32_t number) const;
 

@@ -6,6 +6,7 @@
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
+#include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/INorvastStream.h"
@@ -248,6 +249,38 @@ CNorPlayer* GetPlayerForChange(INorvastObjectMap* map, const CNorvastID& id) {
     // Only a player is marked changed.
     if (!GetPlayer(map, id)) return nullptr;
     return static_cast<CNorPlayer*>(map->FindObjectForChange(id));
+}
+
+CPlayerKnownSpells* GetKnownSpells(const CNorPlayer* player, const INorvastObjectMap* map) {
+    if (!player || !map) return nullptr;
+    return dynamic_cast<CPlayerKnownSpells*>(map->FindObject(player->GetKnownSpellsId()));
+}
+
+CPlayerKnownSpells* GetKnownSpellsForChange(const CNorPlayer* player, INorvastObjectMap* map) {
+    if (!GetKnownSpells(player, map)) return nullptr;
+    return static_cast<CPlayerKnownSpells*>(map->FindObjectForChange(player->GetKnownSpellsId()));
+}
+
+CPlayerBuildings* GetPlayerBuildings(const INorvastObjectMap* map, const CNorvastID& player) {
+    const CNorPlayer* owner = GetPlayer(map, player);
+    return owner ? dynamic_cast<CPlayerBuildings*>(map->FindObject(owner->GetBuildingsId())) : nullptr;
+}
+
+CPlayerBuildings* GetPlayerBuildingsForChange(INorvastObjectMap* map, const CNorvastID& player) {
+    const CNorPlayer* owner = GetPlayer(map, player);
+    if (!owner || !GetPlayerBuildings(map, player)) return nullptr;
+    return static_cast<CPlayerBuildings*>(map->FindObjectForChange(owner->GetBuildingsId()));
+}
+
+bool GetBuildableBuildings(KyVector<CNorvastID>& result, const INorvastObjectMap* map,
+                           const CNorvastID& player) {
+    result.clear();
+    const CScenarioInfo* info = GetScenarioInfo(map);
+    const CNorPlayer* owner = GetPlayer(map, player);
+    const CPlayerBuildings* owned = GetPlayerBuildings(map, player);
+    const TLordType* lord = owner ? owner->GetLordType() : nullptr;
+    if (!info || !owner || !owned || !lord) return false;
+    return owned->CollectBuildable(*lord, info->GetMaxUnit(), result);
 }
 
 CNorPlayer* FindPlayerByRace(const LRaceCategory& race, const INorvastObjectMap* map) {

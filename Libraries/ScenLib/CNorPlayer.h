@@ -3,11 +3,13 @@
 // mana and its spell bank, the identifiers of its fog, known spells and buildings, the turns of its
 // last research and construction, the players whose spies it has and the player that captured it.
 // Its race record is found through its lord. Visitors change it; everything else reads it. Beside
-// it the functions that find players in a map and classify races.
+// it the functions that find players in a map, and a player's known spells and buildings in it, and
+// classify races.
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CNorvastID.h"
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KySet.h"
+#include "KyBase/KyVector.h"
 #include "KyBase/b_s.h"
 #include "ScenLib/INorScenarioObject.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -15,6 +17,8 @@
 
 #include <cstdint>
 
+class CPlayerBuildings;
+class CPlayerKnownSpells;
 class CScenarioVisitor;
 class CVisitorPlayerAddSpy;
 class CVisitorPlayerCapturedBy;
@@ -155,6 +159,17 @@ private:
 // The player under `id`, for reading or for change; null when absent or of another class.
 CNorPlayer* GetPlayer(const INorvastObjectMap* map, const CNorvastID& id);
 CNorPlayer* GetPlayerForChange(INorvastObjectMap* map, const CNorvastID& id);
+// The known spells and the buildings object of the player, for reading or for change; null when the
+// player is missing (null) or its object is missing or of another class.
+CPlayerKnownSpells* GetKnownSpells(const CNorPlayer* player, const INorvastObjectMap* map);
+CPlayerKnownSpells* GetKnownSpellsForChange(const CNorPlayer* player, INorvastObjectMap* map);
+CPlayerBuildings* GetPlayerBuildings(const INorvastObjectMap* map, const CNorvastID& player);
+CPlayerBuildings* GetPlayerBuildingsForChange(INorvastObjectMap* map, const CNorvastID& player);
+// The buildings the player may build next (CPlayerBuildings::CollectBuildable over its lord's list
+// and the scenario's highest unit level). False, with `result` empty, without the scenario
+// information, the player, its buildings or its lord.
+bool GetBuildableBuildings(KyVector<CNorvastID>& result, const INorvastObjectMap* map,
+                           const CNorvastID& player);
 
 // The players of a map in the map's order: the first whose race has the category, or whose RACE_ID
 // is the identifier; null when none.

@@ -92,6 +92,10 @@ CNorvastID CNorStack::GetSlot(int32_t slot) const {
     return slot >= 0 && slot < kSlotCount ? m_equipment[slot] : CNorvastID();
 }
 
+bool CNorStack::StandsInside(const CNorvastID& fortification, const CKyPoint& cell) const {
+    return m_inside == fortification && GetPosition() == cell;
+}
+
 bool CNorStack::SetFacing(int32_t facing) {
     if (facing < 0 || facing > kMaxFacing) return false;
     m_facing = static_cast<uint8_t>(facing);
@@ -587,4 +591,58 @@ int32_t FacingTowards(const CKyPoint& from, const CKyPoint& to) {
     if (to.x == from.x) return to.y > from.y ? 0 : 4;
     if (to.x > from.x) return to.y > from.y ? 7 : (to.y == from.y ? 6 : 5);
     return to.y > from.y ? 1 : (to.y == from.y ? 2 : 3);
+}
+
+// The stack's group.
+
+bool CNorUnitGroupStack::InitWithUnit(const CNorvastID& unit, int32_t place, INorvastObjectMap* map) {
+    if (unit.IsEmpty()) return false;
+    return CNorUnitGroup::InitWithUnit(unit, place, map);
+}
+
+int32_t CNorUnitGroupStack::GetCapacity(const INorvastObjectMap* map) const {
+    if (GetForcedCapacity() != kNotForced) return GetForcedCapacity();
+    const CNorUnit* leader = m_stack ? GetUnit(map, m_stack->GetLeader()) : nullptr;
+    const IUsStackLeader* view = leader ? QueryIUsStackLeader(leader->GetType()) : nullptr;
+    return view ? view->GetLeadership() : kPlaceCount;
+}
+
+bool CNorUnitGroupStack::AddUnit(const CScenarioVisitor& visitor, const CNorvastID& unit, int32_t place,
+                                 INorvastObjectMap* map) {
+    if (!CNorUnitGroup::AddUnit(visitor, unit, place, map)) return false;
+    if (!m_stack) return true;
+    // A unit of a leader's kind leads only a stack without a leader: a summoned form joining a led
+    // stack in battle must not take the lead, or the stack would lose its leader when the form goes.
+    const CNorUnit* object = GetUnit(map, unit);
+    if (object && QueryIUsStackLeader(object->GetType()) && !GetUnit(map, m_stack->GetLeader()) &&
+        !m_stack->SetLeader(map, unit))
+        return false;
+    return m_stack->OnUnitAdded(map, unit);
+}
+
+bool CNorUnitGroupStack::RemoveUnit(const CScenarioVisitor& visitor, const CNorvastID& unit,
+                                    INorvastObjectMap* map) {
+    if (m_stack) {
+        if (!m_stack->OnUnitRemoved(map, unit)) return false;
+        if (m_stack->GetLeader() == unit && !m_stack->SetLeader(map, CNorvastID())) return false;
+    }
+    return CNorUnitGroup::RemoveUnit(visitor, unit, map);
+}
+
+bool CNorUnitGroupStack::CanRemoveUnit(const INorvastObjectMap* map, const CNorvastID& unit, bool flagA,
+                                       bool) const {
+    const CNorUnit* leader = m_stack ? GetUnit(map, m_stack->GetLeader()) : nullptr;
+    if (!flagA) {
+        if (!leader) return true;
+        if (!leader->IsAlive()) return false;
+    }
+    return !(leader && leader->GetId() == unit && GetUnitCount() > 1);
+}
+
+bool CNorUnitGroupStack::CanJoinStack(const INorvastObjectMap* map, const CNorvastID& unitType,
+                                      bool flag) const {
+    const CNorUnit* leader = m_stack ? GetUnit(map, m_stack->GetLeader()) : nullptr;
+    if (leader && ((!flag && !leader->IsAlive()) || IsStackLeaderType(unitType))) return false;
+    if (!IsFlagOOn(map) && IsGuardianType(unitType)) return false;
+    return true;
 }

@@ -12,14 +12,43 @@
 #include "ScenLib/IAiPriority.h"
 #include "ScenLib/IMapElement.h"
 #include "ScenLib/INorScenarioObject.h"
+#include "ScenLib/IVisitingStack.h"
 #include "ScenLib/ScenIdTypes.h"
 
 #include <cstdint>
 
+class CNorStack;
 class CScenarioVisitor;
 class TRaceType;
 
-class CNorStack : public IMapElement, public INorScenarioObject, public IAiPriority {
+// The units of a stack. The stack follows its units: a joining stack-leader type becomes its leader,
+// and the equipment's modifiers go on and off the units that join and leave.
+class CNorUnitGroupStack : public CNorUnitGroup {
+public:
+    CNorUnitGroupStack() = default;
+    explicit CNorUnitGroupStack(CNorStack* stack) : m_stack(stack) {}
+    CNorStack* GetStack() const { return m_stack; }
+    void SetStack(CNorStack* stack) { m_stack = stack; }
+
+    // A stack never starts empty: refused without a unit.
+    bool InitWithUnit(const CNorvastID& unit, int32_t place, INorvastObjectMap* map) override;
+    // The forced capacity, else the leadership of the leader's type, else 6.
+    int32_t GetCapacity(const INorvastObjectMap* map) const override;
+    bool AddUnit(const CScenarioVisitor& visitor, const CNorvastID& unit, int32_t place,
+                 INorvastObjectMap* map) override;
+    bool RemoveUnit(const CScenarioVisitor& visitor, const CNorvastID& unit, INorvastObjectMap* map) override;
+    // `flagA` lets a dead leader's stack give up units; the leader leaves last.
+    bool CanRemoveUnit(const INorvastObjectMap* map, const CNorvastID& unit, bool flagA,
+                       bool flagB) const override;
+    // Refused for a second leader, for any unit while the leader is dead (unless `flag`), and for a
+    // guardian while the scenario's flag O is off.
+    virtual bool CanJoinStack(const INorvastObjectMap* map, const CNorvastID& unitType, bool flag) const;
+
+private:
+    CNorStack* m_stack = nullptr;
+};
+
+class CNorStack : public IMapElement, public INorScenarioObject, public IAiPriority, public IVisitingStack {
 public:
     static constexpr int kType = kIdTypeStack;
     static constexpr int32_t kSlotCount = CNorInventoryStack::kEquipmentSlots;
@@ -68,10 +97,11 @@ public:
     CNorInventoryStack& GetInventory() { return m_inventory; }
     // The raw slot entry, even for an item that left the inventory; empty outside 0..6.
     CNorvastID GetSlot(int32_t slot) const;
-    const CNorvastID& GetOwner() const { return m_owner; }
+    const CNorvastID& GetOwner() const override { return m_owner; }
     const CNorvastID& GetSubRace() const { return m_subRace; }
     const CNorvastID& GetInside() const { return m_inside; }
     bool IsInside() const { return !m_inside.IsEmpty(); }
+    bool StandsInside(const CNorvastID& fortification, const CKyPoint& cell) const override;
     int32_t GetMove() const { return m_move; }
     int32_t GetFacing() const { return m_facing; }
     int32_t GetUpgradeCount() const { return m_upgradeCount; }

@@ -1,9 +1,7 @@
 #include "ScenLib/CNorUnitGroup.h"
 
 #include "GlobalData/IUsUnit.h"
-#include "ScenLib/CFortification.h"
 #include "ScenLib/CNorScenException.h"
-#include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
@@ -33,19 +31,6 @@ int32_t RoomOfType(const CNorvastID& type) {
     return IsBigUnitType(type) ? 2 : 1;
 }
 
-bool IsFlagOOn(const INorvastObjectMap* map) {
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    return info && info->GetFlagO();
-}
-
-bool IsStackLeaderType(const CNorvastID& type) {
-    return QueryIUsStackLeader(FindGlobalUnitType(type)) != nullptr;
-}
-
-bool IsGuardianType(const CNorvastID& type) {
-    return CastToIUsGuardian(FindGlobalUnitType(type)) != nullptr;
-}
-
 } // namespace
 
 bool IsBigUnitType(const CNorvastID& unitType) {
@@ -57,6 +42,19 @@ bool IsBigUnitType(const CNorvastID& unitType) {
 CNorvastID GetUnitTypeIdOf(const INorvastObjectMap* map, const CNorvastID& unit) {
     const CNorUnit* object = GetUnit(map, unit);
     return object ? object->GetTypeId() : CNorvastID();
+}
+
+bool IsFlagOOn(const INorvastObjectMap* map) {
+    const CScenarioInfo* info = GetScenarioInfo(map);
+    return info && info->GetFlagO();
+}
+
+bool IsStackLeaderType(const CNorvastID& type) {
+    return QueryIUsStackLeader(FindGlobalUnitType(type)) != nullptr;
+}
+
+bool IsGuardianType(const CNorvastID& type) {
+    return CastToIUsGuardian(FindGlobalUnitType(type)) != nullptr;
 }
 
 CNorUnitGroup::CNorUnitGroup() {
@@ -253,91 +251,6 @@ bool CNorUnitGroup::RemoveUnitFromGroup(const CNorvastID& unit) {
         if (place == unit) place = CNorvastID();
     m_units.erase(it);
     return true;
-}
-
-// The stack's group.
-
-bool CNorUnitGroupStack::InitWithUnit(const CNorvastID& unit, int32_t place, INorvastObjectMap* map) {
-    if (unit.IsEmpty()) return false;
-    return CNorUnitGroup::InitWithUnit(unit, place, map);
-}
-
-int32_t CNorUnitGroupStack::GetCapacity(const INorvastObjectMap* map) const {
-    if (GetForcedCapacity() != kNotForced) return GetForcedCapacity();
-    const CNorUnit* leader = m_stack ? GetUnit(map, m_stack->GetLeader()) : nullptr;
-    const IUsStackLeader* view = leader ? QueryIUsStackLeader(leader->GetType()) : nullptr;
-    return view ? view->GetLeadership() : kPlaceCount;
-}
-
-bool CNorUnitGroupStack::AddUnit(const CScenarioVisitor& visitor, const CNorvastID& unit, int32_t place,
-                                 INorvastObjectMap* map) {
-    if (!CNorUnitGroup::AddUnit(visitor, unit, place, map)) return false;
-    if (!m_stack) return true;
-    // A unit of a leader's kind leads only a stack without a leader: a summoned form joining a led
-    // stack in battle must not take the lead, or the stack would lose its leader when the form goes.
-    const CNorUnit* object = GetUnit(map, unit);
-    if (object && QueryIUsStackLeader(object->GetType()) && !GetUnit(map, m_stack->GetLeader()) &&
-        !m_stack->SetLeader(map, unit))
-        return false;
-    return m_stack->OnUnitAdded(map, unit);
-}
-
-bool CNorUnitGroupStack::RemoveUnit(const CScenarioVisitor& visitor, const CNorvastID& unit,
-                                    INorvastObjectMap* map) {
-    if (m_stack) {
-        if (!m_stack->OnUnitRemoved(map, unit)) return false;
-        if (m_stack->GetLeader() == unit && !m_stack->SetLeader(map, CNorvastID())) return false;
-    }
-    return CNorUnitGroup::RemoveUnit(visitor, unit, map);
-}
-
-bool CNorUnitGroupStack::CanRemoveUnit(const INorvastObjectMap* map, const CNorvastID& unit, bool flagA,
-                                       bool) const {
-    const CNorUnit* leader = m_stack ? GetUnit(map, m_stack->GetLeader()) : nullptr;
-    if (!flagA) {
-        if (!leader) return true;
-        if (!leader->IsAlive()) return false;
-    }
-    return !(leader && leader->GetId() == unit && GetUnitCount() > 1);
-}
-
-bool CNorUnitGroupStack::CanJoinStack(const INorvastObjectMap* map, const CNorvastID& unitType,
-                                      bool flag) const {
-    const CNorUnit* leader = m_stack ? GetUnit(map, m_stack->GetLeader()) : nullptr;
-    if (leader && ((!flag && !leader->IsAlive()) || IsStackLeaderType(unitType))) return false;
-    if (!IsFlagOOn(map) && IsGuardianType(unitType)) return false;
-    return true;
-}
-
-// The garrison.
-
-int32_t CNorUnitGroupFortification::GetCapacity(const INorvastObjectMap* map) const {
-    if (GetForcedCapacity() != kNotForced) return GetForcedCapacity();
-    return m_fortification ? m_fortification->GetTier(map) : kPlaceCount;
-}
-
-CNorvastID CNorUnitGroupFortification::FindGuardian(const INorvastObjectMap* map) const {
-    for (const CNorvastID& unit : GetUnits())
-        if (IsGuardianType(GetUnitTypeIdOf(map, unit))) return unit;
-    return CNorvastID();
-}
-
-bool CNorUnitGroupFortification::CanAddUnit(const INorvastObjectMap* map, const CNorvastID& unitType,
-                                            bool) const {
-    if (IsStackLeaderType(unitType)) return false;
-    if (!IsFlagOOn(map) && IsGuardianType(unitType) && !FindGuardian(map).IsEmpty()) return false;
-    return true;
-}
-
-bool CNorUnitGroupFortification::CanRemoveUnit(const INorvastObjectMap* map, const CNorvastID& unit, bool,
-                                               bool flagB) const {
-    if (IsFlagOOn(map) || flagB || unit.IsEmpty()) return true;
-    return FindGuardian(map) != unit;
-}
-
-bool CNorUnitGroupFortification::IsEmptyGroup(bool flag, INorvastObjectMap* map) {
-    if (flag) return false;
-    return CNorUnitGroup::InitWithUnit(CNorvastID(), 0, map);
 }
 
 // The ruin's guard.

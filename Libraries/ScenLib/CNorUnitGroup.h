@@ -3,7 +3,8 @@
 // battle formation. Places 0..5: even places the front line, odd places the back line, places 2k
 // and 2k + 1 one lane; a big unit stands on the even place of a lane and is written on its partner
 // too. A group is a member of its holder and streams inside the holder's Stream, in "SUGroup.dbf".
-// The three holder kinds override the capacity and the add and remove rules.
+// The three holder kinds override the capacity and the add and remove rules; the stack's and the
+// garrison's kinds ask their holder, so they stand beside it (CNorStack.h, CFortification.h).
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KySet.h"
 #include "KyBase/KyVector.h"
@@ -11,9 +12,7 @@
 #include <cstdint>
 #include <utility>
 
-class CFortification;
 class CNorRuin;
-class CNorStack;
 class CScenarioVisitor;
 class INorvastObjectMap;
 class INorvastStreamEnv;
@@ -98,57 +97,6 @@ private:
     int32_t m_forcedCapacity = kNotForced;
 };
 
-// The units of a stack. The stack follows its units: a joining stack-leader type becomes its leader,
-// and the equipment's modifiers go on and off the units that join and leave.
-class CNorUnitGroupStack : public CNorUnitGroup {
-public:
-    CNorUnitGroupStack() = default;
-    explicit CNorUnitGroupStack(CNorStack* stack) : m_stack(stack) {}
-    CNorStack* GetStack() const { return m_stack; }
-    void SetStack(CNorStack* stack) { m_stack = stack; }
-
-    // A stack never starts empty: refused without a unit.
-    bool InitWithUnit(const CNorvastID& unit, int32_t place, INorvastObjectMap* map) override;
-    // The forced capacity, else the leadership of the leader's type, else 6.
-    int32_t GetCapacity(const INorvastObjectMap* map) const override;
-    bool AddUnit(const CScenarioVisitor& visitor, const CNorvastID& unit, int32_t place,
-                 INorvastObjectMap* map) override;
-    bool RemoveUnit(const CScenarioVisitor& visitor, const CNorvastID& unit, INorvastObjectMap* map) override;
-    // `flagA` lets a dead leader's stack give up units; the leader leaves last.
-    bool CanRemoveUnit(const INorvastObjectMap* map, const CNorvastID& unit, bool flagA,
-                       bool flagB) const override;
-    // Refused for a second leader, for any unit while the leader is dead (unless `flag`), and for a
-    // guardian while the scenario's flag O is off.
-    virtual bool CanJoinStack(const INorvastObjectMap* map, const CNorvastID& unitType, bool flag) const;
-
-private:
-    CNorStack* m_stack = nullptr;
-};
-
-// The garrison of a fortification: no leader, and while the scenario's flag O is off at most one
-// guardian, which stays unless `flagB` lets it go.
-class CNorUnitGroupFortification : public CNorUnitGroup {
-public:
-    CNorUnitGroupFortification() = default;
-    explicit CNorUnitGroupFortification(CFortification* fortification) : m_fortification(fortification) {}
-    CFortification* GetFortification() const { return m_fortification; }
-    void SetFortification(CFortification* fortification) { m_fortification = fortification; }
-
-    // The forced capacity, else the fortification's tier.
-    int32_t GetCapacity(const INorvastObjectMap* map) const override;
-    bool CanAddUnit(const INorvastObjectMap* map, const CNorvastID& unitType, bool flag) const override;
-    bool CanRemoveUnit(const INorvastObjectMap* map, const CNorvastID& unit, bool flagA,
-                       bool flagB) const override;
-    // False when `flag` is set; else whether the group holds no unit.
-    virtual bool IsEmptyGroup(bool flag, INorvastObjectMap* map);
-
-    // The first listed unit whose type is a guardian; empty when none.
-    CNorvastID FindGuardian(const INorvastObjectMap* map) const;
-
-private:
-    CFortification* m_fortification = nullptr;
-};
-
 // The guard of a ruin: neither leaders nor guardians.
 class CNorUnitGroupRuin : public CNorUnitGroup {
 public:
@@ -172,3 +120,9 @@ private:
 bool IsBigUnitType(const CNorvastID& unitType);
 // The type of a listed unit (empty when the id names no unit or it has no type).
 CNorvastID GetUnitTypeIdOf(const INorvastObjectMap* map, const CNorvastID& unit);
+// The global unit type has a stack-leader view / is a guardian; false for a type it lacks.
+bool IsStackLeaderType(const CNorvastID& type);
+bool IsGuardianType(const CNorvastID& type);
+// The scenario's flag O: guardians join stacks and a garrison may hold more than one. Off without
+// the scenario information.
+bool IsFlagOOn(const INorvastObjectMap* map);

@@ -122,3 +122,8 @@ bool CNorVillage::ChangePreviousOwner(const CScenarioVisitor&, const LRaceCatego
 bool CNorVillage::HasPreviousOwner(const LRaceCategory& race) const {
     return std::find(m_previousOwners.begin(), m_previousOwners.end(), race) != m_previousOwners.end();
 }
+
+bool IsVillageInRiot(const CFortification* fortification) {
+    const auto* village = dynamic_cast<const CNorVillage*>(fortification);
+    return village && village->GetRiotTurn().Get() != 0;
+}

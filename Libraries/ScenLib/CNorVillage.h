@@ -62,3 +62,6 @@ private:
     CNorvastID m_protectionBonus;
     KyVector<LRaceCategory> m_previousOwners;
 };
+
+// True for a town whose riot turn is not 0.
+bool IsVillageInRiot(const CFortification* fortification);

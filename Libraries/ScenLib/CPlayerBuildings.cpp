@@ -5,11 +5,8 @@
 #include "GlobalData/TBuildingType.h"
 #include "GlobalData/TLordType.h"
 #include "KyBase/KySet.h"
-#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorScenException.h"
-#include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CStreamCountTypes.h"
-#include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/StreamFieldHelpers.h"
@@ -67,6 +64,24 @@ bool CPlayerBuildings::RemoveBuilding(const CScenarioVisitor&, const CNorvastID&
     auto it = std::find(m_buildings.begin(), m_buildings.end(), building);
     if (it == m_buildings.end()) return false;
     m_buildings.erase(it);
+    return true;
+}
+
+bool CPlayerBuildings::CollectBuildable(const TLordType& lord, int32_t maxUnitLevel,
+                                        KyVector<CNorvastID>& result) const {
+    const CLordBuildingList* list = lord.GetBuildList();
+    if (!list) return true;
+    for (const CNorvastID& building : *list) {
+        const TBuildingType* type = FindBuildingType(building);
+        if (!type) return false;
+        if (Find(building) != End()) continue;
+        const CNorvastID& required = type->GetRequired();
+        if (!required.IsEmpty() && Find(required) == End()) continue;
+        if (FindSameSlot(building) != End()) continue;
+        const TBuildingUnitUpgType* unit = AsUnitBuilding(type);
+        if (unit && unit->GetLevel() > maxUnitLevel) continue;
+        result.push_back(building);
+    }
     return true;
 }
 
@@ -143,39 +158,4 @@ bool SameUpgradeLine(const CNorvastID& a, const CNorvastID& b) {
         xId = required;
     }
     return SameSlot(xId, yId);
-}
-
-bool GetBuildableBuildings(KyVector<CNorvastID>& result, const INorvastObjectMap* map,
-                           const CNorvastID& player) {
-    result.clear();
-    const CScenarioInfo* info = GetScenarioInfo(map);
-    const CNorPlayer* owner = GetPlayer(map, player);
-    const CPlayerBuildings* owned = GetPlayerBuildings(map, player);
-    const TLordType* lord = owner ? owner->GetLordType() : nullptr;
-    if (!info || !owner || !owned || !lord) return false;
-    const CLordBuildingList* list = lord->GetBuildList();
-    if (!list) return true;
-    for (const CNorvastID& building : *list) {
-        const TBuildingType* type = FindBuildingType(building);
-        if (!type) return false;
-        if (owned->Find(building) != owned->End()) continue;
-        const CNorvastID& required = type->GetRequired();
-        if (!required.IsEmpty() && owned->Find(required) == owned->End()) continue;
-        if (owned->FindSameSlot(building) != owned->End()) continue;
-        const TBuildingUnitUpgType* unit = AsUnitBuilding(type);
-        if (unit && unit->GetLevel() > info->GetMaxUnit()) continue;
-        result.push_back(building);
-    }
-    return true;
-}
-
-CPlayerBuildings* GetPlayerBuildings(const INorvastObjectMap* map, const CNorvastID& player) {
-    const CNorPlayer* owner = GetPlayer(map, player);
-    return owner ? dynamic_cast<CPlayerBuildings*>(map->FindObject(owner->GetBuildingsId())) : nullptr;
-}
-
-CPlayerBuildings* GetPlayerBuildingsForChange(INorvastObjectMap* map, const CNorvastID& player) {
-    const CNorPlayer* owner = GetPlayer(map, player);
-    if (!owner || !GetPlayerBuildings(map, player)) return nullptr;
-    return static_cast<CPlayerBuildings*>(map->FindObjectForChange(owner->GetBuildingsId()));
 }

@@ -10,6 +10,7 @@
 #include "ScenLib/ScenIdTypes.h"
 
 class CScenarioVisitor;
+class TLordType;
 
 class CPlayerBuildings : public INorScenarioObject {
 public:
@@ -36,6 +37,11 @@ public:
     bool AddBuilding(const CScenarioVisitor& visitor, const CNorvastID& building);
     // Refused when it is not listed.
     bool RemoveBuilding(const CScenarioVisitor& visitor, const CNorvastID& building);
+    // Appends the buildings of the lord's building list, in its identifier order, that may be built
+    // next: neither listed here, nor lacking a listed requirement, nor sharing a slot with a listed
+    // building, nor a unit building above `maxUnitLevel`. False at a building of the lord's list that
+    // the global data lacks, with the buildings appended so far.
+    bool CollectBuildable(const TLordType& lord, int32_t maxUnitLevel, KyVector<CNorvastID>& result) const;
 
     // Stream "SBuild.dbf" keyed by "BLIST_ID", its length under the count type PLAYER_BUILDING.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
@@ -55,16 +61,3 @@ bool SameSlot(const CNorvastID& a, const CNorvastID& b);
 // below its own, false when a step leads to no unit building or comes round to a building met
 // before, and at the end SameSlot; otherwise SameSlot.
 bool SameUpgradeLine(const CNorvastID& a, const CNorvastID& b);
-
-// The buildings the player may build next, in identifier order of its lord's building list:
-// neither owned, nor lacking an owned requirement, nor sharing a slot with an owned building, nor a
-// unit building above the scenario's highest unit level. False, with `result` empty, without the
-// scenario information, the player, its buildings or its lord; false, with the buildings collected
-// so far, at a listed building the global data lacks.
-bool GetBuildableBuildings(KyVector<CNorvastID>& result, const INorvastObjectMap* map,
-                           const CNorvastID& player);
-
-// The buildings object of the player, for reading or for change; null when the player or the
-// object is missing or of another class.
-CPlayerBuildings* GetPlayerBuildings(const INorvastObjectMap* map, const CNorvastID& player);
-CPlayerBuildings* GetPlayerBuildingsForChange(INorvastObjectMap* map, const CNorvastID& player);

@@ -1,10 +1,8 @@
 #include "ScenLib/CPlayerKnownSpells.h"
 
 #include "GlobalData/CGlobalData.h"
-#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CStreamCountTypes.h"
-#include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/StreamFieldHelpers.h"
@@ -70,14 +68,4 @@ void CPlayerKnownSpells::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
 
 void CPlayerKnownSpells::FillSchemaSample() {
     m_spells.assign(1, CNorvastID());
-}
-
-CPlayerKnownSpells* GetKnownSpells(const CNorPlayer* player, const INorvastObjectMap* map) {
-    if (!player || !map) return nullptr;
-    return dynamic_cast<CPlayerKnownSpells*>(map->FindObject(player->GetKnownSpellsId()));
-}
-
-CPlayerKnownSpells* GetKnownSpellsForChange(const CNorPlayer* player, INorvastObjectMap* map) {
-    if (!GetKnownSpells(player, map)) return nullptr;
-    return static_cast<CPlayerKnownSpells*>(map->FindObjectForChange(player->GetKnownSpellsId()));
 }

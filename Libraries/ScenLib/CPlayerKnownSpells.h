@@ -6,7 +6,6 @@
 #include "ScenLib/INorScenarioObject.h"
 #include "ScenLib/ScenIdTypes.h"
 
-class CNorPlayer;
 class CScenarioVisitor;
 
 class CPlayerKnownSpells : public INorScenarioObject {
@@ -36,8 +35,3 @@ public:
 private:
     KyVector<CNorvastID> m_spells;
 };
-
-// The known spells of the player, for reading or for change; null when the player is null or the
-// object is missing or of another class.
-CPlayerKnownSpells* GetKnownSpells(const CNorPlayer* player, const INorvastObjectMap* map);
-CPlayerKnownSpells* GetKnownSpellsForChange(const CNorPlayer* player, INorvastObjectMap* map);

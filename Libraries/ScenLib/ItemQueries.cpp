@@ -3,13 +3,14 @@
 #include "GlobalData/IItem.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorBag.h"
-#include "ScenLib/CNorEvent.h"
+#include "ScenLib/CNorEvEffect.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSite.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/IEventEffects.h"
 #include "ScenLib/ScenIdTypes.h"
 
 #include <algorithm>
@@ -182,7 +183,7 @@ int CountItemsOfType(const INorvastObjectMap* map, const CNorvastID& itemOrType,
         }
     if (sources.effects)
         for (iterator_omap it(map, kIdTypeEvent); !it.IsEnd(); it.Next()) {
-            const CNorEvent* event = GetEvent(map, *it.GetId());
+            const IEventEffects* event = FindEventEffects(map, *it.GetId());
             if (!event) continue;
             for (int32_t i = 0; i < event->GetEffectCount(); ++i) {
                 const auto* give = dynamic_cast<const CNorEffectGiveItem*>(event->GetEffect(i));

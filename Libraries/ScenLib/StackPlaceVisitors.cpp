@@ -14,6 +14,7 @@
 #include "ScenLib/CNorTomb.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioInfo.h"

@@ -3,7 +3,6 @@
 #include "GlobalData/IItem.h"
 #include "GlobalData/IUsUnit.h"
 #include "GlobalData/LEnumerations.h"
-#include "Rules/StackRules.h"
 #include "ScenLib/BagVisitors.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorBag.h"
@@ -19,6 +18,7 @@
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/SpellVisitors.h"
+#include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 
 namespace {
@@ -226,6 +226,17 @@ bool ReEquipAll(INorvastObjectMap* map, const CNorvastID& holder) {
             if (VisitorEquipItem(holder, item, slot, map, kVisitorCheck))
                 VisitorEquipItem(holder, item, slot, map, kVisitorApply);
         }
+        return true;
+    });
+}
+
+bool ClampStackMoveToLeader(INorvastObjectMap* map, const CNorvastID& stack) {
+    return RunAsOneChange(map, [&] {
+        const CNorStack* object = GetStack(map, stack);
+        if (!object) return true;
+        const int32_t movement = object->GetLeaderValue(map);
+        if (object->GetMove() > movement)
+            VisitorChangeStackMoveAllowance(stack, object->GetMove() - movement, map, kVisitorApply);
         return true;
     });
 }

@@ -81,6 +81,9 @@ bool ApplyStackEquipItem(INorvastObjectMap* map, const CNorvastID& source, const
 // Takes off and puts on again every equipped item of a stack; an item the leader may no longer
 // wear stays in the inventory. Nothing for other holders. True.
 bool ReEquipAll(INorvastObjectMap* map, const CNorvastID& holder);
+// Lowers the stack's MOVE to its leader's movement when it is above it (an item the leader took off
+// may have carried the movement). True.
+bool ClampStackMoveToLeader(INorvastObjectMap* map, const CNorvastID& stack);
 // The unit drinks the potion: CheckUsePotion must answer 0, else false and nothing changes. With
 // `destroy` the potion leaves its holder.
 bool ApplyStackUsePotion(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& unit,

@@ -241,17 +241,6 @@ bool IsLeaderNotIllusion(const INorvastObjectMap* map, const CNorvastID& stack) 
     return object && !object->IsLeaderIllusion(map);
 }
 
-bool ClampStackMoveToLeader(INorvastObjectMap* map, const CNorvastID& stack) {
-    return RunAsOneChange(map, [&] {
-        const CNorStack* object = GetStack(map, stack);
-        if (!object) return true;
-        const int32_t movement = object->GetLeaderValue(map);
-        if (object->GetMove() > movement)
-            VisitorChangeStackMoveAllowance(stack, object->GetMove() - movement, map, kVisitorApply);
-        return true;
-    });
-}
-
 bool ApplyStackEnrollLeader(INorvastObjectMap* map, const CNorvastID& player, const CNorvastID& fortification,
                             const CNorvastID& leaderType, const char* name, const LOrderCategory& order,
                             const CNorvastID& orderTarget) {

@@ -76,8 +76,6 @@ bool IsAttackableStack(const INorvastObjectMap* map, const CNorvastID& attacker,
                        bool seeInvisible, bool allowInside, bool ignoreRace);
 // Whether the stack's leader is no illusion; false for an id that names no stack.
 bool IsLeaderNotIllusion(const INorvastObjectMap* map, const CNorvastID& stack);
-// Lowers the stack's MOVE to its leader's movement when it is above it. True.
-bool ClampStackMoveToLeader(INorvastObjectMap* map, const CNorvastID& stack);
 
 // "StackEnrollLeader": pays ENROLL_C and creates a stack led by the type inside the fortification,
 // naming its leader and giving it the order (target) unless the name is empty or the order L_NORMAL.

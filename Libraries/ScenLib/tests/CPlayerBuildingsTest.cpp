@@ -5,6 +5,7 @@
 
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/TBuildingType.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"

@@ -3,6 +3,7 @@
 #include "ScenPlayerFixture.h"
 #include "ScenTestFixture.h"
 
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CPlayerBuildings.h"
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
