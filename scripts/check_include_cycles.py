@@ -15,14 +15,10 @@ no circles.
 Includes resolve as the layering check resolves them, from the same layers file
 (<build>/ky_layers.txt, written by cmake/KyTargets.cmake).
 
-  check_include_cycles.py <layers file> [--known <node>=<size>]...
+  check_include_cycles.py <layers file>
 
 Prints one circle for each knot of nodes that reach each other (the shortest one through the knot's
-first node, with the include that makes each step) and fails; passes when there is none. A --known
-entry names a knot still to be mended by one of its nodes (a file's path without its extension) and
-the number of its nodes: that knot is listed without failing as long as it keeps its size; an entry
-whose node is in no knot, or whose knot has grown or shrunk, fails, so that the entry is brought up
-to date as the knot is mended.
+first node, with the include that makes each step) and fails; passes when there is none.
 """
 
 import argparse
@@ -172,46 +168,21 @@ def describe(knot, steps):
     return '\n'.join(lines)
 
 
-def check(layers_path, known=()):
-    """Runs the check; returns (circles that fail, circles listed as known, faults of the entries)."""
-    entries = {}
-    for entry in known:
-        node, _, size = entry.rpartition('=')
-        if not node or not size.isdigit():
-            raise ValueError('a known knot is "<node>=<number of nodes>": ' + entry)
-        entries[node] = int(size)
-    failing, listed, faults = [], [], []
-    used = set()
-    for knot, steps in circles(layers_path):
-        named = [n for n in knot if n in entries]
-        used.update(named)
-        if not named:
-            failing.append((knot, steps))
-            continue
-        listed.append((knot, steps))
-        for node in named:
-            if entries[node] != len(knot):
-                faults.append('known knot %s=%d has %d nodes now: mend the new circle, or update the entry' % (
-                    node, entries[node], len(knot)))
-    faults += ['known knot %s=%d is gone: remove its entry' % (n, entries[n]) for n in entries if n not in used]
-    return failing, listed, faults
+def check(layers_path):
+    """Runs the check; returns the circles found, each as (knot, steps)."""
+    return list(circles(layers_path))
 
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n', 1)[0])
     parser.add_argument('layers', help='the ky_layers.txt of a build tree')
-    parser.add_argument('--known', action='append', default=[], metavar='NODE=SIZE')
     args = parser.parse_args(argv)
-    failing, listed, faults = check(args.layers, args.known)
-    for knot, steps in listed:
-        print('known: ' + describe(knot, steps))
+    failing = check(args.layers)
     for knot, steps in failing:
         print(describe(knot, steps))
-    for fault in faults:
-        print(fault)
-    if failing or faults:
+    if failing:
         return 1
-    print('no circle of includes' + (' but the known ones' if listed else ''))
+    print('no circle of includes')
     return 0
 
 

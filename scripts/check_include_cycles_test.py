@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Tests of check_include_cycles.py on small trees made in a temporary folder: a tree without a
-circle passes, each variant with one fails with its circle, and known knots are listed as long as
-they keep their size."""
+circle passes, and each variant with one fails with its circle."""
 
 import contextlib
 import io
@@ -93,13 +92,12 @@ class CycleTest(unittest.TestCase):
         return make_tree(root, files, CYCLE_LAYERS)
 
     def test_a_tree_without_a_circle_passes(self):
-        self.assertEqual(check_include_cycles.check(self.tree(ACYCLIC)), ([], [], []))
+        self.assertEqual(check_include_cycles.check(self.tree(ACYCLIC)), [])
 
     def test_each_circle_is_found_with_its_steps(self):
         for name, includes, knot, steps in CIRCLES:
             with self.subTest(name):
-                failing, listed, faults = check_include_cycles.check(self.tree(with_includes(ACYCLIC, includes)))
-                self.assertEqual((listed, faults), ([], []))
+                failing = check_include_cycles.check(self.tree(with_includes(ACYCLIC, includes)))
                 self.assertEqual(len(failing), 1, failing)
                 found_knot, found_steps = failing[0]
                 self.assertEqual(found_knot, knot)
@@ -110,38 +108,17 @@ class CycleTest(unittest.TestCase):
     def test_a_member_class_defined_out_of_its_class_belongs_to_the_class(self):
         for name, changes, knots in INSIDE_CASES:
             with self.subTest(name):
-                failing, listed, faults = check_include_cycles.check(self.tree(dict(INSIDE, **changes)))
-                self.assertEqual((listed, faults), ([], []))
+                failing = check_include_cycles.check(self.tree(dict(INSIDE, **changes)))
                 self.assertEqual([(knot, [(s[0], s[2]) for s in steps]) for knot, steps in failing], knots)
-
-    def test_a_known_knot_is_listed_while_it_keeps_its_size(self):
-        two = with_includes(ACYCLIC, [('Libraries/KyLow/B.cpp', '"KyLow/A.h"')])
-        three = with_includes(two, [('Libraries/KyLow/C.cpp', '"KyLow/A.h"'), ('Libraries/KyLow/B.cpp', '"C.h"')])
-        cases = [
-            ('listed', two, ['Libraries/KyLow/B=2'], 0, 1, ''),
-            ('grown', three, ['Libraries/KyLow/B=2'], 0, 1, 'known knot Libraries/KyLow/B=2 has 3 nodes now'),
-            ('gone', ACYCLIC, ['Libraries/KyLow/B=2'], 0, 0, 'known knot Libraries/KyLow/B=2 is gone'),
-            ('another knot', two, ['Libraries/KyLow/C=2'], 1, 0, 'known knot Libraries/KyLow/C=2 is gone'),
-        ]
-        for name, files, known, failing_count, listed_count, fault in cases:
-            with self.subTest(name):
-                failing, listed, faults = check_include_cycles.check(self.tree(files), known)
-                self.assertEqual((len(failing), len(listed)), (failing_count, listed_count))
-                self.assertEqual(len(faults), 1 if fault else 0, faults)
-                if fault:
-                    self.assertIn(fault, faults[0])
-        with self.assertRaises(ValueError):
-            check_include_cycles.check(self.tree(two), ['Libraries/KyLow/B'])
 
     def test_command_fails_on_a_circle_and_passes_without_one(self):
         broken = with_includes(ACYCLIC, [('Libraries/KyLow/B.cpp', '"KyLow/A.h"')])
-        for files, known, status, text in [
-                (ACYCLIC, [], 0, 'no circle of includes'),
-                (broken, [], 1, 'Libraries/KyLow/B.cpp:3 includes Libraries/KyLow/A.h'),
-                (broken, ['--known', 'Libraries/KyLow/A=2'], 0, 'known: a circle of includes')]:
+        for files, status, text in [
+                (ACYCLIC, 0, 'no circle of includes'),
+                (broken, 1, 'Libraries/KyLow/B.cpp:3 includes Libraries/KyLow/A.h')]:
             out = io.StringIO()
             with contextlib.redirect_stdout(out):
-                self.assertEqual(check_include_cycles.main([self.tree(files)] + known), status)
+                self.assertEqual(check_include_cycles.main([self.tree(files)]), status)
             self.assertIn(text, out.getvalue())
 
 
