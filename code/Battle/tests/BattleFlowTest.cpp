@@ -724,9 +724,10 @@ TEST_F(BattleFlowTest, AWipeOutLeavesTheHealersOneRound) {
     EXPECT_TRUE(m_script.draws.empty());
 }
 
-// The engine's steps that change several objects of the map, with each fetch for change refused in
-// turn, each run on its own copy of the record: a battle step keeps what it has done, so the steps
-// answer true, but none may stumble over a refusal or leave a change batch open.
+// The engine's steps that change several objects of the map (an action, a turn start, the end of a
+// battle), with each fetch for change refused in turn, each run on its own copy of the record: a battle step
+// keeps what it has done, so the steps answer true, but none may stumble over a refusal or leave a change
+// batch open.
 using FlowStepCase = kytest::AllOrNothingCase<BattleFlowTest>;
 
 // The step on a copy of the record, with zeros for every draw and a sender of its own.
@@ -757,6 +758,24 @@ const FlowStepCase kFlowStepAllOrNothingCases[] = {
          return FlowStepOnCopy(t, [target, front](CBatLogic& logic, RecordingSender& sender) {
              logic.ProcessAction(sender, kBatActionAttack, target, front);
          });
+     },
+     true},
+    {"a turn start under poison and frostbite",
+     [](BattleFlowTest& t) -> kytest::RuleAction {
+         const CNorvastID a = t.NewStack(kLeader, CKyPoint(2, 30));
+         const CNorvastID d = t.NewStack(kLeader, CKyPoint(6, 30));
+         const CNorvastID front = t.AddUnit(a, kPlain, 0);
+         EXPECT_FALSE(front.IsEmpty());
+         t.Start(a, d);
+         t.m_state.QueueClear();
+         t.m_state.QueueAppend(front, 1);
+         t.m_state.SetTurnStartPending(true);
+         t.m_state.SetStatus(front, kStatusPoisoned, true);
+         t.m_state.SetPoisonAttackId(front, CNorvastID::FromString("G000AA000b"));
+         t.m_state.SetStatus(front, kStatusFrostbitten, true);
+         t.m_state.SetFrostbiteAttackId(front, CNorvastID::FromString("G000AA001e"));
+         return FlowStepOnCopy(
+             t, [](CBatLogic& logic, RecordingSender& sender) { logic.BeginUnitTurn(sender); });
      },
      true},
     {"the end of a duel",
