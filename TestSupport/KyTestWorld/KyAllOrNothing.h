@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,34 @@ MapImage ImageOf(CNorvastScenarioMap& map, const std::string& path);
 
 using RuleAction = std::function<bool(INorvastObjectMap* map)>;
 
+// What ExpectAllOrNothing saw: the fetches for change of the run on the scenario as it is, and the
+// last refused fetch that made the action fail (0 for none).
+struct AllOrNothingRuns {
+    int32_t fetches = 0;
+    int32_t lastFailing = 0;
+};
+
 // Runs the action on copies of `map`, which stays as it is: once as it is, where it must succeed;
 // then once for every fetch for change it made, refusing that one. A run that answers false must
 // leave the copy's image as it was, and an action that fetches twice or more must answer false at
 // some refusal after its first fetch, with changes made before it, unless `answersTrue` (the action
-// answers true whatever its steps answer). Answers the last refused fetch that made the action fail
-// (0 for none).
-int32_t ExpectAllOrNothing(const CNorvastScenarioMap& map, const RuleAction& action,
-                           bool answersTrue = false);
+// answers true whatever its later steps answer).
+AllOrNothingRuns ExpectAllOrNothing(const CNorvastScenarioMap& map, const RuleAction& action,
+                                    bool answersTrue = false);
+
+// One row of a table of actions of several steps: `make` readies the world for the action (failing
+// the test when it cannot) and answers it; `answersTrue` as ExpectAllOrNothing takes it.
+template <class World>
+struct AllOrNothingCase {
+    const char* name;
+    RuleAction (*make)(World& world);
+    bool answersTrue = false;
+
+    friend void PrintTo(const AllOrNothingCase& row, std::ostream* out) { *out << row.name; }
+};
+
+// ExpectAllOrNothing for a row of such a table: an action that fetches for change fewer than twice
+// fails the row too, as it reaches no later step.
+void ExpectAllOrNothingRow(const CNorvastScenarioMap& map, const RuleAction& action, bool answersTrue);
 
 } // namespace kytest

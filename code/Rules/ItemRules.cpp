@@ -269,8 +269,7 @@ bool ApplyStackUsePotion(INorvastObjectMap* map, const CNorvastID& player, const
                       AddModifierToUnit(map, unit, boost->GetModifierId());
         }
         if (!applied) return false;
-        if (destroy) VisitorDestroyItem(holder, item, map, kVisitorApply);
-        return true;
+        return !destroy || VisitorDestroyItem(holder, item, map, kVisitorApply);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "TestSupport/KyTestCaseName.h"
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 
 #include <cstring>
 
@@ -722,5 +723,89 @@ TEST_F(BattleFlowTest, AWipeOutLeavesTheHealersOneRound) {
     EXPECT_TRUE(m_sender.results[3].attackerSide);
     EXPECT_TRUE(m_script.draws.empty());
 }
+
+// The engine's steps that change several objects of the map (an action, a turn start, the end of a
+// battle), with each fetch for change refused in turn, each run on its own copy of the record: a battle step
+// keeps what it has done, so the steps answer true, but none may stumble over a refusal or leave a change
+// batch open.
+using FlowStepCase = kytest::AllOrNothingCase<BattleFlowTest>;
+
+// The step on a copy of the record, with zeros for every draw and a sender of its own.
+template <class Step>
+kytest::RuleAction FlowStepOnCopy(BattleFlowTest& t, Step step) {
+    return [&t, state = t.m_state, step](INorvastObjectMap* m) {
+        CBattleState copy = state;
+        t.m_script.draws.assign(32, 0);
+        RecordingSender sender;
+        CBatLogic logic(m, &copy);
+        step(logic, sender);
+        return true;
+    };
+}
+
+const FlowStepCase kFlowStepAllOrNothingCases[] = {
+    {"an attack that kills",
+     [](BattleFlowTest& t) -> kytest::RuleAction {
+         const CNorvastID a = t.NewStack(kLeader, CKyPoint(2, 30));
+         const CNorvastID d = t.NewStack(kFrailLeader, CKyPoint(6, 30));
+         const CNorvastID front = t.AddUnit(a, kReachAll, 0);
+         const CNorvastID target = t.AddUnit(d, kFrail, 0);
+         EXPECT_FALSE(front.IsEmpty() || target.IsEmpty());
+         t.Start(a, d);
+         t.m_state.QueueClear();
+         t.m_state.QueueAppend(front, 1);
+         t.m_state.SetTurnStartPending(false);
+         return FlowStepOnCopy(t, [target, front](CBatLogic& logic, RecordingSender& sender) {
+             logic.ProcessAction(sender, kBatActionAttack, target, front);
+         });
+     },
+     true},
+    {"a turn start under poison and frostbite",
+     [](BattleFlowTest& t) -> kytest::RuleAction {
+         const CNorvastID a = t.NewStack(kLeader, CKyPoint(2, 30));
+         const CNorvastID d = t.NewStack(kLeader, CKyPoint(6, 30));
+         const CNorvastID front = t.AddUnit(a, kPlain, 0);
+         EXPECT_FALSE(front.IsEmpty());
+         t.Start(a, d);
+         t.m_state.QueueClear();
+         t.m_state.QueueAppend(front, 1);
+         t.m_state.SetTurnStartPending(true);
+         t.m_state.SetStatus(front, kStatusPoisoned, true);
+         t.m_state.SetPoisonAttackId(front, CNorvastID::FromString("G000AA000b"));
+         t.m_state.SetStatus(front, kStatusFrostbitten, true);
+         t.m_state.SetFrostbiteAttackId(front, CNorvastID::FromString("G000AA001e"));
+         return FlowStepOnCopy(
+             t, [](CBatLogic& logic, RecordingSender& sender) { logic.BeginUnitTurn(sender); });
+     },
+     true},
+    {"the end of a duel",
+     [](BattleFlowTest& t) -> kytest::RuleAction {
+         const CNorvastID a = t.NewStack(kLeader, CKyPoint(2, 30));
+         const CNorvastID d = t.NewStack(kLeader, CKyPoint(6, 30));
+         EXPECT_FALSE(t.AddUnit(a, kPlain, 0).IsEmpty());
+         EXPECT_FALSE(t.AddUnit(a, kPlain, 1).IsEmpty());
+         const CNorvastID la = t.Leader(a), ld = t.Leader(d);
+         const int oldA = GetUnitGroupOf(t.m_map.get(), a)->GetUnitPosition(la);
+         const int oldD = GetUnitGroupOf(t.m_map.get(), d)->GetUnitPosition(ld);
+         t.Start(a, d);
+         t.m_state.SetDuel(true);
+         t.m_state.SetLeaderOldPosition(true, oldA == 2 ? 3 : oldA);
+         t.m_state.SetLeaderOldPosition(false, oldD == 2 ? 3 : oldD);
+         t.m_state.SetStatus(ld, kStatusDead, true);
+         return FlowStepOnCopy(t,
+                               [](CBatLogic& logic, RecordingSender& sender) { logic.FinishBattle(sender); });
+     },
+     true},
+};
+
+class FlowStepAllOrNothingTest : public BattleFlowTest, public testing::WithParamInterface<FlowStepCase> {};
+
+TEST_P(FlowStepAllOrNothingTest, ARefusedStepStumblesNowhere) {
+    const kytest::RuleAction action = GetParam().make(*this);
+    kytest::ExpectAllOrNothingRow(*m_map, action, GetParam().answersTrue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlowStepAllOrNothingTest, testing::ValuesIn(kFlowStepAllOrNothingCases),
+                         kytest::CaseName());
 
 } // namespace battletest

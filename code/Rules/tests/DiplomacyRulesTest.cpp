@@ -15,6 +15,7 @@
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/Common/iterator_omap.h"
+#include "TestSupport/KyTestCaseName.h"
 #include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
@@ -30,7 +31,7 @@ using kytest::Id;
 namespace {
 
 class DiplomacyRulesTest : public ::testing::Test {
-protected:
+public:
     // D_WAR 30 and D_GOLD 100, D_NEUTRAL 50 as the cases state them; the other variables keep the
     // sample's values (D_ATTAK_SC -25, D_ATTAK_FO -35, D_ATTAK_PC 15, D_ROD -20, D_BK_ALLY 20,
     // D_REF_ALLY 10, D_NOBLE -30, D_MK_ALLY 75).
@@ -467,5 +468,119 @@ TEST_F(DiplomacyRulesTest, AnItemTradeMovesTheGoldOnlyWhenTheItemReachesTheBuyer
     EXPECT_EQ(Gold(heretic), 400);
     EXPECT_EQ(Gold(human), 0);
 }
+
+// Every relation change, gold transfer and alliance step refused at each of its fetches in turn: a
+// refused action leaves the scenario as it was. The relation changes set a relation per player at war
+// with the target and answer true whatever each setting answers; so does a gift, whatever its gold
+// and relation steps answer; making and breaking an alliance answer true once the alliance step is
+// made.
+using DiplomacyCase = kytest::AllOrNothingCase<DiplomacyRulesTest>;
+
+// The dwarf at war with the human and with the heretic, so that a change towards either also moves
+// the actor's relation with the dwarf.
+void DiplomacyDwarfAtWar(DiplomacyRulesTest& t) {
+    t.Relate(t.dwarf, t.human, 20);
+    t.Relate(t.dwarf, t.heretic, 20);
+}
+
+CNorvastID DiplomacyStackOf(DiplomacyRulesTest& t, const CNorvastID& owner) {
+    for (iterator_omap it(t.map.get(), kIdTypeStack); !it.IsEnd(); it.Next())
+        if (GetStack(t.map.get(), *it.GetId())->GetOwner() == owner) return *it.GetId();
+    ADD_FAILURE() << "no stack of the owner";
+    return CNorvastID();
+}
+
+const DiplomacyCase kDiplomacyAllOrNothingCases[] = {
+    {"change relations",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         return [&t](INorvastObjectMap* m) { return ChangeRelations(m, t.undead, t.human, 10, false); };
+     },
+     true},
+    {"gift relation",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         return [&t](INorvastObjectMap* m) { return GiftRelation(m, t.undead, t.human, 1000); };
+     },
+     true},
+    {"alliance relation",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         return [&t](INorvastObjectMap* m) { return AllianceRelation(m, t.undead, t.human); };
+     },
+     true},
+    {"attack relation",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         const CNorvastID stack = DiplomacyStackOf(t, t.heretic);
+         return [&t, stack](INorvastObjectMap* m) { return AttackRelation(m, t.undead, stack); };
+     },
+     true},
+    {"rod break relation",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         const CNorvastID rod = t.FirstOfType(kIdTypeRod);
+         return [&t, rod](INorvastObjectMap* m) { return RodBreakRelation(m, t.undead, rod); };
+     },
+     true},
+    {"break alliance relation",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         return [&t](INorvastObjectMap* m) { return BreakAllianceRelation(m, t.undead, t.human); };
+     },
+     true},
+    {"refuse alliance relation",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         return [&t](INorvastObjectMap* m) { return RefuseAllianceRelation(m, t.undead, t.human); };
+     },
+     true},
+    {"noble action relation",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         const CNorvastID stack = DiplomacyStackOf(t, t.heretic);
+         return [&t, stack](INorvastObjectMap* m) { return NobleActionRelation(m, t.undead, stack); };
+     },
+     true},
+    {"transfer gold",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         t.SetGold(t.human, 300);
+         return [&t](INorvastObjectMap* m) { return TransferGold(m, t.heretic, t.human, 200); };
+     }},
+    {"give gold",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         t.SetGold(t.undead, 1000);
+         return [&t](INorvastObjectMap* m) { return ApplyGiveGold(m, t.undead, t.human, 1000); };
+     },
+     true},
+    {"accept an alliance",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         t.Relate(t.undead, t.heretic, 51);
+         return [&t](INorvastObjectMap* m) { return ApplyAcceptAlliance(m, t.undead, t.heretic, 3); };
+     },
+     true},
+    {"break an alliance",
+     [](DiplomacyRulesTest& t) -> kytest::RuleAction {
+         DiplomacyDwarfAtWar(t);
+         t.Relate(t.undead, t.heretic, 80);
+         EXPECT_TRUE(ApplyAcceptAlliance(t.map.get(), t.undead, t.heretic, 2));
+         return [&t](INorvastObjectMap* m) { return ApplyBreakAlliance(m, t.undead, t.heretic, 4); };
+     },
+     true},
+};
+
+class DiplomacyAllOrNothingTest : public DiplomacyRulesTest,
+                                  public ::testing::WithParamInterface<DiplomacyCase> {};
+
+TEST_P(DiplomacyAllOrNothingTest, ARefusedStepLeavesNothing) {
+    ASSERT_TRUE(Build());
+    const kytest::RuleAction action = GetParam().make(*this);
+    kytest::ExpectAllOrNothingRow(*map, action, GetParam().answersTrue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiplomacyAllOrNothingTest, testing::ValuesIn(kDiplomacyAllOrNothingCases),
+                         kytest::CaseName());
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
+#include "TestSupport/KyTestCaseName.h"
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 
 #include <string>
 
@@ -300,5 +302,56 @@ TEST_F(HireDismissTest, DismissRunsTheCheckFirst) {
     EXPECT_FALSE(Group(stack)->HasUnit(soldier));
     EXPECT_EQ(GetUnit(m_map.get(), soldier), nullptr);
 }
+
+} // namespace
+
+namespace {
+
+// Every group action of several steps refused at each of its fetches in turn: a refused action leaves
+// the scenario as it was.
+using GroupCase = kytest::AllOrNothingCase<StrengthWorldTest>;
+
+const GroupCase kGroupAllOrNothingCases[] = {
+    {"hire a named unit",
+     [](StrengthWorldTest& t) -> kytest::RuleAction {
+         CNorvastID capital, player;
+         for (iterator_omap it(t.m_map.get(), kIdTypeFortification); !it.IsEnd() && capital.IsEmpty();
+              it.Next()) {
+             const CFortification* f = GetFortification(t.m_map.get(), *it.GetId());
+             if (!dynamic_cast<const CNorVillage*>(f) && !IsNeutralPlayer(f->GetOwner(), t.m_map.get())) {
+                 capital = *it.GetId();
+                 player = f->GetOwner();
+             }
+         }
+         KyVector<CNorvastID> types;
+         EXPECT_TRUE(CollectHireableUnits(t.m_map.get(), player, capital, types) && !types.empty());
+         const CNorvastID type = types.empty() ? CNorvastID() : types.front();
+         int32_t place = -1;
+         for (int32_t p = 0; p < 6 && place < 0; ++p)
+             if (CheckEnrollUnit(t.m_map.get(), player, type, capital, p) == 0) place = p;
+         EXPECT_GE(place, 0);
+         return [=](INorvastObjectMap* m) { return HireUnit(m, player, type, "Aldric", capital, place); };
+     }},
+    {"dismiss a unit",
+     [](StrengthWorldTest& t) -> kytest::RuleAction {
+         const CNorvastID stack = t.NewStack(kLeader, {2, 2});
+         CNorvastID soldier;
+         for (int32_t p = 0; p < 6 && soldier.IsEmpty(); ++p)
+             if (GetUnitGroupOf(t.m_map.get(), stack)->GetUnitIdByPosition(p).IsEmpty())
+                 soldier = t.AddUnit(stack, kPlain, p);
+         EXPECT_FALSE(soldier.IsEmpty());
+         return [=](INorvastObjectMap* m) { return DismissUnit(m, soldier, stack); };
+     }},
+};
+
+class GroupAllOrNothingTest : public StrengthWorldTest, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(GroupAllOrNothingTest, ARefusedStepLeavesNothing) {
+    const kytest::RuleAction action = GetParam().make(*this);
+    kytest::ExpectAllOrNothingRow(*m_map, action, GetParam().answersTrue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroupAllOrNothingTest, testing::ValuesIn(kGroupAllOrNothingCases),
+                         kytest::CaseName());
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ItemTradeFixture.h"
+#include "TestSupport/KyTestCaseName.h"
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 
 #include <gtest/gtest.h>
 
@@ -584,6 +586,82 @@ TEST_F(ItemBagTest, DroppingAndClosingBags) {
     EXPECT_TRUE(ApplyCloseBag(Map(), bag));
     EXPECT_EQ(GetBag(Map(), bag), nullptr);
 }
+
+// Every item action of several steps refused at each of its fetches in turn: a refused action leaves
+// the scenario as it was. Once the item has moved, equipping answers true whatever the slot and the
+// putting back of the other items answer; putting every item back on answers true whatever each slot
+// answers.
+using ItemCase = kytest::AllOrNothingCase<ItemTradeSuite>;
+
+enum class ItemHarm { kNone, kWound, kKill };
+
+// The leader of a new stack, harmed first, drinks a potion of the type that the stack carries.
+kytest::RuleAction ItemDrink(ItemTradeSuite& t, const char* potionType, ItemHarm harm) {
+    const CNorvastID stack = t.NewStack(kArmouredLeader);
+    const CNorvastID leader = t.LeaderOf(stack);
+    const CNorvastID potion = t.Give(stack, potionType);
+    if (harm == ItemHarm::kWound) t.Wound(leader, 70);
+    if (harm == ItemHarm::kKill) t.Kill(leader);
+    return [&t, stack, leader, potion](INorvastObjectMap* m) {
+        return ApplyStackUsePotion(m, t.m_human, leader, stack, potion, true);
+    };
+}
+
+const ItemCase kItemAllOrNothingCases[] = {
+    {"move a worn item",
+     [](ItemTradeSuite& t) -> kytest::RuleAction {
+         const CNorvastID stack = t.NewStack(kArmouredLeader);
+         const CNorvastID armour = t.Wear(stack, kArmour, CNorStack::kSlotArtifact1);
+         return [&t, stack, armour](INorvastObjectMap* m) { return MoveItem(m, stack, t.m_capital, armour); };
+     }},
+    {"move all items",
+     [](ItemTradeSuite& t) -> kytest::RuleAction {
+         const CNorvastID stack = t.NewStack(kArmouredLeader);
+         t.Wear(stack, kArmour, CNorStack::kSlotArtifact1);
+         t.Give(stack, kHealPotion);
+         t.Give(stack, kWeapon);
+         return [&t, stack](INorvastObjectMap* m) { return MoveAllItems(m, stack, t.m_capital); };
+     }},
+    {"put every item back on",
+     [](ItemTradeSuite& t) -> kytest::RuleAction {
+         const CNorvastID stack = t.NewStack(kArmouredLeader);
+         t.Wear(stack, kArmour, CNorStack::kSlotArtifact1);
+         t.Wear(stack, kBanner, CNorStack::kSlotBanner);
+         return [stack](INorvastObjectMap* m) { return ReEquipAll(m, stack); };
+     },
+     true},
+    {"take off an item",
+     [](ItemTradeSuite& t) -> kytest::RuleAction {
+         const CNorvastID stack = t.NewStack(kArmouredLeader);
+         const CNorvastID armour = t.Wear(stack, kArmour, CNorStack::kSlotArtifact1);
+         return [stack, armour](INorvastObjectMap* m) {
+             return ApplyStackEquipItem(m, stack, stack, armour, CNorStack::kSlotArtifact1, false);
+         };
+     }},
+    {"equip from the capital",
+     [](ItemTradeSuite& t) -> kytest::RuleAction {
+         const CNorvastID potion = t.Give(t.m_capital, kHealPotion);
+         return [&t, potion](INorvastObjectMap* m) {
+             return ApplyStackEquipItem(m, t.m_capital, t.m_humanStack, potion, CNorStack::kSlotBattle2,
+                                        true);
+         };
+     },
+     true},
+    {"drink a heal potion", [](ItemTradeSuite& t) { return ItemDrink(t, kHealPotion, ItemHarm::kWound); }},
+    {"drink a revive potion", [](ItemTradeSuite& t) { return ItemDrink(t, kRevivePotion, ItemHarm::kKill); }},
+    {"drink a permanent potion",
+     [](ItemTradeSuite& t) { return ItemDrink(t, kPermanentPotion, ItemHarm::kNone); }},
+};
+
+class ItemAllOrNothingTest : public ItemTradeSuite, public ::testing::WithParamInterface<ItemCase> {};
+
+TEST_P(ItemAllOrNothingTest, ARefusedStepLeavesNothing) {
+    const kytest::RuleAction action = GetParam().make(*this);
+    kytest::ExpectAllOrNothingRow(Scenario(), action, GetParam().answersTrue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ItemAllOrNothingTest, testing::ValuesIn(kItemAllOrNothingCases),
+                         kytest::CaseName());
 
 } // namespace
 } // namespace itemtrade

@@ -23,6 +23,8 @@
 #include "ScenLib/SiteVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 #include "ItemTradeFixture.h"
+#include "TestSupport/KyTestCaseName.h"
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +292,56 @@ TEST_F(SiteTradeTest, VisitsAddEachPlayerOnce) {
     EXPECT_FALSE(CanVisitSite(Map(), m_bag));
     EXPECT_FALSE(ApplySiteVisit(Map(), m_humanStack, m_humanStack));
 }
+
+// Every site trade of several steps refused at each of its fetches in turn: a refused trade leaves
+// the scenario as it was.
+using SiteCase = kytest::AllOrNothingCase<ItemTradeSuite>;
+
+const SiteCase kSiteAllOrNothingCases[] = {
+    {"buy an item into a slot",
+     [](ItemTradeSuite& t) -> kytest::RuleAction {
+         t.SetBank(t.m_human, "G2000:R0000:Y0000:E0000:W0000");
+         return [&t](INorvastObjectMap* m) {
+             return ApplySiteBuyItem(m, t.m_merchant, t.m_humanStack, ItemTradeId(kHealPotion),
+                                     CNorStack::kSlotBattle2);
+         };
+     }},
+    {"sell a worn item",
+     [](ItemTradeSuite& t) -> kytest::RuleAction {
+         const CNorvastID stack = t.NewStack(kArmouredLeader);
+         const CNorvastID armour = t.Wear(stack, kArmour, CNorStack::kSlotArtifact1);
+         return [&t, stack, armour](INorvastObjectMap* m) {
+             return ApplySiteSellItem(m, t.m_merchant, stack, armour);
+         };
+     }},
+    {"hire the unique mercenary",
+     [](ItemTradeSuite& t) -> kytest::RuleAction {
+         const CNorvastID stack = t.NewStack(kArmouredLeader);
+         t.SetBank(GetStack(t.Map(), stack)->GetOwner(), "G9999:R0000:Y0000:E0000:W0000");
+         const int32_t leaderPlace = GetStack(t.Map(), stack)->GetGroup().GetUnitPosition(t.LeaderOf(stack));
+         const int32_t freePair = leaderPlace < 2 ? 2 : 0;
+         return [&t, stack, freePair](INorvastObjectMap* m) {
+             return ApplySiteBuyUnit(m, t.m_camp, stack, ItemTradeId(kNeutralBig), freePair);
+         };
+     }},
+    {"buy a spell",
+     [](ItemTradeSuite& t) -> kytest::RuleAction {
+         t.SetBank(t.m_human, "G9999:R9999:Y9999:E9999:W9999");
+         return [&t](INorvastObjectMap* m) {
+             return ApplySiteBuySpell(m, t.m_tower, t.m_human, ItemTradeId(kTowerSpell));
+         };
+     }},
+};
+
+class SiteAllOrNothingTest : public ItemTradeSuite, public ::testing::WithParamInterface<SiteCase> {};
+
+TEST_P(SiteAllOrNothingTest, ARefusedStepLeavesNothing) {
+    const kytest::RuleAction action = GetParam().make(*this);
+    kytest::ExpectAllOrNothingRow(Scenario(), action, GetParam().answersTrue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SiteAllOrNothingTest, testing::ValuesIn(kSiteAllOrNothingCases),
+                         kytest::CaseName());
 
 // The sale price: each part of the value at SELL_RATIO percent, truncated.
 TEST(SiteSellPriceTest, AnItemWorthG0100R0050SellsAtTheRatio) {

@@ -13,6 +13,7 @@
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/ItemQueries.h"
+#include "ScenLib/ItemVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackVisitors.h"
@@ -22,6 +23,7 @@
 #include "ScenLib/CNorPlayer.h"
 #include "StackRulesFixture.h"
 
+#include "TestSupport/KyTestCaseName.h"
 #include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 #include "TestSupport/KyTestWorld/KyForwardingMap.h"
 #include <gtest/gtest.h>
@@ -248,7 +250,8 @@ TEST(StackRulesActionsTest, DismissingALoneLeaderInACityLeavesItsItemsThere) {
 // The map as it is, except that one item cannot be found: moving it is refused.
 class HidingObjectMap : public kytest::CForwardingMap {
 public:
-    HidingObjectMap(INorvastObjectMap& map, const CNorvastID& hidden) : CForwardingMap(map), m_hidden(hidden) {}
+    HidingObjectMap(INorvastObjectMap& map, const CNorvastID& hidden)
+        : CForwardingMap(map), m_hidden(hidden) {}
     INorScenarioObject* FindObject(const CNorvastID& id) const override {
         return id == m_hidden ? nullptr : m_map.FindObject(id);
     }
@@ -271,6 +274,14 @@ TEST(StackRulesActionsTest, DismissingStopsWhenAnItemCannotBeMoved) {
     EXPECT_NE(d.w.map->FindObject(d.item), nullptr);
 }
 
+// Gives the stack one upgrade point, spends 5 of its MOVE and wounds its leader by 10.
+bool ReadyForUpgrade(W& w, const CNorvastID& stack) {
+    const CNorvastID leader = GetStack(w.map.get(), stack)->GetLeader();
+    return VisitorLeaderUpgradeCount(stack, 1, w.map.get(), kVisitorApply) &&
+           VisitorChangeStackMoveAllowance(stack, 5, w.map.get(), kVisitorApply) &&
+           VisitorChangeUnitHP(leader, -10, w.map.get(), kVisitorApply);
+}
+
 // The human leader (level 2) is offered G000UM0007; G000UM0002 (movement +50 %) only from level 3.
 // The heretic leader is level 1.
 struct UpgradeWorld {
@@ -280,9 +291,7 @@ struct UpgradeWorld {
         if (!w.Build()) return false;
         stack = heretic ? w.ids.hereticStack : w.ids.humanStack;
         leader = GetStack(w.map.get(), stack)->GetLeader();
-        return VisitorLeaderUpgradeCount(stack, 1, w.map.get(), kVisitorApply) &&
-               VisitorChangeStackMoveAllowance(stack, 5, w.map.get(), kVisitorApply) &&
-               VisitorChangeUnitHP(leader, -10, w.map.get(), kVisitorApply);
+        return ReadyForUpgrade(w, stack);
     }
     const CNorStack* Stack() { return GetStack(w.map.get(), stack); }
 };
@@ -408,6 +417,66 @@ TEST(StackRulesActionsTest, WhoMayAttackWhom) {
                                         w.map.get(), kVisitorApply));
     EXPECT_FALSE(attack(third, heretic, true, true, true));
 }
+
+// Every stack action of several steps refused at each of its fetches in turn: a refused action leaves
+// the scenario as it was. Each row builds its own world, as some change the Globals first.
+using StackCase = kytest::AllOrNothingCase<W>;
+
+const StackCase kStackAllOrNothingCases[] = {
+    {"hire a named leader with an order",
+     [](W& w) -> kytest::RuleAction {
+         EXPECT_TRUE(w.Build());
+         return [&w](INorvastObjectMap* m) {
+             return ApplyStackEnrollLeader(m, w.ids.human, w.ids.kelsewatch, StackRulesGid("G000UU0010"),
+                                           "Bran", LOrderCategory::L_STAND, CNorvastID());
+         };
+     }},
+    {"dismiss a leader carrying two items",
+     [](W& w) -> kytest::RuleAction {
+         EXPECT_TRUE(w.Build());
+         const CNorvastID stack = w.map->GetNextId(kIdTypeStack);
+         EXPECT_TRUE(VisitorCreateStackInside(StackRulesGid("G000UU0010"), w.ids.kelsewatch, 3, w.map.get(),
+                                              kVisitorApply));
+         for (const char* type : {"G000IG000d", "G000IG000f"})
+             EXPECT_TRUE(VisitorCreateItem(stack, StackRulesGid(type), w.map.get(), kVisitorApply)) << type;
+         return [stack](INorvastObjectMap* m) { return ApplyStackDismissLeader(m, stack); };
+     }},
+    {"spend an upgrade on hit points",
+     [](W& w) -> kytest::RuleAction {
+         w.world.Set("GLeaUpg.dbf", {{"BELONGS_TO", "G000LR0007"}, {"MODIF_ID", "G000UM0001"}},
+                     {{"MIN_LEVEL", "1"}});
+         EXPECT_TRUE(w.Build());
+         const CNorvastID stack = w.ids.hereticStack;
+         RemoveModifierFromAllUnits(w.map.get(), stack, StackRulesGid("G000UM0001"));
+         EXPECT_TRUE(ReadyForUpgrade(w, stack));
+         return [stack](INorvastObjectMap* m) {
+             return ApplyStackUpgLeaders(m, stack, StackRulesGid("G000UM0001"));
+         };
+     }},
+    {"spend an upgrade on the scouting range",
+     [](W& w) -> kytest::RuleAction {
+         w.world.Set("GLeaUpg.dbf", {{"BELONGS_TO", "G000LR0007"}, {"MODIF_ID", "G000UM0006"}},
+                     {{"MIN_LEVEL", "1"}});
+         EXPECT_TRUE(w.Build());
+         const CNorvastID stack = w.ids.hereticStack;
+         EXPECT_TRUE(ReadyForUpgrade(w, stack));
+         return [stack](INorvastObjectMap* m) {
+             return ApplyStackUpgLeaders(m, stack, StackRulesGid("G000UM0006"));
+         };
+     }},
+};
+
+class StackAllOrNothingTest : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(StackAllOrNothingTest, ARefusedStepLeavesNothing) {
+    W w;
+    const kytest::RuleAction action = GetParam().make(w);
+    ASSERT_TRUE(w.map);
+    kytest::ExpectAllOrNothingRow(*w.map, action, GetParam().answersTrue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StackAllOrNothingTest, testing::ValuesIn(kStackAllOrNothingCases),
+                         kytest::CaseName());
 
 } // namespace actions
 } // namespace

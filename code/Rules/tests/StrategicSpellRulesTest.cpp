@@ -31,6 +31,7 @@
 #include "ScenLib/DiplomacyVisitors.h"
 #include "Rules/SpellQueries.h"
 
+#include "TestSupport/KyTestCaseName.h"
 #include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ void SpellExpectRows(const std::vector<SpellCodeRow>& rows) {
 }
 
 class StrategicSpellTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         Prepare();
         ASSERT_TRUE(sample.Build());
@@ -524,7 +525,7 @@ TEST_F(StrategicSpellTest, CastsArePaidAndCountedPerTurn) {
 }
 
 class StrategicSpellPayTest : public StrategicSpellTest {
-protected:
+public:
     // The attack spell costs R0050.
     void Prepare() override {
         sample.world.Set("GSpells.dbf", "SPELL_ID", kSpellAttack, "CASTING_C",
@@ -791,5 +792,37 @@ TEST_F(StrategicSpellTest, AResearchTheBankCannotPayChangesNothing) {
     EXPECT_FALSE(ApplySpellResearch(map, ids.humanStack, Id("G000SS0006"), true));
     ExpectNoChange("refused research");
 }
+
+// A payment that takes from both banks, alone and in a cast, refused at each of its fetches in turn:
+// a refused payment leaves the scenario as it was.
+using SpellPayCase = kytest::AllOrNothingCase<StrategicSpellPayTest>;
+
+const SpellPayCase kSpellPayAllOrNothingCases[] = {
+    {"pay from both banks",
+     [](StrategicSpellPayTest& t) -> kytest::RuleAction {
+         return [&t](INorvastObjectMap* m) { return PaySpellCost(m, t.ids.human, Id(kSpellAttack), true); };
+     }},
+    {"cast paid from both banks",
+     [](StrategicSpellPayTest& t) -> kytest::RuleAction {
+         const CKyPoint enemy = t.At(t.ids.hereticStack);
+         t.See(t.ids.human, enemy);
+         return [&t, enemy](INorvastObjectMap* m) {
+             return ApplyCastSpell(m, t.ids.human, Id(kSpellAttack), enemy, true, false);
+         };
+     }},
+};
+
+class SpellPayAllOrNothingTest : public StrategicSpellPayTest,
+                                 public ::testing::WithParamInterface<SpellPayCase> {};
+
+TEST_P(SpellPayAllOrNothingTest, ARefusedStepLeavesNothing) {
+    SetBank(ids.human, "G0100:R0030:Y0000:E0000:W0000");
+    SetSpellBank(ids.human, "G0000:R0040:Y0000:E0000:W0000");
+    const kytest::RuleAction action = GetParam().make(*this);
+    kytest::ExpectAllOrNothingRow(*sample.map, action, GetParam().answersTrue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpellPayAllOrNothingTest, testing::ValuesIn(kSpellPayAllOrNothingCases),
+                         kytest::CaseName());
 
 } // namespace

@@ -31,7 +31,6 @@ class StrengthWorldTest : public kytest::WorldSuite {
 public:
     static void SetUpTestSuite();
 
-protected:
     void SetUp() override;
 
     // A new neutral stack led by `leaderType` on the first free cell from `near` on; its id.

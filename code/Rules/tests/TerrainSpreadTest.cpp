@@ -10,6 +10,9 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "TestSupport/KyTestCaseName.h"
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 
 #include <gtest/gtest.h>
 
@@ -496,3 +499,58 @@ TEST(TerrainSpreadTest, StartsOffTheMap) {
     const std::vector<SpreadCell> expected = {{0, 30}};
     EXPECT_EQ(beside, expected);
 }
+
+namespace {
+
+// Every terrain conversion refused at each of its fetches in turn: a refused conversion leaves the
+// scenario as it was. The sample's human town and its first rod are the sources.
+using ConvertCase = kytest::AllOrNothingCase<RodWorld>;
+
+CNorvastID ConvertFirstRod(const RodWorld& w) {
+    iterator_omap it(w.map.get(), CNorRod::kType);
+    EXPECT_FALSE(it.IsEnd()) << "the sample has no rod";
+    return it.IsEnd() ? CNorvastID() : *it.GetId();
+}
+
+const ConvertCase kConvertAllOrNothingCases[] = {
+    {"convert the land around a town",
+     [](RodWorld& w) -> kytest::RuleAction {
+         return [&w](INorvastObjectMap* m) {
+             return ConvertTerrainAroundFort(m, LTerrainCategory::L_HE, w.ids.kelsewatch, 5, nullptr);
+         };
+     }},
+    {"convert the land around a rod",
+     [](RodWorld& w) -> kytest::RuleAction {
+         const CNorvastID rod = ConvertFirstRod(w);
+         return [rod](INorvastObjectMap* m) {
+             return ConvertTerrainAroundRod(m, LTerrainCategory::L_UN, rod, 5, nullptr);
+         };
+     }},
+    {"convert the land from a cell",
+     [](RodWorld& w) -> kytest::RuleAction {
+         const CKyPoint start = GetFortification(w.map.get(), w.ids.kelsewatch)->GetPosition();
+         return [start](INorvastObjectMap* m) {
+             return ConvertTerrain(m, LTerrainCategory::L_UN, start, 5, nullptr);
+         };
+     }},
+    {"convert a rod's cell",
+     [](RodWorld& w) -> kytest::RuleAction {
+         const CNorvastID rod = ConvertFirstRod(w);
+         return
+             [rod](INorvastObjectMap* m) { return ConvertRodCell(m, LTerrainCategory::L_UN, rod, nullptr); };
+     }},
+};
+
+class ConvertAllOrNothingTest : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConvertAllOrNothingTest, ARefusedStepLeavesNothing) {
+    RodWorld w;
+    ASSERT_TRUE(w.Build());
+    const kytest::RuleAction action = GetParam().make(w);
+    kytest::ExpectAllOrNothingRow(*w.map, action, GetParam().answersTrue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvertAllOrNothingTest, testing::ValuesIn(kConvertAllOrNothingCases),
+                         kytest::CaseName());
+
+} // namespace

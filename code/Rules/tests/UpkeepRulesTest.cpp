@@ -6,8 +6,10 @@
 
 #include "GlobalData/LEnumerations.h"
 #include "Rules/UpkeepRules.h"
+#include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/PlayerVisitors.h"
@@ -15,6 +17,8 @@
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitVisitors.h"
+#include "TestSupport/KyTestCaseName.h"
+#include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 
 #include <gtest/gtest.h>
 
@@ -246,5 +250,85 @@ TEST_F(UpkeepRulesTest, ExpiredSummonsAndHalfMovement) {
     EXPECT_EQ(GetHalfLeaderMovement(map, Id("S001KC0077")), 0);
     EXPECT_EQ(GetHalfLeaderMovement(map, ids.heretic), 0);
 }
+
+// Every healing of several units refused at each of its fetches in turn. Each unit heals on its own:
+// the actions answer true whatever one healing answers (the group healings and the restoring answer
+// nothing), so a refused fetch only leaves that unit as it was.
+using UpkeepCase = kytest::AllOrNothingCase<NobleSample>;
+
+void UpkeepHurt(NobleSample& s, const char* unit, int32_t amount) {
+    EXPECT_TRUE(VisitorChangeUnitHP(Id(unit), -amount, s.map.get(), kVisitorApply)) << unit;
+}
+
+// Takes a quarter of the hit points of every living unit of the group.
+void UpkeepHurtGroup(NobleSample& s, const CNorUnitGroup& group) {
+    for (const CNorvastID& unit : group.GetUnits()) {
+        const CNorUnit* object = GetUnit(s.map.get(), unit);
+        if (object && object->IsAlive()) {
+            EXPECT_TRUE(VisitorChangeUnitHP(unit, -object->GetHitPointMax() / 4, s.map.get(), kVisitorApply));
+        }
+    }
+}
+
+const UpkeepCase kUpkeepAllOrNothingCases[] = {
+    {"heal a city",
+     [](NobleSample& s) -> kytest::RuleAction {
+         UpkeepHurt(s, "S001UN0001", 50);
+         UpkeepHurt(s, "S001UN0007", 50);
+         return [&s](INorvastObjectMap* m) { return ApplyCityHealing(m, s.ids.capital); };
+     },
+     true},
+    {"heal a group by percent",
+     [](NobleSample& s) -> kytest::RuleAction {
+         UpkeepHurt(s, "S001UN0007", 50);
+         UpkeepHurt(s, "S001UN0009", 50);
+         return [&s](INorvastObjectMap* m) {
+             HealGroupByPercent(m, GetStack(m, s.ids.humanStack)->GetGroup(), CPercent(20));
+             return true;
+         };
+     },
+     true},
+    {"heal a group by its regeneration",
+     [](NobleSample& s) -> kytest::RuleAction {
+         UpkeepHurtGroup(s, GetStack(s.map.get(), s.ids.hereticStack)->GetGroup());
+         return [&s](INorvastObjectMap* m) {
+             HealGroupByRegen(m, CPercent(15), GetStack(m, s.ids.hereticStack)->GetGroup());
+             return true;
+         };
+     },
+     true},
+    {"regenerate the ruins",
+     [](NobleSample& s) -> kytest::RuleAction {
+         for (iterator_omap it(s.map.get(), kIdTypeRuin); !it.IsEnd(); it.Next())
+             UpkeepHurtGroup(s, GetRuin(s.map.get(), *it.GetId())->GetGroup());
+         return [](INorvastObjectMap* m) {
+             ApplyRuinRegeneration(m);
+             return true;
+         };
+     },
+     true},
+    {"restore after the scenario",
+     [](NobleSample& s) -> kytest::RuleAction {
+         UpkeepHurt(s, "S001UN0009", 1000);
+         UpkeepHurt(s, "S001UN0007", 100);
+         return [](INorvastObjectMap* m) {
+             RestoreAfterScenario(m);
+             return true;
+         };
+     },
+     true},
+};
+
+class UpkeepAllOrNothingTest : public ::testing::TestWithParam<UpkeepCase> {};
+
+TEST_P(UpkeepAllOrNothingTest, ARefusedStepLeavesNothing) {
+    NobleSample s;
+    ASSERT_TRUE(s.Build());
+    const kytest::RuleAction action = GetParam().make(s);
+    kytest::ExpectAllOrNothingRow(*s.map, action, GetParam().answersTrue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpkeepAllOrNothingTest, testing::ValuesIn(kUpkeepAllOrNothingCases),
+                         kytest::CaseName());
 
 } // namespace
