@@ -17,7 +17,9 @@ int64_t QueryPerformanceCounter() {
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-int64_t QueryPerformanceFrequency() { return 1000000000; }
+int64_t QueryPerformanceFrequency() {
+    return 1000000000;
+}
 
 void SleepMs(uint32_t ms) {
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};

@@ -173,8 +173,9 @@ TEST_F(RunBattleTool, TheSummaryCountsEverySiteAndRepeatsItself) {
     const RunBattleOutcome first = Run("--summary 10");
     ASSERT_EQ(first.status, 0) << first.out;
     // Ten battles over four sites: three, three, two and two; the winners add up.
-    for (const char* line : {"S001KC000b against S001KC000c: 3 battles", "S001KC000e against S001KC000f: 3 battles",
-                             "S001KC0011 against S001FT0009: 2 battles", "S001KC0012 against S001RU0002: 2 battles"})
+    for (const char* line :
+         {"S001KC000b against S001KC000c: 3 battles", "S001KC000e against S001KC000f: 3 battles",
+          "S001KC0011 against S001FT0009: 2 battles", "S001KC0012 against S001RU0002: 2 battles"})
         EXPECT_NE(first.out.find(line), std::string::npos) << line << "\n" << first.out;
     std::istringstream lines(first.out);
     std::string line;
@@ -183,8 +184,8 @@ TEST_F(RunBattleTool, TheSummaryCountsEverySiteAndRepeatsItself) {
         int battles = 0, attacker = 0, defender = 0;
         const size_t at = line.find(": ");
         if (at == std::string::npos ||
-            std::sscanf(line.c_str() + at, ": %d battles, attacker won %d, defender won %d", &battles, &attacker,
-                        &defender) != 3)
+            std::sscanf(line.c_str() + at, ": %d battles, attacker won %d, defender won %d", &battles,
+                        &attacker, &defender) != 3)
             continue;
         ++sites;
         EXPECT_EQ(attacker + defender, battles) << line;

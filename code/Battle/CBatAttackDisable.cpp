@@ -128,8 +128,8 @@ bool CBatAttackLastingDamage::IsValidTarget(const INorvastObjectMap*, const CBat
     const int status = IsPoison() ? CBattleState::kStatusPoisoned : CBattleState::kStatusFrostbitten;
     if (!battle.HasStatus(target, status)) return true;
     // An unknown attack on the target counts as no damage: anything may replace it.
-    const IAttack* current = FindGlobalAttack(IsPoison() ? battle.GetPoisonAttackId(target)
-                                                             : battle.GetFrostbiteAttackId(target));
+    const IAttack* current =
+        FindGlobalAttack(IsPoison() ? battle.GetPoisonAttackId(target) : battle.GetFrostbiteAttackId(target));
     const int currentDamage = current ? current->GetQtyDamage() : 0;
     const int damage = m_attack ? m_attack->GetQtyDamage() : 0;
     return damage >= currentDamage;
@@ -185,8 +185,8 @@ void CBatAttackLastingDamageEffect::FillTargets(const INorvastObjectMap* map, co
 void CBatAttackLastingDamageEffect::OnHit(INorvastObjectMap* map, CBattleState& battle, const CNorvastID&,
                                           CBatActionResult& result) {
     if (!GetUnit(map, m_unit)) return;
-    const IAttack* attack = FindGlobalAttack(IsPoison() ? battle.GetPoisonAttackId(m_unit)
-                                                            : battle.GetFrostbiteAttackId(m_unit));
+    const IAttack* attack =
+        FindGlobalAttack(IsPoison() ? battle.GetPoisonAttackId(m_unit) : battle.GetFrostbiteAttackId(m_unit));
     const int loss = attack ? attack->GetQtyDamage() : 0;
     const CNorvastID type = GetUnitTypeId(map, m_unit);
     const int before = BatAttackDisableHp(map, m_unit);

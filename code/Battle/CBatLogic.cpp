@@ -102,7 +102,8 @@ bool LogicBothSidesFight(const CBattleState& state) {
 // rounds between are taken modulo 256.
 bool LogicEffectEnds(const CBattleState& state, uint8_t since) {
     const int rounds = static_cast<uint8_t>(state.GetRound() - since);
-    const int threshold = LogicVar(GlobalVariables::BAT_BREAK) - LogicVar(GlobalVariables::BAT_BMODIF) * rounds;
+    const int threshold =
+        LogicVar(GlobalVariables::BAT_BREAK) - LogicVar(GlobalVariables::BAT_BMODIF) * rounds;
     return static_cast<int>(BattleRandomUniform(100)) + 1 >= threshold;
 }
 
@@ -142,8 +143,8 @@ KyVector<LogicTurn> LogicRollInitiative(const INorvastObjectMap* map, CBattleSta
         if (entry.status & noTurn) continue;
         const IAttack* attack = GetOwnerAttack(map, unit, 1);
         int initiative = attack ? attack->GetInitiative() : 0;
-        initiative += static_cast<int>(BattleRandomUniform(static_cast<uint32_t>(
-            std::max(0, LogicVar(GlobalVariables::BAT_INIT)))));
+        initiative += static_cast<int>(
+            BattleRandomUniform(static_cast<uint32_t>(std::max(0, LogicVar(GlobalVariables::BAT_INIT)))));
         if (state.HasStatus(unit, kStatusLowerInitiative)) {
             initiative -= initiative * LogicVar(GlobalVariables::BATLOWERI1) / 100;
             if (!state.HasStatus(unit, kStatusLowerInitiativeLasting))
@@ -171,8 +172,8 @@ namespace {
 
 using LogicSender = CBatLogic::IResultSender;
 
-void LogicSend(LogicSender* sender, INorvastObjectMap* map, CBattleState& state, const CBatActionResult& result,
-               const LAttackClass& attackClass) {
+void LogicSend(LogicSender* sender, INorvastObjectMap* map, CBattleState& state,
+               const CBatActionResult& result, const LAttackClass& attackClass) {
     if (sender) sender->Send(map, &state, result, attackClass);
 }
 
@@ -207,7 +208,8 @@ int LogicHitChance(const INorvastObjectMap* map, const CBattleState& state, cons
 }
 
 bool LogicMisses(int chance) {
-    const int r = (static_cast<int>(BattleRandomUniform(100)) + static_cast<int>(BattleRandomUniform(100))) / 2;
+    const int r =
+        (static_cast<int>(BattleRandomUniform(100)) + static_cast<int>(BattleRandomUniform(100))) / 2;
     return r > chance;
 }
 
@@ -245,8 +247,8 @@ void LogicShareExperience(const INorvastObjectMap* map, CBattleState& state) {
         if (entry.status & (1ull << kStatusDead)) state.SetStatus(entry.unitId, kStatusDeathCounted, true);
 }
 
-void LogicUntransform(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit,
-                      bool send) {
+void LogicUntransform(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
+                      const CNorvastID& unit, bool send) {
     const bool drained = state.HasStatus(unit, kStatusLevelDrained);
     CBatActionResult result =
         LogicUnitResult(state, unit, drained ? kBatResultLevelRestored : kBatResultUntransform);
@@ -264,7 +266,8 @@ void LogicUnsummon(INorvastObjectMap* map, CBattleState& state, LogicSender* sen
     LogicSend(sender, map, state, result, attackClass);
 }
 
-void LogicEndDisable(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& unit) {
+void LogicEndDisable(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
+                     const CNorvastID& unit) {
     const bool paralysed = state.HasStatus(unit, kStatusParalyzed);
     state.SetDisableRound(unit, 0);
     state.SetStatus(unit, kStatusParalyzed, false);
@@ -276,7 +279,8 @@ void LogicEndDisable(INorvastObjectMap* map, CBattleState& state, LogicSender* s
 }
 
 // Ends the disabling effects that are due; `current` empty ends all. Whether one ended for `current`.
-bool LogicEndDisabling(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& current) {
+bool LogicEndDisabling(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
+                       const CNorvastID& current) {
     bool endedForCurrent = false;
     for (const CBattleUnitEntry& entry : LogicEntries(state)) {
         const CNorvastID& unit = entry.unitId;
@@ -338,7 +342,8 @@ bool LogicBuildHealingRound(INorvastObjectMap* map, CBattleState& state) {
 
 bool LogicRoundLimitReached(const INorvastObjectMap* map, const CBattleState& state) {
     if (state.GetFirstQueuedUnit().IsEmpty() == false) return false;
-    if (!state.IsResolve() && (LogicSideHuman(map, state, true) || LogicSideHuman(map, state, false))) return false;
+    if (!state.IsResolve() && (LogicSideHuman(map, state, true) || LogicSideHuman(map, state, false)))
+        return false;
     // The limit holds from its round on: a battle carried past it (a resolve asked for late) still
     // ends instead of running on until the round byte wraps.
     const int limit = LogicVar(GlobalVariables::BAT_ROUND);
@@ -383,8 +388,10 @@ void LogicEndOfTurnCheck(INorvastObjectMap* map, CBattleState& state) {
     }
 }
 
-void LogicHandOver(INorvastObjectMap* map, CBattleState& state, LogicSender* sender, const CNorvastID& current) {
-    if (state.IsHealingRound() || !LogicBothSidesFight(state)) LogicEndDisabling(map, state, sender, CNorvastID());
+void LogicHandOver(INorvastObjectMap* map, CBattleState& state, LogicSender* sender,
+                   const CNorvastID& current) {
+    if (state.IsHealingRound() || !LogicBothSidesFight(state))
+        LogicEndDisabling(map, state, sender, CNorvastID());
     const CNorvastID next = state.GetFirstQueuedUnit();
     if (next != current) {
         state.SetTurnStartPending(true);
@@ -426,11 +433,11 @@ void LogicWriteTargets(INorvastObjectMap* map, CBattleState& state, IBatAttack& 
 
 // Whether `target` is one of the offered codes of the choice: a code n >= 0 is position n of the
 // target group, ~n position n of the other group; either names the unit there or the empty cell.
-bool LogicOffers(const INorvastObjectMap* map, const CBattleState& state, const CBatActionChoices::Targets& offered,
-                 const CNorvastID& target) {
+bool LogicOffers(const INorvastObjectMap* map, const CBattleState& state,
+                 const CBatActionChoices::Targets& offered, const CNorvastID& target) {
     if (target.IsEmpty() || offered.groupId.IsEmpty()) return false;
     const CNorvastID other = offered.groupId == state.GetAttackerGroupId() ? state.GetDefenderGroupId()
-                                                                            : state.GetAttackerGroupId();
+                                                                           : state.GetAttackerGroupId();
     for (int32_t code : offered.codes) {
         const bool own = code >= 0;
         const int position = own ? code : ~code;
@@ -454,14 +461,15 @@ bool LogicRefused(INorvastObjectMap* map, CBattleState& state, const CNorvastID&
         return owner != current || !LogicOffers(map, state, choices.Attack(), target);
     for (int which = 1; which <= 2; ++which) {
         const CBatActionChoices::Targets& item = choices.GetTargets(which);
-        if (!item.ownerId.IsEmpty() && item.ownerId == owner && LogicOffers(map, state, item, target)) return false;
+        if (!item.ownerId.IsEmpty() && item.ownerId == owner && LogicOffers(map, state, item, target))
+            return false;
     }
     return true;
 }
 
 // The target list of attack 1 (see ProcessAction).
-KyVector<CNorvastID> LogicBuildTargets(INorvastObjectMap* map, CBattleState& state, IBatAttack& action, int kind,
-                                       const IAttack* attack, const CNorvastID& first) {
+KyVector<CNorvastID> LogicBuildTargets(INorvastObjectMap* map, CBattleState& state, IBatAttack& action,
+                                       int kind, const IAttack* attack, const CNorvastID& first) {
     KyVector<CNorvastID> list;
     const bool all = attack && attack->GetAttackReach() == LAttackReach::L_ALL;
     if ((kind == kBatActionAttack || kind == kBatActionUseItem) && all) {
@@ -549,7 +557,8 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
     CBattleState& state = *statePtr;
     const bool second = state.IsSecondActionPending(unit);
     const bool started = state.GetRound() > 0;
-    const CNorvastID own = state.IsAttackerUnit(unit) ? state.GetAttackerGroupId() : state.GetDefenderGroupId();
+    const CNorvastID own =
+        state.IsAttackerUnit(unit) ? state.GetAttackerGroupId() : state.GetDefenderGroupId();
     const CNorStack* stack = own.GetType() == kIdTypeStack ? GetStack(map, own) : nullptr;
     if (!second) choices.Allow(kBatActionDefend);
     if (!state.HasWaited(unit) && !second && started) choices.Allow(kBatActionWait);
@@ -577,7 +586,8 @@ void GetBattleActionChoices(INorvastObjectMap* map, CBattleState* statePtr, cons
     if (!attack.codes.empty()) choices.Allow(kBatActionAttack);
 }
 
-void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID& target, const CNorvastID& owner) {
+void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID& target,
+                              const CNorvastID& owner) {
     CBattleState& state = *m_state;
     INorvastObjectMap* map = m_map;
     const CChangeBatch batch(map, CChangeBatch::End::kKeep);
@@ -670,8 +680,10 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
                         const LImmuneCat& byClass = soldier->GetImmunityByClass(attack->GetAttackClass());
                         always = bySource == LImmuneCat::L_ALWAYS || byClass == LImmuneCat::L_ALWAYS;
                         result.AddImmuneTarget(t, LogicTypeId(map, t), missed, always);
-                        if (bySource == LImmuneCat::L_ONCE) state.MarkSourceWardUsed(t, attack->GetAttackSource());
-                        if (byClass == LImmuneCat::L_ONCE) state.MarkClassWardUsed(t, attack->GetAttackClass());
+                        if (bySource == LImmuneCat::L_ONCE)
+                            state.MarkSourceWardUsed(t, attack->GetAttackSource());
+                        if (byClass == LImmuneCat::L_ONCE)
+                            state.MarkClassWardUsed(t, attack->GetAttackClass());
                     } else {
                         result.AddImmuneTarget(t, LogicTypeId(map, t), missed, always);
                     }
@@ -687,7 +699,8 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
                 action->OnHit(map, state, t, result);
                 hit.push_back(t);
                 const CNorUnit* after = isUnit ? GetUnit(map, t) : nullptr;
-                if (wasTransformed && after && !after->IsAlive()) LogicUntransform(map, state, &sender, t, false);
+                if (wasTransformed && after && !after->IsAlive())
+                    LogicUntransform(map, state, &sender, t, false);
             }
         }
         sender.Send(map, &state, result, sendClass);
@@ -726,8 +739,8 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
 namespace {
 
 // Poison or frostbite at the start of the unit's turn.
-void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender& sender, const CNorvastID& unit,
-                        int status, int lasting, int code, int effect) {
+void LogicLastingDamage(INorvastObjectMap* map, CBattleState& state, LogicSender& sender,
+                        const CNorvastID& unit, int status, int lasting, int code, int effect) {
     if (!state.HasStatus(unit, status) || state.HasWaited(unit)) return;
     CBatActionResult result = LogicUnitResult(state, unit, code);
     const CNorUnit* before = GetUnit(map, unit);
@@ -849,7 +862,8 @@ void LogicSpendUsedItems(INorvastObjectMap* map, const CBattleState& state, cons
         if (!type) continue;
         const LItemCategory& category = type->GetCategory();
         bool destroy = category == LItemCategory::L_ORB || category == LItemCategory::L_POTION_BOOST ||
-                       category == LItemCategory::L_POTION_HEAL || category == LItemCategory::L_POTION_REVIVE ||
+                       category == LItemCategory::L_POTION_HEAL ||
+                       category == LItemCategory::L_POTION_REVIVE ||
                        category == LItemCategory::L_POTION_PERMANENT;
         if (category == LItemCategory::L_TALISMAN) {
             VisitorRmvTalismanCharge(item, map, kVisitorApply);

@@ -440,7 +440,8 @@ TEST_F(ScenarioMapTest, ALoadWithAnInvalidObjectIsTakenBack) {
     map.SetIdCounter(36, 2);
     CNorStreamEnvFile env(Path("s.sg").c_str(), ScenarioId());
     EXPECT_FALSE(map.LoadScenario(&env));
-    EXPECT_STREQ(env.GetErrors(), "Scenario: 'S001SI0000' CNorvastScenarioMap::LoadObjects: Invalid object\n");
+    EXPECT_STREQ(env.GetErrors(),
+                 "Scenario: 'S001SI0000' CNorvastScenarioMap::LoadObjects: Invalid object\n");
     EXPECT_EQ(Walk(map), IdList{ObjectId(40, 0)});
     EXPECT_TRUE(map.GetAddedSet().empty());
     EXPECT_EQ(map.GetIdCounter(36), 2);

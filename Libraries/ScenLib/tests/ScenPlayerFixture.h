@@ -102,5 +102,4 @@ void EditIntField(std::vector<uint8_t>& file, const std::string& name, int32_t v
 void EditTextField(std::vector<uint8_t>& file, const std::string& name, const std::string& text);
 void DropField(std::vector<uint8_t>& file, const std::string& name, size_t valueSize);
 
-
 } // namespace scentest
