@@ -24,6 +24,10 @@ struct KyNetTransportSettings {
     int listingWindowMs = 1000;   // how long a listing waits for replies
     int keepAlivePeriodMs = 1000;
     int keepAliveTimeoutMs = 5000; // a peer silent this long is gone
+    // The cost a host asks of the join proof's key derivation (scrypt's N as a power of two, with
+    // r 8 and p 1): each guess at the password from a recorded join costs this much. Tests lower it
+    // to the least a joining side accepts (10).
+    uint32_t proofCostLog2 = 14;
 };
 
 // The ports a session hosted by a network service listens on (useful when the settings asked for

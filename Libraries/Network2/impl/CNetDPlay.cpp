@@ -201,8 +201,12 @@ bool CNetDPlayCore::Handshake(const std::string& host, uint16_t port, uint32_t p
     if (!next(challenge)) return fail();
     if (challenge.type == FrameType::Refuse) return error = int(challenge.a), fail();
     if (challenge.type != FrameType::Challenge) return error = netdplay::kNetErrClosed, fail();
+    std::vector<uint8_t> nonce;
+    netdplay::KdfParams kdf;
+    if (!netdplay::ParseChallenge(challenge.body, nonce, kdf))
+        return error = netdplay::kNetErrInvalidParam, fail();
     ControlFrame response = DPlayControl(FrameType::Response);
-    response.body = netdplay::MakeProof(password, challenge.body.data(), application);
+    response.body = netdplay::MakeProof(netdplay::DeriveProofKey(password, kdf), nonce.data(), application);
     if (response.body.size() != netdplay::kProofSize) return error = netdplay::kNetErrInvalidParam, fail();
     if (!connection->Send(netdplay::MakeControlFrame(response))) return error = netdplay::kNetErrSend, fail();
     if (!next(welcome)) return fail();
@@ -309,6 +313,13 @@ CNetDPlaySession::~CNetDPlaySession() {
 
 bool CNetDPlaySession::StartHosting() {
     const auto& settings = core_->Settings();
+    // Once per session, before anyone can join: every join's proof is checked against this key.
+    kdf_ = netdplay::MakeKdfParams(settings.proofCostLog2);
+    proofKey_ = netdplay::DeriveProofKey(password_, kdf_);
+    if (proofKey_.empty()) {
+        core_->Log("DPlayService", "Error creating session", netdplay::kNetErrInvalidParam);
+        return false;
+    }
     std::shared_ptr<Link> l = link_;
     ky::KyNetHandlers handlers;
     handlers.onConnect = [l](const ky::KyNetConnectionPtr& c) {
@@ -374,7 +385,7 @@ uint32_t CNetDPlaySession::GetPlayerCount() {
 
 uint32_t CNetDPlaySession::GetMaxPlayers() {
     std::lock_guard<std::recursive_mutex> lock(core_->mutex);
-    return host_ ? (maxStored_ ? maxStored_ - 1 : 0) : facts_.maxPlayers;
+    return host_ ? maxStored_ - 1 : facts_.maxPlayers;
 }
 
 bool CNetDPlaySession::EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum>>& players) {
@@ -390,7 +401,6 @@ bool CNetDPlaySession::EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum>
 }
 
 bool CNetDPlaySession::Full() const {
-    if (maxStored_ == 0) return false;
     return clients_.size() + 1 >= maxStored_; // the server player counts, present or not
 }
 
@@ -467,7 +477,7 @@ SessionFacts CNetDPlaySession::HostFacts(bool listing) const {
     f.password = !password_.empty();
     f.joinDisabled = joinDisabled_;
     f.players = uint32_t(clients_.size());
-    f.maxPlayers = maxStored_ ? maxStored_ - 1 : 0;
+    f.maxPlayers = maxStored_ - 1;
     f.name = name_;
     if (!(listing && f.password))
         for (const auto& [id, peer] : clients_)
@@ -478,8 +488,9 @@ SessionFacts CNetDPlaySession::HostFacts(bool listing) const {
 bool CNetDPlaySession::HostAnswerListing(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply) {
     KyNetGuid application;
     if (!netdplay::ParseListingRequest(request, application) || !(application == application_)) return false;
-    reply = netdplay::MakeFacts(HostFacts(true));
-    return reply.size() <= ky::kKyNetListingMaxPayload;
+    // Never more than the request, which is padded to this size.
+    reply = netdplay::MakeListingFacts(HostFacts(true), ky::kKyNetListingMaxPayload);
+    return !reply.empty();
 }
 
 void CNetDPlaySession::HostPushInfo() {
@@ -557,7 +568,7 @@ void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, std
         hc.nonce = netdplay::MakeNonce();
         if (hc.nonce.size() != netdplay::kNonceSize) return HostRefuse(hc, netdplay::kNetErrInvalidParam);
         ControlFrame challenge = DPlayControl(FrameType::Challenge);
-        challenge.body = hc.nonce;
+        challenge.body = netdplay::MakeChallenge(hc.nonce, kdf_);
         connection->Send(netdplay::MakeControlFrame(challenge));
         hc.phase = Phase::AwaitResponse;
         return;
@@ -568,7 +579,7 @@ void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, std
             connections_.erase(it);
             return;
         }
-        const auto expected = netdplay::MakeProof(password_, hc.nonce.data(), application_);
+        const auto expected = netdplay::MakeProof(proofKey_, hc.nonce.data(), application_);
         if (!netdplay::ProofMatches(expected, f.body))
             return HostRefuse(hc, netdplay::kNetErrRefusedPassword);
         if (joinDisabled_) return HostRefuse(hc, netdplay::kNetErrRefusedJoinDisabled);

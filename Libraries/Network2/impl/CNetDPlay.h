@@ -213,10 +213,13 @@ private:
     std::string password_;
     std::shared_ptr<netdplay::Link> link_;
     std::vector<CNetDPlayPlayer*> locals_; // client players created here
+    // Hosting: the session's key derivation and the proof's key, derived once when it starts.
+    netdplay::KdfParams kdf_;
+    std::vector<uint8_t> proofKey_;
 
     // Hosting.
     std::string name_;
-    uint32_t maxStored_ = 0; // players with the server player, 0 for no limit
+    uint32_t maxStored_ = netdplay::kMaxSessionPlayers + 1; // players with the server player
     bool joinDisabled_ = false;
     uint32_t nextId_ = 2;
     CNetDPlayPlayer* server_ = nullptr;

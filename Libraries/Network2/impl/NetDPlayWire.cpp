@@ -1,10 +1,13 @@
 #include "Network2/impl/NetDPlayWire.h"
 
+#include "PlatformNet/KyNetListing.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -96,7 +99,7 @@ bool ParseControlFrame(const uint8_t* data, size_t length, ControlFrame& frame) 
         if (bodySize > kMaxNameLength) return false;
         break;
     case FrameType::Challenge:
-        if (bodySize != kNonceSize) return false;
+        if (bodySize != kChallengeSize) return false;
         break;
     case FrameType::Response:
         if (bodySize != kProofSize) return false;
@@ -188,7 +191,7 @@ bool ParseFacts(const uint8_t* data, size_t length, SessionFacts& facts) {
     f.maxPlayers = r.U32();
     f.name = r.Text();
     const uint32_t n = r.U32();
-    if (!r.ok || port > 0xFFFF || (flags & ~3u) != 0 || n > 256) return false;
+    if (!r.ok || port > 0xFFFF || (flags & ~3u) != 0 || n > kMaxSessionPlayers) return false;
     f.sessionPort = uint16_t(port);
     f.password = (flags & 1) != 0;
     f.joinDisabled = (flags & 2) != 0;
@@ -204,29 +207,121 @@ bool ParseFacts(const uint8_t* data, size_t length, SessionFacts& facts) {
     return true;
 }
 
+std::vector<uint8_t> MakeListingFacts(const SessionFacts& facts, size_t limit) {
+    SessionFacts cut = facts;
+    cut.list.clear();
+    const size_t fixed = MakeFacts(cut).size();
+    if (fixed > limit) return {};
+    auto sizeAt = [&](size_t cap) {
+        size_t size = fixed;
+        for (const auto& p : facts.list)
+            size += 5 + std::min({p.name.size(), cap, kMaxNameLength});
+        return size;
+    };
+    // The longest common length that fits (the size only grows with it).
+    size_t cap = kMaxNameLength;
+    if (sizeAt(cap) > limit) {
+        size_t low = kMinListedName, high = kMaxNameLength;
+        while (low < high) {
+            const size_t mid = (low + high + 1) / 2;
+            if (sizeAt(mid) <= limit)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        cap = low;
+    }
+    size_t size = fixed;
+    for (const auto& p : facts.list) {
+        const size_t length = std::min(p.name.size(), cap);
+        if (size + 5 + length > limit) break;
+        size += 5 + length;
+        cut.list.push_back({p.id, p.name.substr(0, length)});
+    }
+    return MakeFacts(cut);
+}
+
 std::vector<uint8_t> MakeListingRequest(const KyNetGuid& application) {
-    std::vector<uint8_t> out(20);
+    std::vector<uint8_t> out(ky::kKyNetListingMaxPayload);
     std::memcpy(out.data(), "KYSL", 4);
     std::memcpy(out.data() + 4, application.bytes, 16);
     return out;
 }
 
 bool ParseListingRequest(const std::vector<uint8_t>& payload, KyNetGuid& application) {
-    if (payload.size() != 20 || std::memcmp(payload.data(), "KYSL", 4) != 0) return false;
+    if (payload.size() != ky::kKyNetListingMaxPayload || std::memcmp(payload.data(), "KYSL", 4) != 0)
+        return false;
+    if (std::any_of(payload.begin() + 20, payload.end(), [](uint8_t b) { return b != 0; })) return false;
     std::memcpy(application.bytes, payload.data() + 4, 16);
     return true;
 }
 
-std::vector<uint8_t> MakeProof(const std::string& password, const uint8_t* nonce,
+KdfParams MakeKdfParams(uint32_t costLog2) {
+    KdfParams params;
+    params.costLog2 = costLog2;
+    if (RAND_bytes(params.salt.data(), int(params.salt.size())) != 1) {
+        std::random_device rd;
+        for (auto& b : params.salt)
+            b = uint8_t(rd());
+    }
+    return params;
+}
+
+bool KdfParamsAcceptable(const KdfParams& params) {
+    if (params.algorithm != kKdfScrypt || params.costLog2 < 1 || params.costLog2 > 30) return false;
+    if (params.blockSize < 1 || params.blockSize > 32 || params.parallel < 1 || params.parallel > 16)
+        return false;
+    const uint64_t memory = uint64_t(128) * params.blockSize << params.costLog2;
+    return memory >= kKdfMinMemory && memory <= kKdfMaxMemory && memory * params.parallel <= kKdfMaxWork;
+}
+
+std::vector<uint8_t> DeriveProofKey(const std::string& password, const KdfParams& params) {
+    if (!KdfParamsAcceptable(params)) return {};
+    std::vector<uint8_t> key(kProofKeySize);
+    // Room for scrypt's blocks beside its table, which the bounds above cap.
+    const uint64_t maxMemory = kKdfMaxMemory + (uint64_t(1) << 20);
+    static const char kEmptyPassword = 0;
+    const char* pass = password.empty() ? &kEmptyPassword : password.data();
+    if (EVP_PBE_scrypt(pass, password.size(), params.salt.data(), params.salt.size(),
+                       uint64_t(1) << params.costLog2, params.blockSize, params.parallel, maxMemory,
+                       key.data(), key.size()) != 1)
+        return {};
+    return key;
+}
+
+std::vector<uint8_t> MakeChallenge(const std::vector<uint8_t>& nonce, const KdfParams& params) {
+    std::vector<uint8_t> out(nonce.begin(), nonce.end());
+    out.resize(kNonceSize);
+    out.insert(out.end(), params.salt.begin(), params.salt.end());
+    for (uint32_t v : {params.algorithm, params.costLog2, params.blockSize, params.parallel})
+        WirePutU32(out, v);
+    return out;
+}
+
+bool ParseChallenge(const std::vector<uint8_t>& body, std::vector<uint8_t>& nonce, KdfParams& params) {
+    WireReader r{body.data(), body.size()};
+    std::vector<uint8_t> n(kNonceSize);
+    KdfParams p;
+    r.Bytes(n.data(), n.size());
+    r.Bytes(p.salt.data(), p.salt.size());
+    p.algorithm = r.U32();
+    p.costLog2 = r.U32();
+    p.blockSize = r.U32();
+    p.parallel = r.U32();
+    if (!r.ok || r.left != 0 || !KdfParamsAcceptable(p)) return false;
+    nonce = std::move(n);
+    params = p;
+    return true;
+}
+
+std::vector<uint8_t> MakeProof(const std::vector<uint8_t>& key, const uint8_t* nonce,
                                const KyNetGuid& application) {
+    if (key.empty()) return {};
     std::vector<uint8_t> data(nonce, nonce + kNonceSize);
     data.insert(data.end(), application.bytes, application.bytes + 16);
     std::vector<uint8_t> mac(EVP_MAX_MD_SIZE);
     unsigned int macLength = 0;
-    // An empty key is a valid HMAC key: a session without a password runs the same exchange.
-    static const uint8_t kEmptyKey = 0;
-    const void* key = password.empty() ? static_cast<const void*>(&kEmptyKey) : password.data();
-    if (!HMAC(EVP_sha256(), key, int(password.size()), data.data(), data.size(), mac.data(), &macLength))
+    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), data.data(), data.size(), mac.data(), &macLength))
         return {};
     mac.resize(macLength);
     return mac;

@@ -1,6 +1,7 @@
 #include "NetDPlayFixture.h"
 
 #include "Network2/CNetMsg.h"
+#include "Network2/impl/NetDPlayWire.h"
 #include "TestSupport/KyTestWait.h"
 
 #include <cstring>
@@ -113,6 +114,7 @@ KyNetTransportSettings LocalSettings(uint16_t listingPort, int windowMs) {
     s.sessionPort = 0;
     s.listingPort = listingPort;
     s.listingWindowMs = windowMs;
+    s.proofCostLog2 = netdplay::kKdfMinCostLog2; // the least a joining side accepts: joins stay fast
     return s;
 }
 

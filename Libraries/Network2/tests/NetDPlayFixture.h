@@ -62,7 +62,8 @@ private:
     bool notified_ = false;
 };
 
-// Settings for a test service: 127.0.0.1, free ports, a listing window of `windowMs`.
+// Settings for a test service: 127.0.0.1, free ports, a listing window of `windowMs`, the cheapest
+// join proof.
 KyNetTransportSettings LocalSettings(uint16_t listingPort = 0, int windowMs = 1500);
 std::unique_ptr<IKyNetService> MakeService(CLogFile* log, const KyNetTransportSettings& settings);
 // A framed message of `size` bytes (name ".?AVCTestMsg@@"), `seq` at offset 44 and a pattern after.

@@ -21,8 +21,9 @@ namespace {
 // A host with its server player, and the means to list and join it.
 class DPlayHostFixture : public ::testing::Test {
 protected:
-    void Host(const char* name = "Arena", const char* password = "") {
-        hostService = MakeService(&hostLog, LocalSettings());
+    void Host(const char* name = "Arena", const char* password = "",
+              const KyNetTransportSettings& settings = LocalSettings()) {
+        hostService = MakeService(&hostLog, settings);
         ASSERT_TRUE(hostService);
         ASSERT_TRUE(hostService->CreateSession(hostSession, kApplication, name, password));
         ASSERT_TRUE(hostSession->CreateServer(server, serverInbox.System(), serverInbox.Reception()));
@@ -107,6 +108,8 @@ TEST_F(DPlayHostFixture, ServerPlayerEdges) {
     EXPECT_EQ(server->GetName(), "SERVER");
     std::unique_ptr<IKyNetPlayerServer> second;
     EXPECT_FALSE(hostSession->CreateServer(second, nullptr, nullptr));
+    // Until it is changed, the maximum is the most players a joining side can read.
+    EXPECT_EQ(hostSession->GetMaxPlayers(), netdplay::kMaxSessionPlayers);
 
     struct Case {
         uint32_t count;
@@ -481,15 +484,25 @@ TEST(NetDPlayWireTest, ControlFramesRoundTripAndRefuseDamage) {
     const auto shortProof = netdplay::MakeControlFrame(f);
     EXPECT_FALSE(netdplay::ParseControlFrame(shortProof.data(), shortProof.size(), back));
 
-    // The proof depends on password, nonce and application, and is never the password itself.
+    // The proof depends on password (through its derived key), salt, nonce and application, and is
+    // never the password itself.
     const auto nonce = netdplay::MakeNonce();
     ASSERT_EQ(nonce.size(), 32u);
-    const auto proof = netdplay::MakeProof("secret", nonce.data(), kApplication);
-    EXPECT_TRUE(netdplay::ProofMatches(proof, netdplay::MakeProof("secret", nonce.data(), kApplication)));
-    EXPECT_FALSE(netdplay::ProofMatches(proof, netdplay::MakeProof("secreT", nonce.data(), kApplication)));
-    EXPECT_FALSE(netdplay::ProofMatches(
-        proof, netdplay::MakeProof("secret", netdplay::MakeNonce().data(), kApplication)));
+    const netdplay::KdfParams kdf = netdplay::MakeKdfParams(netdplay::kKdfMinCostLog2);
+    const auto key = netdplay::DeriveProofKey("secret", kdf);
+    ASSERT_EQ(key.size(), netdplay::kProofKeySize);
+    const auto proof = netdplay::MakeProof(key, nonce.data(), kApplication);
+    EXPECT_TRUE(netdplay::ProofMatches(
+        proof, netdplay::MakeProof(netdplay::DeriveProofKey("secret", kdf), nonce.data(), kApplication)));
+    netdplay::KdfParams otherSalt = kdf;
+    otherSalt.salt[0] ^= 1;
+    for (const auto& other :
+         {netdplay::DeriveProofKey("secreT", kdf), netdplay::DeriveProofKey("secret", otherSalt)})
+        EXPECT_FALSE(netdplay::ProofMatches(proof, netdplay::MakeProof(other, nonce.data(), kApplication)));
+    EXPECT_FALSE(
+        netdplay::ProofMatches(proof, netdplay::MakeProof(key, netdplay::MakeNonce().data(), kApplication)));
     EXPECT_FALSE(netdplay::ProofMatches(proof, {}));
+    EXPECT_TRUE(netdplay::MakeProof({}, nonce.data(), kApplication).empty()); // no key, no proof
 }
 
 TEST(NetDPlayListingTest, RepliesThatDoNotParseAreDropped) {
@@ -522,7 +535,7 @@ TEST(NetDPlayKeepAliveTest, SilentHostLosesTheSession) {
         if (!netdplay::ParseControlFrame(bytes.data(), bytes.size(), in)) return;
         if (in.type == netdplay::FrameType::Hello) {
             out.type = netdplay::FrameType::Challenge;
-            out.body.assign(32, 7);
+            out.body = netdplay::MakeChallenge(std::vector<uint8_t>(32, 7), netdplay::KdfParams{});
         } else if (in.type == netdplay::FrameType::Response) {
             out.type = netdplay::FrameType::Welcome;
             out.a = 5;
@@ -607,8 +620,27 @@ private:
 
 } // namespace
 
+// The control frames in a recording of whole frames, in order.
+std::vector<netdplay::ControlFrame> DPlayRecordedControls(const std::vector<uint8_t>& seen) {
+    std::vector<netdplay::ControlFrame> frames;
+    for (size_t at = 0; at + 8 <= seen.size();) {
+        const size_t size = size_t(seen[at + 4]) | size_t(seen[at + 5]) << 8 | size_t(seen[at + 6]) << 16 |
+                            size_t(seen[at + 7]) << 24;
+        if (size < 8 || at + size > seen.size()) break;
+        netdplay::ControlFrame f;
+        if (netdplay::ParseControlFrame(seen.data() + at, size, f)) frames.push_back(std::move(f));
+        at += size;
+    }
+    return frames;
+}
+
+// The host asks the default cost; the recording shows neither the password nor its derived key,
+// and checking a guess against a recorded join takes the slow derivation: the proof is not the
+// password's plain HMAC.
 TEST_F(DPlayHostFixture, PasswordBytesNeverTravel) {
-    Host("Secret", "opensesa");
+    KyNetTransportSettings settings = LocalSettings();
+    settings.proofCostLog2 = KyNetTransportSettings{}.proofCostLog2;
+    Host("Secret", "opensesa", settings);
     DPlayRecordingRelay relay(sessionPort);
     ASSERT_NE(relay.Port(), 0);
     auto client = ClientService();
@@ -632,4 +664,25 @@ TEST_F(DPlayHostFixture, PasswordBytesNeverTravel) {
     EXPECT_NE(text.find(".?AVCTestMsg@@"), std::string::npos); // and its message
     for (const char* secret : {"opensesa", "opensesb"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+
+    // The first join (the wrong password), as an offline guesser sees it.
+    const auto frames = DPlayRecordedControls(seen);
+    auto challenge = std::find_if(frames.begin(), frames.end(),
+                                  [](const auto& f) { return f.type == netdplay::FrameType::Challenge; });
+    ASSERT_NE(challenge, frames.end());
+    auto response = std::find_if(challenge, frames.end(),
+                                 [](const auto& f) { return f.type == netdplay::FrameType::Response; });
+    ASSERT_NE(response, frames.end());
+    std::vector<uint8_t> nonce;
+    netdplay::KdfParams kdf;
+    ASSERT_TRUE(netdplay::ParseChallenge(challenge->body, nonce, kdf));
+    EXPECT_EQ(kdf.costLog2, settings.proofCostLog2);
+    const auto key = netdplay::DeriveProofKey("opensesb", kdf);
+    EXPECT_TRUE(netdplay::ProofMatches(netdplay::MakeProof(key, nonce.data(), kApplication), response->body));
+    const std::string plain = "opensesb";
+    EXPECT_FALSE(netdplay::ProofMatches(
+        netdplay::MakeProof(std::vector<uint8_t>(plain.begin(), plain.end()), nonce.data(), kApplication),
+        response->body));
+    for (const auto& k : {key, netdplay::DeriveProofKey("opensesa", kdf)})
+        EXPECT_EQ(text.find(std::string(k.begin(), k.end())), std::string::npos);
 }

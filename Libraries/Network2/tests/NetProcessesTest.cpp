@@ -2,6 +2,7 @@
 // (NetSessionPeer) this test drives by their input and output lines. Where the traffic must be
 // seen or changed, a relay stands between them: the host listens on 127.0.0.1, the relay on the
 // same ports at 127.0.0.2, and the clients list and join at 127.0.0.2.
+#include "Network2/KyNetFactory.h"
 #include "Network2/tests/NetProcessesFixture.h"
 
 #include <gtest/gtest.h>
@@ -87,28 +88,34 @@ TEST_F(NetProcesses, ListingShowsNameCountsMaximumAndPasswordFlag) {
 }
 
 // A wrong password is refused, the right one joins, and neither ever passes the wire or reaches
-// the log in clear.
+// a log in clear; the host asks the default cost of the proof's key.
 TEST_F(NetProcesses, PasswordIsCheckedAndNeverTravels) {
     const std::string password = "Zq7opnSm", wrong = "Kx4guess";
-    auto host = Host({"name=Guarded", "password=" + password});
+    auto host = Host({"name=Guarded", "password=" + password,
+                      "proofcost=" + std::to_string(KyNetTransportSettings{}.proofCostLog2)});
     net2test::NetRelayOptions options;
     options.record = true;
     auto relay = Relay(options);
 
-    auto refused = Peer("client", RelayAt(), {"password=" + wrong});
+    const std::vector<std::string> logs = {"host.log", "refused.log", "missing.log", "client.log"};
+    for (size_t i = 1; i < logs.size(); ++i)
+        kytest::WriteText(m_dir / logs[i], "");
+    auto refused = Peer("client", RelayAt(), {"password=" + wrong, "log=" + (m_dir / logs[1])});
     ASSERT_TRUE(refused->WaitFor("JOIN_FAILED")) << refused->Transcript();
-    auto missing = Peer("client", RelayAt());
+    auto missing = Peer("client", RelayAt(), {"log=" + (m_dir / logs[2])});
     ASSERT_TRUE(missing->WaitFor("JOIN_FAILED")) << missing->Transcript();
     uint32_t id = 0;
-    auto client = Join(RelayAt(), id, {"password=" + password});
+    auto client = Join(RelayAt(), id, {"password=" + password, "log=" + (m_dir / logs[3])});
     ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(id))) << host->Transcript();
     EXPECT_GE(relay->Accepted(), 3);
 
     std::vector<uint8_t> traffic = relay->Recorded();
     EXPECT_FALSE(traffic.empty());
+    EXPECT_NE(kytest::ReadText(m_dir / logs[1]).find("NETERR_INVALIDPASSWORD"), std::string::npos);
     for (const std::string& secret : {password, wrong}) {
         EXPECT_FALSE(net2test::NetBytesContain(traffic, secret)) << secret;
-        EXPECT_EQ(kytest::ReadText(m_dir / "host.log").find(secret), std::string::npos) << secret;
+        for (const auto& log : logs)
+            EXPECT_EQ(kytest::ReadText(m_dir / log).find(secret), std::string::npos) << secret << " " << log;
     }
 }
 

@@ -10,6 +10,10 @@
 //     window=<ms>                the listing window
 //     log=<file>                 the log file (created empty first, so that it is written)
 //     name=<text> password=<text> max=<n>   the session (host) or the player name and password (client)
+//     proofcost=<n>              the host's cost of the join proof's key (scrypt's N as a power of
+//                                two); default: the least a joining side accepts, so tests stay fast
+//     players=<n>                the client joins n players (default 1) and says JOINED or
+//                                JOIN_FAILED for each; the first one sends and receives
 //     at=<host[:port]>           list (and join) at this address; missing: the local network
 //     quiet=1                    no MSG lines: only RECEIVED <n> once n game messages came in all
 //                                (command expect <n>)
@@ -21,13 +25,15 @@
 //
 // Events: READY port=<p> listing=<l> | LISTED name=<n> players=<c> max=<m> password=<0|1>, then
 // PLAYER id=<id> name=<n> for each player the listing shows |
-// LIST_END count=<n> | JOINED id=<id> | JOIN_FAILED | CREATED <id> | DESTROYED <id> |
+// LIST_END count=<n> | JOINED id=<id> | JOIN_FAILED | PLAYERS joined=<j> refused=<r> (after more
+// than one player) | CREATED <id> | DESTROYED <id> |
 // MSG from=<id> seq=<s> size=<n> intact=<0|1> | RECEIVE 3 | SENT <n> | SEND_REFUSED <i> | OK | FAILED
 // Commands: send <destination> <count> <size> | kick <id> | max <n> | allow <0|1> | expect <n> | quit
 // The end of the standard input is quit as well.
 #include "KyFile/CLogFile.h"
 #include "Network2/CNetMsg.h"
 #include "Network2/KyNetFactory.h"
+#include "Network2/impl/NetDPlayWire.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -232,6 +238,8 @@ int PeerRun(int argc, char** argv) {
     settings.sessionPort = uint16_t(std::atoi(arg("port", "0").c_str()));
     settings.listingPort = uint16_t(std::atoi(arg("listing", "0").c_str()));
     if (!arg("window").empty()) settings.listingWindowMs = std::atoi(arg("window").c_str());
+    settings.proofCostLog2 =
+        arg("proofcost").empty() ? netdplay::kKdfMinCostLog2 : uint32_t(std::atoi(arg("proofcost").c_str()));
     if (!arg("keepalive").empty()) {
         std::string k = arg("keepalive");
         settings.keepAlivePeriodMs = std::atoi(k.c_str());
@@ -252,6 +260,7 @@ int PeerRun(int argc, char** argv) {
     PeerInbox inbox;
     std::unique_ptr<IKyNetSession> session;
     std::unique_ptr<IKyNetPlayer> player;
+    std::vector<std::unique_ptr<IKyNetPlayer>> others; // further players of a client, idle
     IKyNetPlayerServer* server = nullptr;
     const std::string password = arg("password");
     const char* passwordArg = args.count("password") ? password.c_str() : nullptr;
@@ -294,15 +303,26 @@ int PeerRun(int argc, char** argv) {
             Say("JOIN_FAILED");
             return 0;
         }
-        std::unique_ptr<IKyNetPlayerClient> p;
-        if (!session->CreateClient(p, std::make_unique<PeerSystem>(), std::make_unique<PeerReception>(inbox),
-                                   arg("name", "Peer Player").c_str()) ||
-            !p) {
-            Say("JOIN_FAILED");
-            return 0;
+        const int count = std::max(1, std::atoi(arg("players", "1").c_str()));
+        int refused = 0;
+        for (int i = 0; i < count; ++i) {
+            std::unique_ptr<IKyNetPlayerClient> p;
+            if (!session->CreateClient(p, std::make_unique<PeerSystem>(),
+                                       std::make_unique<PeerReception>(inbox),
+                                       arg("name", "Peer Player").c_str()) ||
+                !p) {
+                Say("JOIN_FAILED");
+                ++refused;
+                continue;
+            }
+            Say("JOINED id=%u", p->GetId());
+            if (player)
+                others.push_back(std::move(p));
+            else
+                player = std::move(p);
         }
-        Say("JOINED id=%u", p->GetId());
-        player = std::move(p);
+        if (count > 1) Say("PLAYERS joined=%d refused=%d", count - refused, refused);
+        if (!player) return 0;
     }
 
     std::thread reader([&inbox] {
@@ -394,6 +414,7 @@ int PeerRun(int argc, char** argv) {
             Say("FAILED unknown command");
         }
     }
+    others.clear();
     player.reset();
     session.reset();
     service.reset();
