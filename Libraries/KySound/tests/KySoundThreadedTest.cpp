@@ -86,6 +86,9 @@ TEST_F(SampleStressTest, PlayStopAndEndNoticesFromSeveralThreads) {
         }
         Pump();
     }
+    // On a loaded machine the workers may not have run yet: wait for their plays (expected, not
+    // asserted, so that the workers are still joined).
+    EXPECT_TRUE(PumpUntil([&] { return workerPlays.load() > 0; }));
     run.store(false);
     for (auto& t : workers)
         t.join();
@@ -103,7 +106,6 @@ TEST_F(SampleStressTest, PlayStopAndEndNoticesFromSeveralThreads) {
     EXPECT_EQ(refusedCalls, refused);
     for (auto t : threads)
         EXPECT_EQ(t, std::this_thread::get_id());
-    EXPECT_GT(workerPlays.load(), 0);
     EXPECT_TRUE(kytest::WaitUntil([&] { return p->GetFreeChannelCount() == 10; }));
 }
 
