@@ -105,6 +105,11 @@ void BattleFlowTest::SetUpTestSuite() {
         w.Add("GImmuC.dbf", {{"UNIT_ID", kColdProof},
                              {"IMMUNITY", w.Constant<LAttackClass>(attackClass)},
                              {"IMMUNECAT", w.Constant<LImmuneCat>("L_ONCE")}});
+    // The sources of the sample's poison and frostbite attacks.
+    for (const char* source : {"L_EARTH", "L_WATER"})
+        w.Add("GImmu.dbf", {{"UNIT_ID", kColdProof},
+                            {"IMMUNITY", w.Constant<LAttackSource>(source)},
+                            {"IMMUNECAT", w.Constant<LImmuneCat>("L_ONCE")}});
     w.Add("GLAbi.dbf", {{"UNIT_ID", kMaster}, {"L_ABILITY", "479"}});
     w.Set("GVars.dbf", {},
           {{"BAT_INIT", "10"},

@@ -5,6 +5,7 @@
 #include "BattleFlowFixture.h"
 
 #include "BattleRecord/BatActionCodes.h"
+#include "BattleRecord/BatAttackLists.h"
 #include "BattleRecord/CBatPositionId.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/InfoVisitors.h"
@@ -18,6 +19,7 @@
 #include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 
 #include <cstring>
+#include <utility>
 
 namespace battletest {
 namespace {
@@ -736,18 +738,18 @@ std::vector<int> FlowStatuses(const CBattleState& state, const CNorvastID& unit,
     return set;
 }
 
-// The class wards of the unit's entry as the record's image holds them (entry offset 36).
-uint32_t FlowClassWards(const CBattleState& state, const CNorvastID& unit) {
+// The source wards (entry offset 32) and class wards (36) of the unit's entry in the record's image.
+std::pair<uint32_t, uint32_t> FlowWards(const CBattleState& state, const CNorvastID& unit) {
     const FlowBytes bytes = FlowImage(state);
     auto u32 = [](const uint8_t* at) {
         return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
     };
     for (int i = 0; i < CBattleState::kUnitEntryCount; ++i) {
         const uint8_t* entry = bytes.image + 56 * i;
-        if (u32(entry) == unit.GetRaw()) return u32(entry + 36);
+        if (u32(entry) == unit.GetRaw()) return {entry[32], u32(entry + 36)};
     }
     ADD_FAILURE() << "no entry for " << unit.ToString().c_str();
-    return 0;
+    return {};
 }
 
 // The units of a group on every place but the leader's, of the type; empty ids where one was refused.
@@ -766,24 +768,31 @@ struct FlowWardCase {
     const char* attacker;
     const LAttackClass* spent;
     const LAttackClass* kept;
-    uint32_t bits;
+    const LAttackSource* source;
+    uint32_t sourceBits, classBits;
 };
-// The class index of the record: poison 9, frostbite 10.
+// The record's indexes: class poison 9, frostbite 10; source earth 7, water 5.
 const FlowWardCase kFlowWardCases[] = {
-    {"poison", kPoisoner, &LAttackClass::L_POISON, &LAttackClass::L_FROSTBITE, 1u << 9},
-    {"frostbite", kFrostbiter, &LAttackClass::L_FROSTBITE, &LAttackClass::L_POISON, 1u << 10},
+    {"poison", kPoisoner, &LAttackClass::L_POISON, &LAttackClass::L_FROSTBITE, &LAttackSource::L_EARTH,
+     1u << 7, 1u << 9},
+    {"frostbite", kFrostbiter, &LAttackClass::L_FROSTBITE, &LAttackClass::L_POISON, &LAttackSource::L_WATER,
+     1u << 5, 1u << 10},
 };
 class BattleFlowWardTest : public BattleFlowTest, public testing::WithParamInterface<FlowWardCase> {};
 
-// A unit once immune to both classes resists the first attack of each; the record spends the ward of
-// that attack's class, at the class's own bit, and keeps the other class's ward for its attack.
-TEST_P(BattleFlowWardTest, AResistedAttackSpendsTheWardBitOfItsOwnClass) {
+// A unit once immune to both attacks, by class and by source, resists the first attack of each; the
+// record spends the wards of that attack's class and source, each at its own bit, and keeps the other
+// attack's wards.
+TEST_P(BattleFlowWardTest, AResistedAttackSpendsTheWardBitsOfItsOwnClassAndSource) {
     const FlowWardCase& c = GetParam();
     const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
     const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
     const CNorvastID actor = AddUnit(a, c.attacker, 0);
     const CNorvastID proof = AddUnit(d, kColdProof, 0);
     ASSERT_FALSE(actor.IsEmpty() || proof.IsEmpty());
+    const IAttack* attack = GetOwnerAttack(m_map.get(), actor, 1);
+    ASSERT_NE(attack, nullptr);
+    ASSERT_EQ(attack->GetAttackSource(), *c.source);
     Start(a, d);
     m_state.SetRound(1);
     m_state.QueueClear();
@@ -798,7 +807,7 @@ TEST_P(BattleFlowWardTest, AResistedAttackSpendsTheWardBitOfItsOwnClass) {
     EXPECT_TRUE(m_sender.results[0].targets[0].immune);
     EXPECT_FALSE(m_sender.results[0].targets[0].alwaysImmune);
     EXPECT_EQ(FlowStatuses(m_state, proof, kStatusPoisoned, kStatusFrostbiteLasting), std::vector<int>{});
-    EXPECT_EQ(FlowClassWards(m_state, proof), c.bits);
+    EXPECT_EQ(FlowWards(m_state, proof), std::make_pair(c.sourceBits, c.classBits));
     EXPECT_TRUE(m_state.IsClassWardUsed(proof, *c.spent));
     EXPECT_FALSE(m_state.IsClassWardUsed(proof, *c.kept));
     EXPECT_TRUE(m_script.draws.empty());
