@@ -1,5 +1,6 @@
 // Dispatch of framed buffers through the registry: round trips, the order of the maps, maps that
-// come and go during a dispatch, and the buffers that are refused.
+// come and go during a dispatch, and the buffers that are refused, by the registry itself or by the
+// entry that streams them.
 #include "Network2/CNetMsgMap.h"
 #include "Network2/tests/NetTestMsgs.h"
 
@@ -60,6 +61,22 @@ struct MapTestReceiver {
         log->push_back(name);
         return true;
     }
+};
+
+// An entry that takes its class's buffers as they come, without streaming them (as a receiver that
+// reads only the header does): only the registry's own checks stand between it and a bad size.
+class MapTestRawEntry : public CNetMsgMapEntry {
+public:
+    explicit MapTestRawEntry(std::vector<uint32_t>& sizes) : m_sizes(sizes) {}
+    const char* GetMessageName() const override { return CTestEmptyMsg().GetTypeName(); }
+    ENetMsgDispatch Dispatch(const uint8_t* buffer, uint32_t, uint32_t) override {
+        m_sizes.push_back(uint32_t(buffer[4]) | uint32_t(buffer[5]) << 8 | uint32_t(buffer[6]) << 16 |
+                          uint32_t(buffer[7]) << 24);
+        return ENetMsgDispatch::Handled;
+    }
+
+private:
+    std::vector<uint32_t>& m_sizes;
 };
 
 // A registry with a receiver and a map per name, each map holding the three entries.
@@ -152,6 +169,28 @@ TEST(CNetMsgMapRegistry, RefusesBadBuffersWithoutCallingAHandler) {
     }
     CNetMsgMapRegistry empty;
     EXPECT_EQ(empty.Dispatch(nullptr, 0, 1), 0);
+}
+
+// The registry itself holds the size to 44 (the header) .. 0x80000: a size below the header never
+// reaches an entry, even one that would not stream the message.
+TEST(CNetMsgMapRegistry, OnlySizesFromTheHeaderToTheLargestReachAnEntry) {
+    struct Case {
+        uint32_t size;
+        bool delivered;
+    };
+    const Case cases[] = {{0, false}, {1, false},      {8, false},       {43, false},        {44, true},
+                          {45, true}, {0x80000, true}, {0x80001, false}, {0xFFFFFFFF, false}};
+    for (const Case& c : cases) {
+        CNetMsgMapRegistry registry;
+        CNetMsgMap map(&registry);
+        std::vector<uint32_t> seen;
+        map.AddEntry(new MapTestRawEntry(seen));
+        CTestEmptyMsg empty;
+        std::vector<uint8_t> buffer = MapTestBuffer(empty);
+        MapTestSetSize(buffer, c.size);
+        EXPECT_EQ(registry.Dispatch(buffer.data(), 2, 1), c.delivered ? 1 : 0) << c.size;
+        EXPECT_EQ(seen, c.delivered ? std::vector<uint32_t>{c.size} : std::vector<uint32_t>{}) << c.size;
+    }
 }
 
 TEST(CNetMsgMapRegistry, EveryMapWithTheClassGetsTheBufferInRegistrationOrder) {

@@ -97,7 +97,19 @@ void BattleFlowTest::SetUpTestSuite() {
     copy(kHealer, "G000UU0020", {{"ATTACK_ID", "G000AA0042"}, {"BRANCH", "355"}});
     copy(kParalyzer, "G000UU0020", {{"ATTACK_ID", "G000AA0043"}});
     copy(kFrail, "G000UU0020", {{"HIT_POINT", "10"}});
+    copy(kPoisoner, "G000UU0020", {{"ATTACK_ID", "G000AA000b"}});
+    copy(kFrostbiter, "G000UU0020", {{"ATTACK_ID", "G000AA001e"}});
+    copy(kColdProof, "G000UU0020", {});
     w.Add("GImmu.dbf", {{"UNIT_ID", kImmune}, {"IMMUNITY", "338"}, {"IMMUNECAT", "551"}});
+    for (const char* attackClass : {"L_POISON", "L_FROSTBITE"})
+        w.Add("GImmuC.dbf", {{"UNIT_ID", kColdProof},
+                             {"IMMUNITY", w.Constant<LAttackClass>(attackClass)},
+                             {"IMMUNECAT", w.Constant<LImmuneCat>("L_ONCE")}});
+    // The sources of the sample's poison and frostbite attacks.
+    for (const char* source : {"L_EARTH", "L_WATER"})
+        w.Add("GImmu.dbf", {{"UNIT_ID", kColdProof},
+                            {"IMMUNITY", w.Constant<LAttackSource>(source)},
+                            {"IMMUNECAT", w.Constant<LImmuneCat>("L_ONCE")}});
     w.Add("GLAbi.dbf", {{"UNIT_ID", kMaster}, {"L_ABILITY", "479"}});
     w.Set("GVars.dbf", {},
           {{"BAT_INIT", "10"},

@@ -37,6 +37,9 @@ inline constexpr const char kParalyzer[] = "G000UU0086";   // paralyses, power 8
 inline constexpr const char kFrail[] = "G000UU0087";       // 10 hit points
 inline constexpr const char kMaster[] = "G000UU0088";      // a leader with the weapon master ability
 inline constexpr const char kFrailLeader[] = "G000UU0089"; // a leader of 10 hit points
+inline constexpr const char kPoisoner[] = "G000UU008a";    // the sample's poison attack
+inline constexpr const char kFrostbiter[] = "G000UU008b";  // the sample's frostbite attack
+inline constexpr const char kColdProof[] = "G000UU008c";   // once immune to both, by class and by source
 inline constexpr int kDamage = 30;
 inline constexpr int kInitiative = 50;
 

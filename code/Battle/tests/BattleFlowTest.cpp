@@ -1,9 +1,11 @@
 // The engine's round flow on small fixtures with every draw scripted: turn order, the choices, the
-// refused requests, waiting, retreating, defending, lasting effects, the healing round, the round
-// limit and the duel, with the record's invariants checked after every step.
+// refused requests, waiting, retreating, defending, lasting and short effects, the class wards a
+// resisted attack spends, the experience share-out, the healing round, the round limit and the
+// duel, with the record's invariants checked after every step.
 #include "BattleFlowFixture.h"
 
 #include "BattleRecord/BatActionCodes.h"
+#include "BattleRecord/BatAttackLists.h"
 #include "BattleRecord/CBatPositionId.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/InfoVisitors.h"
@@ -12,10 +14,12 @@
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
+#include "ScenLib/UnitVisitors.h"
 #include "TestSupport/KyTestCaseName.h"
 #include "TestSupport/KyTestWorld/KyAllOrNothing.h"
 
 #include <cstring>
+#include <utility>
 
 namespace battletest {
 namespace {
@@ -723,6 +727,281 @@ TEST_F(BattleFlowTest, AWipeOutLeavesTheHealersOneRound) {
     EXPECT_TRUE(m_sender.results[3].attackerSide);
     EXPECT_TRUE(m_script.draws.empty());
 }
+
+namespace {
+
+// The statuses of the record between `first` and `last` that the unit has.
+std::vector<int> FlowStatuses(const CBattleState& state, const CNorvastID& unit, int first, int last) {
+    std::vector<int> set;
+    for (int bit = first; bit <= last; ++bit)
+        if (state.HasStatus(unit, bit)) set.push_back(bit);
+    return set;
+}
+
+// The source wards (entry offset 32) and class wards (36) of the unit's entry in the record's image.
+std::pair<uint32_t, uint32_t> FlowWards(const CBattleState& state, const CNorvastID& unit) {
+    const FlowBytes bytes = FlowImage(state);
+    auto u32 = [](const uint8_t* at) {
+        return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+    };
+    for (int i = 0; i < CBattleState::kUnitEntryCount; ++i) {
+        const uint8_t* entry = bytes.image + 56 * i;
+        if (u32(entry) == unit.GetRaw()) return {entry[32], u32(entry + 36)};
+    }
+    ADD_FAILURE() << "no entry for " << unit.ToString().c_str();
+    return {};
+}
+
+// The units of a group on every place but the leader's, of the type; empty ids where one was refused.
+std::vector<CNorvastID> FlowFillGroup(BattleFlowTest& t, const CNorvastID& stack, const char* type) {
+    std::vector<CNorvastID> units;
+    const int leaderPlace = GetUnitGroupOf(t.m_map.get(), stack)->GetUnitPosition(t.Leader(stack));
+    for (int place = 0; place < CBattleState::kPositionCount; ++place)
+        if (place != leaderPlace) units.push_back(t.AddUnit(stack, type, place));
+    return units;
+}
+
+} // namespace
+
+struct FlowWardCase {
+    const char* name;
+    const char* attacker;
+    const LAttackClass* spent;
+    const LAttackClass* kept;
+    const LAttackSource* source;
+    uint32_t sourceBits, classBits;
+};
+// The record's indexes: class poison 9, frostbite 10; source earth 7, water 5.
+const FlowWardCase kFlowWardCases[] = {
+    {"poison", kPoisoner, &LAttackClass::L_POISON, &LAttackClass::L_FROSTBITE, &LAttackSource::L_EARTH,
+     1u << 7, 1u << 9},
+    {"frostbite", kFrostbiter, &LAttackClass::L_FROSTBITE, &LAttackClass::L_POISON, &LAttackSource::L_WATER,
+     1u << 5, 1u << 10},
+};
+class BattleFlowWardTest : public BattleFlowTest, public testing::WithParamInterface<FlowWardCase> {};
+
+// A unit once immune to both attacks, by class and by source, resists the first attack of each; the
+// record spends the wards of that attack's class and source, each at its own bit, and keeps the other
+// attack's wards.
+TEST_P(BattleFlowWardTest, AResistedAttackSpendsTheWardBitsOfItsOwnClassAndSource) {
+    const FlowWardCase& c = GetParam();
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID actor = AddUnit(a, c.attacker, 0);
+    const CNorvastID proof = AddUnit(d, kColdProof, 0);
+    ASSERT_FALSE(actor.IsEmpty() || proof.IsEmpty());
+    const IAttack* attack = GetOwnerAttack(m_map.get(), actor, 1);
+    ASSERT_NE(attack, nullptr);
+    ASSERT_EQ(attack->GetAttackSource(), *c.source);
+    Start(a, d);
+    m_state.SetRound(1);
+    m_state.QueueClear();
+    m_state.QueueAppend(actor, 1);
+    m_state.QueueAppend(Leader(d), 1);
+    m_state.SetTurnStartPending(false);
+    m_script.Add({0, 0}); // the hit roll lands
+    Act(kBatActionAttack, proof, actor);
+    ASSERT_EQ(m_sender.results.size(), 1u);
+    EXPECT_EQ(m_sender.results[0].attackClass, c.spent->GetText());
+    ASSERT_EQ(m_sender.results[0].targets.size(), 1u);
+    EXPECT_TRUE(m_sender.results[0].targets[0].immune);
+    EXPECT_FALSE(m_sender.results[0].targets[0].alwaysImmune);
+    EXPECT_EQ(FlowStatuses(m_state, proof, kStatusPoisoned, kStatusFrostbiteLasting), std::vector<int>{});
+    EXPECT_EQ(FlowWards(m_state, proof), std::make_pair(c.sourceBits, c.classBits));
+    EXPECT_TRUE(m_state.IsClassWardUsed(proof, *c.spent));
+    EXPECT_FALSE(m_state.IsClassWardUsed(proof, *c.kept));
+    EXPECT_TRUE(m_script.draws.empty());
+}
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowWardTest, testing::ValuesIn(kFlowWardCases), kytest::CaseName());
+
+// The share-out after an action: each side's kills (XP_KILLED 10 for each enemy dead and not counted
+// yet) are divided among the side's units that still count (not counted dead, not gone, not kept
+// out, not summoned), and the share goes to every unit of the side that is alive and stayed, a
+// summoned one included; hidden units take no part, the dead get nothing and their deaths are counted.
+TEST_F(BattleFlowTest, TheExperienceIsSharedAmongTheUnitsThatStillCount) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    const std::vector<CNorvastID> as = FlowFillGroup(*this, a, kPlain), ds = FlowFillGroup(*this, d, kPlain);
+    ASSERT_EQ(as.size(), 5u);
+    ASSERT_EQ(ds.size(), 5u);
+    for (const CNorvastID& unit : as)
+        ASSERT_FALSE(unit.IsEmpty());
+    for (const CNorvastID& unit : ds)
+        ASSERT_FALSE(unit.IsEmpty());
+    Start(a, d);
+    struct Role {
+        const char* name;
+        CNorvastID unit;
+        std::vector<int> statuses;
+        bool hidden;
+        int xpBefore, xpAfter;
+        bool deathCounted;
+    };
+    // The attacker's share: the defender's three new deaths (30) over the leader and the unit dying
+    // now, 15 each; the defender's: the attacker's new death (10) over its 5 that count, 2 each.
+    const Role roles[] = {
+        {"attacker leader", la, {}, false, 3, 18, false},
+        {"hidden", as[0], {}, true, 0, 0, false},
+        {"summoned", as[1], {kStatusSummoned}, false, 0, 15, false},
+        {"left", as[2], {kStatusRetreated}, false, 4, 4, false},
+        {"kept out", as[3], {kStatusKeptOut}, false, 4, 4, false},
+        {"dying", as[4], {kStatusDead}, false, 7, 0, true},
+        {"defender leader", ld, {}, false, 0, 2, false},
+        {"defender", ds[0], {}, false, 1, 3, false},
+        {"dying defender 1", ds[1], {kStatusDead}, false, 0, 0, true},
+        {"dying defender 2", ds[2], {kStatusDead}, false, 0, 0, true},
+        {"dying defender 3", ds[3], {kStatusDead}, false, 0, 0, true},
+        {"counted before", ds[4], {kStatusDeathCounted, kStatusDead}, false, 5, 0, true},
+    };
+    for (const Role& r : roles) {
+        for (int status : r.statuses)
+            m_state.SetStatus(r.unit, status, true);
+        m_state.SetUnitActive(r.unit, !r.hidden);
+        m_state.SetUnitXp(r.unit, r.xpBefore);
+    }
+    m_state.SetRound(1);
+    m_state.QueueClear();
+    m_state.QueueAppend(la, 1);
+    m_state.QueueAppend(ld, 1);
+    m_state.SetTurnStartPending(false);
+    Act(kBatActionDefend, la, la);
+    EXPECT_EQ(m_sender.Codes(), std::vector<int>({kBatResultDefend}));
+    for (const Role& r : roles) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(m_state.GetUnitXp(r.unit), r.xpAfter);
+        EXPECT_EQ(m_state.HasStatus(r.unit, kStatusDeathCounted), r.deathCounted);
+    }
+}
+
+struct FlowShortEffectCase {
+    const char* name;
+    int kind; // the action that ends the unit's turn
+    std::vector<int> before, after;
+};
+const FlowShortEffectCase kFlowShortEffectCases[] = {
+    {"the end of the turn ends a raise and a lowering",
+     kBatActionDefend,
+     {kStatusBoostDamage2, kStatusLowerDamage1},
+     {}},
+    {"and the highest levels", kBatActionDefend, {kStatusBoostDamage4, kStatusLowerDamage2}, {}},
+    {"a lasting raise stays",
+     kBatActionDefend,
+     {kStatusBoostDamage1, kStatusBoostDamageLasting, kStatusLowerDamage2},
+     {kStatusBoostDamage1, kStatusBoostDamageLasting}},
+    {"a lasting lowering stays",
+     kBatActionDefend,
+     {kStatusBoostDamage3, kStatusLowerDamage1, kStatusLowerDamageLasting},
+     {kStatusLowerDamage1, kStatusLowerDamageLasting}},
+    {"a lowered initiative waits for the next roll",
+     kBatActionDefend,
+     {kStatusLowerInitiative},
+     {kStatusLowerInitiative}},
+    {"a wait keeps every one",
+     kBatActionWait,
+     {kStatusBoostDamage4, kStatusLowerDamage2, kStatusLowerInitiative},
+     {kStatusBoostDamage4, kStatusLowerDamage2, kStatusLowerInitiative}},
+};
+class BattleFlowShortEffectTest : public BattleFlowTest,
+                                  public testing::WithParamInterface<FlowShortEffectCase> {};
+
+// When a unit's turn ends, its damage raise (5-8) ends unless lasting (9) and its damage lowering
+// (10-11) unless lasting (12); a unit that waited keeps them, and no other unit's end.
+TEST_P(BattleFlowShortEffectTest, ShortEffectsEndWithTheTurnButNotWithAWait) {
+    const FlowShortEffectCase& c = GetParam();
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    Start(a, d);
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    for (int status : c.before)
+        m_state.SetStatus(la, status, true);
+    m_state.SetStatus(ld, kStatusBoostDamage2, true);
+    m_state.SetStatus(ld, kStatusLowerDamage1, true);
+    m_state.SetRound(1);
+    m_state.QueueClear();
+    m_state.QueueAppend(la, 1);
+    m_state.QueueAppend(ld, 1);
+    m_state.SetTurnStartPending(false);
+    Act(c.kind, la, la);
+    ASSERT_EQ(CBatLogic(m_map.get(), &m_state).GetCurrentUnit(), ld);
+    EXPECT_EQ(FlowStatuses(m_state, la, kStatusBoostDamage1, kStatusLowerInitiativeLasting), c.after);
+    EXPECT_EQ(FlowStatuses(m_state, ld, kStatusBoostDamage1, kStatusLowerInitiativeLasting),
+              std::vector<int>({kStatusBoostDamage2, kStatusLowerDamage1}));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowShortEffectTest, testing::ValuesIn(kFlowShortEffectCases),
+                         kytest::CaseName());
+
+struct FlowHealingRoundCase {
+    const char* name;
+    const char* partner; // beside the wounded leader
+    bool healingRound;
+};
+const FlowHealingRoundCase kFlowHealingRoundCases[] = {{"a healer", kHealer, true},
+                                                       {"nobody to heal", kPlain, false}};
+class BattleFlowHealingRoundTest : public BattleFlowTest,
+                                   public testing::WithParamInterface<FlowHealingRoundCase> {};
+
+// Once the defender can no longer fight, a healing round that queues a healer ends the poisoning and
+// frostbite of every unit, hidden ones included (statuses and rounds), and nothing else; when it
+// queues nobody they stay and the battle is over.
+TEST_P(BattleFlowHealingRoundTest, AHealingRoundEndsEveryPoisonAndFrostbite) {
+    const FlowHealingRoundCase& c = GetParam();
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    const int leaderPlace = GetUnitGroupOf(m_map.get(), a)->GetUnitPosition(la);
+    const int partnerPlace = CNorUnitGroup::PartnerPosition(leaderPlace);
+    const CNorvastID partner = AddUnit(a, c.partner, partnerPlace);
+    int hiddenPlace = 0;
+    while (hiddenPlace == leaderPlace || hiddenPlace == partnerPlace)
+        ++hiddenPlace;
+    const CNorvastID hidden = AddUnit(a, kPlain, hiddenPlace);
+    ASSERT_FALSE(partner.IsEmpty() || hidden.IsEmpty());
+    ASSERT_TRUE(VisitorChangeUnitHP(la, -kDamage, m_map.get(), kVisitorApply));
+    Start(a, d);
+    struct Afflicted {
+        CNorvastID unit;
+        std::vector<int> lasting; // statuses the healing round leaves
+    };
+    const Afflicted afflicted[] = {{la, {kStatusBoostDamage3, kStatusBoostDamageLasting}},
+                                   {partner, {kStatusLowerDamage1, kStatusLowerDamageLasting}},
+                                   {hidden, {}}};
+    const std::vector<int> cold = {kStatusPoisoned, kStatusPoisonLasting, kStatusFrostbitten,
+                                   kStatusFrostbiteLasting};
+    for (const Afflicted& u : afflicted) {
+        for (int status : u.lasting)
+            m_state.SetStatus(u.unit, status, true);
+        for (int status : cold)
+            m_state.SetStatus(u.unit, status, true);
+        m_state.SetPoisonRound(u.unit, 1);
+        m_state.SetFrostbiteRound(u.unit, 1);
+    }
+    m_state.SetUnitActive(hidden, false);
+    m_state.SetStatus(ld, kStatusDead, true);
+    m_state.SetRound(1);
+    m_state.QueueClear();
+    m_state.QueueAppend(la, 1);
+    m_state.QueueAppend(partner, 1);
+    m_state.SetTurnStartPending(false);
+    m_script.Add({0, 0}); // the healing round's initiative of the leader and the partner
+    Act(kBatActionDefend, la, la);
+    EXPECT_EQ(m_state.IsHealingRound(), c.healingRound);
+    EXPECT_EQ(CBatLogic(m_map.get(), &m_state).IsBattleOver(), !c.healingRound);
+    if (c.healingRound) {
+        EXPECT_EQ(FlowQueue(m_state), std::vector<CNorvastID>({partner}));
+    }
+    for (const Afflicted& u : afflicted) {
+        SCOPED_TRACE(u.unit.ToString().c_str());
+        EXPECT_EQ(FlowStatuses(m_state, u.unit, kStatusPoisoned, kStatusFrostbiteLasting),
+                  c.healingRound ? std::vector<int>{} : cold);
+        EXPECT_EQ(m_state.GetPoisonRound(u.unit), c.healingRound ? 0 : 1);
+        EXPECT_EQ(m_state.GetFrostbiteRound(u.unit), c.healingRound ? 0 : 1);
+        EXPECT_EQ(FlowStatuses(m_state, u.unit, kStatusBoostDamage1, kStatusLowerDamageLasting), u.lasting);
+    }
+    EXPECT_TRUE(m_script.draws.empty());
+}
+INSTANTIATE_TEST_SUITE_P(Cases, BattleFlowHealingRoundTest, testing::ValuesIn(kFlowHealingRoundCases),
+                         kytest::CaseName());
 
 // The engine's steps that change several objects of the map (an action, a turn start, the end of a
 // battle), with each fetch for change refused in turn, each run on its own copy of the record: a battle step

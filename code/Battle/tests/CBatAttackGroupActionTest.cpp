@@ -95,6 +95,39 @@ TEST_F(CBatAttackGroupActionTest, ExperienceStopsAtTheNextLevelAndSkipsTheFallen
     EXPECT_EQ(Xp(enemy), 7);
 }
 
+struct GroupEarnsNothingCase {
+    const char* name;
+    int status; // -1: none
+    int gained;
+};
+const GroupEarnsNothingCase kGroupEarnsNothingCases[] = {
+    {"in the battle to its end", -1, 20},
+    {"dead", CBattleState::kStatusDead, 0},
+    {"kept out", CBattleState::kStatusKeptOut, 0},
+    {"summoned", CBattleState::kStatusSummoned, 0},
+    {"unsummoned", CBattleState::kStatusUnsummoned, 0},
+};
+class CBatAttackGroupEarnsNothingTest : public CBatAttackGroupActionTest,
+                                        public testing::WithParamInterface<GroupEarnsNothingCase> {};
+
+// Of the units of a side, the dead, the kept out, the summoned and the unsummoned earn nothing from
+// the pass, whatever the battle counted for them; a unit that fought gets what it gained.
+TEST_P(CBatAttackGroupEarnsNothingTest, OnlyUnitsThatFoughtToTheEndEarnExperience) {
+    const GroupEarnsNothingCase& c = GetParam();
+    const CNorvastID unit = AddUnit(m_attackers, kFighter, 0);
+    StartBattle();
+    if (c.status >= 0) m_battle.SetStatus(unit, c.status, true);
+    m_battle.SetUnitXp(unit, 20);
+    ASSERT_GT(XpNext(unit), 20);
+    const int before = Xp(unit);
+    CBatActionResult result;
+    DistributeExperience(m_map.get(), m_battle, m_attackers, result);
+    EXPECT_EQ(Xp(unit), before + c.gained);
+    EXPECT_EQ(m_battle.GetUnitXp(unit), c.gained);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackGroupEarnsNothingTest, testing::ValuesIn(kGroupEarnsNothingCases),
+                         kytest::CaseName());
+
 struct GroupNeverGrowsCase {
     const char* name;
     const char* leader;

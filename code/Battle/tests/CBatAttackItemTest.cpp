@@ -1,6 +1,7 @@
 // The battle items through the engine: an orb that never misses, a talisman that loses a charge and
-// goes at 0, potions drunk from the stack's equipment and spent when the battle ends, the revival
-// of a dead unit by a potion, and item actions whose item or attack is missing.
+// goes at 0, an item's extra turn that never goes to the unit using it, potions drunk from the
+// stack's equipment and spent when the battle ends, the revival of a dead unit by a potion, and item
+// actions whose item or attack is missing.
 #include "BattleFlowFixture.h"
 
 #include "Battle/BatAttackFactory.h"
@@ -12,9 +13,11 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorUnit.h"
+#include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitVisitors.h"
 #include "TestSupport/KyTestCaseName.h"
 
@@ -28,6 +31,8 @@ namespace {
 constexpr const char kBatItemOrb[] = "G000IG0007";
 // A talisman whose attack is the fixture's weapon attack of 30 damage reaching every enemy.
 constexpr const char kBatItemTalisman[] = "G000IG0090";
+// A talisman whose attack is the sample's extra turn, reaching any place of its own group.
+constexpr const char kBatItemGiver[] = "G000IG0091";
 constexpr const char kBatItemHealPotion[] = "G000IG000d"; // heals 50
 constexpr const char kBatItemRevivePotion[] = "G000IG000f";
 
@@ -38,6 +43,8 @@ public:
         kytest::TestWorld& w = *s_world;
         w.AddCopy("GItem.dbf", {{"ITEM_ID", "G000IG0008"}},
                   {{"ITEM_ID", kBatItemTalisman}, {"ATTACK_ID", "G000AA0041"}});
+        w.AddCopy("GItem.dbf", {{"ITEM_ID", "G000IG0008"}},
+                  {{"ITEM_ID", kBatItemGiver}, {"ATTACK_ID", "G000AA0014"}});
         // The fixture's leader may carry orbs and talismans.
         w.Add("GLAbi.dbf", {{"UNIT_ID", kLeader}, {"L_ABILITY", "473"}});
         w.Add("GLAbi.dbf", {{"UNIT_ID", kLeader}, {"L_ABILITY", "472"}});
@@ -145,6 +152,49 @@ TEST_P(CBatAttackTalismanTest, ATalismanLosesAChargeAndGoesAtNone) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, CBatAttackTalismanTest, testing::ValuesIn(kItemTalismanCases),
                          kytest::CaseName());
+
+// An extra turn used from a talisman goes to another unit of the leader's group, right behind the
+// current slot, and never to the leader who uses it: its own first attack, no extra turn itself,
+// does not keep it out, the extra turn's own rule does. Neither offered nor taken when asked for.
+TEST_F(CBatAttackItemTest, AnItemsExtraTurnNeverGoesToTheUnitThatUsesIt) {
+    const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
+    const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
+    const CNorvastID la = Leader(a), ld = Leader(d);
+    const int leaderPlace = GetUnitGroupOf(m_map.get(), a)->GetUnitPosition(la);
+    const int allyPlace = CNorUnitGroup::PartnerPosition(leaderPlace);
+    const CNorvastID ally = AddUnit(a, kPlain, allyPlace);
+    ASSERT_FALSE(ally.IsEmpty());
+    const CNorvastID talisman = Wear(a, kBatItemGiver, CNorStack::kSlotBattle1);
+    ASSERT_TRUE(VisitorSetTalismanCharge(talisman, 2, m_map.get(), kVisitorApply));
+    Start(a, d);
+    m_state.SetRound(1);
+    m_state.QueueClear();
+    m_state.QueueAppend(la, 1);
+    m_state.QueueAppend(ld, 1);
+    m_state.SetTurnStartPending(false);
+
+    CBatActionChoices choices;
+    CBatLogic(m_map.get(), &m_state).GetCurrentChoices(choices);
+    ASSERT_TRUE(choices.IsAllowed(kBatActionUseItem));
+    const CBatActionChoices::Targets& offered = choices.GetTargets(1);
+    EXPECT_EQ(offered.ownerId, talisman);
+    EXPECT_EQ(offered.groupId, a);
+    EXPECT_EQ(offered.codes, CBatActionChoices::TargetSet({allyPlace}));
+
+    const CBattleState before = m_state;
+    CBatLogic(m_map.get(), &m_state).ProcessAction(m_sender, kBatActionUseItem, la, talisman);
+    EXPECT_TRUE(m_state == before);
+    EXPECT_TRUE(m_sender.results.empty());
+
+    Act(kBatActionUseItem, ally, talisman);
+    ASSERT_EQ(m_sender.results.size(), 1u);
+    EXPECT_EQ(m_sender.results[0].code, kBatResultUseItem);
+    ASSERT_EQ(m_sender.results[0].targets.size(), 1u);
+    EXPECT_EQ(m_sender.results[0].targets[0].target, ally);
+    KyVector<CNorvastID> queued;
+    m_state.GetQueuedUnits(queued);
+    EXPECT_EQ(std::vector<CNorvastID>(queued.begin(), queued.end()), std::vector<CNorvastID>({ally, ld}));
+}
 
 // A heal potion comes off its slot, heals, and goes back onto the same slot; the battle keeps it as
 // used and its end destroys it.
