@@ -228,10 +228,19 @@ private:
 
 struct KyNetStreamAcceptor {
     KyNetStreamAcceptor(std::shared_ptr<KyNetIo::Impl> o, std::shared_ptr<const KyNetHandlers> h)
-        : owner(std::move(o)), acceptor(owner->io), handlers(std::move(h)) {}
+        : owner(std::move(o)), acceptor(owner->io), retry(owner->io), handlers(std::move(h)) {}
     std::shared_ptr<KyNetIo::Impl> owner;
     StreamTcp::acceptor acceptor;
+    asio::steady_timer retry; // the pause after a failed accept
+    bool failing = false;     // since the last accepted connection (network thread only)
     std::shared_ptr<const KyNetHandlers> handlers;
+
+    // On the network thread.
+    void Close() {
+        asio::error_code ec;
+        acceptor.close(ec);
+        retry.cancel();
+    }
 };
 
 namespace {
@@ -253,8 +262,19 @@ std::shared_ptr<KyNetStreamConnection> StreamAdopt(const std::shared_ptr<KyNetIo
 void StreamAccept(const std::shared_ptr<KyNetStreamAcceptor>& state) {
     state->acceptor.async_accept([state](const asio::error_code& ec, StreamTcp::socket socket) {
         if (ec == asio::error::operation_aborted || !state->acceptor.is_open()) return;
-        if (!ec) StreamAdopt(state->owner, std::move(socket), state->handlers);
-        StreamAccept(state);
+        if (!ec) {
+            state->failing = false;
+            StreamAdopt(state->owner, std::move(socket), state->handlers);
+            StreamAccept(state);
+            return;
+        }
+        // The connection stays queued (out of descriptors or memory): told once, tried again later.
+        if (!state->failing && state->handlers->onAcceptPaused) state->handlers->onAcceptPaused(ec.message());
+        state->failing = true;
+        state->retry.expires_after(std::chrono::milliseconds(kKyNetAcceptRetryMs));
+        state->retry.async_wait([state](const asio::error_code& e) {
+            if (!e && state->acceptor.is_open()) StreamAccept(state);
+        });
     });
 }
 
@@ -266,10 +286,7 @@ public:
         auto impl = state_->owner;
         std::lock_guard<std::mutex> lock(impl->mutex);
         if (impl->stopping) return; // already closed by the layer
-        asio::post(impl->io, [state = state_] {
-            asio::error_code ec;
-            state->acceptor.close(ec);
-        });
+        asio::post(impl->io, [state = state_] { state->Close(); });
     }
     std::uint16_t Port() const override { return port_; }
 
@@ -319,10 +336,8 @@ KyNetIo::~KyNetIo() {
         }
         for (auto& f : closers)
             f();
-        for (auto& a : acceptors) {
-            asio::error_code ec;
-            a->acceptor.close(ec);
-        }
+        for (auto& a : acceptors)
+            a->Close();
         for (auto& c : conns)
             c->CloseOnThread(KyNetCloseReason::Local);
     });
