@@ -79,6 +79,8 @@ struct KyNetHandlers {
 
 // How long a listener waits after a failed accept before it tries again: a failure such as
 // running out of descriptors leaves the connection waiting, so trying at once would only spin.
+// A listener holds a few descriptors in reserve and gives them back while it waits, so that the
+// process is never left without any.
 inline constexpr int kKyNetAcceptRetryMs = 250;
 
 // Accepts connections until destroyed. Its connections stay open after it ends.
