@@ -33,16 +33,16 @@ using net2test::NetProcesses;
 
 namespace {
 
-using Guard = CNetDPlayJoinGuard;
-using HostileMs = std::chrono::milliseconds;
-using HostileClock = std::chrono::steady_clock;
+using JoinGuard = CNetDPlayJoinGuard;
+using JoinMs = std::chrono::milliseconds;
+using JoinClock = std::chrono::steady_clock;
 
 // The stepped clock: an hour past the clock's start, so that nothing looks recent at first.
-Guard::Time HostileAt(int ms) {
-    return Guard::Time{} + std::chrono::hours(1) + HostileMs(ms);
+JoinGuard::Time JoinAt(int ms) {
+    return JoinGuard::Time{} + std::chrono::hours(1) + JoinMs(ms);
 }
 
-uint32_t HostileCount(const std::vector<Guard::Line>& lines) {
+uint32_t JoinLineCount(const std::vector<JoinGuard::Line>& lines) {
     uint32_t n = 0;
     for (const auto& l : lines)
         n += l.count;
@@ -52,74 +52,74 @@ uint32_t HostileCount(const std::vector<Guard::Line>& lines) {
 } // namespace
 
 TEST(NetDPlayJoinGuardTest, PendingHandshakesAreBoundedAndTheOldestGoes) {
-    Guard guard(HostileMs(5000));
+    JoinGuard guard(JoinMs(5000));
     const std::vector<uint64_t> none;
-    EXPECT_EQ(guard.Admit(1, "10.0.0.9", HostileAt(0)), none);
+    EXPECT_EQ(guard.Admit(1, "10.0.0.9", JoinAt(0)), none);
     for (uint64_t id = 2; id <= 5; ++id)
-        EXPECT_EQ(guard.Admit(id, "10.0.0.1", HostileAt(int(id))), none);
+        EXPECT_EQ(guard.Admit(id, "10.0.0.1", JoinAt(int(id))), none);
     // A fifth from one address pushes out that address's oldest, not an older one of another.
-    EXPECT_EQ(guard.Admit(6, "10.0.0.1", HostileAt(10)), std::vector<uint64_t>{2});
+    EXPECT_EQ(guard.Admit(6, "10.0.0.1", JoinAt(10)), std::vector<uint64_t>{2});
     EXPECT_EQ(guard.PendingCount(), 5u);
     // Up to the bound in all, nobody goes; past it the oldest of all goes, never the newcomer.
     for (uint64_t id = 7; id <= 33; ++id)
-        EXPECT_EQ(guard.Admit(id, "10.0.1." + std::to_string(id), HostileAt(100 + int(id))), none);
-    EXPECT_EQ(guard.PendingCount(), Guard::kMaxPending);
-    EXPECT_EQ(guard.Admit(34, "10.0.2.1", HostileAt(200)), std::vector<uint64_t>{1});
+        EXPECT_EQ(guard.Admit(id, "10.0.1." + std::to_string(id), JoinAt(100 + int(id))), none);
+    EXPECT_EQ(guard.PendingCount(), JoinGuard::kMaxPending);
+    EXPECT_EQ(guard.Admit(34, "10.0.2.1", JoinAt(200)), std::vector<uint64_t>{1});
     // Both bounds at once: the address's oldest makes room for all.
-    EXPECT_EQ(guard.Admit(35, "10.0.0.1", HostileAt(201)), std::vector<uint64_t>{3});
-    EXPECT_EQ(guard.PendingCount(), Guard::kMaxPending);
+    EXPECT_EQ(guard.Admit(35, "10.0.0.1", JoinAt(201)), std::vector<uint64_t>{3});
+    EXPECT_EQ(guard.PendingCount(), JoinGuard::kMaxPending);
     // Joined or gone: no longer counted.
     guard.Settle(4);
-    EXPECT_EQ(guard.Admit(36, "10.0.0.1", HostileAt(202)), none);
+    EXPECT_EQ(guard.Admit(36, "10.0.0.1", JoinAt(202)), none);
 }
 
 TEST(NetDPlayJoinGuardTest, HandshakesExpireFromTheirConnectionOnly) {
-    Guard guard(HostileMs(5000));
-    guard.Admit(1, "10.0.0.1", HostileAt(0));
-    guard.Admit(2, "10.0.0.2", HostileAt(1000));
-    EXPECT_EQ(guard.Expired(HostileAt(4999)), std::vector<uint64_t>{});
-    EXPECT_EQ(guard.Expired(HostileAt(5000)), std::vector<uint64_t>{1});
-    EXPECT_EQ(guard.Expired(HostileAt(6000)), (std::vector<uint64_t>{1, 2}));
+    JoinGuard guard(JoinMs(5000));
+    guard.Admit(1, "10.0.0.1", JoinAt(0));
+    guard.Admit(2, "10.0.0.2", JoinAt(1000));
+    EXPECT_EQ(guard.Expired(JoinAt(4999)), std::vector<uint64_t>{});
+    EXPECT_EQ(guard.Expired(JoinAt(5000)), std::vector<uint64_t>{1});
+    EXPECT_EQ(guard.Expired(JoinAt(6000)), (std::vector<uint64_t>{1, 2}));
     guard.Settle(1);
-    EXPECT_EQ(guard.Expired(HostileAt(6000)), std::vector<uint64_t>{2});
+    EXPECT_EQ(guard.Expired(JoinAt(6000)), std::vector<uint64_t>{2});
 }
 
 TEST(NetDPlayJoinGuardTest, WrongProofsDelayTheirAddressOnlyUpToTheCap) {
-    Guard guard(HostileMs(5000));
+    JoinGuard guard(JoinMs(5000));
     const int expected[] = {100, 200, 400, 800, 1000, 1000, 1000};
     int n = 0;
     for (int delay : expected) {
-        guard.WrongProof("10.0.0.1", HostileAt(10 * n));
-        EXPECT_EQ(guard.Delay("10.0.0.1", HostileAt(10 * n)), HostileMs(delay)) << "after " << n + 1;
+        guard.WrongProof("10.0.0.1", JoinAt(10 * n));
+        EXPECT_EQ(guard.Delay("10.0.0.1", JoinAt(10 * n)), JoinMs(delay)) << "after " << n + 1;
         ++n;
     }
-    EXPECT_EQ(guard.Delay("10.0.0.2", HostileAt(100)), HostileMs(0));
-    EXPECT_EQ(guard.AnswerAt("10.0.0.2", HostileAt(100)), HostileAt(100));
+    EXPECT_EQ(guard.Delay("10.0.0.2", JoinAt(100)), JoinMs(0));
+    EXPECT_EQ(guard.AnswerAt("10.0.0.2", JoinAt(100)), JoinAt(100));
 
     // Answers to one address take turns, however many connections it opens.
-    Guard turns(HostileMs(5000));
-    turns.WrongProof("10.0.0.1", HostileAt(0));
-    EXPECT_EQ(turns.AnswerAt("10.0.0.1", HostileAt(0)), HostileAt(100));
-    EXPECT_EQ(turns.AnswerAt("10.0.0.1", HostileAt(0)), HostileAt(200));
-    EXPECT_EQ(turns.AnswerAt("10.0.0.1", HostileAt(250)), HostileAt(300));
-    EXPECT_EQ(turns.AnswerAt("10.0.0.1", HostileAt(900)), HostileAt(900));
+    JoinGuard turns(JoinMs(5000));
+    turns.WrongProof("10.0.0.1", JoinAt(0));
+    EXPECT_EQ(turns.AnswerAt("10.0.0.1", JoinAt(0)), JoinAt(100));
+    EXPECT_EQ(turns.AnswerAt("10.0.0.1", JoinAt(0)), JoinAt(200));
+    EXPECT_EQ(turns.AnswerAt("10.0.0.1", JoinAt(250)), JoinAt(300));
+    EXPECT_EQ(turns.AnswerAt("10.0.0.1", JoinAt(900)), JoinAt(900));
     // A right proof clears the address.
     turns.RightProof("10.0.0.1");
-    EXPECT_EQ(turns.AnswerAt("10.0.0.1", HostileAt(901)), HostileAt(901));
+    EXPECT_EQ(turns.AnswerAt("10.0.0.1", JoinAt(901)), JoinAt(901));
 
     // So does a quiet while.
-    const int forget = int(Guard::kForgetAfter.count());
+    const int forget = int(JoinGuard::kForgetAfter.count());
     for (int i = 0; i < 3; ++i)
-        turns.WrongProof("10.0.0.3", HostileAt(0));
-    EXPECT_EQ(turns.Delay("10.0.0.3", HostileAt(forget - 1)), HostileMs(400));
-    EXPECT_EQ(turns.Delay("10.0.0.3", HostileAt(forget)), HostileMs(0));
-    EXPECT_EQ(turns.AnswerAt("10.0.0.3", HostileAt(forget)), HostileAt(forget));
-    turns.WrongProof("10.0.0.3", HostileAt(forget));
-    EXPECT_EQ(turns.Delay("10.0.0.3", HostileAt(forget)), HostileMs(100));
+        turns.WrongProof("10.0.0.3", JoinAt(0));
+    EXPECT_EQ(turns.Delay("10.0.0.3", JoinAt(forget - 1)), JoinMs(400));
+    EXPECT_EQ(turns.Delay("10.0.0.3", JoinAt(forget)), JoinMs(0));
+    EXPECT_EQ(turns.AnswerAt("10.0.0.3", JoinAt(forget)), JoinAt(forget));
+    turns.WrongProof("10.0.0.3", JoinAt(forget));
+    EXPECT_EQ(turns.Delay("10.0.0.3", JoinAt(forget)), JoinMs(100));
 }
 
 TEST(NetDPlayJoinGuardTest, RefusalsAreLoggedOnceAnIntervalPerAddressAndAllCounted) {
-    Guard guard(HostileMs(5000));
+    JoinGuard guard(JoinMs(5000));
     const int password = netdplay::kNetErrRefusedPassword, timeout = netdplay::kNetErrTimeout;
     struct Step {
         int at;
@@ -140,11 +140,11 @@ TEST(NetDPlayJoinGuardTest, RefusalsAreLoggedOnceAnIntervalPerAddressAndAllCount
         {3100, "10.0.0.1", password, {{"10.0.0.1", 2}}},
     };
     for (const Step& s : steps) {
-        std::vector<Guard::Line> lines;
+        std::vector<JoinGuard::Line> lines;
         if (s.address)
-            guard.Refused(s.address, s.reason, HostileAt(s.at), lines);
+            guard.Refused(s.address, s.reason, JoinAt(s.at), lines);
         else
-            guard.Tick(HostileAt(s.at), lines);
+            guard.Tick(JoinAt(s.at), lines);
         std::vector<std::pair<std::string, uint32_t>> got;
         for (const auto& l : lines)
             got.emplace_back(l.address, l.count);
@@ -155,19 +155,19 @@ TEST(NetDPlayJoinGuardTest, RefusalsAreLoggedOnceAnIntervalPerAddressAndAllCount
     }
 
     // Many addresses at once: a few lines of their own, the rest counted into one line.
-    std::vector<Guard::Line> lines;
+    std::vector<JoinGuard::Line> lines;
     for (int i = 0; i < 25; ++i)
-        guard.Refused("10.0.3." + std::to_string(i), password, HostileAt(10000), lines);
-    EXPECT_EQ(lines.size(), size_t(Guard::kMaxLinesPerInterval));
-    guard.Tick(HostileAt(10000), lines);
-    ASSERT_EQ(lines.size(), size_t(Guard::kMaxLinesPerInterval) + 1);
+        guard.Refused("10.0.3." + std::to_string(i), password, JoinAt(10000), lines);
+    EXPECT_EQ(lines.size(), size_t(JoinGuard::kMaxLinesPerInterval));
+    guard.Tick(JoinAt(10000), lines);
+    ASSERT_EQ(lines.size(), size_t(JoinGuard::kMaxLinesPerInterval) + 1);
     EXPECT_EQ(lines.back().address, "");
-    EXPECT_EQ(lines.back().addresses, 25 - Guard::kMaxLinesPerInterval);
-    EXPECT_EQ(HostileCount(lines), 25u);
+    EXPECT_EQ(lines.back().addresses, 25 - JoinGuard::kMaxLinesPerInterval);
+    EXPECT_EQ(JoinLineCount(lines), 25u);
     // The next interval has room again.
     lines.clear();
-    guard.Refused("10.0.4.1", password, HostileAt(11000), lines);
-    EXPECT_EQ(HostileCount(lines), 1u);
+    guard.Refused("10.0.4.1", password, JoinAt(11000), lines);
+    EXPECT_EQ(JoinLineCount(lines), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,7 +209,7 @@ TEST_F(NetHostileJoinHost, HandshakeThatOnlyKeepsAliveIsClosedAtItsTimeOut) {
         options.keepAliveTimeoutMs = 600000;
         dplaytest::CloseWatch watch;
         ky::KyNetIo io(options);
-        const auto start = HostileClock::now();
+        const auto start = JoinClock::now();
         auto connection = io.Connect("127.0.0.1", sessionPort, watch.Handlers());
         ASSERT_TRUE(connection);
         if (hello) {
@@ -220,7 +220,7 @@ TEST_F(NetHostileJoinHost, HandshakeThatOnlyKeepsAliveIsClosedAtItsTimeOut) {
             ASSERT_TRUE(connection->Send(netdplay::MakeControlFrame(f)));
         }
         ASSERT_TRUE(watch.WaitClosed());
-        EXPECT_GE(HostileClock::now() - start, HostileMs(1000));
+        EXPECT_GE(JoinClock::now() - start, JoinMs(1000));
     }
     EXPECT_TRUE(kytest::WaitUntil([&] { return hostLog.AnyContains("Join refused from 127.0.0.1"); }));
     EXPECT_TRUE(hostLog.AnyContains("'NETERR_TIMEOUT'"));
@@ -263,40 +263,40 @@ TEST_F(NetHostileJoinHost, SessionLinksCountAgainstTheMaximum) {
 namespace {
 
 // The application of the session peer (NetSessionPeer), which the raw peers name in their hello.
-const KyNetGuid kHostilePeerApplication{
+const KyNetGuid kJoinPeerApplication{
     {0x4B, 0x59, 0x4E, 0x45, 0x54, 0x50, 0x45, 0x45, 0x52, 1, 2, 3, 4, 5, 6, 7}};
 
-std::vector<uint8_t> HostileHello(const std::string& name = "Mallory") {
+std::vector<uint8_t> JoinHello(const std::string& name = "Mallory") {
     netdplay::ControlFrame f;
     f.type = netdplay::FrameType::Hello;
     f.a = netdplay::kPurposePlayer;
-    f.guid = kHostilePeerApplication;
+    f.guid = kJoinPeerApplication;
     f.body.assign(name.begin(), name.end());
     return netdplay::MakeControlFrame(f);
 }
 
 // What a hostile peer's wrong guess came to.
-struct HostileGuess {
+struct JoinGuess {
     bool refused = false; // the host answered the proof with a refusal for the password
-    HostileClock::time_point challenged, proved;
+    JoinClock::time_point challenged, proved;
 };
 
 // One handshake with a wrong proof from `from`.
-HostileGuess HostileGuessOnce(uint16_t port, const std::string& from) {
-    HostileGuess g;
+JoinGuess JoinGuessOnce(uint16_t port, const std::string& from) {
+    JoinGuess g;
     NetHostilePeer peer(port, from);
     std::vector<uint8_t> bytes;
     netdplay::ControlFrame f;
-    if (!peer.Ok() || !peer.Send(HostileHello())) return g;
+    if (!peer.Ok() || !peer.Send(JoinHello())) return g;
     if (!peer.ReadFrame(bytes, kytest::kEventBound) ||
         !netdplay::ParseControlFrame(bytes.data(), bytes.size(), f) ||
         f.type != netdplay::FrameType::Challenge)
         return g;
-    g.challenged = HostileClock::now();
+    g.challenged = JoinClock::now();
     netdplay::ControlFrame response;
     response.type = netdplay::FrameType::Response;
     response.body.assign(netdplay::kProofSize, 0xA5);
-    g.proved = HostileClock::now();
+    g.proved = JoinClock::now();
     if (!peer.Send(netdplay::MakeControlFrame(response))) return g;
     g.refused = peer.ReadFrame(bytes, kytest::kEventBound) &&
                 netdplay::ParseControlFrame(bytes.data(), bytes.size(), f) &&
@@ -305,7 +305,7 @@ HostileGuess HostileGuessOnce(uint16_t port, const std::string& from) {
 }
 
 // The host log's refused joins: the refusals each line stands for, by address, and the reasons seen.
-struct HostileRefusals {
+struct JoinRefusals {
     std::map<std::string, uint32_t> count;
     std::map<std::string, uint32_t> lines;
     std::map<std::string, uint32_t> reasons;
@@ -313,8 +313,8 @@ struct HostileRefusals {
     uint32_t lineTotal = 0;
 };
 
-HostileRefusals HostileReadRefusals(const std::string& log) {
-    HostileRefusals r;
+JoinRefusals JoinReadRefusals(const std::string& log) {
+    JoinRefusals r;
     std::istringstream in(log);
     std::string line;
     const std::string prefix = "DPlaySession: Join refused from ";
@@ -338,7 +338,7 @@ HostileRefusals HostileReadRefusals(const std::string& log) {
 }
 
 // The CPU time (user and system) a process has used, in seconds.
-double HostileCpuSeconds(pid_t pid) {
+double JoinCpuSeconds(pid_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
     std::string stat;
     std::getline(f, stat);
@@ -355,10 +355,10 @@ double HostileCpuSeconds(pid_t pid) {
 // 32 handshakes from 8 addresses that never finish: some send only keep-alives, some a hello and
 // then keep-alives, some a hello a byte a second. Each is renewed at 4 s, before a host's 5 s
 // time-out, and reopened at once when the host closes it.
-class HostileHalfOpen {
+class JoinHalfOpen {
 public:
-    explicit HostileHalfOpen(uint16_t port) : m_port(port), m_thread([this] { Run(); }) {}
-    ~HostileHalfOpen() {
+    explicit JoinHalfOpen(uint16_t port) : m_port(port), m_thread([this] { Run(); }) {}
+    ~JoinHalfOpen() {
         m_stop = true;
         m_thread.join();
     }
@@ -368,21 +368,21 @@ public:
 private:
     struct Slot {
         std::unique_ptr<NetHostilePeer> peer;
-        HostileClock::time_point opened, lastSend;
+        JoinClock::time_point opened, lastSend;
         size_t trickled = 0;
     };
 
     void Run() {
         std::vector<Slot> slots(32);
         const std::vector<uint8_t> keepAlive = ky::KyNetMakeKeepAlive();
-        const std::vector<uint8_t> hello = HostileHello(std::string(200, 'm'));
+        const std::vector<uint8_t> hello = JoinHello(std::string(200, 'm'));
         while (!m_stop) {
-            const auto now = HostileClock::now();
+            const auto now = JoinClock::now();
             int open = 0;
             for (size_t i = 0; i < slots.size(); ++i) {
                 Slot& s = slots[i];
                 const int kind = int(i % 3);
-                if (s.peer && s.peer->WaitClosed(HostileMs(0))) {
+                if (s.peer && s.peer->WaitClosed(JoinMs(0))) {
                     ++m_closedByHost;
                     s.peer.reset();
                 }
@@ -402,7 +402,7 @@ private:
                 if (s.peer->Ok()) ++open;
             }
             m_open = open;
-            std::this_thread::sleep_for(HostileMs(20));
+            std::this_thread::sleep_for(JoinMs(20));
         }
     }
 
@@ -420,28 +420,28 @@ class NetHostileJoin : public NetProcesses {};
 // Handshakes held open cannot keep a good client out: at the bound the oldest pending one goes.
 TEST_F(NetHostileJoin, HalfOpenHandshakesDoNotKeepAGoodClientOut) {
     auto host = Host({});
-    HostileHalfOpen flood(m_port);
+    JoinHalfOpen flood(m_port);
     ASSERT_TRUE(kytest::WaitUntil([&] { return flood.Open() == 32; }));
 
     dplaytest::RecordingLog clientLog;
     auto service = dplaytest::MakeService(&clientLog, dplaytest::LocalSettings(m_listing));
-    HostileMs slowest(0);
+    JoinMs slowest(0);
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(kytest::WaitUntil([&] { return flood.Open() == 32; }));
-        const auto start = HostileClock::now();
+        const auto start = JoinClock::now();
         std::vector<std::unique_ptr<IKyNetSessEnum>> listed;
-        ASSERT_TRUE(service->EnumSessions(listed, kHostilePeerApplication, HostAt().c_str(), true, true));
+        ASSERT_TRUE(service->EnumSessions(listed, kJoinPeerApplication, HostAt().c_str(), true, true));
         ASSERT_EQ(listed.size(), 1u);
         std::unique_ptr<IKyNetSession> session;
         ASSERT_TRUE(service->JoinSession(session, listed[0].get(), nullptr)) << clientLog.Lines().back();
         std::unique_ptr<IKyNetPlayerClient> player;
         ASSERT_TRUE(session->CreateClient(player, nullptr, nullptr, "Good")) << clientLog.Lines().back();
-        slowest = std::max(slowest, std::chrono::duration_cast<HostileMs>(HostileClock::now() - start));
+        slowest = std::max(slowest, std::chrono::duration_cast<JoinMs>(JoinClock::now() - start));
         player.reset();
         session.reset();
         // The joins spread over more than one renewal of the handshakes.
-        std::this_thread::sleep_for(HostileMs(250));
+        std::this_thread::sleep_for(JoinMs(250));
     }
     RecordProperty("slowest_join_ms", int(slowest.count()));
     EXPECT_GT(flood.ClosedByHost(), 0); // the good joins pushed some out
@@ -450,9 +450,12 @@ TEST_F(NetHostileJoin, HalfOpenHandshakesDoNotKeepAGoodClientOut) {
 // Out of descriptors, the host pauses accepting rather than spin, says so once a pause, and a
 // good client joins once the others leave.
 TEST_F(NetHostileJoin, DescriptorsRunningOutDoNotSpinAndAClientJoinsOnceOthersLeave) {
-    auto host = Host({"nofile=64", "max=16"});
+    // Handshakes time out after a minute here, so that nothing the host does frees a descriptor
+    // while the test measures it saturated.
+    auto host = Host({"nofile=64", "max=16", "keepalive=1000,60000"});
     // 32 joined connections (16 session links, 16 players) that hold descriptors the pending
-    // bound does not free, then silent connections from many addresses up to 100 in all.
+    // bound does not free, then silent connections from many addresses (two each, fewer than
+    // the pending bound in all) up to 100.
     dplaytest::RecordingLog clientLog;
     auto service = dplaytest::MakeService(&clientLog, dplaytest::LocalSettings(m_listing));
     auto& core = static_cast<CNetDPlayService*>(service.get())->Core();
@@ -465,7 +468,7 @@ TEST_F(NetHostileJoin, DescriptorsRunningOutDoNotSpinAndAClientJoinsOnceOthersLe
         int error = 0;
         ASSERT_TRUE(core.Handshake("127.0.0.1", m_port,
                                    i < 16 ? netdplay::kPurposeSession : netdplay::kPurposePlayer,
-                                   kHostilePeerApplication, "", "Filler", link, connection, welcome, error))
+                                   kJoinPeerApplication, "", "Filler", link, connection, welcome, error))
             << i << " " << netdplay::NetErrorName(error);
         links.push_back(link);
         joined.push_back(connection);
@@ -480,14 +483,30 @@ TEST_F(NetHostileJoin, DescriptorsRunningOutDoNotSpinAndAClientJoinsOnceOthersLe
         return kytest::ReadText(log).find("Error accepting connections, paused") != std::string::npos;
     })) << kytest::ReadText(log);
 
-    // Saturated: the host's CPU over a measured window.
-    const double cpu0 = HostileCpuSeconds(host->Pid());
-    const auto wall0 = HostileClock::now();
+    // Saturated: the host's CPU over a measured window, in which it tries to accept again every
+    // quarter second and fails, and says nothing more: nothing was accepted since its line.
+    auto pauses = [&] {
+        const std::string text = kytest::ReadText(log);
+        size_t n = 0;
+        for (size_t at = text.find("Error accepting connections, paused"); at != std::string::npos;
+             at = text.find("Error accepting connections, paused", at + 1))
+            ++n;
+        return n;
+    };
+    const size_t pausesBefore = pauses();
+    const double cpu0 = JoinCpuSeconds(host->Pid());
+    const auto wall0 = JoinClock::now();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double cpu = HostileCpuSeconds(host->Pid()) - cpu0;
-    const double wall = std::chrono::duration<double>(HostileClock::now() - wall0).count();
+    const double cpu = JoinCpuSeconds(host->Pid()) - cpu0;
+    const double wall = std::chrono::duration<double>(JoinClock::now() - wall0).count();
     ASSERT_GE(cpu0, 0.0);
     EXPECT_LT(cpu, 0.1 * wall) << "CPU seconds " << cpu << " in " << wall;
+    EXPECT_EQ(pauses(), pausesBefore);
+    EXPECT_NE(
+        kytest::ReadText(log).find("DPlaySession: Error accepting connections, paused: Too many open files "
+                                   "'NETERR_LISTEN'"),
+        std::string::npos)
+        << kytest::ReadText(log);
 
     // The others leave; a good client joins.
     for (auto& c : joined)
@@ -497,16 +516,6 @@ TEST_F(NetHostileJoin, DescriptorsRunningOutDoNotSpinAndAClientJoinsOnceOthersLe
     auto client = Join(HostAt(), id);
     EXPECT_GT(id, 1u);
     ASSERT_TRUE(host->WaitFor("CREATED " + std::to_string(id))) << host->Transcript();
-    // One line a pause: each pause ends with a connection accepted, and far fewer came than
-    // failed accepts (one every quarter second while paused).
-    const std::string text = kytest::ReadText(log);
-    size_t pauses = 0;
-    for (size_t at = text.find("Error accepting connections, paused"); at != std::string::npos;
-         at = text.find("Error accepting connections, paused", at + 1))
-        ++pauses;
-    EXPECT_GE(pauses, 1u);
-    EXPECT_LE(pauses, 100u + 2u);
-    EXPECT_NE(text.find("'NETERR_LISTEN'"), std::string::npos);
 }
 
 // 1,000 wrong proofs: every one is counted in the host's log, the answers to their address slow
@@ -520,12 +529,12 @@ TEST_F(NetHostileJoin, DescriptorsRunningOutDoNotSpinAndAClientJoinsOnceOthersLe
 TEST_F(NetHostileJoin, WrongProofsAreLoggedSlowedAndAGoodClientStillJoins) {
     const std::string password = "Zq7opnSm";
     auto host = Host({"password=" + password});
-    const auto start = HostileClock::now();
+    const auto start = JoinClock::now();
 
-    std::vector<HostileGuess> serial;
+    std::vector<JoinGuess> serial;
     std::thread grower([&] {
         for (int i = 0; i < 8; ++i)
-            serial.push_back(HostileGuessOnce(m_port, "127.0.7.1"));
+            serial.push_back(JoinGuessOnce(m_port, "127.0.7.1"));
     });
     std::atomic<int> nextAddress{0}, refused{0};
     std::vector<std::thread> crowd;
@@ -535,7 +544,7 @@ TEST_F(NetHostileJoin, WrongProofsAreLoggedSlowedAndAGoodClientStillJoins) {
                 const std::string from =
                     "127.1." + std::to_string(a / 200) + "." + std::to_string(1 + a % 200);
                 for (int i = 0; i < 2; ++i)
-                    if (HostileGuessOnce(m_port, from).refused) ++refused;
+                    if (JoinGuessOnce(m_port, from).refused) ++refused;
             }
         });
     uint32_t id = 0;
@@ -551,23 +560,22 @@ TEST_F(NetHostileJoin, WrongProofsAreLoggedSlowedAndAGoodClientStillJoins) {
         EXPECT_TRUE(serial[k].refused) << k;
     // After k wrong proofs the address's next challenge waits at least 100 ms * 2^(k-1), at most 1 s.
     for (size_t k = 1; k < serial.size(); ++k) {
-        const auto waited =
-            std::chrono::duration_cast<HostileMs>(serial[k].challenged - serial[k - 1].proved);
-        const HostileMs least(std::min(100 << (k - 1), 1000));
+        const auto waited = std::chrono::duration_cast<JoinMs>(serial[k].challenged - serial[k - 1].proved);
+        const JoinMs least(std::min(100 << (k - 1), 1000));
         EXPECT_GE(waited, least) << "after " << k << " wrong proofs";
     }
 
     const std::string log = (m_dir / "host.log");
-    HostileRefusals r;
+    JoinRefusals r;
     EXPECT_TRUE(kytest::WaitUntil([&] {
-        r = HostileReadRefusals(kytest::ReadText(log));
+        r = JoinReadRefusals(kytest::ReadText(log));
         return r.total >= 1000;
     })) << r.total;
-    const double seconds = std::chrono::duration<double>(HostileClock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(JoinClock::now() - start).count();
     EXPECT_EQ(r.total, 1000u);
     EXPECT_EQ(r.reasons["'NETERR_INVALIDPASSWORD'"], 1000u);
     EXPECT_LE(r.count["127.0.7.1"], 8u);
     EXPECT_LE(double(r.lines["127.0.7.1"]), seconds + 1);
-    EXPECT_LE(double(r.lineTotal), (seconds + 1) * (Guard::kMaxLinesPerInterval + 1));
+    EXPECT_LE(double(r.lineTotal), (seconds + 1) * (JoinGuard::kMaxLinesPerInterval + 1));
     EXPECT_EQ(kytest::ReadText(log).find(password), std::string::npos);
 }
