@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace ky {
@@ -226,12 +227,49 @@ private:
     StreamClock::time_point lastSend_{};
 };
 
+namespace {
+
+// Descriptors a listener holds in reserve and gives back while it cannot accept, so that a process
+// out of them keeps a few for what must still open one (a crash report, a sanitizer's own checks).
+constexpr std::size_t kStreamSpareDescriptors = 4;
+
+} // namespace
+
 struct KyNetStreamAcceptor {
     KyNetStreamAcceptor(std::shared_ptr<KyNetIo::Impl> o, std::shared_ptr<const KyNetHandlers> h)
-        : owner(std::move(o)), acceptor(owner->io), handlers(std::move(h)) {}
+        : owner(std::move(o)), acceptor(owner->io), retry(owner->io), handlers(std::move(h)) {}
+    ~KyNetStreamAcceptor() { ReleaseSpare(); }
     std::shared_ptr<KyNetIo::Impl> owner;
     StreamTcp::acceptor acceptor;
+    asio::steady_timer retry; // the pause after a failed accept
+    bool failing = false;     // since the last accepted connection (network thread only)
+    std::vector<int> spare;   // the reserve, held while accepting (network thread only)
     std::shared_ptr<const KyNetHandlers> handlers;
+
+    // False, holding none, when the process has not that many left.
+    bool TakeSpare() {
+        while (spare.size() < kStreamSpareDescriptors) {
+            int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                ReleaseSpare();
+                return false;
+            }
+            spare.push_back(fd);
+        }
+        return true;
+    }
+    void ReleaseSpare() {
+        for (int fd : spare)
+            ::close(fd);
+        spare.clear();
+    }
+    // On the network thread.
+    void Close() {
+        asio::error_code ec;
+        acceptor.close(ec);
+        retry.cancel();
+        ReleaseSpare();
+    }
 };
 
 namespace {
@@ -250,11 +288,35 @@ std::shared_ptr<KyNetStreamConnection> StreamAdopt(const std::shared_ptr<KyNetIo
     return conn;
 }
 
+void StreamAcceptLater(const std::shared_ptr<KyNetStreamAcceptor>& state);
+
 void StreamAccept(const std::shared_ptr<KyNetStreamAcceptor>& state) {
     state->acceptor.async_accept([state](const asio::error_code& ec, StreamTcp::socket socket) {
         if (ec == asio::error::operation_aborted || !state->acceptor.is_open()) return;
-        if (!ec) StreamAdopt(state->owner, std::move(socket), state->handlers);
-        StreamAccept(state);
+        if (!ec) {
+            state->failing = false;
+            StreamAdopt(state->owner, std::move(socket), state->handlers);
+            StreamAccept(state);
+            return;
+        }
+        // The connection stays queued (out of descriptors or memory): the reserve goes back, the
+        // owner hears once, and accepting starts again later.
+        state->ReleaseSpare();
+        if (!state->failing && state->handlers->onAcceptPaused) state->handlers->onAcceptPaused(ec.message());
+        state->failing = true;
+        StreamAcceptLater(state);
+    });
+}
+
+void StreamAcceptLater(const std::shared_ptr<KyNetStreamAcceptor>& state) {
+    state->retry.expires_after(std::chrono::milliseconds(kKyNetAcceptRetryMs));
+    state->retry.async_wait([state](const asio::error_code& e) {
+        if (e || !state->acceptor.is_open()) return;
+        // Accepting again only with the reserve back in hand.
+        if (state->TakeSpare())
+            StreamAccept(state);
+        else
+            StreamAcceptLater(state);
     });
 }
 
@@ -266,10 +328,7 @@ public:
         auto impl = state_->owner;
         std::lock_guard<std::mutex> lock(impl->mutex);
         if (impl->stopping) return; // already closed by the layer
-        asio::post(impl->io, [state = state_] {
-            asio::error_code ec;
-            state->acceptor.close(ec);
-        });
+        asio::post(impl->io, [state = state_] { state->Close(); });
     }
     std::uint16_t Port() const override { return port_; }
 
@@ -319,10 +378,8 @@ KyNetIo::~KyNetIo() {
         }
         for (auto& f : closers)
             f();
-        for (auto& a : acceptors) {
-            asio::error_code ec;
-            a->acceptor.close(ec);
-        }
+        for (auto& a : acceptors)
+            a->Close();
         for (auto& c : conns)
             c->CloseOnThread(KyNetCloseReason::Local);
     });
@@ -357,6 +414,7 @@ std::unique_ptr<KyNetListener> KyNetIo::Listen(const std::string& bindAddress, s
         return nullptr;
     }
     std::uint16_t bound = a.local_endpoint(ec).port();
+    state->TakeSpare(); // short of descriptors already: the first failed accept tells
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->acceptors.push_back(state);

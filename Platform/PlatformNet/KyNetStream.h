@@ -72,7 +72,16 @@ struct KyNetHandlers {
     std::function<void(const KyNetConnectionPtr&)> onConnect;
     std::function<void(const KyNetConnectionPtr&, std::vector<std::uint8_t>&&)> onFrame;
     std::function<void(const KyNetConnectionPtr&, KyNetCloseReason)> onClose;
+    // A listener's: accepting failed (out of descriptors, say) and pauses; once per run of failures,
+    // which ends at the next connection accepted.
+    std::function<void(const std::string& error)> onAcceptPaused;
 };
+
+// How long a listener waits after a failed accept before it tries again: a failure such as
+// running out of descriptors leaves the connection waiting, so trying at once would only spin.
+// A listener holds a few descriptors in reserve and gives them back while it waits, so that the
+// process is never left without any.
+inline constexpr int kKyNetAcceptRetryMs = 250;
 
 // Accepts connections until destroyed. Its connections stay open after it ends.
 class KyNetListener {

@@ -19,7 +19,8 @@ namespace {
 constexpr uint32_t kDPlayServerId = 1;
 constexpr uint32_t kDPlayMaxPassword = 8;
 constexpr uint32_t kDPlayMaxClients = 16;
-constexpr size_t kDPlayMaxWaitingConnections = 32;
+// The host's timer: how late a handshake past its time-out or a delayed answer may be.
+constexpr int kDPlayTickMs = 50;
 
 uint32_t DPlayReadU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -30,6 +31,18 @@ ky::KyNetOptions DPlayOptions(const KyNetTransportSettings& settings) {
     options.keepAlivePeriodMs = settings.keepAlivePeriodMs;
     options.keepAliveTimeoutMs = settings.keepAliveTimeoutMs;
     return options;
+}
+
+// A handshake has the keep-alive time-out to finish, and at least the second the joining side
+// gives each answer.
+std::chrono::milliseconds DPlayHandshakeTimeout(const KyNetTransportSettings& settings) {
+    return std::chrono::milliseconds(std::max(settings.keepAliveTimeoutMs, 1000));
+}
+
+// "a.b.c.d:port" (or a v6 address and port) without the port.
+std::string DPlayAddressOf(const std::string& peer) {
+    const size_t colon = peer.rfind(':');
+    return colon == std::string::npos ? peer : peer.substr(0, colon);
 }
 
 ControlFrame DPlayControl(FrameType type, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) {
@@ -261,7 +274,8 @@ bool CNetDPlaySessEnum::EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum
 CNetDPlaySession::CNetDPlaySession(std::shared_ptr<CNetDPlayCore> core, const KyNetGuid& application,
                                    std::string name, std::string password)
     : core_(core), host_(true), application_(application), instance_(netdplay::MakeInstanceGuid()),
-      password_(std::move(password)), link_(std::make_shared<Link>()), name_(std::move(name)) {
+      password_(std::move(password)), link_(std::make_shared<Link>()), name_(std::move(name)),
+      guard_(DPlayHandshakeTimeout(core_->Settings())) {
     link_->core = core_.get();
 }
 
@@ -269,8 +283,9 @@ CNetDPlaySession::CNetDPlaySession(std::shared_ptr<CNetDPlayCore> core, const Se
                                    std::string hostAddress, std::string password, std::shared_ptr<Link> link,
                                    ky::KyNetConnectionPtr connection)
     : core_(core), host_(false), application_(facts.application), instance_(facts.instance),
-      password_(std::move(password)), link_(std::move(link)), facts_(facts),
-      hostAddress_(std::move(hostAddress)), connection_(std::move(connection)) {
+      password_(std::move(password)), link_(std::move(link)),
+      guard_(DPlayHandshakeTimeout(core_->Settings())), facts_(facts), hostAddress_(std::move(hostAddress)),
+      connection_(std::move(connection)) {
     std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     link_->session = this;
     link_->attached = true;
@@ -286,6 +301,7 @@ CNetDPlaySession::CNetDPlaySession(std::shared_ptr<CNetDPlayCore> core, const Se
 CNetDPlaySession::~CNetDPlaySession() {
     std::unique_ptr<ky::KyNetListener> listener;
     std::unique_ptr<ky::KyNetListingHost> listing;
+    std::unique_ptr<ky::KyNetTimer> ticker;
     {
         std::lock_guard<std::recursive_mutex> lock(core_->mutex);
         link_->session = nullptr;
@@ -304,11 +320,13 @@ CNetDPlaySession::~CNetDPlaySession() {
         }
         listener = std::move(listener_);
         listing = std::move(listing_);
+        ticker = std::move(ticker_);
         --core_->openSessions;
     }
     // Their end may wait for the network thread, whose callbacks take the mutex.
     listener.reset();
     listing.reset();
+    ticker.reset();
 }
 
 bool CNetDPlaySession::StartHosting() {
@@ -337,6 +355,10 @@ bool CNetDPlaySession::StartHosting() {
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->session) l->session->HostOnClose(c);
     };
+    handlers.onAcceptPaused = [l](const std::string& error) {
+        std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
+        if (l->session) l->session->HostOnAcceptPaused(error);
+    };
     std::string error;
     ky::KyNetIo* io = core_->Io();
     auto listener = io ? io->Listen(settings.bindAddress, settings.sessionPort, handlers, &error) : nullptr;
@@ -355,9 +377,14 @@ bool CNetDPlaySession::StartHosting() {
         core_->Log("DPlayService", "Error creating session", netdplay::kNetErrListen);
         return false;
     }
+    auto ticker = ky::KyNetStartTimer(*io, kDPlayTickMs, [l] {
+        std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
+        if (l->session) l->session->HostTick();
+    });
     std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     listener_ = std::move(listener);
     listing_ = std::move(listing);
+    ticker_ = std::move(ticker);
     link_->session = this;
     link_->attached = true;
     return true;
@@ -402,6 +429,13 @@ bool CNetDPlaySession::EnumPlayers(std::vector<std::unique_ptr<IKyNetPlayerEnum>
 
 bool CNetDPlaySession::Full() const {
     return clients_.size() + 1 >= maxStored_; // the server player counts, present or not
+}
+
+bool CNetDPlaySession::LinksFull() const {
+    if (maxStored_ == 0) return false;
+    const auto links = size_t(std::count_if(connections_.begin(), connections_.end(),
+                                            [](const auto& c) { return c.second.phase == Phase::Session; }));
+    return links + 1 >= maxStored_;
 }
 
 bool CNetDPlaySession::CreateClient(std::unique_ptr<IKyNetPlayerClient>& player,
@@ -502,37 +536,76 @@ void CNetDPlaySession::HostPushInfo() {
 }
 
 void CNetDPlaySession::HostOnConnect(const ky::KyNetConnectionPtr& connection) {
-    // Connections that have not joined (still in the handshake, or refused and not yet closed by
-    // their peer) are bounded, so a peer that opens many and never finishes costs little.
-    // Those older than the keep-alive time-out are closed first.
-    const auto now = std::chrono::steady_clock::now();
-    const auto limit = std::chrono::milliseconds(core_->Settings().keepAliveTimeoutMs);
-    size_t waiting = 0;
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        if (it->second.phase == Phase::Session || it->second.phase == Phase::Player) {
-            ++it;
-        } else if (now - it->second.opened > limit) {
-            it->second.connection->Close();
-            it = connections_.erase(it);
-        } else {
-            ++waiting;
-            ++it;
-        }
-    }
-    if (waiting >= kDPlayMaxWaitingConnections) {
-        connection->Close();
-        return;
-    }
+    // Connections that have not joined are bounded (CNetDPlayJoinGuard): a newcomer pushes out the
+    // oldest waiting one, so handshakes kept open cannot keep a good client out.
     HostConnection hc;
     hc.connection = connection;
-    hc.opened = now;
+    hc.address = DPlayAddressOf(connection->PeerAddress());
+    for (uint64_t id : guard_.Admit(connection->Id(), hc.address, std::chrono::steady_clock::now()))
+        HostDrop(id, netdplay::kNetErrTimeout);
     connections_[connection->Id()] = std::move(hc);
 }
 
+void CNetDPlaySession::HostTick() {
+    const auto now = std::chrono::steady_clock::now();
+    for (uint64_t id : guard_.Expired(now))
+        HostDrop(id, netdplay::kNetErrTimeout);
+    for (auto& [id, hc] : connections_)
+        if (hc.phase == Phase::AwaitChallenge && hc.challengeAt <= now) HostChallenge(hc);
+    std::vector<CNetDPlayJoinGuard::Line> lines;
+    guard_.Tick(now, lines);
+    HostLogLines(lines);
+}
+
+void CNetDPlaySession::HostOnAcceptPaused(const std::string& error) {
+    const std::string message = "Error accepting connections, paused: " + error;
+    core_->Log("DPlaySession", message.c_str(), netdplay::kNetErrListen);
+}
+
+void CNetDPlaySession::HostLogLines(const std::vector<CNetDPlayJoinGuard::Line>& lines) {
+    for (const auto& line : lines) {
+        std::string message = "Join refused from ";
+        if (!line.address.empty())
+            message += line.address;
+        else
+            message += std::to_string(line.addresses) +
+                       (line.addresses == 1 ? " other address" : " other addresses");
+        if (line.count > 1) message += " (" + std::to_string(line.count) + " times)";
+        core_->Log("DPlaySession", message.c_str(), line.reason);
+    }
+}
+
+void CNetDPlaySession::HostLogRefused(const std::string& address, int reason) {
+    std::vector<CNetDPlayJoinGuard::Line> lines;
+    guard_.Refused(address, reason, std::chrono::steady_clock::now(), lines);
+    HostLogLines(lines);
+}
+
+void CNetDPlaySession::HostDrop(uint64_t id, int reason) {
+    guard_.Settle(id);
+    auto it = connections_.find(id);
+    if (it == connections_.end()) return;
+    if (!it->second.refused) HostLogRefused(it->second.address, reason);
+    it->second.connection->Close();
+    connections_.erase(it);
+}
+
 void CNetDPlaySession::HostRefuse(HostConnection& hc, int reason) {
-    // The joining side closes once it has read the answer (a close here would drop it).
+    // The joining side closes once it has read the answer (a close here would drop it); until
+    // then the connection stays pending, so its time-out still holds.
     hc.connection->Send(netdplay::MakeControlFrame(DPlayControl(FrameType::Refuse, uint32_t(reason))));
     hc.phase = Phase::Closing;
+    hc.refused = true;
+    HostLogRefused(hc.address, reason);
+}
+
+void CNetDPlaySession::HostChallenge(HostConnection& hc) {
+    hc.nonce = netdplay::MakeNonce();
+    if (hc.nonce.size() != netdplay::kNonceSize) return HostRefuse(hc, netdplay::kNetErrInvalidParam);
+    ControlFrame challenge = DPlayControl(FrameType::Challenge);
+    challenge.body = netdplay::MakeChallenge(hc.nonce, kdf_);
+    hc.connection->Send(netdplay::MakeControlFrame(challenge));
+    hc.phase = Phase::AwaitResponse;
 }
 
 void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, std::vector<uint8_t>&& frame) {
@@ -547,43 +620,43 @@ void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, std
         return;
     }
     ControlFrame f;
-    if (!netdplay::ParseControlFrame(frame.data(), frame.size(), f)) {
-        // A handshake that does not parse ends the connection; a joined player's stray frame is dropped.
-        if (hc.phase == Phase::AwaitHello || hc.phase == Phase::AwaitResponse) {
-            connection->Close();
-            connections_.erase(it);
-        }
-        return;
-    }
+    const bool parsed = netdplay::ParseControlFrame(frame.data(), frame.size(), f);
+    // In the handshake, a frame that does not parse or comes out of turn ends the connection; a
+    // joined player's stray frame is dropped.
+    auto expect = [&](FrameType type) {
+        if (parsed && f.type == type) return true;
+        HostDrop(it->first, netdplay::kNetErrInvalidParam);
+        return false;
+    };
     switch (hc.phase) {
     case Phase::AwaitHello: {
-        if (f.type != FrameType::Hello) {
-            connection->Close();
-            connections_.erase(it);
-            return;
-        }
+        if (!expect(FrameType::Hello)) return;
         if (!(f.guid == application_)) return HostRefuse(hc, netdplay::kNetErrRefusedApplication);
         hc.purpose = f.a;
         hc.name.assign(f.body.begin(), f.body.end());
-        hc.nonce = netdplay::MakeNonce();
-        if (hc.nonce.size() != netdplay::kNonceSize) return HostRefuse(hc, netdplay::kNetErrInvalidParam);
-        ControlFrame challenge = DPlayControl(FrameType::Challenge);
-        challenge.body = netdplay::MakeChallenge(hc.nonce, kdf_);
-        connection->Send(netdplay::MakeControlFrame(challenge));
-        hc.phase = Phase::AwaitResponse;
+        const auto now = std::chrono::steady_clock::now();
+        hc.challengeAt = guard_.AnswerAt(hc.address, now);
+        if (hc.challengeAt <= now)
+            HostChallenge(hc);
+        else
+            hc.phase = Phase::AwaitChallenge;
         return;
     }
+    case Phase::AwaitChallenge:
+        // The joining side has nothing to say before its challenge.
+        return HostDrop(it->first, netdplay::kNetErrInvalidParam);
     case Phase::AwaitResponse: {
-        if (f.type != FrameType::Response) {
-            connection->Close();
-            connections_.erase(it);
-            return;
-        }
+        if (!expect(FrameType::Response)) return;
         const auto expected = netdplay::MakeProof(proofKey_, hc.nonce.data(), application_);
-        if (!netdplay::ProofMatches(expected, f.body))
+        if (!netdplay::ProofMatches(expected, f.body)) {
+            guard_.WrongProof(hc.address, std::chrono::steady_clock::now());
             return HostRefuse(hc, netdplay::kNetErrRefusedPassword);
+        }
+        guard_.RightProof(hc.address);
         if (joinDisabled_) return HostRefuse(hc, netdplay::kNetErrRefusedJoinDisabled);
-        if (Full()) return HostRefuse(hc, netdplay::kNetErrRefusedFull);
+        if (Full() || (hc.purpose == netdplay::kPurposeSession && LinksFull()))
+            return HostRefuse(hc, netdplay::kNetErrRefusedFull);
+        guard_.Settle(it->first);
         uint32_t id = 0;
         if (hc.purpose == netdplay::kPurposePlayer) {
             id = nextId_++;
@@ -603,6 +676,7 @@ void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, std
         return;
     }
     case Phase::Player:
+        if (!parsed) return;
         if (f.type == FrameType::GameMsg) {
             hc.expectPayload = true;
             hc.payloadDestination = f.b;
@@ -618,6 +692,7 @@ void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, std
 }
 
 void CNetDPlaySession::HostOnClose(const ky::KyNetConnectionPtr& connection) {
+    guard_.Settle(connection->Id());
     auto it = connections_.find(connection->Id());
     if (it == connections_.end()) return;
     const uint32_t id = it->second.phase == Phase::Player ? it->second.playerId : 0;

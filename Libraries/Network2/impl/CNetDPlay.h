@@ -14,9 +14,11 @@
 #include "Network2/IKyNetService.h"
 #include "Network2/KyNetForwardingPlayer.h"
 #include "Network2/KyNetFactory.h"
+#include "Network2/impl/CNetDPlayJoinGuard.h"
 #include "Network2/impl/NetDPlayWire.h"
 #include "PlatformNet/KyNetListing.h"
 #include "PlatformNet/KyNetStream.h"
+#include "PlatformNet/KyNetTimer.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -167,6 +169,9 @@ public:
     void HostOnConnect(const ky::KyNetConnectionPtr& connection);
     void HostOnFrame(const ky::KyNetConnectionPtr& connection, std::vector<uint8_t>&& frame);
     void HostOnClose(const ky::KyNetConnectionPtr& connection);
+    // The host's timer: handshakes past their time, delayed answers, held-back log lines.
+    void HostTick();
+    void HostOnAcceptPaused(const std::string& error);
     bool HostAnswerListing(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply);
     // A joined session's link: new session facts.
     void JoinedOnFrame(std::vector<uint8_t>&& frame);
@@ -185,11 +190,14 @@ private:
         CNetDPlayPlayer* local = nullptr; // a player of this process, else a remote one on `connection`
         ky::KyNetConnectionPtr connection;
     };
-    enum class Phase { AwaitHello, AwaitResponse, Session, Player, Closing };
+    // AwaitChallenge: the hello came from an address that sent wrong proofs; the challenge waits.
+    enum class Phase { AwaitHello, AwaitChallenge, AwaitResponse, Session, Player, Closing };
     struct HostConnection {
         ky::KyNetConnectionPtr connection;
-        std::chrono::steady_clock::time_point opened;
+        std::string address; // the peer's, without its port
         Phase phase = Phase::AwaitHello;
+        bool refused = false; // its refusal is logged already
+        std::chrono::steady_clock::time_point challengeAt;
         uint32_t purpose = 0;
         std::string name;
         std::vector<uint8_t> nonce;
@@ -200,11 +208,18 @@ private:
 
     netdplay::SessionFacts HostFacts(bool listing) const;
     void HostRefuse(HostConnection& hc, int reason);
+    void HostChallenge(HostConnection& hc);
+    // Closes a connection that has not joined, logging why unless it was refused already.
+    void HostDrop(uint64_t id, int reason);
+    void HostLogRefused(const std::string& address, int reason);
+    void HostLogLines(const std::vector<CNetDPlayJoinGuard::Line>& lines);
     void HostPushInfo();
     // Sends (remote) or queues (local) a system message to a client.
     void SystemToClient(Peer& peer, const std::vector<uint8_t>& message);
     void SystemToAll(const std::vector<uint8_t>& message);
     bool Full() const;
+    // Session links count against the maximum as players do: a client needs one.
+    bool LinksFull() const;
 
     std::shared_ptr<CNetDPlayCore> core_;
     bool host_;
@@ -225,8 +240,10 @@ private:
     CNetDPlayPlayer* server_ = nullptr;
     std::map<uint32_t, Peer> clients_;
     std::map<uint64_t, HostConnection> connections_;
+    CNetDPlayJoinGuard guard_;
     std::unique_ptr<ky::KyNetListener> listener_;
     std::unique_ptr<ky::KyNetListingHost> listing_;
+    std::unique_ptr<ky::KyNetTimer> ticker_;
 
     // Joined.
     netdplay::SessionFacts facts_;

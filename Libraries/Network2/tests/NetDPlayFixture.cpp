@@ -32,6 +32,21 @@ bool RecordingLog::AnyContains(const std::string& part) {
     return false;
 }
 
+ky::KyNetHandlers CloseWatch::Handlers() {
+    ky::KyNetHandlers handlers;
+    handlers.onClose = [this](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    };
+    return handlers;
+}
+
+bool CloseWatch::WaitClosed() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, kytest::kEventBound, [&] { return closed_; });
+}
+
 namespace {
 
 struct DPlayFixtureSystem : IKyNetSystem {

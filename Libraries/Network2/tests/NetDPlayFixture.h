@@ -4,6 +4,7 @@
 #include "KyFile/CLogFile.h"
 #include "Network2/IKyNetService.h"
 #include "Network2/KyNetFactory.h"
+#include "PlatformNet/KyNetStream.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -60,6 +61,19 @@ private:
     std::condition_variable changed_;
     std::vector<uint32_t> pendingCreated_, pendingDestroyed_;
     bool notified_ = false;
+};
+
+// Handlers for a raw connection whose close by the other side a test waits for.
+class CloseWatch {
+public:
+    ky::KyNetHandlers Handlers();
+    // False when no close came within the test bound.
+    bool WaitClosed();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
 };
 
 // Settings for a test service: 127.0.0.1, free ports, a listing window of `windowMs`, the cheapest

@@ -440,21 +440,12 @@ TEST_F(DPlayHostFixture, HostTakesTheSenderFromTheConnectionAndChecksTheSize) {
 
 TEST_F(DPlayHostFixture, HandshakeThatDoesNotParseClosesTheConnection) {
     Host();
+    CloseWatch watch; // outlives the layer whose callback it is
     ky::KyNetIo io;
-    std::mutex m;
-    std::condition_variable cv;
-    bool closed = false;
-    ky::KyNetHandlers handlers;
-    handlers.onClose = [&](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
-        std::lock_guard<std::mutex> lock(m);
-        closed = true;
-        cv.notify_all();
-    };
-    auto connection = io.Connect("127.0.0.1", sessionPort, handlers);
+    auto connection = io.Connect("127.0.0.1", sessionPort, watch.Handlers());
     ASSERT_TRUE(connection);
     ASSERT_TRUE(connection->Send(MakeMsg(64, 1)));
-    std::unique_lock<std::mutex> lock(m);
-    EXPECT_TRUE(cv.wait_for(lock, kytest::kEventBound, [&] { return closed; }));
+    EXPECT_TRUE(watch.WaitClosed());
 }
 
 TEST(NetDPlayWireTest, ControlFramesRoundTripAndRefuseDamage) {

@@ -18,6 +18,7 @@
 //     quiet=1                    no MSG lines: only RECEIVED <n> once n game messages came in all
 //                                (command expect <n>)
 //     echo=1                     every game message goes back to its sender
+//     nofile=<n>                 the process may hold at most n descriptors (a host out of them)
 //   NetSessionPeer rawecho | rawclient port=<p>
 //     The same bytes over a plain TCP stream, for the benchmark's baseline: rawecho echoes what
 //     comes (READY port=<p>); rawclient takes send <count> <size> and says RECEIVED <count> once
@@ -36,6 +37,7 @@
 #include "Network2/impl/NetDPlayWire.h"
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -229,6 +231,15 @@ int PeerRun(int argc, char** argv) {
         auto it = args.find(key);
         return it == args.end() ? std::string(fallback) : it->second;
     };
+    if (!arg("nofile").empty()) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = rlim_t(std::atoi(arg("nofile").c_str()));
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            Say("FAILED nofile");
+            return 1;
+        }
+    }
     if (mode == "rawecho") return PeerRawEcho();
     if (mode == "rawclient") return PeerRawClient(uint16_t(std::atoi(arg("port", "0").c_str())));
     const bool quiet = arg("quiet") == "1", echo = arg("echo") == "1";
