@@ -119,7 +119,12 @@ bool CTerrainSpread::IsEligible(const CKyPoint& cell) const {
     }
     // Only the first crystal beside the cell guards it.
     for (const CKyPoint& step : kTerrainSpreadRing) {
-        const ECrystal crystal = CrystalAt(cell + step);
+        const CKyPoint around = cell + step;
+        // The cache read here, the rest in CrystalAt: this runs eight times for every cell taken.
+        const bool inside = around.x >= 0 && around.y >= 0 && around.x < m_side && around.y < m_side;
+        ECrystal crystal =
+            inside ? m_crystals[static_cast<size_t>(around.y) * m_side + around.x] : kCrystalUnknown;
+        if (crystal == kCrystalUnknown) crystal = CrystalAt(around);
         if (crystal == kNoCrystal) continue;
         if (crystal == kCrystalGuarding) return false;
         break;
