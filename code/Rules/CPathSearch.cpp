@@ -111,10 +111,14 @@ bool CPathSearch::Search(KyList<CRoutePoint>& route, IPathFinder& view, bool kee
 void CPathSearch::Expand(IPathFinder& view, CPathNode* node) {
     const CKyPoint c = node->cell;
     const CKyPoint p = node->parent->cell;
+    // Away from the window's edges the neighbours' slots lie at fixed offsets from the node's own.
+    CellSlot* centre = SlotOf(c);
+    const int64_t cx = c.x - m_left, cy = c.y - m_top;
+    const bool inner = cx > 0 && cy > 0 && cx + 1 < m_width && cy + 1 < m_height;
     for (const PathDirection& d : kPathDirections) {
         const CKyPoint n(c.x + d.dx, c.y + d.dy);
         if (n == p) continue; // never straight back
-        CellSlot* slot = SlotOf(n);
+        CellSlot* slot = inner ? centre + (d.dy * m_width + d.dx) : SlotOf(n);
         const int32_t cost = CostOf(view, n, slot);
         if (cost == 0 && n != m_start) continue;
         if (m_forbidDirectStep && c == m_goal && n == m_start) continue;
@@ -125,7 +129,7 @@ void CPathSearch::Expand(IPathFinder& view, CPathNode* node) {
                                           static_cast<double>(d.surcharge));
         if (slot) {
             // Reached more cheaply than when it was closed: reopened, unless it is open already.
-            if (slot->state > 1u && NodeAt(slot->state / 2 - 1)->g <= g) continue;
+            if (slot->state > 1u && slot->closedG <= g) continue;
             // An open node keeps its cost, even when this chain is cheaper.
             if (slot->state & 1u) continue;
         }
@@ -140,6 +144,7 @@ void CPathSearch::Close(CPathNode* node, size_t index) {
     CellSlot& slot = HoldSlot(node->cell);
     if (slot.state <= 1u) {
         slot.state |= static_cast<uint32_t>(2 * (index + 1));
+        slot.closedG = node->g;
         return;
     }
     // The closed node keeps the lower cost; the node stays alive as the parent of what it opened.
@@ -148,6 +153,7 @@ void CPathSearch::Close(CPathNode* node, size_t index) {
         kept->f = node->f;
         kept->g = node->g;
         kept->parent = node->parent;
+        slot.closedG = node->g;
     }
 }
 

@@ -55,10 +55,11 @@ private:
     // One cell of the window the search keeps over the cells it reaches: the cell's cost, asked of
     // the view once, whether an open node holds it, and its closed node. The open and closed sets
     // are these slots; a cell outside the window is in neither.
-    // Eight bytes a cell and a queue entry: the search's time goes to reading them.
+    // Small slots and queue entries: the search's time goes to reading them.
     struct CellSlot {
-        int32_t cost = -1;  // not asked yet
-        uint32_t state = 0; // bit 0: open; above it 1 + the index of the closed node, 0 for none
+        int32_t cost = -1;    // not asked yet
+        uint32_t state = 0;   // bit 0: open; above it 1 + the index of the closed node, 0 for none
+        float closedG = 0.0f; // the closed node's g, read without following it
     };
     // A queue entry carries the node's f, so that the heap compares without following pointers.
     struct QueueEntry {
