@@ -13,6 +13,8 @@
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kTerrainSpreadPage = 4096;
@@ -56,17 +58,23 @@ CTerrainSpread::CTerrainSpread(const INorvastObjectMap* map, const CKyPoint& sta
                                const LTerrainCategory& terrain)
     : m_map(map), m_start(start), m_limit(limit), m_terrain(terrain), m_plan(GetNorvastPlan(map)),
       m_grid(GetNorvastMap(map)), m_side(m_grid ? m_grid->GetSide() : 0), m_visited(&m_alloc),
-      m_frontier(&m_alloc), m_blocks(&m_alloc), m_crystals(&m_alloc) {
+      m_frontier(&m_alloc), m_blocks(&m_alloc),
+      m_crystals(&m_alloc), m_rows{KyVector<RowRange>(&m_alloc), KyVector<RowRange>(&m_alloc)} {
     m_source = ObjectAt(start, kIdTypeFortification);
     if (m_source.IsEmpty()) m_source = ObjectAt(start, kIdTypeRod);
 }
 
-bool CTerrainSpread::IsCovered(const CKyPoint& cell) const {
-    // The plan's layout: two bits per cell, four cells a byte, rows of kRowBytes.
+uint32_t CTerrainSpread::OccupancyOf(const CKyPoint& cell) const {
+    // The plan's layout: two bits per cell, four cells a byte, rows of kRowBytes; for k = x mod 4 the
+    // area index's bit is 2 * 4^k and the point index's 4^k.
     const int32_t side = m_plan->GetSide();
-    if (cell.x < 0 || cell.y < 0 || cell.x >= side || cell.y >= side) return false;
+    if (cell.x < 0 || cell.y < 0 || cell.x >= side || cell.y >= side) return 0;
     const uint8_t bits = m_plan->GetOccupancy()[cell.y * CNorvastPlan::kRowBytes + cell.x / 4];
     return (bits >> (2 * (cell.x % 4))) & 3u;
+}
+
+bool CTerrainSpread::IsCovered(const CKyPoint& cell) const {
+    return OccupancyOf(cell) != 0;
 }
 
 CTerrainSpread::ECrystal CTerrainSpread::FindCrystal(const CKyPoint& cell) const {
@@ -100,7 +108,41 @@ const CNorvastMapBlock* CTerrainSpread::BlockOf(const CKyPoint& cell) const {
 }
 
 CNorvastID CTerrainSpread::ObjectAt(const CKyPoint& cell, int type) const {
-    return m_plan ? m_plan->GetObjectAt(cell, type) : CNorvastID();
+    // The plan's own look-up, with the binary search over one row of the index rather than all of it.
+    if (!m_plan) return CNorvastID();
+    const CNorvastPlan::EIndex index = CNorvastPlan::GetIndexOfType(type) == CNorvastPlan::kAreaIndex
+                                           ? CNorvastPlan::kAreaIndex
+                                           : CNorvastPlan::kPointIndex;
+    if (!(OccupancyOf(cell) & (index == CNorvastPlan::kAreaIndex ? 2u : 1u))) return CNorvastID();
+    const KyVector<CNorvastPlan::Entry>& entries = m_plan->GetEntries(index);
+    const RowRange& row = RowOf(index, cell.y);
+    const auto end = entries.begin() + row.end;
+    auto it = std::lower_bound(entries.begin() + row.first, end, cell.x,
+                               [](const CNorvastPlan::Entry& entry, int32_t x) { return entry.GetX() < x; });
+    // The first of the type among the cell's entries.
+    for (; it != end && it->GetX() == cell.x; ++it)
+        if (it->element.GetType() == type) return it->element;
+    return CNorvastID();
+}
+
+const CTerrainSpread::RowRange& CTerrainSpread::RowOf(int index, int32_t y) const {
+    KyVector<RowRange>& rows = m_rows[index];
+    if (rows.empty()) rows.resize(static_cast<size_t>(m_plan->GetSide()));
+    RowRange& row = rows[static_cast<size_t>(y)];
+    if (!row.known) {
+        // The entries are ordered by y, then by x.
+        const KyVector<CNorvastPlan::Entry>& entries =
+            m_plan->GetEntries(static_cast<CNorvastPlan::EIndex>(index));
+        auto above = [](int32_t limit) {
+            return [limit](const CNorvastPlan::Entry& entry) { return entry.GetY() < limit; };
+        };
+        row.first = static_cast<size_t>(std::partition_point(entries.begin(), entries.end(), above(y)) -
+                                        entries.begin());
+        row.end = static_cast<size_t>(
+            std::partition_point(entries.begin() + row.first, entries.end(), above(y + 1)) - entries.begin());
+        row.known = true;
+    }
+    return row;
 }
 
 bool CTerrainSpread::IsEligible(const CKyPoint& cell) const {
@@ -204,6 +246,8 @@ void CTerrainSpread::Run(KyVector<CKyPoint>& cells) {
     // What the caches hold is read afresh: the map may have changed since an earlier run.
     m_blocks.clear();
     m_crystals.clear();
+    m_rows[0].clear();
+    m_rows[1].clear();
     m_visited.assign(static_cast<size_t>(m_side) * static_cast<size_t>(m_side), 0);
     // A start off the map is never pushed, so it needs no mark.
     if (m_start.x >= 0 && m_start.y >= 0 && m_start.x < m_side && m_start.y < m_side)

@@ -59,6 +59,15 @@ public:
     const CNorvastID& GetSource() const { return m_source; }
 
 private:
+    // The entries of one row of a plan index, [first, end).
+    struct RowRange {
+        size_t first = 0;
+        size_t end = 0;
+        bool known = false;
+    };
+    // A row of the plan's index (a cell inside the plan), found when first asked.
+    const RowRange& RowOf(int index, int32_t y) const;
+
     // A map block looked up once per spread; `known` tells an absent block from one not yet asked.
     struct BlockSlot {
         const CNorvastMapBlock* block = nullptr;
@@ -68,7 +77,10 @@ private:
     void PushNeighbours(const CKyPoint& cell, uint32_t key);
     void Push(const Entry& entry);
     Entry Pop();
+    // What the plan's GetObjectAt answers, found faster (see m_rows).
     CNorvastID ObjectAt(const CKyPoint& cell, int type) const;
+    // The cell's two occupancy bits of the plan (area index 2, point index 1); 0 outside the plan.
+    uint32_t OccupancyOf(const CKyPoint& cell) const;
     // Whether any element covers the cell, from the plan's occupancy bits: most cells hold none, and
     // then no look-up by type can find one.
     bool IsCovered(const CKyPoint& cell) const;
@@ -99,6 +111,8 @@ private:
     mutable KyVector<BlockSlot> m_blocks;
     // Per cell of the map, kCrystalUnknown until asked.
     mutable KyVector<ECrystal> m_crystals;
+    // Per index of the plan (area, point), its rows: a look-up searches the cell's row only.
+    mutable KyVector<RowRange> m_rows[2];
 };
 
 // Fills `cells` (cleared first) with the cells a spread of `terrain` from `start` converts, at most
