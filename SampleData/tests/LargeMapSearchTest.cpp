@@ -1,8 +1,8 @@
-// The terrain spread and the path search on the large scenario's map, pinned by a digest of their
-// exact results over many starts: which cells a spread takes and in what order (a cut ring depends
-// on the frontier's heap mechanics), and every route with its running costs and found cost. The
-// digests were recorded from the searches as first written; any change to how the two hold their
-// working state must leave them as they are.
+// The terrain spread and the path search on the large scenario's map (and the search on a grid far
+// larger than any map), pinned by a digest of their exact results over many starts: which cells a
+// spread takes and in what order (a cut ring depends on the frontier's heap mechanics), and every
+// route with its running costs and found cost. The digests were recorded from the searches as first
+// written; any change to how the two hold their working state must leave them as they are.
 #include "KyBase/KyList.h"
 #include "KyBase/KyVector.h"
 #include "Rules/CPathSearch.h"
@@ -165,4 +165,33 @@ TEST_F(LargeMapSearchTest, PathSearchesFindTheSameRoutes) {
     EXPECT_EQ(found, 273);
     EXPECT_EQ(points, 18032u);
     EXPECT_EQ(digest.Get(), 2073185939490819429ull);
+}
+
+// Searches whose ends lie too far apart for the search's first reach: on a grid of random costs
+// far larger than any map, from corner to corner and along its edges, both ways round.
+TEST_F(LargeMapSearchTest, FarSearchesFindTheSameRoutes) {
+    const KyCostGrid grid = kytest::MakeRandomCostGrid(560, 560, 9127, 9, 18);
+    DigestGridView view(grid);
+    const CKyPoint ends[][2] = {
+        {{10, 10}, {550, 545}}, {{552, 3}, {2, 549}}, {{0, 559}, {559, 0}}, {{540, 530}, {4, 8}}};
+    SearchDigest digest;
+    int found = 0;
+    size_t points = 0;
+    for (const auto& pair : ends) {
+        CPathSearch search;
+        KyList<CRoutePoint> route;
+        const bool ok = search.FindPath(route, view, pair[0], pair[1], true, false, false);
+        digest.Add(static_cast<uint32_t>(ok));
+        digest.Add(search.GetFoundCost());
+        for (const CRoutePoint& point : route) {
+            digest.Add(point.cell.x);
+            digest.Add(point.cell.y);
+            digest.Add(point.cost);
+        }
+        found += ok;
+        points += route.size();
+    }
+    EXPECT_EQ(found, 4);
+    EXPECT_EQ(points, 2896u);
+    EXPECT_EQ(digest.Get(), 256582401410246250ull);
 }

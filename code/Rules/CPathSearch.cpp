@@ -111,7 +111,8 @@ bool CPathSearch::Search(KyList<CRoutePoint>& route, IPathFinder& view, bool kee
 void CPathSearch::Expand(IPathFinder& view, CPathNode* node) {
     const CKyPoint c = node->cell;
     const CKyPoint p = node->parent->cell;
-    // Away from the window's edges the neighbours' slots lie at fixed offsets from the node's own.
+    // Away from the window's edges the neighbours' slots lie at fixed offsets from the node's own
+    // (and the window cannot grow while they are expanded: only a cell outside it makes it grow).
     CellSlot* centre = SlotOf(c);
     const int64_t cx = c.x - m_left, cy = c.y - m_top;
     const bool inner = cx > 0 && cy > 0 && cx + 1 < m_width && cy + 1 < m_height;
@@ -134,7 +135,7 @@ void CPathSearch::Expand(IPathFinder& view, CPathNode* node) {
             if (slot->state & 1u) continue;
         }
         const CPathNode* fresh = NewNode(n, g, node);
-        HoldSlot(n).state |= 1u;
+        (slot ? *slot : HoldSlot(n)).state |= 1u;
         ++m_openCount;
         Push(fresh, m_nodeCount - 1);
     }

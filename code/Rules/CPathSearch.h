@@ -54,8 +54,8 @@ public:
 private:
     // One cell of the window the search keeps over the cells it reaches: the cell's cost, asked of
     // the view once, whether an open node holds it, and its closed node. The open and closed sets
-    // are these slots; a cell outside the window is in neither.
-    // Small slots and queue entries: the search's time goes to reading them.
+    // are these slots; a cell outside the window is in neither. Slots and queue entries are kept
+    // small: the search's time goes to reading them.
     struct CellSlot {
         int32_t cost = -1;    // not asked yet
         uint32_t state = 0;   // bit 0: open; above it 1 + the index of the closed node, 0 for none
@@ -86,9 +86,12 @@ private:
     // made outside it: nodes are made only beside others, so it grows with the part of the map the
     // search reaches, whatever the map's size (the view alone knows it).
     void OpenWindow();
+    // Null outside the window.
     CellSlot* SlotOf(const CKyPoint& cell);
+    // Grows the window to hold the cell when it lies outside.
     CellSlot& HoldSlot(const CKyPoint& cell);
     void GrowWindow(const CKyPoint& cell);
+    // The view's cost, asked once for a cell of the window.
     int32_t CostOf(IPathFinder& view, const CKyPoint& cell, CellSlot* slot);
 
     CPathPoolAllocator m_alloc;
