@@ -27,23 +27,30 @@ int32_t PathCellCost(IPathFinder& view, const CKyPoint& cell) {
     return cost > 0 ? cost : 0;
 }
 
+// The window starts this far round its cells, and holds the start as well when their rectangle has
+// at most kWindowCells cells; a side beyond kWindowSide is more than memory can hold.
+constexpr int64_t kWindowMargin = 16;
+constexpr int64_t kWindowCells = int64_t{1} << 18;
+constexpr int64_t kWindowSide = int64_t{1} << 12;
+
 } // namespace
 
-CPathSearch::CPathSearch()
-    : m_open(kSetBuckets, &m_alloc), m_closed(kSetBuckets, &m_alloc), m_queue(&m_alloc), m_nodes(&m_alloc) {}
+CPathSearch::CPathSearch() : m_window(&m_alloc), m_queue(&m_alloc), m_nodeBlocks(&m_alloc) {}
 
 CPathSearch::~CPathSearch() {
     Clear();
 }
 
 void CPathSearch::Clear() {
-    for (CPathNode* node : m_nodes)
-        KyAllocDelete(&m_alloc, node);
+    for (CPathNode* block : m_nodeBlocks)
+        if (block) m_alloc.Deallocate(block, kNodeBlock * sizeof(CPathNode));
+    m_nodeCount = 0;
+    m_openCount = 0;
+    m_left = m_top = m_width = m_height = 0;
     // Fresh containers give their storage back as well.
-    m_nodes = KyVector<CPathNode*>(&m_alloc);
-    m_queue = KyVector<CPathNode*>(&m_alloc);
-    m_open = NodeSet(kSetBuckets, &m_alloc);
-    m_closed = NodeSet(kSetBuckets, &m_alloc);
+    m_nodeBlocks = KyVector<CPathNode*>(&m_alloc);
+    m_queue = KyVector<QueueEntry>(&m_alloc);
+    m_window = KyVector<CellSlot>(&m_alloc);
 }
 
 bool CPathSearch::FindPath(KyList<CRoutePoint>& route, IPathFinder& view, const CKyPoint& start,
@@ -78,20 +85,25 @@ bool CPathSearch::FindPath(KyList<CRoutePoint>& route, IPathFinder& view, const 
 bool CPathSearch::Search(KyList<CRoutePoint>& route, IPathFinder& view, bool keepStart,
                          bool goalMustBePassable) {
     m_queue.reserve(kQueueReserve);
+    OpenWindow();
     CPathNode* goalNode = NewNode(m_goal, 0.0f, nullptr);
     goalNode->parent = goalNode;
-    m_open.try_emplace(m_goal, goalNode);
-    Push(goalNode);
-    while (!m_open.empty() && !m_queue.empty()) {
-        CPathNode* node = Pop();
-        m_open.erase(node->cell);
+    HoldSlot(m_goal).state |= 1u;
+    m_openCount = 1;
+    Push(goalNode, 0);
+    while (m_openCount > 0 && !m_queue.empty()) {
+        const uint32_t index = Pop();
+        CPathNode* node = NodeAt(index);
+        // A node's cell lies in the window: it was held when the node was made.
+        SlotOf(node->cell)->state &= ~1u;
+        --m_openCount;
         if (node->cell == m_start) {
             if (!BuildRoute(route, view, node, keepStart, goalMustBePassable)) return false;
             m_foundCost = node->g;
             return true;
         }
         Expand(view, node);
-        Close(node);
+        Close(node, index);
     }
     return false;
 }
@@ -99,10 +111,16 @@ bool CPathSearch::Search(KyList<CRoutePoint>& route, IPathFinder& view, bool kee
 void CPathSearch::Expand(IPathFinder& view, CPathNode* node) {
     const CKyPoint c = node->cell;
     const CKyPoint p = node->parent->cell;
+    // Away from the window's edges the neighbours' slots lie at fixed offsets from the node's own
+    // (and the window cannot grow while they are expanded: only a cell outside it makes it grow).
+    CellSlot* centre = SlotOf(c);
+    const int64_t cx = c.x - m_left, cy = c.y - m_top;
+    const bool inner = cx > 0 && cy > 0 && cx + 1 < m_width && cy + 1 < m_height;
     for (const PathDirection& d : kPathDirections) {
         const CKyPoint n(c.x + d.dx, c.y + d.dy);
         if (n == p) continue; // never straight back
-        const int32_t cost = PathCellCost(view, n);
+        CellSlot* slot = inner ? centre + (d.dy * m_width + d.dx) : SlotOf(n);
+        const int32_t cost = CostOf(view, n, slot);
         if (cost == 0 && n != m_start) continue;
         if (m_forbidDirectStep && c == m_goal && n == m_start) continue;
         const bool straight = 2 * c.x == p.x + n.x && 2 * c.y == p.y + n.y;
@@ -110,39 +128,96 @@ void CPathSearch::Expand(IPathFinder& view, CPathNode* node) {
         // Summed at higher precision, rounded once.
         const auto g = static_cast<float>(static_cast<double>(node->g) + cost + static_cast<double>(turn) +
                                           static_cast<double>(d.surcharge));
-        auto closed = m_closed.find(n);
-        if (closed != m_closed.end()) {
-            if (closed->second->g <= g) continue;
+        if (slot) {
             // Reached more cheaply than when it was closed: reopened, unless it is open already.
+            if (slot->state > 1u && slot->closedG <= g) continue;
+            // An open node keeps its cost, even when this chain is cheaper.
+            if (slot->state & 1u) continue;
         }
-        // An open node keeps its cost, even when this chain is cheaper.
-        if (m_open.contains(n)) continue;
-        CPathNode* fresh = NewNode(n, g, node);
-        m_open.try_emplace(n, fresh);
-        Push(fresh);
+        const CPathNode* fresh = NewNode(n, g, node);
+        (slot ? *slot : HoldSlot(n)).state |= 1u;
+        ++m_openCount;
+        Push(fresh, m_nodeCount - 1);
     }
 }
 
-void CPathSearch::Close(CPathNode* node) {
-    auto closed = m_closed.find(node->cell);
-    if (closed == m_closed.end()) {
-        m_closed.try_emplace(node->cell, node);
+void CPathSearch::Close(CPathNode* node, size_t index) {
+    CellSlot& slot = HoldSlot(node->cell);
+    if (slot.state <= 1u) {
+        slot.state |= static_cast<uint32_t>(2 * (index + 1));
+        slot.closedG = node->g;
         return;
     }
     // The closed node keeps the lower cost; the node stays alive as the parent of what it opened.
-    CPathNode* kept = closed->second;
+    CPathNode* kept = NodeAt(slot.state / 2 - 1);
     if (node->g < kept->g) {
         kept->f = node->f;
         kept->g = node->g;
         kept->parent = node->parent;
+        slot.closedG = node->g;
     }
 }
 
+int32_t CPathSearch::CostOf(IPathFinder& view, const CKyPoint& cell, CellSlot* slot) {
+    if (!slot) return PathCellCost(view, cell);
+    if (slot->cost < 0) slot->cost = PathCellCost(view, cell);
+    return slot->cost;
+}
+
+void CPathSearch::OpenWindow() {
+    const int64_t x0 = std::min(m_start.x, m_goal.x), x1 = std::max(m_start.x, m_goal.x);
+    const int64_t y0 = std::min(m_start.y, m_goal.y), y1 = std::max(m_start.y, m_goal.y);
+    const bool nearStart = (x1 - x0 + 1) * (y1 - y0 + 1) <= kWindowCells;
+    m_left = (nearStart ? x0 : m_goal.x) - kWindowMargin;
+    m_top = (nearStart ? y0 : m_goal.y) - kWindowMargin;
+    m_width = (nearStart ? x1 - x0 : 0) + 2 * kWindowMargin + 1;
+    m_height = (nearStart ? y1 - y0 : 0) + 2 * kWindowMargin + 1;
+    m_window.assign(static_cast<size_t>(m_width * m_height), CellSlot());
+}
+
+CPathSearch::CellSlot* CPathSearch::SlotOf(const CKyPoint& cell) {
+    const int64_t x = cell.x - m_left, y = cell.y - m_top;
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return nullptr;
+    return &m_window[static_cast<size_t>(y * m_width + x)];
+}
+
+CPathSearch::CellSlot& CPathSearch::HoldSlot(const CKyPoint& cell) {
+    if (CellSlot* slot = SlotOf(cell)) return *slot;
+    GrowWindow(cell);
+    return *SlotOf(cell);
+}
+
+void CPathSearch::GrowWindow(const CKyPoint& cell) {
+    // At least doubled on the side that grows, so that growing costs little in all.
+    int64_t left = m_left, top = m_top, right = m_left + m_width, bottom = m_top + m_height;
+    if (cell.x < left) left = std::min<int64_t>(cell.x, left - m_width);
+    if (cell.x >= right) right = std::max<int64_t>(int64_t{cell.x} + 1, right + m_width);
+    if (cell.y < top) top = std::min<int64_t>(cell.y, top - m_height);
+    if (cell.y >= bottom) bottom = std::max<int64_t>(int64_t{cell.y} + 1, bottom + m_height);
+    const int64_t width = right - left, height = bottom - top;
+    if (width > kWindowSide || height > kWindowSide) throw std::bad_alloc();
+    KyVector<CellSlot> grown(static_cast<size_t>(width * height), &m_alloc);
+    for (int64_t y = 0; y < m_height; ++y)
+        std::copy_n(m_window.begin() + y * m_width, m_width,
+                    grown.begin() + ((y + m_top - top) * width + m_left - left));
+    m_window = std::move(grown);
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+}
+
 CPathNode* CPathSearch::NewNode(const CKyPoint& cell, float g, CPathNode* parent) {
-    // The slot first: a node is never made without an owner.
-    m_nodes.push_back(nullptr);
-    CPathNode* node = KyAllocNew<CPathNode>(&m_alloc);
-    m_nodes.back() = node;
+    // A cell's slot keeps the index in 31 bits.
+    if (m_nodeCount >= 0x7FFFFFFFu) throw std::bad_alloc();
+    if (m_nodeCount == m_nodeBlocks.size() * kNodeBlock) {
+        // The slot first: a block is never made without an owner.
+        m_nodeBlocks.push_back(nullptr);
+        m_nodeBlocks.back() = static_cast<CPathNode*>(m_alloc.Allocate(kNodeBlock * sizeof(CPathNode)));
+        if (!m_nodeBlocks.back()) throw std::bad_alloc();
+    }
+    CPathNode* node = new (m_nodeBlocks[m_nodeCount / kNodeBlock] + m_nodeCount % kNodeBlock) CPathNode;
+    ++m_nodeCount;
     node->cell = cell;
     node->g = g;
     node->f = Estimate(cell) + g;
@@ -156,24 +231,27 @@ float CPathSearch::Estimate(const CKyPoint& cell) const {
     return FastSqrt(static_cast<float>(dx * dx + dy * dy));
 }
 
-void CPathSearch::Push(CPathNode* node) {
+void CPathSearch::Push(const CPathNode* node, size_t index) {
     if (m_queue.size() == m_queue.capacity())
         m_queue.reserve(m_queue.empty() ? kQueueReserve : m_queue.capacity() * 2);
-    m_queue.push_back(node);
+    m_queue.push_back(QueueEntry{node->f, static_cast<uint32_t>(index)});
+    QueueEntry* queue = m_queue.data();
+    const QueueEntry entry = queue[m_queue.size() - 1];
     // Up while strictly smaller than the parent: equal values stay below.
     size_t hole = m_queue.size() - 1;
     while (hole > 0) {
         const size_t parent = (hole - 1) / 2;
-        if (!(node->f < m_queue[parent]->f)) break;
-        m_queue[hole] = m_queue[parent];
+        if (!(entry.f < queue[parent].f)) break;
+        queue[hole] = queue[parent];
         hole = parent;
     }
-    m_queue[hole] = node;
+    queue[hole] = entry;
 }
 
-CPathNode* CPathSearch::Pop() {
-    CPathNode* top = m_queue[0];
-    CPathNode* last = m_queue.back();
+uint32_t CPathSearch::Pop() {
+    QueueEntry* queue = m_queue.data();
+    const uint32_t top = queue[0].node;
+    const QueueEntry last = m_queue.back();
     m_queue.pop_back();
     const size_t len = m_queue.size();
     if (len == 0) return top;
@@ -183,30 +261,31 @@ CPathNode* CPathSearch::Pop() {
     size_t child = 0;
     while (child < (len - 1) / 2) {
         child = 2 * (child + 1);
-        if (m_queue[child]->f > m_queue[child - 1]->f) --child;
-        m_queue[hole] = m_queue[child];
+        // Without a branch: equal values are common, and the choice between them is unpredictable.
+        child -= static_cast<size_t>(queue[child].f > queue[child - 1].f);
+        queue[hole] = queue[child];
         hole = child;
     }
     if ((len & 1) == 0 && child == (len - 2) / 2) {
         child = 2 * (child + 1);
-        m_queue[hole] = m_queue[child - 1];
+        queue[hole] = queue[child - 1];
         hole = child - 1;
     }
     // ... then the former last element fills it and moves up while strictly smaller.
     while (hole > 0) {
         const size_t parent = (hole - 1) / 2;
-        if (!(last->f < m_queue[parent]->f)) break;
-        m_queue[hole] = m_queue[parent];
+        if (!(last.f < queue[parent].f)) break;
+        queue[hole] = queue[parent];
         hole = parent;
     }
-    m_queue[hole] = last;
+    queue[hole] = last;
     return top;
 }
 
 bool CPathSearch::BuildRoute(KyList<CRoutePoint>& route, IPathFinder& view, const CPathNode* startNode,
                              bool keepStart, bool goalMustBePassable) const {
     // Every parent was made before its child, so a chain holds at most every node once.
-    size_t left = m_nodes.size();
+    size_t left = m_nodeCount;
     for (const CPathNode* node = startNode;; node = node->parent) {
         if (left-- == 0) return false;
         route.push_back(CRoutePoint{node->cell, PathCellCost(view, node->cell)});

@@ -7,7 +7,6 @@
 // always pays it), a diagonal step pays a surcharge, an open node's cost is never lowered, and ties
 // fall by the queue's heap order and the fixed neighbour order.
 #include "KyBase/KyGeometry.h"
-#include "KyBase/KyHashMap.h"
 #include "KyBase/KyList.h"
 #include "KyBase/KyVector.h"
 #include "ScenLib/CRoutePoint.h"
@@ -29,7 +28,6 @@ class CPathSearch {
 public:
     // The diagonal surcharge and the turn penalty (bit pattern 0x3ED41206).
     static constexpr float kStepSurcharge = 0.4142f;
-    static constexpr uint32_t kSetBuckets = 1069;
     static constexpr uint32_t kQueueReserve = 2048;
 
     CPathSearch();
@@ -54,34 +52,64 @@ public:
     float GetFoundCost() const { return m_foundCost; }
 
 private:
-    struct CellHash {
-        uint32_t operator()(const CKyPoint& cell) const {
-            return static_cast<uint32_t>(cell.x) | (static_cast<uint32_t>(cell.y) << 7);
-        }
+    // One cell of the window the search keeps over the cells it reaches: the cell's cost, asked of
+    // the view once, whether an open node holds it, and its closed node. The open and closed sets
+    // are these slots; a cell outside the window is in neither. Slots and queue entries are kept
+    // small: the search's time goes to reading them.
+    struct CellSlot {
+        int32_t cost = -1;    // not asked yet
+        uint32_t state = 0;   // bit 0: open; above it 1 + the index of the closed node, 0 for none
+        float closedG = 0.0f; // the closed node's g, read without following it
     };
-    using NodeSet = KyHashMap<CKyPoint, CPathNode*, CellHash>;
+    // A queue entry carries the node's f, so that the heap compares without following pointers.
+    struct QueueEntry {
+        float f = 0.0f;
+        uint32_t node = 0; // its index
+    };
+    // Nodes are made in blocks of this many, from the pool.
+    static constexpr size_t kNodeBlock = 128;
+
+    CPathNode* NodeAt(size_t index) const { return m_nodeBlocks[index / kNodeBlock] + index % kNodeBlock; }
 
     bool Search(KyList<CRoutePoint>& route, IPathFinder& view, bool keepStart, bool goalMustBePassable);
     void Expand(IPathFinder& view, CPathNode* node);
-    void Close(CPathNode* node);
-    // A node owned by the search until it is cleared.
+    void Close(CPathNode* node, size_t index);
+    // A node owned by the search until it is cleared; its index is m_nodeCount - 1.
     CPathNode* NewNode(const CKyPoint& cell, float g, CPathNode* parent);
     float Estimate(const CKyPoint& cell) const;
-    void Push(CPathNode* node);
-    CPathNode* Pop();
+    void Push(const CPathNode* node, size_t index);
+    // The index of the node taken off the queue.
+    uint32_t Pop();
     bool BuildRoute(KyList<CRoutePoint>& route, IPathFinder& view, const CPathNode* startNode, bool keepStart,
                     bool goalMustBePassable) const;
+    // The window starts round the goal, and the start when it lies near, and grows when a node is
+    // made outside it: nodes are made only beside others, so it grows with the part of the map the
+    // search reaches, whatever the map's size (the view alone knows it).
+    void OpenWindow();
+    // Null outside the window.
+    CellSlot* SlotOf(const CKyPoint& cell);
+    // Grows the window to hold the cell when it lies outside.
+    CellSlot& HoldSlot(const CKyPoint& cell);
+    void GrowWindow(const CKyPoint& cell);
+    // The view's cost, asked once for a cell of the window.
+    int32_t CostOf(IPathFinder& view, const CKyPoint& cell, CellSlot* slot);
 
     CPathPoolAllocator m_alloc;
     CKyPoint m_start;
     CKyPoint m_goal;
     bool m_forbidDirectStep = false;
-    NodeSet m_open;
-    NodeSet m_closed;
+    // The window: its upper left cell, its size and its slots row by row.
+    int64_t m_left = 0;
+    int64_t m_top = 0;
+    int64_t m_width = 0;
+    int64_t m_height = 0;
+    KyVector<CellSlot> m_window;
+    size_t m_openCount = 0;
     // A binary heap on f, smallest at the root.
-    KyVector<CPathNode*> m_queue;
+    KyVector<QueueEntry> m_queue;
     // Every node made by the search, in or out of the sets: a node that left them may still be the
-    // parent of others.
-    KyVector<CPathNode*> m_nodes;
+    // parent of others. The last block is filled up to m_nodeCount.
+    KyVector<CPathNode*> m_nodeBlocks;
+    size_t m_nodeCount = 0;
     float m_foundCost = 0.0f;
 };

@@ -6,11 +6,14 @@
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/Common/CChangeBatch.h"
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -55,40 +58,120 @@ CTerrainSpread::CTerrainSpread(const INorvastObjectMap* map, const CKyPoint& sta
                                const LTerrainCategory& terrain)
     : m_map(map), m_start(start), m_limit(limit), m_terrain(terrain), m_plan(GetNorvastPlan(map)),
       m_grid(GetNorvastMap(map)), m_side(m_grid ? m_grid->GetSide() : 0), m_visited(&m_alloc),
-      m_frontier(&m_alloc) {
+      m_frontier(&m_alloc), m_blocks(&m_alloc),
+      m_crystals(&m_alloc), m_rows{KyVector<RowRange>(&m_alloc), KyVector<RowRange>(&m_alloc)} {
     m_source = ObjectAt(start, kIdTypeFortification);
     if (m_source.IsEmpty()) m_source = ObjectAt(start, kIdTypeRod);
 }
 
-CNorvastID CTerrainSpread::ObjectAt(const CKyPoint& cell, int type) const {
-    return m_plan ? m_plan->GetObjectAt(cell, type) : CNorvastID();
+uint32_t CTerrainSpread::OccupancyOf(const CKyPoint& cell) const {
+    // The plan's layout: two bits per cell, four cells a byte, rows of kRowBytes; for k = x mod 4 the
+    // area index's bit is 2 * 4^k and the point index's 4^k.
+    const int32_t side = m_plan->GetSide();
+    if (cell.x < 0 || cell.y < 0 || cell.x >= side || cell.y >= side) return 0;
+    const uint8_t bits = m_plan->GetOccupancy()[cell.y * CNorvastPlan::kRowBytes + cell.x / 4];
+    return (bits >> (2 * (cell.x % 4))) & 3u;
 }
 
-bool CTerrainSpread::IsVisited(int32_t x, int32_t y) const {
-    return m_visited.find(CKyPoint(x, y)) != m_visited.end();
+bool CTerrainSpread::IsCovered(const CKyPoint& cell) const {
+    return OccupancyOf(cell) != 0;
+}
+
+CTerrainSpread::ECrystal CTerrainSpread::FindCrystal(const CKyPoint& cell) const {
+    if (!IsCovered(cell) || ObjectAt(cell, kIdTypeCrystal).IsEmpty()) return kNoCrystal;
+    // Only the first rod beside the crystal counts.
+    for (const CKyPoint& around : kTerrainSpreadRing) {
+        const CNorvastID guard = ObjectAt(cell + around, kIdTypeRod);
+        if (!guard.IsEmpty()) return guard != m_source ? kCrystalGuarding : kCrystalFree;
+    }
+    return kCrystalFree;
+}
+
+CTerrainSpread::ECrystal CTerrainSpread::CrystalAt(const CKyPoint& cell) const {
+    // A plan larger than the map: its cells beyond the map are not cached.
+    if (cell.x < 0 || cell.y < 0 || cell.x >= m_side || cell.y >= m_side) return FindCrystal(cell);
+    ECrystal& known = m_crystals[static_cast<size_t>(cell.y) * m_side + cell.x];
+    if (known == kCrystalUnknown) known = FindCrystal(cell);
+    return known;
+}
+
+const CNorvastMapBlock* CTerrainSpread::BlockOf(const CKyPoint& cell) const {
+    const int32_t across = m_side / CNorvastMapBlock::kWidth;
+    if (m_blocks.empty()) m_blocks.resize(static_cast<size_t>(across) * (m_side / CNorvastMapBlock::kHeight));
+    BlockSlot& slot = m_blocks[static_cast<size_t>(cell.y / CNorvastMapBlock::kHeight) * across +
+                               cell.x / CNorvastMapBlock::kWidth];
+    if (!slot.known) {
+        slot.block = m_grid->FindBlock(cell, m_map);
+        slot.known = true;
+    }
+    return slot.block;
+}
+
+CNorvastID CTerrainSpread::ObjectAt(const CKyPoint& cell, int type) const {
+    // The plan's own look-up, with the binary search over one row of the index rather than all of it.
+    if (!m_plan) return CNorvastID();
+    const CNorvastPlan::EIndex index = CNorvastPlan::GetIndexOfType(type) == CNorvastPlan::kAreaIndex
+                                           ? CNorvastPlan::kAreaIndex
+                                           : CNorvastPlan::kPointIndex;
+    if (!(OccupancyOf(cell) & (index == CNorvastPlan::kAreaIndex ? 2u : 1u))) return CNorvastID();
+    const KyVector<CNorvastPlan::Entry>& entries = m_plan->GetEntries(index);
+    const RowRange& row = RowOf(index, cell.y);
+    const auto end = entries.begin() + row.end;
+    auto it = std::lower_bound(entries.begin() + row.first, end, cell.x,
+                               [](const CNorvastPlan::Entry& entry, int32_t x) { return entry.GetX() < x; });
+    // The first of the type among the cell's entries.
+    for (; it != end && it->GetX() == cell.x; ++it)
+        if (it->element.GetType() == type) return it->element;
+    return CNorvastID();
+}
+
+const CTerrainSpread::RowRange& CTerrainSpread::RowOf(int index, int32_t y) const {
+    KyVector<RowRange>& rows = m_rows[index];
+    if (rows.empty()) rows.resize(static_cast<size_t>(m_plan->GetSide()));
+    RowRange& row = rows[static_cast<size_t>(y)];
+    if (!row.known) {
+        // The entries are ordered by y, then by x.
+        const KyVector<CNorvastPlan::Entry>& entries =
+            m_plan->GetEntries(static_cast<CNorvastPlan::EIndex>(index));
+        auto above = [](int32_t limit) {
+            return [limit](const CNorvastPlan::Entry& entry) { return entry.GetY() < limit; };
+        };
+        row.first = static_cast<size_t>(std::partition_point(entries.begin(), entries.end(), above(y)) -
+                                        entries.begin());
+        row.end = static_cast<size_t>(
+            std::partition_point(entries.begin() + row.first, entries.end(), above(y + 1)) - entries.begin());
+        row.known = true;
+    }
+    return row;
 }
 
 bool CTerrainSpread::IsEligible(const CKyPoint& cell) const {
     if (!m_grid || !m_plan || cell.x < 0 || cell.y < 0 || cell.x >= m_side || cell.y >= m_side) return false;
+    const CNorvastMapBlock* block = BlockOf(cell);
     LGroundCategory ground;
-    if (!m_grid->GetGround(ground, cell, m_map) || ground == LGroundCategory::L_MOUNTAIN ||
+    if (!block || !block->GetGround(ground, cell) || ground == LGroundCategory::L_MOUNTAIN ||
         ground == LGroundCategory::L_WATER)
         return false;
-    const CNorvastID rod = ObjectAt(cell, kIdTypeRod);
-    if (!rod.IsEmpty() && rod != m_source) return false;
-    if (!ObjectAt(cell, kIdTypeCrystal).IsEmpty()) return false;
-    // Only the first crystal beside the cell, and the first rod beside that crystal, guard it.
+    if (m_crystals.empty())
+        m_crystals.assign(static_cast<size_t>(m_side) * static_cast<size_t>(m_side), kCrystalUnknown);
+    if (IsCovered(cell)) {
+        const CNorvastID rod = ObjectAt(cell, kIdTypeRod);
+        if (!rod.IsEmpty() && rod != m_source) return false;
+        if (CrystalAt(cell) != kNoCrystal) return false;
+    }
+    // Only the first crystal beside the cell guards it.
     for (const CKyPoint& step : kTerrainSpreadRing) {
-        const CKyPoint crystal = cell + step;
-        if (ObjectAt(crystal, kIdTypeCrystal).IsEmpty()) continue;
-        for (const CKyPoint& around : kTerrainSpreadRing) {
-            const CNorvastID guard = ObjectAt(crystal + around, kIdTypeRod);
-            if (guard.IsEmpty()) continue;
-            if (guard != m_source) return false;
-            break;
-        }
+        const CKyPoint around = cell + step;
+        // The cache read here, the rest in CrystalAt: this runs eight times for every cell taken.
+        const bool inside = around.x >= 0 && around.y >= 0 && around.x < m_side && around.y < m_side;
+        ECrystal crystal =
+            inside ? m_crystals[static_cast<size_t>(around.y) * m_side + around.x] : kCrystalUnknown;
+        if (crystal == kCrystalUnknown) crystal = CrystalAt(around);
+        if (crystal == kNoCrystal) continue;
+        if (crystal == kCrystalGuarding) return false;
         break;
     }
+    if (!IsCovered(cell)) return true;
     const CNorvastID fortification = ObjectAt(cell, kIdTypeFortification);
     if (!fortification.IsEmpty() && fortification != m_source) {
         const CFortification* object = GetFortification(m_map, fortification);
@@ -121,24 +204,27 @@ CTerrainSpread::Entry CTerrainSpread::Pop() {
     m_frontier.pop_back();
     const size_t size = m_frontier.size();
     if (size == 0) return result;
+    Entry* heap = m_frontier.data();
     size_t hole = 0;
-    for (;;) {
-        const size_t left = 2 * hole + 1;
-        const size_t right = left + 1;
-        if (left >= size) break;
-        // On equal keys the right child moves up: which cells of a cut ring are taken depends on it.
-        size_t child = left;
-        if (right < size && !(m_frontier[left].key < m_frontier[right].key)) child = right;
-        m_frontier[hole] = m_frontier[child];
+    // On equal keys the right child moves up: which cells of a cut ring are taken depends on it.
+    // Equal keys are common, so the choice is made without a branch.
+    for (size_t right = 2; right < size; right = 2 * hole + 2) {
+        const size_t child = right - static_cast<size_t>(heap[right - 1].key < heap[right].key);
+        heap[hole] = heap[child];
         hole = child;
+    }
+    // A left child alone at the end.
+    if (2 * hole + 1 < size) {
+        heap[hole] = heap[2 * hole + 1];
+        hole = 2 * hole + 1;
     }
     while (hole > 0) {
         const size_t parent = (hole - 1) / 2;
-        if (m_frontier[parent].key <= last.key) break;
-        m_frontier[hole] = m_frontier[parent];
+        if (heap[parent].key <= last.key) break;
+        heap[hole] = heap[parent];
         hole = parent;
     }
-    m_frontier[hole] = last;
+    heap[hole] = last;
     return result;
 }
 
@@ -148,25 +234,36 @@ void CTerrainSpread::PushNeighbours(const CKyPoint& cell, uint32_t key) {
         const int64_t x = int64_t{cell.x} + step.x;
         const int64_t y = int64_t{cell.y} + step.y;
         if (x >= 0 && y >= 0 && x < m_side && y < m_side)
-            Push(Entry{key, static_cast<int32_t>(x), static_cast<int32_t>(y)});
+            Push(Entry{key, static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
     }
 }
 
 void CTerrainSpread::Run(KyVector<CKyPoint>& cells) {
     cells.clear();
-    m_visited.clear();
     m_frontier.clear();
-    if (!m_grid || !m_plan) return;
-    m_visited.insert(m_start);
+    // Entries hold 16-bit cells; map sides go up to 144, so a larger one is no map to spread over.
+    if (!m_grid || !m_plan || m_side > 0x10000) return;
+    // What the caches hold is read afresh: the map may have changed since an earlier run.
+    m_blocks.clear();
+    m_crystals.clear();
+    m_rows[0].clear();
+    m_rows[1].clear();
+    m_visited.assign(static_cast<size_t>(m_side) * static_cast<size_t>(m_side), 0);
+    // A start off the map is never pushed, so it needs no mark.
+    if (m_start.x >= 0 && m_start.y >= 0 && m_start.x < m_side && m_start.y < m_side)
+        m_visited[static_cast<size_t>(m_start.y) * m_side + m_start.x] = 1;
     const uint32_t ring = 1;
     PushNeighbours(m_start, ring + 1);
     while (!m_frontier.empty()) {
         const Entry entry = Pop();
         const CKyPoint cell(entry.x, entry.y);
-        if (!m_visited.insert(cell).second) continue;
+        uint8_t& visited = m_visited[static_cast<size_t>(entry.y) * m_side + entry.x];
+        if (visited) continue;
+        visited = 1;
         if (!IsEligible(cell)) continue;
+        const CNorvastMapBlock* block = BlockOf(cell);
         LTerrainCategory terrain;
-        if (m_grid->GetTerrain(terrain, cell, m_map) && terrain != m_terrain) {
+        if (block && block->GetTerrain(terrain, cell) && terrain != m_terrain) {
             cells.push_back(cell);
             if (m_limit > 0 && static_cast<int64_t>(cells.size()) == m_limit) return;
         }

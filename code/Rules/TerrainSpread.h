@@ -8,14 +8,13 @@
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KyGeometry.h"
 #include "KyBase/KyHeap.h"
-#include "KyBase/KySet.h"
 #include "KyBase/KyVector.h"
 #include "KyBase/PoolHeap.h"
-#include "ScenLib/MapCellSet.h"
 
 #include <cstdint>
 
 class CNorvastMap;
+class CNorvastMapBlock;
 class CNorvastPlan;
 class INorvastObjectMap;
 
@@ -34,11 +33,13 @@ public:
 // The working record of one spread; it lives only during one call.
 class CTerrainSpread {
 public:
-    // One frontier entry: the ring number (orthogonal steps from the start) and the cell.
+    // One frontier entry: the ring number (orthogonal steps from the start) and the cell. Only cells
+    // of the map are pushed, and a map's side fits 16 bits (at most 144): eight bytes an entry keep
+    // the heap's moves cheap.
     struct Entry {
         uint32_t key = 0;
-        int32_t x = 0;
-        int32_t y = 0;
+        uint16_t x = 0;
+        uint16_t y = 0;
     };
 
     // The source is the fortification covering the start cell, else the rod covering it, else none.
@@ -58,11 +59,40 @@ public:
     const CNorvastID& GetSource() const { return m_source; }
 
 private:
+    // The entries of one row of a plan index, [first, end).
+    struct RowRange {
+        size_t first = 0;
+        size_t end = 0;
+        bool known = false;
+    };
+    // A row of the plan's index (a cell inside the plan), found when first asked.
+    const RowRange& RowOf(int index, int32_t y) const;
+
+    // A map block looked up once per spread; `known` tells an absent block from one not yet asked.
+    struct BlockSlot {
+        const CNorvastMapBlock* block = nullptr;
+        bool known = false;
+    };
+
     void PushNeighbours(const CKyPoint& cell, uint32_t key);
     void Push(const Entry& entry);
     Entry Pop();
-    bool IsVisited(int32_t x, int32_t y) const;
+    // What the plan's GetObjectAt answers, found faster (see m_rows).
     CNorvastID ObjectAt(const CKyPoint& cell, int type) const;
+    // The cell's two occupancy bits of the plan (area index 2, point index 1); 0 outside the plan.
+    uint32_t OccupancyOf(const CKyPoint& cell) const;
+    // Whether any element covers the cell, from the plan's occupancy bits: most cells hold none, and
+    // then no look-up by type can find one.
+    bool IsCovered(const CKyPoint& cell) const;
+    // A crystal on a cell, and whether it guards the cells around it: the first rod beside it is
+    // there and is not the source.
+    enum ECrystal : uint8_t { kCrystalUnknown, kNoCrystal, kCrystalFree, kCrystalGuarding };
+    // Asked of the plan once per cell and spread: every cell is asked again as the neighbour of the
+    // cells around it.
+    ECrystal CrystalAt(const CKyPoint& cell) const;
+    ECrystal FindCrystal(const CKyPoint& cell) const;
+    // The block of a cell inside the map; null when the object map lacks it.
+    const CNorvastMapBlock* BlockOf(const CKyPoint& cell) const;
 
     const INorvastObjectMap* m_map;
     CKyPoint m_start;
@@ -73,8 +103,16 @@ private:
     const CNorvastMap* m_grid;
     int32_t m_side;
     CTerrainSpreadAllocator m_alloc;
-    KySet<CKyPoint, MapCellLess> m_visited;
+    // Per cell of the map (y * side + x): taken off the frontier already.
+    KyVector<uint8_t> m_visited;
     KyVector<Entry> m_frontier;
+    // The map's blocks, row by row, filled as the spread reaches them: the map is not changed while
+    // a spread runs, and a look-up in the object map costs far more than reading a cell.
+    mutable KyVector<BlockSlot> m_blocks;
+    // Per cell of the map, kCrystalUnknown until asked.
+    mutable KyVector<ECrystal> m_crystals;
+    // Per index of the plan (area, point), its rows: a look-up searches the cell's row only.
+    mutable KyVector<RowRange> m_rows[2];
 };
 
 // Fills `cells` (cleared first) with the cells a spread of `terrain` from `start` converts, at most
