@@ -86,6 +86,24 @@ TEST_F(RuleVariables, RangesAndChecks) {
     }
 }
 
+// The village protections may not decrease at any of their four steps; equal neighbours load.
+TEST_F(RuleVariables, VillageProtectionMayNotDecreaseAtAnyLevel) {
+    auto protections = [](const std::vector<int>& values) {
+        std::map<std::string, std::string> row;
+        for (size_t i = 0; i < values.size(); ++i)
+            row["PROT_" + std::to_string(i + 1)] = std::to_string(values[i]);
+        return row;
+    };
+    EXPECT_EQ(Read(protections({-5, -5, 0, 0, 7})), "");
+    for (int level = 2; level <= 5; ++level) {
+        SCOPED_TRACE("PROT_" + std::to_string(level) + " below PROT_" + std::to_string(level - 1));
+        std::vector<int> values = {10, 20, 30, 40, 50};
+        values[level - 1] = values[level - 2] - 1;
+        const std::string message = Read(protections(values));
+        EXPECT_EQ(message.rfind("DB Error: Field PROT_, Table '" + Table() + "'", 0), 0u) << message;
+    }
+}
+
 TEST_F(RuleVariables, AccessorsAnswerTheTable) {
     ASSERT_EQ(Read({}), "");
     const GlobalVariables& v = *m_vars;

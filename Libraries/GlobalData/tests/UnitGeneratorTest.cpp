@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -298,6 +299,73 @@ TEST_F(GeneratedSoldier, AttackCopiesAreLevelledToo) {
     EXPECT_EQ(second->GetQtyHeal(), 20 + 2 * 1 + 2 * 2);
     // The base's attacks are untouched.
     EXPECT_EQ(w.Attacks().Find(GeneratorWorld::AttackId(1))->GetInitiative(), 50);
+}
+
+// Only the two shape-changing classes, the copy of another unit and the change of one's own shape,
+// fight with an alternative attack: of every class with an ALT_ATTACK, only theirs is copied (AL
+// for the first attack, AC for the second) and named by the attack's own copy.
+TEST(UnitGeneratorAlternatives, OnlyTheShapeChangingClassesHaveAnAlternative) {
+    GeneratorWorld w;
+    // The constants resolve with the world's enumerations.
+    const LAttackClass classes[] = {
+        LAttackClass::L_PARALYZE,
+        LAttackClass::L_PETRIFY,
+        LAttackClass::L_DAMAGE,
+        LAttackClass::L_DRAIN,
+        LAttackClass::L_HEAL,
+        LAttackClass::L_FEAR,
+        LAttackClass::L_BOOST_DAMAGE,
+        LAttackClass::L_LOWER_DAMAGE,
+        LAttackClass::L_LOWER_INITIATIVE,
+        LAttackClass::L_POISON,
+        LAttackClass::L_FROSTBITE,
+        LAttackClass::L_REVIVE,
+        LAttackClass::L_DRAIN_OVERFLOW,
+        LAttackClass::L_CURE,
+        LAttackClass::L_SUMMON,
+        LAttackClass::L_DRAIN_LEVEL,
+        LAttackClass::L_GIVE_ATTACK,
+        LAttackClass::L_DOPPELGANGER,
+        LAttackClass::L_TRANSFORM_SELF,
+        LAttackClass::L_TRANSFORM_OTHER,
+    };
+    const CNorvastID alternative = GeneratorWorld::AttackId(99);
+    w.AddAttack(w.Attack(alternative));
+    // Soldier i fights with two attacks of class i, each naming the same alternative.
+    const int count = static_cast<int>(std::size(classes));
+    for (int i = 0; i < count; ++i) {
+        for (int which : {0, 1}) {
+            CAttackData attack = w.Attack(GeneratorWorld::AttackId(100 + 100 * which + i));
+            attack.attackClass = classes[i];
+            attack.altAttack = alternative;
+            w.AddAttack(attack);
+        }
+        auto soldier = w.Soldier(GeneratorWorld::UnitId(1 + i), GeneratorWorld::AttackId(100 + i));
+        soldier.soldier.attack2 = GeneratorWorld::AttackId(200 + i);
+        w.AddSoldier(soldier);
+    }
+    w.Finish();
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(classes[i].GetText());
+        const bool changesShape =
+            classes[i] == LAttackClass::L_DOPPELGANGER || classes[i] == LAttackClass::L_TRANSFORM_SELF;
+        const CNorvastID id = w.Generator().GetGeneratedUnitId(GeneratorWorld::UnitId(1 + i), 2);
+        ASSERT_TRUE(w.Generator().GenerateUnit(id));
+        auto withType = [&](int type) { return CNorvastID::FromParts(0, 0, type, id.GetCounter()); };
+        const IUsSoldier* soldier = QueryIUsSoldier(w.Units().Find(id));
+        ASSERT_NE(soldier, nullptr);
+        const struct {
+            const IAttack* copy;
+            int alternativeType;
+        } attacks[] = {{soldier->GetAttack(), 16}, {soldier->GetAttack2(), 18}};
+        for (const auto& a : attacks) {
+            ASSERT_NE(a.copy, nullptr);
+            const IAttack* copied = w.Attacks().Find(withType(a.alternativeType));
+            EXPECT_EQ(copied != nullptr, changesShape) << a.alternativeType;
+            EXPECT_EQ(a.copy->GetAltAttackId(), changesShape ? withType(a.alternativeType) : CNorvastID())
+                << a.alternativeType;
+        }
+    }
 }
 
 TEST_F(GeneratedSoldier, GeneratedLeaderRaisesItsLeaderParts) {

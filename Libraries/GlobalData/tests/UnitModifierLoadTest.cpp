@@ -216,6 +216,76 @@ TEST(UnitModifierLoad, SignsFollowTheElementsOfTheGroup) {
     EXPECT_STREQ(CUmUnit(id, {}).GetModifierDescription(), "");
 }
 
+// Each element answers its own bit of HasElement, by the numbers callers and saved data use; an
+// immunity answers by its category, always or once, and a source apart from a class.
+TEST(UnitModifierLoad, EachElementAnswersItsOwnBit) {
+    TestWorld world;
+    world.Build();
+    const CNorvastID id = CNorvastID::FromString("G000UM0009");
+    auto unit = [&](auto set) {
+        CUmUnit::Elements e;
+        set(e);
+        return std::unique_ptr<CUmModifier>(new CUmUnit(id, e));
+    };
+    auto stack = [&](auto set) {
+        CUmStack::Elements e;
+        set(e);
+        return std::unique_ptr<CUmModifier>(new CUmStack(id, e));
+    };
+    auto attack = [&](auto set) {
+        CUmAttack::Elements e;
+        set(e);
+        return std::unique_ptr<CUmModifier>(new CUmAttack(id, e));
+    };
+    using E = CUmUnit::Elements;
+    using S = CUmStack::Elements;
+    using A = CUmAttack::Elements;
+    const struct {
+        int bit; // 0: none
+        std::unique_ptr<CUmModifier> modifier;
+    } cases[] = {
+        {1, stack([](S& e) { e.movement = CPercent(10); })},
+        {2, stack([](S& e) { e.scout = 1; })},
+        {4, stack([](S& e) { e.leadership = -1; })},
+        {8, stack([](S& e) { e.moveGround = LGroundCategory::L_FOREST; })},
+        {16, stack([](S& e) { e.leaderAbility = LLeaderAbility::L_ROD; })},
+        {32, attack([](A& e) { e.damage = CPercent(10); })},
+        {64, attack([](A& e) { e.power = CPercent(-10); })},
+        {128, attack([](A& e) { e.initiative = CPercent(10); })},
+        {256, unit([](E& e) { e.hitPoints = CPercent(10); })},
+        {512, unit([](E& e) { e.regen = CPercent(10); })},
+        {1024, unit([](E& e) { e.armor = 5; })},
+        {2048, unit([](E& e) {
+             e.immunitySource = LAttackSource::L_FIRE;
+             e.immunitySourceCat = LImmuneCat::L_ALWAYS;
+         })},
+        {4096, unit([](E& e) {
+             e.immunitySource = LAttackSource::L_FIRE;
+             e.immunitySourceCat = LImmuneCat::L_ONCE;
+         })},
+        {8192, unit([](E& e) {
+             e.immunityClass = LAttackClass::L_FEAR;
+             e.immunityClassCat = LImmuneCat::L_ALWAYS;
+         })},
+        {16384, unit([](E& e) {
+             e.immunityClass = LAttackClass::L_FEAR;
+             e.immunityClassCat = LImmuneCat::L_ONCE;
+         })},
+        {32768, attack([](A& e) { e.drain = CPercent(10); })},
+        {0, unit([](E& e) {
+             e.immunitySource = LAttackSource::L_FIRE;
+             e.immunitySourceCat = LImmuneCat::L_NOTIMMUNE;
+             e.immunityClass = LAttackClass::L_FEAR;
+             e.immunityClassCat = LImmuneCat::L_NOTIMMUNE;
+         })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("element bit " + std::to_string(c.bit));
+        for (int bit = 1; bit <= 65536; bit <<= 1)
+            EXPECT_EQ(c.modifier->HasElement(bit), bit == c.bit) << "asked " << bit;
+    }
+}
+
 std::string Replace(std::string text, const std::string& tag, const std::string& value) {
     for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + value.size()))
         text.replace(at, tag.size(), value);

@@ -210,6 +210,41 @@ TEST_F(CStdFileTest, EmptyFileOpensOnlyDirect) {
     EXPECT_STREQ(buf, "");
 }
 
+// The holder reads a file whole into memory only when asked for a buffered read-only open; a
+// buffered open for writing, like every other, works on the file handle and writes.
+TEST_F(CStdFileTest, OnlyABufferedReadOnlyOpenTakesTheBufferedVariant) {
+    struct Case {
+        bool readOnly, buffered;
+        bool inMemory;
+    };
+    const Case cases[] = {
+        {true, true, true},
+        {false, true, false},
+        {true, false, false},
+        {false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.readOnly ? "read-only" : "read-write") + (c.buffered ? ", buffered" : ""));
+        std::string path = Make("kind.txt", "data");
+        CStdFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), c.readOnly, c.buffered, OPEN_EXISTING));
+        EXPECT_EQ(file.GetHandle() == -1, c.inMemory);
+        EXPECT_EQ(file.Write("X", 1), c.inMemory || c.readOnly ? 0u : 1u);
+        file.Close();
+        EXPECT_EQ(kytest::ReadText(path), c.inMemory || c.readOnly ? "data" : "Xata");
+        // An empty file opens unless it would be read into memory.
+        path = Make("empty.txt", "");
+        EXPECT_EQ(file.Open(path.c_str(), c.readOnly, c.buffered, OPEN_EXISTING), !c.inMemory);
+    }
+    // A buffered open that creates its file for writing.
+    const std::string created = m_dir / "created.txt";
+    CStdFile out;
+    ASSERT_TRUE(out.Open(created.c_str(), false, true, CREATE_ALWAYS));
+    EXPECT_EQ(out.WriteText("A\nB"), 4u);
+    out.Close();
+    EXPECT_EQ(kytest::ReadText(created), "A\r\nB");
+}
+
 TEST_F(CStdFileTest, OpenHolderRefusesSecondOpenAndKeepsFirst) {
     std::string first = Make("first.txt", "one");
     std::string second = Make("second.txt", "two");

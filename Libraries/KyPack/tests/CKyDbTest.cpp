@@ -299,6 +299,51 @@ TEST(CKyDbTest, RewriteKeepsRoomWhenItFitsAndMovesBestFitOtherwise) {
     CheckStructure(ReadBytes(path));
 }
 
+// Among free blocks that fit a new record equally well, the first in the free table's order is
+// reused: blocks in different buckets by bucket, two in one bucket (keys 203 apart) the one freed
+// last first. The order they were freed in decides nothing else.
+TEST(CKyDbTest, OfEquallyGoodFreeBlocksTheFirstInTableOrderIsReused) {
+    TempDir dir;
+    const std::string built = dir / "built.ff";
+    // Records of 40 bytes; the blocks the table of contents left as it grew are far larger.
+    const std::vector<uint32_t> keys = kypack::BuildContainer(built, std::vector<uint32_t>(300, 40));
+    ASSERT_NE(std::find(keys.begin(), keys.end(), 208u), keys.end());
+    const struct {
+        const char* what;
+        std::vector<uint32_t> freed;
+        uint32_t reused;
+    } cases[] = {
+        {"two buckets, freed in key order", {10, 20}, 10},
+        {"two buckets, freed against key order", {20, 10}, 10},
+        {"one bucket, the larger key freed last", {5, 208}, 208},
+        {"one bucket, the smaller key freed last", {208, 5}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / "reuse.ff";
+        WriteBytes(path, ReadBytes(built));
+        CKyDb db;
+        ASSERT_TRUE(db.Open(path.c_str()));
+        uint32_t expected = 0;
+        ASSERT_TRUE(db.GetDataOffset(c.reused, expected));
+        for (uint32_t key : c.freed)
+            ASSERT_TRUE(db.Delete(key));
+        const Bytes data = Pattern(40, 7);
+        const uint32_t key = db.Add(data.data(), 40);
+        uint32_t offset = 0;
+        ASSERT_TRUE(db.GetDataOffset(key, offset));
+        EXPECT_EQ(offset, expected);
+        db.Close();
+        // The other block stays free.
+        const auto toc = ParseToc(ReadBytes(path));
+        for (uint32_t freed : c.freed) {
+            const bool listed = std::any_of(toc.freeBlocks.begin(), toc.freeBlocks.end(),
+                                            [&](const FileEntry& e) { return e.key == freed; });
+            EXPECT_EQ(listed, freed != c.reused) << freed;
+        }
+    }
+}
+
 TEST(CKyDbTest, DeletionSurvivesReopening) {
     TempDir dir;
     const std::string path = dir / "delete.ff";

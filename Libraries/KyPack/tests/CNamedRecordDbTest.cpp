@@ -1,4 +1,5 @@
 #include "KyPack/CNamedRecordDb.h"
+#include "KyPack/CKyDb.h"
 
 #include "KyPackHelpers.h"
 #include "TestSupport/KyTestSupport.h"
@@ -376,6 +377,37 @@ TEST(CNamedRecordDbTest, IndexFromTheFileIsSortedAndKeepsTheFirstOfEqualNames) {
     EXPECT_EQ(Names(*db), (std::vector<std::string>{"ALPHA", std::string(256, 'L'), "ZED"}));
     EXPECT_EQ(db->GetRecordSize("zed"), 10u); // key 3, the first ZED
     EXPECT_EQ(ReadRecord(*db, "alpha"), Pattern(11, 101));
+}
+
+// The index is written in upper case whatever case its names were read in: a lower-case name a
+// stored index holds is kept as stored, and so not found, until the index is written again.
+TEST(CNamedRecordDbTest, TheIndexIsWrittenInUpperCase) {
+    TempDir dir;
+    const std::string path = dir / "lower.ff";
+    BuildRaw(path, kKind, IndexRecord({{"menu01", 3}}), 1);
+    {
+        DbPtr db(CNamedRecordDb::Open(path.c_str()));
+        ASSERT_TRUE(db);
+        EXPECT_EQ(Names(*db), (std::vector<std::string>{"menu01"}));
+        EXPECT_FALSE(db->HasName("menu01"));
+        const Bytes more = Pattern(5, 9);
+        ASSERT_TRUE(db->AddRecord("Extra", more.data(), 5));
+    }
+    CKyDb raw;
+    ASSERT_TRUE(raw.Open(path.c_str()));
+    uint32_t size = 0;
+    ASSERT_TRUE(raw.GetSize(2, size));
+    Bytes index(size);
+    ASSERT_TRUE(raw.Read(2, index.data(), size));
+    raw.Close();
+    ASSERT_EQ(size, 4u + 2 * 260);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(index.data() + 4)), "EXTRA");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(index.data() + 4 + 260)), "MENU01");
+    EXPECT_EQ(kypack::GetU32(index, 4 + 260 + 256), 3u);
+    DbPtr again(CNamedRecordDb::Open(path.c_str()));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Names(*again), (std::vector<std::string>{"EXTRA", "MENU01"}));
+    EXPECT_EQ(ReadRecord(*again, "menu01"), Pattern(10, 100));
 }
 
 // Every name of a large index is found by any spelling of its letter case, with the size, offset

@@ -15,6 +15,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/RuinRodVisitors.h"
 
 #include <gtest/gtest.h>
 
@@ -172,11 +173,13 @@ TEST_F(CNorPathFinderTest, ElementsStacksAndBagsBlockUnlessTheCellIsAllowed) {
                                        TurnValue(3)));
     ASSERT_TRUE(m_map.InsertObject(tomb));
     AddToPlan(m_map, *tomb);
+    const CKyPoint rod(14, 14);
+    ASSERT_TRUE(VisitorCreateRod(PlayerIdsOf(kHumanPlayer, 1).player, rod, &m_map, kVisitorApply));
 
     PathBitmap none{};
     PathBitmap allowed{};
     PathBitmap blocked{};
-    for (const CKyPoint& cell : {CKyPoint(3, 6), CKyPoint(6, 6), CKyPoint(8, 8), CKyPoint(30, 30)})
+    for (const CKyPoint& cell : {CKyPoint(3, 6), CKyPoint(6, 6), CKyPoint(8, 8), CKyPoint(30, 30), rod})
         allowed[cell.y * 18 + cell.x / 8] |= static_cast<uint8_t>(1u << (cell.x % 8));
     blocked[5 * 18 + 5 / 8] |= static_cast<uint8_t>(1u << 5); // (5, 5)
     blocked[3 * 18 + 3 / 8] |= static_cast<uint8_t>(1u << 3); // the stack's own cell (3, 3)
@@ -193,6 +196,7 @@ TEST_F(CNorPathFinderTest, ElementsStacksAndBagsBlockUnlessTheCellIsAllowed) {
         {"friendly stack", friendly->GetPosition(), 0, 0, 0},
         {"bag", CKyPoint(6, 6), 0, 2, 2},
         {"crystal", CKyPoint(8, 8), 0, 0, 0},
+        {"rod", rod, 0, 0, 0},
         {"village", village, 0, 0, 0},
         {"tomb", CKyPoint(9, 9), 2, 2, 2},
         {"road", kRoad, 2, 2, 2},

@@ -104,6 +104,41 @@ TEST_F(CNorUnitGroupTest, StoredPlacesAreReadBackAndBadOnesRefused) {
     EXPECT_NE(errors.find("StreamUnits: invalid index"), std::string::npos) << errors;
 }
 
+// The list read back ends at the first empty UNIT_k: the ids stored after it are not read, even
+// when no place names them, and the group holds the k units before it.
+TEST_F(CNorUnitGroupTest, TheUnitsStoredAfterTheFirstEmptySlotAreNotRead) {
+    CNorVillage* village = NewVillage(m_map, kHumanPlayer, CKyPoint(10, 10), 5);
+    CNorUnitGroup& group = village->GetGroup();
+    const CNorvastID units[] = {
+        JoinGroup(m_map, group, us::kSoldier, 0), JoinGroup(m_map, group, us::kSoldier, 1),
+        JoinGroup(m_map, group, us::kArcher, 2), JoinGroup(m_map, group, us::kSoldier, 4)};
+    const int32_t placeOf[] = {0, 1, 2, 4};
+    for (const CNorvastID& unit : units)
+        ASSERT_FALSE(unit.IsEmpty());
+    const std::string path = m_dir / "group.sg";
+    ASSERT_TRUE(SaveMap(m_map, path));
+    for (const int32_t empty : {0, 2, 3}) {
+        SCOPED_TRACE("UNIT_" + std::to_string(empty) + " empty");
+        // The slot is emptied and the places of the units from it on are freed, so that only the
+        // reading of the list can tell.
+        std::vector<uint8_t> bytes = kytest::ReadBytes(path);
+        EditTextField(bytes, "UNIT_" + std::to_string(empty), "G000000000");
+        for (int32_t i = empty; i < 4; ++i)
+            EditIntField(bytes, "POS_" + std::to_string(placeOf[i]), -1);
+        const std::string edited = m_dir / "edited.sg";
+        kytest::WriteBytes(edited, bytes);
+        CNorvastScenarioMap back(ScenarioId());
+        std::string errors;
+        ASSERT_TRUE(LoadMap(back, edited, &errors)) << errors;
+        const CNorUnitGroup& loaded = GetFortification(&back, village->GetId())->GetGroup();
+        ASSERT_EQ(loaded.GetUnitCount(), empty);
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(loaded.HasUnit(units[i]), i < empty) << i;
+            EXPECT_EQ(loaded.GetUnitIdByPosition(placeOf[i]), i < empty ? units[i] : CNorvastID()) << i;
+        }
+    }
+}
+
 TEST_F(CNorUnitGroupTest, TheStackKindKeepsItsLeaderAndLeavesItLast) {
     CNorStack* stack = NewStack(m_map, us::kLeader, kHumanPlayer, CKyPoint(5, 5));
     CNorUnitGroupStack& group = stack->GetGroup();

@@ -93,6 +93,31 @@ TEST(DbfRead, ReadsEveryFieldOfEveryRecord) {
     EXPECT_EQ(t.RecordNumber(), 0u);
 }
 
+// A logical reads true exactly for T, t, Y and y; its neighbours, of the other truth each time,
+// never leak into it.
+TEST(DbfRead, ALogicalIsTrueForTAndYInEitherCase) {
+    RawTable r;
+    r.fields = {{"BEFORE", 'L', 1, 0}, {"FLAG", 'L', 1, 0}, {"AFTER", 'L', 1, 0}};
+    const std::string marks = "TtYyFfNn ?";
+    auto isTrue = [](char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; };
+    for (char c : marks) {
+        const std::string other = isTrue(c) ? "F" : "T";
+        r.Add({other, std::string(1, c), other});
+    }
+    kytest::TempDir dir;
+    r.Write(dir / "l.dbf");
+    DbfTable t;
+    ASSERT_TRUE(t.Open(dir / "l.dbf", ".T.")) << t.ErrorText();
+    for (char c : marks) {
+        SCOPED_TRACE(std::string("'") + c + "'");
+        ASSERT_FALSE(t.Eof());
+        bool b = !isTrue(c);
+        EXPECT_TRUE(t.GetLogical("FLAG", b));
+        EXPECT_EQ(b, isTrue(c));
+        t.Next();
+    }
+}
+
 TEST(DbfRead, RawTextAndFieldLookup) {
     kytest::TempDir dir;
     Sample().Write(dir / "t.dbf");

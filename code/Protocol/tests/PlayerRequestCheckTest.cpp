@@ -87,6 +87,12 @@ protected:
     int Check(const CNorvastID& player, const CNetMsg& request, const CBattleState* battle = nullptr) const {
         return CheckPlayerRequest(s_map, player, false, request, battle);
     }
+    // The first fortification of the player in the map's order; empty when none.
+    static CNorvastID FirstFortificationOf(const CNorvastID& player) {
+        for (iterator_omap it(s_map, kIdTypeFortification); !it.IsEnd(); it.Next())
+            if (GetFortification(s_map, *it.GetId())->GetOwner() == player) return *it.GetId();
+        return CNorvastID();
+    }
     // The first item the holder's inventory lists; empty when none.
     static CNorvastID FirstItemOf(const CNorvastID& holder) {
         const CNorInventory* inventory = GetInventoryOf(holder, s_map);
@@ -175,10 +181,7 @@ TEST_F(PlayerRequestCheckTest, HoldersBagsItemsAndOtherPlayers) {
     const CNorvastID enemyItem = FirstItemOf(enemyStack);
     ASSERT_FALSE(item.IsEmpty());
     ASSERT_FALSE(enemyItem.IsEmpty());
-    CNorvastID enemyFortification;
-    for (iterator_omap it(s_map, kIdTypeFortification); !it.IsEnd() && enemyFortification.IsEmpty();
-         it.Next())
-        if (GetFortification(s_map, *it.GetId())->GetOwner() == heretic) enemyFortification = *it.GetId();
+    const CNorvastID enemyFortification = FirstFortificationOf(heretic);
     ASSERT_FALSE(enemyFortification.IsEmpty());
 
     auto equip = [&](const CNorvastID& source, const CNorvastID& what) {
@@ -268,6 +271,34 @@ TEST_F(PlayerRequestCheckTest, HoldersBagsItemsAndOtherPlayers) {
     EXPECT_EQ(Check(human, upgrade), kRequestOk);
     upgrade.upgrades.push_back(CLeaderUpgradeChoice{enemyStack, kRequestNoId});
     EXPECT_EQ(Check(human, upgrade), kRequestNotOwnStack);
+}
+
+// A swap of units names two groups, and both must be the player's: a unit is neither taken out of
+// nor put into another player's stack or fortification.
+TEST_F(PlayerRequestCheckTest, BothGroupsOfASwapAreThePlayers) {
+    const CNorvastID stack = PlayerRequestActingStack(s_map, human);
+    const CNorvastID fortification = FirstFortificationOf(human);
+    const CNorvastID enemyStack = PlayerRequestActingStack(s_map, heretic);
+    const CNorvastID enemyFortification = FirstFortificationOf(heretic);
+    ASSERT_FALSE(fortification.IsEmpty());
+    ASSERT_FALSE(enemyFortification.IsEmpty());
+    const struct {
+        const char* what;
+        CNorvastID first, second;
+        int expected;
+    } cases[] = {
+        {"stack to own fortification", stack, fortification, kRequestOk},
+        {"within the own stack", stack, stack, kRequestOk},
+        {"own stack into another player's stack", stack, enemyStack, kRequestNotOwnGroup},
+        {"own fortification into another player's fortification", fortification, enemyFortification,
+         kRequestNotOwnGroup},
+        {"another player's stack into the own one", enemyStack, stack, kRequestNotOwnGroup},
+        {"own stack to no group", stack, CNorvastID(), kRequestNotOwnGroup},
+    };
+    for (const auto& c : cases) {
+        const CStackSwapUnitMsg swap(0, c.first, 1, c.second);
+        EXPECT_EQ(Check(human, swap), c.expected) << c.what;
+    }
 }
 
 // A battle action is checked against the record the server trusts: the message's own record is

@@ -285,28 +285,43 @@ TEST_F(StackMovePathTest, SkippingTheTargetCellEndsTheRouteBesideIt) {
     EXPECT_EQ(Route(mover, CKyPoint(9, 30))->GetLastPoint(), CKyPoint(9, 30));
 }
 
-// This turn's stop is the first point whose running cost reaches the movement.
+// This turn's stop is the first point whose running cost reaches the movement: a point whose cost
+// equals the movement left is the stop, and so is the first one past a movement between two costs.
+// Plain cells cost 2, the stack's own cell included.
 TEST_F(StackMovePathTest, TheStopIsWhereTheRunningCostReachesTheMovement) {
     const CNorvastID mover = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(2, 30));
-    Objects().SetMove(mover, 9);
-    const auto path = Route(mover, CKyPoint(20, 30));
-    ASSERT_EQ(RouteShapeFault(Map(), *path, false), "");
-    EXPECT_FALSE(path->ReachesEnd());
-    CKyPoint expected = path->GetLastPoint();
-    for (const CRoutePoint& point : *path)
-        if (point.cost >= 9) {
-            expected = point.cell;
-            break;
-        }
-    EXPECT_EQ(path->GetStopPoint(), expected);
-    KyList<CKyPoint> turn;
-    path->CopyPoints(turn, false);
-    EXPECT_EQ(turn.back(), path->GetStopPoint());
-    KyList<CRoutePoint> all;
-    EXPECT_FALSE(path->CopyRoutePoints(all, true));
-    EXPECT_EQ(all.size(), path->GetRoute().size());
-    EXPECT_EQ(path->GetLastNodeValue(), path->GetRoute().back().cost);
-    EXPECT_TRUE(path->metObjectId.IsEmpty());
+    struct Case {
+        int32_t move;
+        int32_t stopCost;
+    };
+    const Case cases[] = {{8, 8}, {9, 10}, {10, 10}, {4, 4}, {3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("MOVE " + std::to_string(c.move));
+        Objects().SetMove(mover, c.move);
+        const auto path = Route(mover, CKyPoint(20, 30));
+        ASSERT_EQ(RouteShapeFault(Map(), *path, false), "");
+        EXPECT_FALSE(path->ReachesEnd());
+        CKyPoint expected = path->GetLastPoint();
+        for (const CRoutePoint& point : *path)
+            if (point.cost >= c.move) {
+                expected = point.cell;
+                break;
+            }
+        EXPECT_EQ(path->GetStopPoint(), expected);
+        const auto stop = std::find_if(path->begin(), path->end(), [&](const CRoutePoint& point) {
+            return point.cell == path->GetStopPoint();
+        });
+        ASSERT_NE(stop, path->end());
+        EXPECT_EQ(stop->cost, c.stopCost);
+        KyList<CKyPoint> turn;
+        path->CopyPoints(turn, false);
+        EXPECT_EQ(turn.back(), path->GetStopPoint());
+        KyList<CRoutePoint> all;
+        EXPECT_FALSE(path->CopyRoutePoints(all, true));
+        EXPECT_EQ(all.size(), path->GetRoute().size());
+        EXPECT_EQ(path->GetLastNodeValue(), path->GetRoute().back().cost);
+        EXPECT_TRUE(path->metObjectId.IsEmpty());
+    }
 }
 
 // A bag on the way (passable for the search) stops the stack in front of it: the route ends there,
@@ -551,7 +566,7 @@ TEST_F(StackMovePathTest, BadIdsAndTargetsGiveNoRoute) {
 
 // Routes a client sends: a searched route given back makes the same route, stop and met object;
 // a list that does not start at the stack, jumps, leaves the map, or steps onto ground the stack
-// cannot enter, or past a rod, gives no route.
+// cannot enter, or passes a rod (also one under the stack), gives no route.
 TEST_F(StackMovePathTest, AGivenRouteIsAcceptedOnlyAsAChainOfEnterableCellsFromTheStack) {
     const CNorvastID mover = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(27, 10));
     const CNorvastID village = Objects().Village(kRouteHeretic, CKyPoint(20, 4));
@@ -581,6 +596,10 @@ TEST_F(StackMovePathTest, AGivenRouteIsAcceptedOnlyAsAChainOfEnterableCellsFromT
     const CNorvastID boat = Objects().WaterStack(kRouteHuman, CKyPoint(34, 34));
     Objects().Rod(kRouteHuman, CKyPoint(5, 12));
     const CNorvastID walker = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(4, 12));
+    // A stack on a rod's cell: the walk meets the rod at its first cell, which the stack's own cost
+    // never refuses.
+    const CNorvastID planter = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(4, 16));
+    Objects().RodUnderStack(kRouteHuman, CKyPoint(4, 16));
     const CNorvastID climber = Objects().Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(9, 39));
     struct Case {
         const char* what;
@@ -601,6 +620,7 @@ TEST_F(StackMovePathTest, AGivenRouteIsAcceptedOnlyAsAChainOfEnterableCellsFromT
          {{34, 34}, {33, 34}, {32, 34}, {31, 34}, {30, 34}, {29, 34}},
          true},
         {"past a rod", walker, {{4, 12}, {5, 12}, {6, 12}}, false},
+        {"from a rod under the stack", planter, {{4, 16}, {5, 16}, {6, 16}}, false},
         {"through the enemy city", mover, {{27, 10}, {26, 9}, {25, 8}, {24, 7}, {23, 6}, {22, 5}}, false},
         {"an empty list", mover, {}, false},
     };

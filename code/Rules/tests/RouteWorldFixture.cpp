@@ -5,6 +5,7 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/BagVisitors.h"
 #include "ScenLib/CFortification.h"
+#include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorVillage.h"
@@ -117,6 +118,17 @@ CNorvastID RouteObjects::Rod(int player, const CKyPoint& cell) {
     EXPECT_TRUE(VisitorCreateRod(maker.PlayerOf(player), cell, &m_map, kVisitorApply));
     const CNorvastPlan* plan = GetNorvastPlan(&m_map);
     return plan ? plan->GetObjectAt(cell, kIdTypeRod) : CNorvastID();
+}
+
+CNorvastID RouteObjects::RodUnderStack(int player, const CKyPoint& cell) {
+    std::string error;
+    RouteMaker maker(m_map, error);
+    auto* rod = new CNorRod(m_map.CreateId(CNorRod::kType));
+    EXPECT_TRUE(rod->Plant(&m_map, maker.PlayerOf(player), cell));
+    EXPECT_TRUE(m_map.InsertObject(rod));
+    CNorvastPlan* plan = GetNorvastPlanForChange(&m_map);
+    EXPECT_TRUE(plan && plan->AddElement(rod, false));
+    return rod->GetId();
 }
 
 void RouteObjects::SetMove(const CNorvastID& stack, int32_t move) {

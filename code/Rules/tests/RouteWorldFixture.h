@@ -43,6 +43,9 @@ public:
     CNorvastID Ruin(const CKyPoint& cell);
     CNorvastID Bag(const CKyPoint& cell);
     CNorvastID Rod(int player, const CKyPoint& cell);
+    // A rod put on the cell of a stack, past the planting visitor's checks, as only a damaged or
+    // forged scenario holds one.
+    CNorvastID RodUnderStack(int player, const CKyPoint& cell);
     // Sets the stack's MOVE to `move` (within 0 .. the leader's movement).
     void SetMove(const CNorvastID& stack, int32_t move);
     void SetInvisible(const CNorvastID& stack);

@@ -13,6 +13,7 @@
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/InfoVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackVisitors.h"
@@ -93,6 +94,23 @@ CNorvastID LoneStack(W& w) {
     return next;
 }
 
+// A new stack of one leader inside Kelsewatch.
+CNorvastID StackInKelsewatch(W& w) {
+    const CNorvastID next = w.map->GetNextId(kIdTypeStack);
+    EXPECT_TRUE(VisitorCreateStackInside(StackRulesGid("G000UU0010"), w.ids.kelsewatch, 3, w.map.get(),
+                                         kVisitorApply));
+    return next;
+}
+// Adds a soldier of the human stack's kind to the stack, at its first free place.
+void AddSoldier(W& w, const CNorvastID& stack) {
+    const CNorvastID type = GetUnit(w.map.get(), w.ids.humanSoldier)->GetTypeId();
+    ASSERT_TRUE(
+        VisitorAddUnitToGroup(type, stack, FreePlace(w, stack), 3, false, w.map.get(), kVisitorApply));
+}
+void FlagO(W& w) {
+    ASSERT_TRUE(Visitor_cvsgm(true, w.map.get(), kVisitorApply));
+}
+
 struct CheckRow {
     const char* name;
     int32_t expected;
@@ -150,7 +168,31 @@ TEST(StackRulesChecksTest, CheckDismissUnit) {
              return CheckDismissUnit(w.map.get(), w.ids.hereticStack,
                                      PlaceOf(w, w.ids.hereticStack, LeaderOf(w, w.ids.hereticStack)));
          }},
+        // A leader goes last: with one other unit his stack keeps him, on the map or in a city.
+        {"5: the leader of a stack of two, on the map", 5,
+         [](W& w) {
+             w.scratch.push_back(LoneStack(w));
+             AddSoldier(w, w.scratch.at(0));
+         },
+         [](W& w) {
+             const CNorvastID stack = w.scratch.at(0);
+             return CheckDismissUnit(w.map.get(), stack, PlaceOf(w, stack, LeaderOf(w, stack)));
+         }},
+        {"5: the leader of a stack of two, in a city", 5,
+         [](W& w) {
+             w.scratch.push_back(StackInKelsewatch(w));
+             AddSoldier(w, w.scratch.at(0));
+         },
+         [](W& w) {
+             const CNorvastID stack = w.scratch.at(0);
+             return CheckDismissUnit(w.map.get(), stack, PlaceOf(w, stack, LeaderOf(w, stack)));
+         }},
         {"6: a lone leader on the map", 6, [](W& w) { w.scratch.push_back(LoneStack(w)); },
+         [](W& w) {
+             const CNorvastID stack = w.scratch.at(0);
+             return CheckDismissUnit(w.map.get(), stack, PlaceOf(w, stack, LeaderOf(w, stack)));
+         }},
+        {"0: a lone leader in a city", 0, [](W& w) { w.scratch.push_back(StackInKelsewatch(w)); },
          [](W& w) {
              const CNorvastID stack = w.scratch.at(0);
              return CheckDismissUnit(w.map.get(), stack, PlaceOf(w, stack, LeaderOf(w, stack)));
@@ -379,6 +421,19 @@ TEST(StackRulesChecksTest, CheckSwapUnits) {
              const CNorvastID guardian = UnitIn(w, w.ids.capital, "G000UU0017");
              return swap(w, w.ids.capital, PlaceOf(w, w.ids.capital, guardian), w.ids.humanStack,
                          FreePlace(w, w.ids.humanStack));
+         }},
+        // Flag O set lets a guardian change holder; within its city it moves whatever the flag.
+        {"0: a guardian leaving its city, flag O set", 0, FlagO,
+         [&](W& w) {
+             const CNorvastID guardian = UnitIn(w, w.ids.capital, "G000UU0017");
+             return swap(w, w.ids.capital, PlaceOf(w, w.ids.capital, guardian), w.ids.humanStack,
+                         PlaceOf(w, w.ids.humanStack, w.ids.humanSoldier));
+         }},
+        {"0: a guardian moving inside its city, flag O clear", 0, [](W&) {},
+         [&](W& w) {
+             const CNorvastID guardian = UnitIn(w, w.ids.capital, "G000UU0017");
+             return swap(w, w.ids.capital, PlaceOf(w, w.ids.capital, guardian), w.ids.capital,
+                         FreePlace(w, w.ids.capital));
          }},
         {"3: a leader leaving his stack", 3, [](W&) {},
          [&](W& w) {
