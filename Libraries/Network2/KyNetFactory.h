@@ -3,6 +3,7 @@
 // network transport over TCP with its listing of sessions by UDP.
 #include "Network2/IKyNetService.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,7 +24,8 @@ struct KyNetTransportSettings {
     uint16_t listingPort = 28851; // UDP, where hosts answer listing requests
     int listingWindowMs = 1000;   // how long a listing waits for replies
     int keepAlivePeriodMs = 1000;
-    int keepAliveTimeoutMs = 5000; // a peer silent this long is gone
+    int keepAliveTimeoutMs = 5000;     // a peer silent this long is gone
+    size_t sendQueueLimit = 32u << 20; // bytes a connection queues for a peer that does not read
 };
 
 // The ports a session hosted by a network service listens on (useful when the settings asked for

@@ -41,6 +41,9 @@ inline constexpr size_t kNonceSize = 32;
 inline constexpr size_t kProofSize = 32;
 inline constexpr size_t kMaxNameLength = 255;
 inline constexpr size_t kMaxControlBody = 64 * 1024;
+// The largest frame a joining side sends before it is welcomed: a hello with the longest name, with
+// room to spare.
+inline constexpr uint32_t kMaxHandshakeFrame = 1024;
 
 struct ControlFrame {
     FrameType type = FrameType::Hello;

@@ -517,7 +517,7 @@ TEST(NetDPlayKeepAliveTest, SilentHostLosesTheSession) {
     facts.application = kApplication;
     facts.name = "Quiet";
     ky::KyNetHandlers handlers;
-    handlers.onFrame = [&](const ky::KyNetConnectionPtr& c, std::vector<uint8_t>&& bytes) {
+    handlers.onFrame = [&](const ky::KyNetConnectionPtr& c, ky::KyNetFrameBuffer&& bytes) {
         netdplay::ControlFrame in, out;
         if (!netdplay::ParseControlFrame(bytes.data(), bytes.size(), in)) return;
         if (in.type == netdplay::FrameType::Hello) {
@@ -561,9 +561,9 @@ public:
         h.onConnect = [this, hostPort](const ky::KyNetConnectionPtr& c) {
             std::weak_ptr<ky::KyNetConnection> client = c;
             ky::KyNetHandlers back;
-            back.onFrame = [this, client](const ky::KyNetConnectionPtr&, std::vector<uint8_t>&& f) {
+            back.onFrame = [this, client](const ky::KyNetConnectionPtr&, ky::KyNetFrameBuffer&& f) {
                 Record(f);
-                if (auto cl = client.lock()) cl->Send(std::move(f));
+                if (auto cl = client.lock()) cl->Send(f);
             };
             back.onClose = [client](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
                 if (auto cl = client.lock()) cl->Close();
@@ -572,9 +572,9 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             toHost_[c->Id()] = host;
         };
-        h.onFrame = [this](const ky::KyNetConnectionPtr& c, std::vector<uint8_t>&& f) {
+        h.onFrame = [this](const ky::KyNetConnectionPtr& c, ky::KyNetFrameBuffer&& f) {
             Record(f);
-            if (auto host = Host(c)) host->Send(std::move(f));
+            if (auto host = Host(c)) host->Send(f);
         };
         h.onClose = [this](const ky::KyNetConnectionPtr& c, ky::KyNetCloseReason) {
             if (auto host = Host(c)) host->Close();
@@ -588,7 +588,7 @@ public:
     }
 
 private:
-    void Record(const std::vector<uint8_t>& f) {
+    void Record(const ky::KyNetFrameBuffer& f) {
         std::lock_guard<std::mutex> lock(mutex_);
         seen_.insert(seen_.end(), f.begin(), f.end());
     }

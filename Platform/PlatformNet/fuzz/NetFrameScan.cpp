@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = std::size_t(data[0] % 17) + 1;
     ++data;
     --size;
-    auto check = [](ky::KyNetFrameKind kind, std::vector<std::uint8_t>&& f) {
+    auto check = [](ky::KyNetFrameKind kind, ky::KyNetFrameBuffer&& f) {
         ky::KyNetFrameKind k2;
         std::uint32_t s2 = 0;
         if (f.size() < ky::kKyNetFrameMinSize || f.size() > ky::kKyNetFrameMaxSize ||

@@ -52,11 +52,10 @@ TEST(NetFrameTest, AssemblerReassemblesAnySplit) {
         std::vector<ky::KyNetFrameKind> kinds;
         for (std::size_t at = 0; at < stream.size(); at += chunk) {
             std::size_t n = std::min(chunk, stream.size() - at);
-            ASSERT_TRUE(
-                a.Feed(stream.data() + at, n, [&](ky::KyNetFrameKind k, std::vector<std::uint8_t>&& f) {
-                    kinds.push_back(k);
-                    got.push_back(std::move(f));
-                }));
+            ASSERT_TRUE(a.Feed(stream.data() + at, n, [&](ky::KyNetFrameKind k, ky::KyNetFrameBuffer&& f) {
+                kinds.push_back(k);
+                got.push_back(f.ToVector());
+            }));
         }
         EXPECT_EQ(got, sent) << "chunk " << chunk;
         ASSERT_EQ(kinds.size(), 5u);
@@ -76,11 +75,11 @@ TEST(NetFrameTest, AssemblerStopsAtBadHeader) {
         ky::KyNetFrameAssembler a;
         int frames = 0;
         EXPECT_FALSE(a.Feed(stream.data(), stream.size(),
-                            [&](ky::KyNetFrameKind, std::vector<std::uint8_t>&&) { ++frames; }));
+                            [&](ky::KyNetFrameKind, ky::KyNetFrameBuffer&&) { ++frames; }));
         EXPECT_EQ(frames, 1) << size;
         EXPECT_TRUE(a.Failed());
-        EXPECT_FALSE(a.Feed(good.data(), good.size(),
-                            [&](ky::KyNetFrameKind, std::vector<std::uint8_t>&&) { ++frames; }));
+        EXPECT_FALSE(
+            a.Feed(good.data(), good.size(), [&](ky::KyNetFrameKind, ky::KyNetFrameBuffer&&) { ++frames; }));
         EXPECT_EQ(frames, 1);
     }
 }

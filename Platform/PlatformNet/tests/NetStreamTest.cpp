@@ -54,7 +54,7 @@ TEST(NetStreamTest, FramesBothWaysIntactAndOrdered) {
     tooBig[6] = 8; // size field 0x80001, matching the length
     EXPECT_FALSE(p.client->Send(tooBig));
     EXPECT_FALSE(p.client->Send(ky::KyNetMakeKeepAlive()));
-    EXPECT_FALSE(p.client->Send({}));
+    EXPECT_FALSE(p.client->Send(std::vector<std::uint8_t>{}));
 
     ASSERT_TRUE(p.host.WaitFrames(p.hostSide->Id(), 6));
     ASSERT_TRUE(p.clientRec.WaitFrames(p.client->Id(), 6));

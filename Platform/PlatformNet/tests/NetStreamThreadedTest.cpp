@@ -14,9 +14,7 @@ using namespace kynettest;
 TEST(NetStreamThreadedTest, EchoTenThousandEachWayWhileClientsComeAndGo) {
     ky::KyNetIo hostIo;
     ky::KyNetHandlers echo;
-    echo.onFrame = [](const ky::KyNetConnectionPtr& c, std::vector<std::uint8_t>&& f) {
-        c->Send(std::move(f));
-    };
+    echo.onFrame = [](const ky::KyNetConnectionPtr& c, ky::KyNetFrameBuffer&& f) { c->Send(f); };
     auto listener = hostIo.Listen("127.0.0.1", 0, echo);
     ASSERT_TRUE(listener);
 
