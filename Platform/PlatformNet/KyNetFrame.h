@@ -126,6 +126,9 @@ public:
     // The largest frame accepted from now on (at most kKyNetFrameMaxSize). Any thread.
     void SetFrameLimit(std::uint32_t bytes);
 
+    // Bytes of storage taken for the frame being filled.
+    std::size_t Committed() const { return frame_.capacity_; }
+
     bool Failed() const { return fault_ != KyNetFrameFault::None; }
     KyNetFrameFault Fault() const { return fault_; }
 

@@ -435,23 +435,44 @@ TEST_F(DPlayHostFixture, HostTakesTheSenderFromTheConnectionAndChecksTheSize) {
     connection->Close();
 }
 
-TEST_F(DPlayHostFixture, HandshakeThatDoesNotParseClosesTheConnection) {
+// Before the join, a frame that is not a handshake closes the connection; one larger than any
+// handshake is refused as soon as its header is read, and the refusal is logged. (Joined players
+// send the largest messages: MessagesBothWaysWithSendersTheRuleAndTheSizeBounds.)
+TEST_F(DPlayHostFixture, HandshakeThatDoesNotParseOrIsTooLargeClosesTheConnection) {
     Host();
-    ky::KyNetIo io;
-    std::mutex m;
-    std::condition_variable cv;
-    bool closed = false;
-    ky::KyNetHandlers handlers;
-    handlers.onClose = [&](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
-        std::lock_guard<std::mutex> lock(m);
-        closed = true;
-        cv.notify_all();
+    struct Case {
+        uint32_t size;
+        bool logged;
+    } const cases[] = {{64, false}, {netdplay::kMaxHandshakeFrame + 1, true}, {0x80000, true}};
+    const std::string refused = "DPlaySession: Refused a frame too large before the join from 127.0.0.1:";
+    auto refusals = [&] {
+        const auto lines = hostLog.Lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(refused) != std::string::npos; });
     };
-    auto connection = io.Connect("127.0.0.1", sessionPort, handlers);
-    ASSERT_TRUE(connection);
-    ASSERT_TRUE(connection->Send(MakeMsg(64, 1)));
-    std::unique_lock<std::mutex> lock(m);
-    EXPECT_TRUE(cv.wait_for(lock, kytest::kEventBound, [&] { return closed; }));
+    long expected = 0;
+    for (const Case& c : cases) {
+        ky::KyNetIo io;
+        std::mutex m;
+        std::condition_variable cv;
+        bool closed = false;
+        ky::KyNetHandlers handlers;
+        handlers.onClose = [&](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
+            std::lock_guard<std::mutex> lock(m);
+            closed = true;
+            cv.notify_all();
+        };
+        auto connection = io.Connect("127.0.0.1", sessionPort, handlers);
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(connection->Send(MakeMsg(c.size, 1)));
+        {
+            std::unique_lock<std::mutex> lock(m);
+            EXPECT_TRUE(cv.wait_for(lock, kytest::kEventBound, [&] { return closed; })) << c.size;
+        }
+        expected += c.logged;
+        EXPECT_TRUE(kytest::WaitUntil([&] { return refusals() >= expected; })) << c.size;
+        EXPECT_EQ(refusals(), expected) << c.size;
+    }
 }
 
 TEST(NetDPlayWireTest, ControlFramesRoundTripAndRefuseDamage) {
