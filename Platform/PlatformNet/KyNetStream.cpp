@@ -10,10 +10,13 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ky {
@@ -58,16 +61,29 @@ public:
     }
 
     using KyNetConnection::Send;
-    bool Send(const std::uint8_t* frame, std::size_t length) override {
-        if (!KyNetIsDataFrame(frame, length)) return false;
+    bool Send(std::initializer_list<KyNetFrameRef> frames) override {
+        std::size_t total = 0;
+        for (const KyNetFrameRef& f : frames) {
+            if (!KyNetIsDataFrame(f.data, f.length)) return false;
+            total += f.length;
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         if (!open_) return false;
-        if (queued_ + length > owner_->options.sendQueueLimit) {
+        if (queued_ + total > owner_->options.sendQueueLimit) {
             lock.unlock();
             PostClose(KyNetCloseReason::SendQueueFull);
             return false;
         }
-        EnqueueLocked(frame, length);
+        std::size_t written = 0;
+        if (total >= kDirectSendSize && !writing_ && blocks_.empty()) written = WriteNowLocked(frames);
+        for (const KyNetFrameRef& f : frames) {
+            if (written >= f.length) {
+                written -= f.length;
+                continue;
+            }
+            EnqueueLocked(f.data + written, f.length - written);
+            written = 0;
+        }
         return true;
     }
 
@@ -129,6 +145,9 @@ private:
     static constexpr std::size_t kIdleSendBlocks = 4;
     static constexpr std::size_t kWriteBlocks = 64; // blocks per gather write
     static constexpr std::size_t kStreamReadSize = 64 * 1024;
+    // Sends from this size on try the socket first: copying them to the queue and waking the network
+    // thread would cost more than the write. Smaller ones gather in the queue.
+    static constexpr std::size_t kDirectSendSize = 8 * 1024;
 
     struct SendBlock {
         std::unique_ptr<std::uint8_t[]> bytes;
@@ -155,6 +174,23 @@ private:
         readStopped_ = false;
         lastReceive_ = StreamClock::now();
         Read();
+    }
+
+    // Writes what the socket takes without waiting, with nothing queued before it; the bytes written.
+    // An error writes nothing: the queued write then meets it on the network thread.
+    std::size_t WriteNowLocked(std::initializer_list<KyNetFrameRef> frames) {
+        iovec parts[4];
+        if (frames.size() > std::size(parts)) return 0;
+        std::size_t count = 0;
+        for (const KyNetFrameRef& f : frames)
+            parts[count++] = iovec{const_cast<std::uint8_t*>(f.data), f.length};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = count;
+        const ssize_t n = ::sendmsg(socket_.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0) return 0;
+        directSend_ = StreamClock::now();
+        return std::size_t(n);
     }
 
     void EnqueueLocked(const std::uint8_t* bytes, std::size_t length) {
@@ -270,7 +306,7 @@ private:
             if (now - self->lastSend_ >= std::chrono::milliseconds(period)) {
                 std::lock_guard<std::mutex> lock(self->mutex_);
                 if (self->spare_.size() > kIdleSendBlocks) self->spare_.resize(kIdleSendBlocks);
-                if (!self->writing_) {
+                if (!self->writing_ && now - self->directSend_ >= std::chrono::milliseconds(period)) {
                     // The keep-alive is not counted against the queue limit: it is sent only when
                     // nothing else is waiting.
                     const auto keepAlive = KyNetMakeKeepAlive();
@@ -289,9 +325,12 @@ private:
     std::uint64_t id_;
     std::string peer_;
 
-    mutable std::mutex mutex_; // guards open_, blocks_, inFlight_, spare_, queued_, writing_
+    // Guards open_, blocks_, inFlight_, spare_, queued_, writing_, directSend_, and writes to the
+    // socket from other threads (the socket closes only once open_ is false).
+    mutable std::mutex mutex_;
     bool open_ = true;
-    std::deque<SendBlock> blocks_; // queued bytes; the first inFlight_ are being written
+    StreamClock::time_point directSend_{}; // the last write from a sender's thread
+    std::deque<SendBlock> blocks_;         // queued bytes; the first inFlight_ are being written
     std::size_t inFlight_ = 0;
     std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
     std::size_t queued_ = 0; // queued and in-flight bytes

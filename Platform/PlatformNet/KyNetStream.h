@@ -8,10 +8,11 @@
 // thread.
 //
 // Sends are guaranteed and ordered and never block: a frame goes to the connection's send queue
-// and is written by the network thread. A peer that stops reading fills the queue; once the queued
-// bytes would pass KyNetOptions::sendQueueLimit the send fails and the connection is closed
-// (reason SendQueueFull), so a stuck peer costs bounded memory and the sender learns of it.
-// Receiving is bounded the same way: the frames a connection has handed on and that are still alive
+// and is written by the network thread; a large one with nothing queued before it goes straight to
+// the socket from the sender's thread, as far as the socket takes it without waiting. A peer that stops
+// reading fills the queue; once the queued bytes would pass KyNetOptions::sendQueueLimit the send fails and
+// the connection is closed (reason SendQueueFull), so a stuck peer costs bounded memory and the sender learns
+// of it. Receiving is bounded the same way: the frames a connection has handed on and that are still alive
 // (KyNetFrameBuffer) are its held bytes; once they reach KyNetOptions::receiveQueueLimit the
 // connection reads no more until the owner frees enough of them, so TCP slows the peer down and
 // nothing is dropped. A connection accepts frames up to its frame limit (KyNetHandlers::frameLimit,
@@ -28,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,12 @@ enum class KyNetCloseReason {
 
 const char* KyNetCloseReasonName(KyNetCloseReason reason);
 
+// A frame to send, borrowed for the call.
+struct KyNetFrameRef {
+    const std::uint8_t* data;
+    std::size_t length;
+};
+
 class KyNetConnection {
 public:
     virtual ~KyNetConnection() = default;
@@ -64,10 +72,12 @@ public:
     virtual std::uint64_t Id() const = 0;
     // The peer's address and port, "a.b.c.d:port".
     virtual std::string PeerAddress() const = 0;
-    // Queues a copy of a whole data frame (header included, KyNetIsDataFrame). False, with nothing
-    // sent, for a frame that is not one or a connection that is closed; false, and the connection
-    // closed, when the queue would pass its limit.
-    virtual bool Send(const std::uint8_t* frame, std::size_t length) = 0;
+    // Sends whole data frames (header included, KyNetIsDataFrame), in order, one after the other;
+    // what is not written at once is copied to the queue. False, with nothing sent, when one is not
+    // a data frame or the connection is closed; false, and the connection closed, when the queue
+    // would pass its limit.
+    virtual bool Send(std::initializer_list<KyNetFrameRef> frames) = 0;
+    bool Send(const std::uint8_t* frame, std::size_t length) { return Send({KyNetFrameRef{frame, length}}); }
     bool Send(const std::vector<std::uint8_t>& frame) { return Send(frame.data(), frame.size()); }
     bool Send(const KyNetFrameBuffer& frame) { return Send(frame.data(), frame.size()); }
     // The largest frame accepted from the peer from now on (at most kKyNetFrameMaxSize).

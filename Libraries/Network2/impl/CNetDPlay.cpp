@@ -644,10 +644,10 @@ void CNetDPlaySession::SystemToAll(const std::vector<uint8_t>& message) {
 bool NetDPlaySendGame(const ky::KyNetConnectionPtr& connection, uint32_t sender, uint32_t destination,
                       const uint8_t* buffer, uint32_t size) {
     if (!connection) return false;
-    if (!connection->Send(
-            netdplay::MakeControlFrame(DPlayControl(FrameType::GameMsg, sender, destination, size))))
-        return false;
-    return connection->Send(buffer, size);
+    const auto envelope =
+        netdplay::MakeControlFrame(DPlayControl(FrameType::GameMsg, sender, destination, size));
+    return connection->Send(
+        {ky::KyNetFrameRef{envelope.data(), envelope.size()}, ky::KyNetFrameRef{buffer, size}});
 }
 
 bool CNetDPlaySession::Deliver(CNetDPlayPlayer* from, uint32_t destination, const uint8_t* buffer,
