@@ -3,6 +3,7 @@
 // network transport over TCP with its listing of sessions by UDP.
 #include "Network2/IKyNetService.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,7 +24,8 @@ struct KyNetTransportSettings {
     uint16_t listingPort = 28851; // UDP, where hosts answer listing requests
     int listingWindowMs = 1000;   // how long a listing waits for replies
     int keepAlivePeriodMs = 1000;
-    int keepAliveTimeoutMs = 5000; // a peer silent this long is gone
+    int keepAliveTimeoutMs = 5000;     // a peer silent this long is gone
+    size_t sendQueueLimit = 32u << 20; // bytes a connection queues for a peer that does not read
     // The cost a host asks of the join proof's key derivation (scrypt's N as a power of two, with
     // r 8 and p 1): each guess at the password from a recorded join costs this much. Tests lower it
     // to the least a joining side accepts (10).

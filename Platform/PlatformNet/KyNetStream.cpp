@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ky {
@@ -41,7 +45,8 @@ public:
     KyNetStreamConnection(std::shared_ptr<KyNetIo::Impl> owner, StreamTcp::socket socket,
                           std::shared_ptr<const KyNetHandlers> handlers)
         : owner_(std::move(owner)), socket_(std::move(socket)), timer_(owner_->io),
-          handlers_(std::move(handlers)), id_(gStreamNextId++), readBuffer_(64 * 1024) {
+          handlers_(std::move(handlers)), id_(gStreamNextId++),
+          readBuffer_(new std::uint8_t[kStreamReadSize]) {
         asio::error_code ec;
         auto peer = socket_.remote_endpoint(ec);
         peer_ = ec ? std::string("?") : StreamEndpointText(peer);
@@ -56,20 +61,47 @@ public:
         return open_;
     }
 
-    bool Send(std::vector<std::uint8_t> frame) override {
-        if (!KyNetIsDataFrame(frame.data(), frame.size())) return false;
+    using KyNetConnection::Send;
+    bool Send(std::initializer_list<KyNetFrameRef> frames) override {
+        std::size_t total = 0;
+        for (const KyNetFrameRef& f : frames) {
+            if (!KyNetIsDataFrame(f.data, f.length)) return false;
+            total += f.length;
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         if (!open_) return false;
-        if (queued_ + frame.size() > owner_->options.sendQueueLimit) {
+        if (queued_ + total > owner_->options.sendQueueLimit) {
             lock.unlock();
             PostClose(KyNetCloseReason::SendQueueFull);
             return false;
         }
-        EnqueueLocked(std::move(frame));
+        std::size_t written = 0;
+        if (total >= kDirectSendSize && !writing_ && blocks_.empty()) written = WriteNowLocked(frames);
+        for (const KyNetFrameRef& f : frames) {
+            if (written >= f.length) {
+                written -= f.length;
+                continue;
+            }
+            EnqueueLocked(f.data + written, f.length - written);
+            written = 0;
+        }
         return true;
     }
 
+    void SetFrameLimit(std::uint32_t bytes) override { assembler_->SetFrameLimit(bytes); }
+
     void Close() override { PostClose(KyNetCloseReason::Local); }
+
+    // Once made, before anyone else sees the connection.
+    void Init() {
+        // The pool tells of a drained owner from the owner's thread: reading resumes on this one.
+        std::weak_ptr<KyNetStreamConnection> weak = shared_from_this();
+        pool_ = std::make_shared<KyNetFramePool>(owner_->options.receiveQueueLimit, [weak] {
+            if (auto self = weak.lock()) self->PostResume();
+        });
+        assembler_ = std::make_unique<KyNetFrameAssembler>(pool_);
+        assembler_->SetFrameLimit(handlers_->frameLimit);
+    }
 
     // On the network thread: tells of the connection and starts reading and the keep-alive.
     void Start() {
@@ -87,7 +119,10 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             open_ = false;
-            queue_.clear();
+            // Blocks being written stay until their write ends.
+            while (blocks_.size() > inFlight_)
+                blocks_.pop_back();
+            spare_.clear();
             queued_ = 0;
         }
         asio::error_code ec;
@@ -103,6 +138,23 @@ public:
     }
 
 private:
+    // Sent bytes are copied into blocks of this size, reused once written, so that small frames
+    // share a block and a write, and no send allocates once the connection runs.
+    static constexpr std::size_t kSendBlockSize = 64 * 1024;
+    // Blocks kept for reuse after a burst, and while the connection idles.
+    static constexpr std::size_t kSpareSendBlocks = 64;
+    static constexpr std::size_t kIdleSendBlocks = 4;
+    static constexpr std::size_t kWriteBlocks = 64; // blocks per gather write
+    static constexpr std::size_t kStreamReadSize = 64 * 1024;
+    // Sends from this size on try the socket first: copying them to the queue and waking the network
+    // thread would cost more than the write. Smaller ones gather in the queue.
+    static constexpr std::size_t kDirectSendSize = 8 * 1024;
+
+    struct SendBlock {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+    };
+
     void PostClose(KyNetCloseReason reason) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -111,33 +163,79 @@ private:
         asio::post(owner_->io, [self = shared_from_this(), reason] { self->CloseOnThread(reason); });
     }
 
-    void EnqueueLocked(std::vector<std::uint8_t> frame) {
-        queued_ += frame.size();
-        queue_.push_back(std::move(frame));
+    // Any thread: the owner freed frames, reading may go on (posted while open, so it runs).
+    void PostResume() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!open_) return;
+        asio::post(owner_->io, [self = shared_from_this()] { self->Resume(); });
+    }
+
+    void Resume() {
+        if (closed_ || !readStopped_) return;
+        readStopped_ = false;
+        lastReceive_ = StreamClock::now();
+        Read();
+    }
+
+    // Writes what the socket takes without waiting, with nothing queued before it; the bytes written.
+    // An error writes nothing: the queued write then meets it on the network thread.
+    std::size_t WriteNowLocked(std::initializer_list<KyNetFrameRef> frames) {
+        iovec parts[4];
+        if (frames.size() > std::size(parts)) return 0;
+        std::size_t count = 0;
+        for (const KyNetFrameRef& f : frames)
+            parts[count++] = iovec{const_cast<std::uint8_t*>(f.data), f.length};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = count;
+        const ssize_t n = ::sendmsg(socket_.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0) return 0;
+        directSend_ = StreamClock::now();
+        return std::size_t(n);
+    }
+
+    void EnqueueLocked(const std::uint8_t* bytes, std::size_t length) {
+        queued_ += length;
+        while (length > 0) {
+            // A block being written is never appended to.
+            if (blocks_.size() == inFlight_ || blocks_.back().size == kSendBlockSize) {
+                SendBlock block;
+                if (!spare_.empty()) {
+                    block.bytes = std::move(spare_.back());
+                    spare_.pop_back();
+                } else {
+                    block.bytes.reset(new std::uint8_t[kSendBlockSize]);
+                }
+                blocks_.push_back(std::move(block));
+            }
+            SendBlock& last = blocks_.back();
+            const std::size_t take = std::min(length, kSendBlockSize - last.size);
+            std::memcpy(last.bytes.get() + last.size, bytes, take);
+            last.size += take;
+            bytes += take;
+            length -= take;
+        }
         if (!writing_) {
             writing_ = true;
             asio::post(owner_->io, [self = shared_from_this()] { self->Write(); });
         }
     }
 
-    // On the network thread: writes everything queued as one gather write.
+    // On the network thread: writes the queued blocks as one gather write.
     void Write() {
         if (closed_) return;
+        std::vector<asio::const_buffer> buffers;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (queue_.empty()) {
+            if (blocks_.empty()) {
                 writing_ = false;
                 return;
             }
-            while (!queue_.empty()) {
-                inFlight_.push_back(std::move(queue_.front()));
-                queue_.pop_front();
-            }
+            inFlight_ = std::min(blocks_.size(), kWriteBlocks);
+            buffers.reserve(inFlight_);
+            for (std::size_t i = 0; i < inFlight_; ++i)
+                buffers.push_back(asio::buffer(blocks_[i].bytes.get(), blocks_[i].size));
         }
-        std::vector<asio::const_buffer> buffers;
-        buffers.reserve(inFlight_.size());
-        for (const auto& f : inFlight_)
-            buffers.push_back(asio::buffer(f));
         asio::async_write(socket_, buffers,
                           [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
                               if (self->closed_) return;
@@ -145,12 +243,16 @@ private:
                                   self->CloseOnThread(KyNetCloseReason::Error);
                                   return;
                               }
-                              std::size_t done = 0;
-                              for (const auto& f : self->inFlight_)
-                                  done += f.size();
-                              self->inFlight_.clear();
                               {
                                   std::lock_guard<std::mutex> lock(self->mutex_);
+                                  std::size_t done = 0;
+                                  for (; self->inFlight_ > 0; --self->inFlight_) {
+                                      SendBlock& b = self->blocks_.front();
+                                      done += b.size;
+                                      if (self->spare_.size() < kSpareSendBlocks)
+                                          self->spare_.push_back(std::move(b.bytes));
+                                      self->blocks_.pop_front();
+                                  }
                                   self->queued_ -= std::min(done, self->queued_);
                               }
                               self->lastSend_ = StreamClock::now();
@@ -159,26 +261,35 @@ private:
     }
 
     void Read() {
-        socket_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](
-                                                               const asio::error_code& ec, std::size_t n) {
-            if (self->closed_) return;
-            if (ec) {
-                self->CloseOnThread(ec == asio::error::eof ? KyNetCloseReason::PeerClosed
-                                                           : KyNetCloseReason::Error);
-                return;
-            }
-            self->lastReceive_ = StreamClock::now();
-            bool ok = self->assembler_.Feed(
-                self->readBuffer_.data(), n, [&self](KyNetFrameKind kind, std::vector<std::uint8_t>&& frame) {
-                    if (kind == KyNetFrameKind::Data && !self->closed_ && self->handlers_->onFrame)
-                        self->handlers_->onFrame(self, std::move(frame));
-                });
-            if (!ok) {
-                self->CloseOnThread(KyNetCloseReason::BadFrame);
-                return;
-            }
-            if (!self->closed_) self->Read();
-        });
+        socket_.async_read_some(
+            asio::buffer(readBuffer_.get(), kStreamReadSize),
+            [self = shared_from_this()](const asio::error_code& ec, std::size_t n) {
+                if (self->closed_) return;
+                if (ec) {
+                    self->CloseOnThread(ec == asio::error::eof ? KyNetCloseReason::PeerClosed
+                                                               : KyNetCloseReason::Error);
+                    return;
+                }
+                self->lastReceive_ = StreamClock::now();
+                bool ok = self->assembler_->Feed(
+                    self->readBuffer_.get(), n, [&self](KyNetFrameKind kind, KyNetFrameBuffer&& frame) {
+                        if (kind == KyNetFrameKind::Data && !self->closed_ && self->handlers_->onFrame)
+                            self->handlers_->onFrame(self, std::move(frame));
+                    });
+                if (!ok) {
+                    self->CloseOnThread(self->assembler_->Fault() == KyNetFrameFault::TooLarge
+                                            ? KyNetCloseReason::FrameTooLarge
+                                            : KyNetCloseReason::BadFrame);
+                    return;
+                }
+                if (self->closed_) return;
+                // The owner holds as much as it may: the next read waits until it frees some.
+                if (self->pool_->StopIfFull()) {
+                    self->readStopped_ = true;
+                    return;
+                }
+                self->Read();
+            });
     }
 
     void ArmTimer() {
@@ -188,16 +299,19 @@ private:
         timer_.async_wait([self = shared_from_this(), period, timeout](const asio::error_code& ec) {
             if (ec || self->closed_) return;
             auto now = StreamClock::now();
-            if (now - self->lastReceive_ >= std::chrono::milliseconds(timeout)) {
+            // While reading waits for the owner, the peer's bytes wait unread: that is no silence.
+            if (!self->readStopped_ && now - self->lastReceive_ >= std::chrono::milliseconds(timeout)) {
                 self->CloseOnThread(KyNetCloseReason::KeepAliveTimeout);
                 return;
             }
             if (now - self->lastSend_ >= std::chrono::milliseconds(period)) {
                 std::lock_guard<std::mutex> lock(self->mutex_);
-                if (!self->writing_) {
+                if (self->spare_.size() > kIdleSendBlocks) self->spare_.resize(kIdleSendBlocks);
+                if (!self->writing_ && now - self->directSend_ >= std::chrono::milliseconds(period)) {
                     // The keep-alive is not counted against the queue limit: it is sent only when
                     // nothing else is waiting.
-                    self->EnqueueLocked(KyNetMakeKeepAlive());
+                    const auto keepAlive = KyNetMakeKeepAlive();
+                    self->EnqueueLocked(keepAlive.data(), keepAlive.size());
                     self->lastSend_ = now;
                 }
             }
@@ -212,17 +326,23 @@ private:
     std::uint64_t id_;
     std::string peer_;
 
-    mutable std::mutex mutex_; // guards open_, queue_, queued_, writing_
+    // Guards open_, blocks_, inFlight_, spare_, queued_, writing_, directSend_, and writes to the
+    // socket from other threads (the socket closes only once open_ is false).
+    mutable std::mutex mutex_;
     bool open_ = true;
-    std::deque<std::vector<std::uint8_t>> queue_;
+    StreamClock::time_point directSend_{}; // the last write from a sender's thread
+    std::deque<SendBlock> blocks_;         // queued bytes; the first inFlight_ are being written
+    std::size_t inFlight_ = 0;
+    std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
     std::size_t queued_ = 0; // queued and in-flight bytes
     bool writing_ = false;
 
-    // Network thread only.
+    // Network thread only (the pool and the assembler are made by Init).
     bool closed_ = false;
-    std::vector<std::vector<std::uint8_t>> inFlight_;
-    std::vector<std::uint8_t> readBuffer_;
-    KyNetFrameAssembler assembler_;
+    bool readStopped_ = false; // reading waits for the owner to free frames
+    std::unique_ptr<std::uint8_t[]> readBuffer_;
+    std::shared_ptr<KyNetFramePool> pool_;
+    std::unique_ptr<KyNetFrameAssembler> assembler_;
     StreamClock::time_point lastReceive_{};
     StreamClock::time_point lastSend_{};
 };
@@ -279,6 +399,7 @@ std::shared_ptr<KyNetStreamConnection> StreamAdopt(const std::shared_ptr<KyNetIo
                                                    StreamTcp::socket socket,
                                                    const std::shared_ptr<const KyNetHandlers>& handlers) {
     auto conn = std::make_shared<KyNetStreamConnection>(impl, std::move(socket), handlers);
+    conn->Init();
     {
         std::lock_guard<std::mutex> lock(impl->mutex);
         if (impl->stopping) return nullptr;
@@ -353,6 +474,8 @@ const char* KyNetCloseReasonName(KyNetCloseReason reason) {
         return "keep-alive time-out";
     case KyNetCloseReason::SendQueueFull:
         return "send queue full";
+    case KyNetCloseReason::FrameTooLarge:
+        return "frame too large";
     }
     return "?";
 }

@@ -8,18 +8,28 @@
 // thread.
 //
 // Sends are guaranteed and ordered and never block: a frame goes to the connection's send queue
-// and is written by the network thread. A peer that stops reading fills the queue; once the queued
-// bytes would pass KyNetOptions::sendQueueLimit the send fails and the connection is closed
-// (reason SendQueueFull), so a stuck peer costs bounded memory and the sender learns of it.
+// and is written by the network thread; a large one with nothing queued before it goes straight to
+// the socket from the sender's thread, as far as the socket takes it without waiting. A peer that stops
+// reading fills the queue; once the queued bytes would pass KyNetOptions::sendQueueLimit the send fails and
+// the connection is closed (reason SendQueueFull), so a stuck peer costs bounded memory and the sender learns
+// of it. Receiving is bounded the same way: the frames a connection has handed on and that are still alive
+// (KyNetFrameBuffer) are its held bytes; once they reach KyNetOptions::receiveQueueLimit the
+// connection reads no more until the owner frees enough of them, so TCP slows the peer down and
+// nothing is dropped. A connection accepts frames up to its frame limit (KyNetHandlers::frameLimit,
+// then SetFrameLimit); a larger one closes it (reason FrameTooLarge).
 // Each connection sends a keep-alive frame after every keepAlivePeriodMs without other sends, and
 // is closed (reason KeepAliveTimeout) when nothing has arrived for keepAliveTimeoutMs, so a silent
-// or stopped peer is noticed.
+// or stopped peer is noticed (while it does not read for its owner, a connection waits without that
+// time-out).
 //
 // Sessions (players, ids, passwords, system messages) are the business of the layer above: this
 // one only moves data frames and tells of connections opening and closing.
+#include "PlatformNet/KyNetFrame.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +43,8 @@ inline constexpr std::uint16_t kKyNetDefaultListingPort = 28851;
 struct KyNetOptions {
     int keepAlivePeriodMs = 1000;
     int keepAliveTimeoutMs = 5000;
-    std::size_t sendQueueLimit = 32u << 20; // bytes queued per connection
+    std::size_t sendQueueLimit = 32u << 20;   // bytes queued per connection
+    std::size_t receiveQueueLimit = 4u << 20; // bytes held per connection (see above)
 };
 
 enum class KyNetCloseReason {
@@ -43,9 +54,16 @@ enum class KyNetCloseReason {
     BadFrame,         // a header with another marker, or a size out of bounds
     KeepAliveTimeout, // nothing arrived within the keep-alive time-out
     SendQueueFull,    // the peer does not read: the send queue passed its limit
+    FrameTooLarge,    // a frame above the connection's frame limit
 };
 
 const char* KyNetCloseReasonName(KyNetCloseReason reason);
+
+// A frame to send, borrowed for the call.
+struct KyNetFrameRef {
+    const std::uint8_t* data;
+    std::size_t length;
+};
 
 class KyNetConnection {
 public:
@@ -54,10 +72,16 @@ public:
     virtual std::uint64_t Id() const = 0;
     // The peer's address and port, "a.b.c.d:port".
     virtual std::string PeerAddress() const = 0;
-    // Queues a whole data frame (header included, KyNetIsDataFrame). False, with nothing sent, for a
-    // frame that is not one or a connection that is closed; false, and the connection closed, when
-    // the queue would pass its limit.
-    virtual bool Send(std::vector<std::uint8_t> frame) = 0;
+    // Sends whole data frames (header included, KyNetIsDataFrame), in order, one after the other;
+    // what is not written at once is copied to the queue. False, with nothing sent, when one is not
+    // a data frame or the connection is closed; false, and the connection closed, when the queue
+    // would pass its limit.
+    virtual bool Send(std::initializer_list<KyNetFrameRef> frames) = 0;
+    bool Send(const std::uint8_t* frame, std::size_t length) { return Send({KyNetFrameRef{frame, length}}); }
+    bool Send(const std::vector<std::uint8_t>& frame) { return Send(frame.data(), frame.size()); }
+    bool Send(const KyNetFrameBuffer& frame) { return Send(frame.data(), frame.size()); }
+    // The largest frame accepted from the peer from now on (at most kKyNetFrameMaxSize).
+    virtual void SetFrameLimit(std::uint32_t bytes) = 0;
     // Closes the connection (reason Local); frames still queued are dropped. Idempotent.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
@@ -70,11 +94,13 @@ using KyNetConnectionPtr = std::shared_ptr<KyNetConnection>;
 // nothing comes after onClose. Any of them may be empty.
 struct KyNetHandlers {
     std::function<void(const KyNetConnectionPtr&)> onConnect;
-    std::function<void(const KyNetConnectionPtr&, std::vector<std::uint8_t>&&)> onFrame;
+    std::function<void(const KyNetConnectionPtr&, KyNetFrameBuffer&&)> onFrame;
     std::function<void(const KyNetConnectionPtr&, KyNetCloseReason)> onClose;
     // A listener's: accepting failed (out of descriptors, say) and pauses; once per run of failures,
     // which ends at the next connection accepted.
     std::function<void(const std::string& error)> onAcceptPaused;
+    // The largest frame a new connection accepts until its SetFrameLimit says otherwise.
+    std::uint32_t frameLimit = kKyNetFrameMaxSize;
 };
 
 // How long a listener waits after a failed accept before it tries again: a failure such as

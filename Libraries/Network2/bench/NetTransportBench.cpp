@@ -2,13 +2,15 @@
 // the same bytes (1 KiB and 64 KiB messages) go from one process to the other and back. The
 // transport's pair is a hosting session peer that echoes each message and a client peer that sends
 // and counts the echoes; the baseline's pair is a plain TCP echo and a client that writes the same
-// bytes and reads them back. Both run in the same run, and the ratio per size is printed at the end.
+// bytes and reads them back. Both run in the same run, and the ratio per size is printed at the end
+// with its bar, from the medians when the run repeats (--benchmark_repetitions): the machine may be
+// shared, and one slow repetition should not decide.
 #include "TestSupport/KyChildProcess.h"
-#include "TestSupport/KyBenchRatio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -88,6 +90,32 @@ void BenchPairRun(benchmark::State& state, bool transport, uint32_t size) {
     BenchRound(state, pair, transport, size);
 }
 
+// Prints as usual and keeps each benchmark's median time (or its one run's).
+class BenchMedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                m_median[name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration)
+                m_single[name] = r.GetAdjustedRealTime();
+        }
+    }
+    // The time of `name`, or 0 when it did not run.
+    double Time(const std::string& name) const {
+        auto it = m_median.find(name);
+        if (it != m_median.end()) return it->second;
+        it = m_single.find(name);
+        return it == m_single.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_median, m_single;
+};
+
 } // namespace
 
 // One name per size and kind: the ratio reporter keys its times by name.
@@ -96,8 +124,9 @@ int main(int argc, char** argv) {
         const char* raw;
         const char* transport;
         uint32_t size;
-    } const sizes[] = {{"BM_RawEcho_1KiB", "BM_Transport_1KiB", 1024},
-                       {"BM_RawEcho_64KiB", "BM_Transport_64KiB", 65536}};
+        double bar; // the transport's time against the baseline's, at most
+    } const sizes[] = {{"BM_RawEcho_1KiB", "BM_Transport_1KiB", 1024, 1.2},
+                       {"BM_RawEcho_64KiB", "BM_Transport_64KiB", 65536, 1.5}};
     for (const auto& s : sizes) {
         const uint32_t size = s.size;
         benchmark::RegisterBenchmark(s.raw, [size](benchmark::State& st) { BenchPairRun(st, false, size); })
@@ -110,10 +139,16 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kytest::RatioReporter reporter;
+    BenchMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& s : sizes)
-        reporter.PrintRatios(s.raw, {s.transport});
+    std::fflush(stdout);
+    for (const auto& s : sizes) {
+        const double raw = reporter.Time(s.raw), transport = reporter.Time(s.transport);
+        if (raw <= 0 || transport <= 0) continue;
+        const double ratio = transport / raw;
+        std::printf("ratio %s / %s: %.2f (bar %.2f: %s)\n", s.transport, s.raw, ratio, s.bar,
+                    ratio <= s.bar ? "met" : "missed");
+    }
     benchmark::Shutdown();
     return 0;
 }

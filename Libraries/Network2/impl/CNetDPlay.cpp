@@ -30,6 +30,7 @@ ky::KyNetOptions DPlayOptions(const KyNetTransportSettings& settings) {
     ky::KyNetOptions options;
     options.keepAlivePeriodMs = settings.keepAlivePeriodMs;
     options.keepAliveTimeoutMs = settings.keepAliveTimeoutMs;
+    options.sendQueueLimit = settings.sendQueueLimit;
     return options;
 }
 
@@ -159,7 +160,7 @@ bool CNetDPlayCore::Handshake(const std::string& host, uint16_t port, uint32_t p
     link->core = this;
     ky::KyNetHandlers handlers;
     std::shared_ptr<Link> l = link;
-    handlers.onFrame = [l](const ky::KyNetConnectionPtr&, std::vector<uint8_t>&& frame) {
+    handlers.onFrame = [l](const ky::KyNetConnectionPtr&, ky::KyNetFrameBuffer&& frame) {
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->attached) {
             if (l->player)
@@ -195,7 +196,7 @@ bool CNetDPlayCore::Handshake(const std::string& host, uint16_t port, uint32_t p
                                     [&] { return !link->pending.empty() || link->closed; }))
             return error = netdplay::kNetErrTimeout, false;
         if (link->pending.empty()) return error = netdplay::kNetErrClosed, false;
-        std::vector<uint8_t> bytes = std::move(link->pending.front());
+        ky::KyNetFrameBuffer bytes = std::move(link->pending.front());
         link->pending.pop_front();
         if (!netdplay::ParseControlFrame(bytes.data(), bytes.size(), frame))
             return error = netdplay::kNetErrClosed, false;
@@ -289,7 +290,7 @@ CNetDPlaySession::CNetDPlaySession(std::shared_ptr<CNetDPlayCore> core, const Se
     std::lock_guard<std::recursive_mutex> lock(core_->mutex);
     link_->session = this;
     link_->attached = true;
-    std::deque<std::vector<uint8_t>> pending;
+    std::deque<ky::KyNetFrameBuffer> pending;
     {
         std::lock_guard<std::mutex> wait(link_->mutex);
         pending.swap(link_->pending);
@@ -347,18 +348,24 @@ bool CNetDPlaySession::StartHosting() {
         else
             c->Close();
     };
-    handlers.onFrame = [l](const ky::KyNetConnectionPtr& c, std::vector<uint8_t>&& frame) {
+    handlers.onFrame = [l](const ky::KyNetConnectionPtr& c, ky::KyNetFrameBuffer&& frame) {
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->session) l->session->HostOnFrame(c, std::move(frame));
     };
-    handlers.onClose = [l](const ky::KyNetConnectionPtr& c, ky::KyNetCloseReason) {
+    handlers.onClose = [l](const ky::KyNetConnectionPtr& c, ky::KyNetCloseReason reason) {
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
+        if (reason == ky::KyNetCloseReason::FrameTooLarge) {
+            const std::string line = "Refused a frame too large before the join from " + c->PeerAddress();
+            l->core->Log("DPlaySession", line.c_str(), netdplay::kNetErrInvalidParam);
+        }
         if (l->session) l->session->HostOnClose(c);
     };
     handlers.onAcceptPaused = [l](const std::string& error) {
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->session) l->session->HostOnAcceptPaused(error);
     };
+    // Until a connection has joined, its peer may send only handshake frames.
+    handlers.frameLimit = netdplay::kMaxHandshakeFrame;
     std::string error;
     ky::KyNetIo* io = core_->Io();
     auto listener = io ? io->Listen(settings.bindAddress, settings.sessionPort, handlers, &error) : nullptr;
@@ -608,7 +615,7 @@ void CNetDPlaySession::HostChallenge(HostConnection& hc) {
     hc.phase = Phase::AwaitResponse;
 }
 
-void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, std::vector<uint8_t>&& frame) {
+void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, ky::KyNetFrameBuffer&& frame) {
     auto it = connections_.find(connection->Id());
     if (it == connections_.end()) return;
     HostConnection& hc = it->second;
@@ -669,6 +676,7 @@ void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, std
         ControlFrame welcome = DPlayControl(FrameType::Welcome, id);
         welcome.body = netdplay::MakeFacts(HostFacts(false));
         connection->Send(netdplay::MakeControlFrame(welcome));
+        connection->SetFrameLimit(ky::kKyNetFrameMaxSize);
         if (id) {
             if (server_) server_->PushSystem(NetMakePlayerCreatedMsg(id, uint32_t(clients_.size()) + 1));
             HostPushInfo();
@@ -722,10 +730,10 @@ void CNetDPlaySession::SystemToAll(const std::vector<uint8_t>& message) {
 bool NetDPlaySendGame(const ky::KyNetConnectionPtr& connection, uint32_t sender, uint32_t destination,
                       const uint8_t* buffer, uint32_t size) {
     if (!connection) return false;
-    if (!connection->Send(
-            netdplay::MakeControlFrame(DPlayControl(FrameType::GameMsg, sender, destination, size))))
-        return false;
-    return connection->Send(std::vector<uint8_t>(buffer, buffer + size));
+    const auto envelope =
+        netdplay::MakeControlFrame(DPlayControl(FrameType::GameMsg, sender, destination, size));
+    return connection->Send(
+        {ky::KyNetFrameRef{envelope.data(), envelope.size()}, ky::KyNetFrameRef{buffer, size}});
 }
 
 bool CNetDPlaySession::Deliver(CNetDPlayPlayer* from, uint32_t destination, const uint8_t* buffer,
@@ -734,12 +742,12 @@ bool CNetDPlaySession::Deliver(CNetDPlayPlayer* from, uint32_t destination, cons
     if (!host_) return false;
     if (sender != kDPlayServerId) {
         if (!server_) return false;
-        server_->PushGame(sender, size, std::vector<uint8_t>(buffer, buffer + size));
+        server_->PushGame(sender, size, ky::KyNetFrameBuffer(buffer, size));
         return true;
     }
     auto deliver = [&](uint32_t id, Peer& peer) {
         if (peer.local) {
-            peer.local->PushGame(kDPlayServerId, size, std::vector<uint8_t>(buffer, buffer + size));
+            peer.local->PushGame(kDPlayServerId, size, ky::KyNetFrameBuffer(buffer, size));
             return true;
         }
         return NetDPlaySendGame(peer.connection, kDPlayServerId, id, buffer, size);
@@ -809,7 +817,7 @@ void CNetDPlaySession::HostRename(uint32_t id, const std::string& name) {
     HostPushInfo();
 }
 
-void CNetDPlaySession::JoinedOnFrame(std::vector<uint8_t>&& frame) {
+void CNetDPlaySession::JoinedOnFrame(ky::KyNetFrameBuffer&& frame) {
     ControlFrame f;
     if (!netdplay::ParseControlFrame(frame.data(), frame.size(), f) || f.type != FrameType::Info) return;
     SessionFacts facts;
@@ -876,7 +884,7 @@ void CNetDPlayPlayer::AttachRemote(std::shared_ptr<Link> link, ky::KyNetConnecti
     connection_ = std::move(connection);
     link_->player = this;
     link_->attached = true;
-    std::deque<std::vector<uint8_t>> pending;
+    std::deque<ky::KyNetFrameBuffer> pending;
     bool closed;
     {
         std::lock_guard<std::mutex> wait(link_->mutex);
@@ -903,7 +911,7 @@ uint32_t CNetDPlayPlayer::GetMessageCount() {
     return uint32_t(game_.size() + systemQueue_.size());
 }
 
-void CNetDPlayPlayer::PushGame(uint32_t sender, uint32_t length, std::vector<uint8_t>&& bytes) {
+void CNetDPlayPlayer::PushGame(uint32_t sender, uint32_t length, ky::KyNetFrameBuffer&& bytes) {
     game_.push_back(GameItem{sender, length, std::move(bytes)});
     Signal();
 }
@@ -919,7 +927,7 @@ void CNetDPlayPlayer::Lost() {
     PushSystem(NetMakeSessionLostMsg());
 }
 
-void CNetDPlayPlayer::RemoteOnFrame(std::vector<uint8_t>&& frame) {
+void CNetDPlayPlayer::RemoteOnFrame(ky::KyNetFrameBuffer&& frame) {
     if (link_ && link_->expectPayload) {
         link_->expectPayload = false;
         PushGame(kDPlayServerId, link_->payloadLength, std::move(frame));

@@ -48,7 +48,7 @@ struct Link {
     // Handshake frames until attached (own mutex: the joining thread waits on it).
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::vector<uint8_t>> pending;
+    std::deque<ky::KyNetFrameBuffer> pending;
     bool closed = false;
     // The envelope of the game message whose frame comes next (network thread only).
     bool expectPayload = false;
@@ -167,14 +167,14 @@ public:
 
     // Under the service mutex: the host's side of its connections.
     void HostOnConnect(const ky::KyNetConnectionPtr& connection);
-    void HostOnFrame(const ky::KyNetConnectionPtr& connection, std::vector<uint8_t>&& frame);
+    void HostOnFrame(const ky::KyNetConnectionPtr& connection, ky::KyNetFrameBuffer&& frame);
     void HostOnClose(const ky::KyNetConnectionPtr& connection);
     // The host's timer: handshakes past their time, delayed answers, held-back log lines.
     void HostTick();
     void HostOnAcceptPaused(const std::string& error);
     bool HostAnswerListing(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply);
     // A joined session's link: new session facts.
-    void JoinedOnFrame(std::vector<uint8_t>&& frame);
+    void JoinedOnFrame(ky::KyNetFrameBuffer&& frame);
 
     // Under the service mutex, from the players.
     bool Deliver(CNetDPlayPlayer* from, uint32_t destination, const uint8_t* buffer, uint32_t size);
@@ -282,7 +282,7 @@ public:
     bool ChangeName(const char* name);
 
     // Under the service mutex.
-    void PushGame(uint32_t sender, uint32_t length, std::vector<uint8_t>&& bytes);
+    void PushGame(uint32_t sender, uint32_t length, ky::KyNetFrameBuffer&& bytes);
     void PushSystem(std::vector<uint8_t> message);
     // Session lost, once: the host went or the connection broke.
     void Lost();
@@ -292,14 +292,14 @@ public:
         lost_ = true;
         session_ = nullptr;
     }
-    void RemoteOnFrame(std::vector<uint8_t>&& frame);
+    void RemoteOnFrame(ky::KyNetFrameBuffer&& frame);
     CNetDPlayCore* Core() const { return core_.get(); }
 
 private:
     struct GameItem {
         uint32_t sender;
-        uint32_t length; // as the envelope (or the local sender) gave it
-        std::vector<uint8_t> bytes;
+        uint32_t length;            // as the envelope (or the local sender) gave it
+        ky::KyNetFrameBuffer bytes; // a received frame, held against its connection's bound
     };
     void Signal();
 

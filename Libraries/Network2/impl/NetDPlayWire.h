@@ -45,6 +45,9 @@ inline constexpr size_t kNonceSize = 32;
 inline constexpr size_t kProofSize = 32;
 inline constexpr size_t kMaxNameLength = 255;
 inline constexpr size_t kMaxControlBody = 64 * 1024;
+// The largest frame a joining side sends before it is welcomed: a hello with the longest name, with
+// room to spare.
+inline constexpr uint32_t kMaxHandshakeFrame = 1024;
 
 // The most client players a host admits: as many as a joining side reads in one session
 // description (the list's count and a control frame's body) when every name has the longest length.

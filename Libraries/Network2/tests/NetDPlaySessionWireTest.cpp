@@ -219,7 +219,7 @@ TEST(NetDPlaySessionWireTest, HostRefusesCostsNoJoiningSideAccepts) {
 TEST(NetDPlaySessionWireTest, JoiningSideRefusesAnAbsurdDerivation) {
     ky::KyNetIo io;
     ky::KyNetHandlers handlers;
-    handlers.onFrame = [](const ky::KyNetConnectionPtr& c, std::vector<uint8_t>&& bytes) {
+    handlers.onFrame = [](const ky::KyNetConnectionPtr& c, ky::KyNetFrameBuffer&& bytes) {
         netdplay::ControlFrame in;
         if (!netdplay::ParseControlFrame(bytes.data(), bytes.size(), in) ||
             in.type != netdplay::FrameType::Hello)

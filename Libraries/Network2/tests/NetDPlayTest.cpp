@@ -438,14 +438,33 @@ TEST_F(DPlayHostFixture, HostTakesTheSenderFromTheConnectionAndChecksTheSize) {
     connection->Close();
 }
 
-TEST_F(DPlayHostFixture, HandshakeThatDoesNotParseClosesTheConnection) {
+// Before the join, a frame that is not a handshake closes the connection; one larger than any
+// handshake is refused as soon as its header is read, and the refusal is logged. (Joined players
+// send the largest messages: MessagesBothWaysWithSendersTheRuleAndTheSizeBounds.)
+TEST_F(DPlayHostFixture, HandshakeThatDoesNotParseOrIsTooLargeClosesTheConnection) {
     Host();
-    CloseWatch watch; // outlives the layer whose callback it is
-    ky::KyNetIo io;
-    auto connection = io.Connect("127.0.0.1", sessionPort, watch.Handlers());
-    ASSERT_TRUE(connection);
-    ASSERT_TRUE(connection->Send(MakeMsg(64, 1)));
-    EXPECT_TRUE(watch.WaitClosed());
+    struct Case {
+        uint32_t size;
+        bool logged;
+    } const cases[] = {{64, false}, {netdplay::kMaxHandshakeFrame + 1, true}, {0x80000, true}};
+    const std::string refused = "DPlaySession: Refused a frame too large before the join from 127.0.0.1:";
+    auto refusals = [&] {
+        const auto lines = hostLog.Lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(refused) != std::string::npos; });
+    };
+    long expected = 0;
+    for (const Case& c : cases) {
+        CloseWatch watch; // outlives the layer whose callback it is
+        ky::KyNetIo io;
+        auto connection = io.Connect("127.0.0.1", sessionPort, watch.Handlers());
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(connection->Send(MakeMsg(c.size, 1)));
+        EXPECT_TRUE(watch.WaitClosed()) << c.size;
+        expected += c.logged;
+        EXPECT_TRUE(kytest::WaitUntil([&] { return refusals() >= expected; })) << c.size;
+        EXPECT_EQ(refusals(), expected) << c.size;
+    }
 }
 
 TEST(NetDPlayWireTest, ControlFramesRoundTripAndRefuseDamage) {
@@ -521,7 +540,7 @@ TEST(NetDPlayKeepAliveTest, SilentHostLosesTheSession) {
     facts.application = kApplication;
     facts.name = "Quiet";
     ky::KyNetHandlers handlers;
-    handlers.onFrame = [&](const ky::KyNetConnectionPtr& c, std::vector<uint8_t>&& bytes) {
+    handlers.onFrame = [&](const ky::KyNetConnectionPtr& c, ky::KyNetFrameBuffer&& bytes) {
         netdplay::ControlFrame in, out;
         if (!netdplay::ParseControlFrame(bytes.data(), bytes.size(), in)) return;
         if (in.type == netdplay::FrameType::Hello) {
@@ -565,9 +584,9 @@ public:
         h.onConnect = [this, hostPort](const ky::KyNetConnectionPtr& c) {
             std::weak_ptr<ky::KyNetConnection> client = c;
             ky::KyNetHandlers back;
-            back.onFrame = [this, client](const ky::KyNetConnectionPtr&, std::vector<uint8_t>&& f) {
+            back.onFrame = [this, client](const ky::KyNetConnectionPtr&, ky::KyNetFrameBuffer&& f) {
                 Record(f);
-                if (auto cl = client.lock()) cl->Send(std::move(f));
+                if (auto cl = client.lock()) cl->Send(f);
             };
             back.onClose = [client](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
                 if (auto cl = client.lock()) cl->Close();
@@ -576,9 +595,9 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             toHost_[c->Id()] = host;
         };
-        h.onFrame = [this](const ky::KyNetConnectionPtr& c, std::vector<uint8_t>&& f) {
+        h.onFrame = [this](const ky::KyNetConnectionPtr& c, ky::KyNetFrameBuffer&& f) {
             Record(f);
-            if (auto host = Host(c)) host->Send(std::move(f));
+            if (auto host = Host(c)) host->Send(f);
         };
         h.onClose = [this](const ky::KyNetConnectionPtr& c, ky::KyNetCloseReason) {
             if (auto host = Host(c)) host->Close();
@@ -592,7 +611,7 @@ public:
     }
 
 private:
-    void Record(const std::vector<uint8_t>& f) {
+    void Record(const ky::KyNetFrameBuffer& f) {
         std::lock_guard<std::mutex> lock(mutex_);
         seen_.insert(seen_.end(), f.begin(), f.end());
     }

@@ -33,9 +33,9 @@ struct RelayTestSink {
             std::lock_guard<std::mutex> lock(mutex);
             last = c;
         };
-        h.onFrame = [this](const ky::KyNetConnectionPtr&, std::vector<uint8_t>&& f) {
+        h.onFrame = [this](const ky::KyNetConnectionPtr&, ky::KyNetFrameBuffer&& f) {
             std::lock_guard<std::mutex> lock(mutex);
-            frames.push_back(std::move(f));
+            frames.push_back(f.ToVector());
         };
         return h;
     }

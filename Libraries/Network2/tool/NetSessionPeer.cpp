@@ -7,6 +7,7 @@
 //     port=<tcp> listing=<udp>   the ports (0 or missing: free ones, printed in READY)
 //     bind=<address>             where the host listens (default 127.0.0.1)
 //     keepalive=<period>,<timeout>   in milliseconds
+//     sendqueue=<bytes>          what each connection may queue for a peer that does not read
 //     window=<ms>                the listing window
 //     log=<file>                 the log file (created empty first, so that it is written)
 //     name=<text> password=<text> max=<n>   the session (host) or the player name and password (client)
@@ -28,8 +29,11 @@
 // PLAYER id=<id> name=<n> for each player the listing shows |
 // LIST_END count=<n> | JOINED id=<id> | JOIN_FAILED | PLAYERS joined=<j> refused=<r> (after more
 // than one player) | CREATED <id> | DESTROYED <id> |
-// MSG from=<id> seq=<s> size=<n> intact=<0|1> | RECEIVE 3 | SENT <n> | SEND_REFUSED <i> | OK | FAILED
-// Commands: send <destination> <count> <size> | kick <id> | max <n> | allow <0|1> | expect <n> | quit
+// MSG from=<id> seq=<s> size=<n> intact=<0|1> | RECEIVE 3 | SENT <n> | SEND_REFUSED <i> | OK | FAILED |
+// WAITING <n>
+// Commands: send <destination> <count> <size> | kick <id> | max <n> | allow <0|1> | expect <n> |
+// pause (take no messages until resume; OK) | resume (OK, then take them) | waiting (how many
+// messages wait to be taken) | quit
 // The end of the standard input is quit as well.
 #include "KyFile/CLogFile.h"
 #include "Network2/CNetMsg.h"
@@ -63,8 +67,9 @@ namespace {
 // tell a message arrived whole and in order.
 constexpr const char* kPeerMsgName = ".?AVCPeerSeqMsg@@";
 
-std::vector<uint8_t> PeerMakeMsg(uint32_t seq, uint32_t size) {
-    std::vector<uint8_t> m(size < 48 ? 48 : size, 0);
+// Fills `m` (reused from message to message) with the message `seq` of `size` bytes.
+void PeerMakeMsg(std::vector<uint8_t>& m, uint32_t seq, uint32_t size) {
+    m.assign(size < 48 ? 48 : size, 0);
     size = uint32_t(m.size());
     m[0] = 0xFF, m[1] = 0xFF;
     for (int i = 0; i < 4; ++i)
@@ -72,7 +77,6 @@ std::vector<uint8_t> PeerMakeMsg(uint32_t seq, uint32_t size) {
     std::memcpy(&m[kNetMsgNameOffset], kPeerMsgName, std::strlen(kPeerMsgName));
     for (uint32_t i = 48; i < size; ++i)
         m[i] = uint8_t(seq * 7 + i);
-    return m;
 }
 
 // Whether a received message is one PeerMakeMsg made, and its sequence number.
@@ -198,8 +202,9 @@ int PeerRawClient(uint16_t port) {
         if (verb != "send") continue;
         // The same bytes as the transport's messages, written while the echo is read back.
         std::thread writer([fd, count, size, &seq] {
+            std::vector<uint8_t> m;
             for (uint32_t i = 0; i < count; ++i) {
-                std::vector<uint8_t> m = PeerMakeMsg(seq++, size);
+                PeerMakeMsg(m, seq++, size);
                 for (size_t at = 0; at < m.size();) {
                     ssize_t w = send(fd, m.data() + at, m.size() - at, MSG_NOSIGNAL);
                     if (w <= 0) return;
@@ -257,6 +262,7 @@ int PeerRun(int argc, char** argv) {
         size_t comma = k.find(',');
         if (comma != std::string::npos) settings.keepAliveTimeoutMs = std::atoi(k.c_str() + comma + 1);
     }
+    if (!arg("sendqueue").empty()) settings.sendQueueLimit = size_t(std::atoll(arg("sendqueue").c_str()));
     std::unique_ptr<CLogFile> log;
     if (!arg("log").empty()) log = std::make_unique<CLogFile>(arg("log").c_str());
 
@@ -349,11 +355,12 @@ int PeerRun(int argc, char** argv) {
     });
     reader.detach(); // it may stay blocked on the input; the process ends without it
 
-    std::vector<uint8_t> buffer(kNetMsgMaxSize);
+    std::vector<uint8_t> buffer(kNetMsgMaxSize), outgoing;
     std::map<uint32_t, uint32_t> nextSeq; // per sender
     uint32_t sendSeq = 0;
     uint64_t received = 0, expected = 0;
     bool expecting = false;
+    bool paused = false; // the owner takes no messages: they wait in the transport
     for (;;) {
         std::string command;
         bool ended = false;
@@ -370,7 +377,7 @@ int PeerRun(int argc, char** argv) {
             }
         }
         // Take every message that waits: one notice may stand for many.
-        for (;;) {
+        while (!paused) {
             uint32_t sender = 0;
             int r = player->Receive(sender, buffer.data());
             if (r == kNetReceiveNothing) break;
@@ -399,8 +406,8 @@ int PeerRun(int argc, char** argv) {
             in >> destination >> count >> size;
             uint32_t sent = 0;
             for (; sent < count; ++sent) {
-                std::vector<uint8_t> m = PeerMakeMsg(sendSeq, size);
-                if (!player->Send(destination, m.data())) break;
+                PeerMakeMsg(outgoing, sendSeq, size);
+                if (!player->Send(destination, outgoing.data())) break;
                 ++sendSeq;
             }
             if (sent == count)
@@ -414,6 +421,16 @@ int PeerRun(int argc, char** argv) {
                 expecting = false;
                 Say("RECEIVED %llu", static_cast<unsigned long long>(expected));
             }
+        } else if (verb == "pause" || verb == "resume") {
+            paused = verb == "pause";
+            if (!paused) {
+                // The notices that came while paused were spent: take what waits now.
+                std::lock_guard<std::mutex> lock(inbox.mutex);
+                inbox.noticed = true;
+            }
+            Say("OK");
+        } else if (verb == "waiting") {
+            Say("WAITING %u", player->GetMessageCount());
         } else if (verb == "kick" || verb == "max" || verb == "allow") {
             uint32_t value = 0;
             in >> value;

@@ -53,10 +53,10 @@ ky::KyNetHandlers Recorder::Handlers() {
         connections_.push_back(c);
         changed_.notify_all();
     };
-    h.onFrame = [this](const ky::KyNetConnectionPtr& c, std::vector<std::uint8_t>&& f) {
+    h.onFrame = [this](const ky::KyNetConnectionPtr& c, ky::KyNetFrameBuffer&& f) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_.count(c->Id())) ++afterClose_;
-        frames_[c->Id()].push_back(std::move(f));
+        frames_[c->Id()].push_back(f.ToVector());
         changed_.notify_all();
     };
     h.onClose = [this](const ky::KyNetConnectionPtr& c, ky::KyNetCloseReason r) {

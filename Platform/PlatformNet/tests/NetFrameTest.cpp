@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 using namespace kynettest;
 
 TEST(NetFrameTest, HeaderBoundsAndMarker) {
@@ -52,11 +55,10 @@ TEST(NetFrameTest, AssemblerReassemblesAnySplit) {
         std::vector<ky::KyNetFrameKind> kinds;
         for (std::size_t at = 0; at < stream.size(); at += chunk) {
             std::size_t n = std::min(chunk, stream.size() - at);
-            ASSERT_TRUE(
-                a.Feed(stream.data() + at, n, [&](ky::KyNetFrameKind k, std::vector<std::uint8_t>&& f) {
-                    kinds.push_back(k);
-                    got.push_back(std::move(f));
-                }));
+            ASSERT_TRUE(a.Feed(stream.data() + at, n, [&](ky::KyNetFrameKind k, ky::KyNetFrameBuffer&& f) {
+                kinds.push_back(k);
+                got.push_back(f.ToVector());
+            }));
         }
         EXPECT_EQ(got, sent) << "chunk " << chunk;
         ASSERT_EQ(kinds.size(), 5u);
@@ -76,11 +78,11 @@ TEST(NetFrameTest, AssemblerStopsAtBadHeader) {
         ky::KyNetFrameAssembler a;
         int frames = 0;
         EXPECT_FALSE(a.Feed(stream.data(), stream.size(),
-                            [&](ky::KyNetFrameKind, std::vector<std::uint8_t>&&) { ++frames; }));
+                            [&](ky::KyNetFrameKind, ky::KyNetFrameBuffer&&) { ++frames; }));
         EXPECT_EQ(frames, 1) << size;
         EXPECT_TRUE(a.Failed());
-        EXPECT_FALSE(a.Feed(good.data(), good.size(),
-                            [&](ky::KyNetFrameKind, std::vector<std::uint8_t>&&) { ++frames; }));
+        EXPECT_FALSE(
+            a.Feed(good.data(), good.size(), [&](ky::KyNetFrameKind, ky::KyNetFrameBuffer&&) { ++frames; }));
         EXPECT_EQ(frames, 1);
     }
 }
@@ -145,4 +147,70 @@ TEST(NetFrameTest, HostPortParsing) {
             EXPECT_EQ(host, "unchanged") << c.text;
         }
     }
+}
+
+// A frame's storage follows the bytes that came, not the size its header claims; it comes out whole.
+TEST(NetFrameTest, AssemblerStorageGrowsWithTheBytes) {
+    const auto big = MakeFrame(0x80000, 5);
+    ky::KyNetFrameAssembler a;
+    std::vector<std::vector<std::uint8_t>> got;
+    auto keep = [&](ky::KyNetFrameKind, ky::KyNetFrameBuffer&& f) { got.push_back(f.ToVector()); };
+    std::size_t at = 0;
+    for (std::size_t upTo : {std::size_t(108), std::size_t(100000), std::size_t(300000), big.size()}) {
+        ASSERT_TRUE(a.Feed(big.data() + at, upTo - at, keep));
+        at = upTo;
+        if (upTo == big.size()) break;
+        EXPECT_GE(a.Committed(), upTo);
+        EXPECT_LE(a.Committed(), std::max<std::size_t>(2 * upTo, 16 * 1024)) << upTo;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], big);
+    EXPECT_EQ(a.Committed(), 0u);
+}
+
+// A frame above the limit stops the assembler, marked as too large; up to the limit is fine.
+TEST(NetFrameTest, AssemblerRefusesFramesAboveItsLimit) {
+    ky::KyNetFrameAssembler a;
+    a.SetFrameLimit(1024);
+    int frames = 0;
+    auto count = [&](ky::KyNetFrameKind, ky::KyNetFrameBuffer&&) { ++frames; };
+    const auto fits = MakeFrame(1024, 1), over = MakeFrame(1025, 2);
+    EXPECT_TRUE(a.Feed(fits.data(), fits.size(), count));
+    EXPECT_FALSE(a.Feed(over.data(), over.size(), count));
+    EXPECT_EQ(a.Fault(), ky::KyNetFrameFault::TooLarge);
+    EXPECT_FALSE(a.Feed(fits.data(), fits.size(), count));
+    EXPECT_EQ(frames, 1);
+    ky::KyNetFrameAssembler bad;
+    const auto header = Header(0, 43);
+    EXPECT_FALSE(bad.Feed(header.data(), header.size(), count));
+    EXPECT_EQ(bad.Fault(), ky::KyNetFrameFault::BadHeader);
+}
+
+// The frames a pool lends count until they go; past the bound the pool says stop, and the first
+// frame freed below it tells, once.
+TEST(NetFrameTest, PoolHoldsFramesAgainstItsBoundAndTellsWhenDrained) {
+    int drained = 0;
+    auto pool = std::make_shared<ky::KyNetFramePool>(1000, [&] { ++drained; });
+    ky::KyNetFrameAssembler a(pool);
+    std::vector<ky::KyNetFrameBuffer> held;
+    std::vector<std::uint8_t> stream;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const auto f = MakeFrame(400, i);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    ASSERT_TRUE(a.Feed(stream.data(), 800,
+                       [&](ky::KyNetFrameKind, ky::KyNetFrameBuffer&& f) { held.push_back(std::move(f)); }));
+    EXPECT_FALSE(pool->StopIfFull());
+    ASSERT_TRUE(a.Feed(stream.data() + 800, 400,
+                       [&](ky::KyNetFrameKind, ky::KyNetFrameBuffer&& f) { held.push_back(std::move(f)); }));
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_GE(pool->Held(), 1200u);
+    EXPECT_TRUE(pool->StopIfFull());
+    held.pop_back();
+    EXPECT_EQ(drained, 1);
+    held.pop_back();
+    EXPECT_EQ(drained, 1);
+    EXPECT_EQ(FrameSeq(held[0].ToVector()), 0u);
+    held.clear();
+    EXPECT_EQ(pool->Held(), 0u);
 }

@@ -54,7 +54,7 @@ TEST(NetStreamTest, FramesBothWaysIntactAndOrdered) {
     tooBig[6] = 8; // size field 0x80001, matching the length
     EXPECT_FALSE(p.client->Send(tooBig));
     EXPECT_FALSE(p.client->Send(ky::KyNetMakeKeepAlive()));
-    EXPECT_FALSE(p.client->Send({}));
+    EXPECT_FALSE(p.client->Send(std::vector<std::uint8_t>{}));
 
     ASSERT_TRUE(p.host.WaitFrames(p.hostSide->Id(), 6));
     ASSERT_TRUE(p.clientRec.WaitFrames(p.client->Id(), 6));
@@ -226,4 +226,49 @@ TEST(NetStreamTest, ConnectAndListenFailuresAreReported) {
     }
     EXPECT_FALSE(c);
     EXPECT_FALSE(error.empty());
+}
+
+// A connection takes frames up to its limit; a larger one closes it after the frames before it,
+// unless its owner raised the limit first.
+TEST(NetStreamTest, FrameAboveTheLimitClosesUnlessTheOwnerRaisedIt) {
+    struct Case {
+        bool raise;
+        std::size_t frames;
+        bool closed;
+    } const cases[] = {{false, 1, true}, {true, 2, false}};
+    for (const Case& c : cases) {
+        Recorder rec;
+        ky::KyNetHandlers h = rec.Handlers();
+        h.frameLimit = 1024;
+        auto record = h.onFrame;
+        // The owner raises the limit once the first frame (say, a handshake) has come.
+        h.onFrame = [&c, record](const ky::KyNetConnectionPtr& conn, ky::KyNetFrameBuffer&& f) {
+            if (c.raise) conn->SetFrameLimit(ky::kKyNetFrameMaxSize);
+            record(conn, std::move(f));
+        };
+        ky::KyNetIo io;
+        auto listener = io.Listen("127.0.0.1", 0, h);
+        ASSERT_TRUE(listener);
+        RawPeer peer(listener->Port());
+        ASSERT_TRUE(peer.Ok());
+        auto bytes = MakeFrame(1024, 1);
+        const auto big = MakeFrame(1025, 2);
+        bytes.insert(bytes.end(), big.begin(), big.end());
+        ASSERT_TRUE(peer.WriteAll(bytes));
+        ASSERT_TRUE(rec.WaitConnections(1));
+        auto conn = rec.Connections()[0];
+        if (c.closed) {
+            ASSERT_TRUE(rec.WaitClosed(conn->Id()));
+            EXPECT_EQ(rec.Reason(conn->Id()), ky::KyNetCloseReason::FrameTooLarge);
+            EXPECT_TRUE(peer.WaitEnd());
+        }
+        ASSERT_TRUE(rec.WaitFrames(conn->Id(), c.frames));
+        auto frames = rec.Frames(conn->Id());
+        ASSERT_EQ(frames.size(), c.frames) << c.raise;
+        EXPECT_EQ(frames[0], MakeFrame(1024, 1));
+        if (c.frames == 2) {
+            EXPECT_EQ(frames[1], big);
+        }
+        EXPECT_EQ(conn->IsOpen(), !c.closed);
+    }
 }

@@ -9,14 +9,12 @@
 
 using namespace kynettest;
 
-// Two clients send 10,000 frames each from their own threads to a host that echoes every frame,
+// Two clients send 10,000 frames each (a few large) from their own threads to a host that echoes every frame,
 // while other clients come and go; each client gets its own frames back, all of them, in order.
 TEST(NetStreamThreadedTest, EchoTenThousandEachWayWhileClientsComeAndGo) {
     ky::KyNetIo hostIo;
     ky::KyNetHandlers echo;
-    echo.onFrame = [](const ky::KyNetConnectionPtr& c, std::vector<std::uint8_t>&& f) {
-        c->Send(std::move(f));
-    };
+    echo.onFrame = [](const ky::KyNetConnectionPtr& c, ky::KyNetFrameBuffer&& f) { c->Send(f); };
     auto listener = hostIo.Listen("127.0.0.1", 0, echo);
     ASSERT_TRUE(listener);
 
@@ -43,7 +41,9 @@ TEST(NetStreamThreadedTest, EchoTenThousandEachWayWhileClientsComeAndGo) {
     for (int s = 0; s < 2; ++s)
         senders[s] = std::thread([&, s] {
             for (std::uint32_t i = 0; i < kCount; ++i)
-                clients[s]->Send(MakeFrame(44 + (i * 37) % 2000, i));
+                // Now and then a large frame, which may go straight to the socket between small
+                // ones that wait in the queue.
+                clients[s]->Send(MakeFrame(i % 64 == 0 ? 48 * 1024 : 44 + (i * 37) % 2000, i));
         });
     for (auto& t : senders)
         t.join();
