@@ -26,16 +26,29 @@ public:
         }
     }
 
+    // The time per iteration of `name` (its median when the run repeats), or 0 when it did not run.
+    double Time(const std::string& name) const {
+        auto it = m_medians.find(name);
+        if (it != m_medians.end()) return it->second;
+        it = m_times.find(name);
+        return it == m_times.end() ? 0 : it->second;
+    }
+
     // Prints "ratio <measured> / <baseline>: x" for every measured benchmark that ran.
     void PrintRatios(const char* baseline, const std::vector<std::string>& measured) const {
-        const auto& times = m_medians.count(baseline) ? m_medians : m_times;
-        auto base = times.find(baseline);
-        if (base == times.end() || base->second <= 0) return;
-        for (const auto& name : measured) {
-            auto it = times.find(name);
-            if (it != times.end())
-                std::printf("ratio %s / %s: %.2f\n", name.c_str(), baseline, it->second / base->second);
-        }
+        const double base = Time(baseline);
+        if (base <= 0) return;
+        for (const auto& name : measured)
+            if (const double t = Time(name); t > 0)
+                std::printf("ratio %s / %s: %.2f\n", name.c_str(), baseline, t / base);
+    }
+
+    // Prints "ratio <measured> / <baseline>: x (bar b: met|missed)" when both ran.
+    void PrintRatio(const std::string& baseline, const std::string& measured, double bar) const {
+        const double base = Time(baseline), t = Time(measured);
+        if (base <= 0 || t <= 0) return;
+        std::printf("ratio %s / %s: %.2f (bar %.2f: %s)\n", measured.c_str(), baseline.c_str(), t / base, bar,
+                    t / base <= bar ? "met" : "missed");
     }
 
 private:

@@ -47,6 +47,19 @@ private:
     uint64_t m_hash = 0xCBF29CE484222325ull;
 };
 
+// A search's answer, its cost, the route's length when `withLength`, and every point of the route.
+void AddSearch(SearchDigest& digest, const CPathSearch& search, bool ok, const KyList<CRoutePoint>& route,
+               bool withLength) {
+    digest.Add(static_cast<uint32_t>(ok));
+    digest.Add(search.GetFoundCost());
+    if (withLength) digest.Add(static_cast<uint32_t>(route.size()));
+    for (const CRoutePoint& point : route) {
+        digest.Add(point.cell.x);
+        digest.Add(point.cell.y);
+        digest.Add(point.cost);
+    }
+}
+
 class DigestGridView : public IPathFinder {
 public:
     explicit DigestGridView(const KyCostGrid& grid) : m_grid(grid) {}
@@ -150,14 +163,7 @@ TEST_F(LargeMapSearchTest, PathSearchesFindTheSameRoutes) {
             KyList<CRoutePoint> route;
             const bool ok =
                 search.FindPath(route, view, start, goal, keepStart, goalMustBePassable, forbidDirectStep);
-            digest.Add(static_cast<uint32_t>(ok));
-            digest.Add(search.GetFoundCost());
-            digest.Add(static_cast<uint32_t>(route.size()));
-            for (const CRoutePoint& point : route) {
-                digest.Add(point.cell.x);
-                digest.Add(point.cell.y);
-                digest.Add(point.cost);
-            }
+            AddSearch(digest, search, ok, route, true);
             found += ok;
             points += route.size();
         }
@@ -181,13 +187,7 @@ TEST_F(LargeMapSearchTest, FarSearchesFindTheSameRoutes) {
         CPathSearch search;
         KyList<CRoutePoint> route;
         const bool ok = search.FindPath(route, view, pair[0], pair[1], true, false, false);
-        digest.Add(static_cast<uint32_t>(ok));
-        digest.Add(search.GetFoundCost());
-        for (const CRoutePoint& point : route) {
-            digest.Add(point.cell.x);
-            digest.Add(point.cell.y);
-            digest.Add(point.cost);
-        }
+        AddSearch(digest, search, ok, route, false);
         found += ok;
         points += route.size();
     }

@@ -7,6 +7,8 @@
 // shared, and one slow repetition should not decide.
 #include "TestSupport/KyChildProcess.h"
 
+#include "TestSupport/KyBenchRatio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -90,32 +92,6 @@ void BenchPairRun(benchmark::State& state, bool transport, uint32_t size) {
     BenchRound(state, pair, transport, size);
 }
 
-// Prints as usual and keeps each benchmark's median time (or its one run's).
-class BenchMedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0) continue;
-            const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                m_median[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration)
-                m_single[name] = r.GetAdjustedRealTime();
-        }
-    }
-    // The time of `name`, or 0 when it did not run.
-    double Time(const std::string& name) const {
-        auto it = m_median.find(name);
-        if (it != m_median.end()) return it->second;
-        it = m_single.find(name);
-        return it == m_single.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_median, m_single;
-};
-
 } // namespace
 
 // One name per size and kind: the ratio reporter keys its times by name.
@@ -139,16 +115,11 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    BenchMedianReporter reporter;
+    kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
-    for (const auto& s : sizes) {
-        const double raw = reporter.Time(s.raw), transport = reporter.Time(s.transport);
-        if (raw <= 0 || transport <= 0) continue;
-        const double ratio = transport / raw;
-        std::printf("ratio %s / %s: %.2f (bar %.2f: %s)\n", s.transport, s.raw, ratio, s.bar,
-                    ratio <= s.bar ? "met" : "missed");
-    }
+    for (const auto& s : sizes)
+        reporter.PrintRatio(s.raw, s.transport, s.bar);
     benchmark::Shutdown();
     return 0;
 }
