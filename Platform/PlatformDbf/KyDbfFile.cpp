@@ -515,13 +515,21 @@ int DbfFile::ValueIndex(int offset, int width, bool upper) {
     index->upper = upper;
     const uint32_t count = RecordCount();
     index->listOf.reserve(count);
+    // Rows of one scenario or owner lie together: a field as the record before had it takes its list.
+    const uint8_t* previous = nullptr;
+    uint32_t list = 0;
     for (uint32_t i = 0; i < count;) {
         DbfError error = DbfError::None;
         const Block* block = KeptBlockLocked(i, error);
         if (!block) return -1;
+        previous = nullptr; // reading a block may have let the one before go
         for (const uint32_t end = block->first + block->records; i < end; ++i) {
-            ValueOf(*index, block->Record(i, m_recordLength), m_valueScratch);
-            const uint32_t list = ListOfValueLocked(*index, m_valueScratch);
+            const uint8_t* field = block->Record(i, m_recordLength) + offset;
+            if (!previous || std::memcmp(field, previous, size_t(width)) != 0) {
+                ValueOf(*index, field - offset, m_valueScratch);
+                list = ListOfValueLocked(*index, m_valueScratch);
+            }
+            previous = field;
             index->records[list].push_back(i);
             index->listOf.push_back(list);
         }
@@ -533,12 +541,6 @@ int DbfFile::ValueIndex(int offset, int width, bool upper) {
 uint32_t DbfFile::ValueList(int index, std::string_view value) {
     std::lock_guard lock(m_mutex);
     return size_t(index) < m_indexes.size() ? ListOfValueLocked(*m_indexes[size_t(index)], value) : 0;
-}
-
-size_t DbfFile::ValueListSize(int index, uint32_t list) const {
-    std::lock_guard lock(m_mutex);
-    if (size_t(index) >= m_indexes.size() || list >= m_indexes[size_t(index)]->records.size()) return 0;
-    return m_indexes[size_t(index)]->records[list].size();
 }
 
 uint32_t DbfFile::NextOfValue(int index, uint32_t list, uint32_t from) const {

@@ -143,10 +143,8 @@ public:
     // `upper`. Built from every record (deleted ones too) on first use; -1 when the records cannot be
     // read.
     int ValueIndex(int offset, int width, bool upper);
-    // The list of the records of `value` in an index (an empty one for a value no record has yet),
-    // and the number of records in it.
+    // The list of the records of `value` in an index (an empty one for a value no record has yet).
     uint32_t ValueList(int index, std::string_view value);
-    size_t ValueListSize(int index, uint32_t list) const;
     // The first record from `from` on in a list; RecordCount() when there is none. When a write
     // failed midway the indexes are no longer trusted, and every record is a candidate: `from`.
     uint32_t NextOfValue(int index, uint32_t list, uint32_t from) const;

@@ -179,18 +179,15 @@ void DbfTable::StandAtEnd(uint32_t count, bool bof) {
 
 void DbfTable::ChooseValueIndex() {
     m_valueIndex = -1;
-    size_t fewest = 0;
-    for (const DbfFilter::Equality& e : m_filter.Equalities()) {
-        const int index = m_file->ValueIndex(e.offset, e.width, e.upper);
-        if (index < 0) continue;
-        const uint32_t list = m_file->ValueList(index, e.value);
-        const size_t size = m_file->ValueListSize(index, list);
-        if (m_valueIndex < 0 || size < fewest) {
-            m_valueIndex = index;
-            m_valueList = list;
-            fewest = size;
-        }
-    }
+    // The last equality condition: the filters name the widest selection first (the scenario) and
+    // narrow it down after (the owner), so the last one selects the fewest records.
+    const std::vector<DbfFilter::Equality> equalities = m_filter.Equalities();
+    if (equalities.empty()) return;
+    const DbfFilter::Equality& e = equalities.back();
+    const int index = m_file->ValueIndex(e.offset, e.width, e.upper);
+    if (index < 0) return;
+    m_valueIndex = index;
+    m_valueList = m_file->ValueList(index, e.value);
 }
 
 bool DbfTable::Seek(uint32_t from) {

@@ -144,7 +144,7 @@ private:
     bool Attach(std::shared_ptr<DbfFile> file, std::string name, std::string_view filter);
     // Moves to the first matching record at `from` or after it.
     bool Seek(uint32_t from);
-    // Picks the value index of the filter's most selective equality condition, when it has one.
+    // Picks the value index of the filter's last equality condition, when it has one.
     void ChooseValueIndex();
     void Reset();
     // Resolves a field for a read (needs a current record) or a write (also a writable file),
