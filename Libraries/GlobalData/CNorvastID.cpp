@@ -60,7 +60,25 @@ int CategoryOfPadded(const char* padded) {
     return hit ? static_cast<int>(hit - kCategoryLetters) : CNorvastID::kBadCategory;
 }
 
+bool IsDecimal(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The value of a hexadecimal digit in either case, or -1.
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Plain digits, as every written identifier has them, are read at once; whatever else atoi and
+// strtol take (blanks, signs, a prefix, a shorter run) goes through them.
 int NumberOfPadded(const char* padded) {
+    if (IsDecimal(padded[1]) && IsDecimal(padded[2]) && IsDecimal(padded[3])) {
+        const int n = (padded[1] - '0') * 100 + (padded[2] - '0') * 10 + (padded[3] - '0');
+        return n <= 255 ? n : CNorvastID::kBadNumber;
+    }
     char digits[4] = {padded[1], padded[2], padded[3], '\0'};
     int n = std::atoi(digits);
     return n >= 0 && n <= 255 ? n : CNorvastID::kBadNumber;
@@ -74,6 +92,10 @@ int TypeOfPadded(const char* padded) {
 }
 
 int CounterOfPadded(const char* padded) {
+    int plain = 0;
+    for (int i = 6; i < 10 && plain >= 0; ++i)
+        plain = HexValue(padded[i]) < 0 ? -1 : plain * 16 + HexValue(padded[i]);
+    if (plain >= 0) return plain;
     char digits[5] = {padded[6], padded[7], padded[8], padded[9], '\0'};
     char* end = nullptr;
     long n = std::strtol(digits, &end, 16);
@@ -125,16 +147,24 @@ CKyPoint CNorvastID::GetPoint() const {
 }
 
 char* CNorvastID::ToString(char* buffer) const {
-    char text[32];
     if (IsInvalid()) {
-        std::strcpy(text, "INVALID-ID");
-    } else {
-        const char* code = "??";
-        TypeCodeFromIndex(&code, GetType());
-        std::snprintf(text, sizeof text, "%c%03d%s%04x", kCategoryLetters[GetCategory()], GetNumber(), code,
-                      static_cast<unsigned>(GetCounter()));
+        StrCopyN(buffer, "INVALID-ID", kTextSize);
+        return buffer;
     }
-    StrCopyN(buffer, text, kTextSize);
+    // The letter, three decimal digits, the type's code and four lower-case hexadecimal digits.
+    static constexpr char kHex[] = "0123456789abcdef";
+    const int number = GetNumber();
+    const int counter = GetCounter();
+    const char* code = kNorvastIdTypeCodes[GetType()];
+    buffer[0] = kCategoryLetters[GetCategory()];
+    buffer[1] = static_cast<char>('0' + number / 100);
+    buffer[2] = static_cast<char>('0' + number / 10 % 10);
+    buffer[3] = static_cast<char>('0' + number % 10);
+    buffer[4] = code[0];
+    buffer[5] = code[1];
+    for (int i = 0; i < 4; ++i)
+        buffer[6 + i] = kHex[(counter >> (12 - 4 * i)) & 0xF];
+    buffer[10] = '\0';
     return buffer;
 }
 

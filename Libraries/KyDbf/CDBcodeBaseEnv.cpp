@@ -55,7 +55,9 @@ CDBTable CDBcodeBaseEnv::OpenTable(const char* name, const char* filter, int) {
     if (!ok) return CDBTable();
 
     EntryList& list = m_cache[key];
-    list.emplace_back().table = table.get();
+    CacheEntry& entry = list.emplace_back();
+    entry.table = table.get();
+    m_entries[entry.table] = &entry;
     return MakeHandle(table.release());
 }
 
@@ -69,11 +71,8 @@ const char* CDBcodeBaseEnv::ErrorText() {
 
 CDBcodeBaseEnv::CacheEntry* CDBcodeBaseEnv::FindEntry(const IDBTable* table) {
     if (!table) return nullptr;
-    auto found = m_cache.find(MakeKey(const_cast<IDBTable*>(table)->GetName()));
-    if (found == m_cache.end()) return nullptr;
-    for (CacheEntry& entry : found->second)
-        if (static_cast<const IDBTable*>(entry.table) == table) return &entry;
-    return nullptr;
+    auto found = m_entries.find(table);
+    return found == m_entries.end() ? nullptr : found->second;
 }
 
 void CDBcodeBaseEnv::AddRef(CDBTable* handle, IDBTable* table) {
@@ -126,6 +125,7 @@ void CDBcodeBaseEnv::EmptyCache() {
         }
         it = m_cache.erase(it);
     }
+    m_entries.clear();
 }
 
 size_t CDBcodeBaseEnv::TableCount() {
@@ -148,8 +148,6 @@ int32_t CDBcodeBaseEnv::HandleCount(const IDBTable* table) {
     CKyLock lock(m_section);
     lock.Enter();
     // By address alone: the table may be gone already.
-    for (const auto& [key, list] : m_cache)
-        for (const CacheEntry& entry : list)
-            if (static_cast<const IDBTable*>(entry.table) == table) return int32_t(entry.handles.size());
-    return -1;
+    const CacheEntry* entry = FindEntry(table);
+    return entry ? int32_t(entry->handles.size()) : -1;
 }

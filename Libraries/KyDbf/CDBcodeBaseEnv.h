@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 class CDBcodeBaseTable;
 
@@ -64,6 +65,9 @@ private:
 
     CDBLibraryEnv* m_library;
     KyHashMap<b_s, EntryList> m_cache;
+    // Every cached table's entry by the table's address: a scenario's transfer opens a clone per
+    // stream, thousands of one name, and each handle's coming and going finds its entry here.
+    std::unordered_map<const IDBTable*, CacheEntry*> m_entries;
     int32_t m_users = 0;
     ky::CriticalSection* m_section;
 };

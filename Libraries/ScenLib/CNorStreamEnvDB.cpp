@@ -330,7 +330,7 @@ CNorStreamTextDB::CNorStreamTextDB(CNorStreamEnvDB* env, const CNorvastID& scena
         ::StreamString(*m_stream, "TEXT", &entry.text);
         m_stream->StreamInt("SEQ_NUM", &entry.number);
         m_stream->EndRecord();
-        m_entries.push_back(entry);
+        Append(entry);
     }
     m_valid = true;
 }
@@ -338,11 +338,21 @@ CNorStreamTextDB::CNorStreamTextDB(CNorStreamEnvDB* env, const CNorvastID& scena
 CNorStreamTextDB::~CNorStreamTextDB() = default;
 
 CNorStreamTextDB::Entry* CNorStreamTextDB::Find(const CNorvastID& owner, const char* field, int32_t number) {
-    for (Entry& entry : m_entries)
-        if (entry.owner == owner && entry.field == field &&
-            (entry.number == number || entry.number == kAnyNumber))
-            return &entry;
+    const auto texts = m_byOwner.find(owner.GetRaw());
+    if (texts == m_byOwner.end()) return nullptr;
+    const auto positions = texts->second.find(field);
+    if (positions == texts->second.end()) return nullptr;
+    for (size_t at : positions->second) {
+        Entry& entry = m_entries[at];
+        if (entry.number == number || entry.number == kAnyNumber) return &entry;
+    }
     return nullptr;
+}
+
+void CNorStreamTextDB::Append(const Entry& entry) {
+    m_byOwner[entry.owner.GetRaw()][std::string(entry.field.c_str(), entry.field.size())].push_back(
+        m_entries.size());
+    m_entries.push_back(entry);
 }
 
 void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
@@ -356,7 +366,7 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
             ThrowScenarioFieldError(
                 field,
                 ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner).c_str());
-        m_entries.push_back(Entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()});
+        Append(Entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()});
         return;
     }
     if (!found)

@@ -29,7 +29,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 class CNorStreamEnvDB;
 class CNorvastScenarioMap;
@@ -155,13 +158,19 @@ private:
         b_s field;
         b_s text;
     };
+    // The first entry, in list order, of the owner and field whose number is `number` or the one
+    // that answers any number.
     Entry* Find(const CNorvastID& owner, const char* field, int32_t number);
+    void Append(const Entry& entry);
 
     CNorStreamEnvDB* m_env;
     CNorvastID m_scenarioId;
     bool m_valid = false;
     INorvastStream* m_stream = nullptr;
     KyVector<Entry> m_entries;
+    // The positions in m_entries of each owner's texts by field name, in list order: a scenario has
+    // a text or more per object, and each is looked up as its object streams.
+    std::unordered_map<uint32_t, std::unordered_map<std::string, std::vector<size_t>>> m_byOwner;
 };
 
 class CNorStreamEnvDB : public INorvastStreamEnv {

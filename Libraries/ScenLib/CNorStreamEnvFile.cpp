@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -224,20 +225,28 @@ INorvastStreamCount* CNorStreamEnvFile::GetCountStream() {
     return m_count.get();
 }
 
+const std::string& CNorStreamEnvFile::StreamKey(const char* name, const CStreamKeys& keys) {
+    // A name holds no zero, so the zero after it keeps every (name, keys) pair's key its own.
+    m_streamKey.assign(name ? name : "");
+    m_streamKey += '\0';
+    keys.AppendText(m_streamKey);
+    return m_streamKey;
+}
+
 INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKeys& keys) {
-    auto it = m_streams.find({b_s(name ? name : ""), keys.ToText()});
+    auto it = m_streams.find(StreamKey(name, keys));
     return it == m_streams.end() ? nullptr : it->second.get();
 }
 
 void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
-    if (FindStream(name, keys)) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
-    refcount_ptr<CNorStreamFile> stream(new CNorStreamFile(this));
-    if (!m_streams.insert({{b_s(name ? name : ""), keys.ToText()}, stream}).second)
-        ThrowScenarioFieldError(name, "CNorStreamEnvFile::OpenStream: Duplicate");
+    auto at = m_streams.lower_bound(StreamKey(name, keys));
+    if (at != m_streams.end() && at->first == m_streamKey)
+        ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
+    m_streams.emplace_hint(at, m_streamKey, refcount_ptr<CNorStreamFile>(new CNorStreamFile(this)));
 }
 
 void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {
-    auto it = m_streams.find({b_s(name ? name : ""), keys.ToText()});
+    auto it = m_streams.find(StreamKey(name, keys));
     if (it == m_streams.end()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
     m_streams.erase(it);
     // The end of a whole transfer: what is pending goes to the file now, so that a failed write
@@ -246,8 +255,9 @@ void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CSt
 }
 
 bool CNorStreamEnvFile::OnlyCountStreamOpen() const {
+    const std::string_view count(kCountStreamName);
     for (const auto& entry : m_streams)
-        if (entry.first.first != kCountStreamName) return false;
+        if (std::string_view(entry.first).substr(0, entry.first.find('\0')) != count) return false;
     return true;
 }
 

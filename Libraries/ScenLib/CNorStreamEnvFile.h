@@ -19,7 +19,6 @@
 // A writing environment writes into "<path>.tmp" and moves it over the path when it is closed
 // without errors, so a save that fails leaves the previous file as it was.
 #include "GlobalData/CNorvastID.h"
-#include "KyBase/KyMap.h"
 #include "KyBase/KyRandom.h"
 #include "KyBase/b_s.h"
 #include "KyBase/refcount_ptr.h"
@@ -28,7 +27,9 @@
 #include "ScenLib/StreamOpener.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,8 @@ private:
     uint64_t BytesLeft() const;
     void Flush();
     bool OnlyCountStreamOpen() const;
+    // The key of a stream in m_streams, built in m_streamKey: its name, a zero, the key list's text.
+    const std::string& StreamKey(const char* name, const CStreamKeys& keys);
 
     CNorvastID m_scenarioId;
     bool m_reading;
@@ -163,7 +166,9 @@ private:
     b_s m_errors;
     bool m_closed = false;
     std::unique_ptr<CNorStreamCountFile> m_count;
-    KyMap<std::pair<b_s, b_s>, refcount_ptr<CNorStreamFile>> m_streams;
+    // The open streams; few at a time, each object opening and closing its own.
+    std::map<std::string, refcount_ptr<CNorStreamFile>, std::less<>> m_streams;
+    std::string m_streamKey;
 
     std::vector<uint8_t> m_buffer; // pending writes, or bytes read ahead
     size_t m_readPos = 0;

@@ -33,13 +33,17 @@ const CStreamKey* CStreamKeys::GetKey(int32_t index) const {
 }
 
 b_s CStreamKeys::ToText() const {
-    b_s text;
+    std::string text;
+    AppendText(text);
+    return b_s(text);
+}
+
+void CStreamKeys::AppendText(std::string& text) const {
     for (int32_t i = 0; i < GetCount(); ++i) {
         const CStreamKey* key = GetKey(i);
-        text += key->name;
-        text += "=";
-        text += key->value;
-        text += " ";
+        text.append(key->name.c_str(), key->name.size());
+        text += '=';
+        text.append(key->value.c_str(), key->value.size());
+        text += ' ';
     }
-    return text;
 }

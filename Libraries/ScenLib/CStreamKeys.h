@@ -7,6 +7,7 @@
 #include "KyBase/refcount_ptr.h"
 
 #include <cstdint>
+#include <string>
 
 class CNorvastID;
 
@@ -33,6 +34,8 @@ public:
     const CStreamKey* GetKey(int32_t index) const;
     // Per key in order: the name, "=", the value and one blank.
     b_s ToText() const;
+    // The same text, appended to `text`.
+    void AppendText(std::string& text) const;
 
 private:
     refcount_ptr<KyVector<CStreamKey>> m_keys;

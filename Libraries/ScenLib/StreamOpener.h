@@ -1,8 +1,9 @@
 #pragma once
 // What every object's stream routine opens its stream with: finds the stream of (name, keys) in the
 // environment, or opens it and remembers that it did; closes only what it opened.
-#include "KyBase/b_s.h"
 #include "ScenLib/CStreamKeys.h"
+
+#include <string>
 
 class INorvastStream;
 class INorvastStreamEnv;
@@ -31,6 +32,6 @@ private:
     INorvastStream* m_stream = nullptr;
     bool m_openedHere = false;
     INorvastStreamEnv* m_env;
-    b_s m_name;
+    std::string m_name;
     CStreamKeys m_keys;
 };

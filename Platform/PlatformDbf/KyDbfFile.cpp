@@ -27,6 +27,8 @@ constexpr uint32_t kLanguageDriverAt = 29;
 // Records are read in blocks of this size: few enough reads that a scan costs about one read of
 // the file, small enough to stay in a core's cache.
 constexpr uint32_t kBlockBytes = 256 * 1024;
+// The bytes of blocks a file keeps; a block read past them lets the others go first.
+constexpr size_t kKeptBlockBytes = 64 * 1024 * 1024;
 // Packing moves the live records down in runs of this size.
 constexpr uint32_t kPackBytes = 64 * 1024;
 // A header is at most 65535 bytes long, so this first read holds all of it, and the records that
@@ -156,10 +158,12 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
                         file->m_recordLength, (unsigned long long)need, (unsigned long long)size);
         return nullptr;
     }
+    file->m_perBlock = std::max(1u, kBlockBytes / file->m_recordLength);
     first->first = 0;
     first->offset = file->m_headerLength;
-    first->records = uint32_t(std::min<uint64_t>(
-        file->RecordCount(), (first->bytes.size() - file->m_headerLength) / file->m_recordLength));
+    first->records =
+        uint32_t(std::min<uint64_t>({file->RecordCount(), file->m_perBlock,
+                                     (first->bytes.size() - file->m_headerLength) / file->m_recordLength}));
     if (first->records > 0) file->Publish(std::move(first));
     return file;
 }
@@ -351,23 +355,32 @@ void DbfFile::MarkDeleted() {
 }
 
 void DbfFile::Publish(std::shared_ptr<Block> block) const {
+    const size_t place = block->first / m_perBlock;
+    if (place < m_blocks.size() && m_blocks[place]) {
+        m_keptBytes -= m_blocks[place]->bytes.size();
+        m_blocks[place].reset();
+    }
+    if (m_keptBytes + block->bytes.size() > kKeptBlockBytes) ForgetBlocks();
+    if (place >= m_blocks.size()) m_blocks.resize(place + 1);
     m_coveredEnd = std::max(m_coveredEnd, block->first + block->records);
-    m_cached = std::move(block);
+    m_keptBytes += block->bytes.size();
+    m_blocks[place] = std::move(block);
+}
+
+void DbfFile::ForgetBlocks() const {
+    m_blocks.clear();
+    m_keptBytes = 0;
 }
 
 DbfError DbfFile::ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block) const {
-    const uint32_t n = std::min(std::max(1u, kBlockBytes / m_recordLength), RecordCount() - index);
-    // A cached block that no handle holds any more takes the new records: a scan reads every
-    // block into the same memory.
-    if (m_cached && m_cached.use_count() == 1)
-        block = std::move(m_cached);
-    else
-        block = std::make_shared<Block>();
-    block->first = index;
+    const uint32_t first = index / m_perBlock * m_perBlock;
+    const uint32_t n = std::min(m_perBlock, RecordCount() - first);
+    block = std::make_shared<Block>();
+    block->first = first;
     block->offset = 0;
     block->records = n;
     block->bytes.resize(size_t(n) * m_recordLength);
-    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
+    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(first) * m_recordLength;
     if (!ReadAt(m_fd, block->bytes.data(), block->bytes.size(), pos)) {
         block.reset();
         return DbfError::ReadFailed;
@@ -375,17 +388,25 @@ DbfError DbfFile::ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block)
     return DbfError::None;
 }
 
+const DbfFile::Block* DbfFile::KeptBlockLocked(uint32_t index, DbfError& error) const {
+    const size_t place = index / m_perBlock;
+    if (place < m_blocks.size() && m_blocks[place] && m_blocks[place]->Covers(index))
+        return m_blocks[place].get();
+    std::shared_ptr<Block> fresh;
+    if (error = ReadBlockLocked(index, fresh); error != DbfError::None) return nullptr;
+    const Block* kept = fresh.get();
+    Publish(std::move(fresh));
+    return kept;
+}
+
 DbfError DbfFile::FetchBlock(uint32_t index, BlockRef& block, uint64_t& generation) const {
     std::lock_guard lock(m_mutex);
     block.reset();
     if (m_fd < 0) return DbfError::NotOpen;
     if (index >= RecordCount()) return DbfError::NoRecord;
-    if (!m_cached || !m_cached->Covers(index)) {
-        std::shared_ptr<Block> fresh;
-        if (DbfError e = ReadBlockLocked(index, fresh); e != DbfError::None) return e;
-        Publish(std::move(fresh));
-    }
-    block = m_cached;
+    DbfError error = DbfError::None;
+    if (!KeptBlockLocked(index, error)) return error;
+    block = m_blocks[index / m_perBlock];
     generation = m_generation.load(std::memory_order_relaxed);
     return DbfError::None;
 }
@@ -399,18 +420,21 @@ void DbfFile::ReleaseBlock(BlockRef& block) const {
 DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record, BlockRef* block, uint64_t* generation) {
     std::lock_guard lock(m_mutex);
     const uint64_t before = m_generation.load(std::memory_order_relaxed);
+    const size_t place = index / m_perBlock;
+    std::shared_ptr<Block>* kept = place < m_blocks.size() && m_blocks[place] ? &m_blocks[place] : nullptr;
     const bool writerCurrent =
-        block && generation && *generation == before && m_cached && block->get() == m_cached.get();
+        block && generation && *generation == before && kept && block->get() == kept->get();
     if (DbfError e = WriteLocked(index, record); e != DbfError::None) return e;
+    IndexRecordLocked(index, record);
     if (index >= m_coveredEnd) return DbfError::None; // no block holds the record
-    if (m_cached && m_cached->Covers(index)) {
-        // Other handles may be reading the cached block: they keep it, and the file takes a copy.
-        if (m_cached.use_count() > (writerCurrent ? 2 : 1)) m_cached = std::make_shared<Block>(*m_cached);
-        std::memcpy(const_cast<uint8_t*>(m_cached->Record(index, m_recordLength)), record, m_recordLength);
+    if (kept && (*kept)->Covers(index)) {
+        // Other handles may be reading the kept block: they keep it, and the file takes a copy.
+        if (kept->use_count() > (writerCurrent ? 2 : 1)) *kept = std::make_shared<Block>(**kept);
+        std::memcpy(const_cast<uint8_t*>((*kept)->Record(index, m_recordLength)), record, m_recordLength);
     }
     m_generation.store(before + 1, std::memory_order_release);
     if (writerCurrent) {
-        *block = m_cached;
+        *block = *kept;
         *generation = before + 1;
     }
     return DbfError::None;
@@ -422,8 +446,9 @@ DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
     if (index >= RecordCount()) return DbfError::NoRecord;
     const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
     if (!WriteAt(m_fd, record, m_recordLength, pos)) {
-        // The file may hold part of the record: every block is read again.
-        m_cached.reset();
+        // The file may hold part of the record: every block is read again, and no index is trusted.
+        ForgetBlocks();
+        m_indexesTrusted = false;
         m_generation.fetch_add(1, std::memory_order_release);
         return DbfError::WriteFailed;
     }
@@ -446,6 +471,7 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
         return e;
     }
     index = count;
+    IndexRecordLocked(index, record);
     return DbfError::None;
 }
 
@@ -456,6 +482,99 @@ DbfError DbfFile::WriteCount() {
     if (!WriteAt(m_fd, bytes, sizeof bytes, 1)) return DbfError::WriteFailed;
     m_dated = true;
     return DbfError::None;
+}
+
+void DbfFile::ValueOf(const ValueIndexData& index, const uint8_t* record, std::string& value) {
+    const char* chars = reinterpret_cast<const char*>(record) + index.offset;
+    size_t n = size_t(index.width);
+    while (n > 0 && chars[n - 1] == ' ')
+        --n;
+    value.assign(chars, n);
+    if (index.upper)
+        for (char& c : value)
+            c = UpperAscii(c);
+}
+
+uint32_t DbfFile::ListOfValueLocked(ValueIndexData& index, std::string_view value) {
+    if (auto found = index.lists.find(value); found != index.lists.end()) return found->second;
+    const uint32_t list = uint32_t(index.records.size());
+    index.records.emplace_back();
+    index.lists.emplace(std::string(value), list);
+    return list;
+}
+
+int DbfFile::ValueIndex(int offset, int width, bool upper) {
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0 || offset < 1 || width < 1 || uint32_t(offset + width) > m_recordLength) return -1;
+    for (size_t i = 0; i < m_indexes.size(); ++i)
+        if (m_indexes[i]->offset == offset && m_indexes[i]->width == width && m_indexes[i]->upper == upper)
+            return int(i);
+    auto index = std::make_unique<ValueIndexData>();
+    index->offset = offset;
+    index->width = width;
+    index->upper = upper;
+    const uint32_t count = RecordCount();
+    index->listOf.reserve(count);
+    // Rows of one scenario or owner lie together: a field as the record before had it takes its list.
+    const uint8_t* previous = nullptr;
+    uint32_t list = 0;
+    for (uint32_t i = 0; i < count;) {
+        DbfError error = DbfError::None;
+        const Block* block = KeptBlockLocked(i, error);
+        if (!block) return -1;
+        previous = nullptr; // reading a block may have let the one before go
+        for (const uint32_t end = block->first + block->records; i < end; ++i) {
+            const uint8_t* field = block->Record(i, m_recordLength) + offset;
+            if (!previous || std::memcmp(field, previous, size_t(width)) != 0) {
+                ValueOf(*index, field - offset, m_valueScratch);
+                list = ListOfValueLocked(*index, m_valueScratch);
+            }
+            previous = field;
+            index->records[list].push_back(i);
+            index->listOf.push_back(list);
+        }
+    }
+    m_indexes.push_back(std::move(index));
+    return int(m_indexes.size() - 1);
+}
+
+uint32_t DbfFile::ValueList(int index, std::string_view value) {
+    std::lock_guard lock(m_mutex);
+    return size_t(index) < m_indexes.size() ? ListOfValueLocked(*m_indexes[size_t(index)], value) : 0;
+}
+
+uint32_t DbfFile::NextOfValue(int index, uint32_t list, uint32_t from) const {
+    std::lock_guard lock(m_mutex);
+    if (!m_indexesTrusted || size_t(index) >= m_indexes.size() ||
+        list >= m_indexes[size_t(index)]->records.size())
+        return from;
+    const std::vector<uint32_t>& records = m_indexes[size_t(index)]->records[list];
+    auto next = std::lower_bound(records.begin(), records.end(), from);
+    return next == records.end() ? RecordCount() : *next;
+}
+
+void DbfFile::IndexRecordLocked(uint32_t number, const uint8_t* record) {
+    for (const std::unique_ptr<ValueIndexData>& index : m_indexes) {
+        ValueOf(*index, record, m_valueScratch);
+        const uint32_t list = ListOfValueLocked(*index, m_valueScratch);
+        if (number == index->listOf.size()) {
+            index->listOf.push_back(list);
+            index->records[list].push_back(number);
+            continue;
+        }
+        if (number > index->listOf.size()) {
+            // A record the index never saw: it no longer answers for the file.
+            m_indexesTrusted = false;
+            continue;
+        }
+        const uint32_t old = index->listOf[number];
+        if (old == list) continue;
+        std::vector<uint32_t>& from = index->records[old];
+        from.erase(std::lower_bound(from.begin(), from.end(), number));
+        std::vector<uint32_t>& to = index->records[list];
+        to.insert(std::lower_bound(to.begin(), to.end(), number), number);
+        index->listOf[number] = list;
+    }
 }
 
 DbfError DbfFile::Lock() {
@@ -485,7 +604,8 @@ DbfError DbfFile::Pack(std::string& detail) {
     // count is lowered only after every live record has its place, so an interrupted pack loses no
     // live record. A block is read whole before any of it is written, and live records only ever
     // move towards the start, so no write reaches a record that is still to be read.
-    m_cached.reset();
+    ForgetBlocks();
+    m_indexes.clear();
     m_generation.fetch_add(1, std::memory_order_release);
     const uint32_t count = RecordCount();
     const uint32_t perBlock = std::max(1u, kPackBytes / m_recordLength);
@@ -537,7 +657,8 @@ DbfError DbfFile::Close(std::string& detail) {
         detail = m_path + ": " + std::strerror(errno);
     }
     m_fd = -1;
-    m_cached.reset();
+    ForgetBlocks();
+    m_indexes.clear();
     return result;
 }
 

@@ -4,13 +4,19 @@
 // records, and packs out deleted records when the last handle lets it go. Its operations lock, so
 // clones may be used on different threads.
 //
-// Reads go through blocks of consecutive records that the handles share: the file keeps the block
-// read last (filtered tables are scanned from the start again and again), and a handle walks the
-// records of the block it holds without locking. Every write of a record that a block may hold
-// moves the file's write generation on; a handle whose block belongs to an older generation takes
-// a new one before it reads on, so a write through one handle is seen by the others when they move.
-// References to blocks are taken and dropped only under the file's lock, so a block that no other
-// handle holds can be changed in place by a write.
+// Reads go through blocks of consecutive records that the handles share: the file keeps the blocks
+// it has read, each at its place (record k belongs to block k / records per block), up to a bound
+// on their bytes, past which it lets the others go; a handle walks the records of the block it
+// holds without locking. Every write of a record that a block may hold moves the file's write
+// generation on; a handle whose block belongs to an older generation takes a new one before it
+// reads on, so a write through one handle is seen by the others when they move. References to
+// blocks are taken and dropped only under the file's lock, so a block that no other handle holds
+// can be changed in place by a write.
+//
+// The filters' equality conditions find their records through value indexes: per character field
+// asked for, the records of each value, in record order. Every write and append keeps them up to
+// date, so a handle walks only the records its condition can select, and thousands of filtered
+// handles on one file each cost what their own records cost.
 #include "PlatformDbf/KyDbfError.h"
 
 #include <atomic>
@@ -19,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -131,6 +138,17 @@ public:
     // Remembers that a record was deleted: the file is packed when it closes.
     void MarkDeleted();
 
+    // The value index of a character field (by its offset and width in the record): the value of a
+    // record is the field's characters without their trailing blanks, ASCII letters upper-cased when
+    // `upper`. Built from every record (deleted ones too) on first use; -1 when the records cannot be
+    // read.
+    int ValueIndex(int offset, int width, bool upper);
+    // The list of the records of `value` in an index (an empty one for a value no record has yet).
+    uint32_t ValueList(int index, std::string_view value);
+    // The first record from `from` on in a list; RecordCount() when there is none. When a write
+    // failed midway the indexes are no longer trusted, and every record is a candidate: `from`.
+    uint32_t NextOfValue(int index, uint32_t list, uint32_t from) const;
+
     // Advisory whole-file lock shared by the handles of this file; waits about a second.
     DbfError Lock();
     DbfError Unlock();
@@ -145,9 +163,20 @@ private:
     DbfError ReadPrefix(const uint8_t* prefix, uint64_t size, std::string& detail);
     DbfError ReadFields(const uint8_t* header, std::string& detail);
     DbfError Pack(std::string& detail);
-    // Reads up to a block's worth of records from `index` on into a new block.
+    // Reads the records of the block place of record `index` into a new block.
     DbfError ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block) const;
+    // The kept block that holds record `index`, read and kept when there is none; null on failure.
+    const Block* KeptBlockLocked(uint32_t index, DbfError& error) const;
     void Publish(std::shared_ptr<Block> block) const;
+    void ForgetBlocks() const;
+
+    // The value of a record in an index; trailing blanks are cut, letters upper-cased as it says.
+    struct ValueIndexData;
+    static void ValueOf(const ValueIndexData& index, const uint8_t* record, std::string& value);
+    uint32_t ListOfValueLocked(ValueIndexData& index, std::string_view value);
+    // Moves a written record to the list of its new value in every index; an appended record joins
+    // the lists at their ends.
+    void IndexRecordLocked(uint32_t number, const uint8_t* record);
     DbfError WriteLocked(uint32_t index, const uint8_t* record);
     // Writes the last-update date and the record count into the header.
     DbfError WriteCount();
@@ -164,9 +193,28 @@ private:
     uint32_t m_recordLength = 0;
     std::vector<DbfField> m_fields;
     mutable std::mutex m_mutex; // guards the flags, the writes, the blocks and every block reference
-    std::atomic<uint64_t> m_generation{0};   // changed under the lock
-    mutable std::shared_ptr<Block> m_cached; // the block read last, of the current generation
-    mutable uint32_t m_coveredEnd = 0;       // no block handed out holds a record from here on
+    std::atomic<uint64_t> m_generation{0}; // changed under the lock
+    uint32_t m_perBlock = 1;               // records per block place
+    // The blocks kept, of the current generation, by their place; null where none is kept.
+    mutable std::vector<std::shared_ptr<Block>> m_blocks;
+    mutable size_t m_keptBytes = 0;
+    mutable uint32_t m_coveredEnd = 0; // no block handed out holds a record from here on
+
+    struct ValueHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    struct ValueIndexData {
+        int offset = 0;
+        int width = 0;
+        bool upper = false;
+        std::unordered_map<std::string, uint32_t, ValueHash, std::equal_to<>> lists; // value -> list
+        std::vector<std::vector<uint32_t>> records; // per list, the record numbers in ascending order
+        std::vector<uint32_t> listOf;               // per record, its list
+    };
+    std::vector<std::unique_ptr<ValueIndexData>> m_indexes;
+    bool m_indexesTrusted = true;
+    std::string m_valueScratch; // a value being looked up, kept to spare its allocation
 };
 
 } // namespace ky

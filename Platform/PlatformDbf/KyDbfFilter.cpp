@@ -129,6 +129,14 @@ DbfError DbfFilter::Parse(std::string_view text, const std::vector<DbfField>& fi
     return DbfError::None;
 }
 
+std::vector<DbfFilter::Equality> DbfFilter::Equalities() const {
+    std::vector<Equality> equalities;
+    if (!m_valid) return equalities;
+    for (const Condition& c : m_conditions)
+        if (!c.notEqual) equalities.push_back({c.offset, c.width, c.upper, c.value});
+    return equalities;
+}
+
 bool DbfFilter::Matches(const uint8_t* record) const {
     if (!m_valid) return false;
     for (const Condition& c : m_conditions) {

@@ -24,6 +24,15 @@ public:
     // text are ignored, the comparison is exact otherwise, and UPPER changes ASCII letters only.
     bool Matches(const uint8_t* record) const;
     bool SelectsAll() const { return m_valid && m_conditions.empty(); }
+    // The conditions "=" of a valid filter, in their order: a record passes only when the field at
+    // `offset` of `width` characters, without trailing blanks (upper-cased when `upper`), is `value`.
+    struct Equality {
+        int offset;
+        int width;
+        bool upper;
+        std::string_view value;
+    };
+    std::vector<Equality> Equalities() const;
     const std::string& Text() const { return m_text; }
 
 private:

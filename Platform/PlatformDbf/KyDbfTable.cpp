@@ -75,6 +75,8 @@ void DbfTable::Reset() {
     m_name.clear();
     m_filter = DbfFilter();
     m_selectsAll = false;
+    m_valueIndex = -1;
+    m_valueList = 0;
     m_record.clear();
     m_recordLength = 0;
     m_index = 0;
@@ -98,6 +100,7 @@ bool DbfTable::Attach(std::shared_ptr<DbfFile> file, std::string name, std::stri
     m_record.assign(m_recordLength, ' ');
     m_current = m_record.data();
     m_blockEnd = 0;
+    ChooseValueIndex();
     if (!Seek(0)) {
         DbfError e = m_error;
         std::string d = m_detail;
@@ -174,11 +177,26 @@ void DbfTable::StandAtEnd(uint32_t count, bool bof) {
     m_bof = bof;
 }
 
+void DbfTable::ChooseValueIndex() {
+    m_valueIndex = -1;
+    // The last equality condition: the filters name the widest selection first (the scenario) and
+    // narrow it down after (the owner), so the last one selects the fewest records.
+    const std::vector<DbfFilter::Equality> equalities = m_filter.Equalities();
+    if (equalities.empty()) return;
+    const DbfFilter::Equality& e = equalities.back();
+    const int index = m_file->ValueIndex(e.offset, e.width, e.upper);
+    if (index < 0) return;
+    m_valueIndex = index;
+    m_valueList = m_file->ValueList(index, e.value);
+}
+
 bool DbfTable::Seek(uint32_t from) {
     const uint32_t count = m_file->RecordCount();
     const uint32_t length = m_file->RecordLength();
     uint64_t generation = m_file->Generation();
     for (uint32_t i = from; i < count; ++i) {
+        // Only the records of the condition's value can pass.
+        if (m_valueIndex >= 0 && (i = m_file->NextOfValue(m_valueIndex, m_valueList, i)) >= count) break;
         if (!m_block || m_blockGeneration != generation || !m_block->Covers(i)) {
             if (DbfError e = m_file->FetchBlock(i, m_block, m_blockGeneration); e != DbfError::None) {
                 // A move that cannot read goes to the end, so a reading loop still stops.

@@ -144,6 +144,8 @@ private:
     bool Attach(std::shared_ptr<DbfFile> file, std::string name, std::string_view filter);
     // Moves to the first matching record at `from` or after it.
     bool Seek(uint32_t from);
+    // Picks the value index of the filter's last equality condition, when it has one.
+    void ChooseValueIndex();
     void Reset();
     // Resolves a field for a read (needs a current record) or a write (also a writable file),
     // optionally of one type.
@@ -156,6 +158,10 @@ private:
     std::string m_name;
     DbfFilter m_filter;
     bool m_selectsAll = false;
+    // The file's value index and list that hold every record the filter can select; -1 when the
+    // walk visits every record.
+    int m_valueIndex = -1;
+    uint32_t m_valueList = 0;
     DbfFile::BlockRef m_block;
     uint64_t m_blockGeneration = 0;
     const uint8_t* m_current = nullptr; // in m_block, or m_record

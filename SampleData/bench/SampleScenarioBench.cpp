@@ -2,7 +2,9 @@
 // save with its summary filled), against writing and reading the same bytes raw, in the same run.
 // Before timing, the large scenario must come back from a file, the tables and a message with the
 // records it was written with; the program stops with the difference when it does not. The last
-// lines give the ratios of each scenario.
+// lines give the ratios of each scenario with their bars (on the large scenario: the load at most
+// 40 times the raw read, the save at most 6 times the raw write), and how far the sample's ratios
+// lie from the large one's (bar 1.5).
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleRoundTrip.h"
@@ -18,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -131,10 +134,21 @@ int main(int argc, char** argv) {
     }
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"Sample", "Large"}) {
-        const std::string n = name;
-        reporter.PrintRatios(("BM_Write" + n + "Raw").c_str(), {"BM_Save" + n});
-        reporter.PrintRatios(("BM_Read" + n + "Raw").c_str(), {"BM_Load" + n});
+    std::fflush(stdout);
+    // Bars on the large scenario; the sample's ratio is to lie within 1.5 of the large one's, so
+    // that the cost grows with the file and no faster.
+    constexpr double kSaveBar = 6.0;
+    constexpr double kLoadBar = 40.0;
+    constexpr double kAgreementBar = 1.5;
+    for (auto [step, raw, bar] : {std::tuple{"Save", "Write", kSaveBar}, {"Load", "Read", kLoadBar}}) {
+        double ratios[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const std::string& n = Bench().cases[i].name;
+            ratios[i] = reporter.PrintRatio(std::string("BM_") + step + n,
+                                            std::string("BM_") + raw + n + "Raw", i == 1 ? bar : 0);
+        }
+        kytest::RatioReporter::PrintAgreement(std::string(step) + "/raw", "Sample", ratios[0], "Large",
+                                              ratios[1], kAgreementBar);
     }
     benchmark::Shutdown();
     // The maps go before the process's global data, which their units' modifier chains refer to.

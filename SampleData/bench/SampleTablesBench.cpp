@@ -1,9 +1,11 @@
-// The sample scenario and the large scenario saved to and loaded from the scenario tables and a
-// message, against the same scenario saved to and loaded from a scenario file, in the same run.
-// Each iteration writes and then reads back; the tables hold the other sample scenarios beside it,
-// as the game folder's do. Before timing, the large scenario must come back from each with the
-// records it was written with; the program stops with the difference when it does not. The last
-// lines give the ratios of the tables and of the message to the file.
+// The sample scenario and the large scenario saved to and loaded from the scenario tables, against
+// the same scenario saved to and loaded from a scenario file, in the same run; and written to and
+// read from a message against the file's write and read. The tables hold the other sample scenarios
+// beside it, as the game folder's do, and each save overwrites the rows of the one before. Before
+// timing, the large scenario must come back from each with the records it was written with; the
+// program stops with the difference when it does not. The last lines give the ratios: the tables'
+// save and load against the file's (bar 3 each), and how far the sample's ratio and the large
+// scenario's lie apart (bar 1.5): the tables' cost grows as the file's does.
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleRoundTrip.h"
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,14 +59,42 @@ TablesBench& Bench() {
     return bench;
 }
 
-void BM_TablesWriteRead(benchmark::State& state, int which) {
+void BM_TablesSave(benchmark::State& state, int which) {
     TablesBench& b = Bench();
     CNorvastScenarioMap& map = *b.maps[which];
     std::string error;
-    for (auto _ : state) {
+    for (auto _ : state)
         if (!WriteScenarioTables(map, b.game.ScensPath(), error)) state.SkipWithError(error.c_str());
+}
+
+void BM_TablesLoad(benchmark::State& state, int which) {
+    TablesBench& b = Bench();
+    CNorvastScenarioMap& map = *b.maps[which];
+    std::string error;
+    if (!WriteScenarioTables(map, b.game.ScensPath(), error)) state.SkipWithError(error.c_str());
+    for (auto _ : state) {
         CNorvastScenarioMap read(map.GetId());
         if (!LoadScenarioTables(read, b.game.ScensPath(), error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(read.GetObjectCount());
+    }
+}
+
+void BM_FileSave(benchmark::State& state, int which) {
+    TablesBench& b = Bench();
+    CNorvastScenarioMap& map = *b.maps[which];
+    std::string error;
+    for (auto _ : state)
+        if (!WriteScenarioFile(map, b.filePath, error)) state.SkipWithError(error.c_str());
+}
+
+void BM_FileLoad(benchmark::State& state, int which) {
+    TablesBench& b = Bench();
+    CNorvastScenarioMap& map = *b.maps[which];
+    std::string error;
+    if (!WriteScenarioFile(map, b.filePath, error)) state.SkipWithError(error.c_str());
+    for (auto _ : state) {
+        CNorvastScenarioMap read(map.GetId());
+        if (!LoadScenarioFile(read, b.filePath, error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(read.GetObjectCount());
     }
 }
@@ -103,16 +134,34 @@ int main(int argc, char** argv) {
     const char* names[2] = {"Sample", "Large"};
     for (int i = 0; i < 2; ++i) {
         const std::string n = names[i];
-        benchmark::RegisterBenchmark(("BM_TablesWriteRead" + n).c_str(), BM_TablesWriteRead, i);
-        benchmark::RegisterBenchmark(("BM_MessageWriteRead" + n).c_str(), BM_MessageWriteRead, i);
-        benchmark::RegisterBenchmark(("BM_FileWriteRead" + n).c_str(), BM_FileWriteRead, i);
+        using Run = void (*)(benchmark::State&, int);
+        const std::pair<const char*, Run> runs[] = {{"BM_TablesSave", BM_TablesSave},
+                                                    {"BM_FileSave", BM_FileSave},
+                                                    {"BM_TablesLoad", BM_TablesLoad},
+                                                    {"BM_FileLoad", BM_FileLoad},
+                                                    {"BM_MessageWriteRead", BM_MessageWriteRead},
+                                                    {"BM_FileWriteRead", BM_FileWriteRead}};
+        for (const auto& [name, run] : runs)
+            benchmark::RegisterBenchmark((name + n).c_str(), run, i)->Unit(benchmark::kMillisecond);
     }
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::fflush(stdout);
+    constexpr double kTablesBar = 3.0;
+    constexpr double kAgreementBar = 1.5;
+    for (const char* step : {"Save", "Load"}) {
+        double ratios[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const std::string n = names[i];
+            ratios[i] = reporter.PrintRatio(std::string("BM_Tables") + step + n,
+                                            std::string("BM_File") + step + n, kTablesBar);
+        }
+        kytest::RatioReporter::PrintAgreement(std::string("tables/file ") + step, names[0], ratios[0],
+                                              names[1], ratios[1], kAgreementBar);
+    }
     for (const char* name : names) {
         const std::string n = name;
-        reporter.PrintRatios(("BM_FileWriteRead" + n).c_str(),
-                             {"BM_TablesWriteRead" + n, "BM_MessageWriteRead" + n});
+        reporter.PrintRatios(("BM_FileWriteRead" + n).c_str(), {"BM_MessageWriteRead" + n});
     }
     benchmark::Shutdown();
     // The maps go before the process's global data, which their units' modifier chains refer to.

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
     for (const auto& s : sizes)
-        reporter.PrintRatio(s.raw, s.transport, s.bar);
+        reporter.PrintRatio(s.transport, s.raw, s.bar);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,0 +1,202 @@
+// The bytes of the large scenario: its file and the scenario tables it is written to are pinned by
+// digests, so that a change in how the environments hold their streams, rows and look-ups shows
+// as soon as one byte moves: the write of the built map, the write of a map loaded from it, and for
+// the tables the write of a smaller scenario over it, which reuses, deletes and packs rows. Loads
+// and saves repeated give the bytes of the first one back every second time.
+#include "GlobalData/CGlobalData.h"
+#include "KyBase/KyRandom.h"
+#include "SampleData/CSampleLargeScenario.h"
+#include "SampleData/CSampleScenarioBuilder.h"
+#include "SampleData/SampleScenarioFile.h"
+#include "TestSupport/KyTestSupport.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LargeScenarioBytesTest : public kytest::WorldSuite {};
+
+constexpr int kLargeBytesPlots = 2 * CSampleLargeObjects::kSide / CSampleLargeObjects::kPlotSide;
+
+// FNV-1a of some bytes; for a table, the header's date of the last update (bytes 1 to 3) is left out.
+std::string LargeBytesDigest(const std::vector<uint8_t>& bytes, bool table) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        hash ^= table && i >= 1 && i <= 3 ? 0 : bytes[i];
+        hash *= 0x100000001b3u;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// "<name> <digest>" per table of the folder, sorted by name.
+std::vector<std::string> LargeTableDigests(const std::string& folder) {
+    std::vector<std::string> digests;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".dbf")
+            digests.push_back(entry.path().filename().string() + " " +
+                              LargeBytesDigest(kytest::ReadBytes(entry.path().string()), true));
+    std::sort(digests.begin(), digests.end());
+    return digests;
+}
+
+// Writes the map to a file with the random generators in a fixed state, as every save of this test
+// must hold the same header; the process's generators are put back.
+std::vector<uint8_t> SaveLargeBytes(CNorvastScenarioMap& map, const std::string& path) {
+    uint32_t position = 0;
+    uint32_t words[kR250Words] = {};
+    GetRandomState(&position, words);
+    const RandomModuloState modulo = GetRandomModuloState();
+    SetRandomState(7, R250StartWords());
+    SetRandomModuloState({});
+    std::string error;
+    const bool ok = WriteScenarioFile(map, path, error);
+    SetRandomState(position, words);
+    SetRandomModuloState(modulo);
+    EXPECT_TRUE(ok) << error;
+    return ok ? kytest::ReadBytes(path) : std::vector<uint8_t>();
+}
+
+// The lines of a digest list as they stand in this file, to renew the pins when the format changes.
+std::string LargeDigestList(const std::vector<std::string>& digests) {
+    std::string text;
+    for (const std::string& d : digests)
+        text += "\"" + d + "\",\n";
+    return text;
+}
+
+// What the writes of the tests give.
+const char kLargeFile[] = "b9920ded889efca6";
+const char kReadFile[] = "42b0b6e1e049aa7c";
+const std::vector<std::string> kLargeTables = {
+    "SBag.dbf d81de8b7b8383121",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 4f355e18cc2eb63f",
+    "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf fdae07880b0981d8",   "SCrys.dbf 61a14c6b29edaea2",
+    "SEvCond.dbf 37a41bd23ff40938",  "SEvEffec.dbf 73a7e0115e14d1aa", "SEvUnfog.dbf 0d10e6d4bda22267",
+    "SEvent.dbf b30cd7c9a25d2eea",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 3b48945054266cb6",
+    "SInfo.dbf dda0a66065c85e8b",    "SInventr.dbf beb8920ec9f3ac68", "SItem.dbf 5f02eea786007f19",
+    "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf 20673595e97e14cb",     "SMage.dbf ab0b1d166cc0e42b",
+    "SMapBlck.dbf a5d2a38f40c9b035", "SMapEl.dbf 70a51eb16d4c16fc",   "SMerch.dbf 1d5e93fdefdd6642",
+    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf ec58c88c7b21e3d1",
+    "SPlayer.dbf c1606dc96d3920b0",  "SRel.dbf 164bd8416f6409af",     "SRoad.dbf a23a6f4d2ce8e3f0",
+    "SRod.dbf e5d27535307b052b",     "SRuin.dbf 70c1c0da90cc3601",    "SRuinV.dbf ca74d57a82ea8a31",
+    "SSEffec.dbf 1e1a0fb3a2f9b9c8",  "SSite.dbf 4df5544007adbd59",    "SSiteV.dbf 009aa1e56b43dada",
+    "SSpell.dbf 3f9a10d56706f0d6",   "SStack.dbf 520c04bf61da9c64",   "SStkDstr.dbf d2af810e48e92185",
+    "SStkTemM.dbf 6f8a83d63dcfe8a3", "SStkTemp.dbf 09b3a08d0ffced39", "SSubRace.dbf 168126dc4a6bab44",
+    "STalisCh.dbf a1b63015272d52d1", "STomb.dbf ec13c77eb7c0f57a",    "STombE.dbf eafd573302b23131",
+    "SUGroup.dbf 088a1c08c478f243",  "SUnit.dbf 7e249849ec39c119",    "SUnitM.dbf 6d57a2ffbba7a0ac",
+    "TScen.dbf 3f148af7778dddc9",
+};
+const std::vector<std::string> kReadTables = {
+    "SBag.dbf d81de8b7b8383121",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 4f355e18cc2eb63f",
+    "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf fdae07880b0981d8",   "SCrys.dbf 61a14c6b29edaea2",
+    "SEvCond.dbf 37a41bd23ff40938",  "SEvEffec.dbf 73a7e0115e14d1aa", "SEvUnfog.dbf 0d10e6d4bda22267",
+    "SEvent.dbf b30cd7c9a25d2eea",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 3b48945054266cb6",
+    "SInfo.dbf dda0a66065c85e8b",    "SInventr.dbf beb8920ec9f3ac68", "SItem.dbf 5f02eea786007f19",
+    "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf 20673595e97e14cb",     "SMage.dbf ab0b1d166cc0e42b",
+    "SMapBlck.dbf a5d2a38f40c9b035", "SMapEl.dbf 70a51eb16d4c16fc",   "SMerch.dbf 1d5e93fdefdd6642",
+    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf 4cb70e5387be116d",
+    "SPlayer.dbf c1606dc96d3920b0",  "SRel.dbf 164bd8416f6409af",     "SRoad.dbf a23a6f4d2ce8e3f0",
+    "SRod.dbf e5d27535307b052b",     "SRuin.dbf 70c1c0da90cc3601",    "SRuinV.dbf ca74d57a82ea8a31",
+    "SSEffec.dbf 1e1a0fb3a2f9b9c8",  "SSite.dbf 4df5544007adbd59",    "SSiteV.dbf 009aa1e56b43dada",
+    "SSpell.dbf 3f9a10d56706f0d6",   "SStack.dbf 520c04bf61da9c64",   "SStkDstr.dbf d2af810e48e92185",
+    "SStkTemM.dbf 6f8a83d63dcfe8a3", "SStkTemp.dbf 09b3a08d0ffced39", "SSubRace.dbf 168126dc4a6bab44",
+    "STalisCh.dbf a1b63015272d52d1", "STomb.dbf ec13c77eb7c0f57a",    "STombE.dbf eafd573302b23131",
+    "SUGroup.dbf 088a1c08c478f243",  "SUnit.dbf 7e249849ec39c119",    "SUnitM.dbf 6d57a2ffbba7a0ac",
+    "TScen.dbf b29468f9a6eae88d",
+};
+const std::vector<std::string> kShrunkTables = {
+    "SBag.dbf a46a7daa3d7cac22",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 61292d537935e032",
+    "SCWand.dbf b3928f26424ac637",   "SCount.dbf cae0ab7d9e0f30d9",   "SCrys.dbf 68cf18a9e271268c",
+    "SEvCond.dbf debb481fa25ba527",  "SEvEffec.dbf 352f91fb02b9ca95", "SEvUnfog.dbf 0d10e6d4bda22267",
+    "SEvent.dbf d38700d91f5c0a40",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 37d41c68fffdeefc",
+    "SInfo.dbf dda0a66065c85e8b",    "SInventr.dbf beb8920ec9f3ac68", "SItem.dbf 67d3ce47963f6e16",
+    "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf 4739336b5cfb0de8",     "SMage.dbf ab0b1d166cc0e42b",
+    "SMapBlck.dbf 37125a9ad4616969", "SMapEl.dbf a3fd532dc0a911f9",   "SMerch.dbf 1d5e93fdefdd6642",
+    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf 049716ae4815878e",
+    "SPlayer.dbf c1606dc96d3920b0",  "SRel.dbf 164bd8416f6409af",     "SRoad.dbf 502474b1790382e6",
+    "SRod.dbf 1d245a231d494960",     "SRuin.dbf dc58c4ad1c4a9e50",    "SRuinV.dbf aea4d8854bdae169",
+    "SSEffec.dbf ab7689a18716ca50",  "SSite.dbf fb133ce7fce7c284",    "SSiteV.dbf 06dd56d81a059985",
+    "SSpell.dbf 3f9a10d56706f0d6",   "SStack.dbf 21ca8a548afe4dc8",   "SStkDstr.dbf d2af810e48e92185",
+    "SStkTemM.dbf 6f8a83d63dcfe8a3", "SStkTemp.dbf c68966c1b3988c7d", "SSubRace.dbf 168126dc4a6bab44",
+    "STalisCh.dbf 98b682faa5ed2ae0", "STomb.dbf f99ce7043f54eda5",    "STombE.dbf eafd573302b23131",
+    "SUGroup.dbf 24c6f38c99dc6619",  "SUnit.dbf ab1e2fa914d4fa8e",    "SUnitM.dbf 6d57a2ffbba7a0ac",
+    "TScen.dbf 3069eb9cd8d5fa0f",
+};
+
+std::unique_ptr<CNorvastScenarioMap> BuildLargeScenario(int plots) {
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> map =
+        CSampleScenarioBuilder(CSampleScenarioBuilder::LargeContent(plots)).Build(error);
+    EXPECT_NE(map, nullptr) << error;
+    return map;
+}
+
+} // namespace
+
+TEST_F(LargeScenarioBytesTest, TheFileKeepsItsBytesThroughALoad) {
+    std::unique_ptr<CNorvastScenarioMap> large = BuildLargeScenario(kLargeBytesPlots);
+    ASSERT_NE(large, nullptr);
+    const std::string path = s_world->GameDir() + "/large.sg";
+    const std::vector<uint8_t> saved = SaveLargeBytes(*large, path);
+    EXPECT_EQ(LargeBytesDigest(saved, false), kLargeFile) << saved.size() << " bytes";
+
+    // Loaded and saved again, three times; as with the tables, the order of the objects takes turns.
+    std::vector<uint8_t> cycles[3];
+    std::string from = path;
+    for (int i = 0; i < 3; ++i) {
+        CNorvastScenarioMap loaded(large->GetId());
+        std::string error;
+        ASSERT_TRUE(LoadScenarioFile(loaded, from, error)) << error;
+        EXPECT_EQ(loaded.GetObjectCount(), large->GetObjectCount());
+        from = s_world->GameDir() + "/again" + std::to_string(i) + ".sg";
+        cycles[i] = SaveLargeBytes(loaded, from);
+    }
+    EXPECT_EQ(LargeBytesDigest(cycles[0], false), kReadFile);
+    EXPECT_TRUE(cycles[2] == cycles[0]);
+}
+
+TEST_F(LargeScenarioBytesTest, TheTablesKeepTheirBytesThroughALoadAndASmallerWrite) {
+    const std::string scens = s_world->WriteSampleScenarioTables();
+    ASSERT_FALSE(scens.empty());
+    std::unique_ptr<CNorvastScenarioMap> large = BuildLargeScenario(kLargeBytesPlots);
+    ASSERT_NE(large, nullptr);
+    std::string error;
+    ASSERT_TRUE(WriteScenarioTables(*large, scens, error)) << error;
+    const std::vector<std::string> written = LargeTableDigests(scens);
+    EXPECT_EQ(written, kLargeTables) << LargeDigestList(written);
+
+    // Read back and written again, three times: every row is reused in place. A map read holds its
+    // objects in the reverse order, within a bucket, of the map written, so the object map's rows
+    // take turns between two orders.
+    std::vector<std::string> cycles[3];
+    for (std::vector<std::string>& cycle : cycles) {
+        CNorvastScenarioMap loaded(large->GetId());
+        ASSERT_TRUE(LoadScenarioTables(loaded, scens, error)) << error;
+        EXPECT_EQ(loaded.GetObjectCount(), large->GetObjectCount());
+        ASSERT_TRUE(WriteScenarioTables(loaded, scens, error)) << error;
+        cycle = LargeTableDigests(scens);
+    }
+    EXPECT_EQ(cycles[0], kReadTables) << LargeDigestList(cycles[0]);
+    EXPECT_EQ(cycles[2], cycles[0]);
+
+    // Three plots over two rows of them: the rows left over are deleted and packed out.
+    std::unique_ptr<CNorvastScenarioMap> small = BuildLargeScenario(3);
+    ASSERT_NE(small, nullptr);
+    ASSERT_TRUE(WriteScenarioTables(*small, scens, error)) << error;
+    const std::vector<std::string> shrunk = LargeTableDigests(scens);
+    EXPECT_EQ(shrunk, kShrunkTables) << LargeDigestList(shrunk);
+    CNorvastScenarioMap reloaded(small->GetId());
+    ASSERT_TRUE(LoadScenarioTables(reloaded, scens, error)) << error;
+    EXPECT_EQ(reloaded.GetObjectCount(), small->GetObjectCount());
+}
