@@ -76,6 +76,15 @@ std::string LargeDigestList(const std::vector<std::string>& digests) {
     return text;
 }
 
+// `digests` with the entries of the same tables put in place of `changed`'s.
+std::vector<std::string> LargeWithDigests(std::vector<std::string> digests,
+                                          const std::vector<std::string>& changed) {
+    for (const std::string& c : changed)
+        for (std::string& d : digests)
+            if (d.substr(0, d.find(' ')) == c.substr(0, c.find(' '))) d = c;
+    return digests;
+}
+
 // What the writes of the tests give.
 const char kLargeFile[] = "b9920ded889efca6";
 const char kReadFile[] = "42b0b6e1e049aa7c";
@@ -97,24 +106,9 @@ const std::vector<std::string> kLargeTables = {
     "SUGroup.dbf 088a1c08c478f243",  "SUnit.dbf 7e249849ec39c119",    "SUnitM.dbf 6d57a2ffbba7a0ac",
     "TScen.dbf 3f148af7778dddc9",
 };
-const std::vector<std::string> kReadTables = {
-    "SBag.dbf d81de8b7b8383121",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 4f355e18cc2eb63f",
-    "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf fdae07880b0981d8",   "SCrys.dbf 61a14c6b29edaea2",
-    "SEvCond.dbf 37a41bd23ff40938",  "SEvEffec.dbf 73a7e0115e14d1aa", "SEvUnfog.dbf 0d10e6d4bda22267",
-    "SEvent.dbf b30cd7c9a25d2eea",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 3b48945054266cb6",
-    "SInfo.dbf dda0a66065c85e8b",    "SInventr.dbf beb8920ec9f3ac68", "SItem.dbf 5f02eea786007f19",
-    "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf 20673595e97e14cb",     "SMage.dbf ab0b1d166cc0e42b",
-    "SMapBlck.dbf a5d2a38f40c9b035", "SMapEl.dbf 70a51eb16d4c16fc",   "SMerch.dbf 1d5e93fdefdd6642",
-    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf 4cb70e5387be116d",
-    "SPlayer.dbf c1606dc96d3920b0",  "SRel.dbf 164bd8416f6409af",     "SRoad.dbf a23a6f4d2ce8e3f0",
-    "SRod.dbf e5d27535307b052b",     "SRuin.dbf 70c1c0da90cc3601",    "SRuinV.dbf ca74d57a82ea8a31",
-    "SSEffec.dbf 1e1a0fb3a2f9b9c8",  "SSite.dbf 4df5544007adbd59",    "SSiteV.dbf 009aa1e56b43dada",
-    "SSpell.dbf 3f9a10d56706f0d6",   "SStack.dbf 520c04bf61da9c64",   "SStkDstr.dbf d2af810e48e92185",
-    "SStkTemM.dbf 6f8a83d63dcfe8a3", "SStkTemp.dbf 09b3a08d0ffced39", "SSubRace.dbf 168126dc4a6bab44",
-    "STalisCh.dbf a1b63015272d52d1", "STomb.dbf ec13c77eb7c0f57a",    "STombE.dbf eafd573302b23131",
-    "SUGroup.dbf 088a1c08c478f243",  "SUnit.dbf 7e249849ec39c119",    "SUnitM.dbf 6d57a2ffbba7a0ac",
-    "TScen.dbf b29468f9a6eae88d",
-};
+// A load and a save again give the same tables but for the object map's order and the scenario row.
+const std::vector<std::string> kReadTables =
+    LargeWithDigests(kLargeTables, {"SObjMap.dbf 4cb70e5387be116d", "TScen.dbf b29468f9a6eae88d"});
 const std::vector<std::string> kShrunkTables = {
     "SBag.dbf a46a7daa3d7cac22",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 61292d537935e032",
     "SCWand.dbf b3928f26424ac637",   "SCount.dbf cae0ab7d9e0f30d9",   "SCrys.dbf 68cf18a9e271268c",
