@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in a release tree and runs them (on demand; CI does not run them).
-#   bench.sh [benchmark filter regex]
+#   bench.sh [benchmark filter regex [further benchmark arguments...]]
+# e.g. bench.sh '' --benchmark_repetitions=5: every benchmark five times, the ratios from the medians.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -9,5 +10,5 @@ cmake --build build/bench -j "$(nproc)" --target benchmarks
 shopt -s nullglob
 for b in build/bench/bench/bench_*; do
     echo "== $(basename "$b")"
-    "$b" ${1:+--benchmark_filter="$1"}
+    "$b" ${1:+--benchmark_filter="$1"} "${@:2}"
 done
