@@ -368,7 +368,7 @@ public:
 private:
     struct Slot {
         std::unique_ptr<NetHostilePeer> peer;
-        JoinClock::time_point opened, lastSend;
+        JoinClock::time_point opened, lastSend, closed;
         size_t trickled = 0;
     };
 
@@ -385,21 +385,27 @@ private:
                 if (s.peer && s.peer->WaitClosed(JoinMs(0))) {
                     ++m_closedByHost;
                     s.peer.reset();
+                    s.closed = now;
                 }
-                if (!s.peer || now - s.opened >= std::chrono::seconds(4)) {
+                // A handshake the host pushed out comes back after a pause, not at once: each one
+                // coming back pushes out the oldest pending one, so a flood that came back at once
+                // would reach a good client's handshake within 32 turns of this loop, a time a
+                // loaded machine can need for one join.
+                if ((!s.peer && now - s.closed >= JoinMs(500)) ||
+                    (s.peer && now - s.opened >= std::chrono::seconds(4))) {
                     s.peer = std::make_unique<NetHostilePeer>(m_port, "127.0.5." + std::to_string(1 + i % 8));
                     s.opened = s.lastSend = now;
                     s.trickled = kind == 2 ? 20 : 0;
                     if (kind == 1) s.peer->Send(hello);
                     if (kind == 2) s.peer->Send(hello.data(), s.trickled);
-                } else if (now - s.lastSend >= std::chrono::seconds(1)) {
+                } else if (s.peer && now - s.lastSend >= std::chrono::seconds(1)) {
                     s.lastSend = now;
                     if (kind == 2)
                         s.peer->Send(hello.data() + s.trickled++, 1);
                     else
                         s.peer->Send(keepAlive);
                 }
-                if (s.peer->Ok()) ++open;
+                if (s.peer && s.peer->Ok()) ++open;
             }
             m_open = open;
             std::this_thread::sleep_for(JoinMs(20));
