@@ -240,6 +240,10 @@ void MainWindow::Show() {
     }
 }
 
+void MainWindow::Minimize() {
+    if (m_native->window) SDL_MinimizeWindow(m_native->window);
+}
+
 bool MainWindow::Flash(bool on) {
     const bool was = m_flashing;
     m_flashing = on;
@@ -256,16 +260,26 @@ bool MainWindow::EnsureRenderer() {
 }
 
 bool MainWindow::PresentRgb565(const uint16_t* pixels, int width, int height, int pitchBytes) {
+    return Present16(pixels, width, height, pitchBytes, SDL_PIXELFORMAT_RGB565);
+}
+
+bool MainWindow::PresentRgb555(const uint16_t* pixels, int width, int height, int pitchBytes) {
+    return Present16(pixels, width, height, pitchBytes, SDL_PIXELFORMAT_RGB555);
+}
+
+bool MainWindow::Present16(const uint16_t* pixels, int width, int height, int pitchBytes, uint32_t format) {
     if (!pixels || width <= 0 || height <= 0 || static_cast<int64_t>(pitchBytes) < int64_t{width} * 2)
         return false;
     if (!EnsureRenderer()) return false;
-    if (!m_native->texture || m_textureWidth != width || m_textureHeight != height) {
+    if (!m_native->texture || m_textureWidth != width || m_textureHeight != height ||
+        m_textureFormat != format) {
         if (m_native->texture) SDL_DestroyTexture(m_native->texture);
-        m_native->texture = SDL_CreateTexture(m_native->renderer, SDL_PIXELFORMAT_RGB565,
-                                              SDL_TEXTUREACCESS_STREAMING, width, height);
+        m_native->texture =
+            SDL_CreateTexture(m_native->renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!m_native->texture) return false;
         m_textureWidth = width;
         m_textureHeight = height;
+        m_textureFormat = format;
         SDL_RenderSetLogicalSize(m_native->renderer, width, height);
     }
     if (SDL_UpdateTexture(m_native->texture, nullptr, pixels, pitchBytes) != 0) return false;

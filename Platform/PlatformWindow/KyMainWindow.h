@@ -52,6 +52,8 @@ public:
     bool PlaceFullScreen();
     bool IsFullScreen() const { return m_fullScreen; }
     void Show();
+    // Minimises the window (a full-screen one gives the desktop back).
+    void Minimize();
     bool IsVisible() const { return m_visible; }
     // The window has the input focus (is the foreground window).
     bool IsForeground() const;
@@ -65,6 +67,8 @@ public:
     // Presents a block of 16-bit RGB565 pixels (rows `pitchBytes` apart) scaled to the client area;
     // mouse positions are then reported in the block's pixels. False on bad arguments or failure.
     bool PresentRgb565(const uint16_t* pixels, int width, int height, int pitchBytes);
+    // The same for RGB555 pixels (bit 15 unused).
+    bool PresentRgb555(const uint16_t* pixels, int width, int height, int pitchBytes);
     // Fills the client area with black.
     bool FillBlack();
 
@@ -91,12 +95,14 @@ private:
     WParam MouseFlags() const;
     Point ClientOrigin() const;
     bool EnsureRenderer();
+    bool Present16(const uint16_t* pixels, int width, int height, int pitchBytes, uint32_t format);
     void ReleaseDisplay();
 
     std::string m_title;
     std::unique_ptr<Native> m_native;
     int m_textureWidth = 0;
     int m_textureHeight = 0;
+    uint32_t m_textureFormat = 0;
     bool m_videoInit = false;
     bool m_pumping = false;
     bool m_visible = false;
