@@ -25,6 +25,16 @@ bool DDrawInside(const CDisplaySurface& s, const CKyPoint& pos, const CKyPoint& 
            int64_t{pos.y} + size.y <= s.GetHeight();
 }
 
+// One row of a keyed copy: a select on 16-bit lanes that the compiler turns into vector code (the
+// destination is written whole), built for AVX2 as well where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void
+DDrawKeyedRow(const uint16_t* __restrict s, uint16_t* __restrict d, int32_t n, uint16_t key) {
+    for (int32_t x = 0; x < n; ++x) {
+        const uint16_t p = s[x];
+        d[x] = p == key ? d[x] : p;
+    }
+}
+
 uint16_t* DDrawRow(CDisplaySurface& s, int32_t x, int32_t y) {
     return reinterpret_cast<uint16_t*>(s.GetPixels() + int64_t{s.GetPitch()} * y) + x;
 }
@@ -251,15 +261,16 @@ void CDisplayDDraw::BlitFast(CDisplaySurface* texture, const CKyPoint& srcPos, c
     uint32_t low = 0, high = 0;
     const bool keyed = texture->GetColorKey(&low, &high);
     for (int32_t row = 0; row < size.y; ++row) {
-        const uint16_t* s = DDrawRow(*texture, srcPos.x, srcPos.y + row);
-        uint16_t* d = DDrawRow(*m_back, screenPos.x, screenPos.y + row);
+        const uint16_t* __restrict s = DDrawRow(*texture, srcPos.x, srcPos.y + row);
+        uint16_t* __restrict d = DDrawRow(*m_back, screenPos.x, screenPos.y + row);
         if (!keyed) {
             std::memcpy(d, s, static_cast<size_t>(size.x) * 2);
-            continue;
+        } else if (low == high) {
+            DDrawKeyedRow(s, d, size.x, static_cast<uint16_t>(low));
+        } else {
+            for (int32_t x = 0; x < size.x; ++x)
+                if (s[x] < low || s[x] > high) d[x] = s[x];
         }
-        // A select the compiler turns into vector code: the destination is written whole.
-        for (int32_t x = 0; x < size.x; ++x)
-            d[x] = (s[x] >= low && s[x] <= high) ? d[x] : s[x];
     }
 }
 
