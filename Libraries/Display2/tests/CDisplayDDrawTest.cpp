@@ -288,6 +288,54 @@ TEST_F(DisplayDDrawTest, RectanglesOutsideASurfaceAreRefused) {
     EXPECT_EQ(m_log.Count("INVALIDRECT"), 9);
 }
 
+// Full screen takes a listed mode (with the refresh rate, then with 0) and may switch to another mode
+// of the same depth; a mode of another depth is refused and changes nothing.
+TEST_F(DisplayDDrawTest, FullScreenModes) {
+    CKyRasterizerFactoryDDraw factory;
+    CDisplayDeviceList devices;
+    factory.EnumerateDevices(&devices);
+    ASSERT_FALSE(devices.empty());
+    CDisplayModeList modes;
+    factory.EnumerateModes(&modes, devices[0]);
+    ASSERT_FALSE(modes.empty());
+    const CDisplayMode mode = modes[0];
+    // No display offers 1 hertz: the mode is taken with the driver's rate.
+    std::unique_ptr<IKyRasterizer> d(
+        factory.CreateRasterizer(&m_log, m_window.get(), devices[0], &mode, {}, 1, 0, true, false, false));
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->IsFullScreen());
+    EXPECT_TRUE(m_window->IsFullScreen());
+    CKyPoint size;
+    EXPECT_EQ(*d->GetScreenSize(&size), CKyPoint(mode.width, mode.height));
+    CDisplayMode current;
+    EXPECT_EQ(*d->GetMode(&current), mode);
+    EXPECT_TRUE(d->IsModeSupported(&mode));
+    const CDisplayMode deeper{mode.height, mode.width, 32};
+    EXPECT_FALSE(d->IsModeSupported(&deeper));
+    EXPECT_FALSE(d->SetMode(&deeper));
+    EXPECT_TRUE(d->SetMode(&mode));
+    EXPECT_EQ(*d->GetScreenSize(&size), CKyPoint(mode.width, mode.height));
+    d->BeginFrame();
+    d->EndFrame();
+    d->ShowDesktop();
+    EXPECT_EQ(m_log.Count("PRESENTFAILED"), 0);
+}
+
+// A translucent blit whose source cannot be locked is skipped with its line.
+TEST_F(DisplayDDrawTest, TranslucentBlitWithoutLockIsSkipped) {
+    std::unique_ptr<CDisplayDDraw> d = Make();
+    ASSERT_NE(d, nullptr);
+    refcount_ptr<CDisplaySurface> half = Texture(*d, kDdTexture, 4, 128);
+    ASSERT_TRUE(half->Lock());
+    const CKyPoint src(0, 0), at(0, 0), size(4, 2);
+    d->BeginFrame();
+    d->BlitTexture(half.get(), &src, &at, &size, 128);
+    EXPECT_EQ(m_log.Count("Could not perform alpha blend (probably could not lock surfaces)"), 1);
+    EXPECT_EQ(Back(*d, 0, 0, 4, 1), "0000 0000 0000 0000\n");
+    d->EndFrame();
+    half->Unlock();
+}
+
 TEST(DisplayError, LineFormatAndUnknownCodes) {
     RecordingLog log;
     ReportDisplayError(&log, KYDISP_SURFACEBUSY, "file.cpp", 42, "W:1 H:2 HINT:0");
