@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command's short summary of what works, over programs already built:
 # the global data and the sample scenario loaded, a stack's route, a seeded battle's outcome and the
-# network session (loop-back and between two processes). scripts/demo.sh shows each step whole.
+# network session (loop-back and between two processes), and the graphics demonstration's test card
+# (written as a bitmap; with a display, shown until Escape). scripts/demo.sh shows each step whole.
 #   summary.sh <folder of the programs> <game folder>
 set -euo pipefail
 bin=$1
@@ -26,3 +27,7 @@ echo
 # The network demonstration without its tables of objects and messages.
 "$bin/NetDemo" "$game" |
     grep -E '^$|^== |joined|RefreshInfo@@ to all|refresh (sent|received)|session lost|session\(s\)|refused|crossed|^host: session|ends the session|leaves'
+
+echo
+echo "== the graphics demonstration: the display test card as an 800 x 600 bitmap (with a display, shown until Escape)"
+"$bin/GraphicsDemo" "$game" display

@@ -36,7 +36,8 @@ expect "$summary" \
     "winner S001KC000b after 7 rounds" \
     "$crossed" \
     "client: joined \"Demo Session\" with the password as player 2" \
-    "client: refresh received"
+    "client: refresh received" \
+    "$game/ScreenShots/Demo-display.bmp"
 
 demo=$(bash "$src/scripts/demo.sh" "$3" "$game") || { echo "$demo"; echo "demo.sh failed"; exit 1; }
 # A line of each step.
