@@ -126,6 +126,32 @@ TEST(ColorConversion, OperationsWithoutConverterDoNothing) {
     EXPECT_EQ(Conv::LerpPixel(0x1234, 0xFFFF, 128), 0x1234);
 }
 
+// With an alpha field, every pixel built from colour values is opaque (0x8000); the sums, the mix
+// and the add/subtract preparation leave the bit clear; the stipple copies pixels as they are.
+TEST(ColorConversion, Argb1555AlphaBitWhereColoursAreBuilt) {
+    const Conv::IImpl& c = Conv::Get(Conv::ARGB1555);
+    EXPECT_EQ(c.PackRGB(0, 0, 0), 0x8000);
+    EXPECT_EQ(c.BlendColor(0x0000, 0, 0, 0, 128), 0x8000);
+    EXPECT_EQ(c.LerpPixel(0x0000, 0x0000, 128), 0x8000);
+    const uint16_t zero[2] = {0, 0};
+    uint16_t row[2] = {0, 0};
+    const uint8_t alpha[2] = {1, 0};
+    c.BlendRowAlpha(zero, row, 2, alpha);
+    EXPECT_EQ(HexRows16(row, 2, 1, 4), "8000 0000\n");
+    uint16_t spanDst[1] = {0};
+    Conv::CSpan span{zero, spanDst, 1, alpha};
+    c.BlendSpansAlpha(&span, 1, 0xFFFFFFFFu);
+    EXPECT_EQ(spanDst[0], 0x8000);
+    const uint8_t black[3] = {0, 0, 0};
+    uint16_t fromBgr = 0;
+    c.BGR24ToPixels(black, 3, &fromBgr, 2, CKyRect(0, 0, 1, 1));
+    EXPECT_EQ(fromBgr, 0x8000);
+    // Doubling keeps no alpha bit.
+    uint16_t prepared[2] = {0xC210, 0xFC1F}; // (16, 16, 16) opaque, and the key
+    c.PrepareAddSubTexture(prepared, 4, {2, 1}, 0xFC1F, true);
+    EXPECT_EQ(HexRows16(prepared, 2, 1, 4), "7FFF 0000\n");
+}
+
 TEST(ColorConversion, LerpPixelFloorsAndFallsShortAtFullWeight) {
     const Conv::IImpl& c = Conv::Get(Conv::RGB565);
     EXPECT_EQ(c.LerpPixel(0x1234, 0xFFFF, 0), 0x1234);
