@@ -1,6 +1,7 @@
 #include "Menus/CGameSettings.h"
 
 #include "KyFile/KyFileUtil.h"
+#include "SampleData/SampleDataBuilder.h"
 #include "TestSupport/KyTestSupport.h"
 
 #include <fstream>
@@ -138,6 +139,20 @@ TEST_F(GameSettingsTest, SettersWriteWhatTheyChange) {
     EXPECT_EQ(again->GetScrollSpeed(), 40);
     EXPECT_EQ(again->GetBattleSpeed(), 2);
     EXPECT_STREQ(again->GetDefPlayer(), "ABCDEFGHIJKLMNO");
+}
+
+// The sample game folder's settings start the game windowed, without the intro, with its folders.
+TEST_F(GameSettingsTest, SampleGameFolderSettings) {
+    std::string error;
+    ASSERT_TRUE(BuildSampleGame(SampleDataSourceDir(), dir.Path(), "", error)) << error;
+    const auto settings = ReadGameSettings(dir.Path().c_str());
+    ASSERT_TRUE(settings->IsValid());
+    EXPECT_STREQ(settings->GetDefPlayer(), "Player");
+    EXPECT_TRUE(settings->GetDisplayMode());
+    EXPECT_FALSE(settings->GetIntro());
+    EXPECT_EQ(settings->GetInterfFolder(), dir / "Interf");
+    EXPECT_EQ(settings->GetGlobalsFolder(), dir / "Globals");
+    EXPECT_EQ(settings->GetScenariosFolder(), dir / "Scens");
 }
 
 } // namespace
