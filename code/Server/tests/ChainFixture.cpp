@@ -1,6 +1,7 @@
 #include "Server/tests/ChainFixture.h"
 
 #include "Protocol/CCommandMsg.h"
+#include "Protocol/CmdPlayerMsgs.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CScenarioInfo.h"
@@ -23,8 +24,10 @@ bool RecordingSender::SendTo(CCommandMsg& command, const CNorvastID& player, boo
 }
 
 bool RecordingSender::SendCommand(CCommandMsg& command, bool refreshAfter) {
-    m_journal.push_back("command " + std::to_string(command.GetType()) + " to " + Name(command.GetPlayer()) +
-                        (refreshAfter ? " refresh after" : " refresh first"));
+    std::string line = "command " + std::to_string(command.GetType()) + " to " + Name(command.GetPlayer()) +
+                       (refreshAfter ? " refresh after" : " refresh first");
+    if (const auto* chat = dynamic_cast<const CCmdChatMsg*>(&command)) line += " '" + chat->text + "'";
+    m_journal.push_back(line);
     return true;
 }
 
@@ -57,15 +60,23 @@ RecordingEffect::~RecordingEffect() {
     if (destroyed) ++*destroyed;
 }
 
-bool RecordingEffect::Apply(INorvastObjectMap&, INorMsgSender&, EffectTriggerList& triggers) {
+bool RecordingEffect::Apply(INorvastObjectMap&, INorMsgSender& sender, EffectTriggerList& triggers) {
     m_journal.push_back("apply " + m_name);
+    if (sends) {
+        CCmdChatMsg command(CNorvastID(), 0, m_name.c_str());
+        sender.SendCommand(command, true);
+    }
     triggers.insert(triggers.end(), addTriggers.begin(), addTriggers.end());
     if (appendTo && append) appendTo->Push(append());
     return applyAnswer;
 }
 
-bool RecordingEffect::AfterApply(INorvastObjectMap&, INorMsgSender&, bool stopped) {
+bool RecordingEffect::AfterApply(INorvastObjectMap&, INorMsgSender& sender, bool stopped) {
     m_journal.push_back("after " + m_name + (stopped ? " stopped" : ""));
+    if (sendsAfter) {
+        CCmdChatMsg command(CNorvastID(), 0, ("after " + m_name).c_str());
+        sender.SendCommand(command, true);
+    }
     return afterAnswer;
 }
 

@@ -54,6 +54,10 @@ public:
     bool applyAnswer = true;
     bool afterAnswer = true;
     bool stops = false;
+    // Sends a chat command carrying its name to every player when applied, and when `sendsAfter`
+    // is set, another one from AfterApply.
+    bool sends = false;
+    bool sendsAfter = false;
     std::vector<CNorvastID> addTriggers;
     // Appended to `appendTo` when applied.
     EffectList* appendTo = nullptr;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace chaintest;
@@ -269,6 +270,39 @@ TEST_F(ChainRunnerTest, RunEventsOnlyAnswersFalseWhenARunFails) {
     Effect(turn, "turn");
     EXPECT_FALSE(actions.RunEventsOnly(world.map, sender, events, turn, world.player1));
     EXPECT_EQ(evaluator.calls, 1);
+}
+
+// The commands the effects send reach the sender in the order the chain applies them: the list's
+// own effects, those appended while walking, the effects of fired events (inner runs, with their
+// after-apply step), and the after-apply step of the list last.
+TEST_F(ChainRunnerTest, CommandsReachTheSenderInChainOrder) {
+    evaluator.script.push_back({true,
+                                [this](EffectList& produced) {
+                                    auto* popup = new RecordingEffect(journal, "event popup");
+                                    popup->sends = true;
+                                    produced.Push(popup);
+                                },
+                                false});
+    EffectList list;
+    RecordingEffect* move = Effect(list, "move");
+    move->sends = true;
+    move->appendTo = &list;
+    move->append = [this] {
+        auto* outcome = new RecordingEffect(journal, "appended");
+        outcome->sends = true;
+        return outcome;
+    };
+    RecordingEffect* visit = Effect(list, "visit");
+    visit->sendsAfter = true;
+    EXPECT_TRUE(Run(list, world.stackA));
+    Journal commands;
+    std::copy_if(journal.begin(), journal.end(), std::back_inserter(commands), [](const std::string& line) {
+        return line.rfind("command", 0) == 0 || line == "end check";
+    });
+    EXPECT_THAT(commands, ElementsAre("command 47 to none refresh after 'move'",
+                                      "command 47 to none refresh after 'appended'",
+                                      "command 47 to none refresh after 'event popup'",
+                                      "command 47 to none refresh after 'after visit'", "end check"));
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -257,7 +257,7 @@ TEST_F(ServerActionsTest, ChatGoesToTheAddressedPlayerThenTheEndCheck) {
     journal.clear();
     EXPECT_TRUE(actions.Chat(args));
     EXPECT_THAT(journal, ElementsAre("command " + std::to_string(CCmdChatMsg::kType) + " to " +
-                                         Name(world.player2) + " refresh after",
+                                         Name(world.player2) + " refresh after 'hello'",
                                      "end check"));
     // A speaker who is no player of the scenario says nothing.
     args.player = world.stackA;
