@@ -1,5 +1,7 @@
 #include "SampleData/SampleDataBuilder.h"
 
+#include "SampleData/SampleSettings.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <strings.h>
@@ -114,10 +116,11 @@ bool BuildSampleGame(const std::string& sourceDir, const std::string& gameDir, c
                      std::string& error) {
     std::map<std::string, CSampleTable> sources;
     if (!LoadSampleTables(sourceDir, sources, error)) return false;
-    if (variant.empty()) return WriteSampleTables(sources, gameDir, nullptr, error);
+    if (variant.empty())
+        return WriteSampleTables(sources, gameDir, nullptr, error) && WriteSampleSettings(gameDir, error);
     CSampleVariant changes;
     if (!LoadSampleVariant(sourceDir, variant, changes, error)) return false;
     std::map<std::string, CSampleTable> changed = sources;
     if (!changes.Apply(changed, error)) return false;
-    return WriteSampleTables(changed, gameDir, &sources, error);
+    return WriteSampleTables(changed, gameDir, &sources, error) && WriteSampleSettings(gameDir, error);
 }

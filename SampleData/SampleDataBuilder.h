@@ -37,6 +37,7 @@ bool ReadGameTables(const std::string& gameDir, const std::string& folder,
 bool WriteSampleTables(const std::map<std::string, CSampleTable>& tables, const std::string& gameDir,
                        const std::map<std::string, CSampleTable>* removedFrom, std::string& error);
 
-// All of it: read the sources, apply the variant (none when `variant` is empty), write.
+// All of it: read the sources, apply the variant (none when `variant` is empty), write the tables
+// and the settings file.
 bool BuildSampleGame(const std::string& sourceDir, const std::string& gameDir, const std::string& variant,
                      std::string& error);

@@ -1,0 +1,144 @@
+// The effect list, CollectStacksOf, and the table of effect classes: for each class its four
+// operations as the runner sees them and whether its Apply may answer false.
+#include "Server/EventMgr/EffectList.h"
+#include "Server/IEventEffect.h"
+#include "Server/tests/ChainFixture.h"
+
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/ScenIdTypes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace chaintest;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+TEST(EffectListTest, KeepsOrderMovesWholeListsAndDeletesItsEffects) {
+    Journal journal;
+    int destroyed = 0;
+    auto make = [&](const char* name) {
+        auto* effect = new RecordingEffect(journal, name);
+        effect->destroyed = &destroyed;
+        return effect;
+    };
+    {
+        EffectList list;
+        list.Push(make("a"));
+        list.Push(static_cast<IEventEffect*>(nullptr));
+        list.Push(make("b"));
+        EffectList other;
+        other.Push(make("c"));
+        other.Push(make("d"));
+        list.AppendAll(other);
+        EXPECT_TRUE(other.IsEmpty());
+        EXPECT_EQ(destroyed, 0);
+        list.AppendAll(list);
+        ASSERT_EQ(list.Size(), 4u);
+        for (size_t i = 0; i < list.Size(); ++i)
+            list.At(i).StopsEvents();
+        EXPECT_THAT(journal, ElementsAre("stops? a", "stops? b", "stops? c", "stops? d"));
+    }
+    EXPECT_EQ(destroyed, 4);
+}
+
+TEST(CollectStacksOfTest, StackIdOrEveryStackOfATemplate) {
+    ChainWorld world;
+    const CNorvastID gone = CNorvastID::FromParts(kIdCategoryScenario, 1, kIdTypeStack, 999);
+    const CNorvastID unusedTemplate = CNorvastID::FromParts(kIdCategoryScenario, 1, kIdTypeStackTemplate, 8);
+    struct Case {
+        const char* what;
+        CNorvastID id;
+        bool firstOnly;
+        std::vector<CNorvastID> expected;
+    } cases[] = {
+        {"a stack", world.stackC, false, {world.stackC}},
+        {"a stack that is gone", gone, true, {gone}},
+        {"a template, all its stacks in map order", world.stackTemplate, false, {world.stackA, world.stackB}},
+        {"a template, first only", world.stackTemplate, true, {world.stackA}},
+        {"a template no stack was made from", unusedTemplate, false, {}},
+        {"the empty id", CNorvastID(), false, {}},
+        {"the invalid id", CNorvastID::MakeInvalid(), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CNorvastID> out = {world.player1};
+        CollectStacksOf(out, world.map, c.id, c.firstOnly);
+        std::vector<CNorvastID> expected = {world.player1};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(out, expected);
+    }
+}
+
+// Ids an effect of the table is made with; none of them names an object of the empty map the
+// table's effects are applied to.
+struct EffectRowIds {
+    CNorvastID stack;
+    CNorvastID player;
+    CNorvastID other;
+};
+
+// One effect class: how to make it, and the operations the runner and the move builder ask.
+struct EffectClassRow {
+    const char* name;
+    std::function<std::unique_ptr<IEventEffect>(const EffectRowIds&)> make;
+    // AfterApply is the base's: true, nothing sent, nothing changed.
+    bool baseAfterApply;
+    bool interruptsMove;
+    bool stopsEvents;
+    // Apply may answer false and so stop its chain.
+    bool applyMayFail;
+};
+
+// An effect of nothing but the base, for the base's row.
+class BaseOnlyEffect : public CEventEffectBase {
+public:
+    bool Apply(INorvastObjectMap&, INorMsgSender&, EffectTriggerList&) override { return true; }
+};
+
+// Every effect class has its row here.
+const EffectClassRow kEffectClassRows[] = {
+    {"CEventEffectBase", [](const EffectRowIds&) { return std::make_unique<BaseOnlyEffect>(); }, true, true,
+     false, false},
+};
+
+// Applied to a map without its objects, an effect does nothing: it answers true (unless its class
+// may refuse) and changes no object; its other operations answer as its row says.
+TEST(EffectClassTableTest, OperationsAsTheRowSays) {
+    const EffectRowIds ids{CNorvastID::FromParts(kIdCategoryScenario, 1, kIdTypeStack, 5),
+                           CNorvastID::FromParts(kIdCategoryScenario, 1, kIdTypePlayer, 5),
+                           CNorvastID::FromParts(kIdCategoryScenario, 1, kIdTypeFortification, 5)};
+    for (const EffectClassRow& row : kEffectClassRows) {
+        SCOPED_TRACE(row.name);
+        CNorvastScenarioMap empty(CNorvastID::FromParts(kIdCategoryScenario, 1, kIdTypeScenario, 0));
+        Journal journal;
+        RecordingSender sender(journal);
+        std::unique_ptr<IEventEffect> effect = row.make(ids);
+        ASSERT_NE(dynamic_cast<CEventEffectBase*>(effect.get()), nullptr);
+        EXPECT_EQ(effect->InterruptsMove(), row.interruptsMove);
+        EXPECT_EQ(effect->StopsEvents(), row.stopsEvents);
+
+        EffectTriggerList triggers;
+        const bool applied = effect->Apply(empty, sender, triggers);
+        if (!row.applyMayFail) {
+            EXPECT_TRUE(applied);
+        }
+        EXPECT_THAT(empty.GetChangedSet(), IsEmpty());
+        EXPECT_THAT(empty.GetAddedSet(), IsEmpty());
+        EXPECT_THAT(empty.GetErasedSet(), IsEmpty());
+
+        if (row.baseAfterApply) {
+            journal.clear();
+            EXPECT_TRUE(effect->AfterApply(empty, sender, false));
+            EXPECT_TRUE(effect->AfterApply(empty, sender, true));
+            EXPECT_THAT(journal, IsEmpty());
+        }
+    }
+}
+
+} // namespace
