@@ -57,7 +57,7 @@ void CTerrainSpreadAllocator::Deallocate(void* block, size_t) {
 CTerrainSpread::CTerrainSpread(const INorvastObjectMap* map, const CKyPoint& start, int32_t limit,
                                const LTerrainCategory& terrain)
     : m_map(map), m_start(start), m_limit(limit), m_terrain(terrain), m_plan(GetNorvastPlan(map)),
-      m_grid(GetNorvastMap(map)), m_side(m_grid ? m_grid->GetSide() : 0), m_visited(&m_alloc),
+      m_grid(GetNorvastMap(map)), m_side(m_grid ? m_grid->GetSide() : 0), m_cells(&m_alloc),
       m_frontier(&m_alloc), m_blocks(&m_alloc),
       m_crystals(&m_alloc), m_rows{KyVector<RowRange>(&m_alloc), KyVector<RowRange>(&m_alloc)} {
     m_source = ObjectAt(start, kIdTypeFortification);
@@ -90,21 +90,62 @@ CTerrainSpread::ECrystal CTerrainSpread::FindCrystal(const CKyPoint& cell) const
 CTerrainSpread::ECrystal CTerrainSpread::CrystalAt(const CKyPoint& cell) const {
     // A plan larger than the map: its cells beyond the map are not cached.
     if (cell.x < 0 || cell.y < 0 || cell.x >= m_side || cell.y >= m_side) return FindCrystal(cell);
+    if (m_crystals.empty())
+        m_crystals.assign(static_cast<size_t>(m_side) * static_cast<size_t>(m_side), kCrystalUnknown);
     ECrystal& known = m_crystals[static_cast<size_t>(cell.y) * m_side + cell.x];
     if (known == kCrystalUnknown) known = FindCrystal(cell);
     return known;
 }
 
-const CNorvastMapBlock* CTerrainSpread::BlockOf(const CKyPoint& cell) const {
-    const int32_t across = m_side / CNorvastMapBlock::kWidth;
-    if (m_blocks.empty()) m_blocks.resize(static_cast<size_t>(across) * (m_side / CNorvastMapBlock::kHeight));
-    BlockSlot& slot = m_blocks[static_cast<size_t>(cell.y / CNorvastMapBlock::kHeight) * across +
-                               cell.x / CNorvastMapBlock::kWidth];
+const CTerrainSpread::BlockSlot& CTerrainSpread::BlockOf(const CKyPoint& cell) const {
+    // Cells inside the map: the divisions by the block's size are shifts.
+    constexpr uint32_t kWidth = CNorvastMapBlock::kWidth;
+    constexpr uint32_t kHeight = CNorvastMapBlock::kHeight;
+    const uint32_t x = static_cast<uint32_t>(cell.x);
+    const uint32_t y = static_cast<uint32_t>(cell.y);
+    const uint32_t across = static_cast<uint32_t>(m_side) / kWidth;
+    if (m_blocks.empty())
+        m_blocks.resize(static_cast<size_t>(across) * (static_cast<uint32_t>(m_side) / kHeight));
+    BlockSlot& slot = m_blocks[static_cast<size_t>(y / kHeight) * across + x / kWidth];
     if (!slot.known) {
         slot.block = m_grid->FindBlock(cell, m_map);
+        const CKyPoint origin(static_cast<int32_t>(x - x % kWidth), static_cast<int32_t>(y - y % kHeight));
+        slot.words =
+            slot.block && slot.block->GetOrigin() == origin ? slot.block->GetCells().data() : nullptr;
         slot.known = true;
     }
-    return slot.block;
+    return slot;
+}
+
+uint8_t CTerrainSpread::KindAt(const CKyPoint& cell) const {
+    const BlockSlot& slot = BlockOf(cell);
+    if (slot.words) {
+        const uint32_t x = static_cast<uint32_t>(cell.x);
+        const uint32_t y = static_cast<uint32_t>(cell.y);
+        const uint32_t word = slot.words[(y % CNorvastMapBlock::kHeight) * CNorvastMapBlock::kWidth +
+                                         x % CNorvastMapBlock::kWidth];
+        const uint8_t kind = m_kinds[word & mapcell::kKindMask];
+        if (kind != kKindUnknown) return kind;
+    }
+    return slot.block ? KindOf(*slot.block, cell) : 0;
+}
+
+uint8_t CTerrainSpread::KindOf(const CNorvastMapBlock& block, const CKyPoint& cell) const {
+    uint32_t word = 0;
+    if (!block.GetCellWord(word, cell)) return kKindKnown;
+    uint8_t& kind = m_kinds[word & mapcell::kKindMask];
+    if (kind == kKindUnknown) {
+        // The block's own reading of the cell: the constants of values without a row compare as
+        // the tables say.
+        LGroundCategory ground;
+        LTerrainCategory terrain;
+        kind = kKindKnown;
+        if (block.GetGround(ground, cell) && !(ground == LGroundCategory::L_MOUNTAIN) &&
+            !(ground == LGroundCategory::L_WATER))
+            kind |= kKindOpenGround;
+        if (block.GetTerrain(terrain, cell) && terrain != m_terrain) kind |= kKindConvertible;
+    }
+    return kind;
 }
 
 CNorvastID CTerrainSpread::ObjectAt(const CKyPoint& cell, int type) const {
@@ -145,129 +186,221 @@ const CTerrainSpread::RowRange& CTerrainSpread::RowOf(int index, int32_t y) cons
     return row;
 }
 
-bool CTerrainSpread::IsEligible(const CKyPoint& cell) const {
-    if (!m_grid || !m_plan || cell.x < 0 || cell.y < 0 || cell.x >= m_side || cell.y >= m_side) return false;
-    const CNorvastMapBlock* block = BlockOf(cell);
-    LGroundCategory ground;
-    if (!block || !block->GetGround(ground, cell) || ground == LGroundCategory::L_MOUNTAIN ||
-        ground == LGroundCategory::L_WATER)
-        return false;
-    if (m_crystals.empty())
-        m_crystals.assign(static_cast<size_t>(m_side) * static_cast<size_t>(m_side), kCrystalUnknown);
-    if (IsCovered(cell)) {
-        const CNorvastID rod = ObjectAt(cell, kIdTypeRod);
-        if (!rod.IsEmpty() && rod != m_source) return false;
-        if (CrystalAt(cell) != kNoCrystal) return false;
-    }
-    // Only the first crystal beside the cell guards it.
-    for (const CKyPoint& step : kTerrainSpreadRing) {
-        const CKyPoint around = cell + step;
-        // The cache read here, the rest in CrystalAt: this runs eight times for every cell taken.
-        const bool inside = around.x >= 0 && around.y >= 0 && around.x < m_side && around.y < m_side;
-        ECrystal crystal =
-            inside ? m_crystals[static_cast<size_t>(around.y) * m_side + around.x] : kCrystalUnknown;
-        if (crystal == kCrystalUnknown) crystal = CrystalAt(around);
-        if (crystal == kNoCrystal) continue;
-        if (crystal == kCrystalGuarding) return false;
-        break;
-    }
-    if (!IsCovered(cell)) return true;
-    const CNorvastID fortification = ObjectAt(cell, kIdTypeFortification);
-    if (!fortification.IsEmpty() && fortification != m_source) {
+bool CTerrainSpread::IsOpenFortification(const CNorvastID& fortification) const {
+    // A fortification covers whole rows of cells, which the plan lists one after another.
+    if (fortification != m_lastFortification) {
         const CFortification* object = GetFortification(m_map, fortification);
-        if (!IsNeutralPlayer(object ? object->GetOwner() : CNorvastID(), m_map)) return false;
+        m_lastFortification = fortification;
+        m_lastFortificationOpen = IsNeutralPlayer(object ? object->GetOwner() : CNorvastID(), m_map);
     }
-    const CNorvastID landmarkId = ObjectAt(cell, kIdTypeLandmark);
-    if (!landmarkId.IsEmpty()) {
+    return m_lastFortificationOpen;
+}
+
+bool CTerrainSpread::IsOpenLandmark(const CNorvastID& landmarkId) const {
+    if (landmarkId != m_lastLandmark) {
         const CNorLandmark* landmark = GetLandmark(m_map, landmarkId);
         const TLandmark* type = landmark ? FindLandmarkType(landmark->GetLandmarkType()) : nullptr;
-        if (type && type->IsMountain()) return false;
+        m_lastLandmark = landmarkId;
+        m_lastLandmarkOpen = !(type && type->IsMountain());
     }
-    return true;
+    return m_lastLandmarkOpen;
 }
 
-void CTerrainSpread::Push(const Entry& entry) {
-    m_frontier.push_back(entry);
-    size_t hole = m_frontier.size() - 1;
-    while (hole > 0) {
-        const size_t parent = (hole - 1) / 2;
-        if (m_frontier[parent].key <= entry.key) break;
-        m_frontier[hole] = m_frontier[parent];
-        hole = parent;
+void CTerrainSpread::NoteElement(const CNorvastPlan::Entry& entry, CNorvastPlan::EIndex index) const {
+    // What ObjectAt finds: an element is looked for in the index of its type (the point index for a
+    // type of neither), and only where the cell's occupancy bit of that index is set.
+    const int type = entry.element.GetType();
+    const bool inArea = CNorvastPlan::GetIndexOfType(type) == CNorvastPlan::kAreaIndex;
+    if (inArea != (index == CNorvastPlan::kAreaIndex)) return;
+    const CKyPoint cell(entry.GetX(), entry.GetY());
+    if (!(OccupancyOf(cell) & (inArea ? 2u : 1u))) return;
+    if (type == kIdTypeCrystal) {
+        // A crystal beyond the map can still guard the cells beside it.
+        for (int32_t y = std::max(cell.y - 1, 0); y <= std::min(cell.y + 1, m_side - 1); ++y)
+            for (int32_t x = std::max(cell.x - 1, 0); x <= std::min(cell.x + 1, m_side - 1); ++x)
+                m_cells[static_cast<size_t>(y) * m_side + x] |= kCellNearCrystal;
     }
-    m_frontier[hole] = entry;
+    if (cell.x < 0 || cell.y < 0 || cell.x >= m_side || cell.y >= m_side) return;
+    uint8_t& state = m_cells[static_cast<size_t>(cell.y) * m_side + cell.x];
+    auto first = [&state](uint8_t seen) {
+        const bool isFirst = !(state & seen);
+        state |= seen;
+        return isFirst;
+    };
+    bool blocks = false;
+    if (type == kIdTypeCrystal)
+        blocks = true;
+    else if (type == kIdTypeRod)
+        blocks = first(kCellRodSeen) && entry.element != m_source;
+    else if (type == kIdTypeFortification)
+        blocks =
+            first(kCellFortificationSeen) && entry.element != m_source && !IsOpenFortification(entry.element);
+    else if (type == kIdTypeLandmark)
+        blocks = first(kCellLandmarkSeen) && !IsOpenLandmark(entry.element);
+    if (blocks) state |= kCellBlocked;
 }
 
-CTerrainSpread::Entry CTerrainSpread::Pop() {
-    const Entry result = m_frontier[0];
-    const Entry last = m_frontier.back();
-    m_frontier.pop_back();
-    const size_t size = m_frontier.size();
-    if (size == 0) return result;
-    Entry* heap = m_frontier.data();
+void CTerrainSpread::Prepare() const {
+    m_blocks.clear();
+    m_crystals.clear();
+    m_rows[0].clear();
+    m_rows[1].clear();
+    std::fill(std::begin(m_kinds), std::end(m_kinds), kKindUnknown);
+    m_lastFortification = CNorvastID();
+    m_lastLandmark = CNorvastID();
+    m_cells.assign(static_cast<size_t>(m_side) * static_cast<size_t>(m_side), 0);
+    // Elements cover few cells: one pass over the plan's entries costs less than asking it per cell.
+    for (const CNorvastPlan::EIndex index : {CNorvastPlan::kAreaIndex, CNorvastPlan::kPointIndex})
+        for (const CNorvastPlan::Entry& entry : m_plan->GetEntries(index))
+            NoteElement(entry, index);
+    m_prepared = true;
+}
+
+bool CTerrainSpread::IsGuarded(const CKyPoint& cell) const {
+    // Only the first crystal beside the cell counts.
+    for (const CKyPoint& step : kTerrainSpreadRing) {
+        const ECrystal crystal = CrystalAt(cell + step);
+        if (crystal != kNoCrystal) return crystal == kCrystalGuarding;
+    }
+    return false;
+}
+
+uint8_t CTerrainSpread::EnterableKind(const CKyPoint& cell) const {
+    const uint8_t state = m_cells[static_cast<size_t>(cell.y) * m_side + cell.x];
+    if (state & kCellBlocked) return 0;
+    const uint8_t kind = KindAt(cell);
+    if (!(kind & kKindOpenGround) || ((state & kCellNearCrystal) && IsGuarded(cell))) return 0;
+    return kind;
+}
+
+bool CTerrainSpread::IsEligible(const CKyPoint& cell) const {
+    if (!m_grid || !m_plan || cell.x < 0 || cell.y < 0 || cell.x >= m_side || cell.y >= m_side) return false;
+    if (!m_prepared) Prepare();
+    return EnterableKind(cell) != 0;
+}
+
+namespace {
+
+// The hole left at the root of a binary min-heap of `size` entries moves down to the smaller child,
+// the right one on equal keys (which cells of a cut ring are taken depends on it), while both
+// children exist; answers where it stops. Every key on the frontier is the root's or one more, so
+// an entry's parity bit against the root's (kParity) tells the two apart: the left child is the
+// smaller only when it holds the root's key and the right one does not. Equal keys are common, so
+// the choice is made without a branch.
+template <uint32_t kParity>
+uint32_t TerrainSpreadLeftSmaller(uint32_t left, uint32_t right) {
+    return kParity ? left & ~right & 1u : ~left & right & 1u;
+}
+
+template <uint32_t kParity>
+size_t TerrainSpreadDescend(uint32_t* heap, size_t size) {
     size_t hole = 0;
-    // On equal keys the right child moves up: which cells of a cut ring are taken depends on it.
-    // Equal keys are common, so the choice is made without a branch.
-    for (size_t right = 2; right < size; right = 2 * hole + 2) {
-        const size_t child = right - static_cast<size_t>(heap[right - 1].key < heap[right].key);
+    // Two levels a step while the hole has four grandchildren: their loads and both possible second
+    // choices do not wait for the first choice.
+    while (4 * hole + 6 < size) {
+        const size_t left = 2 * hole + 1;
+        const uint32_t* grand = heap + 2 * left + 1;
+        const uint32_t first = TerrainSpreadLeftSmaller<kParity>(heap[left], heap[left + 1]);
+        const uint32_t underLeft = TerrainSpreadLeftSmaller<kParity>(grand[0], grand[1]);
+        const uint32_t underRight = TerrainSpreadLeftSmaller<kParity>(grand[2], grand[3]);
+        const uint32_t second = (first & underLeft) | (~first & underRight & 1u);
+        const size_t child = left + 1 - first;
+        const size_t next = 2 * child + 2 - second;
+        heap[hole] = heap[child];
+        heap[child] = heap[next];
+        hole = next;
+    }
+    for (size_t right = 2 * hole + 2; right < size; right = 2 * hole + 2) {
+        const uint32_t left = heap[right - 1];
+        const uint32_t taken = TerrainSpreadLeftSmaller<kParity>(left, heap[right]);
+        const size_t child = right - taken;
         heap[hole] = heap[child];
         hole = child;
     }
+    return hole;
+}
+
+} // namespace
+
+CTerrainSpread::Entry CTerrainSpread::Pop(Entry* heap, size_t& count) {
+    // The binary heap's pop: the root is the result, the last entry is taken out, the hole at the
+    // root moves down to the bottom, and the last entry takes its place and rises above greater keys.
+    const Entry result = heap[0];
+    const size_t size = --count;
+    const Entry last = heap[size];
+    if (size == 0) return result;
+    const Entry parity = result & 1u;
+    size_t hole = parity ? TerrainSpreadDescend<1>(heap, size) : TerrainSpreadDescend<0>(heap, size);
     // A left child alone at the end.
     if (2 * hole + 1 < size) {
         heap[hole] = heap[2 * hole + 1];
         hole = 2 * hole + 1;
     }
-    while (hole > 0) {
-        const size_t parent = (hole - 1) / 2;
-        if (heap[parent].key <= last.key) break;
-        heap[hole] = heap[parent];
-        hole = parent;
+    // Only an entry of the root's key rises, and only above entries of the next key.
+    if (!((last ^ parity) & 1u)) {
+        while (hole > 0) {
+            const size_t parent = (hole - 1) / 2;
+            if (!((heap[parent] ^ parity) & 1u)) break;
+            heap[hole] = heap[parent];
+            hole = parent;
+        }
     }
     heap[hole] = last;
     return result;
 }
 
-void CTerrainSpread::PushNeighbours(const CKyPoint& cell, uint32_t key) {
-    // In 64 bits: a start far off the map must not overflow.
-    for (const CKyPoint& step : kTerrainSpreadSteps) {
-        const int64_t x = int64_t{cell.x} + step.x;
-        const int64_t y = int64_t{cell.y} + step.y;
-        if (x >= 0 && y >= 0 && x < m_side && y < m_side)
-            Push(Entry{key, static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
-    }
-}
-
 void CTerrainSpread::Run(KyVector<CKyPoint>& cells) {
     cells.clear();
-    m_frontier.clear();
-    // Entries hold 16-bit cells; map sides go up to 144, so a larger one is no map to spread over.
-    if (!m_grid || !m_plan || m_side > 0x10000) return;
-    // What the caches hold is read afresh: the map may have changed since an earlier run.
-    m_blocks.clear();
-    m_crystals.clear();
-    m_rows[0].clear();
-    m_rows[1].clear();
-    m_visited.assign(static_cast<size_t>(m_side) * static_cast<size_t>(m_side), 0);
+    // Entries hold 15-bit cells; map sides go up to 144, so a larger one is no map to spread over.
+    if (!m_grid || !m_plan || m_side > kMaxEntrySide) return;
+    Prepare();
+    // The frontier is [0, count) of m_frontier, with room for the four entries a cell pushes.
+    size_t count = 0;
+    if (m_frontier.size() < 64) m_frontier.resize(64);
+    Entry* heap = m_frontier.data();
+    // A pushed key is one more than the key just taken and so no smaller than any key on the
+    // frontier: it stays where it is appended.
+    auto push = [&heap, &count](int32_t x, int32_t y, uint32_t parity) {
+        heap[count++] = static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 1 | parity;
+    };
+    // The start's neighbours take key 2, the next ring 3 and so on. In 64 bits: a start far off the
+    // map must not overflow.
+    uint32_t ring = 1;
     // A start off the map is never pushed, so it needs no mark.
     if (m_start.x >= 0 && m_start.y >= 0 && m_start.x < m_side && m_start.y < m_side)
-        m_visited[static_cast<size_t>(m_start.y) * m_side + m_start.x] = 1;
-    const uint32_t ring = 1;
-    PushNeighbours(m_start, ring + 1);
-    while (!m_frontier.empty()) {
-        const Entry entry = Pop();
-        const CKyPoint cell(entry.x, entry.y);
-        uint8_t& visited = m_visited[static_cast<size_t>(entry.y) * m_side + entry.x];
-        if (visited) continue;
-        visited = 1;
-        if (!IsEligible(cell)) continue;
-        const CNorvastMapBlock* block = BlockOf(cell);
-        LTerrainCategory terrain;
-        if (block && block->GetTerrain(terrain, cell) && terrain != m_terrain) {
+        m_cells[static_cast<size_t>(m_start.y) * m_side + m_start.x] |= kCellTaken;
+    for (const CKyPoint& step : kTerrainSpreadSteps) {
+        const int64_t x = int64_t{m_start.x} + step.x;
+        const int64_t y = int64_t{m_start.y} + step.y;
+        if (x >= 0 && y >= 0 && x < m_side && y < m_side)
+            push(static_cast<int32_t>(x), static_cast<int32_t>(y), (ring + 1) & 1u);
+    }
+    while (count > 0) {
+        const Entry entry = Pop(heap, count);
+        // The root holds the ring being taken, or the next one once that is used up.
+        ring += (entry ^ ring) & 1u;
+        const int32_t x = static_cast<int32_t>(entry >> 16);
+        const int32_t y = static_cast<int32_t>((entry >> 1) & 0x7FFFu);
+        uint8_t& state = m_cells[static_cast<size_t>(y) * m_side + x];
+        if (state & kCellTaken) continue;
+        state |= kCellTaken;
+        const CKyPoint cell(x, y);
+        const uint8_t kind = EnterableKind(cell);
+        if (!kind) continue;
+        if (kind & kKindConvertible) {
             cells.push_back(cell);
             if (m_limit > 0 && static_cast<int64_t>(cells.size()) == m_limit) return;
         }
-        PushNeighbours(cell, entry.key + 1);
+        if (count + 4 > m_frontier.size()) {
+            m_frontier.resize(2 * m_frontier.size());
+            heap = m_frontier.data();
+        }
+        // South, north, east, west.
+        const uint32_t parity = (ring + 1) & 1u;
+        if (y + 1 < m_side) push(x, y + 1, parity);
+        if (y > 0) push(x, y - 1, parity);
+        if (x + 1 < m_side) push(x + 1, y, parity);
+        if (x > 0) push(x - 1, y, parity);
     }
 }
 

@@ -10,12 +10,12 @@
 #include "KyBase/KyHeap.h"
 #include "KyBase/KyVector.h"
 #include "KyBase/PoolHeap.h"
+#include "ScenLib/CNorvastPlan.h"
 
 #include <cstdint>
 
 class CNorvastMap;
 class CNorvastMapBlock;
-class CNorvastPlan;
 class INorvastObjectMap;
 
 // The pool every spread takes its visited set and its frontier from: made with pages of 4096 bytes,
@@ -33,15 +33,6 @@ public:
 // The working record of one spread; it lives only during one call.
 class CTerrainSpread {
 public:
-    // One frontier entry: the ring number (orthogonal steps from the start) and the cell. Only cells
-    // of the map are pushed, and a map's side fits 16 bits (at most 144): eight bytes an entry keep
-    // the heap's moves cheap.
-    struct Entry {
-        uint32_t key = 0;
-        uint16_t x = 0;
-        uint16_t y = 0;
-    };
-
     // The source is the fortification covering the start cell, else the rod covering it, else none.
     CTerrainSpread(const INorvastObjectMap* map, const CKyPoint& start, int32_t limit,
                    const LTerrainCategory& terrain);
@@ -59,6 +50,12 @@ public:
     const CNorvastID& GetSource() const { return m_source; }
 
 private:
+    // A frontier entry in one word: x in bits 16-30, y in bits 1-15 and the parity of its key (the
+    // ring number) in bit 0. The keys on the frontier are always the one being taken and the next,
+    // so the parity orders them, and four bytes an entry keep the heap's moves cheap.
+    using Entry = uint32_t;
+    static constexpr int32_t kMaxEntrySide = 0x8000;
+
     // The entries of one row of a plan index, [first, end).
     struct RowRange {
         size_t first = 0;
@@ -69,14 +66,43 @@ private:
     const RowRange& RowOf(int index, int32_t y) const;
 
     // A map block looked up once per spread; `known` tells an absent block from one not yet asked.
+    // `words` are its cell words, row by row, when its origin is where the cell's block begins.
     struct BlockSlot {
         const CNorvastMapBlock* block = nullptr;
+        const uint32_t* words = nullptr;
         bool known = false;
     };
 
-    void PushNeighbours(const CKyPoint& cell, uint32_t key);
-    void Push(const Entry& entry);
-    Entry Pop();
+    // What the spread asks of a cell's ground and terrain, per value of the word's kind bits
+    // (terrain and ground): found through the block for the first cell of each kind.
+    enum EKind : uint8_t { kKindUnknown = 0, kKindKnown = 1, kKindOpenGround = 2, kKindConvertible = 4 };
+    uint8_t KindOf(const CNorvastMapBlock& block, const CKyPoint& cell) const;
+    // The same for a cell inside the map, 0 when its block is missing.
+    uint8_t KindAt(const CKyPoint& cell) const;
+
+    // What the spread knows of each cell of the map (m_cells).
+    enum ECell : uint8_t {
+        kCellTaken = 1,   // taken off the frontier
+        kCellBlocked = 2, // an element on it keeps the spread out
+        kCellNearCrystal = 4,
+        // The first rod, fortification and landmark on the cell are known: only the first counts.
+        kCellRodSeen = 8,
+        kCellFortificationSeen = 16,
+        kCellLandmarkSeen = 32,
+    };
+    // Reads the plan's elements once into m_cells and empties the caches: the map may have changed
+    // since an earlier run.
+    void Prepare() const;
+    void NoteElement(const CNorvastPlan::Entry& entry, CNorvastPlan::EIndex index) const;
+    // The cell's kind when the spread may enter it, else 0.
+    uint8_t EnterableKind(const CKyPoint& cell) const;
+    // The first crystal beside the cell guards it.
+    bool IsGuarded(const CKyPoint& cell) const;
+    bool IsOpenFortification(const CNorvastID& fortification) const;
+    bool IsOpenLandmark(const CNorvastID& landmark) const;
+
+    // Takes the smallest entry off the frontier heap[0, count).
+    static Entry Pop(Entry* heap, size_t& count);
     // What the plan's GetObjectAt answers, found faster (see m_rows).
     CNorvastID ObjectAt(const CKyPoint& cell, int type) const;
     // The cell's two occupancy bits of the plan (area index 2, point index 1); 0 outside the plan.
@@ -91,8 +117,8 @@ private:
     // cells around it.
     ECrystal CrystalAt(const CKyPoint& cell) const;
     ECrystal FindCrystal(const CKyPoint& cell) const;
-    // The block of a cell inside the map; null when the object map lacks it.
-    const CNorvastMapBlock* BlockOf(const CKyPoint& cell) const;
+    // The block slot of a cell inside the map, filled when first asked.
+    const BlockSlot& BlockOf(const CKyPoint& cell) const;
 
     const INorvastObjectMap* m_map;
     CKyPoint m_start;
@@ -103,16 +129,25 @@ private:
     const CNorvastMap* m_grid;
     int32_t m_side;
     CTerrainSpreadAllocator m_alloc;
-    // Per cell of the map (y * side + x): taken off the frontier already.
-    KyVector<uint8_t> m_visited;
+    // Per cell of the map (y * side + x), ECell bits.
+    mutable KyVector<uint8_t> m_cells;
+    mutable bool m_prepared = false;
     KyVector<Entry> m_frontier;
     // The map's blocks, row by row, filled as the spread reaches them: the map is not changed while
     // a spread runs, and a look-up in the object map costs far more than reading a cell.
     mutable KyVector<BlockSlot> m_blocks;
+    // Per kind bits of a cell word (EKind).
+    mutable uint8_t m_kinds[64] = {};
     // Per cell of the map, kCrystalUnknown until asked.
     mutable KyVector<ECrystal> m_crystals;
     // Per index of the plan (area, point), its rows: a look-up searches the cell's row only.
     mutable KyVector<RowRange> m_rows[2];
+    // The last fortification and landmark asked about and their verdicts: an element covers many
+    // cells, which the plan lists one after another.
+    mutable CNorvastID m_lastFortification;
+    mutable bool m_lastFortificationOpen = false;
+    mutable CNorvastID m_lastLandmark;
+    mutable bool m_lastLandmarkOpen = false;
 };
 
 // Fills `cells` (cleared first) with the cells a spread of `terrain` from `start` converts, at most

@@ -208,6 +208,125 @@ TEST(TerrainSpreadTest, LimitThreeTakesTheFrontierOrderOfTheFirstRing) {
     EXPECT_EQ(w.TerrainAt(c), LTerrainCategory::L_NE); // the start is never collected
 }
 
+TEST(TerrainSpreadTest, TheSecondRingIsTakenInTheHeapsOrderOfTies) {
+    // Rings 1 and 2 of an open field, worked through the frontier's rules by hand: the first ring's
+    // pushes meet its remaining entries, and the start's cell comes back as dead entries among the
+    // second ring's. A queue, a stack or a heap that broke ties the other way would differ.
+    RodWorld w;
+    ASSERT_TRUE(w.Build());
+    const CKyPoint corner = w.ClearSquare(7, CKyPoint(7, 7));
+    ASSERT_GE(corner.x, 0);
+    const CKyPoint c(corner.x + 3, corner.y + 3);
+    const std::vector<SpreadCell> offsets = {{0, 1},  {1, 0},   {-1, 0}, {0, -1}, {1, 1}, {-2, 0},
+                                             {1, -1}, {-1, -1}, {0, -2}, {-1, 1}, {0, 2}, {2, 0}};
+    std::vector<SpreadCell> expected;
+    for (const SpreadCell& offset : offsets)
+        expected.emplace_back(c.x + offset.first, c.y + offset.second);
+    EXPECT_EQ(SpreadRun(w, c, 12, LTerrainCategory::L_HE), expected);
+}
+
+namespace {
+
+// The frontier as the rules give it, with whole keys: an array-based binary min-heap whose pop
+// moves the hole to the smaller child (the right one on equal keys) down to the bottom and lets the
+// last entry rise from there.
+class SpreadReferenceHeap {
+public:
+    struct Item {
+        uint32_t key;
+        CKyPoint cell;
+    };
+
+    bool Empty() const { return m_items.empty(); }
+
+    void Push(const Item& item) {
+        m_items.push_back(item);
+        size_t hole = m_items.size() - 1;
+        while (hole > 0 && m_items[(hole - 1) / 2].key > item.key) {
+            m_items[hole] = m_items[(hole - 1) / 2];
+            hole = (hole - 1) / 2;
+        }
+        m_items[hole] = item;
+    }
+
+    Item Pop() {
+        const Item result = m_items.front();
+        const Item last = m_items.back();
+        m_items.pop_back();
+        if (m_items.empty()) return result;
+        size_t hole = 0;
+        while (2 * hole + 2 < m_items.size()) {
+            const size_t left = 2 * hole + 1;
+            const size_t child = m_items[left].key < m_items[left + 1].key ? left : left + 1;
+            m_items[hole] = m_items[child];
+            hole = child;
+        }
+        if (2 * hole + 1 < m_items.size()) {
+            m_items[hole] = m_items[2 * hole + 1];
+            hole = 2 * hole + 1;
+        }
+        while (hole > 0 && m_items[(hole - 1) / 2].key > last.key) {
+            m_items[hole] = m_items[(hole - 1) / 2];
+            hole = (hole - 1) / 2;
+        }
+        m_items[hole] = last;
+        return result;
+    }
+
+private:
+    std::vector<Item> m_items;
+};
+
+// The spread worked by the rules over the model's eligibility, in the order the cells are taken.
+std::vector<SpreadCell> SpreadByTheRules(const RodWorld& w, const SpreadModel& model, const CKyPoint& start,
+                                         int32_t limit, const LTerrainCategory& terrain) {
+    const CNorvastMap* grid = GetNorvastMap(w.map.get());
+    std::set<SpreadCell> visited{{start.x, start.y}};
+    std::vector<SpreadCell> out;
+    SpreadReferenceHeap frontier;
+    auto pushAround = [&](const CKyPoint& cell, uint32_t key) {
+        for (const CKyPoint step : {CKyPoint(0, 1), CKyPoint(0, -1), CKyPoint(1, 0), CKyPoint(-1, 0)}) {
+            const CKyPoint next(cell.x + step.x, cell.y + step.y);
+            if (model.Inside(next)) frontier.Push({key, next});
+        }
+    };
+    pushAround(start, 2);
+    while (!frontier.Empty()) {
+        const SpreadReferenceHeap::Item item = frontier.Pop();
+        if (!visited.insert({item.cell.x, item.cell.y}).second || !model.Eligible(item.cell)) continue;
+        LTerrainCategory now;
+        EXPECT_TRUE(grid->GetTerrain(now, item.cell, w.map.get()));
+        if (now != terrain) {
+            out.emplace_back(item.cell.x, item.cell.y);
+            if (limit > 0 && static_cast<int32_t>(out.size()) == limit) break;
+        }
+        pushAround(item.cell, item.key + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TerrainSpreadTest, SpreadsOnRandomMapsTakeTheirCellsInTheFrontiersOrder) {
+    for (uint32_t seed : {7u, 8u}) {
+        SCOPED_TRACE(seed);
+        RodWorld w;
+        ASSERT_TRUE(w.Build());
+        const std::vector<CKyPoint> starts = SpreadRandomise(w, seed);
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const CKyPoint start = starts[i];
+            const LTerrainCategory terrain = kSpreadTerrains[i % 3];
+            const SpreadModel model(w, start);
+            for (int32_t limit : {0, 1 + static_cast<int32_t>(i * 7 % 50)}) {
+                SCOPED_TRACE(testing::Message()
+                             << "start " << start.x << ":" << start.y << " limit " << limit);
+                EXPECT_EQ(SpreadRun(w, start, limit, terrain),
+                          SpreadByTheRules(w, model, start, limit, terrain));
+            }
+        }
+    }
+}
+
 TEST(TerrainSpreadTest, UnlimitedSpreadsOnRandomMapsEqualABreadthFirstSearch) {
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
