@@ -1,0 +1,24 @@
+#pragma once
+// Refreshes of the server's objects within the protocol's message size: objects that do not fit one
+// refresh go out as several, each within 0x80000 bytes, in the order given.
+#include "GlobalData/CNorvastID.h"
+#include "KyBase/KySet.h"
+
+#include <functional>
+#include <vector>
+
+class CNorvastScenarioMap;
+class CRefreshInfo;
+
+using ServerRefreshSend = std::function<bool(CRefreshInfo& refresh)>;
+
+// Sends the objects of `ids` (those the map holds) as few refreshes as fit, in the order of `ids`;
+// an empty list sends one empty refresh. False when a send failed or an object alone exceeds the
+// message size (nothing after it is sent then).
+bool SendRefreshSplit(const CNorvastScenarioMap& map, const std::vector<CNorvastID>& ids,
+                      const ServerRefreshSend& send);
+bool SendRefreshSplit(const CNorvastScenarioMap& map, const KySet<CNorvastID>& ids,
+                      const ServerRefreshSend& send);
+
+// The refreshes' sizes: the bytes of a refresh framed with these objects.
+size_t ServerRefreshFrameSize(const CNorvastScenarioMap& map, const std::vector<CNorvastID>& ids);

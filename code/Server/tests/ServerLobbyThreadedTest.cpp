@@ -1,0 +1,133 @@
+// The lobby over the loop-back transport: a server thread started from the scenario tables or the
+// sample file, and scripted clients that join, choose races and start, each step waiting for the
+// messages it causes.
+#include "Protocol/LobbyMsgs.h"
+#include "ScenLib/CNorPlayer.h"
+#include "ServerTestKit.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using ServerLobby = ServerWorldSuite;
+
+// The messages of a lobby request as the client receives them, without the refreshes of a start.
+std::vector<std::string> LobbyWithoutRefreshes(const std::vector<std::string>& classes) {
+    std::vector<std::string> out;
+    for (const std::string& name : classes)
+        if (name != "CRefreshInfo") out.push_back(name);
+    return out;
+}
+
+// Both loads give the same lobby: the first joiner hosts, races are given once, the start waits for
+// the host, and the start's messages come in order with the scenario that the client's copy then
+// holds object by object.
+class ServerLobbySource : public ServerLobby, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ServerLobbySource, TwoClientsChooseRacesAndStart) {
+    ServerRig rig;
+    CNorServerBuilderFull* builder =
+        GetParam() ? new CNorServerBuilderFull(SampleFile().c_str(), ServerTestOptions(GameDir()))
+                   : ServerTablesBuilder(GameDir());
+    ASSERT_TRUE(rig.Start(builder));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    ASSERT_TRUE(rig.Join(guest, "Bram"));
+    // The first joiner hosts, whatever he chooses later.
+    EXPECT_EQ(rig.HostNetId(), host.GetId());
+
+    CMenusReqInfoMsg info;
+    ASSERT_TRUE(host.Send(info));
+    ASSERT_TRUE(host.PumpUntilClass("CMenusAnsInfoMsg"));
+
+    // A race request: the connection, the player list, then the answer; the other lobby player is
+    // told of the free races.
+    size_t mark = host.GetReceived().size();
+    size_t guestMark = guest.GetReceived().size();
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    ASSERT_TRUE(host.Send(human));
+    ASSERT_TRUE(host.PumpUntilClass("CMenusAnsRaceMsg", mark));
+    EXPECT_EQ(host.ClassesSince(mark),
+              (std::vector<std::string>{"CConnectMsg", "CPlayerListMsg", "CMenusAnsRaceMsg"}));
+    ASSERT_TRUE(guest.PumpUntilClass("CPlayerListMsg", guestMark));
+
+    // The guest cannot start before the host; asking for the host's race leaves him without a seat.
+    guestMark = guest.GetReceived().size();
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(guest.Send(start));
+    ASSERT_TRUE(guest.Send(human));
+    ASSERT_TRUE(guest.PumpUntilClass("CMenusAnsRaceMsg", guestMark));
+    {
+        CMenusAnsRaceMsg answer;
+        CStreamBits stream(guest.GetReceived().back().frame.data(),
+                           int32_t(guest.GetReceived().back().frame.size()), false);
+        ASSERT_TRUE(StreamNetMsg(answer, stream));
+        EXPECT_FALSE(answer.given);
+    }
+    EXPECT_EQ(LobbyWithoutRefreshes(guest.ClassesSince(guestMark)),
+              (std::vector<std::string>{"CConnectMsg", "CPlayerListMsg", "CMenusAnsRaceMsg"}));
+    CMenusReqRaceMsg heretic = ServerRaceRequest(LRaceCategory::L_HERETIC);
+    guestMark = guest.GetReceived().size();
+    ASSERT_TRUE(guest.Send(heretic));
+    ASSERT_TRUE(guest.PumpUntilClass("CMenusAnsRaceMsg", guestMark));
+
+    // Start cash above the limit is stored as the limit. The host hears of each of the guest's race
+    // requests and of his own change.
+    CMenusStartCashMsg cash;
+    cash.gold = 2500;
+    cash.mana = 0;
+    ASSERT_TRUE(host.Send(cash));
+    ASSERT_TRUE(host.Pump([&] {
+        const std::vector<std::string> since = host.ClassesSince(mark);
+        return std::count(since.begin(), since.end(), "CMenusAnsInfoMsg") == 3;
+    }));
+    int32_t gold = -1;
+    CCurrency before;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        gold = logic.GetStartGold();
+        before = GetPlayer(logic.GetObjectMap(), logic.FindEntryByNetId(host.GetId())->player)->GetBank();
+    });
+    EXPECT_EQ(gold, 2000);
+
+    mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg", mark));
+    ASSERT_TRUE(host.PumpUntilClass("CPlayerListMsg", host.GetReceived().size() - 1));
+    std::vector<std::string> classes = LobbyWithoutRefreshes(host.ClassesSince(mark));
+    EXPECT_EQ(classes, (std::vector<std::string>{"CPlayerListMsg", "CNewScenarioMsg", "CStartScenarioMsg",
+                                                 "CJoinGameMsg", "CPlayerListMsg"}));
+    CCurrency after;
+    int32_t index = -2;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        after = GetPlayer(logic.GetObjectMap(), logic.FindEntryByNetId(host.GetId())->player)->GetBank();
+        index = logic.CurrentPlayerIndex();
+        // What the first turn would send first.
+        logic.SendRefresh();
+    });
+    EXPECT_EQ(after.Get(CCurrency::kGold), std::min(9999, before.Get(CCurrency::kGold) + 2000));
+    EXPECT_EQ(index, 0);
+    ASSERT_TRUE(host.PumpUntilClass("CRefreshInfo", host.GetReceived().size()));
+    ASSERT_NE(host.GetCopy(), nullptr);
+    EXPECT_EQ(ObjectRecordSet(*host.GetCopy()), rig.ModelRecords());
+
+    // The guest may start now that the host is in; he receives the whole scenario too.
+    guestMark = guest.GetReceived().size();
+    ASSERT_TRUE(guest.Send(start));
+    ASSERT_TRUE(guest.PumpUntilClass("CJoinGameMsg", guestMark));
+    ASSERT_NE(guest.GetCopy(), nullptr);
+    rig.WithLogic([&](CNorServerLogic& logic) { logic.SendRefresh(); });
+    ASSERT_TRUE(guest.PumpUntilClass("CRefreshInfo", guest.GetReceived().size()));
+    ASSERT_TRUE(host.PumpUntilClass("CRefreshInfo", host.GetReceived().size()));
+    const std::vector<std::string> model = rig.ModelRecords();
+    EXPECT_EQ(ObjectRecordSet(*guest.GetCopy()), model);
+    EXPECT_EQ(ObjectRecordSet(*host.GetCopy()), model);
+}
+
+INSTANTIATE_TEST_SUITE_P(TablesAndFile, ServerLobbySource, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SampleFile" : "ScenarioTables";
+                         });
+
+} // namespace
