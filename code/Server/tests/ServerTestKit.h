@@ -117,3 +117,31 @@ inline CMenusReqRaceMsg ServerRaceRequest(const LRaceCategory& race) {
     msg.race = race;
     return msg;
 }
+
+// Sends the version question and waits for its answer: what the server did for this client's earlier
+// requests has then arrived. Answers the classes received since `mark`, the answer left out.
+inline std::vector<std::string> ServerFlush(CScriptedClient& client, size_t mark) {
+    CMenusReqVersionMsg marker;
+    const size_t before = client.GetReceived().size();
+    if (!client.Send(marker) || !client.PumpUntilClass("CGameVersionMsg", before)) return {"(no answer)"};
+    std::vector<std::string> classes = client.ClassesSince(mark);
+    classes.pop_back();
+    return classes;
+}
+
+// A started game of the sample from the tables: the host on the human seat, the guest on the
+// heretic's, both in the game.
+inline bool ServerStartTwoPlayers(ServerRig& rig, CScriptedClient& host, CScriptedClient& guest) {
+    if (!rig.Join(host, "Ayla") || !rig.Join(guest, "Bram")) return false;
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqRaceMsg heretic = ServerRaceRequest(LRaceCategory::L_HERETIC);
+    CMenusReqStartGameMsg start;
+    if (!host.Send(human) || !guest.Send(heretic) || !host.Send(start)) return false;
+    if (!host.PumpUntilClass("CJoinGameMsg")) return false;
+    if (!guest.Send(start) || !guest.PumpUntilClass("CStartScenarioMsg")) return false;
+    // What the seats changed goes out, as the first turn would send it.
+    rig.WithLogic([](CNorServerLogic& logic) { logic.SendRefresh(); });
+    ServerFlush(host, 0);
+    ServerFlush(guest, 0);
+    return true;
+}
