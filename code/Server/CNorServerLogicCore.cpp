@@ -390,22 +390,18 @@ void CNorServerLogicCore::FillPlayerTable() {
     const CScenarioInfo* info = GetScenarioInfo(m_objects.get());
     KyVector<LRaceCategory> races;
     if (info) info->GetRaces(races);
-    std::vector<LRaceCategory> order;
+    std::vector<LRaceCategory> order(races.begin(), races.end());
     if (m_loadedHeader) {
-        std::vector<LRaceCategory> remaining(races.begin(), races.end());
         const CGlobalData* globals = GlobalDataGet();
         const auto* table = globals ? globals->GetEnumTable<LRaceCategory>() : nullptr;
+        std::vector<LRaceCategory> humans;
         for (int32_t i = 0; i < SaveSummary::kMaxPlayers; ++i) {
             SaveSummaryPlayer record;
             if (!m_loadedHeader->GetPlayer(i, record)) break;
             const LRaceCategory race = table ? table->Find(record.race) : LRaceCategory();
-            if (!race.IsResolved()) continue;
-            order.push_back(race);
-            remaining.erase(std::remove(remaining.begin(), remaining.end(), race), remaining.end());
+            if (race.IsResolved()) humans.push_back(race);
         }
-        order.insert(order.end(), remaining.begin(), remaining.end());
-    } else {
-        order.assign(races.begin(), races.end());
+        order = HumanRacesFirst(order, humans);
     }
     for (const LRaceCategory& race : order) {
         const CNorPlayer* player = FindPlayerByRace(race, m_objects.get());
@@ -557,6 +553,32 @@ void CNorServerLogicCore::OnPlayerLeft(uint32_t netId) {
 
 // ---- the start -------------------------------------------------------------------------------
 
+std::vector<LRaceCategory> CNorServerLogicCore::TurnOrderOfRaces(const std::vector<LRaceCategory>& list,
+                                                                 const LRaceCategory& hostRace,
+                                                                 int32_t offset) {
+    std::vector<LRaceCategory> races(list);
+    std::stable_sort(races.begin(), races.end(), [](const LRaceCategory& a, const LRaceCategory& b) {
+        return RaceSortKey(a) < RaceSortKey(b);
+    });
+    races.erase(std::remove(races.begin(), races.end(), hostRace), races.end());
+    for (int32_t step = 0; step < offset && !races.empty(); ++step)
+        std::rotate(races.begin(), races.begin() + 1, races.end());
+    races.insert(races.begin(), hostRace);
+    return races;
+}
+
+std::vector<LRaceCategory> CNorServerLogicCore::HumanRacesFirst(const std::vector<LRaceCategory>& races,
+                                                                const std::vector<LRaceCategory>& humans) {
+    std::vector<LRaceCategory> remaining(races);
+    std::vector<LRaceCategory> order;
+    for (const LRaceCategory& race : humans) {
+        order.push_back(race);
+        remaining.erase(std::remove(remaining.begin(), remaining.end(), race), remaining.end());
+    }
+    order.insert(order.end(), remaining.begin(), remaining.end());
+    return order;
+}
+
 void CNorServerLogicCore::FixTurnOrder(uint32_t netId) {
     if (netId != m_reference || !m_objects) return;
     const ServerPlayerEntry* host = FindHostEntry();
@@ -564,16 +586,8 @@ void CNorServerLogicCore::FixTurnOrder(uint32_t netId) {
     if (!host || !info) return;
     KyVector<LRaceCategory> list;
     info->GetRaces(list);
-    std::vector<LRaceCategory> races(list.begin(), list.end());
-    std::stable_sort(races.begin(), races.end(), [](const LRaceCategory& a, const LRaceCategory& b) {
-        return RaceSortKey(a) < RaceSortKey(b);
-    });
-    const LRaceCategory hostRace = host->race;
-    races.erase(std::remove(races.begin(), races.end(), hostRace), races.end());
-    // Rotating left one step at a time, so a negative offset rotates nothing.
-    for (int32_t step = 0; step < m_turnOffset && !races.empty(); ++step)
-        std::rotate(races.begin(), races.begin() + 1, races.end());
-    races.insert(races.begin(), hostRace);
+    const std::vector<LRaceCategory> races =
+        TurnOrderOfRaces(std::vector<LRaceCategory>(list.begin(), list.end()), host->race, m_turnOffset);
     std::vector<ServerPlayerEntry> ordered;
     for (const LRaceCategory& race : races)
         if (const ServerPlayerEntry* entry = FindEntryByRace(race)) ordered.push_back(*entry);

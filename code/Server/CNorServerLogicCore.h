@@ -131,6 +131,14 @@ public:
     void SetInterfText(const std::string& id, const std::string& text) { m_interfTexts[id] = text; }
     std::string GetInterfText(const std::string& id) const;
 
+    // The turn order the host's start fixes: the host's race, then the others in the race order
+    // rotated left by the offset (a step at a time, so a negative offset rotates nothing).
+    static std::vector<LRaceCategory> TurnOrderOfRaces(const std::vector<LRaceCategory>& races,
+                                                       const LRaceCategory& hostRace, int32_t offset);
+    // The seats' order of a loaded game: the races its header records as human, in its order, then
+    // the scenario's other races in the scenario's order.
+    static std::vector<LRaceCategory> HumanRacesFirst(const std::vector<LRaceCategory>& races,
+                                                      const std::vector<LRaceCategory>& humans);
     // The race's place in the order the core sorts races by.
     static int32_t RaceSortKey(const LRaceCategory& race);
     // Neutral: any race but the four playable categories.

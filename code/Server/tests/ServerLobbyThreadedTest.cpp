@@ -3,9 +3,11 @@
 // messages it causes.
 #include "Protocol/LobbyMsgs.h"
 #include "ScenLib/CNorPlayer.h"
+#include "ScenLib/SaveSummary.h"
 #include "ServerTestKit.h"
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -129,5 +131,48 @@ INSTANTIATE_TEST_SUITE_P(TablesAndFile, ServerLobbySource, ::testing::Values(fal
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "SampleFile" : "ScenarioTables";
                          });
+
+// A saved game whose header records the heretic as its human player and the turn offset 1: the
+// heretic's seat comes first, and the host's start rotates the others by the offset.
+TEST_F(ServerLobby, ALoadedGameOrdersTheSeatsByItsHeader) {
+    std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
+    ASSERT_NE(map, nullptr);
+    const CNorPlayer* heretic = FindPlayerByRace(LRaceCategory::L_HERETIC, map.get());
+    ASSERT_NE(heretic, nullptr);
+    const std::string path = GameDir() + "/Exports/Saved.sg";
+    std::string error;
+    KyVector<CNorvastID> players;
+    players.push_back(heretic->GetId());
+    ASSERT_TRUE(WriteScenarioFile(*map, path, error, players)) << error;
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(42 + SaveSummary::kPlayerPosition);
+        const char offset[2] = {1, 0};
+        file.write(offset, 2);
+    }
+    CNorServerBuilderFull::Options options = ServerTestOptions(GameDir());
+    options.newGame = false;
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), options)));
+    auto races = [&rig] {
+        std::vector<LRaceCategory> out;
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            for (const ServerPlayerEntry& entry : logic.GetPlayerTable())
+                out.push_back(entry.race);
+        });
+        return out;
+    };
+    EXPECT_EQ(races(), (std::vector<LRaceCategory>{LRaceCategory::L_HERETIC, LRaceCategory::L_HUMAN,
+                                                   LRaceCategory::L_NEUTRAL}));
+    CScriptedClient host;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    CMenusReqRaceMsg race = ServerRaceRequest(LRaceCategory::L_HERETIC);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(race));
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
+    EXPECT_EQ(races(), (std::vector<LRaceCategory>{LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL,
+                                                   LRaceCategory::L_HUMAN}));
+}
 
 } // namespace
