@@ -20,5 +20,5 @@ bool SendRefreshSplit(const CNorvastScenarioMap& map, const std::vector<CNorvast
 bool SendRefreshSplit(const CNorvastScenarioMap& map, const KySet<CNorvastID>& ids,
                       const ServerRefreshSend& send);
 
-// The refreshes' sizes: the bytes of a refresh framed with these objects.
+// The bytes of a refresh framed with these objects; 0 when they do not fit one message.
 size_t ServerRefreshFrameSize(const CNorvastScenarioMap& map, const std::vector<CNorvastID>& ids);
