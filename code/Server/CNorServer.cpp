@@ -6,7 +6,7 @@
 #include "Network2/CKyNetReceptionWnd.h"
 #include "Network2/CKyNetSystemProxy.h"
 #include "Network2/CNetMsg.h"
-#include "Server/CNorServerLogic.h"
+#include "Server/INorServerLogic.h"
 #include "Server/INorServerBuilder.h"
 
 #include <condition_variable>

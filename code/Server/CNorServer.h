@@ -17,7 +17,7 @@
 #include <memory>
 
 class CNetMsg;
-class CNorServerLogic;
+class INorServerLogic;
 class INorServerBuilder;
 
 class CNorServer : public CKyThread, public IKyNetSystem {
@@ -52,8 +52,8 @@ public:
     // A new message map on the server's registry, for the logic's entries.
     std::unique_ptr<CNetMsgMap> NewMessageMap();
     CNetMsgMapRegistry& GetRegistry() { return m_registry; }
-    // Null before Init and after Done; on the server thread.
-    CNorServerLogic* GetLogic() const { return m_logic.get(); }
+    // The logic the builder made: null before Init and after Done; on the server thread.
+    INorServerLogic* GetLogic() const { return m_logic.get(); }
     INorServerBuilder* GetBuilder() const { return m_builder.get(); }
 
     // Runs `work` on the server thread after what was posted before; false when the thread has no
@@ -70,7 +70,7 @@ private:
     CNetMsgMapRegistry m_registry;
     CKyNetReceiveLoop m_receive;
     std::unique_ptr<IKyNetPlayerServer> m_player;
-    std::unique_ptr<CNorServerLogic> m_logic;
+    std::unique_ptr<INorServerLogic> m_logic;
     std::unique_ptr<uint8_t[]> m_sendBuffer;
     uint32_t m_noticeHandler = 0;
     uint32_t m_workHandler = 0;

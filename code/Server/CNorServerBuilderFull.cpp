@@ -14,13 +14,15 @@ CNorServerBuilderFull::CNorServerBuilderFull(const CNorvastID& scenario, const O
     m_options.random = false;
 }
 
-CNorServerLogic* CNorServerBuilderFull::CreateLogic(CNorServer* server) {
+INorServerLogic* CNorServerBuilderFull::CreateLogic(CNorServer* server) {
     auto* logic = new CNorServerLogic(server, m_options.network, m_options.hotSeat, m_options.version);
     logic->SetGameFolder(m_options.gameFolder);
     return logic;
 }
 
-bool CNorServerBuilderFull::LoadScenario(CNorServer*, CNorServerLogic* logic) {
+bool CNorServerBuilderFull::LoadScenario(CNorServer*, INorServerLogic* made) {
+    // The logic is the one CreateLogic made.
+    auto* logic = static_cast<CNorServerLogic*>(made);
     if (!logic) return false;
     if (m_fileName[0])
         return logic->LoadGame(m_fileName, m_options.campaign, m_options.newGame, m_options.random);

@@ -30,8 +30,8 @@ public:
     // From the scenario tables: no file name, the random flag 0.
     CNorServerBuilderFull(const CNorvastID& scenario, const Options& options);
 
-    CNorServerLogic* CreateLogic(CNorServer* server) override;
-    bool LoadScenario(CNorServer* server, CNorServerLogic* logic) override;
+    INorServerLogic* CreateLogic(CNorServer* server) override;
+    bool LoadScenario(CNorServer* server, INorServerLogic* logic) override;
     bool IsMultiplayer() const override { return m_options.network; }
     int32_t GetMaxPlayers() const override { return m_options.maxPlayers; }
 

@@ -45,18 +45,6 @@ std::unique_ptr<CCommandMsg> LogicReadCommand(const CNorServerLogic::KeptCommand
     return command;
 }
 
-// The batches in which an entering player receives the scenario, by type code; the objects of no
-// batch come last.
-const int kLogicCatchUpBatches[][5] = {
-    {kIdTypeMap, -1, -1, -1, -1},
-    {kIdTypePlayer, kIdTypeKnownSpells, kIdTypeFog, kIdTypePlayerBuildings, kIdTypeDiplomacy},
-    {kIdTypePlan, -1, -1, -1, -1},
-    {kIdTypeMapBlock, -1, -1, -1, -1},
-    {kIdTypeStack, -1, -1, -1, -1},
-    {kIdTypeUnit, -1, -1, -1, -1},
-    {kIdTypeBag, kIdTypeItem, -1, -1, -1},
-};
-
 } // namespace
 
 CNorServerLogic::CNorServerLogic(CNorServer* server, bool network, bool hotSeat, int32_t version)
@@ -276,50 +264,34 @@ void CNorServerLogic::PlayerEntersGame(uint32_t netId, bool isHost) {
     const int32_t turn = info ? info->GetCurrentTurn().Get() : 0;
     if (isHost) m_startedFresh = turn == 0;
     const ServerPlayerEntry* entry = FindEntryByNetId(netId);
-    if (!entry || !map || !GetServer()) return;
+    if (!entry || !map) return;
     const CNorvastID player = entry->player;
+    CNorServer* server = GetServer();
 
     CNewScenarioMsg scenario;
     scenario.scenario = map->GetId();
-    GetServer()->SendNetMessage(scenario, netId);
+    if (server) server->SendNetMessage(scenario, netId);
     if (isHost) {
         CreateAiPlayers();
         for (const ServerPlayerEntry& seat : GetPlayerTable())
             if (!seat.HasHumanInGame())
                 if (IServerAiHandle* handle = FindAiHandle(seat.player)) handle->SetOn(true);
     }
+    if (!server) return;
     SendWholeScenario(netId);
     SendLobbyInfoToLobby();
     CStartScenarioMsg start;
     start.scenario = map->GetId();
     start.player = player;
     start.atTurnZero = turn == 0;
-    GetServer()->SendNetMessage(start, netId);
+    server->SendNetMessage(start, netId);
     ResendKeptCommands(player, netId);
 }
 
 void CNorServerLogic::SendWholeScenario(uint32_t netId) {
-    CNorvastScenarioMap* map = GetObjectMap();
-    const size_t batchCount = std::size(kLogicCatchUpBatches);
-    std::vector<std::vector<CNorvastID>> batches(batchCount + 1);
-    for (const CScenarioObjectTable::Node* node = map->GetTable().First(); node;
-         node = map->GetTable().Next(node)) {
-        const int type = node->id.GetType();
-        size_t batch = batchCount;
-        for (size_t b = 0; b < batchCount && batch == batchCount; ++b)
-            for (int code : kLogicCatchUpBatches[b])
-                if (code == type) {
-                    batch = b;
-                    break;
-                }
-        batches[batch].push_back(node->id);
-    }
-    for (size_t b = 0; b <= batchCount; ++b) {
-        if (batches[b].empty() && b < batchCount) continue;
-        SendRefreshSplit(*map, batches[b], [this, netId](CRefreshInfo& refresh) {
-            return GetServer()->SendNetMessage(refresh, netId);
-        });
-    }
+    SendScenarioCatchUp(*GetObjectMap(), [this, netId](CRefreshInfo& refresh) {
+        return GetServer()->SendNetMessage(refresh, netId);
+    });
 }
 
 void CNorServerLogic::ResendKeptCommands(const CNorvastID& player, uint32_t netId) {

@@ -99,6 +99,12 @@ std::string CNorServerLogicCore::GetInterfText(const std::string& id) const {
     return it == m_interfTexts.end() ? std::string() : it->second;
 }
 
+bool CNorServerLogicCore::DispatchRequest(const uint8_t* frame, uint32_t netId) {
+    if (!frame || !NetMsgCheckHeader(frame)) return false;
+    const char* name = reinterpret_cast<const char*>(frame + kNetMsgNameOffset);
+    return NetMsgDelivered(m_messageMap->Dispatch(name, frame, netId, kNetPlayerServer));
+}
+
 void CNorServerLogicCore::LogLine(const std::string& line) {
     if (m_log) m_log->Write(line.c_str());
 }

@@ -11,6 +11,7 @@
 #include "KyBase/KyVector.h"
 #include "Network2/CNetMsgMap.h"
 #include "Network2/IKyNetService.h"
+#include "Server/INorServerLogic.h"
 #include "Server/ServerPlayerEntry.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ class CReqKickOutPlayerMsg;
 class CSaveGameMsg;
 class CMenusReqVersionMsg;
 
-class CNorServerLogicCore : public IKyNetTraffic {
+class CNorServerLogicCore : public IKyNetTraffic, public INorServerLogic {
 public:
     using IdSet = KySet<CNorvastID>;
 
@@ -63,9 +64,9 @@ public:
     virtual int32_t CurrentPlayerIndex() const = 0;
     virtual bool AssignRace(uint32_t netId, const LRaceCategory& race);
     virtual bool TakeSeat(uint32_t netId);
-    virtual void OnPlayerJoined(uint32_t netId);
-    virtual void OnPlayerLeft(uint32_t netId);
-    virtual void OnTimer() {}
+    void OnPlayerJoined(uint32_t netId) override;
+    void OnPlayerLeft(uint32_t netId) override;
+    void OnTimer() override {}
     virtual void KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32_t version) = 0;
     virtual bool SetPlayerInfo(uint32_t netId, int32_t face, const LLordCategory& lord, const char* name);
     virtual void PlayerEntersGame(uint32_t netId, bool isHost) = 0;
@@ -81,6 +82,11 @@ public:
     bool SetupScenario(INorvastStreamEnv* env, const CNorvastID& scenario, const CNorvastID& campaign,
                        bool newGame, std::unique_ptr<CStreamBits> savedAiState, int32_t aiStateVersion,
                        std::string& error);
+
+    // Hands a framed message from `netId` to the entry of its class, as the server's registry does;
+    // false when no entry took it (a bad header, a class without an entry, a message that does not
+    // stream).
+    bool DispatchRequest(const uint8_t* frame, uint32_t netId);
 
     // The folder of the scenario tables ("Scens") and of the server's log.
     void SetGameFolder(const std::string& folder);

@@ -4,15 +4,15 @@
 #include <cstdint>
 
 class CNorServer;
-class CNorServerLogic;
+class INorServerLogic;
 
 class INorServerBuilder {
 public:
     virtual ~INorServerBuilder() = default;
     // A new logic for the server thread; the server owns it.
-    virtual CNorServerLogic* CreateLogic(CNorServer* server) = 0;
+    virtual INorServerLogic* CreateLogic(CNorServer* server) = 0;
     // Loads the scenario or the saved game into the logic; false when the load failed.
-    virtual bool LoadScenario(CNorServer* server, CNorServerLogic* logic) = 0;
+    virtual bool LoadScenario(CNorServer* server, INorServerLogic* logic) = 0;
     // True for a network or hot-seat game.
     virtual bool IsMultiplayer() const = 0;
     virtual int32_t GetMaxPlayers() const = 0;

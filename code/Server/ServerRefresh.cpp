@@ -4,8 +4,21 @@
 #include "Network2/CNetMsg.h"
 #include "Protocol/CRefreshInfo.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "ScenLib/ScenIdTypes.h"
+
+#include <iterator>
 
 namespace {
+
+const int kRefreshCatchUpBatches[][5] = {
+    {kIdTypeMap, -1, -1, -1, -1},
+    {kIdTypePlayer, kIdTypeKnownSpells, kIdTypeFog, kIdTypePlayerBuildings, kIdTypeDiplomacy},
+    {kIdTypePlan, -1, -1, -1, -1},
+    {kIdTypeMapBlock, -1, -1, -1, -1},
+    {kIdTypeStack, -1, -1, -1, -1},
+    {kIdTypeUnit, -1, -1, -1, -1},
+    {kIdTypeBag, kIdTypeItem, -1, -1, -1},
+};
 
 // The frame's size of a refresh of these objects; 0 when it does not frame (above the message size).
 size_t RefreshFrameBytes(const CNorvastScenarioMap& map, const CNorvastID* ids, size_t count) {
@@ -62,4 +75,22 @@ bool SendRefreshSplit(const CNorvastScenarioMap& map, const KySet<CNorvastID>& i
                       const ServerRefreshSend& send) {
     std::vector<CNorvastID> list(ids.begin(), ids.end());
     return SendRefreshSplit(map, list, send);
+}
+
+bool SendScenarioCatchUp(const CNorvastScenarioMap& map, const ServerRefreshSend& send) {
+    const size_t batchCount = std::size(kRefreshCatchUpBatches);
+    std::vector<std::vector<CNorvastID>> batches(batchCount + 1);
+    for (const CScenarioObjectTable::Node* node = map.GetTable().First(); node;
+         node = map.GetTable().Next(node)) {
+        const int type = node->id.GetType();
+        size_t batch = batchCount;
+        for (size_t b = 0; b < batchCount && batch == batchCount; ++b)
+            for (int code : kRefreshCatchUpBatches[b])
+                if (code == type) batch = b;
+        batches[batch].push_back(node->id);
+    }
+    bool ok = true;
+    for (size_t b = 0; b <= batchCount; ++b)
+        if (!batches[b].empty() || b == batchCount) ok = SendRefreshSplit(map, batches[b], send) && ok;
+    return ok;
 }

@@ -20,5 +20,11 @@ bool SendRefreshSplit(const CNorvastScenarioMap& map, const std::vector<CNorvast
 bool SendRefreshSplit(const CNorvastScenarioMap& map, const KySet<CNorvastID>& ids,
                       const ServerRefreshSend& send);
 
+// The whole scenario for a player who enters the game, in the batches a client builds its copy in:
+// the map; the players with their known spells, fog, buildings and diplomacy; the plan; the map
+// blocks; the stacks; the units; the bags and items; then every other object. Within a batch the
+// map's order; a batch without objects is skipped, except the last, which always goes.
+bool SendScenarioCatchUp(const CNorvastScenarioMap& map, const ServerRefreshSend& send);
+
 // The bytes of a refresh framed with these objects; 0 when they do not fit one message.
 size_t ServerRefreshFrameSize(const CNorvastScenarioMap& map, const std::vector<CNorvastID>& ids);

@@ -64,7 +64,7 @@ struct ServerRig {
     // Runs `work` with the logic on the server thread and waits for it.
     void WithLogic(const std::function<void(CNorServerLogic&)>& work) {
         server->RunAndWait([&] {
-            if (CNorServerLogic* logic = server->GetLogic()) work(*logic);
+            if (auto* logic = static_cast<CNorServerLogic*>(server->GetLogic())) work(*logic);
         });
     }
     // The model's object records, read on the server thread.

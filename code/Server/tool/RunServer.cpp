@@ -85,12 +85,17 @@ void RunDropMarkers(CScriptedClient& client, size_t from) {
         if (received[i].className == CGameVersionMsg::kWireName) received.erase(received.begin() + long(i));
 }
 
+// The logic the builder made; on the server thread.
+CNorServerLogic* RunLogic(CNorServer& server) {
+    return static_cast<CNorServerLogic*>(server.GetLogic());
+}
+
 std::string RunTurnOrder(CNorServer& server) {
     std::string order;
     server.RunAndWait([&] {
         const CGlobalData* globals = GlobalDataGet();
         const auto* races = globals ? globals->GetEnumTable<LRaceCategory>() : nullptr;
-        for (const ServerPlayerEntry& entry : server.GetLogic()->GetPlayerTable()) {
+        for (const ServerPlayerEntry& entry : RunLogic(server)->GetPlayerTable()) {
             const char* text = races ? races->TextOf(entry.race.GetValue()) : nullptr;
             order += (order.empty() ? "" : ", ") + std::string(text ? text : "?");
         }
@@ -127,7 +132,7 @@ bool RunJoin(CNorServer& server, CScriptedClient& client, IKyNetSession* session
     const uint32_t id = client.GetId();
     return client.Pump([&] {
         bool seen = false;
-        server.RunAndWait([&] { seen = server.GetLogic() && server.GetLogic()->HasSeenJoin(id); });
+        server.RunAndWait([&] { seen = RunLogic(server) && RunLogic(server)->HasSeenJoin(id); });
         return seen;
     });
 }
