@@ -716,8 +716,10 @@ bool CNorServerLogicCore::OnKickOut(const CReqKickOutPlayerMsg* msg, uint32_t fr
         SendSystemChatLine();
         return false;
     }
-    if (m_server && m_server->GetNetPlayer() && msg->netId > 1)
-        m_server->GetNetPlayer()->DestroyRemotePlayer(uint32_t(msg->netId));
+    // The removed player leaves his seat now; the session's own notice of it then finds no seat.
+    if (m_server && m_server->GetNetPlayer() && msg->netId > 1 &&
+        m_server->GetNetPlayer()->DestroyRemotePlayer(uint32_t(msg->netId)))
+        OnPlayerLeft(uint32_t(msg->netId));
     SendPlayerList();
     return true;
 }

@@ -1,7 +1,11 @@
 // The lobby over the loop-back transport: a server thread started from the scenario tables or the
 // sample file, and scripted clients that join, choose races and start, each step waiting for the
 // messages it causes.
+#include "Protocol/CCmdFieldlessMsgs.h"
+#include "Protocol/CmdMapMsgs.h"
 #include "Protocol/LobbyMsgs.h"
+#include "Protocol/NetChat.h"
+#include "Protocol/RequestMsgs.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/SaveSummary.h"
 #include "ServerTestKit.h"
@@ -131,6 +135,108 @@ INSTANTIATE_TEST_SUITE_P(TablesAndFile, ServerLobbySource, ::testing::Values(fal
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "SampleFile" : "ScenarioTables";
                          });
+
+// A seat move: the seat left is free again with the scenario player's own name, the new one takes
+// the player's name, face and lord; the session name counts only for the first seat.
+TEST_F(ServerLobby, ASeatMoveTakesThePlayersChoicesAlong) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir())));
+    CScriptedClient host;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    ASSERT_TRUE(host.Send(human));
+    ASSERT_TRUE(host.PumpUntilClass("CMenusAnsRaceMsg"));
+    std::string seated;
+    rig.WithLogic([&](CNorServerLogic& logic) { seated = logic.FindEntryByNetId(host.GetId())->name; });
+    EXPECT_EQ(seated, "Ayla");
+    CMenusReqLordMsg lord(LLordCategory::L_MAGE, 3, "Ayla the Wise");
+    ASSERT_TRUE(host.Send(lord));
+    ServerFlush(host, host.GetReceived().size());
+    CMenusReqRaceMsg heretic = ServerRaceRequest(LRaceCategory::L_HERETIC);
+    const size_t mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(heretic));
+    ASSERT_TRUE(host.PumpUntilClass("CMenusAnsRaceMsg", mark));
+    // A seat move announces no new connection.
+    EXPECT_EQ(host.ClassesSince(mark), (std::vector<std::string>{"CPlayerListMsg", "CMenusAnsRaceMsg"}));
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const ServerPlayerEntry* moved = logic.FindEntryByNetId(host.GetId());
+        ASSERT_NE(moved, nullptr);
+        EXPECT_TRUE(moved->race == LRaceCategory::L_HERETIC);
+        EXPECT_EQ(moved->name, "Ayla the Wise");
+        EXPECT_EQ(moved->face, 3);
+        EXPECT_TRUE(moved->lord == LLordCategory::L_MAGE);
+        const ServerPlayerEntry* left = logic.FindEntryByRace(LRaceCategory::L_HUMAN);
+        const CNorPlayer* player = GetPlayer(logic.GetObjectMap(), left->player);
+        EXPECT_TRUE(left->IsFree());
+        EXPECT_EQ(left->name, player->GetName().c_str());
+        EXPECT_EQ(left->face, player->GetFace());
+    });
+}
+
+// A kick-out while an interaction is open removes nobody and sends the host the system chat line.
+TEST_F(ServerLobby, AKickOutWaitsForTheOpenInteraction) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    rig.WithLogic([](CNorServerLogic& logic) {
+        logic.SetInterfText("X005TA0930", "Not while a question is open.");
+        CCmdOpenBagMsg open;
+        logic.SendCommand(open, false);
+    });
+    ServerFlush(guest, guest.GetReceived().size());
+    CReqKickOutPlayerMsg kick(int32_t(guest.GetId()));
+    size_t mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(kick));
+    std::vector<std::string> classes = ServerFlush(host, mark);
+    ASSERT_FALSE(classes.empty());
+    EXPECT_EQ(classes.back(), "CNorChatMsg");
+    {
+        CNorChatMsg line;
+        const auto& frame = host.GetReceived()[host.GetReceived().size() - 2].frame;
+        CStreamBits stream(frame.data(), int32_t(frame.size()), false);
+        ASSERT_TRUE(StreamNetMsg(line, stream));
+        EXPECT_EQ(line.text, "Not while a question is open.");
+    }
+    EXPECT_FALSE(guest.IsDropped());
+    // Once it is closed the kick-out goes to the session, which the loop-back transport refuses
+    // (it removes nobody): the host gets the player list alone.
+    rig.WithLogic([](CNorServerLogic& logic) {
+        CCmdCloseBagMsg close;
+        logic.SendCommand(close, false);
+    });
+    ServerFlush(host, host.GetReceived().size());
+    mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(kick));
+    EXPECT_EQ(ServerFlush(host, mark), (std::vector<std::string>{"CPlayerListMsg"}));
+}
+
+// The host client's batches of queued commands: nothing with the setting off; with it on, a batch
+// starts once and ends when the client is ready.
+TEST_F(ServerLobby, QueuedCommandBatchesFollowTheHostsSetting) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    std::vector<bool> begun;
+    size_t mark = host.GetReceived().size();
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        begun.push_back(logic.BeginQueue(true));
+        logic.SetQueueCommands(true);
+        begun.push_back(logic.BeginQueue(true));
+        begun.push_back(logic.BeginQueue(false));
+        logic.EndQueue();
+    });
+    EXPECT_EQ(begun, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(ServerFlush(host, mark), (std::vector<std::string>{"CCmdQueueCommandsMsg"}));
+    // The client is ready: the pending end goes out.
+    CStartQueueCommandsMsg ready;
+    mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(ready));
+    EXPECT_EQ(ServerFlush(host, mark), (std::vector<std::string>{"CEndQueueCommandsMsg"}));
+}
 
 // A saved game whose header records the heretic as its human player and the turn offset 1: the
 // heretic's seat comes first, and the host's start rotates the others by the offset.
