@@ -20,28 +20,37 @@ const int kRefreshCatchUpBatches[][5] = {
     {kIdTypeBag, kIdTypeItem, -1, -1, -1},
 };
 
-// The frame's size of a refresh of these objects; 0 when it does not frame (above the message size).
-size_t RefreshFrameBytes(const CNorvastScenarioMap& map, const CNorvastID* ids, size_t count) {
-    CRefreshInfo refresh(map.GetId());
-    for (size_t i = 0; i < count; ++i)
-        refresh.AddObject(map, ids[i]);
+// The bytes the refresh takes framed, whatever the message size allows.
+size_t RefreshStreamedBytes(CRefreshInfo& refresh) {
     CStreamBits stream;
-    if (!FrameNetMsg(refresh, stream)) return 0;
+    if (!refresh.Stream(stream)) return 0;
     return size_t(stream.GetSize());
 }
 
+// Sends the objects as one refresh when it fits the message size, else the two halves of the run,
+// each the same way, so that the order stays the one given.
 bool RefreshSendRange(const CNorvastScenarioMap& map, const CNorvastID* ids, size_t count,
                       const ServerRefreshSend& send) {
     CRefreshInfo refresh(map.GetId());
     for (size_t i = 0; i < count; ++i)
         refresh.AddObject(map, ids[i]);
-    return send(refresh);
+    const size_t bytes = RefreshStreamedBytes(refresh);
+    if (bytes == 0) return false;
+    if (bytes <= kNetMsgMaxSize) return send(refresh);
+    // One object alone above the message size cannot go.
+    if (count <= 1) return false;
+    const size_t half = count / 2;
+    return RefreshSendRange(map, ids, half, send) && RefreshSendRange(map, ids + half, count - half, send);
 }
 
 } // namespace
 
 size_t ServerRefreshFrameSize(const CNorvastScenarioMap& map, const std::vector<CNorvastID>& ids) {
-    return RefreshFrameBytes(map, ids.data(), ids.size());
+    CRefreshInfo refresh(map.GetId());
+    for (const CNorvastID& id : ids)
+        refresh.AddObject(map, id);
+    CStreamBits stream;
+    return FrameNetMsg(refresh, stream) ? size_t(stream.GetSize()) : 0;
 }
 
 bool SendRefreshSplit(const CNorvastScenarioMap& map, const std::vector<CNorvastID>& ids,
@@ -50,25 +59,7 @@ bool SendRefreshSplit(const CNorvastScenarioMap& map, const std::vector<CNorvast
     present.reserve(ids.size());
     for (const CNorvastID& id : ids)
         if (map.FindObject(id)) present.push_back(id);
-    if (present.empty()) return RefreshSendRange(map, nullptr, 0, send);
-
-    // Each object adds its own bytes to the frame of an empty refresh, so the chunks are cut where
-    // the sum would pass the limit.
-    const size_t empty = RefreshFrameBytes(map, nullptr, 0);
-    size_t start = 0;
-    size_t bytes = empty;
-    for (size_t i = 0; i < present.size(); ++i) {
-        const size_t one = RefreshFrameBytes(map, &present[i], 1);
-        if (one == 0) return false;
-        const size_t own = one - empty;
-        if (bytes + own > kNetMsgMaxSize && i > start) {
-            if (!RefreshSendRange(map, &present[start], i - start, send)) return false;
-            start = i;
-            bytes = empty;
-        }
-        bytes += own;
-    }
-    return RefreshSendRange(map, &present[start], present.size() - start, send);
+    return RefreshSendRange(map, present.data(), present.size(), send);
 }
 
 bool SendRefreshSplit(const CNorvastScenarioMap& map, const KySet<CNorvastID>& ids,
