@@ -163,4 +163,50 @@ TEST_F(ServerDispatch, CheckedRequestsReachTheActionOfTheirRow) {
     EXPECT_LE(refusedOwn, 3);
 }
 
+// Chat lines go to the humans of the addressed races and back to the sender's own race; in a hot-seat
+// game to the sender's race alone; a sender without a seat is not heard.
+class ServerChat : public ServerDispatch, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ServerChat, LinesReachTheAddressedHumans) {
+    const bool hotSeat = GetParam();
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, hotSeat)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    CScriptedClient watcher;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    ASSERT_TRUE(rig.Join(watcher, "Cora"));
+    CNorChatMsg line;
+    line.text = "Well met";
+    line.races.insert(LRaceCategory(LRaceCategory::L_HERETIC).GetValue());
+    size_t hostMark = host.GetReceived().size();
+    size_t guestMark = guest.GetReceived().size();
+    ASSERT_TRUE(host.Send(line));
+    EXPECT_EQ(ServerFlush(host, hostMark), std::vector<std::string>{"CNorChatMsg"});
+    EXPECT_EQ(ServerFlush(guest, guestMark),
+              hotSeat ? std::vector<std::string>{} : std::vector<std::string>{"CNorChatMsg"});
+    EXPECT_EQ(DispatchChatText(host), "Well met");
+    {
+        CNorChatMsg relayed;
+        const auto& frame = host.GetReceived()[host.GetReceived().size() - 2].frame;
+        CStreamBits stream(frame.data(), int32_t(frame.size()), false);
+        ASSERT_TRUE(StreamNetMsg(relayed, stream));
+        EXPECT_EQ(relayed.senderId, int32_t(host.GetId()));
+        EXPECT_EQ(relayed.name, "Ayla");
+        EXPECT_TRUE(relayed.senderRace == LRaceCategory::L_HUMAN);
+    }
+    hostMark = host.GetReceived().size();
+    guestMark = guest.GetReceived().size();
+    const size_t watcherMark = watcher.GetReceived().size();
+    ASSERT_TRUE(watcher.Send(line));
+    EXPECT_EQ(ServerFlush(watcher, watcherMark), std::vector<std::string>{});
+    EXPECT_EQ(ServerFlush(host, hostMark), std::vector<std::string>{});
+    EXPECT_EQ(ServerFlush(guest, guestMark), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkAndHotSeat, ServerChat, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "HotSeat" : "Network";
+                         });
+
 } // namespace

@@ -47,6 +47,27 @@ TEST_F(ServerFaults, ARepeatedStartIsIgnored) {
         EXPECT_EQ(now[i].player, table[i].player);
 }
 
+// The first joiner hosts even without a race; until he has a seat and has started, nobody starts.
+TEST_F(ServerFaults, NoStartBeforeTheHost) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    ASSERT_TRUE(rig.Join(guest, "Bram"));
+    EXPECT_EQ(rig.HostNetId(), host.GetId());
+    CMenusReqRaceMsg heretic = ServerRaceRequest(LRaceCategory::L_HERETIC);
+    ASSERT_TRUE(guest.Send(heretic));
+    ASSERT_TRUE(guest.PumpUntilClass("CMenusAnsRaceMsg"));
+    CMenusReqStartGameMsg start;
+    const size_t mark = guest.GetReceived().size();
+    ASSERT_TRUE(guest.Send(start));
+    EXPECT_EQ(ServerFlush(guest, mark), std::vector<std::string>{});
+    bool inGame = true;
+    rig.WithLogic([&](CNorServerLogic& logic) { inGame = logic.FindEntryByNetId(guest.GetId())->inGame; });
+    EXPECT_FALSE(inGame);
+}
+
 // Only the server's own client sends the host's requests of the turn sequence: in a network game
 // that is not hot-seat another sender is refused.
 TEST_F(ServerFaults, QueueStartAndUnpauseComeFromTheHostAlone) {
