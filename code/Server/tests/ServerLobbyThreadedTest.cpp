@@ -6,7 +6,9 @@
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/NetChat.h"
 #include "Protocol/RequestMsgs.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorPlayer.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/SaveSummary.h"
 #include "ServerTestKit.h"
 
@@ -236,6 +238,35 @@ TEST_F(ServerLobby, QueuedCommandBatchesFollowTheHostsSetting) {
     mark = host.GetReceived().size();
     ASSERT_TRUE(host.Send(ready));
     EXPECT_EQ(ServerFlush(host, mark), (std::vector<std::string>{"CEndQueueCommandsMsg"}));
+}
+
+// The events stand by their order, then by their identifier.
+TEST_F(ServerLobby, EventsAreSortedByOrderThenIdentifier) {
+    std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
+    ASSERT_NE(map, nullptr);
+    std::vector<CNorvastID> ids;
+    for (int32_t order : {5, 2, 5}) {
+        auto* event = new CNorEvent(map->CreateId(kIdTypeEvent));
+        event->SetOrder(order);
+        ids.push_back(event->GetId());
+        ASSERT_TRUE(map->InsertObject(event));
+    }
+    const std::string path = GameDir() + "/Exports/Events.sg";
+    std::string error;
+    ASSERT_TRUE(WriteScenarioFile(*map, path, error)) << error;
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), ServerTestOptions(GameDir()))));
+    std::vector<std::pair<int32_t, uint32_t>> keys;
+    std::vector<CNorvastID> ours;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        for (const CNorvastID& id : logic.GetEvents()) {
+            const auto* event = dynamic_cast<const CNorEvent*>(logic.GetObjectMap()->FindObject(id));
+            keys.emplace_back(event ? event->GetOrder() : -1, id.GetRaw());
+            if (std::find(ids.begin(), ids.end(), id) != ids.end()) ours.push_back(id);
+        }
+    });
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(ours, (std::vector<CNorvastID>{ids[1], ids[0], ids[2]}));
 }
 
 // A saved game whose header records the heretic as its human player and the turn offset 1: the
