@@ -1,0 +1,459 @@
+#include "Server/CNorServerLogic.h"
+
+#include "KyBase/CBFunctorDispatch.h"
+#include "KyBase/CKyStream.h"
+#include "Network2/CNetMsg.h"
+#include "Protocol/CCmdEraseObjMsg.h"
+#include "Protocol/CCmdFieldlessMsgs.h"
+#include "Protocol/CCommandMsg.h"
+#include "Protocol/CmdPlayerMsgs.h"
+#include "Protocol/LobbyMsgs.h"
+#include "Protocol/NetChat.h"
+#include "Protocol/PlayerRequestCheck.h"
+#include "Protocol/RequestMsgs.h"
+#include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "Server/CNorServer.h"
+#include "Server/IServerActions.h"
+#include "Server/IServerAiHandle.h"
+#include "Protocol/CRefreshInfo.h"
+#include "Server/ServerRefresh.h"
+
+#include <algorithm>
+
+namespace {
+
+// The command as the network carries it; an empty frame when it does not frame.
+CNorServerLogic::KeptCommand LogicCopyCommand(CCommandMsg& command) {
+    CNorServerLogic::KeptCommand copy;
+    copy.type = command.GetType();
+    CStreamBits stream;
+    if (FrameNetMsg(command, stream))
+        copy.frame.assign(stream.GetData(), stream.GetData() + stream.GetSize());
+    return copy;
+}
+
+// The command a copy holds, read from its first byte; null when it does not read.
+std::unique_ptr<CCommandMsg> LogicReadCommand(const CNorServerLogic::KeptCommand& copy) {
+    std::unique_ptr<CCommandMsg> command(CreateCommandMsg(uint32_t(copy.type)));
+    if (!command || copy.frame.empty()) return nullptr;
+    CStreamBits stream(copy.frame.data(), int32_t(copy.frame.size()), false);
+    if (!StreamNetMsg(*command, stream)) return nullptr;
+    return command;
+}
+
+} // namespace
+
+CNorServerLogic::CNorServerLogic(CNorServer* server, bool network, bool hotSeat, int32_t version)
+    : CNorServerLogicCore(server, network, hotSeat, version) {
+    AddRequestEntry(this, &CNorServerLogic::OnChat);
+    AddRequestEntry(this, &CNorServerLogic::OnGameRequest<CNextScenarioMsg>);
+#define KY_LOGIC_REGISTER(Request, Action) AddRequestEntry(this, &CNorServerLogic::OnGameRequest<Request>);
+    KY_SERVER_REQUEST_ACTIONS(KY_LOGIC_REGISTER)
+#undef KY_LOGIC_REGISTER
+    AddRequestEntry(this, &CNorServerLogic::OnGameRequest<CStartQueueCommandsMsg>);
+    AddRequestEntry(this, &CNorServerLogic::OnGameRequest<CUnpauseAIMsg>);
+    AddRequestEntry(this, &CNorServerLogic::OnGameRequest<CDoneExportLeaderMsg>);
+    SetRequestHandlers();
+    if (server) {
+        m_aiMessage = CKyThread::RegisterMessage("AIMESSAGE");
+        m_aiHandler = server->AddMessageHandler(
+            m_aiMessage,
+            MakeFunctorFn<CKyThread::MessageFunctor>([this](ky::WParam, ky::LParam) { OnAiMessage(); }));
+    }
+}
+
+CNorServerLogic::~CNorServerLogic() {
+    if (GetServer() && m_aiHandler) GetServer()->RemoveMessageHandler(m_aiHandler);
+}
+
+template <class Msg>
+bool CNorServerLogic::OnGameRequest(const Msg* msg, uint32_t from) {
+    const ServerPlayerEntry* entry = FindEntryByNetId(from);
+    if (!entry) return false;
+    const CNorvastID player = entry->player;
+    if (!PassesRequestCheck(*msg, from, player)) return false;
+    return m_handlers.Handle(*msg, player) == EPlayerRequestHandling::Acted;
+}
+
+bool CNorServerLogic::RefuseUnlessHost(const CNetMsg& msg, uint32_t from) {
+    if (!IsNetworkGame() || IsHotSeat() || from == GetReferenceNetId()) return false;
+    RefuseRequest(msg, from, kRequestHostOnly);
+    return true;
+}
+
+void CNorServerLogic::SetRequestHandlers() {
+#define KY_LOGIC_ACTION(Request, Action)                                                                     \
+    m_handlers.Set<Request>([this](const Request& request, const CNorvastID& player) {                       \
+        return m_actions && m_actions->Action(player, request);                                              \
+    });
+    KY_SERVER_REQUEST_ACTIONS(KY_LOGIC_ACTION)
+#undef KY_LOGIC_ACTION
+    // A leader is renamed only while a turn runs.
+    m_handlers.Set<CStackChangeLeaderNameMsg>(
+        [this](const CStackChangeLeaderNameMsg& request, const CNorvastID& player) {
+            return m_currentPlayer != -1 && m_actions && m_actions->StackChangeLeaderName(player, request);
+        });
+    // Only the host goes on to the next scenario, and only once the scenario has a winner. The load
+    // of the next scenario comes with the campaign carry-over.
+    m_handlers.Set<CNextScenarioMsg>([this](const CNextScenarioMsg& request, const CNorvastID& player) {
+        const ServerPlayerEntry* entry = FindEntryByPlayer(player);
+        if (!entry) return false;
+        if (entry->netId != GetReferenceNetId() || !m_winnerRecord) {
+            RefuseRequest(request, entry->netId, kRequestHostOnly);
+            return false;
+        }
+        return false;
+    });
+    // The host client has started its batch of queued commands: a deferred turn start runs now.
+    m_handlers.Set<CStartQueueCommandsMsg>(
+        [this](const CStartQueueCommandsMsg& request, const CNorvastID& player) {
+            const ServerPlayerEntry* entry = FindEntryByPlayer(player);
+            if (!entry || RefuseUnlessHost(request, entry->netId)) return false;
+            const ServerPlayerEntry* host = FindHostEntry();
+            if (!host) return false;
+            if (host->queueBeginTurn) {
+                const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
+                if (current && m_actions) m_actions->BeginTurn(current->player);
+            }
+            OnClientStartedQueue();
+            return true;
+        });
+    m_handlers.Set<CUnpauseAIMsg>([this](const CUnpauseAIMsg& request, const CNorvastID& player) {
+        const ServerPlayerEntry* entry = FindEntryByPlayer(player);
+        if (!entry || RefuseUnlessHost(request, entry->netId)) return false;
+        const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
+        IServerAiHandle* handle = current ? FindAiHandle(current->player) : nullptr;
+        if (!handle || !handle->IsOn()) return false;
+        CCmdUnpauseAIMsg unpause;
+        return SendTo(unpause, handle->GetPlayer(), true);
+    });
+    // Export answers count once the scenario is over.
+    m_handlers.Set<CDoneExportLeaderMsg>([this](const CDoneExportLeaderMsg&, const CNorvastID& player) {
+        if (!m_scenarioOver) return false;
+        m_exportWaiting.erase(std::remove(m_exportWaiting.begin(), m_exportWaiting.end(), player),
+                              m_exportWaiting.end());
+        if (m_exportWaiting.empty()) SendScenarioEnd();
+        return true;
+    });
+}
+
+bool CNorServerLogic::OnChat(const CNorChatMsg* msg, uint32_t from) {
+    const ServerPlayerEntry* sender = FindEntryByNetId(from);
+    if (!sender || !GetServer()) return false;
+    // Cheat codes come with the single-player cheats; until then every line is plain.
+    KySet<int32_t> races;
+    if (IsHotSeat()) {
+        races.insert(sender->race.GetValue());
+    } else {
+        races = msg->races;
+        races.insert(sender->race.GetValue());
+    }
+    const ServerPlayerEntry senderCopy = *sender;
+    for (int32_t value : races) {
+        const ServerPlayerEntry* target = nullptr;
+        for (const ServerPlayerEntry& entry : GetPlayerTable())
+            if (entry.race.GetValue() == value) {
+                target = &entry;
+                break;
+            }
+        if (!target || target->IsFree()) continue;
+        CNorChatMsg line;
+        line.senderId = int32_t(from);
+        line.name = senderCopy.name;
+        line.text = msg->text;
+        line.senderRace = senderCopy.race;
+        line.races = msg->races;
+        GetServer()->SendNetMessage(line, target->netId);
+    }
+    return true;
+}
+
+void CNorServerLogic::SendSystemChatLine() {
+    const ServerPlayerEntry* host = FindHostEntry();
+    if (!host || !GetServer()) return;
+    KyVector<CPlayerListEntry> to;
+    to.push_back(CPlayerListEntry(host->race, int32_t(host->netId), host->name.c_str(), false, host->inGame));
+    CNorChatMsg line(int32_t(host->netId), host->name.c_str(), GetInterfText("X005TA0930").c_str(),
+                     host->race, to);
+    GetServer()->SendNetMessage(line, host->netId);
+}
+
+// ---- seats -----------------------------------------------------------------------------------
+
+bool CNorServerLogic::AssignRace(uint32_t netId, const LRaceCategory& race) {
+    if (m_scenarioOver) return false;
+    return CNorServerLogicCore::AssignRace(netId, race);
+}
+
+bool CNorServerLogic::TakeSeat(uint32_t netId) {
+    const ServerPlayerEntry* entry = FindEntryByNetId(netId);
+    if (!entry) return false;
+    const CNorvastID player = entry->player;
+    if (IsHotSeat() &&
+        std::find(m_humanPlayers.begin(), m_humanPlayers.end(), player) == m_humanPlayers.end())
+        m_humanPlayers.push_back(player);
+    if (IServerAiHandle* handle = FindAiHandle(player)) handle->SetOn(false);
+    return CNorServerLogicCore::TakeSeat(netId);
+}
+
+void CNorServerLogic::OnPlayerLeft(uint32_t netId) {
+    const ServerPlayerEntry* entry = FindEntryByNetId(netId);
+    const CNorvastID player = entry ? entry->player : CNorvastID();
+    if (entry && entry->inGame && GetServer()) {
+        CDisconnectMsg gone;
+        gone.player = player;
+        gone.name = entry->name;
+        GetServer()->SendNetMessage(gone, kNetPlayerAll);
+        IServerAiHandle* handle = FindAiHandle(player);
+        if (handle) handle->SetOn(true);
+        const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
+        if (handle && current && !m_scenarioOver && current->player == player) {
+            const CScenarioInfo* info = GetObjectMap() ? GetScenarioInfo(GetObjectMap()) : nullptr;
+            handle->TakeOverTurn(info ? info->GetCurrentTurn().Get() : 0);
+        }
+        if (m_keptInteraction && !m_scenarioOver) {
+            QueueForAi(*m_keptInteraction);
+            if (m_keptPlain) QueueForAi(*m_keptPlain);
+        }
+    }
+    CNorServerLogicCore::OnPlayerLeft(netId);
+    if (m_scenarioOver && !player.IsEmpty()) {
+        m_exportWaiting.erase(std::remove(m_exportWaiting.begin(), m_exportWaiting.end(), player),
+                              m_exportWaiting.end());
+        if (m_exportWaiting.empty()) SendScenarioEnd();
+    }
+}
+
+void CNorServerLogic::KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32_t version) {
+    m_savedAiState = std::move(state);
+    m_savedAiVersion = version;
+    CNorvastScenarioMap* map = GetObjectMap();
+    if (!map) return;
+    std::vector<CNorvastID> humans;
+    for (const ServerPlayerEntry& entry : GetPlayerTable())
+        if (const CNorPlayer* player = GetPlayer(map, entry.player); player && player->IsHuman())
+            humans.push_back(entry.player);
+    for (const CNorvastID& player : humans)
+        VisitorChangePlayerType(player, false, map, kVisitorApply);
+    map->ResetChanges();
+}
+
+void CNorServerLogic::AddAiHandle(std::unique_ptr<IServerAiHandle> handle) {
+    if (handle) m_aiHandles.push_back(std::move(handle));
+}
+
+IServerAiHandle* CNorServerLogic::FindAiHandle(const CNorvastID& player) const {
+    for (const auto& handle : m_aiHandles)
+        if (handle->GetPlayer() == player) return handle.get();
+    return nullptr;
+}
+
+void CNorServerLogic::CreateAiPlayers() {
+    m_currentPlayer = 0;
+}
+
+// ---- entering the game -----------------------------------------------------------------------
+
+void CNorServerLogic::PlayerEntersGame(uint32_t netId, bool isHost) {
+    CNorvastScenarioMap* map = GetObjectMap();
+    const CScenarioInfo* info = map ? GetScenarioInfo(map) : nullptr;
+    const int32_t turn = info ? info->GetCurrentTurn().Get() : 0;
+    if (isHost) m_startedFresh = turn == 0;
+    const ServerPlayerEntry* entry = FindEntryByNetId(netId);
+    if (!entry || !map) return;
+    const CNorvastID player = entry->player;
+    CNorServer* server = GetServer();
+
+    CNewScenarioMsg scenario;
+    scenario.scenario = map->GetId();
+    if (server) server->SendNetMessage(scenario, netId);
+    if (isHost) {
+        CreateAiPlayers();
+        for (const ServerPlayerEntry& seat : GetPlayerTable())
+            if (!seat.HasHumanInGame())
+                if (IServerAiHandle* handle = FindAiHandle(seat.player)) handle->SetOn(true);
+    }
+    if (!server) return;
+    SendWholeScenario(netId);
+    SendLobbyInfoToLobby();
+    CStartScenarioMsg start;
+    start.scenario = map->GetId();
+    start.player = player;
+    start.atTurnZero = turn == 0;
+    server->SendNetMessage(start, netId);
+    ResendKeptCommands(player, netId);
+}
+
+void CNorServerLogic::SendWholeScenario(uint32_t netId) {
+    SendScenarioCatchUp(*GetObjectMap(), [this, netId](CRefreshInfo& refresh) {
+        return GetServer()->SendNetMessage(refresh, netId);
+    });
+}
+
+void CNorServerLogic::ResendKeptCommands(const CNorvastID& player, uint32_t netId) {
+    for (const KeptCommand* kept : {m_keptInteraction.get(), m_keptPlain.get()}) {
+        if (!kept) continue;
+        std::unique_ptr<CCommandMsg> command = LogicReadCommand(*kept);
+        if (!command) continue;
+        command->SetPlayer(player);
+        GetServer()->SendNetMessage(*command, netId);
+    }
+}
+
+// ---- sending ---------------------------------------------------------------------------------
+
+bool CNorServerLogic::SendRefresh() {
+    CNorvastScenarioMap* map = GetObjectMap();
+    if (!map || !GetServer()) return true;
+    CNorvastScenarioMap::IdSet changed;
+    map->GetChangedIds(changed);
+    SendRefreshSplit(*map, changed, [this](CRefreshInfo& refresh) {
+        return GetServer()->SendNetMessage(refresh, kNetPlayerAll);
+    });
+    if (!map->GetErasedSet().empty()) {
+        CCmdEraseObjMsg erase;
+        for (const CNorvastID& id : map->GetErasedSet())
+            erase.AddObject(id);
+        SendToPlayers(erase);
+    }
+    map->ResetChanges();
+    return true;
+}
+
+bool CNorServerLogic::SendTo(CCommandMsg& command, const CNorvastID& player, bool refreshAfter) {
+    command.SetPlayer(player);
+    return SendCommand(command, refreshAfter);
+}
+
+bool CNorServerLogic::SendCommand(CCommandMsg& command, bool refreshAfter) {
+    const ServerPlayerEntry* host = FindHostEntry();
+    const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
+    bool toQueueTarget = command.IsForAllPlayers();
+    CNorvastID target;
+    if (!command.IsForAllPlayers()) {
+        const ServerPlayerEntry* entry = FindEntryByPlayer(command.GetPlayer());
+        target = command.GetPlayer();
+        toQueueTarget = entry && ((host && entry->player == host->player) || (entry->inGame && IsHotSeat()));
+    }
+    bool startBatchAfter = false;
+    if (toQueueTarget && current && !current->HasHumanInGame()) {
+        KyVector<CNorvastID> viewers;
+        if (!target.IsEmpty()) viewers.push_back(target);
+        const bool visible = target.IsEmpty() || !command.CanIgnore(GetObjectMap(), viewers, &target);
+        if (visible && command.GetCategory() == kCommandOpens) EndQueue();
+        if (visible && command.GetCategory() == kCommandCloses) startBatchAfter = true;
+    }
+    switch (command.GetCategory()) {
+    case kCommandOpens:
+        m_keptPlain.reset();
+        m_keptInteraction = std::make_unique<KeptCommand>(LogicCopyCommand(command));
+        break;
+    case kCommandPlain:
+        // Updates of objects are never kept: the refresh carries them.
+        if (m_keptInteraction && command.GetType() != CCmdUpdateObjMsg::kType)
+            m_keptPlain = std::make_unique<KeptCommand>(LogicCopyCommand(command));
+        break;
+    case kCommandCloses:
+        m_keptInteraction.reset();
+        m_keptPlain.reset();
+        break;
+    default:
+        break;
+    }
+    for (const auto& handle : m_aiHandles) {
+        if (!handle->IsOn()) continue;
+        if (handle->WantsCommand(command.GetType())) QueueForAi(LogicCopyCommand(command));
+        break;
+    }
+    bool result;
+    if (refreshAfter) {
+        result = SendToPlayers(command);
+        if (result) result = SendRefresh();
+    } else {
+        result = SendRefresh();
+        if (result) result = SendToPlayers(command);
+    }
+    if (startBatchAfter) BeginQueue(false);
+    return result;
+}
+
+void CNorServerLogic::QueueForAi(const KeptCommand& copy) {
+    m_aiQueue.push_back(copy);
+    if (GetServer()) GetServer()->PostMessage(m_aiMessage, 0, 0);
+}
+
+bool CNorServerLogic::OnAiMessage() {
+    if (m_aiQueue.empty()) return false;
+    KeptCommand front = std::move(m_aiQueue.front());
+    m_aiQueue.pop_front();
+    std::unique_ptr<CCommandMsg> command = LogicReadCommand(front);
+    if (!command) return false;
+    for (const auto& handle : m_aiHandles)
+        if (handle->IsOn()) handle->OnCommand(*command);
+    return true;
+}
+
+// ---- the scenario end ------------------------------------------------------------------------
+
+bool CNorServerLogic::StartBattle(bool, const CNorvastID&, const CNorvastID&) {
+    return false;
+}
+
+bool CNorServerLogic::EndBattle(CBatLogic&, const CBattleState&) {
+    return false;
+}
+
+bool CNorServerLogic::SetDelayedEnd(bool delayed) {
+    m_delayedEnd = delayed;
+    return true;
+}
+
+bool CNorServerLogic::ScenarioWon(const CNorvastID& winner) {
+    if (m_endState != 0) return true;
+    m_endState = m_delayedEnd ? 2 : 1;
+    m_winner = winner;
+    return true;
+}
+
+bool CNorServerLogic::CheckScenarioEnd() {
+    if (m_endState == 0) return true;
+    const int32_t was = m_endState--;
+    if (was == 2) return true;
+    m_scenarioOver = true;
+    if (IsNetworkGame() && GetServer() && GetServer()->GetNetPlayer())
+        GetServer()->GetNetPlayer()->AllowJoin(false);
+    EndQueue();
+    m_exportWaiting.clear();
+    std::vector<uint32_t> gone;
+    for (const ServerPlayerEntry& entry : GetPlayerTable()) {
+        if (entry.HasHumanInGame() && !IsHotSeat()) m_exportWaiting.push_back(entry.player);
+        if (!entry.inGame && !entry.IsFree()) gone.push_back(entry.netId);
+    }
+    for (uint32_t netId : gone)
+        if (GetServer() && GetServer()->GetNetPlayer())
+            GetServer()->GetNetPlayer()->DestroyRemotePlayer(netId);
+    m_winnerRecord = std::make_unique<CNorvastID>(m_winner);
+    for (const auto& handle : m_aiHandles)
+        handle->SetOn(false);
+    m_savedAiState.reset();
+    SendRefresh();
+    CCmdExportLeaderMsg exportLeader;
+    exportLeader.winner = m_winner;
+    SendCommand(exportLeader, true);
+    return true;
+}
+
+void CNorServerLogic::SendScenarioEnd() {
+    SendRefresh();
+    CNorvastScenarioMap* map = GetObjectMap();
+    CCmdScenarioEndMsg end;
+    end.scenario = map ? map->GetId() : CNorvastID();
+    end.campaign = GetCampaignId();
+    end.winner = m_winner;
+    SendCommand(end, false);
+    m_currentPlayer = -1;
+}

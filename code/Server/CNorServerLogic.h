@@ -1,0 +1,107 @@
+#pragma once
+// The in-game server: receives every request a client sends during a game, checks it against its
+// sender, hands it to the game actions, relays chat, and sends the clients what changed. It keeps the
+// open interaction a late joiner or a computer player taking a human's place must still see, and the
+// commands waiting for the computer players.
+#include "GlobalData/CNorvastID.h"
+#include "Protocol/CPlayerRequestHandlers.h"
+#include "Server/CNorServerLogicCore.h"
+#include "Server/INorMsgSender.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class CNorChatMsg;
+class IServerActions;
+class IServerAiHandle;
+
+class CNorServerLogic : public CNorServerLogicCore, public INorMsgSender {
+public:
+    // A serialised command: its type id and its frame as the network carries it.
+    struct KeptCommand {
+        int32_t type = -1;
+        std::vector<uint8_t> frame;
+    };
+
+    CNorServerLogic(CNorServer* server, bool network, bool hotSeat, int32_t version);
+    ~CNorServerLogic() override;
+
+    int32_t CurrentPlayerIndex() const override { return m_currentPlayer; }
+    void SetCurrentPlayerIndex(int32_t index) { m_currentPlayer = index; }
+    bool AssignRace(uint32_t netId, const LRaceCategory& race) override;
+    bool TakeSeat(uint32_t netId) override;
+    void OnPlayerLeft(uint32_t netId) override;
+    void KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32_t version) override;
+    void PlayerEntersGame(uint32_t netId, bool isHost) override;
+    bool NoOpenInteraction() const override { return !m_keptInteraction; }
+    void SendSystemChatLine() override;
+
+    // INorMsgSender.
+    bool SendRefresh() override;
+    bool SendTo(CCommandMsg& command, const CNorvastID& player, bool refreshAfter) override;
+    bool SendCommand(CCommandMsg& command, bool refreshAfter) override;
+    // No battle runs on the server yet: both answer false and send nothing.
+    bool StartBattle(bool duel, const CNorvastID& attacker, const CNorvastID& defender) override;
+    bool EndBattle(CBatLogic& logic, const CBattleState& state) override;
+    bool SetDelayedEnd(bool delayed) override;
+    bool ScenarioWon(const CNorvastID& winner) override;
+    bool CheckScenarioEnd() override;
+    // The scenario end for the players once every export answer is in.
+    virtual void SendScenarioEnd();
+
+    // The game actions the requests reach; not owned, null until set (requests then do nothing).
+    void SetActions(IServerActions* actions) { m_actions = actions; }
+    IServerActions* GetActions() const { return m_actions; }
+    // The computer players' handles, one per scenario player in table order; owned.
+    void AddAiHandle(std::unique_ptr<IServerAiHandle> handle);
+    const std::vector<std::unique_ptr<IServerAiHandle>>& GetAiHandles() const { return m_aiHandles; }
+    IServerAiHandle* FindAiHandle(const CNorvastID& player) const;
+
+    const KeptCommand* GetKeptInteraction() const { return m_keptInteraction.get(); }
+    const KeptCommand* GetKeptPlainCommand() const { return m_keptPlain.get(); }
+    size_t GetAiQueueLength() const { return m_aiQueue.size(); }
+    bool IsScenarioOver() const { return m_scenarioOver; }
+    bool HasWinnerRecord() const { return m_winnerRecord != nullptr; }
+    bool IsStartedFresh() const { return m_startedFresh; }
+    const std::vector<CNorvastID>& GetExportWaiting() const { return m_exportWaiting; }
+    const CStreamBits* GetSavedAiState() const { return m_savedAiState.get(); }
+
+protected:
+    // The computer players of a fresh game: the first turn's player is the table's first.
+    void CreateAiPlayers() override;
+
+private:
+    // Every request of a game: the sender's seat, the request check, then the handler of its row.
+    template <class Msg>
+    bool OnGameRequest(const Msg* msg, uint32_t from);
+    bool OnChat(const CNorChatMsg* msg, uint32_t from);
+    bool OnAiMessage();
+    void SetRequestHandlers();
+    bool RefuseUnlessHost(const CNetMsg& msg, uint32_t from);
+    void QueueForAi(const KeptCommand& copy);
+    // Sends the whole scenario to the player's net id in the batches the client builds its copy in.
+    void SendWholeScenario(uint32_t netId);
+    void ResendKeptCommands(const CNorvastID& player, uint32_t netId);
+
+    IServerActions* m_actions = nullptr;
+    CPlayerRequestHandlers m_handlers;
+    std::vector<std::unique_ptr<IServerAiHandle>> m_aiHandles;
+    std::vector<CNorvastID> m_humanPlayers;
+    std::unique_ptr<CStreamBits> m_savedAiState;
+    int32_t m_savedAiVersion = 0;
+    int32_t m_currentPlayer = -1;
+    std::unique_ptr<CNorvastID> m_winnerRecord;
+    bool m_startedFresh = false;
+    std::deque<KeptCommand> m_aiQueue;
+    std::unique_ptr<KeptCommand> m_keptInteraction;
+    std::unique_ptr<KeptCommand> m_keptPlain;
+    uint32_t m_aiMessage = 0;
+    uint32_t m_aiHandler = 0;
+    bool m_delayedEnd = false;
+    int32_t m_endState = 0;
+    CNorvastID m_winner;
+    std::vector<CNorvastID> m_exportWaiting;
+    bool m_scenarioOver = false;
+};

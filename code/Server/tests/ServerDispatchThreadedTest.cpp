@@ -1,0 +1,212 @@
+// The requests of a running game from the senders the check refuses, from senders without a seat,
+// and from the rightful sender: a refused request changes nothing and answers its sender alone, a
+// request without a seat changes and answers nothing, and a checked one reaches the action of its
+// row.
+#include "Protocol/NetChat.h"
+#include "Protocol/PlayerRequestCheck.h"
+#include "Protocol/ProtocolMessages.h"
+#include "ScenLib/CNorPlayer.h"
+#include "ServerRecordingActions.h"
+#include "ServerTestKit.h"
+#include "TestSupport/KyProtocolSamples/PlayerRequestSamples.h"
+
+#include <algorithm>
+
+namespace {
+
+using ServerDispatch = ServerWorldSuite;
+
+struct DispatchSeats {
+    CNorvastID human;
+    CNorvastID heretic;
+    std::vector<std::unique_ptr<CNetMsg>> hereticSamples;
+    std::vector<std::unique_ptr<CNetMsg>> humanSamples;
+    // The check's answer to each heretic sample sent by the human.
+    std::vector<int> codes;
+};
+
+DispatchSeats DispatchReadSeats(ServerRig& rig, uint32_t hostId, uint32_t guestId) {
+    DispatchSeats seats;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        seats.human = logic.FindEntryByNetId(hostId)->player;
+        seats.heretic = logic.FindEntryByNetId(guestId)->player;
+        MakePlayerRequestSamples(logic.GetObjectMap(), seats.heretic, seats.human, nullptr,
+                                 seats.hereticSamples);
+        MakePlayerRequestSamples(logic.GetObjectMap(), seats.human, seats.heretic, nullptr,
+                                 seats.humanSamples);
+        for (const auto& msg : seats.hereticSamples)
+            seats.codes.push_back(CheckPlayerRequest(logic.GetObjectMap(), seats.human, true, *msg));
+    });
+    return seats;
+}
+
+// The chat line a refused sender gets, read from its frame.
+std::string DispatchChatText(const CScriptedClient& client) {
+    for (auto it = client.GetReceived().rbegin(); it != client.GetReceived().rend(); ++it) {
+        if (it->className != CNorChatMsg::kWireName) continue;
+        CNorChatMsg line;
+        CStreamBits stream(it->frame.data(), int32_t(it->frame.size()), false);
+        return StreamNetMsg(line, stream) ? line.text : "(unreadable)";
+    }
+    return "(none)";
+}
+
+TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    CScriptedClient watcher;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    ASSERT_TRUE(rig.Join(watcher, "Cora"));
+    ServerRecordingActions actions;
+    rig.WithLogic([&](CNorServerLogic& logic) { logic.SetActions(&actions); });
+    DispatchSeats seats = DispatchReadSeats(rig, host.GetId(), guest.GetId());
+    ASSERT_EQ(seats.hereticSamples.size(), PlayerRequestClasses::kCount);
+    const std::vector<std::string> model = rig.ModelRecords();
+
+    int refused = 0;
+    for (size_t i = 0; i < seats.hereticSamples.size(); ++i) {
+        CNetMsg& msg = *seats.hereticSamples[i];
+        SCOPED_TRACE(msg.GetTypeName());
+        if (seats.codes[i] == kRequestOk) continue;
+        ++refused;
+        const size_t hostMark = host.GetReceived().size();
+        const size_t guestMark = guest.GetReceived().size();
+        ASSERT_TRUE(host.Send(msg));
+        EXPECT_EQ(ServerFlush(host, hostMark), (std::vector<std::string>{"CRefreshInfo", "CNorChatMsg"}));
+        EXPECT_EQ(DispatchChatText(host), DescribePlayerRequestCode(seats.codes[i]));
+        EXPECT_EQ(ServerFlush(guest, guestMark), std::vector<std::string>{});
+    }
+    // The sample of every class that names an object refers to the heretic's.
+    EXPECT_GE(refused, 30);
+    EXPECT_EQ(actions.Calls(), std::vector<std::string>{});
+
+    // Nobody's seat: nothing happens and nothing is sent, whoever the request acts for.
+    for (const auto* samples : {&seats.hereticSamples, &seats.humanSamples})
+        for (const auto& msg : *samples) {
+            SCOPED_TRACE(msg->GetTypeName());
+            const size_t mark = watcher.GetReceived().size();
+            ASSERT_TRUE(watcher.Send(*msg));
+            EXPECT_EQ(ServerFlush(watcher, mark), std::vector<std::string>{});
+        }
+    EXPECT_EQ(actions.Calls(), std::vector<std::string>{});
+
+    // The host-only lobby settings from the guest are refused the same way.
+    CMenusDiffLevelMsg difficulty;
+    difficulty.difficulty = LDifficultyLevel::L_HARD;
+    CMenusStartCashMsg cash;
+    cash.gold = 500;
+    CMenusMaxPlayerMsg max(1);
+    CReqKickOutPlayerMsg kick(int32_t(host.GetId()));
+    for (CNetMsg* msg : std::vector<CNetMsg*>{&difficulty, &cash, &max, &kick}) {
+        SCOPED_TRACE(msg->GetTypeName());
+        const size_t guestMark = guest.GetReceived().size();
+        const size_t hostMark = host.GetReceived().size();
+        ASSERT_TRUE(guest.Send(*msg));
+        EXPECT_EQ(ServerFlush(guest, guestMark), (std::vector<std::string>{"CRefreshInfo", "CNorChatMsg"}));
+        EXPECT_EQ(DispatchChatText(guest), DescribePlayerRequestCode(kRequestHostOnly));
+        EXPECT_EQ(ServerFlush(host, hostMark), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(host.IsJoined() && !host.IsDropped());
+
+    // Nothing changed: the model is as before, and the next refresh carries no object.
+    EXPECT_EQ(rig.ModelRecords(), model);
+    size_t changed = 99;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        CNorvastScenarioMap::IdSet ids;
+        logic.GetObjectMap()->GetChangedIds(ids);
+        changed = ids.size() + logic.GetObjectMap()->GetErasedSet().size();
+    });
+    EXPECT_EQ(changed, 0u);
+}
+
+// Every request the check lets through reaches the action of its row, acting for the sender's seat;
+// the requests of the turn sequence and the scenario end have their own handling.
+TEST_F(ServerDispatch, CheckedRequestsReachTheActionOfTheirRow) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    ServerRecordingActions actions;
+    rig.WithLogic([&](CNorServerLogic& logic) { logic.SetActions(&actions); });
+    DispatchSeats seats = DispatchReadSeats(rig, host.GetId(), guest.GetId());
+
+    const std::string human = seats.human.ToString().c_str();
+    std::vector<std::string> expected;
+    int refusedOwn = 0;
+#define KY_DISPATCH_EXPECT(Request, Action) {Request::kWireName, #Action},
+    const std::map<std::string, std::string> rows = {KY_SERVER_REQUEST_ACTIONS(KY_DISPATCH_EXPECT)};
+#undef KY_DISPATCH_EXPECT
+    EXPECT_EQ(rows.size(), 38u);
+    for (const auto& msg : seats.humanSamples) {
+        SCOPED_TRACE(msg->GetTypeName());
+        int code = -1;
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            code = CheckPlayerRequest(logic.GetObjectMap(), seats.human, true, *msg);
+        });
+        const size_t mark = host.GetReceived().size();
+        ASSERT_TRUE(host.Send(*msg));
+        const std::vector<std::string> answer = ServerFlush(host, mark);
+        auto row = rows.find(msg->GetTypeName());
+        if (code != kRequestOk) {
+            // The battle action, which waits for the record the server trusts, and samples the map
+            // cannot fill for the human.
+            ++refusedOwn;
+            EXPECT_EQ(answer, (std::vector<std::string>{"CRefreshInfo", "CNorChatMsg"}));
+        } else if (row != rows.end()) {
+            expected.push_back(row->second + " " + human);
+        }
+    }
+    EXPECT_EQ(actions.Calls(), expected);
+    EXPECT_LE(refusedOwn, 3);
+}
+
+// Chat lines go to the humans of the addressed races and back to the sender's own race; in a hot-seat
+// game to the sender's race alone; a sender without a seat is not heard.
+class ServerChat : public ServerDispatch, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ServerChat, LinesReachTheAddressedHumans) {
+    const bool hotSeat = GetParam();
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, hotSeat)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    CScriptedClient watcher;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    ASSERT_TRUE(rig.Join(watcher, "Cora"));
+    CNorChatMsg line;
+    line.text = "Well met";
+    line.races.insert(LRaceCategory(LRaceCategory::L_HERETIC).GetValue());
+    size_t hostMark = host.GetReceived().size();
+    size_t guestMark = guest.GetReceived().size();
+    ASSERT_TRUE(host.Send(line));
+    EXPECT_EQ(ServerFlush(host, hostMark), std::vector<std::string>{"CNorChatMsg"});
+    EXPECT_EQ(ServerFlush(guest, guestMark),
+              hotSeat ? std::vector<std::string>{} : std::vector<std::string>{"CNorChatMsg"});
+    EXPECT_EQ(DispatchChatText(host), "Well met");
+    {
+        CNorChatMsg relayed;
+        const auto& frame = host.GetReceived()[host.GetReceived().size() - 2].frame;
+        CStreamBits stream(frame.data(), int32_t(frame.size()), false);
+        ASSERT_TRUE(StreamNetMsg(relayed, stream));
+        EXPECT_EQ(relayed.senderId, int32_t(host.GetId()));
+        EXPECT_EQ(relayed.name, "Ayla");
+        EXPECT_TRUE(relayed.senderRace == LRaceCategory::L_HUMAN);
+    }
+    hostMark = host.GetReceived().size();
+    guestMark = guest.GetReceived().size();
+    const size_t watcherMark = watcher.GetReceived().size();
+    ASSERT_TRUE(watcher.Send(line));
+    EXPECT_EQ(ServerFlush(watcher, watcherMark), std::vector<std::string>{});
+    EXPECT_EQ(ServerFlush(host, hostMark), std::vector<std::string>{});
+    EXPECT_EQ(ServerFlush(guest, guestMark), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkAndHotSeat, ServerChat, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "HotSeat" : "Network";
+                         });
+
+} // namespace

@@ -1,0 +1,227 @@
+// The command sender: which commands are kept for late joiners and computer players, the order of a
+// command and its refresh, erased objects, the scenario end's countdown, and the commands the
+// computer players receive after the work that sent them.
+#include "Protocol/CCmdEraseObjMsg.h"
+#include "Protocol/CCmdFieldlessMsgs.h"
+#include "Protocol/CmdMapMsgs.h"
+#include "Protocol/CmdPlayerMsgs.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "Server/IServerAiHandle.h"
+#include "ServerTestKit.h"
+
+#include <mutex>
+
+namespace {
+
+using ServerSending = ServerWorldSuite;
+
+// A computer player's handle that records the commands it receives, and who asked for them.
+class SendingRecordingHandle : public IServerAiHandle {
+public:
+    explicit SendingRecordingHandle(const CNorvastID& player, bool on) : m_player(player), m_on(on) {}
+    const CNorvastID& GetPlayer() const override { return m_player; }
+    bool IsOn() const override { return m_on; }
+    void SetOn(bool on) override { m_on = on; }
+    bool WantsCommand(int32_t) const override { return true; }
+    void OnCommand(const CCommandMsg& command) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_types.push_back(command.GetType());
+    }
+    void TakeOverTurn(int32_t) override {}
+    std::vector<int32_t> Types() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_types;
+    }
+
+private:
+    CNorvastID m_player;
+    bool m_on;
+    mutable std::mutex m_mutex;
+    std::vector<int32_t> m_types;
+};
+
+// The kept copies after a run of commands sent to everybody.
+TEST_F(ServerSending, KeptCopiesFollowTheCommandsCategories) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    enum Step { OpenBag, ProposeAlliance, Update, BeginTurn, CloseBag };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int32_t interaction;
+        int32_t plain;
+    };
+    const Case cases[] = {
+        {"an interaction is kept", {OpenBag}, 34, -1},
+        {"updates are never kept", {OpenBag, Update}, 34, -1},
+        {"the latest plain command while it is open", {OpenBag, BeginTurn, Update}, 34, 21},
+        {"a second interaction replaces both", {OpenBag, BeginTurn, ProposeAlliance}, 17, -1},
+        {"closing drops both", {OpenBag, BeginTurn, CloseBag}, -1, -1},
+        {"nothing is kept without an interaction", {BeginTurn}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        int32_t interaction = -2;
+        int32_t plain = -2;
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            CCmdCloseBagMsg reset;
+            logic.SendCommand(reset, false);
+            for (Step step : c.steps) {
+                CCmdOpenBagMsg open;
+                CCmdProposeAllianceMsg propose;
+                CCmdUpdateObjMsg update;
+                CCmdBeginTurnMsg begin;
+                CCmdCloseBagMsg close;
+                CCommandMsg* commands[] = {&open, &propose, &update, &begin, &close};
+                logic.SendCommand(*commands[step], false);
+            }
+            interaction = logic.GetKeptInteraction() ? logic.GetKeptInteraction()->type : -1;
+            plain = logic.GetKeptPlainCommand() ? logic.GetKeptPlainCommand()->type : -1;
+        });
+        EXPECT_EQ(interaction, c.interaction) << c.what;
+        EXPECT_EQ(plain, c.plain) << c.what;
+    }
+}
+
+// A refresh goes before the command unless asked after it; one goes even with nothing changed, and
+// erased objects follow it in one message, after which the change sets are empty.
+TEST_F(ServerSending, RefreshesAndErasedObjectsReachTheCopies) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    size_t mark = host.GetReceived().size();
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        CCmdBeginTurnMsg before;
+        logic.SendCommand(before, false);
+        CCmdBeginTurnMsg after;
+        logic.SendCommand(after, true);
+        logic.SendRefresh();
+    });
+    ServerFlush(guest, 0);
+    EXPECT_EQ(ServerFlush(host, mark),
+              (std::vector<std::string>{"CRefreshInfo", "CCmdBeginTurnMsg", "CCmdBeginTurnMsg",
+                                        "CRefreshInfo", "CRefreshInfo"}));
+
+    // Two items erased: one refresh, then one message naming both.
+    mark = guest.GetReceived().size();
+    size_t left = 99;
+    CNorvastID erased[2];
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        iterator_omap it(logic.GetObjectMap(), kIdTypeItem);
+        for (CNorvastID& id : erased) {
+            id = *it.GetId();
+            it.Next();
+        }
+        for (const CNorvastID& id : erased)
+            logic.GetObjectMap()->EraseObject(id);
+        logic.SendRefresh();
+        left = logic.GetObjectMap()->GetErasedSet().size() + logic.GetObjectMap()->GetChangedSet().size();
+    });
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(ServerFlush(guest, mark), (std::vector<std::string>{"CRefreshInfo", "CCmdEraseObjMsg"}));
+    CCmdEraseObjMsg erase;
+    const auto& frame = guest.GetReceived()[guest.GetReceived().size() - 2].frame;
+    CStreamBits stream(frame.data(), int32_t(frame.size()), false);
+    ASSERT_TRUE(StreamNetMsg(erase, stream));
+    EXPECT_EQ(erase.GetObjects().size(), 2u);
+    EXPECT_EQ(guest.GetCopy()->FindObject(erased[0]), nullptr);
+    EXPECT_EQ(ObjectRecordSet(*guest.GetCopy()), rig.ModelRecords());
+}
+
+// With a delayed end the end waits for the second check.
+TEST_F(ServerSending, ADelayedEndWaitsOneCheck) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    std::vector<bool> over;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        logic.SetDelayedEnd(true);
+        logic.ScenarioWon(logic.GetEntry(0)->player);
+        logic.CheckScenarioEnd();
+        over.push_back(logic.IsScenarioOver());
+        logic.CheckScenarioEnd();
+        over.push_back(logic.IsScenarioOver());
+    });
+    EXPECT_EQ(over, (std::vector<bool>{false, true}));
+}
+
+// Players who enter while an interaction is open receive the kept commands, addressed to them, as
+// the command was framed; the computer players get the commands after the work that sent them, in
+// order; a human who leaves hands the open interaction to his computer player.
+TEST_F(ServerSending, LateJoinersAndComputerPlayersGetTheOpenInteraction) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    ASSERT_TRUE(rig.Join(guest, "Bram"));
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqRaceMsg heretic = ServerRaceRequest(LRaceCategory::L_HERETIC);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(human));
+    ASSERT_TRUE(guest.Send(heretic));
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
+
+    SendingRecordingHandle* neutral = nullptr;
+    SendingRecordingHandle* guestHandle = nullptr;
+    size_t queuedDuringWork = 0;
+    std::vector<int32_t> seenDuringWork;
+    std::vector<uint8_t> keptOpen;
+    std::vector<uint8_t> keptPlain;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const CNorvastID hereticPlayer = logic.FindEntryByNetId(guest.GetId())->player;
+        for (const ServerPlayerEntry& entry : logic.GetPlayerTable())
+            if (CNorServerLogicCore::IsNeutralRace(entry.race))
+                neutral = new SendingRecordingHandle(entry.player, true);
+        logic.AddAiHandle(std::unique_ptr<IServerAiHandle>(neutral));
+        guestHandle = new SendingRecordingHandle(hereticPlayer, false);
+        logic.AddAiHandle(std::unique_ptr<IServerAiHandle>(guestHandle));
+        CCmdOpenBagMsg open;
+        logic.SendCommand(open, false);
+        CCmdBeginTurnMsg begin;
+        logic.SendCommand(begin, true);
+        queuedDuringWork = logic.GetAiQueueLength();
+        seenDuringWork = neutral->Types();
+        keptOpen = logic.GetKeptInteraction()->frame;
+        keptPlain = logic.GetKeptPlainCommand()->frame;
+    });
+    ASSERT_NE(neutral, nullptr);
+    EXPECT_EQ(queuedDuringWork, 2u);
+    EXPECT_EQ(seenDuringWork, std::vector<int32_t>{});
+    rig.WithLogic([](CNorServerLogic&) {});
+    EXPECT_EQ(neutral->Types(), (std::vector<int32_t>{34, 21}));
+
+    // The guest enters now: the kept copies come last, addressed to him.
+    const size_t mark = guest.GetReceived().size();
+    ASSERT_TRUE(guest.Send(start));
+    ASSERT_TRUE(guest.PumpUntilClass("CStartScenarioMsg", mark));
+    ServerFlush(guest, mark);
+    std::vector<std::vector<uint8_t>> lastTwo;
+    for (const auto& r : guest.GetReceived())
+        if (r.className == CCmdOpenBagMsg::kWireName || r.className == CCmdBeginTurnMsg::kWireName)
+            lastTwo.push_back(r.frame);
+    ASSERT_GE(lastTwo.size(), 2u);
+    lastTwo.erase(lastTwo.begin(), lastTwo.end() - 2);
+    CNorvastID hereticPlayer;
+    rig.WithLogic(
+        [&](CNorServerLogic& logic) { hereticPlayer = logic.FindEntryByNetId(guest.GetId())->player; });
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> expected = i == 0 ? keptOpen : keptPlain;
+        // The addressee is the command's first field, after the header.
+        const uint32_t raw = hereticPlayer.GetRaw();
+        for (int b = 0; b < 4; ++b)
+            expected[kNetMsgHeaderSize + b] = uint8_t(raw >> (8 * b));
+        EXPECT_EQ(lastTwo[size_t(i)], expected) << i;
+    }
+
+    // The guest leaves while the bag is open: his computer player takes it over.
+    guest.Leave();
+    ASSERT_TRUE(host.PumpUntilClass("CDisconnectMsg"));
+    rig.WithLogic([](CNorServerLogic&) {});
+    EXPECT_TRUE(guestHandle->IsOn());
+    EXPECT_EQ(guestHandle->Types(), (std::vector<int32_t>{34, 21}));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// The server over the network transport on 127.0.0.1: the host's client in the hosting session, the
+// guest through a second service that lists and joins it. The lobby and the start go as over the
+// loop-back transport; the host's maximum of players keeps a further client out; a guest whose
+// connection goes away frees his seat and the others hear of it.
+#include "Network2/KyNetFactory.h"
+#include "ServerTestKit.h"
+
+namespace {
+
+using ServerTcp = ServerWorldSuite;
+
+const KyNetGuid kTcpTestApplication = {
+    {'K', 'y', 'S', 'e', 'r', 'v', 'e', 'r', 'T', 'c', 'p', 'T', 'e', 's', 't', 0}};
+
+std::unique_ptr<IKyNetService> TcpService(uint16_t listingPort) {
+    KyNetTransportSettings settings;
+    settings.bindAddress = "127.0.0.1";
+    settings.sessionPort = 0;
+    settings.listingPort = listingPort;
+    settings.proofCostLog2 = 10;
+    std::vector<DPConnectionInfo> connections;
+    std::unique_ptr<IKyNetService> service;
+    if (!CKyNetFactoryDPlay::EnumConnections(connections, true) || connections.empty() ||
+        !CKyNetFactoryDPlay::CreateService(service, connections[0], nullptr, settings))
+        return nullptr;
+    return service;
+}
+
+// A guest's own service and session, joined to the host's session through its listing port.
+struct TcpGuest {
+    std::unique_ptr<IKyNetService> service;
+    std::unique_ptr<IKyNetSession> session;
+    bool Join(uint16_t listingPort) {
+        service = TcpService(listingPort);
+        if (!service) return false;
+        std::vector<std::unique_ptr<IKyNetSessEnum>> found;
+        for (int attempt = 0; attempt < 50 && found.empty(); ++attempt)
+            service->EnumSessions(found, kTcpTestApplication, nullptr, true, false);
+        return !found.empty() && service->JoinSession(session, found[0].get(), nullptr) && session;
+    }
+};
+
+TEST_F(ServerTcp, LobbyStartMaximumAndALostGuest) {
+    ServerRig rig;
+    rig.service = TcpService(0);
+    ASSERT_NE(rig.service, nullptr);
+    ASSERT_TRUE(rig.service->CreateSession(rig.session, kTcpTestApplication, "ServerTcp", nullptr));
+    rig.server = std::make_unique<CNorServer>(rig.session.get(),
+                                              ServerTablesBuilder(GameDir(), "S001SC0000", true, false));
+    ASSERT_TRUE(rig.server->Start());
+    uint16_t sessionPort = 0, listingPort = 0;
+    ASSERT_TRUE(KyNetGetHostPorts(rig.session.get(), sessionPort, listingPort));
+
+    CScriptedClient host;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    TcpGuest remote;
+    ASSERT_TRUE(remote.Join(listingPort));
+    CScriptedClient guest;
+    ASSERT_TRUE(guest.Join(remote.session.get(), "Bram"));
+    // The server hears of the guest over the network: wait until it has.
+    ASSERT_TRUE(guest.Pump([&] {
+        bool seen = false;
+        rig.WithLogic([&](CNorServerLogic& logic) { seen = logic.HasSeenJoin(guest.GetId()); });
+        return seen;
+    }));
+
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqRaceMsg heretic = ServerRaceRequest(LRaceCategory::L_HERETIC);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(human));
+    ASSERT_TRUE(host.PumpUntilClass("CMenusAnsRaceMsg"));
+    ASSERT_TRUE(guest.Send(heretic));
+    ASSERT_TRUE(guest.PumpUntilClass("CMenusAnsRaceMsg"));
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CStartScenarioMsg"));
+    size_t mark = guest.GetReceived().size();
+    ASSERT_TRUE(guest.Send(start));
+    ASSERT_TRUE(guest.PumpUntilClass("CStartScenarioMsg", mark));
+    rig.WithLogic([](CNorServerLogic& logic) { logic.SendRefresh(); });
+    ASSERT_TRUE(guest.PumpUntilClass("CRefreshInfo", guest.GetReceived().size()));
+    ASSERT_NE(guest.GetCopy(), nullptr);
+    EXPECT_EQ(ObjectRecordSet(*guest.GetCopy()), rig.ModelRecords());
+
+    // The guest's maximum changes nothing; the host's keeps a third client out.
+    CMenusMaxPlayerMsg one(1);
+    mark = guest.GetReceived().size();
+    ASSERT_TRUE(guest.Send(one));
+    EXPECT_EQ(ServerFlush(guest, mark), (std::vector<std::string>{"CRefreshInfo", "CNorChatMsg"}));
+    TcpGuest third;
+    ASSERT_TRUE(third.Join(listingPort));
+    third = TcpGuest();
+    mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(one));
+    ServerFlush(host, mark);
+    TcpGuest refused;
+    EXPECT_FALSE(refused.Join(listingPort));
+
+    // The guest's connection goes away: his seat is free again and the host is told.
+    const uint32_t guestId = guest.GetId();
+    mark = host.GetReceived().size();
+    guest.Leave();
+    remote = TcpGuest();
+    ASSERT_TRUE(host.PumpUntilClass("CDisconnectMsg", mark));
+    bool free = false;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        free = logic.FindEntryByNetId(guestId) == nullptr &&
+               logic.FindEntryByRace(LRaceCategory::L_HERETIC)->IsFree();
+    });
+    EXPECT_TRUE(free);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#pragma once
+// What the server's tests share: the sample world with its scenario file and tables written once per
+// suite, a server on a loop-back session started from a builder, scripted clients, and the model's
+// object records read on the server thread.
+#include "KyFile/CLogFile.h"
+#include "Network2/KyNetFactory.h"
+#include "Protocol/LobbyMsgs.h"
+#include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "Server/CNorServer.h"
+#include "Server/CNorServerBuilderFull.h"
+#include "Server/CNorServerLogic.h"
+#include "Server/CScriptedClient.h"
+#include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ServerWorldSuite : public kytest::WorldSuite {
+protected:
+    static void SetUpTestSuite() {
+        WorldSuite::SetUpTestSuite();
+        if (!WorldLoaded()) return;
+        s_sampleFile = new std::string(s_world->WriteSampleScenario());
+        s_world->WriteSampleScenarioTables();
+    }
+    static void TearDownTestSuite() {
+        delete s_sampleFile;
+        s_sampleFile = nullptr;
+        WorldSuite::TearDownTestSuite();
+    }
+    static std::string GameDir() { return s_world->GameDir(); }
+    static std::string SampleFile() { return s_sampleFile ? *s_sampleFile : std::string(); }
+
+    static inline std::string* s_sampleFile = nullptr;
+};
+
+// A server on a session of its own: the loop-back (hot-seat unless single) service.
+struct ServerRig {
+    std::unique_ptr<IKyNetService> service;
+    std::unique_ptr<IKyNetSession> session;
+    std::unique_ptr<CNorServer> server;
+
+    // Starts a server of the builder on a new session; false when anything fails.
+    bool Start(CNorServerBuilderFull* builder, bool hotSeat = true) {
+        std::unique_ptr<CNorServerBuilderFull> held(builder);
+        if (!(hotSeat ? CreateHotseatService(service, nullptr) : CreateLoopbackService(service, nullptr)))
+            return false;
+        if (!service->CreateSession(session, KyNetGuid{}, "Server", nullptr) || !session) return false;
+        server = std::make_unique<CNorServer>(session.get(), held.release());
+        return server->Start();
+    }
+    ~ServerRig() {
+        if (server) server->Stop();
+        server.reset();
+        session.reset();
+        service.reset();
+    }
+    // Runs `work` with the logic on the server thread and waits for it.
+    void WithLogic(const std::function<void(CNorServerLogic&)>& work) {
+        server->RunAndWait([&] {
+            if (auto* logic = static_cast<CNorServerLogic*>(server->GetLogic())) work(*logic);
+        });
+    }
+    // The model's object records, read on the server thread.
+    std::vector<std::string> ModelRecords() {
+        std::vector<std::string> records;
+        WithLogic([&](CNorServerLogic& logic) {
+            if (logic.GetObjectMap()) records = ObjectRecordSet(*logic.GetObjectMap());
+        });
+        return records;
+    }
+    uint32_t HostNetId() {
+        uint32_t id = 0;
+        WithLogic([&](CNorServerLogic& logic) { id = logic.GetReferenceNetId(); });
+        return id;
+    }
+    // Joins the client and waits until the server has seen it.
+    bool Join(CScriptedClient& client, const char* name) {
+        if (!client.Join(session.get(), name)) return false;
+        const uint32_t id = client.GetId();
+        for (int i = 0; i < 100000; ++i) {
+            bool seen = false;
+            WithLogic([&](CNorServerLogic& logic) { seen = logic.HasSeenJoin(id); });
+            if (seen) return true;
+            client.PumpOnce();
+        }
+        return false;
+    }
+};
+
+inline CNorServerBuilderFull::Options ServerTestOptions(const std::string& gameDir, bool network = true,
+                                                        bool hotSeat = true) {
+    CNorServerBuilderFull::Options options;
+    options.maxPlayers = 4;
+    options.network = network;
+    options.hotSeat = hotSeat;
+    options.gameFolder = gameDir;
+    return options;
+}
+
+inline CNorServerBuilderFull* ServerTablesBuilder(const std::string& gameDir,
+                                                  const char* scenario = "S001SC0000", bool network = true,
+                                                  bool hotSeat = true) {
+    return new CNorServerBuilderFull(CNorvastID::FromString(scenario),
+                                     ServerTestOptions(gameDir, network, hotSeat));
+}
+
+// The race request of one client, answered.
+inline CMenusReqRaceMsg ServerRaceRequest(const LRaceCategory& race) {
+    CMenusReqRaceMsg msg;
+    msg.race = race;
+    return msg;
+}
+
+// Sends the version question and waits for its answer: what the server did for this client's earlier
+// requests has then arrived. Answers the classes received since `mark`, the answer left out.
+inline std::vector<std::string> ServerFlush(CScriptedClient& client, size_t mark) {
+    CMenusReqVersionMsg marker;
+    const size_t before = client.GetReceived().size();
+    if (!client.Send(marker) || !client.PumpUntilClass("CGameVersionMsg", before)) return {"(no answer)"};
+    std::vector<std::string> classes = client.ClassesSince(mark);
+    classes.pop_back();
+    return classes;
+}
+
+// A started game of the sample from the tables: the host on the human seat, the guest on the
+// heretic's, both in the game.
+inline bool ServerStartTwoPlayers(ServerRig& rig, CScriptedClient& host, CScriptedClient& guest) {
+    if (!rig.Join(host, "Ayla") || !rig.Join(guest, "Bram")) return false;
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqRaceMsg heretic = ServerRaceRequest(LRaceCategory::L_HERETIC);
+    CMenusReqStartGameMsg start;
+    if (!host.Send(human) || !guest.Send(heretic) || !host.Send(start)) return false;
+    if (!host.PumpUntilClass("CJoinGameMsg")) return false;
+    if (!guest.Send(start) || !guest.PumpUntilClass("CStartScenarioMsg")) return false;
+    // What the seats changed goes out, as the first turn would send it.
+    rig.WithLogic([](CNorServerLogic& logic) { logic.SendRefresh(); });
+    ServerFlush(host, 0);
+    ServerFlush(guest, 0);
+    return true;
+}

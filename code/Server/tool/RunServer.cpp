@@ -1,0 +1,312 @@
+// RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
+// folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
+// transport (a host and a guest in this process), then over TCP on 127.0.0.1 (the host's client in
+// this process, the guest in a second process: RunServer <game folder> --client <listing port>).
+// For each client it prints the messages of each lobby step (class and addressee; a command's
+// addressee is its player or "all", another message's the receiving client's net id), then the turn
+// order the host's start fixed.
+#include "GlobalData/CGlobalData.h"
+#include "KyBase/CKyStream.h"
+#include "Network2/CNetMsg.h"
+#include "Network2/KyNetFactory.h"
+#include "Protocol/CCommandMsg.h"
+#include "Protocol/LobbyMsgs.h"
+#include "Protocol/ProtocolMessages.h"
+#include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "Server/CNorServer.h"
+#include "Server/CNorServerBuilderFull.h"
+#include "Server/CNorServerLogic.h"
+#include "Server/CScriptedClient.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const KyNetGuid kRunServerApplication = {
+    {'K', 'e', 'l', 'v', 'o', 'r', 'n', ' ', 'R', 'u', 'n', 'S', 'e', 'r', 'v', 'r'}};
+
+// "CPlayerListMsg>2", runs of one text collapsed into "... x<n>".
+std::string RunStepLine(const CScriptedClient& client, size_t from) {
+    std::vector<std::string> items;
+    const auto& received = client.GetReceived();
+    for (size_t i = from; i < received.size(); ++i) {
+        const CScriptedClient::Received& r = received[i];
+        std::string name =
+            r.className.size() > 6 ? r.className.substr(4, r.className.size() - 6) : r.className;
+        std::string to = std::to_string(r.to);
+        const ProtocolMsgClass* row = FindProtocolMsgClass(r.className.c_str());
+        if (row && row->kind == EProtocolMsgKind::Command && r.frame.size() >= kNetMsgHeaderSize + 4) {
+            const CNorvastID player = CNorvastID::FromRaw(NetMsgReadU32(r.frame.data() + kNetMsgHeaderSize));
+            to = CCommandMsg::IsForAllPlayers(player) ? "all" : player.ToString().c_str();
+        }
+        items.push_back(name + ">" + to);
+    }
+    std::string line;
+    for (size_t i = 0; i < items.size();) {
+        size_t run = 1;
+        while (i + run < items.size() && items[i + run] == items[i])
+            ++run;
+        line += (line.empty() ? "" : ", ") + items[i] + (run > 1 ? " x" + std::to_string(run) : "");
+        i += run;
+    }
+    return line.empty() ? "(nothing)" : line;
+}
+
+void RunPrintStep(const char* who, const char* step, CScriptedClient& client, size_t& mark) {
+    std::printf("  %-5s %-6s %s\n", who, step, RunStepLine(client, mark).c_str());
+    mark = client.GetReceived().size();
+}
+
+// Waits until the server has answered everything the client sent before (the version question is
+// answered in order).
+bool RunSettle(CScriptedClient& client) {
+    CMenusReqVersionMsg marker;
+    const size_t before = client.GetReceived().size();
+    if (!client.Send(marker) || !client.PumpUntilClass("CGameVersionMsg", before)) return false;
+    return true;
+}
+
+// Drops the version answers the settling added, so that the lines show the lobby's own messages.
+void RunDropMarkers(CScriptedClient& client, size_t from) {
+    auto& received = const_cast<std::vector<CScriptedClient::Received>&>(client.GetReceived());
+    for (size_t i = received.size(); i-- > from;)
+        if (received[i].className == CGameVersionMsg::kWireName) received.erase(received.begin() + long(i));
+}
+
+// The logic the builder made; on the server thread.
+CNorServerLogic* RunLogic(CNorServer& server) {
+    return static_cast<CNorServerLogic*>(server.GetLogic());
+}
+
+std::string RunTurnOrder(CNorServer& server) {
+    std::string order;
+    server.RunAndWait([&] {
+        const CGlobalData* globals = GlobalDataGet();
+        const auto* races = globals ? globals->GetEnumTable<LRaceCategory>() : nullptr;
+        for (const ServerPlayerEntry& entry : RunLogic(server)->GetPlayerTable()) {
+            const char* text = races ? races->TextOf(entry.race.GetValue()) : nullptr;
+            order += (order.empty() ? "" : ", ") + std::string(text ? text : "?");
+        }
+    });
+    return order;
+}
+
+bool RunRace(CScriptedClient& client, const LRaceCategory& race) {
+    CMenusReqRaceMsg msg;
+    msg.race = race;
+    const size_t before = client.GetReceived().size();
+    return client.Send(msg) && client.PumpUntilClass("CMenusAnsRaceMsg", before);
+}
+
+bool RunStart(CScriptedClient& client) {
+    CMenusReqStartGameMsg start;
+    const size_t before = client.GetReceived().size();
+    return client.Send(start) && client.PumpUntilClass("CStartScenarioMsg", before) &&
+           client.PumpUntilClass("CJoinGameMsg", before);
+}
+
+CNorServerBuilderFull* RunBuilder(const std::string& game, bool hotSeat) {
+    CNorServerBuilderFull::Options options;
+    options.maxPlayers = 4;
+    options.network = true;
+    options.hotSeat = hotSeat;
+    options.gameFolder = game;
+    return new CNorServerBuilderFull(CNorvastID::FromString("S001SC0000"), options);
+}
+
+// Joins and waits until the server has taken the join (the host is the first the server hears of).
+bool RunJoin(CNorServer& server, CScriptedClient& client, IKyNetSession* session, const char* name) {
+    if (!client.Join(session, name)) return false;
+    const uint32_t id = client.GetId();
+    return client.Pump([&] {
+        bool seen = false;
+        server.RunAndWait([&] { seen = RunLogic(server) && RunLogic(server)->HasSeenJoin(id); });
+        return seen;
+    });
+}
+
+int RunLoopback(const std::string& game) {
+    std::printf("== loop-back: host and guest in this process\n");
+    std::unique_ptr<IKyNetService> service;
+    std::unique_ptr<IKyNetSession> session;
+    if (!CreateHotseatService(service, nullptr) ||
+        !service->CreateSession(session, kRunServerApplication, "RunServer", nullptr))
+        return 1;
+    CNorServer server(session.get(), RunBuilder(game, true));
+    if (!server.Start()) return 1;
+    CScriptedClient host, guest;
+    if (!RunJoin(server, host, session.get(), "Ayla") || !RunJoin(server, guest, session.get(), "Bram"))
+        return 1;
+    size_t hostMark = 0, guestMark = 0;
+    if (!RunRace(host, LRaceCategory::L_HUMAN) || !RunSettle(guest)) return 1;
+    RunDropMarkers(guest, guestMark);
+    RunPrintStep("host", "race", host, hostMark);
+    RunPrintStep("guest", "race", guest, guestMark);
+    if (!RunRace(guest, LRaceCategory::L_HERETIC) || !RunSettle(host)) return 1;
+    RunDropMarkers(host, hostMark);
+    RunPrintStep("host", "race", host, hostMark);
+    RunPrintStep("guest", "race", guest, guestMark);
+    if (!RunStart(host) || !RunSettle(guest)) return 1;
+    RunDropMarkers(guest, guestMark);
+    RunPrintStep("host", "start", host, hostMark);
+    RunPrintStep("guest", "start", guest, guestMark);
+    if (!RunStart(guest) || !RunSettle(host)) return 1;
+    RunDropMarkers(host, hostMark);
+    RunPrintStep("host", "start", host, hostMark);
+    RunPrintStep("guest", "start", guest, guestMark);
+    std::printf("  turn order: %s\n", RunTurnOrder(server).c_str());
+    guest.Leave();
+    host.Leave();
+    server.Stop();
+    return 0;
+}
+
+std::unique_ptr<IKyNetService> RunTcpService(uint16_t listingPort) {
+    KyNetTransportSettings settings;
+    settings.bindAddress = "127.0.0.1";
+    settings.sessionPort = 0;
+    settings.listingPort = listingPort;
+    std::vector<DPConnectionInfo> connections;
+    std::unique_ptr<IKyNetService> service;
+    if (!CKyNetFactoryDPlay::EnumConnections(connections, true) || connections.empty() ||
+        !CKyNetFactoryDPlay::CreateService(service, connections[0], nullptr, settings))
+        return nullptr;
+    return service;
+}
+
+// The guest's process: joins the session the listing port names, takes the heretic's seat, starts
+// once the host has, prints its steps and leaves.
+int RunClient(const std::string& game, uint16_t listingPort) {
+    std::string error;
+    auto env = LoadGameGlobals(game, error);
+    if (!env) return 1;
+    std::unique_ptr<IKyNetService> service = RunTcpService(listingPort);
+    if (!service) return 1;
+    std::vector<std::unique_ptr<IKyNetSessEnum>> found;
+    for (int attempt = 0; attempt < 20 && found.empty(); ++attempt)
+        service->EnumSessions(found, kRunServerApplication, nullptr, true, false);
+    std::unique_ptr<IKyNetSession> session;
+    if (found.empty() || !service->JoinSession(session, found[0].get(), nullptr) || !session) {
+        std::printf("guest: no session\n");
+        return 1;
+    }
+    CScriptedClient guest;
+    if (!guest.Join(session.get(), "Bram")) return 1;
+    size_t mark = 0;
+    if (!RunRace(guest, LRaceCategory::L_HERETIC)) return 1;
+    RunPrintStep("guest", "race", guest, mark);
+    std::printf("guest: seated\n");
+    // The host starts when he reads the line above; the guest follows once the host is in.
+    if (!guest.PumpUntilClass("CJoinGameMsg", mark)) return 1;
+    RunPrintStep("guest", "start", guest, mark);
+    if (!RunStart(guest)) return 1;
+    RunPrintStep("guest", "start", guest, mark);
+    std::printf("guest: done\n");
+    guest.Leave();
+    return 0;
+}
+
+int RunTcp(const std::string& game, const char* program) {
+    std::printf("== TCP on 127.0.0.1: the host's client in this process, the guest in a second one\n");
+    std::fflush(stdout);
+    std::unique_ptr<IKyNetService> service = RunTcpService(0);
+    std::unique_ptr<IKyNetSession> session;
+    if (!service || !service->CreateSession(session, kRunServerApplication, "RunServer", nullptr) || !session)
+        return 1;
+    CNorServer server(session.get(), RunBuilder(game, false));
+    if (!server.Start()) return 1;
+    uint16_t sessionPort = 0, listingPort = 0;
+    if (!KyNetGetHostPorts(session.get(), sessionPort, listingPort)) return 1;
+    CScriptedClient host;
+    if (!RunJoin(server, host, session.get(), "Ayla")) return 1;
+    size_t hostMark = 0;
+    if (!RunRace(host, LRaceCategory::L_HUMAN)) return 1;
+    RunPrintStep("host", "race", host, hostMark);
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return 1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string port = std::to_string(listingPort);
+    std::vector<std::string> args = {program, game, "--client", port};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const bool spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    FILE* child = fdopen(out[0], "r");
+    bool ok = spawned && child;
+    char line[4096];
+    auto echoUntil = [&](const char* marker) {
+        while (child && std::fgets(line, sizeof line, child)) {
+            if (std::strncmp(line, marker, std::strlen(marker)) == 0) return true;
+            std::fputs(line, stdout);
+        }
+        return false;
+    };
+    ok = ok && echoUntil("guest: seated");
+    if (ok) {
+        RunSettle(host);
+        RunDropMarkers(host, hostMark);
+        RunPrintStep("host", "race", host, hostMark);
+        ok = RunStart(host);
+        RunPrintStep("host", "start", host, hostMark);
+    }
+    ok = echoUntil("guest: done") && ok;
+    if (ok) {
+        RunSettle(host);
+        RunDropMarkers(host, hostMark);
+        RunPrintStep("host", "start", host, hostMark);
+        std::printf("  turn order: %s\n", RunTurnOrder(server).c_str());
+    }
+    if (child) std::fclose(child);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    host.Leave();
+    server.Stop();
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <game folder> [--lobby | --client <listing port>]\n", argv[0]);
+        return 2;
+    }
+    const std::string game = argv[1];
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc >= 4 && std::strcmp(argv[2], "--client") == 0)
+        return RunClient(game, uint16_t(std::atoi(argv[3])));
+    std::string error;
+    auto env = LoadGameGlobals(game, error);
+    if (!env) {
+        std::printf("the global data of %s/Globals does not load:\n%s\n", game.c_str(), error.c_str());
+        return 1;
+    }
+    if (RunLoopback(game) != 0) {
+        std::printf("the loop-back lobby did not go through\n");
+        return 1;
+    }
+    if (RunTcp(game, argv[0]) != 0) {
+        std::printf("the TCP lobby did not go through\n");
+        return 1;
+    }
+    return 0;
+}
