@@ -11,6 +11,7 @@
 #include "ScenLib/StreamOpener.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -330,14 +331,18 @@ bool CNorvastScenarioMap::StreamObjectsInto(INorvastStreamEnv* env, KyVector<CNo
 void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
     INorvastStreamEnv* env = stream.GetEnv();
     for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
-        b_s name;
         // Saved with an empty class name, the object could never be read back.
-        if (!GetStreamClassName(node->object.get(), name))
+        const char* registered = FindStreamClassName(node->object.get());
+        if (!registered)
             ThrowScenarioFieldError(TextOf(node->id).c_str(),
                                     "CNorvastScenarioMap::SaveObjects: Class not registered for streaming");
+        // Registered names are shorter than the buffer a load reads them into.
+        char name[kWhatBuffer];
+        const size_t length = std::strlen(registered);
+        std::memcpy(name, registered, length + 1);
         CNorvastID id = node->id;
         stream.BegRecord();
-        stream.StreamString("WHAT", name.writable(), name.length() + 1);
+        stream.StreamString("WHAT", name, static_cast<int32_t>(length) + 1);
         stream.StreamId("OBJ_ID", &id);
         stream.EndRecord();
         env->BegObject(id);
