@@ -86,12 +86,21 @@ bool IsDecimal(char c) {
     return c >= '0' && c <= '9';
 }
 
+constexpr std::array<int8_t, 256> MakeHexValues() {
+    std::array<int8_t, 256> values{};
+    for (int c = 0; c < 256; ++c)
+        values[static_cast<size_t>(c)] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                                             : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                             : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                                    : -1);
+    return values;
+}
+
+constexpr std::array<int8_t, 256> kHexValues = MakeHexValues();
+
 // The value of a hexadecimal digit in either case, or -1.
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return kHexValues[static_cast<unsigned char>(c)];
 }
 
 // Plain digits, as every written identifier has them, are read at once; whatever else atoi and
@@ -143,9 +152,13 @@ CNorvastID CNorvastID::FromString(const char* text) {
             const int first = CodeOffset(AsciiUpper(text[4]));
             const int second = first < 0 ? -1 : CodeOffset(AsciiUpper(text[5]));
             int counter = 0;
-            for (int i = 6; i < kPaddedLength && counter >= 0 && second >= 0; ++i)
-                counter = HexValue(text[i]) < 0 ? -1 : counter * 16 + HexValue(text[i]);
-            if (second >= 0 && counter >= 0) {
+            int i = 6;
+            for (; second >= 0 && i < kPaddedLength; ++i) {
+                const int digit = HexValue(text[i]);
+                if (digit < 0) break;
+                counter = counter * 16 + digit;
+            }
+            if (i == kPaddedLength) {
                 const int number = (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
                 const int type = kTypeIndexByCode[static_cast<size_t>(first * kCodeSpan + second)];
                 if (number > 255 || type < 0) return MakeInvalid();

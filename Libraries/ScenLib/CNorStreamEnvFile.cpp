@@ -475,8 +475,13 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: parm");
     if (!m_reading) {
         if (id->IsInvalid()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: Invalid id");
+        // The string field of the text, its length known: ten characters and the zero.
         char text[CNorvastID::kTextSize];
-        StreamString(name, id->ToString(text), CNorvastID::kTextSize);
+        id->ToString(text);
+        StreamFieldId(name);
+        int32_t stored = CNorvastID::kTextSize;
+        StreamInt32(stored);
+        WriteBytes(text, CNorvastID::kTextSize);
         return;
     }
     char text[CNorvastID::kTextSize + 1] = {};

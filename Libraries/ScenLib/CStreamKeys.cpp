@@ -8,7 +8,7 @@ void CStreamKeys::AddId(const char* name, const CNorvastID& id) {
 }
 
 void CStreamKeys::AddString(const char* name, const char* value) {
-    if (!m_keys) m_keys = std::make_shared<Entries>();
+    if (!m_keys) m_keys = new Entries();
     CStreamKey* key = &m_keys->first;
     if (m_keys->count > 0) key = &m_keys->more.emplace_back();
     key->name.Assign(name);

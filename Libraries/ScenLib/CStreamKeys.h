@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +63,18 @@ struct CStreamKey {
 class CStreamKeys {
 public:
     CStreamKeys() = default;
+    // Copies share the block; its count is a plain one, as the streams of one transfer run on one
+    // thread, and an opener copies its keys for every stream.
+    CStreamKeys(const CStreamKeys& other) : m_keys(other.m_keys) {
+        if (m_keys) ++m_keys->shares;
+    }
+    CStreamKeys& operator=(const CStreamKeys& other) {
+        if (other.m_keys) ++other.m_keys->shares;
+        Release();
+        m_keys = other.m_keys;
+        return *this;
+    }
+    ~CStreamKeys() { Release(); }
 
     // Appends a key whose value is the identifier's ten-character text ("INVALID-ID" for the
     // invalid identifier).
@@ -84,10 +95,16 @@ private:
         // User-provided, so that making the block does not clear the characters first.
         Entries() {}
 
+        int32_t shares = 1;
         int32_t count = 0;
         CStreamKey first;
         std::vector<CStreamKey> more; // the keys after the first
     };
 
-    std::shared_ptr<Entries> m_keys;
+    void Release() {
+        if (m_keys && --m_keys->shares == 0) delete m_keys;
+        m_keys = nullptr;
+    }
+
+    Entries* m_keys = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -361,22 +362,43 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     if (count < 0)
         ThrowScenarioFieldError(TextOf(GetObjectCountId()).c_str(),
                                 "CNorvastScenarioMap::LoadObjects: Invalid count");
-    INorvastStreamEnv* env = stream.GetEnv();
-    for (int32_t i = 0; i < count; ++i) {
-        char what[kWhatBuffer] = {};
-        CNorvastID id;
-        stream.BegRecord();
-        stream.StreamString("WHAT", what, kWhatBuffer);
-        stream.StreamId("OBJ_ID", &id);
-        stream.EndRecord();
-        std::unique_ptr<INorScenarioObject> object;
-        if (!CreateStreamObject(what, id, &object))
-            ThrowScenarioFieldError(TextOf(id).c_str(), "CNorvastScenarioMap::LoadObjects: Creating object");
-        // An identifier that is present already keeps its object; the one read here is dropped.
-        const refcount_ptr<INorScenarioObject> read(object.release());
-        if (InsertObjectShared(read)) inserted.push_back(id);
-        env->BegObject(id);
-        read->Stream(this, env);
-        env->EndObject(id);
+    // The identifiers inserted join the added set at the end, in their order, also when a record
+    // fails: inserted in the order of the file, each would take a walk through a tree that no longer
+    // fits a cache.
+    const size_t first = inserted.size();
+    auto markAdded = [&] {
+        std::vector<CNorvastID> ids(inserted.begin() + static_cast<std::ptrdiff_t>(first), inserted.end());
+        std::sort(ids.begin(), ids.end());
+        for (const CNorvastID& id : ids)
+            ChangeSet(m_added, id, true);
+    };
+    try {
+        INorvastStreamEnv* env = stream.GetEnv();
+        // Objects of one class mostly come in runs (their identifiers hash to neighbouring
+        // buckets): the class of the record before is tried first.
+        const CStreamRegisterBase* entry = nullptr;
+        for (int32_t i = 0; i < count; ++i) {
+            char what[kWhatBuffer] = {};
+            CNorvastID id;
+            stream.BegRecord();
+            stream.StreamString("WHAT", what, kWhatBuffer);
+            stream.StreamId("OBJ_ID", &id);
+            stream.EndRecord();
+            if (!entry || std::strcmp(what, entry->GetName()) != 0) entry = CStreamRegistry::Get().Find(what);
+            std::unique_ptr<INorScenarioObject> object(entry ? entry->Create(id) : nullptr);
+            if (!object)
+                ThrowScenarioFieldError(TextOf(id).c_str(),
+                                        "CNorvastScenarioMap::LoadObjects: Creating object");
+            // An identifier that is present already keeps its object; the one read here is dropped.
+            const refcount_ptr<INorScenarioObject> read(object.release());
+            if (m_table.Insert(id, read)) inserted.push_back(id);
+            env->BegObject(id);
+            read->Stream(this, env);
+            env->EndObject(id);
+        }
+    } catch (...) {
+        markAdded();
+        throw;
     }
+    markAdded();
 }
