@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,23 +28,31 @@ constexpr std::array<TypeRow, CNorvastID::kTypeCount> MakeTypesByIndex() {
 
 constexpr std::array<TypeRow, CNorvastID::kTypeCount> kTypesByIndex = MakeTypesByIndex();
 
-// Compares two codes by their first character, then their second, as signed chars.
-constexpr int CompareCode(const char* a, const char* b) {
-    if (a[0] != b[0]) return static_cast<signed char>(a[0]) < static_cast<signed char>(b[0]) ? -1 : 1;
-    if (a[0] == '\0') return 0;
-    if (a[1] != b[1]) return static_cast<signed char>(a[1]) < static_cast<signed char>(b[1]) ? -1 : 1;
-    return 0;
+// Every code is two characters of '0'..'Z'; the direct table of the type index by code (-1 for no
+// type) spares the search for each identifier a file or a table names.
+constexpr int kCodeSpan = 'Z' - '0' + 1;
+
+constexpr std::array<int8_t, kCodeSpan * kCodeSpan> MakeTypeIndexByCode() {
+    std::array<int8_t, kCodeSpan * kCodeSpan> table{};
+    for (int8_t& entry : table)
+        entry = -1;
+    for (const TypeRow& row : kTypesByIndex)
+        table[static_cast<size_t>((row.code[0] - '0') * kCodeSpan + (row.code[1] - '0'))] =
+            static_cast<int8_t>(row.index);
+    return table;
 }
 
-constexpr std::array<TypeRow, CNorvastID::kTypeCount>
-SortByCode(std::array<TypeRow, CNorvastID::kTypeCount> rows) {
-    std::sort(rows.begin(), rows.end(),
-              [](const TypeRow& a, const TypeRow& b) { return CompareCode(a.code, b.code) < 0; });
-    return rows;
+constexpr std::array<int8_t, kCodeSpan* kCodeSpan> kTypeIndexByCode = MakeTypeIndexByCode();
+
+// The offset of a code character from '0', or -1 outside '0'..'Z'.
+int CodeOffset(char c) {
+    return c >= '0' && c <= 'Z' ? c - '0' : -1;
 }
 
-// The same rows ordered by code, for the look-up by code.
-constexpr std::array<TypeRow, CNorvastID::kTypeCount> kTypesByCode = SortByCode(kTypesByIndex);
+// Upper case of the C locale, the only locale the programs run in.
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Copies at most ten characters of a text and fills the rest of the ten with blanks.
 void PadText(char (&buffer)[kPaddedLength + 1], const char* text) {
@@ -55,21 +62,45 @@ void PadText(char (&buffer)[kPaddedLength + 1], const char* text) {
     buffer[kPaddedLength] = '\0';
 }
 
+// The index of a category letter in kCategoryLetters.
+int CategoryOfLetter(char letter) {
+    switch (letter) {
+    case 'G':
+        return 0;
+    case 'C':
+        return 1;
+    case 'S':
+        return 2;
+    case 'X':
+        return 3;
+    default:
+        return CNorvastID::kBadCategory;
+    }
+}
+
 int CategoryOfPadded(const char* padded) {
-    const char* hit = padded[0] ? std::strchr(kCategoryLetters, padded[0]) : nullptr;
-    return hit ? static_cast<int>(hit - kCategoryLetters) : CNorvastID::kBadCategory;
+    return CategoryOfLetter(padded[0]);
 }
 
 bool IsDecimal(char c) {
     return c >= '0' && c <= '9';
 }
 
+constexpr std::array<int8_t, 256> MakeHexValues() {
+    std::array<int8_t, 256> values{};
+    for (int c = 0; c < 256; ++c)
+        values[static_cast<size_t>(c)] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                                             : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                             : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                                    : -1);
+    return values;
+}
+
+constexpr std::array<int8_t, 256> kHexValues = MakeHexValues();
+
 // The value of a hexadecimal digit in either case, or -1.
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return kHexValues[static_cast<unsigned char>(c)];
 }
 
 // Plain digits, as every written identifier has them, are read at once; whatever else atoi and
@@ -113,10 +144,32 @@ int PartOfText(const char* text, int (*partOfPadded)(const char*)) {
 } // namespace
 
 CNorvastID CNorvastID::FromString(const char* text) {
+    // The form every writer gives (a letter, three decimal digits, a code and four hexadecimal
+    // digits) is read in place; each check reads a character only when those before it are there.
+    if (text) {
+        const int category = CategoryOfLetter(AsciiUpper(text[0]));
+        if (category != kBadCategory && IsDecimal(text[1]) && IsDecimal(text[2]) && IsDecimal(text[3])) {
+            const int first = CodeOffset(AsciiUpper(text[4]));
+            const int second = first < 0 ? -1 : CodeOffset(AsciiUpper(text[5]));
+            int counter = 0;
+            int i = 6;
+            for (; second >= 0 && i < kPaddedLength; ++i) {
+                const int digit = HexValue(text[i]);
+                if (digit < 0) break;
+                counter = counter * 16 + digit;
+            }
+            if (i == kPaddedLength) {
+                const int number = (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+                const int type = kTypeIndexByCode[static_cast<size_t>(first * kCodeSpan + second)];
+                if (number > 255 || type < 0) return MakeInvalid();
+                return FromParts(category, number, type, counter);
+            }
+        }
+    }
     char padded[kPaddedLength + 1];
     PadText(padded, text);
     for (int i : {0, 4, 5})
-        padded[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(padded[i])));
+        padded[i] = AsciiUpper(padded[i]);
     int category = CategoryOfPadded(padded);
     int number = NumberOfPadded(padded);
     int type = TypeOfPadded(padded);
@@ -128,7 +181,7 @@ CNorvastID CNorvastID::FromString(const char* text) {
 
 CNorvastID CNorvastID::FromParts(int category, int number, int type, int counter) {
     if (category < 0 || category > 3 || number < 0 || number > 255 || counter < 0 || counter > 0xFFFF ||
-        !TypeCodeFromIndex(nullptr, type))
+        type < 0 || type >= kTypeCount)
         return MakeInvalid();
     CNorvastID id;
     id.m_value = (static_cast<uint32_t>(category) << 30) | (static_cast<uint32_t>(number) << 22) |
@@ -184,11 +237,13 @@ bool CNorvastID::PtrEqual(const CNorvastID* a, const CNorvastID* b) {
 
 bool CNorvastID::TypeIndexFromCode(const char* code, int& index) {
     if (!code) return false;
-    auto it =
-        std::lower_bound(kTypesByCode.begin(), kTypesByCode.end(), code,
-                         [](const TypeRow& row, const char* c) { return CompareCode(row.code, c) < 0; });
-    if (it == kTypesByCode.end() || std::strcmp(it->code, code) != 0) return false;
-    index = it->index;
+    const int first = CodeOffset(code[0]);
+    if (first < 0) return false;
+    const int second = CodeOffset(code[1]);
+    if (second < 0 || code[2] != '\0') return false;
+    const int found = kTypeIndexByCode[static_cast<size_t>(first * kCodeSpan + second)];
+    if (found < 0) return false;
+    index = found;
     return true;
 }
 

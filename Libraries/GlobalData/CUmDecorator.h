@@ -18,6 +18,8 @@ public:
         static const LUnitCategory unresolved;
         return GetPrev() ? GetPrev()->GetCategory() : unresolved;
     }
+    CUmModifier* AsModifier() override { return this; }
+    const CUmModifier* AsModifier() const override { return this; }
 
     // CUmModifier
     void UpdateUnitId() override { SetId(GetPrev() ? GetPrev()->GetId() : g_emptyNorvastId); }

@@ -115,11 +115,11 @@ void CUmModifier::SetPrev(IUsUnit* prev) {
 }
 
 CUmModifier* CUmModifier::FromUnit(IUsUnit* unit) {
-    return dynamic_cast<CUmModifier*>(unit);
+    return unit ? unit->AsModifier() : nullptr;
 }
 
 const CUmModifier* CUmModifier::FromUnit(const IUsUnit* unit) {
-    return dynamic_cast<const CUmModifier*>(unit);
+    return unit ? unit->AsModifier() : nullptr;
 }
 
 void CUmModifier::AddToChain(IUsUnit*& outermost, CUmModifier* decorator) {

@@ -10,6 +10,7 @@
 #include "GlobalData/LEnumerations.h"
 
 class CGlobalData;
+class CUmModifier;
 class IAttack;
 
 // Limits of unit values, shared by the unit types, the unit modifiers, leader upgrades, potions,
@@ -58,6 +59,11 @@ public:
     // pointer is the view's IUsUnitExtension part; the query functions turn it into the view.
     virtual IUsUnitExtension* Cast(EUsView view) = 0;
     virtual const LUnitCategory& GetCategory() const = 0;
+    // The modifier this view is when it decorates another one, null for a unit type itself. Every
+    // scenario unit asks it of its type when it is streamed or released: a virtual call answers
+    // where a failing cross-cast would search the type's whole class hierarchy.
+    virtual CUmModifier* AsModifier() { return nullptr; }
+    virtual const CUmModifier* AsModifier() const { return nullptr; }
 };
 
 // The combat view. Identifiers, constants, currencies and percentages are references to stored

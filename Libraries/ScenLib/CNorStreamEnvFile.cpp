@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -24,8 +25,25 @@ constexpr const char kBegObject[] = "BEGOBJECT";
 constexpr const char kEndObject[] = "ENDOBJECT";
 constexpr size_t kMarkerSize = sizeof kBegObject; // with its zero
 constexpr size_t kMaxFieldName = 255;
-// Reads ahead and writes behind in blocks of this size: a save is many small fields.
-constexpr size_t kBufferSize = 64 * 1024;
+// Reads ahead and writes behind in blocks of this size: a save is many small fields. Below 64 KiB,
+// so that freeing it does not make the C library sweep every small block freed before.
+constexpr size_t kBufferSize = 32 * 1024;
+
+// Whether `text` is the key list's text (CStreamKeys::AppendText), compared piece by piece so that
+// finding a stream builds nothing.
+bool KeysMatch(std::string_view text, const CStreamKeys& keys) {
+    size_t at = 0;
+    auto take = [&](std::string_view piece) {
+        if (text.compare(at, piece.size(), piece) != 0) return false;
+        at += piece.size();
+        return true;
+    };
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        const CStreamKey* key = keys.GetKey(i);
+        if (!take(key->name.view()) || !take("=") || !take(key->value.view()) || !take(" ")) return false;
+    }
+    return at == text.size();
+}
 
 CNorvastID WithNumber(const CNorvastID& id, int number) {
     if (id.GetCategory() != kIdCategoryScenario) return id;
@@ -33,6 +51,58 @@ CNorvastID WithNumber(const CNorvastID& id, int number) {
 }
 
 } // namespace
+
+// The fast paths of the byte transfer, inline for the many small fields; the rest lies in the
+// ...Slow functions below.
+
+inline void CNorStreamEnvFile::WriteBytes(const void* bytes, size_t count) {
+    if (m_writable && count <= kBufferSize - m_writeEnd) {
+        std::memcpy(m_buffer.data() + m_writeEnd, bytes, count);
+        m_writeEnd += count;
+        return;
+    }
+    WriteBytesSlow(bytes, count);
+}
+
+inline void CNorStreamEnvFile::ReadBytes(void* bytes, size_t count) {
+    if (m_readEnd - m_readPos >= count) {
+        std::memcpy(bytes, m_buffer.data() + m_readPos, count);
+        m_readPos += count;
+        return;
+    }
+    ReadBytesSlow(bytes, count);
+}
+
+inline void CNorStreamEnvFile::StreamInt32(int32_t& value) {
+    uint8_t bytes[4];
+    if (!m_reading) {
+        ky::PutLe32(bytes, static_cast<uint32_t>(value));
+        WriteBytes(bytes, sizeof bytes);
+        return;
+    }
+    ReadBytes(bytes, sizeof bytes);
+    value = static_cast<int32_t>(ky::GetLe32(bytes));
+}
+
+inline void CNorStreamEnvFile::StreamFieldId(const char* name) {
+    if (!name) name = "";
+    if (!m_reading) {
+        WriteBytes(name, std::strlen(name));
+        return;
+    }
+    // The name is compared where it lies in the read-ahead buffer. What does not match there whole
+    // (a short buffer, a wrong or an overlong name) takes the full path and its errors.
+    const uint8_t* stored = m_buffer.data() + m_readPos;
+    const size_t available = std::min(m_readEnd - m_readPos, kMaxFieldName);
+    size_t i = 0;
+    while (i < available && name[i] != '\0' && stored[i] == static_cast<uint8_t>(name[i]))
+        ++i;
+    if (name[i] == '\0') {
+        m_readPos += i;
+        return;
+    }
+    StreamFieldIdSlow(name);
+}
 
 // ---- CNorStreamFile ----
 
@@ -145,10 +215,13 @@ CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenari
                                      CKyStream* serverData)
     : m_scenarioId(scenarioId), m_reading(false), m_path(path ? path : ""), m_targetId(scenarioId) {
     m_writePath = m_path + ".tmp";
-    m_buffer.reserve(kBufferSize);
+    m_buffer.resize(kBufferSize);
     if (!path || !m_file.Open(m_writePath.c_str(), false, false, CREATE_ALWAYS) ||
-        !WriteScenarioFileHeader(m_file, scenarioId, block, serverData))
+        !WriteScenarioFileHeader(m_file, scenarioId, block, serverData)) {
         FailOpen();
+        return;
+    }
+    m_writable = true;
 }
 
 CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenarioId,
@@ -188,7 +261,8 @@ bool CNorStreamEnvFile::Close() {
     if (m_closed) return GetErrors() == nullptr;
     // The count stream closes "FCount" through this environment, which must still work then.
     m_count.reset();
-    m_streams.clear();
+    m_slots.clear();
+    m_openCount = 0;
     const bool wasOpen = m_file.IsOpen();
     if (!m_reading && wasOpen) {
         try {
@@ -198,6 +272,7 @@ bool CNorStreamEnvFile::Close() {
         }
     }
     m_file.Close();
+    m_writable = false;
     m_closed = true;
     if (!m_reading && wasOpen) {
         const std::string from = ky::MapPath(m_writePath.view());
@@ -225,39 +300,49 @@ INorvastStreamCount* CNorStreamEnvFile::GetCountStream() {
     return m_count.get();
 }
 
-const std::string& CNorStreamEnvFile::StreamKey(const char* name, const CStreamKeys& keys) {
-    // A name holds no zero, so the zero after it keeps every (name, keys) pair's key its own.
-    m_streamKey.assign(name ? name : "");
-    m_streamKey += '\0';
-    keys.AppendText(m_streamKey);
-    return m_streamKey;
+size_t CNorStreamEnvFile::FindOpen(const char* name, const CStreamKeys& keys) const {
+    if (!name) name = "";
+    const std::string_view wanted(name);
+    // The newest first: a stream is mostly looked up right after it was opened, or to be closed.
+    for (size_t i = m_openCount; i-- > 0;)
+        if (m_slots[i].name == wanted && KeysMatch(m_slots[i].keys, keys)) return i;
+    return m_openCount;
 }
 
 INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKeys& keys) {
-    auto it = m_streams.find(StreamKey(name, keys));
-    return it == m_streams.end() ? nullptr : it->second.get();
+    const size_t at = FindOpen(name, keys);
+    return at == m_openCount ? nullptr : m_slots[at].stream.get();
 }
 
 void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
-    auto at = m_streams.lower_bound(StreamKey(name, keys));
-    if (at != m_streams.end() && at->first == m_streamKey)
-        ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
-    m_streams.emplace_hint(at, m_streamKey, refcount_ptr<CNorStreamFile>(new CNorStreamFile(this)));
+    if (FindOpen(name, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
+    if (m_openCount == m_slots.size()) m_slots.emplace_back();
+    StreamSlot& slot = m_slots[m_openCount];
+    if (slot.stream)
+        slot.stream->Reopen();
+    else
+        slot.stream = std::make_unique<CNorStreamFile>(this);
+    slot.name.assign(name ? name : "");
+    slot.keys.clear();
+    keys.AppendText(slot.keys);
+    slot.count = slot.name == kCountStreamName;
+    ++m_openCount;
 }
 
 void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {
-    auto it = m_streams.find(StreamKey(name, keys));
-    if (it == m_streams.end()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
-    m_streams.erase(it);
+    const size_t at = FindOpen(name, keys);
+    if (at == m_openCount) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
+    // The closed slot goes behind the open ones, keeping its storage for the next open.
+    --m_openCount;
+    if (at != m_openCount) std::swap(m_slots[at], m_slots[m_openCount]);
     // The end of a whole transfer: what is pending goes to the file now, so that a failed write
     // shows in the transfer's answer.
     if (!m_reading && OnlyCountStreamOpen()) Flush();
 }
 
 bool CNorStreamEnvFile::OnlyCountStreamOpen() const {
-    const std::string_view count(kCountStreamName);
-    for (const auto& entry : m_streams)
-        if (std::string_view(entry.first).substr(0, entry.first.find('\0')) != count) return false;
+    for (size_t i = 0; i < m_openCount; ++i)
+        if (!m_slots[i].count) return false;
     return true;
 }
 
@@ -291,16 +376,12 @@ CNorvastID CNorStreamEnvFile::TranslateCountId(const CNorvastID& id) const {
 
 // ---- fields ----
 
-void CNorStreamEnvFile::StreamFieldId(const char* name) {
-    if (!name) name = "";
+void CNorStreamEnvFile::StreamFieldIdSlow(const char* name) {
     const size_t length = std::strlen(name);
-    if (!m_reading) {
-        WriteBytes(name, length);
-        return;
-    }
-    char stored[kMaxFieldName + 1] = {};
     if (length > kMaxFieldName) ThrowScenarioFieldError(name, "StreamFile: Invalid field id");
-    ReadBytes(stored, length);
+    if (m_readEnd - m_readPos < length) Fill(length);
+    const uint8_t* stored = m_buffer.data() + m_readPos;
+    m_readPos += length;
     if (std::memcmp(stored, name, length) != 0) ThrowScenarioFieldError(name, "StreamFile: Invalid field id");
 }
 
@@ -342,17 +423,6 @@ void CNorStreamEnvFile::StreamStringValue(const char*, char* buffer, int32_t cap
         buffer[0] = '\0';
         ThrowScenarioError(kReadError);
     }
-}
-
-void CNorStreamEnvFile::StreamInt32(int32_t& value) {
-    uint8_t bytes[4];
-    if (!m_reading) {
-        ky::PutLe32(bytes, static_cast<uint32_t>(value));
-        WriteBytes(bytes, sizeof bytes);
-        return;
-    }
-    ReadBytes(bytes, sizeof bytes);
-    value = static_cast<int32_t>(ky::GetLe32(bytes));
 }
 
 void CNorStreamEnvFile::StreamInt(const char* name, int32_t* value) {
@@ -405,8 +475,13 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: parm");
     if (!m_reading) {
         if (id->IsInvalid()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: Invalid id");
+        // The string field of the text, its length known: ten characters and the zero.
         char text[CNorvastID::kTextSize];
-        StreamString(name, id->ToString(text), CNorvastID::kTextSize);
+        id->ToString(text);
+        StreamFieldId(name);
+        int32_t stored = CNorvastID::kTextSize;
+        StreamInt32(stored);
+        WriteBytes(text, CNorvastID::kTextSize);
         return;
     }
     char text[CNorvastID::kTextSize + 1] = {};
@@ -441,18 +516,24 @@ void CNorStreamEnvFile::StreamText(const char* name, ScenarioText* text) {
 
 // ---- bytes ----
 
-void CNorStreamEnvFile::WriteBytes(const void* bytes, size_t count) {
-    if (!m_file.IsOpen()) ThrowScenarioError(kWriteError);
-    const uint8_t* from = static_cast<const uint8_t*>(bytes);
-    m_buffer.insert(m_buffer.end(), from, from + count);
-    if (m_buffer.size() >= kBufferSize) Flush();
+void CNorStreamEnvFile::WriteBytesSlow(const void* bytes, size_t count) {
+    if (!m_writable) ThrowScenarioError(kWriteError);
+    Flush();
+    if (count < kBufferSize) {
+        std::memcpy(m_buffer.data(), bytes, count);
+        m_writeEnd = count;
+        return;
+    }
+    // A value larger than the buffer goes to the file as it stands.
+    if (count > UINT32_MAX || m_file.Write(bytes, static_cast<uint32_t>(count)) != count)
+        ThrowScenarioError(kWriteError);
 }
 
 void CNorStreamEnvFile::Flush() {
-    if (m_reading || m_buffer.empty()) return;
-    const uint32_t count = static_cast<uint32_t>(m_buffer.size());
+    if (m_reading || m_writeEnd == 0) return;
+    const uint32_t count = static_cast<uint32_t>(m_writeEnd);
     const uint32_t written = m_file.IsOpen() ? m_file.Write(m_buffer.data(), count) : 0;
-    m_buffer.clear();
+    m_writeEnd = 0;
     if (written != count) ThrowScenarioError(kWriteError);
 }
 
@@ -480,7 +561,7 @@ void CNorStreamEnvFile::Fill(size_t count) {
     if (m_readEnd < count) ThrowScenarioError(kReadError);
 }
 
-void CNorStreamEnvFile::ReadBytes(void* bytes, size_t count) {
+void CNorStreamEnvFile::ReadBytesSlow(void* bytes, size_t count) {
     uint8_t* to = static_cast<uint8_t*>(bytes);
     while (count > 0) {
         if (m_readPos == m_readEnd) Fill(std::min(count, m_buffer.size()));

@@ -27,7 +27,6 @@
 #include "ScenLib/StreamOpener.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -43,6 +42,8 @@ class CNorStreamFile : public INorvastStream {
 public:
     explicit CNorStreamFile(CNorStreamEnvFile* env) : m_env(env) {}
     ~CNorStreamFile() override;
+    // A stream taken up again for another (name, keys) starts outside a record, as a new one does.
+    void Reopen() { m_inRecord = false; }
 
     INorvastStreamEnv* GetEnv() const override;
     bool IsWriting() const override;
@@ -144,17 +145,20 @@ private:
     void OpenForReading();
     void FailOpen();
     void StreamFieldId(const char* name);
+    void StreamFieldIdSlow(const char* name);
     void StreamStringValue(const char* name, char* buffer, int32_t capacity);
     void StreamInt32(int32_t& value);
     void WriteBytes(const void* bytes, size_t count);
+    void WriteBytesSlow(const void* bytes, size_t count);
     void ReadBytes(void* bytes, size_t count);
+    void ReadBytesSlow(void* bytes, size_t count);
     // Makes `count` bytes (at most the buffer's size) readable at the read position.
     void Fill(size_t count);
     uint64_t BytesLeft() const;
     void Flush();
     bool OnlyCountStreamOpen() const;
-    // The key of a stream in m_streams, built in m_streamKey: its name, a zero, the key list's text.
-    const std::string& StreamKey(const char* name, const CStreamKeys& keys);
+    // The index in m_slots of the open stream of (name, keys), or m_openCount when none is open.
+    size_t FindOpen(const char* name, const CStreamKeys& keys) const;
 
     CNorvastID m_scenarioId;
     bool m_reading;
@@ -166,11 +170,21 @@ private:
     b_s m_errors;
     bool m_closed = false;
     std::unique_ptr<CNorStreamCountFile> m_count;
-    // The open streams; few at a time, each object opening and closing its own.
-    std::map<std::string, refcount_ptr<CNorStreamFile>, std::less<>> m_streams;
-    std::string m_streamKey;
+    // The streams: the first m_openCount slots are open, the rest closed and kept for reuse. Few are
+    // open at a time, but every object opens and closes its own, so a close keeps the slot's key
+    // storage and stream for the next open instead of freeing them.
+    struct StreamSlot {
+        std::string name;
+        std::string keys; // the key list's text (CStreamKeys::AppendText)
+        std::unique_ptr<CNorStreamFile> stream;
+        bool count = false; // the count stream's
+    };
+    std::vector<StreamSlot> m_slots;
+    size_t m_openCount = 0;
 
-    std::vector<uint8_t> m_buffer; // pending writes, or bytes read ahead
+    bool m_writable = false;       // a writing environment whose file is open
+    std::vector<uint8_t> m_buffer; // pending writes (the first m_writeEnd bytes), or bytes read ahead
+    size_t m_writeEnd = 0;
     size_t m_readPos = 0;
     size_t m_readEnd = 0;
     uint64_t m_bufferOffset = 0; // the file offset of m_buffer[0] while reading

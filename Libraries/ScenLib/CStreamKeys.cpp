@@ -2,34 +2,23 @@
 
 #include "GlobalData/CNorvastID.h"
 
-#include <cstring>
-
-namespace {
-
-b_s Cut(const char* text, int32_t max) {
-    if (!text) return b_s();
-    return b_s(text, strnlen(text, static_cast<size_t>(max)));
-}
-
-} // namespace
-
 void CStreamKeys::AddId(const char* name, const CNorvastID& id) {
     char text[CNorvastID::kTextSize];
     AddString(name, id.ToString(text));
 }
 
 void CStreamKeys::AddString(const char* name, const char* value) {
-    if (!m_keys) m_keys.reset(new KyVector<CStreamKey>());
-    m_keys->push_back(CStreamKey{Cut(name, CStreamKey::kMaxName), Cut(value, CStreamKey::kMaxValue)});
-}
-
-int32_t CStreamKeys::GetCount() const {
-    return m_keys ? static_cast<int32_t>(m_keys->size()) : 0;
+    if (!m_keys) m_keys = new Entries();
+    CStreamKey* key = &m_keys->first;
+    if (m_keys->count > 0) key = &m_keys->more.emplace_back();
+    key->name.Assign(name);
+    key->value.Assign(value);
+    ++m_keys->count;
 }
 
 const CStreamKey* CStreamKeys::GetKey(int32_t index) const {
     if (index < 0 || index >= GetCount()) return nullptr;
-    return &(*m_keys)[static_cast<size_t>(index)];
+    return index == 0 ? &m_keys->first : &m_keys->more[static_cast<size_t>(index - 1)];
 }
 
 b_s CStreamKeys::ToText() const {

@@ -2,26 +2,79 @@
 // The key list that, with a stream name, identifies a stream: an owner that streams a list of its
 // own opens the list's stream with one key naming itself ("INV_ID" = the inventory's identifier).
 // Copies share the same entries.
-#include "KyBase/KyVector.h"
+//
+// Nearly every list an object streams opens its stream with one key, so a key keeps its name and
+// value in place and a list keeps its first key in the block its copies share: adding that key
+// allocates the block and nothing else.
 #include "KyBase/b_s.h"
-#include "KyBase/refcount_ptr.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CNorvastID;
+
+// A key's name or value: at most `kCapacity` characters, kept in place and zero-terminated.
+template <size_t kCapacity>
+class CStreamKeyText {
+public:
+    // Only the terminator is set: the characters behind it are never read.
+    CStreamKeyText() { m_text[0] = '\0'; }
+    CStreamKeyText(const CStreamKeyText& other) { Assign(other.m_text, other.m_length); }
+    CStreamKeyText& operator=(const CStreamKeyText& other) {
+        Assign(other.m_text, other.m_length);
+        return *this;
+    }
+
+    // Keeps the first kCapacity characters of the text (none of a null one).
+    void Assign(const char* text) { Assign(text, text ? strnlen(text, kCapacity) : 0); }
+
+    const char* c_str() const { return m_text; }
+    size_t size() const { return m_length; }
+    int32_t length() const { return static_cast<int32_t>(m_length); }
+    bool empty() const { return m_length == 0; }
+    std::string_view view() const { return std::string_view(m_text, m_length); }
+
+    friend bool operator==(const CStreamKeyText& a, const b_s& b) { return a.view() == b.view(); }
+    friend bool operator==(const b_s& a, const CStreamKeyText& b) { return a.view() == b.view(); }
+
+private:
+    void Assign(const char* text, size_t length) {
+        if (length) std::memcpy(m_text, text, length);
+        m_text[length] = '\0';
+        m_length = length;
+    }
+
+    size_t m_length = 0;
+    char m_text[kCapacity + 1];
+};
 
 struct CStreamKey {
     static constexpr int32_t kMaxName = 10;
     static constexpr int32_t kMaxValue = 256;
 
-    b_s name;
-    b_s value;
+    CStreamKeyText<kMaxName> name;
+    CStreamKeyText<kMaxValue> value;
 };
 
 class CStreamKeys {
 public:
     CStreamKeys() = default;
+    // Copies share the block; its count is a plain one, as the streams of one transfer run on one
+    // thread, and an opener copies its keys for every stream.
+    CStreamKeys(const CStreamKeys& other) : m_keys(other.m_keys) {
+        if (m_keys) ++m_keys->shares;
+    }
+    CStreamKeys& operator=(const CStreamKeys& other) {
+        if (other.m_keys) ++other.m_keys->shares;
+        Release();
+        m_keys = other.m_keys;
+        return *this;
+    }
+    ~CStreamKeys() { Release(); }
 
     // Appends a key whose value is the identifier's ten-character text ("INVALID-ID" for the
     // invalid identifier).
@@ -29,7 +82,7 @@ public:
     // Appends a key with a text value. Names beyond 10 and values beyond 256 characters are cut.
     void AddString(const char* name, const char* value);
 
-    int32_t GetCount() const;
+    int32_t GetCount() const { return m_keys ? m_keys->count : 0; }
     // The key at `index`, or null when the index is not below the count.
     const CStreamKey* GetKey(int32_t index) const;
     // Per key in order: the name, "=", the value and one blank.
@@ -38,5 +91,20 @@ public:
     void AppendText(std::string& text) const;
 
 private:
-    refcount_ptr<KyVector<CStreamKey>> m_keys;
+    struct Entries {
+        // User-provided, so that making the block does not clear the characters first.
+        Entries() {}
+
+        int32_t shares = 1;
+        int32_t count = 0;
+        CStreamKey first;
+        std::vector<CStreamKey> more; // the keys after the first
+    };
+
+    void Release() {
+        if (m_keys && --m_keys->shares == 0) delete m_keys;
+        m_keys = nullptr;
+    }
+
+    Entries* m_keys = nullptr;
 };

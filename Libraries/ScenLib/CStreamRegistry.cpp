@@ -28,6 +28,10 @@ const CStreamRegisterBase* CStreamRegistry::Find(const char* name) const {
 }
 
 const CStreamRegisterBase* CStreamRegistry::FindByType(const std::type_info& type) const {
+    // A class has one type_info object in a statically linked program: comparing addresses finds it
+    // without comparing type names. The first entry of the type is the one the index holds too.
+    for (const CStreamRegisterBase* entry : m_entries)
+        if (&entry->GetType() == &type) return entry;
     auto it = m_types.find(std::type_index(type));
     return it == m_types.end() ? nullptr : m_entries[static_cast<size_t>(it->second)];
 }
@@ -55,13 +59,16 @@ bool StreamRegisterClass(const CStreamRegisterBase* entry, const char* name) {
     return CStreamRegistry::Get().Register(entry, name);
 }
 
-bool GetStreamClassName(const INorScenarioObject* object, b_s& name) {
-    name.clear();
-    if (!object) return false;
+const char* FindStreamClassName(const INorScenarioObject* object) {
+    if (!object) return nullptr;
     const CStreamRegisterBase* entry = CStreamRegistry::Get().FindByType(typeid(*object));
-    if (!entry) return false;
-    name = entry->GetName();
-    return true;
+    return entry ? entry->GetName() : nullptr;
+}
+
+bool GetStreamClassName(const INorScenarioObject* object, b_s& name) {
+    const char* found = FindStreamClassName(object);
+    name = found ? found : "";
+    return found != nullptr;
 }
 
 bool CreateStreamObject(const char* name, const CNorvastID& id, std::unique_ptr<INorScenarioObject>* result) {

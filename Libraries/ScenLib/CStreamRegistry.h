@@ -80,8 +80,9 @@ void RegisterScenarioStreamClasses();
 
 // Registers `entry` under `name` (CStreamRegistry::Register).
 bool StreamRegisterClass(const CStreamRegisterBase* entry, const char* name);
-// The registered name of the object's own class; false, with an empty name, for a null object or
-// an unregistered class.
+// The registered name of the object's own class; null for a null object or an unregistered class.
+const char* FindStreamClassName(const INorScenarioObject* object);
+// The same name in `name`; false, with an empty name, for a null object or an unregistered class.
 bool GetStreamClassName(const INorScenarioObject* object, b_s& name);
 // A new object of the class registered under `name`. False when `result` is null or already holds
 // an object (it is left as it was), or when no class has that name.

@@ -60,6 +60,10 @@ TEST(CNorvastID, ParsesAndFormatsTexts) {
         {"G000U 0001", false, 0, nullptr},
         {"G000UU-001", false, 0, nullptr},
         {"G000UU00g1", false, 0, nullptr},
+        {"G999UU0001", false, 0, nullptr}, // three digits above 255
+        {"G000:U0001", false, 0, nullptr}, // a character between the digits and the letters
+        {"G000U@0001", false, 0, nullptr},
+        {"G000U", false, 0, nullptr}, // the text ends inside the code
         {"", false, 0, nullptr},
         {"INVALID-ID", false, 0, nullptr},
     };

@@ -11,9 +11,11 @@
 #include "ScenLib/StreamOpener.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -330,14 +332,18 @@ bool CNorvastScenarioMap::StreamObjectsInto(INorvastStreamEnv* env, KyVector<CNo
 void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
     INorvastStreamEnv* env = stream.GetEnv();
     for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
-        b_s name;
         // Saved with an empty class name, the object could never be read back.
-        if (!GetStreamClassName(node->object.get(), name))
+        const char* registered = FindStreamClassName(node->object.get());
+        if (!registered)
             ThrowScenarioFieldError(TextOf(node->id).c_str(),
                                     "CNorvastScenarioMap::SaveObjects: Class not registered for streaming");
+        // Registered names are shorter than the buffer a load reads them into.
+        char name[kWhatBuffer];
+        const size_t length = std::strlen(registered);
+        std::memcpy(name, registered, length + 1);
         CNorvastID id = node->id;
         stream.BegRecord();
-        stream.StreamString("WHAT", name.writable(), name.length() + 1);
+        stream.StreamString("WHAT", name, static_cast<int32_t>(length) + 1);
         stream.StreamId("OBJ_ID", &id);
         stream.EndRecord();
         env->BegObject(id);
@@ -356,22 +362,43 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     if (count < 0)
         ThrowScenarioFieldError(TextOf(GetObjectCountId()).c_str(),
                                 "CNorvastScenarioMap::LoadObjects: Invalid count");
-    INorvastStreamEnv* env = stream.GetEnv();
-    for (int32_t i = 0; i < count; ++i) {
-        char what[kWhatBuffer] = {};
-        CNorvastID id;
-        stream.BegRecord();
-        stream.StreamString("WHAT", what, kWhatBuffer);
-        stream.StreamId("OBJ_ID", &id);
-        stream.EndRecord();
-        std::unique_ptr<INorScenarioObject> object;
-        if (!CreateStreamObject(what, id, &object))
-            ThrowScenarioFieldError(TextOf(id).c_str(), "CNorvastScenarioMap::LoadObjects: Creating object");
-        // An identifier that is present already keeps its object; the one read here is dropped.
-        const refcount_ptr<INorScenarioObject> read(object.release());
-        if (InsertObjectShared(read)) inserted.push_back(id);
-        env->BegObject(id);
-        read->Stream(this, env);
-        env->EndObject(id);
+    // The identifiers inserted join the added set at the end, in their order, also when a record
+    // fails: inserted in the order of the file, each would take a walk through a tree that no longer
+    // fits a cache.
+    const size_t first = inserted.size();
+    auto markAdded = [&] {
+        std::vector<CNorvastID> ids(inserted.begin() + static_cast<std::ptrdiff_t>(first), inserted.end());
+        std::sort(ids.begin(), ids.end());
+        for (const CNorvastID& id : ids)
+            ChangeSet(m_added, id, true);
+    };
+    try {
+        INorvastStreamEnv* env = stream.GetEnv();
+        // Objects of one class mostly come in runs (their identifiers hash to neighbouring
+        // buckets): the class of the record before is tried first.
+        const CStreamRegisterBase* entry = nullptr;
+        for (int32_t i = 0; i < count; ++i) {
+            char what[kWhatBuffer] = {};
+            CNorvastID id;
+            stream.BegRecord();
+            stream.StreamString("WHAT", what, kWhatBuffer);
+            stream.StreamId("OBJ_ID", &id);
+            stream.EndRecord();
+            if (!entry || std::strcmp(what, entry->GetName()) != 0) entry = CStreamRegistry::Get().Find(what);
+            std::unique_ptr<INorScenarioObject> object(entry ? entry->Create(id) : nullptr);
+            if (!object)
+                ThrowScenarioFieldError(TextOf(id).c_str(),
+                                        "CNorvastScenarioMap::LoadObjects: Creating object");
+            // An identifier that is present already keeps its object; the one read here is dropped.
+            const refcount_ptr<INorScenarioObject> read(object.release());
+            if (m_table.Insert(id, read)) inserted.push_back(id);
+            env->BegObject(id);
+            read->Stream(this, env);
+            env->EndObject(id);
+        }
+    } catch (...) {
+        markAdded();
+        throw;
     }
+    markAdded();
 }

@@ -8,7 +8,21 @@ CScenarioObjectTable::CScenarioObjectTable()
     : m_buckets(kInitialBuckets, nullptr), m_threshold(ThresholdOf(kInitialBuckets)) {}
 
 CScenarioObjectTable::~CScenarioObjectTable() {
-    Clear();
+    // The nodes leave the buckets in one list, in the table's order, and the bucket array goes
+    // before them: the C library sweeps every small block freed before when a block of 64 KiB or
+    // more is freed, and a large table's array is such a block.
+    Node* first = nullptr;
+    Node** tail = &first;
+    for (Node* head : m_buckets) {
+        *tail = head;
+        while (*tail)
+            tail = &(*tail)->next;
+    }
+    std::vector<Node*>().swap(m_buckets);
+    while (Node* node = first) {
+        first = node->next;
+        delete node;
+    }
     DeleteRemovedNodes();
 }
 

@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 using namespace scentest;
@@ -480,6 +482,53 @@ TEST_F(StreamEnvFileTest, RecordsAndStreams) {
     EXPECT_EQ(env.FindStream("SInfo.dbf", keys), nullptr);
     EXPECT_EQ(ErrorOf([&] { env.CloseStream(nullptr, "SInfo.dbf", keys); }),
               "Scenario: 'SInfo.dbf' CNorStreamEnvFile::CloseStream: Not found");
+}
+
+// The environment keeps closed streams for the next opens: a stream is found by its whole name and
+// key list, closing one in the middle leaves the others where they are, and a stream opened again
+// starts outside a record even when the one closed before it was inside one.
+TEST_F(StreamEnvFileTest, StreamsFoundByTheirWholeKeyAndTakenUpAgainAsNew) {
+    CNorStreamEnvFile env(Path().c_str(), ScenarioId(), SaveSummary());
+    struct Open {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> keys;
+    };
+    const Open opens[] = {
+        {"Unit", {}},
+        {"UnitMods", {{"UNIT_ID", "S001UU0001"}}},
+        {"UnitMods", {{"UNIT_ID", "S001UU00011"}}}, // the value of the one before and more
+        {"UnitMods", {{"UNIT_ID", "S001UU0001"}, {"K", "2"}}},
+        {"UnitMod", {{"UNIT_ID", "S001UU0001"}}},
+        {"Units", {}},
+    };
+    auto keysOf = [](const Open& open) {
+        CStreamKeys keys;
+        for (const auto& [name, value] : open.keys)
+            keys.AddString(name, value);
+        return keys;
+    };
+    std::vector<INorvastStream*> streams;
+    for (const Open& open : opens) {
+        env.OpenStream(open.name, keysOf(open));
+        streams.push_back(env.FindStream(open.name, keysOf(open)));
+        ASSERT_NE(streams.back(), nullptr) << open.name;
+    }
+    for (size_t i = 0; i < streams.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(streams[i], streams[j]) << i << " " << j;
+    for (size_t closed : {1u, 3u}) {
+        streams[closed]->BegRecord();
+        env.CloseStream(streams[closed], opens[closed].name, keysOf(opens[closed]));
+    }
+    for (size_t i = 0; i < streams.size(); ++i) {
+        const bool open = i != 1 && i != 3;
+        EXPECT_EQ(env.FindStream(opens[i].name, keysOf(opens[i])), open ? streams[i] : nullptr) << i;
+    }
+    env.OpenStream(opens[1].name, keysOf(opens[1]));
+    INorvastStream* again = env.FindStream(opens[1].name, keysOf(opens[1]));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ErrorOf([&] { again->EndRecord(); }), "CNorStreamFile: Not in a record");
+    EXPECT_EQ(ErrorOf([&] { again->BegRecord(); }), "");
 }
 
 TEST_F(StreamEnvFileTest, ObjectMarkers) {
