@@ -8,7 +8,8 @@
 # fights a seeded battle between two sample stacks (every result) and 400 seeded battles over the
 # sample's battle sites, and last runs the network demonstration (the loop-back exchange, every
 # command and request across the loop-back transport, then a host and a client process on
-# 127.0.0.1).
+# 127.0.0.1), the server's lobby with two scripted clients (loop-back, then over TCP with the guest
+# in a second process) and the graphics demonstration's test card, written as a bitmap.
 #   demo.sh                                       builds the release tree and the sample data first
 #   demo.sh <folder of the programs> <game folder>  runs programs already built (the test run does)
 set -euo pipefail
@@ -17,7 +18,7 @@ if [ $# -eq 0 ]; then
     bash scripts/deps.sh build
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKY_TESTS=OFF >/dev/null
     cmake --build build/release -j "$(nproc)" --target sample_data LoadGlobals LoadScenario ListScenarios \
-        ShowRoute RouteAndSpread PlayStory RulesSummary RunBattle NetDemo
+        ShowRoute RouteAndSpread PlayStory RulesSummary RunBattle NetDemo RunServer GraphicsDemo
     set -- build/release/bin build/release/game
 fi
 bin=$1
@@ -42,3 +43,7 @@ echo
 "$bin/RunBattle" "$game" --summary 400
 echo
 "$bin/NetDemo" "$game"
+echo
+"$bin/RunServer" "$game" --lobby
+echo
+"$bin/GraphicsDemo" "$game" display

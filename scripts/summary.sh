@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The run command's short summary of what works, over programs already built:
 # the global data and the sample scenario loaded, a stack's route, a seeded battle's outcome and the
-# network session (loop-back and between two processes), and the graphics demonstration's test card
+# network session (loop-back and between two processes), the server's lobby, and the graphics demonstration's test card
 # (written as a bitmap; with a display, shown until Escape). scripts/demo.sh shows each step whole.
 #   summary.sh <folder of the programs> <game folder>
 set -euo pipefail
@@ -27,6 +27,10 @@ echo
 # The network demonstration without its tables of objects and messages.
 "$bin/NetDemo" "$game" |
     grep -E '^$|^== |joined|RefreshInfo@@ to all|refresh (sent|received)|session lost|session\(s\)|refused|crossed|^host: session|ends the session|leaves'
+
+echo
+echo "== the server: a lobby with two scripted clients (per client and step the messages received), over the loop-back transport, then over TCP"
+"$bin/RunServer" "$game" --lobby
 
 echo
 echo "== the graphics demonstration: the display test card as an 800 x 600 bitmap (with a display, shown until Escape)"

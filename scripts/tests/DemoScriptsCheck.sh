@@ -23,9 +23,9 @@ crossed=$("$3/NetDemo" --table | sed -n 's/^protocol table: \([0-9]*\) commands,
 
 summary=$(bash "$src/scripts/summary.sh" "$3" "$game") || { echo "$summary"; echo "summary.sh failed"; exit 1; }
 lines=$(printf '%s\n' "$summary" | wc -l)
-if [ "$lines" -ge 60 ]; then
+if [ "$lines" -ge 90 ]; then
     printf '%s\n' "$summary"
-    echo "the summary has $lines lines, fewer than 60 expected"
+    echo "the summary has $lines lines, fewer than 90 expected"
     exit 1
 fi
 expect "$summary" \
@@ -37,6 +37,7 @@ expect "$summary" \
     "$crossed" \
     "client: joined \"Demo Session\" with the password as player 2" \
     "client: refresh received" \
+    "  turn order: L_HUMAN, L_HERETIC, L_NEUTRAL" \
     "$game/ScreenShots/Demo-display.bmp"
 
 demo=$(bash "$src/scripts/demo.sh" "$3" "$game") || { echo "$demo"; echo "demo.sh failed"; exit 1; }
@@ -54,4 +55,6 @@ expect "$demo" \
     "400 seeded battles over the sample's battle sites" \
     "  all                           252        252        252" \
     "  .?AVCCmdMoveStackMsg@@               105 bytes" \
-    "client: session lost (player 1 destroyed)"
+    "client: session lost (player 1 destroyed)" \
+    "== TCP on 127.0.0.1: the host's client in this process, the guest in a second one" \
+    "$game/ScreenShots/Demo-display.bmp"
