@@ -192,30 +192,28 @@ public:
 
     void BlendAdd(const void* src, int32_t srcPitch, const CKyPoint& srcPos, void* dst, int32_t dstPitch,
                   const CKyPoint& dstPos, const CKyPoint& size) const override {
-        ForRows(src, srcPitch, srcPos, dst, dstPitch, dstPos, size,
-                [&](const uint8_t* s, uint8_t* d, int32_t) {
-                    for (int32_t x = 0; x < size.x; ++x) {
-                        const uint32_t sp = kypix::Load16(s + 2 * x);
-                        if (!sp) continue;
-                        const uint32_t dp = kypix::Load16(d + 2 * x);
-                        kypix::Store16(d + 2 * x,
-                                       static_cast<uint16_t>(AddField<RM>(dp, sp) | AddField<GM>(dp, sp) |
-                                                             AddField<BM>(dp, sp)));
-                    }
-                });
+        BlendFields<true>(src, srcPitch, srcPos, dst, dstPitch, dstPos, size);
     }
 
     void BlendSubtract(const void* src, int32_t srcPitch, const CKyPoint& srcPos, void* dst, int32_t dstPitch,
                        const CKyPoint& dstPos, const CKyPoint& size) const override {
+        BlendFields<false>(src, srcPitch, srcPos, dst, dstPitch, dstPos, size);
+    }
+
+    // Adds or subtracts each channel of every non-zero source pixel, clamped at the channel's range.
+    template <bool Add>
+    void BlendFields(const void* src, int32_t srcPitch, const CKyPoint& srcPos, void* dst, int32_t dstPitch,
+                     const CKyPoint& dstPos, const CKyPoint& size) const {
         ForRows(src, srcPitch, srcPos, dst, dstPitch, dstPos, size,
                 [&](const uint8_t* s, uint8_t* d, int32_t) {
                     for (int32_t x = 0; x < size.x; ++x) {
                         const uint32_t sp = kypix::Load16(s + 2 * x);
                         if (!sp) continue;
                         const uint32_t dp = kypix::Load16(d + 2 * x);
-                        kypix::Store16(d + 2 * x,
-                                       static_cast<uint16_t>(SubField<RM>(dp, sp) | SubField<GM>(dp, sp) |
-                                                             SubField<BM>(dp, sp)));
+                        const uint32_t out =
+                            Add ? AddField<RM>(dp, sp) | AddField<GM>(dp, sp) | AddField<BM>(dp, sp)
+                                : SubField<RM>(dp, sp) | SubField<GM>(dp, sp) | SubField<BM>(dp, sp);
+                        kypix::Store16(d + 2 * x, static_cast<uint16_t>(out));
                     }
                 });
     }
