@@ -2,6 +2,7 @@
 
 #include "KyBase/CBFunctorDispatch.h"
 #include "KyBase/CKyStream.h"
+#include "Interface/InterfText.h"
 #include "KyFile/CLogFile.h"
 #include "Network2/CNetMsg.h"
 #include "Protocol/CCmdEraseObjMsg.h"
@@ -230,7 +231,7 @@ void CNorServerLogic::SendSystemChatLine() {
     if (!host || !GetServer()) return;
     KyVector<CPlayerListEntry> to;
     to.push_back(CPlayerListEntry(host->race, int32_t(host->netId), host->name.c_str(), false, host->inGame));
-    CNorChatMsg line(int32_t(host->netId), host->name.c_str(), GetInterfText("X005TA0930").c_str(),
+    CNorChatMsg line(int32_t(host->netId), host->name.c_str(), InterfText(CNorvastID("X005TA0930")),
                      host->race, to);
     GetServer()->SendNetMessage(line, host->netId);
 }

@@ -175,7 +175,8 @@ TEST_F(ServerLobby, ASeatMoveTakesThePlayersChoicesAlong) {
     });
 }
 
-// A kick-out while an interaction is open removes nobody and sends the host the system chat line.
+// A kick-out while an interaction is open removes nobody and sends the host the system chat line, its
+// text from the interface table of the game folder the server started in.
 TEST_F(ServerLobby, AKickOutWaitsForTheOpenInteraction) {
     ServerRig rig;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
@@ -183,7 +184,6 @@ TEST_F(ServerLobby, AKickOutWaitsForTheOpenInteraction) {
     CScriptedClient guest;
     ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
     rig.WithLogic([](CNorServerLogic& logic) {
-        logic.SetInterfText("X005TA0930", "Not while a question is open.");
         CCmdOpenBagMsg open;
         logic.SendCommand(open, false);
     });
@@ -199,7 +199,7 @@ TEST_F(ServerLobby, AKickOutWaitsForTheOpenInteraction) {
         const auto& frame = host.GetReceived()[host.GetReceived().size() - 2].frame;
         CStreamBits stream(frame.data(), int32_t(frame.size()), false);
         ASSERT_TRUE(StreamNetMsg(line, stream));
-        EXPECT_EQ(line.text, "Not while a question is open.");
+        EXPECT_EQ(line.text, "The server refused that while a player still has to answer.");
     }
     EXPECT_FALSE(guest.IsDropped());
     // Once it is closed the kick-out goes to the session, which the loop-back transport refuses
