@@ -13,7 +13,6 @@
 #include "ServerTestKit.h"
 
 #include <algorithm>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -280,27 +279,13 @@ TEST_F(ServerLobby, ALoadedGameOrdersTheSeatsByItsHeader) {
     std::string error;
     KyVector<CNorvastID> players;
     players.push_back(heretic->GetId());
-    ASSERT_TRUE(WriteScenarioFile(*map, path, error, players)) << error;
-    {
-        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(42 + SaveSummary::kPlayerPosition);
-        const char offset[2] = {1, 0};
-        file.write(offset, 2);
-    }
+    ASSERT_TRUE(ServerWriteSavedGame(*map, path, players, 1, error)) << error;
     CNorServerBuilderFull::Options options = ServerTestOptions(GameDir());
     options.newGame = false;
     ServerRig rig;
     ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), options)));
-    auto races = [&rig] {
-        std::vector<LRaceCategory> out;
-        rig.WithLogic([&](CNorServerLogic& logic) {
-            for (const ServerPlayerEntry& entry : logic.GetPlayerTable())
-                out.push_back(entry.race);
-        });
-        return out;
-    };
-    EXPECT_EQ(races(), (std::vector<LRaceCategory>{LRaceCategory::L_HERETIC, LRaceCategory::L_HUMAN,
-                                                   LRaceCategory::L_NEUTRAL}));
+    EXPECT_EQ(rig.SeatRaces(), (std::vector<LRaceCategory>{LRaceCategory::L_HERETIC, LRaceCategory::L_HUMAN,
+                                                           LRaceCategory::L_NEUTRAL}));
     CScriptedClient host;
     ASSERT_TRUE(rig.Join(host, "Ayla"));
     CMenusReqRaceMsg race = ServerRaceRequest(LRaceCategory::L_HERETIC);
@@ -308,8 +293,65 @@ TEST_F(ServerLobby, ALoadedGameOrdersTheSeatsByItsHeader) {
     ASSERT_TRUE(host.Send(race));
     ASSERT_TRUE(host.Send(start));
     ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
-    EXPECT_EQ(races(), (std::vector<LRaceCategory>{LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL,
-                                                   LRaceCategory::L_HUMAN}));
+    EXPECT_EQ(rig.SeatRaces(), (std::vector<LRaceCategory>{LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL,
+                                                           LRaceCategory::L_HUMAN}));
+}
+
+// The four playable races, saved with a header recording the undead, then the human player, and
+// the turn offset 2: those two seats come first, the others follow in the scenario's order; the
+// human host's start puts him in front and the others in the race order (heretic before dwarf, the
+// neutral race last) rotated by 2. A scenario of which the header records one race alone: that
+// race leads the same way.
+TEST_F(ServerLobby, TheTurnOrderOfTheFourPlayableRaces) {
+    using R = LRaceCategory;
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> map = ServerFourRaceScenario(error);
+    ASSERT_NE(map, nullptr) << error;
+    const CNorPlayer* human = FindPlayerByRace(R::L_HUMAN, map.get());
+    const CNorPlayer* undead = FindPlayerByRace(R::L_UNDEAD, map.get());
+    const CNorPlayer* dwarf = FindPlayerByRace(R::L_DWARF, map.get());
+    ASSERT_TRUE(human && undead && dwarf);
+    struct Case {
+        const char* what;
+        KyVector<CNorvastID> humans;
+        int16_t offset;
+        R host;
+        std::vector<R> loaded;
+        std::vector<R> started;
+    };
+    const Case cases[] = {
+        {"undead then human, offset 2",
+         {undead->GetId(), human->GetId()},
+         2,
+         R::L_HUMAN,
+         {R::L_UNDEAD, R::L_HUMAN, R::L_HERETIC, R::L_NEUTRAL, R::L_DWARF},
+         {R::L_HUMAN, R::L_UNDEAD, R::L_NEUTRAL, R::L_HERETIC, R::L_DWARF}},
+        {"a single race recorded",
+         {dwarf->GetId()},
+         0,
+         R::L_DWARF,
+         {R::L_DWARF, R::L_HUMAN, R::L_HERETIC, R::L_NEUTRAL, R::L_UNDEAD},
+         {R::L_DWARF, R::L_HUMAN, R::L_HERETIC, R::L_UNDEAD, R::L_NEUTRAL}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = GameDir() + "/Exports/FourRaces.sg";
+        ASSERT_TRUE(ServerWriteSavedGame(*map, path, c.humans, c.offset, error)) << error;
+        CNorServerBuilderFull::Options options = ServerTestOptions(GameDir());
+        options.newGame = false;
+        options.maxPlayers = 5;
+        ServerRig rig;
+        ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), options)));
+        EXPECT_EQ(rig.SeatRaces(), c.loaded);
+        CScriptedClient host;
+        ASSERT_TRUE(rig.Join(host, "Ayla"));
+        CMenusReqRaceMsg race = ServerRaceRequest(c.host);
+        CMenusReqStartGameMsg start;
+        ASSERT_TRUE(host.Send(race));
+        ASSERT_TRUE(host.Send(start));
+        ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
+        EXPECT_EQ(rig.SeatRaces(), c.started);
+    }
 }
 
 } // namespace
