@@ -41,28 +41,6 @@ private:
     std::vector<int32_t> m_types;
 };
 
-// The kept copies as a player entering receives them: addressed to him, the addressee being the
-// command's first field after the header.
-std::vector<uint8_t> SendingAddressed(std::vector<uint8_t> frame, const CNorvastID& player) {
-    const uint32_t raw = player.GetRaw();
-    for (size_t b = 0; b < 4 && kNetMsgHeaderSize + b < frame.size(); ++b)
-        frame[kNetMsgHeaderSize + b] = uint8_t(raw >> (8 * b));
-    return frame;
-}
-
-// The frames of the last two bag-opening and turn-beginning commands the client received, from the
-// message `from` on.
-std::vector<std::vector<uint8_t>> SendingLastKept(const CScriptedClient& client, size_t from = 0) {
-    std::vector<std::vector<uint8_t>> frames;
-    const auto& received = client.GetReceived();
-    for (size_t i = from; i < received.size(); ++i)
-        if (received[i].className == CCmdOpenBagMsg::kWireName ||
-            received[i].className == CCmdBeginTurnMsg::kWireName)
-            frames.push_back(received[i].frame);
-    if (frames.size() > 2) frames.erase(frames.begin(), frames.end() - 2);
-    return frames;
-}
-
 // The kept copies after a run of commands sent to everybody.
 TEST_F(ServerSending, KeptCopiesFollowTheCommandsCategories) {
     ServerRig rig;
@@ -223,9 +201,9 @@ TEST_F(ServerSending, LateJoinersAndComputerPlayersGetTheOpenInteraction) {
     CNorvastID hereticPlayer;
     rig.WithLogic(
         [&](CNorServerLogic& logic) { hereticPlayer = logic.FindEntryByNetId(guest.GetId())->player; });
-    EXPECT_EQ(SendingLastKept(guest),
-              (std::vector<std::vector<uint8_t>>{SendingAddressed(keptOpen, hereticPlayer),
-                                                 SendingAddressed(keptPlain, hereticPlayer)}));
+    EXPECT_EQ(ServerLastKeptFrames(guest),
+              (std::vector<std::vector<uint8_t>>{ServerAddressedFrame(keptOpen, hereticPlayer),
+                                                 ServerAddressedFrame(keptPlain, hereticPlayer)}));
 
     // The guest leaves while the bag is open: his computer player takes it over.
     guest.Leave();
@@ -284,9 +262,9 @@ TEST_F(ServerSending, TwoLateJoinersReceiveTheKeptCopies) {
         size_t started = 0;
         while (started < received.size() && received[started].className != CStartScenarioMsg::kWireName)
             ++started;
-        EXPECT_EQ(SendingLastKept(late[i], started),
-                  (std::vector<std::vector<uint8_t>>{SendingAddressed(keptOpen, player),
-                                                     SendingAddressed(keptPlain, player)}));
+        EXPECT_EQ(ServerLastKeptFrames(late[i], started),
+                  (std::vector<std::vector<uint8_t>>{ServerAddressedFrame(keptOpen, player),
+                                                     ServerAddressedFrame(keptPlain, player)}));
     }
 }
 

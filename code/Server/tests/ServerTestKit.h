@@ -4,6 +4,8 @@
 // object records read on the server thread.
 #include "KyFile/CLogFile.h"
 #include "Network2/KyNetFactory.h"
+#include "Protocol/CmdMapMsgs.h"
+#include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/LobbyMsgs.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
@@ -190,4 +192,27 @@ inline std::unique_ptr<CNorvastScenarioMap> ServerFourRaceScenario(std::string& 
         content.players.push_back(player);
     }
     return builder.Build(error);
+}
+
+// The kept copies as a player entering receives them: addressed to him, the addressee being the
+// command's first field after the header.
+inline std::vector<uint8_t> ServerAddressedFrame(std::vector<uint8_t> frame, const CNorvastID& player) {
+    const uint32_t raw = player.GetRaw();
+    for (size_t b = 0; b < 4 && kNetMsgHeaderSize + b < frame.size(); ++b)
+        frame[kNetMsgHeaderSize + b] = uint8_t(raw >> (8 * b));
+    return frame;
+}
+
+// The frames of the last two bag-opening and turn-beginning commands the client received, from the
+// message `from` on.
+inline std::vector<std::vector<uint8_t>> ServerLastKeptFrames(const CScriptedClient& client,
+                                                              size_t from = 0) {
+    std::vector<std::vector<uint8_t>> frames;
+    const auto& received = client.GetReceived();
+    for (size_t i = from; i < received.size(); ++i)
+        if (received[i].className == CCmdOpenBagMsg::kWireName ||
+            received[i].className == CCmdBeginTurnMsg::kWireName)
+            frames.push_back(received[i].frame);
+    if (frames.size() > 2) frames.erase(frames.begin(), frames.end() - 2);
+    return frames;
 }
