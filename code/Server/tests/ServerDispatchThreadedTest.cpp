@@ -2,6 +2,7 @@
 // and from the rightful sender: a refused request changes nothing and answers its sender alone, a
 // request without a seat changes and answers nothing, and a checked one reaches the action of its
 // row.
+#include "Protocol/CRefreshInfo.h"
 #include "Protocol/NetChat.h"
 #include "Protocol/PlayerRequestCheck.h"
 #include "Protocol/ProtocolMessages.h"
@@ -122,6 +123,47 @@ TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
         changed = ids.size() + logic.GetObjectMap()->GetErasedSet().size();
     });
     EXPECT_EQ(changed, 0u);
+}
+
+// A refused item exchange, then a refresh: every refresh the players get after it holds no object.
+TEST_F(ServerDispatch, ARefusedItemExchangePutsNoObjectIntoTheNextRefresh) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    DispatchSeats seats = DispatchReadSeats(rig, host.GetId(), guest.GetId());
+    CNetMsg* exchange = nullptr;
+    for (size_t i = 0; i < seats.hereticSamples.size(); ++i)
+        if (std::string(seats.hereticSamples[i]->GetTypeName()) == CStackExchangeItemMsg::kWireName) {
+            EXPECT_NE(seats.codes[i], kRequestOk);
+            exchange = seats.hereticSamples[i].get();
+        }
+    ASSERT_NE(exchange, nullptr);
+    std::vector<uint8_t> empty;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        CRefreshInfo refresh(logic.GetObjectMap()->GetId());
+        CStreamBits stream;
+        ASSERT_TRUE(FrameNetMsg(refresh, stream));
+        empty.assign(stream.GetData(), stream.GetData() + stream.GetSize());
+    });
+    const size_t hostMark = host.GetReceived().size();
+    const size_t guestMark = guest.GetReceived().size();
+    ASSERT_TRUE(host.Send(*exchange));
+    ServerFlush(host, hostMark);
+    rig.WithLogic([](CNorServerLogic& logic) { logic.SendRefresh(); });
+    ServerFlush(host, hostMark);
+    ServerFlush(guest, guestMark);
+    int refreshes = 0;
+    for (const auto* client : {&host, &guest})
+        for (size_t i = client == &host ? hostMark : guestMark; i < client->GetReceived().size(); ++i) {
+            const auto& r = client->GetReceived()[i];
+            if (r.className != CRefreshInfo::kWireName) continue;
+            ++refreshes;
+            EXPECT_EQ(r.frame, empty);
+        }
+    // At least the refused sender's own empty refresh.
+    EXPECT_GE(refreshes, 1);
 }
 
 // The action row of a request class, or null: from the rows' request column.
