@@ -1,11 +1,10 @@
 #include "Server/CNorServerBuilderFull.h"
 
-#include "Interface/InterfText.h"
-#include "KyFile/CLogFile.h"
 #include "Server/CNorServerLogic.h"
+#include "Server/ServerInterfTexts.h"
 
 #include <cstring>
-#include <string>
+#include <memory>
 
 CNorServerBuilderFull::CNorServerBuilderFull(const char* fileName, const Options& options)
     : m_options(options) {
@@ -20,12 +19,7 @@ CNorServerBuilderFull::CNorServerBuilderFull(const CNorvastID& scenario, const O
 INorServerLogic* CNorServerBuilderFull::CreateLogic(CNorServer* server) {
     auto* logic = new CNorServerLogic(server, m_options.network, m_options.hotSeat, m_options.version);
     logic->SetGameFolder(m_options.gameFolder);
-    // The interface texts of the process (the system chat line); a second server finds them loaded.
-    const std::string folder =
-        (m_options.gameFolder.empty() ? std::string(".") : m_options.gameFolder) + "/Interf";
-    const auto loaded = LoadInterfText("Tapp.dbf", folder.c_str(), logic->GetLog());
-    if (!loaded.first && !loaded.second.empty() && logic->GetLog())
-        logic->GetLog()->Write((std::string("Interface texts: ") + loaded.second.c_str()).c_str());
+    logic->HoldInterfTexts(std::make_unique<ServerInterfTexts>(m_options.gameFolder, logic->GetLog()));
     return logic;
 }
 

@@ -23,6 +23,7 @@
 #include "Server/IServerAiHandle.h"
 #include "Protocol/CRefreshInfo.h"
 #include "Server/ServerActions.h"
+#include "Server/ServerInterfTexts.h"
 #include "Server/ServerRefresh.h"
 #include "Server/ServerRequestActions.h"
 
@@ -294,6 +295,10 @@ void CNorServerLogic::KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32
     for (const CNorvastID& player : humans)
         VisitorChangePlayerType(player, false, map, kVisitorApply);
     map->ResetChanges();
+}
+
+void CNorServerLogic::HoldInterfTexts(std::unique_ptr<ServerInterfTexts> texts) {
+    m_interfTexts = std::move(texts);
 }
 
 void CNorServerLogic::AddAiHandle(std::unique_ptr<IServerAiHandle> handle) {

@@ -19,6 +19,7 @@ class CLogFile;
 class CNorChatMsg;
 class IServerAiHandle;
 class ServerActions;
+class ServerInterfTexts;
 
 class CNorServerLogic : public CNorServerLogicCore, public INorMsgSender, public IServerActionHost {
 public:
@@ -69,6 +70,8 @@ public:
     const CNorvastID* GetCurrentPlayerId() const override;
     // The turn change comes with the turn sequence; until then a turn does not end.
     bool EndTurn() override { return false; }
+    // The interface texts this server uses, held while it lives.
+    void HoldInterfTexts(std::unique_ptr<ServerInterfTexts> texts);
     // The computer players' handles, one per scenario player in table order; owned.
     void AddAiHandle(std::unique_ptr<IServerAiHandle> handle);
     const std::vector<std::unique_ptr<IServerAiHandle>>& GetAiHandles() const { return m_aiHandles; }
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<CLogFile> m_eventLog;
     std::unique_ptr<ServerActions> m_serverActions;
     ServerEventList m_actionEvents;
+    std::unique_ptr<ServerInterfTexts> m_interfTexts;
     CPlayerRequestHandlers m_handlers;
     std::vector<std::unique_ptr<IServerAiHandle>> m_aiHandles;
     std::vector<CNorvastID> m_humanPlayers;

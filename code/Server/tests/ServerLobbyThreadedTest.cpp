@@ -1,6 +1,7 @@
 // The lobby over the loop-back transport: a server thread started from the scenario tables or the
 // sample file, and scripted clients that join, choose races and start, each step waiting for the
 // messages it causes.
+#include "Interface/InterfText.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
 #include "Protocol/CmdMapMsgs.h"
 #include "Protocol/LobbyMsgs.h"
@@ -172,6 +173,21 @@ TEST_F(ServerLobby, ASeatMoveTakesThePlayersChoicesAlong) {
         EXPECT_EQ(left->name, player->GetName().c_str());
         EXPECT_EQ(left->face, player->GetFace());
     });
+}
+
+// The interface texts are there while a server runs, and released once the last one has ended.
+TEST_F(ServerLobby, TheInterfaceTextsLiveWithTheServers) {
+    const CNorvastID line("X005TA0930");
+    {
+        ServerRig first;
+        ASSERT_TRUE(first.Start(ServerTablesBuilder(GameDir())));
+        {
+            ServerRig second;
+            ASSERT_TRUE(second.Start(ServerTablesBuilder(GameDir())));
+        }
+        EXPECT_STREQ(InterfText(line), "The server refused that while a player still has to answer.");
+    }
+    EXPECT_STREQ(InterfText(line), "");
 }
 
 // A kick-out while an interaction is open removes nobody and sends the host the system chat line, its
