@@ -152,7 +152,13 @@ void CNorServerLogic::SetRequestHandlers() {
 }
 
 bool CNorServerLogic::RunAction(ServerActionId action, const ServerActionArgs& args) {
-    return GetObjectMap() && GetServerActions().Run(action, args);
+    if (!GetObjectMap()) return false;
+    ++m_actionDepth;
+    const bool result = GetServerActions().Run(action, args);
+    // No run reads the older event lists any more.
+    if (--m_actionDepth == 0 && m_actionEvents.size() > 1)
+        m_actionEvents.erase(m_actionEvents.begin(), m_actionEvents.end() - 1);
+    return result;
 }
 
 ServerActions& CNorServerLogic::GetServerActions() {
@@ -182,12 +188,15 @@ INorvastObjectMap& CNorServerLogic::GetActionMap() {
 }
 
 const ServerEventList& CNorServerLogic::GetActionEvents() {
-    // Read afresh: an effect may have removed an event since the last action.
-    m_actionEvents.clear();
+    // Read afresh (an effect may have removed an event), into a new list when it differs: a run
+    // further out may still walk the one it was given.
+    auto events = std::make_unique<ServerEventList>();
     if (CNorvastScenarioMap* map = GetObjectMap())
         for (const CNorvastID& id : GetEvents())
-            if (auto* event = dynamic_cast<CNorEvent*>(map->FindObject(id))) m_actionEvents.push_back(event);
-    return m_actionEvents;
+            if (auto* event = dynamic_cast<CNorEvent*>(map->FindObject(id))) events->push_back(event);
+    if (m_actionEvents.empty() || *m_actionEvents.back() != *events)
+        m_actionEvents.push_back(std::move(events));
+    return *m_actionEvents.back();
 }
 
 const CNorvastID* CNorServerLogic::GetCurrentPlayerId() const {

@@ -113,7 +113,10 @@ private:
     // "Event.log" in the game folder, opened with the actions.
     std::unique_ptr<CLogFile> m_eventLog;
     std::unique_ptr<ServerActions> m_serverActions;
-    ServerEventList m_actionEvents;
+    // The event lists handed to the actions, the latest last; the older ones live until the
+    // request's actions are done.
+    std::vector<std::unique_ptr<ServerEventList>> m_actionEvents;
+    int m_actionDepth = 0;
     std::unique_ptr<ServerInterfTexts> m_interfTexts;
     CPlayerRequestHandlers m_handlers;
     std::vector<std::unique_ptr<IServerAiHandle>> m_aiHandles;

@@ -284,6 +284,33 @@ TEST_F(ServerLobby, EventsAreSortedByOrderThenIdentifier) {
     EXPECT_EQ(ours, (std::vector<CNorvastID>{ids[1], ids[0], ids[2]}));
 }
 
+// The actions get the events the map still holds; a list handed out earlier stays as it was while a
+// run may still walk it.
+TEST_F(ServerLobby, TheActionsEventListsFollowTheMap) {
+    std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
+    ASSERT_NE(map, nullptr);
+    for (int32_t order : {1, 2}) {
+        auto* event = new CNorEvent(map->CreateId(kIdTypeEvent));
+        event->SetOrder(order);
+        ASSERT_TRUE(map->InsertObject(event));
+    }
+    const std::string path = GameDir() + "/Exports/ActionEvents.sg";
+    std::string error;
+    ASSERT_TRUE(WriteScenarioFile(*map, path, error)) << error;
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), ServerTestOptions(GameDir()))));
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const ServerEventList& before = logic.GetActionEvents();
+        const std::vector<CNorEvent*> held = before;
+        ASSERT_GE(held.size(), 2u);
+        EXPECT_EQ(&logic.GetActionEvents(), &before);
+        ASSERT_TRUE(logic.GetObjectMap()->EraseObject(held.front()->GetId()));
+        const ServerEventList& after = logic.GetActionEvents();
+        EXPECT_EQ(after, std::vector<CNorEvent*>(held.begin() + 1, held.end()));
+        EXPECT_EQ(before, held);
+    });
+}
+
 // A saved game whose header records the heretic as its human player and the turn offset 1: the
 // heretic's seat comes first, and the host's start rotates the others by the offset.
 TEST_F(ServerLobby, ALoadedGameOrdersTheSeatsByItsHeader) {
