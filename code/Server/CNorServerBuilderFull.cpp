@@ -1,8 +1,10 @@
 #include "Server/CNorServerBuilderFull.h"
 
 #include "Server/CNorServerLogic.h"
+#include "Server/ServerInterfTexts.h"
 
 #include <cstring>
+#include <memory>
 
 CNorServerBuilderFull::CNorServerBuilderFull(const char* fileName, const Options& options)
     : m_options(options) {
@@ -17,6 +19,7 @@ CNorServerBuilderFull::CNorServerBuilderFull(const CNorvastID& scenario, const O
 INorServerLogic* CNorServerBuilderFull::CreateLogic(CNorServer* server) {
     auto* logic = new CNorServerLogic(server, m_options.network, m_options.hotSeat, m_options.version);
     logic->SetGameFolder(m_options.gameFolder);
+    logic->HoldInterfTexts(std::make_unique<ServerInterfTexts>(m_options.gameFolder, logic->GetLog()));
     return logic;
 }
 

@@ -2,6 +2,8 @@
 
 #include "KyBase/CBFunctorDispatch.h"
 #include "KyBase/CKyStream.h"
+#include "Interface/InterfText.h"
+#include "KyFile/CLogFile.h"
 #include "Network2/CNetMsg.h"
 #include "Protocol/CCmdEraseObjMsg.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
@@ -11,16 +13,19 @@
 #include "Protocol/NetChat.h"
 #include "Protocol/PlayerRequestCheck.h"
 #include "Protocol/RequestMsgs.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "Server/CNorServer.h"
-#include "Server/IServerActions.h"
 #include "Server/IServerAiHandle.h"
 #include "Protocol/CRefreshInfo.h"
+#include "Server/ServerActions.h"
+#include "Server/ServerInterfTexts.h"
 #include "Server/ServerRefresh.h"
+#include "Server/ServerRequestActions.h"
 
 #include <algorithm>
 
@@ -51,8 +56,9 @@ CNorServerLogic::CNorServerLogic(CNorServer* server, bool network, bool hotSeat,
     : CNorServerLogicCore(server, network, hotSeat, version) {
     AddRequestEntry(this, &CNorServerLogic::OnChat);
     AddRequestEntry(this, &CNorServerLogic::OnGameRequest<CNextScenarioMsg>);
-#define KY_LOGIC_REGISTER(Request, Action) AddRequestEntry(this, &CNorServerLogic::OnGameRequest<Request>);
-    KY_SERVER_REQUEST_ACTIONS(KY_LOGIC_REGISTER)
+#define KY_LOGIC_REGISTER(name, ret, current, form, trigger, playing, forCurrent, Request)                   \
+    AddActionRequestEntry<Request>();
+    KY_SERVER_ACTIONS(KY_LOGIC_REGISTER)
 #undef KY_LOGIC_REGISTER
     AddRequestEntry(this, &CNorServerLogic::OnGameRequest<CStartQueueCommandsMsg>);
     AddRequestEntry(this, &CNorServerLogic::OnGameRequest<CUnpauseAIMsg>);
@@ -68,6 +74,12 @@ CNorServerLogic::CNorServerLogic(CNorServer* server, bool network, bool hotSeat,
 
 CNorServerLogic::~CNorServerLogic() {
     if (GetServer() && m_aiHandler) GetServer()->RemoveMessageHandler(m_aiHandler);
+}
+
+template <class Request>
+void CNorServerLogic::AddActionRequestEntry() {
+    if constexpr (kServerRowHasRequest<Request>)
+        AddRequestEntry(this, &CNorServerLogic::OnGameRequest<Request>);
 }
 
 template <class Msg>
@@ -86,17 +98,11 @@ bool CNorServerLogic::RefuseUnlessHost(const CNetMsg& msg, uint32_t from) {
 }
 
 void CNorServerLogic::SetRequestHandlers() {
-#define KY_LOGIC_ACTION(Request, Action)                                                                     \
-    m_handlers.Set<Request>([this](const Request& request, const CNorvastID& player) {                       \
-        return m_actions && m_actions->Action(player, request);                                              \
+    SetServerRequestActions(m_handlers, [this](ServerActionId action, const ServerActionArgs& args) {
+        // A leader is renamed only while a turn runs.
+        if (action == ServerActionId::StackChangeLeaderName && m_currentPlayer == -1) return false;
+        return RunAction(action, args);
     });
-    KY_SERVER_REQUEST_ACTIONS(KY_LOGIC_ACTION)
-#undef KY_LOGIC_ACTION
-    // A leader is renamed only while a turn runs.
-    m_handlers.Set<CStackChangeLeaderNameMsg>(
-        [this](const CStackChangeLeaderNameMsg& request, const CNorvastID& player) {
-            return m_currentPlayer != -1 && m_actions && m_actions->StackChangeLeaderName(player, request);
-        });
     // Only the host goes on to the next scenario, and only once the scenario has a winner. The load
     // of the next scenario comes with the campaign carry-over.
     m_handlers.Set<CNextScenarioMsg>([this](const CNextScenarioMsg& request, const CNorvastID& player) {
@@ -117,7 +123,11 @@ void CNorServerLogic::SetRequestHandlers() {
             if (!host) return false;
             if (host->queueBeginTurn) {
                 const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
-                if (current && m_actions) m_actions->BeginTurn(current->player);
+                if (current) {
+                    ServerActionArgs args;
+                    args.player = current->player;
+                    RunAction(ServerActionId::BeginTurn, args);
+                }
             }
             OnClientStartedQueue();
             return true;
@@ -139,6 +149,60 @@ void CNorServerLogic::SetRequestHandlers() {
         if (m_exportWaiting.empty()) SendScenarioEnd();
         return true;
     });
+}
+
+bool CNorServerLogic::RunAction(ServerActionId action, const ServerActionArgs& args) {
+    if (!GetObjectMap()) return false;
+    ++m_actionDepth;
+    const bool result = GetServerActions().Run(action, args);
+    // No run reads the older event lists any more.
+    if (--m_actionDepth == 0 && m_actionEvents.size() > 1)
+        m_actionEvents.erase(m_actionEvents.begin(), m_actionEvents.end() - 1);
+    return result;
+}
+
+ServerActions& CNorServerLogic::GetServerActions() {
+    if (!m_serverActions) {
+        if (!m_eventLog) {
+            const std::string folder = GetGameFolder().empty() ? std::string(".") : GetGameFolder();
+            m_eventLog = std::make_unique<CLogFile>((folder + "/Event.log").c_str());
+        }
+        m_serverActions =
+            std::make_unique<ServerActions>(*this, *m_operations, *m_evaluator, m_eventLog.get());
+    }
+    return *m_serverActions;
+}
+
+void CNorServerLogic::SetActionOperations(IServerActionOperations* operations) {
+    m_operations = operations ? operations : &m_noOperations;
+    m_serverActions.reset();
+}
+
+void CNorServerLogic::SetEventEvaluator(IEventEvaluator* evaluator) {
+    m_evaluator = evaluator ? evaluator : &m_noEvents;
+    m_serverActions.reset();
+}
+
+INorvastObjectMap& CNorServerLogic::GetActionMap() {
+    return *GetObjectMap();
+}
+
+const ServerEventList& CNorServerLogic::GetActionEvents() {
+    // Read afresh (an effect may have removed an event), into a new list when it differs: a run
+    // further out may still walk the one it was given.
+    auto events = std::make_unique<ServerEventList>();
+    if (CNorvastScenarioMap* map = GetObjectMap())
+        for (const CNorvastID& id : GetEvents())
+            if (auto* event = dynamic_cast<CNorEvent*>(map->FindObject(id))) events->push_back(event);
+    if (m_actionEvents.empty() || *m_actionEvents.back() != *events)
+        m_actionEvents.push_back(std::move(events));
+    return *m_actionEvents.back();
+}
+
+const CNorvastID* CNorServerLogic::GetCurrentPlayerId() const {
+    const std::vector<ServerPlayerEntry>& table = GetPlayerTable();
+    if (m_currentPlayer < 0 || m_currentPlayer >= int32_t(table.size())) return nullptr;
+    return &table[size_t(m_currentPlayer)].player;
 }
 
 bool CNorServerLogic::OnChat(const CNorChatMsg* msg, uint32_t from) {
@@ -177,7 +241,7 @@ void CNorServerLogic::SendSystemChatLine() {
     if (!host || !GetServer()) return;
     KyVector<CPlayerListEntry> to;
     to.push_back(CPlayerListEntry(host->race, int32_t(host->netId), host->name.c_str(), false, host->inGame));
-    CNorChatMsg line(int32_t(host->netId), host->name.c_str(), GetInterfText("X005TA0930").c_str(),
+    CNorChatMsg line(int32_t(host->netId), host->name.c_str(), InterfText(CNorvastID("X005TA0930")),
                      host->race, to);
     GetServer()->SendNetMessage(line, host->netId);
 }
@@ -240,6 +304,10 @@ void CNorServerLogic::KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32
     for (const CNorvastID& player : humans)
         VisitorChangePlayerType(player, false, map, kVisitorApply);
     map->ResetChanges();
+}
+
+void CNorServerLogic::HoldInterfTexts(std::unique_ptr<ServerInterfTexts> texts) {
+    m_interfTexts = std::move(texts);
 }
 
 void CNorServerLogic::AddAiHandle(std::unique_ptr<IServerAiHandle> handle) {

@@ -7,17 +7,21 @@
 #include "Protocol/CPlayerRequestHandlers.h"
 #include "Server/CNorServerLogicCore.h"
 #include "Server/INorMsgSender.h"
+#include "Server/ServerActionDefaults.h"
+#include "Server/ServerActionSeams.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
 
+class CLogFile;
 class CNorChatMsg;
-class IServerActions;
 class IServerAiHandle;
+class ServerActions;
+class ServerInterfTexts;
 
-class CNorServerLogic : public CNorServerLogicCore, public INorMsgSender {
+class CNorServerLogic : public CNorServerLogicCore, public INorMsgSender, public IServerActionHost {
 public:
     // A serialised command: its type id and its frame as the network carries it.
     struct KeptCommand {
@@ -51,9 +55,23 @@ public:
     // The scenario end for the players once every export answer is in.
     virtual void SendScenarioEnd();
 
-    // The game actions the requests reach; not owned, null until set (requests then do nothing).
-    void SetActions(IServerActions* actions) { m_actions = actions; }
-    IServerActions* GetActions() const { return m_actions; }
+    // The game actions, built over this logic on first use; the requests of the players reach them
+    // through the handlers of their rows.
+    ServerActions& GetServerActions();
+    // The builders and direct operations, and the event evaluation, the actions use; not owned. Null
+    // sets the defaults, which build, run and fire nothing.
+    void SetActionOperations(IServerActionOperations* operations);
+    void SetEventEvaluator(IEventEvaluator* evaluator);
+
+    // IServerActionHost. The map is there whenever an action runs: requests need a seat.
+    INorvastObjectMap& GetActionMap() override;
+    INorMsgSender& GetActionSender() override { return *this; }
+    const ServerEventList& GetActionEvents() override;
+    const CNorvastID* GetCurrentPlayerId() const override;
+    // The turn change comes with the turn sequence; until then a turn does not end.
+    bool EndTurn() override { return false; }
+    // The interface texts this server uses, held while it lives.
+    void HoldInterfTexts(std::unique_ptr<ServerInterfTexts> texts);
     // The computer players' handles, one per scenario player in table order; owned.
     void AddAiHandle(std::unique_ptr<IServerAiHandle> handle);
     const std::vector<std::unique_ptr<IServerAiHandle>>& GetAiHandles() const { return m_aiHandles; }
@@ -76,6 +94,9 @@ private:
     // Every request of a game: the sender's seat, the request check, then the handler of its row.
     template <class Msg>
     bool OnGameRequest(const Msg* msg, uint32_t from);
+    template <class Request>
+    void AddActionRequestEntry();
+    bool RunAction(ServerActionId action, const ServerActionArgs& args);
     bool OnChat(const CNorChatMsg* msg, uint32_t from);
     bool OnAiMessage();
     void SetRequestHandlers();
@@ -85,7 +106,18 @@ private:
     void SendWholeScenario(uint32_t netId);
     void ResendKeptCommands(const CNorvastID& player, uint32_t netId);
 
-    IServerActions* m_actions = nullptr;
+    ServerNoOperations m_noOperations;
+    ServerNoEvents m_noEvents;
+    IServerActionOperations* m_operations = &m_noOperations;
+    IEventEvaluator* m_evaluator = &m_noEvents;
+    // "Event.log" in the game folder, opened with the actions.
+    std::unique_ptr<CLogFile> m_eventLog;
+    std::unique_ptr<ServerActions> m_serverActions;
+    // The event lists handed to the actions, the latest last; the older ones live until the
+    // request's actions are done.
+    std::vector<std::unique_ptr<ServerEventList>> m_actionEvents;
+    int m_actionDepth = 0;
+    std::unique_ptr<ServerInterfTexts> m_interfTexts;
     CPlayerRequestHandlers m_handlers;
     std::vector<std::unique_ptr<IServerAiHandle>> m_aiHandles;
     std::vector<CNorvastID> m_humanPlayers;

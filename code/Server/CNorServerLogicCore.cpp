@@ -94,11 +94,6 @@ void CNorServerLogicCore::SetGameFolder(const std::string& folder) {
     m_log = std::make_unique<CLogFile>(path.c_str());
 }
 
-std::string CNorServerLogicCore::GetInterfText(const std::string& id) const {
-    auto it = m_interfTexts.find(id);
-    return it == m_interfTexts.end() ? std::string() : it->second;
-}
-
 bool CNorServerLogicCore::DispatchRequest(const uint8_t* frame, uint32_t netId) {
     if (!frame || !NetMsgCheckHeader(frame)) return false;
     const char* name = reinterpret_cast<const char*>(frame + kNetMsgNameOffset);

@@ -133,9 +133,6 @@ public:
     void OnClientStartedQueue();
     // The host's "QueueCommands" setting (off until the settings reach the server).
     void SetQueueCommands(bool on) { m_queueCommands = on; }
-    // The interface texts the server sends ("X005TA0930", the system chat line); empty until set.
-    void SetInterfText(const std::string& id, const std::string& text) { m_interfTexts[id] = text; }
-    std::string GetInterfText(const std::string& id) const;
 
     // The turn order the host's start fixes: the host's race, then the others in the race order
     // rotated left by the offset (a step at a time, so a negative offset rotates nothing).
@@ -207,7 +204,6 @@ private:
     std::unique_ptr<std::map<uint32_t, std::string>> m_joinNames;
     std::string m_gameFolder;
     std::unique_ptr<CLogFile> m_log;
-    std::map<std::string, std::string> m_interfTexts;
     std::set<uint32_t> m_joined;
 };
 

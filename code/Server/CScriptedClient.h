@@ -19,6 +19,10 @@
 class CNetMsg;
 class CNorvastScenarioMap;
 
+// The application of the sessions RunServer hosts over TCP, which its client mode looks for.
+inline constexpr KyNetGuid kScriptedClientApplication = {
+    {'K', 'e', 'l', 'v', 'o', 'r', 'n', ' ', 'R', 'u', 'n', 'S', 'e', 'r', 'v', 'r'}};
+
 class CScriptedClient {
 public:
     // One message as it arrived.

@@ -1,6 +1,7 @@
 #pragma once
-// The one list of the server's actions: every action string with how it runs. ServerActions gets
-// its methods, the action ids and the rows from it, so an action is one line here.
+// The one list of the server's actions: every action string with how it runs and the player's request
+// that asks for it. ServerActions gets its methods, the action ids and the rows from it, and the
+// server logic its request handlers, so an action is one line here.
 #include <array>
 #include <cstddef>
 
@@ -27,57 +28,61 @@ enum class ServerActionTrigger {
     Stack,
 };
 
+// The request class of a row that no player's request asks for.
+struct ServerNoRequest;
+
 // X(name, return type, current player only, form, trigger, stack playing, built for the current
-// player rather than the acting one)
+// player rather than the acting one, the request class whose handler runs the action or
+// ServerNoRequest)
 #define KY_SERVER_ACTIONS(X)                                                                                 \
-    X(EndTurn, bool, true, EndTurn, None, false, false)                                                      \
-    X(BeginTurn, bool, false, TurnStart, None, false, false)                                                 \
-    X(BeginNewTurn, bool, false, NewTurn, None, false, false)                                                \
-    X(Chat, bool, false, Chat, None, false, false)                                                           \
-    X(EndBattle, bool, false, Chain, Stack, false, false)                                                    \
-    X(StackMove, void, true, Chain, Stack, true, true)                                                       \
-    X(StackEmptyMoveAllowance, bool, false, Direct, None, false, false)                                      \
-    X(StackBattleAction, bool, false, Direct, None, false, false)                                            \
-    X(SiteBuyItem, bool, true, Direct, None, false, false)                                                   \
-    X(SiteSellItem, bool, true, Direct, None, false, false)                                                  \
-    X(SiteBuySpell, bool, true, Direct, None, false, false)                                                  \
-    X(SiteBuyUnit, bool, true, Direct, None, false, false)                                                   \
-    X(SiteTrainUnit, bool, true, Direct, None, false, false)                                                 \
-    X(NobleAction, bool, true, Chain, Stack, false, false)                                                   \
-    X(NobleActionCancel, bool, true, Chain, Stack, false, false)                                             \
-    X(SpellCast, bool, true, Chain, None, false, false)                                                      \
-    X(CastWandScroll, bool, true, Chain, None, false, false)                                                 \
-    X(SpellResearch, bool, true, Chain, None, false, false)                                                  \
-    X(VillageGrow, bool, false, Chain, None, false, false)                                                   \
-    X(CapitalBuildStruct, bool, false, Chain, None, false, false)                                            \
-    X(DiploRelationPrev, bool, false, Chain, None, false, false)                                             \
-    X(GiveResource, bool, false, Chain, None, false, false)                                                  \
-    X(ProposeTrade, bool, false, Chain, None, false, false)                                                  \
-    X(AcceptTrade, bool, false, Chain, None, false, false)                                                   \
-    X(ProposeAlliance, bool, false, Chain, None, false, false)                                               \
-    X(AcceptAlliance, bool, false, Chain, None, false, false)                                                \
-    X(BreakAlliance, bool, false, Chain, None, false, false)                                                 \
-    X(StackSwapUnit, bool, false, Direct, None, false, false)                                                \
-    X(StackReorder, bool, false, Direct, None, false, false)                                                 \
-    X(StackEnrollLeader, bool, false, Direct, None, false, false)                                            \
-    X(StackEnrollUnit, bool, false, Direct, None, false, false)                                              \
-    X(StackDismissUnit, bool, false, Direct, None, false, false)                                             \
-    X(StackExchangeItem, bool, false, Direct, None, false, false)                                            \
-    X(StackEquipItem, bool, false, Direct, None, false, false)                                               \
-    X(StackUpgLeaders, bool, false, Direct, None, false, false)                                              \
-    X(StackUsePotion, bool, false, Direct, None, false, false)                                               \
-    X(StackHealUnit, bool, false, Direct, None, false, false)                                                \
-    X(StackReviveUnit, bool, false, Direct, None, false, false)                                              \
-    X(StackChangeLeaderName, bool, false, Direct, None, false, false)                                        \
-    X(StackDismissLeader, bool, false, Direct, None, false, false)                                           \
-    X(ForceDynLevelUnit, bool, false, Direct, None, false, false)                                            \
-    X(StackChangeOrder, bool, false, Direct, None, false, false)                                             \
-    X(DropBag, bool, false, Chain, Stack, false, false)                                                      \
-    X(CloseBag, bool, false, Direct, None, false, false)                                                     \
-    X(LeaderDropRod, bool, false, Chain, Stack, false, true)                                                 \
-    X(RequestPaperdoll, bool, false, Chain, Stack, false, false)                                             \
-    X(AiCheatUnitXP, bool, false, Direct, None, false, false)                                                \
-    X(AiCheatResource, bool, false, Direct, None, false, false)
+    X(EndTurn, bool, true, EndTurn, None, false, false, CReqEndTurnMsg)                                      \
+    X(BeginTurn, bool, false, TurnStart, None, false, false, ServerNoRequest)                                \
+    X(BeginNewTurn, bool, false, NewTurn, None, false, false, ServerNoRequest)                               \
+    X(Chat, bool, false, Chat, None, false, false, ServerNoRequest)                                          \
+    X(EndBattle, bool, false, Chain, Stack, false, false, ServerNoRequest)                                   \
+    X(StackMove, void, true, Chain, Stack, true, true, CStackMoveMsg)                                        \
+    X(StackEmptyMoveAllowance, bool, false, Direct, None, false, false, ServerNoRequest)                     \
+    X(StackBattleAction, bool, false, Direct, None, false, false, CStackBattleActionMsg)                     \
+    X(SiteBuyItem, bool, true, Direct, None, false, false, CSiteBuyItemMsg)                                  \
+    X(SiteSellItem, bool, true, Direct, None, false, false, CSiteSellItemMsg)                                \
+    X(SiteBuySpell, bool, true, Direct, None, false, false, CSiteBuySpellMsg)                                \
+    X(SiteBuyUnit, bool, true, Direct, None, false, false, CSiteBuyUnitMsg)                                  \
+    X(SiteTrainUnit, bool, true, Direct, None, false, false, CSiteTrainUnitMsg)                              \
+    X(NobleAction, bool, true, Chain, Stack, false, false, CNobleActionMsg)                                  \
+    X(NobleActionCancel, bool, true, Chain, Stack, false, false, CNobleActionCancelMsg)                      \
+    X(SpellCast, bool, true, Chain, None, false, false, CSpellCastMsg)                                       \
+    X(CastWandScroll, bool, true, Chain, None, false, false, CCastWandScrollMsg)                             \
+    X(SpellResearch, bool, true, Chain, None, false, false, CSpellResearchMsg)                               \
+    X(VillageGrow, bool, false, Chain, None, false, false, CCityGrowMsg)                                     \
+    X(CapitalBuildStruct, bool, false, Chain, None, false, false, CCityBuildMsg)                             \
+    X(DiploRelationPrev, bool, false, Chain, None, false, false, ServerNoRequest)                            \
+    X(GiveResource, bool, false, Chain, None, false, false, CGiveResourceMsg)                                \
+    X(ProposeTrade, bool, false, Chain, None, false, false, CProposeTradeMsg)                                \
+    X(AcceptTrade, bool, false, Chain, None, false, false, CAcceptTradeMsg)                                  \
+    X(ProposeAlliance, bool, false, Chain, None, false, false, CProposeAllianceMsg)                          \
+    X(AcceptAlliance, bool, false, Chain, None, false, false, CAcceptAllianceMsg)                            \
+    X(BreakAlliance, bool, false, Chain, None, false, false, CBreakAllianceMsg)                              \
+    X(StackSwapUnit, bool, false, Direct, None, false, false, CStackSwapUnitMsg)                             \
+    X(StackReorder, bool, false, Direct, None, false, false, ServerNoRequest)                                \
+    X(StackEnrollLeader, bool, false, Direct, None, false, false, CStackEnrollLeaderMsg)                     \
+    X(StackEnrollUnit, bool, false, Direct, None, false, false, CStackEnrollUnitMsg)                         \
+    X(StackDismissUnit, bool, false, Direct, None, false, false, CStackDismissUnitMsg)                       \
+    X(StackExchangeItem, bool, false, Direct, None, false, false, CStackExchangeItemMsg)                     \
+    X(StackEquipItem, bool, false, Direct, None, false, false, CStackEquipItemMsg)                           \
+    X(StackUpgLeaders, bool, false, Direct, None, false, false, CStackUpgLeadersMsg)                         \
+    X(StackUsePotion, bool, false, Direct, None, false, false, CStackUsePotionMsg)                           \
+    X(StackHealUnit, bool, false, Direct, None, false, false, CStackHealUnitMsg)                             \
+    X(StackReviveUnit, bool, false, Direct, None, false, false, CStackReviveUnitMsg)                         \
+    X(StackChangeLeaderName, bool, false, Direct, None, false, false, CStackChangeLeaderNameMsg)             \
+    X(StackDismissLeader, bool, false, Direct, None, false, false, CStackDismissLeaderMsg)                   \
+    X(ForceDynLevelUnit, bool, false, Direct, None, false, false, CForceDynLevelUnitMsg)                     \
+    X(StackChangeOrder, bool, false, Direct, None, false, false, ServerNoRequest)                            \
+    X(DropBag, bool, false, Chain, Stack, false, false, CDropBagMsg)                                         \
+    X(CloseBag, bool, false, Direct, None, false, false, CCloseBagMsg)                                       \
+    X(LeaderDropRod, bool, false, Chain, Stack, false, true, CDropRodMsg)                                    \
+    X(RequestPaperdoll, bool, false, Chain, Stack, false, false, CRequestPaperdollMsg)                       \
+    X(AiCheatUnitXP, bool, false, Direct, None, false, false, ServerNoRequest)                               \
+    X(AiCheatResource, bool, false, Direct, None, false, false, ServerNoRequest)
 
 enum class ServerActionId {
 #define KY_SERVER_ACTION_ID(name, ...) name,

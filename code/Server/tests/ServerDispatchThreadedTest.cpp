@@ -2,15 +2,19 @@
 // and from the rightful sender: a refused request changes nothing and answers its sender alone, a
 // request without a seat changes and answers nothing, and a checked one reaches the action of its
 // row.
+#include "Protocol/CRefreshInfo.h"
 #include "Protocol/NetChat.h"
 #include "Protocol/PlayerRequestCheck.h"
 #include "Protocol/ProtocolMessages.h"
 #include "ScenLib/CNorPlayer.h"
+#include "Server/ServerActions.h"
+#include "Server/ServerRequestActions.h"
 #include "ServerRecordingActions.h"
 #include "ServerTestKit.h"
 #include "TestSupport/KyProtocolSamples/PlayerRequestSamples.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -60,7 +64,7 @@ TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
     ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
     ASSERT_TRUE(rig.Join(watcher, "Cora"));
     ServerRecordingActions actions;
-    rig.WithLogic([&](CNorServerLogic& logic) { logic.SetActions(&actions); });
+    rig.WithLogic([&](CNorServerLogic& logic) { logic.SetActionOperations(&actions); });
     DispatchSeats seats = DispatchReadSeats(rig, host.GetId(), guest.GetId());
     ASSERT_EQ(seats.hereticSamples.size(), PlayerRequestClasses::kCount);
     const std::vector<std::string> model = rig.ModelRecords();
@@ -121,8 +125,56 @@ TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
     EXPECT_EQ(changed, 0u);
 }
 
-// Every request the check lets through reaches the action of its row, acting for the sender's seat;
-// the requests of the turn sequence and the scenario end have their own handling.
+// A refused item exchange, then a refresh: every refresh the players get after it holds no object.
+TEST_F(ServerDispatch, ARefusedItemExchangePutsNoObjectIntoTheNextRefresh) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    DispatchSeats seats = DispatchReadSeats(rig, host.GetId(), guest.GetId());
+    CNetMsg* exchange = nullptr;
+    for (size_t i = 0; i < seats.hereticSamples.size(); ++i)
+        if (std::string(seats.hereticSamples[i]->GetTypeName()) == CStackExchangeItemMsg::kWireName) {
+            EXPECT_NE(seats.codes[i], kRequestOk);
+            exchange = seats.hereticSamples[i].get();
+        }
+    ASSERT_NE(exchange, nullptr);
+    std::vector<uint8_t> empty;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        CRefreshInfo refresh(logic.GetObjectMap()->GetId());
+        CStreamBits stream;
+        ASSERT_TRUE(FrameNetMsg(refresh, stream));
+        empty.assign(stream.GetData(), stream.GetData() + stream.GetSize());
+    });
+    const size_t hostMark = host.GetReceived().size();
+    const size_t guestMark = guest.GetReceived().size();
+    ASSERT_TRUE(host.Send(*exchange));
+    ServerFlush(host, hostMark);
+    rig.WithLogic([](CNorServerLogic& logic) { logic.SendRefresh(); });
+    ServerFlush(host, hostMark);
+    ServerFlush(guest, guestMark);
+    int refreshes = 0;
+    for (const auto* client : {&host, &guest})
+        for (size_t i = client == &host ? hostMark : guestMark; i < client->GetReceived().size(); ++i) {
+            const auto& r = client->GetReceived()[i];
+            if (r.className != CRefreshInfo::kWireName) continue;
+            ++refreshes;
+            EXPECT_EQ(r.frame, empty);
+        }
+    // At least the refused sender's own empty refresh.
+    EXPECT_GE(refreshes, 1);
+}
+
+// The action row of a request class, or null: from the rows' request column.
+template <class Request>
+void DispatchAddRow(std::map<std::string, const ServerActionRow*>& rows, ServerActionId id) {
+    if constexpr (kServerRowHasRequest<Request>) rows[Request::kWireName] = &GetServerActionRow(id);
+}
+
+// Every request the check lets through reaches the action of its row, acting for the sender's seat,
+// with the request in its arguments: a chain's builder or a direct operation (the turn's end is the
+// logic's own); the requests of the turn sequence and the scenario end have their own handling.
 TEST_F(ServerDispatch, CheckedRequestsReachTheActionOfTheirRow) {
     ServerRig rig;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
@@ -130,15 +182,23 @@ TEST_F(ServerDispatch, CheckedRequestsReachTheActionOfTheirRow) {
     CScriptedClient guest;
     ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
     ServerRecordingActions actions;
-    rig.WithLogic([&](CNorServerLogic& logic) { logic.SetActions(&actions); });
+    CNorvastID current;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        logic.SetActionOperations(&actions);
+        if (const CNorvastID* id = logic.GetCurrentPlayerId()) current = *id;
+    });
     DispatchSeats seats = DispatchReadSeats(rig, host.GetId(), guest.GetId());
+    // The host holds the first turn, so the actions for the current player only run for him.
+    ASSERT_EQ(current, seats.human);
 
     const std::string human = seats.human.ToString().c_str();
     std::vector<std::string> expected;
     int refusedOwn = 0;
-#define KY_DISPATCH_EXPECT(Request, Action) {Request::kWireName, #Action},
-    const std::map<std::string, std::string> rows = {KY_SERVER_REQUEST_ACTIONS(KY_DISPATCH_EXPECT)};
-#undef KY_DISPATCH_EXPECT
+    std::map<std::string, const ServerActionRow*> rows;
+#define KY_DISPATCH_ROW(name, ret, cur, form, trigger, playing, forCurrent, Request)                         \
+    DispatchAddRow<Request>(rows, ServerActionId::name);
+    KY_SERVER_ACTIONS(KY_DISPATCH_ROW)
+#undef KY_DISPATCH_ROW
     EXPECT_EQ(rows.size(), 38u);
     for (const auto& msg : seats.humanSamples) {
         SCOPED_TRACE(msg->GetTypeName());
@@ -155,12 +215,34 @@ TEST_F(ServerDispatch, CheckedRequestsReachTheActionOfTheirRow) {
             // cannot fill for the human.
             ++refusedOwn;
             EXPECT_EQ(answer, (std::vector<std::string>{"CRefreshInfo", "CNorChatMsg"}));
-        } else if (row != rows.end()) {
-            expected.push_back(row->second + " " + human);
+        } else if (row != rows.end() && row->second->form != ServerActionForm::EndTurn) {
+            expected.push_back(std::string(row->second->name) + " " + human + " " + msg->GetTypeName());
         }
     }
     EXPECT_EQ(actions.Calls(), expected);
     EXPECT_LE(refusedOwn, 3);
+
+    // The guest is not the current player: the actions for the current player alone refuse him
+    // before any builder runs, the others act for him.
+    actions.Clear();
+    const std::string heretic = seats.heretic.ToString().c_str();
+    std::vector<std::string> guestExpected;
+    for (const auto& msg : seats.hereticSamples) {
+        int code = -1;
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            code = CheckPlayerRequest(logic.GetObjectMap(), seats.heretic, false, *msg);
+        });
+        auto row = rows.find(msg->GetTypeName());
+        if (code != kRequestOk || row == rows.end()) continue;
+        SCOPED_TRACE(msg->GetTypeName());
+        ASSERT_TRUE(guest.Send(*msg));
+        ServerFlush(guest, guest.GetReceived().size());
+        if (row->second->form == ServerActionForm::EndTurn || row->second->currentPlayerOnly) continue;
+        const std::string player = row->second->buildForCurrentPlayer ? human : heretic;
+        guestExpected.push_back(std::string(row->second->name) + " " + player + " " + msg->GetTypeName());
+    }
+    EXPECT_EQ(actions.Calls(), guestExpected);
+    EXPECT_GE(guestExpected.size(), 20u);
 }
 
 // Chat lines go to the humans of the addressed races and back to the sender's own race; in a hot-seat

@@ -1,6 +1,7 @@
 // The lobby over the loop-back transport: a server thread started from the scenario tables or the
 // sample file, and scripted clients that join, choose races and start, each step waiting for the
 // messages it causes.
+#include "Interface/InterfText.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
 #include "Protocol/CmdMapMsgs.h"
 #include "Protocol/LobbyMsgs.h"
@@ -13,7 +14,6 @@
 #include "ServerTestKit.h"
 
 #include <algorithm>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -175,7 +175,23 @@ TEST_F(ServerLobby, ASeatMoveTakesThePlayersChoicesAlong) {
     });
 }
 
-// A kick-out while an interaction is open removes nobody and sends the host the system chat line.
+// The interface texts are there while a server runs, and released once the last one has ended.
+TEST_F(ServerLobby, TheInterfaceTextsLiveWithTheServers) {
+    const CNorvastID line("X005TA0930");
+    {
+        ServerRig first;
+        ASSERT_TRUE(first.Start(ServerTablesBuilder(GameDir())));
+        {
+            ServerRig second;
+            ASSERT_TRUE(second.Start(ServerTablesBuilder(GameDir())));
+        }
+        EXPECT_STREQ(InterfText(line), "The server refused that while a player still has to answer.");
+    }
+    EXPECT_STREQ(InterfText(line), "");
+}
+
+// A kick-out while an interaction is open removes nobody and sends the host the system chat line, its
+// text from the interface table of the game folder the server started in.
 TEST_F(ServerLobby, AKickOutWaitsForTheOpenInteraction) {
     ServerRig rig;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
@@ -183,7 +199,6 @@ TEST_F(ServerLobby, AKickOutWaitsForTheOpenInteraction) {
     CScriptedClient guest;
     ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
     rig.WithLogic([](CNorServerLogic& logic) {
-        logic.SetInterfText("X005TA0930", "Not while a question is open.");
         CCmdOpenBagMsg open;
         logic.SendCommand(open, false);
     });
@@ -199,7 +214,7 @@ TEST_F(ServerLobby, AKickOutWaitsForTheOpenInteraction) {
         const auto& frame = host.GetReceived()[host.GetReceived().size() - 2].frame;
         CStreamBits stream(frame.data(), int32_t(frame.size()), false);
         ASSERT_TRUE(StreamNetMsg(line, stream));
-        EXPECT_EQ(line.text, "Not while a question is open.");
+        EXPECT_EQ(line.text, "The server refused that while a player still has to answer.");
     }
     EXPECT_FALSE(guest.IsDropped());
     // Once it is closed the kick-out goes to the session, which the loop-back transport refuses
@@ -269,6 +284,33 @@ TEST_F(ServerLobby, EventsAreSortedByOrderThenIdentifier) {
     EXPECT_EQ(ours, (std::vector<CNorvastID>{ids[1], ids[0], ids[2]}));
 }
 
+// The actions get the events the map still holds; a list handed out earlier stays as it was while a
+// run may still walk it.
+TEST_F(ServerLobby, TheActionsEventListsFollowTheMap) {
+    std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
+    ASSERT_NE(map, nullptr);
+    for (int32_t order : {1, 2}) {
+        auto* event = new CNorEvent(map->CreateId(kIdTypeEvent));
+        event->SetOrder(order);
+        ASSERT_TRUE(map->InsertObject(event));
+    }
+    const std::string path = GameDir() + "/Exports/ActionEvents.sg";
+    std::string error;
+    ASSERT_TRUE(WriteScenarioFile(*map, path, error)) << error;
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), ServerTestOptions(GameDir()))));
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const ServerEventList& before = logic.GetActionEvents();
+        const std::vector<CNorEvent*> held = before;
+        ASSERT_GE(held.size(), 2u);
+        EXPECT_EQ(&logic.GetActionEvents(), &before);
+        ASSERT_TRUE(logic.GetObjectMap()->EraseObject(held.front()->GetId()));
+        const ServerEventList& after = logic.GetActionEvents();
+        EXPECT_EQ(after, std::vector<CNorEvent*>(held.begin() + 1, held.end()));
+        EXPECT_EQ(before, held);
+    });
+}
+
 // A saved game whose header records the heretic as its human player and the turn offset 1: the
 // heretic's seat comes first, and the host's start rotates the others by the offset.
 TEST_F(ServerLobby, ALoadedGameOrdersTheSeatsByItsHeader) {
@@ -280,27 +322,13 @@ TEST_F(ServerLobby, ALoadedGameOrdersTheSeatsByItsHeader) {
     std::string error;
     KyVector<CNorvastID> players;
     players.push_back(heretic->GetId());
-    ASSERT_TRUE(WriteScenarioFile(*map, path, error, players)) << error;
-    {
-        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(42 + SaveSummary::kPlayerPosition);
-        const char offset[2] = {1, 0};
-        file.write(offset, 2);
-    }
+    ASSERT_TRUE(ServerWriteSavedGame(*map, path, players, 1, error)) << error;
     CNorServerBuilderFull::Options options = ServerTestOptions(GameDir());
     options.newGame = false;
     ServerRig rig;
     ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), options)));
-    auto races = [&rig] {
-        std::vector<LRaceCategory> out;
-        rig.WithLogic([&](CNorServerLogic& logic) {
-            for (const ServerPlayerEntry& entry : logic.GetPlayerTable())
-                out.push_back(entry.race);
-        });
-        return out;
-    };
-    EXPECT_EQ(races(), (std::vector<LRaceCategory>{LRaceCategory::L_HERETIC, LRaceCategory::L_HUMAN,
-                                                   LRaceCategory::L_NEUTRAL}));
+    EXPECT_EQ(rig.SeatRaces(), (std::vector<LRaceCategory>{LRaceCategory::L_HERETIC, LRaceCategory::L_HUMAN,
+                                                           LRaceCategory::L_NEUTRAL}));
     CScriptedClient host;
     ASSERT_TRUE(rig.Join(host, "Ayla"));
     CMenusReqRaceMsg race = ServerRaceRequest(LRaceCategory::L_HERETIC);
@@ -308,8 +336,65 @@ TEST_F(ServerLobby, ALoadedGameOrdersTheSeatsByItsHeader) {
     ASSERT_TRUE(host.Send(race));
     ASSERT_TRUE(host.Send(start));
     ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
-    EXPECT_EQ(races(), (std::vector<LRaceCategory>{LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL,
-                                                   LRaceCategory::L_HUMAN}));
+    EXPECT_EQ(rig.SeatRaces(), (std::vector<LRaceCategory>{LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL,
+                                                           LRaceCategory::L_HUMAN}));
+}
+
+// The four playable races, saved with a header recording the undead, then the human player, and
+// the turn offset 2: those two seats come first, the others follow in the scenario's order; the
+// human host's start puts him in front and the others in the race order (heretic before dwarf, the
+// neutral race last) rotated by 2. A scenario of which the header records one race alone: that
+// race leads the same way.
+TEST_F(ServerLobby, TheTurnOrderOfTheFourPlayableRaces) {
+    using R = LRaceCategory;
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> map = ServerFourRaceScenario(error);
+    ASSERT_NE(map, nullptr) << error;
+    const CNorPlayer* human = FindPlayerByRace(R::L_HUMAN, map.get());
+    const CNorPlayer* undead = FindPlayerByRace(R::L_UNDEAD, map.get());
+    const CNorPlayer* dwarf = FindPlayerByRace(R::L_DWARF, map.get());
+    ASSERT_TRUE(human && undead && dwarf);
+    struct Case {
+        const char* what;
+        KyVector<CNorvastID> humans;
+        int16_t offset;
+        R host;
+        std::vector<R> loaded;
+        std::vector<R> started;
+    };
+    const Case cases[] = {
+        {"undead then human, offset 2",
+         {undead->GetId(), human->GetId()},
+         2,
+         R::L_HUMAN,
+         {R::L_UNDEAD, R::L_HUMAN, R::L_HERETIC, R::L_NEUTRAL, R::L_DWARF},
+         {R::L_HUMAN, R::L_UNDEAD, R::L_NEUTRAL, R::L_HERETIC, R::L_DWARF}},
+        {"a single race recorded",
+         {dwarf->GetId()},
+         0,
+         R::L_DWARF,
+         {R::L_DWARF, R::L_HUMAN, R::L_HERETIC, R::L_NEUTRAL, R::L_UNDEAD},
+         {R::L_DWARF, R::L_HUMAN, R::L_HERETIC, R::L_UNDEAD, R::L_NEUTRAL}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = GameDir() + "/Exports/FourRaces.sg";
+        ASSERT_TRUE(ServerWriteSavedGame(*map, path, c.humans, c.offset, error)) << error;
+        CNorServerBuilderFull::Options options = ServerTestOptions(GameDir());
+        options.newGame = false;
+        options.maxPlayers = 5;
+        ServerRig rig;
+        ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), options)));
+        EXPECT_EQ(rig.SeatRaces(), c.loaded);
+        CScriptedClient host;
+        ASSERT_TRUE(rig.Join(host, "Ayla"));
+        CMenusReqRaceMsg race = ServerRaceRequest(c.host);
+        CMenusReqStartGameMsg start;
+        ASSERT_TRUE(host.Send(race));
+        ASSERT_TRUE(host.Send(start));
+        ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
+        EXPECT_EQ(rig.SeatRaces(), c.started);
+    }
 }
 
 } // namespace

@@ -1,22 +1,21 @@
 #pragma once
-// A stand-in for the game actions that records each call ("<action> <player>"), on the server
-// thread, for the test thread to read.
-#include "Server/IServerActions.h"
+// Builders and direct operations that record each call ("<action> <player> <request class>"), on the
+// server thread, for the test thread to read; they build and change nothing.
+#include "Network2/CNetMsg.h"
+#include "Server/ServerActionSeams.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
 
-class ServerRecordingActions : public IServerActions {
+class ServerRecordingActions : public IServerActionOperations {
 public:
-#define KY_RECORDING_ACTION(Request, Action)                                                                 \
-    bool Action(const CNorvastID& player, const Request&) override {                                         \
-        return Record(#Action, player);                                                                      \
+    bool BuildEffects(ServerActionId action, const ServerActionArgs& args, const INorvastObjectMap&,
+                      EffectList&) override {
+        return Record(action, args);
     }
-    KY_SERVER_REQUEST_ACTIONS(KY_RECORDING_ACTION)
-#undef KY_RECORDING_ACTION
-    bool BeginTurn(const CNorvastID& player) override {
-        return Record("BeginTurn", player);
+    bool RunDirect(ServerActionId action, const ServerActionArgs& args) override {
+        return Record(action, args);
     }
 
     std::vector<std::string> Calls() const {
@@ -29,9 +28,11 @@ public:
     }
 
 private:
-    bool Record(const char* action, const CNorvastID& player) {
+    bool Record(ServerActionId action, const ServerActionArgs& args) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(std::string(action) + " " + player.ToString().c_str());
+        m_calls.push_back(std::string(GetServerActionRow(action).name) + " " +
+                          args.player.ToString().c_str() + " " +
+                          (args.request ? args.request->GetTypeName() : "-"));
         return true;
     }
     mutable std::mutex m_mutex;

@@ -198,23 +198,12 @@ TEST_F(ServerSending, LateJoinersAndComputerPlayersGetTheOpenInteraction) {
     ASSERT_TRUE(guest.Send(start));
     ASSERT_TRUE(guest.PumpUntilClass("CStartScenarioMsg", mark));
     ServerFlush(guest, mark);
-    std::vector<std::vector<uint8_t>> lastTwo;
-    for (const auto& r : guest.GetReceived())
-        if (r.className == CCmdOpenBagMsg::kWireName || r.className == CCmdBeginTurnMsg::kWireName)
-            lastTwo.push_back(r.frame);
-    ASSERT_GE(lastTwo.size(), 2u);
-    lastTwo.erase(lastTwo.begin(), lastTwo.end() - 2);
     CNorvastID hereticPlayer;
     rig.WithLogic(
         [&](CNorServerLogic& logic) { hereticPlayer = logic.FindEntryByNetId(guest.GetId())->player; });
-    for (int i = 0; i < 2; ++i) {
-        std::vector<uint8_t> expected = i == 0 ? keptOpen : keptPlain;
-        // The addressee is the command's first field, after the header.
-        const uint32_t raw = hereticPlayer.GetRaw();
-        for (int b = 0; b < 4; ++b)
-            expected[kNetMsgHeaderSize + b] = uint8_t(raw >> (8 * b));
-        EXPECT_EQ(lastTwo[size_t(i)], expected) << i;
-    }
+    EXPECT_EQ(ServerLastKeptFrames(guest),
+              (std::vector<std::vector<uint8_t>>{ServerAddressedFrame(keptOpen, hereticPlayer),
+                                                 ServerAddressedFrame(keptPlain, hereticPlayer)}));
 
     // The guest leaves while the bag is open: his computer player takes it over.
     guest.Leave();
@@ -222,6 +211,61 @@ TEST_F(ServerSending, LateJoinersAndComputerPlayersGetTheOpenInteraction) {
     rig.WithLogic([](CNorServerLogic&) {});
     EXPECT_TRUE(guestHandle->IsOn());
     EXPECT_EQ(guestHandle->Types(), (std::vector<int32_t>{34, 21}));
+}
+
+// Two players who join the session after the host started, while an interaction is open: each
+// receives the kept copies last, byte for byte as they were framed, addressed to him.
+TEST_F(ServerSending, TwoLateJoinersReceiveTheKeptCopies) {
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> map = ServerFourRaceScenario(error);
+    ASSERT_NE(map, nullptr) << error;
+    const std::string path = GameDir() + "/Exports/LateJoiners.sg";
+    ASSERT_TRUE(WriteScenarioFile(*map, path, error)) << error;
+    CNorServerBuilderFull::Options options = ServerTestOptions(GameDir(), true, false);
+    options.maxPlayers = 5;
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), options)));
+    CScriptedClient host;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(human));
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
+    std::vector<uint8_t> keptOpen;
+    std::vector<uint8_t> keptPlain;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        CCmdOpenBagMsg open;
+        logic.SendCommand(open, false);
+        CCmdBeginTurnMsg begin;
+        logic.SendCommand(begin, true);
+        keptOpen = logic.GetKeptInteraction()->frame;
+        keptPlain = logic.GetKeptPlainCommand()->frame;
+    });
+
+    CScriptedClient late[2];
+    const LRaceCategory races[2] = {LRaceCategory::L_HERETIC, LRaceCategory::L_DWARF};
+    const char* names[2] = {"Bram", "Cora"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_TRUE(rig.Join(late[i], names[i]));
+        CMenusReqRaceMsg race = ServerRaceRequest(races[i]);
+        ASSERT_TRUE(late[i].Send(race));
+        ASSERT_TRUE(late[i].Send(start));
+        ASSERT_TRUE(late[i].PumpUntilClass("CStartScenarioMsg"));
+        ServerFlush(late[i], 0);
+        CNorvastID player;
+        rig.WithLogic(
+            [&](CNorServerLogic& logic) { player = logic.FindEntryByNetId(late[i].GetId())->player; });
+        // The copies follow the start of the scenario.
+        const auto& received = late[i].GetReceived();
+        size_t started = 0;
+        while (started < received.size() && received[started].className != CStartScenarioMsg::kWireName)
+            ++started;
+        EXPECT_EQ(ServerLastKeptFrames(late[i], started),
+                  (std::vector<std::vector<uint8_t>>{ServerAddressedFrame(keptOpen, player),
+                                                     ServerAddressedFrame(keptPlain, player)}));
+    }
 }
 
 } // namespace

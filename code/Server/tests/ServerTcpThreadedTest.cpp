@@ -1,9 +1,13 @@
 // The server over the network transport on 127.0.0.1: the host's client in the hosting session, the
 // guest through a second service that lists and joins it. The lobby and the start go as over the
 // loop-back transport; the host's maximum of players keeps a further client out; a guest whose
-// connection goes away frees his seat and the others hear of it.
+// connection goes away frees his seat and the others hear of it, as does a guest whose process
+// (RunServer's client mode) is killed; an interaction kept while they play reaches a late joiner.
 #include "Network2/KyNetFactory.h"
 #include "ServerTestKit.h"
+#include "TestSupport/KyChildProcess.h"
+
+#include <csignal>
 
 namespace {
 
@@ -30,12 +34,12 @@ std::unique_ptr<IKyNetService> TcpService(uint16_t listingPort) {
 struct TcpGuest {
     std::unique_ptr<IKyNetService> service;
     std::unique_ptr<IKyNetSession> session;
-    bool Join(uint16_t listingPort) {
+    bool Join(uint16_t listingPort, const KyNetGuid& application = kTcpTestApplication) {
         service = TcpService(listingPort);
         if (!service) return false;
         std::vector<std::unique_ptr<IKyNetSessEnum>> found;
         for (int attempt = 0; attempt < 50 && found.empty(); ++attempt)
-            service->EnumSessions(found, kTcpTestApplication, nullptr, true, false);
+            service->EnumSessions(found, application, nullptr, true, false);
         return !found.empty() && service->JoinSession(session, found[0].get(), nullptr) && session;
     }
 };
@@ -107,6 +111,106 @@ TEST_F(ServerTcp, LobbyStartMaximumAndALostGuest) {
                logic.FindEntryByRace(LRaceCategory::L_HERETIC)->IsFree();
     });
     EXPECT_TRUE(free);
+}
+
+// The guest in a process of his own: an interaction kept while the game runs reaches a player who
+// joins later, byte for byte; the guest's process, killed, frees his seat and the host hears of it.
+TEST_F(ServerTcp, AKeptInteractionALateJoinerAndAKilledGuestProcess) {
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> map = ServerFourRaceScenario(error);
+    ASSERT_NE(map, nullptr) << error;
+    const std::string path = GameDir() + "/Exports/TcpFourRaces.sg";
+    ASSERT_TRUE(WriteScenarioFile(*map, path, error)) << error;
+    CNorServerBuilderFull::Options options = ServerTestOptions(GameDir(), true, false);
+    options.maxPlayers = 5;
+    ServerRig rig;
+    rig.service = TcpService(0);
+    ASSERT_NE(rig.service, nullptr);
+    ASSERT_TRUE(rig.service->CreateSession(rig.session, kScriptedClientApplication, "ServerTcp", nullptr));
+    rig.server =
+        std::make_unique<CNorServer>(rig.session.get(), new CNorServerBuilderFull(path.c_str(), options));
+    ASSERT_TRUE(rig.server->Start());
+    uint16_t sessionPort = 0, listingPort = 0;
+    ASSERT_TRUE(KyNetGetHostPorts(rig.session.get(), sessionPort, listingPort));
+
+    CScriptedClient host;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(human));
+    ASSERT_TRUE(host.PumpUntilClass("CMenusAnsRaceMsg"));
+    // The guest's process takes the heretic's seat and starts once the host has.
+    kytest::ChildProcess guest(std::string(KY_SERVER_PROGRAM_DIR) + "/RunServer",
+                               {GameDir(), "--client", std::to_string(listingPort), "--stay"});
+    ASSERT_TRUE(guest.Ok());
+    ASSERT_TRUE(guest.WaitFor("guest: seated")) << guest.Transcript();
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
+    ASSERT_TRUE(guest.WaitFor("guest: done")) << guest.Transcript();
+    uint32_t guestId = 0;
+    CNorvastID hereticPlayer;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const ServerPlayerEntry* entry = logic.FindEntryByRace(LRaceCategory::L_HERETIC);
+        if (entry && entry->inGame) {
+            guestId = entry->netId;
+            hereticPlayer = entry->player;
+        }
+    });
+    ASSERT_NE(guestId, 0u);
+
+    std::vector<uint8_t> keptOpen;
+    std::vector<uint8_t> keptPlain;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        CCmdOpenBagMsg open;
+        logic.SendCommand(open, false);
+        CCmdBeginTurnMsg begin;
+        logic.SendCommand(begin, true);
+        keptOpen = logic.GetKeptInteraction()->frame;
+        keptPlain = logic.GetKeptPlainCommand()->frame;
+    });
+
+    // A late joiner over the network takes the dwarf's seat and gets the kept copies after his start.
+    TcpGuest remote;
+    ASSERT_TRUE(remote.Join(listingPort, kScriptedClientApplication));
+    CScriptedClient late;
+    ASSERT_TRUE(late.Join(remote.session.get(), "Cora"));
+    CMenusReqRaceMsg dwarf = ServerRaceRequest(LRaceCategory::L_DWARF);
+    ASSERT_TRUE(late.Send(dwarf));
+    ASSERT_TRUE(late.Send(start));
+    ASSERT_TRUE(late.PumpUntilClass("CStartScenarioMsg"));
+    ServerFlush(late, 0);
+    CNorvastID latePlayer;
+    rig.WithLogic([&](CNorServerLogic& logic) { latePlayer = logic.FindEntryByNetId(late.GetId())->player; });
+    size_t started = 0;
+    while (started < late.GetReceived().size() &&
+           late.GetReceived()[started].className != CStartScenarioMsg::kWireName)
+        ++started;
+    EXPECT_EQ(ServerLastKeptFrames(late, started),
+              (std::vector<std::vector<uint8_t>>{ServerAddressedFrame(keptOpen, latePlayer),
+                                                 ServerAddressedFrame(keptPlain, latePlayer)}));
+
+    // The guest's process is killed: his seat is free and the others are told who left.
+    const size_t hostMark = host.GetReceived().size();
+    const size_t lateMark = late.GetReceived().size();
+    guest.Signal(SIGKILL);
+    guest.Reap();
+    ASSERT_TRUE(host.PumpUntilClass("CDisconnectMsg", hostMark));
+    ASSERT_TRUE(late.PumpUntilClass("CDisconnectMsg", lateMark));
+    for (size_t i = hostMark; i < host.GetReceived().size(); ++i) {
+        const auto& r = host.GetReceived()[i];
+        if (r.className != CDisconnectMsg::kWireName) continue;
+        CDisconnectMsg gone;
+        CStreamBits stream(r.frame.data(), int32_t(r.frame.size()), false);
+        ASSERT_TRUE(StreamNetMsg(gone, stream));
+        EXPECT_EQ(gone.player, hereticPlayer);
+    }
+    bool free = false;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        free = logic.FindEntryByNetId(guestId) == nullptr &&
+               logic.FindEntryByRace(LRaceCategory::L_HERETIC)->IsFree();
+    });
+    EXPECT_TRUE(free);
+    late.Leave();
 }
 
 } // namespace

@@ -4,8 +4,12 @@
 // object records read on the server thread.
 #include "KyFile/CLogFile.h"
 #include "Network2/KyNetFactory.h"
+#include "Protocol/CmdMapMsgs.h"
+#include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/LobbyMsgs.h"
+#include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/SaveSummary.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "Server/CNorServer.h"
 #include "Server/CNorServerBuilderFull.h"
@@ -16,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +80,15 @@ struct ServerRig {
             if (logic.GetObjectMap()) records = ObjectRecordSet(*logic.GetObjectMap());
         });
         return records;
+    }
+    // The races of the player table's seats, in table order.
+    std::vector<LRaceCategory> SeatRaces() {
+        std::vector<LRaceCategory> races;
+        WithLogic([&](CNorServerLogic& logic) {
+            for (const ServerPlayerEntry& entry : logic.GetPlayerTable())
+                races.push_back(entry.race);
+        });
+        return races;
     }
     uint32_t HostNetId() {
         uint32_t id = 0;
@@ -144,4 +159,60 @@ inline bool ServerStartTwoPlayers(ServerRig& rig, CScriptedClient& host, CScript
     ServerFlush(host, 0);
     ServerFlush(guest, 0);
     return true;
+}
+
+// Writes the map as a saved game whose header records `humans` (the saving player first) and the
+// turn offset; false, with the reason in `error`, when it cannot be written.
+inline bool ServerWriteSavedGame(CNorvastScenarioMap& map, const std::string& path,
+                                 const KyVector<CNorvastID>& humans, int16_t offset, std::string& error) {
+    if (!WriteScenarioFile(map, path, error, humans)) return false;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(42 + SaveSummary::kPlayerPosition);
+    const char bytes[2] = {char(offset & 0xff), char((offset >> 8) & 0xff)};
+    file.write(bytes, 2);
+    return bool(file);
+}
+
+// The sample scenario with a dwarf and an undead player beside the human, the heretic and the
+// neutral one: every playable race has a seat. Null, with the reason in `error`, without global data.
+inline std::unique_ptr<CNorvastScenarioMap> ServerFourRaceScenario(std::string& error) {
+    CSampleScenarioBuilder builder;
+    CSampleScenarioContent& content = builder.Content();
+    int counter = 0;
+    for (const CSamplePlayer& player : content.players)
+        counter = std::max(counter, player.counter);
+    const CSampleScenarioContent second = CSampleScenarioBuilder::SecondContent();
+    for (const LRaceCategory& race : second.info.races)
+        content.info.races.push_back(race);
+    for (CSamplePlayer player : second.players) {
+        player.counter = ++counter;
+        player.data.human = true;
+        player.spells.clear();
+        player.buildings.clear();
+        content.players.push_back(player);
+    }
+    return builder.Build(error);
+}
+
+// The kept copies as a player entering receives them: addressed to him, the addressee being the
+// command's first field after the header.
+inline std::vector<uint8_t> ServerAddressedFrame(std::vector<uint8_t> frame, const CNorvastID& player) {
+    const uint32_t raw = player.GetRaw();
+    for (size_t b = 0; b < 4 && kNetMsgHeaderSize + b < frame.size(); ++b)
+        frame[kNetMsgHeaderSize + b] = uint8_t(raw >> (8 * b));
+    return frame;
+}
+
+// The frames of the last two bag-opening and turn-beginning commands the client received, from the
+// message `from` on.
+inline std::vector<std::vector<uint8_t>> ServerLastKeptFrames(const CScriptedClient& client,
+                                                              size_t from = 0) {
+    std::vector<std::vector<uint8_t>> frames;
+    const auto& received = client.GetReceived();
+    for (size_t i = from; i < received.size(); ++i)
+        if (received[i].className == CCmdOpenBagMsg::kWireName ||
+            received[i].className == CCmdBeginTurnMsg::kWireName)
+            frames.push_back(received[i].frame);
+    if (frames.size() > 2) frames.erase(frames.begin(), frames.end() - 2);
+    return frames;
 }

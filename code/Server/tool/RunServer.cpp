@@ -1,7 +1,8 @@
 // RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
 // transport (a host and a guest in this process), then over TCP on 127.0.0.1 (the host's client in
-// this process, the guest in a second process: RunServer <game folder> --client <listing port>).
+// this process, the guest in a second process: RunServer <game folder> --client <listing port>, which
+// with --stay leaves only once its standard input ends).
 // For each client it prints the messages of each lobby step (class and addressee; a command's
 // addressee is its player or "all", another message's the receiving client's net id), then the turn
 // order the host's start fixed.
@@ -34,8 +35,7 @@ extern char** environ;
 
 namespace {
 
-const KyNetGuid kRunServerApplication = {
-    {'K', 'e', 'l', 'v', 'o', 'r', 'n', ' ', 'R', 'u', 'n', 'S', 'e', 'r', 'v', 'r'}};
+const KyNetGuid& kRunServerApplication = kScriptedClientApplication;
 
 // "CPlayerListMsg>2", runs of one text collapsed into "... x<n>".
 std::string RunStepLine(const CScriptedClient& client, size_t from) {
@@ -187,8 +187,8 @@ std::unique_ptr<IKyNetService> RunTcpService(uint16_t listingPort) {
 }
 
 // The guest's process: joins the session the listing port names, takes the heretic's seat, starts
-// once the host has, prints its steps and leaves.
-int RunClient(const std::string& game, uint16_t listingPort) {
+// once the host has, prints its steps and leaves; with `stay`, only once its standard input ends.
+int RunClient(const std::string& game, uint16_t listingPort, bool stay) {
     std::string error;
     auto env = LoadGameGlobals(game, error);
     if (!env) return 1;
@@ -214,6 +214,11 @@ int RunClient(const std::string& game, uint16_t listingPort) {
     if (!RunStart(guest)) return 1;
     RunPrintStep("guest", "start", guest, mark);
     std::printf("guest: done\n");
+    if (stay) {
+        char ignored[256];
+        while (read(0, ignored, sizeof ignored) > 0) {
+        }
+    }
     guest.Leave();
     return 0;
 }
@@ -287,13 +292,15 @@ int RunTcp(const std::string& game, const char* program) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <game folder> [--lobby | --client <listing port>]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <game folder> [--lobby | --client <listing port> [--stay]]\n",
+                     argv[0]);
         return 2;
     }
     const std::string game = argv[1];
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc >= 4 && std::strcmp(argv[2], "--client") == 0)
-        return RunClient(game, uint16_t(std::atoi(argv[3])));
+        return RunClient(game, uint16_t(std::atoi(argv[3])),
+                         argc >= 5 && std::strcmp(argv[4], "--stay") == 0);
     std::string error;
     auto env = LoadGameGlobals(game, error);
     if (!env) {
