@@ -603,6 +603,7 @@ void CNetDPlaySession::HostRefuse(HostConnection& hc, int reason) {
     hc.connection->Send(netdplay::MakeControlFrame(DPlayControl(FrameType::Refuse, uint32_t(reason))));
     hc.phase = Phase::Closing;
     hc.refused = true;
+    guard_.Answered(hc.connection->Id());
     HostLogRefused(hc.address, reason);
 }
 

@@ -4,11 +4,14 @@
 
 std::map<uint64_t, CNetDPlayJoinGuard::Pending>::iterator
 CNetDPlayJoinGuard::Oldest(const std::string* address) {
+    // Answered connections go before handshakes in progress; among each, the oldest.
     auto oldest = pending_.end();
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         if (address && it->second.address != *address) continue;
         // Ids grow with the connections, so the first of equal times is the older.
-        if (oldest == pending_.end() || it->second.opened < oldest->second.opened) oldest = it;
+        if (oldest == pending_.end() || (it->second.answered && !oldest->second.answered) ||
+            (it->second.answered == oldest->second.answered && it->second.opened < oldest->second.opened))
+            oldest = it;
     }
     return oldest;
 }
@@ -29,6 +32,11 @@ std::vector<uint64_t> CNetDPlayJoinGuard::Admit(uint64_t id, const std::string& 
     }
     pending_[id] = Pending{address, now};
     return out;
+}
+
+void CNetDPlayJoinGuard::Answered(uint64_t id) {
+    auto it = pending_.find(id);
+    if (it != pending_.end()) it->second.answered = true;
 }
 
 void CNetDPlayJoinGuard::Settle(uint64_t id) {

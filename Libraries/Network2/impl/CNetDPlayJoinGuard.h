@@ -7,7 +7,9 @@
 // Pending handshakes: each must finish within the time-out from its connection, whatever it
 // sends. At most kMaxPendingPerAddress wait per source address and kMaxPending in all; a newcomer
 // past either bound pushes out the oldest one (of its address, then of all), never itself, so that
-// handshakes that are kept open cannot keep a good client out.
+// handshakes that are kept open cannot keep a good client out. A refused connection waits for its
+// peer to read the answer and close, within the same time-out; it still counts, but is the first
+// to go, so that peers slow to close after a refusal never push out a handshake in progress.
 //
 // Wrong proofs: after n wrong proofs in a row from an address, the host answers that address's
 // next handshakes no sooner than kFirstDelay * 2^(n-1) apart (at most kMaxDelay), counted from the
@@ -45,6 +47,8 @@ public:
 
     // A new connection from `address`. The pending ones it pushes out, to be closed.
     std::vector<uint64_t> Admit(uint64_t id, const std::string& address, Time now);
+    // The connection was answered with a refusal; it stays until its peer closes or times out.
+    void Answered(uint64_t id);
     // The connection joined or went: no longer pending.
     void Settle(uint64_t id);
     // Pending connections whose time-out has passed.
@@ -75,6 +79,7 @@ private:
     struct Pending {
         std::string address;
         Time opened;
+        bool answered = false;
     };
     struct Address {
         uint32_t failures = 0;

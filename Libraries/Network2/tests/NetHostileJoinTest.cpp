@@ -71,6 +71,15 @@ TEST(NetDPlayJoinGuardTest, PendingHandshakesAreBoundedAndTheOldestGoes) {
     // Joined or gone: no longer counted.
     guard.Settle(4);
     EXPECT_EQ(guard.Admit(36, "10.0.0.1", JoinAt(202)), none);
+    // A refused connection whose peer has not closed yet goes before older handshakes in
+    // progress, of its address and of all, and still expires from its connection.
+    guard.Answered(36);
+    EXPECT_EQ(guard.Admit(37, "10.0.0.1", JoinAt(203)), std::vector<uint64_t>{36});
+    guard.Answered(20);
+    EXPECT_EQ(guard.Admit(38, "10.0.3.1", JoinAt(204)), std::vector<uint64_t>{20});
+    guard.Answered(21);
+    EXPECT_EQ(guard.Expired(JoinAt(121 + 5000)),
+              (std::vector<uint64_t>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21}));
 }
 
 TEST(NetDPlayJoinGuardTest, HandshakesExpireFromTheirConnectionOnly) {
