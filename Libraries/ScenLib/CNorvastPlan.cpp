@@ -322,8 +322,14 @@ void CNorvastPlan::FillSchemaSample() {
 
 bool CNorvastPlan::IsValid(INorvastObjectMap* map) {
     if (!map) return false;
+    // An element's cells lie side by side in the area list: look each element up once per run.
+    CNorvastID lastId;
+    const IMapElement* element = nullptr;
     for (const Entry& entry : m_area) {
-        const auto* element = dynamic_cast<const IMapElement*>(map->FindObject(entry.element));
+        if (!element || entry.element != lastId) {
+            lastId = entry.element;
+            element = dynamic_cast<const IMapElement*>(map->FindObject(entry.element));
+        }
         if (!element || !IsPointInElement(CKyPoint(entry.GetX(), entry.GetY()), *element)) return false;
     }
     for (const Entry& entry : m_point) {
