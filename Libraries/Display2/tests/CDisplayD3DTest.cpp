@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -78,6 +79,36 @@ protected:
         owned.reset();
         const CKyRect rect(0, 0, size.x, size.y);
         EXPECT_TRUE(d.LoadTextureSurface(t.get(), &rect, blend));
+        return t;
+    }
+
+    // A texture of 8-bit indices of `width` columns over a palette whose entry i is (40 i, 255 - 30 i,
+    // 17 i), index 0 transparent.
+    static refcount_ptr<CDisplaySurface> Texture8(IKyRasterizer& d, const std::vector<uint8_t>& indices,
+                                                  int32_t width) {
+        uint8_t entries[1024] = {};
+        for (int i = 0; i < 256; ++i) {
+            entries[4 * i] = static_cast<uint8_t>(40 * i);
+            entries[4 * i + 1] = static_cast<uint8_t>(255 - 30 * i);
+            entries[4 * i + 2] = static_cast<uint8_t>(17 * i);
+        }
+        refcount_ptr<CDisplayPalette> palette;
+        d.CreatePalette(&palette, entries);
+        const CKyPoint size(width, static_cast<int32_t>(indices.size()) / width);
+        refcount_ptr<CDisplaySurface> t;
+        d.CreateTextureSurface(&t, &size, nullptr, 255, false);
+        IKyRasterizer::SurfaceDecomp* dec = nullptr;
+        d.CreateDecompressor(&dec, palette.get(), &size, 8);
+        std::unique_ptr<IKyRasterizer::SurfaceDecomp> owned(dec);
+        CLockedSurface* s = dec->GetSurface();
+        if (!t || !s) return {};
+        for (int32_t y = 0; y < size.y; ++y)
+            std::memcpy(static_cast<uint8_t*>(s->GetPixels()) + int64_t{s->GetPitch()} * y,
+                        &indices[y * width], width);
+        s->SetTransparentColor(0);
+        owned.reset();
+        const CKyRect rect(0, 0, size.x, size.y);
+        EXPECT_TRUE(d.LoadTextureSurface(t.get(), &rect, 255));
         return t;
     }
 
@@ -253,6 +284,44 @@ TEST_F(DisplayD3DTest, TextureSidesFollowTheDeviceRecord) {
     }
 }
 
+// Full screen takes a listed mode at any of the three depths and may switch to another size of the
+// same depth; another depth is refused and changes nothing.
+TEST_F(DisplayD3DTest, FullScreenModes) {
+    CKyRasterizerFactoryD3D factory;
+    const CDisplayDeviceInfo device = Device();
+    CDisplayModeList modes;
+    factory.EnumerateModes(&modes, device);
+    ASSERT_GE(modes.size(), 3u);
+    const CDisplayMode mode = modes[2]; // 32 bits
+    // No display offers 1 hertz: the mode is taken with the driver's rate.
+    std::unique_ptr<IKyRasterizer> d(
+        factory.CreateRasterizer(&m_log, m_window.get(), device, &mode, {}, 1, 0, true, false, false));
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->IsFullScreen());
+    EXPECT_TRUE(m_window->IsFullScreen());
+    CKyPoint size;
+    EXPECT_EQ(*d->GetScreenSize(&size), CKyPoint(mode.width, mode.height));
+    CDisplayMode current;
+    EXPECT_EQ(*d->GetMode(&current), mode);
+    EXPECT_FALSE(d->SetMode(&modes[0]));
+    EXPECT_EQ(*d->GetMode(&current), mode);
+    EXPECT_TRUE(d->SetMode(&mode));
+    const CDisplayMode unlisted{333, 444, 32};
+    EXPECT_FALSE(d->SetMode(&unlisted));
+    refcount_ptr<CDisplaySurface> t = Texture(*d, kD3dPicture, 4, 255);
+    d->BeginFrame();
+    Blit(*d, t, {0, 0}, {4, 2}, 255);
+    d->EndFrame();
+    EXPECT_EQ(Capture(*d, CKyRect(0, 0, 1, 1)), std::vector<uint8_t>({0, 0, 0xFF}));
+    d->ShowDesktop();
+    EXPECT_EQ(m_log.Count("PRESENTFAILED"), 0);
+    const CDisplayMode missing{300, 200, 16};
+    EXPECT_EQ(
+        factory.CreateRasterizer(&m_log, m_window.get(), device, &missing, {}, 0, 0, true, false, false),
+        nullptr);
+    EXPECT_EQ(m_log.Count("INVALIDMODE"), 1);
+}
+
 // A frame without quads begins no scene: the picture of the frame before stays.
 TEST_F(DisplayD3DTest, AFrameWithoutDrawsBeginsNoScene) {
     std::unique_ptr<CDisplayD3D> d = Make();
@@ -290,12 +359,14 @@ TEST_F(DisplayD3DTest, OpaqueAndKeyedDrawsMatchTheSoftwareDisplay) {
     const auto scene = [&](IKyRasterizer& d, bool evict) {
         refcount_ptr<CDisplaySurface> back = Texture(d, ramp, 16, 255, CLockedSurface::kNoColor);
         refcount_ptr<CDisplaySurface> keyed = Texture(d, kD3dPicture, 4, 255);
+        refcount_ptr<CDisplaySurface> indexed = Texture8(d, {1, 0, 2, 3, 0, 4, 5, 6, 7, 0, 0, 8}, 6);
         if (evict) d.EvictTextures();
         d.BeginFrame();
         Blit(d, back, {0, 0}, {16, 8}, 255);
         Blit(d, keyed, {2, 1}, {4, 2}, 255);
         Blit(d, keyed, {9, 5}, {3, 2}, 255, {1, 0});
         Blit(d, back, {20, 0}, {5, 3}, 255, {3, 2});
+        Blit(d, indexed, {24, 4}, {6, 2}, 255);
         d.EndFrame();
         std::vector<uint8_t> shot = Capture(d, CKyRect(0, 0, 32, 8));
         for (uint8_t& c : shot)
