@@ -6,10 +6,10 @@
 #include "PlatformWindow/KyMainWindow.h"
 #include "TestSupport/KyDisplayTestSupport/KyDisplayTestLog.h"
 #include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
+#include "TestSupport/KyDisplayTestSupport/KyTextureUpload.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -60,26 +60,10 @@ protected:
     }
 
     // A texture of either display with 15-bit pixels (five bits a channel, the top bit clear) of
-    // `width` columns, uploaded through the staging surface with `key` as its transparent colour.
+    // `width` columns, `key` transparent.
     static refcount_ptr<CDisplaySurface> Texture(IKyRasterizer& d, const std::vector<uint16_t>& pixels,
                                                  int32_t width, uint16_t blend, uint32_t key = kD3dKey) {
-        const CKyPoint size(width, static_cast<int32_t>(pixels.size()) / width);
-        const int32_t hint = 0;
-        refcount_ptr<CDisplaySurface> t;
-        d.CreateTextureSurface(&t, &size, &hint, blend, false);
-        if (!t) return t;
-        IKyRasterizer::SurfaceDecomp* dec = nullptr;
-        d.CreateDecompressor(&dec, nullptr, &size, 16);
-        std::unique_ptr<IKyRasterizer::SurfaceDecomp> owned(dec);
-        CLockedSurface* s = dec->GetSurface();
-        if (!s) return {};
-        s->BlitKeyed(pixels.data(), CKyRect(0, 0, size.x, size.y), width * 2, CLockedSurface::kNoColor,
-                     {0, 0});
-        s->SetTransparentColor(key);
-        owned.reset();
-        const CKyRect rect(0, 0, size.x, size.y);
-        EXPECT_TRUE(d.LoadTextureSurface(t.get(), &rect, blend));
-        return t;
+        return kytest::UploadTexture16(d, pixels, width, blend, key);
     }
 
     // A texture of 8-bit indices of `width` columns over a palette whose entry i is (40 i, 255 - 30 i,
@@ -92,24 +76,7 @@ protected:
             entries[4 * i + 1] = static_cast<uint8_t>(255 - 30 * i);
             entries[4 * i + 2] = static_cast<uint8_t>(17 * i);
         }
-        refcount_ptr<CDisplayPalette> palette;
-        d.CreatePalette(&palette, entries);
-        const CKyPoint size(width, static_cast<int32_t>(indices.size()) / width);
-        refcount_ptr<CDisplaySurface> t;
-        d.CreateTextureSurface(&t, &size, nullptr, 255, false);
-        IKyRasterizer::SurfaceDecomp* dec = nullptr;
-        d.CreateDecompressor(&dec, palette.get(), &size, 8);
-        std::unique_ptr<IKyRasterizer::SurfaceDecomp> owned(dec);
-        CLockedSurface* s = dec->GetSurface();
-        if (!t || !s) return {};
-        for (int32_t y = 0; y < size.y; ++y)
-            std::memcpy(static_cast<uint8_t*>(s->GetPixels()) + int64_t{s->GetPitch()} * y,
-                        &indices[y * width], width);
-        s->SetTransparentColor(0);
-        owned.reset();
-        const CKyRect rect(0, 0, size.x, size.y);
-        EXPECT_TRUE(d.LoadTextureSurface(t.get(), &rect, 255));
-        return t;
+        return kytest::UploadTexture8(d, indices, width, entries, 255, 0);
     }
 
     static void Blit(IKyRasterizer& d, const refcount_ptr<CDisplaySurface>& t, CKyPoint at, CKyPoint size,
