@@ -427,6 +427,30 @@ TEST_F(DisplayD3DTest, VirtualScreenIsStretchedOntoTheScreen) {
     EXPECT_EQ(red(290, 240), 0);
     EXPECT_EQ(red(100, 100), 0);
 
+    // A narrower region keeps its proportions at the target position; the whole texture fills the
+    // whole screen, wherever the target.
+    struct Case {
+        CKyRect region;
+        CKyPoint target;
+        ky::Rect red;
+    };
+    for (const Case& c : {Case{CKyRect(0, 0, 200, 300), CKyPoint(100, 0), {100, 0, 180, 80}},
+                          Case{CKyRect(0, 0, 400, 300), CKyPoint(100, 0), {0, 0, 80, 80}}}) {
+        d->BeginFrame();
+        d->BeginVirtualScreen(&c.region, &c.target);
+        Blit(*d, t, {0, 0}, {40, 40}, 255);
+        d->EndFrame();
+        const std::vector<uint8_t> s = Capture(*d, CKyRect(0, 0, 800, 600));
+        const auto at = [&](int x, int y) { return s[3 * (y * 800 + x) + 2]; };
+        EXPECT_EQ(at(c.red.left + 2, c.red.top + 2), 0xFF) << c.target.x;
+        EXPECT_EQ(at(c.red.right - 3, c.red.bottom - 3), 0xFF);
+        EXPECT_EQ(at(c.red.right + 3, c.red.top + 2), 0);
+        EXPECT_EQ(at(c.red.left + 2, c.red.bottom + 3), 0);
+        if (c.red.left > 0) {
+            EXPECT_EQ(at(c.red.left - 3, c.red.top + 2), 0);
+        }
+    }
+
     // After the first quad the region is refused: the quad lands on the screen unscaled.
     d->BeginFrame();
     Blit(*d, t, {150, 100}, {40, 40}, 255);
