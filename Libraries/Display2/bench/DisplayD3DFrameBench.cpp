@@ -1,7 +1,8 @@
-// A whole frame on the hardware-blended display against memcpy of one frame's 16-bit bytes in the
-// same run: 800 x 600 covered with keyed 64 x 32 tiles through the renderer's DrawTexture and
-// EndFrame (the batch replayed as blended copies, the frame shown). Printed without a bar: headless,
-// the window's renderer is SDL's software one.
+// FrameBench's frame on the hardware-blended display, against memcpy of one frame's 16-bit bytes in
+// the same run: 800 x 600 covered with colour-keyed 64 x 32 tiles (eight textures) through the
+// renderer's DrawTexture and EndFrame, which replays the batch as blended copies and shows the frame
+// (the window's renderer may draw only when it shows, so the two are measured together). Printed
+// without a bar: headless, the window's renderer is the display system's software one.
 #include "Display2/CKyRasterizerFactoryD3D.h"
 #include "Display2/CLockedSurface.h"
 #include "Display2/CRendererImpl.h"
@@ -18,24 +19,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
 
-// A tile whose every eighth pixel is transparent, the rest a pattern of its own.
+// A 64 x 32 tile of noise whose every eighth pixel is the key, as FrameBench's, in five bits a
+// channel (the hardware display's textures have one alpha bit).
 class D3DBenchTile : public IKyTexture {
 public:
-    explicit D3DBenchTile(uint16_t seed) : m_seed(seed) {}
+    explicit D3DBenchTile(unsigned seed) : m_seed(seed) {}
     void WritePixels(CLockedSurface& surface) override {
-        const CKyRect& a = surface.GetArea();
-        for (int32_t y = a.y1; y < a.y2; ++y)
-            for (int32_t x = a.x1; x < a.x2; ++x) {
-                const uint16_t p =
-                    (x + y) % 8 == 3 ? kKey : static_cast<uint16_t>((m_seed * 977 + x * 31 + y * 7) & 0x7BDE);
-                std::memcpy(static_cast<uint8_t*>(surface.GetPixels()) + int64_t{surface.GetPitch()} * y +
-                                2 * x,
-                            &p, 2);
-            }
+        std::mt19937 rng(m_seed);
+        std::vector<uint16_t> pixels(64 * 32);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = i % 8 == 3 ? kKey : static_cast<uint16_t>(rng() & 0x7BDE);
+        surface.BlitKeyed(pixels.data(), CKyRect(0, 0, 64, 32), 128, CLockedSurface::kNoColor, {0, 0});
         surface.SetTransparentColor(kKey);
     }
     bool NeedsUpload() override { return false; }
@@ -43,7 +42,7 @@ public:
     static constexpr uint16_t kKey = 0x7C1F;
 
 private:
-    uint16_t m_seed;
+    unsigned m_seed;
 };
 
 struct D3DFrameBenchWorld {
@@ -72,8 +71,8 @@ struct D3DFrameBenchWorld {
         renderer = GetPresentationManager()->GetRenderer();
         IKyTexturer2* texturer = GetPresentationManager()->GetTexturer();
         const CKyPoint size(64, 32);
-        for (uint16_t i = 0; i < 4; ++i) {
-            owners.push_back(std::make_unique<D3DBenchTile>(i));
+        for (unsigned i = 0; i < 8; ++i) {
+            owners.push_back(std::make_unique<D3DBenchTile>(i + 1));
             tiles.push_back(texturer->CreateTexture(owners.back().get(), &size, 0, 255));
             if (tiles.back().IsEmpty()) std::abort();
         }
