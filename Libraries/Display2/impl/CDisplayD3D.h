@@ -84,7 +84,8 @@ private:
     CDisplayMode m_requestedMode;
     bool m_fullScreen;
     int32_t m_refreshRate;
-    uint8_t m_optionA;
+    // Kept as given; nothing reads it.
+    [[maybe_unused]] uint8_t m_optionA;
     bool m_virtualOption;
     CKyPoint m_minimumSize;
     CDisplayD3DOptions m_options;
