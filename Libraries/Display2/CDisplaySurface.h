@@ -71,6 +71,14 @@ public:
     void SetColorKey(uint32_t low, uint32_t high);
     void RemoveColorKey() { m_hasKey = false; }
 
+    // What a display keeps with a surface it made (a device texture); it goes with the surface.
+    class CDeviceLink {
+    public:
+        virtual ~CDeviceLink() = default;
+    };
+    void SetDeviceLink(std::unique_ptr<CDeviceLink> link) { m_link = std::move(link); }
+    CDeviceLink* GetDeviceLink() const { return m_link.get(); }
+
     // The palette of an 8-bit surface (none until one is attached).
     void SetPalette(const refcount_ptr<CDisplayPalette>& palette) { m_palette = palette; }
     // Copies the 1024 palette bytes; zeros without a palette.
@@ -87,4 +95,5 @@ private:
     uint32_t m_keyLow = 0, m_keyHigh = 0;
     refcount_ptr<CDisplayPalette> m_palette;
     refcount_ptr<CVideoMemoryBudget> m_budget;
+    std::unique_ptr<CDeviceLink> m_link;
 };

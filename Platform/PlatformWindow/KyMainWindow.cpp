@@ -118,6 +118,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::ReleaseDisplay() {
+    ReleaseRenderShared(*m_native);
     if (m_native->texture) SDL_DestroyTexture(m_native->texture);
     if (m_native->renderer) SDL_DestroyRenderer(m_native->renderer);
     if (m_native->window) SDL_DestroyWindow(m_native->window);

@@ -21,6 +21,11 @@ std::string HexRows16(const std::vector<uint16_t>& pixels, int width);
 std::string SnapshotPng16(const void* pixels, int width, int height, int pitch,
                           CColorConversion::LFormat format);
 
+// One line per row, 24-bit blue-green-red pixels as six hex digits of red, green, blue: "FF0000 00FF00\n".
+std::string HexRowsBgr24(const void* pixels, int width, int height, int pitch);
+// The same snapshot of 24-bit blue-green-red pixels.
+std::string SnapshotPngBgr24(const void* pixels, int width, int height, int pitch);
+
 // Makes a format current for the life of the scope and puts the previous converter back afterwards.
 class ConverterScope {
 public:

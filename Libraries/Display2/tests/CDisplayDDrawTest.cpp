@@ -7,6 +7,7 @@
 #include "PlatformWindow/KyMainWindow.h"
 #include "TestSupport/KyDisplayTestSupport/KyDisplayTestLog.h"
 #include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
+#include "TestSupport/KyDisplayTestSupport/KyTextureUpload.h"
 #include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,23 +48,7 @@ protected:
     // surface with `key` as its transparent colour.
     refcount_ptr<CDisplaySurface> Texture(CDisplayDDraw& d, const std::vector<uint16_t>& pixels,
                                           int32_t width, uint16_t blend, uint32_t key = kDdKey) {
-        const CKyPoint size(width, static_cast<int32_t>(pixels.size()) / width);
-        const int32_t hint = 0;
-        refcount_ptr<CDisplaySurface> t;
-        d.CreateTextureSurface(&t, &size, &hint, blend, false);
-        if (!t) return t;
-        IKyRasterizer::SurfaceDecomp* dec = nullptr;
-        d.CreateDecompressor(&dec, nullptr, &size, 16);
-        std::unique_ptr<IKyRasterizer::SurfaceDecomp> owned(dec);
-        CLockedSurface* s = dec->GetSurface();
-        if (!s) return {};
-        s->BlitKeyed(pixels.data(), CKyRect(0, 0, size.x, size.y), width * 2, CLockedSurface::kNoColor,
-                     {0, 0});
-        s->SetTransparentColor(key);
-        owned.reset();
-        const CKyRect rect(0, 0, size.x, size.y);
-        EXPECT_TRUE(d.LoadTextureSurface(t.get(), &rect, blend));
-        return t;
+        return kytest::UploadTexture16(d, pixels, width, blend, key);
     }
 
     static std::string Back(CDisplayDDraw& d, int x, int y, int w, int h) {

@@ -7,8 +7,21 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <memory>
+#include <set>
 
 namespace ky {
+
+// What the render devices and their textures share with the window: its renderer (null once gone)
+// and the addresses of the live textures' handles, which are destroyed and emptied before the
+// renderer is.
+struct RenderShared {
+    MainWindow::Native* native = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::set<void**> textures;
+};
+// Empties every texture of the window's render devices and cuts them off the renderer.
+void ReleaseRenderShared(MainWindow::Native& native);
 
 struct MainWindow::Native {
     explicit Native(MainWindow& owner) : w(owner) {}
@@ -27,6 +40,8 @@ struct MainWindow::Native {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // Made by the first render device.
+    std::shared_ptr<RenderShared> renderShared;
 };
 
 } // namespace ky
