@@ -23,7 +23,8 @@ public:
     virtual CInterface* GetTopInterface() = 0;
     // The interface directly under i; null when i is the bottom or not on the stack.
     virtual CInterface* GetInterfaceBelow(CInterface* i) = 0;
-    // Refuses null, an interface with a parent and one not covering exactly the screen area. The old
+    // Refuses null, an interface with a parent, one not covering exactly the screen area and one on
+    // the stack already. The old
     // top is deactivated, i activated; the release of the click that caused the push is swallowed.
     virtual bool PushInterface(CInterface* i) = 0;
     // The removed top (not deleted), or null when the stack is empty.

@@ -79,7 +79,10 @@ CInterface* CInterfManagerImpl::GetInterfaceBelow(CInterface* i) {
 }
 
 bool CInterfManagerImpl::PushInterface(CInterface* i) {
-    if (!i || i->GetParent() || *i->GetArea() != m_screenArea) return false;
+    // One already on the stack would be deleted twice by ClearInterfaces.
+    if (!i || i->GetParent() || *i->GetArea() != m_screenArea ||
+        std::find(m_stack.begin(), m_stack.end(), i) != m_stack.end())
+        return false;
     if (CInterface* old = GetTopInterface()) old->OnActivate(false, false);
     m_stack.push_front(i);
     i->OnActivate(true, false);

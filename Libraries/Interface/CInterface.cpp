@@ -26,8 +26,9 @@ CInterfaceChilds::~CInterfaceChilds() {
 }
 
 void CInterfaceChilds::Clear() {
-    for (CInterface*& slot : slots)
-        delete std::exchange(slot, nullptr);
+    // By index: a child's destructor may still add to or look through the list.
+    for (size_t i = 0; i < slots.size(); ++i)
+        delete std::exchange(slots[i], nullptr);
     std::vector<CInterface*>().swap(slots);
 }
 

@@ -85,6 +85,10 @@ TEST_F(InterfTest, PushRefusesWhatIsNotAFullScreenRoot) {
     journal.clear();
     EXPECT_TRUE(manager->PushInterface(root));
     EXPECT_EQ(Take(), "root on, child on");
+    // Twice on the stack it would be deleted twice.
+    EXPECT_FALSE(manager->PushInterface(root));
+    EXPECT_EQ(manager->GetInterfaceBelow(root), nullptr);
+    EXPECT_EQ(Take(), "");
 }
 
 TEST_F(InterfTest, StackActivationOrder) {
