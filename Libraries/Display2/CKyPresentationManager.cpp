@@ -11,10 +11,24 @@ refcount_ptr<CKyPresentationManager>& PresentationManagerSlot() {
 
 } // namespace
 
-CKyPresentationManager::CKyPresentationManager(std::unique_ptr<IRendererObject> renderer, CLogFile* log)
-    : m_renderer(std::move(renderer)), m_log(log) {}
+CKyPresentationManager::CKyPresentationManager(std::unique_ptr<IRendererObject> renderer, CLogFile* log,
+                                               const refcount_ptr<CUIManager>& ui)
+    : m_renderer(std::move(renderer)), m_log(log), m_ui(ui) {
+    if (!m_ui.empty())
+        m_onIdle = m_ui->AddIdleHandler(MakeFunctorFn<KyIdleFunctor>([this] { return OnIdle(); }));
+}
 
-CKyPresentationManager::~CKyPresentationManager() = default;
+CKyPresentationManager::~CKyPresentationManager() {
+    m_onIdle.Release();
+    m_renderer.reset();
+    m_ui = {};
+}
+
+bool CKyPresentationManager::OnIdle() {
+    if (m_ui.empty() || !m_ui->IsActive() || !m_renderer || !m_renderer->CanDraw()) return false;
+    PresentFrame();
+    return true;
+}
 
 bool CKyPresentationManager::AddPresentation(IPresentation* presentation, uint32_t level) {
     const auto at = std::find_if(m_presentations.begin(), m_presentations.end(),
@@ -48,7 +62,7 @@ IKyAnimator2* CKyPresentationManager::GetAnimator() const {
 
 void CKyPresentationManager::PresentFrame() {
     IKyRenderer2* renderer = GetRenderer();
-    if (m_presenting || !renderer) return;
+    if (m_presenting || !renderer || !m_renderer->CanDraw()) return;
     m_presenting = true;
     renderer->BeginFrame();
     // A presentation may add or remove presentations while it draws: the next one is looked up by
@@ -66,10 +80,10 @@ void CKyPresentationManager::PresentFrame() {
 }
 
 bool CreatePresentationManager(std::unique_ptr<CKyPresentationManager::IRendererObject> renderer,
-                               CLogFile* log) {
+                               CLogFile* log, const refcount_ptr<CUIManager>& ui) {
     refcount_ptr<CKyPresentationManager>& slot = PresentationManagerSlot();
     if (!slot.empty() || !renderer) return false;
-    slot = refcount_ptr<CKyPresentationManager>(new CKyPresentationManager(std::move(renderer), log));
+    slot = refcount_ptr<CKyPresentationManager>(new CKyPresentationManager(std::move(renderer), log, ui));
     return true;
 }
 

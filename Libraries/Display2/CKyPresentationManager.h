@@ -1,9 +1,11 @@
 #pragma once
 // The one presentation manager of the process: it owns the renderer object and an ordered list of
 // presentations, each drawn once per frame in ascending level. Held by a process-wide counted
-// pointer that is empty until it is created.
+// pointer that is empty until it is created. Made over the UI manager, it draws a frame on every
+// turn of the UI loop while the main window is active, with no cap on the frame rate.
 #include "Display2/IKyRenderer2.h"
 #include "KyBase/refcount_ptr.h"
+#include "KyKernel/CUIManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,9 +30,13 @@ public:
         virtual IKyRenderer2* GetRenderer() = 0;
         virtual IKyTexturer2* GetTexturer() = 0;
         virtual IKyAnimator2* GetAnimator() = 0;
+        // False once the renderer has no display to draw on (the main window is gone).
+        virtual bool CanDraw() { return true; }
     };
 
-    CKyPresentationManager(std::unique_ptr<IRendererObject> renderer, CLogFile* log);
+    // With a UI manager, the manager draws from the UI loop's idle turns.
+    CKyPresentationManager(std::unique_ptr<IRendererObject> renderer, CLogFile* log,
+                           const refcount_ptr<CUIManager>& ui = {});
     ~CKyPresentationManager();
     CKyPresentationManager(const CKyPresentationManager&) = delete;
     CKyPresentationManager& operator=(const CKyPresentationManager&) = delete;
@@ -50,6 +56,9 @@ public:
     // One frame: BeginFrame, every presentation in level order, EndFrame. A call from inside a frame
     // (a nested message loop) does nothing.
     void PresentFrame();
+    // The UI loop's idle turn: a frame while the main window is active and the renderer can draw,
+    // answering whether the loop should keep turning (false lets it wait for a message).
+    bool OnIdle();
 
 private:
     struct Entry {
@@ -61,12 +70,14 @@ private:
     std::vector<Entry> m_presentations;
     bool m_presenting = false;
     CLogFile* m_log;
+    refcount_ptr<CUIManager> m_ui;
+    CUIHandler m_onIdle;
 };
 
-// Makes the process-wide manager over the renderer object. False, dropping the object, when a
-// manager exists already or there is no object.
+// Makes the process-wide manager over the renderer object (drawing from the UI loop when a UI
+// manager is given). False, dropping the object, when a manager exists already or there is no object.
 bool CreatePresentationManager(std::unique_ptr<CKyPresentationManager::IRendererObject> renderer,
-                               CLogFile* log);
+                               CLogFile* log, const refcount_ptr<CUIManager>& ui = {});
 // A counted copy of the process-wide pointer (empty before creation).
 refcount_ptr<CKyPresentationManager> GetPresentationManager();
 // Empties the process-wide pointer; the manager goes with its last reference. For the end of the

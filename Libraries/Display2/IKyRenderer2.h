@@ -75,7 +75,9 @@ public:
     virtual void PopOccluder() = 0;
     virtual void GetFrameStats(CKyFrameStats* stats) = 0;
     virtual void ResetFrameStats() = 0;
-    virtual void CopyScreen(void* buffer, int32_t pitch, const CKyRect* rect) = 0;
+    // Copies a rectangle of the screen into 24-bit pixels; false, with nothing written, inside a
+    // frame, without a display, or for a rectangle or buffer the display refuses.
+    virtual bool CopyScreen(void* buffer, int32_t pitch, const CKyRect* rect) = 0;
     virtual void RequestTextureDump(IKyTextureDump* dump) = 0;
     virtual void SetBlendOverride(uint32_t blend) = 0;
     virtual void ClearBlendOverride() = 0;

@@ -2,11 +2,11 @@
 
 #include "KyBase/KyList.h"
 #include "KyKernel/IKyUIController.h"
-#include "PlatformBase/KyClock.h"
 #include "PlatformWindow/KyInputState.h"
 #include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyMessageBox.h"
 #include "PlatformWindow/KyRegisteredMessages.h"
+#include "PlatformWindow/KyTimerClock.h"
 #include "PlatformWindow/KyVirtualKeys.h"
 #include "PlatformWindow/KyWindow.h"
 
@@ -82,7 +82,7 @@ CKyUIKernelSimple::CKyUIKernelSimple(const char* title, KyInstance instance, KyI
     d.title = title ? title : "";
     d.icon = icon;
     d.cursor = cursor;
-    d.loopTime = ky::TimeGetTime();
+    d.loopTime = ky::LoopClockMs();
     d.windowObject = ky::MainWindow::Create(d.title);
     if (d.windowObject) {
         d.replaced = d.windowObject->SetProcedure(&CKyUIKernelSimple::WindowProcedure);
@@ -138,7 +138,7 @@ int CKyUIKernelSimple::Run() {
     for (;;) {
         if (!IsActive()) wait = true;
         RefreshCursor();
-        d.loopTime = ky::TimeGetTime();
+        d.loopTime = ky::LoopClockMs();
         bool taken;
         if (wait) {
             wait = false;

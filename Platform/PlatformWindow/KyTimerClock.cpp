@@ -1,5 +1,7 @@
 #include "PlatformWindow/KyTimerClock.h"
 
+#include "PlatformBase/KyClock.h"
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -19,6 +21,9 @@ struct ClockState {
     std::mutex mutex;
     bool manual = false;
     TimerClock::time_point now;
+    // The manual millisecond clock read `msBase` at `msAt`.
+    uint32_t msBase = 0;
+    TimerClock::time_point msAt;
     uint64_t nextTimer = 1;
     std::map<uint64_t, ManualTimer> timers;
     // Taken after `mutex` when both are needed; a queue's own lock is taken after this one.
@@ -59,10 +64,46 @@ void SetManualTimerClock(bool on) {
         if (s.manual == on) return;
         s.manual = on;
         s.now = TimerClock::now();
+        s.msBase = TimeGetTime();
+        s.msAt = s.now;
         s.timers.clear();
     }
     // Waiting loops take up the other clock's way of waiting.
     WakeQueues();
+}
+
+uint32_t LoopClockMs() {
+    ClockState& s = State();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.manual)
+            return s.msBase +
+                   static_cast<uint32_t>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(s.now - s.msAt).count());
+    }
+    return TimeGetTime();
+}
+
+int64_t LoopClockCounter() {
+    ClockState& s = State();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.manual)
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(s.now.time_since_epoch()).count();
+    }
+    return QueryPerformanceCounter();
+}
+
+int64_t LoopClockFrequency() {
+    return TimerClockIsManual() ? 1000000000 : QueryPerformanceFrequency();
+}
+
+void SetManualLoopClockMs(uint32_t ms) {
+    ClockState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (!s.manual) return;
+    s.msBase = ms;
+    s.msAt = s.now;
 }
 
 void AdvanceTimerClock(uint32_t ms) {

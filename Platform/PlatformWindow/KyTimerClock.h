@@ -19,6 +19,15 @@ bool TimerClockIsManual();
 
 // Switches the manual clock on (starting at the present time) or off, for the whole process.
 void SetManualTimerClock(bool on);
+
+// The millisecond clock that wraps at 2^32 and the performance counter with its ticks per second,
+// as the UI loop reads them: the platform's clocks, or, while the timer clock is manual, clocks that
+// move only with it (the counter in nanoseconds).
+uint32_t LoopClockMs();
+int64_t LoopClockCounter();
+int64_t LoopClockFrequency();
+// While the clock is manual: LoopClockMs reads `ms` now and moves on from there (to cross the wrap).
+void SetManualLoopClockMs(uint32_t ms);
 // Moves the manual clock on: the periodic callbacks fall due and are called, every waiting message
 // loop wakes. Nothing when the clock is not manual.
 void AdvanceTimerClock(uint32_t ms);
@@ -31,6 +40,7 @@ public:
     ManualTimerClock(const ManualTimerClock&) = delete;
     ManualTimerClock& operator=(const ManualTimerClock&) = delete;
     void Advance(uint32_t ms) { AdvanceTimerClock(ms); }
+    void SetMs(uint32_t ms) { SetManualLoopClockMs(ms); }
 };
 
 // Inside the window layer: the stand-in for the display system's timer thread while the clock is

@@ -62,7 +62,7 @@ public:
     void PopOccluder() override {}
     void GetFrameStats(CKyFrameStats* stats) override;
     void ResetFrameStats() override {}
-    void CopyScreen(void*, int32_t, const CKyRect*) override {}
+    bool CopyScreen(void*, int32_t, const CKyRect*) override { return false; }
     void RequestTextureDump(IKyTextureDump*) override {}
     void SetBlendOverride(uint32_t) override {}
     void ClearBlendOverride() override {}

@@ -25,15 +25,40 @@ bool DDrawInside(const CDisplaySurface& s, const CKyPoint& pos, const CKyPoint& 
            int64_t{pos.y} + size.y <= s.GetHeight();
 }
 
-// One row of a keyed copy: a select on 16-bit lanes that the compiler turns into vector code (the
-// destination is written whole), built for AVX2 as well where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void
-DDrawKeyedRow(const uint16_t* __restrict s, uint16_t* __restrict d, int32_t n, uint16_t key) {
-    for (int32_t x = 0; x < n; ++x) {
-        const uint16_t p = s[x];
-        d[x] = p == key ? d[x] : p;
-    }
+// A keyed copy of a rectangle, rows `sp` and `dp` pixels apart: a select on 16-bit lanes that the
+// compiler turns into vector code (the destination is written whole), built for AVX2 as well where
+// the processor has it. With AVX-512 the key pixels are left out of masked stores instead, so the
+// destination is not read at all.
+__attribute__((target_clones("avx2", "default"))) void DDrawKeyedSelect(const uint16_t* __restrict s,
+                                                                        int64_t sp, uint16_t* __restrict d,
+                                                                        int64_t dp, int32_t w, int32_t h,
+                                                                        uint16_t key) {
+    for (int32_t y = 0; y < h; ++y, s += sp, d += dp)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t p = s[x];
+            d[x] = p == key ? d[x] : p;
+        }
 }
+
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void DDrawKeyedMasked(const uint16_t* __restrict s,
+                                                                           int64_t sp, uint16_t* __restrict d,
+                                                                           int64_t dp, int32_t w, int32_t h,
+                                                                           uint16_t key) {
+    for (int32_t y = 0; y < h; ++y, s += sp, d += dp)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t p = s[x];
+            if (p != key) d[x] = p;
+        }
+}
+
+using DDrawKeyedFn = void (*)(const uint16_t*, int64_t, uint16_t*, int64_t, int32_t, int32_t, uint16_t);
+
+const DDrawKeyedFn DDrawKeyed = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+               ? DDrawKeyedFn(DDrawKeyedMasked)
+               : DDrawKeyedFn(DDrawKeyedSelect);
+}();
 
 uint16_t* DDrawRow(CDisplaySurface& s, int32_t x, int32_t y) {
     return reinterpret_cast<uint16_t*>(s.GetPixels() + int64_t{s.GetPitch()} * y) + x;
@@ -260,13 +285,18 @@ void CDisplayDDraw::BlitFast(CDisplaySurface* texture, const CKyPoint& srcPos, c
     }
     uint32_t low = 0, high = 0;
     const bool keyed = texture->GetColorKey(&low, &high);
+    if (keyed && low == high) {
+        // Pitches of 16-bit surfaces are even.
+        DDrawKeyed(DDrawRow(*texture, srcPos.x, srcPos.y), texture->GetPitch() / 2,
+                   DDrawRow(*m_back, screenPos.x, screenPos.y), m_back->GetPitch() / 2, size.x, size.y,
+                   static_cast<uint16_t>(low));
+        return;
+    }
     for (int32_t row = 0; row < size.y; ++row) {
         const uint16_t* __restrict s = DDrawRow(*texture, srcPos.x, srcPos.y + row);
         uint16_t* __restrict d = DDrawRow(*m_back, screenPos.x, screenPos.y + row);
         if (!keyed) {
             std::memcpy(d, s, static_cast<size_t>(size.x) * 2);
-        } else if (low == high) {
-            DDrawKeyedRow(s, d, size.x, static_cast<uint16_t>(low));
         } else {
             for (int32_t x = 0; x < size.x; ++x)
                 if (s[x] < low || s[x] > high) d[x] = s[x];

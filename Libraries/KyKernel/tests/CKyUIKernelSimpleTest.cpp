@@ -1,4 +1,4 @@
-#include "KyKernelFixture.h"
+#include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
 
 #include "PlatformBase/KyClock.h"
 #include "PlatformWindow/KyInputState.h"

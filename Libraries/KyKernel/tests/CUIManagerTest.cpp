@@ -1,4 +1,4 @@
-#include "KyKernelFixture.h"
+#include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
 
 #include "PlatformWindow/KyInputState.h"
 #include "PlatformWindow/KyWindow.h"

@@ -1,4 +1,4 @@
-#include "KyKernelFixture.h"
+#include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
 
 #include "KyKernel/CKyThread.h"
 #include "PlatformWindow/KyTimerClock.h"
