@@ -62,6 +62,31 @@ public:
     int32_t ticks = 0;
 };
 
+// A box naming its presentation level, drawn at a place of its own.
+class CDemoFrameLabel : public CKyImage2Surface16, public CKyPresentationManager::IPresentation {
+public:
+    static constexpr int32_t kWidth = 96;
+    static constexpr int32_t kHeight = 24;
+    CDemoFrameLabel(uint32_t presentationLevel, const char* text, CKyPoint at, uint32_t colour)
+        : CKyImage2Surface16(kWidth, kHeight, 0, 255), level(presentationLevel), m_text(text), m_at(at),
+          m_colour(colour) {}
+
+    void WritePixels(CLockedSurface& surface) override {
+        surface.FillRect(surface.ConvertColor(0xFFFFFF), surface.GetArea());
+        surface.FillRect(surface.ConvertColor(m_colour), CKyRect(2, 2, kWidth - 2, kHeight - 2));
+        CSampleLetters::Draw(surface, 6, (kHeight - 2 * CSampleLetters::kHeight) / 2, m_text,
+                             surface.ConvertColor(0xFFFFFF), 2);
+    }
+    void Present(IKyRenderer2* renderer) override { Draw(renderer, &m_at, nullptr, nullptr, nullptr); }
+
+    const uint32_t level;
+
+private:
+    const char* m_text;
+    CKyPoint m_at;
+    uint32_t m_colour;
+};
+
 CDemoFrameScene::CDemoFrameScene(const refcount_ptr<CUIManager>& ui) : m_engine(ui) {}
 
 std::unique_ptr<CDemoFrameScene> CDemoFrameScene::Create(const refcount_ptr<CUIManager>& ui) {
@@ -98,10 +123,28 @@ std::unique_ptr<CDemoFrameScene> CDemoFrameScene::Create(const refcount_ptr<CUIM
         return nullptr;
     }
     scene->m_root = root;
+
+    struct LabelRow {
+        uint32_t level;
+        const char* text;
+        uint32_t colour;
+    } const rows[] = {
+        {5, "L5", 0x0000A0}, {10, "L10", 0x00A000}, {16, "L16", 0xA00000}, {0xFFFFFFFF, "TOP", 0x404040}};
+    int32_t x = 560;
+    for (const LabelRow& row : rows) {
+        auto label = std::make_unique<CDemoFrameLabel>(row.level, row.text, CKyPoint(x, 16 + (x - 560) / 2),
+                                                       row.colour);
+        if (!pm->AddPresentation(label.get(), row.level)) return nullptr;
+        scene->m_labels.push_back(std::move(label));
+        x += 48;
+    }
     return scene;
 }
 
 CDemoFrameScene::~CDemoFrameScene() {
+    if (refcount_ptr<CKyPresentationManager> pm = GetPresentationManager())
+        for (const auto& label : m_labels)
+            pm->RemovePresentation(label->level);
     if (refcount_ptr<CKyPresentationManager> pm = GetPresentationManager(); pm && pm->GetAnimator())
         pm->GetAnimator()->RemoveAnimation(m_pulse);
     if (refcount_ptr<CInterfManager> manager = GetInterfManager()) manager->RemoveInterface(m_root);

@@ -30,13 +30,21 @@ TEST_F(DemoFrameSceneTest, TilesOnThreeLayersAndAMovingImage) {
 
     GetPresentationManager()->PresentFrame();
     // Every tile of layer 1 (13 x 19), every third of layer 2, every fifth of layer 3 but the four
-    // pushed past the right edge, then the moving image.
-    ASSERT_EQ(r.draws.size(), 247u + 83u + 46u + 1u);
+    // pushed past the right edge, then the moving image; then the labels of levels 5, 10, 16 and
+    // 4294967295 in that order.
+    const size_t tiles = 247 + 83 + 46;
+    ASSERT_EQ(r.draws.size(), tiles + 1 + 4);
     EXPECT_EQ(r.draws.front().position, CKyPoint(0, 0));
     EXPECT_EQ(r.draws[247].position, CKyPoint(16, 8));
     EXPECT_EQ(r.draws[247 + 83].position, CKyPoint(32, 16));
-    const kytest::RecordingRenderer::Draw pulse = r.draws.back();
+    const kytest::RecordingRenderer::Draw pulse = r.draws[tiles];
     EXPECT_EQ(pulse.position, CKyPoint(336, 284));
+    const CKyPoint labels[] = {{560, 16}, {608, 40}, {656, 64}, {704, 88}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.draws[tiles + 1 + i].position, labels[i]) << i;
+        EXPECT_FALSE(r.draws[tiles + 1 + i].clipped);
+    }
+    r.draws.resize(tiles + 1);
     for (const auto& d : r.draws)
         EXPECT_EQ(d.clip, CKyRect(0, 0, 800, 600));
 
@@ -56,6 +64,10 @@ TEST_F(DemoFrameSceneTest, TilesOnThreeLayersAndAMovingImage) {
 
     scene.reset();
     EXPECT_TRUE(r.animations66.empty());
+    // The labels left with the scene.
+    r.draws.clear();
+    GetPresentationManager()->PresentFrame();
+    EXPECT_TRUE(r.draws.empty());
     EXPECT_TRUE(GetInterfManager()->IsStackEmpty());
 }
 
