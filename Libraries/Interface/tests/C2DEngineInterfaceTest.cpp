@@ -13,7 +13,7 @@ using kytest::InterfTest;
 using kytest::NotingImage;
 
 TEST_F(InterfTest, EngineDrawnOverTheChildrenInItsArea) {
-    C2DEngine engine(ui);
+    C2DEngine engine(manager);
     engine.SetViewBounds(CKyRect(0, 0, 100, 100));
     engine.GetMap()->AddElement({5, 5}, 1, new NotingImage(&journal, "tile", {64, 32}));
     engine.GetMap()->AddElement({150, 0}, 1, new NotingImage(&journal, "beyond", {64, 32}));
@@ -33,7 +33,7 @@ TEST_F(InterfTest, EngineDrawnOverTheChildrenInItsArea) {
     GetPresentationManager()->PresentFrame();
     EXPECT_EQ(Take(), "virtual 0,0,800,600 at 0,0, root draw, under draw, beyond at 140,0 clip 0,0,200,100, "
                       "tile at -5,5 clip 0,0,200,100, end virtual");
-    manager->ClearInterfaces();
+    interf->ClearInterfaces();
     EXPECT_EQ(Take(), "root deleted, under deleted");
 }
 

@@ -29,27 +29,27 @@ private:
 
 TEST_F(InterfTest, CreationRefusals) {
     // A second manager is refused while one exists.
-    EXPECT_FALSE(CreateInterfManager(ui, GetPresentationManager(), CKyRect(0, 0, 800, 600), 7));
-    EXPECT_EQ(manager->GetPalette(), 7);
-    EXPECT_EQ(*manager->GetScreenArea(), CKyRect(0, 0, 800, 600));
-    EXPECT_EQ(manager->GetTooltip(), nullptr);
-    EXPECT_EQ(manager->GetCursor(), nullptr);
+    EXPECT_FALSE(CreateInterfManager(manager, GetPresentationManager(), CKyRect(0, 0, 800, 600), 7));
+    EXPECT_EQ(interf->GetPalette(), 7);
+    EXPECT_EQ(*interf->GetScreenArea(), CKyRect(0, 0, 800, 600));
+    EXPECT_EQ(interf->GetTooltip(), nullptr);
+    EXPECT_EQ(interf->GetCursor(), nullptr);
 
     // Once the manager is gone: a palette of 0 and empty managers are refused.
-    manager.reset();
+    interf.reset();
     ReleaseInterfManager();
     EXPECT_TRUE(GetInterfManager().empty());
-    EXPECT_FALSE(CreateInterfManager(ui, GetPresentationManager(), CKyRect(0, 0, 800, 600), 0));
-    EXPECT_FALSE(CreateInterfManager(ui, {}, CKyRect(0, 0, 800, 600), 7));
+    EXPECT_FALSE(CreateInterfManager(manager, GetPresentationManager(), CKyRect(0, 0, 800, 600), 0));
+    EXPECT_FALSE(CreateInterfManager(manager, {}, CKyRect(0, 0, 800, 600), 7));
     EXPECT_FALSE(CreateInterfManager({}, GetPresentationManager(), CKyRect(0, 0, 800, 600), 7));
     // Level 1 of the frame taken by another presentation.
     ImBackground other(&journal, "other");
     ASSERT_TRUE(GetPresentationManager()->AddPresentation(&other, 1));
-    EXPECT_FALSE(CreateInterfManager(ui, GetPresentationManager(), CKyRect(0, 0, 800, 600), 7));
+    EXPECT_FALSE(CreateInterfManager(manager, GetPresentationManager(), CKyRect(0, 0, 800, 600), 7));
     GetPresentationManager()->RemovePresentation(1);
-    EXPECT_TRUE(CreateInterfManager(ui, GetPresentationManager(), CKyRect(0, 0, 800, 600), 3));
-    manager = GetInterfManager();
-    EXPECT_EQ(manager->GetPalette(), 3);
+    EXPECT_TRUE(CreateInterfManager(manager, GetPresentationManager(), CKyRect(0, 0, 800, 600), 3));
+    interf = GetInterfManager();
+    EXPECT_EQ(interf->GetPalette(), 3);
 }
 
 TEST(InterfArea, CenteredInDisplay) {
@@ -68,26 +68,26 @@ TEST(InterfArea, CenteredInDisplay) {
 }
 
 TEST_F(InterfTest, PushRefusesWhatIsNotAFullScreenRoot) {
-    const CKyRect screen = *manager->GetScreenArea();
-    EXPECT_FALSE(manager->PushInterface(nullptr));
+    const CKyRect screen = *interf->GetScreenArea();
+    EXPECT_FALSE(interf->PushInterface(nullptr));
     InterfProbe* root = Root("root", false);
     InterfProbe* child = new InterfProbe(&journal, "child", root, &screen);
     root->AddChild(child);
-    EXPECT_FALSE(manager->PushInterface(child));
+    EXPECT_FALSE(interf->PushInterface(child));
     // One pixel off on any side.
     const CKyRect off[] = {{1, 0, 800, 600}, {0, 1, 800, 600}, {0, 0, 799, 600}, {0, 0, 800, 599}};
     for (const CKyRect& r : off) {
         InterfProbe small(&journal, "small", nullptr, &r);
         EXPECT_EQ(*small.GetArea(), r);
-        EXPECT_FALSE(manager->PushInterface(&small)) << r.x1 << "," << r.y1 << "," << r.x2 << "," << r.y2;
+        EXPECT_FALSE(interf->PushInterface(&small)) << r.x1 << "," << r.y1 << "," << r.x2 << "," << r.y2;
     }
-    EXPECT_TRUE(manager->IsStackEmpty());
+    EXPECT_TRUE(interf->IsStackEmpty());
     journal.clear();
-    EXPECT_TRUE(manager->PushInterface(root));
+    EXPECT_TRUE(interf->PushInterface(root));
     EXPECT_EQ(Take(), "root on, child on");
     // Twice on the stack it would be deleted twice.
-    EXPECT_FALSE(manager->PushInterface(root));
-    EXPECT_EQ(manager->GetInterfaceBelow(root), nullptr);
+    EXPECT_FALSE(interf->PushInterface(root));
+    EXPECT_EQ(interf->GetInterfaceBelow(root), nullptr);
     EXPECT_EQ(Take(), "");
 }
 
@@ -98,31 +98,31 @@ TEST_F(InterfTest, StackActivationOrder) {
     b->AddChild(new InterfProbe(&journal, "b1", b, &inner));
     InterfProbe* c = Root("c", false);
     EXPECT_EQ(Take(), "a on");
-    EXPECT_TRUE(manager->PushInterface(b));
+    EXPECT_TRUE(interf->PushInterface(b));
     // Deactivation reaches the old top's children, activation the new top's.
     EXPECT_EQ(Take(), "a off, b on, b1 on");
-    EXPECT_TRUE(manager->PushInterface(c));
+    EXPECT_TRUE(interf->PushInterface(c));
     EXPECT_EQ(Take(), "b off, b1 off, c on");
-    EXPECT_EQ(manager->GetTopInterface(), c);
-    EXPECT_EQ(manager->GetInterfaceBelow(c), b);
-    EXPECT_EQ(manager->GetInterfaceBelow(b), a);
-    EXPECT_EQ(manager->GetInterfaceBelow(a), nullptr);
-    EXPECT_EQ(manager->GetInterfaceBelow(nullptr), nullptr);
+    EXPECT_EQ(interf->GetTopInterface(), c);
+    EXPECT_EQ(interf->GetInterfaceBelow(c), b);
+    EXPECT_EQ(interf->GetInterfaceBelow(b), a);
+    EXPECT_EQ(interf->GetInterfaceBelow(a), nullptr);
+    EXPECT_EQ(interf->GetInterfaceBelow(nullptr), nullptr);
     EXPECT_TRUE(c->IsActive());
     EXPECT_FALSE(b->IsActive());
 
     // Lower on the stack: out without activation calls; not there: false.
-    EXPECT_TRUE(manager->RemoveInterface(b));
+    EXPECT_TRUE(interf->RemoveInterface(b));
     EXPECT_EQ(Take(), "");
-    EXPECT_FALSE(manager->RemoveInterface(b));
-    EXPECT_FALSE(manager->RemoveInterface(nullptr));
+    EXPECT_FALSE(interf->RemoveInterface(b));
+    EXPECT_FALSE(interf->RemoveInterface(nullptr));
     // The top: as a pop.
-    EXPECT_TRUE(manager->RemoveInterface(c));
+    EXPECT_TRUE(interf->RemoveInterface(c));
     EXPECT_EQ(Take(), "c off, a on");
-    EXPECT_EQ(manager->PopInterface(), a);
+    EXPECT_EQ(interf->PopInterface(), a);
     EXPECT_EQ(Take(), "a off");
-    EXPECT_EQ(manager->PopInterface(), nullptr);
-    EXPECT_TRUE(manager->IsStackEmpty());
+    EXPECT_EQ(interf->PopInterface(), nullptr);
+    EXPECT_TRUE(interf->IsStackEmpty());
     delete b;
     delete c;
     delete a;
@@ -132,24 +132,24 @@ TEST_F(InterfTest, StackActivationOrder) {
     Root("x", true);
     Root("y", true);
     Take();
-    manager->ClearInterfaces();
+    interf->ClearInterfaces();
     EXPECT_EQ(Take(), "y deleted, x deleted");
-    EXPECT_TRUE(manager->IsStackEmpty());
+    EXPECT_TRUE(interf->IsStackEmpty());
 }
 
 TEST_F(InterfTest, DeletedInterfaceLeavesStackAndCapture) {
     InterfProbe* a = Root("a", true);
     InterfProbe* b = Root("b", true);
     InterfProbe* c = Root("c", true);
-    EXPECT_TRUE(manager->SetCapture(c));
+    EXPECT_TRUE(interf->SetCapture(c));
     Take();
     // The top deleted in place: off the stack, capture released, no activation of the one below.
     delete c;
     EXPECT_EQ(Take(), "c deleted");
-    EXPECT_EQ(manager->GetTopInterface(), b);
-    EXPECT_EQ(manager->GetCapture(), nullptr);
+    EXPECT_EQ(interf->GetTopInterface(), b);
+    EXPECT_EQ(interf->GetCapture(), nullptr);
     delete a;
-    EXPECT_EQ(manager->GetInterfaceBelow(b), nullptr);
+    EXPECT_EQ(interf->GetInterfaceBelow(b), nullptr);
     // Events go to the one that is left.
     Move(5, 5);
     Button(true, true, 5, 5);
@@ -168,8 +168,8 @@ TEST_F(InterfTest, DrawsOnlyTheTopOverTheBackground) {
     pm->PresentFrame();
     EXPECT_EQ(Take(), "virtual 0,0,800,600 at 0,0, top draw, top1 draw, end virtual");
 
-    manager->SetBackground(new ImBackground(&journal, "bg1"));
-    manager->SetBackground(new ImBackground(&journal, "bg2"));
+    interf->SetBackground(new ImBackground(&journal, "bg1"));
+    interf->SetBackground(new ImBackground(&journal, "bg2"));
     EXPECT_EQ(Take(), "bg1 deleted");
     struct Case {
         bool wantsBackground, displayCoordinates;
@@ -185,7 +185,7 @@ TEST_F(InterfTest, DrawsOnlyTheTopOverTheBackground) {
         pm->PresentFrame();
         EXPECT_EQ(Take(), c.frame);
     }
-    manager->SetBackground(nullptr);
+    interf->SetBackground(nullptr);
     EXPECT_EQ(Take(), "bg2 deleted");
     (void)low;
 }
@@ -245,23 +245,23 @@ TEST_F(InterfTest, CaptureTakesTheMouseNotTheKeys) {
     top->AddChild(child);
     child->mapShift = CKyPoint(-100, -100);
     Button(true, true, 0, 0); // ends the swallowing
-    EXPECT_TRUE(manager->SetCapture(child));
-    EXPECT_EQ(manager->GetCapture(), child);
+    EXPECT_TRUE(interf->SetCapture(child));
+    EXPECT_EQ(interf->GetCapture(), child);
     Take();
     // The capture gets the position through its own mapping; keys still go to the top.
     Move(150, 160);
     Button(true, true, 150, 160);
     Key(ky::VK_SPACE);
     EXPECT_EQ(Take(), "child move 50,60, child button 513 50,60, top key 32 1, child key 32 1");
-    manager->ReleaseCapture();
+    interf->ReleaseCapture();
     Move(151, 160);
     EXPECT_EQ(Take(), "top move 151,160, child move 151,160");
     // A capture deleted by its parent no longer receives anything.
-    manager->SetCapture(child);
+    interf->SetCapture(child);
     int slot = -1;
     top->FindChild(&slot, child);
     top->RemoveChild(&slot);
-    EXPECT_EQ(manager->GetCapture(), nullptr);
+    EXPECT_EQ(interf->GetCapture(), nullptr);
     Move(152, 160);
     EXPECT_EQ(Take(), "child off, child deleted, top move 152,160");
 }
@@ -272,7 +272,7 @@ TEST_F(InterfTest, KeysThroughHookAndInputSwitch) {
     Take();
     std::string hooked;
     bool hookAnswer = false;
-    manager->SetKeyHook(MakeFunctorFn<CInterfKeyHook>([&](unsigned short key, unsigned short repeat) {
+    interf->SetKeyHook(MakeFunctorFn<CInterfKeyHook>([&](unsigned short key, unsigned short repeat) {
         hooked += std::to_string(key) + "/" + std::to_string(repeat) + " ";
         return hookAnswer;
     }));
@@ -287,8 +287,8 @@ TEST_F(InterfTest, KeysThroughHookAndInputSwitch) {
     };
     for (const Step& s : steps) {
         hookAnswer = s.hookAnswer;
-        manager->EnableInput(s.inputEnabled);
-        EXPECT_EQ(manager->IsInputEnabled(), s.inputEnabled);
+        interf->EnableInput(s.inputEnabled);
+        EXPECT_EQ(interf->IsInputEnabled(), s.inputEnabled);
         hooked.clear();
         Key('A');
         EXPECT_EQ(hooked, s.hooked);
@@ -298,8 +298,8 @@ TEST_F(InterfTest, KeysThroughHookAndInputSwitch) {
     Move(40, 40);
     Button(true, true, 40, 40);
     EXPECT_EQ(Take(), "");
-    manager->EnableInput(true);
-    manager->SetKeyHook({});
+    interf->EnableInput(true);
+    interf->SetKeyHook({});
     // The wheel arrives as arrow keys.
     top->keyAnswer = true;
     ASSERT_TRUE(ky::InjectWheel(1));
@@ -321,7 +321,7 @@ TEST_F(InterfTest, WindowActivationReachesTheTop) {
 
 TEST_F(InterfTest, PositionsMappedThroughVirtualScreen) {
     Make(CKyPoint(1024, 768), true, CKyRect(112, 84, 912, 684));
-    EXPECT_EQ(*manager->GetScreenArea(), CKyRect(0, 0, 1024, 768));
+    EXPECT_EQ(*interf->GetScreenArea(), CKyRect(0, 0, 1024, 768));
     InterfProbe* top = Root("top", true);
     Button(true, true, 0, 0);
     Take();
@@ -344,7 +344,7 @@ TEST_F(InterfTest, PositionsMappedThroughVirtualScreen) {
     const CKyRect inner(200, 200, 300, 300);
     auto* child = new InterfProbe(&journal, "child", top, &inner);
     top->AddChild(child);
-    manager->SetCapture(child);
+    interf->SetCapture(child);
     top->displayCoordinates = false;
     Move(512, 384);
     top->displayCoordinates = true;

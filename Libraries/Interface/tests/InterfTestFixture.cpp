@@ -1,10 +1,5 @@
 #include "InterfTestFixture.h"
 
-#include "KyKernel/CKyUIControllerSimple.h"
-#include "KyKernel/CKyUIKernelSimple.h"
-#include "PlatformWindow/KyInputInjection.h"
-#include "PlatformWindow/KyInputState.h"
-#include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyWindow.h"
 
 #include <memory>
@@ -73,73 +68,63 @@ CKyPoint* InterfProbe::MapPoint(CKyPoint* out, const CKyPoint& in) {
 }
 
 void InterfTest::SetUp() {
-    ky::SetSwapMouseButtons(false);
-    ky::ClipCursor(nullptr);
-    auto* kernel = new CKyUIKernelSimple("Interface test", &module, 103, KY_IDC_ARROW);
-    ASSERT_NE(kernel->GetWindow(), nullptr);
-    ASSERT_TRUE(CUIManager::Create(new CKyUIControllerSimple, kernel));
-    ui = CUIManager::GetRef();
+    KernelTest::SetUp();
     Make(CKyPoint(800, 600), false, CKyRect(0, 0, 800, 600));
 }
 
 void InterfTest::TearDown() {
-    if (manager) manager->ClearInterfaces();
-    manager.reset();
+    ReleaseManagers();
+    KernelTest::TearDown();
+}
+
+void InterfTest::ReleaseManagers() {
+    if (interf) interf->ClearInterfaces();
+    interf.reset();
     ReleaseInterfManager();
     ReleasePresentationManager();
-    ui.reset();
-    CUIManager::Shutdown();
-    ky::Msg m;
-    while (ky::PeekMessage(&m, true)) {
-    }
 }
 
 void InterfTest::Make(const CKyPoint& screen, bool virtualScreen, const CKyRect& interfaceArea) {
-    if (manager) manager->ClearInterfaces();
-    manager.reset();
-    ReleaseInterfManager();
-    ReleasePresentationManager();
-    ASSERT_TRUE(ui->PlaceWindow(&screen));
+    ReleaseManagers();
+    ASSERT_TRUE(manager->PlaceWindow(&screen));
     auto made = std::make_unique<InterfTestRenderer>(&journal);
     made->screen = screen;
     made->virtualScreen = virtualScreen;
     renderer = made.get();
     ASSERT_TRUE(CreatePresentationManager(std::move(made), nullptr));
-    ASSERT_TRUE(CreateInterfManager(ui, GetPresentationManager(), interfaceArea, 7));
-    manager = GetInterfManager();
+    ASSERT_TRUE(CreateInterfManager(manager, GetPresentationManager(), interfaceArea, 7));
+    interf = GetInterfManager();
     // The window takes the focus, so that the kernel hands on input.
     Activate(true);
-    ASSERT_TRUE(ui->IsActive());
+    ASSERT_TRUE(manager->IsActive());
     journal.clear();
 }
 
 void InterfTest::Pump() {
-    ky::MainWindow::PumpIfOwner();
+    TakeInEvents();
     ky::Msg m;
     while (ky::PeekMessage(&m, true))
         if (m.message != ky::WM_QUIT) ky::DispatchMessage(m);
 }
 
 void InterfTest::Move(int x, int y) {
-    EXPECT_TRUE(ky::InjectMouseMotion(x, y));
+    PushMotion(x, y);
     Pump();
 }
 
 void InterfTest::Button(bool left, bool down, int x, int y) {
-    EXPECT_TRUE(
-        ky::InjectMouseButton(left ? ky::InjectedButton::Left : ky::InjectedButton::Right, down, x, y));
+    PushButton(left ? kytest::Button::Left : kytest::Button::Right, down, x, y);
     Pump();
 }
 
 void InterfTest::Key(int vk, bool repeat) {
-    EXPECT_TRUE(ky::InjectKey(vk, true, repeat));
-    EXPECT_TRUE(ky::InjectKey(vk, false));
+    PushKey(vk, true, repeat);
+    PushKey(vk, false);
     Pump();
 }
 
 void InterfTest::Activate(bool active) {
-    EXPECT_TRUE(ky::InjectWindowEvent(active ? ky::InjectedWindowEvent::FocusGained
-                                             : ky::InjectedWindowEvent::FocusLost));
+    PushWindowEvent(active ? WindowEvent::FocusGained : WindowEvent::FocusLost);
     Pump();
 }
 
@@ -152,9 +137,9 @@ std::string InterfTest::Take() {
 }
 
 InterfProbe* InterfTest::Root(const std::string& name, bool push) {
-    auto* root = new InterfProbe(&journal, name, nullptr, manager->GetScreenArea());
+    auto* root = new InterfProbe(&journal, name, nullptr, interf->GetScreenArea());
     if (push) {
-        EXPECT_TRUE(manager->PushInterface(root));
+        EXPECT_TRUE(interf->PushInterface(root));
     }
     return root;
 }

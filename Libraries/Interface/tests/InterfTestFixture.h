@@ -1,13 +1,12 @@
 #pragma once
-// Test helpers for the interface toolkit: a UI manager with its main window, a presentation manager
-// over a recording renderer whose display size and virtual screen a test chooses, and the interface
-// manager over both; input pushed as display-system events and handed to the window at once; and a
-// probe interface that notes every call it receives in one journal.
+// Test helpers for the interface toolkit: over the kernel's fixture, a presentation manager over a
+// recording renderer whose display size and virtual screen a test chooses and the interface manager
+// over both; input pushed as display-system events and handed to the window at once; and a probe
+// interface that notes every call it receives in one journal.
 #include "Interface/CInterfManager.h"
 #include "Interface/CInterface.h"
-#include "KyKernel/CKyModule.h"
-#include "KyKernel/CUIManager.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRenderer.h"
+#include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +60,7 @@ public:
 
 // The interface manager of each test: made in SetUp over an 800 x 600 display with the interface
 // area the whole display (palette 7), unless the test calls Make itself first.
-class InterfTest : public ::testing::Test {
+class InterfTest : public KernelTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -78,14 +77,14 @@ protected:
     void Pump();
     // The journal as one line, entries joined by ", ", and emptied.
     std::string Take();
+    // Deletes what is on the stack and both managers.
+    void ReleaseManagers();
     // A full-screen probe, pushed when asked.
     InterfProbe* Root(const std::string& name, bool push);
 
-    CKyModule module{"InterfTest"};
-    refcount_ptr<CUIManager> ui;
     InterfJournal journal;
     InterfTestRenderer* renderer = nullptr;
-    refcount_ptr<CInterfManager> manager;
+    refcount_ptr<CInterfManager> interf;
 };
 
 } // namespace kytest
