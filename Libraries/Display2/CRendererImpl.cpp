@@ -10,6 +10,7 @@
 #include "PlatformWindow/KyWindow.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -171,7 +172,8 @@ void CRendererImpl::BeginFrame() {
     // Without a device (the main window is gone) there is no frame to draw.
     if (!m_rasterizer || m_inFrame) return;
     m_inFrame = true;
-    ++m_frame;
+    // The frame number wraps instead of overflowing.
+    m_frame = static_cast<int32_t>(static_cast<uint32_t>(m_frame) + 1);
     ClearBlendOverride();
     m_rasterizer->BeginFrame();
 }
@@ -358,6 +360,8 @@ void CRendererImpl::Upload(const CTextureRecord& record, CTextureSurfaces& entry
 }
 
 void CRendererImpl::Replay(CKyFrameStats& stats) {
+    // A large screen full of records can cover more than 2^31 pixels: the counters stop at their top.
+    int64_t texels = 0;
     for (int32_t i = 0; i < m_batch->GetCount(); ++i) {
         const CBatchRecord& r = m_batch->GetRecord(i);
         if (r.type == CBatchRecord::BeginVirtual) {
@@ -392,11 +396,11 @@ void CRendererImpl::Replay(CKyFrameStats& stats) {
             if (size.x <= 0 || size.y <= 0) continue;
             const CKyPoint inTile(src.x - t.rect.x1, src.y - t.rect.y1);
             m_rasterizer->BlitTexture(t.surface.get(), &inTile, &at, &size, blend);
-            stats.texels += size.x * size.y;
-            stats.pixels += size.x * size.y;
+            texels += int64_t{size.x} * size.y;
             ++stats.blits;
         }
     }
+    stats.texels = stats.pixels = static_cast<int32_t>(std::min<int64_t>(texels, INT32_MAX));
 }
 
 void CRendererImpl::ServeDump() {

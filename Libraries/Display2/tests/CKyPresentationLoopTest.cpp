@@ -171,17 +171,22 @@ TEST_F(PresentationLoopWrapTest, ALoopTimeCrossing2To32KeepsTicking) {
     EXPECT_EQ(fast.times, (std::vector<uint32_t>{33, 73, 106, 139, 172}));
 }
 
-TEST_F(PresentationLoopTest, AnAnimationAddedWhilePresentingIsNotAdded) {
+TEST_F(PresentationLoopTest, TheAnimationListsDoNotChangeWhilePresenting) {
     PlSolid solid;
     std::vector<std::string> out;
     PlLevel level("1", out, Texture(solid), 0);
-    PlTimes late(*manager, start);
+    PlTimes late(*manager, start), kept(*manager, start);
+    ASSERT_TRUE(renderer->AddAnimation2(&kept));
     bool answer = false;
-    level.action = [&] { answer = renderer->AddAnimation2(&late); };
+    level.action = [&] {
+        answer = renderer->AddAnimation2(&late);
+        renderer->RemoveAnimation2(&kept);
+    };
     pm->AddPresentation(&level, 1);
-    EXPECT_EQ(RunScript({[&] { clock.Advance(100); }, [] {}, [] {}}), 0);
+    EXPECT_EQ(RunScript({[&] { clock.Advance(100); }, [] {}, [&] { clock.Advance(100); }, [] {}}), 0);
     EXPECT_TRUE(answer);
     EXPECT_TRUE(late.times.empty());
+    EXPECT_EQ(kept.times, (std::vector<uint32_t>{100, 200}));
 }
 
 TEST_F(PresentationLoopTest, FrameRateFromTheFramesDurations) {

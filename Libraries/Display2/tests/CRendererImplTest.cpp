@@ -4,6 +4,7 @@
 #include "Display2/IKyAnimation.h"
 #include "Display2/IKyTexture.h"
 #include "TestSupport/KyDisplayTestSupport/KyDisplayTestLog.h"
+#include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRasterizer.h"
 #include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
 
@@ -253,6 +254,36 @@ TEST_F(RendererTest, TilesAreSeamlessAndATextureMayNeedMoreThanTwenty) {
     // The screen shows the tiles of the first four columns and three rows, the last ones cut.
     EXPECT_EQ(blits.size(), 12u);
     EXPECT_EQ(blits.back(), "s18 (0,0)->(768,512) 32x88 b255");
+}
+
+// A texture of one colour whose first row holds the writer's transparent colour every other pixel.
+class RiKeyed : public IKyTexture {
+public:
+    explicit RiKeyed(uint16_t colour) : m_colour(colour) {}
+    void WritePixels(CLockedSurface& surface) override {
+        surface.FillRect(m_colour, surface.GetArea());
+        for (int32_t x = 0; x < surface.GetArea().x2; x += 2)
+            surface.FillRect(0xF81F, CKyRect(x, 0, x + 1, 1));
+        surface.SetTransparentColor(0xF81F);
+    }
+    bool NeedsUpload() override { return false; }
+
+private:
+    uint16_t m_colour;
+};
+
+TEST_F(RendererTest, UploadedPixelsReachTheScreenWithTheirKey) {
+    Make();
+    RiKeyed under(0x1111), over(0x2222);
+    const CKyTextureHandle a = Texture(under, 8, 8), b = Texture(over, 8, 8);
+    Frame([&] {
+        Draw(a, {0, 0});
+        Draw(b, {2, 0});
+    });
+    CDisplaySurface* back = journal->device->GetBackSurface();
+    EXPECT_EQ(kytest::HexRows16(back->GetPixels(), 6, 2, back->GetPitch()),
+              "0000 1111 0000 2222 0000 2222\n"
+              "1111 1111 2222 2222 2222 2222\n");
 }
 
 TEST_F(RendererTest, TheBatchHoldsAtMost3072Records) {

@@ -196,11 +196,14 @@ TEST_F(KernelTest, EachKindIsRemovedFromItsOwnRegistry) {
 TEST_F(KernelTest, MessageRegistrationsOfOneNumberAreIndependent) {
     std::vector<int> order;
     CUIHandler a = manager->AddMessageHandler(
-        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(1); }), kManagerMessage);
+        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(1); }),
+        kManagerMessage);
     CUIHandler b = manager->AddMessageHandler(
-        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(2); }), kManagerMessage);
+        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(2); }),
+        kManagerMessage);
     CUIHandler c = manager->AddMessageHandler(
-        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(3); }), kManagerMessage);
+        MakeFunctorFn<KyMessageFunctor>([&](ky::WParam, ky::LParam) { order.push_back(3); }),
+        kManagerMessage);
     ky::LResult r;
     controller->OnMessage(&r, kManagerMessage, 0, 0);
     b.Release();
