@@ -46,4 +46,4 @@ echo
 echo
 "$bin/RunServer" "$game" --lobby
 echo
-"$bin/GraphicsDemo" "$game" display
+"$bin/GraphicsDemo" "$game" display frame

@@ -1,10 +1,20 @@
 // GraphicsDemo <game folder> [page...]: draws each page (by default every page) headless into
 // <game folder>/ScreenShots/Demo-<page>.bmp and prints the path. With a display (DISPLAY set and
 // KY_HEADLESS unset) it then shows the last page in a window until Escape or the window is closed.
+// The page "frame" runs the whole frame loop (renderer, presentation and interface managers) in the
+// UI kernel's own window, after the pages drawn straight through a display device.
+#include "DemoPages/CDemoFrameScene.h"
 #include "DemoPages/CDemoPages.h"
 #include "Display2/CColorConversion.h"
+#include "Display2/CDib.h"
 #include "Display2/CKyRasterizerFactoryDDraw.h"
+#include "Display2/CRendererImpl.h"
+#include "Interface/CInterfManager.h"
 #include "KyFile/CLogFile.h"
+#include "KyKernel/CKyModule.h"
+#include "KyKernel/CKyUIControllerSimple.h"
+#include "KyKernel/CKyUIKernelSimple.h"
+#include "KyKernel/CUIManager.h"
 #include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyVirtualKeys.h"
 #include "PlatformWindow/KyWindow.h"
@@ -45,6 +55,76 @@ void RunShowLoop(ky::MainWindow& window, IKyRasterizer& display, const std::stri
         ky::DispatchMessage(msg);
 }
 
+constexpr const char* kFramePage = "frame";
+
+bool SelectConverter(int32_t red, int32_t green, int32_t blue, int32_t alpha, CLogFile* log) {
+    const uint32_t alphaMask = static_cast<uint32_t>(alpha);
+    return CColorConversion::SelectFormat(static_cast<uint32_t>(red), static_cast<uint32_t>(green),
+                                          static_cast<uint32_t>(blue), &alphaMask, log);
+}
+
+// The interface images' palette: a grey ramp.
+int32_t AddGreyPalette(IKyTexturer2* texturer) {
+    uint8_t entries[256 * 4];
+    for (int i = 0; i < 256; ++i) {
+        entries[i * 4] = entries[i * 4 + 1] = entries[i * 4 + 2] = static_cast<uint8_t>(i);
+        entries[i * 4 + 3] = 0;
+    }
+    return texturer->AddPalette(0, entries);
+}
+
+// The page "frame" under the process's UI manager: the presentation manager over a display device,
+// the interface manager and the scene; two frames drawn, the second captured into `path`. With
+// `show`, the loop then runs until Escape or the window is closed.
+bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& path, bool show) {
+    const CKyPoint size(800, 600);
+    if (!ui->PlaceWindow(&size)) return false;
+    auto factory = std::make_unique<CKyRasterizerFactoryDDraw>();
+    CDisplayDeviceList devices;
+    factory->EnumerateDevices(&devices);
+    if (devices.empty()) return false;
+    CRendererCreateInfo info;
+    info.device = devices[0];
+    info.minimumSize = size;
+    if (!CreatePresentationManager(&log, std::move(factory), ui, info)) return false;
+    refcount_ptr<CKyPresentationManager> pm = GetPresentationManager();
+    int32_t red, green, blue, alpha;
+    pm->GetTexturer()->GetPixelMasks(&red, &green, &blue, &alpha);
+    CKyPoint screen;
+    pm->GetDisplay()->GetScreenSize(&screen);
+    std::unique_ptr<CDemoFrameScene> scene;
+    if (SelectConverter(red, green, blue, alpha, &log) &&
+        CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
+                            AddGreyPalette(pm->GetTexturer())))
+        scene = CDemoFrameScene::Create(ui);
+    bool written = false;
+    if (scene) {
+        // The first frame uploads the textures; the second is the one captured.
+        pm->PresentFrame();
+        pm->PresentFrame();
+        CDib24 dib;
+        const CKyRect rect(0, 0, 800, 600);
+        written = dib.Create24(800, 600, true) &&
+                  pm->GetRenderer()->CopyScreen(dib.GetPixels(), dib.GetStride(), &rect);
+        // The capture's first row is the screen's top; a bottom-up bitmap stores it last.
+        if (written) dib.FlipVertical();
+        written = written && dib.WriteBmp(path);
+        if (written && show) {
+            CUIHandler onKey = ui->AddKeyHandler(
+                MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
+                    if (key == static_cast<unsigned int>(ky::VK_ESCAPE)) ui->Quit();
+                }));
+            ui->Run();
+        }
+    }
+    scene.reset();
+    if (refcount_ptr<CInterfManager> manager = GetInterfManager()) manager->ClearInterfaces();
+    ReleaseInterfManager();
+    pm = {};
+    ReleasePresentationManager();
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,54 +135,79 @@ int main(int argc, char** argv) {
     const std::string game = argv[1];
     std::vector<std::string> pages(argv + 2, argv + argc);
     if (pages.empty()) pages = CDemoPages::Names();
+    if (argc == 2) pages.push_back(kFramePage);
     for (const std::string& page : pages) {
         const std::vector<std::string> names = CDemoPages::Names();
-        if (std::find(names.begin(), names.end(), page) == names.end()) {
+        if (page != kFramePage && std::find(names.begin(), names.end(), page) == names.end()) {
             std::fprintf(stderr, "GraphicsDemo: no page \"%s\"\n", page.c_str());
             return 2;
         }
     }
     const bool show = ShowOnDisplay();
     if (!show) setenv("KY_HEADLESS", "1", 1);
+    const bool framePage = std::find(pages.begin(), pages.end(), kFramePage) != pages.end();
+    pages.erase(std::remove(pages.begin(), pages.end(), kFramePage), pages.end());
 
     CLogFile log((game + "/Kelvorn.log").c_str());
-    std::unique_ptr<ky::MainWindow> window = ky::MainWindow::Create("GraphicsDemo");
-    if (!window || !window->PlaceWindowed({800, 600})) {
-        std::fprintf(stderr, "GraphicsDemo: no window of 800 x 600 pixels\n");
-        return 1;
-    }
-    CKyRasterizerFactoryDDraw factory;
-    CDisplayDeviceList devices;
-    factory.EnumerateDevices(&devices);
-    std::unique_ptr<IKyRasterizer> display(
-        devices.empty() ? nullptr
-                        : factory.CreateRasterizer(&log, window.get(), devices[0], nullptr,
-                                                   CKyPoint(800, 600), 0, 0, true, false, false));
-    if (!display) {
-        std::fprintf(stderr, "GraphicsDemo: the display could not be made\n");
-        return 1;
-    }
-    int32_t red, green, blue, alpha;
-    display->GetPixelMasks(&red, &green, &blue, &alpha);
-    const uint32_t alphaMask = static_cast<uint32_t>(alpha);
-    if (!CColorConversion::SelectFormat(static_cast<uint32_t>(red), static_cast<uint32_t>(green),
-                                        static_cast<uint32_t>(blue), &alphaMask, &log)) {
-        std::fprintf(stderr, "GraphicsDemo: the display's pixel format has no converter\n");
-        return 1;
-    }
     const std::string folder = game + "/ScreenShots";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    for (const std::string& page : pages) {
-        const std::string path = folder + "/Demo-" + page + ".bmp";
-        if (!CDemoPages::Draw(page, *display) || !CDemoPages::SaveScreenshot(*display, path)) {
-            std::fprintf(stderr, "GraphicsDemo: the page \"%s\" could not be written to %s\n", page.c_str(),
+    if (!pages.empty()) {
+        std::unique_ptr<ky::MainWindow> window = ky::MainWindow::Create("GraphicsDemo");
+        if (!window || !window->PlaceWindowed({800, 600})) {
+            std::fprintf(stderr, "GraphicsDemo: no window of 800 x 600 pixels\n");
+            return 1;
+        }
+        CKyRasterizerFactoryDDraw factory;
+        CDisplayDeviceList devices;
+        factory.EnumerateDevices(&devices);
+        std::unique_ptr<IKyRasterizer> display(
+            devices.empty() ? nullptr
+                            : factory.CreateRasterizer(&log, window.get(), devices[0], nullptr,
+                                                       CKyPoint(800, 600), 0, 0, true, false, false));
+        if (!display) {
+            std::fprintf(stderr, "GraphicsDemo: the display could not be made\n");
+            return 1;
+        }
+        int32_t red, green, blue, alpha;
+        display->GetPixelMasks(&red, &green, &blue, &alpha);
+        if (!SelectConverter(red, green, blue, alpha, &log)) {
+            std::fprintf(stderr, "GraphicsDemo: the display's pixel format has no converter\n");
+            return 1;
+        }
+        for (const std::string& page : pages) {
+            const std::string path = folder + "/Demo-" + page + ".bmp";
+            if (!CDemoPages::Draw(page, *display) || !CDemoPages::SaveScreenshot(*display, path)) {
+                std::fprintf(stderr, "GraphicsDemo: the page \"%s\" could not be written to %s\n",
+                             page.c_str(), path.c_str());
+                return 1;
+            }
+            std::printf("%s\n", path.c_str());
+            std::fflush(stdout);
+        }
+        if (show && !framePage) RunShowLoop(*window, *display, pages.back());
+    }
+    // The page window is gone: the UI kernel makes its own.
+    if (framePage) {
+        const std::string path = folder + "/Demo-" + kFramePage + ".bmp";
+        CKyModule module("GraphicsDemo");
+        auto* controller = new CKyUIControllerSimple;
+        auto* kernel = new CKyUIKernelSimple("GraphicsDemo", &module, 0, KY_IDC_ARROW);
+        bool written = false;
+        if (CUIManager::Create(controller, kernel)) {
+            written = RunFramePage(log, CUIManager::GetRef(), path, show);
+            CUIManager::Shutdown();
+        } else {
+            delete kernel;
+            delete controller;
+        }
+        if (!written) {
+            std::fprintf(stderr, "GraphicsDemo: the page \"%s\" could not be written to %s\n", kFramePage,
                          path.c_str());
             return 1;
         }
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
     }
-    if (show) RunShowLoop(*window, *display, pages.back());
     return 0;
 }
