@@ -33,5 +33,5 @@ echo "== the server: a lobby with two scripted clients (per client and step the 
 "$bin/RunServer" "$game" --lobby
 
 echo
-echo "== the graphics demonstration: the display test card and a frame of the interface manager over the 2D engine, as 800 x 600 bitmaps (with a display, the frame shown until Escape)"
+echo "== the graphics demonstration: the display test card, a frame of the interface manager over the 2D engine, and the numbered screenshot F12 took of the next frame, as 800 x 600 bitmaps (with a display, the frame runs until Escape)"
 "$bin/GraphicsDemo" "$game" display frame

@@ -1,20 +1,26 @@
-// GraphicsDemo <game folder> [page...]: draws each page (by default every page) headless into
-// <game folder>/ScreenShots/Demo-<page>.bmp and prints the path. With a display (DISPLAY set and
-// KY_HEADLESS unset) it then shows the last page in a window until Escape or the window is closed.
-// The page "frame" runs the whole frame loop (renderer, presentation and interface managers) in the
-// UI kernel's own window, after the pages drawn straight through a display device.
+// GraphicsDemo <game folder> [--d3d] [page...]: draws each page (by default every page) headless
+// into <game folder>/ScreenShots/Demo-<page>.bmp and prints the path. With a display (DISPLAY set
+// and KY_HEADLESS unset) it then shows the last page in a window until Escape or the window is
+// closed. The page "frame" runs the whole frame loop (renderer, presentation and interface managers)
+// in the UI kernel's own window, after the pages drawn straight through a display device; F12 there
+// saves a numbered screenshot and prints its path (headless, the demo presses F12 once itself).
+// --d3d draws every page on the hardware-blended display instead of the software one.
 #include "DemoPages/CDemoFrameScene.h"
 #include "DemoPages/CDemoPages.h"
 #include "Display2/CColorConversion.h"
 #include "Display2/CDib.h"
+#include "Display2/CKyRasterizerFactoryD3D.h"
 #include "Display2/CKyRasterizerFactoryDDraw.h"
 #include "Display2/CRendererImpl.h"
+#include "Display2/KyScreenShot.h"
 #include "Interface/CInterfManager.h"
 #include "KyFile/CLogFile.h"
+#include "KyFile/KyFileUtil.h"
 #include "KyKernel/CKyModule.h"
 #include "KyKernel/CKyUIControllerSimple.h"
 #include "KyKernel/CKyUIKernelSimple.h"
 #include "KyKernel/CUIManager.h"
+#include "PlatformWindow/KyInputInjection.h"
 #include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyVirtualKeys.h"
 #include "PlatformWindow/KyWindow.h"
@@ -57,6 +63,18 @@ void RunShowLoop(ky::MainWindow& window, IKyRasterizer& display, const std::stri
 
 constexpr const char* kFramePage = "frame";
 
+// The display factory of the run: the software display, or the hardware-blended one.
+std::unique_ptr<IKyRasterizerFactory> MakeFactory(bool d3d, CDisplayDeviceList& devices) {
+    if (d3d) {
+        auto factory = std::make_unique<CKyRasterizerFactoryD3D>();
+        factory->EnumerateDevices(&devices);
+        return factory;
+    }
+    auto factory = std::make_unique<CKyRasterizerFactoryDDraw>();
+    factory->EnumerateDevices(&devices);
+    return factory;
+}
+
 bool SelectConverter(int32_t red, int32_t green, int32_t blue, int32_t alpha, CLogFile* log) {
     const uint32_t alphaMask = static_cast<uint32_t>(alpha);
     return CColorConversion::SelectFormat(static_cast<uint32_t>(red), static_cast<uint32_t>(green),
@@ -76,12 +94,12 @@ int32_t AddGreyPalette(IKyTexturer2* texturer) {
 // The page "frame" under the process's UI manager: the presentation manager over a display device,
 // the interface manager and the scene; two frames drawn, the second captured into `path`. With
 // `show`, the loop then runs until Escape or the window is closed.
-bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& path, bool show) {
+bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& path, bool show,
+                  bool d3d) {
     const CKyPoint size(800, 600);
     if (!ui->PlaceWindow(&size)) return false;
-    auto factory = std::make_unique<CKyRasterizerFactoryDDraw>();
     CDisplayDeviceList devices;
-    factory->EnumerateDevices(&devices);
+    std::unique_ptr<IKyRasterizerFactory> factory = MakeFactory(d3d, devices);
     if (devices.empty()) return false;
     CRendererCreateInfo info;
     info.device = devices[0];
@@ -109,12 +127,31 @@ bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::
         // The capture's first row is the screen's top; a bottom-up bitmap stores it last.
         if (written) dib.FlipVertical();
         written = written && dib.WriteBmp(path);
-        if (written && show) {
+        if (written) {
+            std::printf("%s\n", path.c_str());
+            std::fflush(stdout);
+            // F12 saves a numbered screenshot between frames; headless, one F12 is pressed and the
+            // loop ends once its screenshot is written (or refused).
+            bool shotTaken = false;
             CUIHandler onKey = ui->AddKeyHandler(
                 MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
                     if (key == static_cast<unsigned int>(ky::VK_ESCAPE)) ui->Quit();
+                    if (key != static_cast<unsigned int>(ky::VK_F12)) return;
+                    const std::string shot = TakeScreenShot();
+                    if (shot.empty())
+                        std::fprintf(stderr, "GraphicsDemo: F12 wrote no screenshot (see Kelvorn.log)\n");
+                    else
+                        std::printf("%s\n", shot.c_str());
+                    std::fflush(stdout);
+                    shotTaken = true;
+                    if (!show) ui->Quit();
                 }));
-            ui->Run();
+            if (show) {
+                ui->Run();
+            } else if (ky::InjectKey(ky::VK_F12, true) && ky::InjectKey(ky::VK_F12, false)) {
+                ui->Run();
+                written = shotTaken;
+            }
         }
     }
     scene.reset();
@@ -134,8 +171,12 @@ int main(int argc, char** argv) {
     }
     const std::string game = argv[1];
     std::vector<std::string> pages(argv + 2, argv + argc);
-    if (pages.empty()) pages = CDemoPages::Names();
-    if (argc == 2) pages.push_back(kFramePage);
+    const bool d3d = std::find(pages.begin(), pages.end(), "--d3d") != pages.end();
+    pages.erase(std::remove(pages.begin(), pages.end(), "--d3d"), pages.end());
+    if (pages.empty()) {
+        pages = CDemoPages::Names();
+        pages.push_back(kFramePage);
+    }
     for (const std::string& page : pages) {
         const std::vector<std::string> names = CDemoPages::Names();
         if (page != kFramePage && std::find(names.begin(), names.end(), page) == names.end()) {
@@ -158,13 +199,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "GraphicsDemo: no window of 800 x 600 pixels\n");
             return 1;
         }
-        CKyRasterizerFactoryDDraw factory;
         CDisplayDeviceList devices;
-        factory.EnumerateDevices(&devices);
+        std::unique_ptr<IKyRasterizerFactory> factory = MakeFactory(d3d, devices);
         std::unique_ptr<IKyRasterizer> display(
             devices.empty() ? nullptr
-                            : factory.CreateRasterizer(&log, window.get(), devices[0], nullptr,
-                                                       CKyPoint(800, 600), 0, 0, true, false, false));
+                            : factory->CreateRasterizer(&log, window.get(), devices[0], nullptr,
+                                                        CKyPoint(800, 600), 0, 0, true, false, false));
         if (!display) {
             std::fprintf(stderr, "GraphicsDemo: the display could not be made\n");
             return 1;
@@ -190,12 +230,13 @@ int main(int argc, char** argv) {
     // The page window is gone: the UI kernel makes its own.
     if (framePage) {
         const std::string path = folder + "/Demo-" + kFramePage + ".bmp";
+        SetProgramFolder(game.c_str());
         CKyModule module("GraphicsDemo");
         auto* controller = new CKyUIControllerSimple;
         auto* kernel = new CKyUIKernelSimple("GraphicsDemo", &module, 0, KY_IDC_ARROW);
         bool written = false;
         if (CUIManager::Create(controller, kernel)) {
-            written = RunFramePage(log, CUIManager::GetRef(), path, show);
+            written = RunFramePage(log, CUIManager::GetRef(), path, show, d3d);
             CUIManager::Shutdown();
         } else {
             delete kernel;
@@ -206,8 +247,6 @@ int main(int argc, char** argv) {
                          path.c_str());
             return 1;
         }
-        std::printf("%s\n", path.c_str());
-        std::fflush(stdout);
     }
     return 0;
 }
