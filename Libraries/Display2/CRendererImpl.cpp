@@ -248,8 +248,7 @@ bool CRendererImpl::CopyScreen(void* buffer, int32_t pitch, const CKyRect* rect)
     if (rect->x1 < 0 || rect->y1 < 0 || rect->x2 > screen.x || rect->y2 > screen.y ||
         int64_t{pitch} < int64_t{rect->x2} * 3)
         return false;
-    m_rasterizer->CaptureScreen24(buffer, pitch, rect);
-    return true;
+    return m_rasterizer->CaptureScreen24(buffer, pitch, rect);
 }
 
 void CRendererImpl::SetBlendOverride(uint32_t blend) {

@@ -86,7 +86,8 @@ public:
     // `entries`: 256 entries of four bytes.
     virtual void CreatePalette(refcount_ptr<CDisplayPalette>* out, const uint8_t* entries) = 0;
     virtual bool LoadTextureSurface(CDisplaySurface* texture, const CKyRect* rect, uint16_t blend) = 0;
-    virtual void CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) = 0;
+    // The back buffer's `rect` as 24-bit BGR rows at `buffer`; false when nothing could be read.
+    virtual bool CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) = 0;
     virtual bool CheckDevice(int32_t value) = 0;
 };
 

@@ -273,9 +273,9 @@ bool RecordingRasterizer::LoadTextureSurface(CDisplaySurface* texture, const CKy
     return true;
 }
 
-void RecordingRasterizer::CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) {
+bool RecordingRasterizer::CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) {
     Note("CaptureScreen24 pitch " + std::to_string(pitch) + " " + RecRect(rect));
-    if (rect) CaptureSurface24(m_back.get(), buffer, pitch, *rect);
+    return m_options.captureWorks && rect && CaptureSurface24(m_back.get(), buffer, pitch, *rect);
 }
 
 bool RecordingRasterizer::CheckDevice(int32_t value) {

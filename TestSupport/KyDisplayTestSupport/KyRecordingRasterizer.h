@@ -27,6 +27,8 @@ struct RecordingRasterizerOptions {
     // answers `acceptSetMode` and, when true, takes the mode's size as the screen's.
     CDisplayModeList modes;
     bool acceptSetMode = true;
+    // False: every screen capture fails (a device lost while the picture is read back).
+    bool captureWorks = true;
 };
 
 // One blit as the device was asked for it.
@@ -92,7 +94,7 @@ public:
     void GetPixelMasks(int32_t* red, int32_t* green, int32_t* blue, int32_t* alpha) override;
     void CreatePalette(refcount_ptr<CDisplayPalette>* out, const uint8_t* entries) override;
     bool LoadTextureSurface(CDisplaySurface* texture, const CKyRect* rect, uint16_t blend) override;
-    void CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) override;
+    bool CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) override;
     bool CheckDevice(int32_t value) override;
 
     // The picture of the frame (RGB565, cleared to 0 by BeginFrame).

@@ -16,7 +16,7 @@ bool CDemoPages::SaveScreenshot(IKyRasterizer& display, const std::string& path)
     CDib24 dib;
     if (!dib.Create24(800, 600, true)) return false;
     const CKyRect screen(0, 0, 800, 600);
-    display.CaptureScreen24(dib.GetPixels(), dib.GetStride(), &screen);
+    if (!display.CaptureScreen24(dib.GetPixels(), dib.GetStride(), &screen)) return false;
     // The capture's first row is the screen's top; a bottom-up bitmap stores it last.
     dib.FlipVertical();
     return dib.WriteBmp(path);

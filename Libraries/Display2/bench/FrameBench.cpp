@@ -88,8 +88,8 @@ public:
     bool LoadTextureSurface(CDisplaySurface* texture, const CKyRect* rect, uint16_t blend) override {
         return m_d->LoadTextureSurface(texture, rect, blend);
     }
-    void CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) override {
-        m_d->CaptureScreen24(buffer, pitch, rect);
+    bool CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) override {
+        return m_d->CaptureScreen24(buffer, pitch, rect);
     }
     bool CheckDevice(int32_t value) override { return m_d->CheckDevice(value); }
 

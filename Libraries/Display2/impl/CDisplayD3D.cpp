@@ -484,8 +484,8 @@ bool CDisplayD3D::LoadTextureSurface(CDisplaySurface* texture, const CKyRect* re
     return DeviceTexture(*texture) != nullptr;
 }
 
-void CDisplayD3D::CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) {
-    if (rect) Capture24(buffer, pitch, *rect);
+bool CDisplayD3D::CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) {
+    return rect && Capture24(buffer, pitch, *rect);
 }
 
 bool CDisplayD3D::Capture24(void* buffer, int32_t pitch, const CKyRect& rect) {

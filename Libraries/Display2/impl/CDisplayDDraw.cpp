@@ -394,6 +394,6 @@ bool CDisplayDDraw::LoadTextureSurface(CDisplaySurface* texture, const CKyRect* 
     return true;
 }
 
-void CDisplayDDraw::CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) {
-    if (rect) CaptureSurface24(m_back.get(), buffer, pitch, *rect);
+bool CDisplayDDraw::CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) {
+    return rect && CaptureSurface24(m_back.get(), buffer, pitch, *rect);
 }

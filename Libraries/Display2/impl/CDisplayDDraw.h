@@ -43,7 +43,7 @@ public:
     void GetPixelMasks(int32_t* red, int32_t* green, int32_t* blue, int32_t* alpha) override;
     void CreatePalette(refcount_ptr<CDisplayPalette>* out, const uint8_t* entries) override;
     bool LoadTextureSurface(CDisplaySurface* texture, const CKyRect* rect, uint16_t blend) override;
-    void CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) override;
+    bool CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) override;
     bool CheckDevice(int32_t) override { return true; }
 
     // For tests: the surface drawn into, and the budget of opaque textures.

@@ -88,7 +88,7 @@ protected:
     static std::vector<uint8_t> Capture(IKyRasterizer& d, const CKyRect& r) {
         const int32_t pitch = 3 * r.x2;
         std::vector<uint8_t> all(static_cast<size_t>(pitch) * r.y2);
-        d.CaptureScreen24(all.data(), pitch, &r);
+        EXPECT_TRUE(d.CaptureScreen24(all.data(), pitch, &r));
         std::vector<uint8_t> out;
         for (int32_t y = r.y1; y < r.y2; ++y)
             out.insert(out.end(), all.begin() + y * pitch + 3 * r.x1, all.begin() + y * pitch + 3 * r.x2);

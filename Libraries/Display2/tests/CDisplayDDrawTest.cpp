@@ -384,11 +384,11 @@ TEST_P(DisplayDDrawFormats, PresentAndCaptureShowTheBackSurface) {
 
     std::vector<uint8_t> buffer(2400 * 600, 0xAB);
     const CKyRect screen(0, 0, 800, 600);
-    d->CaptureScreen24(buffer.data(), 2399, &screen);
+    EXPECT_FALSE(d->CaptureScreen24(buffer.data(), 2399, &screen));
     EXPECT_EQ(buffer, std::vector<uint8_t>(2400 * 600, 0xAB));
     CDib24 dib;
     ASSERT_TRUE(dib.Create24(800, 600, true));
-    d->CaptureScreen24(dib.GetPixels(), dib.GetStride(), &screen);
+    ASSERT_TRUE(d->CaptureScreen24(dib.GetPixels(), dib.GetStride(), &screen));
     dib.FlipVertical();
     kytest::TempDir dir;
     ASSERT_TRUE(dib.WriteBmp(dir / "shot.bmp"));

@@ -683,6 +683,16 @@ TEST_F(RendererTest, CopyScreen) {
     EXPECT_EQ(rgb[12 + 0] | rgb[12 + 1] | rgb[12 + 2], 0);
 }
 
+// A capture the display itself fails is a failed copy, so no caller saves a blank picture.
+TEST_F(RendererTest, CopyScreenFailsWithTheDisplaysCapture) {
+    RecordingRasterizerOptions options;
+    options.captureWorks = false;
+    Make(options);
+    std::vector<uint8_t> rgb(4 * 3 * 2, 0xAB);
+    const CKyRect rect(0, 0, 4, 2);
+    EXPECT_FALSE(renderer->CopyScreen(rgb.data(), 12, &rect));
+}
+
 TEST_F(RendererTest, SetMode) {
     RecordingRasterizerOptions options;
     options.fullScreen = true;

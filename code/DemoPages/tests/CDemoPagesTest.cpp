@@ -36,7 +36,7 @@ public:
     std::vector<uint16_t> Pixels() {
         std::vector<uint8_t> bgr(2400 * 600);
         const CKyRect screen(0, 0, 800, 600);
-        m_display->CaptureScreen24(bgr.data(), 2400, &screen);
+        EXPECT_TRUE(m_display->CaptureScreen24(bgr.data(), 2400, &screen));
         std::vector<uint16_t> pixels(800 * 600);
         CColorConversion::Get(m_format).BGR24ToPixels(bgr.data(), 2400, pixels.data(), 1600, screen);
         return pixels;
