@@ -1,5 +1,7 @@
 #include "Interface/CInterfManager.h"
 
+#include "Display2/CKyRasterizerFactoryD3D.h"
+#include "Display2/CRendererImpl.h"
 #include "Interface/CInterface.h"
 #include "InterfTestFixture.h"
 #include "PlatformWindow/KyInputInjection.h"
@@ -356,6 +358,41 @@ TEST_F(InterfTest, PositionsMappedThroughVirtualScreen) {
     top->displayCoordinates = false;
     GetPresentationManager()->PresentFrame();
     EXPECT_EQ(Take(), "virtual 112,84,912,684 at 0,0, top draw, child draw, end virtual");
+}
+
+// The same mapping over the real renderer on the hardware-blended display, whose option D draws an
+// 800 x 600 virtual screen scaled onto a 1024 x 768 window.
+TEST_F(InterfTest, PositionsMappedThroughTheHardwareDisplaysVirtualScreen) {
+    ReleaseManagers();
+    const CKyPoint screen(1024, 768);
+    ASSERT_TRUE(manager->PlaceWindow(&screen));
+    auto factory = std::make_unique<CKyRasterizerFactoryD3D>();
+    CDisplayDeviceList devices;
+    factory->EnumerateDevices(&devices);
+    ASSERT_FALSE(devices.empty());
+    CRendererCreateInfo info;
+    info.device = devices[0];
+    info.minimumSize = CKyPoint(800, 600);
+    info.optionD = true;
+    ASSERT_TRUE(CreatePresentationManager(nullptr, std::move(factory), manager, info));
+    ASSERT_TRUE(GetPresentationManager()->GetDisplay()->IsVirtualScreen());
+    ASSERT_TRUE(CreateInterfManager(manager, GetPresentationManager(),
+                                    CenteredInterfaceArea(CKyRect(0, 0, 1024, 768), 800, 600), 7));
+    interf = GetInterfManager();
+    Activate(true);
+    InterfProbe* top = Root("top", true);
+    Button(true, true, 0, 0);
+    Take();
+    const struct {
+        int x, y;
+        const char* seen;
+    } cases[] = {{0, 0, "top move 112,84"}, {512, 384, "top move 512,384"}, {1023, 767, "top move 911,683"}};
+    for (const auto& c : cases) {
+        Move(c.x, c.y);
+        EXPECT_EQ(Take(), c.seen) << c.x << "," << c.y;
+    }
+    GetPresentationManager()->PresentFrame();
+    EXPECT_EQ(Take(), "top draw");
 }
 
 } // namespace
