@@ -18,7 +18,9 @@ bool CEffectPlayerTurn::Apply(INorvastObjectMap& map, INorMsgSender& sender, Eff
     const CNorPlayer* player = GetPlayer(&map, m_player);
     if (!player) return true;
     const bool captured = player->IsCaptured();
-    const CCurrency income = captured ? CCurrency() : GetPlayerIncome(&map, m_player);
+    CCurrency income;
+    income.Clear();
+    if (!captured) income = GetPlayerIncome(&map, m_player);
     if (player->IsHuman()) {
         CCurrency bank = player->GetBank();
         bank += income;
@@ -27,6 +29,7 @@ bool CEffectPlayerTurn::Apply(INorvastObjectMap& map, INorMsgSender& sender, Eff
         // A computer player sets the larger half of each mana aside for spells.
         CCurrency toBank = income;
         CCurrency toSpells;
+        toSpells.Clear();
         for (int mana = CCurrency::kRed; mana <= CCurrency::kWhite; ++mana) {
             toBank.Set(mana, income.Get(mana) / 2);
             toSpells.Set(mana, income.Get(mana) - income.Get(mana) / 2);

@@ -8,6 +8,7 @@ class CEffectRmvRiot : public CEventEffectBase {
 public:
     explicit CEffectRmvRiot(const CNorvastID& town) : m_town(town) {}
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    const CNorvastID& GetTown() const { return m_town; }
 
 private:
     CNorvastID m_town;

@@ -9,6 +9,9 @@ public:
     CEffectSpy(const CNorvastID& spying, const CNorvastID& spied, bool add)
         : m_spying(spying), m_spied(spied), m_add(add) {}
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    const CNorvastID& GetSpying() const { return m_spying; }
+    const CNorvastID& GetSpied() const { return m_spied; }
+    bool IsAdd() const { return m_add; }
 
 private:
     CNorvastID m_spying;
