@@ -14,6 +14,7 @@
 #include "Protocol/PlayerRequestCheck.h"
 #include "Protocol/RequestMsgs.h"
 #include "ScenLib/CNorEvent.h"
+#include "GlobalData/TRaceType.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CTurnSummary.h"
@@ -27,6 +28,7 @@
 #include "Protocol/CRefreshInfo.h"
 #include "Rules/UpkeepRules.h"
 #include "Server/ServerActions.h"
+#include "Server/ServerGameSetUp.h"
 #include "Server/ServerInterfTexts.h"
 #include "Server/ServerRefresh.h"
 #include "Server/ServerRequestActions.h"
@@ -471,6 +473,7 @@ void CNorServerLogic::PlayerEntersGame(uint32_t netId, bool isHost) {
     if (!entry || !map) return;
     const CNorvastID player = entry->player;
     CNorServer* server = GetServer();
+    SetUpNewGame(player, isHost, turn);
 
     CNewScenarioMsg scenario;
     scenario.scenario = map->GetId();
@@ -494,6 +497,51 @@ void CNorServerLogic::PlayerEntersGame(uint32_t netId, bool isHost) {
     start.atTurnZero = turn == 0;
     server->SendNetMessage(start, netId);
     ResendKeptCommands(player, netId);
+}
+
+bool CNorServerLogic::IsPlayableSeat(const CNorvastID& player) const {
+    const CNorPlayer* object = GetPlayer(GetObjectMap(), player);
+    const TRaceType* race = object ? object->GetRaceType() : nullptr;
+    return race && race->IsPlayable();
+}
+
+void CNorServerLogic::GiveLeaderAndBuildings(const CNorvastID& player) {
+    if (!m_setUpGiven.insert(player).second) return;
+    CNorvastScenarioMap* map = GetObjectMap();
+    const CScenarioInfo* info = GetScenarioInfo(map);
+    if (info && m_campaign->GivesStartingLeaders(map->GetId()))
+        GiveStartingLeader(map, player, m_campaign->StartingLeaderLevel(info->GetSuggestedLevel()));
+    GiveStartingBuildings(map, player);
+}
+
+void CNorServerLogic::GivePotions(const CNorvastID& player) {
+    if (m_potionsGiven.insert(player).second) GivePotionBonus(GetObjectMap(), player);
+}
+
+void CNorServerLogic::SetUpNewGame(const CNorvastID& player, bool isHost, int32_t turn) {
+    CNorvastScenarioMap* map = GetObjectMap();
+    if (isHost && turn == 0) {
+        // A new scenario: nobody has had his set-up yet.
+        m_setUpGiven.clear();
+        m_potionsGiven.clear();
+        std::vector<CNorvastID> seats;
+        for (const ServerPlayerEntry& seat : GetPlayerTable())
+            seats.push_back(seat.player);
+        for (const CNorvastID& seat : seats)
+            if (IsPlayableSeat(seat)) GiveLeaderAndBuildings(seat);
+        GivePotions(player);
+        const CNorPlayer* object = GetPlayer(map, player);
+        if (object && IsHiddenPlayerName(object->GetName().c_str())) Visitor_cvsgm(true, map, kVisitorApply);
+        if (!IsNetworkGame()) GiveStartingResources(map, player);
+        return;
+    }
+    // A player who joins on the first turn gets what the others got at the start, once per
+    // scenario: entering again gives no second set of potions and does not take his buildings.
+    if (IsNetworkGame() && !isHost && (m_startedFresh || !IsHotSeat()) && turn == 1 &&
+        IsPlayableSeat(player)) {
+        GiveLeaderAndBuildings(player);
+        GivePotions(player);
+    }
 }
 
 void CNorServerLogic::SendEntryTurnMessages(const CNorvastID& player, uint32_t netId, bool isHost,

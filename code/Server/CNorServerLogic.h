@@ -128,6 +128,12 @@ private:
     void QueueForAi(const KeptCommand& copy);
     // Sends the whole scenario to the player's net id in the batches the client builds its copy in.
     void SendWholeScenario(uint32_t netId);
+    // A new game's set-up for the entering player (and, when the host starts it, for every playable
+    // seat); each part once per player and scenario.
+    void SetUpNewGame(const CNorvastID& player, bool isHost, int32_t turn);
+    bool IsPlayableSeat(const CNorvastID& player) const;
+    void GiveLeaderAndBuildings(const CNorvastID& player);
+    void GivePotions(const CNorvastID& player);
     // The turn messages a player gets on entering: the first turn's start for the host of a new
     // game, the current turn's messages otherwise.
     void SendEntryTurnMessages(const CNorvastID& player, uint32_t netId, bool isHost, int32_t turn);
@@ -150,6 +156,9 @@ private:
     std::vector<std::unique_ptr<IServerAiHandle>> m_aiHandles;
     std::vector<CNorvastID> m_humanPlayers;
     AiHandleMaker m_aiHandleMaker;
+    // The players who had their starting leader and buildings, and their potions, this scenario.
+    std::set<CNorvastID> m_setUpGiven;
+    std::set<CNorvastID> m_potionsGiven;
     ServerNoCampaign m_noCampaign;
     const IServerCampaign* m_campaign = &m_noCampaign;
     std::unique_ptr<CStreamBits> m_savedAiState;

@@ -2,9 +2,19 @@
 // advances at the table's turn offset; a human still entering holds the turn; a loaded game and a
 // later player get the current turn's messages; a computer player's turn start held back for the
 // host client's batch runs when the host leaves.
+#include "GlobalData/CGlobalData.h"
+#include "GlobalData/IItem.h"
+#include "GlobalData/TBuildingType.h"
+#include "GlobalData/TItemTypeList.h"
+#include "GlobalData/TLordType.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
 #include "Protocol/RequestMsgs.h"
+#include "ScenLib/CFortification.h"
+#include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CPlayerBuildings.h"
+#include "ScenLib/ItemVisitors.h"
+#include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/InfoVisitors.h"
@@ -311,6 +321,89 @@ TEST_F(ServerTurnSequence, ADeferredTurnStartRunsWhenTheHostLeaves) {
     for (int i = 0; i < 1000 && computer->TurnInfos() == 0; ++i)
         rig.WithLogic([](CNorServerLogic&) {});
     EXPECT_EQ(computer->TurnInfos(), 1);
+}
+
+// A human who joins a network game on its first turn gets the potion bonus of the easy difficulty;
+// leaving and entering again on that turn gives him no second bonus and keeps what he built.
+TEST_F(ServerTurnSequence, TheFirstTurnsSetUpComesOncePerPlayer) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    TurnQuietHandles handles;
+    handles.Install(rig);
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    ASSERT_TRUE(rig.Join(guest, "Bram"));
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqRaceMsg heretic = ServerRaceRequest(LRaceCategory::L_HERETIC);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(human));
+    ASSERT_TRUE(guest.Send(heretic));
+    ASSERT_TRUE(guest.PumpUntilClass("CMenusAnsRaceMsg"));
+
+    CNorvastID potion;
+    for (const auto& entry : *GlobalDataGet()->GetItemTypes())
+        if (entry.second && entry.second->GetCategory() == LItemCategory::L_POTION_HEAL) {
+            potion = entry.first;
+            break;
+        }
+    ASSERT_FALSE(potion.IsEmpty());
+    CNorvastID hereticPlayer;
+    CNorvastID capital;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        CNorvastScenarioMap* map = logic.GetObjectMap();
+        hereticPlayer = logic.FindEntryByNetId(guest.GetId())->player;
+        capital = GetPlayerCapital(hereticPlayer, map)->GetId();
+        ASSERT_TRUE(VisitorInfoDifficulty(LDifficultyLevel::L_EASY, map, kVisitorApply));
+        ASSERT_TRUE(VisitorCreateItem(capital, potion, map, kVisitorApply));
+    });
+    const auto state = [&](size_t& potions, std::vector<CNorvastID>& buildings) {
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            CNorvastScenarioMap* map = logic.GetObjectMap();
+            potions = 0;
+            for (const CNorvastID& id : GetFortification(map, capital)->GetInventory().GetItems())
+                potions += static_cast<const CNorItem*>(map->FindObject(id))->GetItemType() == potion ? 1 : 0;
+            buildings.clear();
+            const CPlayerBuildings* owned = GetPlayerBuildings(map, hereticPlayer);
+            for (auto it = owned->Begin(); it != owned->End(); ++it)
+                buildings.push_back(*it);
+        });
+    };
+    size_t before = 0;
+    std::vector<CNorvastID> buildings;
+    state(before, buildings);
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CStartScenarioMsg"));
+    ASSERT_TRUE(guest.Send(start));
+    ASSERT_TRUE(guest.PumpUntilClass("CStartScenarioMsg"));
+    size_t entered = 0;
+    state(entered, buildings);
+    EXPECT_EQ(entered, 2 * before);
+
+    // He builds on his first turn, leaves, and comes back on the same turn.
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        CNorvastScenarioMap* map = logic.GetObjectMap();
+        const TLordType* lord = GetPlayer(map, hereticPlayer)->GetLordType();
+        for (const auto& [id, record] : *GlobalDataGet()->GetBuildings())
+            if (lord->CanBuild(id) &&
+                VisitorPlayerAddCapitalBuilding(hereticPlayer, id, 1, false, map, kVisitorApply))
+                break;
+    });
+    std::vector<CNorvastID> built;
+    state(entered, built);
+    ASSERT_GT(built.size(), buildings.size());
+    guest.Leave();
+    ASSERT_TRUE(host.PumpUntilClass("CDisconnectMsg"));
+    CScriptedClient again;
+    ASSERT_TRUE(rig.Join(again, "Bram"));
+    ASSERT_TRUE(again.Send(heretic));
+    ASSERT_TRUE(again.Send(start));
+    ASSERT_TRUE(again.PumpUntilClass("CStartScenarioMsg"));
+    size_t reentered = 0;
+    std::vector<CNorvastID> kept;
+    state(reentered, kept);
+    EXPECT_EQ(reentered, entered);
+    EXPECT_EQ(kept, built);
 }
 
 } // namespace
