@@ -16,7 +16,12 @@
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/CNorUnit.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/UnitVisitors.h"
+#include "Server/CAiStandInHandle.h"
 #include "ScenLib/InfoVisitors.h"
 #include "Server/IServerAiHandle.h"
 #include "Server/ServerActions.h"
@@ -404,6 +409,95 @@ TEST_F(ServerTurnSequence, TheFirstTurnsSetUpComesOncePerPlayer) {
     state(reentered, kept);
     EXPECT_EQ(reentered, entered);
     EXPECT_EQ(kept, built);
+}
+
+// A human who leaves during his own turn: his computer stand-in takes the turn over and ends it, so
+// the game goes on to the next seat and the host's next turn comes.
+TEST_F(ServerTurnSequence, AHumanLeavingInHisTurnIsTakenOver) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    CNorvastID guestPlayer;
+    rig.WithLogic(
+        [&](CNorServerLogic& logic) { guestPlayer = logic.FindEntryByNetId(guest.GetId())->player; });
+    // The host ends his turn; the guest's begins.
+    CReqEndTurnMsg end;
+    size_t mark = guest.GetReceived().size();
+    ASSERT_TRUE(host.Send(end));
+    ASSERT_TRUE(guest.Pump([&] {
+        for (const auto& info : TurnReceived<CCmdTurnInfoMsg>(guest, mark))
+            if (info->turnPlayer == guestPlayer) return true;
+        return false;
+    }));
+    mark = host.GetReceived().size();
+    guest.Leave();
+    int32_t turn = 0;
+    ASSERT_TRUE(host.Pump([&] {
+        for (const auto& info : TurnReceived<CCmdTurnInfoMsg>(host, mark))
+            if (info->GetPlayer() == info->turnPlayer) {
+                turn = info->turn;
+                return true;
+            }
+        return false;
+    }));
+    EXPECT_EQ(turn, 2);
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const auto* standIn = dynamic_cast<const CAiStandInHandle*>(logic.FindAiHandle(guestPlayer));
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_TRUE(standIn->IsOn());
+        EXPECT_EQ(standIn->GetEndTurnsAccepted(), 1);
+    });
+}
+
+// The scenario's end once every export answer is in: every unit revived and healed whole, the end
+// message saying whether the campaign ends, and no current player any more.
+TEST_F(ServerTurnSequence, TheScenarioEnd) {
+    class LastOfCampaign : public ServerNoCampaign {
+    public:
+        bool IsLastOfCampaign(const CNorvastID&) const override { return true; }
+    };
+    for (bool last : {false, true}) {
+        SCOPED_TRACE(last);
+        LastOfCampaign campaign;
+        ServerRig rig;
+        ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+        TurnQuietHandles handles;
+        handles.Install(rig);
+        CScriptedClient host;
+        ASSERT_TRUE(rig.Join(host, "Ayla"));
+        CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+        CMenusReqStartGameMsg start;
+        ASSERT_TRUE(host.Send(human));
+        ASSERT_TRUE(host.Send(start));
+        ASSERT_TRUE(host.PumpUntilClass("CStartScenarioMsg"));
+        CNorvastID hurt;
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            if (last) logic.SetCampaign(&campaign);
+            CNorvastScenarioMap* map = logic.GetObjectMap();
+            for (iterator_omap walk(map, kIdTypeUnit); !walk.IsEnd() && hurt.IsEmpty(); walk.Next())
+                if (GetUnit(map, *walk.GetId())->GetHitPoints() > 1) hurt = *walk.GetId();
+            ASSERT_TRUE(VisitorChangeUnitHP(hurt, -1, map, kVisitorApply));
+            logic.ScenarioWon(logic.FindEntryByNetId(host.GetId())->player);
+            logic.CheckScenarioEnd();
+        });
+        const size_t mark = host.GetReceived().size();
+        CDoneExportLeaderMsg done;
+        ASSERT_TRUE(host.Send(done));
+        ASSERT_TRUE(host.PumpUntilClass("CCmdScenarioEndMsg", mark));
+        const auto ends = TurnReceived<CCmdScenarioEndMsg>(host, mark);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0]->gameEnds, last);
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            const CNorUnit* unit = GetUnit(logic.GetObjectMap(), hurt);
+            EXPECT_EQ(unit->GetHitPoints(), unit->GetHitPointMax());
+            EXPECT_EQ(logic.CurrentPlayerIndex(), -1);
+            logic.SetCampaign(nullptr);
+        });
+        ServerFlush(host, 0);
+        EXPECT_EQ(ObjectRecordSet(*host.GetCopy()), rig.ModelRecords());
+    }
 }
 
 } // namespace
