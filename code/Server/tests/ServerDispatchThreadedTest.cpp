@@ -56,6 +56,7 @@ std::string DispatchChatText(const CScriptedClient& client) {
 }
 
 TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
+    ServerRecordingActions actions;
     ServerRig rig;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
     CScriptedClient host;
@@ -63,7 +64,6 @@ TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
     CScriptedClient watcher;
     ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
     ASSERT_TRUE(rig.Join(watcher, "Cora"));
-    ServerRecordingActions actions;
     rig.WithLogic([&](CNorServerLogic& logic) { logic.SetActionOperations(&actions); });
     DispatchSeats seats = DispatchReadSeats(rig, host.GetId(), guest.GetId());
     ASSERT_EQ(seats.hereticSamples.size(), PlayerRequestClasses::kCount);
@@ -176,12 +176,12 @@ void DispatchAddRow(std::map<std::string, const ServerActionRow*>& rows, ServerA
 // with the request in its arguments: a chain's builder or a direct operation (the turn's end is the
 // logic's own); the requests of the turn sequence and the scenario end have their own handling.
 TEST_F(ServerDispatch, CheckedRequestsReachTheActionOfTheirRow) {
+    ServerRecordingActions actions;
     ServerRig rig;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
     CScriptedClient host;
     CScriptedClient guest;
     ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
-    ServerRecordingActions actions;
     CNorvastID current;
     rig.WithLogic([&](CNorServerLogic& logic) {
         logic.SetActionOperations(&actions);

@@ -300,8 +300,11 @@ TEST_F(TurnStartTest, TerrainSpreadsFromFortificationsAndRods) {
     std::string expected = "Terrain " + Name(heretic);
     for (const std::string& id : hereticForts)
         expected += " " + id;
+    std::vector<CNorvastID> rods;
     for (iterator_omap walk(map, kIdTypeRod); !walk.IsEnd(); walk.Next())
-        ASSERT_TRUE(VisitorDestroyRod(*walk.GetId(), map, kVisitorApply));
+        rods.push_back(*walk.GetId());
+    for (const CNorvastID& rod : rods)
+        ASSERT_TRUE(VisitorDestroyRod(rod, map, kVisitorApply));
 
     ASSERT_NO_FATAL_FAILURE(SetTurn(1));
     EXPECT_THAT(Only(Build(heretic), "Terrain"), ::testing::IsEmpty());
@@ -348,8 +351,12 @@ TEST_F(TurnStartTest, IncomeIntoTheBanks) {
         ASSERT_TRUE(VisitorChangePlayerBank(human, bank, map, kVisitorApply));
         ASSERT_TRUE(VisitorChangePlayerSpellBank(human, CCurrency("G0000:R0000:Y0000:E0000:W0000"), map,
                                                  kVisitorApply));
-        if (GetStack(map, leader)) ASSERT_TRUE(VisitorLeaderUpgradeCount(leader, 1, map, kVisitorApply));
-        if (c.captured) ASSERT_TRUE(VisitorPlayerCapturedBy(human, heretic, map, kVisitorApply));
+        if (GetStack(map, leader)) {
+            ASSERT_TRUE(VisitorLeaderUpgradeCount(leader, 1, map, kVisitorApply));
+        }
+        if (c.captured) {
+            ASSERT_TRUE(VisitorPlayerCapturedBy(human, heretic, map, kVisitorApply));
+        }
         Journal journal;
         TurnSender sender(journal, false);
         CEffectPlayerTurn effect(human);
