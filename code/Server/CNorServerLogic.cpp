@@ -127,14 +127,7 @@ void CNorServerLogic::SetRequestHandlers() {
             if (!entry || RefuseUnlessHost(request, entry->netId)) return false;
             const ServerPlayerEntry* host = FindHostEntry();
             if (!host) return false;
-            if (host->queueBeginTurn) {
-                const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
-                if (current) {
-                    ServerActionArgs args;
-                    args.player = current->player;
-                    RunAction(ServerActionId::BeginTurn, args);
-                }
-            }
+            if (host->queueBeginTurn) RunDeferredTurnStart();
             OnClientStartedQueue();
             return true;
         });
