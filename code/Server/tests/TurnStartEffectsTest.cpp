@@ -7,6 +7,9 @@
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorDiplomacy.h"
 #include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CNorSpellCast.h"
+#include "ScenLib/CNorSpellEffects.h"
+#include "ScenLib/SpellVisitors.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorVillage.h"
@@ -467,6 +470,71 @@ TEST_F(TurnStartTest, RiotSpyAndGrowthEffects) {
     EXPECT_TRUE(CEffectGrowCity(cinderfall).Apply(*map, sender, triggers));
     EXPECT_EQ(journal, std::vector<std::string>{"command 31 to none refresh after"});
     EXPECT_EQ(static_cast<const CNorVillage*>(GetFortification(map, cinderfall))->GetSize(), size);
+}
+
+// A turn start ends the player's casts and the timed effects he caused that end by this turn; one
+// without a recorded caster counts for the owner of the unit it is on. Later ones and other players'
+// stay.
+TEST_F(TurnStartTest, SpellsExpireAtTheirOwnersTurnStart) {
+    const CNorvastID spell = CNorvastID::FromString("G000SS0005");
+    const CNorvastID* modifier = GetEffectModifier(spell);
+    ASSERT_NE(modifier, nullptr);
+    // Units of the human's stacks and of the heretic's, each without that spell's effect yet.
+    std::vector<CNorvastID> humanUnits, hereticUnits;
+    for (iterator_omap walk(map, kIdTypeStack); !walk.IsEnd(); walk.Next()) {
+        const CNorStack* stack = GetStack(map, *walk.GetId());
+        auto& into = stack->GetOwner() == human ? humanUnits : hereticUnits;
+        if (stack->GetOwner() != human && stack->GetOwner() != heretic) continue;
+        for (const CNorvastID& unit : stack->GetGroup().GetUnits())
+            if (GetUnit(map, unit) &&
+                GetSpellEffects(map)->FindSpellEffect(unit, spell) == GetSpellEffects(map)->End())
+                into.push_back(unit);
+    }
+    ASSERT_GE(humanUnits.size(), 3u);
+    ASSERT_GE(hereticUnits.size(), 1u);
+    const struct {
+        CNorvastID unit;
+        CNorvastID caster;
+        int32_t last;
+        bool goes;
+    } effects[] = {{humanUnits[0], human, 5, true},
+                   {humanUnits[1], human, 6, false},
+                   {humanUnits[2], CNorvastID(), 4, true},
+                   {hereticUnits[0], heretic, 3, false}};
+    for (const auto& e : effects)
+        ASSERT_TRUE(VisitorAddSpellEffect(e.unit, spell, e.caster, *modifier, e.last, map, kVisitorApply));
+    const auto casts = [&] {
+        std::vector<int32_t> turns;
+        for (const CSpellCastEntry& cast : GetSpellCast(map)->GetSpellCasts())
+            if (cast.player == human) turns.push_back(cast.turnStop.Get());
+        return turns;
+    };
+    ASSERT_TRUE(VisitorAddSpellCast(human, spell, 5, map, kVisitorApply));
+    ASSERT_TRUE(VisitorAddSpellCast(human, spell, 7, map, kVisitorApply));
+    std::vector<int32_t> castsLeft;
+    for (int32_t turn : casts())
+        if (turn > 5) castsLeft.push_back(turn);
+
+    Journal journal;
+    RecordingSender sender(journal);
+    EffectTriggerList triggers;
+    EXPECT_TRUE(CEffectRemoveSpell(human, 5).Apply(*map, sender, triggers));
+    for (const auto& e : effects)
+        EXPECT_EQ(GetSpellEffects(map)->FindSpellEffect(e.unit, spell) == GetSpellEffects(map)->End(), e.goes)
+            << Name(e.unit);
+    EXPECT_EQ(casts(), castsLeft);
+    EXPECT_EQ(journal, std::vector<std::string>{"refresh"});
+}
+
+// With the summary on and no entries of the player left, no summary goes out.
+TEST_F(TurnStartTest, NoTurnSummaryWithoutEntries) {
+    GetTurnSummaryForChange(map)->RemoveEntriesOfPlayer(human);
+    Journal journal;
+    TurnSender sender(journal, true);
+    EffectTriggerList triggers;
+    ASSERT_TRUE(CEffectPlayerTurn(human).Apply(*map, sender, triggers));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "command 57 to " + Name(human) + " refresh after"),
+              0);
 }
 
 } // namespace
