@@ -14,15 +14,21 @@
 #include "Protocol/PlayerRequestCheck.h"
 #include "Protocol/RequestMsgs.h"
 #include "ScenLib/CNorEvent.h"
+#include "GlobalData/TRaceType.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/CTurnSummary.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "ScenLib/InfoVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "Server/CAiStandInHandle.h"
 #include "Server/CNorServer.h"
 #include "Server/IServerAiHandle.h"
 #include "Protocol/CRefreshInfo.h"
+#include "Rules/UpkeepRules.h"
 #include "Server/ServerActions.h"
+#include "Server/ServerGameSetUp.h"
 #include "Server/ServerInterfTexts.h"
 #include "Server/ServerRefresh.h"
 #include "Server/ServerRequestActions.h"
@@ -121,14 +127,7 @@ void CNorServerLogic::SetRequestHandlers() {
             if (!entry || RefuseUnlessHost(request, entry->netId)) return false;
             const ServerPlayerEntry* host = FindHostEntry();
             if (!host) return false;
-            if (host->queueBeginTurn) {
-                const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
-                if (current) {
-                    ServerActionArgs args;
-                    args.player = current->player;
-                    RunAction(ServerActionId::BeginTurn, args);
-                }
-            }
+            if (host->queueBeginTurn) RunDeferredTurnStart();
             OnClientStartedQueue();
             return true;
         });
@@ -174,7 +173,7 @@ ServerActions& CNorServerLogic::GetServerActions() {
 }
 
 void CNorServerLogic::SetActionOperations(IServerActionOperations* operations) {
-    m_operations = operations ? operations : &m_noOperations;
+    m_operations = operations ? operations : &m_gameOperations;
     m_serverActions.reset();
 }
 
@@ -265,8 +264,15 @@ bool CNorServerLogic::TakeSeat(uint32_t netId) {
 }
 
 void CNorServerLogic::OnPlayerLeft(uint32_t netId) {
-    const ServerPlayerEntry* entry = FindEntryByNetId(netId);
+    ServerPlayerEntry* entry = FindEntryByNetId(netId);
     const CNorvastID player = entry ? entry->player : CNorvastID();
+    IServerAiHandle* takeOver = nullptr;
+    // The host's batch ends with him; a turn start it was holding back must not wait for him.
+    bool deferredStart = false;
+    if (entry && netId == GetReferenceNetId()) {
+        deferredStart = entry->queueActive && entry->queueBeginTurn;
+        entry->queueActive = entry->queueBeginTurn = entry->queueClientReady = entry->queueEndPending = false;
+    }
     if (entry && entry->inGame && GetServer()) {
         CDisconnectMsg gone;
         gone.player = player;
@@ -275,16 +281,19 @@ void CNorServerLogic::OnPlayerLeft(uint32_t netId) {
         IServerAiHandle* handle = FindAiHandle(player);
         if (handle) handle->SetOn(true);
         const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
-        if (handle && current && !m_scenarioOver && current->player == player) {
-            const CScenarioInfo* info = GetObjectMap() ? GetScenarioInfo(GetObjectMap()) : nullptr;
-            handle->TakeOverTurn(info ? info->GetCurrentTurn().Get() : 0);
-        }
+        if (handle && current && !m_scenarioOver && current->player == player) takeOver = handle;
         if (m_keptInteraction && !m_scenarioOver) {
             QueueForAi(*m_keptInteraction);
             if (m_keptPlain) QueueForAi(*m_keptPlain);
         }
     }
     CNorServerLogicCore::OnPlayerLeft(netId);
+    // The computer player takes the turn over once the seat is free, so that it can end it.
+    if (takeOver) {
+        const CScenarioInfo* info = GetObjectMap() ? GetScenarioInfo(GetObjectMap()) : nullptr;
+        takeOver->TakeOverTurn(info ? info->GetCurrentTurn().Get() : 0);
+    }
+    if (deferredStart && !m_scenarioOver) RunDeferredTurnStart();
     if (m_scenarioOver && !player.IsEmpty()) {
         m_exportWaiting.erase(std::remove(m_exportWaiting.begin(), m_exportWaiting.end(), player),
                               m_exportWaiting.end());
@@ -320,8 +329,130 @@ IServerAiHandle* CNorServerLogic::FindAiHandle(const CNorvastID& player) const {
     return nullptr;
 }
 
+void CNorServerLogic::SetAiHandleMaker(AiHandleMaker maker) {
+    m_aiHandleMaker = std::move(maker);
+}
+
+void CNorServerLogic::SetCampaign(const IServerCampaign* campaign) {
+    m_campaign = campaign ? campaign : &m_noCampaign;
+}
+
 void CNorServerLogic::CreateAiPlayers() {
     m_currentPlayer = 0;
+    m_aiHandles.clear();
+    if (!IsHotSeat()) {
+        m_humanPlayers.clear();
+        if (const ServerPlayerEntry* host = FindHostEntry()) m_humanPlayers.push_back(host->player);
+    }
+    std::vector<CNorvastID> players;
+    for (const ServerPlayerEntry& entry : GetPlayerTable())
+        players.push_back(entry.player);
+    for (const CNorvastID& player : players) {
+        if (m_aiHandleMaker) {
+            AddAiHandle(m_aiHandleMaker(player));
+            continue;
+        }
+        AddAiHandle(std::make_unique<CAiStandInHandle>(player, [this](const CNorvastID& who) {
+            ServerActionArgs args;
+            args.player = who;
+            return RunAction(ServerActionId::EndTurn, args);
+        }));
+    }
+    m_savedAiState.reset();
+    for (const CNorvastID& player : players) {
+        ServerActionArgs args;
+        args.player = player;
+        RunAction(ServerActionId::DiploRelationPrev, args);
+    }
+}
+
+void CNorServerLogic::SwitchComputerPlayers(bool on) {
+    for (const ServerPlayerEntry& seat : GetPlayerTable())
+        if (!seat.HasHumanInGame())
+            if (IServerAiHandle* handle = FindAiHandle(seat.player)) handle->SetOn(on);
+}
+
+// ---- the turn sequence -----------------------------------------------------------------------
+
+int32_t CNorServerLogic::GetEffectiveTurnOffset() const {
+    // A loaded offset outside the table would never meet an index: the game turn would stand still.
+    const int32_t offset = GetTurnOffset();
+    return offset >= 0 && offset < GetEntryCount() ? offset : 0;
+}
+
+bool CNorServerLogic::EndTurn() {
+    const CNorvastID* current = GetCurrentPlayerId();
+    return current && EndTurn(*current);
+}
+
+bool CNorServerLogic::EndTurn(const CNorvastID& player) {
+    const ServerPlayerEntry* entry = FindEntryByPlayer(player);
+    const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
+    if (!entry || !current) return false;
+    bool ended = true;
+    if (entry->HasHumanInGame()) {
+        int32_t free = 0;
+        int32_t outside = 0;
+        for (const ServerPlayerEntry& seat : GetPlayerTable()) {
+            free += seat.IsFree() ? 1 : 0;
+            outside += seat.inGame ? 0 : 1;
+        }
+        // A connected human has not entered the game yet.
+        ended = free == outside;
+    }
+    const int32_t count = GetEntryCount();
+    int32_t next = m_currentPlayer + 1;
+    const bool newGameTurn = next == count - GetEffectiveTurnOffset();
+    if (next == count) next = 0;
+    const ServerPlayerEntry* following = GetEntry(next);
+    if (following && following->HasHumanInGame()) EndQueue();
+    CCmdEndTurnMsg endTurn;
+    endTurn.passesOn = ended;
+    endTurn.turnPlayer = current->player;
+    SendTo(endTurn, player, true);
+    if (!ended) return true;
+    if (IsHotSeat())
+        if (CTurnSummary* summary = GetObjectMap() ? GetTurnSummaryForChange(GetObjectMap()) : nullptr)
+            summary->RemoveEntriesOfPlayer(player);
+    m_currentPlayer = next;
+    if (newGameTurn) BeginNewTurn();
+    return BeginTurn();
+}
+
+bool CNorServerLogic::BeginNewTurn() {
+    CNorvastScenarioMap* map = GetObjectMap();
+    const CScenarioInfo* info = map ? GetScenarioInfo(map) : nullptr;
+    if (info) VisitorInfoCurrentTurn(info->GetCurrentTurn().Get() + 1, map, kVisitorApply);
+    SendRefresh();
+    RunAction(ServerActionId::BeginNewTurn, ServerActionArgs());
+    SendLobbyInfoToLobby();
+    return true;
+}
+
+bool CNorServerLogic::BeginTurn() {
+    const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
+    if (!current) return true;
+    const CNorvastID player = current->player;
+    const bool human = current->HasHumanInGame();
+    CCmdBeginTurnMsg begin;
+    begin.turnPlayer = player;
+    SendCommand(begin, true);
+    // A computer player's turn start waits for the host client's batch of queued commands, when one
+    // starts.
+    if (human || !BeginQueue(true)) {
+        ServerActionArgs args;
+        args.player = player;
+        RunAction(ServerActionId::BeginTurn, args);
+    }
+    return true;
+}
+
+void CNorServerLogic::RunDeferredTurnStart() {
+    const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
+    if (!current) return;
+    ServerActionArgs args;
+    args.player = current->player;
+    RunAction(ServerActionId::BeginTurn, args);
 }
 
 // ---- entering the game -----------------------------------------------------------------------
@@ -335,25 +466,109 @@ void CNorServerLogic::PlayerEntersGame(uint32_t netId, bool isHost) {
     if (!entry || !map) return;
     const CNorvastID player = entry->player;
     CNorServer* server = GetServer();
+    SetUpNewGame(player, isHost, turn);
 
     CNewScenarioMsg scenario;
     scenario.scenario = map->GetId();
     if (server) server->SendNetMessage(scenario, netId);
     if (isHost) {
         CreateAiPlayers();
-        for (const ServerPlayerEntry& seat : GetPlayerTable())
-            if (!seat.HasHumanInGame())
-                if (IServerAiHandle* handle = FindAiHandle(seat.player)) handle->SetOn(true);
+        SwitchComputerPlayers(true);
     }
     if (!server) return;
     SendWholeScenario(netId);
+    SendEntryTurnMessages(player, netId, isHost, turn);
     SendLobbyInfoToLobby();
+    if (info && info->GetFlagO()) {
+        eem notice;
+        notice.SetPlayer(player);
+        server->SendNetMessage(notice, netId);
+    }
     CStartScenarioMsg start;
     start.scenario = map->GetId();
     start.player = player;
     start.atTurnZero = turn == 0;
     server->SendNetMessage(start, netId);
     ResendKeptCommands(player, netId);
+}
+
+bool CNorServerLogic::IsPlayableSeat(const CNorvastID& player) const {
+    const CNorPlayer* object = GetPlayer(GetObjectMap(), player);
+    const TRaceType* race = object ? object->GetRaceType() : nullptr;
+    return race && race->IsPlayable();
+}
+
+void CNorServerLogic::GiveLeaderAndBuildings(const CNorvastID& player) {
+    if (!m_setUpGiven.insert(player).second) return;
+    CNorvastScenarioMap* map = GetObjectMap();
+    const CScenarioInfo* info = GetScenarioInfo(map);
+    if (info && m_campaign->GivesStartingLeaders(map->GetId()))
+        GiveStartingLeader(map, player, m_campaign->StartingLeaderLevel(info->GetSuggestedLevel()));
+    GiveStartingBuildings(map, player);
+}
+
+void CNorServerLogic::GivePotions(const CNorvastID& player) {
+    if (m_potionsGiven.insert(player).second) GivePotionBonus(GetObjectMap(), player);
+}
+
+void CNorServerLogic::SetUpNewGame(const CNorvastID& player, bool isHost, int32_t turn) {
+    CNorvastScenarioMap* map = GetObjectMap();
+    if (isHost && turn == 0) {
+        // A new scenario: nobody has had his set-up yet.
+        m_setUpGiven.clear();
+        m_potionsGiven.clear();
+        std::vector<CNorvastID> seats;
+        for (const ServerPlayerEntry& seat : GetPlayerTable())
+            seats.push_back(seat.player);
+        for (const CNorvastID& seat : seats)
+            if (IsPlayableSeat(seat)) GiveLeaderAndBuildings(seat);
+        GivePotions(player);
+        const CNorPlayer* object = GetPlayer(map, player);
+        if (object && IsHiddenPlayerName(object->GetName().c_str())) Visitor_cvsgm(true, map, kVisitorApply);
+        if (!IsNetworkGame()) GiveStartingResources(map, player);
+        return;
+    }
+    // A player who joins on the first turn gets what the others got at the start, once per
+    // scenario: entering again gives no second set of potions and does not take his buildings.
+    if (IsNetworkGame() && !isHost && (m_startedFresh || !IsHotSeat()) && turn == 1 &&
+        IsPlayableSeat(player)) {
+        GiveLeaderAndBuildings(player);
+        GivePotions(player);
+    }
+}
+
+void CNorServerLogic::SendEntryTurnMessages(const CNorvastID& player, uint32_t netId, bool isHost,
+                                            int32_t turn) {
+    if (isHost && turn == 0) {
+        // The first game turn starts.
+        BeginNewTurn();
+        BeginTurn();
+        return;
+    }
+    const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
+    const CNorvastID currentPlayer = current ? current->player : CNorvastID();
+    CCmdBeginTurnMsg begin;
+    CCmdTurnInfoMsg info;
+    info.turn = turn;
+    info.turnPlayer = currentPlayer;
+    if (isHost) {
+        // A loaded game: its turn start ran before it was saved.
+        begin.turnPlayer = player;
+        info.shortNotice = true;
+        info.showIncome = true;
+        SendTo(begin, player, true);
+        SendTo(info, player, true);
+        return;
+    }
+    SendRefresh();
+    begin.turnPlayer = currentPlayer;
+    begin.SetPlayer(player);
+    info.shortNotice = turn != 0;
+    info.showIncome = false;
+    info.SetPlayer(player);
+    // Straight to the entering player: no kept copy, nothing for the computer players.
+    GetServer()->SendNetMessage(begin, netId);
+    GetServer()->SendNetMessage(info, netId);
 }
 
 void CNorServerLogic::SendWholeScenario(uint32_t netId) {
@@ -516,12 +731,14 @@ bool CNorServerLogic::CheckScenarioEnd() {
 }
 
 void CNorServerLogic::SendScenarioEnd() {
-    SendRefresh();
     CNorvastScenarioMap* map = GetObjectMap();
+    if (map) RestoreAfterScenario(map);
+    SendRefresh();
     CCmdScenarioEndMsg end;
     end.scenario = map ? map->GetId() : CNorvastID();
     end.campaign = GetCampaignId();
     end.winner = m_winner;
+    end.gameEnds = m_campaign->IsLastOfCampaign(end.scenario);
     SendCommand(end, false);
     m_currentPlayer = -1;
 }

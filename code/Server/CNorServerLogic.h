@@ -8,11 +8,15 @@
 #include "Server/CNorServerLogicCore.h"
 #include "Server/INorMsgSender.h"
 #include "Server/ServerActionDefaults.h"
+#include "Server/ServerCampaign.h"
+#include "Server/ServerGameOperations.h"
 #include "Server/ServerActionSeams.h"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CLogFile;
@@ -52,14 +56,33 @@ public:
     bool SetDelayedEnd(bool delayed) override;
     bool ScenarioWon(const CNorvastID& winner) override;
     bool CheckScenarioEnd() override;
+    bool IsTurnSummaryOn() const override { return IsHotSeat(); }
     // The scenario end for the players once every export answer is in.
     virtual void SendScenarioEnd();
+
+    // The turn sequence. EndTurn is the action "EndTurn"'s, for the current player: false changes
+    // nothing; a human still entering the game holds the turn (answered with the end-of-turn command
+    // saying so, and true). BeginNewTurn advances the game turn; BeginTurn starts the current
+    // player's turn. Each answers true.
+    bool EndTurn(const CNorvastID& player);
+    bool BeginNewTurn();
+    bool BeginTurn();
+    // The turn offset the turn sequence counts with: the loaded one when it names a seat of the
+    // table, else 0.
+    int32_t GetEffectiveTurnOffset() const;
+    // Every seat without a human in the game gets its computer player switched to `on`.
+    void SwitchComputerPlayers(bool on);
+    // Makes the computer player of a scenario player; by default the stand-in that ends its turns.
+    using AiHandleMaker = std::function<std::unique_ptr<IServerAiHandle>(const CNorvastID& player)>;
+    void SetAiHandleMaker(AiHandleMaker maker);
+    // The campaign the scenario belongs to; not owned. Null: none.
+    void SetCampaign(const IServerCampaign* campaign);
 
     // The game actions, built over this logic on first use; the requests of the players reach them
     // through the handlers of their rows.
     ServerActions& GetServerActions();
     // The builders and direct operations, and the event evaluation, the actions use; not owned. Null
-    // sets the defaults, which build, run and fire nothing.
+    // sets the defaults: the game's builders, and an evaluation that fires nothing.
     void SetActionOperations(IServerActionOperations* operations);
     void SetEventEvaluator(IEventEvaluator* evaluator);
 
@@ -68,8 +91,7 @@ public:
     INorMsgSender& GetActionSender() override { return *this; }
     const ServerEventList& GetActionEvents() override;
     const CNorvastID* GetCurrentPlayerId() const override;
-    // The turn change comes with the turn sequence; until then a turn does not end.
-    bool EndTurn() override { return false; }
+    bool EndTurn() override;
     // The interface texts this server uses, held while it lives.
     void HoldInterfTexts(std::unique_ptr<ServerInterfTexts> texts);
     // The computer players' handles, one per scenario player in table order; owned.
@@ -91,6 +113,8 @@ protected:
     void CreateAiPlayers() override;
 
 private:
+    // The deferred turn start waits for the host client's batch; without that host it runs now.
+    void RunDeferredTurnStart();
     // Every request of a game: the sender's seat, the request check, then the handler of its row.
     template <class Msg>
     bool OnGameRequest(const Msg* msg, uint32_t from);
@@ -104,11 +128,21 @@ private:
     void QueueForAi(const KeptCommand& copy);
     // Sends the whole scenario to the player's net id in the batches the client builds its copy in.
     void SendWholeScenario(uint32_t netId);
+    // A new game's set-up for the entering player (and, when the host starts it, for every playable
+    // seat); each part once per player and scenario.
+    void SetUpNewGame(const CNorvastID& player, bool isHost, int32_t turn);
+    bool IsPlayableSeat(const CNorvastID& player) const;
+    void GiveLeaderAndBuildings(const CNorvastID& player);
+    void GivePotions(const CNorvastID& player);
+    // The turn messages a player gets on entering: the first turn's start for the host of a new
+    // game, the current turn's messages otherwise.
+    void SendEntryTurnMessages(const CNorvastID& player, uint32_t netId, bool isHost, int32_t turn);
     void ResendKeptCommands(const CNorvastID& player, uint32_t netId);
 
-    ServerNoOperations m_noOperations;
+    // The game's builders, unless a test sets its own.
+    ServerGameOperations m_gameOperations;
     ServerNoEvents m_noEvents;
-    IServerActionOperations* m_operations = &m_noOperations;
+    IServerActionOperations* m_operations = &m_gameOperations;
     IEventEvaluator* m_evaluator = &m_noEvents;
     // "Event.log" in the game folder, opened with the actions.
     std::unique_ptr<CLogFile> m_eventLog;
@@ -121,6 +155,12 @@ private:
     CPlayerRequestHandlers m_handlers;
     std::vector<std::unique_ptr<IServerAiHandle>> m_aiHandles;
     std::vector<CNorvastID> m_humanPlayers;
+    AiHandleMaker m_aiHandleMaker;
+    // The players who had their starting leader and buildings, and their potions, this scenario.
+    std::set<CNorvastID> m_setUpGiven;
+    std::set<CNorvastID> m_potionsGiven;
+    ServerNoCampaign m_noCampaign;
+    const IServerCampaign* m_campaign = &m_noCampaign;
     std::unique_ptr<CStreamBits> m_savedAiState;
     int32_t m_savedAiVersion = 0;
     int32_t m_currentPlayer = -1;

@@ -1,5 +1,13 @@
 // The effect list, CollectStacksOf, and the table of effect classes: for each class its four
 // operations as the runner sees them and whether its Apply may answer false.
+#include "Server/CEffectCapitalBuild.h"
+#include "Server/CEffectGrowCity.h"
+#include "Server/CEffectPlayerTurn.h"
+#include "Server/CEffectRegenRuins.h"
+#include "Server/CEffectRegenUnits.h"
+#include "Server/CEffectRemoveSpell.h"
+#include "Server/CEffectRmvRiot.h"
+#include "Server/CEffectSpy.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/IEventEffect.h"
 #include "Server/tests/ChainFixture.h"
@@ -105,6 +113,29 @@ public:
 const EffectClassRow kEffectClassRows[] = {
     {"CEventEffectBase", [](const EffectRowIds&) { return std::make_unique<BaseOnlyEffect>(); }, true, true,
      false, false},
+    {"CEffectCapitalBuild",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectCapitalBuild>(ids.player, ids.other, false);
+     },
+     true, true, false, false},
+    {"CEffectGrowCity", [](const EffectRowIds& ids) { return std::make_unique<CEffectGrowCity>(ids.other); },
+     true, true, false, false},
+    {"CEffectPlayerTurn",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectPlayerTurn>(ids.player); }, false, true,
+     false, false},
+    {"CEffectRegenRuins", [](const EffectRowIds&) { return std::make_unique<CEffectRegenRuins>(); }, true,
+     true, false, false},
+    {"CEffectRegenUnits",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectRegenUnits>(ids.player); }, true, true,
+     false, false},
+    {"CEffectRemoveSpell",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectRemoveSpell>(ids.player, 3); }, true, true,
+     false, false},
+    {"CEffectRmvRiot", [](const EffectRowIds& ids) { return std::make_unique<CEffectRmvRiot>(ids.other); },
+     true, true, false, true},
+    {"CEffectSpy",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectSpy>(ids.player, ids.player, true); }, true,
+     true, false, false},
 };
 
 // Applied to a map without its objects, an effect does nothing: it answers true (unless its class

@@ -6,6 +6,9 @@
 #include "ScenLib/ScenIdTypes.h"
 #include "ServerTestKit.h"
 
+#include <algorithm>
+#include <set>
+
 namespace {
 
 using ServerCatchUp = ServerWorldSuite;
@@ -48,17 +51,20 @@ TEST_F(ServerCatchUp, TheLargeScenarioArrivesInRefreshesWithinTheMessageSize) {
     ASSERT_TRUE(host.Send(start));
     ASSERT_TRUE(host.PumpUntilClass("CStartScenarioMsg"));
 
-    // Between the new scenario and its start: the refreshes, each within the limit, their objects in
-    // batch order.
+    // After the new scenario: the refreshes, each within the limit, their objects in batch order,
+    // every object once. The first turn's refreshes follow; the first of them repeats an object.
     int refreshes = 0;
     int objectsSeen = 0;
     int lastBatch = 0;
     bool inScenario = false;
+    std::set<CNorvastID> seen;
     for (const CScriptedClient::Received& r : host.GetReceived()) {
-        if (r.className == CNewScenarioMsg::kWireName) inScenario = true;
-        if (r.className == CStartScenarioMsg::kWireName) break;
-        if (!inScenario || r.className != CRefreshInfo::kWireName) continue;
-        ++refreshes;
+        if (r.className == CNewScenarioMsg::kWireName) {
+            inScenario = true;
+            continue;
+        }
+        if (!inScenario) continue;
+        if (r.className != CRefreshInfo::kWireName) break;
         EXPECT_LE(r.frame.size(), size_t(kNetMsgMaxSize));
         CRefreshInfo refresh;
         CStreamBits stream(r.frame.data(), int32_t(r.frame.size()), false);
@@ -66,7 +72,13 @@ TEST_F(ServerCatchUp, TheLargeScenarioArrivesInRefreshesWithinTheMessageSize) {
         int first = 99;
         int last = -1;
         const CScenarioObjectTable& table = refresh.GetMap()->GetTable();
+        bool repeats = false;
+        for (const CScenarioObjectTable::Node* node = table.First(); node; node = table.Next(node))
+            repeats = repeats || seen.count(node->id) != 0;
+        if (repeats) break;
+        ++refreshes;
         for (const CScenarioObjectTable::Node* node = table.First(); node; node = table.Next(node)) {
+            seen.insert(node->id);
             const int batch = CatchUpBatch(node->id.GetType());
             first = std::min(first, batch);
             last = std::max(last, batch);

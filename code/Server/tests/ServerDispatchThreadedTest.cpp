@@ -56,6 +56,7 @@ std::string DispatchChatText(const CScriptedClient& client) {
 }
 
 TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
+    ServerRecordingActions actions;
     ServerRig rig;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
     CScriptedClient host;
@@ -63,7 +64,6 @@ TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
     CScriptedClient watcher;
     ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
     ASSERT_TRUE(rig.Join(watcher, "Cora"));
-    ServerRecordingActions actions;
     rig.WithLogic([&](CNorServerLogic& logic) { logic.SetActionOperations(&actions); });
     DispatchSeats seats = DispatchReadSeats(rig, host.GetId(), guest.GetId());
     ASSERT_EQ(seats.hereticSamples.size(), PlayerRequestClasses::kCount);
@@ -176,12 +176,12 @@ void DispatchAddRow(std::map<std::string, const ServerActionRow*>& rows, ServerA
 // with the request in its arguments: a chain's builder or a direct operation (the turn's end is the
 // logic's own); the requests of the turn sequence and the scenario end have their own handling.
 TEST_F(ServerDispatch, CheckedRequestsReachTheActionOfTheirRow) {
+    ServerRecordingActions actions;
     ServerRig rig;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
     CScriptedClient host;
     CScriptedClient guest;
     ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
-    ServerRecordingActions actions;
     CNorvastID current;
     rig.WithLogic([&](CNorServerLogic& logic) {
         logic.SetActionOperations(&actions);
@@ -200,8 +200,15 @@ TEST_F(ServerDispatch, CheckedRequestsReachTheActionOfTheirRow) {
     KY_SERVER_ACTIONS(KY_DISPATCH_ROW)
 #undef KY_DISPATCH_ROW
     EXPECT_EQ(rows.size(), 38u);
+    // The end of the human's turn goes last: it hands the turn on.
+    CNetMsg* humanEndTurn = nullptr;
     for (const auto& msg : seats.humanSamples) {
         SCOPED_TRACE(msg->GetTypeName());
+        auto endRow = rows.find(msg->GetTypeName());
+        if (endRow != rows.end() && endRow->second->form == ServerActionForm::EndTurn) {
+            humanEndTurn = msg.get();
+            continue;
+        }
         int code = -1;
         rig.WithLogic([&](CNorServerLogic& logic) {
             code = CheckPlayerRequest(logic.GetObjectMap(), seats.human, true, *msg);
@@ -243,6 +250,19 @@ TEST_F(ServerDispatch, CheckedRequestsReachTheActionOfTheirRow) {
     }
     EXPECT_EQ(actions.Calls(), guestExpected);
     EXPECT_GE(guestExpected.size(), 20u);
+
+    // The human ends his turn: the next seat's turn starts, through the logic's own turn sequence.
+    ASSERT_NE(humanEndTurn, nullptr);
+    actions.Clear();
+    const size_t mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(*humanEndTurn));
+    ServerFlush(host, mark);
+    CNorvastID next;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        if (logic.GetEntryCount() > 1) next = logic.GetPlayerTable()[1].player;
+    });
+    ASSERT_FALSE(actions.Calls().empty());
+    EXPECT_EQ(actions.Calls().front(), "BeginTurn " + std::string(next.ToString().c_str()) + " -");
 }
 
 // Chat lines go to the humans of the addressed races and back to the sender's own race; in a hot-seat

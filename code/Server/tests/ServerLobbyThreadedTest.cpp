@@ -11,6 +11,7 @@
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/SaveSummary.h"
+#include "Rules/CityRules.h"
 #include "ServerTestKit.h"
 
 #include <algorithm>
@@ -25,6 +26,21 @@ std::vector<std::string> LobbyWithoutRefreshes(const std::vector<std::string>& c
     std::vector<std::string> out;
     for (const std::string& name : classes)
         if (name != "CRefreshInfo") out.push_back(name);
+    return out;
+}
+
+// The command messages among the classes, and the classes without them.
+std::vector<std::string> LobbyCommandsOnly(const std::vector<std::string>& classes) {
+    std::vector<std::string> out;
+    for (const std::string& name : classes)
+        if (name.rfind("CCmd", 0) == 0) out.push_back(name);
+    return out;
+}
+
+std::vector<std::string> LobbyWithoutCommands(const std::vector<std::string>& classes) {
+    std::vector<std::string> out;
+    for (const std::string& name : classes)
+        if (name.rfind("CCmd", 0) != 0) out.push_back(name);
     return out;
 }
 
@@ -93,9 +109,12 @@ TEST_P(ServerLobbySource, TwoClientsChooseRacesAndStart) {
     }));
     int32_t gold = -1;
     CCurrency before;
+    CCurrency income;
     rig.WithLogic([&](CNorServerLogic& logic) {
         gold = logic.GetStartGold();
-        before = GetPlayer(logic.GetObjectMap(), logic.FindEntryByNetId(host.GetId())->player)->GetBank();
+        const CNorvastID player = logic.FindEntryByNetId(host.GetId())->player;
+        before = GetPlayer(logic.GetObjectMap(), player)->GetBank();
+        income = GetPlayerIncome(logic.GetObjectMap(), player);
     });
     EXPECT_EQ(gold, 2000);
 
@@ -104,8 +123,15 @@ TEST_P(ServerLobbySource, TwoClientsChooseRacesAndStart) {
     ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg", mark));
     ASSERT_TRUE(host.PumpUntilClass("CPlayerListMsg", host.GetReceived().size() - 1));
     std::vector<std::string> classes = LobbyWithoutRefreshes(host.ClassesSince(mark));
-    EXPECT_EQ(classes, (std::vector<std::string>{"CPlayerListMsg", "CNewScenarioMsg", "CStartScenarioMsg",
-                                                 "CJoinGameMsg", "CPlayerListMsg"}));
+    // The first game turn's commands come between the scenario and its start.
+    const std::vector<std::string> turnCommands = LobbyCommandsOnly(classes);
+    EXPECT_EQ(LobbyWithoutCommands(classes),
+              (std::vector<std::string>{"CPlayerListMsg", "CNewScenarioMsg", "CStartScenarioMsg",
+                                        "CJoinGameMsg", "CPlayerListMsg"}));
+    ASSERT_FALSE(turnCommands.empty());
+    EXPECT_EQ(turnCommands.front(), "CCmdBeginTurnMsg");
+    EXPECT_NE(std::find(turnCommands.begin(), turnCommands.end(), "CCmdTurnInfoMsg"), turnCommands.end());
+    EXPECT_EQ(std::find(classes.begin(), classes.end(), "CCmdBeginTurnMsg") - classes.begin(), 2);
     CCurrency after;
     int32_t index = -2;
     rig.WithLogic([&](CNorServerLogic& logic) {
@@ -114,7 +140,9 @@ TEST_P(ServerLobbySource, TwoClientsChooseRacesAndStart) {
         // What the first turn would send first.
         logic.SendRefresh();
     });
-    EXPECT_EQ(after.Get(CCurrency::kGold), std::min(9999, before.Get(CCurrency::kGold) + 2000));
+    // The first turn's income, then the start cash.
+    EXPECT_EQ(after.Get(CCurrency::kGold),
+              std::min(9999, before.Get(CCurrency::kGold) + income.Get(CCurrency::kGold) + 2000));
     EXPECT_EQ(index, 0);
     ASSERT_TRUE(host.PumpUntilClass("CRefreshInfo", host.GetReceived().size()));
     ASSERT_NE(host.GetCopy(), nullptr);
@@ -248,11 +276,14 @@ TEST_F(ServerLobby, QueuedCommandBatchesFollowTheHostsSetting) {
     });
     EXPECT_EQ(begun, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(ServerFlush(host, mark), (std::vector<std::string>{"CCmdQueueCommandsMsg"}));
-    // The client is ready: the pending end goes out.
+    // The client is ready: the turn start the batch held back runs, then the pending end goes out.
     CStartQueueCommandsMsg ready;
     mark = host.GetReceived().size();
     ASSERT_TRUE(host.Send(ready));
-    EXPECT_EQ(ServerFlush(host, mark), (std::vector<std::string>{"CEndQueueCommandsMsg"}));
+    const std::vector<std::string> afterReady = LobbyWithoutRefreshes(ServerFlush(host, mark));
+    ASSERT_FALSE(afterReady.empty());
+    EXPECT_EQ(afterReady.back(), "CEndQueueCommandsMsg");
+    EXPECT_NE(std::find(afterReady.begin(), afterReady.end(), "CCmdTurnInfoMsg"), afterReady.end());
 }
 
 // The events stand by their order, then by their identifier.

@@ -10,6 +10,8 @@
 #include "Server/IServerAiHandle.h"
 #include "ServerTestKit.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <mutex>
 
 namespace {
@@ -161,46 +163,59 @@ TEST_F(ServerSending, LateJoinersAndComputerPlayersGetTheOpenInteraction) {
     CMenusReqStartGameMsg start;
     ASSERT_TRUE(host.Send(human));
     ASSERT_TRUE(guest.Send(heretic));
-    ASSERT_TRUE(host.Send(start));
-    ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
 
+    // The computer players the host's start creates record what they receive.
     SendingRecordingHandle* neutral = nullptr;
     SendingRecordingHandle* guestHandle = nullptr;
+    CNorvastID hereticPlayer;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        hereticPlayer = logic.FindEntryByNetId(guest.GetId())->player;
+        logic.SetAiHandleMaker([&](const CNorvastID& player) {
+            auto handle = std::make_unique<SendingRecordingHandle>(player, false);
+            const ServerPlayerEntry* entry = logic.FindEntryByPlayer(player);
+            if (entry && CNorServerLogicCore::IsNeutralRace(entry->race)) neutral = handle.get();
+            if (player == hereticPlayer) guestHandle = handle.get();
+            return handle;
+        });
+    });
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
+    ASSERT_NE(neutral, nullptr);
+    ASSERT_NE(guestHandle, nullptr);
+
     size_t queuedDuringWork = 0;
     std::vector<int32_t> seenDuringWork;
+    size_t seenBefore = 0;
+    size_t guestSeenBefore = 0;
     std::vector<uint8_t> keptOpen;
     std::vector<uint8_t> keptPlain;
     rig.WithLogic([&](CNorServerLogic& logic) {
-        const CNorvastID hereticPlayer = logic.FindEntryByNetId(guest.GetId())->player;
-        for (const ServerPlayerEntry& entry : logic.GetPlayerTable())
-            if (CNorServerLogicCore::IsNeutralRace(entry.race))
-                neutral = new SendingRecordingHandle(entry.player, true);
-        logic.AddAiHandle(std::unique_ptr<IServerAiHandle>(neutral));
-        guestHandle = new SendingRecordingHandle(hereticPlayer, false);
-        logic.AddAiHandle(std::unique_ptr<IServerAiHandle>(guestHandle));
+        // The guest's seat is played by the computer until he enters; here only the neutral plays.
+        guestHandle->SetOn(false);
+        guestSeenBefore = guestHandle->Types().size();
+        const size_t queuedBefore = logic.GetAiQueueLength();
+        seenBefore = neutral->Types().size();
         CCmdOpenBagMsg open;
         logic.SendCommand(open, false);
         CCmdBeginTurnMsg begin;
         logic.SendCommand(begin, true);
-        queuedDuringWork = logic.GetAiQueueLength();
+        queuedDuringWork = logic.GetAiQueueLength() - queuedBefore;
         seenDuringWork = neutral->Types();
         keptOpen = logic.GetKeptInteraction()->frame;
         keptPlain = logic.GetKeptPlainCommand()->frame;
     });
-    ASSERT_NE(neutral, nullptr);
     EXPECT_EQ(queuedDuringWork, 2u);
-    EXPECT_EQ(seenDuringWork, std::vector<int32_t>{});
+    EXPECT_EQ(seenDuringWork.size(), seenBefore);
     rig.WithLogic([](CNorServerLogic&) {});
-    EXPECT_EQ(neutral->Types(), (std::vector<int32_t>{34, 21}));
+    std::vector<int32_t> seen = neutral->Types();
+    seen.erase(seen.begin(), seen.begin() + std::ptrdiff_t(std::min(seenBefore, seen.size())));
+    EXPECT_EQ(seen, (std::vector<int32_t>{34, 21}));
 
     // The guest enters now: the kept copies come last, addressed to him.
     const size_t mark = guest.GetReceived().size();
     ASSERT_TRUE(guest.Send(start));
     ASSERT_TRUE(guest.PumpUntilClass("CStartScenarioMsg", mark));
     ServerFlush(guest, mark);
-    CNorvastID hereticPlayer;
-    rig.WithLogic(
-        [&](CNorServerLogic& logic) { hereticPlayer = logic.FindEntryByNetId(guest.GetId())->player; });
     EXPECT_EQ(ServerLastKeptFrames(guest),
               (std::vector<std::vector<uint8_t>>{ServerAddressedFrame(keptOpen, hereticPlayer),
                                                  ServerAddressedFrame(keptPlain, hereticPlayer)}));
@@ -210,7 +225,10 @@ TEST_F(ServerSending, LateJoinersAndComputerPlayersGetTheOpenInteraction) {
     ASSERT_TRUE(host.PumpUntilClass("CDisconnectMsg"));
     rig.WithLogic([](CNorServerLogic&) {});
     EXPECT_TRUE(guestHandle->IsOn());
-    EXPECT_EQ(guestHandle->Types(), (std::vector<int32_t>{34, 21}));
+    std::vector<int32_t> guestSeen = guestHandle->Types();
+    guestSeen.erase(guestSeen.begin(),
+                    guestSeen.begin() + std::ptrdiff_t(std::min(guestSeenBefore, guestSeen.size())));
+    EXPECT_EQ(guestSeen, (std::vector<int32_t>{34, 21}));
 }
 
 // Two players who join the session after the host started, while an interaction is open: each

@@ -1,3 +1,7 @@
+// RunServer <game folder> --game: plays the sample scenario headless until game turn 20, one scripted
+// human (who ends each turn at once) against the computer stand-ins, one line per turn of his (game
+// turn, player, requests he sent, commands he received, bank), checking his copy of the scenario
+// against the server's after each.
 // RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
 // transport (a host and a guest in this process), then over TCP on 127.0.0.1 (the host's client in
@@ -19,6 +23,7 @@
 #include "Server/CNorServerBuilderFull.h"
 #include "Server/CNorServerLogic.h"
 #include "Server/CScriptedClient.h"
+#include "Server/CScriptedTurnGame.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -288,11 +293,50 @@ int RunTcp(const std::string& game, const char* program) {
     return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
+int RunGame(const std::string& game) {
+    constexpr int32_t kLastTurn = 20;
+    std::printf("== headless game of S001SC0000 to turn %d: a scripted human, the other seats computer "
+                "stand-ins\n",
+                kLastTurn);
+    std::unique_ptr<IKyNetService> service;
+    std::unique_ptr<IKyNetSession> session;
+    if (!CreateHotseatService(service, nullptr) ||
+        !service->CreateSession(session, kRunServerApplication, "RunServer", nullptr))
+        return 1;
+    CNorServer server(session.get(), RunBuilder(game, false));
+    if (!server.Start()) return 1;
+    CScriptedClient host;
+    if (!RunJoin(server, host, session.get(), "Ayla") || !RunRace(host, LRaceCategory::L_HUMAN) ||
+        !RunStart(host))
+        return 1;
+    CScriptedTurnGame play(host);
+    const auto copyMatches = [&] {
+        std::vector<std::string> model;
+        server.RunAndWait([&] { model = ObjectRecordSet(*RunLogic(server)->GetObjectMap()); });
+        return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == model;
+    };
+    const bool played = play.Play(kLastTurn, copyMatches, [](const CScriptedTurnGame::Turn& turn) {
+        char bank[64] = {};
+        turn.treasury.ToString(bank);
+        std::printf("  turn %2d  %s  requests %d  commands %3d  bank %s\n", turn.gameTurn,
+                    turn.player.ToString().c_str(), turn.requests, turn.commands, bank);
+    });
+    if (!played) {
+        std::printf("  %s\n", play.GetError().c_str());
+        return 1;
+    }
+    std::printf("  the client's copy equalled the server's model at each turn\n");
+    host.Leave();
+    server.Stop();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <game folder> [--lobby | --client <listing port> [--stay]]\n",
+        std::fprintf(stderr,
+                     "usage: %s <game folder> [--lobby | --game | --client <listing port> [--stay]]\n",
                      argv[0]);
         return 2;
     }
@@ -305,6 +349,11 @@ int main(int argc, char** argv) {
     auto env = LoadGameGlobals(game, error);
     if (!env) {
         std::printf("the global data of %s/Globals does not load:\n%s\n", game.c_str(), error.c_str());
+        return 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[2], "--game") == 0) {
+        if (RunGame(game) == 0) return 0;
+        std::printf("the headless game did not go through\n");
         return 1;
     }
     if (RunLoopback(game) != 0) {

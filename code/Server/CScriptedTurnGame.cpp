@@ -1,0 +1,73 @@
+#include "Server/CScriptedTurnGame.h"
+
+#include "Network2/CNetMsg.h"
+#include "Protocol/CmdPlayerMsgs.h"
+#include "Protocol/LobbyMsgs.h"
+#include "Protocol/ProtocolMessages.h"
+#include "Protocol/RequestMsgs.h"
+#include "Server/CScriptedClient.h"
+
+CScriptedTurnGame::CScriptedTurnGame(CScriptedClient& human) : m_human(human) {
+    const auto& received = human.GetReceived();
+    for (size_t i = received.size(); i-- > 0;) {
+        if (received[i].className != CStartScenarioMsg::kWireName) continue;
+        CStartScenarioMsg start;
+        CStreamBits stream(received[i].frame.data(), int32_t(received[i].frame.size()), false);
+        if (StreamNetMsg(start, stream)) m_player = start.player;
+        break;
+    }
+}
+
+bool CScriptedTurnGame::Fail(const std::string& error) {
+    m_error = error;
+    return false;
+}
+
+bool CScriptedTurnGame::Settle() {
+    CMenusReqVersionMsg marker;
+    const size_t before = m_human.GetReceived().size();
+    return m_human.Send(marker) && m_human.PumpUntilClass("CGameVersionMsg", before);
+}
+
+bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copyMatches,
+                             const std::function<void(const Turn&)>& onTurn) {
+    if (m_player.IsEmpty()) return Fail("the human has not entered the game");
+    for (;;) {
+        // His turn starts with the turn info addressed to him, about him.
+        Turn turn;
+        size_t seen = m_mark;
+        const bool came = m_human.Pump([&] {
+            const auto& received = m_human.GetReceived();
+            for (; seen < received.size(); ++seen) {
+                if (received[seen].className != CCmdTurnInfoMsg::kWireName) continue;
+                CCmdTurnInfoMsg info;
+                CStreamBits stream(received[seen].frame.data(), int32_t(received[seen].frame.size()), false);
+                if (!StreamNetMsg(info, stream) || info.turnPlayer != m_player ||
+                    info.GetPlayer() != m_player)
+                    continue;
+                turn.gameTurn = info.turn;
+                turn.treasury = info.treasury;
+                return true;
+            }
+            return false;
+        });
+        if (!came) return Fail("the human's turn did not come");
+        if (!Settle()) return Fail("the server did not answer");
+        if (copyMatches && !copyMatches())
+            return Fail("the client's copy differs from the model at game turn " +
+                        std::to_string(turn.gameTurn));
+        const auto& received = m_human.GetReceived();
+        for (size_t i = m_mark; i < received.size(); ++i) {
+            const ProtocolMsgClass* row = FindProtocolMsgClass(received[i].className.c_str());
+            if (row && row->kind == EProtocolMsgKind::Command) ++turn.commands;
+        }
+        m_mark = received.size();
+        turn.player = m_player;
+        turn.requests = m_requests;
+        if (onTurn) onTurn(turn);
+        if (turn.gameTurn >= lastTurn) return true;
+        CReqEndTurnMsg end;
+        if (!m_human.Send(end)) return Fail("the end of turn was not sent");
+        m_requests = 1;
+    }
+}

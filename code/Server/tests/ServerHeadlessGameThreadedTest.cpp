@@ -1,0 +1,84 @@
+// Whole games headless: one scripted human who ends each turn at once, every other seat a computer
+// stand-in, until game turn 20, on the sample scenario and on the large one. At each of the human's
+// turns the client's copy equals the model; every computer turn ends with exactly one "EndTurn".
+#include "SampleData/CSampleScenarioBuilder.h"
+#include "Server/CAiStandInHandle.h"
+#include "Server/CScriptedTurnGame.h"
+#include "ServerTestKit.h"
+
+#include <map>
+
+namespace {
+
+using ServerHeadlessGame = ServerWorldSuite;
+
+void HeadlessPlay(ServerRig& rig) {
+    CScriptedClient host;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(human));
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CStartScenarioMsg"));
+
+    CScriptedTurnGame game(host);
+    std::vector<int32_t> turns;
+    const bool played = game.Play(
+        20, [&] { return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords(); },
+        [&](const CScriptedTurnGame::Turn& turn) { turns.push_back(turn.gameTurn); });
+    ASSERT_TRUE(played) << game.GetError();
+    std::vector<int32_t> expected;
+    for (int32_t t = 1; t <= 20; ++t)
+        expected.push_back(t);
+    EXPECT_EQ(turns, expected);
+
+    // The computer players' turns as the human saw them start, and their ends of turn.
+    std::map<CNorvastID, int32_t> begun;
+    for (const CScriptedClient::Received& r : host.GetReceived()) {
+        if (r.className != CCmdBeginTurnMsg::kWireName) continue;
+        CCmdBeginTurnMsg begin;
+        CStreamBits stream(r.frame.data(), int32_t(r.frame.size()), false);
+        ASSERT_TRUE(StreamNetMsg(begin, stream));
+        ++begun[begin.turnPlayer];
+    }
+    int32_t computers = 0;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const CNorvastID self = logic.FindEntryByNetId(host.GetId())->player;
+        for (const auto& handle : logic.GetAiHandles()) {
+            const auto* standIn = dynamic_cast<const CAiStandInHandle*>(handle.get());
+            ASSERT_NE(standIn, nullptr);
+            if (standIn->GetPlayer() == self) {
+                EXPECT_EQ(standIn->GetEndTurnsAsked(), 0);
+                continue;
+            }
+            ++computers;
+            SCOPED_TRACE(standIn->GetPlayer().ToString().c_str());
+            EXPECT_EQ(begun[standIn->GetPlayer()], 19);
+            EXPECT_EQ(standIn->GetEndTurnsAsked(), 19);
+            EXPECT_EQ(standIn->GetEndTurnsAccepted(), 19);
+        }
+    });
+    EXPECT_GE(computers, 1);
+}
+
+TEST_F(ServerHeadlessGame, TheSampleScenarioTo20) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    HeadlessPlay(rig);
+}
+
+TEST_F(ServerHeadlessGame, TheLargeScenarioTo20) {
+    std::string error;
+    std::unique_ptr<CNorvastScenarioMap> large =
+        CSampleScenarioBuilder(CSampleScenarioBuilder::LargeContent()).Build(error);
+    ASSERT_NE(large, nullptr) << error;
+    const std::string path = GameDir() + "/Exports/LargeGame.sg";
+    ASSERT_TRUE(WriteScenarioFile(*large, path, error)) << error;
+    large.reset();
+    ServerRig rig;
+    ASSERT_TRUE(
+        rig.Start(new CNorServerBuilderFull(path.c_str(), ServerTestOptions(GameDir(), true, false))));
+    HeadlessPlay(rig);
+}
+
+} // namespace
