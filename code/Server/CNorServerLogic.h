@@ -52,6 +52,7 @@ public:
     bool SetDelayedEnd(bool delayed) override;
     bool ScenarioWon(const CNorvastID& winner) override;
     bool CheckScenarioEnd() override;
+    bool IsTurnSummaryOn() const override { return IsHotSeat(); }
     // The scenario end for the players once every export answer is in.
     virtual void SendScenarioEnd();
 
