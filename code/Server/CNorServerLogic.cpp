@@ -23,6 +23,7 @@
 #include "Server/IServerAiHandle.h"
 #include "Protocol/CRefreshInfo.h"
 #include "Server/ServerActions.h"
+#include "Server/ServerGameOperations.h"
 #include "Server/ServerInterfTexts.h"
 #include "Server/ServerRefresh.h"
 #include "Server/ServerRequestActions.h"
@@ -53,7 +54,9 @@ std::unique_ptr<CCommandMsg> LogicReadCommand(const CNorServerLogic::KeptCommand
 } // namespace
 
 CNorServerLogic::CNorServerLogic(CNorServer* server, bool network, bool hotSeat, int32_t version)
-    : CNorServerLogicCore(server, network, hotSeat, version) {
+    : CNorServerLogicCore(server, network, hotSeat, version),
+      m_gameOperations(std::make_unique<ServerGameOperations>(*this, m_proposals)),
+      m_operations(m_gameOperations.get()) {
     AddRequestEntry(this, &CNorServerLogic::OnChat);
     AddRequestEntry(this, &CNorServerLogic::OnGameRequest<CNextScenarioMsg>);
 #define KY_LOGIC_REGISTER(name, ret, current, form, trigger, playing, forCurrent, Request)                   \
@@ -174,7 +177,7 @@ ServerActions& CNorServerLogic::GetServerActions() {
 }
 
 void CNorServerLogic::SetActionOperations(IServerActionOperations* operations) {
-    m_operations = operations ? operations : &m_noOperations;
+    m_operations = operations ? operations : m_gameOperations.get();
     m_serverActions.reset();
 }
 
@@ -293,6 +296,8 @@ void CNorServerLogic::OnPlayerLeft(uint32_t netId) {
 }
 
 void CNorServerLogic::KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32_t version) {
+    // Every load ends here: no proposal outlives the game it was made in.
+    m_proposals.Clear();
     m_savedAiState = std::move(state);
     m_savedAiVersion = version;
     CNorvastScenarioMap* map = GetObjectMap();
@@ -398,6 +403,7 @@ bool CNorServerLogic::SendTo(CCommandMsg& command, const CNorvastID& player, boo
 }
 
 bool CNorServerLogic::SendCommand(CCommandMsg& command, bool refreshAfter) {
+    m_proposals.Keep(command);
     const ServerPlayerEntry* host = FindHostEntry();
     const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
     bool toQueueTarget = command.IsForAllPlayers();
@@ -492,6 +498,7 @@ bool CNorServerLogic::CheckScenarioEnd() {
     const int32_t was = m_endState--;
     if (was == 2) return true;
     m_scenarioOver = true;
+    m_proposals.Clear();
     if (IsNetworkGame() && GetServer() && GetServer()->GetNetPlayer())
         GetServer()->GetNetPlayer()->AllowJoin(false);
     EndQueue();

@@ -9,6 +9,7 @@
 #include "Server/INorMsgSender.h"
 #include "Server/ServerActionDefaults.h"
 #include "Server/ServerActionSeams.h"
+#include "Server/ServerProposals.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@ class CLogFile;
 class CNorChatMsg;
 class IServerAiHandle;
 class ServerActions;
+class ServerGameOperations;
 class ServerInterfTexts;
 
 class CNorServerLogic : public CNorServerLogicCore, public INorMsgSender, public IServerActionHost {
@@ -60,7 +62,7 @@ public:
     // through the handlers of their rows.
     ServerActions& GetServerActions();
     // The builders and direct operations, and the event evaluation, the actions use; not owned. Null
-    // sets the defaults, which build, run and fire nothing.
+    // sets the defaults: the game's own operations, and an evaluation that fires nothing.
     void SetActionOperations(IServerActionOperations* operations);
     void SetEventEvaluator(IEventEvaluator* evaluator);
 
@@ -86,6 +88,8 @@ public:
     bool IsStartedFresh() const { return m_startedFresh; }
     const std::vector<CNorvastID>& GetExportWaiting() const { return m_exportWaiting; }
     const CStreamBits* GetSavedAiState() const { return m_savedAiState.get(); }
+    // The trade and alliance proposals sent and not yet answered.
+    const ServerProposals& GetProposals() const { return m_proposals; }
 
 protected:
     // The computer players of a fresh game: the first turn's player is the table's first.
@@ -107,9 +111,10 @@ private:
     void SendWholeScenario(uint32_t netId);
     void ResendKeptCommands(const CNorvastID& player, uint32_t netId);
 
-    ServerNoOperations m_noOperations;
     ServerNoEvents m_noEvents;
-    IServerActionOperations* m_operations = &m_noOperations;
+    ServerProposals m_proposals;
+    std::unique_ptr<ServerGameOperations> m_gameOperations;
+    IServerActionOperations* m_operations = nullptr;
     IEventEvaluator* m_evaluator = &m_noEvents;
     // "Event.log" in the game folder, opened with the actions.
     std::unique_ptr<CLogFile> m_eventLog;

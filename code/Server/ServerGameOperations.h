@@ -1,0 +1,23 @@
+#pragma once
+// What the game's actions do on the server: a chain action's builder from its row, and a direct
+// action's site or stack operation. An answer to a trade or an alliance goes ahead only when it
+// closes a matching open proposal of the answering player; otherwise nothing is built.
+#include "Server/ServerActionSeams.h"
+
+class ServerProposals;
+
+class ServerGameOperations : public IServerActionOperations {
+public:
+    ServerGameOperations(IServerActionHost& host, ServerProposals& proposals);
+    ~ServerGameOperations() override;
+    ServerGameOperations(const ServerGameOperations&) = delete;
+    ServerGameOperations& operator=(const ServerGameOperations&) = delete;
+
+    bool BuildEffects(ServerActionId action, const ServerActionArgs& args, const INorvastObjectMap& map,
+                      EffectList& effects) override;
+    bool RunDirect(ServerActionId action, const ServerActionArgs& args) override;
+
+private:
+    IServerActionHost& m_host;
+    ServerProposals& m_proposals;
+};
