@@ -3,6 +3,8 @@
 // action's site or stack operation. An answer to a trade or an alliance goes ahead only when it
 // closes a matching open proposal of the answering player; otherwise nothing is built.
 #include "Server/ServerActionSeams.h"
+#include "Server/SiteActions.h"
+#include "Server/StackActions.h"
 
 class ServerProposals;
 
@@ -15,9 +17,12 @@ public:
 
     bool BuildEffects(ServerActionId action, const ServerActionArgs& args, const INorvastObjectMap& map,
                       EffectList& effects) override;
+    // The battle action, the reorder and the computer players' bonus actions are not carried out
+    // here yet: they answer false and change nothing.
     bool RunDirect(ServerActionId action, const ServerActionArgs& args) override;
 
 private:
-    IServerActionHost& m_host;
     ServerProposals& m_proposals;
+    SiteActions m_siteActions;
+    StackActions m_stackActions;
 };
