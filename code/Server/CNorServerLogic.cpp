@@ -23,7 +23,7 @@
 #include "Server/IServerAiHandle.h"
 #include "Protocol/CRefreshInfo.h"
 #include "Server/ServerActions.h"
-#include "Server/ServerGameOperations.h"
+#include "Server/ServerActionOperations.h"
 #include "Server/ServerInterfTexts.h"
 #include "Server/ServerRefresh.h"
 #include "Server/ServerRequestActions.h"
@@ -55,8 +55,8 @@ std::unique_ptr<CCommandMsg> LogicReadCommand(const CNorServerLogic::KeptCommand
 
 CNorServerLogic::CNorServerLogic(CNorServer* server, bool network, bool hotSeat, int32_t version)
     : CNorServerLogicCore(server, network, hotSeat, version),
-      m_gameOperations(std::make_unique<ServerGameOperations>(*this, m_proposals)),
-      m_operations(m_gameOperations.get()) {
+      m_actionOperations(std::make_unique<ServerActionOperations>(*this, m_proposals)),
+      m_operations(m_actionOperations.get()) {
     AddRequestEntry(this, &CNorServerLogic::OnChat);
     AddRequestEntry(this, &CNorServerLogic::OnGameRequest<CNextScenarioMsg>);
 #define KY_LOGIC_REGISTER(name, ret, current, form, trigger, playing, forCurrent, Request)                   \
@@ -177,7 +177,7 @@ ServerActions& CNorServerLogic::GetServerActions() {
 }
 
 void CNorServerLogic::SetActionOperations(IServerActionOperations* operations) {
-    m_operations = operations ? operations : m_gameOperations.get();
+    m_operations = operations ? operations : m_actionOperations.get();
     m_serverActions.reset();
 }
 

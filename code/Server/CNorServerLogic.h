@@ -20,7 +20,7 @@ class CLogFile;
 class CNorChatMsg;
 class IServerAiHandle;
 class ServerActions;
-class ServerGameOperations;
+class ServerActionOperations;
 class ServerInterfTexts;
 
 class CNorServerLogic : public CNorServerLogicCore, public INorMsgSender, public IServerActionHost {
@@ -113,7 +113,7 @@ private:
 
     ServerNoEvents m_noEvents;
     ServerProposals m_proposals;
-    std::unique_ptr<ServerGameOperations> m_gameOperations;
+    std::unique_ptr<ServerActionOperations> m_actionOperations;
     IServerActionOperations* m_operations = nullptr;
     IEventEvaluator* m_evaluator = &m_noEvents;
     // "Event.log" in the game folder, opened with the actions.

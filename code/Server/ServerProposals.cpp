@@ -1,6 +1,7 @@
 #include "Server/ServerProposals.h"
 
 #include "Protocol/CmdPlayerMsgs.h"
+#include "Server/ServerActionSeams.h"
 
 #include <algorithm>
 
@@ -47,6 +48,14 @@ bool ServerProposals::CloseAlliance(const CNorvastID& receiver, const CNorvastID
     });
     if (open == m_alliances.end()) return false;
     m_alliances.erase(open);
+    return true;
+}
+
+bool ServerProposals::CloseAnswered(ServerActionId action, const ServerActionArgs& args) {
+    // The answering player acts; the proposer is the other player the answer names.
+    if (action == ServerActionId::AcceptTrade)
+        return CloseTrade(args.player, args.target, args.object, args.holder, args.value);
+    if (action == ServerActionId::AcceptAlliance) return CloseAlliance(args.player, args.target);
     return true;
 }
 

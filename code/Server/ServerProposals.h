@@ -5,11 +5,13 @@
 // the same two players replaces the older one of its kind; a load or the scenario's end drops them
 // all.
 #include "GlobalData/CNorvastID.h"
+#include "Server/ServerActionRows.h"
 
 #include <cstdint>
 #include <vector>
 
 class CCommandMsg;
+struct ServerActionArgs;
 
 class ServerProposals {
 public:
@@ -29,6 +31,10 @@ public:
                     const CNorvastID& holder, int32_t gold);
     // True, closing it, when the receiver has the proposer's open alliance proposal.
     bool CloseAlliance(const CNorvastID& receiver, const CNorvastID& proposer);
+    // Whether the action may be built: an answer to a trade ("AcceptTrade") or an alliance
+    // ("AcceptAlliance"), accepting or refusing, only when it closes the answering player's matching
+    // open proposal; every other action always.
+    bool CloseAnswered(ServerActionId action, const ServerActionArgs& args);
     void Clear();
 
     const std::vector<Trade>& GetTrades() const { return m_trades; }

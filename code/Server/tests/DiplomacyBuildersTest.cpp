@@ -5,10 +5,10 @@
 #include "Server/CEffectDiploRelation.h"
 #include "Server/CEffectGiveGold.h"
 #include "Server/CEffectTrade.h"
-#include "Server/EventMgr/ActionBuilderRows.h"
+#include "Server/EventMgr/DiplomacyBuilderRows.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/ServerActions.h"
-#include "Server/tests/EffectWorldFixture.h"
+#include "Server/tests/TradeWorldFixture.h"
 
 #include "Protocol/CmdPlayerMsgs.h"
 #include "Rules/DiplomacyRules.h"
@@ -20,18 +20,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
-using namespace effectworld;
+using namespace tradeworld;
 using ::testing::ElementsAre;
 
 namespace {
 
-class DiplomacyBuildersTest : public EffectWorldSuite {
+class DiplomacyBuildersTest : public TradeWorldSuite {
 public:
     // Builds the action through its row; the answer, the list in `effects`.
     bool Build(ServerActionId action, const ServerActionArgs& args) {
         effects = std::make_unique<EffectList>();
-        const ActionBuilder build = FindActionBuilder(action);
+        const DiplomacyBuilder build = FindDiplomacyBuilder(action);
         EXPECT_NE(build, nullptr);
         return build && build(*m_map, *effects, args);
     }
@@ -55,7 +54,7 @@ public:
     std::unique_ptr<EffectList> effects;
 };
 
-ServerActionArgs Args(const CNorvastID& player, const CNorvastID& target) {
+ServerActionArgs DiploArgs(const CNorvastID& player, const CNorvastID& target) {
     ServerActionArgs args;
     args.player = player;
     args.target = target;
@@ -64,7 +63,7 @@ ServerActionArgs Args(const CNorvastID& player, const CNorvastID& target) {
 
 TEST_F(DiplomacyBuildersTest, TheRelationSnapshotCopiesEachCurrentRelationToThePreviousOne) {
     ASSERT_TRUE(VisitorDiploPrevious(m_human, m_heretic, CPercent(3), Map(), kVisitorApply));
-    EXPECT_TRUE(Build(ServerActionId::DiploRelationPrev, Args(m_human, CNorvastID())));
+    EXPECT_TRUE(Build(ServerActionId::DiploRelationPrev, DiploArgs(m_human, CNorvastID())));
     EXPECT_THAT(Classes(), ElementsAre("CEffectDiploRelation", "CEffectDiploRelation"));
     EXPECT_TRUE(Run());
     const CNorDiplomacy* diplomacy = GetDiplomacy(Map());
@@ -83,9 +82,9 @@ TEST_F(DiplomacyBuildersTest, AnIdOfAnotherClassAppendsNothing) {
                                       ServerActionId::BreakAlliance};
     for (ServerActionId action : actions) {
         SCOPED_TRACE(GetServerActionRow(action).name);
-        Build(action, Args(m_hereticStack, m_human));
+        Build(action, DiploArgs(m_hereticStack, m_human));
         EXPECT_TRUE(effects->IsEmpty());
-        Build(action, Args(m_human, m_hereticStack));
+        Build(action, DiploArgs(m_human, m_hereticStack));
         if (action != ServerActionId::DiploRelationPrev) {
             EXPECT_TRUE(effects->IsEmpty());
         }
@@ -109,7 +108,7 @@ TEST_F(DiplomacyBuildersTest, ASpellTheProposerMayNotTradeIsRefusedAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_sender.Clear();
-        ServerActionArgs args = Args(m_heretic, m_human);
+        ServerActionArgs args = DiploArgs(m_heretic, m_human);
         args.object = CNorvastID::FromString(c.spell);
         args.value = 50;
         EXPECT_TRUE(Build(ServerActionId::ProposeTrade, args));
@@ -123,12 +122,12 @@ TEST_F(DiplomacyBuildersTest, ASpellTheProposerMayNotTradeIsRefusedAtOnce) {
 
 TEST_F(DiplomacyBuildersTest, OnlyAlliesBreakAnAlliance) {
     const int32_t relation = Relation(m_human, m_heretic);
-    EXPECT_FALSE(Build(ServerActionId::BreakAlliance, Args(m_human, m_heretic)));
+    EXPECT_FALSE(Build(ServerActionId::BreakAlliance, DiploArgs(m_human, m_heretic)));
     EXPECT_TRUE(effects->IsEmpty());
     EXPECT_EQ(Relation(m_human, m_heretic), relation);
 
     // The heretic and the wild folk are allies.
-    EXPECT_TRUE(Build(ServerActionId::BreakAlliance, Args(m_heretic, m_neutral)));
+    EXPECT_TRUE(Build(ServerActionId::BreakAlliance, DiploArgs(m_heretic, m_neutral)));
     EXPECT_THAT(Classes(), ElementsAre("CEffectChangeAlliance"));
     EXPECT_TRUE(Run());
     EXPECT_FALSE(AreAllied(Map(), m_heretic, m_neutral));
@@ -148,7 +147,7 @@ TEST_F(DiplomacyBuildersTest, TheOtherBuildersAppendTheirOneEffect) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(GetServerActionRow(c.action).name);
-        EXPECT_TRUE(Build(c.action, Args(m_human, m_heretic)));
+        EXPECT_TRUE(Build(c.action, DiploArgs(m_human, m_heretic)));
         EXPECT_THAT(Classes(), ElementsAre(c.appended));
     }
 }

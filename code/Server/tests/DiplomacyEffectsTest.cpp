@@ -4,7 +4,7 @@
 #include "Server/CEffectDiploRelation.h"
 #include "Server/CEffectGiveGold.h"
 #include "Server/CEffectTrade.h"
-#include "Server/tests/EffectWorldFixture.h"
+#include "Server/tests/TradeWorldFixture.h"
 
 #include "Protocol/CmdPlayerMsgs.h"
 #include "Rules/DiplomacyRules.h"
@@ -16,18 +16,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-using namespace effectworld;
+using namespace tradeworld;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
 namespace {
 
-class DiplomacyEffectsTest : public EffectWorldSuite {};
+class DiplomacyEffectsTest : public TradeWorldSuite {};
 
 const CNorvastID kTradedSpell = CNorvastID::FromString("G000SS0007");
 
 TEST_F(DiplomacyEffectsTest, AProposalReachesTheReceiverNamingBothPlayers) {
-    const CNorvastID item = Give(m_hereticStack, kEffectBanner);
+    const CNorvastID item = Give(m_hereticStack, kTradeBanner);
     m_map->ResetChanges();
     CEffectProposeTrade trade(m_heretic, m_human, item, m_hereticStack, 120);
     EXPECT_TRUE(Apply(trade));
@@ -73,7 +73,7 @@ TEST_F(DiplomacyEffectsTest, AnAnswerToATradeMovesGoodsAndGoldOnlyWhenItTookPlac
         SetRelation(m_heretic, m_human, c.relation);
         SetGold(m_human, 450);
         SetGold(m_heretic, 1000);
-        const CNorvastID item = Give(m_hereticStack, kEffectBanner);
+        const CNorvastID item = Give(m_hereticStack, kTradeBanner);
         const CNorvastID offered = c.spell ? kTradedSpell : item;
         m_map->ResetChanges();
         CEffectAcceptTrade answer(m_human, m_heretic, offered, c.spell ? CNorvastID() : m_hereticStack,

@@ -1,9 +1,8 @@
-// The direct site and stack actions on the sample scenario, through the game's operations: each
+// The direct site and stack actions on the sample scenario, reached through their action: each
 // answers whether its rule did what was asked, and a stack action sends exactly one update whatever
 // the rule answered.
-#include "Server/ServerGameOperations.h"
-#include "Server/ServerProposals.h"
-#include "Server/tests/EffectWorldFixture.h"
+#include "Server/ServerDirectActions.h"
+#include "Server/tests/TradeWorldFixture.h"
 
 #include "Protocol/CCmdFieldlessMsgs.h"
 #include "Rules/HiringLists.h"
@@ -22,7 +21,7 @@
 
 #include <functional>
 
-using namespace effectworld;
+using namespace tradeworld;
 using ::testing::ElementsAre;
 
 namespace {
@@ -43,13 +42,12 @@ private:
     ServerEventList m_events;
 };
 
-class DirectActionsTest : public EffectWorldSuite {
+class DirectActionsTest : public TradeWorldSuite {
 public:
     bool Run(ServerActionId action, const ServerActionArgs& args) {
         DirectHost host(*m_map, m_sender);
-        ServerProposals proposals;
-        ServerGameOperations operations(host, proposals);
-        return operations.RunDirect(action, args);
+        ServerDirectActions actions(host);
+        return actions.Run(action, args);
     }
     // The first pair of places of the holder's group the swap check allows, from place `from`.
     bool SwappablePlaces(const CNorvastID& holder, int32_t& a, int32_t& b) {
@@ -107,7 +105,7 @@ TEST_F(DirectActionsTest, EveryStackActionSendsOneUpdateAndAnswersItsRule) {
          [](DirectActionsTest& t) {
              ServerActionArgs a;
              a.holder = a.stack = t.m_hereticStack;
-             a.object = t.Give(t.m_capital, kEffectBanner);
+             a.object = t.Give(t.m_capital, kTradeBanner);
              a.value = CNorStack::kSlotArtifact2;
              a.flag = true;
              return a;
@@ -118,7 +116,7 @@ TEST_F(DirectActionsTest, EveryStackActionSendsOneUpdateAndAnswersItsRule) {
              a.player = t.m_heretic;
              a.target = GetStack(t.Map(), t.m_hereticStack)->GetLeader();
              a.holder = t.m_hereticStack;
-             a.object = t.Give(t.m_hereticStack, kEffectHealPotion);
+             a.object = t.Give(t.m_hereticStack, kTradeHealPotion);
              EXPECT_TRUE(VisitorChangeUnitHP(a.target, 10, t.Map(), kVisitorApply));
              return a;
          }},
@@ -128,7 +126,7 @@ TEST_F(DirectActionsTest, EveryStackActionSendsOneUpdateAndAnswersItsRule) {
              a.player = t.m_heretic;
              a.target = GetStack(t.Map(), t.m_hereticStack)->GetLeader();
              a.holder = t.m_hereticStack;
-             a.object = t.Give(t.m_capital, kEffectHealPotion);
+             a.object = t.Give(t.m_capital, kTradeHealPotion);
              EXPECT_TRUE(VisitorChangeUnitHP(a.target, 10, t.Map(), kVisitorApply));
              return a;
          }},
@@ -236,7 +234,7 @@ TEST_F(DirectActionsTest, SitePurchasesRefreshAndAnswerTheirRule) {
     buy.player = m_heretic;
     buy.stack = m_hereticStack;
     buy.target = m_hereticStack;
-    buy.object = CNorvastID::FromString(kEffectBanner);
+    buy.object = CNorvastID::FromString(kTradeBanner);
     buy.value = -1;
     EXPECT_FALSE(Run(ServerActionId::SiteBuyItem, buy));
     EXPECT_TRUE(Untouched());

@@ -3,7 +3,7 @@
 #include "Server/CEffectBag.h"
 #include "Server/CEffectItem.h"
 #include "Server/CEffectRod.h"
-#include "Server/tests/EffectWorldFixture.h"
+#include "Server/tests/TradeWorldFixture.h"
 
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CGlobalData.h"
@@ -25,12 +25,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-using namespace effectworld;
+using namespace tradeworld;
 using ::testing::ElementsAre;
 
 namespace {
 
-class ItemEffectsTest : public EffectWorldSuite {
+class ItemEffectsTest : public TradeWorldSuite {
 public:
     // The first of the eight cells around the stack that `accept` takes; (-1, -1) when none.
     template <class Accept>
@@ -49,7 +49,7 @@ public:
 
 TEST_F(ItemEffectsTest, AGivenItemIsMadeThenAnnouncedToTheOwnersPlayer) {
     const CNorvastID next = m_map->GetNextId(kIdTypeItem);
-    CEffectGiveItem give(m_hereticStack, CNorvastID::FromString(kEffectBanner));
+    CEffectGiveItem give(m_hereticStack, CNorvastID::FromString(kTradeBanner));
     EXPECT_TRUE(Apply(give));
     EXPECT_FALSE(IsItemNotInHolder(Map(), m_hereticStack, next));
     EXPECT_THAT(m_sender.log, ElementsAre("refresh", "command 44"));
@@ -74,7 +74,7 @@ TEST_F(ItemEffectsTest, AGivenItemIsMadeThenAnnouncedToTheOwnersPlayer) {
 }
 
 TEST_F(ItemEffectsTest, TakingTheDiagonalBagGivesItsItemsToTheOwnerLastToFirst) {
-    const CNorvastID extra = Give(m_hereticBag, kEffectBanner);
+    const CNorvastID extra = Give(m_hereticBag, kTradeBanner);
     const KyVector<CNorvastID> items = GetBag(Map(), m_hereticBag)->GetInventory().GetItems();
     ASSERT_EQ(items.size(), 2u);
     ASSERT_EQ(items[1], extra);

@@ -1,4 +1,4 @@
-#include "Server/tests/EffectWorldFixture.h"
+#include "Server/tests/TradeWorldFixture.h"
 
 #include "GlobalData/CCurrency.h"
 #include "KyBase/CKyStream.h"
@@ -19,7 +19,7 @@
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackPlaceVisitors.h"
 
-namespace effectworld {
+namespace tradeworld {
 
 bool CapturingSender::SendRefresh() {
     log.push_back("refresh");
@@ -57,7 +57,7 @@ std::vector<const SentCommand*> CapturingSender::OfType(int32_t type) const {
     return found;
 }
 
-void EffectWorldSuite::Reload() {
+void TradeWorldSuite::Reload() {
     ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
     m_map = s_world->SampleScenario();
     ASSERT_NE(m_map, nullptr);
@@ -93,43 +93,43 @@ void EffectWorldSuite::Reload() {
     m_map->ResetChanges();
 }
 
-bool EffectWorldSuite::Apply(IEventEffect& effect) {
+bool TradeWorldSuite::Apply(IEventEffect& effect) {
     EffectTriggerList triggers;
     return effect.Apply(*m_map, m_sender, triggers);
 }
 
-bool EffectWorldSuite::Untouched() const {
+bool TradeWorldSuite::Untouched() const {
     return m_map->GetAddedSet().empty() && m_map->GetChangedSet().empty() && m_map->GetErasedSet().empty();
 }
 
-int32_t EffectWorldSuite::Gold(const CNorvastID& player) const {
+int32_t TradeWorldSuite::Gold(const CNorvastID& player) const {
     return GetPlayer(m_map.get(), player)->GetBank().Get(CCurrency::kGold);
 }
 
-void EffectWorldSuite::SetGold(const CNorvastID& player, int32_t gold) {
+void TradeWorldSuite::SetGold(const CNorvastID& player, int32_t gold) {
     CCurrency bank = GetPlayer(m_map.get(), player)->GetBank();
     bank.Set(CCurrency::kGold, gold);
     ASSERT_TRUE(VisitorChangePlayerBank(player, bank, m_map.get(), kVisitorApply));
 }
 
-int32_t EffectWorldSuite::Relation(const CNorvastID& a, const CNorvastID& b) const {
+int32_t TradeWorldSuite::Relation(const CNorvastID& a, const CNorvastID& b) const {
     return GetDiplomacy(m_map.get())
         ->GetRelation(GetPlayer(m_map.get(), a)->GetRaceCategory(),
                       GetPlayer(m_map.get(), b)->GetRaceCategory());
 }
 
-void EffectWorldSuite::SetRelation(const CNorvastID& a, const CNorvastID& b, int32_t value) {
+void TradeWorldSuite::SetRelation(const CNorvastID& a, const CNorvastID& b, int32_t value) {
     ASSERT_TRUE(VisitorDiploCurrent(a, b, CPercent(value), m_map.get(), kVisitorApply));
 }
 
-CNorvastID EffectWorldSuite::Give(const CNorvastID& holder, const char* itemType) {
+CNorvastID TradeWorldSuite::Give(const CNorvastID& holder, const char* itemType) {
     const CNorvastID item = m_map->GetNextId(kIdTypeItem);
     EXPECT_TRUE(VisitorCreateItem(holder, CNorvastID::FromString(itemType), m_map.get(), kVisitorApply));
     return item;
 }
 
-void EffectWorldSuite::Place(const CNorvastID& stack, const CKyPoint& cell) {
+void TradeWorldSuite::Place(const CNorvastID& stack, const CKyPoint& cell) {
     ASSERT_TRUE(VisitorMoveStack(stack, cell, m_map.get(), kVisitorApply));
 }
 
-} // namespace effectworld
+} // namespace tradeworld

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace effectworld {
+namespace tradeworld {
 
 // One command as the sender got it: a copy read back from its frame, the player it was addressed
 // to (empty: everybody), its parties and whether the refresh follows it.
@@ -56,7 +56,7 @@ public:
     std::vector<SentCommand> commands;
 };
 
-class EffectWorldSuite : public kytest::WorldSuite {
+class TradeWorldSuite : public kytest::WorldSuite {
 public:
     void SetUp() override { Reload(); }
     // A fresh sample scenario with the objects found anew; the change sets cleared.
@@ -87,7 +87,7 @@ public:
 };
 
 // Item types and a spell of the sample Globals.
-inline constexpr const char kEffectBanner[] = "G000IG0005";
-inline constexpr const char kEffectHealPotion[] = "G000IG000d";
+inline constexpr const char kTradeBanner[] = "G000IG0005";
+inline constexpr const char kTradeHealPotion[] = "G000IG000d";
 
-} // namespace effectworld
+} // namespace tradeworld

@@ -1,28 +1,12 @@
-#include "Server/ServerGameOperations.h"
+#include "Server/ServerDirectActions.h"
 
 #include "GlobalData/CGlobalData.h"
 #include "Protocol/RequestMsgs.h"
-#include "Server/EventMgr/ActionBuilderRows.h"
-#include "Server/ServerProposals.h"
 
-ServerGameOperations::ServerGameOperations(IServerActionHost& host, ServerProposals& proposals)
-    : m_proposals(proposals), m_siteActions(host), m_stackActions(host) {}
+ServerDirectActions::ServerDirectActions(IServerActionHost& host)
+    : m_siteActions(host), m_stackActions(host) {}
 
-ServerGameOperations::~ServerGameOperations() = default;
-
-bool ServerGameOperations::BuildEffects(ServerActionId action, const ServerActionArgs& args,
-                                        const INorvastObjectMap& map, EffectList& effects) {
-    // The answering player is the acting one; the proposer is the other player of the answer.
-    if (action == ServerActionId::AcceptTrade &&
-        !m_proposals.CloseTrade(args.player, args.target, args.object, args.holder, args.value))
-        return false;
-    if (action == ServerActionId::AcceptAlliance && !m_proposals.CloseAlliance(args.player, args.target))
-        return false;
-    const ActionBuilder build = FindActionBuilder(action);
-    return build && build(map, effects, args);
-}
-
-bool ServerGameOperations::RunDirect(ServerActionId action, const ServerActionArgs& a) {
+bool ServerDirectActions::Run(ServerActionId action, const ServerActionArgs& a) {
     SiteActions& site = m_siteActions;
     StackActions& stack = m_stackActions;
     switch (action) {

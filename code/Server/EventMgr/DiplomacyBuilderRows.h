@@ -8,13 +8,13 @@ class EffectList;
 class INorvastObjectMap;
 
 // Reads the map, appends the action's effects and answers whether the action goes ahead.
-using ActionBuilder = bool (*)(const INorvastObjectMap& map, EffectList& effects,
-                               const ServerActionArgs& args);
+using DiplomacyBuilder = bool (*)(const INorvastObjectMap& map, EffectList& effects,
+                                  const ServerActionArgs& args);
 
-struct ActionBuilderRow {
+struct DiplomacyBuilderRow {
     ServerActionId action;
-    ActionBuilder build;
+    DiplomacyBuilder build;
 };
 
 // The builder of the action; null when it has no row.
-ActionBuilder FindActionBuilder(ServerActionId action);
+DiplomacyBuilder FindDiplomacyBuilder(ServerActionId action);

@@ -1,4 +1,4 @@
-#include "Server/EventMgr/ActionBuilderRows.h"
+#include "Server/EventMgr/DiplomacyBuilderRows.h"
 
 #include "Server/EventMgr/DiplomacyActionBuilders.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 // Which argument is what: the acting player is `player`; the other player of a diplomatic act is
 // `target`; an offered object `object` with its holder `holder`; gold `value`; an answer `flag`.
-const ActionBuilderRow kActionBuilderRows[] = {
+const DiplomacyBuilderRow kDiplomacyBuilderRows[] = {
     {ServerActionId::DiploRelationPrev,
      [](const INorvastObjectMap& m, EffectList& e, const ServerActionArgs& a) {
          return BuildDiploRelationPrevEffects(m, e, a.player);
@@ -41,8 +41,8 @@ const ActionBuilderRow kActionBuilderRows[] = {
 
 } // namespace
 
-ActionBuilder FindActionBuilder(ServerActionId action) {
-    for (const ActionBuilderRow& row : kActionBuilderRows)
+DiplomacyBuilder FindDiplomacyBuilder(ServerActionId action) {
+    for (const DiplomacyBuilderRow& row : kDiplomacyBuilderRows)
         if (row.action == action) return row.build;
     return nullptr;
 }
