@@ -2,6 +2,7 @@
 // answers whether its rule did what was asked, and a stack action sends exactly one update whatever
 // the rule answered.
 #include "Server/ServerDirectActions.h"
+#include "Server/StackActions.h"
 #include "Server/tests/TradeWorldFixture.h"
 
 #include "Protocol/CCmdFieldlessMsgs.h"
@@ -210,6 +211,26 @@ TEST_F(DirectActionsTest, TheRulesChangeWhatTheyName) {
     EXPECT_FALSE(IsItemNotInHolder(Map(), m_capital, off.object));
     EXPECT_FALSE(Run(ServerActionId::StackExchangeItem, exchange));
     EXPECT_EQ(m_sender.OfType(CCmdUpdateObjMsg::kType).size(), 2u);
+}
+
+TEST_F(DirectActionsTest, ExchangingThreeItemsSendsOneUpdateAfterTheThird) {
+    const KyVector<CNorvastID> items = {Give(m_hereticStack, kTradeBanner),
+                                        Give(m_hereticStack, kTradeBanner),
+                                        Give(m_hereticStack, kTradeHealPotion)};
+    DirectHost host(*m_map, m_sender);
+    StackActions actions(host);
+    m_sender.Clear();
+    EXPECT_TRUE(actions.ExchangeItems(m_hereticStack, m_capital, items));
+    for (const CNorvastID& item : items)
+        EXPECT_FALSE(IsItemNotInHolder(Map(), m_capital, item));
+    EXPECT_THAT(m_sender.log, ElementsAre("command " + std::to_string(CCmdUpdateObjMsg::kType)));
+
+    // The first item is gone from the stack now: the others still move, the answer tells of the one.
+    const KyVector<CNorvastID> back = {items[0], Give(m_hereticStack, kTradeBanner)};
+    m_sender.Clear();
+    EXPECT_FALSE(actions.ExchangeItems(m_hereticStack, m_capital, back));
+    EXPECT_FALSE(IsItemNotInHolder(Map(), m_capital, back[1]));
+    EXPECT_EQ(m_sender.log.size(), 1u);
 }
 
 TEST_F(DirectActionsTest, ClosingABagClosesThePlayersInteraction) {
