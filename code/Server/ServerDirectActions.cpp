@@ -4,7 +4,7 @@
 #include "Protocol/RequestMsgs.h"
 
 ServerDirectActions::ServerDirectActions(IServerActionHost& host)
-    : m_siteActions(host), m_stackActions(host) {}
+    : m_siteActions(host), m_stackActions(host), m_bonusActions(host) {}
 
 bool ServerDirectActions::Run(ServerActionId action, const ServerActionArgs& a) {
     SiteActions& site = m_siteActions;
@@ -59,6 +59,10 @@ bool ServerDirectActions::Run(ServerActionId action, const ServerActionArgs& a) 
         return stack.EmptyMoveAllowance(a.stack);
     case ServerActionId::CloseBag:
         return stack.CloseBag(a.player, a.target);
+    case ServerActionId::AiCheatUnitXP:
+        return m_bonusActions.UnitExperience(a.xpBonuses);
+    case ServerActionId::AiCheatResource:
+        return m_bonusActions.Resources(a.player, a.resources);
     default:
         return false;
     }

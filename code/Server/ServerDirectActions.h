@@ -1,7 +1,7 @@
 #pragma once
-// The direct actions: each action's arguments passed on to its site or stack operation. The battle
-// action, the reorder and the computer players' bonus actions are not carried out here yet: they
-// answer false and change nothing.
+// The direct actions: each action's arguments passed on to its site, stack or bonus operation. The
+// battle action and the reorder are not carried out here yet: they answer false and change nothing.
+#include "Server/AiBonusActions.h"
 #include "Server/ServerActionRows.h"
 #include "Server/ServerActionSeams.h"
 #include "Server/SiteActions.h"
@@ -16,4 +16,5 @@ public:
 private:
     SiteActions m_siteActions;
     StackActions m_stackActions;
+    AiBonusActions m_bonusActions;
 };

@@ -9,7 +9,10 @@
 #include "Rules/HiringLists.h"
 #include "Rules/ItemRules.h"
 #include "Rules/StackRules.h"
+#include "GlobalData/CCurrency.h"
+#include "GlobalData/IUsUnit.h"
 #include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
@@ -247,6 +250,27 @@ TEST_F(DirectActionsTest, ClosingABagClosesThePlayersInteraction) {
     EXPECT_EQ(m_sender.commands[0].type, CCmdCloseBagMsg::kType);
     EXPECT_TRUE(m_sender.commands[0].refreshAfter);
     EXPECT_THAT(m_sender.commands[0].parties, ElementsAre(m_heretic));
+}
+
+TEST_F(DirectActionsTest, BonusExperienceSkipsEmptyRecordsAndRefreshesOnce) {
+    const CNorvastID leader = GetStack(Map(), m_hereticStack)->GetLeader();
+    const int32_t before = GetUnit(Map(), leader)->GetExperience();
+    ASSERT_LT(before + 3, QueryIUsSoldier(GetUnit(Map(), leader)->GetType())->GetXpNext());
+    ServerActionArgs bonus;
+    bonus.xpBonuses = {
+        {m_hereticStack, leader, 0}, {m_hereticStack, leader, -5}, {m_hereticStack, leader, 3}};
+    EXPECT_TRUE(Run(ServerActionId::AiCheatUnitXP, bonus));
+    EXPECT_EQ(GetUnit(Map(), leader)->GetExperience(), before + 3);
+    EXPECT_THAT(m_sender.log, ElementsAre("refresh"));
+
+    m_sender.Clear();
+    ServerActionArgs treasury;
+    treasury.player = m_heretic;
+    treasury.resources = CCurrency("G0123:R0004:Y0000:E0000:W0000");
+    EXPECT_TRUE(Run(ServerActionId::AiCheatResource, treasury));
+    EXPECT_EQ(GetPlayer(Map(), m_heretic)->GetBank().Get(CCurrency::kGold), 123);
+    EXPECT_EQ(GetPlayer(Map(), m_heretic)->GetBank().Get(1), 4);
+    EXPECT_THAT(m_sender.log, ElementsAre("refresh"));
 }
 
 TEST_F(DirectActionsTest, SitePurchasesRefreshAndAnswerTheirRule) {
