@@ -13,6 +13,9 @@
 #include "GlobalData/IUsUnit.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CNorSite.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
@@ -274,6 +277,26 @@ TEST_F(DirectActionsTest, BonusExperienceSkipsEmptyRecordsAndRefreshesOnce) {
 }
 
 TEST_F(DirectActionsTest, SitePurchasesRefreshAndAnswerTheirRule) {
+    // The merchant's one wand, bought into the human stack's inventory.
+    CNorvastID merchant;
+    for (iterator_omap it(Map(), kIdTypeSite); !it.IsEnd() && merchant.IsEmpty(); it.Next())
+        if (dynamic_cast<const CNorSiteMerchant*>(it.GetObject())) merchant = *it.GetId();
+    ASSERT_FALSE(merchant.IsEmpty());
+    SetGold(m_human, 2000);
+    m_map->ResetChanges();
+    ServerActionArgs wand;
+    wand.player = m_human;
+    wand.target = merchant;
+    wand.stack = m_humanStack;
+    wand.object = CNorvastID::FromString("G000IG000a");
+    wand.value = -1;
+    const CNorvastID next = m_map->GetNextId(kIdTypeItem);
+    EXPECT_TRUE(Run(ServerActionId::SiteBuyItem, wand));
+    EXPECT_FALSE(IsItemNotInHolder(Map(), m_humanStack, next));
+    EXPECT_THAT(m_sender.log, ElementsAre("refresh"));
+    m_map->ResetChanges();
+    m_sender.Clear();
+
     // A purchase at a site that is not there: the rule refuses, the refresh still goes out.
     ServerActionArgs buy;
     buy.player = m_heretic;
