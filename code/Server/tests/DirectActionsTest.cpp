@@ -6,6 +6,7 @@
 #include "Server/tests/TradeWorldFixture.h"
 
 #include "Protocol/CCmdFieldlessMsgs.h"
+#include "Protocol/CmdStackMsgs.h"
 #include "Rules/HiringLists.h"
 #include "Rules/ItemRules.h"
 #include "Rules/StackRules.h"
@@ -237,6 +238,27 @@ TEST_F(DirectActionsTest, ExchangingThreeItemsSendsOneUpdateAfterTheThird) {
     EXPECT_FALSE(actions.ExchangeItems(m_hereticStack, m_capital, back));
     EXPECT_FALSE(IsItemNotInHolder(Map(), m_capital, back[1]));
     EXPECT_EQ(m_sender.log.size(), 1u);
+}
+
+TEST_F(DirectActionsTest, AChangedOrderIsAnnouncedInPlaceOfTheUpdate) {
+    ServerActionArgs order;
+    order.stack = m_planter;
+    order.value = LOrderCategory::L_STAND.GetValue();
+    EXPECT_TRUE(Run(ServerActionId::StackChangeOrder, order));
+    EXPECT_EQ(GetStack(Map(), m_planter)->GetOrder(), LOrderCategory::L_STAND);
+    ASSERT_EQ(m_sender.commands.size(), 1u);
+    ASSERT_NE(m_sender.commands[0].As<CCmdChangeOrderMsg>(), nullptr);
+    EXPECT_TRUE(m_sender.commands[0].refreshAfter);
+    EXPECT_EQ(m_sender.commands[0].As<CCmdChangeOrderMsg>()->stack, m_planter);
+    EXPECT_EQ(m_sender.commands[0].As<CCmdChangeOrderMsg>()->order, LOrderCategory::L_STAND);
+
+    // A value the order table lacks changes and sends nothing.
+    m_map->ResetChanges();
+    m_sender.Clear();
+    order.value = -7;
+    EXPECT_FALSE(Run(ServerActionId::StackChangeOrder, order));
+    EXPECT_TRUE(Untouched());
+    EXPECT_TRUE(m_sender.log.empty());
 }
 
 TEST_F(DirectActionsTest, ClosingABagClosesThePlayersInteraction) {
