@@ -302,6 +302,8 @@ void CNorServerLogic::OnPlayerLeft(uint32_t netId) {
 }
 
 void CNorServerLogic::KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32_t version) {
+    // Every load ends here: no proposal outlives the game it was made in.
+    m_proposals.Clear();
     m_savedAiState = std::move(state);
     m_savedAiVersion = version;
     CNorvastScenarioMap* map = GetObjectMap();
@@ -613,6 +615,7 @@ bool CNorServerLogic::SendTo(CCommandMsg& command, const CNorvastID& player, boo
 }
 
 bool CNorServerLogic::SendCommand(CCommandMsg& command, bool refreshAfter) {
+    m_proposals.Keep(command);
     const ServerPlayerEntry* host = FindHostEntry();
     const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
     bool toQueueTarget = command.IsForAllPlayers();
@@ -707,6 +710,7 @@ bool CNorServerLogic::CheckScenarioEnd() {
     const int32_t was = m_endState--;
     if (was == 2) return true;
     m_scenarioOver = true;
+    m_proposals.Clear();
     if (IsNetworkGame() && GetServer() && GetServer()->GetNetPlayer())
         GetServer()->GetNetPlayer()->AllowJoin(false);
     EndQueue();

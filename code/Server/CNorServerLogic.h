@@ -11,6 +11,7 @@
 #include "Server/ServerCampaign.h"
 #include "Server/ServerGameOperations.h"
 #include "Server/ServerActionSeams.h"
+#include "Server/ServerProposals.h"
 
 #include <cstdint>
 #include <deque>
@@ -82,7 +83,7 @@ public:
     // through the handlers of their rows.
     ServerActions& GetServerActions();
     // The builders and direct operations, and the event evaluation, the actions use; not owned. Null
-    // sets the defaults: the game's builders, and an evaluation that fires nothing.
+    // sets the defaults: the game's own operations, and an evaluation that fires nothing.
     void SetActionOperations(IServerActionOperations* operations);
     void SetEventEvaluator(IEventEvaluator* evaluator);
 
@@ -107,6 +108,8 @@ public:
     bool IsStartedFresh() const { return m_startedFresh; }
     const std::vector<CNorvastID>& GetExportWaiting() const { return m_exportWaiting; }
     const CStreamBits* GetSavedAiState() const { return m_savedAiState.get(); }
+    // The trade and alliance proposals sent and not yet answered.
+    const ServerProposals& GetProposals() const { return m_proposals; }
 
 protected:
     // The computer players of a fresh game: the first turn's player is the table's first.
@@ -139,9 +142,10 @@ private:
     void SendEntryTurnMessages(const CNorvastID& player, uint32_t netId, bool isHost, int32_t turn);
     void ResendKeptCommands(const CNorvastID& player, uint32_t netId);
 
-    // The game's builders, unless a test sets its own.
-    ServerGameOperations m_gameOperations;
     ServerNoEvents m_noEvents;
+    ServerProposals m_proposals;
+    // The game's operations, unless a test sets its own.
+    ServerGameOperations m_gameOperations{*this, m_proposals};
     IServerActionOperations* m_operations = &m_gameOperations;
     IEventEvaluator* m_evaluator = &m_noEvents;
     // "Event.log" in the game folder, opened with the actions.

@@ -79,7 +79,7 @@ struct ServerNoRequest;
     X(StackChangeOrder, bool, false, Direct, None, false, false, ServerNoRequest)                            \
     X(DropBag, bool, false, Chain, Stack, false, false, CDropBagMsg)                                         \
     X(CloseBag, bool, false, Direct, None, false, false, CCloseBagMsg)                                       \
-    X(LeaderDropRod, bool, false, Chain, Stack, false, true, CDropRodMsg)                                    \
+    X(LeaderDropRod, bool, true, Chain, Stack, false, true, CDropRodMsg)                                     \
     X(RequestPaperdoll, bool, false, Chain, Stack, false, false, CRequestPaperdollMsg)                       \
     X(AiCheatUnitXP, bool, false, Direct, None, false, false, ServerNoRequest)                               \
     X(AiCheatResource, bool, false, Direct, None, false, false, ServerNoRequest)

@@ -3,6 +3,7 @@
 // for, and the builders and direct site and stack operations that give each action its substance.
 // The logic implements the host; the builders and the direct operations fill the other seam; tests
 // put recording doubles in both.
+#include "GlobalData/CCurrency.h"
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
 #include "KyBase/KyVector.h"
@@ -20,6 +21,13 @@ class EffectList;
 class INorMsgSender;
 class INorvastObjectMap;
 
+// One record of the computer players' experience bonus ("AiCheatUnitXP").
+struct ServerXpBonus {
+    CNorvastID stack;
+    CNorvastID unit;
+    int32_t amount = 0;
+};
+
 // The arguments of one action; each action reads the fields it needs. The player is the acting one
 // (for "Chat" the speaker, `target` the addressee).
 struct ServerActionArgs {
@@ -36,6 +44,10 @@ struct ServerActionArgs {
     int32_t value2 = 0;
     bool flag = false;
     std::string text;
+    // The computer players' bonus actions: the experience records, and the new treasury
+    // ("AiCheatResource").
+    KyVector<ServerXpBonus> xpBonuses;
+    CCurrency resources;
     // The request the action answers, when a player sent one (for the operations that read it
     // whole, such as a battle action or the leader upgrades); null for the server's own actions.
     const CNetMsg* request = nullptr;

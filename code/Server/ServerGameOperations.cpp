@@ -1,6 +1,8 @@
 #include "Server/ServerGameOperations.h"
 
+#include "Server/EventMgr/DiplomacyBuilderRows.h"
 #include "Server/EventMgr/EffectList.h"
+#include "Server/ServerProposals.h"
 
 namespace {
 
@@ -28,14 +30,22 @@ ServerBuilder FindServerBuilder(ServerActionId action) {
     return nullptr;
 }
 
+ServerGameOperations::ServerGameOperations(IServerActionHost& host, ServerProposals& proposals)
+    : m_proposals(proposals), m_directActions(host) {}
+
+ServerGameOperations::~ServerGameOperations() = default;
+
 bool ServerGameOperations::BuildEffects(ServerActionId action, const ServerActionArgs& args,
                                         const INorvastObjectMap& map, EffectList& effects) {
-    const ServerBuilder build = FindServerBuilder(action);
-    if (!build) return false;
-    const ServerBuildContext context{turnStart};
-    return build(args, map, effects, context);
+    if (!m_proposals.CloseAnswered(action, args)) return false;
+    if (const ServerBuilder build = FindServerBuilder(action)) {
+        const ServerBuildContext context{turnStart};
+        return build(args, map, effects, context);
+    }
+    const DiplomacyBuilder build = FindDiplomacyBuilder(action);
+    return build && build(map, effects, args);
 }
 
-bool ServerGameOperations::RunDirect(ServerActionId, const ServerActionArgs&) {
-    return false;
+bool ServerGameOperations::RunDirect(ServerActionId action, const ServerActionArgs& args) {
+    return m_directActions.Run(action, args);
 }

@@ -1,9 +1,14 @@
 #pragma once
 // The builders and direct operations behind the game's actions: one row per action that has a
-// builder, found by the action's id. An action without a row builds nothing and answers false.
+// builder, found by the action's id; a direct action's site or stack operation. An action without a
+// row builds nothing and answers false. An answer to a trade or an alliance is built only when it
+// closes a matching open proposal of the answering player.
 #include "Server/EventMgr/BuildBeginTurnEffects.h"
 #include "Server/ServerActionRows.h"
 #include "Server/ServerActionSeams.h"
+#include "Server/ServerDirectActions.h"
+
+class ServerProposals;
 
 #include <cstddef>
 
@@ -25,11 +30,19 @@ ServerBuilder FindServerBuilder(ServerActionId action);
 
 class ServerGameOperations : public IServerActionOperations {
 public:
+    ServerGameOperations(IServerActionHost& host, ServerProposals& proposals);
+    ~ServerGameOperations() override;
+    ServerGameOperations(const ServerGameOperations&) = delete;
+    ServerGameOperations& operator=(const ServerGameOperations&) = delete;
+
     bool BuildEffects(ServerActionId action, const ServerActionArgs& args, const INorvastObjectMap& map,
                       EffectList& effects) override;
-    // The direct site and stack operations come with their rows; until then none runs.
     bool RunDirect(ServerActionId action, const ServerActionArgs& args) override;
 
     // The turn-start effects of the other families.
     TurnStartEffectMakers turnStart;
+
+private:
+    ServerProposals& m_proposals;
+    ServerDirectActions m_directActions;
 };

@@ -8,6 +8,13 @@
 #include "Server/CEffectRemoveSpell.h"
 #include "Server/CEffectRmvRiot.h"
 #include "Server/CEffectSpy.h"
+#include "Server/CEffectAlliance.h"
+#include "Server/CEffectBag.h"
+#include "Server/CEffectDiploRelation.h"
+#include "Server/CEffectGiveGold.h"
+#include "Server/CEffectItem.h"
+#include "Server/CEffectRod.h"
+#include "Server/CEffectTrade.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/IEventEffect.h"
 #include "Server/tests/ChainFixture.h"
@@ -136,6 +143,48 @@ const EffectClassRow kEffectClassRows[] = {
     {"CEffectSpy",
      [](const EffectRowIds& ids) { return std::make_unique<CEffectSpy>(ids.player, ids.player, true); }, true,
      true, false, false},
+    {"CEffectProposeTrade",
+     [](const EffectRowIds& i) {
+         return std::make_unique<CEffectProposeTrade>(i.player, i.player, i.other, i.stack, 10);
+     },
+     true, true, false, false},
+    {"CEffectAcceptTrade",
+     [](const EffectRowIds& i) {
+         return std::make_unique<CEffectAcceptTrade>(i.player, i.player, i.other, i.stack, 10, true);
+     },
+     true, true, false, false},
+    {"CEffectProposeAlliance",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectProposeAlliance>(i.player, i.player); }, true,
+     true, false, false},
+    {"CEffectChangeAlliance",
+     [](const EffectRowIds& i) {
+         return std::make_unique<CEffectChangeAlliance>(i.player, i.player, true, false);
+     },
+     true, true, false, false},
+    {"CEffectDiploRelation",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectDiploRelation>(i.player, i.player, 10, 20); },
+     true, true, false, false},
+    {"CEffectGiveGold",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectGiveGold>(i.player, i.player, 10); }, true,
+     true, false, false},
+    {"CEffectGiveItem",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectGiveItem>(i.stack, i.other); }, true, true,
+     false, false},
+    {"CEffectDestroyItem",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectDestroyItem>(i.stack, i.other); }, true, true,
+     false, false},
+    {"CEffectDropBag",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectDropBag>(i.stack, CKyPoint(1, 1)); }, true,
+     true, false, false},
+    {"CEffectTakeBag",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectTakeBag>(i.stack, i.other); }, true, true,
+     false, false},
+    {"CEffectDropRod",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectDropRod>(i.stack, CKyPoint(1, 1)); }, true,
+     true, false, true},
+    {"CEffectBreakRod",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectBreakRod>(i.stack, i.other); }, true, true,
+     false, false},
 };
 
 // Applied to a map without its objects, an effect does nothing: it answers true (unless its class

@@ -72,7 +72,7 @@ const ExpectedAction kExpectedActions[] = {
     {"StackChangeOrder", false, ActionRun::Direct, ActionTrig::None},
     {"DropBag", false, ActionRun::Chain, ActionTrig::Stack},
     {"CloseBag", false, ActionRun::Direct, ActionTrig::None},
-    {"LeaderDropRod", false, ActionRun::Chain, ActionTrig::Stack},
+    {"LeaderDropRod", true, ActionRun::Chain, ActionTrig::Stack},
     {"RequestPaperdoll", false, ActionRun::Chain, ActionTrig::Stack},
     {"AiCheatUnitXP", false, ActionRun::Direct, ActionTrig::None},
     {"AiCheatResource", false, ActionRun::Direct, ActionTrig::None},
@@ -202,10 +202,13 @@ TEST_F(ServerActionsTest, NoCurrentPlayerRefusesCurrentPlayerActions) {
     EXPECT_TRUE(journal.empty());
 }
 
-// "LeaderDropRod" and "StackMove" build for the player whose turn it is.
-TEST_F(ServerActionsTest, DropRodOutsideTheTurnBuildsForTheCurrentPlayer) {
+// "LeaderDropRod" is for the player whose turn it is alone, and builds for him; "DropBag" builds for
+// the acting player in anyone's turn.
+TEST_F(ServerActionsTest, DropRodOnlyInTheTurnBuildsForTheCurrentPlayer) {
     journal.clear();
-    actions.LeaderDropRod(Args(world.player2));
+    EXPECT_FALSE(actions.LeaderDropRod(Args(world.player2)));
+    EXPECT_TRUE(journal.empty());
+    actions.LeaderDropRod(Args(world.player1));
     EXPECT_EQ(journal.front(), "build LeaderDropRod " + Name(world.player1));
     journal.clear();
     actions.DropBag(Args(world.player2));

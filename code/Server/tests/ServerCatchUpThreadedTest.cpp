@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -51,48 +52,62 @@ TEST_F(ServerCatchUp, TheLargeScenarioArrivesInRefreshesWithinTheMessageSize) {
     ASSERT_TRUE(host.Send(start));
     ASSERT_TRUE(host.PumpUntilClass("CStartScenarioMsg"));
 
-    // After the new scenario: the refreshes, each within the limit, their objects in batch order,
-    // every object once. The first turn's refreshes follow; the first of them repeats an object.
-    int refreshes = 0;
-    int objectsSeen = 0;
-    int lastBatch = 0;
-    bool inScenario = false;
-    std::set<CNorvastID> seen;
-    for (const CScriptedClient::Received& r : host.GetReceived()) {
-        if (r.className == CNewScenarioMsg::kWireName) {
-            inScenario = true;
-            continue;
-        }
-        if (!inScenario) continue;
-        if (r.className != CRefreshInfo::kWireName) break;
-        EXPECT_LE(r.frame.size(), size_t(kNetMsgMaxSize));
-        CRefreshInfo refresh;
-        CStreamBits stream(r.frame.data(), int32_t(r.frame.size()), false);
-        ASSERT_TRUE(StreamNetMsg(refresh, stream));
-        int first = 99;
-        int last = -1;
-        const CScenarioObjectTable& table = refresh.GetMap()->GetTable();
-        bool repeats = false;
-        for (const CScenarioObjectTable::Node* node = table.First(); node; node = table.Next(node))
-            repeats = repeats || seen.count(node->id) != 0;
-        if (repeats) break;
-        ++refreshes;
-        for (const CScenarioObjectTable::Node* node = table.First(); node; node = table.Next(node)) {
-            seen.insert(node->id);
-            const int batch = CatchUpBatch(node->id.GetType());
-            first = std::min(first, batch);
-            last = std::max(last, batch);
-            ++objectsSeen;
-        }
-        if (last < 0) continue;
-        EXPECT_GE(first, lastBatch);
-        lastBatch = last;
-    }
-    EXPECT_GE(refreshes, 8);
     int modelObjects = 0;
     rig.WithLogic([&](CNorServerLogic& logic) { modelObjects = logic.GetObjectMap()->GetObjectCount(); });
     // The records the server adds to a scenario that lacks them.
     EXPECT_GE(modelObjects, objects);
+
+    // After the new scenario, the catch-up: a run of refreshes, each within the limit, their objects
+    // in batch order, every object once. Chains run while the computer players are made send their
+    // own refreshes before it, and the first turn's follow it, so the catch-up is found as the run
+    // of consecutive refreshes, objects in batch order and none twice, that brings every object.
+    struct Message {
+        bool refresh = false;
+        size_t size = 0;
+        std::vector<CNorvastID> ids;
+    };
+    std::vector<Message> after;
+    bool inScenario = false;
+    for (const CScriptedClient::Received& r : host.GetReceived()) {
+        if (r.className == CNewScenarioMsg::kWireName) inScenario = true;
+        if (!inScenario || r.className == CNewScenarioMsg::kWireName) continue;
+        Message m;
+        m.size = r.frame.size();
+        m.refresh = r.className == CRefreshInfo::kWireName;
+        if (m.refresh) {
+            CRefreshInfo refresh;
+            CStreamBits stream(r.frame.data(), int32_t(r.frame.size()), false);
+            ASSERT_TRUE(StreamNetMsg(refresh, stream));
+            const CScenarioObjectTable& table = refresh.GetMap()->GetTable();
+            for (const CScenarioObjectTable::Node* node = table.First(); node; node = table.Next(node))
+                m.ids.push_back(node->id);
+        }
+        after.push_back(std::move(m));
+    }
+    int refreshes = 0;
+    int objectsSeen = 0;
+    for (size_t start = 0; start < after.size() && objectsSeen != modelObjects; ++start) {
+        std::set<CNorvastID> seen;
+        int lastBatch = 0;
+        refreshes = objectsSeen = 0;
+        for (size_t i = start; i < after.size() && after[i].refresh; ++i) {
+            bool fits = true;
+            int first = 99;
+            int last = -1;
+            for (const CNorvastID& id : after[i].ids) {
+                fits = fits && seen.count(id) == 0;
+                first = std::min(first, CatchUpBatch(id.GetType()));
+                last = std::max(last, CatchUpBatch(id.GetType()));
+            }
+            if (!fits || (last >= 0 && first < lastBatch)) break;
+            EXPECT_LE(after[i].size, size_t(kNetMsgMaxSize));
+            seen.insert(after[i].ids.begin(), after[i].ids.end());
+            objectsSeen += int(after[i].ids.size());
+            if (last >= 0) lastBatch = last;
+            ++refreshes;
+        }
+    }
+    EXPECT_GE(refreshes, 8);
     EXPECT_EQ(objectsSeen, modelObjects);
     rig.WithLogic([](CNorServerLogic& logic) { logic.SendRefresh(); });
     ASSERT_TRUE(host.PumpUntilClass("CRefreshInfo", host.GetReceived().size()));
