@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The run command's short summary of what works, over programs already built:
 # the global data and the sample scenario loaded, a stack's route, a seeded battle's outcome and the
-# network session (loop-back and between two processes), the server's lobby, and the graphics demonstration's test card
-# (written as a bitmap; with a display, shown until Escape). scripts/demo.sh shows each step whole.
+# network session (loop-back and between two processes), a headless game on the server to turn 20, and the
+# graphics demonstration's test card and frame (written as bitmaps; with a display, the frame runs until
+# Escape). scripts/demo.sh shows each step whole.
 #   summary.sh <folder of the programs> <game folder>
 set -euo pipefail
 bin=$1
@@ -29,8 +30,8 @@ echo
     grep -E '^$|^== |joined|RefreshInfo@@ to all|refresh (sent|received)|session lost|session\(s\)|refused|crossed|^host: session|ends the session|leaves'
 
 echo
-echo "== the server: a lobby with two scripted clients (per client and step the messages received), over the loop-back transport, then over TCP"
-"$bin/RunServer" "$game" --lobby
+# The server: a headless game, one line per game turn.
+"$bin/RunServer" "$game" --game
 
 echo
 echo "== the graphics demonstration: the display test card, a frame of the interface manager over the 2D engine, and the numbered screenshot F12 took of the next frame, as 800 x 600 bitmaps (with a display, the frame runs until Escape)"

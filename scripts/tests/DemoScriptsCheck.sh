@@ -37,8 +37,9 @@ expect "$summary" \
     "$crossed" \
     "client: joined \"Demo Session\" with the password as player 2" \
     "client: refresh received" \
-    "  turn order: L_HUMAN, L_HERETIC, L_NEUTRAL" \
-    "$game/ScreenShots/Demo-display.bmp"
+    "  the client's copy equalled the server's model at each turn" \
+    "$game/ScreenShots/Demo-display.bmp" \
+    "$game/ScreenShots/Demo-frame.bmp"
 
 demo=$(bash "$src/scripts/demo.sh" "$3" "$game") || { echo "$demo"; echo "demo.sh failed"; exit 1; }
 # A line of each step.
@@ -57,4 +58,5 @@ expect "$demo" \
     "  .?AVCCmdMoveStackMsg@@               105 bytes" \
     "client: session lost (player 1 destroyed)" \
     "== TCP on 127.0.0.1: the host's client in this process, the guest in a second one" \
+    "  the client's copy equalled the server's model at each turn" \
     "$game/ScreenShots/Demo-display.bmp"
