@@ -44,6 +44,7 @@ public:
 
     // INorMsgSender.
     bool SendRefresh() override;
+    bool IsTurnSummaryOn() const override { return IsHotSeat(); }
     bool SendTo(CCommandMsg& command, const CNorvastID& player, bool refreshAfter) override;
     bool SendCommand(CCommandMsg& command, bool refreshAfter) override;
     // No battle runs on the server yet: both answer false and send nothing.

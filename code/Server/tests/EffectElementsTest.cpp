@@ -1,5 +1,8 @@
 // The effect list, CollectStacksOf, and the table of effect classes: for each class its four
 // operations as the runner sees them and whether its Apply may answer false.
+#include "Server/CEffectCreateStack.h"
+#include "Server/CEffectKillStack.h"
+#include "Server/CEffectUnitChanges.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/IEventEffect.h"
 #include "Server/tests/ChainFixture.h"
@@ -105,6 +108,40 @@ public:
 const EffectClassRow kEffectClassRows[] = {
     {"CEventEffectBase", [](const EffectRowIds&) { return std::make_unique<BaseOnlyEffect>(); }, true, true,
      false, false},
+    {"CEffectCreateStack",
+     [](const EffectRowIds& ids) {
+         const CEffectCreateStack::UnitTypes units = {ids.other,    CNorvastID(), CNorvastID(),
+                                                      CNorvastID(), CNorvastID(), CNorvastID()};
+         return std::make_unique<CEffectCreateStack>(ids.player, ids.other, ids.other, units, CNorvastID(),
+                                                     CNorvastID(), LOrderCategory(), CKyPoint(1, 1), "name",
+                                                     2, false);
+     },
+     true, true, false, false},
+    {"CEffectKillStack",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectKillStack>(ids.stack, ids.player, ids.stack, false, false);
+     },
+     true, true, false, false},
+    {"CEffectKillStackVerified",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectKillStackVerified>(ids.stack, ids.player, ids.other, false, true);
+     },
+     true, true, false, false},
+    {"CEffectChangeHP",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectChangeHP>(ids.other, 5, true); }, true,
+     true, false, false},
+    {"CEffectChangeOrder",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectChangeOrder>(ids.stack, LOrderCategory(), CNorvastID(), false);
+     },
+     true, false, false, false},
+    {"CEffectMisfit", [](const EffectRowIds& ids) { return std::make_unique<CEffectMisfit>(ids.stack); },
+     true, true, false, false},
+    {"CEffectModifier",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectModifier>(ids.player, ids.other, ids.other, ids.other, 4);
+     },
+     true, true, false, false},
 };
 
 // Applied to a map without its objects, an effect does nothing: it answers true (unless its class
