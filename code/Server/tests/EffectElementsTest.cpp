@@ -1,7 +1,9 @@
 // The effect list, CollectStacksOf, and the table of effect classes: for each class its four
 // operations as the runner sees them and whether its Apply may answer false.
+#include "Server/CEffectCapture.h"
 #include "Server/CEffectCreateStack.h"
 #include "Server/CEffectKillStack.h"
+#include "Server/CEffectMove.h"
 #include "Server/CEffectUnitChanges.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/IEventEffect.h"
@@ -142,6 +144,70 @@ const EffectClassRow kEffectClassRows[] = {
          return std::make_unique<CEffectModifier>(ids.player, ids.other, ids.other, ids.other, 4);
      },
      true, true, false, false},
+    {"CEffectCapture",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectCapture>(ids.stack, ids.other, ids.player, ids.other, false);
+     },
+     true, true, false, true},
+    {"CEffectCaptureCapital",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectCaptureCapital>(ids.stack, ids.other, ids.player);
+     },
+     true, true, false, true},
+    {"CEffectChangeOwner",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectChangeOwner>(ids.stack, ids.player, ids.other, true, false);
+     },
+     true, true, false, false},
+    {"CEffectFog",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectFog>(ids.player, CKyPoint(3, 3), ids.stack, 2, true, false);
+     },
+     true, true, false, false},
+    {"CEffectUnfogCity",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectUnfogCity>(ids.other); }, true, true, false,
+     false},
+    {"CEffectTerrainCity",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectTerrainCity>(ids.player,
+                                                     std::vector<CNorvastID>{ids.other, ids.stack});
+     },
+     true, true, false, false},
+    {"CEffectMove along a path",
+     [](const EffectRowIds& ids) {
+         KyVector<CKyPoint> path;
+         path.push_back(CKyPoint(1, 1));
+         path.push_back(CKyPoint(2, 2));
+         return std::make_unique<CEffectMove>(ids.stack, path, 3, 1, false);
+     },
+     true, true, false, true},
+    {"CEffectMove to a point",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectMove>(ids.stack, CKyPoint(4, 4), 3, 1, 0);
+     },
+     true, true, false, true},
+    {"CEffectEnterCity",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectEnterCity>(ids.stack, ids.other); }, true,
+     true, false, true},
+    {"CEffectExitCity",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectExitCity>(ids.stack, CKyPoint(2, 2), true);
+     },
+     true, true, false, false},
+    {"CEffectShow", [](const EffectRowIds& ids) { return std::make_unique<CEffectShow>(ids.stack, true); },
+     true, true, false, false},
+    {"CEffectVisit",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectVisit>(ids.stack, ids.other); }, false,
+     true, false, false},
+    {"CEffectVisitRuin",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectVisitRuin>(ids.other, ids.player); }, true,
+     true, false, false},
+    {"CEffectChangeAP",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectChangeAP>(ids.stack, -2); }, true, true,
+     false, false},
+    {"CEffectPaperdoll",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectPaperdoll>(ids.stack); }, true, true, false,
+     false},
 };
 
 // Applied to a map without its objects, an effect does nothing: it answers true (unless its class
