@@ -44,7 +44,6 @@ public:
 
     // INorMsgSender.
     bool SendRefresh() override;
-    bool IsTurnSummaryOn() const override { return IsHotSeat(); }
     bool SendTo(CCommandMsg& command, const CNorvastID& player, bool refreshAfter) override;
     bool SendCommand(CCommandMsg& command, bool refreshAfter) override;
     // No battle runs on the server yet: both answer false and send nothing.
@@ -53,6 +52,7 @@ public:
     bool SetDelayedEnd(bool delayed) override;
     bool ScenarioWon(const CNorvastID& winner) override;
     bool CheckScenarioEnd() override;
+    bool IsTurnSummaryOn() const override { return IsHotSeat(); }
     // The scenario end for the players once every export answer is in.
     virtual void SendScenarioEnd();
 

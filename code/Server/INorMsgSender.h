@@ -24,6 +24,6 @@ public:
     virtual bool ScenarioWon(const CNorvastID& winner) = 0;
     // Carries out a scheduled end when it is due.
     virtual bool CheckScenarioEnd() = 0;
-    // Whether effects record what happens in the scenario's turn summary (a hot-seat game).
+    // Whether effects add entries to the scenario's turn summary (a hot-seat game).
     virtual bool IsTurnSummaryOn() const { return false; }
 };

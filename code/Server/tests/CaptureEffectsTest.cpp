@@ -1,7 +1,7 @@
 // Towns and capitals taken, stacks given to another player, and the fog and terrain that follow
 // ownership, played on the sample scenario.
 #include "Server/CEffectCapture.h"
-#include "Server/tests/EffectWorldFixture.h"
+#include "Server/tests/EffectTextFixture.h"
 
 #include "KyBase/KyRandom.h"
 #include "Rules/TerrainSpread.h"

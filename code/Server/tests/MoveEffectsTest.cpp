@@ -2,7 +2,7 @@
 // refused move that changes nothing, entering and leaving towns, visibility, visits and movement
 // points.
 #include "Server/CEffectMove.h"
-#include "Server/tests/EffectWorldFixture.h"
+#include "Server/tests/EffectTextFixture.h"
 
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorRuin.h"

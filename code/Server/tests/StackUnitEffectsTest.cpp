@@ -3,7 +3,7 @@
 #include "Server/CEffectCreateStack.h"
 #include "Server/CEffectKillStack.h"
 #include "Server/CEffectUnitChanges.h"
-#include "Server/tests/EffectWorldFixture.h"
+#include "Server/tests/EffectTextFixture.h"
 
 #include "GlobalData/IUsUnit.h"
 #include "KyBase/KyRandom.h"

@@ -1,4 +1,4 @@
-#include "Server/tests/EffectWorldFixture.h"
+#include "Server/tests/EffectTextFixture.h"
 
 #include "Protocol/CCommandMsg.h"
 #include "Protocol/CmdMapMsgs.h"
