@@ -1,9 +1,16 @@
 // The effect list, CollectStacksOf, and the table of effect classes: for each class its four
 // operations as the runner sees them and whether its Apply may answer false.
+#include "Server/CEffectAlliance.h"
+#include "Server/CEffectBag.h"
 #include "Server/CEffectCapture.h"
 #include "Server/CEffectCreateStack.h"
+#include "Server/CEffectDiploRelation.h"
+#include "Server/CEffectGiveGold.h"
+#include "Server/CEffectItem.h"
 #include "Server/CEffectKillStack.h"
 #include "Server/CEffectMove.h"
+#include "Server/CEffectRod.h"
+#include "Server/CEffectTrade.h"
 #include "Server/CEffectUnitChanges.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/IEventEffect.h"
@@ -208,6 +215,48 @@ const EffectClassRow kEffectClassRows[] = {
     {"CEffectPaperdoll",
      [](const EffectRowIds& ids) { return std::make_unique<CEffectPaperdoll>(ids.stack); }, true, true, false,
      false},
+    {"CEffectProposeTrade",
+     [](const EffectRowIds& i) {
+         return std::make_unique<CEffectProposeTrade>(i.player, i.player, i.other, i.stack, 10);
+     },
+     true, true, false, false},
+    {"CEffectAcceptTrade",
+     [](const EffectRowIds& i) {
+         return std::make_unique<CEffectAcceptTrade>(i.player, i.player, i.other, i.stack, 10, true);
+     },
+     true, true, false, false},
+    {"CEffectProposeAlliance",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectProposeAlliance>(i.player, i.player); }, true,
+     true, false, false},
+    {"CEffectChangeAlliance",
+     [](const EffectRowIds& i) {
+         return std::make_unique<CEffectChangeAlliance>(i.player, i.player, true, false);
+     },
+     true, true, false, false},
+    {"CEffectDiploRelation",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectDiploRelation>(i.player, i.player, 10, 20); },
+     true, true, false, false},
+    {"CEffectGiveGold",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectGiveGold>(i.player, i.player, 10); }, true,
+     true, false, false},
+    {"CEffectGiveItem",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectGiveItem>(i.stack, i.other); }, true, true,
+     false, false},
+    {"CEffectDestroyItem",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectDestroyItem>(i.stack, i.other); }, true, true,
+     false, false},
+    {"CEffectDropBag",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectDropBag>(i.stack, CKyPoint(1, 1)); }, true,
+     true, false, false},
+    {"CEffectTakeBag",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectTakeBag>(i.stack, i.other); }, true, true,
+     false, false},
+    {"CEffectDropRod",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectDropRod>(i.stack, CKyPoint(1, 1)); }, true,
+     true, false, true},
+    {"CEffectBreakRod",
+     [](const EffectRowIds& i) { return std::make_unique<CEffectBreakRod>(i.stack, i.other); }, true, true,
+     false, false},
 };
 
 // Applied to a map without its objects, an effect does nothing: it answers true (unless its class
