@@ -2,6 +2,7 @@
 // operations as the runner sees them and whether its Apply may answer false.
 #include "Server/CEffectAlliance.h"
 #include "Server/CEffectBag.h"
+#include "Server/CEffectBattle.h"
 #include "Server/CEffectCapture.h"
 #include "Server/CEffectCreateStack.h"
 #include "Server/CEffectDiploRelation.h"
@@ -9,9 +10,11 @@
 #include "Server/CEffectItem.h"
 #include "Server/CEffectKillStack.h"
 #include "Server/CEffectMove.h"
+#include "Server/CEffectNobleChoose.h"
 #include "Server/CEffectRod.h"
 #include "Server/CEffectTrade.h"
 #include "Server/CEffectUnitChanges.h"
+#include "Server/CEffectWin.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/IEventEffect.h"
 #include "Server/tests/ChainFixture.h"
@@ -212,6 +215,21 @@ const EffectClassRow kEffectClassRows[] = {
     {"CEffectChangeAP",
      [](const EffectRowIds& ids) { return std::make_unique<CEffectChangeAP>(ids.stack, -2); }, true, true,
      false, false},
+    {"CEffectBattle",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectBattle>(ids.stack, ids.other, true, false);
+     },
+     true, true, true, false},
+    {"CEffectLootRuin",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectLootRuin>(ids.other, ids.stack); }, true,
+     true, false, false},
+    {"CEffectNobleChoose",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectNobleChoose>(ids.stack, ids.other, CEffectNobleChoose::Actions());
+     },
+     true, true, false, false},
+    {"CEffectWin", [](const EffectRowIds& ids) { return std::make_unique<CEffectWin>(ids.player); }, true,
+     true, false, false},
     {"CEffectPaperdoll",
      [](const EffectRowIds& ids) { return std::make_unique<CEffectPaperdoll>(ids.stack); }, true, true, false,
      false},
