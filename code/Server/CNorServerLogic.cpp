@@ -22,6 +22,7 @@
 #include "Server/CNorServer.h"
 #include "Server/IServerAiHandle.h"
 #include "Protocol/CRefreshInfo.h"
+#include "Server/MoveActionOperations.h"
 #include "Server/ServerActions.h"
 #include "Server/ServerInterfTexts.h"
 #include "Server/ServerRefresh.h"
@@ -167,8 +168,14 @@ ServerActions& CNorServerLogic::GetServerActions() {
             const std::string folder = GetGameFolder().empty() ? std::string(".") : GetGameFolder();
             m_eventLog = std::make_unique<CLogFile>((folder + "/Event.log").c_str());
         }
-        m_serverActions =
-            std::make_unique<ServerActions>(*this, *m_operations, *m_evaluator, m_eventLog.get());
+        // The game's own operations build the moves; operations set from outside are used whole.
+        IServerActionOperations* operations = m_operations;
+        if (m_operations == &m_noOperations) {
+            m_moveOperations =
+                std::make_unique<MoveActionOperations>(*this, m_noOperations, *m_evaluator, IsNetworkGame());
+            operations = m_moveOperations.get();
+        }
+        m_serverActions = std::make_unique<ServerActions>(*this, *operations, *m_evaluator, m_eventLog.get());
     }
     return *m_serverActions;
 }

@@ -18,6 +18,7 @@
 class CLogFile;
 class CNorChatMsg;
 class IServerAiHandle;
+class MoveActionOperations;
 class ServerActions;
 class ServerInterfTexts;
 
@@ -111,6 +112,8 @@ private:
     ServerNoEvents m_noEvents;
     IServerActionOperations* m_operations = &m_noOperations;
     IEventEvaluator* m_evaluator = &m_noEvents;
+    // The move actions in front of m_operations; made with the actions.
+    std::unique_ptr<MoveActionOperations> m_moveOperations;
     // "Event.log" in the game folder, opened with the actions.
     std::unique_ptr<CLogFile> m_eventLog;
     std::unique_ptr<ServerActions> m_serverActions;

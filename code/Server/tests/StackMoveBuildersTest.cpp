@@ -15,6 +15,7 @@
 #include "Server/EventMgr/CEventEffectHolder.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/EventMgr/MoveBuilderRows.h"
+#include "Server/MoveActionOperations.h"
 #include "Server/tests/ChainFixture.h"
 #include "Server/tests/EffectTextFixture.h"
 
@@ -397,6 +398,35 @@ TEST_F(StackMoveBuildersTest, MoveRowsPassTheRequestOn) {
     EffectList nothing;
     EXPECT_TRUE(FindMoveActionBuilder(ServerActionId::StackMove)(context, nothing, args));
     EXPECT_TRUE(nothing.IsEmpty());
+}
+
+// The logic's operations: the move actions are built by the move builders on the host's map, every
+// other action goes on to the operations behind.
+TEST_F(StackMoveBuildersTest, MoveOperationsBuildMovesAndPassTheRestOn) {
+    chaintest::RecordingSender recordingSender(journal);
+    chaintest::RecordingHost host(journal, Map(), recordingSender);
+    chaintest::RecordingOperations others(journal);
+    MoveActionOperations operations(host, others, *evaluator, true);
+    const CNorvastID stack = StackAt(kHereticStack);
+    ServerActionArgs args;
+    args.player = Player(2);
+    args.stack = stack;
+    args.path = ClientPath(stack, CKyPoint(30, 21));
+    args.cell = kHereticStack;
+    args.value = 30;
+    args.value2 = 21;
+    EffectList moved;
+    EXPECT_TRUE(operations.BuildEffects(ServerActionId::StackMove, args, Map(), moved));
+    EXPECT_THAT(Names(moved), ElementsAre("[]", "[]", "Move " + std::to_string(args.path.size())));
+    // The walk asked the logic's evaluator at each cell after the start.
+    EXPECT_EQ(journal.size(), args.path.size() - 1);
+    journal.clear();
+
+    EffectList other;
+    others.buildAnswer = false;
+    EXPECT_FALSE(operations.BuildEffects(ServerActionId::ProposeTrade, args, Map(), other));
+    EXPECT_TRUE(operations.RunDirect(ServerActionId::StackSwapUnit, args));
+    EXPECT_THAT(journal, ElementsAre("build ProposeTrade " + IdText(Player(2)), "direct StackSwapUnit"));
 }
 
 } // namespace
