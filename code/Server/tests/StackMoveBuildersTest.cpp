@@ -19,15 +19,18 @@
 #include "Server/tests/ChainFixture.h"
 #include "Server/tests/EffectTextFixture.h"
 
+#include "GlobalData/IUsUnit.h"
 #include "Rules/CStackMovePath.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
@@ -138,12 +141,15 @@ protected:
             return step;
         };
     }
-    Lines Build(int currentPlayer, const CNorvastID& stack, const KyVector<CRoutePoint>& path) {
+    // The end is the cell the player aimed at: the path's last cell unless given.
+    Lines Build(int currentPlayer, const CNorvastID& stack, const KyVector<CRoutePoint>& path,
+                CKyPoint end = CKyPoint(-1, -1)) {
+        if (end.x < 0) end = path.back().cell;
         MoveBuildContext context = Context(currentPlayer);
         effects = std::make_unique<EffectList>();
         const CNorStack* s = Stack(stack);
         const CKyPoint start = s->IsInside() ? path[0].cell : s->GetPosition();
-        EXPECT_TRUE(BuildStackMoveEffects(context, *effects, stack, path, start, path.back().cell));
+        EXPECT_TRUE(BuildStackMoveEffects(context, *effects, stack, path, start, end));
         return Names(*effects);
     }
     const CEffectMove* MoveOf(const EffectList& list) {
@@ -398,6 +404,21 @@ TEST_F(StackMoveBuildersTest, MoveRowsPassTheRequestOn) {
     EffectList nothing;
     EXPECT_TRUE(FindMoveActionBuilder(ServerActionId::StackMove)(context, nothing, args));
     EXPECT_TRUE(nothing.IsEmpty());
+}
+
+// A human stack walks to an enemy town whose garrison is down: the move ends beside its entrance,
+// and the town is taken and entered.
+TEST_F(StackMoveBuildersTest, AMoveIntoAnEmptyEnemyTownTakesIt) {
+    const CNorvastID town = FortificationAt(CKyPoint(42, 42));
+    for (const CNorvastID& unit : GetFortification(&Map(), town)->GetGroup().GetUnits())
+        ASSERT_TRUE(VisitorChangeUnitHP(unit, -10000, &Map(), kVisitorApply));
+    ASSERT_EQ(QueryUnitGroupOf(&Map(), town), 0);
+    CKyPoint entrance;
+    GetFortificationEntrance(town, &Map(), entrance);
+    const CNorvastID mover = Owned(kHumanLeader, CKyPoint(entrance.x - 4, entrance.y - 6), 1);
+    const KyVector<CRoutePoint> path = ClientPath(mover, entrance);
+    EXPECT_THAT(Build(1, mover, path, entrance),
+                ElementsAre("[]", "[]", "Move " + std::to_string(path.size()), "Capture", "EnterCity"));
 }
 
 // The logic's operations: the move actions are built by the move builders on the host's map, every
