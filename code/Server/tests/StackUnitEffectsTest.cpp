@@ -40,6 +40,7 @@ constexpr char kHereticLeader[] = "G000UU0040";
 constexpr char kNeutralLeader[] = "G000UU0060";
 constexpr char kStoneskin[] = "G000UM0001";
 constexpr char kIllusion[] = "G000UU0002";
+constexpr char kSlowing[] = "G000UM0008"; // a quarter less movement
 
 CNorvastID Id(const char* text) {
     return CNorvastID::FromString(text);
@@ -363,6 +364,41 @@ TEST_F(StackUnitEffectsTest, MisfitShufflesWithFiveDrawsAndKeepsTheUnits) {
         moved = moved || group.GetUnitPosition(unit) != initial.GetUnitPosition(unit);
     }
     EXPECT_TRUE(moved);
+}
+
+// A spell's modifier lands on the unit as a timed effect; one that slows the leader also brings the
+// stack's movement points down to its new movement.
+TEST_F(StackUnitEffectsTest, SpellModifiersAndTheMovementTheyLeave) {
+    const CNorvastID stack = StackAt(CKyPoint(33, 24));
+    const CNorvastID leader = Stack(stack)->GetLeader();
+    const CNorvastID spell = Id("G000SS0005");
+    const CNorSpellEffects* effects = GetSpellEffects(&Map());
+    ASSERT_NE(effects, nullptr);
+
+    EXPECT_TRUE(CEffectModifier(Player(1), leader, Id(kStoneskin), spell, 5).Apply(Map(), sender, triggers));
+    EXPECT_TRUE(GetUnit(&Map(), leader)->HasModifier(Id(kStoneskin)));
+    EXPECT_NE(effects->FindSpellEffect(leader, spell), effects->End());
+    EXPECT_THAT(sender.lines, ElementsAre("refresh"));
+
+    const CNorvastID planter = StackAt(CKyPoint(14, 12));
+    const CNorvastID planterLeader = Stack(planter)->GetLeader();
+    const int32_t move = Stack(planter)->GetMove();
+    ASSERT_EQ(move, Stack(planter)->GetLeaderValue(&Map()));
+    sender.lines.clear();
+    EXPECT_TRUE(
+        CEffectModifier(Player(2), planterLeader, Id(kSlowing), spell, 5).Apply(Map(), sender, triggers));
+    EXPECT_TRUE(GetUnit(&Map(), planterLeader)->HasModifier(Id(kSlowing)));
+    EXPECT_LT(Stack(planter)->GetLeaderValue(&Map()), move);
+    EXPECT_EQ(Stack(planter)->GetMove(), Stack(planter)->GetLeaderValue(&Map()));
+    EXPECT_THAT(sender.lines, ElementsAre("refresh"));
+
+    // A unit that is gone: nothing changes and nothing is sent.
+    sender.lines.clear();
+    ScenarioMap().ResetChanges();
+    EXPECT_TRUE(CEffectModifier(Player(1), Id("S001UN0fff"), Id(kStoneskin), spell, 5)
+                    .Apply(Map(), sender, triggers));
+    EXPECT_THAT(ScenarioMap().GetChangedSet(), IsEmpty());
+    EXPECT_THAT(sender.lines, IsEmpty());
 }
 
 } // namespace
