@@ -31,16 +31,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const CKyPoint kMillbrook(10, 2);
-const CKyPoint kKelsewatch(10, 20);
-const CKyPoint kGreyhaven(42, 42);
-const CKyPoint kHumanCapital(2, 12);
-const CKyPoint kHereticCapital(40, 30);
-const CKyPoint kHereticStack(33, 24);
-const CKyPoint kHumanRodPlanter(14, 12);
-constexpr char kNoble[] = "G000UU0016";
-constexpr char kSummon[] = "G000UU0001";
-
 class CaptureEffectsTest : public EffectWorldTest {
 protected:
     const CNorVillage* Town(const CNorvastID& id) {
@@ -114,7 +104,7 @@ TEST_F(CaptureEffectsTest, TownsThatAreNotTakenOrNotTowns) {
 }
 
 TEST_F(CaptureEffectsTest, SummonsAndNoblesTakeTownsOnlyWhenForced) {
-    for (const char* leader : {kNoble, kSummon}) {
+    for (const char* leader : {kHumanNoble, kSummonLeader}) {
         for (bool forced : {false, true}) {
             SCOPED_TRACE(std::string(leader) + (forced ? " forced" : ""));
             SetUp();

@@ -27,14 +27,14 @@ std::string CellText(const CKyPoint& cell) {
 
 namespace {
 
-std::string PathText(const KyVector<CKyPoint>& path) {
+std::string TextOfPath(const KyVector<CKyPoint>& path) {
     std::string text;
     for (const CKyPoint& cell : path)
         text += CellText(cell);
     return text;
 }
 
-std::string IdsText(const KySet<CNorvastID>& ids) {
+std::string TextOfIds(const KySet<CNorvastID>& ids) {
     std::string text;
     for (const CNorvastID& id : ids)
         text += (text.empty() ? "" : " ") + IdText(id);
@@ -42,7 +42,7 @@ std::string IdsText(const KySet<CNorvastID>& ids) {
 }
 
 template <class L>
-std::string EnumText(const L& value) {
+std::string TextOfEnum(const L& value) {
     return value.IsResolved() ? value.GetText() : "?";
 }
 
@@ -52,7 +52,7 @@ std::string DescribeCommand(const CCommandMsg& c) {
     std::ostringstream out;
     if (auto* m = dynamic_cast<const CCmdCreateStackMsg*>(&c))
         out << "CreateStack: " << IdText(m->stack) << " owner " << IdText(m->owner) << " leader "
-            << IdText(m->leaderType) << " race " << EnumText(m->ownerRace) << " facing " << m->facing
+            << IdText(m->leaderType) << " race " << TextOfEnum(m->ownerRace) << " facing " << m->facing
             << " at " << CellText(m->cell) << (m->noAnimation ? " shown" : " quiet");
     else if (auto* m = dynamic_cast<const CCmdStackActionMsg*>(&c))
         out << "StackAction: " << IdText(m->stack) << " " << m->action;
@@ -62,14 +62,14 @@ std::string DescribeCommand(const CCommandMsg& c) {
     else if (auto* m = dynamic_cast<const CCmdStackIllusionMsg*>(&c))
         out << "StackIllusion: " << IdText(m->stack) << " by " << IdText(m->victor);
     else if (auto* m = dynamic_cast<const CCmdGiveItemMsg*>(&c))
-        out << "GiveItem: " << IdsText(m->items);
+        out << "GiveItem: " << TextOfIds(m->items);
     else if (auto* m = dynamic_cast<const CCmdChangeOrderMsg*>(&c))
-        out << "ChangeOrder: " << IdText(m->stack) << " " << EnumText(m->order) << " "
+        out << "ChangeOrder: " << IdText(m->stack) << " " << TextOfEnum(m->order) << " "
             << IdText(m->orderTarget);
     else if (auto* m = dynamic_cast<const CCmdMoveStackMsg*>(&c))
         out << "MoveStack: " << IdText(m->stack) << " kind " << m->moveKind << " owner " << IdText(m->owner)
             << " city " << IdText(m->cityEntered) << " flag " << int(m->moveFlag) << " path "
-            << PathText(m->path);
+            << TextOfPath(m->path);
     else if (auto* m = dynamic_cast<const CCmdStackAppearMsg*>(&c))
         out << "StackAppear: " << IdText(m->stack);
     else if (auto* m = dynamic_cast<const CCmdStackVisitMsg*>(&c))
@@ -80,7 +80,7 @@ std::string DescribeCommand(const CCommandMsg& c) {
         size_t cells = 0;
         for (const auto& spread : m->spreads)
             cells += spread.size();
-        out << "TerrainChange: " << EnumText(m->terrain) << " at " << CellText(m->centre) << " player "
+        out << "TerrainChange: " << TextOfEnum(m->terrain) << " at " << CellText(m->centre) << " player "
             << IdText(m->spreadingPlayer) << " cells " << cells;
     } else if (auto* m = dynamic_cast<const CCmdChangeOwnerMsg*>(&c))
         out << "ChangeOwner: " << IdText(m->stack) << " " << IdText(m->oldOwner) << " -> "
@@ -95,7 +95,7 @@ std::string DescribeCommand(const CCommandMsg& c) {
         char text[64];
         out << "CaptureResources: " << m->treasury.ToString(text) << " of " << IdText(m->defeated);
     } else if (auto* m = dynamic_cast<const CCmdGiveSpellMsg*>(&c))
-        out << "GiveSpell: " << IdsText(m->spells) << (m->fromCapital ? " from capital" : "");
+        out << "GiveSpell: " << TextOfIds(m->spells) << (m->fromCapital ? " from capital" : "");
     else
         out << "command " << c.GetType();
     return out.str();

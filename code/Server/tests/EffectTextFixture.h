@@ -17,6 +17,33 @@ namespace effecttest {
 
 using Lines = std::vector<std::string>;
 
+// Places and types of the sample scenario the effect tests play on.
+inline constexpr CKyPoint kHereticStack(33, 24);
+inline constexpr CKyPoint kHereticBag(34, 25);
+inline constexpr CKyPoint kInvisibleScout(38, 12);
+inline constexpr CKyPoint kHumanRodPlanter(14, 12);
+inline constexpr CKyPoint kHumanCapital(2, 12);
+inline constexpr CKyPoint kHereticCapital(40, 30);
+inline constexpr CKyPoint kMillbrook(10, 2);
+inline constexpr CKyPoint kKelsewatch(10, 20);
+inline constexpr CKyPoint kGreyhaven(42, 42);
+inline constexpr CKyPoint kSampleRuin(24, 10);
+inline constexpr char kHumanLeader[] = "G000UU0011";
+inline constexpr char kHumanSoldier[] = "G000UU0020";
+inline constexpr char kHumanArcher[] = "G000UU0023";
+inline constexpr char kHumanNoble[] = "G000UU0016";
+inline constexpr char kHereticNoble[] = "G000UU0041";
+inline constexpr char kSummonLeader[] = "G000UU0001";
+inline constexpr char kIllusionLeader[] = "G000UU0002";
+inline constexpr char kStoneskin[] = "G000UM0001";
+// A quarter less movement.
+inline constexpr char kSlowing[] = "G000UM0008";
+
+// The identifier written as `text`.
+inline CNorvastID IdOf(const char* text) {
+    return CNorvastID::FromString(text);
+}
+
 std::string IdText(const CNorvastID& id);
 std::string CellText(const CKyPoint& cell);
 

@@ -25,19 +25,14 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const CKyPoint kHereticStack(33, 24);
-const CKyPoint kHumanCapital(2, 12);
-const CKyPoint kMillbrook(10, 2);
-constexpr char kHumanLeader[] = "G000UU0011";
-
-KyVector<CKyPoint> Path(std::initializer_list<CKyPoint> cells) {
+KyVector<CKyPoint> MovePath(std::initializer_list<CKyPoint> cells) {
     KyVector<CKyPoint> path;
     for (const CKyPoint& cell : cells)
         path.push_back(cell);
     return path;
 }
 
-std::string PathText(std::initializer_list<CKyPoint> cells) {
+std::string MovePathText(std::initializer_list<CKyPoint> cells) {
     std::string text;
     for (const CKyPoint& cell : cells)
         text += CellText(cell);
@@ -51,7 +46,7 @@ protected:
                       std::initializer_list<CKyPoint> path) {
         return "MoveStack: " + IdText(stack) + " kind " + std::to_string(kind) + " owner " +
                IdText(Player(owner)) + " city " + IdText(city) + " flag " + std::to_string(flag) + " path " +
-               PathText(path);
+               MovePathText(path);
     }
     // A human stack of its own, with full movement, on the first free cell from `from`.
     CNorvastID HumanStackNear(const CKyPoint& from) {
@@ -70,7 +65,7 @@ TEST_F(MoveEffectsTest, PathMoveSpendsRevealsFacesAndAnnounces) {
     // The end of the path hidden from the heretics before.
     const CKyPoint seen = b;
     ASSERT_TRUE(GetPlayerFogForChange(&Map(), Player(2))->SetFogCell(true, seen));
-    CEffectMove effect(stack, Path({kHereticStack, a, b}), 4, 3, false);
+    CEffectMove effect(stack, MovePath({kHereticStack, a, b}), 4, 3, false);
     EXPECT_TRUE(effect.Apply(Map(), sender, triggers));
     EXPECT_EQ(Stack(stack)->GetPosition(), b);
     EXPECT_EQ(Stack(stack)->GetMove(), move - 4);
@@ -84,12 +79,12 @@ TEST_F(MoveEffectsTest, PathMovesThatOnlyAnnounceOrDoNothing) {
     const CNorvastID outside = StackAt(kHereticStack);
     const int32_t move = Stack(outside)->GetMove();
     // A stack in a town does not move along a path.
-    EXPECT_TRUE(CEffectMove(inside, Path({CKyPoint(6, 16), CKyPoint(7, 17)}), 2, 0, false)
+    EXPECT_TRUE(CEffectMove(inside, MovePath({CKyPoint(6, 16), CKyPoint(7, 17)}), 2, 0, false)
                     .Apply(Map(), sender, triggers));
     EXPECT_THAT(sender.lines, IsEmpty());
     EXPECT_TRUE(Stack(inside)->IsInside());
     // One point: the message and the movement points, nothing else; the flag of a stack that left a town.
-    EXPECT_TRUE(CEffectMove(outside, Path({kHereticStack}), 2, 0, true).Apply(Map(), sender, triggers));
+    EXPECT_TRUE(CEffectMove(outside, MovePath({kHereticStack}), 2, 0, true).Apply(Map(), sender, triggers));
     EXPECT_EQ(Stack(outside)->GetPosition(), kHereticStack);
     EXPECT_EQ(Stack(outside)->GetMove(), move - 2);
     EXPECT_THAT(sender.lines, ElementsAre(Moved(outside, 2, 2, CNorvastID(), 0, {kHereticStack})));
@@ -105,7 +100,7 @@ TEST_F(MoveEffectsTest, RefusedMoveSpendsAndRevealsNothing) {
     const CKyPoint seen(11, 6);
     const bool fogBefore = GetFogAt(&Map(), Player(2), seen);
     ScenarioMap().ResetChanges();
-    CEffectMove effect(stack, Path({kHereticStack, CKyPoint(12, 6), townCell}), 4, 0, false);
+    CEffectMove effect(stack, MovePath({kHereticStack, CKyPoint(12, 6), townCell}), 4, 0, false);
     EXPECT_FALSE(effect.Apply(Map(), sender, triggers));
     EXPECT_EQ(Stack(stack)->GetPosition(), kHereticStack);
     EXPECT_EQ(Stack(stack)->GetMove(), move);

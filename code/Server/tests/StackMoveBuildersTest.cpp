@@ -49,22 +49,10 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const CKyPoint kHereticStack(33, 24);
-const CKyPoint kHereticBag(34, 25);
-const CKyPoint kInvisibleScout(38, 12);
-const CKyPoint kHumanCapital(2, 12);
-const CKyPoint kHereticCapital(40, 30);
-const CKyPoint kMillbrook(10, 2);
-const CKyPoint kRuin(24, 10);
-constexpr char kHumanLeader[] = "G000UU0011";
-constexpr char kHumanNoble[] = "G000UU0016";
-constexpr char kHereticNoble[] = "G000UU0041";
-constexpr char kIllusion[] = "G000UU0002";
-
 // The effect as a short text: its class, a holder as "[...]" around what it holds.
-std::string EffectName(const IEventEffect& effect) {
+std::string MoveEffectName(const IEventEffect& effect) {
     if (auto* holder = dynamic_cast<const CEventEffectHolder*>(&effect))
-        return "[" + (holder->Get() ? EffectName(*holder->Get()) : std::string()) + "]";
+        return "[" + (holder->Get() ? MoveEffectName(*holder->Get()) : std::string()) + "]";
     if (auto* move = dynamic_cast<const CEffectMove*>(&effect))
         return "Move " + std::to_string(move->GetPath().size());
     if (auto* battle = dynamic_cast<const CEffectBattle*>(&effect))
@@ -90,10 +78,10 @@ std::string EffectName(const IEventEffect& effect) {
     return "?";
 }
 
-Lines Names(const EffectList& effects) {
+Lines MoveEffectNames(const EffectList& effects) {
     Lines names;
     for (size_t i = 0; i < effects.Size(); ++i)
-        names.push_back(EffectName(effects.At(i)));
+        names.push_back(MoveEffectName(effects.At(i)));
     return names;
 }
 
@@ -150,7 +138,7 @@ protected:
         const CNorStack* s = Stack(stack);
         const CKyPoint start = s->IsInside() ? path[0].cell : s->GetPosition();
         EXPECT_TRUE(BuildStackMoveEffects(context, *effects, stack, path, start, end));
-        return Names(*effects);
+        return MoveEffectNames(*effects);
     }
     const CEffectMove* MoveOf(const EffectList& list) {
         for (size_t i = 0; i < list.Size(); ++i)
@@ -233,7 +221,7 @@ TEST_F(StackMoveBuildersTest, WhatTheMoveRunsInto) {
          [](StackMoveBuildersTest& t) { return t.StackAt(kInvisibleScout); },
          {"[]", "[Show]", "Move *", "ChangeAP", "Battle swapped"}},
         {"a stack led by an illusion is destroyed without battle",
-         [](StackMoveBuildersTest& t) { return t.Owned(kIllusion, CKyPoint(36, 16), 2); },
+         [](StackMoveBuildersTest& t) { return t.Owned(kIllusionLeader, CKyPoint(36, 16), 2); },
          {"[]", "[]", "Move *", "KillStack", "ChangeAP"}},
         {"an enemy stack is fought",
          [](StackMoveBuildersTest& t) { return t.Owned(kHereticNoble, CKyPoint(36, 16), 2); },
@@ -262,13 +250,13 @@ TEST_F(StackMoveBuildersTest, NoMovementLeftMeansNoTargetAndOnlyABagOnArrival) {
     ASSERT_TRUE(VisitorChangeStackMoveAllowance(stack, 1000, &Map(), kVisitorApply));
     EffectList arrival;
     BuildMoveArrivalEffects(Map(), arrival, false, stack, kHereticBag);
-    EXPECT_THAT(Names(arrival), ElementsAre("TakeBag"));
+    EXPECT_THAT(MoveEffectNames(arrival), ElementsAre("TakeBag"));
     EffectList ruin;
-    BuildMoveArrivalEffects(Map(), ruin, false, stack, kRuin);
-    EXPECT_THAT(Names(ruin), IsEmpty());
+    BuildMoveArrivalEffects(Map(), ruin, false, stack, kSampleRuin);
+    EXPECT_THAT(MoveEffectNames(ruin), IsEmpty());
     EffectList withMovement;
-    BuildMoveArrivalEffects(Map(), withMovement, true, stack, kRuin);
-    EXPECT_THAT(Names(withMovement), ElementsAre("ChangeAP", "Battle"));
+    BuildMoveArrivalEffects(Map(), withMovement, true, stack, kSampleRuin);
+    EXPECT_THAT(MoveEffectNames(withMovement), ElementsAre("ChangeAP", "Battle"));
 }
 
 TEST_F(StackMoveBuildersTest, ArrivingAtATownEntersOnlyAnEmptyTownOfTheStacksSubRace) {
@@ -291,7 +279,7 @@ TEST_F(StackMoveBuildersTest, ArrivingAtATownEntersOnlyAnEmptyTownOfTheStacksSub
         SCOPED_TRACE(c.what);
         EffectList arrival;
         BuildMoveArrivalEffects(Map(), arrival, true, c.stack, c.cell);
-        EXPECT_EQ(Names(arrival), c.expected);
+        EXPECT_EQ(MoveEffectNames(arrival), c.expected);
     }
 }
 
@@ -300,12 +288,12 @@ TEST_F(StackMoveBuildersTest, ThievesChooseUnlessTheLeaderIsIncorruptible) {
     const CNorvastID incorruptible = Owned(kHereticNoble, CKyPoint(24, 4), 2);
     EffectList killed;
     EXPECT_TRUE(BuildNobleChooseEffects(Map(), killed, thief, incorruptible));
-    EXPECT_THAT(Names(killed), ElementsAre("NobleChoose 0", "KillStack"));
+    EXPECT_THAT(MoveEffectNames(killed), ElementsAre("NobleChoose 0", "KillStack"));
 
     // A target that offers no action costs half the movement.
     EffectList none;
     EXPECT_TRUE(BuildNobleChooseEffects(Map(), none, thief, Player(3)));
-    EXPECT_THAT(Names(none), ElementsAre("NobleChoose 0", "ChangeAP"));
+    EXPECT_THAT(MoveEffectNames(none), ElementsAre("NobleChoose 0", "ChangeAP"));
 }
 
 TEST_F(StackMoveBuildersTest, CapturesOfTownsAndCapitals) {
@@ -345,7 +333,7 @@ TEST_F(StackMoveBuildersTest, CapturesOfTownsAndCapitals) {
         EffectList list;
         EXPECT_TRUE(
             BuildCaptureEffects(Map(), list, c.fortification, taker, Player(2), SubRaceOf(2), false, c.net));
-        EXPECT_EQ(Names(list), c.expected);
+        EXPECT_EQ(MoveEffectNames(list), c.expected);
     }
 }
 
@@ -372,16 +360,16 @@ TEST_F(StackMoveBuildersTest, RemovalsTakeTheEmptiedTownOnlyForAKillingStack) {
             EXPECT_TRUE(BuildStackRemovalEffectsVerified(Map(), list, c.killer, Player(2), inside, true));
         else
             EXPECT_TRUE(BuildStackRemovalEffects(Map(), list, c.killer, Player(2), inside, true));
-        EXPECT_EQ(Names(list), c.expected);
+        EXPECT_EQ(MoveEffectNames(list), c.expected);
     }
     EffectList loot, neutralLoot;
-    EXPECT_TRUE(
-        BuildLootRuinEffects(Map(), loot, GetNorvastPlan(&Map())->GetObjectAt(kRuin, kIdTypeRuin), killer));
-    EXPECT_THAT(Names(loot), ElementsAre("LootRuin"));
+    EXPECT_TRUE(BuildLootRuinEffects(Map(), loot,
+                                     GetNorvastPlan(&Map())->GetObjectAt(kSampleRuin, kIdTypeRuin), killer));
+    EXPECT_THAT(MoveEffectNames(loot), ElementsAre("LootRuin"));
     EXPECT_TRUE(BuildLootRuinEffects(Map(), neutralLoot,
-                                     GetNorvastPlan(&Map())->GetObjectAt(kRuin, kIdTypeRuin),
+                                     GetNorvastPlan(&Map())->GetObjectAt(kSampleRuin, kIdTypeRuin),
                                      StackAt(CKyPoint(19, 30))));
-    EXPECT_THAT(Names(neutralLoot), IsEmpty());
+    EXPECT_THAT(MoveEffectNames(neutralLoot), IsEmpty());
 }
 
 TEST_F(StackMoveBuildersTest, MoveRowsPassTheRequestOn) {
@@ -398,7 +386,7 @@ TEST_F(StackMoveBuildersTest, MoveRowsPassTheRequestOn) {
     MoveBuildContext context = Context(2);
     EffectList list;
     EXPECT_TRUE(FindMoveActionBuilder(ServerActionId::StackMove)(context, list, args));
-    EXPECT_THAT(Names(list), ElementsAre("[]", "[]", "Move " + std::to_string(args.path.size())));
+    EXPECT_THAT(MoveEffectNames(list), ElementsAre("[]", "[]", "Move " + std::to_string(args.path.size())));
     // A stack that is gone builds nothing.
     args.stack = CNorvastID::FromString("S001KC0fff");
     EffectList nothing;
@@ -438,7 +426,7 @@ TEST_F(StackMoveBuildersTest, MoveOperationsBuildMovesAndPassTheRestOn) {
     args.value2 = 21;
     EffectList moved;
     EXPECT_TRUE(operations.BuildEffects(ServerActionId::StackMove, args, Map(), moved));
-    EXPECT_THAT(Names(moved), ElementsAre("[]", "[]", "Move " + std::to_string(args.path.size())));
+    EXPECT_THAT(MoveEffectNames(moved), ElementsAre("[]", "[]", "Move " + std::to_string(args.path.size())));
     // The walk asked the logic's evaluator at each cell after the start.
     EXPECT_EQ(journal.size(), args.path.size() - 1);
     journal.clear();

@@ -33,29 +33,18 @@ using ::testing::IsEmpty;
 
 namespace {
 
-constexpr char kHumanLeader[] = "G000UU0011";
-constexpr char kHumanSoldier[] = "G000UU0020";
-constexpr char kHumanArcher[] = "G000UU0023";
-constexpr char kHereticLeader[] = "G000UU0040";
-constexpr char kNeutralLeader[] = "G000UU0060";
-constexpr char kStoneskin[] = "G000UM0001";
-constexpr char kIllusion[] = "G000UU0002";
-constexpr char kSlowing[] = "G000UM0008"; // a quarter less movement
-
-CNorvastID Id(const char* text) {
-    return CNorvastID::FromString(text);
-}
-
 class StackUnitEffectsTest : public EffectWorldTest {
 protected:
     // A stack made by the effect; the triggers it appended are kept in `triggers`.
     std::unique_ptr<CEffectCreateStack> Creation(int owner, const CKyPoint& cell, const LOrderCategory& order,
                                                  const CNorvastID& target, const CNorvastID& stackTemplate,
                                                  bool quiet = false) {
-        const CEffectCreateStack::UnitTypes units = {Id(kHumanSoldier), Id(kHumanArcher), Id(kHumanLeader),
-                                                     CNorvastID(),      CNorvastID(),     CNorvastID()};
-        return std::make_unique<CEffectCreateStack>(Player(owner), SubRaceOf(owner), Id(kHumanLeader), units,
-                                                    stackTemplate, target, order, cell, "Aldric", 5, quiet);
+        const CEffectCreateStack::UnitTypes units = {IdOf(kHumanSoldier), IdOf(kHumanArcher),
+                                                     IdOf(kHumanLeader),  CNorvastID(),
+                                                     CNorvastID(),        CNorvastID()};
+        return std::make_unique<CEffectCreateStack>(Player(owner), SubRaceOf(owner), IdOf(kHumanLeader),
+                                                    units, stackTemplate, target, order, cell, "Aldric", 5,
+                                                    quiet);
     }
     const CNorStack* Stack(const CNorvastID& id) { return GetStack(&Map(), id); }
     const CNorUnit* UnitAt(const CNorvastID& stack, int32_t place) {
@@ -90,17 +79,17 @@ TEST_F(StackUnitEffectsTest, CreatedStackStandsWithItsUnitsOwnerOrderAndTemplate
     EXPECT_EQ(stack->GetGroup().GetUnitPosition(stack->GetLeader()), 2);
     ASSERT_NE(UnitAt(id, 0), nullptr);
     ASSERT_NE(UnitAt(id, 1), nullptr);
-    EXPECT_EQ(UnitAt(id, 0)->GetTypeId(), Id(kHumanSoldier));
-    EXPECT_EQ(UnitAt(id, 1)->GetTypeId(), Id(kHumanArcher));
+    EXPECT_EQ(UnitAt(id, 0)->GetTypeId(), IdOf(kHumanSoldier));
+    EXPECT_EQ(UnitAt(id, 1)->GetTypeId(), IdOf(kHumanArcher));
     EXPECT_STREQ(UnitAt(id, 2)->GetName(), "Aldric");
     // Dressed from the template: its modifiers on places 0 and 2, hit points up to the new maximum.
-    EXPECT_TRUE(UnitAt(id, 0)->HasModifier(Id(kStoneskin)));
-    EXPECT_FALSE(UnitAt(id, 1)->HasModifier(Id(kStoneskin)));
-    EXPECT_TRUE(UnitAt(id, 2)->HasModifier(Id(kStoneskin)));
+    EXPECT_TRUE(UnitAt(id, 0)->HasModifier(IdOf(kStoneskin)));
+    EXPECT_FALSE(UnitAt(id, 1)->HasModifier(IdOf(kStoneskin)));
+    EXPECT_TRUE(UnitAt(id, 2)->HasModifier(IdOf(kStoneskin)));
     for (int place : {0, 1, 2})
         EXPECT_EQ(UnitAt(id, place)->GetHitPoints(), UnitAt(id, place)->GetHitPointMax()) << place;
     EXPECT_GT(UnitAt(id, 0)->GetHitPointMax(),
-              QueryIUsSoldier(FindGlobalUnitType(Id(kHumanSoldier)))->GetHitPoints());
+              QueryIUsSoldier(FindGlobalUnitType(IdOf(kHumanSoldier)))->GetHitPoints());
 
     EXPECT_THAT(sender.lines, ElementsAre("refresh",
                                           "CreateStack: " + IdText(id) + " owner " + IdText(Player(1)) +
@@ -230,7 +219,7 @@ TEST_F(StackUnitEffectsTest, KillMessagesByKillerAndQuietness) {
         sender.lines.clear();
         CNorvastID victim = StackAt(CKyPoint(33, 24));
         if (c.illusion) {
-            victim = kytest::CreateStackFrom(&Map(), kIllusion, CKyPoint(30, 20));
+            victim = kytest::CreateStackFrom(&Map(), kIllusionLeader, CKyPoint(30, 20));
             ASSERT_TRUE(VisitorChangeStackOwner(victim, Player(2), SubRaceOf(2), &Map(), kVisitorApply));
             ASSERT_TRUE(Stack(victim)->IsLeaderIllusion(&Map()));
         }
@@ -371,12 +360,13 @@ TEST_F(StackUnitEffectsTest, MisfitShufflesWithFiveDrawsAndKeepsTheUnits) {
 TEST_F(StackUnitEffectsTest, SpellModifiersAndTheMovementTheyLeave) {
     const CNorvastID stack = StackAt(CKyPoint(33, 24));
     const CNorvastID leader = Stack(stack)->GetLeader();
-    const CNorvastID spell = Id("G000SS0005");
+    const CNorvastID spell = IdOf("G000SS0005");
     const CNorSpellEffects* effects = GetSpellEffects(&Map());
     ASSERT_NE(effects, nullptr);
 
-    EXPECT_TRUE(CEffectModifier(Player(1), leader, Id(kStoneskin), spell, 5).Apply(Map(), sender, triggers));
-    EXPECT_TRUE(GetUnit(&Map(), leader)->HasModifier(Id(kStoneskin)));
+    EXPECT_TRUE(
+        CEffectModifier(Player(1), leader, IdOf(kStoneskin), spell, 5).Apply(Map(), sender, triggers));
+    EXPECT_TRUE(GetUnit(&Map(), leader)->HasModifier(IdOf(kStoneskin)));
     EXPECT_NE(effects->FindSpellEffect(leader, spell), effects->End());
     EXPECT_THAT(sender.lines, ElementsAre("refresh"));
 
@@ -386,8 +376,8 @@ TEST_F(StackUnitEffectsTest, SpellModifiersAndTheMovementTheyLeave) {
     ASSERT_EQ(move, Stack(planter)->GetLeaderValue(&Map()));
     sender.lines.clear();
     EXPECT_TRUE(
-        CEffectModifier(Player(2), planterLeader, Id(kSlowing), spell, 5).Apply(Map(), sender, triggers));
-    EXPECT_TRUE(GetUnit(&Map(), planterLeader)->HasModifier(Id(kSlowing)));
+        CEffectModifier(Player(2), planterLeader, IdOf(kSlowing), spell, 5).Apply(Map(), sender, triggers));
+    EXPECT_TRUE(GetUnit(&Map(), planterLeader)->HasModifier(IdOf(kSlowing)));
     EXPECT_LT(Stack(planter)->GetLeaderValue(&Map()), move);
     EXPECT_EQ(Stack(planter)->GetMove(), Stack(planter)->GetLeaderValue(&Map()));
     EXPECT_THAT(sender.lines, ElementsAre("refresh"));
@@ -395,7 +385,7 @@ TEST_F(StackUnitEffectsTest, SpellModifiersAndTheMovementTheyLeave) {
     // A unit that is gone: nothing changes and nothing is sent.
     sender.lines.clear();
     ScenarioMap().ResetChanges();
-    EXPECT_TRUE(CEffectModifier(Player(1), Id("S001UN0fff"), Id(kStoneskin), spell, 5)
+    EXPECT_TRUE(CEffectModifier(Player(1), IdOf("S001UN0fff"), IdOf(kStoneskin), spell, 5)
                     .Apply(Map(), sender, triggers));
     EXPECT_THAT(ScenarioMap().GetChangedSet(), IsEmpty());
     EXPECT_THAT(sender.lines, IsEmpty());
