@@ -16,6 +16,7 @@
 #include "Server/EventMgr/EffectList.h"
 #include "Server/EventMgr/MoveBuilderRows.h"
 #include "Server/MoveActionOperations.h"
+#include "Server/ServerActions.h"
 #include "Server/tests/ChainFixture.h"
 #include "Server/tests/EffectTextFixture.h"
 
@@ -436,6 +437,56 @@ TEST_F(StackMoveBuildersTest, MoveOperationsBuildMovesAndPassTheRestOn) {
     EXPECT_FALSE(operations.BuildEffects(ServerActionId::ProposeTrade, args, Map(), other));
     EXPECT_TRUE(operations.RunDirect(ServerActionId::StackSwapUnit, args));
     EXPECT_THAT(journal, ElementsAre("build ProposeTrade " + IdText(Player(2)), "direct StackSwapUnit"));
+}
+
+// The whole "StackMove" action: only the current player's stack moves; its chain moves the stack
+// along this turn's route, spends the route's cost, announces the move and evaluates the events
+// where it stopped; a popup met on the way ends the move on that cell and fires after it.
+TEST_F(StackMoveBuildersTest, StackMoveActionMovesTheStackThroughItsChain) {
+    chaintest::Journal hostJournal;
+    chaintest::RecordingHost host(hostJournal, Map(), sender);
+    chaintest::RecordingOperations others(hostJournal);
+    MoveActionOperations operations(host, others, *evaluator, true);
+    ServerActions actions(host, operations, *evaluator, nullptr);
+    const CNorvastID stack = StackAt(kHereticStack);
+    const int32_t move = Stack(stack)->GetMove();
+    ServerActionArgs args;
+    args.player = Player(2);
+    args.stack = stack;
+    args.path = ClientPath(stack, CKyPoint(29, 20));
+    args.cell = kHereticStack;
+    args.value = 29;
+    args.value2 = 20;
+    const CRoutePoint last = args.path.back();
+
+    // Not the heretics' turn: nothing.
+    host.hasCurrent = true;
+    host.current = Player(1);
+    actions.StackMove(args);
+    EXPECT_EQ(Stack(stack)->GetPosition(), kHereticStack);
+    EXPECT_THAT(sender.lines, IsEmpty());
+
+    host.current = Player(2);
+    actions.StackMove(args);
+    EXPECT_EQ(Stack(stack)->GetPosition(), last.cell);
+    EXPECT_EQ(Stack(stack)->GetMove(), move - last.cost);
+    ASSERT_FALSE(sender.lines.empty());
+    EXPECT_THAT(sender.lines[0], ::testing::StartsWith("MoveStack: " + IdText(stack) + " kind 0"));
+
+    // Back on its cell with its movement, the heretics' stack meets a popup on the second cell.
+    SetUp();
+    sender.lines.clear();
+    chaintest::RecordingHost again(hostJournal, Map(), sender);
+    again.hasCurrent = true;
+    again.current = Player(2);
+    MoveActionOperations cut(again, others, *evaluator, true);
+    ServerActions cutActions(again, cut, *evaluator, nullptr);
+    m_evaluated = 0;
+    FireFrom(2, [this]() -> IEventEffect* { return new chaintest::RecordingEffect(journal, "popup"); });
+    args.stack = StackAt(kHereticStack);
+    cutActions.StackMove(args);
+    EXPECT_EQ(Stack(args.stack)->GetPosition(), args.path[2].cell);
+    EXPECT_THAT(journal, ::testing::Contains("apply popup"));
 }
 
 } // namespace
