@@ -119,11 +119,12 @@ public:
     }
 
 protected:
-    // Events fire (with the effects `produce` makes) from the `at`-th cell evaluated on.
-    void FireFrom(int at, std::function<IEventEffect*()> produce) {
-        evaluator->fallback = [this, at, produce] {
+    // Events fire (with the effects `produce` makes) from the `at`-th evaluation to the `until`-th.
+    void FireFrom(int at, std::function<IEventEffect*()> produce, int until = 1000) {
+        evaluator->fallback = [this, at, until, produce] {
             chaintest::EvalStep step;
-            if (++m_evaluated >= at) {
+            ++m_evaluated;
+            if (m_evaluated >= at && m_evaluated <= until) {
                 step.fired = true;
                 step.produce = [produce](EffectList& effects) { effects.Push(produce()); };
             }
@@ -472,19 +473,28 @@ TEST_F(StackMoveBuildersTest, StackMoveActionMovesTheStackThroughItsChain) {
     EXPECT_EQ(Stack(stack)->GetMove(), move - last.cost);
     ASSERT_FALSE(sender.lines.empty());
     EXPECT_THAT(sender.lines[0], ::testing::StartsWith("MoveStack: " + IdText(stack) + " kind 0"));
+}
 
-    // Back on its cell with its movement, the heretics' stack meets a popup on the second cell.
-    SetUp();
-    sender.lines.clear();
-    chaintest::RecordingHost again(hostJournal, Map(), sender);
-    again.hasCurrent = true;
-    again.current = Player(2);
-    MoveActionOperations cut(again, others, *evaluator, true);
-    ServerActions cutActions(again, cut, *evaluator, nullptr);
-    m_evaluated = 0;
-    FireFrom(2, [this]() -> IEventEffect* { return new chaintest::RecordingEffect(journal, "popup"); });
+TEST_F(StackMoveBuildersTest, StackMoveActionEndsWhereAPopupIsMet) {
+    chaintest::Journal hostJournal;
+    chaintest::RecordingHost host(hostJournal, Map(), sender);
+    host.hasCurrent = true;
+    host.current = Player(2);
+    chaintest::RecordingOperations others(hostJournal);
+    MoveActionOperations operations(host, others, *evaluator, true);
+    ServerActions actions(host, operations, *evaluator, nullptr);
+    ServerActionArgs args;
+    args.player = Player(2);
     args.stack = StackAt(kHereticStack);
-    cutActions.StackMove(args);
+    args.path = ClientPath(args.stack, CKyPoint(29, 20));
+    args.cell = kHereticStack;
+    args.value = 29;
+    args.value2 = 20;
+    ASSERT_GE(args.path.size(), 4u);
+    // The walk meets it on its second cell; the evaluation after the move fires it for real.
+    FireFrom(
+        2, [this]() -> IEventEffect* { return new chaintest::RecordingEffect(journal, "popup"); }, 3);
+    actions.StackMove(args);
     EXPECT_EQ(Stack(args.stack)->GetPosition(), args.path[2].cell);
     EXPECT_THAT(journal, ::testing::Contains("apply popup"));
 }
