@@ -27,6 +27,11 @@
 #include "Server/IServerAiHandle.h"
 #include "Protocol/CRefreshInfo.h"
 #include "Rules/UpkeepRules.h"
+#include "Server/CEffectCapture.h"
+#include "Server/CEffectMove.h"
+#include "Server/CEffectUnitChanges.h"
+#include "Server/EventMgr/StackMoveBuilders.h"
+#include "Server/MoveActionOperations.h"
 #include "Server/ServerActions.h"
 #include "Server/ServerGameSetUp.h"
 #include "Server/ServerInterfTexts.h"
@@ -60,6 +65,21 @@ std::unique_ptr<CCommandMsg> LogicReadCommand(const CNorServerLogic::KeptCommand
 
 CNorServerLogic::CNorServerLogic(CNorServer* server, bool network, bool hotSeat, int32_t version)
     : CNorServerLogicCore(server, network, hotSeat, version) {
+    // The turn start's steps whose effects belong to the capture, move and unit families.
+    TurnStartEffectMakers& makers = m_gameOperations.turnStart;
+    makers.unfogCity = [](const CNorvastID& town) -> IEventEffect* { return new CEffectUnfogCity(town); };
+    makers.changeAP = [](const CNorvastID& stack, int32_t value) -> IEventEffect* {
+        return new CEffectChangeAP(stack, value);
+    };
+    makers.changeHP = [](const CNorvastID& unit, int32_t amount) -> IEventEffect* {
+        return new CEffectChangeHP(unit, amount, true);
+    };
+    makers.terrainCity = [](const CNorvastID& player, const KyVector<CNorvastID>& owned) -> IEventEffect* {
+        return new CEffectTerrainCity(player, std::vector<CNorvastID>(owned.begin(), owned.end()));
+    };
+    makers.removeStack = [this](const INorvastObjectMap& map, EffectList& list, const CNorvastID& stack) {
+        BuildStackRemovalEffects(map, list, CNorvastID(), CNorvastID(), stack, IsNetworkGame());
+    };
     AddRequestEntry(this, &CNorServerLogic::OnChat);
     AddRequestEntry(this, &CNorServerLogic::OnGameRequest<CNextScenarioMsg>);
 #define KY_LOGIC_REGISTER(name, ret, current, form, trigger, playing, forCurrent, Request)                   \
@@ -166,8 +186,14 @@ ServerActions& CNorServerLogic::GetServerActions() {
             const std::string folder = GetGameFolder().empty() ? std::string(".") : GetGameFolder();
             m_eventLog = std::make_unique<CLogFile>((folder + "/Event.log").c_str());
         }
-        m_serverActions =
-            std::make_unique<ServerActions>(*this, *m_operations, *m_evaluator, m_eventLog.get());
+        // The game's own operations build the moves; operations set from outside are used whole.
+        IServerActionOperations* operations = m_operations;
+        if (m_operations == &m_gameOperations) {
+            m_moveOperations = std::make_unique<MoveActionOperations>(*this, m_gameOperations, *m_evaluator,
+                                                                      IsNetworkGame());
+            operations = m_moveOperations.get();
+        }
+        m_serverActions = std::make_unique<ServerActions>(*this, *operations, *m_evaluator, m_eventLog.get());
     }
     return *m_serverActions;
 }
