@@ -74,6 +74,9 @@ constexpr const char kNeutralSoldier[] = "G000UU0061";
 constexpr const char kNeutralBig[] = "G000UU0063";
 constexpr const char kNeutralMage[] = "G000UU0064";
 constexpr const char kHumanSpell[] = "G000SS0003";
+constexpr const char kSummonedBeast[] = "G000UU0001"; // a summon, with a life time
+constexpr int32_t kMoveVillageX = 18;
+constexpr int32_t kMoveVillageY = 8;
 constexpr const char kHereticSpell[] = "G000SS0007";
 constexpr const char kTowerSpell[] = "G000SS0002";
 constexpr const char kLandmark[] = "G000MM0001";
@@ -136,6 +139,7 @@ private:
     bool AddRouteObjects();
     bool AddBattleObjects();
     bool AddBattleActionObjects();
+    bool AddMoveObjects();
     bool EquipInSlot(const CNorvastID& stack, const char* type, int32_t slot);
     bool JoinAll(const CNorvastID& holder, std::initializer_list<const char*> types);
     CNorvastID JoinAt(const CNorvastID& holder, const char* type, int32_t place);
@@ -920,6 +924,34 @@ bool SampleObjectsMaker::AddBattleActionObjects() {
     return true;
 }
 
+bool SampleObjectsMaker::AddMoveObjects() {
+    // What a human move meets, added last so that the objects before keep their identifiers: an
+    // empty heretic village, Ashbrook, that the human rod planter reaches in one turn.
+    auto* village = new CNorVillage(m_map.CreateId(CFortification::kType));
+    if (!village->ChangeVillageSize(m_visitor, 1)) {
+        delete village;
+        return Fail("no village of size 1");
+    }
+    village->SetRiotTurn(TurnValue(0));
+    village->SetGrowthTurn(TurnValue(1));
+    village = NewFortification(village, kHeretic, CKyPoint(kMoveVillageX, kMoveVillageY));
+    if (!village || !village->SetName("Ashbrook")) return Fail("the village Ashbrook: " + m_error);
+
+    // A beast the heretics summoned on turn 3, in the open north of Cinderfall.
+    if (!VisitorCreateStack(CNorvastID::FromString(kSummonedBeast), CKyPoint(38, 6), 3, &m_map,
+                            kVisitorApply))
+        return Fail("the summoned beast cannot be created");
+    CNorvastID beast;
+    for (iterator_omap it(&m_map, CNorStack::kType); !it.IsEnd() && beast.IsEmpty(); it.Next())
+        if (const CNorStack* found = GetStack(&m_map, *it.GetId());
+            found && found->GetPosition() == CKyPoint(38, 6))
+            beast = *it.GetId();
+    if (beast.IsEmpty() ||
+        !VisitorChangeStackOwner(beast, Player(kHeretic), SubRace(kHeretic), &m_map, kVisitorApply))
+        return Fail("the summoned beast does not join the heretics");
+    return true;
+}
+
 bool SampleObjectsMaker::Build() {
     if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
     if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
@@ -929,7 +961,7 @@ bool SampleObjectsMaker::Build() {
     return AddCapitalsAndTowns() && AddStacks() && AddSites() && AddTemplates() && AddFallenStack() &&
            AddRiot() && AddTurnSummary() && AddTradeSites() && AddLootedRuin() && AddCasts() &&
            ChangeDiplomacy() && AddEvents() && AddTurnObjects() && AddRouteObjects() && AddBattleObjects() &&
-           AddBattleActionObjects();
+           AddBattleActionObjects() && AddMoveObjects();
 }
 
 } // namespace

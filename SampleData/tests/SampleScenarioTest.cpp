@@ -181,7 +181,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 252);
+    count.IntField("S001OB0000", 255);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -267,7 +267,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 252u);
+    EXPECT_EQ(records, 255u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -277,16 +277,17 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                                    {".?AVCNorMountains@@", 1}};
     for (const auto& [name, n] : mapClasses)
         EXPECT_EQ(classes[name], n) << name;
-    // The map objects: two capitals and six towns, seven stacks, the units of stacks, garrisons and
+    // The map objects: two capitals and seven towns (Ashbrook, empty, for a human move to take),
+    // seven stacks, the units of stacks, garrisons and
     // the ruins, the items carried, kept and bagged, three ruins (one looted), one of each site but the
     // crystals, roads, locations and the tombs and bags (one of each left by the fallen raiders), a
     // site of each kind, two stack templates, the destroyed stacks, the casts and the turn summary.
     // Four of the stacks (a rod planter, a mage with a wand and a scroll, corsairs on the lake, an
     // invisible scout), their units, those two items and the crystal beside the rod are what routes,
-    // rods and spells meet.
+    // rods and spells meet; a beast the heretics summoned on turn 3 is what the turn start removes.
     const std::map<std::string, int> objectClasses = {
-        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 8},        {".?AVCNorStack@@", 18},
-        {".?AVCNorUnit@@", 63},         {".?AVCNorItem@@", 25},          {".?AVCNorRuin@@", 3},
+        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 9},        {".?AVCNorStack@@", 19},
+        {".?AVCNorUnit@@", 64},         {".?AVCNorItem@@", 25},          {".?AVCNorRuin@@", 3},
         {".?AVCNorBag@@", 3},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 4},
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
         {".?AVCNorLocation@@", 2},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
@@ -317,7 +318,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 252);
+    EXPECT_EQ(map->GetObjectCount(), 255);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();

@@ -217,6 +217,9 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     const CNorvastID raiders = CSampleStory::StackOn(map, CKyPoint(6, 37));
     const CNorvastID delvers = CSampleStory::StackOn(map, CKyPoint(15, 39));
     ASSERT_FALSE(host.IsEmpty() || raiders.IsEmpty() || delvers.IsEmpty());
+    // The beast it summoned on turn 3, in the open north of Cinderfall.
+    const CNorvastID beast = CSampleStory::StackOn(map, CKyPoint(38, 6));
+    ASSERT_FALSE(beast.IsEmpty());
     ASSERT_TRUE(dynamic_cast<const CNorVillage*>(GetFortification(omap, emberfield)));
     EXPECT_TRUE(GetFortification(omap, greyhaven)->GetVisitingStack().IsEmpty());
 
@@ -270,6 +273,7 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     name(host, "host");
     name(raiders, "raiders");
     name(delvers, "delvers");
+    name(beast, "beast");
     name(mournersLeader, "mournersLeader");
     name(fallenBanner, "fallenBanner");
     name(bag, "bag");
@@ -340,7 +344,7 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
          [&]() -> Changes {
              return {{},
                      {field, rioters, company, mourners, scout, vanguard, watch, host, raiders, delvers,
-                      fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier},
+                      beast, fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier},
                      {}};
          },
          [&] {

@@ -105,17 +105,18 @@ TEST_F(UpkeepRulesTest, TurnUpkeepOfAWarriorLord) {
     // scout (S001KC000a) has its MOVE reset.
     // The legion's battle stacks at full strength, one in the field and one inside Gravemoor, only have
     // their MOVE reset; so have its three stacks at the battle-action sites (the relic host S001KC000e,
-    // the thorn raiders S001KC0011, the vault delvers S001KC0012).
+    // the thorn raiders S001KC0011, the vault delvers S001KC0012), and the beast it summoned on turn 3
+    // (S001KC0013).
     std::vector<CNorvastID> expected{Id("S001KC0001"), Id("S001KC0004"), Id("S001KC0005"), Id("S001KC0006"),
                                      Id("S001UN0002"), Id("S001UN000a"), Id("S001UN0015"), Id("S001UN0016"),
                                      Id("S001UN001a"), Id("S001UN001b"), Id("S001KC000a"), Id("S001KC000e"),
-                                     Id("S001KC0011"), Id("S001KC0012")};
+                                     Id("S001KC0011"), Id("S001KC0012"), Id("S001KC0013")};
     for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(map, *it.GetId());
         if (stack && stack->GetPosition() == (stack->IsInside() ? CKyPoint(8, 26) : CKyPoint(8, 36)))
             expected.push_back(stack->GetId());
     }
-    ASSERT_EQ(expected.size(), 16u);
+    ASSERT_EQ(expected.size(), 17u);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sample.Changed(), expected);
     EXPECT_TRUE(sample.Added().empty());
@@ -233,13 +234,16 @@ TEST_F(UpkeepRulesTest, ExpiredSummonsAndHalfMovement) {
     ASSERT_TRUE(VisitorCreateStackInside(Id("G000UU0001"), ids.hereticCapital, 10, map, kVisitorApply));
     ASSERT_EQ(GetStack(map, summoned)->GetOwner(), ids.heretic);
 
+    // The sample's own summon, the heretics' beast of turn 3, has long expired by then.
+    const CNorvastID beast = Id("S001KC0013");
     KyVector<CNorvastID> stacks;
     CollectExpiredSummons(map, ids.heretic, 12, stacks);
-    EXPECT_TRUE(stacks.empty());
+    EXPECT_EQ(std::vector<CNorvastID>(stacks.begin(), stacks.end()), std::vector<CNorvastID>{beast});
+    stacks.clear();
     stacks.push_back(ids.humanStack); // appended to
     CollectExpiredSummons(map, ids.heretic, 13, stacks);
     EXPECT_EQ(std::vector<CNorvastID>(stacks.begin(), stacks.end()),
-              (std::vector<CNorvastID>{ids.humanStack, summoned}));
+              (std::vector<CNorvastID>{ids.humanStack, beast, summoned}));
     stacks.clear();
     CollectExpiredSummons(map, ids.human, 20, stacks);
     CollectExpiredSummons(map, Id("S001PL0077"), 20, stacks);

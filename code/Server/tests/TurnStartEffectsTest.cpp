@@ -276,7 +276,7 @@ TEST_F(TurnStartTest, SpiesAtTheTurnStart) {
 }
 
 // A summon created on turn 3 with LIFE_TIME 2 goes at its owner's turn start on turn 5, not on 4;
-// nobody killed it.
+// nobody killed it. The sample's own beast (S001KC0013), summoned on turn 3 as well, goes with it.
 TEST_F(TurnStartTest, ExpiredSummonsGo) {
     const CNorvastID summoned = map->GetNextId(kIdTypeStack);
     const CFortification* capital = GetPlayerCapital(heretic, map);
@@ -287,8 +287,8 @@ TEST_F(TurnStartTest, ExpiredSummonsGo) {
         SCOPED_TRACE(turn);
         ASSERT_NO_FATAL_FAILURE(SetTurn(turn));
         const std::vector<std::string> removed = Only(Build(heretic), "StackRemoval");
-        EXPECT_EQ(removed, turn == 5 ? std::vector<std::string>{"StackRemoval " + Name(summoned)}
-                                     : std::vector<std::string>{});
+        const std::vector<std::string> expected{"StackRemoval S001KC0013", "StackRemoval " + Name(summoned)};
+        EXPECT_EQ(removed, turn == 5 ? expected : std::vector<std::string>{});
     }
 }
 
