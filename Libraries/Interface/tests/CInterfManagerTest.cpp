@@ -380,7 +380,7 @@ TEST_F(InterfTest, PositionsMappedThroughTheHardwareDisplaysVirtualScreen) {
                                     CenteredInterfaceArea(CKyRect(0, 0, 1024, 768), 800, 600), 7));
     interf = GetInterfManager();
     Activate(true);
-    InterfProbe* top = Root("top", true);
+    Root("top", true);
     Button(true, true, 0, 0);
     Take();
     const struct {

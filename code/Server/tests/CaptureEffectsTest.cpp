@@ -99,7 +99,9 @@ TEST_F(CaptureEffectsTest, TownsThatAreNotTakenOrNotTowns) {
         EXPECT_EQ(capture.Apply(Map(), sender, triggers), c.answer);
         EXPECT_THAT(sender.lines, IsEmpty());
         EXPECT_THAT(ScenarioMap().GetChangedSet(), IsEmpty());
-        if (!town.IsEmpty()) EXPECT_EQ(GetFortification(&Map(), town)->GetOwner(), owner);
+        if (!town.IsEmpty()) {
+            EXPECT_EQ(GetFortification(&Map(), town)->GetOwner(), owner);
+        }
     }
 }
 
@@ -169,7 +171,9 @@ TEST_F(CaptureEffectsTest, CapitalTakenDefeatsItsPlayerAndKeepsTheCapital) {
     EXPECT_EQ(PlayerObject(2)->GetCapturedBy(), Player(1));
     for (iterator_omap walk(&Map(), kIdTypeStack); !walk.IsEnd(); walk.Next()) {
         const auto* stack = dynamic_cast<const CNorStack*>(walk.GetObject());
-        if (stack->GetOwner() == Player(2)) EXPECT_EQ(stack->GetOrder(), LOrderCategory::L_BEZERK);
+        if (stack->GetOwner() == Player(2)) {
+            EXPECT_EQ(stack->GetOrder(), LOrderCategory::L_BEZERK);
+        }
     }
     for (iterator_omap walk(&Map(), kIdTypeRod); !walk.IsEnd(); walk.Next())
         EXPECT_NE(dynamic_cast<const CNorRod*>(walk.GetObject())->GetOwner(), Player(2));
@@ -180,7 +184,9 @@ TEST_F(CaptureEffectsTest, CapitalTakenDefeatsItsPlayerAndKeepsTheCapital) {
     }
     const CPlayerKnownSpells* humanSpells = GetKnownSpells(PlayerObject(1), &Map());
     for (const CNorvastID& spell : hereticSpells)
-        if (gainsSpells) EXPECT_TRUE(humanSpells->IsKnown(spell));
+        if (gainsSpells) {
+            EXPECT_TRUE(humanSpells->IsKnown(spell));
+        }
     // Every object of the scenario is still valid.
     std::vector<CNorvastID> ids;
     for (auto it = ScenarioMap().Begin(), end = ScenarioMap().End(); !it->Equals(*end); it->Next())

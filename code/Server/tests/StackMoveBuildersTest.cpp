@@ -330,8 +330,9 @@ TEST_F(StackMoveBuildersTest, CapturesOfTownsAndCapitals) {
             for (const CNorvastID& id : eventIds)
                 ASSERT_TRUE(Map().EraseObject(id));
         }
-        if (c.ownerCaptured)
+        if (c.ownerCaptured) {
             ASSERT_TRUE(VisitorPlayerCapturedBy(Player(1), Player(2), &Map(), kVisitorApply));
+        }
         EffectList list;
         EXPECT_TRUE(
             BuildCaptureEffects(Map(), list, c.fortification, taker, Player(2), SubRaceOf(2), false, c.net));

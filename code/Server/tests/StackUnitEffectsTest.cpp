@@ -232,9 +232,12 @@ TEST_F(StackUnitEffectsTest, KillMessagesByKillerAndQuietness) {
         EXPECT_EQ(Stack(victim), nullptr);
         ASSERT_EQ(sender.lines.size(), c.lines) << ::testing::PrintToString(sender.lines);
         EXPECT_THAT(sender.lines[0], ::testing::StartsWith(c.expectedStart));
-        if (c.quiet) EXPECT_THAT(sender.lines[0], ::testing::EndsWith(" quietly"));
-        if (c.illusion && c.killerOwner == 1)
+        if (c.quiet) {
+            EXPECT_THAT(sender.lines[0], ::testing::EndsWith(" quietly"));
+        }
+        if (c.illusion && c.killerOwner == 1) {
             EXPECT_EQ(sender.lines[0], "StackIllusion: " + IdText(victim) + " by " + IdText(killer));
+        }
     }
 }
 
