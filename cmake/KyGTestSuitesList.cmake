@@ -1,7 +1,11 @@
 # Run by CTest (see KyGTestSuites.cmake): lists the suites of KY_SUITES_PROGRAM and adds one test
 # for each. A program that is not built yet, or does not list, gets one failing test that says so.
+# Those failing tests carry the program's labels, so that a run of one label cannot pass over them.
 if(NOT EXISTS "${KY_SUITES_PROGRAM}")
     add_test("${KY_SUITES_TARGET}_NOT_BUILT" "${KY_SUITES_PROGRAM}")
+    if(KY_SUITES_LABELS)
+        set_tests_properties("${KY_SUITES_TARGET}_NOT_BUILT" PROPERTIES LABELS "${KY_SUITES_LABELS}")
+    endif()
     return()
 endif()
 execute_process(COMMAND "${KY_SUITES_PROGRAM}" --gtest_list_tests
@@ -9,6 +13,9 @@ execute_process(COMMAND "${KY_SUITES_PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE ky_listing RESULT_VARIABLE ky_result ERROR_VARIABLE ky_error)
 if(NOT ky_result EQUAL 0)
     add_test("${KY_SUITES_TARGET}_NOT_LISTED" "${KY_SUITES_PROGRAM}" --gtest_list_tests)
+    if(KY_SUITES_LABELS)
+        set_tests_properties("${KY_SUITES_TARGET}_NOT_LISTED" PROPERTIES LABELS "${KY_SUITES_LABELS}")
+    endif()
     return()
 endif()
 string(REPLACE "\n" ";" ky_lines "${ky_listing}")

@@ -28,16 +28,27 @@ bool DDrawInside(const CDisplaySurface& s, const CKyPoint& pos, const CKyPoint& 
 // A keyed copy of a rectangle, rows `sp` and `dp` pixels apart: a select on 16-bit lanes that the
 // compiler turns into vector code (the destination is written whole), built for AVX2 as well where
 // the processor has it. With AVX-512 the key pixels are left out of masked stores instead, so the
-// destination is not read at all.
-__attribute__((target_clones("avx2", "default"))) void DDrawKeyedSelect(const uint16_t* __restrict s,
-                                                                        int64_t sp, uint16_t* __restrict d,
-                                                                        int64_t dp, int32_t w, int32_t h,
-                                                                        uint16_t key) {
+// destination is not read at all. The variant is picked once at start through a pointer, not by the
+// loader's indirect functions, whose resolvers run before a sanitizer's runtime is ready.
+__attribute__((always_inline)) inline void DDrawKeyedSelectLoop(const uint16_t* __restrict s, int64_t sp,
+                                                                uint16_t* __restrict d, int64_t dp, int32_t w,
+                                                                int32_t h, uint16_t key) {
     for (int32_t y = 0; y < h; ++y, s += sp, d += dp)
         for (int32_t x = 0; x < w; ++x) {
             const uint16_t p = s[x];
             d[x] = p == key ? d[x] : p;
         }
+}
+
+void DDrawKeyedSelect(const uint16_t* __restrict s, int64_t sp, uint16_t* __restrict d, int64_t dp, int32_t w,
+                      int32_t h, uint16_t key) {
+    DDrawKeyedSelectLoop(s, sp, d, dp, w, h, key);
+}
+
+__attribute__((target("avx2"))) void DDrawKeyedSelectAvx2(const uint16_t* __restrict s, int64_t sp,
+                                                          uint16_t* __restrict d, int64_t dp, int32_t w,
+                                                          int32_t h, uint16_t key) {
+    DDrawKeyedSelectLoop(s, sp, d, dp, w, h, key);
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void DDrawKeyedMasked(const uint16_t* __restrict s,
@@ -55,9 +66,10 @@ using DDrawKeyedFn = void (*)(const uint16_t*, int64_t, uint16_t*, int64_t, int3
 
 const DDrawKeyedFn DDrawKeyed = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
-               ? DDrawKeyedFn(DDrawKeyedMasked)
-               : DDrawKeyedFn(DDrawKeyedSelect);
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+        return DDrawKeyedFn(DDrawKeyedMasked);
+    return __builtin_cpu_supports("avx2") ? DDrawKeyedFn(DDrawKeyedSelectAvx2)
+                                          : DDrawKeyedFn(DDrawKeyedSelect);
 }();
 
 uint16_t* DDrawRow(CDisplaySurface& s, int32_t x, int32_t y) {
