@@ -27,6 +27,7 @@
 #include "Server/IServerAiHandle.h"
 #include "Protocol/CRefreshInfo.h"
 #include "Rules/UpkeepRules.h"
+#include "Server/MoveActionOperations.h"
 #include "Server/ServerActions.h"
 #include "Server/ServerGameSetUp.h"
 #include "Server/ServerInterfTexts.h"
@@ -166,8 +167,14 @@ ServerActions& CNorServerLogic::GetServerActions() {
             const std::string folder = GetGameFolder().empty() ? std::string(".") : GetGameFolder();
             m_eventLog = std::make_unique<CLogFile>((folder + "/Event.log").c_str());
         }
-        m_serverActions =
-            std::make_unique<ServerActions>(*this, *m_operations, *m_evaluator, m_eventLog.get());
+        // The game's own operations build the moves; operations set from outside are used whole.
+        IServerActionOperations* operations = m_operations;
+        if (m_operations == &m_gameOperations) {
+            m_moveOperations = std::make_unique<MoveActionOperations>(*this, m_gameOperations, *m_evaluator,
+                                                                      IsNetworkGame());
+            operations = m_moveOperations.get();
+        }
+        m_serverActions = std::make_unique<ServerActions>(*this, *operations, *m_evaluator, m_eventLog.get());
     }
     return *m_serverActions;
 }

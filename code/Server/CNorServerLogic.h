@@ -23,6 +23,7 @@
 class CLogFile;
 class CNorChatMsg;
 class IServerAiHandle;
+class MoveActionOperations;
 class ServerActions;
 class ServerInterfTexts;
 
@@ -148,6 +149,8 @@ private:
     ServerGameOperations m_gameOperations{*this, m_proposals};
     IServerActionOperations* m_operations = &m_gameOperations;
     IEventEvaluator* m_evaluator = &m_noEvents;
+    // The move actions in front of m_operations; made with the actions.
+    std::unique_ptr<MoveActionOperations> m_moveOperations;
     // "Event.log" in the game folder, opened with the actions.
     std::unique_ptr<CLogFile> m_eventLog;
     std::unique_ptr<ServerActions> m_serverActions;

@@ -10,11 +10,19 @@
 #include "Server/CEffectSpy.h"
 #include "Server/CEffectAlliance.h"
 #include "Server/CEffectBag.h"
+#include "Server/CEffectBattle.h"
+#include "Server/CEffectCapture.h"
+#include "Server/CEffectCreateStack.h"
 #include "Server/CEffectDiploRelation.h"
 #include "Server/CEffectGiveGold.h"
 #include "Server/CEffectItem.h"
+#include "Server/CEffectKillStack.h"
+#include "Server/CEffectMove.h"
+#include "Server/CEffectNobleChoose.h"
 #include "Server/CEffectRod.h"
 #include "Server/CEffectTrade.h"
+#include "Server/CEffectUnitChanges.h"
+#include "Server/CEffectWin.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/IEventEffect.h"
 #include "Server/tests/ChainFixture.h"
@@ -143,6 +151,119 @@ const EffectClassRow kEffectClassRows[] = {
     {"CEffectSpy",
      [](const EffectRowIds& ids) { return std::make_unique<CEffectSpy>(ids.player, ids.player, true); }, true,
      true, false, false},
+    {"CEffectCreateStack",
+     [](const EffectRowIds& ids) {
+         const CEffectCreateStack::UnitTypes units = {ids.other,    CNorvastID(), CNorvastID(),
+                                                      CNorvastID(), CNorvastID(), CNorvastID()};
+         return std::make_unique<CEffectCreateStack>(ids.player, ids.other, ids.other, units, CNorvastID(),
+                                                     CNorvastID(), LOrderCategory(), CKyPoint(1, 1), "name",
+                                                     2, false);
+     },
+     true, true, false, false},
+    {"CEffectKillStack",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectKillStack>(ids.stack, ids.player, ids.stack, false, false);
+     },
+     true, true, false, false},
+    {"CEffectKillStackVerified",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectKillStackVerified>(ids.stack, ids.player, ids.other, false, true);
+     },
+     true, true, false, false},
+    {"CEffectChangeHP",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectChangeHP>(ids.other, 5, true); }, true,
+     true, false, false},
+    {"CEffectChangeOrder",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectChangeOrder>(ids.stack, LOrderCategory(), CNorvastID(), false);
+     },
+     true, false, false, false},
+    {"CEffectMisfit", [](const EffectRowIds& ids) { return std::make_unique<CEffectMisfit>(ids.stack); },
+     true, true, false, false},
+    {"CEffectModifier",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectModifier>(ids.player, ids.other, ids.other, ids.other, 4);
+     },
+     true, true, false, false},
+    {"CEffectCapture",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectCapture>(ids.stack, ids.other, ids.player, ids.other, false);
+     },
+     true, true, false, true},
+    {"CEffectCaptureCapital",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectCaptureCapital>(ids.stack, ids.other, ids.player);
+     },
+     true, true, false, true},
+    {"CEffectChangeOwner",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectChangeOwner>(ids.stack, ids.player, ids.other, true, false);
+     },
+     true, true, false, false},
+    {"CEffectFog",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectFog>(ids.player, CKyPoint(3, 3), ids.stack, 2, true, false);
+     },
+     true, true, false, false},
+    {"CEffectUnfogCity",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectUnfogCity>(ids.other); }, true, true, false,
+     false},
+    {"CEffectTerrainCity",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectTerrainCity>(ids.player,
+                                                     std::vector<CNorvastID>{ids.other, ids.stack});
+     },
+     true, true, false, false},
+    {"CEffectMove along a path",
+     [](const EffectRowIds& ids) {
+         KyVector<CKyPoint> path;
+         path.push_back(CKyPoint(1, 1));
+         path.push_back(CKyPoint(2, 2));
+         return std::make_unique<CEffectMove>(ids.stack, path, 3, 1, false);
+     },
+     true, true, false, true},
+    {"CEffectMove to a point",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectMove>(ids.stack, CKyPoint(4, 4), 3, 1, 0);
+     },
+     true, true, false, true},
+    {"CEffectEnterCity",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectEnterCity>(ids.stack, ids.other); }, true,
+     true, false, true},
+    {"CEffectExitCity",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectExitCity>(ids.stack, CKyPoint(2, 2), true);
+     },
+     true, true, false, false},
+    {"CEffectShow", [](const EffectRowIds& ids) { return std::make_unique<CEffectShow>(ids.stack, true); },
+     true, true, false, false},
+    {"CEffectVisit",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectVisit>(ids.stack, ids.other); }, false,
+     true, false, false},
+    {"CEffectVisitRuin",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectVisitRuin>(ids.other, ids.player); }, true,
+     true, false, false},
+    {"CEffectChangeAP",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectChangeAP>(ids.stack, -2); }, true, true,
+     false, false},
+    {"CEffectBattle",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectBattle>(ids.stack, ids.other, true, false);
+     },
+     true, true, true, false},
+    {"CEffectLootRuin",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectLootRuin>(ids.other, ids.stack); }, true,
+     true, false, false},
+    {"CEffectNobleChoose",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectNobleChoose>(ids.stack, ids.other, CEffectNobleChoose::Actions());
+     },
+     true, true, false, false},
+    {"CEffectWin", [](const EffectRowIds& ids) { return std::make_unique<CEffectWin>(ids.player); }, true,
+     true, false, false},
+    {"CEffectPaperdoll",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectPaperdoll>(ids.stack); }, true, true, false,
+     false},
     {"CEffectProposeTrade",
      [](const EffectRowIds& i) {
          return std::make_unique<CEffectProposeTrade>(i.player, i.player, i.other, i.stack, 10);

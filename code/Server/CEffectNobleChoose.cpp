@@ -1,0 +1,5 @@
+#include "Server/CEffectNobleChoose.h"
+
+bool CEffectNobleChoose::Apply(INorvastObjectMap&, INorMsgSender&, EffectTriggerList&) {
+    return true;
+}
