@@ -81,8 +81,8 @@ std::string ScriptFields(const CNetMsg& message, const ScriptNames& n) {
     else if (const auto* m = dynamic_cast<const CCmdDiscoverSpyMsg*>(&message))
         out << " spy=" << n.Id(m->spyOwner) << " on=" << n.Id(m->spiedOn);
     else if (const auto* m = dynamic_cast<const CCmdMoveStackMsg*>(&message)) {
-        out << " stack=" << n.Id(m->stack) << " owner=" << n.Id(m->owner) << " city=" << n.Id(m->cityEntered)
-            << " path=";
+        out << " kind=" << m->moveKind << " stack=" << n.Id(m->stack) << " owner=" << n.Id(m->owner)
+            << " city=" << n.Id(m->cityEntered) << " flag=" << int(m->moveFlag) << " path=";
         for (const CKyPoint& cell : m->path)
             out << ScriptNames::Cell(cell);
     } else if (const auto* m = dynamic_cast<const CCmdPickupBagMsg*>(&message))
@@ -113,7 +113,7 @@ std::string ScriptFields(const CNetMsg& message, const ScriptNames& n) {
         // The objects it carries, by id, in the map's order.
         const CNorvastScenarioMap* map = m->GetMap();
         out << " objects=" << (map ? map->GetObjectCount() : 0);
-        if (map && map->GetObjectCount() <= 16) {
+        if (map && map->GetObjectCount() > 0 && map->GetObjectCount() <= 16) {
             out << " ";
             for (auto it = map->Begin(); !it->Equals(*map->End()); it->Next())
                 out << n.Id(*it->GetCurrentId()) << ";";
@@ -196,6 +196,8 @@ struct ScriptedGame {
         ASSERT_TRUE(Settle());
         std::string which;
         EXPECT_TRUE(CopiesMatch(which)) << which << "'s copy differs from the model";
+        // Every request is answered with a command or a refresh: its client stops waiting.
+        EXPECT_FALSE((&sender == &host ? hostLines : guestLines).empty()) << "the request went unanswered";
         Close(name);
     }
 
