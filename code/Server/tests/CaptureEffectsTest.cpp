@@ -230,6 +230,25 @@ TEST_F(CaptureEffectsTest, StackGivenToAnotherPlayerLeavesItsCapitalFirst) {
     EXPECT_FALSE(entries.back().acquired);
 }
 
+// With every exit cell of its capital taken, a stack given away stays inside under its new owner.
+TEST_F(CaptureEffectsTest, StackGivenAwayWithNoWayOutStaysInside) {
+    const CNorvastID stack = StackAt(kHumanCapital);
+    CKyPoint entrance;
+    GetFortificationEntrance(FortificationAt(kHumanCapital), &Map(), entrance);
+    for (const CKyPoint& offset :
+         {CKyPoint(1, 1), CKyPoint(0, 1), CKyPoint(1, 0), CKyPoint(-1, 1), CKyPoint(1, -1)}) {
+        const CKyPoint cell = entrance + offset;
+        const CNorvastID blocker = kytest::CreateStackFrom(&Map(), kHumanLeader, cell);
+        ASSERT_EQ(GetStack(&Map(), blocker)->GetPosition(), cell);
+    }
+    CEffectChangeOwner change(stack, Player(2), SubRaceOf(2), false, false);
+    EXPECT_TRUE(change.Apply(Map(), sender, triggers));
+    EXPECT_TRUE(GetStack(&Map(), stack)->IsInside());
+    EXPECT_EQ(GetStack(&Map(), stack)->GetOwner(), Player(2));
+    ASSERT_EQ(sender.lines.size(), 4u);
+    EXPECT_THAT(sender.lines[1], ::testing::StartsWith("ChangeOwner: "));
+}
+
 TEST_F(CaptureEffectsTest, FogOpensOrClosesForAPlayerAndNeverForTheNeutrals) {
     const CKyPoint far(24, 44);
     struct Case {
