@@ -319,9 +319,10 @@ TEST_F(ServerScriptedGame, TheTranscriptMatchesTheGoldenFile) {
     CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
     CMenusReqRaceMsg heretic = ServerRaceRequest(LRaceCategory::L_HERETIC);
     CMenusReqStartGameMsg start;
+    // One after the other, so that what the server sends for them comes in one order.
     ASSERT_TRUE(game.host.Send(human));
-    ASSERT_TRUE(game.guest.Send(heretic));
     ASSERT_TRUE(game.host.PumpUntilClass("CMenusAnsRaceMsg"));
+    ASSERT_TRUE(game.guest.Send(heretic));
     ASSERT_TRUE(game.guest.PumpUntilClass("CMenusAnsRaceMsg"));
     game.FindWorld();
     ASSERT_TRUE(game.host.Send(start));
