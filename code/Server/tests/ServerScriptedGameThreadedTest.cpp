@@ -20,6 +20,7 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "ScenLib/CTurnSummary.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/UnitGroupHolders.h"
@@ -201,8 +202,8 @@ struct ScriptedGame {
         Close(name);
     }
 
-    // The game turn and the diplomacy of the two humans in the model: relation, alliance, spies,
-    // broken alliances.
+    // The game turn and the diplomacy of the two humans in the model (relation, alliance, spies,
+    // broken alliances), and the turn summary's entries (player, kind, cell).
     std::string ModelLine() {
         std::ostringstream out;
         rig.WithLogic([&](CNorServerLogic& logic) {
@@ -217,7 +218,11 @@ struct ScriptedGame {
                 << " allied=" << diplomacy->GetAlliance(a->GetRaceCategory(), b->GetRaceCategory())
                 << " humanSpiesHeretic=" << a->HasSpy(world.heretic)
                 << " hereticSpiesHuman=" << b->HasSpy(world.human) << " breaks=" << a->GetBreaks() << "/"
-                << b->GetBreaks();
+                << b->GetBreaks() << " summary=";
+            if (const CTurnSummary* summary = GetTurnSummary(map))
+                for (const CTurnSummaryEntry& entry : summary->GetEntries())
+                    out << names.Id(entry.player) << ":" << entry.type << ScriptNames::Cell(entry.position)
+                        << ";";
         });
         return out.str();
     }
