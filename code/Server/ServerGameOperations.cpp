@@ -2,6 +2,7 @@
 
 #include "Server/EventMgr/DiplomacyBuilderRows.h"
 #include "Server/EventMgr/EffectList.h"
+#include "Server/INorMsgSender.h"
 #include "Server/ServerProposals.h"
 
 namespace {
@@ -31,13 +32,16 @@ ServerBuilder FindServerBuilder(ServerActionId action) {
 }
 
 ServerGameOperations::ServerGameOperations(IServerActionHost& host, ServerProposals& proposals)
-    : m_proposals(proposals), m_directActions(host) {}
+    : m_host(host), m_proposals(proposals), m_directActions(host) {}
 
 ServerGameOperations::~ServerGameOperations() = default;
 
 bool ServerGameOperations::BuildEffects(ServerActionId action, const ServerActionArgs& args,
                                         const INorvastObjectMap& map, EffectList& effects) {
-    if (!m_proposals.CloseAnswered(action, args)) return false;
+    if (!m_proposals.CloseAnswered(action, args)) {
+        m_host.GetActionSender().SendRefresh();
+        return false;
+    }
     if (const ServerBuilder build = FindServerBuilder(action)) {
         const ServerBuildContext context{turnStart};
         return build(args, map, effects, context);

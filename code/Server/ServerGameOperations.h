@@ -2,7 +2,8 @@
 // The builders and direct operations behind the game's actions: one row per action that has a
 // builder, found by the action's id; a direct action's site or stack operation. An action without a
 // row builds nothing and answers false. An answer to a trade or an alliance is built only when it
-// closes a matching open proposal of the answering player.
+// closes a matching open proposal of the answering player; otherwise a refresh goes out in its place,
+// so that the answering client stops waiting for the server.
 #include "Server/EventMgr/BuildBeginTurnEffects.h"
 #include "Server/ServerActionRows.h"
 #include "Server/ServerActionSeams.h"
@@ -43,6 +44,7 @@ public:
     TurnStartEffectMakers turnStart;
 
 private:
+    IServerActionHost& m_host;
     ServerProposals& m_proposals;
     ServerDirectActions m_directActions;
 };
