@@ -118,11 +118,21 @@ bool CNorServer::SendNetMessage(CNetMsg& message, uint32_t to) {
     if (!m_player || !m_sendBuffer) return false;
     CStreamBits stream(m_sendBuffer.get(), int32_t(kNetMsgMaxSize));
     if (!FrameNetMsg(message, stream)) return false;
-    return m_player->Send(to, m_sendBuffer.get());
+    return SendFrame(m_sendBuffer.get(), to);
 }
 
 bool CNorServer::SendFrame(const uint8_t* frame, uint32_t to) {
-    return m_player && frame && m_player->Send(to, frame);
+    if (!m_player || !frame || !m_player->Send(to, frame)) return false;
+    if (to == kNetPlayerAll)
+        ++m_sentToAll;
+    else
+        ++m_sentTo[to];
+    return true;
+}
+
+uint64_t CNorServer::CountSentTo(uint32_t to) const {
+    const auto it = m_sentTo.find(to);
+    return m_sentToAll + (it == m_sentTo.end() ? 0 : it->second);
 }
 
 uint32_t CNorServer::GetNetPlayerId() const {

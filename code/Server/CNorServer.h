@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class CNetMsg;
 class INorServerLogic;
@@ -43,6 +44,9 @@ public:
     bool SendNetMessage(CNetMsg& message, uint32_t to);
     // Sends bytes that are already a framed message.
     bool SendFrame(const uint8_t* frame, uint32_t to);
+    // How many messages have been sent that reach the player `to`: those to him and those to all.
+    // The logic compares it before and after a request to know whether its sender heard back.
+    uint64_t CountSentTo(uint32_t to) const;
 
     IKyNetSession* GetSession() const { return m_session; }
     // Null until Init has made it, and after Done.
@@ -70,6 +74,9 @@ private:
     CNetMsgMapRegistry m_registry;
     CKyNetReceiveLoop m_receive;
     std::unique_ptr<IKyNetPlayerServer> m_player;
+    // Messages sent, to all and per addressee.
+    uint64_t m_sentToAll = 0;
+    std::unordered_map<uint32_t, uint64_t> m_sentTo;
     std::unique_ptr<INorServerLogic> m_logic;
     std::unique_ptr<uint8_t[]> m_sendBuffer;
     uint32_t m_noticeHandler = 0;

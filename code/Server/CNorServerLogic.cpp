@@ -125,9 +125,20 @@ bool CNorServerLogic::RefuseUnlessHost(const CNetMsg& msg, uint32_t from) {
 
 void CNorServerLogic::SetRequestHandlers() {
     SetServerRequestActions(m_handlers, [this](ServerActionId action, const ServerActionArgs& args) {
+        // A client waits for an answer to each request: an action that sent nothing its sender
+        // receives, refused or not, is answered with an empty refresh.
+        const ServerPlayerEntry* entry = FindEntryByPlayer(args.player);
+        CNorServer* server = GetServer();
+        const uint32_t netId = entry ? entry->netId : 0;
+        const uint64_t before = server && netId ? server->CountSentTo(netId) : 0;
         // A leader is renamed only while a turn runs.
-        if (action == ServerActionId::StackChangeLeaderName && m_currentPlayer == -1) return false;
-        return RunAction(action, args);
+        const bool done = !(action == ServerActionId::StackChangeLeaderName && m_currentPlayer == -1) &&
+                          RunAction(action, args);
+        if (server && netId && server->CountSentTo(netId) == before) {
+            CRefreshInfo empty(GetObjectMap() ? GetObjectMap()->GetId() : CNorvastID::MakeInvalid());
+            server->SendNetMessage(empty, netId);
+        }
+        return done;
     });
     // Only the host goes on to the next scenario, and only once the scenario has a winner. The load
     // of the next scenario comes with the campaign carry-over.

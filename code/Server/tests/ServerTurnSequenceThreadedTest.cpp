@@ -8,6 +8,7 @@
 #include "GlobalData/TItemTypeList.h"
 #include "GlobalData/TLordType.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
+#include "Protocol/CRefreshInfo.h"
 #include "Protocol/RequestMsgs.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorItem.h"
@@ -409,6 +410,35 @@ TEST_F(ServerTurnSequence, TheFirstTurnsSetUpComesOncePerPlayer) {
     state(reentered, kept);
     EXPECT_EQ(reentered, entered);
     EXPECT_EQ(kept, built);
+}
+
+// A client waits for an answer to each request. An end of turn asked outside one's turn is refused
+// by the actions without a word to the sender: the server answers it with an empty refresh.
+TEST_F(ServerTurnSequence, ARequestRefusedInSilenceIsAnsweredWithAnEmptyRefresh) {
+    std::string error;
+    const std::string path = TurnSavedGame(GameDir(), 0, 0, error);
+    ASSERT_FALSE(path.empty()) << error;
+    ServerRig rig;
+    TurnQuietHandles handles;
+    CScriptedClient host;
+    ASSERT_TRUE(TurnStartHost(rig, handles, host, GameDir(), path));
+    CReqEndTurnMsg end;
+    ASSERT_TRUE(host.Send(end));
+    // The quiet computer players keep the turn once the host has ended his.
+    ASSERT_TRUE(host.PumpUntilClass("CCmdEndTurnMsg"));
+    bool hostsTurn = true;
+    rig.WithLogic([&](CNorServerLogic& logic) { hostsTurn = logic.CurrentPlayerIndex() == 0; });
+    ASSERT_FALSE(hostsTurn);
+    host.Pump([&] { return host.PumpOnce() == 0; });
+    const size_t before = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(end));
+    ASSERT_TRUE(host.PumpUntilClass("CRefreshInfo", before));
+    EXPECT_EQ(host.ClassesSince(before), std::vector<std::string>{"CRefreshInfo"});
+    CRefreshInfo refresh;
+    const std::vector<uint8_t>& frame = host.GetReceived().back().frame;
+    CStreamBits stream(frame.data(), int32_t(frame.size()), false);
+    ASSERT_TRUE(StreamNetMsg(refresh, stream));
+    EXPECT_EQ(refresh.GetMap()->GetObjectCount(), 0);
 }
 
 // A human who leaves during his own turn: his computer stand-in takes the turn over and ends it, so
