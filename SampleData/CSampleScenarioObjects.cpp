@@ -57,16 +57,17 @@ constexpr int kHeretic = 2;
 constexpr int kNeutral = 3;
 
 // Records of the sample Globals.
-constexpr const char kHumanLeader[] = "G000UU0011";    // small, leadership 4, armour and banners
-constexpr const char kHumanBig[] = "G000UU0028";       // big side show
-constexpr const char kHumanSoldier[] = "G000UU0020";   // small fighter
-constexpr const char kHumanArcher[] = "G000UU0023";    // small archer
-constexpr const char kHumanGuardian[] = "G000UU0017";  // the capital's guardian
-constexpr const char kHereticLeader[] = "G000UU0040";  // small, leadership 4, armour, banners, talismans
-constexpr const char kHumanRodLeader[] = "G000UU0015"; // plants rods
-constexpr const char kHumanMage[] = "G000UU0014";      // uses wands and scrolls
-constexpr const char kSeaLeader[] = "G000UU0069";      // keeps to open water
-constexpr const char kHereticBig[] = "G017UU0003";     // big side show
+constexpr const char kHumanLeader[] = "G000UU0011";      // small, leadership 4, armour and banners
+constexpr const char kHumanBig[] = "G000UU0028";         // big side show
+constexpr const char kHumanSoldier[] = "G000UU0020";     // small fighter
+constexpr const char kHumanArcher[] = "G000UU0023";      // small archer
+constexpr const char kHumanGuardian[] = "G000UU0017";    // the capital's guardian
+constexpr const char kHereticLeader[] = "G000UU0040";    // small, leadership 4, armour, banners, talismans
+constexpr const char kHumanRodLeader[] = "G000UU0015";   // plants rods
+constexpr const char kHereticRodLeader[] = "G000UU0047"; // plants and breaks rods
+constexpr const char kHumanMage[] = "G000UU0014";        // uses wands and scrolls
+constexpr const char kSeaLeader[] = "G000UU0069";        // keeps to open water
+constexpr const char kHereticBig[] = "G017UU0003";       // big side show
 constexpr const char kHereticSoldier[] = "G000UU0043";
 constexpr const char kHereticGuardian[] = "G000UU0042";
 constexpr const char kNeutralLeader[] = "G000UU0060";
@@ -949,6 +950,10 @@ bool SampleObjectsMaker::AddMoveObjects() {
     if (beast.IsEmpty() ||
         !VisitorChangeStackOwner(beast, Player(kHeretic), SubRace(kHeretic), &m_map, kVisitorApply))
         return Fail("the summoned beast does not join the heretics");
+
+    // A heretic rod breaker in the human lands, a day from the cell east of the human rod planter.
+    if (!NewStack(kHeretic, kHereticRodLeader, CKyPoint(16, 16)))
+        return Fail("the heretic rod breaker: " + m_error);
     return true;
 }
 

@@ -220,6 +220,9 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     // The beast it summoned on turn 3, in the open north of Cinderfall.
     const CNorvastID beast = CSampleStory::StackOn(map, CKyPoint(38, 6));
     ASSERT_FALSE(beast.IsEmpty());
+    // Its rod breaker in the human lands.
+    const CNorvastID breaker = CSampleStory::StackOn(map, CKyPoint(16, 16));
+    ASSERT_FALSE(breaker.IsEmpty());
     ASSERT_TRUE(dynamic_cast<const CNorVillage*>(GetFortification(omap, emberfield)));
     EXPECT_TRUE(GetFortification(omap, greyhaven)->GetVisitingStack().IsEmpty());
 
@@ -274,6 +277,7 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
     name(raiders, "raiders");
     name(delvers, "delvers");
     name(beast, "beast");
+    name(breaker, "breaker");
     name(mournersLeader, "mournersLeader");
     name(fallenBanner, "fallenBanner");
     name(bag, "bag");
@@ -344,7 +348,7 @@ TEST_F(ScriptedTurnTest, OneHereticTurnChangesExactlyWhatEachStepTouches) {
          [&]() -> Changes {
              return {{},
                      {field, rioters, company, mourners, scout, vanguard, watch, host, raiders, delvers,
-                      beast, fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier},
+                      beast, breaker, fieldLeader, companyLeader, wounded, mournersLeader, mournersSoldier},
                      {}};
          },
          [&] {

@@ -59,10 +59,13 @@ bool CEffectPlayerTurn::Apply(INorvastObjectMap& map, INorMsgSender& sender, Eff
             CTurnSummary::Entries entries;
             summary->GetEntriesOfPlayer(m_player, entries);
             if (!entries.empty()) {
-                CCmdTurnSummaryMsg summaryMsg;
-                sender.SendTo(summaryMsg, m_player, true);
+                // The entries go before the message, so that the refresh after it takes them out of
+                // the clients' copies too; the player's client reads them from its copy when the
+                // message comes, before that refresh.
                 if (CTurnSummary* change = GetTurnSummaryForChange(&map))
                     change->RemoveEntriesOfPlayer(m_player);
+                CCmdTurnSummaryMsg summaryMsg;
+                sender.SendTo(summaryMsg, m_player, true);
             }
         }
     }

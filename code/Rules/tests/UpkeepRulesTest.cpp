@@ -106,17 +106,17 @@ TEST_F(UpkeepRulesTest, TurnUpkeepOfAWarriorLord) {
     // The legion's battle stacks at full strength, one in the field and one inside Gravemoor, only have
     // their MOVE reset; so have its three stacks at the battle-action sites (the relic host S001KC000e,
     // the thorn raiders S001KC0011, the vault delvers S001KC0012), and the beast it summoned on turn 3
-    // (S001KC0013).
+    // (S001KC0013), and the rod breaker in the human lands (S001KC0014).
     std::vector<CNorvastID> expected{Id("S001KC0001"), Id("S001KC0004"), Id("S001KC0005"), Id("S001KC0006"),
                                      Id("S001UN0002"), Id("S001UN000a"), Id("S001UN0015"), Id("S001UN0016"),
                                      Id("S001UN001a"), Id("S001UN001b"), Id("S001KC000a"), Id("S001KC000e"),
-                                     Id("S001KC0011"), Id("S001KC0012"), Id("S001KC0013")};
+                                     Id("S001KC0011"), Id("S001KC0012"), Id("S001KC0013"), Id("S001KC0014")};
     for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(map, *it.GetId());
         if (stack && stack->GetPosition() == (stack->IsInside() ? CKyPoint(8, 26) : CKyPoint(8, 36)))
             expected.push_back(stack->GetId());
     }
-    ASSERT_EQ(expected.size(), 17u);
+    ASSERT_EQ(expected.size(), 18u);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sample.Changed(), expected);
     EXPECT_TRUE(sample.Added().empty());

@@ -28,7 +28,9 @@
 #include "ServerTestKit.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <tuple>
@@ -138,7 +140,7 @@ std::string ScriptLine(const std::string& client, const CNetMsg& message, const 
 // The ids the script acts on, looked up in the server's model once the players are in.
 struct ScriptWorld {
     CNorvastID human, heretic, neutral;
-    CNorvastID capital, humanStack, planter, hereticStack;
+    CNorvastID capital, humanStack, planter, hereticStack, breaker;
     CNorvastID item, otherItem;
 };
 
@@ -181,13 +183,28 @@ struct ScriptedGame {
                 return false;
         return true;
     }
+    // On a difference, `which` names the client and the first records that differ.
     bool CopiesMatch(std::string& which) {
         const std::vector<std::string> model = rig.ModelRecords();
-        if (!host.GetCopy() || ObjectRecordSet(*host.GetCopy()) != model)
-            which = "Ayla";
-        else if (!guest.GetCopy() || ObjectRecordSet(*guest.GetCopy()) != model)
-            which = "Bram";
-        return which.empty();
+        for (CScriptedClient* client : {&host, &guest}) {
+            const char* name = client == &host ? "Ayla" : "Bram";
+            if (!client->GetCopy()) {
+                which = std::string(name) + " (no copy)";
+                return false;
+            }
+            const std::vector<std::string> copy = ObjectRecordSet(*client->GetCopy());
+            if (copy == model) continue;
+            which = name;
+            std::vector<std::string> onlyModel, onlyCopy;
+            std::set_difference(model.begin(), model.end(), copy.begin(), copy.end(),
+                                std::back_inserter(onlyModel));
+            std::set_difference(copy.begin(), copy.end(), model.begin(), model.end(),
+                                std::back_inserter(onlyCopy));
+            if (!onlyModel.empty()) which += "\n  model: " + onlyModel.front().substr(0, 300);
+            if (!onlyCopy.empty()) which += "\n  copy:  " + onlyCopy.front().substr(0, 300);
+            return false;
+        }
+        return true;
     }
 
     // Runs one named step: `sender` sends the request, then everything is taken in and compared.
@@ -221,7 +238,10 @@ struct ScriptedGame {
                 << b->GetBreaks() << " summary=";
             if (const CTurnSummary* summary = GetTurnSummary(map))
                 for (const CTurnSummaryEntry& entry : summary->GetEntries())
-                    out << names.Id(entry.player) << ":" << entry.type << ScriptNames::Cell(entry.position)
+                    // A capture names its city; the other entries here name a cell.
+                    out << names.Id(entry.player) << ":" << entry.type
+                        << (entry.type == CTurnSummaryEntry::kCapture ? "@" + names.Id(entry.capturedCity)
+                                                                      : ScriptNames::Cell(entry.position))
                         << ";";
         });
         return out.str();
@@ -277,6 +297,8 @@ struct ScriptedGame {
                     world.hereticStack = stack->GetId();
                 if (stack->GetOwner() == world.human && stack->GetPosition() == CKyPoint(14, 12))
                     world.planter = stack->GetId();
+                if (stack->GetOwner() == world.heretic && stack->GetPosition() == CKyPoint(16, 16))
+                    world.breaker = stack->GetId();
             }
             if (const CNorStack* stack = GetStack(map, world.humanStack)) {
                 for (const CNorvastID& item : stack->GetInventory().GetItems()) {
@@ -340,6 +362,7 @@ TEST_F(ServerScriptedGame, TheTranscriptMatchesTheGoldenFile) {
     ASSERT_FALSE(w.humanStack.IsEmpty());
     ASSERT_FALSE(w.hereticStack.IsEmpty());
     ASSERT_FALSE(w.planter.IsEmpty());
+    ASSERT_FALSE(w.breaker.IsEmpty());
     ASSERT_FALSE(w.otherItem.IsEmpty());
 
     // The human's turn: an alliance (humans at war trade nothing), a trade, forged acceptances, the
@@ -454,37 +477,60 @@ TEST_F(ServerScriptedGame, TheTranscriptMatchesTheGoldenFile) {
     // turn and the human's comes.
     ASSERT_NO_FATAL_FAILURE(game.EndTurn("the heretic ends his turn", w.heretic, w.human));
 
-    // The human's rod planter walks, turn by turn, to the heretic's rod and breaks it.
-    const CKyPoint hereticRod(31, 8);
-    const auto rodStands = [&] {
+    // The human's rod planter walks into the empty heretic village and takes it.
+    const CKyPoint village(18, 8);
+    CStackMoveMsg capture;
+    capture.stack = w.planter;
+    capture.start = CKyPoint(14, 12);
+    capture.moveValue1 = village.x;
+    capture.moveValue2 = village.y;
+    game.rig.WithLogic([&](CNorServerLogic& logic) {
+        CStackMovePath route(logic.GetObjectMap(), w.planter, village, false, false,
+                             CStackMovePath::kModePlain, false, false, false, false);
+        for (const CRoutePoint& point : route.GetRoute())
+            capture.route.push_back(point);
+    });
+    ASSERT_GT(capture.route.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(game.Step("the human rod planter takes the village", game.host, capture));
+    game.rig.WithLogic([&](CNorServerLogic& logic) {
+        CNorvastScenarioMap* map = logic.GetObjectMap();
+        const CFortification* taken = nullptr;
+        for (iterator_omap it(map, kIdTypeFortification); !it.IsEnd(); it.Next())
+            if (const CFortification* f = GetFortification(map, *it.GetId());
+                f && f->GetPosition() == village)
+                taken = f;
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken->GetOwner(), w.human);
+        EXPECT_EQ(taken->GetVisitingStack(), w.planter);
+    });
+
+    ASSERT_NO_FATAL_FAILURE(game.EndTurn("the human ends his turn", w.human, w.heretic));
+
+    // No longer allied, the heretic rod breaker walks to the human's rod and breaks it.
+    const auto rodStands = [&](const CKyPoint& cell) {
         bool stands = false;
         game.rig.WithLogic([&](CNorServerLogic& logic) {
-            stands = !GetNorvastPlan(logic.GetObjectMap())->GetObjectAt(hereticRod, kIdTypeRod).IsEmpty();
+            stands = !GetNorvastPlan(logic.GetObjectMap())->GetObjectAt(cell, kIdTypeRod).IsEmpty();
         });
         return stands;
     };
-    ASSERT_TRUE(rodStands());
-    int32_t humanTurns = 1;
-    for (; rodStands() && humanTurns < 6; ++humanTurns) {
-        CStackMoveMsg trip;
-        trip.stack = w.planter;
-        trip.moveValue1 = hereticRod.x;
-        trip.moveValue2 = hereticRod.y;
-        game.rig.WithLogic([&](CNorServerLogic& logic) {
-            const CNorStack* planter = GetStack(logic.GetObjectMap(), w.planter);
-            trip.start = planter->GetPosition();
-            CStackMovePath route(logic.GetObjectMap(), w.planter, hereticRod, false, false,
-                                 CStackMovePath::kModePlain, false, false, false, false);
-            for (const CRoutePoint& point : route.GetRoute())
-                trip.route.push_back(point);
-        });
-        ASSERT_GT(trip.route.size(), 1u);
-        ASSERT_NO_FATAL_FAILURE(
-            game.Step("the human's rod planter walks towards the heretic's rod", game.host, trip));
-        ASSERT_NO_FATAL_FAILURE(game.EndTurn("the human ends his turn", w.human, w.heretic));
-        ASSERT_NO_FATAL_FAILURE(game.EndTurn("the heretic ends his turn", w.heretic, w.human));
-    }
-    EXPECT_FALSE(rodStands());
+    ASSERT_TRUE(rodStands(rod.cell));
+    CStackMoveMsg breakRod;
+    breakRod.stack = w.breaker;
+    breakRod.start = CKyPoint(16, 16);
+    breakRod.moveValue1 = rod.cell.x;
+    breakRod.moveValue2 = rod.cell.y;
+    game.rig.WithLogic([&](CNorServerLogic& logic) {
+        CStackMovePath route(logic.GetObjectMap(), w.breaker, rod.cell, false, false,
+                             CStackMovePath::kModePlain, false, false, false, false);
+        for (const CRoutePoint& point : route.GetRoute())
+            breakRod.route.push_back(point);
+    });
+    ASSERT_GT(breakRod.route.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(
+        game.Step("the heretic rod breaker breaks the human's rod", game.guest, breakRod));
+    EXPECT_FALSE(rodStands(rod.cell));
+    ASSERT_NO_FATAL_FAILURE(game.EndTurn("the heretic ends his turn", w.heretic, w.human));
 
     // Allied again, each spies on the other: the break took both spies away.
     ASSERT_NO_FATAL_FAILURE(game.Step("the human offers an alliance again", game.host, alliance));
@@ -494,8 +540,8 @@ TEST_F(ServerScriptedGame, TheTranscriptMatchesTheGoldenFile) {
     game.rig.WithLogic([&](CNorServerLogic& logic) {
         const auto* standIn = dynamic_cast<const CAiStandInHandle*>(logic.FindAiHandle(w.neutral));
         ASSERT_NE(standIn, nullptr);
-        EXPECT_EQ(standIn->GetEndTurnsAsked(), humanTurns);
-        EXPECT_EQ(standIn->GetEndTurnsAccepted(), humanTurns);
+        EXPECT_EQ(standIn->GetEndTurnsAsked(), 2);
+        EXPECT_EQ(standIn->GetEndTurnsAccepted(), 2);
     });
 
     std::string text;
