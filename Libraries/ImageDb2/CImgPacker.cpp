@@ -94,3 +94,5 @@ void CImgPacker::GetPacked(const char* name, bool mirrored, uint32_t* pageId, co
 size_t CImgPacker::GetCount() const {
     return m_impl->table.size();
 }
+
+PoolHeapStats CImgPacker::GetPoolStats() const { return m_impl->pool.GetStats(); }

@@ -2,6 +2,8 @@
 // Answers, for an image name, where the image lies on its page: the page id and the rectangular
 // pieces the image is made of. Answers come from a loader once per (name, mirrored) and are kept,
 // in one pool, for the packer's whole life.
+#include "KyBase/PoolHeap.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,6 +66,8 @@ public:
 
     // How many descriptions are kept.
     size_t GetCount() const;
+    // The pool the descriptions live in.
+    PoolHeapStats GetPoolStats() const;
 
     struct Impl;
 

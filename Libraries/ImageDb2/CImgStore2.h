@@ -6,6 +6,7 @@
 #include "Display2/CKyTextureHandle.h"
 #include "Display2/IKyTexture.h"
 #include "KyBase/KyGeometry.h"
+#include "KyBase/PoolHeap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -94,6 +95,8 @@ public:
     // How many page textures exist, and the count of one (0 when it does not exist).
     size_t GetEntryCount() const;
     int32_t GetRefCount(uint32_t pageId, bool mirrored) const;
+    // The pool the page pictures live in.
+    PoolHeapStats GetPoolStats() const;
     // The texturer's palette key of a page.
     static uint32_t PaletteKey(uint32_t pageId, bool mirrored) {
         return pageId + (mirrored ? 0x80000000u : 0u);

@@ -4,6 +4,7 @@
 #include "KyBase/PoolHeap.h"
 #include "KyFile/CLogFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -71,9 +72,13 @@ CImgStore2::CImgStore2(std::unique_ptr<Store2Loader> loader) : m_impl(std::make_
 CImgStore2::~CImgStore2() {
     CLogFile* log = m_impl->manager ? m_impl->manager->GetLog() : nullptr;
     for (auto& [key, entry] : m_impl->pages) {
-        if (log)
-            log->WriteFormat("IMAGESTORE: (image remaining) %d %s%d", static_cast<int>(key.pageId),
-                             key.mirrored ? "(flipped) " : "", static_cast<int>(entry.count));
+        if (log) {
+            char line[96];
+            std::snprintf(line, sizeof line, "IMAGESTORE: (image remaining) %d %s%d",
+                          static_cast<int>(key.pageId), key.mirrored ? "(flipped) " : "",
+                          static_cast<int>(entry.count));
+            log->Write(line);
+        }
         m_impl->DropEntry(entry);
     }
     m_impl->pages.clear();
@@ -192,4 +197,8 @@ void CImgStore2Ref::Reset() {
 
 const CKyTextureHandle& CImgStore2Ref::GetTexture() const {
     return m_texture ? *m_texture : g_emptyStoreTexture;
+}
+
+PoolHeapStats CImgStore2::GetPoolStats() const {
+    return m_impl->pool.GetStats();
 }
