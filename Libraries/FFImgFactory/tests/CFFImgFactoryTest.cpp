@@ -1,6 +1,7 @@
 // The pack's image factory: id bases, animation names, and images drawn through the renderer over a
-// headless recording display, compared pixel for pixel with the pictures they were packed from.
+// headless software display, compared pixel for pixel with the pictures they were packed from.
 #include "Display2/CColorConversion.h"
+#include "Display2/CKyRasterizerFactoryDDraw.h"
 #include "Display2/CRendererImpl.h"
 #include "FFImgFactory/CFFContents.h"
 #include "FFImgFactory/CFFFactory.h"
@@ -11,13 +12,14 @@
 #include "ImageDb2/CImgFactory.h"
 #include "KyPack/CNamedRecordDb.h"
 #include "TestSupport/KyDisplayTestSupport/KyDisplayTestLog.h"
-#include "TestSupport/KyDisplayTestSupport/KyRecordingRasterizer.h"
 #include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
 #include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -49,19 +51,28 @@ void WriteFactoryPack(const std::string& path) {
     ASSERT_TRUE(writer.Write(path.c_str())) << writer.GetError();
 }
 
-// The real renderer over a recording display in an 800 x 600 window.
+// The real renderer over the software display in an 800 x 600 window. Each drawing goes to a
+// place of the screen not drawn before and is read back as 0xRRGGBB values, with the same place
+// read just before, so that transparent pixels can be told from drawn ones.
 class FFFactoryTest : public kytest::KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
         Place();
-        auto factory = std::make_unique<kytest::RecordingRasterizerFactory>();
-        m_journal = factory->Journal();
+        CKyRasterizerFactoryDDraw factory;
+        CDisplayDeviceList devices;
+        factory.EnumerateDevices(&devices);
+        ASSERT_FALSE(devices.empty());
         CRendererCreateInfo info;
-        info.device.name = "Recording device";
-        info.device.windowed = true;
-        ASSERT_TRUE(CreatePresentationManager(&m_log, std::move(factory), manager, info));
+        info.device = devices[0];
+        ASSERT_TRUE(
+            CreatePresentationManager(&m_log, std::make_unique<CKyRasterizerFactoryDDraw>(), manager, info));
         m_renderer = GetPresentationManager()->GetRenderer();
+        int32_t red = 0, green = 0, blue = 0, alpha = 0;
+        GetPresentationManager()->GetTexturer()->GetPixelMasks(&red, &green, &blue, &alpha);
+        m_masks = {static_cast<uint32_t>(red), static_cast<uint32_t>(green), static_cast<uint32_t>(blue),
+                   static_cast<uint32_t>(alpha)};
+        ASSERT_TRUE(CColorConversion::FindFormat(m_masks[0], m_masks[1], m_masks[2], m_masks[3], &m_format));
         WriteFactoryPack(m_dir / "pack.ff");
     }
     void TearDown() override {
@@ -78,45 +89,76 @@ protected:
         return m_images.back().get();
     }
 
-    // The picture drawn at (x, y) in one frame, read back from the display as `width` x `height`.
-    std::vector<uint16_t> DrawAndRead(IKyImage2& image, int32_t width, int32_t height,
+    // 16-bit pixels of the screen's format as 0xRRGGBB, the way the screen is read back.
+    std::vector<uint32_t> ToRgb(const std::vector<uint16_t>& pixels, int32_t width, int32_t height) const {
+        std::vector<uint8_t> bgr(static_cast<size_t>(width) * height * 3);
+        CColorConversion::PixelsToBGR24Any(pixels.data(), width * 2, m_masks[0], m_masks[1], m_masks[2],
+                                           m_masks[3], bgr.data(), width * 3, CKyRect(0, 0, width, height));
+        std::vector<uint32_t> rgb(pixels.size());
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = uint32_t{bgr[3 * i + 2]} << 16 | uint32_t{bgr[3 * i + 1]} << 8 | bgr[3 * i];
+        return rgb;
+    }
+
+    // A rectangle of the back buffer as 0xRRGGBB values.
+    std::vector<uint32_t> ReadScreen(const CKyRect& rect) {
+        const int32_t pitch = 800 * 3;
+        std::vector<uint8_t> bgr(static_cast<size_t>(pitch) * 600);
+        std::vector<uint32_t> rgb;
+        if (!m_renderer->CopyScreen(bgr.data(), pitch, &rect)) return rgb;
+        for (int32_t y = rect.y1; y < rect.y2; ++y)
+            for (int32_t x = rect.x1; x < rect.x2; ++x) {
+                const uint8_t* p = bgr.data() + static_cast<size_t>(y) * pitch + 3 * x;
+                rgb.push_back(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+            }
+        return rgb;
+    }
+
+    // The image drawn in one frame at the next free place, read back as `width` x `height`; the
+    // place as it was before goes to m_before.
+    std::vector<uint32_t> DrawAndRead(IKyImage2& image, int32_t width, int32_t height,
                                       const CKyPoint* window = nullptr) {
-        const CKyPoint at(100, 50);
+        const CKyPoint at(10 + (m_place % 7) * 110, 10 + (m_place / 7) * 70);
+        ++m_place;
+        const CKyRect rect = CKyRect::FromPosSize(at.x, at.y, width, height);
+        m_before = ReadScreen(rect);
         m_renderer->BeginFrame();
         image.Draw(m_renderer, &at, nullptr, window, nullptr);
         m_renderer->EndFrame();
-        std::vector<uint16_t> pixels;
-        CDisplaySurface* back = m_journal->device ? m_journal->device->GetBackSurface() : nullptr;
-        if (!back) return pixels;
-        for (int32_t row = at.y; row < at.y + height; ++row) {
-            const auto* line =
-                reinterpret_cast<const uint16_t*>(back->GetPixels() + int64_t{back->GetPitch()} * row);
-            pixels.insert(pixels.end(), line + at.x, line + at.x + width);
-        }
-        return pixels;
+        return ReadScreen(rect);
     }
 
-    // A picture as the display shows it: each palette colour in RGB565, transparent pixels the
-    // cleared screen's 0; mirrored, each row reversed.
-    static std::vector<uint16_t> Converted(const FactoryPicture& p, bool mirrored) {
-        const Bytes pixels = fftest::Picture(p.width, p.height, p.seed, 4);
-        const std::vector<uint8_t> palette = fftest::Palette();
-        std::vector<uint16_t> out(pixels.size());
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            const uint8_t* c = palette.data() + 4 * pixels[i];
-            out[i] =
-                pixels[i] == 0 ? 0 : static_cast<uint16_t>((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | c[2] >> 3);
-        }
+    // A picture as the screen shows it: each palette colour in the screen's format, transparent
+    // pixels what was there before; mirrored, each row reversed. `shown` limits the drawn pixels.
+    std::vector<uint32_t> Converted(const FactoryPicture& p, bool mirrored,
+                                    const std::function<bool(int32_t, int32_t)>& shown = {}) const {
+        Bytes pixels = fftest::Picture(p.width, p.height, p.seed, 4);
         if (mirrored)
             for (int32_t y = 0; y < p.height; ++y)
-                std::reverse(out.begin() + y * p.width, out.begin() + (y + 1) * p.width);
+                std::reverse(pixels.begin() + y * p.width, pixels.begin() + (y + 1) * p.width);
+        const std::vector<uint8_t> palette = fftest::Palette();
+        const CColorConversion::IImpl& convert = CColorConversion::Get(m_format);
+        std::vector<uint16_t> packed(pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint8_t* c = palette.data() + 4 * pixels[i];
+            packed[i] = convert.PackRGB(c[0], c[1], c[2]);
+        }
+        std::vector<uint32_t> out = ToRgb(packed, p.width, p.height);
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x) {
+                const size_t i = static_cast<size_t>(y) * p.width + x;
+                if (pixels[i] == 0 || (shown && !shown(x, y))) out[i] = m_before.at(i);
+            }
         return out;
     }
 
     kytest::TempDir m_dir;
     kytest::RecordingLog m_log;
-    std::shared_ptr<kytest::RasterizerJournal> m_journal;
     IKyRenderer2* m_renderer = nullptr;
+    std::array<uint32_t, 4> m_masks{};
+    CColorConversion::LFormat m_format = CColorConversion::RGB565;
+    int m_place = 0;
+    std::vector<uint32_t> m_before;
     std::unique_ptr<CFFImgFactory> m_factory;
     std::vector<std::unique_ptr<IKyImage2>> m_images;
 };
@@ -205,7 +247,10 @@ TEST_F(FFFactoryTest, StillsMirrorsAndFramesDrawAsTheirPictures) {
             ASSERT_TRUE(image);
             CKyPoint size;
             EXPECT_EQ(*image->GetSize(&size), CKyPoint(p.width, p.height));
-            EXPECT_EQ(DrawAndRead(*image, p.width, p.height), Converted(p, mirrored));
+            {
+                const std::vector<uint32_t> drawn = DrawAndRead(*image, p.width, p.height);
+                EXPECT_EQ(drawn, Converted(p, mirrored));
+            }
         }
     }
 
@@ -217,7 +262,10 @@ TEST_F(FFFactoryTest, StillsMirrorsAndFramesDrawAsTheirPictures) {
         for (uint32_t frame = 0; frame < 3; ++frame) {
             SCOPED_TRACE(frame);
             run->SetFrame(frame);
-            EXPECT_EQ(DrawAndRead(*run, 16, 16), Converted(kFactoryPictures[2 + frame], mirrored));
+            {
+                const std::vector<uint32_t> drawn = DrawAndRead(*run, 16, 16);
+                EXPECT_EQ(drawn, Converted(kFactoryPictures[2 + frame], mirrored));
+            }
         }
     }
     // Frames of two sizes make no image; names the pack lacks, or in another case, neither.
@@ -231,11 +279,9 @@ TEST_F(FFFactoryTest, PiecesPartlyOutsideTheWindowAreSkippedWhole) {
     ASSERT_TRUE(ship);
     // A window of 12 x 12 holds only the top-left 8 x 8 piece wholly.
     const CKyPoint window(12, 12);
-    const std::vector<uint16_t> drawn = DrawAndRead(*ship, 40, 24, &window);
-    const std::vector<uint16_t> whole = Converted(kFactoryPictures[0], false);
-    for (int32_t y = 0; y < 24; ++y)
-        for (int32_t x = 0; x < 40; ++x)
-            ASSERT_EQ(drawn[y * 40 + x], x < 8 && y < 8 ? whole[y * 40 + x] : 0) << x << "," << y;
+    const std::vector<uint32_t> drawn = DrawAndRead(*ship, 40, 24, &window);
+    EXPECT_EQ(drawn,
+              Converted(kFactoryPictures[0], false, [](int32_t x, int32_t y) { return x < 8 && y < 8; }));
 }
 
 TEST_F(FFFactoryTest, ImagesOutliveTheirFactory) {
@@ -244,10 +290,16 @@ TEST_F(FFFactoryTest, ImagesOutliveTheirFactory) {
     IKyImage2* run = Create("RUN", false);
     ASSERT_TRUE(big && run);
     m_factory.reset();
-    EXPECT_EQ(DrawAndRead(*big, 80, 32), Converted(kFactoryPictures[1], true));
+    {
+        const std::vector<uint32_t> drawn = DrawAndRead(*big, 80, 32);
+        EXPECT_EQ(drawn, Converted(kFactoryPictures[1], true));
+    }
     run->StopAnimation();
     run->SetFrame(2);
-    EXPECT_EQ(DrawAndRead(*run, 16, 16), Converted(kFactoryPictures[4], false));
+    {
+        const std::vector<uint32_t> drawn = DrawAndRead(*run, 16, 16);
+        EXPECT_EQ(drawn, Converted(kFactoryPictures[4], false));
+    }
 }
 
 TEST_F(FFFactoryTest, APageListingNoPartOfTheNameHasNoSuchImage) {
