@@ -2,13 +2,21 @@
 // records "-index.opt", "-images.opt", "-anims.opt" and the first page's PNG (its record made first,
 // so its key is the first data key, as the seeds' index expects). Then opens it as an image
 // factory, lists its names, creates every name plain and mirrored, and loads every page the index
-// names into an 8-bit surface of the described size through the pack's page pictures.
+// names into an 8-bit surface twice: drawn in a frame of the renderer over the headless software
+// display, which uploads their page textures, and directly through the pack's page pictures.
+#include "Display2/CKyPresentationManager.h"
+#include "Display2/CKyRasterizerFactoryDDraw.h"
 #include "Display2/CLockedSurface.h"
+#include "Display2/CRendererImpl.h"
 #include "FFImgFactory/CFFContents.h"
 #include "FFImgFactory/CFFFactory.h"
 #include "FFImgFactory/CFFImgFactory.h"
 #include "FFImgFactory/CFFPackWriter.h"
 #include "FFImgFactory/FFImg.h"
+#include "KyKernel/CKyModule.h"
+#include "KyKernel/CKyUIControllerSimple.h"
+#include "KyKernel/CKyUIKernelSimple.h"
+#include "KyKernel/CUIManager.h"
 #include "KyPack/CNamedRecordDb.h"
 #include "PlatformBase/KyByteOrder.h"
 #include "TestSupport/KyFuzzScratch.h"
@@ -98,10 +106,35 @@ void FuzzLoadPages(CNamedRecordDb& db) {
         }
 }
 
+// The renderer over the software display in a headless window, made once for the whole run.
+IKyRenderer2* FuzzRenderer() {
+    static IKyRenderer2* renderer = [] {
+        static CKyModule module;
+        setenv("KY_HEADLESS", "1", 0);
+        auto* kernel = new CKyUIKernelSimple("FFPackOpen", &module, 103, KY_IDC_ARROW);
+        if (!CUIManager::Create(new CKyUIControllerSimple, kernel))
+            return static_cast<IKyRenderer2*>(nullptr);
+        const refcount_ptr<CUIManager> manager = CUIManager::GetRef();
+        const CKyPoint size(800, 600);
+        CKyRasterizerFactoryDDraw factory;
+        CDisplayDeviceList devices;
+        factory.EnumerateDevices(&devices);
+        if (!manager || !manager->PlaceWindow(&size) || devices.empty())
+            return static_cast<IKyRenderer2*>(nullptr);
+        CRendererCreateInfo info;
+        info.device = devices[0];
+        if (!CreatePresentationManager(nullptr, std::make_unique<CKyRasterizerFactoryDDraw>(), manager, info))
+            return static_cast<IKyRenderer2*>(nullptr);
+        return GetPresentationManager()->GetRenderer();
+    }();
+    return renderer;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* seeds = std::getenv("KY_FUZZ_WRITE_SEEDS")) WriteSeeds(seeds);
+    if (!FuzzRenderer()) __builtin_trap();
     return 0;
 }
 
@@ -128,11 +161,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::unique_ptr<CFFImgFactory> factory = CFFImgFactory::Create(file.Path().c_str(), true)) {
         std::vector<std::string> names = factory->GetImageNames();
         names.insert(names.end(), factory->GetAnimationNames().begin(), factory->GetAnimationNames().end());
+        std::vector<std::unique_ptr<IKyImage2>> images;
         for (const std::string& name : names)
             for (bool mirrored : {false, true}) {
                 std::unique_ptr<IKyImage2> image;
-                factory->CreateImage(name.c_str(), mirrored, image);
+                if (factory->CreateImage(name.c_str(), mirrored, image)) images.push_back(std::move(image));
             }
+        // Drawing uploads the page textures, each loaded through its page picture.
+        IKyRenderer2* renderer = FuzzRenderer();
+        renderer->BeginFrame();
+        const CKyPoint at(0, 0);
+        for (const auto& image : images)
+            image->Draw(renderer, &at, nullptr, nullptr, nullptr);
+        renderer->EndFrame();
     }
     std::unique_ptr<CNamedRecordDb> db(CNamedRecordDb::Open(file.Path().c_str()));
     if (db) FuzzLoadPages(*db);
