@@ -95,4 +95,6 @@ size_t CImgPacker::GetCount() const {
     return m_impl->table.size();
 }
 
-PoolHeapStats CImgPacker::GetPoolStats() const { return m_impl->pool.GetStats(); }
+PoolHeapStats CImgPacker::GetPoolStats() const {
+    return m_impl->pool.GetStats();
+}

@@ -93,7 +93,7 @@ CImgStore2Ref CImgStore2::GetTexture(uint32_t pageId, const char* name, bool mir
         return CImgStore2Ref(pageId, mirrored, &found->second.texture, this);
     }
     IKyTexturer2* texturer = m_impl->Texturer();
-    if (!texturer || !m_impl->loader) return {};
+    if (!texturer || !m_impl->loader || !name) return {};
     const size_t size = m_impl->loader->GetImageObjectSize(name, mirrored);
     if (size == 0 || size > INT32_MAX) return {};
     void* block = m_impl->pool.Alloc(size);
