@@ -141,7 +141,9 @@ bool CFFContents::ReadAnimation(int32_t anim, std::vector<std::string>& frames) 
     frames.clear();
     const auto [offset, length] = m_animSpans[anim];
     auto hit = std::find_if(m_animCache.begin(), m_animCache.end(),
-                            [offset = offset](const CachedEntry& e) { return e.offset == offset; });
+                            [offset = offset, length = length](const CachedEntry& e) {
+                                return e.offset == offset && e.bytes.size() == length;
+                            });
     if (hit == m_animCache.end()) {
         CachedEntry entry{offset, {}};
         if (!m_anims.Read(offset, length, entry.bytes)) return false;

@@ -72,6 +72,8 @@ private:
         // The bytes of [at, at + length); false when they are not all inside the record.
         bool Read(uint32_t at, uint32_t length, std::vector<uint8_t>& out) const;
     };
+    // An animation entry's bytes by offset; a hit needs the same length as well, so that entries
+    // of a broken index that share an offset never read past their own span.
     struct CachedEntry {
         uint32_t offset;
         std::vector<uint8_t> bytes;

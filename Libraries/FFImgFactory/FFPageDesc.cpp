@@ -2,6 +2,7 @@
 
 #include "PlatformBase/KyByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -82,6 +83,15 @@ void FFPageDesc::Mirror() {
             r.pageX = static_cast<int32_t>(static_cast<uint32_t>(width) - static_cast<uint32_t>(r.width) -
                                            static_cast<uint32_t>(r.pageX));
         }
+}
+
+bool FFPagePart::operator==(const FFPagePart& other) const {
+    const auto same = [](const FFPieceRect& a, const FFPieceRect& b) {
+        return a.imageX == b.imageX && a.imageY == b.imageY && a.pageX == b.pageX && a.pageY == b.pageY &&
+               a.width == b.width && a.height == b.height;
+    };
+    return name == other.name && width == other.width && height == other.height &&
+           std::equal(pieces.begin(), pieces.end(), other.pieces.begin(), other.pieces.end(), same);
 }
 
 const FFPagePart* FFPageDesc::FindPart(std::string_view name) const {

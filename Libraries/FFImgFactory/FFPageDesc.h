@@ -4,6 +4,7 @@
 // description is) and every animation; "-images.opt" holds the page descriptions back to back;
 // "-anims.opt" the animations' frame lists; each page's pixels are a PNG record whose container key
 // is the page id. All integers are little-endian.
+#include "ImageDb2/CImgPacker.h"
 #include "KyBase/refcount_ptr.h"
 
 #include <cstdint>
@@ -31,24 +32,13 @@ inline bool NameLess(std::string_view a, std::string_view b) {
 
 } // namespace ffpack
 
-// One rectangle of an image as it lies on its page.
-struct FFPieceRect {
-    int32_t imageX = 0;
-    int32_t imageY = 0;
-    int32_t pageX = 0;
-    int32_t pageY = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    bool operator==(const FFPieceRect&) const = default;
-};
-
 // One image of a page: its name, size and pieces.
 struct FFPagePart {
     std::string name;
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<FFPieceRect> pieces;
-    bool operator==(const FFPagePart&) const = default;
+    std::vector<FFPieceRect> pieces; // FFPieceRect: the image packer's piece
+    bool operator==(const FFPagePart& other) const;
 };
 
 // A page description of "-images.opt": the page's palette (red, green, blue, unused per entry),

@@ -56,6 +56,16 @@ void WriteRecords(const std::string& path, const std::vector<std::pair<std::stri
         ASSERT_TRUE(db->AddRecord(name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()))) << name;
 }
 
+uint32_t RecordKey(const CNamedRecordDb& db, const char* name) {
+    KyVector<uint32_t> keys;
+    db.GetDb().GetKeys(keys);
+    for (uint32_t key : keys) {
+        uint32_t at = 0;
+        if (key != 0 && db.GetDb().GetDataOffset(key, at) && at == db.GetRecordOffset(name)) return key;
+    }
+    return 0;
+}
+
 void PutU32(Bytes& bytes, uint32_t value) {
     uint8_t b[4];
     ky::PutLe32(b, value);

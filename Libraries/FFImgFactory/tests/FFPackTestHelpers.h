@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+class CNamedRecordDb;
+
 namespace fftest {
 
 using Bytes = std::vector<uint8_t>;
@@ -27,6 +29,9 @@ Bytes PageDescBytes(const FFPageDesc& desc);
 
 // Writes a named-record container holding exactly these records; fails the test when it cannot.
 void WriteRecords(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& records);
+
+// The container key of a named record (0 when absent).
+uint32_t RecordKey(const CNamedRecordDb& db, const char* name);
 
 // An index entry's bytes.
 void PutIndexEntry(Bytes& index, uint32_t id, const std::string& name, uint32_t offset, uint32_t length);

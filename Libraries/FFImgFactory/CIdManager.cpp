@@ -1,0 +1,3 @@
+#include "FFImgFactory/CIdManager.h"
+
+uint32_t g_ffFactoryCount = 0;
