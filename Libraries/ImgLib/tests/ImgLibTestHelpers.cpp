@@ -1,7 +1,10 @@
 #include "ImgLibTestHelpers.h"
 
 #include "Display2/CColorConversion.h"
+#include "Display2/CRendererImpl.h"
+#include "ImgLib/CImageLibrary.h"
 #include "KyPng/IKyPng.h"
+#include "TestSupport/KyDisplayTestSupport/KyRecordingRasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,24 @@ Rgb565Format::Rgb565Format() : m_previous(CColorConversion::Current) {
 
 Rgb565Format::~Rgb565Format() {
     CColorConversion::Current = m_previous;
+}
+
+void RendererTest::SetUp() {
+    KernelTest::SetUp();
+    Place();
+    CRendererCreateInfo info;
+    info.device.name = "Recording device";
+    info.device.windowed = true;
+    ASSERT_TRUE(CreatePresentationManager(&m_log, std::make_unique<kytest::RecordingRasterizerFactory>(),
+                                          manager, info));
+    m_format = std::make_unique<Rgb565Format>();
+}
+
+void RendererTest::TearDown() {
+    ImageLibraryRelease();
+    m_format.reset();
+    ReleasePresentationManager();
+    KernelTest::TearDown();
 }
 
 } // namespace imglibtest

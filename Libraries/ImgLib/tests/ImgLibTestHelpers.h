@@ -4,6 +4,8 @@
 // folder, and the RGB565 display format made current for a test's life.
 #include "Display2/CColorConversion.h"
 #include "KyPack/CNamedRecordDb.h"
+#include "TestSupport/KyDisplayTestSupport/KyDisplayTestLog.h"
+#include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +42,18 @@ public:
 
 private:
     const CColorConversion::IImpl* m_previous;
+};
+
+// A test over the real renderer on a recording display in a placed 800 x 600 window, so that
+// pictures register their page textures; RGB565 is the display format. Tear-down drops the image
+// library before the renderer.
+class RendererTest : public kytest::KernelTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    kytest::RecordingLog m_log;
+    std::unique_ptr<Rgb565Format> m_format;
 };
 
 } // namespace imglibtest
