@@ -7,6 +7,8 @@
 #include "KyFile/CLogFile.h"
 #include "KyPack/CNamedRecordDb.h"
 
+#include <string>
+
 struct CFFImgFactory::Impl {
     refcount_ptr<FFPackShared> shared;
     std::unique_ptr<CImgFactory> factory;
@@ -32,7 +34,7 @@ std::unique_ptr<CFFImgFactory> CFFImgFactory::Create(const char* path, bool drop
     if (!contents->Init(dropNames)) {
         const refcount_ptr<CKyPresentationManager> manager = GetPresentationManager();
         if (manager && manager->GetLog())
-            manager->GetLog()->WriteFormat("FFImgFactory: no index in '%s'", path);
+            manager->GetLog()->Write(("FFImgFactory: no index in '" + std::string(path) + "'").c_str());
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
