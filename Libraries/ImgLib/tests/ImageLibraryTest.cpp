@@ -32,13 +32,6 @@ size_t OpenDescriptors() {
     return n;
 }
 
-std::vector<std::string> Strings(const KyList<b_s>& list) {
-    std::vector<std::string> out;
-    for (const b_s& s : list)
-        out.push_back(s.str());
-    return out;
-}
-
 refcount_ptr<CImageLibrary> Library() {
     refcount_ptr<CImageLibrary> library;
     ImageLibraryAcquire(library);
@@ -214,8 +207,9 @@ TEST_F(ImageLibraryTest, MatchingOverThePacks) {
     found.push_back(b_s("left over"));
     // Images first, though the animation's name sorts before most of them.
     matcher.MatchPack(found, *library->GetIsoAnim(), "isoAnim", 7, 11);
-    EXPECT_EQ(Strings(found), (std::vector<std::string>{"ISOANIM", "ISOANIMBIG", "ISOANIMF0", "ISOANIMF1",
-                                                        "ISOANIMF2", "ISOANIMANIM"}));
+    EXPECT_EQ(imglibtest::NameList(found),
+              (std::vector<std::string>{"ISOANIM", "ISOANIMBIG", "ISOANIMF0", "ISOANIMF1", "ISOANIMF2",
+                                        "ISOANIMANIM"}));
     matcher.MatchPack(found, *library->GetIsoAnim(), "ISOANIMF", 9, 9);
     EXPECT_EQ(found.size(), 3u);
 
@@ -244,7 +238,7 @@ TEST_F(ImageLibraryTest, MatchingOverThePacks) {
     for (const auto& c : battle) {
         matcher.MatchBattleAnimation(found, *library->GetBatUnits(), c.identifier, "IDLE", c.flagS, 1,
                                      c.flagA);
-        EXPECT_EQ(Strings(found), c.found) << c.identifier << " " << c.flagS << c.flagA;
+        EXPECT_EQ(imglibtest::NameList(found), c.found) << c.identifier << " " << c.flagS << c.flagA;
     }
     matcher.MatchBattleAnimation(found, *library->GetBatUnits(), "G000UU0020", "IDLE", false, 2, true);
     EXPECT_TRUE(found.empty());

@@ -56,6 +56,13 @@ Bytes HelperFinish(Bytes buffer, uint32_t size) {
 
 } // namespace
 
+std::vector<std::string> NameList(const KyList<b_s>& names) {
+    std::vector<std::string> out;
+    for (const b_s& name : names)
+        out.push_back(name.str());
+    return out;
+}
+
 Bytes PngPalette() {
     Bytes palette(768);
     for (int i = 0; i < 256; ++i) {

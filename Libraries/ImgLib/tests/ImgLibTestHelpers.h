@@ -3,6 +3,8 @@
 // ones that claim another size by rewriting the header), packs of named PNG records written to a
 // folder, and the RGB565 display format made current for a test's life.
 #include "Display2/CColorConversion.h"
+#include "KyBase/KyList.h"
+#include "KyBase/b_s.h"
 #include "KyPack/CNamedRecordDb.h"
 #include "TestSupport/KyDisplayTestSupport/KyDisplayTestLog.h"
 #include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
@@ -28,6 +30,9 @@ Bytes RgbPng(int32_t w, int32_t h);
 Bytes GreyPng(int32_t w, int32_t h);
 // The PNG with its header claiming another size (the pixel data stay as they were).
 Bytes WithClaimedSize(Bytes png, uint32_t w, uint32_t h);
+
+// The texts of a list of names, in its order.
+std::vector<std::string> NameList(const KyList<b_s>& names);
 
 using Records = std::vector<std::pair<std::string, Bytes>>;
 // Writes a named-record pack with the records, in that order, and opens it; null (with a test

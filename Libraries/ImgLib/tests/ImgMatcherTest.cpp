@@ -14,13 +14,6 @@ namespace {
 
 using namespace imglibtest;
 
-std::vector<std::string> Strings(const KyList<b_s>& list) {
-    std::vector<std::string> out;
-    for (const b_s& s : list)
-        out.push_back(s.str());
-    return out;
-}
-
 TEST(ImgMatcher, RecordsMatchByPrefixAndLengthWithoutExtension) {
     kytest::TempDir dir;
     const Bytes png = PalettePng(2, 2);
@@ -51,7 +44,8 @@ TEST(ImgMatcher, RecordsMatchByPrefixAndLengthWithoutExtension) {
         KyList<b_s> result;
         result.push_back(b_s("left over"));
         matcher.MatchRecords(result, *pack, c.prefix, c.minLength, c.maxLength);
-        EXPECT_EQ(Strings(result), c.found) << c.prefix << " " << c.minLength << ".." << c.maxLength;
+        EXPECT_EQ(imglibtest::NameList(result), c.found)
+            << c.prefix << " " << c.minLength << ".." << c.maxLength;
     }
 }
 
