@@ -34,5 +34,5 @@ echo
 "$bin/RunServer" "$game" --game
 
 echo
-echo "== the graphics demonstration: the display test card, a frame of the interface manager over the 2D engine, and the numbered screenshot F12 took of the next frame, as 800 x 600 bitmaps (with a display, the frame runs until Escape)"
-"$bin/GraphicsDemo" "$game" display frame
+echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, a frame of the interface manager over the 2D engine, and the numbered screenshot F12 took of the next frame, as 800 x 600 bitmaps (with a display, the frame runs until Escape)"
+"$bin/GraphicsDemo" "$game" display images frame

@@ -3,14 +3,39 @@
 // then loads that global data and writes the sample scenario file (Exports/Sample.sg) and the
 // scenario tables with the two sample scenarios (Scens/*.dbf) on it. A variant whose global data does
 // not load leaves the game folder without a sample scenario file and without scenario tables. With
-// --large it also writes the large scenario file (Exports/Large.sg).
+// --large it also writes the large scenario file (Exports/Large.sg). The image packs go to Imgs/; a
+// variant named after a broken images folder (FacesMissing ...) breaks one pack there and leaves the
+// tables valid.
 #include "SampleData/SampleDataBuilder.h"
+#include "SampleData/SampleImgs/SampleImgs.h"
 #include "SampleData/SampleScenarioFile.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+namespace {
+
+// The image packs, with the rod, shields and flag of every race of the sample's race table.
+bool WriteImages(const std::string& game, const std::string& variant, std::string& error) {
+    std::map<std::string, CSampleTable> tables;
+    if (!LoadSampleTables(SampleDataSourceDir(), tables, error)) return false;
+    std::vector<std::string> races;
+    const auto it = tables.find("Globals/Grace.dbf");
+    if (it != tables.end()) {
+        const int field = it->second.FieldIndex("RACE_ID");
+        for (const CSampleTable::Row& row : it->second.rows)
+            if (field >= 0 && static_cast<size_t>(field) < row.size()) races.push_back(row[field]);
+    }
+    return WriteSampleImgs(game + "/Imgs", races, variant, error);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const bool large = argc > 1 && std::string(argv[1]) == "--large";
@@ -24,8 +49,13 @@ int main(int argc, char** argv) {
     }
     const std::string game = argv[1];
     const bool variant = argc == 3;
+    const std::string variantName = variant ? argv[2] : "";
+    const auto& imgsVariants = SampleImgsVariants();
+    const bool imgsVariant = std::any_of(imgsVariants.begin(), imgsVariants.end(),
+                                         [&](const SampleImgsVariant& v) { return variantName == v.name; });
     std::string error;
-    if (!BuildSampleGame(SampleDataSourceDir(), game, variant ? argv[2] : "", error)) {
+    if (!BuildSampleGame(SampleDataSourceDir(), game, imgsVariant ? "" : variantName, error) ||
+        !WriteImages(game, imgsVariant ? variantName : "", error)) {
         std::fprintf(stderr, "BuildSampleData: %s\n", error.c_str());
         return 1;
     }

@@ -4,8 +4,11 @@
 // closed. The page "frame" runs the whole frame loop (renderer, presentation and interface managers)
 // in the UI kernel's own window, after the pages drawn straight through a display device; F12 there
 // saves a numbered screenshot and prints its path (headless, the demo presses F12 once itself).
+// The page "images" draws the image packs of <game folder>/Imgs (the sample data's) through the
+// renderer, under the UI kernel as well.
 // --d3d draws every page on the hardware-blended display instead of the software one.
 #include "DemoPages/CDemoFrameScene.h"
+#include "DemoPages/CDemoImagesPage.h"
 #include "DemoPages/CDemoPages.h"
 #include "Display2/CColorConversion.h"
 #include "Display2/CDib.h"
@@ -32,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -62,6 +66,8 @@ void RunShowLoop(ky::MainWindow& window, IKyRasterizer& display, const std::stri
 }
 
 constexpr const char* kFramePage = "frame";
+// Drawn through the renderer as well, from the image packs of the game folder.
+constexpr const char* kImagesPage = "images";
 
 // The display factory of the run: the software display, or the hardware-blended one.
 std::unique_ptr<IKyRasterizerFactory> MakeFactory(bool d3d, CDisplayDeviceList& devices) {
@@ -91,11 +97,9 @@ int32_t AddGreyPalette(IKyTexturer2* texturer) {
     return texturer->AddPalette(0, entries);
 }
 
-// The page "frame" under the process's UI manager: the presentation manager over a display device,
-// the interface manager and the scene; two frames drawn, the second captured into `path`. With
-// `show`, the loop then runs until Escape or the window is closed.
-bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& path, bool show,
-                  bool d3d) {
+// The presentation manager over a display device in the UI manager's window of 800 x 600, with the
+// converter of the display's format selected; false when one of them cannot be made.
+bool StartPresentation(CLogFile& log, const refcount_ptr<CUIManager>& ui, bool d3d) {
     const CKyPoint size(800, 600);
     if (!ui->PlaceWindow(&size)) return false;
     CDisplayDeviceList devices;
@@ -105,14 +109,63 @@ bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::
     info.device = devices[0];
     info.minimumSize = size;
     if (!CreatePresentationManager(&log, std::move(factory), ui, info)) return false;
-    refcount_ptr<CKyPresentationManager> pm = GetPresentationManager();
     int32_t red, green, blue, alpha;
-    pm->GetTexturer()->GetPixelMasks(&red, &green, &blue, &alpha);
+    GetPresentationManager()->GetTexturer()->GetPixelMasks(&red, &green, &blue, &alpha);
+    return SelectConverter(red, green, blue, alpha, &log);
+}
+
+// The last frame's 800 x 600 pixels into a bitmap file.
+bool CaptureScreen(CKyPresentationManager& pm, const std::string& path) {
+    CDib24 dib;
+    const CKyRect rect(0, 0, 800, 600);
+    bool written =
+        dib.Create24(800, 600, true) && pm.GetRenderer()->CopyScreen(dib.GetPixels(), dib.GetStride(), &rect);
+    // The capture's first row is the screen's top; a bottom-up bitmap stores it last.
+    if (written) dib.FlipVertical();
+    return written && dib.WriteBmp(path);
+}
+
+// The page "images" under the process's UI manager: the image library over the game's images
+// folder drawn through the presentation manager's renderer, two frames, the second captured.
+bool RunImagesPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
+                   const std::string& path, bool d3d) {
+    bool written = false;
+    if (StartPresentation(log, ui, d3d)) {
+        refcount_ptr<CKyPresentationManager> pm = GetPresentationManager();
+        std::string error;
+        std::unique_ptr<CDemoImagesPage> page = CDemoImagesPage::Create(game + "/Imgs", error);
+        if (page) {
+            // The first frame uploads the textures; the second is the one captured.
+            page->DrawFrame(*pm->GetRenderer());
+            page->DrawFrame(*pm->GetRenderer());
+            written = CaptureScreen(*pm, path);
+        } else {
+            std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
+        }
+        page.reset();
+    }
+    ReleasePresentationManager();
+    if (written) {
+        std::printf("%s\n", path.c_str());
+        std::fflush(stdout);
+    }
+    return written;
+}
+
+// The page "frame" under the process's UI manager: the presentation manager over a display device,
+// the interface manager and the scene; two frames drawn, the second captured into `path`. With
+// `show`, the loop then runs until Escape or the window is closed.
+bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& path, bool show,
+                  bool d3d) {
+    if (!StartPresentation(log, ui, d3d)) {
+        ReleasePresentationManager();
+        return false;
+    }
+    refcount_ptr<CKyPresentationManager> pm = GetPresentationManager();
     CKyPoint screen;
     pm->GetDisplay()->GetScreenSize(&screen);
     std::unique_ptr<CDemoFrameScene> scene;
-    if (SelectConverter(red, green, blue, alpha, &log) &&
-        CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
+    if (CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
                             AddGreyPalette(pm->GetTexturer())))
         scene = CDemoFrameScene::Create(ui);
     bool written = false;
@@ -120,13 +173,7 @@ bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::
         // The first frame uploads the textures; the second is the one captured.
         pm->PresentFrame();
         pm->PresentFrame();
-        CDib24 dib;
-        const CKyRect rect(0, 0, 800, 600);
-        written = dib.Create24(800, 600, true) &&
-                  pm->GetRenderer()->CopyScreen(dib.GetPixels(), dib.GetStride(), &rect);
-        // The capture's first row is the screen's top; a bottom-up bitmap stores it last.
-        if (written) dib.FlipVertical();
-        written = written && dib.WriteBmp(path);
+        written = CaptureScreen(*pm, path);
         if (written) {
             std::printf("%s\n", path.c_str());
             std::fflush(stdout);
@@ -175,11 +222,13 @@ int main(int argc, char** argv) {
     pages.erase(std::remove(pages.begin(), pages.end(), "--d3d"), pages.end());
     if (pages.empty()) {
         pages = CDemoPages::Names();
+        pages.push_back(kImagesPage);
         pages.push_back(kFramePage);
     }
     for (const std::string& page : pages) {
         const std::vector<std::string> names = CDemoPages::Names();
-        if (page != kFramePage && std::find(names.begin(), names.end(), page) == names.end()) {
+        if (page != kFramePage && page != kImagesPage &&
+            std::find(names.begin(), names.end(), page) == names.end()) {
             std::fprintf(stderr, "GraphicsDemo: no page \"%s\"\n", page.c_str());
             return 2;
         }
@@ -187,7 +236,9 @@ int main(int argc, char** argv) {
     const bool show = ShowOnDisplay();
     if (!show) setenv("KY_HEADLESS", "1", 1);
     const bool framePage = std::find(pages.begin(), pages.end(), kFramePage) != pages.end();
+    const bool imagesPage = std::find(pages.begin(), pages.end(), kImagesPage) != pages.end();
     pages.erase(std::remove(pages.begin(), pages.end(), kFramePage), pages.end());
+    pages.erase(std::remove(pages.begin(), pages.end(), kImagesPage), pages.end());
 
     CLogFile log((game + "/Kelvorn.log").c_str());
     const std::string folder = game + "/ScreenShots";
@@ -225,25 +276,30 @@ int main(int argc, char** argv) {
             std::printf("%s\n", path.c_str());
             std::fflush(stdout);
         }
-        if (show && !framePage) RunShowLoop(*window, *display, pages.back());
+        if (show && !framePage && !imagesPage) RunShowLoop(*window, *display, pages.back());
     }
     // The page window is gone: the UI kernel makes its own.
-    if (framePage) {
-        const std::string path = folder + "/Demo-" + kFramePage + ".bmp";
+    if (framePage || imagesPage) {
+        const std::string imagesPath = folder + "/Demo-" + kImagesPage + ".bmp";
+        const std::string framePath = folder + "/Demo-" + kFramePage + ".bmp";
         SetProgramFolder(game.c_str());
         CKyModule module("GraphicsDemo");
         auto* controller = new CKyUIControllerSimple;
         auto* kernel = new CKyUIKernelSimple("GraphicsDemo", &module, 0, KY_IDC_ARROW);
-        bool written = false;
+        bool imagesWritten = !imagesPage, frameWritten = !framePage;
         if (CUIManager::Create(controller, kernel)) {
-            written = RunFramePage(log, CUIManager::GetRef(), path, show, d3d);
+            if (imagesPage) imagesWritten = RunImagesPage(log, CUIManager::GetRef(), game, imagesPath, d3d);
+            if (framePage && imagesWritten)
+                frameWritten = RunFramePage(log, CUIManager::GetRef(), framePath, show, d3d);
             CUIManager::Shutdown();
         } else {
             delete kernel;
             delete controller;
         }
-        if (!written) {
-            std::fprintf(stderr, "GraphicsDemo: the page \"%s\" could not be written to %s\n", kFramePage,
+        for (const auto& [written, page, path] : {std::tuple(imagesWritten, kImagesPage, imagesPath),
+                                                  std::tuple(frameWritten, kFramePage, framePath)}) {
+            if (written) continue;
+            std::fprintf(stderr, "GraphicsDemo: the page \"%s\" could not be written to %s\n", page,
                          path.c_str());
             return 1;
         }

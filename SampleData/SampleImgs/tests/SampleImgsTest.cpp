@@ -1,0 +1,172 @@
+#include "SampleData/SampleImgs/SampleImgs.h"
+
+#include "FFImgFactory/CFFPackWriter.h"
+#include "KyPack/CNamedRecordDb.h"
+#include "TestSupport/KyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kSampleImgsRaces = {"G000RR0001", "G000RR0002"};
+
+const std::vector<std::string> kSampleImgsFiles = {
+    "Thief.ff",   "Lords.ff",    "Ground.ff",   "GrBorder.ff", "Faces.ff",   "BatUnits.ff", "BatItems.ff",
+    "Battle.ff",  "IsoCursr.ff", "IsoSpell.ff", "IsoTerrn.ff", "IsoCmon.ff", "IsoAnim.ff",  "IsoStill.ff",
+    "IsoUnit.ff", "Events.ff",   "City.ff",     "IconSpel.ff", "IconBld.ff", "IconItem.ff", "Icons.ff",
+};
+
+std::set<std::string> SampleImageNames(const FFPackModel& model) {
+    std::set<std::string> names;
+    for (const FFPackPage& page : model.pages)
+        for (const FFPagePart& part : page.desc.parts)
+            names.insert(part.name);
+    return names;
+}
+
+std::vector<std::string> SampleRecordNames(const std::string& path) {
+    std::unique_ptr<CNamedRecordDb> db(CNamedRecordDb::Open(path.c_str()));
+    EXPECT_TRUE(db) << path;
+    std::vector<std::string> out;
+    if (!db) return out;
+    KyList<b_s> names;
+    db->ListNames(names);
+    for (const b_s& n : names)
+        out.push_back(n.str());
+    return out;
+}
+
+class SampleImgsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new kytest::TempDir();
+        std::string error;
+        ASSERT_TRUE(WriteSampleImgs(s_dir->Path() + "/Imgs", kSampleImgsRaces, "", error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::string Imgs(const std::string& file) { return s_dir->Path() + "/Imgs/" + file; }
+
+    static kytest::TempDir* s_dir;
+};
+kytest::TempDir* SampleImgsTest::s_dir = nullptr;
+
+TEST_F(SampleImgsTest, TheImagePacksHoldAStillAManyPieceImageAndTheirOwnPictures) {
+    struct {
+        const char* file;
+        const char* stem;
+        std::vector<std::string> more; // further images
+        bool animated;
+    } const cases[] = {
+        {"Thief.ff", "THIEF", {}, false},
+        {"IsoAnim.ff", "ISOANIM", {"ISOANIMF0", "ISOANIMF1", "ISOANIMF2"}, true},
+        {"IsoUnit.ff", "ISOUNIT", {"ISOUNITF0", "ISOUNITF1", "ISOUNITF2"}, true},
+        {"BatUnits.ff",
+         "BATUNITS",
+         {"G000UU0020IDLEA1A00", "G000UU0020IDLEA1D00", "G000UU0021IDLEA1B00"},
+         false},
+        {"IsoCmon.ff",
+         "ISOCMON",
+         {"G000RR0001RROD8", "G000RR0001SHLC8", "G000RR0001SHLV8", "G000RR0001FLAG8", "G000RR0002RROD8",
+          "G000RR0002SHLC8", "G000RR0002SHLV8", "G000RR0002FLAG8", "G000RR8888SHLV8"},
+         false},
+        {"Icons.ff", "ICONS", {}, false},
+    };
+    for (const auto& c : cases) {
+        FFPackModel model;
+        std::string error;
+        ASSERT_TRUE(CFFPackWriter::Read(Imgs(c.file).c_str(), model, &error)) << c.file << ": " << error;
+        std::set<std::string> expected(c.more.begin(), c.more.end());
+        expected.insert(c.stem);
+        expected.insert(std::string(c.stem) + "BIG");
+        EXPECT_EQ(SampleImageNames(model), expected) << c.file;
+        for (const FFPackPage& page : model.pages)
+            for (const FFPagePart& part : page.desc.parts)
+                if (part.name == std::string(c.stem) + "BIG") {
+                    EXPECT_EQ(part.pieces.size(), 6u) << c.file;
+                }
+        if (c.animated) {
+            ASSERT_EQ(model.animations.size(), 1u) << c.file;
+            EXPECT_EQ(model.animations[0].name, std::string(c.stem) + "ANIM");
+            EXPECT_EQ(model.animations[0].frames, c.more);
+        } else {
+            EXPECT_TRUE(model.animations.empty()) << c.file;
+        }
+    }
+}
+
+TEST_F(SampleImgsTest, TheRecordPacksHoldTheirPngRecords) {
+    struct {
+        const char* file;
+        std::vector<std::string> records; // as the database keeps them, upper-cased and sorted
+    } const cases[] = {
+        {"Ground.ff", {"BL_00.PNG", "HU_00.PNG", "NE_00.PNG", "NE_01.PNG", "WA_00.PNG"}},
+        {"GrBorder.ff",
+         {"HU_01_00.PNG", "HU_02_00.PNG", "HU_15_00.PNG", "HU_17_00.PNG", "HU_20_00.PNG", "NE_01_00.PNG",
+          "NE_02_00.PNG", "NE_15_00.PNG", "NE_17_00.PNG", "NE_20_00.PNG"}},
+        {"Faces.ff",
+         {"G000RR0001LORD1.PNG", "G000UU0020FACE.PNG", "G000UU0020FACEB.PNG", "G000UU0020FACES.PNG",
+          "MASKDEADL.PNG", "MASKDEADS.PNG"}},
+        {"IconBld.ff", {"G000BB0001.PNG", "G000BB0002.PNG", "G000BB0003.PNG"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names = SampleRecordNames(Imgs(c.file));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.records) << c.file;
+    }
+}
+
+TEST_F(SampleImgsTest, EachBrokenVariantChangesOnlyItsPack) {
+    for (const SampleImgsVariant& v : SampleImgsVariants()) {
+        kytest::TempDir dir;
+        const std::string imgs = dir.Path() + "/Imgs";
+        std::string error;
+        ASSERT_TRUE(WriteSampleImgs(imgs, kSampleImgsRaces, v.name, error)) << v.name << ": " << error;
+        for (const std::string& file : kSampleImgsFiles) {
+            const bool changed = kytest::PathExists(imgs + "/" + file)
+                                     ? kytest::ReadBytes(imgs + "/" + file) != kytest::ReadBytes(Imgs(file))
+                                     : true;
+            EXPECT_EQ(changed, file == v.pack) << v.name << " " << file;
+        }
+    }
+    std::string error;
+    kytest::TempDir dir;
+    EXPECT_FALSE(WriteSampleImgs(dir.Path(), kSampleImgsRaces, "NoSuchVariant", error));
+    EXPECT_NE(error.find("NoSuchVariant"), std::string::npos);
+}
+
+TEST(SampleImgsPicture, AFramedBodyWithAnArrowPointingRight) {
+    const SamplePicture p = DrawSamplePicture("AB", 40, 20);
+    ASSERT_EQ(p.pixels.size(), 800u);
+    const auto at = [&](int32_t x, int32_t y) { return p.pixels[static_cast<size_t>(y) * 40 + x]; };
+    for (int32_t x = 0; x < 40; ++x) {
+        EXPECT_EQ(at(x, 0), 0);
+        EXPECT_EQ(at(x, 19), 0);
+    }
+    // The arrow's head is three pixels high one column before its tip and five two columns before,
+    // so the picture and its mirror differ.
+    const int32_t y = 14, tip = 37;
+    const auto column = [&](int32_t x) {
+        int n = 0;
+        for (int32_t r = y - 3; r <= y + 3; ++r)
+            n += at(x, r) == 2;
+        return n;
+    };
+    EXPECT_EQ(column(tip - 3), 1);
+    EXPECT_EQ(column(tip - 4), 3);
+    EXPECT_EQ(column(tip - 5), 5);
+    EXPECT_EQ(column(4), 1);
+    // The name is drawn in white at the top left.
+    EXPECT_EQ(at(3 + 2, 3), 1); // the top of the A
+}
+
+} // namespace
