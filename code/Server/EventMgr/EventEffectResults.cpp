@@ -13,6 +13,7 @@
 #include "ScenLib/CNorEvEffect.h"
 #include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorItem.h"
+#include "ScenLib/CNorLandmark.h"
 #include "ScenLib/CNorLocation.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
@@ -31,13 +32,16 @@
 #include "Server/CEffectEnableEvent.h"
 #include "Server/CEffectItem.h"
 #include "Server/CEffectKillStack.h"
+#include "Server/CEffectMountain.h"
 #include "Server/CEffectMove.h"
+#include "Server/CEffectPopup.h"
 #include "Server/CEffectRemoveSpell.h"
 #include "Server/CEffectUnitChanges.h"
 #include "Server/CEffectWin.h"
 #include "Server/EventMgr/EffectList.h"
 
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -65,6 +69,11 @@ bool ResultLocationPoint(const INorvastObjectMap& map, const CNorvastID& locatio
     if (!found) return false;
     point = found->GetPosition();
     return true;
+}
+
+// A missing text reads as an empty one.
+std::string ResultText(const char* text) {
+    return text ? text : "";
 }
 
 // The whole-map spells, summons and unfogging act for a player; the others for nobody.
@@ -340,20 +349,67 @@ public:
     }
 };
 
-// The scenario effects below wait for their effect classes: they append nothing yet.
-template <class Record>
-class CEffectResultPending : public CEffectResultBase<Record> {
+class CEffectResultMountain : public CEffectResultBase<CNorEffectMountain> {
 public:
-    using CEffectResultBase<Record>::CEffectResultBase;
-    std::string Apply(const INorvastObjectMap&, EffectList&, const CNorvastID&, const CNorvastID&,
+    using CEffectResultBase::CEffectResultBase;
+    std::string Apply(const INorvastObjectMap& map, EffectList& effects, const CNorvastID&, const CNorvastID&,
                       const CNorvastID&) override {
+        if (GetLocation(&map, m_record.location))
+            effects.Push(new CEffectMountain(GetLocationRect(&map, m_record.location)));
         return {};
     }
 };
-using CEffectResultMountain = CEffectResultPending<CNorEffectMountain>;
-using CEffectResultRmvLMark = CEffectResultPending<CNorEffectRmvLMark>;
-using CEffectResultObjective = CEffectResultPending<CNorEffectObjective>;
-using CEffectResultPopup = CEffectResultPending<CNorEffectPopup>;
+
+class CEffectResultRmvLMark : public CEffectResultBase<CNorEffectRmvLMark> {
+public:
+    using CEffectResultBase::CEffectResultBase;
+    std::string Apply(const INorvastObjectMap& map, EffectList& effects, const CNorvastID&, const CNorvastID&,
+                      const CNorvastID&) override {
+        if (GetLandmark(&map, m_record.landmark)) effects.Push(new CEffectRmvLMark(m_record.landmark));
+        return {};
+    }
+};
+
+class CEffectResultObjective : public CEffectResultBase<CNorEffectObjective> {
+public:
+    using CEffectResultBase::CEffectResultBase;
+    std::string Apply(const INorvastObjectMap&, EffectList& effects, const CNorvastID&, const CNorvastID&,
+                      const CNorvastID&) override {
+        effects.Push(new CEffectObjective(ResultText(m_record.GetText())));
+        return {};
+    }
+};
+
+class CEffectResultPopup : public CEffectResultBase<CNorEffectPopup> {
+public:
+    using CEffectResultBase::CEffectResultBase;
+    std::string Apply(const INorvastObjectMap& map, EffectList& effects, const CNorvastID& player,
+                      const CNorvastID&, const CNorvastID&) override {
+        std::vector<CNorvastID> receivers;
+        if (m_record.showMode == kPopupShowTriggering) {
+            receivers.push_back(player);
+        } else if (m_record.showMode == kPopupShowAll) {
+            for (iterator_omap it(&map, kIdTypePlayer); !it.IsEnd(); it.Next())
+                if (!IsNeutralPlayer(*it.GetId(), &map)) receivers.push_back(*it.GetId());
+        } else if (m_record.showMode == kPopupShowAffected) {
+            if (const CNorEvent* event = GetEvent(&map, m_record.GetEventId()))
+                for (const LRaceCategory& race : event->GetRaces())
+                    if (!IsNeutralRace(race))
+                        if (const CNorPlayer* found = FindPlayerByRace(race, &map))
+                            receivers.push_back(found->GetId());
+        }
+        const PopupContent content{ResultText(m_record.GetText()),   ResultText(m_record.GetImage()),
+                                   ResultText(m_record.GetImage2()), ResultText(m_record.GetMusic()),
+                                   ResultText(m_record.GetSound()),  m_record.leftSide};
+        for (const CNorvastID& receiver : receivers) {
+            const CNorPlayer* found = GetPlayer(&map, receiver);
+            if (found && !found->IsCaptured())
+                effects.Push(
+                    new CEffectPopup(receiver, m_record.GetEventId(), m_record.GetNumber(), content));
+        }
+        return {};
+    }
+};
 
 class CEffectResultDestroyItem : public CEffectResultBase<CNorEffectDestroyItem> {
 public:

@@ -83,6 +83,11 @@ protected:
     std::string At(const CNorvastID& stack) const { return CellText(GetStackPosition(m_map.get(), stack)); }
     std::string Capital(const CKyPoint& cell) const { return IdText(FortificationAt(cell)); }
 
+    CNorvastID FirstOf(int type) const {
+        iterator_omap it(m_map.get(), type);
+        return it.IsEnd() ? CNorvastID() : *it.GetId();
+    }
+
     CNorvastID humanStack, hereticStack, neutralStack, location, muster;
 };
 
@@ -262,7 +267,7 @@ TEST_F(EventResultsTest, ABattleWalksUpAndFightsOrUnmasksAnIllusion) {
                                 IdText(Neutral())));
 }
 
-TEST_F(EventResultsTest, EnableEventAndTheScenarioEffectsWithoutTheirClassesYet) {
+TEST_F(EventResultsTest, EnableEventSwitchesAnEventThatExists) {
     CNorEvent& target = AddEvent("Target");
     auto& enable = Record<CNorEffectEnableEvent>();
     enable.event = target.GetId();
@@ -273,11 +278,63 @@ TEST_F(EventResultsTest, EnableEventAndTheScenarioEffectsWithoutTheirClassesYet)
     EXPECT_FALSE(stops);
     enable.event = humanStack;
     EXPECT_THAT(Apply(Last(), Human(), CNorvastID()), IsEmpty());
-    // Giving a spell, the mountain, the landmark, the objective and the popup append nothing yet.
+    // Giving a spell appends nothing until its effect class exists.
     Record<CNorEffectGiveSpell>().spell = CNorvastID(kResBoostSpell);
     EXPECT_THAT(Apply(Last(), Human(), CNorvastID()), IsEmpty());
-    Record<CNorEffectPopup>().SetText("News");
+}
+
+TEST_F(EventResultsTest, TheScenarioEffects) {
+    Record<CNorEffectObjective>().SetText("Hold the fords");
+    EXPECT_THAT(Apply(Last(), Human(), CNorvastID()), ElementsAre("Objective 'Hold the fords'"));
+
+    auto& mountain = Record<CNorEffectMountain>();
+    mountain.location = location;
+    EXPECT_THAT(Apply(Last(), Human(), CNorvastID()), ElementsAre("Mountain 22,12-27,17"));
+    mountain.location = muster;
     EXPECT_THAT(Apply(Last(), Human(), CNorvastID()), IsEmpty());
+
+    auto& landmark = Record<CNorEffectRmvLMark>();
+    landmark.landmark = FirstOf(kIdTypeLandmark);
+    ASSERT_FALSE(landmark.landmark.IsEmpty());
+    EXPECT_THAT(Apply(Last(), Human(), CNorvastID()), ElementsAre("RmvLMark " + IdText(landmark.landmark)));
+    landmark.landmark = location;
+    EXPECT_THAT(Apply(Last(), Human(), CNorvastID()), IsEmpty());
+}
+
+TEST_F(EventResultsTest, APopupReachesThePlayersItsModeNamesThatAreNotCaptured) {
+    std::vector<CNorvastID> playable;
+    for (iterator_omap it(&Map(), kIdTypePlayer); !it.IsEnd(); it.Next())
+        if (!IsNeutralPlayer(*it.GetId(), &Map())) playable.push_back(*it.GetId());
+    ASSERT_GE(playable.size(), 2u);
+    struct Case {
+        const char* show;
+        std::vector<CNorvastID> receivers;
+    };
+    // The event's set holds the humans, the dwarves (no player) and the wild folk (neutral).
+    for (const Case& c :
+         {Case{"TRI", {Heretic()}}, Case{"all", playable}, Case{"Aff", {Human()}}, Case{"someone", {}}}) {
+        SCOPED_TRACE(c.show);
+        CNorEvent& event =
+            AddEvent("News", {LRaceCategory::L_HUMAN, LRaceCategory::L_DWARF, LRaceCategory::L_NEUTRAL});
+        auto& popup = AddEffect<CNorEffectPopup>(event);
+        popup.SetText("News");
+        popup.image = "IMG";
+        popup.image2 = "IMG2";
+        popup.music = "tune.mp3";
+        popup.sound = "bell.wav";
+        popup.leftSide = false;
+        popup.showMode = ParsePopupShow(c.show);
+        Lines expected;
+        for (const CNorvastID& player : c.receivers)
+            expected.push_back("Popup " + IdText(player) + " " + IdText(event.GetId()) +
+                               " #1 'News' IMG IMG2 tune.mp3 bell.wav right");
+        EXPECT_THAT(Apply(Last(), Heretic(), CNorvastID()), ElementsAreArray(expected));
+    }
+    // A captured player sees nothing.
+    ASSERT_TRUE(VisitorPlayerCapturedBy(Heretic(), Human(), &Map(), kVisitorApply));
+    CNorEvent& event = AddEvent("Captured");
+    AddEffect<CNorEffectPopup>(event).showMode = kPopupShowTriggering;
+    EXPECT_THAT(Apply(Last(), Heretic(), CNorvastID()), IsEmpty());
 }
 
 TEST_F(EventResultsTest, GiveItemGoesToTheTriggererThePlayingStackOrTheCapital) {

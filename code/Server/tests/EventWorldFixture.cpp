@@ -8,7 +8,9 @@
 #include "Server/CEffectEnableEvent.h"
 #include "Server/CEffectItem.h"
 #include "Server/CEffectKillStack.h"
+#include "Server/CEffectMountain.h"
 #include "Server/CEffectMove.h"
+#include "Server/CEffectPopup.h"
 #include "Server/CEffectRemoveSpell.h"
 #include "Server/CEffectUnitChanges.h"
 #include "Server/CEffectWin.h"
@@ -88,6 +90,18 @@ std::string DescribeEffect(const IEventEffect& effect) {
     else if (auto* e = dynamic_cast<const CEffectChangeAlliance*>(&effect))
         out << "ChangeAlliance " << IdText(e->GetPlayerA()) << " " << IdText(e->GetPlayerB())
             << EventFlag(e->IsMake(), " make", " break") << EventFlag(e->IsQuiet(), " quiet", "");
+    else if (auto* e = dynamic_cast<const CEffectPopup*>(&effect)) {
+        const PopupContent& p = e->GetContent();
+        out << "Popup " << IdText(e->GetPlayer()) << " " << IdText(e->GetEvent()) << " #" << e->GetNumber()
+            << " '" << p.text << "' " << p.image << " " << p.image2 << " " << p.music << " " << p.sound
+            << EventFlag(p.leftSide, " left", " right");
+    } else if (auto* e = dynamic_cast<const CEffectObjective*>(&effect))
+        out << "Objective '" << e->GetText() << "'";
+    else if (auto* e = dynamic_cast<const CEffectMountain*>(&effect))
+        out << "Mountain " << e->GetRect().x1 << "," << e->GetRect().y1 << "-" << e->GetRect().x2 << ","
+            << e->GetRect().y2;
+    else if (auto* e = dynamic_cast<const CEffectRmvLMark*>(&effect))
+        out << "RmvLMark " << IdText(e->GetLandmark());
     else if (auto* e = dynamic_cast<const CastMark*>(&effect))
         out << e->GetText();
     else if (dynamic_cast<const CEventRefreshInfo*>(&effect))
