@@ -77,7 +77,7 @@ std::string ResultText(const char* text) {
 }
 
 // The whole-map spells, summons and unfogging act for a player; the others for nobody.
-bool SpellActsForCaster(const TStrategicSpell& spell) {
+bool ResultSpellActsForCaster(const TStrategicSpell& spell) {
     return spell.IsWholeMap() || spell.GetCategory() == LSpellCategory::L_SUMMON ||
            spell.GetCategory() == LSpellCategory::L_UNFOG;
 }
@@ -153,7 +153,7 @@ public:
         const TStrategicSpell* spell = FindStrategicSpell(m_record.spell);
         if (!spell || spell->IsWholeMap()) return {};
         CNorvastID caster;
-        if (SpellActsForCaster(*spell)) {
+        if (ResultSpellActsForCaster(*spell)) {
             caster = m_record.player;
             if (caster.IsEmpty()) {
                 caster = stack->GetOwner();
@@ -177,7 +177,7 @@ public:
         const TStrategicSpell* spell = FindStrategicSpell(m_record.spell);
         CKyPoint point;
         if (!spell || !ResultLocationPoint(map, m_record.location, point)) return {};
-        const CNorvastID caster = SpellActsForCaster(*spell) ? m_record.player : CNorvastID();
+        const CNorvastID caster = ResultSpellActsForCaster(*spell) ? m_record.player : CNorvastID();
         if (m_castSpell) m_castSpell(map, effects, caster, m_record.spell, point);
         return {};
     }
