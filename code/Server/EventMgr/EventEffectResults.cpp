@@ -165,7 +165,7 @@ public:
     }
 
 private:
-    const EventSpellCastBuilder& m_castSpell;
+    EventSpellCastBuilder m_castSpell;
 };
 
 class CEffectResultCastSpellMap : public CEffectResultBase<CNorEffectCastSpellMap> {
@@ -183,7 +183,7 @@ public:
     }
 
 private:
-    const EventSpellCastBuilder& m_castSpell;
+    EventSpellCastBuilder m_castSpell;
 };
 
 class CEffectResultChangeOwner : public CEffectResultBase<CNorEffectChangeOwner> {

@@ -274,7 +274,9 @@ protected:
         kytest::WriteText(logPath, "");
         log = std::make_unique<CLogFile>(logPath.c_str());
         evaluator.SetLog(log.get());
-        actions = std::make_unique<ServerActions>(host, operations, evaluator, log.get());
+        // The host holds the map, which exists only once the suite's set-up made it.
+        host = std::make_unique<chaintest::RecordingHost>(journal, Map(), recorder);
+        actions = std::make_unique<ServerActions>(*host, operations, evaluator, log.get());
     }
     int CountLines(const std::string& text) const {
         const std::string all = kytest::ReadText(logPath);
@@ -289,7 +291,7 @@ protected:
     std::unique_ptr<CLogFile> log;
     chaintest::Journal journal;
     chaintest::RecordingSender recorder{journal};
-    chaintest::RecordingHost host{journal, Map(), recorder};
+    std::unique_ptr<chaintest::RecordingHost> host;
     chaintest::RecordingOperations operations{journal};
     CEventEvaluator evaluator;
     std::unique_ptr<ServerActions> actions;
