@@ -323,12 +323,12 @@ TEST_F(EventChainTest, EventsThatKeepTriggeringEachOtherStopAtTheNestingBound) {
     ASSERT_FALSE(muster.IsEmpty());
     // A heretic copy of the muster.
     auto* copy = new CNorStackTemplate(Map().CreateId(CNorStackTemplate::kType));
-    const CNorStackTemplate* original = GetStackTemplate(&Map(), muster);
+    const CNorStackTemplate* human = GetStackTemplate(&Map(), muster);
     copy->SetOwner(Heretic());
     copy->SetSubRace(SubRaceOf(2));
     copy->SetName("Ash muster");
-    copy->SetLeader(original->GetLeader());
-    for (const CNorvastID& type : original->GetUnitTypes())
+    copy->SetLeader(human->GetLeader());
+    for (const CNorvastID& type : human->GetUnitTypes())
         ASSERT_TRUE(copy->AddUnitType(type));
     ASSERT_TRUE(Map().InsertObject(copy));
     const CNorvastID north = AddLocation(CKyPoint(24, 14), 1);
