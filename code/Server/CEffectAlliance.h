@@ -24,6 +24,10 @@ public:
         : m_a(playerA), m_b(playerB), m_make(make), m_quiet(quiet) {}
     // An alliance the rules refuse is answered as not accepted.
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    const CNorvastID& GetPlayerA() const { return m_a; }
+    const CNorvastID& GetPlayerB() const { return m_b; }
+    bool IsMake() const { return m_make; }
+    bool IsQuiet() const { return m_quiet; }
 
 private:
     CNorvastID m_a;

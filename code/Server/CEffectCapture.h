@@ -47,6 +47,11 @@ public:
         : m_subject(subject), m_newOwner(newOwner), m_newSubRace(newSubRace), m_playAnimation(playAnimation),
           m_firstOnly(firstOnly) {}
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    const CNorvastID& GetSubject() const { return m_subject; }
+    const CNorvastID& GetNewOwner() const { return m_newOwner; }
+    const CNorvastID& GetNewSubRace() const { return m_newSubRace; }
+    bool PlaysAnimation() const { return m_playAnimation; }
+    bool IsFirstOnly() const { return m_firstOnly; }
 
 private:
     CNorvastID m_subject;
@@ -64,6 +69,12 @@ public:
         : m_player(player), m_centre(centre), m_follow(follow), m_radius(radius), m_unfog(unfog),
           m_silent(silent) {}
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    const CNorvastID& GetPlayer() const { return m_player; }
+    const CKyPoint& GetCentre() const { return m_centre; }
+    const CNorvastID& GetFollow() const { return m_follow; }
+    int32_t GetRadius() const { return m_radius; }
+    bool IsUnfog() const { return m_unfog; }
+    bool IsSilent() const { return m_silent; }
 
 private:
     CNorvastID m_player;

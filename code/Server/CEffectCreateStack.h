@@ -21,6 +21,17 @@ public:
                        std::string leaderName, int32_t facing, bool quiet);
 
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    const CNorvastID& GetOwner() const { return m_owner; }
+    const CNorvastID& GetSubRace() const { return m_subRace; }
+    const CNorvastID& GetLeaderType() const { return m_leaderType; }
+    const UnitTypes& GetUnitTypes() const { return m_unitTypes; }
+    const CNorvastID& GetSourceTemplate() const { return m_sourceTemplate; }
+    const CNorvastID& GetOrderTarget() const { return m_orderTarget; }
+    const LOrderCategory& GetOrder() const { return m_order; }
+    const CKyPoint& GetPosition() const { return m_position; }
+    const std::string& GetLeaderName() const { return m_leaderName; }
+    int32_t GetFacing() const { return m_facing; }
+    bool IsQuiet() const { return m_quiet; }
 
 private:
     void DressFromTemplate(INorvastObjectMap& map, const CNorvastID& stack, int32_t place) const;

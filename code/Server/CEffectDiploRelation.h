@@ -11,6 +11,10 @@ public:
                          int32_t current)
         : m_a(playerA), m_b(playerB), m_previous(previous), m_current(current) {}
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    const CNorvastID& GetPlayerA() const { return m_a; }
+    const CNorvastID& GetPlayerB() const { return m_b; }
+    int32_t GetPrevious() const { return m_previous; }
+    int32_t GetCurrent() const { return m_current; }
 
 private:
     CNorvastID m_a;

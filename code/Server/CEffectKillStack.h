@@ -11,6 +11,11 @@ public:
                      bool quiet, bool firstOnly);
 
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    const CNorvastID& GetKiller() const { return m_killer; }
+    const CNorvastID& GetKillerOwner() const { return m_killerOwner; }
+    const CNorvastID& GetSubject() const { return m_subject; }
+    bool IsQuiet() const { return m_quiet; }
+    bool IsFirstOnly() const { return m_firstOnly; }
 
 protected:
     CNorvastID m_killer;

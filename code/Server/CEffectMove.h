@@ -28,6 +28,8 @@ public:
     const CNorvastID& GetSubject() const { return m_subject; }
     const KyVector<CKyPoint>& GetPath() const { return m_path; }
     int32_t GetMoveSpent() const { return m_moveSpent; }
+    const CKyPoint& GetTarget() const { return m_target; }
+    int32_t GetRouteOption() const { return m_routeOption; }
 
 private:
     int m_mode;

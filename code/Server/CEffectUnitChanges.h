@@ -27,6 +27,10 @@ public:
                        bool firstOnly)
         : m_subject(subject), m_order(order), m_target(target), m_firstOnly(firstOnly) {}
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    const CNorvastID& GetSubject() const { return m_subject; }
+    const LOrderCategory& GetOrder() const { return m_order; }
+    const CNorvastID& GetTarget() const { return m_target; }
+    bool IsFirstOnly() const { return m_firstOnly; }
     // An order change fired on a cell of a human's move rides along with the move.
     bool InterruptsMove() const override { return false; }
 

@@ -197,6 +197,7 @@ ServerActions& CNorServerLogic::GetServerActions() {
             const std::string folder = GetGameFolder().empty() ? std::string(".") : GetGameFolder();
             m_eventLog = std::make_unique<CLogFile>((folder + "/Event.log").c_str());
         }
+        m_gameEvents.SetLog(m_eventLog.get());
         // The game's own operations build the moves; operations set from outside are used whole.
         IServerActionOperations* operations = m_operations;
         if (m_operations == &m_gameOperations) {
@@ -215,7 +216,7 @@ void CNorServerLogic::SetActionOperations(IServerActionOperations* operations) {
 }
 
 void CNorServerLogic::SetEventEvaluator(IEventEvaluator* evaluator) {
-    m_evaluator = evaluator ? evaluator : &m_noEvents;
+    m_evaluator = evaluator ? evaluator : &m_gameEvents;
     m_serverActions.reset();
 }
 

@@ -6,6 +6,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "Protocol/CPlayerRequestHandlers.h"
 #include "Server/CNorServerLogicCore.h"
+#include "Server/EventMgr/CEventEvaluator.h"
 #include "Server/INorMsgSender.h"
 #include "Server/ServerActionDefaults.h"
 #include "Server/ServerCampaign.h"
@@ -84,7 +85,7 @@ public:
     // through the handlers of their rows.
     ServerActions& GetServerActions();
     // The builders and direct operations, and the event evaluation, the actions use; not owned. Null
-    // sets the defaults: the game's own operations, and an evaluation that fires nothing.
+    // sets the defaults: the game's own operations and event evaluation.
     void SetActionOperations(IServerActionOperations* operations);
     void SetEventEvaluator(IEventEvaluator* evaluator);
 
@@ -143,12 +144,13 @@ private:
     void SendEntryTurnMessages(const CNorvastID& player, uint32_t netId, bool isHost, int32_t turn);
     void ResendKeptCommands(const CNorvastID& player, uint32_t netId);
 
-    ServerNoEvents m_noEvents;
+    // The game's event evaluation; it writes to m_eventLog once the actions are made.
+    CEventEvaluator m_gameEvents;
     ServerProposals m_proposals;
     // The game's operations, unless a test sets its own.
     ServerGameOperations m_gameOperations{*this, m_proposals};
     IServerActionOperations* m_operations = &m_gameOperations;
-    IEventEvaluator* m_evaluator = &m_noEvents;
+    IEventEvaluator* m_evaluator = &m_gameEvents;
     // The move actions in front of m_operations; made with the actions.
     std::unique_ptr<MoveActionOperations> m_moveOperations;
     // "Event.log" in the game folder, opened with the actions.

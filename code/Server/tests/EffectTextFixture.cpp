@@ -1,7 +1,9 @@
 #include "Server/tests/EffectTextFixture.h"
 
+#include "Protocol/CCmdFieldlessMsgs.h"
 #include "Protocol/CCommandMsg.h"
 #include "Protocol/CmdMapMsgs.h"
+#include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/CmdStackMsgs.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/CFortification.h"
@@ -96,6 +98,18 @@ std::string DescribeCommand(const CCommandMsg& c) {
         out << "CaptureResources: " << m->treasury.ToString(text) << " of " << IdText(m->defeated);
     } else if (auto* m = dynamic_cast<const CCmdGiveSpellMsg*>(&c))
         out << "GiveSpell: " << TextOfIds(m->spells) << (m->fromCapital ? " from capital" : "");
+    else if (auto* m = dynamic_cast<const CCmdPopupMsg*>(&c))
+        out << "Popup: '" << m->text << "' " << m->image << " " << m->image2 << " " << m->music << " "
+            << m->sound << (m->leftSide ? " left" : " right");
+    else if (auto* m = dynamic_cast<const CCmdChangeObjectiveMsg*>(&c))
+        out << "ChangeObjective: '" << m->objective << "'";
+    else if (auto* m = dynamic_cast<const CCmdMapChangeMsg*>(&c))
+        out << "MapChange: " << TextOfPath(m->cells) << " centre " << CellText(m->centre) << " width "
+            << m->width;
+    else if (auto* m = dynamic_cast<const CCmdRemoveLMarkMsg*>(&c))
+        out << "RemoveLMark: " << IdText(m->landmark);
+    else if (dynamic_cast<const CCmdUpdateObjMsg*>(&c))
+        out << "UpdateObj";
     else
         out << "command " << c.GetType();
     return out.str();

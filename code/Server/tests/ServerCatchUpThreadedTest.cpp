@@ -42,8 +42,12 @@ TEST_F(ServerCatchUp, TheLargeScenarioArrivesInRefreshesWithinTheMessageSize) {
     EXPECT_GT(objects, 11000);
     large.reset();
 
+    // The large scenario's plot events fire at the first turn and erase objects; the count below is
+    // the catch-up's, so they stay off.
+    ServerNoEvents noEvents;
     ServerRig rig;
     ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), ServerTestOptions(GameDir()))));
+    rig.WithLogic([&](CNorServerLogic& logic) { logic.SetEventEvaluator(&noEvents); });
     CScriptedClient host;
     ASSERT_TRUE(rig.Join(host, "Ayla"));
     CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);

@@ -75,9 +75,12 @@ TEST_F(ServerHeadlessGame, TheLargeScenarioTo20) {
     const std::string path = GameDir() + "/Exports/LargeGame.sg";
     ASSERT_TRUE(WriteScenarioFile(*large, path, error)) << error;
     large.reset();
+    // The large scenario's plot events win the game on its first turn; this game plays on to 20.
+    ServerNoEvents noEvents;
     ServerRig rig;
     ASSERT_TRUE(
         rig.Start(new CNorServerBuilderFull(path.c_str(), ServerTestOptions(GameDir(), true, false))));
+    rig.WithLogic([&](CNorServerLogic& logic) { logic.SetEventEvaluator(&noEvents); });
     HeadlessPlay(rig);
 }
 
