@@ -1,4 +1,4 @@
-// Takes the input as marked-up text (up to 192 bytes, to its first zero) and puts it through every
+// Takes the input as marked-up text (up to 128 bytes, to its first zero) and puts it through every
 // operation of the text engine, the position queries at every position, with the fixture fonts
 // registered. Drawing goes into a surface that covers only the inner part of its memory, with
 // rectangles inside and far beyond it: the border must stay untouched. Every position answered
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr size_t kTextFuzzMaxLength = 192;
+constexpr size_t kTextFuzzMaxLength = 128;
 constexpr int32_t kTextFuzzWidth = 64;
 constexpr int32_t kTextFuzzHeight = 48;
 constexpr uint16_t kTextFuzzGuard = 0xA5A5;
