@@ -62,6 +62,7 @@ struct TextBenchWorld {
                 placed.push_back({glyph, caret.x, caret.y - element.font->GetHeight(), colour});
             }
         }
+        if (placed.empty()) std::abort();
     }
 };
 
