@@ -2,6 +2,7 @@
 
 #include "Server/EventMgr/DiplomacyBuilderRows.h"
 #include "Server/EventMgr/EffectList.h"
+#include "Server/EventMgr/NobleActionBuilders.h"
 #include "Server/INorMsgSender.h"
 #include "Server/ServerProposals.h"
 
@@ -17,10 +18,24 @@ bool BuildBeginNewTurnRow(const ServerActionArgs&, const INorvastObjectMap& map,
     return BuildBeginNewTurnEffects(map, effects);
 }
 
+// The thief is `stack`, its target `target`, the item, spell or item type taken `object`.
+bool BuildNobleActionRow(const ServerActionArgs& args, const INorvastObjectMap& map, EffectList& effects,
+                         const ServerBuildContext& context) {
+    return BuildNobleActionEffects(map, effects, context.nobleCategory, args.stack, args.target, args.object,
+                                   context.netService);
+}
+
+bool BuildNobleActionCancelRow(const ServerActionArgs& args, const INorvastObjectMap& map,
+                               EffectList& effects, const ServerBuildContext&) {
+    return BuildNobleActionCancelEffects(map, effects, args.stack);
+}
+
 // One row per action with a builder.
 const ServerBuilderRow kServerBuilderRows[] = {
     {ServerActionId::BeginTurn, &BuildBeginTurnRow},
     {ServerActionId::BeginNewTurn, &BuildBeginNewTurnRow},
+    {ServerActionId::NobleAction, &BuildNobleActionRow},
+    {ServerActionId::NobleActionCancel, &BuildNobleActionCancelRow},
 };
 
 } // namespace
@@ -42,8 +57,10 @@ bool ServerGameOperations::BuildEffects(ServerActionId action, const ServerActio
         m_host.GetActionSender().SendRefresh();
         return false;
     }
+    LNobleActionCat nobleCategory;
+    if (!nobleChoices.Take(action, args, &nobleCategory)) return false;
     if (const ServerBuilder build = FindServerBuilder(action)) {
-        const ServerBuildContext context{turnStart};
+        const ServerBuildContext context{turnStart, netService, nobleCategory};
         return build(args, map, effects, context);
     }
     const DiplomacyBuilder build = FindDiplomacyBuilder(action);

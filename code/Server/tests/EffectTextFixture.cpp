@@ -2,6 +2,7 @@
 
 #include "Protocol/CCommandMsg.h"
 #include "Protocol/CmdMapMsgs.h"
+#include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/CmdStackMsgs.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/CFortification.h"
@@ -96,6 +97,21 @@ std::string DescribeCommand(const CCommandMsg& c) {
         out << "CaptureResources: " << m->treasury.ToString(text) << " of " << IdText(m->defeated);
     } else if (auto* m = dynamic_cast<const CCmdGiveSpellMsg*>(&c))
         out << "GiveSpell: " << TextOfIds(m->spells) << (m->fromCapital ? " from capital" : "");
+    else if (auto* m = dynamic_cast<const CCmdNobleActionMsg*>(&c)) {
+        out << "NobleChoose: " << IdText(m->stack) << " owner " << IdText(m->owner) << " target "
+            << IdText(m->target) << " actions";
+        for (const LNobleActionCat& action : m->actions)
+            out << " " << TextOfEnum(action);
+    } else if (auto* m = dynamic_cast<const CCmdNobleResultMsg*>(&c))
+        out << "NobleResult: " << IdText(m->stack) << " target " << IdText(m->target) << " outcome "
+            << IdText(m->outcome) << " action " << m->action << " amount " << m->amount
+            << (m->success ? " ok" : " caught");
+    else if (auto* m = dynamic_cast<const CCmdNobleActionCancelMsg*>(&c))
+        out << "NobleCancel: " << IdText(m->stack);
+    else if (auto* m = dynamic_cast<const CCmdCastSpellMsg*>(&c))
+        out << "CastSpell: " << IdText(m->caster) << " " << IdText(m->spell) << " at " << CellText(m->target);
+    else if (auto* m = dynamic_cast<const CCmdDiscoverSpyMsg*>(&c))
+        out << "DiscoverSpy: " << IdText(m->spyOwner) << " on " << IdText(m->spiedOn);
     else
         out << "command " << c.GetType();
     return out.str();
