@@ -3,6 +3,7 @@
 #include "Server/EventMgr/DiplomacyBuilderRows.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/EventMgr/NobleActionBuilders.h"
+#include "Server/EventMgr/SpellBuilders.h"
 #include "Server/INorMsgSender.h"
 #include "Server/ServerProposals.h"
 
@@ -30,12 +31,35 @@ bool BuildNobleActionCancelRow(const ServerActionArgs& args, const INorvastObjec
     return BuildNobleActionCancelEffects(map, effects, args.stack);
 }
 
+// The caster is `player`, the spell `object`, aimed at `cell`; `flag` lets the spell bank pay (a
+// computer player's choice). A player's cast is never free.
+bool BuildSpellCastRow(const ServerActionArgs& args, const INorvastObjectMap& map, EffectList& effects,
+                       const ServerBuildContext& context) {
+    return BuildSpellCastEffects(map, effects, args.player, args.object, args.cell, args.flag,
+                                 SpellSummonOrder(), false, context.netService);
+}
+
+// The user is `stack`, the item `object` carried by `holder`.
+bool BuildCastWandScrollRow(const ServerActionArgs& args, const INorvastObjectMap& map, EffectList& effects,
+                            const ServerBuildContext& context) {
+    return BuildCastWandScrollEffects(map, effects, args.player, args.stack, args.holder, args.object,
+                                      args.cell, context.netService);
+}
+
+bool BuildSpellResearchRow(const ServerActionArgs& args, const INorvastObjectMap& map, EffectList& effects,
+                           const ServerBuildContext&) {
+    return BuildSpellResearchEffects(map, effects, args.player, args.object, false);
+}
+
 // One row per action with a builder.
 const ServerBuilderRow kServerBuilderRows[] = {
     {ServerActionId::BeginTurn, &BuildBeginTurnRow},
     {ServerActionId::BeginNewTurn, &BuildBeginNewTurnRow},
     {ServerActionId::NobleAction, &BuildNobleActionRow},
     {ServerActionId::NobleActionCancel, &BuildNobleActionCancelRow},
+    {ServerActionId::SpellCast, &BuildSpellCastRow},
+    {ServerActionId::CastWandScroll, &BuildCastWandScrollRow},
+    {ServerActionId::SpellResearch, &BuildSpellResearchRow},
 };
 
 } // namespace

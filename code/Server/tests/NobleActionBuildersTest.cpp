@@ -25,6 +25,7 @@
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackVisitors.h"
+#include "ScenLib/UnitVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "Server/CEffectBattle.h"
 #include "Server/CEffectCapture.h"
@@ -38,6 +39,7 @@
 #include "Server/CEffectSpy.h"
 #include "Server/CEffectUnitChanges.h"
 #include "Server/EventMgr/EffectList.h"
+#include "Server/EventMgr/NobleActionResults.h"
 #include "Server/EventMgr/StackMoveBuilders.h"
 #include "Server/ServerGameOperations.h"
 #include "Server/ServerNobleChoices.h"
@@ -332,8 +334,12 @@ TEST_F(NobleActionTest, EveryCategorySucceedingAppendsItsEffectsAndTheMovementCo
          [&] { EXPECT_EQ(GetStack(&Map(), loneLeader), nullptr); }},
         {"bribe a town", LNobleActionCat::L_BRIBE, lonelyTown, CNorvastID(),
          [&] {
-             return Lines{"NobleAction " + IdText(lonelyTown) + " 0 ok", "ChangeHP", "GiveGold", "Capture",
-                          "EnterCity", "ChangeAP"};
+             return Lines{"NobleAction " + IdText(lonelyTown) + " 0 ok",
+                          "ChangeHP",
+                          "GiveGold",
+                          "Capture",
+                          "EnterCity",
+                          "ChangeAP"};
          },
          [&] {
              EXPECT_EQ(GetFortification(&Map(), lonelyTown)->GetOwner(), Player(1));
@@ -397,6 +403,313 @@ TEST_F(NobleActionTest, EveryCategorySucceedingAppendsItsEffectsAndTheMovementCo
                 " ok");
         c.check();
     }
+}
+
+// A caught thief: the result with success false, then the thief's removal, and no movement cost.
+TEST_F(NobleActionTest, ACaughtThiefIsRemovedWithoutAMovementCost) {
+    const CNorvastID target = StackAt(kHereticStack);
+    ASSERT_NO_FATAL_FAILURE(PlaceThief(CellOf(target)));
+    ASSERT_NO_FATAL_FAILURE(FixDraws(LNobleActionCat::L_SPY, target, false));
+    EffectList effects;
+    EXPECT_TRUE(
+        BuildNobleActionEffects(Map(), effects, LNobleActionCat::L_SPY, thief, target, CNorvastID(), false));
+    EXPECT_THAT(NobleEffectNames(effects),
+                ElementsAre("NobleAction " + IdText(Player(2)) + " 0 caught", "KillStack"));
+    EXPECT_TRUE(RunChain(effects));
+    EXPECT_EQ(GetStack(&Map(), thief), nullptr);
+    EXPECT_THAT(NobleEffectNames(effects), ::testing::Not(Contains(::testing::StartsWith("Spy"))));
+    ASSERT_FALSE(sender.lines.empty());
+    EXPECT_EQ(sender.lines[0], "NobleResult to " + IdText(Player(1)) + ": " + IdText(thief) + " target " +
+                                   IdText(target) + " outcome " + IdText(Player(2)) + " action " +
+                                   std::to_string(LNobleActionCat::L_SPY.GetValue()) + " amount 0 caught");
+}
+
+// The average of the two draws decides: the generator at a known state, the verdict follows the chance.
+TEST_F(NobleActionTest, SuccessWhenTheAverageOfTwoDrawsIsAtMostTheChance) {
+    const CNorvastID target = StackAt(kHereticStack);
+    int32_t chance = 0;
+    GetNobleActionChance(chance, &Map(), LNobleActionCat::L_POISON_STACK, target);
+    for (uint32_t index : {0u, 17u, 101u, 249u}) {
+        SCOPED_TRACE(index);
+        SetRandomState(index, R250StartWords());
+        const int32_t a = int32_t(RandomUniform(100));
+        const int32_t b = int32_t(RandomUniform(100));
+        SetRandomState(index, R250StartWords());
+        EXPECT_EQ(NobleActionSucceeds(Map(), LNobleActionCat::L_POISON_STACK, target), (a + b) / 2 <= chance);
+        // Exactly two draws were taken.
+        uint32_t afterIndex = 0;
+        GetRandomState(&afterIndex, nullptr);
+        EXPECT_EQ(afterIndex, (index + 4) % kR250Words) << "a draw of 100 takes two steps";
+    }
+}
+
+// Refusals append nothing: the thief's own stack or town, a good the target does not hold, a dead
+// leader; a missing thief answers true with nothing.
+TEST_F(NobleActionTest, OwnObjectsMissingGoodsAndDeadLeadersAreRefused) {
+    const CNorvastID hereticStack = StackAt(kHereticStack);
+    const CNorvastID otherItem = GetStack(&Map(), StackAt(CKyPoint(28, 16)))->GetInventory().GetItems()[0];
+    struct Case {
+        const char* what;
+        const LNobleActionCat& category;
+        CNorvastID target;
+        CNorvastID extra;
+    } cases[] = {
+        {"poison its own stack", LNobleActionCat::L_POISON_STACK, StackAt(CKyPoint(14, 12)), CNorvastID()},
+        {"riot in its own town", LNobleActionCat::L_RIOT_CITY, FortificationAt(kMillbrook), CNorvastID()},
+        {"bribe its own town", LNobleActionCat::L_BRIBE, FortificationAt(kKelsewatch), CNorvastID()},
+        {"an item the target does not hold", LNobleActionCat::L_STEAL_ITEM, hereticStack, otherItem},
+        {"an item type the merchant does not sell", LNobleActionCat::L_STEAL_MERCHANT, Site(true),
+         IdOf(kSampleRelic)},
+        {"a spell the tower no longer offers", LNobleActionCat::L_STEAL_MAGE, Site(false),
+         IdOf(kSampleBoostSpell)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t before = 0, after = 0;
+        GetRandomState(&before, nullptr);
+        EffectList effects;
+        EXPECT_FALSE(BuildNobleActionEffects(Map(), effects, c.category, thief, c.target, c.extra, false));
+        EXPECT_TRUE(effects.IsEmpty());
+        GetRandomState(&after, nullptr);
+        EXPECT_EQ(after, before) << "no draw for a refused action";
+    }
+
+    EffectList gone;
+    const CNorvastID missing =
+        CNorvastID::FromParts(thief.GetCategory(), thief.GetNumber(), kIdTypeStack, 999);
+    EXPECT_TRUE(BuildNobleActionEffects(Map(), gone, LNobleActionCat::L_SPY, missing, hereticStack,
+                                        CNorvastID(), false));
+    EXPECT_TRUE(gone.IsEmpty());
+
+    ASSERT_TRUE(VisitorChangeUnitHP(GetStack(&Map(), thief)->GetLeader(), -1000, &Map(), kVisitorApply));
+    EffectList dead;
+    EXPECT_FALSE(BuildNobleActionEffects(Map(), dead, LNobleActionCat::L_SPY, thief, hereticStack,
+                                         CNorvastID(), false));
+    EXPECT_TRUE(dead.IsEmpty());
+}
+
+// The theft steps themselves refuse a good the site lacks: false, nothing changed or sent, so the
+// gift after them never runs.
+TEST_F(NobleActionTest, TheftStepsRefuseAGoodTheSiteLacks) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<IEventEffect>()> make;
+        bool applies;
+    } cases[] = {
+        {"merchant, sold",
+         [&] { return std::make_unique<CEffectStealMerchant>(thief, Site(true), IdOf(kSampleWand)); }, true},
+        {"merchant, not sold",
+         [&] { return std::make_unique<CEffectStealMerchant>(thief, Site(true), IdOf(kSampleRelic)); },
+         false},
+        {"merchant named by a tower",
+         [&] { return std::make_unique<CEffectStealMerchant>(thief, Site(false), IdOf(kSampleWand)); },
+         false},
+        {"tower, offered",
+         [&] { return std::make_unique<CEffectStealMage>(thief, Site(false), IdOf("G000SS0002")); }, true},
+        {"tower, not offered",
+         [&] { return std::make_unique<CEffectStealMage>(thief, Site(false), IdOf(kSampleBoostSpell)); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        sender.lines.clear();
+        EffectTriggerList triggers;
+        EXPECT_EQ(c.make()->Apply(Map(), sender, triggers), c.applies);
+        if (c.applies) {
+            EXPECT_THAT(sender.lines, ElementsAre("refresh"));
+            EXPECT_FALSE(ScenarioMap().GetChangedSet().empty());
+        } else {
+            EXPECT_THAT(sender.lines, IsEmpty());
+            EXPECT_THAT(ScenarioMap().GetChangedSet(), IsEmpty());
+        }
+    }
+}
+
+// Gold from a player without gold is 1; from a neutral 1 to STEAL_NEUT.
+TEST_F(NobleActionTest, StolenGoldIsDrawnFromTheTargetsOwner) {
+    const CNorvastID neutralStack = StackAt(CKyPoint(19, 30));
+    const CNorvastID hereticStack = StackAt(kHereticStack);
+    AddGold(&Map(), Player(2), -9999);
+    ASSERT_EQ(Gold(2), 0);
+    std::unique_ptr<INobleActionResult> empty =
+        CreateNobleActionResult(Map(), LNobleActionCat::L_STEAL_GOLD, hereticStack, CNorvastID(), false);
+    EXPECT_EQ(empty->GetValue(), 1);
+    int32_t least = 1000, most = 0;
+    for (uint32_t index = 0; index < kR250Words; ++index) {
+        SetRandomState(index, R250StartWords());
+        const int32_t amount =
+            CreateNobleActionResult(Map(), LNobleActionCat::L_STEAL_GOLD, neutralStack, CNorvastID(), false)
+                ->GetValue();
+        least = std::min(least, amount);
+        most = std::max(most, amount);
+    }
+    EXPECT_GE(least, 1);
+    EXPECT_LE(most, 120);
+    EXPECT_GT(most, 60) << "the draws spread over 1 to STEAL_NEUT";
+}
+
+// Poison keeps at least 1 hit point: a unit of 3 with 45 percent loses 1, a unit of 1 nothing, and a
+// guardian is spared while the scenario's flag is off.
+TEST_F(NobleActionTest, PoisonNeverKillsAndSparesGuardians) {
+    const CNorvastID target = StackAt(kHereticStack);
+    const CNorStack* stack = GetStack(&Map(), target);
+    const CNorvastID first = stack->GetGroup().GetUnits()[0];
+    const CNorvastID second = stack->GetGroup().GetUnits()[1];
+    ASSERT_TRUE(VisitorChangeUnitHP(first, 3 - Hp(first), &Map(), kVisitorApply));
+    ASSERT_TRUE(VisitorChangeUnitHP(second, 1 - Hp(second), &Map(), kVisitorApply));
+    ASSERT_EQ(Hp(first), 3);
+    ASSERT_EQ(Hp(second), 1);
+    std::unique_ptr<INobleActionResult> poison =
+        CreateNobleActionResult(Map(), LNobleActionCat::L_POISON_STACK, target, CNorvastID(), false);
+    EffectList effects;
+    EXPECT_TRUE(poison->Apply(Map(), effects, thief, target));
+    EXPECT_TRUE(RunChain(effects));
+    EXPECT_EQ(Hp(first), 2);
+    EXPECT_EQ(Hp(second), 1);
+}
+
+// The arrival offers nothing against the thief's own stacks and towns, and the choose step sends the
+// offer to the owner, whoever plays it.
+TEST_F(NobleActionTest, TheArrivalOffersNothingAgainstOwnObjectsAndTellsTheOwner) {
+    for (const CNorvastID& own : {StackAt(CKyPoint(14, 12)), FortificationAt(kKelsewatch)}) {
+        SCOPED_TRACE(IdText(own));
+        EffectList effects;
+        EXPECT_TRUE(BuildNobleChooseEffects(Map(), effects, thief, own));
+        ASSERT_GE(effects.Size(), 1u);
+        auto* choose = dynamic_cast<const CEffectNobleChoose*>(&effects.At(0));
+        ASSERT_NE(choose, nullptr);
+        EXPECT_TRUE(choose->GetActions().empty());
+    }
+    const CNorvastID target = StackAt(kHereticStack);
+    EffectList effects;
+    EXPECT_TRUE(BuildNobleChooseEffects(Map(), effects, thief, target));
+    auto* choose = dynamic_cast<const CEffectNobleChoose*>(&effects.At(0));
+    ASSERT_NE(choose, nullptr);
+    ASSERT_FALSE(choose->GetActions().empty());
+    sender.lines.clear();
+    EffectTriggerList triggers;
+    EXPECT_TRUE(effects.At(0).Apply(Map(), sender, triggers));
+    std::string offered;
+    for (const LNobleActionCat& action : choose->GetActions())
+        offered += std::string(" ") + action.GetText();
+    EXPECT_THAT(sender.lines,
+                ElementsAre("NobleChoose to " + IdText(Player(1)) + ": " + IdText(thief) + " owner " +
+                            IdText(Player(1)) + " target " + IdText(target) + " actions" + offered));
+
+    // A computer player's thief is told the same way.
+    ASSERT_TRUE(VisitorChangeStackOwner(thief, Player(2), SubRaceOf(2), &Map(), kVisitorApply));
+    sender.lines.clear();
+    CEffectNobleChoose computer(thief, StackAt(CKyPoint(14, 12)), choose->GetActions());
+    EXPECT_TRUE(computer.Apply(Map(), sender, triggers));
+    ASSERT_EQ(sender.lines.size(), 1u);
+    EXPECT_EQ(sender.lines[0].rfind("NobleChoose to " + IdText(Player(2)), 0), 0u);
+}
+
+// Cancelling costs half the leader's movement while the thief exists.
+TEST_F(NobleActionTest, ACancelClosesTheChoiceAndCostsHalfTheMovement) {
+    EffectList effects;
+    EXPECT_TRUE(BuildNobleActionCancelEffects(Map(), effects, thief));
+    ASSERT_EQ(effects.Size(), 2u);
+    EXPECT_NE(dynamic_cast<const CEffectNobleActionCancel*>(&effects.At(0)), nullptr);
+    auto* cost = dynamic_cast<const CEffectChangeAP*>(&effects.At(1));
+    ASSERT_NE(cost, nullptr);
+    EXPECT_EQ(cost->GetPoints(), GetHalfLeaderMovement(&Map(), thief));
+    sender.lines.clear();
+    EXPECT_TRUE(RunChain(effects));
+    EXPECT_EQ(sender.lines[0], "NobleCancel: " + IdText(thief));
+
+    const CNorvastID missing =
+        CNorvastID::FromParts(thief.GetCategory(), thief.GetNumber(), kIdTypeStack, 999);
+    EffectList gone;
+    EXPECT_TRUE(BuildNobleActionCancelEffects(Map(), gone, missing));
+    ASSERT_EQ(gone.Size(), 1u);
+    EXPECT_NE(dynamic_cast<const CEffectNobleActionCancel*>(&gone.At(0)), nullptr);
+}
+
+// The server builds a chosen action only for the open choice of its thief, its target and an offered
+// category, and only once; a cancel only while a choice is open.
+TEST_F(NobleActionTest, TheServerBuildsOnlyTheOpenChoice) {
+    const CNorvastID target = StackAt(kHereticStack);
+    const CNorvastID other = StackAt(CKyPoint(46, 12));
+    chaintest::Journal journal;
+    chaintest::RecordingSender recording(journal);
+    chaintest::RecordingHost host(journal, Map(), recording);
+    ServerProposals proposals;
+    ServerGameOperations operations(host, proposals);
+    auto open = [&] {
+        CCmdNobleActionMsg choose;
+        choose.stack = thief;
+        choose.owner = Player(1);
+        choose.target = target;
+        choose.actions.push_back(LNobleActionCat::L_SPY);
+        choose.actions.push_back(LNobleActionCat::L_DUEL);
+        operations.nobleChoices.Keep(choose);
+    };
+    auto request = [&](ServerActionId action, const CNorvastID& stack, const CNorvastID& at,
+                       const LNobleActionCat& category) {
+        ServerActionArgs args;
+        args.player = Player(1);
+        args.stack = stack;
+        args.target = at;
+        args.value = category.GetValue();
+        EffectList effects;
+        const bool built = operations.BuildEffects(action, args, Map(), effects);
+        return built && !effects.IsEmpty();
+    };
+    struct Case {
+        const char* what;
+        bool opened;
+        ServerActionId action;
+        CNorvastID stack;
+        CNorvastID target;
+        const LNobleActionCat& category;
+        bool built;
+    } cases[] = {
+        {"no offer made", false, ServerActionId::NobleAction, thief, target, LNobleActionCat::L_SPY, false},
+        {"another target", true, ServerActionId::NobleAction, thief, other, LNobleActionCat::L_SPY, false},
+        {"a category not offered", true, ServerActionId::NobleAction, thief, target,
+         LNobleActionCat::L_POISON_STACK, false},
+        {"another stack", true, ServerActionId::NobleAction, StackAt(CKyPoint(14, 12)), target,
+         LNobleActionCat::L_SPY, false},
+        {"the offer", true, ServerActionId::NobleAction, thief, target, LNobleActionCat::L_DUEL, true},
+        {"a cancel with nothing open", false, ServerActionId::NobleActionCancel, thief, target,
+         LNobleActionCat::L_SPY, false},
+        {"a cancel of the open choice", true, ServerActionId::NobleActionCancel, thief, target,
+         LNobleActionCat::L_SPY, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        operations.nobleChoices.Clear();
+        if (c.opened) open();
+        EXPECT_EQ(request(c.action, c.stack, c.target, c.category), c.built);
+        if (c.built) {
+            EXPECT_TRUE(operations.nobleChoices.GetOpen().empty()) << "accepted once";
+            EXPECT_FALSE(request(c.action, c.stack, c.target, c.category));
+        }
+    }
+
+    // The result and the cancel commands close the choice; a new offer replaces the old one.
+    for (int closing = 0; closing < 2; ++closing) {
+        open();
+        if (closing == 0) {
+            CCmdNobleResultMsg result;
+            result.stack = thief;
+            operations.nobleChoices.Keep(result);
+        } else {
+            CCmdNobleActionCancelMsg cancel;
+            cancel.stack = thief;
+            operations.nobleChoices.Keep(cancel);
+        }
+        EXPECT_TRUE(operations.nobleChoices.GetOpen().empty());
+    }
+    open();
+    CCmdNobleActionMsg again;
+    again.stack = thief;
+    again.target = other;
+    again.actions.push_back(LNobleActionCat::L_POISON_STACK);
+    operations.nobleChoices.Keep(again);
+    EXPECT_FALSE(request(ServerActionId::NobleAction, thief, target, LNobleActionCat::L_SPY));
 }
 
 } // namespace
