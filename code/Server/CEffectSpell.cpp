@@ -5,7 +5,10 @@
 #include "Rules/StrategicSpellRules.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/CTurnSummary.h"
+#include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/CScenarioVisitor.h"
@@ -45,6 +48,20 @@ bool SendCastSpell(INorMsgSender& sender, const CNorvastID& caster, const CNorva
     return sender.SendCommand(cast, refreshAfter);
 }
 
+// A spell on one stack goes into the summary of that stack's owner; any other into every human's.
+void AddSpellSummaryEntries(INorvastObjectMap& map, const CNorvastID& caster, const CNorvastID& spell,
+                            const CKyPoint& cell, const CNorvastID& targetStack) {
+    if (const CNorStack* stack = GetStack(&map, targetStack)) {
+        AddSpellEntry(&map, stack->GetOwner(), caster, spell, cell, targetStack);
+        return;
+    }
+    for (iterator_omap walk(&map, kIdTypePlayer); !walk.IsEnd(); walk.Next()) {
+        const auto* player = dynamic_cast<const CNorPlayer*>(walk.GetObject());
+        if (player && player->IsHuman())
+            AddSpellEntry(&map, *walk.GetId(), caster, spell, cell, CNorvastID());
+    }
+}
+
 } // namespace
 
 bool CEffectSpell::Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList&) {
@@ -60,8 +77,11 @@ bool CEffectSpell::Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTr
     if (singleTarget && category != LSpellCategory::L_SUMMON && category != LSpellCategory::L_FOG &&
         category != LSpellCategory::L_UNFOG && !stackThere)
         return true;
+    const CNorvastID target = singleTarget && plan ? plan->GetObjectAt(cell, kIdTypeStack) : CNorvastID();
     if (!ApplyCastSpell(&map, m_caster, m_spell, cell, m_useSpellBank, m_free) && !m_free) return false;
-    SendCastSpell(sender, m_caster, m_spell, SpellShownCell(map, *spell, m_caster, cell), true);
+    const CKyPoint shown = SpellShownCell(map, *spell, m_caster, cell);
+    if (sender.IsTurnSummaryOn()) AddSpellSummaryEntries(map, m_caster, m_spell, shown, target);
+    SendCastSpell(sender, m_caster, m_spell, shown, true);
     return true;
 }
 

@@ -11,13 +11,8 @@
 #include "Server/CEffectNobleAction.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/EventMgr/NobleActionResults.h"
+#include "Server/EventMgr/NobleTargets.h"
 #include "Server/EventMgr/StackMoveBuilders.h"
-
-bool IsThiefOwnTarget(const INorvastObjectMap& map, const CNorvastID& thief, const CNorvastID& target) {
-    const CNorStack* stack = GetStack(&map, thief);
-    if (!stack || (!GetStack(&map, target) && !GetFortification(&map, target))) return false;
-    return GetOwnerIdOf(&map, target) == stack->GetOwner();
-}
 
 bool NobleActionSucceeds(const INorvastObjectMap& map, const LNobleActionCat& category,
                          const CNorvastID& target) {

@@ -8,10 +8,6 @@
 class EffectList;
 class INorvastObjectMap;
 
-// Whether the target (a stack or a fortification) belongs to the thief's own player: no thief acts
-// against it.
-bool IsThiefOwnTarget(const INorvastObjectMap& map, const CNorvastID& thief, const CNorvastID& target);
-
 // Two draws of RandomUniform(100): success when their average is at most the action's chance.
 bool NobleActionSucceeds(const INorvastObjectMap& map, const LNobleActionCat& category,
                          const CNorvastID& target);

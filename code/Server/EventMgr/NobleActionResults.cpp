@@ -26,6 +26,7 @@
 #include "Server/CEffectUnitChanges.h"
 #include "Server/EffectSupport.h"
 #include "Server/EventMgr/EffectList.h"
+#include "Server/EventMgr/NobleTargets.h"
 #include "Server/EventMgr/StackMoveBuilders.h"
 
 #include <algorithm>
@@ -360,25 +361,6 @@ public:
 };
 
 } // namespace
-
-bool NobleTargetHoldsGood(const INorvastObjectMap& map, const LNobleActionCat& category,
-                          const CNorvastID& target, const CNorvastID& extra) {
-    if (category == LNobleActionCat::L_STEAL_ITEM) {
-        if (const CNorStack* stack = GetStack(&map, target))
-            return stack->GetInventory().FindItem(extra) >= 0;
-        const CFortification* fortification = GetFortification(&map, target);
-        return fortification && fortification->GetInventory().FindItem(extra) >= 0;
-    }
-    if (category == LNobleActionCat::L_STEAL_MERCHANT) {
-        const auto* merchant = dynamic_cast<const CNorSiteMerchant*>(map.FindObject(target));
-        return merchant && merchant->FindGoods(extra) != merchant->SiteGoodsEnd();
-    }
-    if (category == LNobleActionCat::L_STEAL_MAGE) {
-        const auto* tower = dynamic_cast<const CNorSiteMage*>(map.FindObject(target));
-        return tower && tower->FindSpell(extra) != tower->SiteGoodsEnd();
-    }
-    return true;
-}
 
 std::unique_ptr<INobleActionResult> CreateNobleActionResult(const INorvastObjectMap& map,
                                                             const LNobleActionCat& category,

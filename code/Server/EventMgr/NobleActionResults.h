@@ -31,8 +31,3 @@ std::unique_ptr<INobleActionResult> CreateNobleActionResult(const INorvastObject
                                                             const LNobleActionCat& category,
                                                             const CNorvastID& target, const CNorvastID& extra,
                                                             bool netService);
-
-// Whether the target holds the good a theft of the category takes: the holder lists the item, the
-// merchant sells the item type, the mage tower offers the spell. True for every other category.
-bool NobleTargetHoldsGood(const INorvastObjectMap& map, const LNobleActionCat& category,
-                          const CNorvastID& target, const CNorvastID& extra);

@@ -30,10 +30,6 @@ namespace {
 
 constexpr int32_t kSingleTarget = 1;
 
-bool SpellHasRadius(const TStrategicSpell& spell) {
-    return spell.GetArea() != kSingleTarget && !spell.IsWholeMap();
-}
-
 int32_t SpellMapSize(const INorvastObjectMap& map) {
     const CScenarioInfo* info = GetScenarioInfo(&map);
     return info ? info->GetMapSize() : 0;
@@ -59,7 +55,7 @@ protected:
 };
 
 // The spells that act on the stacks they hit: one stack, the stacks of a square around the cell
-// that stand in no fortification, or the caster's stacks anywhere.
+// that stand in no fortification, or stacks anywhere on the map.
 class CSpellResultAreaBase : public CSpellResultBase {
 public:
     using CSpellResultBase::CSpellResultBase;
@@ -72,32 +68,35 @@ public:
         }
         KyVector<CNorvastID> hit;
         KyVector<int32_t> distances;
-        const int32_t half = m_spell.GetArea() / 2;
-        for (iterator_omap walk(&map, kIdTypeStack); !walk.IsEnd(); walk.Next()) {
-            const auto* stack = dynamic_cast<const CNorStack*>(walk.GetObject());
-            if (!stack) continue;
-            if (m_spell.IsWholeMap()) {
-                if (m_caster.IsEmpty() || stack->GetOwner() == m_caster) {
+        if (m_spell.IsWholeMap()) {
+            for (iterator_omap walk(&map, kIdTypeStack); !walk.IsEnd(); walk.Next()) {
+                const auto* stack = dynamic_cast<const CNorStack*>(walk.GetObject());
+                if (stack && WholeMapTakes(map, stack->GetOwner())) {
                     hit.push_back(*walk.GetId());
                     distances.push_back(0);
                 }
-                continue;
             }
-            if (stack->IsInside()) continue;
-            const CKyPoint& at = stack->GetPosition();
-            const int32_t dx = std::abs(at.x - m_cell.x);
-            const int32_t dy = std::abs(at.y - m_cell.y);
-            if (dx > half || dy > half) continue;
-            hit.push_back(*walk.GetId());
-            distances.push_back(std::max(dx, dy));
+        } else {
+            CollectStacksInSquare(&map, m_cell, m_spell.GetArea(), false, hit);
+            for (const CNorvastID& id : hit) {
+                const CKyPoint at = GetStackPosition(&map, id);
+                distances.push_back(std::max(std::abs(at.x - m_cell.x), std::abs(at.y - m_cell.y)));
+            }
         }
-        // The stacks are listed first: what a stack's effects remove must not change the walk.
         for (size_t i = 0; i < hit.size(); ++i)
             ApplyToStack(map, effects, hit[i], distances[i]);
         return true;
     }
 
 protected:
+    // The stacks a whole-map spell acts on: every stack without a caster; the caster's own stacks, or
+    // for an attack the stacks of every player neither the caster nor allied with it, which the spell
+    // rules name as its targets.
+    bool WholeMapTakes(const INorvastObjectMap& map, const CNorvastID& owner) const {
+        if (m_caster.IsEmpty()) return true;
+        if (m_spell.GetCategory() != LSpellCategory::L_ATTACK) return owner == m_caster;
+        return owner != m_caster && !ArePlayersAllied(&map, m_caster, owner);
+    }
     virtual bool ApplyToStack(const INorvastObjectMap& map, EffectList& effects, const CNorvastID& stack,
                               int32_t distance) = 0;
     // A whole-map spell of a caster leaves other players' stacks alone.

@@ -23,7 +23,7 @@
 #include "Server/CEffectKillStack.h"
 #include "Server/CEffectMove.h"
 #include "Server/CEffectNobleChoose.h"
-#include "Server/EventMgr/NobleActionBuilders.h"
+#include "Server/EventMgr/NobleTargets.h"
 #include "Server/CEffectRod.h"
 #include "Server/CEffectWin.h"
 #include "Server/EffectSupport.h"

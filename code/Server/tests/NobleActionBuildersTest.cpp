@@ -40,6 +40,7 @@
 #include "Server/CEffectUnitChanges.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/EventMgr/NobleActionResults.h"
+#include "Server/EventMgr/NobleTargets.h"
 #include "Server/EventMgr/StackMoveBuilders.h"
 #include "Server/ServerGameOperations.h"
 #include "Server/ServerNobleChoices.h"
@@ -133,7 +134,7 @@ protected:
     }
     // The cell of a map object.
     CKyPoint CellOf(const CNorvastID& id) {
-        if (const CNorStack* stack = GetStack(&Map(), id)) return GetStackPosition(&Map(), id);
+        if (GetStack(&Map(), id)) return GetStackPosition(&Map(), id);
         const auto* element = dynamic_cast<const IMapElement*>(Map().FindObject(id));
         return element ? MapElementLastCell(*element) : CKyPoint(20, 4);
     }

@@ -5,6 +5,7 @@
 
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/IItem.h"
+#include "GlobalData/IUsUnit.h"
 #include "GlobalData/TStrategicSpell.h"
 #include "Rules/StrategicSpellRules.h"
 #include "SampleData/SampleGlobalRecords.h"
@@ -41,6 +42,8 @@ namespace {
 // Copies of the sample's AREA 3 attack (damage 40) with AREA 5 and AREA 11.
 constexpr char kArea5Attack[] = "G000SS0020";
 constexpr char kArea11Attack[] = "G000SS0021";
+// A copy of the single-target heal (30) on the whole map.
+constexpr char kWholeMapHeal[] = "G000SS0022";
 // The sample's powers by distance 0 to 4.
 constexpr int32_t kPower[] = {0, 25, 50, 75, 100};
 
@@ -52,6 +55,8 @@ public:
                       {{"SPELL_ID", kArea5Attack}, {"AREA", "5"}});
         world.AddCopy("GSpells.dbf", {{"SPELL_ID", "G000SS0002"}},
                       {{"SPELL_ID", kArea11Attack}, {"AREA", "11"}});
+        world.AddCopy("GSpells.dbf", {{"SPELL_ID", "G000SS0003"}},
+                      {{"SPELL_ID", kWholeMapHeal}, {"AREA", "999"}});
         LoadWorld();
     }
 
@@ -199,6 +204,69 @@ TEST_F(SpellBuildersTest, AnUnheldWandChangesAndSendsNothing) {
         EXPECT_FALSE(BuildCastWandScrollEffects(Map(), none, Player(2), StackAt(kHereticStack),
                                                 StackAt(kHereticStack), plain, cell, false));
         EXPECT_TRUE(none.IsEmpty());
+    }
+}
+
+// The stacks of a whole-map spell: a heal the caster's own, an attack those of every player neither
+// the caster nor its ally; the single-target spell on an empty cell builds nothing and answers true.
+TEST_F(SpellBuildersTest, WholeMapAndSingleTargetSpellsPickTheirStacks) {
+    auto owners = [&](const EffectList& effects) {
+        std::set<CNorvastID> hit;
+        for (const auto& [unit, amount] : Damage(effects)) {
+            for (iterator_omap walk(&Map(), kIdTypeStack); !walk.IsEnd(); walk.Next()) {
+                const auto* stack = dynamic_cast<const CNorStack*>(walk.GetObject());
+                if (stack->GetGroup().HasUnit(unit)) hit.insert(stack->GetOwner());
+            }
+        }
+        return hit;
+    };
+    ASSERT_NE(FindSpell(IdOf(kWholeMapHeal)), nullptr);
+    EffectList heal;
+    EXPECT_TRUE(BuildSpellCastEffects(Map(), heal, Player(1), IdOf(kWholeMapHeal), CKyPoint(20, 4), false,
+                                      SpellSummonOrder(), true, false));
+    EXPECT_EQ(owners(heal), (std::set<CNorvastID>{Player(1)}));
+    for (const auto& [unit, amount] : Damage(heal))
+        EXPECT_EQ(amount, 0) << "the whole map counts as distance 0: SPLPWR_0 of the healing";
+
+    EffectList attack;
+    EXPECT_TRUE(BuildSpellCastEffects(Map(), attack, Player(1), IdOf("G000SS000e"), CKyPoint(20, 4), false,
+                                      SpellSummonOrder(), true, false));
+    EXPECT_EQ(owners(attack), (std::set<CNorvastID>{Player(2), Player(3)}));
+
+    EffectList empty;
+    const CKyPoint nobody = FreeCellFrom(CKyPoint(20, 4), kHumanNoble);
+    EXPECT_TRUE(BuildSpellCastEffects(Map(), empty, Player(1), IdOf("G000SS0001"), nobody, false,
+                                      SpellSummonOrder(), true, false));
+    EXPECT_TRUE(empty.IsEmpty());
+}
+
+// A summon without a caster goes to the player of its unit's race, else to the neutral player, and
+// is cast where its unit finds a free cell.
+TEST_F(SpellBuildersTest, ASummonWithoutACasterGoesToItsRaceOrTheNeutrals) {
+    for (const char* spell : {"G000SS0009", "G000SS000f"}) {
+        SCOPED_TRACE(spell);
+        ASSERT_NO_FATAL_FAILURE(EffectWorldTest::SetUp());
+        const CNorvastID unitType = FindSpell(IdOf(spell))->GetUnitId();
+        const IUsSoldier* soldier = QueryIUsSoldier(FindGlobalUnitType(unitType));
+        ASSERT_NE(soldier, nullptr);
+        const CNorPlayer* racePlayer = FindPlayerByRaceId(soldier->GetRaceId(), &Map());
+        const CNorvastID expected = racePlayer ? racePlayer->GetId() : Player(3);
+        const CKyPoint taken = StackAt(kHereticStack).IsEmpty() ? CKyPoint(20, 4) : kHereticStack;
+        EffectList effects;
+        EXPECT_TRUE(BuildSpellCastEffects(Map(), effects, CNorvastID(), IdOf(spell), taken, false,
+                                          SpellSummonOrder(), true, false));
+        auto* cast = dynamic_cast<const CEffectSpell*>(&effects.At(0));
+        ASSERT_NE(cast, nullptr);
+        EXPECT_NE(cast->GetCell(), taken) << "the stack's cell is taken";
+        EXPECT_EQ(cast->GetSummonedType(), unitType);
+        EffectTriggerList triggers;
+        for (size_t i = 0; i < effects.Size(); ++i)
+            EXPECT_TRUE(effects.At(i).Apply(Map(), sender, triggers));
+        bool created = false;
+        for (const std::string& line : sender.lines)
+            created = created || (line.find("CreateStack: ") == 0 &&
+                                  line.find(" owner " + IdText(expected)) != std::string::npos);
+        EXPECT_TRUE(created) << ::testing::PrintToString(sender.lines);
     }
 }
 
