@@ -39,9 +39,9 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// Copies of the sample's AREA 3 attack (damage 40) with AREA 5 and AREA 11.
+// A copy of the sample's AREA 3 attack (damage 40) with AREA 5; the sample's AREA 11 attack (damage 30).
 constexpr char kArea5Attack[] = "G000SS0020";
-constexpr char kArea11Attack[] = "G000SS0021";
+constexpr char kArea11Attack[] = "G000SS0010";
 // A copy of the single-target heal (30) on the whole map.
 constexpr char kWholeMapHeal[] = "G000SS0022";
 // The sample's powers by distance 0 to 4.
@@ -53,8 +53,6 @@ public:
         kytest::TestWorld& world = NewWorld();
         world.AddCopy("GSpells.dbf", {{"SPELL_ID", "G000SS0002"}},
                       {{"SPELL_ID", kArea5Attack}, {"AREA", "5"}});
-        world.AddCopy("GSpells.dbf", {{"SPELL_ID", "G000SS0002"}},
-                      {{"SPELL_ID", kArea11Attack}, {"AREA", "11"}});
         world.AddCopy("GSpells.dbf", {{"SPELL_ID", "G000SS0003"}},
                       {{"SPELL_ID", kWholeMapHeal}, {"AREA", "999"}});
         LoadWorld();
@@ -87,10 +85,17 @@ TEST_F(SpellBuildersTest, AnAreaAttackHitsByDistanceAndSparesStacksInTowns) {
     struct Case {
         const char* spell;
         int32_t half;
+        int32_t damage;
         KyVector<CKyPoint> offsets;
     } cases[] = {
-        {kArea5Attack, 2, {CKyPoint(0, 0), CKyPoint(1, 0), CKyPoint(0, 2), CKyPoint(-2, -2), CKyPoint(3, 0)}},
-        {kArea11Attack, 5, {CKyPoint(0, 0), CKyPoint(4, 0), CKyPoint(0, -5), CKyPoint(5, 5), CKyPoint(6, 0)}},
+        {kArea5Attack,
+         2,
+         40,
+         {CKyPoint(0, 0), CKyPoint(1, 0), CKyPoint(0, 2), CKyPoint(-2, -2), CKyPoint(3, 0)}},
+        {kArea11Attack,
+         5,
+         30,
+         {CKyPoint(0, 0), CKyPoint(4, 0), CKyPoint(0, -5), CKyPoint(5, 5), CKyPoint(6, 0)}},
     };
     const CNorvastID town = FortificationAt(CKyPoint(34, 14));
     const CNorvastID inside = GetFortification(&Map(), town)->GetVisitingStack();
@@ -120,7 +125,7 @@ TEST_F(SpellBuildersTest, AnAreaAttackHitsByDistanceAndSparesStacksInTowns) {
             }
             distancesHit.insert(distance);
             ASSERT_EQ(damage.count(leader), 1u) << "at distance " << distance;
-            EXPECT_EQ(damage.at(leader), 40 * kPower[std::min(distance, 4)] / 100)
+            EXPECT_EQ(damage.at(leader), c.damage * kPower[std::min(distance, 4)] / 100)
                 << "at distance " << distance;
         }
         for (const CNorvastID& unit : GetStack(&Map(), inside)->GetGroup().GetUnits())
