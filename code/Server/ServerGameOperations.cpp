@@ -82,7 +82,7 @@ bool ServerGameOperations::BuildEffects(ServerActionId action, const ServerActio
         return false;
     }
     LNobleActionCat nobleCategory;
-    if (!nobleChoices.Take(action, args, &nobleCategory)) return false;
+    if (!nobleChoices.Allows(action, args, &nobleCategory)) return false;
     if (const ServerBuilder build = FindServerBuilder(action)) {
         const ServerBuildContext context{turnStart, netService, nobleCategory};
         return build(args, map, effects, context);

@@ -17,19 +17,17 @@ void ServerNobleChoices::Keep(const CCommandMsg& command) {
     }
 }
 
-bool ServerNobleChoices::Take(ServerActionId action, const ServerActionArgs& args,
-                              LNobleActionCat* category) {
+bool ServerNobleChoices::Allows(ServerActionId action, const ServerActionArgs& args,
+                                LNobleActionCat* category) const {
     if (action != ServerActionId::NobleAction && action != ServerActionId::NobleActionCancel) return true;
     const auto open = m_open.find(args.stack);
     if (open == m_open.end()) return false;
-    if (action == ServerActionId::NobleAction) {
-        if (open->second.target != args.target) return false;
-        const LNobleActionCat* chosen = nullptr;
-        for (const LNobleActionCat& offered : open->second.offered)
-            if (offered.GetValue() == args.value) chosen = &offered;
-        if (!chosen) return false;
-        if (category) *category = *chosen;
-    }
-    m_open.erase(open);
-    return true;
+    if (action == ServerActionId::NobleActionCancel) return true;
+    if (open->second.target != args.target) return false;
+    for (const LNobleActionCat& offered : open->second.offered)
+        if (offered.GetValue() == args.value) {
+            if (category) *category = offered;
+            return true;
+        }
+    return false;
 }

@@ -2,8 +2,8 @@
 // The thieves' choices the server has opened and nobody has closed: per thief stack, the target and
 // the actions offered by the last choose command. A chosen action is built only for the open choice
 // of its thief, against its target and among the actions offered; a cancel only while a choice is
-// open. Either closes the choice, as do the result and cancel commands; a load or the scenario's end
-// drops them all.
+// open. The result and cancel commands those build close the choice, so each is accepted once; a
+// refused build leaves it open for another answer. A load or the scenario's end drops them all.
 #include "GlobalData/CNorvastID.h"
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KySet.h"
@@ -24,10 +24,11 @@ public:
     // Opens (or replaces) the choice a choose command carries, closes the one a result or cancel
     // command names; other commands are ignored.
     void Keep(const CCommandMsg& command);
-    // Whether the action may be built: "NobleAction" and "NobleActionCancel" only as said above,
-    // closing the choice; every other action always. For an accepted "NobleAction", `category` gets
-    // the offered category of the request's value.
-    bool Take(ServerActionId action, const ServerActionArgs& args, LNobleActionCat* category = nullptr);
+    // Whether the action may be built: "NobleAction" and "NobleActionCancel" only as said above;
+    // every other action always. For an accepted "NobleAction", `category` gets the offered category
+    // of the request's value.
+    bool Allows(ServerActionId action, const ServerActionArgs& args,
+                LNobleActionCat* category = nullptr) const;
     void Clear() { m_open.clear(); }
 
     const std::map<CNorvastID, Choice>& GetOpen() const { return m_open; }

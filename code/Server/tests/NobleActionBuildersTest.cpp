@@ -629,7 +629,8 @@ TEST_F(NobleActionTest, ACancelClosesTheChoiceAndCostsHalfTheMovement) {
 }
 
 // The server builds a chosen action only for the open choice of its thief, its target and an offered
-// category, and only once; a cancel only while a choice is open.
+// category, and a cancel only while a choice is open; the result or cancel that a build sends closes
+// the choice, so a second answer is refused.
 TEST_F(NobleActionTest, TheServerBuildsOnlyTheOpenChoice) {
     const CNorvastID target = StackAt(kHereticStack);
     const CNorvastID other = StackAt(CKyPoint(46, 12));
@@ -647,6 +648,8 @@ TEST_F(NobleActionTest, TheServerBuildsOnlyTheOpenChoice) {
         choose.actions.push_back(LNobleActionCat::L_DUEL);
         operations.nobleChoices.Keep(choose);
     };
+    // Builds the request and applies what it built, telling the choices what was sent; whether
+    // anything was built.
     auto request = [&](ServerActionId action, const CNorvastID& stack, const CNorvastID& at,
                        const LNobleActionCat& category) {
         ServerActionArgs args;
@@ -655,8 +658,21 @@ TEST_F(NobleActionTest, TheServerBuildsOnlyTheOpenChoice) {
         args.target = at;
         args.value = category.GetValue();
         EffectList effects;
-        const bool built = operations.BuildEffects(action, args, Map(), effects);
-        return built && !effects.IsEmpty();
+        const bool built = operations.BuildEffects(action, args, Map(), effects) && !effects.IsEmpty();
+        sender.lines.clear();
+        EffectTriggerList triggers;
+        for (size_t i = 0; i < effects.Size(); ++i) {
+            if (auto* result = dynamic_cast<const CEffectNobleAction*>(&effects.At(i))) {
+                CCmdNobleResultMsg sent;
+                sent.stack = result->GetThief();
+                operations.nobleChoices.Keep(sent);
+            } else if (auto* cancel = dynamic_cast<const CEffectNobleActionCancel*>(&effects.At(i))) {
+                CCmdNobleActionCancelMsg sent;
+                sent.stack = cancel->GetThief();
+                operations.nobleChoices.Keep(sent);
+            }
+        }
+        return built;
     };
     struct Case {
         const char* what;
@@ -684,9 +700,10 @@ TEST_F(NobleActionTest, TheServerBuildsOnlyTheOpenChoice) {
         operations.nobleChoices.Clear();
         if (c.opened) open();
         EXPECT_EQ(request(c.action, c.stack, c.target, c.category), c.built);
+        EXPECT_EQ(operations.nobleChoices.GetOpen().empty(), c.built || !c.opened)
+            << "a refused answer leaves the choice open";
         if (c.built) {
-            EXPECT_TRUE(operations.nobleChoices.GetOpen().empty()) << "accepted once";
-            EXPECT_FALSE(request(c.action, c.stack, c.target, c.category));
+            EXPECT_FALSE(request(c.action, c.stack, c.target, c.category)) << "accepted once";
         }
     }
 
@@ -705,6 +722,7 @@ TEST_F(NobleActionTest, TheServerBuildsOnlyTheOpenChoice) {
         EXPECT_TRUE(operations.nobleChoices.GetOpen().empty());
     }
     open();
+    EXPECT_FALSE(operations.nobleChoices.GetOpen().empty());
     CCmdNobleActionMsg again;
     again.stack = thief;
     again.target = other;
