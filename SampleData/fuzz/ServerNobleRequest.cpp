@@ -63,8 +63,7 @@ CNorvastID NobleFuzzFirstStack(const NobleFuzzWorld& world, const CNorvastID& pl
 }
 
 // Opens the choice of the host's first stack against the guest's first stack, every action offered.
-CCmdNobleActionMsg NobleFuzzOffer(NobleFuzzWorld& world) {
-    CCmdNobleActionMsg choose;
+void NobleFuzzOffer(NobleFuzzWorld& world, CCmdNobleActionMsg& choose) {
     choose.stack = NobleFuzzFirstStack(world, world.host);
     choose.owner = world.host;
     choose.target = NobleFuzzFirstStack(world, world.guest);
@@ -77,7 +76,6 @@ CCmdNobleActionMsg NobleFuzzOffer(NobleFuzzWorld& world) {
         choose.actions.push_back(*action);
     choose.SetPlayer(world.host);
     world.logic->SendCommand(choose, true);
-    return choose;
 }
 
 bool NobleFuzzWriteSeed(const std::string& path, uint8_t index, CNetMsg& msg) {
@@ -90,7 +88,8 @@ bool NobleFuzzWriteSeed(const std::string& path, uint8_t index, CNetMsg& msg) {
 }
 
 bool NobleFuzzWriteSeeds(NobleFuzzWorld& world, const std::string& folder) {
-    const CCmdNobleActionMsg offer = NobleFuzzOffer(world);
+    CCmdNobleActionMsg offer;
+    NobleFuzzOffer(world, offer);
     int written = 0;
     for (const LNobleActionCat& action : offer.actions) {
         CNobleActionMsg request;
@@ -150,7 +149,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     NobleFuzzWorld& world = NobleFuzz();
-    NobleFuzzOffer(world);
+    CCmdNobleActionMsg offer;
+    NobleFuzzOffer(world, offer);
     const char* wireName = kNobleFuzzClasses[data[0] % 2];
     world.logic->DispatchRequest(ProtocolFuzzMessage(wireName, data + 1, size - 1), kNobleFuzzHost);
     CNorvastScenarioMap* map = world.logic->GetObjectMap();
