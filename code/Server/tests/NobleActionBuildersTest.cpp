@@ -18,6 +18,7 @@
 #include "ScenLib/CNorVillage.h"
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "ScenLib/CScenarioInfo.h"
+#include "GlobalData/IUsUnit.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/IMapElement.h"
 #include "Rules/DiplomacyRules.h"
@@ -550,9 +551,8 @@ TEST_F(NobleActionTest, StolenGoldIsDrawnFromTheTargetsOwner) {
     EXPECT_GT(most, 60) << "the draws spread over 1 to STEAL_NEUT";
 }
 
-// Poison keeps at least 1 hit point: a unit of 3 with 45 percent loses 1, a unit of 1 nothing, and a
-// guardian is spared while the scenario's flag is off.
-TEST_F(NobleActionTest, PoisonNeverKillsAndSparesGuardians) {
+// Poison keeps at least 1 hit point: a unit of 3 with 45 percent loses 1, a unit of 1 nothing.
+TEST_F(NobleActionTest, PoisonNeverKills) {
     const CNorvastID target = StackAt(kHereticStack);
     const CNorStack* stack = GetStack(&Map(), target);
     const CNorvastID first = stack->GetGroup().GetUnits()[0];
@@ -729,6 +729,32 @@ TEST_F(NobleActionTest, TheServerBuildsOnlyTheOpenChoice) {
     again.actions.push_back(LNobleActionCat::L_POISON_STACK);
     operations.nobleChoices.Keep(again);
     EXPECT_FALSE(request(ServerActionId::NobleAction, thief, target, LNobleActionCat::L_SPY));
+}
+
+// A capital's guardian is poisoned only while the scenario's flag O is on.
+TEST_F(NobleActionTest, AGuardianIsPoisonedOnlyUnderFlagO) {
+    const CNorvastID capital = FortificationAt(kHereticCapital);
+    CNorvastID guardian;
+    for (const CNorvastID& id : GetFortification(&Map(), capital)->GetGroup().GetUnits())
+        if (CastToIUsGuardian(GetUnit(&Map(), id)->GetType())) guardian = id;
+    ASSERT_FALSE(guardian.IsEmpty()) << "the heretic capital keeps a guardian";
+    ASSERT_GE(Hp(guardian), 3);
+    for (const bool flagO : {false, true}) {
+        SCOPED_TRACE(flagO);
+        CScenarioInfoData data = GetScenarioInfo(&Map())->GetData();
+        data.flagO = flagO;
+        ASSERT_TRUE(ScenarioMap().ReplaceObject(
+            refcount_ptr<INorScenarioObject>(new CScenarioInfo(CScenarioInfo::MakeId(Map().GetId()), data))));
+        EffectList effects;
+        EXPECT_TRUE(
+            CreateNobleActionResult(Map(), LNobleActionCat::L_POISON_CITY, capital, CNorvastID(), false)
+                ->Apply(Map(), effects, thief, capital));
+        bool hit = false;
+        for (size_t i = 0; i < effects.Size(); ++i)
+            if (auto* hp = dynamic_cast<const CEffectChangeHP*>(&effects.At(i)))
+                hit = hit || hp->GetUnitId() == guardian;
+        EXPECT_EQ(hit, flagO);
+    }
 }
 
 } // namespace
