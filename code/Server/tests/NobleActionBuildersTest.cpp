@@ -757,4 +757,27 @@ TEST_F(NobleActionTest, AGuardianIsPoisonedOnlyUnderFlagO) {
     }
 }
 
+// With RIOT_MIN equal to RIOT_MAX the riot's end is fixed: the current turn + RIOT_MIN + 1, and no
+// draw of the modulo generator is taken.
+class NobleFixedRiotTest : public NobleActionTest {
+public:
+    static void SetUpTestSuite() {
+        kytest::TestWorld& world = NewWorld();
+        world.Set("GVars.dbf", {}, {{"RIOT_MAX", "2"}});
+        LoadWorld();
+    }
+};
+
+TEST_F(NobleFixedRiotTest, ARiotOfFixedLength) {
+    const CNorvastID town = FortificationAt(kGreyhaven);
+    const int32_t turn = GetScenarioInfo(&Map())->GetCurrentTurn().Get();
+    const RandomModuloState before = GetRandomModuloState();
+    EffectList effects;
+    EXPECT_TRUE(CreateNobleActionResult(Map(), LNobleActionCat::L_RIOT_CITY, town, CNorvastID(), false)
+                    ->Apply(Map(), effects, thief, town));
+    ASSERT_EQ(effects.Size(), 1u);
+    EXPECT_EQ(NobleEffectName(effects.At(0)), "Riot " + IdText(town) + " " + std::to_string(turn + 3));
+    EXPECT_EQ(GetRandomModuloState(), before);
+}
+
 } // namespace
