@@ -103,6 +103,7 @@ public:
     // Lowers the movement points by `points`; a negative value raises them.
     CEffectChangeAP(const CNorvastID& stack, int32_t points) : m_stack(stack), m_points(points) {}
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    int32_t GetPoints() const { return m_points; }
 
 private:
     CNorvastID m_stack;

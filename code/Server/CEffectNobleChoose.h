@@ -1,6 +1,5 @@
 #pragma once
 // A thief's stack reached a target: the choice of the actions offered opens on its owner's client.
-// The step is carried out with the thief's actions on the server; until then it changes nothing.
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KySet.h"
 #include "Server/IEventEffect.h"

@@ -13,6 +13,8 @@ public:
     CEffectChangeHP(const CNorvastID& unit, int32_t amount, bool refresh)
         : m_unit(unit), m_amount(amount), m_refresh(refresh) {}
     bool Apply(INorvastObjectMap& map, INorMsgSender& sender, EffectTriggerList& triggers) override;
+    const CNorvastID& GetUnitId() const { return m_unit; }
+    int32_t GetAmount() const { return m_amount; }
 
 private:
     CNorvastID m_unit;

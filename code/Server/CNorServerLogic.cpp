@@ -66,6 +66,7 @@ std::unique_ptr<CCommandMsg> LogicReadCommand(const CNorServerLogic::KeptCommand
 CNorServerLogic::CNorServerLogic(CNorServer* server, bool network, bool hotSeat, int32_t version)
     : CNorServerLogicCore(server, network, hotSeat, version) {
     // The turn start's steps whose effects belong to the capture, move and unit families.
+    m_gameOperations.netService = IsNetworkGame();
     TurnStartEffectMakers& makers = m_gameOperations.turnStart;
     makers.unfogCity = [](const CNorvastID& town) -> IEventEffect* { return new CEffectUnfogCity(town); };
     makers.changeAP = [](const CNorvastID& stack, int32_t value) -> IEventEffect* {
@@ -342,6 +343,7 @@ void CNorServerLogic::OnPlayerLeft(uint32_t netId) {
 void CNorServerLogic::KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32_t version) {
     // Every load ends here: no proposal outlives the game it was made in.
     m_proposals.Clear();
+    m_gameOperations.nobleChoices.Clear();
     m_savedAiState = std::move(state);
     m_savedAiVersion = version;
     CNorvastScenarioMap* map = GetObjectMap();
@@ -654,6 +656,7 @@ bool CNorServerLogic::SendTo(CCommandMsg& command, const CNorvastID& player, boo
 
 bool CNorServerLogic::SendCommand(CCommandMsg& command, bool refreshAfter) {
     m_proposals.Keep(command);
+    m_gameOperations.nobleChoices.Keep(command);
     const ServerPlayerEntry* host = FindHostEntry();
     const ServerPlayerEntry* current = GetEntry(m_currentPlayer);
     bool toQueueTarget = command.IsForAllPlayers();
@@ -749,6 +752,7 @@ bool CNorServerLogic::CheckScenarioEnd() {
     if (was == 2) return true;
     m_scenarioOver = true;
     m_proposals.Clear();
+    m_gameOperations.nobleChoices.Clear();
     if (IsNetworkGame() && GetServer() && GetServer()->GetNetPlayer())
         GetServer()->GetNetPlayer()->AllowJoin(false);
     EndQueue();

@@ -2,6 +2,8 @@
 
 #include "Server/EventMgr/DiplomacyBuilderRows.h"
 #include "Server/EventMgr/EffectList.h"
+#include "Server/EventMgr/NobleActionBuilders.h"
+#include "Server/EventMgr/SpellBuilders.h"
 #include "Server/INorMsgSender.h"
 #include "Server/ServerProposals.h"
 
@@ -17,10 +19,47 @@ bool BuildBeginNewTurnRow(const ServerActionArgs&, const INorvastObjectMap& map,
     return BuildBeginNewTurnEffects(map, effects);
 }
 
+// The thief is `stack`, its target `target`, the item, spell or item type taken `object`.
+bool BuildNobleActionRow(const ServerActionArgs& args, const INorvastObjectMap& map, EffectList& effects,
+                         const ServerBuildContext& context) {
+    return BuildNobleActionEffects(map, effects, context.nobleCategory, args.stack, args.target, args.object,
+                                   context.netService);
+}
+
+bool BuildNobleActionCancelRow(const ServerActionArgs& args, const INorvastObjectMap& map,
+                               EffectList& effects, const ServerBuildContext&) {
+    return BuildNobleActionCancelEffects(map, effects, args.stack);
+}
+
+// The caster is `player`, the spell `object`, aimed at `cell`; `flag` lets the spell bank pay (a
+// computer player's choice). A player's cast is never free.
+bool BuildSpellCastRow(const ServerActionArgs& args, const INorvastObjectMap& map, EffectList& effects,
+                       const ServerBuildContext& context) {
+    return BuildSpellCastEffects(map, effects, args.player, args.object, args.cell, args.flag,
+                                 SpellSummonOrder(), false, context.netService);
+}
+
+// The user is `stack`, the item `object` carried by `holder`.
+bool BuildCastWandScrollRow(const ServerActionArgs& args, const INorvastObjectMap& map, EffectList& effects,
+                            const ServerBuildContext& context) {
+    return BuildCastWandScrollEffects(map, effects, args.player, args.stack, args.holder, args.object,
+                                      args.cell, context.netService);
+}
+
+bool BuildSpellResearchRow(const ServerActionArgs& args, const INorvastObjectMap& map, EffectList& effects,
+                           const ServerBuildContext&) {
+    return BuildSpellResearchEffects(map, effects, args.player, args.object, false);
+}
+
 // One row per action with a builder.
 const ServerBuilderRow kServerBuilderRows[] = {
     {ServerActionId::BeginTurn, &BuildBeginTurnRow},
     {ServerActionId::BeginNewTurn, &BuildBeginNewTurnRow},
+    {ServerActionId::NobleAction, &BuildNobleActionRow},
+    {ServerActionId::NobleActionCancel, &BuildNobleActionCancelRow},
+    {ServerActionId::SpellCast, &BuildSpellCastRow},
+    {ServerActionId::CastWandScroll, &BuildCastWandScrollRow},
+    {ServerActionId::SpellResearch, &BuildSpellResearchRow},
 };
 
 } // namespace
@@ -42,8 +81,10 @@ bool ServerGameOperations::BuildEffects(ServerActionId action, const ServerActio
         m_host.GetActionSender().SendRefresh();
         return false;
     }
+    LNobleActionCat nobleCategory;
+    if (!nobleChoices.Allows(action, args, &nobleCategory)) return false;
     if (const ServerBuilder build = FindServerBuilder(action)) {
-        const ServerBuildContext context{turnStart};
+        const ServerBuildContext context{turnStart, netService, nobleCategory};
         return build(args, map, effects, context);
     }
     const DiplomacyBuilder build = FindDiplomacyBuilder(action);

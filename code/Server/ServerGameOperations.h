@@ -8,6 +8,7 @@
 #include "Server/ServerActionRows.h"
 #include "Server/ServerActionSeams.h"
 #include "Server/ServerDirectActions.h"
+#include "Server/ServerNobleChoices.h"
 
 class ServerProposals;
 
@@ -16,6 +17,9 @@ class ServerProposals;
 // What a builder row reads besides the action's arguments and the map.
 struct ServerBuildContext {
     const TurnStartEffectMakers& turnStart;
+    bool netService = false;
+    // The category of an accepted thief's action.
+    LNobleActionCat nobleCategory;
 };
 
 using ServerBuilder = bool (*)(const ServerActionArgs& args, const INorvastObjectMap& map,
@@ -42,6 +46,10 @@ public:
 
     // The turn-start effects of the other families.
     TurnStartEffectMakers turnStart;
+    // The game is played over a network service (not a single-player game).
+    bool netService = false;
+    // The thieves' open choices; the server logic keeps them up to date with what it sends.
+    ServerNobleChoices nobleChoices;
 
 private:
     IServerActionHost& m_host;

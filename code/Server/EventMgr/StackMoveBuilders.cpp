@@ -23,6 +23,7 @@
 #include "Server/CEffectKillStack.h"
 #include "Server/CEffectMove.h"
 #include "Server/CEffectNobleChoose.h"
+#include "Server/EventMgr/NobleTargets.h"
 #include "Server/CEffectRod.h"
 #include "Server/CEffectWin.h"
 #include "Server/EffectSupport.h"
@@ -355,7 +356,9 @@ bool BuildNobleChooseEffects(const INorvastObjectMap& map, EffectList& effects, 
         }
     }
     CEffectNobleChoose::Actions actions;
-    CollectNobleActions(&map, GetOwnerIdOf(&map, thief), target, actions);
+    // A thief is offered nothing against its own player's stacks and fortifications.
+    if (!IsThiefOwnTarget(map, thief, target))
+        CollectNobleActions(&map, GetOwnerIdOf(&map, thief), target, actions);
     effects.Push(new CEffectNobleChoose(thief, target, actions));
     if (actions.empty()) effects.Push(HalfMovementSpent(map, thief));
     return true;

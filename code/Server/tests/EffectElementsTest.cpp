@@ -18,7 +18,9 @@
 #include "Server/CEffectItem.h"
 #include "Server/CEffectKillStack.h"
 #include "Server/CEffectMove.h"
+#include "Server/CEffectNobleAction.h"
 #include "Server/CEffectNobleChoose.h"
+#include "Server/CEffectSpell.h"
 #include "Server/CEffectRod.h"
 #include "Server/CEffectTrade.h"
 #include "Server/CEffectUnitChanges.h"
@@ -261,6 +263,52 @@ const EffectClassRow kEffectClassRows[] = {
      true, true, false, false},
     {"CEffectWin", [](const EffectRowIds& ids) { return std::make_unique<CEffectWin>(ids.player); }, true,
      true, false, false},
+    {"CEffectNobleAction",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectNobleAction>(ids.stack, ids.other, ids.player, 5,
+                                                     LNobleActionCat::L_SPY, true);
+     },
+     true, true, false, false},
+    {"CEffectNobleActionCancel",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectNobleActionCancel>(ids.stack); }, true,
+     true, false, false},
+    {"CEffectExchange",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectExchange>(ids.other, ids.stack, ids.other);
+     },
+     true, true, false, false},
+    {"CEffectStealMage",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectStealMage>(ids.stack, ids.other, ids.other);
+     },
+     true, true, false, true},
+    {"CEffectStealMerchant",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectStealMerchant>(ids.stack, ids.other, ids.other);
+     },
+     true, true, false, true},
+    {"CEffectRiot", [](const EffectRowIds& ids) { return std::make_unique<CEffectRiot>(ids.other, 7); }, true,
+     true, false, true},
+    {"CEffectGiveSpell",
+     [](const EffectRowIds& ids) { return std::make_unique<CEffectGiveSpell>(ids.player, ids.other); }, true,
+     true, false, false},
+    {"CEffectSpell",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectSpell>(ids.player, ids.other, CKyPoint(2, 2), false, false,
+                                               CNorvastID(), false);
+     },
+     true, true, false, true},
+    {"CEffectWand",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectWand>(ids.player, ids.stack, ids.stack, ids.other, ids.other,
+                                              CKyPoint(2, 2));
+     },
+     true, true, false, true},
+    {"CEffectSpellResearch",
+     [](const EffectRowIds& ids) {
+         return std::make_unique<CEffectSpellResearch>(ids.player, ids.other, false);
+     },
+     true, true, false, false},
     {"CEffectPaperdoll",
      [](const EffectRowIds& ids) { return std::make_unique<CEffectPaperdoll>(ids.stack); }, true, true, false,
      false},

@@ -110,6 +110,21 @@ std::string DescribeCommand(const CCommandMsg& c) {
         out << "RemoveLMark: " << IdText(m->landmark);
     else if (dynamic_cast<const CCmdUpdateObjMsg*>(&c))
         out << "UpdateObj";
+    else if (auto* m = dynamic_cast<const CCmdNobleActionMsg*>(&c)) {
+        out << "NobleChoose: " << IdText(m->stack) << " owner " << IdText(m->owner) << " target "
+            << IdText(m->target) << " actions";
+        for (const LNobleActionCat& action : m->actions)
+            out << " " << TextOfEnum(action);
+    } else if (auto* m = dynamic_cast<const CCmdNobleResultMsg*>(&c))
+        out << "NobleResult: " << IdText(m->stack) << " target " << IdText(m->target) << " outcome "
+            << IdText(m->outcome) << " action " << m->action << " amount " << m->amount
+            << (m->success ? " ok" : " caught");
+    else if (auto* m = dynamic_cast<const CCmdNobleActionCancelMsg*>(&c))
+        out << "NobleCancel: " << IdText(m->stack);
+    else if (auto* m = dynamic_cast<const CCmdCastSpellMsg*>(&c))
+        out << "CastSpell: " << IdText(m->caster) << " " << IdText(m->spell) << " at " << CellText(m->target);
+    else if (auto* m = dynamic_cast<const CCmdDiscoverSpyMsg*>(&c))
+        out << "DiscoverSpy: " << IdText(m->spyOwner) << " on " << IdText(m->spiedOn);
     else
         out << "command " << c.GetType();
     return out.str();
