@@ -30,6 +30,8 @@
 #include "Server/CEffectCapture.h"
 #include "Server/CEffectMove.h"
 #include "Server/CEffectUnitChanges.h"
+#include "Server/EventMgr/SpellBuilders.h"
+#include "Server/EventMgr/SpellResults.h"
 #include "Server/EventMgr/StackMoveBuilders.h"
 #include "Server/MoveActionOperations.h"
 #include "Server/ServerActions.h"
@@ -199,6 +201,16 @@ ServerActions& CNorServerLogic::GetServerActions() {
             m_eventLog = std::make_unique<CLogFile>((folder + "/Event.log").c_str());
         }
         m_gameEvents.SetLog(m_eventLog.get());
+        // An event's cast is free, and its summons take the plain order.
+        m_gameEvents.SetSpellCastBuilder(
+            [net = IsNetworkGame()](const INorvastObjectMap& map, EffectList& effects,
+                                    const CNorvastID& caster, const CNorvastID& spell,
+                                    const CKyPoint& point) {
+                SpellSummonOrder order;
+                order.given = true;
+                order.order = LOrderCategory::L_NORMAL;
+                BuildSpellCastEffects(map, effects, caster, spell, point, false, order, true, net);
+            });
         // The game's own operations build the moves; operations set from outside are used whole.
         IServerActionOperations* operations = m_operations;
         if (m_operations == &m_gameOperations) {

@@ -36,6 +36,7 @@
 #include "Server/CEffectMove.h"
 #include "Server/CEffectPopup.h"
 #include "Server/CEffectRemoveSpell.h"
+#include "Server/CEffectSpell.h"
 #include "Server/CEffectUnitChanges.h"
 #include "Server/CEffectWin.h"
 #include "Server/EventMgr/EffectList.h"
@@ -266,12 +267,14 @@ public:
     }
 };
 
-// Giving a spell waits for its effect class: it appends nothing yet.
+// The player for whom the event fired learns the spell.
 class CEffectResultGiveSpell : public CEffectResultBase<CNorEffectGiveSpell> {
 public:
     using CEffectResultBase::CEffectResultBase;
-    std::string Apply(const INorvastObjectMap&, EffectList&, const CNorvastID&, const CNorvastID&,
-                      const CNorvastID&) override {
+    std::string Apply(const INorvastObjectMap& map, EffectList& effects, const CNorvastID& player,
+                      const CNorvastID&, const CNorvastID&) override {
+        if (!GetPlayer(&map, player) || !FindStrategicSpell(m_record.spell)) return {};
+        effects.Push(new CEffectGiveSpell(player, m_record.spell));
         return {};
     }
 };

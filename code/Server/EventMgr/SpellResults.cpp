@@ -20,6 +20,7 @@
 #include "Server/CEffectMove.h"
 #include "Server/CEffectUnitChanges.h"
 #include "Server/EffectSupport.h"
+#include "Server/EventMgr/CEventRefreshInfo.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/EventMgr/StackMoveBuilders.h"
 
@@ -138,6 +139,7 @@ protected:
             BuildStackRemovalEffectsVerified(map, effects, CNorvastID(), m_caster, stackId, m_netService);
         else
             BuildStackRemovalEffects(map, effects, CNorvastID(), m_caster, stackId, m_netService);
+        effects.Push(new CEventRefreshInfo());
         return true;
     }
 

@@ -278,8 +278,12 @@ TEST_F(EventResultsTest, EnableEventSwitchesAnEventThatExists) {
     EXPECT_FALSE(stops);
     enable.event = humanStack;
     EXPECT_THAT(Apply(Last(), Human(), CNorvastID()), IsEmpty());
-    // Giving a spell appends nothing until its effect class exists.
-    Record<CNorEffectGiveSpell>().spell = CNorvastID(kResBoostSpell);
+    // The player for whom the event fired learns the spell; an id naming no spell gives nothing.
+    auto& give = Record<CNorEffectGiveSpell>();
+    give.spell = CNorvastID(kResBoostSpell);
+    EXPECT_THAT(Apply(Last(), Human(), CNorvastID()),
+                ElementsAre("GiveSpell " + IdText(CNorvastID(kResBoostSpell)) + " to " + IdText(Human())));
+    give.spell = humanStack;
     EXPECT_THAT(Apply(Last(), Human(), CNorvastID()), IsEmpty());
 }
 

@@ -13,6 +13,7 @@
 #include "Server/CEffectPopup.h"
 #include "Server/CEffectRemoveSpell.h"
 #include "Server/CEffectUnitChanges.h"
+#include "Server/CEffectSpell.h"
 #include "Server/CEffectWin.h"
 #include "Server/EventMgr/CEventRefreshInfo.h"
 
@@ -106,6 +107,8 @@ std::string DescribeEffect(const IEventEffect& effect) {
         out << e->GetText();
     else if (dynamic_cast<const CEventRefreshInfo*>(&effect))
         out << "RefreshInfo";
+    else if (auto* e = dynamic_cast<const CEffectGiveSpell*>(&effect))
+        out << "GiveSpell " << IdText(e->GetSpell()) << " to " << IdText(e->GetPlayer());
     else
         out << "?";
     return out.str();
