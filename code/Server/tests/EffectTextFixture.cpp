@@ -61,7 +61,11 @@ std::string DescribeCommand(const CCommandMsg& c) {
             << (m->victorNotNeutral ? " by a player" : "") << (m->destroyed ? "" : " quietly");
     else if (auto* m = dynamic_cast<const CCmdStackIllusionMsg*>(&c))
         out << "StackIllusion: " << IdText(m->stack) << " by " << IdText(m->victor);
-    else if (auto* m = dynamic_cast<const CCmdGiveItemMsg*>(&c))
+    else if (auto* m = dynamic_cast<const CCmdLootRuinMsg*>(&c)) {
+        char text[64];
+        out << "LootRuin: " << IdText(m->ruin) << " by " << IdText(m->looter) << " " << IdText(m->unused)
+            << " " << m->gold.ToString(text);
+    } else if (auto* m = dynamic_cast<const CCmdGiveItemMsg*>(&c))
         out << "GiveItem: " << TextOfIds(m->items);
     else if (auto* m = dynamic_cast<const CCmdChangeOrderMsg*>(&c))
         out << "ChangeOrder: " << IdText(m->stack) << " " << TextOfEnum(m->order) << " "
