@@ -102,7 +102,7 @@ TEST_P(DriverItemTest, HumanSideOnAutomaticBattleChoosesByTheRuleWithoutItems) {
     const RecordedResult* first = nullptr;
     bool over = false;
     for (int step = 0; step < 5000 && !over && !first && !HasFailure(); ++step) {
-        // Every action but a request for automatic battle ends it; the side asks again each step.
+        // The side is on automatic battle throughout.
         m_state.SetAutoBattle(humanOnAuto);
         over = driver.Step();
         CheckInvariants("after a step");
