@@ -1,6 +1,7 @@
 #include "Server/tests/EffectTextFixture.h"
 
 #include "Protocol/CCommandMsg.h"
+#include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/CmdMapMsgs.h"
 #include "Protocol/CmdStackMsgs.h"
 #include "SampleData/CSampleScenarioBuilder.h"
@@ -61,6 +62,15 @@ std::string DescribeCommand(const CCommandMsg& c) {
             << (m->victorNotNeutral ? " by a player" : "") << (m->destroyed ? "" : " quietly");
     else if (auto* m = dynamic_cast<const CCmdStackIllusionMsg*>(&c))
         out << "StackIllusion: " << IdText(m->stack) << " by " << IdText(m->victor);
+    else if (auto* m = dynamic_cast<const CCmdBattleStartMsg*>(&c))
+        out << "BattleStart: " << IdText(m->battle.GetAttackerGroupId()) << " against "
+            << IdText(m->battle.GetDefenderGroupId()) << " field " << m->battlefieldKind;
+    else if (auto* m = dynamic_cast<const CCmdBattleChooseActionMsg*>(&c))
+        out << "BattleChoose: " << IdText(m->unit);
+    else if (auto* m = dynamic_cast<const CCmdBattleResultMsg*>(&c))
+        out << "BattleResult: " << m->result.GetCode() << " by " << IdText(m->result.GetUnit());
+    else if (auto* m = dynamic_cast<const CCmdBattleEndMsg*>(&c))
+        out << "BattleEnd: " << IdText(m->winnerGroup);
     else if (auto* m = dynamic_cast<const CCmdLootRuinMsg*>(&c)) {
         char text[64];
         out << "LootRuin: " << IdText(m->ruin) << " by " << IdText(m->looter) << " " << IdText(m->unused)
