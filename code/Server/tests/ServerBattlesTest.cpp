@@ -22,6 +22,8 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/Common/CChangeBatch.h"
+#include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/MapCellSet.h"
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
@@ -150,6 +152,31 @@ TEST_F(ServerBattlesTest, ComputerAgainstNeutralEndsInsideTheStartReachingNoClie
     EXPECT_FALSE(battles.GetKeptChoice());
     // The loser is gone from the map.
     EXPECT_TRUE(StackAt(kHereticStack).IsEmpty() || StackAt(kBattleNeutral).IsEmpty());
+}
+
+// Every pair of the sample's stacks in the open, seeded, all sides the computer's: each battle runs
+// to its end inside its start, its results reaching only the attacker's owner.
+TEST_F(ServerBattlesTest, EveryComputerBattleOfTheSampleEndsInsideItsStart) {
+    std::vector<CNorvastID> stacks;
+    for (iterator_omap walk(&Map(), kIdTypeStack); !walk.IsEnd(); walk.Next())
+        if (const CNorStack* stack = GetStack(&Map(), *walk.GetId());
+            stack && !stack->IsInside() && QueryUnitGroupOf(&Map(), *walk.GetId()) > 0)
+            stacks.push_back(*walk.GetId());
+    ASSERT_GE(stacks.size(), 4u);
+    int fought = 0;
+    for (size_t i = 0; i + 1 < stacks.size(); ++i) {
+        SCOPED_TRACE(IdText(stacks[i]) + " against " + IdText(stacks[i + 1]));
+        CChangeBatch batch(&Map());
+        random.emplace();
+        out.lines.clear();
+        EXPECT_TRUE(battles.StartBattle(Map(), false, stacks[i], stacks[i + 1], false));
+        EXPECT_EQ(CountStarting(out.lines, "BattleChoose"), 0u);
+        EXPECT_EQ(CountStarting(out.lines, "BattleEnd: "), 1u);
+        EXPECT_EQ(CountStarting(out.lines, "BattleResult: "), 0u);
+        EXPECT_FALSE(battles.GetKeptChoice());
+        ++fought;
+    }
+    EXPECT_GT(fought, 0);
 }
 
 TEST_F(ServerBattlesTest, HumanIsAskedAndAnsweredOnceUntilTheEnd) {
