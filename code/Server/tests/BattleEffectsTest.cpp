@@ -207,9 +207,10 @@ TEST_F(BattleEffectsTest, AttackerTurnsTowardsTheDefender) {
 
 TEST_F(BattleEffectsTest, TownLendsBothModifiersAndTheEndTakesThemBack) {
     const CNorvastID town = FortificationAt(kKelsewatch);
-    auto* village = dynamic_cast<CNorVillage*>(Map().FindObjectForChange(town));
+    // The sample's Kelsewatch has a protection bonus beside its size's.
+    const auto* village = dynamic_cast<const CNorVillage*>(Map().FindObject(town));
     ASSERT_NE(village, nullptr);
-    village->SetProtectionBonus(IdOf(kStoneskin));
+    EXPECT_EQ(village->GetProtectionBonus(), IdOf(kStoneskin));
     KyVector<CNorvastID> modifiers;
     village->GetProtectionModifiers(&Map(), modifiers);
     ASSERT_EQ(modifiers.size(), 2u);
