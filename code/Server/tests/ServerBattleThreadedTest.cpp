@@ -21,6 +21,7 @@ using ServerBattles = ServerWorldSuite;
 
 const std::vector<std::string> kBattleRefused = {"CRefreshInfo", "CNorChatMsg"};
 constexpr CKyPoint kLoopNeutral(19, 30);
+constexpr CKyPoint kLoopHeretic(33, 24);
 
 CNorvastID LoopStackAt(CNorServerLogic& logic, const CKyPoint& cell) {
     for (iterator_omap walk(logic.GetObjectMap(), kIdTypeStack); !walk.IsEnd(); walk.Next())
@@ -42,21 +43,49 @@ CNorvastID LoopHumanCompany(CNorServerLogic& logic) {
 
 class BattleGame {
 public:
-    explicit BattleGame(const std::string& gameDir) {
-        started = rig.Start(ServerTablesBuilder(gameDir, "S001SC0000", true, false)) &&
-                  ServerStartTwoPlayers(rig, host, guest);
+    // Over the loop-back session the host's company fights; over TCP the guest's heretic stack,
+    // the guest in a service of his own.
+    explicit BattleGame(const std::string& gameDir, bool tcp = false) : fighter(tcp ? guest : host) {
+        started = tcp ? StartOverTcp(gameDir)
+                      : rig.Start(ServerTablesBuilder(gameDir, "S001SC0000", true, false)) &&
+                            ServerStartTwoPlayers(rig, host, guest);
         if (!started) return;
         rig.WithLogic([&](CNorServerLogic& logic) {
-            human = LoopHumanCompany(logic);
+            human = tcp ? LoopStackAt(logic, kLoopHeretic) : LoopHumanCompany(logic);
             neutral = LoopStackAt(logic, kLoopNeutral);
         });
         started = !human.IsEmpty() && !neutral.IsEmpty();
     }
-    // Starts the battle on the server thread and waits until the host is asked.
+    // Starts the battle on the server thread and waits until the fighter is asked.
     bool Start() {
-        const size_t mark = host.GetReceived().size();
+        const size_t mark = fighter.GetReceived().size();
         rig.WithLogic([&](CNorServerLogic& logic) { logic.StartBattle(false, human, neutral); });
-        return host.PumpUntilClass("CCmdBattleChooseActionMsg", mark);
+        return fighter.PumpUntilClass("CCmdBattleChooseActionMsg", mark);
+    }
+    bool StartOverTcp(const std::string& gameDir) {
+        rig.service = TcpService(0);
+        uint16_t sessionPort = 0, listingPort = 0;
+        if (!rig.service || !rig.service->CreateSession(rig.session, kTcpTestApplication, "Battle", nullptr))
+            return false;
+        rig.server = std::make_unique<CNorServer>(rig.session.get(),
+                                                  ServerTablesBuilder(gameDir, "S001SC0000", true, false));
+        if (!rig.server->Start() || !KyNetGetHostPorts(rig.session.get(), sessionPort, listingPort) ||
+            !rig.Join(host, "Ayla") || !remote.Join(listingPort) || !guest.Join(remote.session.get(), "Bram"))
+            return false;
+        const bool seen = guest.Pump([&] {
+            bool joined = false;
+            rig.WithLogic([&](CNorServerLogic& logic) { joined = logic.HasSeenJoin(guest.GetId()); });
+            return joined;
+        });
+        CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+        CMenusReqRaceMsg heretic = ServerRaceRequest(LRaceCategory::L_HERETIC);
+        CMenusReqStartGameMsg start;
+        if (!seen || !host.Send(human) || !host.PumpUntilClass("CMenusAnsRaceMsg") || !guest.Send(heretic) ||
+            !guest.PumpUntilClass("CMenusAnsRaceMsg") || !host.Send(start) ||
+            !host.PumpUntilClass("CStartScenarioMsg"))
+            return false;
+        const size_t mark = guest.GetReceived().size();
+        return guest.Send(start) && guest.PumpUntilClass("CStartScenarioMsg", mark);
     }
     std::optional<CServerBattles::KeptChoice> Kept() {
         std::optional<CServerBattles::KeptChoice> kept;
@@ -95,8 +124,10 @@ public:
     }
 
     ServerRig rig;
+    TcpGuest remote;
     CScriptedClient host;
     CScriptedClient guest;
+    CScriptedClient& fighter;
     bool started = false;
     CNorvastID human, neutral;
 };
@@ -169,6 +200,27 @@ TEST_F(ServerBattles, HumanLeavingMidBattleLetsTheComputerFinish) {
         game.guest.PumpOnce();
     }
     EXPECT_FALSE(waiting);
+    EXPECT_NE(game.StackExists(game.human), game.StackExists(game.neutral));
+}
+
+// The guest's heretic stack against the neutral one, the guest answering over TCP until the end.
+TEST_F(ServerBattles, HumanAgainstNeutralOverTcp) {
+    BattleGame game(GameDir(), true);
+    ASSERT_TRUE(game.started);
+    ASSERT_TRUE(game.Start());
+    int answers = 0;
+    for (auto kept = game.Kept(); kept && answers < 500; kept = game.Kept(), ++answers) {
+        EXPECT_EQ(kept->player,
+                  CSampleScenarioBuilder::PlayerId(CSampleScenarioBuilder::SampleScenarioId(), 2));
+        CStackBattleActionMsg answer = game.Answer(*kept);
+        EXPECT_NE(game.Send(game.guest, answer), kBattleRefused);
+    }
+    EXPECT_GT(answers, 0);
+    EXPECT_FALSE(game.Kept());
+    size_t ends = 0;
+    for (const std::string& name : game.guest.ClassesSince(0))
+        ends += name == "CCmdBattleEndMsg";
+    EXPECT_EQ(ends, 1u);
     EXPECT_NE(game.StackExists(game.human), game.StackExists(game.neutral));
 }
 
