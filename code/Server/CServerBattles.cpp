@@ -3,6 +3,7 @@
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
 #include "BattleRecord/CBatActionResult.h"
+#include "GlobalData/LEnumerations.h"
 #include "Protocol/CmdBattleMsgs.h"
 #include "Rules/BattleStrength.h"
 #include "ScenLib/CFortification.h"
