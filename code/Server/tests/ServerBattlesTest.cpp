@@ -20,6 +20,7 @@
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/Common/CChangeBatch.h"
@@ -53,6 +54,8 @@ constexpr char kBattleWarden[] = "G000UU00b4";
 constexpr char kBattlePoisoner[] = "G000UU0061";
 constexpr char kBattleBinder[] = "G000UU00b1";
 constexpr char kBattleHealer[] = "G000UU0026";
+// A stack modifier whose leader crosses forests.
+constexpr char kForestWalk[] = "G000UM0002";
 
 // Writes what goes out as TextSender does, keeps the records of the start messages and runs the end
 // of each battle on the map.
@@ -120,6 +123,13 @@ protected:
         CBatActionChoices choices;
         GetBattleActionChoices(&Map(), &copy, kept.unit, choices);
         return CComputerBattleChooser().Choose(&Map(), copy, kept.unit, choices);
+    }
+    // The first stack that stands inside a fortification.
+    CNorvastID StackInsideAny() {
+        for (iterator_omap walk(&Map(), kIdTypeStack); !walk.IsEnd(); walk.Next())
+            if (const CNorStack* stack = GetStack(&Map(), *walk.GetId()); stack && stack->IsInside())
+                return *walk.GetId();
+        return CNorvastID();
     }
     // A neutral stack with a poisoner whose poison lasts and a binder whose paralysis lasts.
     CNorvastID PoisonerAndBinder() {
@@ -315,6 +325,23 @@ TEST_F(ServerBattlesTest, BattlefieldByWhatStandsAtTheDefendersCell) {
                                      &changed, &Map(), kVisitorApply));
         EXPECT_EQ(GetServerBattlefieldKind(Map(), heretic, human), c.kind);
     }
+    // Two leaders that cross plain and water, given forest by a stack modifier: water of all grounds,
+    // unless one of them stands in a fortification.
+    const CNorvastID walkers[2] = {kytest::CreateStackFrom(&Map(), kHumanLeader, CKyPoint(20, 4)),
+                                   kytest::CreateStackFrom(&Map(), kHumanLeader, CKyPoint(20, 6))};
+    const CNorvastID inside = StackInsideAny();
+    ASSERT_EQ(GetUnit(&Map(), GetStack(&Map(), inside)->GetLeader())->GetTypeId(), IdOf(kHumanLeader));
+    for (const CNorvastID& walker : {walkers[0], walkers[1], inside}) {
+        CNorUnit* leader = GetUnitForChange(&Map(), GetStack(&Map(), walker)->GetLeader());
+        ASSERT_NE(leader, nullptr);
+        ASSERT_TRUE(leader->AddModifier(IdOf(kForestWalk)));
+    }
+    MapPointSet changed;
+    const KyVector<CKyPoint> water = {GetStackPosition(&Map(), walkers[1])};
+    ASSERT_TRUE(VisitorMapGround(LGroundCategory::L_WATER, water, &changed, &Map(), kVisitorApply));
+    EXPECT_EQ(GetServerBattlefieldKind(Map(), walkers[0], walkers[1]), kBattlefieldWaterAll);
+    EXPECT_EQ(GetServerBattlefieldKind(Map(), heretic, walkers[1]), kBattlefieldWater);
+    EXPECT_EQ(GetServerBattlefieldKind(Map(), inside, walkers[1]), kBattlefieldWater);
     EXPECT_EQ(GetServerBattlefieldKind(Map(), heretic, FortificationAt(kKelsewatch)), kBattlefieldCity);
     CKyPoint vault(16, 38);
     EXPECT_EQ(
