@@ -201,6 +201,8 @@ bool SampleObjectsMaker::AddCapitalsAndTowns() {
         town = NewFortification(town, t.player, t.cell);
         if (!town || !town->SetName(t.name) || (t.soldier && Join(town->GetId(), t.soldier).IsEmpty()))
             return Fail(std::string("the town ") + t.name + ": " + m_error);
+        // Kelsewatch's walls add stone skin to its size's protection: its defenders have both.
+        if (size == 2) town->SetProtectionBonus(CNorvastID::FromString(kStoneskin));
         // The heretics took the fifth from the humans: both races have held it.
         if (size == 5) {
             m_greyhaven = town->GetId();

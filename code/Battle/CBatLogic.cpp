@@ -605,11 +605,13 @@ void CBatLogic::ProcessAction(IResultSender& sender, int kind, const CNorvastID&
     const CNorvastID first = attackKind ? target : current;
     const CNorvastID attackOwner = attackKind ? owner : current;
 
+    // An automatic battle, once asked for, lasts to the battle's end: the actions chosen on it, for
+    // either side, do not switch it off. The request itself leaves the unit its turn.
     if (code == kBatResultResolve)
         state.SetResolve(true);
-    else
-        state.SetAutoBattle(code == kBatResultAutoBattle);
-    if (state.IsAutoBattle()) state.QueueAddAction(current);
+    else if (code == kBatResultAutoBattle)
+        state.SetAutoBattle(true);
+    if (code == kBatResultResolve || code == kBatResultAutoBattle) state.QueueAddAction(current);
 
     const CNorvastID typeBefore = LogicTypeId(map, current);
     const int count = CountOwnerAttacks(map, attackOwner, kind);

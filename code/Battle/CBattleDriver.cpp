@@ -83,10 +83,10 @@ bool CBattleDriver::Step() {
         m_state.SetOpeningPhase(logic.StartBattle());
     if (m_state.GetRound() != 0) m_state.SetOpeningPhase(false);
     DriverCountingSender sender(m_sender);
-    if (!m_state.IsAutoBattle()) {
-        logic.BeginUnitTurn(sender);
-        logic.FinishBattle(sender);
-    }
+    // The round effects come at every step, on automatic battle too; a unit that keeps its turn
+    // after asking for automatic battle has no second turn start.
+    logic.BeginUnitTurn(sender);
+    logic.FinishBattle(sender);
     if (sender.count > 0) return logic.IsBattleOver();
     const CNorvastID unit = logic.GetCurrentUnit();
     CBatActionChoices choices;

@@ -22,6 +22,7 @@
 #include "ScenLib/InfoVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "Battle/CBatLogic.h"
 #include "Server/CAiStandInHandle.h"
 #include "Server/CNorServer.h"
 #include "Server/IServerAiHandle.h"
@@ -116,7 +117,7 @@ bool CNorServerLogic::OnGameRequest(const Msg* msg, uint32_t from) {
     const ServerPlayerEntry* entry = FindEntryByNetId(from);
     if (!entry) return false;
     const CNorvastID player = entry->player;
-    if (!PassesRequestCheck(*msg, from, player)) return false;
+    if (!PassesRequestCheck(*msg, from, player, m_battles.GetTrustedBattle(player))) return false;
     return m_handlers.Handle(*msg, player) == EPlayerRequestHandling::Acted;
 }
 
@@ -186,6 +187,12 @@ void CNorServerLogic::SetRequestHandlers() {
 
 bool CNorServerLogic::RunAction(ServerActionId action, const ServerActionArgs& args) {
     if (!GetObjectMap()) return false;
+    // A battle action acts on the record the player was asked on, never on the one it carries.
+    if (action == ServerActionId::StackBattleAction) {
+        const bool acted = m_battles.Act(*GetObjectMap(), args.player, args.value, args.target, args.object);
+        CheckScenarioEnd();
+        return acted;
+    }
     ++m_actionDepth;
     const bool result = GetServerActions().Run(action, args);
     // No run reads the older event lists any more.
@@ -339,6 +346,9 @@ void CNorServerLogic::OnPlayerLeft(uint32_t netId) {
         }
     }
     CNorServerLogicCore::OnPlayerLeft(netId);
+    // His side is the computer's now: a battle waiting for his choice goes on.
+    if (GetObjectMap() && !player.IsEmpty() && !m_scenarioOver)
+        m_battles.OnPlayerLeft(*GetObjectMap(), player);
     // The computer player takes the turn over once the seat is free, so that it can end it.
     if (takeOver) {
         const CScenarioInfo* info = GetObjectMap() ? GetScenarioInfo(GetObjectMap()) : nullptr;
@@ -353,9 +363,10 @@ void CNorServerLogic::OnPlayerLeft(uint32_t netId) {
 }
 
 void CNorServerLogic::KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32_t version) {
-    // Every load ends here: no proposal outlives the game it was made in.
+    // Every load ends here: no proposal or battle choice outlives the game it was made in.
     m_proposals.Clear();
     m_gameOperations.nobleChoices.Clear();
+    m_battles.Clear();
     m_savedAiState = std::move(state);
     m_savedAiVersion = version;
     CNorvastScenarioMap* map = GetObjectMap();
@@ -738,12 +749,17 @@ bool CNorServerLogic::OnAiMessage() {
 
 // ---- the scenario end ------------------------------------------------------------------------
 
-bool CNorServerLogic::StartBattle(bool, const CNorvastID&, const CNorvastID&) {
-    return false;
+bool CNorServerLogic::StartBattle(bool duel, const CNorvastID& attacker, const CNorvastID& defender) {
+    CNorvastScenarioMap* map = GetObjectMap();
+    return map && m_battles.StartBattle(*map, duel, attacker, defender, IsNetworkGame());
 }
 
-bool CNorServerLogic::EndBattle(CBatLogic&, const CBattleState&) {
-    return false;
+bool CNorServerLogic::EndBattle(CBatLogic& logic, const CBattleState& state) {
+    ServerActionArgs args;
+    args.stack = logic.GetWinnerGroupId();
+    args.battleLogic = &logic;
+    args.battle = &state;
+    return RunAction(ServerActionId::EndBattle, args);
 }
 
 bool CNorServerLogic::SetDelayedEnd(bool delayed) {

@@ -7,6 +7,7 @@
 #include "Protocol/CPlayerRequestHandlers.h"
 #include "Server/CNorServerLogicCore.h"
 #include "Server/EventMgr/CEventEvaluator.h"
+#include "Server/CServerBattles.h"
 #include "Server/INorMsgSender.h"
 #include "Server/ServerActionDefaults.h"
 #include "Server/ServerCampaign.h"
@@ -53,7 +54,7 @@ public:
     bool SendRefresh() override;
     bool SendTo(CCommandMsg& command, const CNorvastID& player, bool refreshAfter) override;
     bool SendCommand(CCommandMsg& command, bool refreshAfter) override;
-    // No battle runs on the server yet: both answer false and send nothing.
+    // The battle runs until a human must choose or it is over; the end runs the action "EndBattle".
     bool StartBattle(bool duel, const CNorvastID& attacker, const CNorvastID& defender) override;
     bool EndBattle(CBatLogic& logic, const CBattleState& state) override;
     bool SetDelayedEnd(bool delayed) override;
@@ -110,6 +111,8 @@ public:
     bool IsStartedFresh() const { return m_startedFresh; }
     const std::vector<CNorvastID>& GetExportWaiting() const { return m_exportWaiting; }
     const CStreamBits* GetSavedAiState() const { return m_savedAiState.get(); }
+    // The battles, with the choice a human was last asked for.
+    const CServerBattles& GetBattles() const { return m_battles; }
     // The trade and alliance proposals sent and not yet answered.
     const ServerProposals& GetProposals() const { return m_proposals; }
 
@@ -146,6 +149,7 @@ private:
 
     // The game's event evaluation; it writes to m_eventLog once the actions are made.
     CEventEvaluator m_gameEvents;
+    CServerBattles m_battles{*this};
     ServerProposals m_proposals;
     // The game's operations, unless a test sets its own.
     ServerGameOperations m_gameOperations{*this, m_proposals};

@@ -232,9 +232,10 @@ LDifficultyLevel CNorServerLogicCore::GetGameDifficulty() const {
 
 // ---- the request check -----------------------------------------------------------------------
 
-bool CNorServerLogicCore::PassesRequestCheck(const CNetMsg& request, uint32_t netId,
-                                             const CNorvastID& player) {
-    const int code = CheckPlayerRequest(m_objects.get(), player, netId == m_reference, request, nullptr);
+bool CNorServerLogicCore::PassesRequestCheck(const CNetMsg& request, uint32_t netId, const CNorvastID& player,
+                                             const CBattleState* trustedBattle) {
+    const int code =
+        CheckPlayerRequest(m_objects.get(), player, netId == m_reference, request, trustedBattle);
     if (code == kRequestOk) return true;
     RefuseRequest(request, netId, code);
     return false;

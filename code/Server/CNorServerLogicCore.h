@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class CBattleState;
 class CCommandMsg;
 class CKyStream;
 class CLogFile;
@@ -160,7 +161,9 @@ protected:
     // Whether a request from `netId` for `player` passes the request check (the host-only settings
     // and the kick-out come from the host alone). A refused request changes nothing: its sender alone
     // gets an empty refresh and a chat line saying why, and "Kelvorn.log" a line.
-    bool PassesRequestCheck(const CNetMsg& request, uint32_t netId, const CNorvastID& player);
+    // `trustedBattle`: the record the player was last asked to act on, for a battle action.
+    bool PassesRequestCheck(const CNetMsg& request, uint32_t netId, const CNorvastID& player,
+                            const CBattleState* trustedBattle = nullptr);
     // What the refused sender gets.
     void RefuseRequest(const CNetMsg& request, uint32_t netId, int code);
     // The computer players of a fresh game.

@@ -564,8 +564,8 @@ TEST_F(BattleFlowTest, ARoundWithNobodyQueuedIsPassedOver) {
     EXPECT_EQ(logic.GetCurrentUnit(), ld);
 }
 
-// Auto battle and resolve leave the unit its turn (one more action in its slot); every later action
-// writes the auto bit again, while resolve, once set, stays set.
+// Auto battle and resolve leave the unit its turn (one more action in its slot); both, once set, stay
+// set through every later action.
 TEST_F(BattleFlowTest, AutoBattleAndResolveKeepTheTurn) {
     const CNorvastID a = NewStack(kLeader, CKyPoint(2, 30));
     const CNorvastID d = NewStack(kLeader, CKyPoint(6, 30));
@@ -584,7 +584,7 @@ TEST_F(BattleFlowTest, AutoBattleAndResolveKeepTheTurn) {
     const Step steps[] = {
         {kBatActionAutoBattle, kBatResultAutoBattle, true, false, la},
         {kBatActionResolve, kBatResultResolve, true, true, la},
-        {kBatActionDefend, kBatResultDefend, false, true, ld},
+        {kBatActionDefend, kBatResultDefend, true, true, ld},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.kind);

@@ -60,6 +60,53 @@ TEST_F(BattleFlowTest, DriverAsksTheHumanOnlyForItsOwnUnits) {
     EXPECT_TRUE(computerAttacked);
 }
 
+// Asks once for automatic battle, then defends if asked again.
+class DriverAutoChooser : public IBattleChooser {
+public:
+    CBattleChoice Choose(const INorvastObjectMap*, const CBattleState&, const CNorvastID& unit,
+                         const CBatActionChoices&) override {
+        ++asked;
+        CBattleChoice choice;
+        choice.kind = asked == 1 ? kBatActionAutoBattle : kBatActionDefend;
+        choice.target = unit;
+        choice.owner = unit;
+        return choice;
+    }
+    int asked = 0;
+};
+
+// A human side that asks for automatic battle against a poisoner and a paralyser is never asked
+// again, whoever acts next, and the round effects still come: the poison ticks, paralyses end, and
+// the battle ends.
+TEST_F(BattleFlowTest, AutomaticBattleOfAHumanSideLastsToTheEndWithItsRoundEffects) {
+    m_scope.reset();
+    SeedRandom(5);
+    const CNorvastID human = NewStack(kLeader, CKyPoint(2, 30));
+    AddUnit(human, kPlain, 0);
+    AddUnit(human, kPlain, 4);
+    MakeHuman(human);
+    const CNorvastID enemy = NewStack(kLeader, CKyPoint(6, 30));
+    AddUnit(enemy, kPoisoner, 0);
+    AddUnit(enemy, kParalyzer, 4);
+    Start(human, enemy);
+    DriverAutoChooser chooser;
+    CBattleDriver driver(m_map.get(), m_state, m_sender, &chooser);
+    bool over = false;
+    for (int step = 0; step < 5000 && !over && !HasFailure(); ++step) {
+        over = driver.Step();
+        CheckInvariants("after a step");
+    }
+    EXPECT_TRUE(over);
+    EXPECT_EQ(chooser.asked, 1);
+    EXPECT_TRUE(m_state.IsAutoBattle());
+    int ticks = 0, ends = 0;
+    for (const RecordedResult& result : m_sender.results) {
+        ticks += result.code == kBatResultPoison;
+        ends += result.code == kBatResultParalysisEnded;
+    }
+    EXPECT_GT(ticks + ends, 0);
+}
+
 struct DriverAutoCase {
     const char* name;
     bool humanOnAuto;
@@ -102,7 +149,7 @@ TEST_P(DriverItemTest, HumanSideOnAutomaticBattleChoosesByTheRuleWithoutItems) {
     const RecordedResult* first = nullptr;
     bool over = false;
     for (int step = 0; step < 5000 && !over && !first && !HasFailure(); ++step) {
-        // Every action but a request for automatic battle ends it; the side asks again each step.
+        // The side is on automatic battle throughout.
         m_state.SetAutoBattle(humanOnAuto);
         over = driver.Step();
         CheckInvariants("after a step");

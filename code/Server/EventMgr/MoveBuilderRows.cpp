@@ -1,5 +1,7 @@
 #include "Server/EventMgr/MoveBuilderRows.h"
 
+#include "Server/EventMgr/BuildEndBattleEffects.h"
+
 #include <iterator>
 
 namespace {
@@ -14,9 +16,17 @@ bool BuildDropRodRow(MoveBuildContext& context, EffectList& effects, const Serve
     return BuildDropRodEffects(context, effects, args.stack, args.cell);
 }
 
+// The battle's logic and record travel in the arguments; a removal or capture at the end reads the
+// network-service flag of the context.
+bool BuildEndBattleRow(MoveBuildContext& context, EffectList& effects, const ServerActionArgs& args) {
+    if (!args.battleLogic || !args.battle) return false;
+    return BuildEndBattleEffects(context.map, effects, *args.battleLogic, *args.battle, context.netService);
+}
+
 const MoveActionBuilderRow kMoveActionBuilderRows[] = {
     {ServerActionId::StackMove, BuildStackMoveRow},
     {ServerActionId::LeaderDropRod, BuildDropRodRow},
+    {ServerActionId::EndBattle, BuildEndBattleRow},
 };
 
 } // namespace

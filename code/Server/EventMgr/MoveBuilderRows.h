@@ -1,6 +1,7 @@
 #pragma once
 // The builders of the move actions, one row per action: "StackMove" and "LeaderDropRod" pass their
-// arguments on to the move builders. An action without a row is not a move.
+// arguments on to the move builders, and "EndBattle", whose removals and captures read the same
+// context, to the battle's end. An action without a row is not a move.
 #include "Server/EventMgr/StackMoveBuilders.h"
 #include "Server/ServerActionRows.h"
 #include "Server/ServerActionSeams.h"

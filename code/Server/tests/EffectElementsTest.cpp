@@ -255,7 +255,10 @@ const EffectClassRow kEffectClassRows[] = {
      true, true, true, false},
     {"CEffectLootRuin",
      [](const EffectRowIds& ids) { return std::make_unique<CEffectLootRuin>(ids.other, ids.stack); }, true,
-     true, false, false},
+     true, false, true},
+    {"CEffectEndBattle",
+     [](const EffectRowIds&) { return std::make_unique<CEffectEndBattle>(CBattleState()); }, true, true,
+     false, false},
     {"CEffectNobleChoose",
      [](const EffectRowIds& ids) {
          return std::make_unique<CEffectNobleChoose>(ids.stack, ids.other, CEffectNobleChoose::Actions());

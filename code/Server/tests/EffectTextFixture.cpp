@@ -2,6 +2,7 @@
 
 #include "Protocol/CCmdFieldlessMsgs.h"
 #include "Protocol/CCommandMsg.h"
+#include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/CmdMapMsgs.h"
 #include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/CmdStackMsgs.h"
@@ -63,7 +64,20 @@ std::string DescribeCommand(const CCommandMsg& c) {
             << (m->victorNotNeutral ? " by a player" : "") << (m->destroyed ? "" : " quietly");
     else if (auto* m = dynamic_cast<const CCmdStackIllusionMsg*>(&c))
         out << "StackIllusion: " << IdText(m->stack) << " by " << IdText(m->victor);
-    else if (auto* m = dynamic_cast<const CCmdGiveItemMsg*>(&c))
+    else if (auto* m = dynamic_cast<const CCmdBattleStartMsg*>(&c))
+        out << "BattleStart: " << IdText(m->battle.GetAttackerGroupId()) << " against "
+            << IdText(m->battle.GetDefenderGroupId()) << " field " << m->battlefieldKind;
+    else if (auto* m = dynamic_cast<const CCmdBattleChooseActionMsg*>(&c))
+        out << "BattleChoose: " << IdText(m->unit);
+    else if (auto* m = dynamic_cast<const CCmdBattleResultMsg*>(&c))
+        out << "BattleResult: " << m->result.GetCode() << " by " << IdText(m->result.GetUnit());
+    else if (auto* m = dynamic_cast<const CCmdBattleEndMsg*>(&c))
+        out << "BattleEnd: " << IdText(m->winnerGroup);
+    else if (auto* m = dynamic_cast<const CCmdLootRuinMsg*>(&c)) {
+        char text[64];
+        out << "LootRuin: " << IdText(m->ruin) << " by " << IdText(m->looter) << " " << IdText(m->unused)
+            << " " << m->gold.ToString(text);
+    } else if (auto* m = dynamic_cast<const CCmdGiveItemMsg*>(&c))
         out << "GiveItem: " << TextOfIds(m->items);
     else if (auto* m = dynamic_cast<const CCmdChangeOrderMsg*>(&c))
         out << "ChangeOrder: " << IdText(m->stack) << " " << TextOfEnum(m->order) << " "

@@ -109,6 +109,39 @@ struct ServerRig {
     }
 };
 
+// The network transport on 127.0.0.1, with ports the system gives and a listing port to find
+// sessions through.
+inline const KyNetGuid kTcpTestApplication = {
+    {'K', 'y', 'S', 'e', 'r', 'v', 'e', 'r', 'T', 'c', 'p', 'T', 'e', 's', 't', 0}};
+
+inline std::unique_ptr<IKyNetService> TcpService(uint16_t listingPort) {
+    KyNetTransportSettings settings;
+    settings.bindAddress = "127.0.0.1";
+    settings.sessionPort = 0;
+    settings.listingPort = listingPort;
+    settings.proofCostLog2 = 10;
+    std::vector<DPConnectionInfo> connections;
+    std::unique_ptr<IKyNetService> service;
+    if (!CKyNetFactoryDPlay::EnumConnections(connections, true) || connections.empty() ||
+        !CKyNetFactoryDPlay::CreateService(service, connections[0], nullptr, settings))
+        return nullptr;
+    return service;
+}
+
+// A guest's own service and session, joined to the host's session through its listing port.
+struct TcpGuest {
+    std::unique_ptr<IKyNetService> service;
+    std::unique_ptr<IKyNetSession> session;
+    bool Join(uint16_t listingPort, const KyNetGuid& application = kTcpTestApplication) {
+        service = TcpService(listingPort);
+        if (!service) return false;
+        std::vector<std::unique_ptr<IKyNetSessEnum>> found;
+        for (int attempt = 0; attempt < 50 && found.empty(); ++attempt)
+            service->EnumSessions(found, application, nullptr, true, false);
+        return !found.empty() && service->JoinSession(session, found[0].get(), nullptr) && session;
+    }
+};
+
 inline CNorServerBuilderFull::Options ServerTestOptions(const std::string& gameDir, bool network = true,
                                                         bool hotSeat = true) {
     CNorServerBuilderFull::Options options;
