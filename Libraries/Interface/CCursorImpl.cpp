@@ -1,7 +1,7 @@
 #include "Interface/CCursorImpl.h"
 
 #include "Interface/CImageLayer.h"
-#include "Interface/CInterfManagerImpl.h"
+#include "Interface/CInterfManager.h"
 #include "Interface/CInterface.h"
 
 namespace {
@@ -10,7 +10,7 @@ constexpr uint32_t kCursorLevel = 5;
 
 } // namespace
 
-CCursorImpl::CCursorImpl(CInterfManagerImpl* manager,
+CCursorImpl::CCursorImpl(CInterfManager* manager,
                          const refcount_ptr<CKyPresentationManager>& presentationManager,
                          const refcount_ptr<CUIManager>& uiManager)
     : m_manager(manager), m_presentationManager(presentationManager), m_uiManager(uiManager) {

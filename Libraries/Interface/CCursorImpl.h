@@ -7,12 +7,12 @@
 #include "Interface/IInterfCursor.h"
 #include "KyKernel/CUIManager.h"
 
-class CInterfManagerImpl;
+class CInterfManager;
 
 class CCursorImpl : public IInterfCursor, public IInterfAddOn, public CKyPresentationManager::IPresentation {
 public:
     // Draws as the presentation of level 5 (check IsRegistered).
-    CCursorImpl(CInterfManagerImpl* manager, const refcount_ptr<CKyPresentationManager>& presentationManager,
+    CCursorImpl(CInterfManager* manager, const refcount_ptr<CKyPresentationManager>& presentationManager,
                 const refcount_ptr<CUIManager>& uiManager);
     ~CCursorImpl() override;
     CCursorImpl(const CCursorImpl&) = delete;
@@ -32,7 +32,7 @@ public:
     void Present(IKyRenderer2* target) override;
 
 private:
-    CInterfManagerImpl* m_manager;
+    CInterfManager* m_manager;
     refcount_ptr<CKyPresentationManager> m_presentationManager;
     refcount_ptr<CUIManager> m_uiManager;
     refcount_ptr<CImageLayer> m_override;
