@@ -3,6 +3,7 @@
 #include "KyFile/CStdFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -117,33 +118,45 @@ CKyPoint& CTextFont::Measure(CKyPoint& out, const char* text, int32_t length) co
 CKyPoint& CTextFont::DrawText(CKyPoint& out, void* pixels, int32_t pitch, const CKyRect& pen,
                               const CKyRect& outlineClip, bool wholeLinesOnly, uint16_t colour,
                               uint16_t outlineColour, bool outline, const char* text, int32_t length) const {
+    return DrawTextClipped(out, pixels, pitch, pen, pen, outlineClip, wholeLinesOnly, colour, outlineColour,
+                           outline, text, length);
+}
+
+CKyPoint& CTextFont::DrawTextClipped(CKyPoint& out, void* pixels, int32_t pitch, const CKyRect& pen,
+                                     const CKyRect& clip, const CKyRect& outlineClip, bool wholeLinesOnly,
+                                     uint16_t colour, uint16_t outlineColour, bool outline, const char* text,
+                                     int32_t length) const {
     out = CKyPoint(0, 0);
     if (pen.x1 < 0 || pen.x2 < pen.x1 || pen.y1 < 0 || pen.y2 < pen.y1) return out;
-    if (wholeLinesOnly && pen.y2 < pen.y1 + GetHeight()) {
+    if (wholeLinesOnly && int64_t{pen.y2} < int64_t{pen.y1} + GetHeight()) {
         out = CKyPoint(pen.x1, pen.y1);
         return out;
     }
-    int32_t x = pen.x1;
+    const CKyRect glyphClip = pen.Intersect(clip);
+    int64_t x = pen.x1; // a long text may run past the largest coordinate
     for (int32_t i = 0; text && (length < 0 || i < length) && text[i] != '\0'; ++i) {
         const char c = text[i];
         if (c == '\n' || c == '\r') continue;
         const CTextGlyph* glyph = m_glyphs[static_cast<uint8_t>(c)].get();
         if (!glyph) continue;
-        if (pixels)
-            DrawGlyph(*glyph, pixels, pitch, x, pen.y1, pen, outlineClip, colour, outlineColour, outline);
+        if (pixels && !glyphClip.IsEmpty() && x < glyphClip.x2)
+            DrawGlyph(*glyph, pixels, pitch, static_cast<int32_t>(x), pen.y1, glyphClip, outlineClip, colour,
+                      outlineColour, outline);
         x += glyph->width;
     }
-    out = CKyPoint(x, pen.y1 + GetHeight());
+    out = CKyPoint(static_cast<int32_t>(std::min<int64_t>(x, INT32_MAX)),
+                   static_cast<int32_t>(std::min<int64_t>(int64_t{pen.y1} + GetHeight(), INT32_MAX)));
     return out;
 }
 
 void CTextFont::DrawGlyph(const CTextGlyph& glyph, void* pixels, int32_t pitch, int32_t x, int32_t y,
-                          const CKyRect& pen, const CKyRect& outlineClip, uint16_t colour,
+                          const CKyRect& clip, const CKyRect& outlineClip, uint16_t colour,
                           uint16_t outlineColour, bool outline) const {
-    const int32_t gx1 = std::max(0, pen.x1 - x);
-    const int32_t gy1 = std::max(0, pen.y1 - y);
-    const int32_t gx2 = std::min(glyph.width, pen.x2 - x);
-    const int32_t gy2 = std::min(glyph.height, pen.y2 - y);
+    // In 64 bits: a glyph near the largest coordinate must not wrap.
+    const int32_t gx1 = static_cast<int32_t>(std::max<int64_t>(0, int64_t{clip.x1} - x));
+    const int32_t gy1 = static_cast<int32_t>(std::max<int64_t>(0, int64_t{clip.y1} - y));
+    const int32_t gx2 = static_cast<int32_t>(std::min<int64_t>(glyph.width, int64_t{clip.x2} - x));
+    const int32_t gy2 = static_cast<int32_t>(std::min<int64_t>(glyph.height, int64_t{clip.y2} - y));
     uint8_t* base = static_cast<uint8_t*>(pixels);
     auto at = [&](int32_t px, int32_t py) {
         return base + static_cast<int64_t>(pitch) * py + static_cast<int64_t>(px) * 2;

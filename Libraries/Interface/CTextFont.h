@@ -65,11 +65,17 @@ public:
     CKyPoint& DrawText(CKyPoint& out, void* pixels, int32_t pitch, const CKyRect& pen,
                        const CKyRect& outlineClip, bool wholeLinesOnly, uint16_t colour,
                        uint16_t outlineColour, bool outline, const char* text, int32_t length) const;
+    // DrawText with glyphs clipped to `clip` as well as to the pen: the pen may reach beyond the
+    // memory, the clip may not.
+    CKyPoint& DrawTextClipped(CKyPoint& out, void* pixels, int32_t pitch, const CKyRect& pen,
+                              const CKyRect& clip, const CKyRect& outlineClip, bool wholeLinesOnly,
+                              uint16_t colour, uint16_t outlineColour, bool outline, const char* text,
+                              int32_t length) const;
 
 private:
     void Clear();
     void DrawGlyph(const CTextGlyph& glyph, void* pixels, int32_t pitch, int32_t x, int32_t y,
-                   const CKyRect& pen, const CKyRect& outlineClip, uint16_t colour, uint16_t outlineColour,
+                   const CKyRect& clip, const CKyRect& outlineClip, uint16_t colour, uint16_t outlineColour,
                    bool outline) const;
 
     b_s m_name;
