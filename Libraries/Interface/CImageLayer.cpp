@@ -13,7 +13,10 @@ CImageLayer::CImageLayer() {
 CImageLayer::~CImageLayer() = default;
 
 bool CImageLayer::AddImage(IKyImage2* image, const CKyPoint* hotSpot, const CKyRect* clip, int32_t z) {
-    if (!image || Contains(z)) return false;
+    if (!image || Contains(z)) {
+        delete image;
+        return false;
+    }
     const auto at = std::find_if(m_entries.begin(), m_entries.end(), [z](const Entry& e) { return e.z > z; });
     m_entries.insert(at, Entry{refcount_ptr<IKyImage2>(image), hotSpot ? *hotSpot : CKyPoint(),
                                clip ? *clip : m_defaultClip, z});

@@ -22,7 +22,8 @@ public:
     CImageLayer& operator=(const CImageLayer&) = delete;
 
     // Takes the image and inserts it before the first entry of a higher z; a null clip is the default
-    // clip. False for a null image or a z that is present: the caller keeps the image then.
+    // clip. False for a null image or a z that is present; the layer takes the image all the same and
+    // deletes a refused one, so that no caller leaks it.
     bool AddImage(IKyImage2* image, const CKyPoint* hotSpot, const CKyRect* clip, int32_t z);
     // Deletes the entry of that z, if any.
     void RemoveLayer(int32_t z);

@@ -275,9 +275,9 @@ TEST_F(InterfTest, ImageLayerDrawsByDepth) {
     EXPECT_TRUE(layer->AddImage(new NotingImage(&journal, "three", {8, 8}), &hot, &clip, 3));
     EXPECT_TRUE(layer->AddImage(new NotingImage(&journal, "one", {10, 6}), nullptr, nullptr, 1));
     EXPECT_TRUE(layer->AddImage(new NotingImage(&journal, "two", {5, 5}), &hot, nullptr, 2));
-    // A z that is present, and null, are refused: the caller keeps the image.
-    NotingImage spare(&journal, "spare", {1, 1});
-    EXPECT_FALSE(layer->AddImage(&spare, nullptr, nullptr, 2));
+    // A z that is present, and null, are refused: the layer deletes the refused image.
+    EXPECT_FALSE(layer->AddImage(new NotingImage(&journal, "spare", {1, 1}), nullptr, nullptr, 2));
+    EXPECT_EQ(Take(), "spare deleted");
     EXPECT_FALSE(layer->AddImage(nullptr, nullptr, nullptr, 4));
     EXPECT_EQ(layer->GetCount(), 3u);
     const CKyPoint at(100, 100);
