@@ -2,6 +2,7 @@
 
 #include "Interface/CCursorImpl.h"
 #include "Interface/CInterface.h"
+#include "Interface/CTooltipImpl.h"
 #include "Interface/IInterfAddOn.h"
 
 #include <algorithm>
@@ -38,6 +39,8 @@ CInterfManagerImpl::CInterfManagerImpl(const refcount_ptr<CUIManager>& uiManager
     if (m_presentationManager) {
         m_cursorFace = new CCursorImpl(this, m_presentationManager, uiManager);
         m_cursor.reset(m_cursorFace);
+        m_tooltipFace = new CTooltipImpl(this, m_presentationManager, uiManager);
+        m_tooltip.reset(m_tooltipFace);
     }
     if (uiManager) {
         m_onActivate =
@@ -172,7 +175,7 @@ int CInterfManagerImpl::GetPalette() {
 }
 
 IInterfTooltip* CInterfManagerImpl::GetTooltip() {
-    return nullptr;
+    return m_tooltipFace;
 }
 
 IInterfCursor* CInterfManagerImpl::GetCursor() {
