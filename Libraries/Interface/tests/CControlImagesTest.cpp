@@ -3,42 +3,28 @@
 #include "Interface/CImage2DialogBackground.h"
 #include "Interface/CImage2Drawn.h"
 #include "Interface/CImage2Views.h"
+#include "InterfPaintHelpers.h"
 #include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
 #include "TestSupport/KyDisplayTestSupport/KyNotingImage.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRenderer.h"
+#include "TestSupport/KyTextTestSupport/KyFixtureFonts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-// What an image wrote into a locked RGB565 surface of its texture's size.
-struct ControlPainted {
-    int32_t width = 0, height = 0;
-    std::vector<uint16_t> pixels;
-    uint32_t transparent = 0;
+using kytest::PaintedImage;
 
-    uint16_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    std::string Hex() const { return kytest::HexRows16(pixels, width); }
-};
-
-ControlPainted ControlPaint(IKyTexture& image, int32_t width, int32_t height) {
-    ControlPainted p;
-    p.width = width;
-    p.height = height;
-    p.pixels.assign(static_cast<size_t>(width) * height, 0x1234);
-    CLockedSurface surface(p.pixels.data(), CKyRect(0, 0, width, height), width, height, width * 2, 0xF800,
-                           0x7E0, 0x1F, 0);
-    image.WritePixels(surface);
-    p.transparent = surface.GetTransparentColor();
-    return p;
+PaintedImage ControlPaint(IKyTexture& image, int32_t width, int32_t height) {
+    return kytest::PaintImage(image, width, height);
 }
 
-// The RGB565 pixel of a 0xBBGGRR colour.
 uint16_t ControlPixel(uint32_t colour) {
-    return static_cast<uint16_t>(((colour & 0xF8) << 8) | ((colour >> 5) & 0x7E0) | ((colour >> 19) & 0x1F));
+    return kytest::Rgb565(colour);
 }
 
 const uint16_t kKey = ControlPixel(0xFF00FF);
@@ -105,7 +91,7 @@ TEST_F(ControlImageTest, OutlinesAreOnePixelFramesOnATransparentGround) {
     const uint32_t red = 0x0000FF;
     for (const auto& c : cases) {
         CImage2Outline outline(c.size, red, 128);
-        const ControlPainted p = ControlPaint(outline, c.width, c.height);
+        const PaintedImage p = ControlPaint(outline, c.width, c.height);
         std::vector<uint16_t> expected(static_cast<size_t>(c.width) * c.height, kKey);
         if (c.size.x && c.size.y)
             for (int y = 0; y < c.size.y; ++y)
@@ -124,7 +110,7 @@ TEST_F(ControlImageTest, FillAndTextBackground) {
     // A 3 x 2 fill in an 8 x 8 texture: the rest is transparent; a SetColor redraws.
     CImage2Fill fill(3, 2);
     fill.SetColor(0x00FF00);
-    ControlPainted p = ControlPaint(fill, 8, 8);
+    PaintedImage p = ControlPaint(fill, 8, 8);
     EXPECT_EQ(p.transparent, kKey);
     EXPECT_EQ(p.At(2, 1), ControlPixel(0x00FF00));
     EXPECT_EQ(p.At(3, 1), kKey);
@@ -202,7 +188,7 @@ TEST_F(ControlImageTest, DialogBackgroundStripsAndTheirPlaces) {
     };
     for (const auto& s : strips) {
         CBackgroundSurface strip(40, s.kind);
-        const ControlPainted p = ControlPaint(strip, 40, 32);
+        const PaintedImage p = ControlPaint(strip, 40, 32);
         EXPECT_EQ(p.transparent, CLockedSurface::kNoColor);
         for (const auto& [at, colour] : s.pins)
             EXPECT_EQ(p.At(at.x, at.y), ControlPixel(colour)) << s.kind << " at " << at.x << "," << at.y;
@@ -240,7 +226,7 @@ TEST_F(ControlImageTest, SelfDrawnButtonUnderTwelvePixelsIsPlainGreenAndStaysMar
     const CKyPoint sizes[] = {{11, 40}, {40, 11}};
     for (const CKyPoint& s : sizes) {
         CImage2ButtonSelfDrawn button(CImage2ButtonSelfDrawn::kUp, &state, s.x, s.y);
-        const ControlPainted p = ControlPaint(button, s.x, s.y);
+        const PaintedImage p = ControlPaint(button, s.x, s.y);
         EXPECT_EQ(p.Hex(),
                   kytest::HexRows16(std::vector<uint16_t>(static_cast<size_t>(s.x) * s.y, 0x07E0), s.x));
         EXPECT_EQ(p.transparent, CLockedSurface::kNoColor);
@@ -268,7 +254,7 @@ TEST_F(ControlImageTest, SelfDrawnButtonBevelByState) {
     };
     for (const auto& c : cases) {
         CImage2ButtonSelfDrawn button(CImage2ButtonSelfDrawn::kRight, &c.state, 40, 20);
-        const ControlPainted p = ControlPaint(button, 40, 20);
+        const PaintedImage p = ControlPaint(button, 40, 20);
         EXPECT_EQ(p.transparent, kKey);
         EXPECT_FALSE(button.NeedsUpload());
         for (size_t i = 0; i < 7; ++i) {
@@ -276,7 +262,7 @@ TEST_F(ControlImageTest, SelfDrawnButtonBevelByState) {
             EXPECT_EQ(p.At(pins[i].x, pins[i].y), want) << "state " << c.state << " pin " << i;
         }
         // The whole face, arrow included, as first drawn and looked at.
-        EXPECT_EQ(kytest::HashPixels16(p.pixels.data(), 40, 20, 80), c.hash) << "state " << c.state;
+        EXPECT_EQ(p.Hash(), c.hash) << "state " << c.state;
     }
 }
 
@@ -304,7 +290,7 @@ TEST_F(ControlImageTest, SelfDrawnArrows) {
     };
     for (const auto& c : cases) {
         CImage2ButtonSelfDrawn button(c.direction, &c.state, 40, 20);
-        const ControlPainted p = ControlPaint(button, 40, 20);
+        const PaintedImage p = ControlPaint(button, 40, 20);
         for (const CKyPoint& at : c.black)
             EXPECT_EQ(p.At(at.x, at.y), black)
                 << c.direction << "/" << c.state << " at " << at.x << "," << at.y;
@@ -312,6 +298,39 @@ TEST_F(ControlImageTest, SelfDrawnArrows) {
             EXPECT_EQ(p.At(at.x, at.y), face)
                 << c.direction << "/" << c.state << " at " << at.x << "," << at.y;
     }
+}
+
+// The box round the pixels of one value inside r; empty when there are none.
+CKyRect ControlInkBox(const PaintedImage& p, uint16_t pixel, const CKyRect& r) {
+    CKyRect box(r.x2, r.y2, r.x1, r.y1);
+    for (int y = r.y1; y < r.y2; ++y)
+        for (int x = r.x1; x < r.x2; ++x)
+            if (p.At(x, y) == pixel)
+                box = CKyRect(std::min(box.x1, x), std::min(box.y1, y), std::max(box.x2, x + 1),
+                              std::max(box.y2, y + 1));
+    return box;
+}
+
+TEST_F(ControlImageTest, SelfDrawnCaptionIsCentredOnTheFaceAndShiftedWhenPressed) {
+    ASSERT_TRUE(kytest::RegisterFixtureFonts());
+    const int32_t normal = 0, pressed = 2;
+    CImage2ButtonSelfDrawn up("ab", &normal, 40, 20);
+    // Black text on a ground of the face colour, centred both ways.
+    EXPECT_EQ(std::string(up.GetMarkup()).rfind("\\c000;000;000;\\b176;169;152;", 0), 0u) << up.GetMarkup();
+    const PaintedImage a = ControlPaint(up, 40, 20);
+    CImage2ButtonSelfDrawn down("ab", &pressed, 40, 20);
+    const PaintedImage b = ControlPaint(down, 40, 20);
+    // Inside the bevel: the face (no key: the caption's ground is opaque) and the ink.
+    const CKyRect inside(2, 2, 37, 17);
+    EXPECT_EQ(ControlInkBox(a, kKey, inside).IsEmpty(), true);
+    const CKyRect inkUp = ControlInkBox(a, 0, inside);
+    const CKyRect inkDown = ControlInkBox(b, 0, inside);
+    ASSERT_FALSE(inkUp.IsEmpty());
+    ASSERT_FALSE(inkDown.IsEmpty());
+    EXPECT_EQ(inkDown.Width(), inkUp.Width());
+    EXPECT_NEAR((inkUp.x1 + inkUp.x2) / 2.0, 20, 3.0);
+    EXPECT_GT(inkDown.x1, inkUp.x1);
+    EXPECT_GT(inkDown.y1, inkUp.y1);
 }
 
 } // namespace
