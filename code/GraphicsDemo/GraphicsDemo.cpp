@@ -4,9 +4,13 @@
 // closed. The page "frame" runs the whole frame loop (renderer, presentation and interface managers)
 // in the UI kernel's own window, after the pages drawn straight through a display device; F12 there
 // saves a numbered screenshot and prints its path (headless, the demo presses F12 once itself).
+// The page "text" runs the same loop with the interface fonts of <game folder>/Interf: texts, a text
+// box, a scrolling text, buttons, a dialog background, a tooltip shown once the injected mouse has
+// rested, the software cursor and the frame-rate overlay.
 // --d3d draws every page on the hardware-blended display instead of the software one.
 #include "DemoPages/CDemoFrameScene.h"
 #include "DemoPages/CDemoPages.h"
+#include "DemoPages/CDemoTextScene.h"
 #include "Display2/CColorConversion.h"
 #include "Display2/CDib.h"
 #include "Display2/CKyRasterizerFactoryD3D.h"
@@ -14,6 +18,7 @@
 #include "Display2/CRendererImpl.h"
 #include "Display2/KyScreenShot.h"
 #include "Interface/CInterfManager.h"
+#include "Interface/CTooltipImpl.h"
 #include "KyFile/CLogFile.h"
 #include "KyFile/KyFileUtil.h"
 #include "KyKernel/CKyModule.h"
@@ -62,6 +67,7 @@ void RunShowLoop(ky::MainWindow& window, IKyRasterizer& display, const std::stri
 }
 
 constexpr const char* kFramePage = "frame";
+constexpr const char* kTextPage = "text";
 
 // The display factory of the run: the software display, or the hardware-blended one.
 std::unique_ptr<IKyRasterizerFactory> MakeFactory(bool d3d, CDisplayDeviceList& devices) {
@@ -91,11 +97,60 @@ int32_t AddGreyPalette(IKyTexturer2* texturer) {
     return texturer->AddPalette(0, entries);
 }
 
-// The page "frame" under the process's UI manager: the presentation manager over a display device,
-// the interface manager and the scene; two frames drawn, the second captured into `path`. With
-// `show`, the loop then runs until Escape or the window is closed.
-bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& path, bool show,
-                  bool d3d) {
+// Captures the last frame into a bitmap file and prints its path.
+bool CaptureFrame(CKyPresentationManager& pm, const std::string& path) {
+    CDib24 dib;
+    const CKyRect rect(0, 0, 800, 600);
+    bool written =
+        dib.Create24(800, 600, true) && pm.GetRenderer()->CopyScreen(dib.GetPixels(), dib.GetStride(), &rect);
+    // The capture's first row is the screen's top; a bottom-up bitmap stores it last.
+    if (written) dib.FlipVertical();
+    written = written && dib.WriteBmp(path);
+    if (written) {
+        std::printf("%s\n", path.c_str());
+        std::fflush(stdout);
+    }
+    return written;
+}
+
+// Rests the mouse on the text page's tooltip element and runs the loop, drawing a frame at each turn
+// of a timer, until the tooltip is shown (or two seconds have passed, when the page is captured
+// without it); the tooltip's delay runs on the loop's clock. With `show` the loop then runs on until
+// Escape or the window is closed. Answers whether the capture was written.
+bool CaptureAfterTooltip(const refcount_ptr<CUIManager>& ui, CKyPresentationManager& pm,
+                         const std::string& path, bool show) {
+    auto* tooltip = static_cast<CTooltipImpl*>(GetInterfManager()->GetTooltip());
+    int turns = 0;
+    bool captured = false, written = false;
+    CUIHandler onTimer = ui->AddTimer(MakeFunctorFn<KyTimerFunctor>([&] {
+                                          pm.PresentFrame();
+                                          if (captured || (tooltip->GetState() != 2 && ++turns <= 100))
+                                              return true;
+                                          // The frame after the one that uploaded the tooltip's text.
+                                          pm.PresentFrame();
+                                          written = CaptureFrame(pm, path);
+                                          captured = true;
+                                          if (!show) ui->Quit();
+                                          return true;
+                                      }),
+                                      20);
+    CUIHandler onKey =
+        ui->AddKeyHandler(MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
+            if (key == static_cast<unsigned int>(ky::VK_ESCAPE)) ui->Quit();
+        }));
+    if (onTimer.IsEmpty() ||
+        !ky::InjectMouseMotion(CDemoTextScene::kTooltipX - 1, CDemoTextScene::kTooltipY) ||
+        !ky::InjectMouseMotion(CDemoTextScene::kTooltipX, CDemoTextScene::kTooltipY))
+        return false;
+    ui->Run();
+    return written;
+}
+
+// The pages "frame" and "text" under the process's UI manager: the presentation manager over a
+// display device, the interface manager and the page's scene; two frames drawn, the second captured
+// into `path`. With `show`, the loop then runs until Escape or the window is closed.
+bool RunLoopPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& page,
+                 const std::string& game, const std::string& path, bool show, bool d3d) {
     const CKyPoint size(800, 600);
     if (!ui->PlaceWindow(&size)) return false;
     CDisplayDeviceList devices;
@@ -111,25 +166,26 @@ bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::
     CKyPoint screen;
     pm->GetDisplay()->GetScreenSize(&screen);
     std::unique_ptr<CDemoFrameScene> scene;
+    std::unique_ptr<CDemoTextScene> textScene;
     if (SelectConverter(red, green, blue, alpha, &log) &&
         CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
-                            AddGreyPalette(pm->GetTexturer())))
-        scene = CDemoFrameScene::Create(ui);
+                            AddGreyPalette(pm->GetTexturer()))) {
+        if (page == kFramePage) {
+            scene = CDemoFrameScene::Create(ui);
+        } else {
+            std::string error;
+            textScene = CDemoTextScene::Create(game + "/Interf", error);
+            if (!textScene) std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
+        }
+    }
     bool written = false;
+    if (textScene) written = CaptureAfterTooltip(ui, *pm, path, show);
     if (scene) {
         // The first frame uploads the textures; the second is the one captured.
         pm->PresentFrame();
         pm->PresentFrame();
-        CDib24 dib;
-        const CKyRect rect(0, 0, 800, 600);
-        written = dib.Create24(800, 600, true) &&
-                  pm->GetRenderer()->CopyScreen(dib.GetPixels(), dib.GetStride(), &rect);
-        // The capture's first row is the screen's top; a bottom-up bitmap stores it last.
-        if (written) dib.FlipVertical();
-        written = written && dib.WriteBmp(path);
+        written = CaptureFrame(*pm, path);
         if (written) {
-            std::printf("%s\n", path.c_str());
-            std::fflush(stdout);
             // F12 saves a numbered screenshot between frames; headless, one F12 is pressed and the
             // loop ends once its screenshot is written (or refused).
             bool shotTaken = false;
@@ -155,6 +211,7 @@ bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::
         }
     }
     scene.reset();
+    textScene.reset();
     if (refcount_ptr<CInterfManager> manager = GetInterfManager()) manager->ClearInterfaces();
     ReleaseInterfManager();
     pm = {};
@@ -179,15 +236,22 @@ int main(int argc, char** argv) {
     }
     for (const std::string& page : pages) {
         const std::vector<std::string> names = CDemoPages::Names();
-        if (page != kFramePage && std::find(names.begin(), names.end(), page) == names.end()) {
+        if (page != kFramePage && page != kTextPage &&
+            std::find(names.begin(), names.end(), page) == names.end()) {
             std::fprintf(stderr, "GraphicsDemo: no page \"%s\"\n", page.c_str());
             return 2;
         }
     }
     const bool show = ShowOnDisplay();
     if (!show) setenv("KY_HEADLESS", "1", 1);
-    const bool framePage = std::find(pages.begin(), pages.end(), kFramePage) != pages.end();
-    pages.erase(std::remove(pages.begin(), pages.end(), kFramePage), pages.end());
+    // The pages that run under the UI kernel, in the order asked.
+    std::vector<std::string> loopPages;
+    for (const std::string& page : pages)
+        if (page == kFramePage || page == kTextPage) loopPages.push_back(page);
+    const bool framePage = !loopPages.empty();
+    pages.erase(std::remove_if(pages.begin(), pages.end(),
+                               [](const std::string& p) { return p == kFramePage || p == kTextPage; }),
+                pages.end());
 
     CLogFile log((game + "/Kelvorn.log").c_str());
     const std::string folder = game + "/ScreenShots";
@@ -228,22 +292,23 @@ int main(int argc, char** argv) {
         if (show && !framePage) RunShowLoop(*window, *display, pages.back());
     }
     // The page window is gone: the UI kernel makes its own.
-    if (framePage) {
-        const std::string path = folder + "/Demo-" + kFramePage + ".bmp";
+    for (const std::string& page : loopPages) {
+        const std::string path = folder + "/Demo-" + page + ".bmp";
         SetProgramFolder(game.c_str());
         CKyModule module("GraphicsDemo");
         auto* controller = new CKyUIControllerSimple;
         auto* kernel = new CKyUIKernelSimple("GraphicsDemo", &module, 0, KY_IDC_ARROW);
         bool written = false;
         if (CUIManager::Create(controller, kernel)) {
-            written = RunFramePage(log, CUIManager::GetRef(), path, show, d3d);
+            written = RunLoopPage(log, CUIManager::GetRef(), page, game, path,
+                                  show && page == loopPages.back(), d3d);
             CUIManager::Shutdown();
         } else {
             delete kernel;
             delete controller;
         }
         if (!written) {
-            std::fprintf(stderr, "GraphicsDemo: the page \"%s\" could not be written to %s\n", kFramePage,
+            std::fprintf(stderr, "GraphicsDemo: the page \"%s\" could not be written to %s\n", page.c_str(),
                          path.c_str());
             return 1;
         }
