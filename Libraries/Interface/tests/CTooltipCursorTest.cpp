@@ -296,6 +296,36 @@ TEST_F(TooltipTest, ReplacedAtOnceHiddenByPressOrBareArea) {
                                                 "354,164 21x12", "hidden", "hidden", "hidden"}));
 }
 
+TEST_F(TooltipTest, StackChangeAndWindowActivationHideIt) {
+    InterfProbe* root = Root("root", true);
+    Element(root, CKyRect(100, 100, 200, 200), "abc");
+    tooltip->SetDelay(0);
+    InterfProbe* popup = nullptr;
+    std::vector<std::string> frames;
+    Script({[&] { kytest::PushMotion(150, 150); }, [&] { clock.Advance(1); },
+            [&] {
+                Tick();
+                frames.push_back(Frame());
+                // Another interface pushed over the screen.
+                popup = Root("popup", true);
+                frames.push_back(Frame());
+                interf->PopInterface();
+                kytest::PushMotion(160, 150);
+            },
+            [&] { clock.Advance(1); },
+            [&] {
+                Tick();
+                frames.push_back(Frame());
+                kytest::PushWindowEvent(kytest::WindowEvent::FocusLost);
+            },
+            [&] {
+                frames.push_back(Frame());
+                kytest::PushWindowEvent(kytest::WindowEvent::FocusGained);
+            }});
+    EXPECT_EQ(frames, (std::vector<std::string>{"154,154 27x12", "hidden", "164,154 27x12", "hidden"}));
+    delete popup;
+}
+
 TEST_F(TooltipTest, DisabledTooltipHidesAndIgnoresMoves) {
     InterfProbe* root = Root("root", true);
     Element(root, CKyRect(100, 100, 200, 200), "abc");
