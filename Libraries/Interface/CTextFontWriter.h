@@ -26,7 +26,7 @@ public:
     // A glyph as given.
     void SetGlyph(uint8_t c, CGlyph glyph) { m_glyphs[c] = std::move(glyph); }
     void RemoveGlyph(uint8_t c) { m_glyphs[c].reset(); }
-    // Sets one ink pixel of a glyph made by AddGlyph.
+    // Sets one ink pixel, inside the cell, of a glyph made by AddGlyph.
     static void SetInk(CGlyph& glyph, int32_t x, int32_t y);
 
     std::vector<uint8_t> GetBytes() const;
