@@ -79,48 +79,32 @@ void CImage2ButtonSelfDrawn::DrawArrow(CLockedSurface& surface, const CKyRect& r
     const int32_t right = r.x2 - 8 + shift;
     const int32_t top = r.y1 + 6 + shift;
     const int32_t bottom = r.y2 - 8 + shift;
-    CKyPoint apex;
-    CKyPoint base;
-    CKyPoint step;
-    int32_t count;
-    switch (m_direction) {
-    case kUp:
-    case kUpToEnd:
-        apex = CKyPoint((left + right) / 2, top);
-        base = CKyPoint(left, bottom);
-        step = CKyPoint(1, 0);
-        count = bw;
-        break;
-    case kDown:
-    case kDownToEnd:
-        apex = CKyPoint((left + right) / 2, bottom);
-        base = CKyPoint(left, top);
-        step = CKyPoint(1, 0);
-        count = bw;
-        break;
-    case kLeft:
-        apex = CKyPoint(left, (top + bottom) / 2);
-        base = CKyPoint(right, top);
-        step = CKyPoint(0, 1);
-        count = bh;
-        break;
-    case kRight:
-        apex = CKyPoint(right, (top + bottom) / 2);
-        base = CKyPoint(left, top);
-        step = CKyPoint(0, 1);
-        count = bh;
-        break;
-    default:
+    const int32_t midX = (left + right) / 2;
+    const int32_t midY = (top + bottom) / 2;
+    // The apex, the first point of the base, the step along the base and the number of its points.
+    struct {
+        CKyPoint apex, base, step;
+        int32_t count;
+    } shape;
+    if (m_direction == kUp || m_direction == kUpToEnd)
+        shape = {{midX, top}, {left, bottom}, {1, 0}, bw};
+    else if (m_direction == kDown || m_direction == kDownToEnd)
+        shape = {{midX, bottom}, {left, top}, {1, 0}, bw};
+    else if (m_direction == kLeft)
+        shape = {{left, midY}, {right, top}, {0, 1}, bh};
+    else if (m_direction == kRight)
+        shape = {{right, midY}, {left, top}, {0, 1}, bh};
+    else
         return;
-    }
+    CKyPoint& base = shape.base;
     if (m_direction == kUpToEnd || m_direction == kDownToEnd) {
         SurfaceHLine(surface, base.x, base.y, bw, black);
         base.y += m_direction == kUpToEnd ? -2 : 2;
     }
     refcount_ptr<CLineArray> array(new CStlLineArray);
-    for (int32_t i = 0; i < count; ++i) {
-        const CKyPoint end(base.x + step.x * i, base.y + step.y * i);
-        const CLinePoints line(apex, end, array);
+    for (int32_t i = 0; i < shape.count; ++i) {
+        const CKyPoint end(base.x + shape.step.x * i, base.y + shape.step.y * i);
+        const CLinePoints line(shape.apex, end, array);
         for (int32_t k = line.FirstIndex(); k <= line.LastIndex(); ++k) {
             const CKyPoint p = line.Point(k);
             SurfacePixel(surface, p.x, p.y, black);

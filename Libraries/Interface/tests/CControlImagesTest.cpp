@@ -27,7 +27,7 @@ uint16_t ControlPixel(uint32_t colour) {
     return kytest::Rgb565(colour);
 }
 
-const uint16_t kKey = ControlPixel(0xFF00FF);
+const uint16_t kControlKey = ControlPixel(0xFF00FF);
 
 class ControlImageTest : public ::testing::Test {
 protected:
@@ -92,14 +92,14 @@ TEST_F(ControlImageTest, OutlinesAreOnePixelFramesOnATransparentGround) {
     for (const auto& c : cases) {
         CImage2Outline outline(c.size, red, 128);
         const PaintedImage p = ControlPaint(outline, c.width, c.height);
-        std::vector<uint16_t> expected(static_cast<size_t>(c.width) * c.height, kKey);
+        std::vector<uint16_t> expected(static_cast<size_t>(c.width) * c.height, kControlKey);
         if (c.size.x && c.size.y)
             for (int y = 0; y < c.size.y; ++y)
                 for (int x = 0; x < c.size.x; ++x)
                     if (x == 0 || y == 0 || x == c.size.x - 1 || y == c.size.y - 1)
                         expected[static_cast<size_t>(y) * c.width + x] = ControlPixel(red);
         EXPECT_EQ(p.Hex(), kytest::HexRows16(expected, c.width)) << c.size.x << "x" << c.size.y;
-        EXPECT_EQ(p.transparent, kKey);
+        EXPECT_EQ(p.transparent, kControlKey);
         EXPECT_FALSE(outline.NeedsUpload());
         CKyPoint size;
         EXPECT_EQ(*outline.GetSize(&size), CKyPoint(c.width, c.height));
@@ -111,10 +111,10 @@ TEST_F(ControlImageTest, FillAndTextBackground) {
     CImage2Fill fill(3, 2);
     fill.SetColor(0x00FF00);
     PaintedImage p = ControlPaint(fill, 8, 8);
-    EXPECT_EQ(p.transparent, kKey);
+    EXPECT_EQ(p.transparent, kControlKey);
     EXPECT_EQ(p.At(2, 1), ControlPixel(0x00FF00));
-    EXPECT_EQ(p.At(3, 1), kKey);
-    EXPECT_EQ(p.At(2, 2), kKey);
+    EXPECT_EQ(p.At(3, 1), kControlKey);
+    EXPECT_EQ(p.At(2, 2), kControlKey);
     EXPECT_FALSE(fill.NeedsUpload());
     fill.SetColor(0x0000FF);
     EXPECT_TRUE(fill.NeedsUpload());
@@ -236,7 +236,7 @@ TEST_F(ControlImageTest, SelfDrawnButtonUnderTwelvePixelsIsPlainGreenAndStaysMar
 
 TEST_F(ControlImageTest, SelfDrawnButtonBevelByState) {
     const uint32_t face = 0x98A9B0, light = 0xC5DBE4, dark = 0x6B777C, black = 0;
-    const uint16_t keyPixel = kKey;
+    const uint16_t keyPixel = kControlKey;
     // Pinned: frame (0, 0), top outer (5, 1), left outer (1, 5), right outer (38, 5), right inner
     // (37, 5), bottom outer (5, 18), bottom inner (5, 17) of a 40 x 20 face.
     const CKyPoint pins[] = {{0, 0}, {5, 1}, {1, 5}, {38, 5}, {37, 5}, {5, 18}, {5, 17}};
@@ -255,7 +255,7 @@ TEST_F(ControlImageTest, SelfDrawnButtonBevelByState) {
     for (const auto& c : cases) {
         CImage2ButtonSelfDrawn button(CImage2ButtonSelfDrawn::kRight, &c.state, 40, 20);
         const PaintedImage p = ControlPaint(button, 40, 20);
-        EXPECT_EQ(p.transparent, kKey);
+        EXPECT_EQ(p.transparent, kControlKey);
         EXPECT_FALSE(button.NeedsUpload());
         for (size_t i = 0; i < 7; ++i) {
             const uint16_t want = i == 0 && c.keyFrame ? keyPixel : ControlPixel(c.colours[i]);
@@ -322,7 +322,7 @@ TEST_F(ControlImageTest, SelfDrawnCaptionIsCentredOnTheFaceAndShiftedWhenPressed
     const PaintedImage b = ControlPaint(down, 40, 20);
     // Inside the bevel: the face (no key: the caption's ground is opaque) and the ink.
     const CKyRect inside(2, 2, 37, 17);
-    EXPECT_EQ(ControlInkBox(a, kKey, inside).IsEmpty(), true);
+    EXPECT_EQ(ControlInkBox(a, kControlKey, inside).IsEmpty(), true);
     const CKyRect inkUp = ControlInkBox(a, 0, inside);
     const CKyRect inkDown = ControlInkBox(b, 0, inside);
     ASSERT_FALSE(inkUp.IsEmpty());

@@ -222,6 +222,22 @@ TEST_F(WidgetTest, AWidgetDeletedBeforeDeliveryGetsNothingAndNoOtherWidgetDoes) 
     EXPECT_EQ(Take(), "new up 150,150 in pressed");
 }
 
+TEST_F(WidgetTest, ACallbackMayDeleteItsOwnWidget) {
+    CWidgetInterf* w = AddWidget("w", false);
+    w->SetOnLeftUp(
+        MakeFunctorFn<CWidgetInterf::LeftUpFunctor>([&](CWidgetInterf* self, const CKyPoint&, bool, bool) {
+            journal.push_back("deleting");
+            int index = -1;
+            root->RemoveChild(root->FindChild(&index, self));
+        }));
+    Move(150, 150);
+    Click(150, 150);
+    int index = -1;
+    EXPECT_EQ(*root->FindChild(&index, w), -1);
+    Click(150, 150);
+    EXPECT_EQ(Take(), "w move 150,150 flags 1, deleting");
+}
+
 TEST_F(WidgetTest, AWidgetMadeUnderTheCursorReportsTheEntry) {
     EXPECT_EQ(RunScript({[] { kytest::PushMotion(150, 150); }, [&] { AddWidget("w", false); }, [] {}}), 0);
     EXPECT_EQ(Take(), "w move 150,150 flags 1");
