@@ -1,9 +1,15 @@
 #include "Interface/CInterfDialog.h"
 
+#include "Display2/CKyImage2Surface16.h"
+#include "Display2/CLockedSurface.h"
+#include "Display2/CRendererImpl.h"
+#include "Interface/CPictureInterf.h"
 #include "InterfTestFixture.h"
+#include "TestSupport/KyDisplayTestSupport/KyRecordingRasterizer.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -122,6 +128,65 @@ TEST_F(InterfTest, DialogAnswersAsTheInterfaceBeneath) {
         EXPECT_NE(frame.find("upper draw, lower draw, screen draw"), std::string::npos) << frame;
         interf->ClearInterfaces();
         journal.clear();
+    }
+}
+
+// A square of one colour.
+class DialogSolid : public CKyImage2Surface16 {
+public:
+    explicit DialogSolid(int32_t side) : CKyImage2Surface16(side, side, 0, 255) {}
+    void WritePixels(CLockedSurface& surface) override { surface.FillRect(0x7BEF, surface.GetArea()); }
+};
+
+void DialogPicture(CInterface* parent, int32_t x, int32_t y, int32_t side) {
+    const CKyRect area(x, y, x + side, y + side);
+    auto* picture = new CPictureInterf(parent, &area);
+    parent->AddChild(picture);
+    picture->SetImage(new DialogSolid(side), CKyPoint(0, 0));
+}
+
+// Over the real renderer on a recording device with hardware blending: the device's blits show
+// what the occluder kept from being drawn and which blend kind each picture got.
+TEST_F(InterfTest, DialogOverTheRendererCullsWhatItHidesAndBlendsOnlyItsChildren) {
+    struct Case {
+        const char* what;
+        int32_t blend;
+        std::vector<std::string> blits;
+    } cases[] = {
+        // The picture wholly under the opaque area is not drawn.
+        {"opaque", -1, {"400,100 b255", "120,60 b255"}},
+        {"additive", 300, {"150,100 b255", "400,100 b255", "120,60 b300"}},
+    };
+    for (const Case& c : cases) {
+        ReleaseManagers();
+        const CKyPoint screen(800, 600);
+        ASSERT_TRUE(manager->PlaceWindow(&screen));
+        kytest::RecordingRasterizerOptions options;
+        options.hardwareBlending = true;
+        auto factory = std::make_unique<kytest::RecordingRasterizerFactory>(options);
+        const std::shared_ptr<kytest::RasterizerJournal> device = factory->Journal();
+        ASSERT_TRUE(CreatePresentationManager(nullptr, std::move(factory), manager, CRendererCreateInfo()));
+        ASSERT_TRUE(CreateInterfManager(manager, GetPresentationManager(), CKyRect(0, 0, 800, 600), 7));
+        interf = GetInterfManager();
+
+        InterfProbe* beneath = Root("screen", true);
+        DialogPicture(beneath, 150, 100, 32);
+        DialogPicture(beneath, 400, 100, 32);
+        auto* dialog = new DialogProbe(&journal, "dialog");
+        dialog->opaque = true;
+        dialog->Blend(c.blend);
+        DialogPicture(dialog, 120, 60, 16);
+        ASSERT_TRUE(interf->PushInterface(dialog));
+
+        // The first frame uploads the textures.
+        GetPresentationManager()->PresentFrame();
+        device->Clear();
+        GetPresentationManager()->PresentFrame();
+        std::vector<std::string> blits;
+        for (const kytest::RecordedBlit& b : device->blits)
+            blits.push_back(std::to_string(b.at.x) + "," + std::to_string(b.at.y) + " b" +
+                            std::to_string(b.blend));
+        EXPECT_EQ(blits, c.blits) << c.what;
     }
 }
 
