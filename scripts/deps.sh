@@ -5,7 +5,8 @@
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config zlib1g-dev libpng-dev libsdl2-dev libasio-dev libssl-dev
-            libsdl2-mixer-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev)
+            libsdl2-mixer-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+            libfreetype-dev fonts-dejavu-core)
 test_pkgs=(clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
            imagemagick binutils util-linux python3 python3-dbf python3-dbfread lame)
 

@@ -1,6 +1,8 @@
 #include "Interface/CInterfManagerImpl.h"
 
+#include "Interface/CCursorImpl.h"
 #include "Interface/CInterface.h"
+#include "Interface/CTooltipImpl.h"
 #include "Interface/IInterfAddOn.h"
 
 #include <algorithm>
@@ -34,7 +36,12 @@ CInterfManagerImpl::CInterfManagerImpl(const refcount_ptr<CUIManager>& uiManager
     UpdateScreenArea();
     IKyDisplay2* display = m_presentationManager ? m_presentationManager->GetDisplay() : nullptr;
     m_virtualScreen = display && display->IsVirtualScreen();
-    // The cursor and tooltip add-ons are not made yet: m_cursor and m_tooltip stay empty.
+    if (m_presentationManager) {
+        m_cursorFace = new CCursorImpl(this, m_presentationManager, uiManager);
+        m_cursor.reset(m_cursorFace);
+        m_tooltipFace = new CTooltipImpl(this, m_presentationManager, uiManager);
+        m_tooltip.reset(m_tooltipFace);
+    }
     if (uiManager) {
         m_onActivate =
             uiManager->AddActivateHandler(MakeFunctor(this, &CInterfManagerImpl::OnActivateWindow));
@@ -55,6 +62,8 @@ CInterfManagerImpl::~CInterfManagerImpl() {
     m_onKey.Release();
     m_onActivate.Release();
     m_stack.clear();
+    m_cursorFace = nullptr;
+    m_tooltipFace = nullptr;
     m_cursor.reset();
     m_tooltip.reset();
     m_presentationManager.reset();
@@ -166,11 +175,11 @@ int CInterfManagerImpl::GetPalette() {
 }
 
 IInterfTooltip* CInterfManagerImpl::GetTooltip() {
-    return nullptr;
+    return m_tooltipFace;
 }
 
 IInterfCursor* CInterfManagerImpl::GetCursor() {
-    return nullptr;
+    return m_cursorFace;
 }
 
 void CInterfManagerImpl::ForgetInterface(CInterface* i) {

@@ -7,6 +7,8 @@
 
 #include <list>
 
+class CCursorImpl;
+class CTooltipImpl;
 class IInterfAddOn;
 
 class CInterfManagerImpl : public CInterfManager, public CKyPresentationManager::IPresentation {
@@ -62,6 +64,9 @@ private:
     refcount_ptr<CKyPresentationManager> m_presentationManager;
     refcount_ptr<IInterfAddOn> m_tooltip;
     refcount_ptr<IInterfAddOn> m_cursor;
+    // The add-ons' other faces (owned through the pointers above).
+    CTooltipImpl* m_tooltipFace = nullptr;
+    CCursorImpl* m_cursorFace = nullptr;
     std::list<CInterface*> m_stack; // front is the top
     CUIHandler m_onActivate, m_onKey, m_onMouseButton, m_onMouseMove;
     CInterface* m_capture = nullptr;

@@ -129,7 +129,7 @@ std::unique_ptr<CDemoFrameScene> CDemoFrameScene::Create(const refcount_ptr<CUIM
         const char* text;
         uint32_t colour;
     } const rows[] = {
-        {5, "L5", 0x0000A0}, {10, "L10", 0x00A000}, {16, "L16", 0xA00000}, {0xFFFFFFFF, "TOP", 0x404040}};
+        {6, "L6", 0x0000A0}, {11, "L11", 0x00A000}, {16, "L16", 0xA00000}, {0xFFFFFFFF, "TOP", 0x404040}};
     int32_t x = 560;
     for (const LabelRow& row : rows) {
         auto label = std::make_unique<CDemoFrameLabel>(row.level, row.text, CKyPoint(x, 16 + (x - 560) / 2),

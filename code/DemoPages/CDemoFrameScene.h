@@ -1,7 +1,7 @@
 #pragma once
 // The presentations of the demonstration's "frame" page. At level 1 the interface manager shows a
 // full-screen root holding a 2D engine view of numbered 64 x 32 tiles on three layers, and an image
-// that moves one step each time the 66-millisecond animation list ticks; at levels 5, 10, 16 and
+// that moves one step each time the 66-millisecond animation list ticks; at levels 6, 11, 16 and
 // 4294967295 a label names its level, each partly over the one before, so the order shows.
 #include "Display2/C2DEngine.h"
 #include "KyBase/refcount_ptr.h"

@@ -5,11 +5,14 @@
 // in the UI kernel's own window, after the pages drawn straight through a display device; F12 there
 // saves a numbered screenshot and prints its path (headless, the demo presses F12 once itself).
 // The page "images" draws the image packs of <game folder>/Imgs (the sample data's) through the
-// renderer, under the UI kernel as well.
+// renderer, under the UI kernel as well. The page "text" runs the frame loop with the interface fonts of
+// <game folder>/Interf: texts, a text box, a scrolling text, buttons, a dialog background, a tooltip
+// shown once the injected mouse has rested, the software cursor and the frame-rate overlay.
 // --d3d draws every page on the hardware-blended display instead of the software one.
 #include "DemoPages/CDemoFrameScene.h"
 #include "DemoPages/CDemoImagesPage.h"
 #include "DemoPages/CDemoPages.h"
+#include "DemoPages/CDemoTextScene.h"
 #include "Display2/CColorConversion.h"
 #include "Display2/CDib.h"
 #include "Display2/CKyRasterizerFactoryD3D.h"
@@ -17,6 +20,7 @@
 #include "Display2/CRendererImpl.h"
 #include "Display2/KyScreenShot.h"
 #include "Interface/CInterfManager.h"
+#include "Interface/CTooltipImpl.h"
 #include "KyFile/CLogFile.h"
 #include "KyFile/KyFileUtil.h"
 #include "KyKernel/CKyModule.h"
@@ -35,7 +39,6 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -68,6 +71,7 @@ void RunShowLoop(ky::MainWindow& window, IKyRasterizer& display, const std::stri
 constexpr const char* kFramePage = "frame";
 // Drawn through the renderer as well, from the image packs of the game folder.
 constexpr const char* kImagesPage = "images";
+constexpr const char* kTextPage = "text";
 
 // The display factory of the run: the software display, or the hardware-blended one.
 std::unique_ptr<IKyRasterizerFactory> MakeFactory(bool d3d, CDisplayDeviceList& devices) {
@@ -125,6 +129,47 @@ bool CaptureScreen(CKyPresentationManager& pm, const std::string& path) {
     return written && dib.WriteBmp(path);
 }
 
+// CaptureScreen, then the path printed.
+bool CaptureFrame(CKyPresentationManager& pm, const std::string& path) {
+    if (!CaptureScreen(pm, path)) return false;
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+// Rests the mouse on the text page's tooltip element and runs the loop, drawing a frame at each turn
+// of a timer, until the tooltip is shown (or two seconds have passed, when the page is captured
+// without it); the tooltip's delay runs on the loop's clock. With `show` the loop then runs on until
+// Escape or the window is closed. Answers whether the capture was written.
+bool CaptureAfterTooltip(const refcount_ptr<CUIManager>& ui, CKyPresentationManager& pm,
+                         const std::string& path, bool show) {
+    auto* tooltip = static_cast<CTooltipImpl*>(GetInterfManager()->GetTooltip());
+    int turns = 0;
+    bool captured = false, written = false;
+    CUIHandler onTimer = ui->AddTimer(MakeFunctorFn<KyTimerFunctor>([&] {
+                                          pm.PresentFrame();
+                                          if (captured || (tooltip->GetState() != 2 && ++turns <= 100))
+                                              return true;
+                                          // The frame after the one that uploaded the tooltip's text.
+                                          pm.PresentFrame();
+                                          written = CaptureFrame(pm, path);
+                                          captured = true;
+                                          if (!show) ui->Quit();
+                                          return true;
+                                      }),
+                                      20);
+    CUIHandler onKey =
+        ui->AddKeyHandler(MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
+            if (key == static_cast<unsigned int>(ky::VK_ESCAPE)) ui->Quit();
+        }));
+    if (onTimer.IsEmpty() ||
+        !ky::InjectMouseMotion(CDemoTextScene::kTooltipX - 1, CDemoTextScene::kTooltipY) ||
+        !ky::InjectMouseMotion(CDemoTextScene::kTooltipX, CDemoTextScene::kTooltipY))
+        return false;
+    ui->Run();
+    return written;
+}
+
 // The page "images" under the process's UI manager: the image library over the game's images
 // folder drawn through the presentation manager's renderer, two frames, the second captured.
 bool RunImagesPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
@@ -152,11 +197,11 @@ bool RunImagesPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std:
     return written;
 }
 
-// The page "frame" under the process's UI manager: the presentation manager over a display device,
-// the interface manager and the scene; two frames drawn, the second captured into `path`. With
-// `show`, the loop then runs until Escape or the window is closed.
-bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& path, bool show,
-                  bool d3d) {
+// The pages "frame" and "text" under the process's UI manager: the presentation manager over a
+// display device, the interface manager and the page's scene; two frames drawn, the second captured
+// into `path`. With `show`, the loop then runs until Escape or the window is closed.
+bool RunLoopPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& page,
+                 const std::string& game, const std::string& path, bool show, bool d3d) {
     if (!StartPresentation(log, ui, d3d)) {
         ReleasePresentationManager();
         return false;
@@ -165,18 +210,25 @@ bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::
     CKyPoint screen;
     pm->GetDisplay()->GetScreenSize(&screen);
     std::unique_ptr<CDemoFrameScene> scene;
+    std::unique_ptr<CDemoTextScene> textScene;
     if (CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
-                            AddGreyPalette(pm->GetTexturer())))
-        scene = CDemoFrameScene::Create(ui);
+                            AddGreyPalette(pm->GetTexturer()))) {
+        if (page == kFramePage) {
+            scene = CDemoFrameScene::Create(ui);
+        } else {
+            std::string error;
+            textScene = CDemoTextScene::Create(game + "/Interf", error);
+            if (!textScene) std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
+        }
+    }
     bool written = false;
+    if (textScene) written = CaptureAfterTooltip(ui, *pm, path, show);
     if (scene) {
         // The first frame uploads the textures; the second is the one captured.
         pm->PresentFrame();
         pm->PresentFrame();
-        written = CaptureScreen(*pm, path);
+        written = CaptureFrame(*pm, path);
         if (written) {
-            std::printf("%s\n", path.c_str());
-            std::fflush(stdout);
             // F12 saves a numbered screenshot between frames; headless, one F12 is pressed and the
             // loop ends once its screenshot is written (or refused).
             bool shotTaken = false;
@@ -202,6 +254,7 @@ bool RunFramePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::
         }
     }
     scene.reset();
+    textScene.reset();
     if (refcount_ptr<CInterfManager> manager = GetInterfManager()) manager->ClearInterfaces();
     ReleaseInterfManager();
     pm = {};
@@ -227,7 +280,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& page : pages) {
         const std::vector<std::string> names = CDemoPages::Names();
-        if (page != kFramePage && page != kImagesPage &&
+        if (page != kFramePage && page != kTextPage && page != kImagesPage &&
             std::find(names.begin(), names.end(), page) == names.end()) {
             std::fprintf(stderr, "GraphicsDemo: no page \"%s\"\n", page.c_str());
             return 2;
@@ -235,10 +288,16 @@ int main(int argc, char** argv) {
     }
     const bool show = ShowOnDisplay();
     if (!show) setenv("KY_HEADLESS", "1", 1);
-    const bool framePage = std::find(pages.begin(), pages.end(), kFramePage) != pages.end();
-    const bool imagesPage = std::find(pages.begin(), pages.end(), kImagesPage) != pages.end();
-    pages.erase(std::remove(pages.begin(), pages.end(), kFramePage), pages.end());
-    pages.erase(std::remove(pages.begin(), pages.end(), kImagesPage), pages.end());
+    // The pages that run under the UI kernel, in the order asked.
+    std::vector<std::string> loopPages;
+    for (const std::string& page : pages)
+        if (page == kFramePage || page == kTextPage || page == kImagesPage) loopPages.push_back(page);
+    const bool framePage = !loopPages.empty();
+    pages.erase(std::remove_if(pages.begin(), pages.end(),
+                               [](const std::string& p) {
+                                   return p == kFramePage || p == kTextPage || p == kImagesPage;
+                               }),
+                pages.end());
 
     CLogFile log((game + "/Kelvorn.log").c_str());
     const std::string folder = game + "/ScreenShots";
@@ -276,30 +335,27 @@ int main(int argc, char** argv) {
             std::printf("%s\n", path.c_str());
             std::fflush(stdout);
         }
-        if (show && !framePage && !imagesPage) RunShowLoop(*window, *display, pages.back());
+        if (show && !framePage) RunShowLoop(*window, *display, pages.back());
     }
     // The page window is gone: the UI kernel makes its own.
-    if (framePage || imagesPage) {
-        const std::string imagesPath = folder + "/Demo-" + kImagesPage + ".bmp";
-        const std::string framePath = folder + "/Demo-" + kFramePage + ".bmp";
+    for (const std::string& page : loopPages) {
+        const std::string path = folder + "/Demo-" + page + ".bmp";
         SetProgramFolder(game.c_str());
         CKyModule module("GraphicsDemo");
         auto* controller = new CKyUIControllerSimple;
         auto* kernel = new CKyUIKernelSimple("GraphicsDemo", &module, 0, KY_IDC_ARROW);
-        bool imagesWritten = !imagesPage, frameWritten = !framePage;
+        bool written = false;
         if (CUIManager::Create(controller, kernel)) {
-            if (imagesPage) imagesWritten = RunImagesPage(log, CUIManager::GetRef(), game, imagesPath, d3d);
-            if (framePage && imagesWritten)
-                frameWritten = RunFramePage(log, CUIManager::GetRef(), framePath, show, d3d);
+            written = page == kImagesPage ? RunImagesPage(log, CUIManager::GetRef(), game, path, d3d)
+                                          : RunLoopPage(log, CUIManager::GetRef(), page, game, path,
+                                                        show && page == loopPages.back(), d3d);
             CUIManager::Shutdown();
         } else {
             delete kernel;
             delete controller;
         }
-        for (const auto& [written, page, path] : {std::tuple(imagesWritten, kImagesPage, imagesPath),
-                                                  std::tuple(frameWritten, kFramePage, framePath)}) {
-            if (written) continue;
-            std::fprintf(stderr, "GraphicsDemo: the page \"%s\" could not be written to %s\n", page,
+        if (!written) {
+            std::fprintf(stderr, "GraphicsDemo: the page \"%s\" could not be written to %s\n", page.c_str(),
                          path.c_str());
             return 1;
         }

@@ -34,8 +34,8 @@ TEST_F(InterfTest, CreationRefusals) {
     EXPECT_FALSE(CreateInterfManager(manager, GetPresentationManager(), CKyRect(0, 0, 800, 600), 7));
     EXPECT_EQ(interf->GetPalette(), 7);
     EXPECT_EQ(*interf->GetScreenArea(), CKyRect(0, 0, 800, 600));
-    EXPECT_EQ(interf->GetTooltip(), nullptr);
-    EXPECT_EQ(interf->GetCursor(), nullptr);
+    EXPECT_NE(interf->GetTooltip(), nullptr);
+    EXPECT_NE(interf->GetCursor(), nullptr);
 
     // Once the manager is gone: a palette of 0 and empty managers are refused.
     interf.reset();

@@ -29,6 +29,23 @@ void InterfTestRenderer::EndVirtualScreen() {
     journal->push_back("end virtual");
 }
 
+void InterfTestRenderer::PushOccluder(const CKyRect* rect) {
+    journal->push_back("occluder " + std::to_string(rect->x1) + "," + std::to_string(rect->y1) + "," +
+                       std::to_string(rect->x2) + "," + std::to_string(rect->y2));
+}
+
+void InterfTestRenderer::PopOccluder() {
+    journal->push_back("pop occluder");
+}
+
+void InterfTestRenderer::SetBlendOverride(uint32_t blend) {
+    journal->push_back("blend " + std::to_string(blend));
+}
+
+void InterfTestRenderer::ClearBlendOverride() {
+    journal->push_back("clear blend");
+}
+
 InterfProbe::InterfProbe(InterfJournal* j, std::string n, CInterface* parent, const CKyRect* area)
     : CInterface(parent, area), journal(j), name(std::move(n)) {}
 

@@ -18,8 +18,8 @@ namespace kytest {
 
 using InterfJournal = std::vector<std::string>;
 
-// The recording renderer with a chosen screen size and virtual-screen answer; virtual screens and
-// presentations are noted in `journal`.
+// The recording renderer with a chosen screen size and virtual-screen answer; virtual screens,
+// occluders and blend overrides are noted in `journal`.
 class InterfTestRenderer : public RecordingRenderer {
 public:
     explicit InterfTestRenderer(InterfJournal* j) : journal(j) {}
@@ -27,6 +27,10 @@ public:
     bool IsVirtualScreen() override { return virtualScreen; }
     void BeginVirtualScreen(const CKyRect* rect, const CKyPoint* offset) override;
     void EndVirtualScreen() override;
+    void PushOccluder(const CKyRect* rect) override;
+    void PopOccluder() override;
+    void SetBlendOverride(uint32_t blend) override;
+    void ClearBlendOverride() override;
 
     InterfJournal* journal;
     CKyPoint screen{800, 600};

@@ -26,11 +26,13 @@ TEST_F(DemoFrameSceneTest, TilesOnThreeLayersAndAMovingImage) {
     ASSERT_TRUE(CreateInterfManager(manager, GetPresentationManager(), CKyRect(0, 0, 800, 600), 1));
     std::unique_ptr<CDemoFrameScene> scene = CDemoFrameScene::Create(manager);
     ASSERT_NE(scene, nullptr);
-    ASSERT_EQ(r.animations66.size(), 1u);
+    // The interface manager's tooltip ticks first, then the scene's image.
+    ASSERT_EQ(r.animations66.size(), 2u);
+    IKyAnimation* pulseTick = r.animations66.back();
 
     GetPresentationManager()->PresentFrame();
     // Every tile of layer 1 (13 x 19), every third of layer 2, every fifth of layer 3 but the four
-    // pushed past the right edge, then the moving image; then the labels of levels 5, 10, 16 and
+    // pushed past the right edge, then the moving image; then the labels of levels 6, 11, 16 and
     // 4294967295 in that order.
     const size_t tiles = 247 + 83 + 46;
     ASSERT_EQ(r.draws.size(), tiles + 1 + 4);
@@ -57,13 +59,14 @@ TEST_F(DemoFrameSceneTest, TilesOnThreeLayersAndAMovingImage) {
         return -1;
     };
     EXPECT_EQ(barAt(), 0);
-    r.animations66[0]->Update();
-    r.animations66[0]->Update();
+    pulseTick->Update();
+    pulseTick->Update();
     EXPECT_EQ(scene->GetTicks(), 2);
     EXPECT_EQ(barAt(), 16);
 
     scene.reset();
-    EXPECT_TRUE(r.animations66.empty());
+    ASSERT_EQ(r.animations66.size(), 1u);
+    EXPECT_NE(r.animations66.front(), pulseTick);
     // The labels left with the scene.
     r.draws.clear();
     GetPresentationManager()->PresentFrame();

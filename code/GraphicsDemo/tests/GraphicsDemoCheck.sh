@@ -2,8 +2,10 @@
 # Runs the graphics demonstration headless on a fresh folder, as the README's run command does, on
 # the software display and with --d3d on the hardware-blended one, and checks for each page that it
 # prints the picture's path and that the picture is an 800 x 600 24-bit bitmap. The page "frame" also
-# prints the numbered screenshot its F12 took, one past the one before. An unknown page is refused.
-#   GraphicsDemoCheck.sh <GraphicsDemo>
+# prints the numbered screenshot its F12 took, one past the one before. The page "text" needs the
+# interface fonts (made here by MakeFont): without them it fails with the font it lacks. An unknown
+# page is refused.
+#   GraphicsDemoCheck.sh <GraphicsDemo> <MakeFont> <DejaVuSans.ttf> <DejaVuSans-Bold.ttf>
 set -eu
 game=$(mktemp -d)
 trap 'rm -rf "$game"' EXIT
@@ -32,6 +34,24 @@ for display in "" --d3d; do
             shot=$((shot + 1))
         fi
     done
+done
+if err=$("$1" "$game" text 2>&1); then
+    echo "the page text was drawn without fonts"; exit 1
+fi
+case "$err" in *"Interf/small.mft does not load"*) ;; *) echo "$err"; echo "no reason for the missing fonts"; exit 1 ;; esac
+mkdir -p "$game/Interf"
+for font in "small Small $3 9" "normal Normal $3 11" "medium Medium $3 13" "large Large $3 16" \
+            "vlarge VLarge $3 20" "medbold MedBold $4 13" "menu Menu $3 12"; do
+    # shellcheck disable=SC2086
+    set -- "$1" "$2" "$3" "$4" $font
+    "$2" "$7" "$8" "$6" "$game/Interf/$5.mft" >/dev/null || { echo "MakeFont failed on $5"; exit 1; }
+done
+for display in "" --d3d; do
+    bmp="$game/ScreenShots/Demo-text.bmp"
+    # shellcheck disable=SC2086
+    out=$("$1" "$game" $display text) || { echo "$out"; echo "GraphicsDemo $display failed on text"; exit 1; }
+    [ "$out" = "$bmp" ] || { echo "$out"; echo "unexpected output for $display text"; exit 1; }
+    check_bmp "$bmp"
 done
 if "$1" "$game" nosuchpage 2>/dev/null; then
     echo "an unknown page was accepted"; exit 1
