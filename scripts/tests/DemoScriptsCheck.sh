@@ -2,12 +2,15 @@
 # Runs the run command's summary (scripts/summary.sh) and the long demonstration (scripts/demo.sh) on
 # a fresh sample game folder with the programs of the build tree, and checks that the summary stays
 # short and shows each part, and that the demonstration runs every step.
-#   DemoScriptsCheck.sh <source folder> <BuildSampleData> <folder of the programs>
+#   DemoScriptsCheck.sh <source folder> <BuildSampleData> <folder of the programs> <DejaVuSans.ttf>
+#                       <DejaVuSans-Bold.ttf>
 set -eu
 src=$1
 game=$(mktemp -d)
 trap 'rm -rf "$game"' EXIT
 "$2" "$game" >/dev/null
+# The interface fonts, as the target sample_data renders them.
+sh "$src/scripts/make_fonts.sh" "$3/MakeFont" "$4" "$5" "$game/Interf"
 
 expect() { # output, lines...
     out=$1
@@ -39,6 +42,8 @@ expect "$summary" \
     "client: refresh received" \
     "  the client's copy equalled the server's model at each turn" \
     "$game/ScreenShots/Demo-display.bmp" \
+    "$game/ScreenShots/Demo-images.bmp" \
+    "$game/ScreenShots/Demo-text.bmp" \
     "$game/ScreenShots/Demo-frame.bmp"
 
 demo=$(bash "$src/scripts/demo.sh" "$3" "$game") || { echo "$demo"; echo "demo.sh failed"; exit 1; }

@@ -39,13 +39,7 @@ if err=$("$1" "$game" text 2>&1); then
     echo "the page text was drawn without fonts"; exit 1
 fi
 case "$err" in *"Interf/small.mft does not load"*) ;; *) echo "$err"; echo "no reason for the missing fonts"; exit 1 ;; esac
-mkdir -p "$game/Interf"
-for font in "small Small $3 9" "normal Normal $3 11" "medium Medium $3 13" "large Large $3 16" \
-            "vlarge VLarge $3 20" "medbold MedBold $4 13" "menu Menu $3 12"; do
-    # shellcheck disable=SC2086
-    set -- "$1" "$2" "$3" "$4" $font
-    "$2" "$7" "$8" "$6" "$game/Interf/$5.mft" >/dev/null || { echo "MakeFont failed on $5"; exit 1; }
-done
+sh "$(dirname "$0")/../../../scripts/make_fonts.sh" "$2" "$3" "$4" "$game/Interf"
 for display in "" --d3d; do
     bmp="$game/ScreenShots/Demo-text.bmp"
     # shellcheck disable=SC2086
