@@ -20,6 +20,7 @@
 #include "ScenLib/INorScenarioObject.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "Server/CNorServerLogic.h"
+#include "SampleData/fuzz/ServerFuzzGame.h"
 #include "TestSupport/KyProtocolSamples/ProtocolFuzzKit.h"
 
 #include <cstdint>
@@ -45,12 +46,6 @@ struct BattleFuzzWorld {
 BattleFuzzWorld& BattleFuzz() {
     static BattleFuzzWorld* world = new BattleFuzzWorld;
     return *world;
-}
-
-template <class Msg>
-bool BattleFuzzSend(CNorServerLogic& logic, Msg& msg, uint32_t from) {
-    CStreamBits stream;
-    return FrameNetMsg(msg, stream) && logic.DispatchRequest(stream.GetData(), from);
 }
 
 void BattleFuzzFindSides(BattleFuzzWorld& world) {
@@ -93,28 +88,9 @@ bool BattleFuzzWriteSeeds(BattleFuzzWorld& world, const std::string& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     BattleFuzzWorld& world = BattleFuzz();
-    std::string error;
-    if (!world.game.Build("fuzz_serverbattleaction", error)) {
-        std::fprintf(stderr, "the sample game cannot be built: %s\n", error.c_str());
-        std::abort();
-    }
-    world.logic = std::make_unique<CNorServerLogic>(nullptr, true, false, 3);
-    world.logic->SetGameFolder(world.game.Path());
-    if (!world.logic->LoadGame(world.game.SampleFile().c_str(), CNorvastID(), true, false)) std::abort();
-    world.logic->OnPlayerJoined(kBattleFuzzHost);
-    world.logic->OnPlayerJoined(kBattleFuzzGuest);
-    CMenusReqRaceMsg human;
-    human.race = LRaceCategory::L_HUMAN;
-    CMenusReqRaceMsg heretic;
-    heretic.race = LRaceCategory::L_HERETIC;
-    CMenusReqStartGameMsg start;
-    if (!BattleFuzzSend(*world.logic, human, kBattleFuzzHost) ||
-        !BattleFuzzSend(*world.logic, heretic, kBattleFuzzGuest) ||
-        !BattleFuzzSend(*world.logic, start, kBattleFuzzHost) ||
-        !BattleFuzzSend(*world.logic, start, kBattleFuzzGuest)) {
-        std::fprintf(stderr, "the sample game cannot be started\n");
-        std::abort();
-    }
+    world.logic =
+        ServerFuzzStartGame(world.game, "fuzz_serverbattleaction", kBattleFuzzHost, kBattleFuzzGuest);
+    if (!world.logic) std::abort();
     BattleFuzzFindSides(world);
     if (world.company.IsEmpty() || world.neutral.IsEmpty()) {
         std::fprintf(stderr, "the sample has no human company or no neutral stack to fight\n");

@@ -18,6 +18,7 @@
 #include "ScenLib/INorScenarioObject.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "Server/CNorServerLogic.h"
+#include "SampleData/fuzz/ServerFuzzGame.h"
 #include "TestSupport/KyProtocolSamples/PlayerRequestSamples.h"
 #include "TestSupport/KyProtocolSamples/ProtocolFuzzKit.h"
 
@@ -51,12 +52,6 @@ GameFuzzWorld& GameFuzz() {
     return *world;
 }
 
-template <class Msg>
-bool GameFuzzSend(CNorServerLogic& logic, Msg& msg, uint32_t from) {
-    CStreamBits stream;
-    return FrameNetMsg(msg, stream) && logic.DispatchRequest(stream.GetData(), from);
-}
-
 // The host's offers to the guest, made anew before each input (an answer closes them).
 void GameFuzzOffer(GameFuzzWorld& world) {
     CProposeTradeMsg trade;
@@ -64,10 +59,10 @@ void GameFuzzOffer(GameFuzzWorld& world) {
     trade.object = world.offeredItem;
     trade.holder = world.offeredHolder;
     trade.price = kGameFuzzPrice;
-    GameFuzzSend(*world.logic, trade, kGameFuzzHost);
+    ServerFuzzSend(*world.logic, trade, kGameFuzzHost);
     CProposeAllianceMsg alliance;
     alliance.player = world.guest;
-    GameFuzzSend(*world.logic, alliance, kGameFuzzHost);
+    ServerFuzzSend(*world.logic, alliance, kGameFuzzHost);
 }
 
 // The first item a stack of the host carries, and that stack.
@@ -120,28 +115,8 @@ bool GameFuzzWriteSeeds(const GameFuzzWorld& world, const std::string& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     GameFuzzWorld& world = GameFuzz();
-    std::string error;
-    if (!world.game.Build("fuzz_servergamerequest", error)) {
-        std::fprintf(stderr, "the sample game cannot be built: %s\n", error.c_str());
-        std::abort();
-    }
-    world.logic = std::make_unique<CNorServerLogic>(nullptr, true, false, 3);
-    world.logic->SetGameFolder(world.game.Path());
-    if (!world.logic->LoadGame(world.game.SampleFile().c_str(), CNorvastID(), true, false)) std::abort();
-    world.logic->OnPlayerJoined(kGameFuzzHost);
-    world.logic->OnPlayerJoined(kGameFuzzGuest);
-    CMenusReqRaceMsg human;
-    human.race = LRaceCategory::L_HUMAN;
-    CMenusReqRaceMsg heretic;
-    heretic.race = LRaceCategory::L_HERETIC;
-    CMenusReqStartGameMsg start;
-    if (!GameFuzzSend(*world.logic, human, kGameFuzzHost) ||
-        !GameFuzzSend(*world.logic, heretic, kGameFuzzGuest) ||
-        !GameFuzzSend(*world.logic, start, kGameFuzzHost) ||
-        !GameFuzzSend(*world.logic, start, kGameFuzzGuest)) {
-        std::fprintf(stderr, "the sample game cannot be started\n");
-        std::abort();
-    }
+    world.logic = ServerFuzzStartGame(world.game, "fuzz_servergamerequest", kGameFuzzHost, kGameFuzzGuest);
+    if (!world.logic) std::abort();
     size_t count = 0;
     const ProtocolMsgClass* rows = GetProtocolMsgClasses(count);
     for (size_t i = 0; i < count; ++i)

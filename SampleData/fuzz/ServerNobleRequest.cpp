@@ -17,6 +17,7 @@
 #include "ScenLib/INorScenarioObject.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "Server/CNorServerLogic.h"
+#include "SampleData/fuzz/ServerFuzzGame.h"
 #include "TestSupport/KyProtocolSamples/ProtocolFuzzKit.h"
 
 #include <cstdint>
@@ -45,12 +46,6 @@ NobleFuzzWorld& NobleFuzz() {
 }
 
 const char* const kNobleFuzzClasses[] = {CNobleActionMsg::kWireName, CNobleActionCancelMsg::kWireName};
-
-template <class Msg>
-bool NobleFuzzSend(CNorServerLogic& logic, Msg& msg, uint32_t from) {
-    CStreamBits stream;
-    return FrameNetMsg(msg, stream) && logic.DispatchRequest(stream.GetData(), from);
-}
 
 // The first stack of the player in map order; empty when it has none left.
 CNorvastID NobleFuzzFirstStack(const NobleFuzzWorld& world, const CNorvastID& player) {
@@ -108,28 +103,8 @@ bool NobleFuzzWriteSeeds(NobleFuzzWorld& world, const std::string& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     NobleFuzzWorld& world = NobleFuzz();
-    std::string error;
-    if (!world.game.Build("fuzz_servernoblerequest", error)) {
-        std::fprintf(stderr, "the sample game cannot be built: %s\n", error.c_str());
-        std::abort();
-    }
-    world.logic = std::make_unique<CNorServerLogic>(nullptr, true, false, 3);
-    world.logic->SetGameFolder(world.game.Path());
-    if (!world.logic->LoadGame(world.game.SampleFile().c_str(), CNorvastID(), true, false)) std::abort();
-    world.logic->OnPlayerJoined(kNobleFuzzHost);
-    world.logic->OnPlayerJoined(kNobleFuzzGuest);
-    CMenusReqRaceMsg human;
-    human.race = LRaceCategory::L_HUMAN;
-    CMenusReqRaceMsg heretic;
-    heretic.race = LRaceCategory::L_HERETIC;
-    CMenusReqStartGameMsg start;
-    if (!NobleFuzzSend(*world.logic, human, kNobleFuzzHost) ||
-        !NobleFuzzSend(*world.logic, heretic, kNobleFuzzGuest) ||
-        !NobleFuzzSend(*world.logic, start, kNobleFuzzHost) ||
-        !NobleFuzzSend(*world.logic, start, kNobleFuzzGuest)) {
-        std::fprintf(stderr, "the sample game cannot be started\n");
-        std::abort();
-    }
+    world.logic = ServerFuzzStartGame(world.game, "fuzz_servernoblerequest", kNobleFuzzHost, kNobleFuzzGuest);
+    if (!world.logic) std::abort();
     const CNorvastID scenario = world.logic->GetObjectMap()->GetId();
     world.host = CSampleScenarioBuilder::PlayerId(scenario, 1);
     world.guest = CSampleScenarioBuilder::PlayerId(scenario, 2);
