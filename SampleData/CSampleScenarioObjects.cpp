@@ -1005,8 +1005,8 @@ bool SampleObjectsMaker::AddEventGameObjects() {
     if (mire.IsEmpty() || mirrorEast.IsEmpty() || mirrorWest.IsEmpty())
         return Fail("the event game's places");
 
-    // The human mage in the reed mire on the way to the northern ford finds a relic and a potion,
-    // and is told to take Ashbrook.
+    // The human mage in the reed mire on the way to the northern ford finds a relic and a potion, is
+    // blessed, and is told to take Ashbrook.
     auto onRoad = NewEvent("The reed mire", human, 10);
     NewCondition<CNorCondLocation>(*onRoad).SetLocation(mire);
     auto& mageIn = NewCondition<CNorCondLeaderToZone>(*onRoad);
@@ -1016,6 +1016,9 @@ bool SampleObjectsMaker::AddEventGameObjects() {
     NewEventEffect<CNorEffectObjective>(*onRoad).SetText("Take Ashbrook");
     NewEventEffect<CNorEffectGiveItem>(*onRoad).itemType = CNorvastID::FromString(kSampleRelic);
     NewEventEffect<CNorEffectGiveItem>(*onRoad).itemType = CNorvastID::FromString(kSampleHealPotion);
+    auto& blessing = NewEventEffect<CNorEffectCastSpell>(*onRoad);
+    blessing.spell = CNorvastID::FromString(kHumanSpell);
+    blessing.player = Player(kHuman);
     auto& roadSeen = NewEventEffect<CNorEffectUnfog>(*onRoad);
     roadSeen.location = mire;
     roadSeen.players = {Player(kHuman)};
@@ -1057,14 +1060,17 @@ bool SampleObjectsMaker::AddEventGameObjects() {
     if (!warmth.diplomacy.Set(80)) return Fail("no diplomacy 80");
     if (!InsertEvent(std::move(taken))) return false;
 
-    // The second turn's dawn, for whichever race's turn starts first, once the realms are allied and
-    // the muster marched: what every race holds is counted, and a muster rises in the eastern mirror
-    // camp.
+    // The second turn's dawn, for whichever race's turn starts first, once the realms are allied, the
+    // humans and the wild folk are friends and the muster marched: what every race holds is counted,
+    // and a muster rises in the eastern mirror camp.
     auto dawn =
         NewEvent("The second dawn",
                  Races{LRaceCategory::L_HUMAN, LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL}, 13);
     NewCondition<CNorCondFrequency>(*dawn).SetFrequency(2);
     NewCondition<CNorCondAlliance>(*dawn).SetPlayers(Player(kHuman), Player(kHeretic));
+    auto& friends = NewCondition<CNorCondDiplomacy>(*dawn);
+    friends.SetPlayers(Player(kHuman), Player(kNeutral));
+    if (!friends.SetDiplomacy(90)) return Fail("no diplomacy 90");
     NewCondition<CNorCondKillStack>(*dawn).SetStack(m_raiders);
     NewCondition<CNorCondLootRuin>(*dawn).SetRuin(oldWatch);
     NewCondition<CNorCondVisitSite>(*dawn).SetSite(m_tower);

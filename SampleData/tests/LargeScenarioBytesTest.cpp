@@ -91,8 +91,8 @@ const char kReadFile[] = "42b0b6e1e049aa7c";
 const std::vector<std::string> kLargeTables = {
     "SBag.dbf d81de8b7b8383121",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 4f355e18cc2eb63f",
     "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf 91893f967b65c0ef",   "SCrys.dbf 61a14c6b29edaea2",
-    "SEvCond.dbf a62337ec40fdeba4",  "SEvEffec.dbf a81e8bc24cf40b9d", "SEvUnfog.dbf bf717ff1f902bd41",
-    "SEvent.dbf e6bf93daa3a6c9b2",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 89de432a041227fd",
+    "SEvCond.dbf ad2ead3cc9e03b10",  "SEvEffec.dbf 475c8f816eedcf52", "SEvUnfog.dbf bf717ff1f902bd41",
+    "SEvent.dbf 3a006fcbb1df343d",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 89de432a041227fd",
     "SInfo.dbf dda0a66065c85e8b",    "SInventr.dbf beb8920ec9f3ac68", "SItem.dbf 5f02eea786007f19",
     "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf e8d323277be4fd45",     "SMage.dbf ab0b1d166cc0e42b",
     "SMapBlck.dbf a5d2a38f40c9b035", "SMapEl.dbf f2f7bed922d28daa",   "SMerch.dbf 1d5e93fdefdd6642",
@@ -112,8 +112,8 @@ const std::vector<std::string> kReadTables =
 const std::vector<std::string> kShrunkTables = {
     "SBag.dbf a46a7daa3d7cac22",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 61292d537935e032",
     "SCWand.dbf b3928f26424ac637",   "SCount.dbf a61e8b29fcd647ae",   "SCrys.dbf 68cf18a9e271268c",
-    "SEvCond.dbf a604052fd1d10763",  "SEvEffec.dbf dae10028c3034612", "SEvUnfog.dbf bf717ff1f902bd41",
-    "SEvent.dbf cf7de9a2fe99f7fc",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 524425deebc2120f",
+    "SEvCond.dbf c3c1050e0ffe3bff",  "SEvEffec.dbf 87b1d6f2436037dd", "SEvUnfog.dbf bf717ff1f902bd41",
+    "SEvent.dbf 503d8841e724c671",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 524425deebc2120f",
     "SInfo.dbf dda0a66065c85e8b",    "SInventr.dbf beb8920ec9f3ac68", "SItem.dbf 67d3ce47963f6e16",
     "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf 583e6b8cc18f4ca0",     "SMage.dbf ab0b1d166cc0e42b",
     "SMapBlck.dbf 37125a9ad4616969", "SMapEl.dbf 452a075a6c9863a9",   "SMerch.dbf 1d5e93fdefdd6642",

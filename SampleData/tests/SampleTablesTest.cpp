@@ -191,11 +191,11 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
         // Three spell casts and one wand cast.
         {"SCSpell.dbf", 3},
         {"SCWand.dbf", 1},
-        // Sixteen events with thirty-five conditions and forty-eight effects; an unfog effect of two
+        // Sixteen events with thirty-six conditions and forty-nine effects; an unfog effect of two
         // players and one of one.
         {"SEvent.dbf", 16},
-        {"SEvCond.dbf", 35},
-        {"SEvEffec.dbf", 48},
+        {"SEvCond.dbf", 36},
+        {"SEvEffec.dbf", 49},
         {"SEvUnfog.dbf", 3},
         {"TScen.dbf", 10 + objectTexts},
         {"SCount.dbf", 3 + 1 + 3 * playerCount + 2 + 1 + 1 + objectCounts}};
