@@ -177,6 +177,12 @@ TEST_F(ServerEventGame, TheEventsFireAtTheirMomentsAndTheLogMatchesTheGoldenFile
         // were never raised nor its muster sent away: two musters are left and no raiders.
         EXPECT_EQ(game.StacksOf(muster), 2);
         EXPECT_EQ(game.StacksOf(raiders), 0);
+        // What the chain applied before it stopped reached both clients.
+        const std::vector<std::string> model = game.rig.ModelRecords();
+        for (CScriptedClient* client : {&game.host, &game.guest}) {
+            ASSERT_NE(client->GetCopy(), nullptr);
+            EXPECT_TRUE(ObjectRecordSet(*client->GetCopy()) == model);
+        }
     }
 
     const std::string log = ReadWhole(logPath);
