@@ -141,6 +141,9 @@ private:
     bool AddBattleObjects();
     bool AddBattleActionObjects();
     bool AddMoveObjects();
+    CNorvastID StackAt(const CKyPoint& cell) const;
+    CNorvastID NewLocation(const char* name, const CKyPoint& cell, int32_t radius);
+    bool AddEventGameObjects();
     bool EquipInSlot(const CNorvastID& stack, const char* type, int32_t slot);
     bool JoinAll(const CNorvastID& holder, std::initializer_list<const char*> types);
     CNorvastID JoinAt(const CNorvastID& holder, const char* type, int32_t place);
@@ -959,6 +962,165 @@ bool SampleObjectsMaker::AddMoveObjects() {
     return true;
 }
 
+CNorvastID SampleObjectsMaker::StackAt(const CKyPoint& cell) const {
+    for (iterator_omap it(&m_map, CNorStack::kType); !it.IsEnd(); it.Next())
+        if (const CNorStack* found = GetStack(&m_map, *it.GetId());
+            found && found->GetPosition() == cell && !found->IsInside())
+            return found->GetId();
+    return CNorvastID();
+}
+
+CNorvastID SampleObjectsMaker::NewLocation(const char* name, const CKyPoint& cell, int32_t radius) {
+    auto* location = new CNorLocation(m_map.CreateId(CNorLocation::kType));
+    location->SetName(name);
+    location->SetRadius(radius);
+    location->SetPosition(cell);
+    return Insert(location, true) ? location->GetId() : CNorvastID();
+}
+
+bool SampleObjectsMaker::AddEventGameObjects() {
+    // Events a game reaches in its first turns, added last so that the objects before keep their
+    // identifiers: the human mage's walk through a mire, the rod planter's capture of Ashbrook, the
+    // second turn's dawn once the human mage walked to the northern ford, and two mirror camps whose events
+    // raise each other's stacks without end, so that the chain stops at its nesting bound.
+    using Races = CNorEvent::RaceSet;
+    const Races human{LRaceCategory::L_HUMAN};
+    const Races heretic{LRaceCategory::L_HERETIC};
+    const CNorvastID planter = StackAt(CKyPoint(14, 12));
+    const CNorvastID corsairs = StackAt(CKyPoint(22, 19));
+    const CNorvastID mage = StackAt(CKyPoint(28, 16));
+    CNorvastID ashbrook;
+    for (iterator_omap it(&m_map, CFortification::kType); !it.IsEnd(); it.Next())
+        if (const CFortification* found = GetFortification(&m_map, *it.GetId());
+            found && found->GetPosition() == CKyPoint(kMoveVillageX, kMoveVillageY))
+            ashbrook = found->GetId();
+    CNorvastID oldWatch;
+    for (iterator_omap it(&m_map, CNorRuin::kType); !it.IsEnd(); it.Next())
+        if (const CNorRuin* found = GetRuin(&m_map, *it.GetId());
+            found && found->GetPosition() == CKyPoint(2, 20))
+            oldWatch = found->GetId();
+    if (planter.IsEmpty() || mage.IsEmpty() || corsairs.IsEmpty() || ashbrook.IsEmpty() || oldWatch.IsEmpty())
+        return Fail("the event game misses the planter, the mage, the corsairs, Ashbrook or the Old Watch");
+    const CNorvastID mire = NewLocation("Reed Mire", CKyPoint(27, 15), 0);
+    const CNorvastID mirrorEast = NewLocation("Mirror Camp East", CKyPoint(26, 4), 2);
+    const CNorvastID mirrorWest = NewLocation("Mirror Camp West", CKyPoint(32, 3), 2);
+    if (mire.IsEmpty() || mirrorEast.IsEmpty() || mirrorWest.IsEmpty())
+        return Fail("the event game's places");
+
+    // The human mage in the reed mire on the way to the northern ford finds a relic and a potion, is
+    // blessed, and is told to take Ashbrook.
+    auto onRoad = NewEvent("The reed mire", human, 10);
+    NewCondition<CNorCondLocation>(*onRoad).SetLocation(mire);
+    auto& mageIn = NewCondition<CNorCondLeaderToZone>(*onRoad);
+    mageIn.SetStack(mage);
+    mageIn.SetLocation(mire);
+    NewEventEffect<CNorEffectPopup>(*onRoad).SetText("Smoke rises over Ashbrook");
+    NewEventEffect<CNorEffectObjective>(*onRoad).SetText("Take Ashbrook");
+    NewEventEffect<CNorEffectGiveItem>(*onRoad).itemType = CNorvastID::FromString(kSampleRelic);
+    NewEventEffect<CNorEffectGiveItem>(*onRoad).itemType = CNorvastID::FromString(kSampleHealPotion);
+    auto& blessing = NewEventEffect<CNorEffectCastSpell>(*onRoad);
+    blessing.spell = CNorvastID::FromString(kHumanSpell);
+    blessing.player = Player(kHuman);
+    auto& roadSeen = NewEventEffect<CNorEffectUnfog>(*onRoad);
+    roadSeen.location = mire;
+    roadSeen.players = {Player(kHuman)};
+    CNorEvent* onRoadEvent = InsertEvent(std::move(onRoad));
+    if (!onRoadEvent) return false;
+
+    // The relic carried in the mire: the wild folk of the fords join the humans, and the potion is
+    // spilt.
+    auto carried = NewEvent("The relic in the mire", human, 11);
+    auto& relicOnRoad = NewCondition<CNorCondItemToLocation>(*carried);
+    relicOnRoad.SetItemType(CNorvastID::FromString(kSampleRelic));
+    relicOnRoad.SetLocation(mire);
+    NewEventEffect<CNorEffectChangeOwner>(*carried).stack = m_neutralStack->GetId();
+    auto& spilt = NewEventEffect<CNorEffectDestroyItem>(*carried);
+    spilt.itemType = CNorvastID::FromString(kSampleHealPotion);
+    spilt.triggerOnly = true;
+    if (!InsertEvent(std::move(carried))) return false;
+
+    // Ashbrook taken by the planter: the mire event ends, the hill and the standing stone go, the
+    // corsairs leave the lake, and the humans and the wild folk make peace.
+    auto taken = NewEvent("Ashbrook raised", human, 12);
+    auto& planterInside = NewCondition<CNorCondLeaderToCity>(*taken);
+    planterInside.SetStack(planter);
+    planterInside.SetCity(ashbrook);
+    NewCondition<CNorCondEnterCity>(*taken).SetCity(ashbrook);
+    NewCondition<CNorCondOwnCity>(*taken).SetCity(ashbrook);
+    auto& roadDone = NewEventEffect<CNorEffectEnableEvent>(*taken);
+    roadDone.event = onRoadEvent->GetId();
+    roadDone.enable = false;
+    NewEventEffect<CNorEffectMountain>(*taken).location = mire;
+    NewEventEffect<CNorEffectRmvLMark>(*taken).landmark = m_landmark;
+    NewEventEffect<CNorEffectRemoveStack>(*taken).stack = corsairs;
+    auto& peace = NewEventEffect<CNorEffectAlly>(*taken);
+    peace.player1 = Player(kHuman);
+    peace.player2 = Player(kNeutral);
+    auto& warmth = NewEventEffect<CNorEffectDiplomacy>(*taken);
+    warmth.player1 = Player(kHuman);
+    warmth.player2 = Player(kNeutral);
+    if (!warmth.diplomacy.Set(80)) return Fail("no diplomacy 80");
+    if (!InsertEvent(std::move(taken))) return false;
+
+    // The second turn's dawn, for whichever race's turn starts first, once the realms are allied, the
+    // humans and the wild folk are friends and the muster marched: what every race holds is counted,
+    // and a muster rises in the eastern mirror camp.
+    auto dawn =
+        NewEvent("The second dawn",
+                 Races{LRaceCategory::L_HUMAN, LRaceCategory::L_HERETIC, LRaceCategory::L_NEUTRAL}, 13);
+    NewCondition<CNorCondFrequency>(*dawn).SetFrequency(2);
+    NewCondition<CNorCondAlliance>(*dawn).SetPlayers(Player(kHuman), Player(kHeretic));
+    auto& friends = NewCondition<CNorCondDiplomacy>(*dawn);
+    friends.SetPlayers(Player(kHuman), Player(kNeutral));
+    if (!friends.SetDiplomacy(90)) return Fail("no diplomacy 90");
+    NewCondition<CNorCondKillStack>(*dawn).SetStack(m_raiders);
+    NewCondition<CNorCondLootRuin>(*dawn).SetRuin(oldWatch);
+    NewCondition<CNorCondVisitSite>(*dawn).SetSite(m_tower);
+    NewCondition<CNorCondOwnItem>(*dawn).SetItemType(CNorvastID::FromString(kSampleRelic));
+    auto& mageHoldsRelic = NewCondition<CNorCondLeaderOwnItem>(*dawn);
+    mageHoldsRelic.SetStack(mage);
+    mageHoldsRelic.SetItemType(CNorvastID::FromString(kSampleRelic));
+    NewCondition<CNorCondStackExists>(*dawn).SetStack(m_muster);
+    if (!NewCondition<CNorCondTerraform>(*dawn).SetLandPercent(0)) return Fail("no land percent 0");
+    auto& dawnNews = NewEventEffect<CNorEffectPopup>(*dawn);
+    dawnNews.SetText("A second dawn over the fords");
+    dawnNews.showMode = kPopupShowAll;
+    NewEventEffect<CNorEffectGiveSpell>(*dawn).spell = CNorvastID::FromString(kTowerSpell);
+    auto& dawnCast = NewEventEffect<CNorEffectCastSpellMap>(*dawn);
+    dawnCast.spell = CNorvastID::FromString(kSampleBoostSpell);
+    dawnCast.location = mirrorEast;
+    dawnCast.player = Player(kHuman);
+    auto& rise = NewEventEffect<CNorEffectCreateStack>(*dawn);
+    rise.stackTemplate = m_muster;
+    rise.location = mirrorEast;
+    if (!InsertEvent(std::move(dawn))) return false;
+
+    // The mirror camps: a muster stack in the eastern camp raises raiders in the western one and
+    // sends the oldest muster stack away, and raiders there do the same the other way, each time.
+    // A camp holds no more than nine stacks; it keeps room for the next.
+    struct Mirror {
+        const char* name;
+        const Races& races;
+        CNorvastID camp, ownTemplate, otherCamp, otherTemplate;
+    };
+    int32_t order = 14;
+    for (const Mirror& m :
+         {Mirror{"The eastern mirror", human, mirrorEast, m_muster, mirrorWest, m_raiders},
+          Mirror{"The western mirror", heretic, mirrorWest, m_raiders, mirrorEast, m_muster}}) {
+        auto mirror = NewEvent(m.name, m.races, order++);
+        mirror->SetOccursOnce(false);
+        NewCondition<CNorCondLocation>(*mirror).SetLocation(m.camp);
+        auto& raised = NewEventEffect<CNorEffectCreateStack>(*mirror);
+        raised.stackTemplate = m.otherTemplate;
+        raised.location = m.otherCamp;
+        auto& sent = NewEventEffect<CNorEffectRemoveStack>(*mirror);
+        sent.stack = m.ownTemplate;
+        sent.firstOnly = true;
+        if (!InsertEvent(std::move(mirror))) return false;
+    }
+    return true;
+}
+
 bool SampleObjectsMaker::Build() {
     if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
     if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
@@ -968,7 +1130,7 @@ bool SampleObjectsMaker::Build() {
     return AddCapitalsAndTowns() && AddStacks() && AddSites() && AddTemplates() && AddFallenStack() &&
            AddRiot() && AddTurnSummary() && AddTradeSites() && AddLootedRuin() && AddCasts() &&
            ChangeDiplomacy() && AddEvents() && AddTurnObjects() && AddRouteObjects() && AddBattleObjects() &&
-           AddBattleActionObjects() && AddMoveObjects();
+           AddBattleActionObjects() && AddMoveObjects() && AddEventGameObjects();
 }
 
 } // namespace

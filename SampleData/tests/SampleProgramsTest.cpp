@@ -115,10 +115,10 @@ std::string SampleObjectsPerKind() {
                                                  {"CNorBag", 3},
                                                  {"CNorCrystal", 4},
                                                  {"CNorDiplomacy", 1},
-                                                 {"CNorEvent", 10},
+                                                 {"CNorEvent", 16},
                                                  {"CNorItem", 25},
                                                  {"CNorLandmark", 1},
-                                                 {"CNorLocation", 2},
+                                                 {"CNorLocation", 5},
                                                  {"CNorMountains", 1},
                                                  {"CNorPlayer", 3},
                                                  {"CNorQuestLog", 1},
@@ -147,7 +147,7 @@ std::string SampleObjectsPerKind() {
                                                  {"CPlayerKnownSpells", 3},
                                                  {"CScenarioInfo", 1},
                                                  {"CTurnSummary", 1}};
-    std::string text = "objects loaded: 257\n";
+    std::string text = "objects loaded: 266\n";
     for (const auto& [kind, count] : kinds) {
         char line[64];
         std::snprintf(line, sizeof line, "  %-22s %4d\n", kind, count);

@@ -181,7 +181,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 257);
+    count.IntField("S001OB0000", 266);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -267,7 +267,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 257u);
+    EXPECT_EQ(records, 266u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -285,12 +285,13 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // Four of the stacks (a rod planter, a mage with a wand and a scroll, corsairs on the lake, an
     // invisible scout), their units, those two items and the crystal beside the rod are what routes,
     // rods and spells meet; a beast the heretics summoned on turn 3 is what the turn start removes.
+    // Three of the five locations are the places of the events a game reaches in its first turns.
     const std::map<std::string, int> objectClasses = {
         {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 9},        {".?AVCNorStack@@", 20},
         {".?AVCNorUnit@@", 65},         {".?AVCNorItem@@", 25},          {".?AVCNorRuin@@", 3},
         {".?AVCNorBag@@", 3},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 4},
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
-        {".?AVCNorLocation@@", 2},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
+        {".?AVCNorLocation@@", 5},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
         {".?AVCNorStackTemplate@@", 2}, {".?AVCNorStackDestroyed@@", 1}, {".?AVCTurnSummary@@", 1},
         {".?AVCNorSiteMerchant@@", 1},  {".?AVCNorSiteMercs@@", 1},      {".?AVCNorSiteMage@@", 1},
         {".?AVCNorSiteTrainer@@", 1},   {".?AVCNorSpellCast@@", 1}};
@@ -318,7 +319,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 257);
+    EXPECT_EQ(map->GetObjectCount(), 266);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
@@ -754,7 +755,7 @@ TEST_F(SampleScenarioTest, HoldsAnEventOfEveryKindThatEveryTripKeeps) {
                 unfogPairs += unfog->players.size() == 2 ? 1 : 0;
         }
     }
-    EXPECT_EQ(events, 10);
+    EXPECT_EQ(events, 16);
     EXPECT_EQ(conditionKinds.size(), 16u);
     EXPECT_EQ(effectKinds.size(), 21u);
     EXPECT_EQ(showModes, (std::set<int32_t>{kPopupShowTriggering, kPopupShowAll, kPopupShowAffected}));
@@ -775,7 +776,7 @@ TEST_F(SampleScenarioTest, HoldsAnEventOfEveryKindThatEveryTripKeeps) {
     EXPECT_EQ(ends, 1);
 
     const std::vector<std::string> all = EventContents(*built, false);
-    ASSERT_EQ(all.size(), 10u);
+    ASSERT_EQ(all.size(), 16u);
     std::unique_ptr<CNorvastScenarioMap> fromFile = s_world->LoadSampleScenario();
     ASSERT_NE(fromFile, nullptr);
     EXPECT_EQ(EventContents(*fromFile, false), all);
@@ -844,14 +845,14 @@ TEST_F(SampleScenarioTest, AnswersObjectiveTargetsAndItemTypeUses) {
     }
 
     // Healing potions: one in the capital, one in each of the two bags, twelve at the merchant, one
-    // the legion's win gives; the chapel and the Sunken Vault each give a valuable; the relic only an
-    // event gives.
+    // the legion's win gives and one the reed mire gives; the chapel and the Sunken Vault each give a
+    // valuable; the relic only events give (the chapel's and the mire's).
     struct Uses {
         const char* type;
         int items, merchants, ruins, effects;
     };
     for (const Uses& u :
-         {Uses{"G000IG000d", 3, 12, 0, 1}, Uses{"G000IG0010", 0, 0, 2, 0}, Uses{"G000IG0011", 0, 0, 0, 1}}) {
+         {Uses{"G000IG000d", 3, 12, 0, 2}, Uses{"G000IG0010", 0, 0, 2, 0}, Uses{"G000IG0011", 0, 0, 0, 2}}) {
         SCOPED_TRACE(u.type);
         const CNorvastID type = CNorvastID::FromString(u.type);
         EXPECT_EQ(CountItemsOfType(map.get(), type, {true, false, false, false}), u.items);

@@ -153,9 +153,9 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
     ASSERT_NE(plan, nullptr);
     // Two entries in the old tomb, one in the fallen raiders'.
     const size_t tombEntries = 3;
-    // Three popups, one objective change and one unfog effect among the events' effects.
-    const size_t eventTexts = 3 + 1;
-    const size_t unfogEffects = 1;
+    // Five popups, two objective changes and two unfog effects among the events' effects.
+    const size_t eventTexts = 5 + 2;
+    const size_t unfogEffects = 2;
     const size_t objectCounts = ofType[kIdTypeUnit] + ofType[kIdTypeStack] + ofType[kIdTypeFortification] +
                                 ofType[kIdTypeBag] + ofType[kIdTypeRuin] + ofType[kIdTypeSpellEffects] +
                                 ofType[kIdTypeTalismanCharges] + ofType[kIdTypeStackTemplate] +
@@ -191,12 +191,12 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
         // Three spell casts and one wand cast.
         {"SCSpell.dbf", 3},
         {"SCWand.dbf", 1},
-        // Ten events with eighteen conditions and twenty-seven effects; one unfog effect of two
-        // players.
-        {"SEvent.dbf", 10},
-        {"SEvCond.dbf", 18},
-        {"SEvEffec.dbf", 27},
-        {"SEvUnfog.dbf", 2},
+        // Sixteen events with thirty-six conditions and forty-nine effects; an unfog effect of two
+        // players and one of one.
+        {"SEvent.dbf", 16},
+        {"SEvCond.dbf", 36},
+        {"SEvEffec.dbf", 49},
+        {"SEvUnfog.dbf", 3},
         {"TScen.dbf", 10 + objectTexts},
         {"SCount.dbf", 3 + 1 + 3 * playerCount + 2 + 1 + 1 + objectCounts}};
     for (const auto& [table, rows] : s001Rows)

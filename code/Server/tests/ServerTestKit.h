@@ -2,7 +2,9 @@
 // What the server's tests share: the sample world with its scenario file and tables written once per
 // suite, a server on a loop-back session started from a builder, scripted clients, and the model's
 // object records read on the server thread.
+#include "KyBase/CKyStream.h"
 #include "KyFile/CLogFile.h"
+#include "Network2/CNetMsg.h"
 #include "Network2/KyNetFactory.h"
 #include "Protocol/CmdMapMsgs.h"
 #include "Protocol/CmdPlayerMsgs.h"
@@ -175,6 +177,19 @@ inline std::vector<std::string> ServerFlush(CScriptedClient& client, size_t mark
     std::vector<std::string> classes = client.ClassesSince(mark);
     classes.pop_back();
     return classes;
+}
+
+// True once a turn info naming `player` as the turn player has reached the client, from the
+// message `mark` on.
+inline bool ServerTurnInfoSince(const CScriptedClient& client, size_t mark, const CNorvastID& player) {
+    const auto& received = client.GetReceived();
+    for (size_t i = mark; i < received.size(); ++i) {
+        if (received[i].className != CCmdTurnInfoMsg::kWireName) continue;
+        CCmdTurnInfoMsg info;
+        CStreamBits stream(received[i].frame.data(), int32_t(received[i].frame.size()), false);
+        if (StreamNetMsg(info, stream) && info.turnPlayer == player) return true;
+    }
+    return false;
 }
 
 // A started game of the sample from the tables: the host on the human seat, the guest on the

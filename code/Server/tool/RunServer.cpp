@@ -2,6 +2,10 @@
 // human (who ends each turn at once) against the computer stand-ins, one line per turn of his (game
 // turn, player, requests he sent, commands he received, bank), checking his copy of the scenario
 // against the server's after each.
+// RunServer <game folder> --story: the same game told as a story: one line per turn of the human (game
+// turn, player, the events fired since the line before, by name and the player they fired for), then
+// whether the scenario ended. It makes "Event.log" empty in the game folder first, so that the server
+// writes it, and reads the events from it.
 // RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
 // transport (a host and a guest in this process), then over TCP on 127.0.0.1 (the host's client in
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <memory>
 #include <spawn.h>
@@ -293,11 +298,36 @@ int RunTcp(const std::string& game, const char* program) {
     return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
-int RunGame(const std::string& game) {
+// The events "Event.log" tells of from byte `from` on, each as its name and the player it fired for;
+// `from` moves past what was read.
+std::vector<std::string> RunFiredEvents(const std::string& logPath, std::streamoff& from) {
+    std::vector<std::string> names;
+    std::ifstream log(logPath, std::ios::binary);
+    log.seekg(from);
+    std::string line;
+    // Only whole lines: the server may be writing the next one.
+    while (log.peek() != EOF && std::getline(log, line) && !log.eof()) {
+        from = log.tellg();
+        const size_t end = line.rfind("' met all ");
+        const size_t player = line.rfind("for player ");
+        if (line.size() > 1 && line[0] == '\'' && end != std::string::npos && player != std::string::npos)
+            names.push_back(line.substr(1, end - 1) + " (" + line.substr(player + 11) + ")");
+    }
+    return names;
+}
+
+int RunGame(const std::string& game, bool story) {
     constexpr int32_t kLastTurn = 20;
-    std::printf("== headless game of S001SC0000 to turn %d: a scripted human, the other seats computer "
-                "stand-ins\n",
-                kLastTurn);
+    const std::string logPath = game + "/Event.log";
+    if (story) {
+        std::printf("== scripted single-player game of S001SC0000 to turn %d: the events fired each turn\n",
+                    kLastTurn);
+        if (!std::ofstream(logPath, std::ios::binary | std::ios::trunc)) return 1;
+    } else {
+        std::printf("== headless game of S001SC0000 to turn %d: a scripted human, the other seats computer "
+                    "stand-ins\n",
+                    kLastTurn);
+    }
     std::unique_ptr<IKyNetService> service;
     std::unique_ptr<IKyNetSession> session;
     if (!CreateHotseatService(service, nullptr) ||
@@ -315,17 +345,34 @@ int RunGame(const std::string& game) {
         server.RunAndWait([&] { model = ObjectRecordSet(*RunLogic(server)->GetObjectMap()); });
         return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == model;
     };
-    const bool played = play.Play(kLastTurn, copyMatches, [](const CScriptedTurnGame::Turn& turn) {
-        char bank[64] = {};
-        turn.treasury.ToString(bank);
-        std::printf("  turn %2d  %s  requests %d  commands %3d  bank %s\n", turn.gameTurn,
-                    turn.player.ToString().c_str(), turn.requests, turn.commands, bank);
+    std::streamoff logRead = 0;
+    const bool played = play.Play(kLastTurn, copyMatches, [&](const CScriptedTurnGame::Turn& turn) {
+        if (!story) {
+            char bank[64] = {};
+            turn.treasury.ToString(bank);
+            std::printf("  turn %2d  %s  requests %d  commands %3d  bank %s\n", turn.gameTurn,
+                        turn.player.ToString().c_str(), turn.requests, turn.commands, bank);
+            return;
+        }
+        // The server has written what it did before this turn's start reached the client.
+        std::string fired;
+        for (const std::string& name : RunFiredEvents(logPath, logRead))
+            fired += (fired.empty() ? "  " : ", ") + name;
+        std::printf("  turn %2d  %s  events%s\n", turn.gameTurn, turn.player.ToString().c_str(),
+                    fired.empty() ? "  -" : fired.c_str());
     });
     if (!played) {
         std::printf("  %s\n", play.GetError().c_str());
         return 1;
     }
-    std::printf("  the client's copy equalled the server's model at each turn\n");
+    if (story) {
+        bool over = false;
+        server.RunAndWait([&] { over = RunLogic(server)->IsScenarioOver(); });
+        std::printf(over ? "  the scenario ended\n" : "  no winner: the scenario did not end by turn %d\n",
+                    kLastTurn);
+    } else {
+        std::printf("  the client's copy equalled the server's model at each turn\n");
+    }
     host.Leave();
     server.Stop();
     return 0;
@@ -335,9 +382,10 @@ int RunGame(const std::string& game) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: %s <game folder> [--lobby | --game | --client <listing port> [--stay]]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s <game folder> [--lobby | --game | --story | --client <listing port> [--stay]]\n",
+            argv[0]);
         return 2;
     }
     const std::string game = argv[1];
@@ -351,8 +399,8 @@ int main(int argc, char** argv) {
         std::printf("the global data of %s/Globals does not load:\n%s\n", game.c_str(), error.c_str());
         return 1;
     }
-    if (argc >= 3 && std::strcmp(argv[2], "--game") == 0) {
-        if (RunGame(game) == 0) return 0;
+    if (argc >= 3 && (std::strcmp(argv[2], "--game") == 0 || std::strcmp(argv[2], "--story") == 0)) {
+        if (RunGame(game, std::strcmp(argv[2], "--story") == 0) == 0) return 0;
         std::printf("the headless game did not go through\n");
         return 1;
     }
