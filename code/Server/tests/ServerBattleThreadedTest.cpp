@@ -1,7 +1,8 @@
 // A battle of the human seat against a neutral stack, played over the loop-back session by the
 // scripted clients: the server asks the human, acts only on the human's answer to the record it
 // kept, refuses the other client's, repeated and late answers, ignores a forged record, and lets
-// the computer finish the battle of a human who leaves.
+// the computer finish the battle of a human who leaves. Over TCP the guest answers from this
+// process or from a process of his own (RunServer's client mode).
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
 #include "BattleRecord/CBattleState.h"
@@ -12,6 +13,9 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ServerTestKit.h"
+#include "TestSupport/KyChildProcess.h"
+
+#include <sys/wait.h>
 
 #include <optional>
 
@@ -222,6 +226,58 @@ TEST_F(ServerBattles, HumanAgainstNeutralOverTcp) {
         ends += name == "CCmdBattleEndMsg";
     EXPECT_EQ(ends, 1u);
     EXPECT_NE(game.StackExists(game.human), game.StackExists(game.neutral));
+}
+
+// The guest's process takes the heretic's seat and answers every choice of the battle with the
+// computer's choice on its copy; the server ends the battle once and removes the loser.
+TEST_F(ServerBattles, HumanAgainstNeutralBetweenTwoProcessesOverTcp) {
+    ServerRig rig;
+    rig.service = TcpService(0);
+    ASSERT_NE(rig.service, nullptr);
+    ASSERT_TRUE(rig.service->CreateSession(rig.session, kScriptedClientApplication, "Battle", nullptr));
+    rig.server = std::make_unique<CNorServer>(rig.session.get(),
+                                              ServerTablesBuilder(GameDir(), "S001SC0000", true, false));
+    ASSERT_TRUE(rig.server->Start());
+    uint16_t sessionPort = 0, listingPort = 0;
+    ASSERT_TRUE(KyNetGetHostPorts(rig.session.get(), sessionPort, listingPort));
+    CScriptedClient host;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(human));
+    ASSERT_TRUE(host.PumpUntilClass("CMenusAnsRaceMsg"));
+    kytest::ChildProcess guest(std::string(KY_SERVER_PROGRAM_DIR) + "/RunServer",
+                               {GameDir(), "--client", std::to_string(listingPort), "--battle"});
+    ASSERT_TRUE(guest.Ok());
+    ASSERT_TRUE(guest.WaitFor("guest: seated")) << guest.Transcript();
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
+    ASSERT_TRUE(guest.WaitFor("guest: done")) << guest.Transcript();
+
+    CNorvastID heretic, neutral;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        heretic = LoopStackAt(logic, kLoopHeretic);
+        neutral = LoopStackAt(logic, kLoopNeutral);
+        if (!heretic.IsEmpty() && !neutral.IsEmpty()) logic.StartBattle(false, heretic, neutral);
+    });
+    ASSERT_FALSE(heretic.IsEmpty());
+    ASSERT_FALSE(neutral.IsEmpty());
+    std::string over;
+    ASSERT_TRUE(guest.WaitFor("guest: battle over", &over)) << guest.Transcript();
+    EXPECT_EQ(over.find(", 0 answers"), std::string::npos) << over;
+    const int status = guest.Reap();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << guest.Transcript();
+
+    // The server has closed the battle before the end reached the guest.
+    bool open = true, heretics = false, neutrals = false;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        open = logic.GetBattles().GetKeptChoice().has_value() || !logic.NoOpenInteraction();
+        heretics = GetStack(logic.GetObjectMap(), heretic) != nullptr;
+        neutrals = GetStack(logic.GetObjectMap(), neutral) != nullptr;
+    });
+    EXPECT_FALSE(open);
+    EXPECT_NE(heretics, neutrals);
+    host.Leave();
 }
 
 } // namespace

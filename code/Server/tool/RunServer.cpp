@@ -10,17 +10,23 @@
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
 // transport (a host and a guest in this process), then over TCP on 127.0.0.1 (the host's client in
 // this process, the guest in a second process: RunServer <game folder> --client <listing port>, which
-// with --stay leaves only once its standard input ends).
+// with --stay leaves only once its standard input ends, and with --battle, once started, answers each
+// battle choice it is asked for with the computer's choice on its copy of the scenario until the battle
+// ends ("guest: battle over, <n> answers"), then leaves).
 // For each client it prints the messages of each lobby step (class and addressee; a command's
 // addressee is its player or "all", another message's the receiving client's net id), then the turn
 // order the host's start fixed.
+#include "Battle/CBatLogic.h"
+#include "Battle/CBattleDriver.h"
 #include "GlobalData/CGlobalData.h"
 #include "KyBase/CKyStream.h"
 #include "Network2/CNetMsg.h"
 #include "Network2/KyNetFactory.h"
 #include "Protocol/CCommandMsg.h"
+#include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/ProtocolMessages.h"
+#include "Protocol/RequestMsgs.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "Server/CNorServer.h"
@@ -196,9 +202,48 @@ std::unique_ptr<IKyNetService> RunTcpService(uint16_t listingPort) {
     return service;
 }
 
+// The guest's answer to a battle choice: the computer's choice on the guest's copy; without a copy,
+// the asked unit defends.
+CStackBattleActionMsg RunBattleAnswer(CScriptedClient& guest, const CCmdBattleChooseActionMsg& asked) {
+    CStackBattleActionMsg answer;
+    answer.battle = asked.battle;
+    answer.kind = 4;
+    answer.attackOwner = asked.unit;
+    if (!guest.GetCopy()) return answer;
+    CBattleState copy = asked.battle;
+    CBatActionChoices choices;
+    GetBattleActionChoices(guest.GetCopy(), &copy, asked.unit, choices);
+    const CBattleChoice choice = CComputerBattleChooser().Choose(guest.GetCopy(), copy, asked.unit, choices);
+    answer.kind = choice.kind;
+    answer.target = choice.target;
+    answer.attackOwner = choice.owner;
+    return answer;
+}
+
+// Answers every battle choice the guest is asked for until a battle ends; the count of answers, or
+// -1 when a message does not read or the wait for the next one fails.
+int RunBattleScript(CScriptedClient& guest) {
+    int answers = 0;
+    for (size_t next = guest.GetReceived().size();; ++next) {
+        if (next >= guest.GetReceived().size() &&
+            !guest.Pump([&] { return guest.GetReceived().size() > next; }))
+            return -1;
+        const CScriptedClient::Received& r = guest.GetReceived()[next];
+        if (r.className == CCmdBattleEndMsg::kWireName) return answers;
+        if (r.className != CCmdBattleChooseActionMsg::kWireName) continue;
+        CCmdBattleChooseActionMsg asked;
+        CStreamBits stream(r.frame.data(), int32_t(r.frame.size()), false);
+        if (!StreamNetMsg(asked, stream)) return -1;
+        CStackBattleActionMsg answer = RunBattleAnswer(guest, asked);
+        if (!guest.Send(answer)) return -1;
+        ++answers;
+    }
+}
+
 // The guest's process: joins the session the listing port names, takes the heretic's seat, starts
-// once the host has, prints its steps and leaves; with `stay`, only once its standard input ends.
-int RunClient(const std::string& game, uint16_t listingPort, bool stay) {
+// once the host has, prints its steps and leaves; with `stay`, only once its standard input ends;
+// with `battle`, once a battle it is asked in has ended.
+int RunClient(const std::string& game, uint16_t listingPort, bool stay, bool battle) {
     std::string error;
     auto env = LoadGameGlobals(game, error);
     if (!env) return 1;
@@ -224,6 +269,14 @@ int RunClient(const std::string& game, uint16_t listingPort, bool stay) {
     if (!RunStart(guest)) return 1;
     RunPrintStep("guest", "start", guest, mark);
     std::printf("guest: done\n");
+    if (battle) {
+        const int answers = RunBattleScript(guest);
+        if (answers < 0) {
+            std::printf("guest: battle failed\n");
+            return 1;
+        }
+        std::printf("guest: battle over, %d answers\n", answers);
+    }
     if (stay) {
         char ignored[256];
         while (read(0, ignored, sizeof ignored) > 0) {
@@ -382,17 +435,17 @@ int RunGame(const std::string& game, bool story) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(
-            stderr,
-            "usage: %s <game folder> [--lobby | --game | --story | --client <listing port> [--stay]]\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <game folder> [--lobby | --game | --story | --client <listing port> [--stay "
+                     "| --battle]]\n",
+                     argv[0]);
         return 2;
     }
     const std::string game = argv[1];
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc >= 4 && std::strcmp(argv[2], "--client") == 0)
-        return RunClient(game, uint16_t(std::atoi(argv[3])),
-                         argc >= 5 && std::strcmp(argv[4], "--stay") == 0);
+        return RunClient(game, uint16_t(std::atoi(argv[3])), argc >= 5 && std::strcmp(argv[4], "--stay") == 0,
+                         argc >= 5 && std::strcmp(argv[4], "--battle") == 0);
     std::string error;
     auto env = LoadGameGlobals(game, error);
     if (!env) {
