@@ -13,7 +13,10 @@
 #include "Battle/CBattleDriver.h"
 #include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBattleState.h"
+#include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalVariables.h"
 #include "GlobalData/LEnumerations.h"
+#include "KyBase/KyRandom.h"
 #include "BattleRecord/BattleRandom.h"
 #include "Protocol/CmdBattleMsgs.h"
 #include "ScenLib/CFortification.h"
@@ -187,6 +190,37 @@ TEST_F(ServerBattlesTest, EveryComputerBattleOfTheSampleEndsInsideItsStart) {
         ++fought;
     }
     EXPECT_GT(fought, 0);
+}
+
+// The longest of the seeded battles between the sample's groups (a stack against a fortification
+// past the battle round limit, hundreds of steps), drawn from the shared generator as those are: it
+// runs from its start to its end inside the one start, every side the computer's, its results
+// going to the recording sender only.
+TEST_F(ServerBattlesTest, LongestSeededSampleBattleEndsInsideItsStart) {
+    constexpr uint32_t kLongestSeed = 2;
+    const CNorvastID attacker = CNorvastID::FromString("S001KC000e");
+    const CNorvastID defender = CNorvastID::FromString("S001FT0009");
+    ASSERT_NE(GetStack(&Map(), attacker), nullptr);
+    ASSERT_NE(GetFortification(&Map(), defender), nullptr);
+    std::vector<CNorvastID> players;
+    for (iterator_omap walk(&Map(), kIdTypePlayer); !walk.IsEnd(); walk.Next())
+        players.push_back(*walk.GetId());
+    for (const CNorvastID& player : players)
+        ASSERT_TRUE(VisitorChangePlayerType(player, false, &Map(), kVisitorApply));
+    randomScope.reset();
+    SetRandomState(kLongestSeed, R250StartWords());
+    SeedRandomModulo(kLongestSeed);
+    EXPECT_TRUE(battles.StartBattle(Map(), false, attacker, defender, false));
+    EXPECT_EQ(CountStarting(out.lines, "BattleChoose"), 0u);
+    EXPECT_EQ(CountStarting(out.lines, "BattleEnd: "), 1u);
+    EXPECT_EQ(CountStarting(out.lines, "end battle"), 1u);
+    EXPECT_FALSE(battles.GetKeptChoice());
+    ASSERT_FALSE(out.results.empty());
+    EXPECT_EQ(out.results.back().first, kBatResultWin);
+    // It went to the battle round limit, and ended there as every computer battle does.
+    const int limit = GlobalDataGet()->GetGlobalVariables()->BattleRound();
+    EXPECT_GE(out.results.back().second, limit);
+    EXPECT_LE(out.results.back().second, limit + 3);
 }
 
 TEST_F(ServerBattlesTest, HumanIsAskedAndAnsweredOnceUntilTheEnd) {
