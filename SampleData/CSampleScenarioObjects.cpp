@@ -1126,7 +1126,7 @@ bool SampleObjectsMaker::AddEventGameObjects() {
 // A human thief a step from each kind of target it may act against: towns and a ruin that neither
 // hold a stack nor were looked into by the humans, so each thief meets the kind itself.
 bool SampleObjectsMaker::AddThieves() {
-    for (const CKyPoint& cell : {CKyPoint(34, 24),  // the heretic stack
+    for (const CKyPoint& cell : {CKyPoint(17, 16),  // the heretic rod breaker
                                  CKyPoint(46, 46),  // the town of Greyhaven
                                  CKyPoint(45, 35),  // the heretic capital
                                  CKyPoint(19, 41),  // the Sunken Vault

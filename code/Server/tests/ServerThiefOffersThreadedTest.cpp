@@ -58,10 +58,10 @@ TEST_F(ServerThiefOffers, EachThiefReachingItsTargetIsOfferedThatKindsActions) {
         std::vector<std::string> actions;
     };
     const Case cases[] = {
-        {"the heretic stack",
-         CKyPoint(34, 24),
+        {"the heretic rod breaker",
+         CKyPoint(17, 16),
          kIdTypeStack,
-         CKyPoint(33, 24),
+         CKyPoint(16, 16),
          {"L_DUEL", "L_POISON_STACK", "L_SPY"}},
         {"the town Greyhaven",
          CKyPoint(46, 46),
