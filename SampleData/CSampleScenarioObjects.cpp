@@ -66,6 +66,7 @@ constexpr const char kHereticLeader[] = "G000UU0040";    // small, leadership 4,
 constexpr const char kHumanRodLeader[] = "G000UU0015";   // plants rods
 constexpr const char kHereticRodLeader[] = "G000UU0047"; // plants and breaks rods
 constexpr const char kHumanMage[] = "G000UU0014";        // uses wands and scrolls
+constexpr const char kHumanThief[] = "G000UU0016";       // acts against stacks, towns and sites
 constexpr const char kSeaLeader[] = "G000UU0069";        // keeps to open water
 constexpr const char kHereticBig[] = "G017UU0003";       // big side show
 constexpr const char kHereticSoldier[] = "G000UU0043";
@@ -144,6 +145,7 @@ private:
     CNorvastID StackAt(const CKyPoint& cell) const;
     CNorvastID NewLocation(const char* name, const CKyPoint& cell, int32_t radius);
     bool AddEventGameObjects();
+    bool AddThieves();
     bool EquipInSlot(const CNorvastID& stack, const char* type, int32_t slot);
     bool JoinAll(const CNorvastID& holder, std::initializer_list<const char*> types);
     CNorvastID JoinAt(const CNorvastID& holder, const char* type, int32_t place);
@@ -1121,6 +1123,19 @@ bool SampleObjectsMaker::AddEventGameObjects() {
     return true;
 }
 
+// A human thief a step from each kind of target it may act against: towns and a ruin that neither
+// hold a stack nor were looked into by the humans, so each thief meets the kind itself.
+bool SampleObjectsMaker::AddThieves() {
+    for (const CKyPoint& cell : {CKyPoint(17, 16),  // the heretic rod breaker
+                                 CKyPoint(46, 46),  // the town of Greyhaven
+                                 CKyPoint(45, 35),  // the heretic capital
+                                 CKyPoint(19, 41),  // the Sunken Vault
+                                 CKyPoint(5, 47),   // the merchant
+                                 CKyPoint(17, 47)}) // the mage tower
+        if (!NewStack(kHuman, kHumanThief, cell)) return Fail("a thief: " + m_error);
+    return true;
+}
+
 bool SampleObjectsMaker::Build() {
     if (!GetNorvastPlan(&m_map)) return Fail("the scenario has no element plan");
     if (!Insert(new CNorSpellEffects(GetSpellEffectsId(m_map.GetId())), false) ||
@@ -1130,7 +1145,7 @@ bool SampleObjectsMaker::Build() {
     return AddCapitalsAndTowns() && AddStacks() && AddSites() && AddTemplates() && AddFallenStack() &&
            AddRiot() && AddTurnSummary() && AddTradeSites() && AddLootedRuin() && AddCasts() &&
            ChangeDiplomacy() && AddEvents() && AddTurnObjects() && AddRouteObjects() && AddBattleObjects() &&
-           AddBattleActionObjects() && AddMoveObjects() && AddEventGameObjects();
+           AddBattleActionObjects() && AddMoveObjects() && AddEventGameObjects() && AddThieves();
 }
 
 } // namespace

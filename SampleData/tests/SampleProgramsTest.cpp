@@ -131,13 +131,13 @@ std::string SampleObjectsPerKind() {
                                                  {"CNorSiteTrainer", 1},
                                                  {"CNorSpellCast", 1},
                                                  {"CNorSpellEffects", 1},
-                                                 {"CNorStack", 20},
+                                                 {"CNorStack", 26},
                                                  {"CNorStackDestroyed", 1},
                                                  {"CNorStackTemplate", 2},
                                                  {"CNorSubRace", 4},
                                                  {"CNorTalismanCharges", 1},
                                                  {"CNorTomb", 2},
-                                                 {"CNorUnit", 65},
+                                                 {"CNorUnit", 71},
                                                  {"CNorVillage", 9},
                                                  {"CNorvastMap", 1},
                                                  {"CNorvastMapBlock", 72},
@@ -147,7 +147,7 @@ std::string SampleObjectsPerKind() {
                                                  {"CPlayerKnownSpells", 3},
                                                  {"CScenarioInfo", 1},
                                                  {"CTurnSummary", 1}};
-    std::string text = "objects loaded: 266\n";
+    std::string text = "objects loaded: 278\n";
     for (const auto& [kind, count] : kinds) {
         char line[64];
         std::snprintf(line, sizeof line, "  %-22s %4d\n", kind, count);
@@ -338,14 +338,14 @@ TEST_F(SamplePrograms, PlayStoryPrintsWhatEachStepChanged) {
     EXPECT_EQ(played.status, 0) << played.out;
     EXPECT_EQ(played.out,
               "story on S001SC0000\n"
-              "  create stack         added S001KC0015 S001UN0044  changed S001PN0000\n"
-              "  give it an owner     changed S001KC0015\n"
-              "  move                 changed S001KC0015 S001PN0000\n"
-              "  enter Kelsewatch     changed S001FT0003 S001KC0015 S001PN0000\n"
-              "  exit Kelsewatch      changed S001FT0003 S001KC0015 S001PN0000\n"
-              "  create item          added S001IM001b  changed S001KC0015\n"
-              "  equip item           changed S001KC0015 S001UN0044\n"
-              "  unequip item         changed S001KC0015 S001UN0044\n"
+              "  create stack         added S001KC001b S001UN004a  changed S001PN0000\n"
+              "  give it an owner     changed S001KC001b\n"
+              "  move                 changed S001KC001b S001PN0000\n"
+              "  enter Kelsewatch     changed S001FT0003 S001KC001b S001PN0000\n"
+              "  exit Kelsewatch      changed S001FT0003 S001KC001b S001PN0000\n"
+              "  create item          added S001IM001b  changed S001KC001b\n"
+              "  equip item           changed S001KC001b S001UN004a\n"
+              "  unequip item         changed S001KC001b S001UN004a\n"
               "  swap units           changed S001FT0000 S001KC0000 S001UN0001 S001UN0009\n"
               "  upgrade unit         changed S001FT0000 S001UN0009\n"
               "  transform unit       changed S001UN0009\n"

@@ -181,7 +181,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 266);
+    count.IntField("S001OB0000", 278);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -267,7 +267,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 266u);
+    EXPECT_EQ(records, 278u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -285,10 +285,11 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // Four of the stacks (a rod planter, a mage with a wand and a scroll, corsairs on the lake, an
     // invisible scout), their units, those two items and the crystal beside the rod are what routes,
     // rods and spells meet; a beast the heretics summoned on turn 3 is what the turn start removes.
-    // Three of the five locations are the places of the events a game reaches in its first turns.
+    // Three of the five locations are the places of the events a game reaches in its first turns. Six
+    // human thieves, added last, each stand beside a kind of target.
     const std::map<std::string, int> objectClasses = {
-        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 9},        {".?AVCNorStack@@", 20},
-        {".?AVCNorUnit@@", 65},         {".?AVCNorItem@@", 25},          {".?AVCNorRuin@@", 3},
+        {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 9},        {".?AVCNorStack@@", 26},
+        {".?AVCNorUnit@@", 71},         {".?AVCNorItem@@", 25},          {".?AVCNorRuin@@", 3},
         {".?AVCNorBag@@", 3},           {".?AVCNorTomb@@", 2},           {".?AVCNorCrystal@@", 4},
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
         {".?AVCNorLocation@@", 5},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
@@ -319,7 +320,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 266);
+    EXPECT_EQ(map->GetObjectCount(), 278);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();

@@ -59,22 +59,7 @@ struct EventGame {
     // The player's stack walks the route the client would send towards the cell; the server has
     // answered it when this returns.
     void Walk(const CNorvastID& player, const CNorvastID& stack, const CKyPoint& target) {
-        CStackMoveMsg move;
-        move.stack = stack;
-        move.moveValue1 = target.x;
-        move.moveValue2 = target.y;
-        rig.WithLogic([&](CNorServerLogic& logic) {
-            CStackMovePath route(logic.GetObjectMap(), stack, target, false, false,
-                                 CStackMovePath::kModePlain, false, false, false, false);
-            for (const CRoutePoint& point : route.GetRoute())
-                move.route.push_back(point);
-        });
-        ASSERT_GT(move.route.size(), 1u);
-        // The route begins on the stack's cell (a stack in a town: at the town's gate).
-        move.start = move.route.front().cell;
-        ASSERT_TRUE(Of(player).Send(move));
-        ASSERT_NE(ServerFlush(Of(player), Of(player).GetReceived().size()),
-                  std::vector<std::string>{"(no answer)"});
+        ASSERT_TRUE(ServerWalk(rig, Of(player), stack, target));
     }
 
     // The player's end of turn; waits until `next`'s turn info has reached its client.

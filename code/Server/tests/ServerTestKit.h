@@ -9,6 +9,8 @@
 #include "Protocol/CmdMapMsgs.h"
 #include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/LobbyMsgs.h"
+#include "Protocol/RequestMsgs.h"
+#include "Rules/CStackMovePath.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/SaveSummary.h"
@@ -190,6 +192,28 @@ inline bool ServerTurnInfoSince(const CScriptedClient& client, size_t mark, cons
         if (StreamNetMsg(info, stream) && info.turnPlayer == player) return true;
     }
     return false;
+}
+
+// The player's stack walks the route the client would send towards the cell, and the server has
+// answered it when this returns; false when the route has fewer than `leastPoints` points (a stack
+// beside its target has a route of its own cell only) or there is no answer.
+inline bool ServerWalk(ServerRig& rig, CScriptedClient& client, const CNorvastID& stack,
+                       const CKyPoint& target, size_t leastPoints = 2) {
+    CStackMoveMsg move;
+    move.stack = stack;
+    move.moveValue1 = target.x;
+    move.moveValue2 = target.y;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        CStackMovePath route(logic.GetObjectMap(), stack, target, false, false, CStackMovePath::kModePlain,
+                             false, false, false, false);
+        for (const CRoutePoint& point : route.GetRoute())
+            move.route.push_back(point);
+    });
+    if (move.route.empty() || move.route.size() < leastPoints) return false;
+    // The route begins on the stack's cell (a stack in a town: at the town's gate).
+    move.start = move.route.front().cell;
+    return client.Send(move) &&
+           ServerFlush(client, client.GetReceived().size()) != std::vector<std::string>{"(no answer)"};
 }
 
 // A started game of the sample from the tables: the host on the human seat, the guest on the
