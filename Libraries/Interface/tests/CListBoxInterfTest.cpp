@@ -555,6 +555,7 @@ TEST_F(ListBoxTextTest, MarkupBySelectionAndTextSource) {
     EXPECT_TRUE(renderer->draws.empty());
     display->SetTextSource(Source({"ab", "cd"}));
     list->SetDisplay(display); // the same display: kept, lines drawn again
+    EXPECT_EQ(list->GetDisplay(), display);
     DrawFrame();
     ASSERT_EQ(renderer->draws.size(), 2u);
     const auto first = renderer->draws[0].id, second = renderer->draws[1].id;
