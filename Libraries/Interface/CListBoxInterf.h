@@ -45,7 +45,6 @@ public:
 
     // Takes the display (deleting the previous one when it differs) and redraws every line.
     void SetDisplay(LBDisplay* display);
-    // The display the list owns, or null; set-up helpers keep a text display and change its source.
     LBDisplay* GetDisplay() const;
     void SetOnSelection(const refcount_ptr<LineFunctor>& functor);
     // The right-press functor.
