@@ -434,11 +434,15 @@ TEST_F(ListBoxTest, CellsShowBackgroundsAndLinePicturesInset) {
     DrawFrame();
     ASSERT_GE(drawn.size(), 5u);
     EXPECT_EQ(drawn[3], "bg at 225,107");
-    // Activated by the stack, the list asks for its lines afresh.
+    // Activated by the stack, the list asks for its lines afresh; the window coming back does not.
     Take();
     interf->PopInterface();
     EXPECT_TRUE(interf->PushInterface(root));
     EXPECT_EQ(Take(), "line 0 26x8, line 1 selected 26x8, line 2 26x8");
+    Activate(false);
+    Activate(true);
+    EXPECT_EQ(rootJournal.back(), "root on window");
+    EXPECT_EQ(Take(), "");
     drawn.clear();
     list->SetBackground(nullptr);
     EXPECT_EQ(drawn, kytest::InterfJournal{"bg deleted"});
