@@ -422,6 +422,17 @@ TEST_F(EditBoxTest, CaretStandsOnItsLineAndTheBackgroundIsCentred) {
         EXPECT_GE(caret.position.y, area.y1);
     }
 
+    // Mark-up typed into the text stays text: the caret after it stands where it does after as many
+    // letters, on the first line.
+    const std::string codes = "\\n\\c255;000;000;x";
+    box->SetString(codes.c_str());
+    Keys({ky::VK_END});
+    const CKyPoint afterCodes = draws().back().position;
+    box->SetString(std::string(codes.size(), 'a').c_str());
+    Keys({ky::VK_END});
+    EXPECT_EQ(afterCodes, draws().back().position);
+    EXPECT_EQ(afterCodes.y, area.y1);
+
     // The background goes first, centred, and moves with the area.
     box->SetBackground(new CImage2Fill(20, 10));
     EXPECT_EQ(draws().front().position, CKyPoint(240, 145));
