@@ -478,10 +478,6 @@ refcount_ptr<CEditBoxFocus> CEditBoxFocus::GetRef() {
     return focus;
 }
 
-void CEditBoxFocus::Release() {
-    EditFocusInstance().reset();
-}
-
 CEditBoxFocus::CEditBoxFocus() : m_d(new Private) {}
 
 CEditBoxFocus::~CEditBoxFocus() {
