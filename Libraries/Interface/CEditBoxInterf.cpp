@@ -285,8 +285,11 @@ bool CEditBoxInterf::SetArea(const CKyRect* r) {
 }
 
 void CEditBoxInterf::SetParent(CInterface* p) {
-    m_d->focus->Remove(this);
+    const CInterface* old = GetParent();
     CInterface::SetParent(p);
+    // Adopted by the parent it was made under, the box keeps its place and the focus.
+    if (GetParent() == old) return;
+    m_d->focus->Remove(this); // from the group it was filed under
     m_d->focus->Add(this);
 }
 

@@ -261,6 +261,32 @@ TEST_F(EditBoxTest, TabAndShiftTabCrossGroupsInTheOrderTheirParentsWereMade) {
     EXPECT_EQ(CEditBoxFocus::GetRef()->GetFocused(), a);
 }
 
+TEST_F(EditBoxTest, AMovedBoxJoinsTheGroupOfItsNewParent) {
+    CInterface* first = Panel();
+    CInterface* second = Panel();
+    CInterface* third = Panel();
+    CEditBoxInterf* a = Box(first, CKyRect(100, 100, 400, 130));
+    CEditBoxInterf* b = Box(second, CKyRect(100, 200, 400, 230));
+    CEditBoxInterf* c = Box(second, CKyRect(100, 300, 400, 330));
+    // Focused before its parent adopts it, a box keeps the focus through the adoption.
+    const CKyRect area(100, 400, 400, 430);
+    auto* d = new CEditBoxInterf(third, &area);
+    d->Focus();
+    third->AddChild(d);
+    EXPECT_TRUE(d->HasFocus());
+
+    // Moved under the second panel a box comes last there.
+    second->AddChild(a);
+    ASSERT_EQ(a->GetParent(), second);
+    b->Focus();
+    const CEditBoxInterf* order[] = {c, a, d, b};
+    int i = 0;
+    for (const CEditBoxInterf* next : order) {
+        Keys({ky::VK_TAB});
+        EXPECT_TRUE(next->HasFocus()) << "step " << i++;
+    }
+}
+
 TEST_F(EditBoxTest, ANonEditableBoxPassesTabOnAndRefusesOtherKeys) {
     CEditBoxInterf* a = Box(root, CKyRect(100, 100, 400, 130));
     CEditBoxInterf* b = Box(root, CKyRect(100, 200, 400, 230));
