@@ -89,6 +89,10 @@ void CWidgetInterf::SetOnMouseMove(const refcount_ptr<MoveFunctor>& functor) {
     m_d->onMove = functor;
 }
 
+void CWidgetInterf::SetOnLeftDown(const refcount_ptr<PointFunctor>& functor) {
+    m_d->onLeftDown = functor;
+}
+
 void CWidgetInterf::SetOnRightDown(const refcount_ptr<PointFunctor>& functor) {
     m_d->onRightDown = functor;
 }

@@ -35,6 +35,7 @@ public:
     void SetImage(IKyImage2* image, const CKyPoint& position, int32_t z);
 
     void SetOnMouseMove(const refcount_ptr<MoveFunctor>& functor);
+    void SetOnLeftDown(const refcount_ptr<PointFunctor>& functor);
     void SetOnRightDown(const refcount_ptr<PointFunctor>& functor);
     void SetOnLeftUp(const refcount_ptr<LeftUpFunctor>& functor);
     void SetOnDoubleClick(const refcount_ptr<DoubleClickFunctor>& functor);
