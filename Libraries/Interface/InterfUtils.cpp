@@ -1,6 +1,10 @@
 #include "Interface/InterfUtils.h"
 
 #include "Interface/CAutoDialog.h"
+#include "Interface/CButtonInterf.h"
+#include "Interface/CRadioButtonInterf.h"
+#include "Interface/CSpinButtonInterf.h"
+#include "Interface/CToggleButton.h"
 #include "Interface/CDialogInterf.h"
 #include "Interface/CDlgProtoDialog.h"
 #include "Interface/CDlgPrototype.h"
@@ -168,4 +172,18 @@ CPictureInterf* FindPicture(CDialogInterf* dialog, const char* name) {
 
 CTextBoxInterf* FindTextBox(CDialogInterf* dialog, const char* name) {
     return FindControl<CTextBoxInterf>(dialog, name);
+}
+
+CButtonInterf* FindButton(CDialogInterf* dialog, const char* name) { return FindControl<CButtonInterf>(dialog, name); }
+
+CRadioButtonInterf* FindRadioButton(CDialogInterf* dialog, const char* name) {
+    return FindControl<CRadioButtonInterf>(dialog, name);
+}
+
+CSpinButtonInterf* FindSpinButton(CDialogInterf* dialog, const char* name) {
+    return FindControl<CSpinButtonInterf>(dialog, name);
+}
+
+CToggleButton* FindToggleButton(CDialogInterf* dialog, const char* name) {
+    return FindControl<CToggleButton>(dialog, name);
 }
