@@ -6,6 +6,8 @@
 #include "KyFile/CLogFile.h"
 #include "PlatformBase/KyPath.h"
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +23,9 @@ struct InterfTextTable {
 std::mutex g_interfTextMutex;
 // Loaded once at start and read only afterwards, so look-ups take no lock.
 std::unique_ptr<InterfTextTable> g_interfText;
+// Set once a look-up before loading has been reported, so that a screen asking for every text of
+// a missing table fills the error stream with one line rather than one per text.
+std::atomic<bool> g_interfTextUnloadedReported{false};
 
 } // namespace
 
@@ -41,7 +46,13 @@ std::pair<bool, b_s> LoadInterfText(const char* file, const char* folder, CLogFi
 
 const char* InterfText(const CNorvastID& id) {
     const InterfTextTable* loaded = g_interfText.get();
-    if (!loaded) return "";
+    if (!loaded) {
+        if (!g_interfTextUnloadedReported.exchange(true)) {
+            char text[CNorvastID::kTextSize];
+            std::fprintf(stderr, "InterfText: No text table loaded, asked for '%s'\n", id.ToString(text));
+        }
+        return "";
+    }
     const auto found = loaded->table->Find(id);
     if (found != loaded->table->End()) return found->second;
     char text[CNorvastID::kTextSize];
@@ -53,4 +64,5 @@ const char* InterfText(const CNorvastID& id) {
 void ReleaseInterfText() {
     std::lock_guard<std::mutex> lock(g_interfTextMutex);
     g_interfText.reset();
+    g_interfTextUnloadedReported = false;
 }

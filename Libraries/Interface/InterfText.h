@@ -15,8 +15,10 @@ class CNorvastID;
 std::pair<bool, b_s> LoadInterfText(const char* file, const char* folder, CLogFile* errorLog);
 
 // The text of the identifier; never null. A missing one logs "InterfText: Missing string '<id>'.
-// File '<path>'" and gives "", as does any identifier before the table is loaded.
+// File '<path>'" and gives "". Before the table is loaded every identifier gives "", and the first
+// such look-up writes one line to the error stream (there is no log yet).
 const char* InterfText(const CNorvastID& id);
 
-// Releases the table at exit, after which it may be loaded again.
+// Releases the table at exit, after which it may be loaded again (and a look-up before that is
+// reported again).
 void ReleaseInterfText();

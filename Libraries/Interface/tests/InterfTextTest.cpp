@@ -67,4 +67,26 @@ TEST_F(InterfTextTest, RefusedLoadsLeaveWhatIsLoaded) {
     EXPECT_STRNE(InterfText(CNorvastID("X005TA0930")), "");
 }
 
+// A screen asking for its texts before the table is loaded gets empty texts and one line on the
+// error stream, not one per text; once loaded and released, the next early look-up is told again.
+TEST_F(InterfTextTest, LookUpsBeforeLoadingGiveEmptyTextsAndOneLine) {
+    const std::string folder = dir / "Interf";
+    ReleaseInterfText();
+    for (int round = 0; round < 2; ++round) {
+        testing::internal::CaptureStderr();
+        for (const char* id : {"X005TA0930", "X005TA0931", "X005TA0930"}) {
+            const char* text = InterfText(CNorvastID(id));
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text, "") << id;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "InterfText: No text table loaded, asked for 'X005TA0930'\n")
+            << "round " << round;
+        ASSERT_TRUE(LoadInterfText("Tapp.dbf", folder.c_str(), log.get()).first);
+        EXPECT_STRNE(InterfText(CNorvastID("X005TA0930")), "");
+        ReleaseInterfText();
+    }
+    EXPECT_EQ(LogText(), "");
+}
+
 } // namespace
