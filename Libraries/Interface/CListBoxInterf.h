@@ -45,6 +45,7 @@ public:
 
     // Takes the display (deleting the previous one when it differs) and redraws every line.
     void SetDisplay(LBDisplay* display);
+    LBDisplay* GetDisplay() const;
     void SetOnSelection(const refcount_ptr<LineFunctor>& functor);
     // The right-press functor.
     void SetFunctor2(const refcount_ptr<LineFunctor>& functor);

@@ -10,6 +10,7 @@
 #include "Interface/CRadioButtonInterf.h"
 #include "Interface/CSpinButtonInterf.h"
 #include "Interface/CToggleButton.h"
+#include "Interface/InterfUtils.h"
 #include "KyBase/CBFunctorDispatch.h"
 
 #include <cstdint>
@@ -19,9 +20,21 @@ class CDialogInterf;
 class CEditBoxInterf;
 class IKyImage2;
 
+// Logs the set-up message of a control that is missing or of another type.
+void LogSetupMiss(const char* format, const char* name, const char* dialogName);
+// The typed lookup; on a miss the function's own message follows the lookup's.
+template <class T>
+T* FindForSetup(CDialogInterf* dialog, const char* name, const char* format, const char* dialogName) {
+    if (!dialog) return nullptr;
+    T* control = FindControl<T>(dialog, name);
+    if (!control) LogSetupMiss(format, name, dialogName);
+    return control;
+}
+
 // The click functor, then the hot key when it is not 0.
 CButtonInterf* SetButtonCallback(CDialogInterf* dialog, const char* name,
-                                 const refcount_ptr<CBFunctorDispatch0>& onClick, int hotKey, const char* dialogName);
+                                 const refcount_ptr<CBFunctorDispatch0>& onClick, int hotKey,
+                                 const char* dialogName);
 CToggleButton* SetToggleCallback(CDialogInterf* dialog, const char* name,
                                  const refcount_ptr<CToggleButton::ToggleFunctor>& onToggle, int hotKey,
                                  const char* dialogName);
@@ -56,10 +69,11 @@ void ResizeListBox(CListBoxInterf* list, int count);
 // rectangle and placed at its corner; the outline covers the outline rectangle from (0, 0).
 bool AddTextImage(LBoxImageList& list, const CKyRect& rect, const CKyRect& textRect, const char* text);
 bool AddOutlineImage(LBoxImageList& list, const CKyRect& rect, const CKyRect& outlineRect, uint32_t colour);
-bool AddImageWithOutline(LBoxImageList& list, const CKyRect& outlineRect, const refcount_ptr<IKyImage2>& image,
-                         const CKyPoint& position, bool outline, uint32_t colour);
-bool AddTextWithOutline(LBoxImageList& list, const CKyRect& outlineRect, const char* text, const CKyRect& textRect,
-                        bool outline, uint32_t colour);
+bool AddImageWithOutline(LBoxImageList& list, const CKyRect& outlineRect,
+                         const refcount_ptr<IKyImage2>& image, const CKyPoint& position, bool outline,
+                         uint32_t colour);
+bool AddTextWithOutline(LBoxImageList& list, const CKyRect& outlineRect, const char* text,
+                        const CKyRect& textRect, bool outline, uint32_t colour);
 bool AddImageWithText(LBoxImageList& list, const CKyRect& outlineRect, const refcount_ptr<IKyImage2>& image,
                       const CKyPoint& position, const char* text, const CKyRect& textRect, bool outline,
                       uint32_t colour);

@@ -174,7 +174,9 @@ CTextBoxInterf* FindTextBox(CDialogInterf* dialog, const char* name) {
     return FindControl<CTextBoxInterf>(dialog, name);
 }
 
-CButtonInterf* FindButton(CDialogInterf* dialog, const char* name) { return FindControl<CButtonInterf>(dialog, name); }
+CButtonInterf* FindButton(CDialogInterf* dialog, const char* name) {
+    return FindControl<CButtonInterf>(dialog, name);
+}
 
 CRadioButtonInterf* FindRadioButton(CDialogInterf* dialog, const char* name) {
     return FindControl<CRadioButtonInterf>(dialog, name);
