@@ -14,6 +14,7 @@
 class CAutoDialogFile;
 class CDialogInterf;
 class CDlgProtoDialog;
+class CDlgTokens;
 class CInterface;
 class IKyImage2;
 
@@ -67,8 +68,7 @@ public:
 private:
     // Parses the block at the file's current line; logs and returns null on an error.
     CDlgProtoDialog* ParseDialog(CAutoDialogFile& file);
-    CDlgProtoDialog* ParseDialogLines(CAutoDialogFile& file, char* name);
-    void ParseControlLine(CDlgProtoDialog& dialog, const char* line);
+    void ParseControlLine(CDlgProtoDialog& dialog, const CDlgTokens& tokens);
     void FreeDialog(CDlgProtoDialog* dialog);
 
     refcount_ptr<IImageLoader> m_imageLoader;
