@@ -48,3 +48,7 @@ void ResizeListBox(CListBoxInterf* list, int count) {
     list->SetElementCount(count);
     if (selected >= 0 && count > 0) list->SetSelectedIndex(std::min(selected, count - 1));
 }
+
+CListBoxInterf* FindListBox(CDialogInterf* dialog, const char* name) {
+    return FindControl<CListBoxInterf>(dialog, name);
+}

@@ -8,7 +8,6 @@
 #include "Interface/CDialogInterf.h"
 #include "Interface/CDlgProtoDialog.h"
 #include "Interface/CDlgPrototype.h"
-#include "Interface/CListBoxInterf.h"
 #include "Interface/CPictureInterf.h"
 #include "Interface/CTextBoxInterf.h"
 #include "Interface/CTooltipInfo.h"
@@ -160,10 +159,6 @@ CInterface* FindControlChecked(CDialogInterf* dialog, const char* name, bool (*i
     std::snprintf(line, sizeof(line), format, name ? name : "", dialog->GetName());
     if (dialog->GetErrorLog()) dialog->GetErrorLog()->LogError(line);
     return nullptr;
-}
-
-CListBoxInterf* FindListBox(CDialogInterf* dialog, const char* name) {
-    return FindControl<CListBoxInterf>(dialog, name);
 }
 
 CPictureInterf* FindPicture(CDialogInterf* dialog, const char* name) {
