@@ -2,6 +2,10 @@
 
 #include "Interface/CFullScreenInterf.h"
 #include "Interface/CImageLayer.h"
+#include "DialogTestFixture.h"
+#include "Display2/IKyImage2.h"
+#include "Interface/DragDropCursors.h"
+#include "Interface/InterfUtils.h"
 #include "InterfTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 
 namespace {
 
+using kytest::DialogTest;
 using kytest::InterfJournal;
 using kytest::InterfTest;
 
@@ -164,6 +169,44 @@ TEST_F(InterfTest, ActivationGivesAScreenANullTaskAndTheTaskCursorWins) {
     journalTask->cursor.reset(new CImageLayer);
     screen->GetTaskManager()->SetTask(journalTask);
     EXPECT_EQ(screen->GetCursorAt(CKyPoint(5, 5)), journalTask->cursor);
+}
+
+} // namespace
+
+namespace {
+
+// Each drag-and-drop cursor asks the registry's loader for its picture at 16 x 16.
+TEST_F(DialogTest, DragDropCursorsAskTheirPictures) {
+    ASSERT_TRUE(LoadDialogs("DIALOG,DLG_A,0,0,9,9\nBEGIN\nEND\n"));
+    records.images.clear();
+    std::vector<IKyImage2*> made = {
+        GetDragDropCursor(true, true),      GetDragDropCursor(true, false),
+        GetDragDropCursor(false, true),     GetDragDropCursor(false, false),
+        GetDragDropInventCursor(true),      GetDragDropInventCursor(false),
+        GetDragDropMercenaryCursor(),       GetDragDropMageCursor(),
+        GetDragDropCoverTargetCursor(true), GetDragDropCoverTargetCursor(false),
+        GetDragDropCoverListCursor(true),   GetDragDropCoverListCursor(false),
+        GetDragDropBigFaceCursor(true),     GetDragDropBigFaceCursor(false),
+    };
+    const std::vector<std::string> expected = {
+        "DRAGDROP_LARGE_VALID 16x16",        "DRAGDROP_SMALL_VALID 16x16",
+        "DRAGDROP_LARGE_INVALID 16x16",      "DRAGDROP_SMALL_INVALID 16x16",
+        "DRAGDROP_INVENT_VALID 16x16",       "DRAGDROP_INVENT_INVALID 16x16",
+        "DRAGDROP_MERCENARY 16x16",          "DRAGDROP_MAGE 16x16",
+        "DRAGDROP_COVER_TARGET_VALID 16x16", "DRAGDROP_COVER_TARGET_INVALID 16x16",
+        "DRAGDROP_COVER_LIST_VALID 16x16",   "DRAGDROP_COVER_LIST_INVALID 16x16",
+        "DRAGDROP_BIGFACE_RIGHT 16x16",      "DRAGDROP_BIGFACE_LEFT 16x16",
+    };
+    EXPECT_EQ(records.images, expected);
+    for (IKyImage2* image : made) {
+        EXPECT_NE(image, nullptr);
+        delete image;
+    }
+    // A picture the loader lacks, and no registry at all, give none.
+    records.missing.insert("DRAGDROP_MAGE");
+    EXPECT_EQ(GetDragDropMageCursor(), nullptr);
+    SetDialogRegistry(nullptr);
+    EXPECT_EQ(GetDragDropMercenaryCursor(), nullptr);
 }
 
 } // namespace
