@@ -5,6 +5,8 @@
 #include "Interface/IFormatString.h"
 #include "Interface/IFormattedText.h"
 
+#include <cstring>
+
 CListBoxDisplayText::CListBoxDisplayText(const refcount_ptr<TextSource>& source) : m_source(source) {}
 
 CListBoxDisplayText::~CListBoxDisplayText() = default;
@@ -51,7 +53,8 @@ IKyImage2* CListBoxDisplayText::CreateLineImage(const CKyRect& rect, int line, b
         }
         markup = candidate;
     }
-    image->SetText(markup.c_str());
+    // The same text again would only lay the image out again.
+    if (markup.compare(image->GetText(), std::strlen(image->GetText())) != 0) image->SetText(markup.c_str());
     // Shared rather than weak: a cell may still show the image when the display is replaced or the
     // image made again for another size.
     return new CImage2RefCount(refcount_ptr<IKyImage2>(image));

@@ -87,6 +87,13 @@ private:
     void UpdateButtons();
     bool IsPossible(int which) const;
     void OnButton(int which);
+    void OnRowUp();
+    void OnRowDown();
+    void OnLeft();
+    void OnRight();
+    void OnPageUp();
+    void OnPageDown();
+    void ForgetDefaultButton();
     int LineOfCell(CWidgetInterf* cell) const;
     void SelectAndNotify(int n);
     void OnCellLeftDown(CWidgetInterf* cell, const CKyPoint& pos);
