@@ -59,6 +59,10 @@ void CListBoxInterf::SetDisplay(LBDisplay* display) {
     Redraw(m_d->selected);
 }
 
+CListBoxInterf::LBDisplay* CListBoxInterf::GetDisplay() const {
+    return m_d->display;
+}
+
 void CListBoxInterf::SetOnSelection(const refcount_ptr<LineFunctor>& functor) {
     m_d->onSelection = functor;
 }
