@@ -14,6 +14,7 @@ struct CInterface::Private {
     CInterfaceChilds children;
     refcount_ptr<CImageLayer> cursor;
     refcount_ptr<CTooltipInfo> tooltip;
+    uint64_t creationSerial = 0;
 };
 
 CInterfaceChilds::CInterfaceChilds() {
@@ -33,6 +34,8 @@ void CInterfaceChilds::Clear() {
 }
 
 CInterface::CInterface(CInterface* parent, const CKyRect* area) : m_d(new Private) {
+    static uint64_t s_lastSerial = 0; // UI thread only
+    m_d->creationSerial = ++s_lastSerial;
     m_d->manager = GetInterfManager();
     m_d->parent = parent;
     SetAreaOwn(area);
@@ -139,6 +142,10 @@ bool CInterface::SetAreaOwn(const CKyRect* r) {
     if (r->x1 < s.x1 || r->y1 < s.y1 || r->x2 > s.x2 || r->y2 > s.y2) return false;
     m_d->area = *r;
     return true;
+}
+
+uint64_t CInterface::GetCreationSerial() const {
+    return m_d->creationSerial;
 }
 
 bool CInterface::HitTest(const CKyPoint& p) {

@@ -101,6 +101,10 @@ public:
     // Ignored for this interface or one of its direct children.
     virtual void SetParent(CInterface* p);
 
+    // Interfaces are numbered from 1 in the order they are made (never reused), an order that stays
+    // the same from run to run where their addresses do not.
+    uint64_t GetCreationSerial() const;
+
 protected:
     // The manager this interface was made under (empty when none existed).
     CInterfManager* GetManager() const;

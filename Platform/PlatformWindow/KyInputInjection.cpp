@@ -1,12 +1,15 @@
 #include "PlatformWindow/KyInputInjection.h"
 
+#include "PlatformWindow/KyCodePage.h"
 #include "PlatformWindow/KyMainWindow.h"
+#include "PlatformWindow/KyVirtualKeys.h"
 #include "PlatformWindow/impl/KyMainWindowNative.h"
 #include "PlatformWindow/impl/KySdlKeyTable.h"
 
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <string>
 
 namespace ky {
 namespace {
@@ -41,19 +44,73 @@ bool KeyOfVirtualKey(int vk, SDL_Keysym& out) {
     return false;
 }
 
-} // namespace
-
-bool InjectKey(int vk, bool down, bool repeat) {
-    const Uint32 id = TargetWindow();
-    SDL_Keysym key;
-    if (!id || !KeyOfVirtualKey(vk, key)) return false;
+SDL_Event KeyEvent(Uint32 id, const SDL_Keysym& key, bool down, bool repeat) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = id;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = down && repeat ? 1 : 0;
     e.key.keysym = key;
+    return e;
+}
+
+// The key of the current layout that types `ch` without Shift; false when none does.
+bool KeyOfCharacter(uint8_t ch, SDL_Keysym& out) {
+    if (ch < 0x20 || ch >= 0x7F) return false;
+    const SDL_Scancode sc = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(ch));
+    if (sc == SDL_SCANCODE_UNKNOWN || SDL_GetKeyFromScancode(sc) != static_cast<SDL_Keycode>(ch))
+        return false;
+    out = SDL_Keysym{};
+    out.scancode = sc;
+    out.sym = static_cast<SDL_Keycode>(ch);
+    out.mod = KMOD_NUM;
+    return true;
+}
+
+} // namespace
+
+bool InjectKey(int vk, bool down, bool repeat) {
+    const Uint32 id = TargetWindow();
+    SDL_Keysym key;
+    if (!id || !KeyOfVirtualKey(vk, key)) return false;
+    SDL_Event e = KeyEvent(id, key, down, repeat);
     return Push(e);
+}
+
+bool InjectCharacter(uint8_t ch) {
+    const Uint32 id = TargetWindow();
+    if (!id) return false;
+    switch (ch) {
+    case '\r':
+        return InjectKey(VK_RETURN, true) && InjectKey(VK_RETURN, false);
+    case '\b':
+        return InjectKey(VK_BACK, true) && InjectKey(VK_BACK, false);
+    case '\t':
+        return InjectKey(VK_TAB, true) && InjectKey(VK_TAB, false);
+    case 27:
+        return InjectKey(VK_ESCAPE, true) && InjectKey(VK_ESCAPE, false);
+    default:
+        break;
+    }
+    if (ch < 0x20 || ch == 0x7F) return false;
+    SDL_Keysym key;
+    bool shift = false;
+    if (!KeyOfCharacter(ch, key)) {
+        shift = ch >= 'A' && ch <= 'Z' && KeyOfCharacter(static_cast<uint8_t>(ch - 'A' + 'a'), key);
+        if (!shift && !KeyOfVirtualKey(VK_OEM_102, key)) return false;
+    }
+    if (shift && !InjectKey(VK_SHIFT, true)) return false;
+    // The key-down and its text go in together, so that no reader finds one without the other.
+    SDL_Event pair[2] = {KeyEvent(id, key, true, false), SDL_Event{}};
+    pair[1].text.type = SDL_TEXTINPUT;
+    pair[1].text.windowID = id;
+    const std::string utf8 = Utf8FromCp1252(std::string(1, static_cast<char>(ch)));
+    std::memcpy(pair[1].text.text, utf8.c_str(), utf8.size() + 1);
+    bool pushed = SDL_PeepEvents(pair, 2, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 2;
+    SDL_Event up = KeyEvent(id, key, false, false);
+    pushed = pushed && Push(up);
+    if (shift) pushed = InjectKey(VK_SHIFT, false) && pushed;
+    return pushed;
 }
 
 bool InjectMouseMotion(int x, int y) {

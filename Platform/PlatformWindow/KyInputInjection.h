@@ -19,6 +19,11 @@ enum class InjectedWindowEvent { FocusGained, FocusLost, Minimized, Restored, Ex
 // side's key; VK_SHIFT, VK_CONTROL and VK_MENU the left one. `repeat` marks an auto-repeat press.
 // False for a code that no key gives.
 bool InjectKey(int vk, bool down, bool repeat = false);
+// Types one character (Windows-1252) as a keyboard does: the key that types it goes down with the
+// character's text event and up again, Shift held around it for a capital letter. Enter, Backspace,
+// Tab and Escape ('\r', '\b', '\t', 27) are their keys without text; a character no key of the
+// layout types comes from the spare key of 102-key keyboards. False for 0 and other control bytes.
+bool InjectCharacter(uint8_t ch);
 // The cursor moved to a point in client coordinates.
 bool InjectMouseMotion(int x, int y);
 // A button pressed or released at a point in client coordinates; `clicks` counts quick successive

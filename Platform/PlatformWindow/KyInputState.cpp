@@ -1,5 +1,6 @@
 #include "PlatformWindow/KyInputState.h"
 
+#include "PlatformWindow/KyKeyCharacter.h"
 #include "PlatformWindow/KyVirtualKeys.h"
 
 namespace ky {
@@ -13,6 +14,8 @@ void InputState::Reset() {
     for (auto& k : m_physical)
         k.store(0);
     for (auto& k : m_retrieved)
+        k.store(0);
+    for (auto& k : m_character)
         k.store(0);
     std::lock_guard lock(m_mutex);
     m_cursor = {};
@@ -53,6 +56,7 @@ void InputState::ApplyRetrieved(const Msg& msg, int sidedVk) {
         const bool press = down && (msg.lParam & KF_REPEAT) == 0;
         const int vk = static_cast<int>(msg.wParam & 0xFF);
         SetRetrieved(vk, down, press);
+        if (down && vk > 0) m_character[vk].store(KeyCharFromLParam(msg.lParam));
         if (sidedVk != 0) {
             SetRetrieved(sidedVk, down, press);
             // The generic code stays down while the other side is still held.
@@ -120,6 +124,10 @@ bool InputState::IsToggled(int vk) const {
     return vk > 0 && vk <= 255 && (m_retrieved[vk].load() & kToggled) != 0;
 }
 
+uint8_t InputState::RetrievedCharacter(int vk) const {
+    return vk > 0 && vk <= 255 ? m_character[vk].load() : 0;
+}
+
 Point InputState::CursorClient() const {
     std::lock_guard lock(m_mutex);
     return m_cursor;
@@ -149,6 +157,10 @@ int16_t GetKeyState(int vk) {
     int16_t r = s.IsRetrievedDown(vk) ? static_cast<int16_t>(0x8000) : 0;
     if (s.IsToggled(vk)) r = static_cast<int16_t>(r | 1);
     return r;
+}
+
+uint8_t KeyCharacter(int vk) {
+    return InputState::Global().RetrievedCharacter(vk);
 }
 
 bool GetSwapMouseButtons() {

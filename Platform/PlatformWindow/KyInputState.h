@@ -29,6 +29,8 @@ public:
     void ApplyRetrieved(const Msg& msg, int sidedVk);
     bool IsRetrievedDown(int vk) const;
     bool IsToggled(int vk) const;
+    // The character (Windows-1252) the key's last retrieved key-down typed; 0 for none.
+    uint8_t RetrievedCharacter(int vk) const;
 
     // Whether the mouse's left and right buttons swap their meaning (a user setting). Mouse
     // messages and the button flags speak of the logical buttons; the physical state does not swap.
@@ -54,6 +56,7 @@ private:
 
     std::array<std::atomic<uint8_t>, 256> m_physical{};
     std::array<std::atomic<uint8_t>, 256> m_retrieved{};
+    std::array<std::atomic<uint8_t>, 256> m_character{};
     std::atomic<bool> m_swap{false};
     std::atomic<int> m_cursorCount{0};
     mutable std::mutex m_mutex;
@@ -66,6 +69,9 @@ private:
 // keys VK_LBUTTON ... VK_XBUTTON2, the logical ones of the retrieved messages. The physical state's
 // query, GetAsyncKeyState, is the main window's, since it takes in the window's waiting input.
 int16_t GetKeyState(int vk);
+// The character (Windows-1252) of the last key-down message of `vk` the program retrieved, as
+// ToAscii answers from the key state: 0 when that key typed none.
+uint8_t KeyCharacter(int vk);
 bool GetSwapMouseButtons();
 void SetSwapMouseButtons(bool swap);
 

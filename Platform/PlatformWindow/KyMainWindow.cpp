@@ -1,4 +1,7 @@
 #include "PlatformWindow/KyMainWindow.h"
+
+#include "PlatformWindow/KyCodePage.h"
+#include "PlatformWindow/KyKeyCharacter.h"
 #include "PlatformWindow/impl/KyMainWindowNative.h"
 
 #include "PlatformBase/KyHeadless.h"
@@ -14,6 +17,7 @@
 #include <climits>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace ky {
 namespace {
@@ -88,8 +92,8 @@ std::unique_ptr<MainWindow> MainWindow::Create(std::string_view title) {
     if (!w->m_native->window) return nullptr;
     MainWindow* expected = nullptr;
     if (!g_current.compare_exchange_strong(expected, w.get())) return nullptr;
-    // Key messages are never turned into characters, so no text input either.
-    SDL_StopTextInput();
+    // Typed characters come as text events, which the window pairs with their key-downs.
+    SDL_StartTextInput();
     InputState::Global().Reset();
     SDL_ShowCursor(InputState::Global().CursorCount() >= 0 ? SDL_ENABLE : SDL_DISABLE);
     w->Queue()->SetPump(w.get());
@@ -446,6 +450,18 @@ void MainWindow::Native::OnWindowEvent(const SDL_Event& e) {
     }
 }
 
+uint8_t MainWindow::Native::TypedCharacter(int vk) {
+    // The display system queues a key's text right behind its key-down.
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT && SameWindow(next.text.windowID, WindowId(), true) &&
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
+        const std::string text = Cp1252FromUtf8(next.text.text);
+        return text.empty() ? 0 : static_cast<uint8_t>(text[0]);
+    }
+    return ControlCharacterOfKey(vk);
+}
+
 void MainWindow::Native::OnKey(const SDL_Event& e) {
     const VirtualKey key = VirtualKeyFromSdl(e.key.keysym);
     if (key.vk == 0) return;
@@ -472,6 +488,7 @@ void MainWindow::Native::OnKey(const SDL_Event& e) {
         l |= KF_REPEAT | KF_UP;
     }
     // Auto-repeats that the program has not taken yet add up in one message, as on Windows.
+    if (down) l = WithKeyChar(l, TypedCharacter(key.vk));
     const auto merge = (down && wasDown) ? MessageQueue::Merge::KeyRepeat : MessageQueue::Merge::None;
     w.Queue()->PostInput(&w, message, static_cast<WParam>(key.vk), l, merge, sided);
 }

@@ -32,6 +32,9 @@ struct MainWindow::Native {
     void Translate(const SDL_Event& e);
     void OnWindowEvent(const SDL_Event& e);
     void OnKey(const SDL_Event& e);
+    // The character a key-down types: the text event queued right behind it, else the control
+    // character of Enter, Backspace, Tab or Escape; 0 for none.
+    uint8_t TypedCharacter(int vk);
     void OnMouseMotion(const SDL_Event& e);
     void OnMouseButton(const SDL_Event& e);
     void OnMouseWheel(const SDL_Event& e);
