@@ -1,5 +1,6 @@
 #include "SampleData/SampleDataBuilder.h"
 
+#include "SampleData/SampleScript.h"
 #include "SampleData/SampleSettings.h"
 
 #include <algorithm>
@@ -117,10 +118,12 @@ bool BuildSampleGame(const std::string& sourceDir, const std::string& gameDir, c
     std::map<std::string, CSampleTable> sources;
     if (!LoadSampleTables(sourceDir, sources, error)) return false;
     if (variant.empty())
-        return WriteSampleTables(sources, gameDir, nullptr, error) && WriteSampleSettings(gameDir, error);
+        return WriteSampleTables(sources, gameDir, nullptr, error) && WriteSampleSettings(gameDir, error) &&
+               WriteSampleScript(sourceDir, gameDir, "", error);
     CSampleVariant changes;
     if (!LoadSampleVariant(sourceDir, variant, changes, error)) return false;
     std::map<std::string, CSampleTable> changed = sources;
     if (!changes.Apply(changed, error)) return false;
-    return WriteSampleTables(changed, gameDir, &sources, error) && WriteSampleSettings(gameDir, error);
+    return WriteSampleTables(changed, gameDir, &sources, error) && WriteSampleSettings(gameDir, error) &&
+           WriteSampleScript(sourceDir, gameDir, "", error);
 }

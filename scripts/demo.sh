@@ -49,4 +49,4 @@ echo
 echo
 "$bin/RunServer" "$game" --game
 echo
-"$bin/GraphicsDemo" "$game" display images text frame
+"$bin/GraphicsDemo" "$game" display images text frame dialogs

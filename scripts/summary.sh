@@ -35,4 +35,4 @@ echo
 
 echo
 echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, the interface fonts with a text box, buttons, a tooltip, the cursor and the frame-rate overlay, a frame of the interface manager over the 2D engine, and the numbered screenshot F12 took of the next frame, as 800 x 600 bitmaps (with a display, the frame runs until Escape)"
-"$bin/GraphicsDemo" "$game" display images text frame
+"$bin/GraphicsDemo" "$game" display images text frame dialogs

@@ -5,9 +5,10 @@
 // not load leaves the game folder without a sample scenario file and without scenario tables. With
 // --large it also writes the large scenario file (Exports/Large.sg). The image packs go to Imgs/; a
 // variant named after a broken images folder (FacesMissing ...) breaks one pack there and leaves the
-// tables valid.
+// tables valid. The interface image pack goes to Interf/Interf.ff.
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleImgs/SampleImgs.h"
+#include "SampleData/SampleImgs/SampleInterfPack.h"
 #include "SampleData/SampleScenarioFile.h"
 
 #include <algorithm>
@@ -32,7 +33,8 @@ bool WriteImages(const std::string& game, const std::string& variant, std::strin
         for (const CSampleTable::Row& row : it->second.rows)
             if (field >= 0 && static_cast<size_t>(field) < row.size()) races.push_back(row[field]);
     }
-    return WriteSampleImgs(game + "/Imgs", races, variant, error);
+    return WriteSampleImgs(game + "/Imgs", races, variant, error) &&
+           WriteSampleInterfPack(game + "/Interf/Interf.ff", error);
 }
 
 } // namespace

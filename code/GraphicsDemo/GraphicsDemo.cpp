@@ -8,7 +8,14 @@
 // renderer, under the UI kernel as well. The page "text" runs the frame loop with the interface fonts of
 // <game folder>/Interf: texts, a text box, a scrolling text, buttons, a dialog background, a tooltip
 // shown once the injected mouse has rested, the software cursor and the frame-rate overlay.
+// The page "dialogs" runs the interface start-up steps over <game folder>/Interf (fonts, interface
+// texts, the dialog script with the game's providers), shows DLG_DEMO with a two-button message box
+// over it, prints the number of dialogs loaded and DLG_DEMO's controls in creation order, then the
+// picture's path; headless it then answers the box with Enter, with a display the player answers it
+// with Enter or Escape; the answer is printed, and Escape afterwards closes the window.
 // --d3d draws every page on the hardware-blended display instead of the software one.
+#include "CNorInterfStartup.h"
+#include "DemoPages/CDemoDialogsScene.h"
 #include "DemoPages/CDemoFrameScene.h"
 #include "DemoPages/CDemoImagesPage.h"
 #include "DemoPages/CDemoPages.h"
@@ -72,6 +79,12 @@ constexpr const char* kFramePage = "frame";
 // Drawn through the renderer as well, from the image packs of the game folder.
 constexpr const char* kImagesPage = "images";
 constexpr const char* kTextPage = "text";
+constexpr const char* kDialogsPage = "dialogs";
+
+// The pages that run under the UI kernel.
+bool IsLoopPage(const std::string& page) {
+    return page == kFramePage || page == kTextPage || page == kImagesPage || page == kDialogsPage;
+}
 
 // The display factory of the run: the software display, or the hardware-blended one.
 std::unique_ptr<IKyRasterizerFactory> MakeFactory(bool d3d, CDisplayDeviceList& devices) {
@@ -262,6 +275,70 @@ bool RunLoopPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::s
     return written;
 }
 
+// The page "dialogs": the interface start-up steps, the scene, two frames with the second captured;
+// then the message box is answered (by an injected Enter headless) and the answer printed. With
+// `show` the loop runs on until Escape after the answer or the window is closed.
+bool RunDialogsPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
+                    const std::string& path, bool show, bool d3d) {
+    if (!StartPresentation(log, ui, d3d)) {
+        ReleasePresentationManager();
+        return false;
+    }
+    refcount_ptr<CKyPresentationManager> pm = GetPresentationManager();
+    CKyPoint screen;
+    pm->GetDisplay()->GetScreenSize(&screen);
+    bool written = false;
+    if (CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
+                            AddGreyPalette(pm->GetTexturer()))) {
+        CNorInterfStartup startup;
+        std::string error;
+        std::unique_ptr<CDemoDialogsScene> scene;
+        bool answered = false;
+        if (startup.Run(game + "/Interf", &log, error))
+            scene = CDemoDialogsScene::Create(
+                [&](bool answer) {
+                    std::printf("message box answer: %s\n", answer ? "yes" : "no");
+                    std::fflush(stdout);
+                    answered = true;
+                    if (!show) ui->Quit();
+                },
+                error);
+        if (!scene) std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
+        if (scene) {
+            std::printf("dialogs loaded: %zu\n", scene->GetDialogCount());
+            std::string names;
+            for (const std::string& name : scene->GetControlNames())
+                names += " " + name;
+            std::printf("DLG_DEMO controls:%s\n", names.c_str());
+            // The first frame uploads the textures; the second is the one captured.
+            pm->PresentFrame();
+            pm->PresentFrame();
+            written = CaptureFrame(*pm, path);
+            // Frames go on while the loop waits for the answer, so that the box is seen answered.
+            CUIHandler onTimer = ui->AddTimer(MakeFunctorFn<KyTimerFunctor>([&] {
+                                                  pm->PresentFrame();
+                                                  return true;
+                                              }),
+                                              20);
+            CUIHandler onKey = ui->AddKeyHandler(
+                MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
+                    // The Escape that answers the box arrives before its answer does.
+                    if (key == static_cast<unsigned int>(ky::VK_ESCAPE) && answered) ui->Quit();
+                }));
+            if (written &&
+                (show || (ky::InjectKey(ky::VK_RETURN, true) && ky::InjectKey(ky::VK_RETURN, false))))
+                ui->Run();
+            written = written && answered;
+        }
+        scene.reset();
+    }
+    if (refcount_ptr<CInterfManager> manager = GetInterfManager()) manager->ClearInterfaces();
+    ReleaseInterfManager();
+    pm = {};
+    ReleasePresentationManager();
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -280,8 +357,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& page : pages) {
         const std::vector<std::string> names = CDemoPages::Names();
-        if (page != kFramePage && page != kTextPage && page != kImagesPage &&
-            std::find(names.begin(), names.end(), page) == names.end()) {
+        if (!IsLoopPage(page) && std::find(names.begin(), names.end(), page) == names.end()) {
             std::fprintf(stderr, "GraphicsDemo: no page \"%s\"\n", page.c_str());
             return 2;
         }
@@ -291,13 +367,9 @@ int main(int argc, char** argv) {
     // The pages that run under the UI kernel, in the order asked.
     std::vector<std::string> loopPages;
     for (const std::string& page : pages)
-        if (page == kFramePage || page == kTextPage || page == kImagesPage) loopPages.push_back(page);
+        if (IsLoopPage(page)) loopPages.push_back(page);
     const bool framePage = !loopPages.empty();
-    pages.erase(std::remove_if(pages.begin(), pages.end(),
-                               [](const std::string& p) {
-                                   return p == kFramePage || p == kTextPage || p == kImagesPage;
-                               }),
-                pages.end());
+    pages.erase(std::remove_if(pages.begin(), pages.end(), IsLoopPage), pages.end());
 
     CLogFile log((game + "/Kelvorn.log").c_str());
     const std::string folder = game + "/ScreenShots";
@@ -346,9 +418,13 @@ int main(int argc, char** argv) {
         auto* kernel = new CKyUIKernelSimple("GraphicsDemo", &module, 0, KY_IDC_ARROW);
         bool written = false;
         if (CUIManager::Create(controller, kernel)) {
-            written = page == kImagesPage ? RunImagesPage(log, CUIManager::GetRef(), game, path, d3d)
-                                          : RunLoopPage(log, CUIManager::GetRef(), page, game, path,
-                                                        show && page == loopPages.back(), d3d);
+            const bool showPage = show && page == loopPages.back();
+            if (page == kImagesPage)
+                written = RunImagesPage(log, CUIManager::GetRef(), game, path, d3d);
+            else if (page == kDialogsPage)
+                written = RunDialogsPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
+            else
+                written = RunLoopPage(log, CUIManager::GetRef(), page, game, path, showPage, d3d);
             CUIManager::Shutdown();
         } else {
             delete kernel;

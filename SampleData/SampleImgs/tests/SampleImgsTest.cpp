@@ -1,4 +1,5 @@
 #include "SampleData/SampleImgs/SampleImgs.h"
+#include "SampleData/SampleImgs/SampleInterfPack.h"
 
 #include "FFImgFactory/CFFPackWriter.h"
 #include "KyPack/CNamedRecordDb.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -167,6 +169,34 @@ TEST(SampleImgsPicture, AFramedBodyWithAnArrowPointingRight) {
     EXPECT_EQ(column(4), 1);
     // The name is drawn in white at the top left.
     EXPECT_EQ(at(3 + 2, 3), 1); // the top of the A
+}
+
+} // namespace
+
+namespace {
+
+// The interface pack holds every picture of its list, each at least the size asked, and the
+// image factory opens it.
+TEST(SampleInterfPackTest, HoldsEveryListedPictureAtItsSize) {
+    kytest::TempDir dir;
+    const std::string path = dir.Path() + "/Interf/Interf.ff";
+    std::string error;
+    ASSERT_TRUE(WriteSampleInterfPack(path, error)) << error;
+    FFPackModel model;
+    ASSERT_TRUE(CFFPackWriter::Read(path.c_str(), model, &error)) << error;
+    std::map<std::string, std::pair<int32_t, int32_t>> sizes;
+    for (const FFPackPage& page : model.pages)
+        for (const FFPagePart& part : page.desc.parts)
+            sizes[part.name] = {part.width, part.height};
+    ASSERT_EQ(sizes.size(), SampleInterfPictures().size());
+    for (const SampleInterfPicture& p : SampleInterfPictures()) {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(sizes.count(p.name));
+        EXPECT_GE(sizes[p.name].first, p.width);
+        EXPECT_GE(sizes[p.name].second, p.height);
+    }
+    EXPECT_FALSE(WriteSampleInterfPack(dir.Path() + "/Interf/Interf.ff/inside.ff", error));
+    EXPECT_FALSE(error.empty());
 }
 
 } // namespace
