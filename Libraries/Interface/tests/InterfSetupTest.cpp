@@ -4,6 +4,7 @@
 #include "Display2/IKyImage2.h"
 #include "Interface/CButtonInterf.h"
 #include "Interface/CDialogInterf.h"
+#include "Interface/CEditBoxInterf.h"
 #include "Interface/CImage2Drawn.h"
 #include "Interface/CImage2Text.h"
 
@@ -32,6 +33,7 @@ protected:
         ASSERT_TRUE(dialog->AddControl("LST", list));
         ASSERT_TRUE(dialog->AddControl("BTN", new CButtonInterf(dialog, &buttonArea)));
         ASSERT_TRUE(dialog->AddControl("TGL", new CToggleButton(dialog, &buttonArea)));
+        ASSERT_TRUE(dialog->AddControl("EDT", new CEditBoxInterf(dialog, &buttonArea)));
     }
 
     CDialogInterf* dialog = nullptr;
@@ -61,10 +63,12 @@ TEST_F(SetupTest, MissingOrMistypedControlsLogTwoMessages) {
          "InterfUtils: Can't find lbox %s in interface DLG_NAMED"},
         {"spin", [&](const char* n) { return SetSpinButtonCallback(dialog, n, {}, "DLG_NAMED"); },
          "Can't find spin button %s from interface DLG_NAMED"},
+        {"edit", [&](const char* n) { return SetupEditBox(dialog, n, 5, 12, "DLG_NAMED"); },
+         "Can't find edit box %s from interface DLG_NAMED"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : {"NOPE", "BTN", "TGL", "LST"}) {
+        for (const char* name : {"NOPE", "BTN", "TGL", "LST", "EDT"}) {
             const std::string own = [&] {
                 char line[128];
                 std::snprintf(line, sizeof(line), c.own, name);
@@ -86,6 +90,14 @@ TEST_F(SetupTest, MissingOrMistypedControlsLogTwoMessages) {
     // A null dialog answers null at once, without a message.
     EXPECT_EQ(SetButtonCallback(nullptr, "BTN", none0, 0, "X"), nullptr);
     EXPECT_EQ(SetListBoxCallback(nullptr, "LST", {}, "X"), nullptr);
+    EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(SetupTest, EditBoxTakesFilterAndLength) {
+    CEditBoxInterf* edit = SetupEditBox(dialog, "edt", 4, 20, "DLG_SET");
+    ASSERT_EQ(edit, FindEditBox(dialog, "EDT"));
+    EXPECT_EQ(edit->GetFilter(), 4);
+    EXPECT_EQ(edit->GetMaxLength(), 20);
     EXPECT_TRUE(TakeLog().empty());
 }
 
