@@ -16,7 +16,7 @@
 namespace {
 
 using kytest::DialogTest;
-using Lines = std::vector<std::string>;
+using SetupLines = std::vector<std::string>;
 
 // A dialog made by hand under the registry's log, with a list box, a button and a toggle.
 class SetupTest : public DialogTest {
@@ -75,7 +75,7 @@ TEST_F(SetupTest, MissingOrMistypedControlsLogTwoMessages) {
                 return std::string(line);
             }();
             CInterface* got = c.call(name);
-            const Lines log = TakeLog();
+            const SetupLines log = TakeLog();
             if (got) {
                 EXPECT_TRUE(log.empty()) << name;
                 continue;
@@ -84,7 +84,7 @@ TEST_F(SetupTest, MissingOrMistypedControlsLogTwoMessages) {
                 std::string(name) == "NOPE"
                     ? "AUTODIALOG: Missing control NOPE in DLG_SET"
                     : "AUTODIALOG: Invalid control " + std::string(name) + " in DLG_SET";
-            EXPECT_EQ(log, (Lines{lookup, own})) << name;
+            EXPECT_EQ(log, (SetupLines{lookup, own})) << name;
         }
     }
     // A null dialog answers null at once, without a message.
