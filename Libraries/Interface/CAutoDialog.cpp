@@ -118,6 +118,19 @@ CDlgProtoDialog* CAutoDialog::FindPrototype(const char* name) const {
     return it == m_prototypes.end() ? nullptr : it->second;
 }
 
+CDialogInterf* CAutoDialog::BuildDialog(const char* name, CInterface* parent, const CKyRect& rect) {
+    if (!name || !*name || !parent) return nullptr;
+    CDlgProtoDialog* prototype = FindPrototype(name);
+    if (!prototype) {
+        b_s text("Can't create dialog '");
+        text.append(name);
+        text.append("'");
+        Log(text.c_str());
+        return nullptr;
+    }
+    return prototype->CreateInterf(parent, rect, m_imageLoader.get(), m_errorLog.get(), m_textLoader.get());
+}
+
 CDlgProtoDialog* CAutoDialog::ParseDialog(CAutoDialogFile& file) {
     char name[48] = {};
     CDlgProtoDialog* dialog = nullptr;
@@ -126,7 +139,7 @@ CDlgProtoDialog* CAutoDialog::ParseDialog(CAutoDialogFile& file) {
         CopyDlgField(name, sizeof(name), line.name);
         void* memory = m_pool->Alloc(sizeof(CDlgProtoDialog));
         if (!memory) throw std::bad_alloc();
-        dialog = new (memory) CDlgProtoDialog(this, line.name);
+        dialog = new (memory) CDlgProtoDialog(this, line.name, m_pool);
         dialog->SetArea(line.area);
         dialog->SetClipArea(line.clipArea);
         dialog->SetBackgroundName(line.background);

@@ -2,6 +2,7 @@
 // The dialog registry: loads the dialog script once at start-up, keeps one prototype per dialog
 // for the whole run and builds live dialogs from them. Images, error messages and texts come
 // through three providers that the program supplies.
+#include "Interface/CAutoDialogProviders.h"
 #include "KyBase/KyGeometry.h"
 #include "KyBase/PoolHeap.h"
 #include "KyBase/b_s.h"
@@ -18,27 +19,8 @@ class CDlgTokens;
 class CInterface;
 class IKyImage2;
 
-class CAutoDialog {
+class CAutoDialog : public CAutoDialogProviders {
 public:
-    class IImageLoader {
-    public:
-        virtual ~IImageLoader() = default;
-        // A new image owned by the caller for the name, with the control's size as a hint; or null.
-        virtual IKyImage2* GetImage(const char* name, const CKyPoint& size) = 0;
-    };
-    class ILogError {
-    public:
-        virtual ~ILogError() = default;
-        // Records one message.
-        virtual void LogError(const char* text) = 0;
-    };
-    class ITextLoader {
-    public:
-        virtual ~ITextLoader() = default;
-        // Replaces a text identifier by its text in place; true when it replaced.
-        virtual bool LoadText(b_s& text) = 0;
-    };
-
     CAutoDialog(const refcount_ptr<IImageLoader>& imageLoader, const refcount_ptr<ILogError>& errorLog,
                 const refcount_ptr<ITextLoader>& textLoader);
     ~CAutoDialog();
@@ -53,7 +35,7 @@ public:
     CDlgProtoDialog* FindPrototype(const char* name) const;
     // A new live dialog of the prototype for the parent and the screen rectangle; null for no name
     // or parent, and after logging "Can't create dialog '<name>'" for an unknown name.
-    inline CDialogInterf* BuildDialog(const char* name, CInterface* parent, const CKyRect& rect);
+    CDialogInterf* BuildDialog(const char* name, CInterface* parent, const CKyRect& rect);
 
     refcount_ptr<IImageLoader> GetImageLoader() const { return m_imageLoader; }
     refcount_ptr<ILogError> GetErrorLog() const { return m_errorLog; }

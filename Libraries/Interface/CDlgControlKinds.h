@@ -1,7 +1,7 @@
 #pragma once
 // The one table of the control kinds of a dialog script: code, keyword, prototype factory and the
 // pass in which a built dialog creates controls of the kind. The parser, the writer and the dialog
-// builder all read it, so a kind is added in one row.
+// builder all read it, so a kind is added in one row. Defined with the kinds' classes.
 #include <array>
 #include <cstddef>
 #include <cstdint>

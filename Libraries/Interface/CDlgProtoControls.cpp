@@ -6,6 +6,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <array>
+#include <new>
 #include <strings.h>
 
 namespace {
@@ -318,4 +320,62 @@ void CDlgProtoToggleSD::Write(b_s& out) {
     FormatDlgLine(out, "\t%s\t%s,%d,%d,%d,%d,\"%s\",\"%s\",\"%s\",\"%s\"", KeywordOf(GetKind()), GetName(),
                   a.x1, a.y1, a.x2, a.y2, m_captions[0], m_captions[1], m_captions[2], GetTooltip());
     WriteHotKeys(out, m_hotKeys);
+}
+
+namespace {
+
+template <class T>
+CDlgPrototype* CreateDlgKind(void* memory) {
+    return new (memory) T();
+}
+
+template <class T>
+constexpr SDlgControlKind DlgKindRow(int32_t code, const char* keyword, int32_t pass) {
+    return SDlgControlKind{code, keyword, sizeof(T), &CreateDlgKind<T>, pass};
+}
+
+const std::array<SDlgControlKind, kDlgControlKindCount> kDlgKindRows = {{
+    DlgKindRow<CDlgProtoButtonImage>(kDlgButton, "BUTTON", 1),
+    DlgKindRow<CDlgProtoButtonSD>(kDlgButtonSD, "BUTTONSD", 2),
+    DlgKindRow<CDlgProtoEdit>(kDlgEdit, "EDIT", 6),
+    DlgKindRow<CDlgProtoListPicture>(kDlgListPicture, "LBOX", 7),
+    DlgKindRow<CDlgProtoListText>(kDlgListText, "TLBOX", 8),
+    DlgKindRow<CDlgProtoPicture>(kDlgPicture, "IMAGE", 0),
+    DlgKindRow<CDlgProtoRadio>(kDlgRadio, "RADIO", 9),
+    DlgKindRow<CDlgProtoScroll>(kDlgScroll, "SCROLL", 10),
+    DlgKindRow<CDlgProtoSpin>(kDlgSpin, "SPIN", 11),
+    DlgKindRow<CDlgProtoText>(kDlgText, "TEXT", 5),
+    DlgKindRow<CDlgProtoToggleImage>(kDlgToggle, "TOGGLE", 3),
+    DlgKindRow<CDlgProtoToggleSD>(kDlgToggleSD, "TOGGLESD", 4),
+}};
+
+std::array<int32_t, kDlgControlKindCount> MakeDlgCreationOrder() {
+    std::array<int32_t, kDlgControlKindCount> order{};
+    for (const SDlgControlKind& kind : kDlgKindRows)
+        order[static_cast<size_t>(kind.pass)] = kind.code;
+    return order;
+}
+
+} // namespace
+
+const std::array<SDlgControlKind, kDlgControlKindCount>& DlgControlKinds() {
+    return kDlgKindRows;
+}
+
+const SDlgControlKind* FindDlgControlKind(int32_t code) {
+    if (code < 0 || code >= kDlgControlKindCount) return nullptr;
+    return &kDlgKindRows[static_cast<size_t>(code)];
+}
+
+const SDlgControlKind* FindDlgControlKind(const char* keyword) {
+    if (!keyword) return nullptr;
+    for (const SDlgControlKind& kind : kDlgKindRows) {
+        if (strcasecmp(kind.keyword, keyword) == 0) return &kind;
+    }
+    return nullptr;
+}
+
+const std::array<int32_t, kDlgControlKindCount>& DlgCreationOrder() {
+    static const std::array<int32_t, kDlgControlKindCount> order = MakeDlgCreationOrder();
+    return order;
 }

@@ -10,8 +10,9 @@
 class CDlgProtoButtonImage : public CDlgProtoButton {
 public:
     CDlgProtoButtonImage();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
     const char* GetImage(int32_t state) const { return m_images[state]; }
@@ -24,8 +25,9 @@ private:
 class CDlgProtoButtonSD : public CDlgProtoButton {
 public:
     CDlgProtoButtonSD();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
     const char* GetCaption() const { return m_caption; }
@@ -42,8 +44,9 @@ private:
 class CDlgProtoEdit : public CDlgPrototype {
 public:
     CDlgProtoEdit();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
     const char* GetFormat() const { return m_format; }
@@ -62,8 +65,9 @@ private:
 class CDlgProtoListPicture : public CDlgProtoList {
 public:
     CDlgProtoListPicture();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
     int32_t GetElementWidth() const { return m_elementWidth; }
@@ -78,8 +82,9 @@ private:
 class CDlgProtoListText : public CDlgProtoList {
 public:
     CDlgProtoListText();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
     // Format 1 marks the selected line, format 0 the others.
@@ -96,8 +101,9 @@ private:
 class CDlgProtoPicture : public CDlgPrototype {
 public:
     CDlgProtoPicture();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
     const char* GetImage() const { return m_image; }
@@ -110,8 +116,9 @@ private:
 class CDlgProtoRadio : public CDlgPrototype {
 public:
     CDlgProtoRadio();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     // The base rule, then at least one toggle and each naming a toggle of the dialog.
     void Validate(const CDlgProtoDialog& dialog) override;
     void Parse(const CDlgTokens& tokens) override;
@@ -126,8 +133,9 @@ private:
 class CDlgProtoScroll : public CDlgPrototype {
 public:
     CDlgProtoScroll();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Validate(const CDlgProtoDialog& dialog) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
@@ -146,8 +154,9 @@ private:
 class CDlgProtoSpin : public CDlgPrototype {
 public:
     CDlgProtoSpin();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Validate(const CDlgProtoDialog& dialog) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
@@ -166,8 +175,9 @@ private:
 class CDlgProtoText : public CDlgPrototype {
 public:
     CDlgProtoText();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
     const char* GetFormat() const { return m_format; }
@@ -182,8 +192,9 @@ private:
 class CDlgProtoToggleImage : public CDlgProtoToggle {
 public:
     CDlgProtoToggleImage();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
     // The image of a toggle state, 0 to 6.
@@ -197,8 +208,9 @@ private:
 class CDlgProtoToggleSD : public CDlgProtoToggle {
 public:
     CDlgProtoToggleSD();
-    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                             CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader) override;
+    CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                             CAutoDialogProviders::ILogError* errorLog,
+                             CAutoDialogProviders::ITextLoader* textLoader) override;
     void Parse(const CDlgTokens& tokens) override;
     void Write(b_s& out) override;
     const char* GetCaption(int32_t i) const { return m_captions[i]; }

@@ -1,19 +1,26 @@
 #pragma once
 // The prototype of one dialog of the script: its rectangle, clip area, background, cursor and its
 // control prototypes by name. Live dialogs are built from it (CreateInterf, beside CDialogInterf).
-#include "Interface/CAutoDialog.h"
+// Defined with the control prototypes, which check themselves against it.
+#include "Interface/CAutoDialogProviders.h"
+#include "KyBase/PoolHeap.h"
+#include "KyBase/refcount_ptr.h"
 #include "KyBase/KyGeometry.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 
+class CAutoDialog;
+class CDialogInterf;
 class CDlgPrototype;
+class CInterface;
 
 class CDlgProtoDialog {
 public:
-    // Starts with area and clip area (0, 0, 100, 100), auto background and empty names.
-    CDlgProtoDialog(CAutoDialog* registry, const char* name);
+    // Starts with area and clip area (0, 0, 100, 100), auto background and empty names. Its control
+    // prototypes live in the registry's pool.
+    CDlgProtoDialog(CAutoDialog* registry, const char* name, const refcount_ptr<PoolHeap>& pool);
     // Destroys every control prototype and frees it to the registry's pool.
     ~CDlgProtoDialog();
     CDlgProtoDialog(const CDlgProtoDialog&) = delete;
@@ -46,11 +53,13 @@ public:
     // the creation passes; null when the rectangle is smaller than the area or a control fails.
     // Defined with the dialog builder (CDialogInterf).
     CDialogInterf* CreateInterf(CInterface* parent, const CKyRect& rect,
-                                CAutoDialog::IImageLoader* imageLoader, CAutoDialog::ILogError* errorLog,
-                                CAutoDialog::ITextLoader* textLoader);
+                                CAutoDialogProviders::IImageLoader* imageLoader,
+                                CAutoDialogProviders::ILogError* errorLog,
+                                CAutoDialogProviders::ITextLoader* textLoader);
 
 private:
     CAutoDialog* m_registry;
+    refcount_ptr<PoolHeap> m_pool;
     char m_name[48] = {};
     CKyRect m_area{0, 0, 100, 100};
     CKyRect m_clipArea{0, 0, 100, 100};
@@ -60,17 +69,3 @@ private:
     char m_cursorName[48] = {};
     std::map<std::string, CDlgPrototype*> m_controls;
 };
-
-// Kept here so that only callers that build dialogs need the builder linked in.
-inline CDialogInterf* CAutoDialog::BuildDialog(const char* name, CInterface* parent, const CKyRect& rect) {
-    if (!name || !*name || !parent) return nullptr;
-    CDlgProtoDialog* prototype = FindPrototype(name);
-    if (!prototype) {
-        b_s text("Can't create dialog '");
-        text.append(name);
-        text.append("'");
-        Log(text.c_str());
-        return nullptr;
-    }
-    return prototype->CreateInterf(parent, rect, m_imageLoader.get(), m_errorLog.get(), m_textLoader.get());
-}

@@ -10,8 +10,9 @@ CDlgPrototype::CDlgPrototype(int32_t kind) : m_kind(kind) {}
 
 CDlgPrototype::~CDlgPrototype() = default;
 
-CInterface* CDlgPrototype::CreateInterf(CDialogInterf*, CAutoDialog::IImageLoader*, CAutoDialog::ILogError*,
-                                        CAutoDialog::ITextLoader*) {
+CInterface* CDlgPrototype::CreateInterf(CDialogInterf*, CAutoDialogProviders::IImageLoader*,
+                                        CAutoDialogProviders::ILogError*,
+                                        CAutoDialogProviders::ITextLoader*) {
     return nullptr;
 }
 
@@ -98,4 +99,36 @@ void CDlgProtoList::Validate(const CDlgProtoDialog& dialog) {
     CDlgPrototype::Validate(dialog);
     for (const auto& button : m_buttons)
         ValidateButtonRef(dialog, button, "Invalid listbox button");
+}
+
+CDlgProtoDialog::CDlgProtoDialog(CAutoDialog* registry, const char* name, const refcount_ptr<PoolHeap>& pool)
+    : m_registry(registry), m_pool(pool) {
+    CopyDlgField(m_name, sizeof(m_name), name);
+}
+
+CDlgProtoDialog::~CDlgProtoDialog() {
+    for (auto& entry : m_controls) {
+        entry.second->~CDlgPrototype();
+        if (m_pool) m_pool->Free(entry.second);
+    }
+    m_controls.clear();
+}
+
+void CDlgProtoDialog::SetBackgroundName(const char* name) {
+    CopyDlgField(m_backgroundName, sizeof(m_backgroundName), name);
+}
+
+void CDlgProtoDialog::SetCursor(const char* name, const CKyPoint& offset) {
+    CopyDlgField(m_cursorName, sizeof(m_cursorName), name);
+    m_cursorOffset = offset;
+}
+
+CDlgPrototype* CDlgProtoDialog::FindControlPrototype(const char* name) const {
+    if (!name) return nullptr;
+    auto it = m_controls.find(name);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+bool CDlgProtoDialog::AddControlPrototype(CDlgPrototype* control) {
+    return control && m_controls.emplace(control->GetName(), control).second;
 }

@@ -2,7 +2,7 @@
 // The prototype of one control line of a dialog script: reads its fields from the line's tokens,
 // checks them against the whole dialog once the block is read, writes the line back, and makes
 // the live widget each time a dialog is built. The kinds are listed in CDlgControlKinds.h.
-#include "Interface/CAutoDialog.h"
+#include "Interface/CAutoDialogProviders.h"
 #include "KyBase/KyGeometry.h"
 #include "KyBase/b_s.h"
 
@@ -13,6 +13,7 @@ class CButtonInterf;
 class CDialogInterf;
 class CDlgProtoDialog;
 class CDlgTokens;
+class CListBoxInterf;
 class CInterface;
 class IKyImage2;
 
@@ -24,8 +25,9 @@ public:
     CDlgPrototype& operator=(const CDlgPrototype&) = delete;
 
     // The new widget, a child of the dialog, or null (the base makes none).
-    virtual CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialog::IImageLoader* imageLoader,
-                                     CAutoDialog::ILogError* errorLog, CAutoDialog::ITextLoader* textLoader);
+    virtual CInterface* CreateInterf(CDialogInterf* dialog, CAutoDialogProviders::IImageLoader* imageLoader,
+                                     CAutoDialogProviders::ILogError* errorLog,
+                                     CAutoDialogProviders::ITextLoader* textLoader);
     // Throws CAutoDialogException when the control does not fit its dialog.
     virtual void Validate(const CDlgProtoDialog& dialog);
     // Reads the fields of the line; throws CAutoDialogException naming the first bad field.
@@ -67,9 +69,9 @@ protected:
     // control's size (null for none), a button of the dialog by name, a text after the text loader
     // and the tooltip set on the widget.
     CKyRect ScreenRect(CDialogInterf* dialog) const;
-    IKyImage2* LoadImage(CAutoDialog::IImageLoader* loader, const char* name) const;
+    IKyImage2* LoadImage(CAutoDialogProviders::IImageLoader* loader, const char* name) const;
     static CButtonInterf* FindDialogButton(CDialogInterf* dialog, const char* name);
-    static b_s LoadText(CAutoDialog::ITextLoader* loader, const char* text);
+    static b_s LoadText(CAutoDialogProviders::ITextLoader* loader, const char* text);
     void ApplyTooltip(CInterface* widget) const;
 
 private:
@@ -96,6 +98,10 @@ public:
     bool GetAutoBackground() const { return m_autoBackground; }
 
 protected:
+    // Buttons, default button, line backgrounds (taken over), background and tooltip of a new list.
+    void SetUpListBox(CListBoxInterf* list, CDialogInterf* dialog, IKyImage2* border1,
+                      IKyImage2* border0) const;
+
     char m_buttons[6][48] = {};
     char m_doubleClickButton[48] = {};
     char m_borderImage1[48] = {};
