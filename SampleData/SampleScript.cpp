@@ -8,8 +8,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 bool UnescapeScriptValue(const std::string& in, std::string& out) {
     out.clear();
     for (size_t i = 0; i < in.size(); ++i) {
@@ -107,7 +105,7 @@ bool CSampleScriptVariant::Read(const std::string& path, std::string& error) {
         error = "cannot read " + path;
         return false;
     }
-    name = fs::path(path).stem().string();
+    name = std::filesystem::path(path).stem().string();
     return Parse(text, path, error);
 }
 
@@ -149,9 +147,9 @@ bool WriteSampleScript(const std::string& sourceDir, const std::string& gameDir,
             !changes.Apply(script, error))
             return false;
     }
-    const fs::path path = fs::path(gameDir) / kSampleScriptPath;
+    const std::filesystem::path path = std::filesystem::path(gameDir) / kSampleScriptPath;
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    std::filesystem::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << script;
     out.close();
@@ -165,7 +163,8 @@ bool WriteSampleScript(const std::string& sourceDir, const std::string& gameDir,
 std::vector<std::string> ListSampleScriptVariants(const std::string& sourceDir) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(fs::path(sourceDir) / kBrokenScriptFolder, ec)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(sourceDir) / kBrokenScriptFolder, ec)) {
         if (entry.path().extension() == ".txt") names.push_back(entry.path().stem().string());
     }
     std::sort(names.begin(), names.end());

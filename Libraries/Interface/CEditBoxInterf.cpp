@@ -285,8 +285,11 @@ bool CEditBoxInterf::SetArea(const CKyRect* r) {
 }
 
 void CEditBoxInterf::SetParent(CInterface* p) {
-    m_d->focus->Remove(this);
+    const CInterface* old = GetParent();
     CInterface::SetParent(p);
+    // Adopted by the parent it was made under, the box keeps its place and the focus.
+    if (GetParent() == old) return;
+    m_d->focus->Remove(this); // from the group it was filed under
     m_d->focus->Add(this);
 }
 
@@ -476,10 +479,6 @@ refcount_ptr<CEditBoxFocus> CEditBoxFocus::GetRef() {
     refcount_ptr<CEditBoxFocus>& focus = EditFocusInstance();
     if (!focus) focus.reset(new CEditBoxFocus);
     return focus;
-}
-
-void CEditBoxFocus::Release() {
-    EditFocusInstance().reset();
 }
 
 CEditBoxFocus::CEditBoxFocus() : m_d(new Private) {}

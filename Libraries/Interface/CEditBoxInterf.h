@@ -5,15 +5,12 @@
 //
 // Line breaks are stored as the two characters space and line feed: Enter types both, a paste puts
 // the space before every line feed, a copy takes it out again, and deleting either deletes both.
-// The space gives the text engine a place to stand the caret at the end of a line.
 #include "Interface/CInterface.h"
 #include "KyBase/refcount_ptr.h"
 
 #include <cstdint>
 
 class CEditBoxFocus;
-class CImage2Fill;
-class CTextBoxInterf;
 class IKyImage2;
 
 class CEditBoxInterf : public CInterface {
@@ -50,7 +47,8 @@ public:
     void SetMultiLine(bool multiLine);
     // Mark-up put before the text; the text itself is always shown without codes.
     void SetMarkup(const char* markup);
-    // A box that is not editable refuses every key but Tab; making it so passes the focus on.
+    // A box that is not editable refuses every key but Tab; taking editing away from the focused box
+    // passes the focus on as Tab does.
     void SetEditable(bool editable);
     bool IsEditable() const;
     // Takes the focus when it does not have it.
@@ -99,8 +97,6 @@ public:
 
     // The process's focus object, made on first use.
     static refcount_ptr<CEditBoxFocus> GetRef();
-    // Drops the process's reference (tests; the object goes with its last user).
-    static void Release();
 
     CEditBoxFocus();
     ~CEditBoxFocus();

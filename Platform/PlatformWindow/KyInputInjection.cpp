@@ -44,7 +44,7 @@ bool KeyOfVirtualKey(int vk, SDL_Keysym& out) {
     return false;
 }
 
-SDL_Event KeyEvent(Uint32 id, const SDL_Keysym& key, bool down, bool repeat) {
+SDL_Event InjectedKeyEvent(Uint32 id, const SDL_Keysym& key, bool down, bool repeat) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = id;
@@ -73,7 +73,7 @@ bool InjectKey(int vk, bool down, bool repeat) {
     const Uint32 id = TargetWindow();
     SDL_Keysym key;
     if (!id || !KeyOfVirtualKey(vk, key)) return false;
-    SDL_Event e = KeyEvent(id, key, down, repeat);
+    SDL_Event e = InjectedKeyEvent(id, key, down, repeat);
     return Push(e);
 }
 
@@ -101,13 +101,13 @@ bool InjectCharacter(uint8_t ch) {
     }
     if (shift && !InjectKey(VK_SHIFT, true)) return false;
     // The key-down and its text go in together, so that no reader finds one without the other.
-    SDL_Event pair[2] = {KeyEvent(id, key, true, false), SDL_Event{}};
+    SDL_Event pair[2] = {InjectedKeyEvent(id, key, true, false), SDL_Event{}};
     pair[1].text.type = SDL_TEXTINPUT;
     pair[1].text.windowID = id;
     const std::string utf8 = Utf8FromCp1252(std::string(1, static_cast<char>(ch)));
     std::memcpy(pair[1].text.text, utf8.c_str(), utf8.size() + 1);
     bool pushed = SDL_PeepEvents(pair, 2, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 2;
-    SDL_Event up = KeyEvent(id, key, false, false);
+    SDL_Event up = InjectedKeyEvent(id, key, false, false);
     pushed = pushed && Push(up);
     if (shift) pushed = InjectKey(VK_SHIFT, false) && pushed;
     return pushed;

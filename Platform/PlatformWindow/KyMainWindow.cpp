@@ -451,13 +451,18 @@ void MainWindow::Native::OnWindowEvent(const SDL_Event& e) {
 }
 
 uint8_t MainWindow::Native::TypedCharacter(int vk) {
-    // The display system queues a key's text right behind its key-down.
-    SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-        next.type == SDL_TEXTINPUT && SameWindow(next.text.windowID, WindowId(), true) &&
-        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
-        const std::string text = Cp1252FromUtf8(next.text.text);
-        return text.empty() ? 0 : static_cast<uint8_t>(text[0]);
+    // The display system queues a key's text behind its key-down, right behind it or, from an input
+    // method, later in the same batch; the text of the next key-down is not this key's.
+    SDL_Event ahead[8];
+    const int count = SDL_PeepEvents(ahead, 8, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < count && ahead[i].type != SDL_KEYDOWN; ++i) {
+        if (ahead[i].type != SDL_TEXTINPUT) continue;
+        if (!SameWindow(ahead[i].text.windowID, WindowId(), true)) break;
+        SDL_Event text;
+        // The first text event of the queue is this one.
+        if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) != 1) break;
+        const std::string typed = Cp1252FromUtf8(text.text.text);
+        return typed.empty() ? 0 : static_cast<uint8_t>(typed[0]);
     }
     return ControlCharacterOfKey(vk);
 }

@@ -14,6 +14,8 @@
 #include "Interface/CToggleButton.h"
 #include "Interface/CTooltipInfo.h"
 #include "Interface/IFormattedText.h"
+#include "SampleData/SampleDataBuilder.h"
+#include "SampleData/SampleScript.h"
 #include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +207,36 @@ TEST_F(DlgProtoCreateTest, ReferencedButtonsDriveSpinAndScroll) {
     const int lowered = scroll->GetPosition();
     Control<CButtonInterf>("BTN_RIGHT")->Click();
     EXPECT_GT(scroll->GetPosition(), lowered);
+}
+
+TEST_F(DlgProtoCreateTest, SampleDialogsBuildTheirControlsPassByPassInNameOrder) {
+    kytest::TempDir game;
+    std::string error;
+    ASSERT_TRUE(WriteSampleScript(SampleDataSourceDir(), game.Path(), "", error)) << error;
+    CAutoDialog sample(refcount_ptr<CAutoDialog::IImageLoader>(new SizedImageLoader(&requests, {})),
+                       refcount_ptr<CAutoDialog::ILogError>(new SilentLog),
+                       refcount_ptr<CAutoDialog::ITextLoader>(new TableTextLoader));
+    ASSERT_TRUE(sample.LoadScript((game / kSampleScriptPath).c_str()));
+
+    std::unique_ptr<CDialogInterf> demo(sample.BuildDialog("DLG_DEMO", &root, CKyRect(0, 0, 640, 480)));
+    ASSERT_TRUE(demo);
+    std::vector<std::string> order;
+    for (const char* name : demo->GetControlNamesInSlotOrder())
+        order.push_back(name);
+    const std::vector<std::string> expected = {
+        "PIC_BANNER",   "BTN_IMAGE",       "BTN_CLOSE",        "BTN_LIST_DOWN", "BTN_LIST_UP",
+        "BTN_REPEAT",   "BTN_SCROLL_LEFT", "BTN_SCROLL_RIGHT", "BTN_SPIN_DOWN", "BTN_SPIN_UP",
+        "TGL_IMAGE",    "TGL_FIRST",       "TGL_SECOND",       "TXT_TITLE",     "EDT_NAME",
+        "LST_PICTURES", "LST_TEXTS",       "RAD_CHOICE",       "SCR_LEVEL",     "SPN_COUNT"};
+    EXPECT_EQ(order, expected);
+
+    std::unique_ptr<CDialogInterf> box(
+        sample.BuildDialog("DLG_MESSAGE_BOX", &root, CKyRect(10, 10, 370, 170)));
+    ASSERT_TRUE(box);
+    order.clear();
+    for (const char* name : box->GetControlNamesInSlotOrder())
+        order.push_back(name);
+    EXPECT_EQ(order, (std::vector<std::string>{"BTN_NO", "BTN_OK", "BTN_YES", "TXT_INFO"}));
 }
 
 } // namespace

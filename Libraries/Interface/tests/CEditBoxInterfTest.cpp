@@ -1,6 +1,7 @@
 #include "Interface/CEditBoxInterf.h"
 
 #include "InterfTestFixture.h"
+#include "Interface/CImage2Drawn.h"
 #include "Interface/IFormatString.h"
 #include "Interface/IFormattedText.h"
 #include "KyBase/b_s.h"
@@ -260,6 +261,32 @@ TEST_F(EditBoxTest, TabAndShiftTabCrossGroupsInTheOrderTheirParentsWereMade) {
     EXPECT_EQ(CEditBoxFocus::GetRef()->GetFocused(), a);
 }
 
+TEST_F(EditBoxTest, AMovedBoxJoinsTheGroupOfItsNewParent) {
+    CInterface* first = Panel();
+    CInterface* second = Panel();
+    CInterface* third = Panel();
+    CEditBoxInterf* a = Box(first, CKyRect(100, 100, 400, 130));
+    CEditBoxInterf* b = Box(second, CKyRect(100, 200, 400, 230));
+    CEditBoxInterf* c = Box(second, CKyRect(100, 300, 400, 330));
+    // Focused before its parent adopts it, a box keeps the focus through the adoption.
+    const CKyRect area(100, 400, 400, 430);
+    auto* d = new CEditBoxInterf(third, &area);
+    d->Focus();
+    third->AddChild(d);
+    EXPECT_TRUE(d->HasFocus());
+
+    // Moved under the second panel a box comes last there.
+    second->AddChild(a);
+    ASSERT_EQ(a->GetParent(), second);
+    b->Focus();
+    const CEditBoxInterf* order[] = {c, a, d, b};
+    int i = 0;
+    for (const CEditBoxInterf* next : order) {
+        Keys({ky::VK_TAB});
+        EXPECT_TRUE(next->HasFocus()) << "step " << i++;
+    }
+}
+
 TEST_F(EditBoxTest, ANonEditableBoxPassesTabOnAndRefusesOtherKeys) {
     CEditBoxInterf* a = Box(root, CKyRect(100, 100, 400, 130));
     CEditBoxInterf* b = Box(root, CKyRect(100, 200, 400, 230));
@@ -384,6 +411,64 @@ TEST_F(EditBoxTest, PastedTextIsConvertedCutAndFilteredAsTyped) {
     Pump();
     EXPECT_STREQ(box->GetString(), "kept");
     EXPECT_EQ(RawClipboard(), "kept");
+}
+
+TEST_F(EditBoxTest, CaretStandsOnItsLineAndTheBackgroundIsCentred) {
+    const CKyRect area(100, 100, 400, 200);
+    CEditBoxInterf* box = Box(root, area);
+    box->SetMultiLine(true);
+    auto draws = [&] {
+        renderer->draws.clear();
+        renderer->BeginFrame();
+        box->Draw(renderer);
+        renderer->EndFrame();
+        return renderer->draws;
+    };
+    b_s prefix;
+    GetFormattedText()->GetFormatString()->AddLiteral(prefix, "");
+    const struct {
+        const char* text;
+        int caret;
+    } cases[] = {{"abc", 3}, {"abc", 0}, {"ab \ncd", 5}, {"", 0}};
+    for (const auto& c : cases) {
+        box->SetString(c.text);
+        for (int i = 0; i < c.caret; ++i)
+            Keys({ky::VK_RIGHT});
+        const std::string shown = std::string(prefix.c_str()) + c.text;
+        CKyPoint bottom;
+        GetFormattedText()->GetCaretPos(bottom, shown.c_str(), shown.c_str() + prefix.size() + c.caret, area);
+        const auto drawn = draws();
+        ASSERT_FALSE(drawn.empty());
+        // The caret is drawn last: 2 pixels wide, a line (10 pixels) high from the line's top.
+        const auto& caret = drawn.back();
+        EXPECT_EQ(caret.position, CKyPoint(bottom.x, bottom.y - 10)) << c.text << " " << c.caret;
+        EXPECT_EQ(caret.size, CKyPoint(2, 10)) << c.text;
+        EXPECT_TRUE(caret.clipped);
+        EXPECT_EQ(caret.clip, area);
+        EXPECT_GE(caret.position.y, area.y1);
+    }
+
+    // Mark-up typed into the text stays text: the caret after it stands where it does after as many
+    // letters, on the first line.
+    const std::string codes = "\\n\\c255;000;000;x";
+    box->SetString(codes.c_str());
+    Keys({ky::VK_END});
+    const CKyPoint afterCodes = draws().back().position;
+    box->SetString(std::string(codes.size(), 'a').c_str());
+    Keys({ky::VK_END});
+    EXPECT_EQ(afterCodes, draws().back().position);
+    EXPECT_EQ(afterCodes.y, area.y1);
+
+    // The background goes first, centred, and moves with the area.
+    box->SetBackground(new CImage2Fill(20, 10));
+    EXPECT_EQ(draws().front().position, CKyPoint(240, 145));
+    const CKyRect moved(200, 200, 300, 300);
+    ASSERT_TRUE(box->SetArea(&moved));
+    EXPECT_EQ(draws().front().position, CKyPoint(240, 245));
+    // The text is laid out in the new area: the caret follows it.
+    box->SetString("a");
+    EXPECT_EQ(draws().back().position.y, 200);
+    EXPECT_GE(draws().back().position.x, 200);
 }
 
 TEST_F(EditBoxTest, CaretBlinksOnTheSteppedClock) {

@@ -434,11 +434,15 @@ TEST_F(ListBoxTest, CellsShowBackgroundsAndLinePicturesInset) {
     DrawFrame();
     ASSERT_GE(drawn.size(), 5u);
     EXPECT_EQ(drawn[3], "bg at 225,107");
-    // Activated by the stack, the list asks for its lines afresh.
+    // Activated by the stack, the list asks for its lines afresh; the window coming back does not.
     Take();
     interf->PopInterface();
     EXPECT_TRUE(interf->PushInterface(root));
     EXPECT_EQ(Take(), "line 0 26x8, line 1 selected 26x8, line 2 26x8");
+    Activate(false);
+    Activate(true);
+    EXPECT_EQ(rootJournal.back(), "root on window");
+    EXPECT_EQ(Take(), "");
     drawn.clear();
     list->SetBackground(nullptr);
     EXPECT_EQ(drawn, kytest::InterfJournal{"bg deleted"});
@@ -555,6 +559,7 @@ TEST_F(ListBoxTextTest, MarkupBySelectionAndTextSource) {
     EXPECT_TRUE(renderer->draws.empty());
     display->SetTextSource(Source({"ab", "cd"}));
     list->SetDisplay(display); // the same display: kept, lines drawn again
+    EXPECT_EQ(list->GetDisplay(), display);
     DrawFrame();
     ASSERT_EQ(renderer->draws.size(), 2u);
     const auto first = renderer->draws[0].id, second = renderer->draws[1].id;

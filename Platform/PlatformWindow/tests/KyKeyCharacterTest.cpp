@@ -130,6 +130,27 @@ TEST_F(MainWindowTest, OnlyTheTextRightBehindAKeyDownIsItsCharacter) {
     EXPECT_EQ(KeyCharFromLParam(downs[0].lParam), 0);
     EXPECT_EQ(KeyCharacter('B'), 0);
 
+    // An input method's text may come after the key-up, but not after the next key-down.
+    kytest::PushKey(Id(), SDL_SCANCODE_B, SDLK_b, true);
+    kytest::PushKey(Id(), SDL_SCANCODE_B, SDLK_b, false);
+    PushText(Id(), "b");
+    kytest::PushKey(Id(), SDL_SCANCODE_C, SDLK_c, true);
+    PushText(Id(), "c");
+    kytest::PushKey(Id(), SDL_SCANCODE_C, SDLK_c, false);
+    downs = Only(DrainMessages(), {WM_KEYDOWN});
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(KeyCharFromLParam(downs[0].lParam), 'b');
+    EXPECT_EQ(KeyCharFromLParam(downs[1].lParam), 'c');
+    kytest::PushKey(Id(), SDL_SCANCODE_B, SDLK_b, true);
+    kytest::PushKey(Id(), SDL_SCANCODE_C, SDLK_c, true);
+    PushText(Id(), "c");
+    kytest::PushKey(Id(), SDL_SCANCODE_B, SDLK_b, false);
+    kytest::PushKey(Id(), SDL_SCANCODE_C, SDLK_c, false);
+    downs = Only(DrainMessages(), {WM_KEYDOWN});
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(KeyCharFromLParam(downs[0].lParam), 0);
+    EXPECT_EQ(KeyCharFromLParam(downs[1].lParam), 'c');
+
     // Paired with its key: the first character, or nothing for one the code page lacks.
     const struct {
         const char* text;
