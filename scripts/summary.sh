@@ -2,8 +2,8 @@
 # The run command's short summary of what works, over programs already built:
 # the global data and the sample scenario loaded, a stack's route, a seeded battle's outcome and the
 # network session (loop-back and between two processes), a headless game on the server to turn 20, and the
-# graphics demonstration's test card, image packs, texts and frame (written as bitmaps; with a display, the frame runs until
-# Escape). scripts/demo.sh shows each step whole.
+# graphics demonstration's test card, image packs, texts, frame and dialogs (written as bitmaps; with a display, the dialogs page runs until
+# its box is answered and Escape pressed). scripts/demo.sh shows each step whole.
 #   summary.sh <folder of the programs> <game folder>
 set -euo pipefail
 bin=$1
