@@ -10,7 +10,7 @@
 # command and request across the loop-back transport, then a host and a client process on
 # 127.0.0.1), the server's lobby with two scripted clients (loop-back, then over TCP with the guest
 # in a second process), a headless game on the server to turn 20, and the graphics demonstration's
-# test card and frame with the screenshot F12 took, written as bitmaps.
+# test card, frame with the screenshot F12 took and the script dialogs, written as bitmaps.
 #   demo.sh                                       builds the release tree and the sample data first
 #   demo.sh <folder of the programs> <game folder>  runs programs already built (the test run does)
 set -euo pipefail

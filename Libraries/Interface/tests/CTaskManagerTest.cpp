@@ -1,5 +1,6 @@
 #include "Interface/CTaskManager.h"
 
+#include "Interface/CButtonInterf.h"
 #include "Interface/CFullScreenInterf.h"
 #include "Interface/CImageLayer.h"
 #include "DialogTestFixture.h"
@@ -147,6 +148,31 @@ TEST_F(InterfTest, FullScreenRoutesInputBetweenTaskAndChildren) {
         EXPECT_EQ(Take(), c.key);
         Move(160, 125);
         EXPECT_EQ(Take(), c.move);
+        interf->ClearInterfaces();
+        Take();
+    }
+}
+
+// The same with a real button, whose click arrives later through the message loop: a task that
+// takes the press keeps the button from ever clicking; one that declines lets it click.
+TEST_F(InterfTest, TaskFirstKeepsClicksFromAButton) {
+    for (bool taskTakes : {true, false}) {
+        SCOPED_TRACE(taskTakes);
+        auto* screen = new CFullScreenInterf(false);
+        CKyRect area(100, 100, 200, 150);
+        auto* button = new CButtonInterf(screen, &area);
+        screen->AddChild(button);
+        int clicks = 0;
+        button->SetOnClick(MakeFunctorFn<CBFunctorDispatch0>([&] { ++clicks; }));
+        auto* task = new JournalTask(screen->GetTaskManager(), &journal, "task");
+        task->answer = taskTakes;
+        screen->GetTaskManager()->SetTask(task);
+        ASSERT_TRUE(interf->PushInterface(screen));
+        Move(150, 120);
+        Button(true, true, 150, 120);
+        Button(true, false, 150, 120);
+        Pump();
+        EXPECT_EQ(clicks, taskTakes ? 0 : 1);
         interf->ClearInterfaces();
         Take();
     }

@@ -4,6 +4,7 @@
 #include "Display2/IKyImage2.h"
 #include "Interface/CButtonInterf.h"
 #include "Interface/CDialogInterf.h"
+#include "Interface/CEditBoxInterf.h"
 #include "Interface/CImage2Drawn.h"
 #include "Interface/CImage2Text.h"
 
@@ -15,7 +16,7 @@
 namespace {
 
 using kytest::DialogTest;
-using Lines = std::vector<std::string>;
+using SetupLines = std::vector<std::string>;
 
 // A dialog made by hand under the registry's log, with a list box, a button and a toggle.
 class SetupTest : public DialogTest {
@@ -32,6 +33,7 @@ protected:
         ASSERT_TRUE(dialog->AddControl("LST", list));
         ASSERT_TRUE(dialog->AddControl("BTN", new CButtonInterf(dialog, &buttonArea)));
         ASSERT_TRUE(dialog->AddControl("TGL", new CToggleButton(dialog, &buttonArea)));
+        ASSERT_TRUE(dialog->AddControl("EDT", new CEditBoxInterf(dialog, &buttonArea)));
     }
 
     CDialogInterf* dialog = nullptr;
@@ -61,17 +63,19 @@ TEST_F(SetupTest, MissingOrMistypedControlsLogTwoMessages) {
          "InterfUtils: Can't find lbox %s in interface DLG_NAMED"},
         {"spin", [&](const char* n) { return SetSpinButtonCallback(dialog, n, {}, "DLG_NAMED"); },
          "Can't find spin button %s from interface DLG_NAMED"},
+        {"edit", [&](const char* n) { return SetupEditBox(dialog, n, 5, 12, "DLG_NAMED"); },
+         "Can't find edit box %s from interface DLG_NAMED"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : {"NOPE", "BTN", "TGL", "LST"}) {
+        for (const char* name : {"NOPE", "BTN", "TGL", "LST", "EDT"}) {
             const std::string own = [&] {
                 char line[128];
                 std::snprintf(line, sizeof(line), c.own, name);
                 return std::string(line);
             }();
             CInterface* got = c.call(name);
-            const Lines log = TakeLog();
+            const SetupLines log = TakeLog();
             if (got) {
                 EXPECT_TRUE(log.empty()) << name;
                 continue;
@@ -80,12 +84,20 @@ TEST_F(SetupTest, MissingOrMistypedControlsLogTwoMessages) {
                 std::string(name) == "NOPE"
                     ? "AUTODIALOG: Missing control NOPE in DLG_SET"
                     : "AUTODIALOG: Invalid control " + std::string(name) + " in DLG_SET";
-            EXPECT_EQ(log, (Lines{lookup, own})) << name;
+            EXPECT_EQ(log, (SetupLines{lookup, own})) << name;
         }
     }
     // A null dialog answers null at once, without a message.
     EXPECT_EQ(SetButtonCallback(nullptr, "BTN", none0, 0, "X"), nullptr);
     EXPECT_EQ(SetListBoxCallback(nullptr, "LST", {}, "X"), nullptr);
+    EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(SetupTest, EditBoxTakesFilterAndLength) {
+    CEditBoxInterf* edit = SetupEditBox(dialog, "edt", 4, 20, "DLG_SET");
+    ASSERT_EQ(edit, FindEditBox(dialog, "EDT"));
+    EXPECT_EQ(edit->GetFilter(), 4);
+    EXPECT_EQ(edit->GetMaxLength(), 20);
     EXPECT_TRUE(TakeLog().empty());
 }
 

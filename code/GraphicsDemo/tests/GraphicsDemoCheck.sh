@@ -4,8 +4,10 @@
 # prints the picture's path and that the picture is an 800 x 600 24-bit bitmap. The page "frame" also
 # prints the numbered screenshot its F12 took, one past the one before. The page "text" needs the
 # interface fonts (made here by MakeFont): without them it fails with the font it lacks. An unknown
-# page is refused.
-#   GraphicsDemoCheck.sh <GraphicsDemo> <MakeFont> <DejaVuSans.ttf> <DejaVuSans-Bold.ttf>
+# page is refused. The page "dialogs" runs on the sample data (written here by BuildSampleData): it
+# prints the dialogs loaded, DLG_DEMO's controls in creation order, the picture's path and the
+# message box's answer to the Enter it presses, and every picture the script names loads.
+#   GraphicsDemoCheck.sh <GraphicsDemo> <MakeFont> <DejaVuSans.ttf> <DejaVuSans-Bold.ttf> <BuildSampleData>
 set -eu
 game=$(mktemp -d)
 trap 'rm -rf "$game"' EXIT
@@ -47,6 +49,38 @@ for display in "" --d3d; do
     [ "$out" = "$bmp" ] || { echo "$out"; echo "unexpected output for $display text"; exit 1; }
     check_bmp "$bmp"
 done
+"$5" "$game" >/dev/null || { echo "BuildSampleData failed"; exit 1; }
+: > "$game/Kelvorn.log"
+dialogs=$(grep -c '^DIALOG' "$game/Interf/Interf.dlg")
+controls="PIC_BANNER BTN_IMAGE BTN_CLOSE BTN_LIST_DOWN BTN_LIST_UP BTN_REPEAT BTN_SCROLL_LEFT BTN_SCROLL_RIGHT"
+controls="$controls BTN_SPIN_DOWN BTN_SPIN_UP TGL_IMAGE TGL_FIRST TGL_SECOND TXT_TITLE EDT_NAME LST_PICTURES"
+controls="$controls LST_TEXTS RAD_CHOICE SCR_LEVEL SPN_COUNT"
+for display in "" --d3d; do
+    bmp="$game/ScreenShots/Demo-dialogs.bmp"
+    expected=$(printf 'dialogs loaded: %s\nDLG_DEMO controls: %s\n%s\nmessage box answer: yes' "$dialogs" "$controls" "$bmp")
+    # shellcheck disable=SC2086
+    out=$("$1" "$game" $display dialogs) || { echo "$out"; echo "GraphicsDemo $display failed on dialogs"; exit 1; }
+    [ "$out" = "$expected" ] || { echo "$out"; echo "unexpected output for $display dialogs"; exit 1; }
+    check_bmp "$bmp"
+done
+if grep -q "Error loading image" "$game/Kelvorn.log"; then
+    grep "Error loading image" "$game/Kelvorn.log"; echo "a picture of the sample script is missing"; exit 1
+fi
+# Without the interface pack the dialogs still show, each picture logged as missing; a script that
+# does not load stops the start-up with its message.
+mv "$game/Interf/Interf.ff" "$game/Interf.ff.kept"
+"$1" "$game" dialogs >/dev/null || { echo "the page dialogs failed without its pictures"; exit 1; }
+grep -qx "InterfUtils: Error loading image DEMO_PICTURE from $game/Interf/Interf.ff" "$game/Kelvorn.log" ||
+    { echo "no message for a missing picture"; exit 1; }
+mv "$game/Interf.ff.kept" "$game/Interf/Interf.ff"
+cp "$game/Interf/Interf.dlg" "$game/Interf.dlg.kept"
+printf 'DIALOG,DLG_BROKEN,0,0,9,9\nBEGIN\n\tNOSUCHKIND\tX,0,0,1,1\nEND\n' > "$game/Interf/Interf.dlg"
+if "$1" "$game" dialogs >/dev/null 2>&1; then
+    echo "the page dialogs ran over a broken script"; exit 1
+fi
+grep -qx "AutoDlg: Error loading script '$game/Interf/Interf.dlg'" "$game/Kelvorn.log" ||
+    { echo "no message for the broken script"; exit 1; }
+mv "$game/Interf.dlg.kept" "$game/Interf/Interf.dlg"
 if "$1" "$game" nosuchpage 2>/dev/null; then
     echo "an unknown page was accepted"; exit 1
 fi
