@@ -2,6 +2,7 @@
 
 #include "Interface/CAutoDialog.h"
 #include "Interface/CDialogInterf.h"
+#include "Interface/CEditBoxInterf.h"
 #include "Interface/CFullScreenInterf.h"
 #include "Interface/CImage2Text.h"
 #include "Interface/CInterfManager.h"
@@ -10,11 +11,44 @@
 #include "Interface/IFormattedText.h"
 #include "Interface/IInterfCursor.h"
 #include "Interface/IInterfTooltip.h"
+#include "Interface/InterfSetup.h"
 #include "Interface/InterfUtils.h"
 
 namespace {
 
 constexpr const char* kDemoDialog = "DLG_DEMO";
+
+// The keywords of the script's control kinds, shown in the dialog's lists.
+constexpr const char* kDemoKinds[] = {"BUTTON", "BUTTONSD", "EDIT", "LBOX", "TLBOX",  "IMAGE",
+                                      "RADIO",  "SCROLL",   "SPIN", "TEXT", "TOGGLE", "TOGGLESD"};
+constexpr int kDemoKindCount = static_cast<int>(sizeof(kDemoKinds) / sizeof(kDemoKinds[0]));
+
+// Fills the dialog's lists, spin button and edit box, so the page shows them with content.
+void FillDemoDialog(CDialogInterf* dialog) {
+    const auto textSource = MakeFunctorFn<CListBoxDisplayText::TextSource>([](b_s& text, bool, int line) {
+        if (line >= 0 && line < kDemoKindCount) text = kDemoKinds[line];
+    });
+    if (CListBoxInterf* list = SetupListBoxText(dialog, "LST_TEXTS", textSource, true, kDemoDialog)) {
+        list->SetElementCount(kDemoKindCount);
+        list->SetSelectedIndex(0);
+    }
+    const auto composer = MakeFunctorFn<CListBoxDisplaySurface::Composer>(
+        [](LBoxImageList& images, const CKyRect& area, int line, bool selected) {
+            if (line < 0 || line >= kDemoKindCount) return;
+            const CKyRect outline(0, 0, area.Width(), area.Height());
+            AddTextWithOutline(images, outline, kDemoKinds[line],
+                               CKyRect(2, 2, area.Width() - 2, area.Height() - 2), selected, 0xFFFF00);
+        });
+    if (CListBoxInterf* list = SetupListBoxSurface(dialog, "LST_PICTURES", composer, kDemoDialog)) {
+        list->SetElementCount(kDemoKindCount);
+        list->SetSelectedIndex(2);
+    }
+    if (auto* spin = FindControl<CSpinButtonInterf>(dialog, "SPN_COUNT")) {
+        spin->SetNumericOptions({1, 2, 3, 4, 5, 6, 7, 8, 9});
+        spin->SetSelected(2);
+    }
+    if (auto* edit = FindControl<CEditBoxInterf>(dialog, "EDT_NAME")) edit->SetString("Ayla");
+}
 
 } // namespace
 
@@ -45,6 +79,7 @@ std::unique_ptr<CDemoDialogsScene> CDemoDialogsScene::Create(std::function<void(
     screen->AddChildBelow(picture);
     picture->SetImage(ground, CKyPoint(0, 0));
     scene->m_dialog = CreateDialogInterfCentred(screen, kDemoDialog, nullptr);
+    if (scene->m_dialog) FillDemoDialog(scene->m_dialog);
     if (!scene->m_dialog || !manager->PushInterface(screen)) {
         delete screen;
         error = std::string("the dialog ") + kDemoDialog + " could not be shown (see Kelvorn.log)";
