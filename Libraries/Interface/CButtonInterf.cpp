@@ -3,6 +3,7 @@
 #include "Display2/IKyImage2.h"
 #include "Interface/CImage2Views.h"
 #include "Interface/CTooltipInfo.h"
+#include "Interface/CWeakSelf.h"
 #include "Interface/CWidgetInterf.h"
 #include "Interface/CWidgetSerial.h"
 #include "KyKernel/CUIManager.h"
@@ -61,6 +62,9 @@ void ClearKeyNames() {
 }
 
 struct CButtonInterf::Private {
+    explicit Private(CButtonInterf* owner) : self(owner) {}
+
+    CWeakSelf<CButtonInterf> self;
     int widgetIndex = -1;
     bool enabled = true;
     refcount_ptr<CBFunctorDispatch0> onClick;
@@ -82,7 +86,7 @@ struct CButtonInterf::Private {
 };
 
 CButtonInterf::CButtonInterf(CInterface* parent, const CKyRect* area)
-    : CInterface(parent, area), m_d(new Private) {
+    : CInterface(parent, area), m_d(new Private(this)) {
     const CKyRect widgetArea = *GetArea();
     auto* widget = new CWidgetInterf(this, &widgetArea);
     AddChildAt(&m_d->widgetIndex, widget);
@@ -96,6 +100,10 @@ CButtonInterf::CButtonInterf(CInterface* parent, const CKyRect* area)
                                                      m_d->keyMessage);
     }
     m_d->tooltipHolder = refcount_ptr<CTooltipInfo>(new CTooltipInfo("", kButtonTooltipPlacement));
+}
+
+std::weak_ptr<CButtonInterf*> CButtonInterf::GetWeak() const {
+    return m_d->self.Weak();
 }
 
 CButtonInterf::~CButtonInterf() {

@@ -11,6 +11,7 @@
 #include "PlatformWindow/KyMsg.h"
 
 #include <list>
+#include <memory>
 #include <string>
 
 class CListBoxInterf;
@@ -67,6 +68,8 @@ public:
     bool IsPressed() const;
     // What the key message carries in wParam.
     ky::WParam GetSerial() const;
+    // A handle that answers the button only while it lives (for controls that refer to it).
+    std::weak_ptr<CButtonInterf*> GetWeak() const;
 
 private:
     void Show(int state);

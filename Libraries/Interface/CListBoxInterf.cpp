@@ -22,7 +22,8 @@ struct CListBoxInterf::Private {
     CKyPoint inset;
     int selected = -1;
     int count = 0;
-    CButtonInterf* buttons[kButtonCount] = {};
+    // Weak: a navigation button destroyed before the list leaves its slot empty.
+    std::weak_ptr<CButtonInterf*> buttons[kButtonCount];
     CButtonInterf* defaultButton = nullptr;
     int columns = 1;
     int rows = 1;
@@ -82,7 +83,7 @@ void CListBoxInterf::SetButton(CButtonInterf* button, int which) {
         int index = -1;
         if (!parent || *parent->FindChild(&index, button) < 0) return;
     }
-    m_d->buttons[which] = button;
+    m_d->buttons[which] = button ? button->GetWeak() : std::weak_ptr<CButtonInterf*>();
     static constexpr void (CListBoxInterf::*kHandlers[kButtonCount])() = {
         &CListBoxInterf::OnRowUp, &CListBoxInterf::OnRowDown, &CListBoxInterf::OnLeft,
         &CListBoxInterf::OnRight, &CListBoxInterf::OnPageUp,  &CListBoxInterf::OnPageDown};
@@ -287,8 +288,8 @@ bool CListBoxInterf::IsPossible(int which) const {
 
 void CListBoxInterf::UpdateButtons() {
     for (int which = 0; which < kButtonCount; ++which)
-        if (CButtonInterf* button = m_d->buttons[which])
-            button->SetEnabled(m_d->enabled && IsPossible(which));
+        if (const std::shared_ptr<CButtonInterf*> button = m_d->buttons[which].lock())
+            (*button)->SetEnabled(m_d->enabled && IsPossible(which));
 }
 
 void CListBoxInterf::OnButton(int which) {

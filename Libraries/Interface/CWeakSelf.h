@@ -21,6 +21,9 @@ public:
         });
     }
 
+    // A handle that answers the object only while it lives.
+    std::weak_ptr<T*> Weak() const { return m_token; }
+
 private:
     std::shared_ptr<T*> m_token;
 };

@@ -316,6 +316,23 @@ TEST_F(ListBoxTest, ButtonsMustBeChildrenOfTheirParentAndSlotsInRange) {
     EXPECT_EQ(Take(), "");
 }
 
+// A navigation button destroyed before its list empties its slot: the list's later updates of the
+// buttons' states (which follow every selection and count change) do not reach the freed button.
+TEST_F(ListBoxTest, NavigationButtonDestroyedFirstLeavesItsSlotEmpty) {
+    MakeList(1, 3, 5, false);
+    const CKyRect at(600, 20, 630, 50);
+    auto* down = new CButtonInterf(root, &at);
+    root->AddChild(down);
+    list->SetButton(down, CListBoxInterf::kRowDown);
+    EXPECT_TRUE(down->IsEnabled());
+    int index = -1;
+    root->RemoveChild(root->FindChild(&index, down));
+    list->SetSelectedIndex(4);
+    list->SetElementCount(8);
+    list->SetSelectedIndex(1);
+    EXPECT_EQ(list->GetSelectedIndex(), 1);
+}
+
 // Cells take presses through the widget messages: a left press selects and notifies (also on the
 // selected line), a right press only reports, and a cell beyond the last line does nothing.
 TEST_F(ListBoxTest, PressesOnCells) {
