@@ -2,7 +2,6 @@
 
 #include "ai/AiMessenger.h"
 #include "ai/AiPlayer.h"
-#include "ai/AiPlayerHandle.h"
 #include "ai/IAiReaction.h"
 #include "ai/IAiServerActions.h"
 #include "GlobalData/CGlobalData.h"
@@ -110,7 +109,7 @@ void AiPlayerReactions::AnswerAlliance(const CCmdProposeAllianceMsg& msg) {
 
 void AiPlayerReactions::AcceptAlliance(const CCmdAcceptAllianceMsg& msg, bool concerned) {
     if (msg.from == m_player && !msg.byEvent) m_ai.CountWait(false);
-    if (concerned)
+    if (concerned && msg.from == m_player)
         m_messenger.Say(msg.to, msg.accepted ? LAiMsgCategory::L_PLAYER_ACCEPTS_ALL
                                              : LAiMsgCategory::L_PLAYER_REFUSED_ALL);
 }
@@ -134,7 +133,7 @@ void AiCommandReactions::OnCommand(const CCommandMsg& command) {
     switch (command.GetType()) {
     case CCmdTurnInfoMsg::kType: {
         const auto& msg = static_cast<const CCmdTurnInfoMsg&>(command);
-        if (concerned) m_handle.Prepare(msg.turn, msg.shortNotice, msg.showIncome);
+        if (concerned && m_prepare) m_prepare(msg.turn, msg.shortNotice, msg.showIncome);
         if (concerned) layer.TurnInfo(msg.turn, msg.shortNotice, msg.showIncome);
         break;
     }
@@ -180,13 +179,13 @@ void AiCommandReactions::OnCommand(const CCommandMsg& command) {
     }
     case CCmdBreakAllianceMsg::kType: {
         const auto& msg = static_cast<const CCmdBreakAllianceMsg&>(command);
-        if (concerned) m_handle.GetMessenger().Say(msg.from, LAiMsgCategory::L_PLAYER_BREAK_ALL);
+        if (concerned && msg.to == player) m_messenger.Say(msg.from, LAiMsgCategory::L_PLAYER_BREAK_ALL);
         if (concerned) layer.BreakAlliance(msg);
         break;
     }
     case CCmdGiveGoldMsg::kType: {
         const auto& msg = static_cast<const CCmdGiveGoldMsg&>(command);
-        if (concerned) m_handle.GetMessenger().Say(msg.from, LAiMsgCategory::L_PLAYER_GIVE_GOLD);
+        if (concerned && msg.to == player) m_messenger.Say(msg.from, LAiMsgCategory::L_PLAYER_GIVE_GOLD);
         if (concerned) layer.GiveGold(msg);
         break;
     }

@@ -1,15 +1,17 @@
 #pragma once
 // What a computer player does with the command messages it receives: first its reaction as a whole
 // (waiting for battles and answers, answering trade and alliance proposals, chat lines), then, when
-// the message concerns its player, the current layer's reaction.
+// the message concerns its player, the current layer's reaction. Many of these commands go to every
+// player: a proposal is answered, and a chat line said, only by the computer player the act is
+// between.
 #include "GlobalData/CNorvastID.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class AiMessenger;
 class AiPlayer;
-class AiPlayerHandle;
 class CCmdAcceptAllianceMsg;
 class CCmdBattleEndMsg;
 class CCmdProposeAllianceMsg;
@@ -57,15 +59,19 @@ private:
 
 class AiCommandReactions {
 public:
-    AiCommandReactions(AiPlayerHandle& handle, AiPlayer& ai, AiPlayerReactions reactions)
-        : m_handle(handle), m_ai(ai), m_reactions(reactions) {}
+    // The handle's turn start (its bonus, then the computer player's).
+    using Prepare = std::function<void(int32_t turn, bool flagA, bool flagB)>;
+
+    AiCommandReactions(Prepare prepare, AiPlayer& ai, AiMessenger& messenger, AiPlayerReactions reactions)
+        : m_prepare(std::move(prepare)), m_ai(ai), m_messenger(messenger), m_reactions(reactions) {}
 
     // True for exactly the type ids of the messages a computer player reacts to.
     static bool WantsMessage(int32_t type);
     void OnCommand(const CCommandMsg& command);
 
 private:
-    AiPlayerHandle& m_handle;
+    Prepare m_prepare;
     AiPlayer& m_ai;
+    AiMessenger& m_messenger;
     AiPlayerReactions m_reactions;
 };

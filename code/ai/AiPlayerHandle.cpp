@@ -1,5 +1,6 @@
 #include "ai/AiPlayerHandle.h"
 
+#include "ai/AiCommandReactions.h"
 #include "ai/AiObjectPool.h"
 #include "ai/AiTurnStartBonus.h"
 
@@ -10,7 +11,8 @@ AiPlayerHandle::AiPlayerHandle(INorvastObjectMap* map, IAiServerActions& actions
     m_messenger = std::make_unique<AiMessenger>(map, actions, player);
     m_ai = std::make_unique<AiPlayer>(map, actions, *m_messenger, player);
     m_reactions = std::make_unique<AiCommandReactions>(
-        *this, *m_ai, AiPlayerReactions(map, actions, player, *m_ai, *m_messenger, humans));
+        [this](int32_t turn, bool flagA, bool flagB) { Prepare(turn, flagA, flagB); }, *m_ai, *m_messenger,
+        AiPlayerReactions(map, actions, player, *m_ai, *m_messenger, humans));
 }
 
 AiPlayerHandle::~AiPlayerHandle() {
@@ -35,6 +37,10 @@ void AiPlayerHandle::ResetLayers() {
 
 bool AiPlayerHandle::Step() {
     return m_ai->Step();
+}
+
+bool AiPlayerHandle::WantsMessage(int32_t type) {
+    return AiCommandReactions::WantsMessage(type);
 }
 
 void AiPlayerHandle::OnCommand(const CCommandMsg& command) {

@@ -2,7 +2,6 @@
 // The server's handle on the computer player of one scenario player: whether it plays now, the
 // start of its turn (with the turn-start bonus), one step of its work, the command messages it
 // takes, and its state inside a saved game. Everything runs on the server thread.
-#include "ai/AiCommandReactions.h"
 #include "ai/AiMessenger.h"
 #include "ai/AiPlayer.h"
 #include "GlobalData/CNorvastID.h"
@@ -11,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class AiCommandReactions;
 class CCommandMsg;
 class CKyStream;
 class IAiServerActions;
@@ -36,7 +36,7 @@ public:
     void Prepare(int32_t turn, bool flagA, bool flagB);
     void ResetLayers();
     bool Step();
-    static bool WantsMessage(int32_t type) { return AiCommandReactions::WantsMessage(type); }
+    static bool WantsMessage(int32_t type);
     void OnCommand(const CCommandMsg& command);
     bool Stream(CKyStream& stream, int32_t version);
 
