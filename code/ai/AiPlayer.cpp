@@ -23,8 +23,7 @@ AiPlayer::AiPlayer(INorvastObjectMap* map, IAiServerActions& actions, AiMessenge
 }
 
 AiPlayer::~AiPlayer() {
-    // The lists and the shared record go before the layers, as the layers may still point at them
-    // only through the context they were given.
+    // The stack lists, the player's hold on the shared blocking record, then the layers.
     m_freeStacks = AiStackList();
     m_enemyStacks = AiStackList();
     m_blocking.reset();
