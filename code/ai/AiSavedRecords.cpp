@@ -33,19 +33,13 @@ int32_t AiStratMemory::MaxValue(int32_t kind) const {
 bool AiStratMemory::Stream(CKyStream& stream) {
     auto count = static_cast<int32_t>(m_records.size());
     if (!AiStreamCount(stream, count, 12)) return false;
-    if (stream.IsReading()) {
-        std::vector<Record> read(static_cast<size_t>(count));
-        for (Record& record : read)
-            if (!AiStreamInt32(stream, record.value) || !AiStreamId(stream, record.target) ||
-                !AiStreamInt32(stream, record.kind))
-                return false;
-        m_records.insert(m_records.end(), read.begin(), read.end());
-        return true;
-    }
-    for (Record& record : m_records)
+    // Reading appends what it read, once all of it was read.
+    std::vector<Record> read(stream.IsReading() ? static_cast<size_t>(count) : 0);
+    for (Record& record : stream.IsReading() ? read : m_records)
         if (!AiStreamInt32(stream, record.value) || !AiStreamId(stream, record.target) ||
             !AiStreamInt32(stream, record.kind))
             return false;
+    m_records.insert(m_records.end(), read.begin(), read.end());
     return true;
 }
 
@@ -107,10 +101,8 @@ bool AiOutcomeHistory::Stream(CKyStream& stream) {
 bool AiTacticLegacyList::Stream(CKyStream& stream) {
     auto count = static_cast<int32_t>(m_entries.size());
     if (!AiStreamCount(stream, count, 16)) return false;
-    std::vector<Entry> read;
-    std::vector<Entry>& entries = stream.IsReading() ? read : m_entries;
-    if (stream.IsReading()) read.resize(static_cast<size_t>(count));
-    for (Entry& entry : entries)
+    std::vector<Entry> read(stream.IsReading() ? static_cast<size_t>(count) : 0);
+    for (Entry& entry : stream.IsReading() ? read : m_entries)
         if (!AiStreamInt32(stream, entry.first) || !AiStreamId(stream, entry.a) ||
             !AiStreamId(stream, entry.b) || !AiStreamInt32(stream, entry.second))
             return false;

@@ -29,19 +29,13 @@ void CAiBlockingStacks::Insert(const Record& record) {
 bool CAiBlockingStacks::Stream(CKyStream& stream, int32_t) {
     auto count = static_cast<int32_t>(m_records.size());
     if (!AiStreamCount(stream, count, 16)) return false;
-    if (stream.IsReading()) {
-        std::vector<Record> read(static_cast<size_t>(count));
-        for (Record& record : read)
-            if (!AiStreamId(stream, record.blocker) || !AiStreamId(stream, record.blocked) ||
-                !AiStreamInt32(stream, record.count) || !AiStreamInt32(stream, record.turn))
-                return false;
-        for (const Record& record : read)
-            Insert(record);
-        return true;
-    }
-    for (Record& record : m_records)
+    // Reading inserts the records once all of them were read.
+    std::vector<Record> read(stream.IsReading() ? static_cast<size_t>(count) : 0);
+    for (Record& record : stream.IsReading() ? read : m_records)
         if (!AiStreamId(stream, record.blocker) || !AiStreamId(stream, record.blocked) ||
             !AiStreamInt32(stream, record.count) || !AiStreamInt32(stream, record.turn))
             return false;
+    for (const Record& record : read)
+        Insert(record);
     return true;
 }
