@@ -13,7 +13,9 @@ bool ServerAiActions::AiCheatResource(const CNorvastID& player, const CCurrency&
     ServerActionArgs args;
     args.player = player;
     args.resources = bank;
-    return Run(ServerActionId::AiCheatResource, args);
+    const bool granted = Run(ServerActionId::AiCheatResource, args);
+    if (granted) ++m_bonuses;
+    return granted;
 }
 
 bool ServerAiActions::AiCheatUnitXP(const KyVector<AiXpRecord>& records) {

@@ -30,9 +30,11 @@ public:
     bool Chat(const CNorvastID& player, const CNorvastID& to, const char* text) override;
 
     // How many ends of turn were asked for, and how many of them were accepted; read by tests on
-    // other threads between the server's work.
+    // other threads between the server's work, as is the count of bonuses below.
     int32_t GetEndTurnsAsked() const { return m_asked; }
     int32_t GetEndTurnsAccepted() const { return m_accepted; }
+    // How many turn-start bonuses (new treasuries) were granted.
+    int32_t GetBonusesGranted() const { return m_bonuses; }
 
 private:
     bool Run(ServerActionId action, const ServerActionArgs& args) { return m_run && m_run(action, args); }
@@ -40,6 +42,7 @@ private:
     Runner m_run;
     std::atomic<int32_t> m_asked{0};
     std::atomic<int32_t> m_accepted{0};
+    std::atomic<int32_t> m_bonuses{0};
 };
 
 class CServerAiHandle : public IServerAiHandle {
@@ -61,6 +64,7 @@ public:
     AiPlayerHandle& GetAiHandle() { return *m_handle; }
     int32_t GetEndTurnsAsked() const { return m_actions.GetEndTurnsAsked(); }
     int32_t GetEndTurnsAccepted() const { return m_actions.GetEndTurnsAccepted(); }
+    int32_t GetBonusesGranted() const { return m_actions.GetBonusesGranted(); }
 
 private:
     CNorvastID m_player;

@@ -141,6 +141,7 @@ TEST_F(ServerAiGame, TenTurnsWithTwoComputerPlayersOnATestClock) {
             EXPECT_EQ(begun[clocked->GetPlayer()], 9);
             EXPECT_EQ(clocked->Inner().GetEndTurnsAsked(), 9);
             EXPECT_EQ(clocked->Inner().GetEndTurnsAccepted(), 9);
+            EXPECT_EQ(clocked->Inner().GetBonusesGranted(), 9);
         }
         EXPECT_EQ(computers, 2);
     });

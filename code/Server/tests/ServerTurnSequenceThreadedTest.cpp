@@ -441,8 +441,8 @@ TEST_F(ServerTurnSequence, ARequestRefusedInSilenceIsAnsweredWithAnEmptyRefresh)
     EXPECT_EQ(refresh.GetMap()->GetObjectCount(), 0);
 }
 
-// A human who leaves during his own turn: his computer player takes the turn over and ends it, so
-// the game goes on to the next seat and the host's next turn comes.
+// A human who leaves during his own turn: his computer player takes the turn over, bonus included,
+// and ends it, so the game goes on to the next seat and the host's next turn comes.
 TEST_F(ServerTurnSequence, AHumanLeavingInHisTurnIsTakenOver) {
     ServerRig rig;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
@@ -478,6 +478,8 @@ TEST_F(ServerTurnSequence, AHumanLeavingInHisTurnIsTakenOver) {
         ASSERT_NE(computer, nullptr);
         EXPECT_TRUE(computer->IsOn());
         EXPECT_EQ(computer->GetEndTurnsAccepted(), 1);
+        // The turn it took over began with its bonus.
+        EXPECT_EQ(computer->GetBonusesGranted(), 1);
     });
 }
 
