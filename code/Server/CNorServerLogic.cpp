@@ -415,16 +415,8 @@ void CNorServerLogic::CreateAiPlayers() {
     for (const ServerPlayerEntry& entry : GetPlayerTable())
         players.push_back(entry.player);
     for (const CNorvastID& player : players) {
-        std::unique_ptr<IServerAiHandle> handle;
-        if (m_aiHandleMaker)
-            handle = m_aiHandleMaker(player);
-        else
-            handle = std::make_unique<CServerAiHandle>(
-                GetObjectMap(),
-                [this](ServerActionId action, const ServerActionArgs& args) {
-                    return RunAction(action, args);
-                },
-                player, &m_humanPlayers);
+        std::unique_ptr<IServerAiHandle> handle =
+            m_aiHandleMaker ? m_aiHandleMaker(player) : MakeComputerPlayer(player);
         // The handles read the saved game's computer-player state one after the other.
         if (handle && m_savedAiState) handle->Stream(*m_savedAiState, m_savedAiVersion);
         AddAiHandle(std::move(handle));
