@@ -8,6 +8,7 @@
 #include "ai/tests/AiWorldFixture.h"
 #include "BattleRecord/CBattleState.h"
 #include "KyBase/CKyStream.h"
+#include "KyBase/KyRandom.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
 #include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/CmdPlayerMsgs.h"
@@ -16,6 +17,7 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CPlayerKnownSpells.h"
+#include "ScenLib/DiplomacyVisitors.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -276,6 +278,34 @@ TEST_F(AiDriverTest, AnAllianceOfferToItIsAnswered) {
     handle->OnCommand(proposal);
     ASSERT_EQ(m_actions.Count("AcceptAlliance"), 1u);
     EXPECT_EQ(m_actions.calls.back(), "AcceptAlliance " + IdText(m_heretic) + " " + IdText(m_human));
+}
+
+TEST_F(AiDriverTest, AnAllianceAtRelationFourteenIsTakenOnFivePercentOfTheDraws) {
+    ASSERT_TRUE(VisitorDiploCurrent(m_human, m_heretic, CPercent(14), Map(), kVisitorApply));
+    auto handle = MakeHandle(m_heretic);
+    // The generator states whose next draw below 100 is the largest under 5 and the smallest from 5
+    // on: the floor decides both.
+    int found[2] = {-1, -1};
+    uint32_t drawn[2] = {0, 0};
+    for (uint32_t index = 0; index < kR250Words; ++index) {
+        ASSERT_TRUE(SetRandomState(index, R250StartWords()));
+        const uint32_t draw = RandomUniform(100);
+        const int side = draw < 5 ? 1 : 0;
+        if (found[side] < 0 || (side == 1 ? draw > drawn[1] : draw < drawn[0])) {
+            found[side] = int(index);
+            drawn[side] = draw;
+        }
+    }
+    ASSERT_TRUE(found[0] >= 0 && found[1] >= 0);
+    for (int accepted = 0; accepted < 2; ++accepted) {
+        ASSERT_TRUE(SetRandomState(uint32_t(found[accepted]), R250StartWords()));
+        CCmdProposeAllianceMsg proposal(m_heretic);
+        proposal.from = m_human;
+        proposal.to = m_heretic;
+        handle->OnCommand(proposal);
+        ASSERT_FALSE(m_actions.answers.empty());
+        EXPECT_EQ(m_actions.answers.back(), accepted == 1) << "draw " << drawn[accepted];
+    }
 }
 
 TEST_F(AiDriverTest, SayWithoutATextSendsNothing) {
