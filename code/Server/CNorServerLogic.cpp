@@ -23,7 +23,7 @@
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "Battle/CBatLogic.h"
-#include "Server/CAiStandInHandle.h"
+#include "Server/CServerAiHandle.h"
 #include "Server/CNorServer.h"
 #include "Server/IServerAiHandle.h"
 #include "Protocol/CRefreshInfo.h"
@@ -42,6 +42,8 @@
 #include "Server/ServerRequestActions.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -413,22 +415,64 @@ void CNorServerLogic::CreateAiPlayers() {
     for (const ServerPlayerEntry& entry : GetPlayerTable())
         players.push_back(entry.player);
     for (const CNorvastID& player : players) {
-        if (m_aiHandleMaker) {
-            AddAiHandle(m_aiHandleMaker(player));
-            continue;
-        }
-        AddAiHandle(std::make_unique<CAiStandInHandle>(player, [this](const CNorvastID& who) {
-            ServerActionArgs args;
-            args.player = who;
-            return RunAction(ServerActionId::EndTurn, args);
-        }));
+        std::unique_ptr<IServerAiHandle> handle =
+            m_aiHandleMaker ? m_aiHandleMaker(player) : MakeComputerPlayer(player);
+        // The handles read the saved game's computer-player state one after the other.
+        if (handle && m_savedAiState) handle->Stream(*m_savedAiState, m_savedAiVersion);
+        AddAiHandle(std::move(handle));
     }
+    m_currentAi = 0;
     m_savedAiState.reset();
     for (const CNorvastID& player : players) {
         ServerActionArgs args;
         args.player = player;
         RunAction(ServerActionId::DiploRelationPrev, args);
     }
+}
+
+std::unique_ptr<IServerAiHandle> CNorServerLogic::MakeComputerPlayer(const CNorvastID& player) {
+    return std::make_unique<CServerAiHandle>(
+        GetObjectMap(),
+        [this](ServerActionId action, const ServerActionArgs& args) { return RunAction(action, args); },
+        player, &m_humanPlayers);
+}
+
+void CNorServerLogic::SetAiClock(AiClock clock) {
+    m_aiClock = std::move(clock);
+}
+
+void CNorServerLogic::OnTimer() {
+    if (m_currentPlayer != -1) AiTimeSlice();
+}
+
+bool CNorServerLogic::AiTimeSlice() {
+    const auto now = [this]() -> int64_t {
+        if (m_aiClock) return m_aiClock();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t start = now();
+    if (m_currentAi >= m_aiHandles.size()) return false;
+    IServerAiHandle* current = m_aiHandles[m_currentAi].get();
+    if (current && current->IsOn()) {
+        while (m_aiQueue.empty()) {
+            const bool more = current->Step();
+            // The scenario ended in that step: the slice ends and the handle stays current.
+            if (m_winnerRecord) return true;
+            if (!more || now() > start + kAiSliceMs) break;
+            std::this_thread::yield();
+        }
+    }
+    // A step may have ended the scenario's computer players altogether.
+    if (m_currentAi >= m_aiHandles.size()) return true;
+    const size_t from = m_currentAi;
+    for (size_t next = (from + 1) % m_aiHandles.size(); next != from; next = (next + 1) % m_aiHandles.size())
+        if (m_aiHandles[next] && m_aiHandles[next]->IsOn()) {
+            m_currentAi = next;
+            break;
+        }
+    return true;
 }
 
 void CNorServerLogic::SwitchComputerPlayers(bool on) {
@@ -796,6 +840,7 @@ bool CNorServerLogic::CheckScenarioEnd() {
     m_winnerRecord = std::make_unique<CNorvastID>(m_winner);
     for (const auto& handle : m_aiHandles)
         handle->SetOn(false);
+    m_currentAi = kNoAiHandle;
     m_savedAiState.reset();
     SendRefresh();
     CCmdExportLeaderMsg exportLeader;

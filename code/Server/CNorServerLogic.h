@@ -76,9 +76,11 @@ public:
     int32_t GetEffectiveTurnOffset() const;
     // Every seat without a human in the game gets its computer player switched to `on`.
     void SwitchComputerPlayers(bool on);
-    // Makes the computer player of a scenario player; by default the stand-in that ends its turns.
+    // Makes the computer player of a scenario player; by default the computer player proper.
     using AiHandleMaker = std::function<std::unique_ptr<IServerAiHandle>(const CNorvastID& player)>;
     void SetAiHandleMaker(AiHandleMaker maker);
+    // The computer player proper of a scenario player, acting through this logic's actions.
+    std::unique_ptr<IServerAiHandle> MakeComputerPlayer(const CNorvastID& player);
     // The campaign the scenario belongs to; not owned. Null: none.
     void SetCampaign(const IServerCampaign* campaign);
 
@@ -102,6 +104,20 @@ public:
     void AddAiHandle(std::unique_ptr<IServerAiHandle> handle);
     const std::vector<std::unique_ptr<IServerAiHandle>>& GetAiHandles() const { return m_aiHandles; }
     IServerAiHandle* FindAiHandle(const CNorvastID& player) const;
+    // The server timer's work: a slice for the computer players while there is a current player.
+    void OnTimer() override;
+    // One slice of the current computer player: steps while it has work, no command for the
+    // computer players waits and no more than kAiSliceMs have passed, then the next handle that is
+    // on becomes current. False when there is no current handle.
+    bool AiTimeSlice();
+    static constexpr int64_t kAiSliceMs = 25;
+    // The milliseconds the slice is measured in, read on the server thread; a monotonic clock
+    // unless a test sets its own (null: back to that clock).
+    using AiClock = std::function<int64_t()>;
+    void SetAiClock(AiClock clock);
+    // The position of the current handle in GetAiHandles; kNoAiHandle when there is none.
+    static constexpr size_t kNoAiHandle = static_cast<size_t>(-1);
+    size_t GetCurrentAiHandle() const { return m_currentAi; }
 
     const KeptCommand* GetKeptInteraction() const { return m_keptInteraction.get(); }
     const KeptCommand* GetKeptPlainCommand() const { return m_keptPlain.get(); }
@@ -169,6 +185,8 @@ private:
     std::vector<std::unique_ptr<IServerAiHandle>> m_aiHandles;
     std::vector<CNorvastID> m_humanPlayers;
     AiHandleMaker m_aiHandleMaker;
+    size_t m_currentAi = 0;
+    AiClock m_aiClock;
     // The players who had their starting leader and buildings, and their potions, this scenario.
     std::set<CNorvastID> m_setUpGiven;
     std::set<CNorvastID> m_potionsGiven;

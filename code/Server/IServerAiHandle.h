@@ -1,11 +1,12 @@
 #pragma once
-// The server's handle on the computer player of one scenario player, as the command sender sees it:
-// whether it plays now and which commands it takes.
+// The server's handle on the computer player of one scenario player: whether it plays now, which
+// commands it takes, its steps of work and its state inside a saved game.
 #include "GlobalData/CNorvastID.h"
 
 #include <cstdint>
 
 class CCommandMsg;
+class CKyStream;
 
 class IServerAiHandle {
 public:
@@ -18,4 +19,8 @@ public:
     virtual void OnCommand(const CCommandMsg& command) = 0;
     // The player left during his own turn: the handle starts that turn at once.
     virtual void TakeOverTurn(int32_t turn) = 0;
+    // One step of work; true when more can be done at once. A handle that only reacts has none.
+    virtual bool Step() { return false; }
+    // Saves or loads the computer player's state; false on failure.
+    virtual bool Stream(CKyStream&, int32_t) { return true; }
 };

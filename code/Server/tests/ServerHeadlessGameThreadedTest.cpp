@@ -1,8 +1,8 @@
 // Whole games headless: one scripted human who ends each turn at once, every other seat a computer
-// stand-in, until game turn 20, on the sample scenario and on the large one. At each of the human's
+// player, until game turn 20, on the sample scenario and on the large one. At each of the human's
 // turns the client's copy equals the model; every computer turn ends with exactly one "EndTurn".
 #include "SampleData/CSampleScenarioBuilder.h"
-#include "Server/CAiStandInHandle.h"
+#include "Server/CServerAiHandle.h"
 #include "Server/CScriptedTurnGame.h"
 #include "ServerTestKit.h"
 
@@ -45,17 +45,17 @@ void HeadlessPlay(ServerRig& rig) {
     rig.WithLogic([&](CNorServerLogic& logic) {
         const CNorvastID self = logic.FindEntryByNetId(host.GetId())->player;
         for (const auto& handle : logic.GetAiHandles()) {
-            const auto* standIn = dynamic_cast<const CAiStandInHandle*>(handle.get());
-            ASSERT_NE(standIn, nullptr);
-            if (standIn->GetPlayer() == self) {
-                EXPECT_EQ(standIn->GetEndTurnsAsked(), 0);
+            const auto* computer = dynamic_cast<const CServerAiHandle*>(handle.get());
+            ASSERT_NE(computer, nullptr);
+            if (computer->GetPlayer() == self) {
+                EXPECT_EQ(computer->GetEndTurnsAsked(), 0);
                 continue;
             }
             ++computers;
-            SCOPED_TRACE(standIn->GetPlayer().ToString().c_str());
-            EXPECT_EQ(begun[standIn->GetPlayer()], 19);
-            EXPECT_EQ(standIn->GetEndTurnsAsked(), 19);
-            EXPECT_EQ(standIn->GetEndTurnsAccepted(), 19);
+            SCOPED_TRACE(computer->GetPlayer().ToString().c_str());
+            EXPECT_EQ(begun[computer->GetPlayer()], 19);
+            EXPECT_EQ(computer->GetEndTurnsAsked(), 19);
+            EXPECT_EQ(computer->GetEndTurnsAccepted(), 19);
         }
     });
     EXPECT_GE(computers, 1);

@@ -12,7 +12,7 @@
 #include "Rules/CStackMovePath.h"
 #include "Rules/HiringLists.h"
 #include "ScenLib/CNorvastPlan.h"
-#include "Server/CAiStandInHandle.h"
+#include "Server/CServerAiHandle.h"
 #include "Rules/StackRules.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorDiplomacy.h"
@@ -176,12 +176,26 @@ struct ScriptedGame {
         transcript.push_back(ModelLine());
     }
 
-    // Both clients take everything the server sent so far; then both copies must equal the model.
+    // Both clients take everything the server sent so far, the computer players' reactions to it
+    // included (they come through the server's own queue); then both copies must equal the model.
     bool Settle() {
-        for (CScriptedClient* client : {&host, &guest})
-            if (ServerFlush(*client, client->GetReceived().size()) == std::vector<std::string>{"(no answer)"})
-                return false;
-        return true;
+        for (int round = 0; round < 1000; ++round) {
+            for (CScriptedClient* client : {&host, &guest})
+                if (ServerFlush(*client, client->GetReceived().size()) ==
+                    std::vector<std::string>{"(no answer)"})
+                    return false;
+            size_t waiting = 0;
+            rig.WithLogic([&](CNorServerLogic& logic) { waiting = logic.GetAiQueueLength(); });
+            if (waiting == 0) {
+                // What the last reactions sent.
+                for (CScriptedClient* client : {&host, &guest})
+                    if (ServerFlush(*client, client->GetReceived().size()) ==
+                        std::vector<std::string>{"(no answer)"})
+                        return false;
+                return true;
+            }
+        }
+        return false;
     }
     // On a difference, `which` names the client and the first records that differ.
     bool CopiesMatch(std::string& which) {
@@ -473,7 +487,7 @@ TEST_F(ServerScriptedGame, TheTranscriptMatchesTheGoldenFile) {
     CBreakAllianceMsg breakAlliance;
     breakAlliance.player = w.human;
     ASSERT_NO_FATAL_FAILURE(game.Step("the heretic breaks the alliance", game.guest, breakAlliance));
-    // The game turn advances before the neutral seat, the table's last, plays; its stand-in ends its
+    // The game turn advances before the neutral seat, the table's last, plays; its computer player ends its
     // turn and the human's comes.
     ASSERT_NO_FATAL_FAILURE(game.EndTurn("the heretic ends his turn", w.heretic, w.human));
 
@@ -536,12 +550,12 @@ TEST_F(ServerScriptedGame, TheTranscriptMatchesTheGoldenFile) {
     ASSERT_NO_FATAL_FAILURE(game.Step("the human offers an alliance again", game.host, alliance));
     ASSERT_NO_FATAL_FAILURE(game.Step("the heretic accepts it", game.guest, acceptAlliance));
 
-    // The neutral seat's stand-in ended each of its turns, once.
+    // The neutral seat's computer player ended each of its turns, once.
     game.rig.WithLogic([&](CNorServerLogic& logic) {
-        const auto* standIn = dynamic_cast<const CAiStandInHandle*>(logic.FindAiHandle(w.neutral));
-        ASSERT_NE(standIn, nullptr);
-        EXPECT_EQ(standIn->GetEndTurnsAsked(), 2);
-        EXPECT_EQ(standIn->GetEndTurnsAccepted(), 2);
+        const auto* computer = dynamic_cast<const CServerAiHandle*>(logic.FindAiHandle(w.neutral));
+        ASSERT_NE(computer, nullptr);
+        EXPECT_EQ(computer->GetEndTurnsAsked(), 2);
+        EXPECT_EQ(computer->GetEndTurnsAccepted(), 2);
     });
 
     std::string text;

@@ -2,6 +2,7 @@
 // server, the thief's player gets a noble action offer naming the thief, the target and the
 // categories that kind of target allows (the sample's humans are no diplomats, so a stack or a town
 // offers its plain actions only).
+#include "KyBase/KyRandom.h"
 #include "Protocol/CmdStackMsgs.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/Common/iterator_omap.h"
@@ -78,6 +79,9 @@ TEST_F(ServerThiefOffers, EachThiefReachingItsTargetIsOfferedThatKindsActions) {
         {"the mage tower", CKyPoint(17, 47), kIdTypeSite, CKyPoint(14, 44), {"L_STEAL_MAGE"}},
     };
 
+    // The game's draws start as in a fresh process, whatever the tests before drew.
+    ASSERT_TRUE(SetRandomState(0, R250StartWords()));
+    SeedRandomModulo(0);
     ServerRig rig;
     CScriptedClient host, guest;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir())));

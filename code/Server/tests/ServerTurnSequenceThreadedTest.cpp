@@ -22,7 +22,7 @@
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/UnitVisitors.h"
-#include "Server/CAiStandInHandle.h"
+#include "Server/CServerAiHandle.h"
 #include "ScenLib/InfoVisitors.h"
 #include "Server/IServerAiHandle.h"
 #include "Server/ServerActions.h"
@@ -441,8 +441,8 @@ TEST_F(ServerTurnSequence, ARequestRefusedInSilenceIsAnsweredWithAnEmptyRefresh)
     EXPECT_EQ(refresh.GetMap()->GetObjectCount(), 0);
 }
 
-// A human who leaves during his own turn: his computer stand-in takes the turn over and ends it, so
-// the game goes on to the next seat and the host's next turn comes.
+// A human who leaves during his own turn: his computer player takes the turn over, bonus included,
+// and ends it, so the game goes on to the next seat and the host's next turn comes.
 TEST_F(ServerTurnSequence, AHumanLeavingInHisTurnIsTakenOver) {
     ServerRig rig;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
@@ -474,10 +474,12 @@ TEST_F(ServerTurnSequence, AHumanLeavingInHisTurnIsTakenOver) {
     }));
     EXPECT_EQ(turn, 2);
     rig.WithLogic([&](CNorServerLogic& logic) {
-        const auto* standIn = dynamic_cast<const CAiStandInHandle*>(logic.FindAiHandle(guestPlayer));
-        ASSERT_NE(standIn, nullptr);
-        EXPECT_TRUE(standIn->IsOn());
-        EXPECT_EQ(standIn->GetEndTurnsAccepted(), 1);
+        const auto* computer = dynamic_cast<const CServerAiHandle*>(logic.FindAiHandle(guestPlayer));
+        ASSERT_NE(computer, nullptr);
+        EXPECT_TRUE(computer->IsOn());
+        EXPECT_EQ(computer->GetEndTurnsAccepted(), 1);
+        // The turn it took over began with its bonus.
+        EXPECT_EQ(computer->GetBonusesGranted(), 1);
     });
 }
 

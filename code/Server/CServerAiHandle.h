@@ -1,0 +1,75 @@
+#pragma once
+// The computer player of one scenario player as the server holds it: the computer player's handle
+// acting through the server's actions. The logic hands it the function that runs an action, so the
+// computer players' library needs nothing of the server and the server links it as any library.
+#include "ai/AiPlayerHandle.h"
+#include "ai/IAiServerActions.h"
+#include "GlobalData/CNorvastID.h"
+#include "Server/IServerAiHandle.h"
+#include "Server/ServerActionSeams.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The computer players' actions as server actions, run by the logic.
+class ServerAiActions : public IAiServerActions {
+public:
+    using Runner = std::function<bool(ServerActionId, const ServerActionArgs&)>;
+
+    explicit ServerAiActions(Runner run) : m_run(std::move(run)) {}
+
+    bool EndTurn(const CNorvastID& player) override;
+    bool AiCheatResource(const CNorvastID& player, const CCurrency& bank) override;
+    bool AiCheatUnitXP(const KyVector<AiXpRecord>& records) override;
+    bool AcceptTrade(const CNorvastID& player, const CNorvastID& proposer, const CNorvastID& offered,
+                     const CNorvastID& holder, int32_t gold, bool accept) override;
+    bool AcceptAlliance(const CNorvastID& player, const CNorvastID& proposer, bool accept) override;
+    bool Chat(const CNorvastID& player, const CNorvastID& to, const char* text) override;
+
+    // How many ends of turn were asked for, and how many of them were accepted; read by tests on
+    // other threads between the server's work, as is the count of bonuses below.
+    int32_t GetEndTurnsAsked() const { return m_asked; }
+    int32_t GetEndTurnsAccepted() const { return m_accepted; }
+    // How many turn-start bonuses (new treasuries) were granted.
+    int32_t GetBonusesGranted() const { return m_bonuses; }
+
+private:
+    bool Run(ServerActionId action, const ServerActionArgs& args) { return m_run && m_run(action, args); }
+
+    Runner m_run;
+    std::atomic<int32_t> m_asked{0};
+    std::atomic<int32_t> m_accepted{0};
+    std::atomic<int32_t> m_bonuses{0};
+};
+
+class CServerAiHandle : public IServerAiHandle {
+public:
+    // `humans` is the logic's list of human players; `poolBlocks` the "BonusPoolBlocks" setting.
+    CServerAiHandle(INorvastObjectMap* map, ServerAiActions::Runner run, const CNorvastID& player,
+                    const std::vector<CNorvastID>* humans, int32_t poolBlocks = 0);
+
+    const CNorvastID& GetPlayer() const override { return m_player; }
+    bool IsOn() const override { return m_on; }
+    void SetOn(bool on) override;
+    bool WantsCommand(int32_t type) const override { return AiPlayerHandle::WantsMessage(type); }
+    void OnCommand(const CCommandMsg& command) override { m_handle->OnCommand(command); }
+    // The layers start afresh, and the turn with its bonus.
+    void TakeOverTurn(int32_t turn) override;
+    bool Step() override { return m_handle->Step(); }
+    bool Stream(CKyStream& stream, int32_t version) override { return m_handle->Stream(stream, version); }
+
+    AiPlayerHandle& GetAiHandle() { return *m_handle; }
+    int32_t GetEndTurnsAsked() const { return m_actions.GetEndTurnsAsked(); }
+    int32_t GetEndTurnsAccepted() const { return m_actions.GetEndTurnsAccepted(); }
+    int32_t GetBonusesGranted() const { return m_actions.GetBonusesGranted(); }
+
+private:
+    CNorvastID m_player;
+    ServerAiActions m_actions;
+    std::unique_ptr<AiPlayerHandle> m_handle;
+    // Read by tests on other threads between the server's work.
+    std::atomic<bool> m_on{false};
+};

@@ -1,0 +1,41 @@
+#include "ai/CAiBlockingStacks.h"
+
+#include "ai/AiStreamFields.h"
+
+#include <algorithm>
+
+void CAiBlockingStacks::Forget(const CNorvastID& blocker) {
+    const auto found = std::find_if(m_records.begin(), m_records.end(),
+                                    [&](const Record& record) { return record.blocker == blocker; });
+    if (found != m_records.end()) m_records.erase(found);
+}
+
+int32_t CAiBlockingStacks::CountFor(const CNorvastID& blocker) const {
+    for (const Record& record : m_records)
+        if (record.blocker == blocker) return record.count;
+    return 0;
+}
+
+CNorvastID CAiBlockingStacks::TopBlocker() const {
+    return m_records.empty() ? CNorvastID() : m_records.front().blocker;
+}
+
+void CAiBlockingStacks::Insert(const Record& record) {
+    const auto place = std::partition_point(m_records.begin(), m_records.end(),
+                                            [&](const Record& other) { return other.count > record.count; });
+    m_records.insert(place, record);
+}
+
+bool CAiBlockingStacks::Stream(CKyStream& stream, int32_t) {
+    auto count = static_cast<int32_t>(m_records.size());
+    if (!AiStreamCount(stream, count, 16)) return false;
+    // Reading inserts the records once all of them were read.
+    std::vector<Record> read(stream.IsReading() ? static_cast<size_t>(count) : 0);
+    for (Record& record : stream.IsReading() ? read : m_records)
+        if (!AiStreamId(stream, record.blocker) || !AiStreamId(stream, record.blocked) ||
+            !AiStreamInt32(stream, record.count) || !AiStreamInt32(stream, record.turn))
+            return false;
+    for (const Record& record : read)
+        Insert(record);
+    return true;
+}

@@ -1,0 +1,69 @@
+#include "ai/tests/AiWorldFixture.h"
+
+#include "SampleData/CSampleScenarioBuilder.h"
+
+#include <algorithm>
+
+namespace aiworld {
+
+std::string IdText(const CNorvastID& id) {
+    char text[16] = {};
+    id.ToString(text);
+    return text;
+}
+
+bool RecordingAiActions::EndTurn(const CNorvastID& player) {
+    calls.push_back("EndTurn " + IdText(player));
+    return true;
+}
+
+bool RecordingAiActions::AiCheatResource(const CNorvastID& player, const CCurrency& bank) {
+    calls.push_back("AiCheatResource " + IdText(player));
+    banks.push_back(bank);
+    return true;
+}
+
+bool RecordingAiActions::AiCheatUnitXP(const KyVector<AiXpRecord>& records) {
+    calls.push_back("AiCheatUnitXP");
+    xp.emplace_back(records.begin(), records.end());
+    return true;
+}
+
+bool RecordingAiActions::AcceptTrade(const CNorvastID& player, const CNorvastID& proposer,
+                                     const CNorvastID& offered, const CNorvastID&, int32_t gold,
+                                     bool accept) {
+    calls.push_back("AcceptTrade " + IdText(player) + " " + IdText(proposer) + " " + IdText(offered) + " " +
+                    std::to_string(gold));
+    answers.push_back(accept);
+    return true;
+}
+
+bool RecordingAiActions::AcceptAlliance(const CNorvastID& player, const CNorvastID& proposer, bool accept) {
+    calls.push_back("AcceptAlliance " + IdText(player) + " " + IdText(proposer));
+    answers.push_back(accept);
+    return true;
+}
+
+bool RecordingAiActions::Chat(const CNorvastID& player, const CNorvastID& to, const char* text) {
+    calls.push_back("Chat " + IdText(player) + " " + IdText(to) + " " + text);
+    return true;
+}
+
+size_t RecordingAiActions::Count(const std::string& name) const {
+    return size_t(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
+        return call == name || call.rfind(name + " ", 0) == 0;
+    }));
+}
+
+void AiWorldSuite::SetUp() {
+    ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
+    m_map = s_world->SampleScenario();
+    ASSERT_NE(m_map, nullptr);
+    const CNorvastID scenario = m_map->GetId();
+    m_human = CSampleScenarioBuilder::PlayerId(scenario, 1);
+    m_heretic = CSampleScenarioBuilder::PlayerId(scenario, 2);
+    m_neutral = CSampleScenarioBuilder::PlayerId(scenario, 3);
+    m_actions = RecordingAiActions();
+}
+
+} // namespace aiworld

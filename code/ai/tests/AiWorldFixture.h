@@ -1,0 +1,49 @@
+#pragma once
+// The world of the computer players' tests: the sample Globals and a fresh sample scenario per
+// test, and server actions that keep every call as a line of text ("EndTurn <player>") with the
+// arguments the tests read.
+#include "ai/IAiServerActions.h"
+#include "GlobalData/CNorvastID.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace aiworld {
+
+class RecordingAiActions : public IAiServerActions {
+public:
+    bool EndTurn(const CNorvastID& player) override;
+    bool AiCheatResource(const CNorvastID& player, const CCurrency& bank) override;
+    bool AiCheatUnitXP(const KyVector<AiXpRecord>& records) override;
+    bool AcceptTrade(const CNorvastID& player, const CNorvastID& proposer, const CNorvastID& offered,
+                     const CNorvastID& holder, int32_t gold, bool accept) override;
+    bool AcceptAlliance(const CNorvastID& player, const CNorvastID& proposer, bool accept) override;
+    bool Chat(const CNorvastID& player, const CNorvastID& to, const char* text) override;
+
+    // The calls of that name ("EndTurn"), in order.
+    size_t Count(const std::string& name) const;
+
+    std::vector<std::string> calls;
+    std::vector<CCurrency> banks;
+    std::vector<std::vector<AiXpRecord>> xp;
+    std::vector<bool> answers;
+};
+
+class AiWorldSuite : public kytest::WorldSuite {
+public:
+    void SetUp() override;
+
+    INorvastObjectMap* Map() { return m_map.get(); }
+
+    std::unique_ptr<CNorvastScenarioMap> m_map;
+    RecordingAiActions m_actions;
+    // The sample's human (1), heretic (2) and neutral (3) players.
+    CNorvastID m_human, m_heretic, m_neutral;
+};
+
+std::string IdText(const CNorvastID& id);
+
+} // namespace aiworld
