@@ -28,8 +28,8 @@ public:
 
     // Plays until the human's turn of game turn `lastTurn` has started. `copyMatches` is asked after
     // each of his turn starts, once the client has taken everything the server sent; `onTurn` then
-    // hears of the turn. False, with the reason in GetError, when a turn did not come, a copy
-    // differed or a request could not be sent.
+    // hears of the turn, and may act for him (send requests and take their answers) before he ends it. False,
+    // with the reason in GetError, when a turn did not come, a copy differed or a request could not be sent.
     bool Play(int32_t lastTurn, const std::function<bool()>& copyMatches,
               const std::function<void(const Turn&)>& onTurn);
     const std::string& GetError() const { return m_error; }
