@@ -1,6 +1,7 @@
 // A scripted game of two humans on the sample over the hot-seat service that reaches the sample's
 // events at their moments: the rod planter's road to Ashbrook and its capture, the mage's walk to the
-// northern ford, the second turn's dawn and the mirror camps whose chain stops at the nesting bound.
+// northern ford, the ash pact once the realms are allied (its chance refused at the first draw, met
+// at the next), the second turn's dawn and the mirror camps whose chain stops at the nesting bound.
 // "Event.log", made empty in the game folder before the server starts, matches the golden file
 // byte for byte (KY_UPDATE_GOLDEN=1 writes it instead).
 #include "Protocol/CmdPlayerMsgs.h"
@@ -102,6 +103,7 @@ std::string ReadWhole(const std::string& path) {
 TEST_F(ServerEventGame, TheEventsFireAtTheirMomentsAndTheLogMatchesTheGoldenFile) {
     const std::string logPath = GameDir() + "/Event.log";
     ASSERT_TRUE(std::ofstream(logPath, std::ios::binary | std::ios::trunc));
+    std::string hereticText;
     {
         EventGame game;
         ASSERT_TRUE(game.rig.Start(ServerTablesBuilder(GameDir())));
@@ -110,6 +112,7 @@ TEST_F(ServerEventGame, TheEventsFireAtTheirMomentsAndTheLogMatchesTheGoldenFile
             game.human = logic.FindEntryByNetId(game.host.GetId())->player;
             game.heretic = logic.FindEntryByNetId(game.guest.GetId())->player;
         });
+        hereticText = game.heretic.ToString().c_str();
         const CNorvastID planter = game.At(CKyPoint(14, 12), kIdTypeStack);
         const CNorvastID mage = game.At(CKyPoint(28, 16), kIdTypeStack);
         const CNorvastID corsairs = game.At(CKyPoint(22, 19), kIdTypeStack);
@@ -175,6 +178,14 @@ TEST_F(ServerEventGame, TheEventsFireAtTheirMomentsAndTheLogMatchesTheGoldenFile
     const std::string stopped = "Event chain stopped: events nested more than 32 deep";
     ASSERT_NE(log.find(stopped), std::string::npos);
     EXPECT_EQ(log.find(stopped), log.rfind(stopped));
+    // The pact's first draw failed its chance; the next one made it, once.
+    const std::string pact = "'The ash pact' met all 2 conditions for player " + hereticText + "\n\t";
+    const size_t refused = log.find(pact + "Due to the occurance chance, nothing will happen");
+    const size_t made = log.find(pact + "Disabling event (single occurance)");
+    ASSERT_NE(refused, std::string::npos);
+    ASSERT_NE(made, std::string::npos);
+    EXPECT_LT(refused, made);
+    EXPECT_EQ(made, log.rfind(pact + "Disabling event"));
     const char* update = std::getenv("KY_UPDATE_GOLDEN");
     if (update && *update == '1') {
         std::ofstream(EventGameGoldenPath(), std::ios::binary) << log;
