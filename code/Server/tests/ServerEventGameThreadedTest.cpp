@@ -1,7 +1,9 @@
 // A scripted game of two humans on the sample over the hot-seat service that reaches the sample's
 // events at their moments: the rod planter's road to Ashbrook and its capture, the mage's walk to the
 // northern ford, the ash pact once the realms are allied (its chance refused at the first draw, met
-// at the next), the second turn's dawn and the mirror camps whose chain stops at the nesting bound.
+// at the next), the second turn's dawn and the mirror camps whose chain stops at the nesting bound,
+// and, three turns on, the raid on Greyhaven once the heretic stack stands in the town (refused by
+// its chance twice, then met, its battle result run).
 // "Event.log", made empty in the game folder before the server starts, matches the golden file
 // byte for byte (KY_UPDATE_GOLDEN=1 writes it instead).
 #include "Protocol/CmdPlayerMsgs.h"
@@ -61,6 +63,30 @@ struct EventGame {
     // answered it when this returns.
     void Walk(const CNorvastID& player, const CNorvastID& stack, const CKyPoint& target) {
         ASSERT_TRUE(ServerWalk(rig, Of(player), stack, target));
+    }
+
+    // The player's stack walks towards the cell as far as its moves of this turn reach.
+    void WalkCut(const CNorvastID& player, const CNorvastID& stack, const CKyPoint& target) {
+        CStackMoveMsg move;
+        move.stack = stack;
+        move.moveValue1 = target.x;
+        move.moveValue2 = target.y;
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            CStackMovePath route(logic.GetObjectMap(), stack, target, false, false,
+                                 CStackMovePath::kModePlain, false, false, false, false);
+            const CNorStack* walker = GetStack(logic.GetObjectMap(), stack);
+            for (const CRoutePoint& point : route.GetRoute())
+                if (walker && point.cost < walker->GetMove()) move.route.push_back(point);
+            if (!move.route.empty() && move.route.size() < route.GetRoute().size()) {
+                move.moveValue1 = move.route.back().cell.x;
+                move.moveValue2 = move.route.back().cell.y;
+            }
+        });
+        if (move.route.empty()) return;
+        move.start = move.route.front().cell;
+        ASSERT_TRUE(Of(player).Send(move));
+        ASSERT_NE(ServerFlush(Of(player), Of(player).GetReceived().size()),
+                  std::vector<std::string>{"(no answer)"});
     }
 
     // The player's end of turn; waits until `next`'s turn info has reached its client.
@@ -171,6 +197,24 @@ TEST_F(ServerEventGame, TheEventsFireAtTheirMomentsAndTheLogMatchesTheGoldenFile
             ASSERT_NE(client->GetCopy(), nullptr);
             EXPECT_TRUE(ObjectRecordSet(*client->GetCopy()) == model);
         }
+
+        // Three turns on, the heretic stack from the southern ford has walked into Greyhaven as far
+        // as its moves reached each turn: the raid's chance is drawn at each evaluation while it
+        // stands there, refused twice, then met; its battle has no triggering stack to fight.
+        const CNorvastID hereticStack = game.At(CKyPoint(26, 30), kIdTypeStack);
+        ASSERT_FALSE(hereticStack.IsEmpty());
+        const CKyPoint greyhaven(42, 42);
+        for (int turn = 0; turn < 3; ++turn) {
+            ASSERT_NO_FATAL_FAILURE(game.EndTurn(game.human, game.heretic));
+            ASSERT_NO_FATAL_FAILURE(game.WalkCut(game.heretic, hereticStack, greyhaven));
+            if (turn < 2) ASSERT_NO_FATAL_FAILURE(game.EndTurn(game.heretic, game.human));
+        }
+        const CNorvastID greyhavenTown = game.At(greyhaven, kIdTypeFortification);
+        game.rig.WithLogic([&](CNorServerLogic& logic) {
+            const CFortification* town = GetFortification(logic.GetObjectMap(), greyhavenTown);
+            ASSERT_NE(town, nullptr);
+            EXPECT_EQ(town->GetVisitingStack(), hereticStack);
+        });
     }
 
     const std::string log = ReadWhole(logPath);
@@ -186,6 +230,12 @@ TEST_F(ServerEventGame, TheEventsFireAtTheirMomentsAndTheLogMatchesTheGoldenFile
     ASSERT_NE(made, std::string::npos);
     EXPECT_LT(refused, made);
     EXPECT_EQ(made, log.rfind(pact + "Disabling event"));
+    // The raid, once met, ran its battle result.
+    const std::string raid = "'Raid on Greyhaven' met all 1 conditions for player " + hereticText + "\n\t";
+    const size_t raided =
+        log.find(raid + "Disabling event (single occurance)\n\tExecuting effect 'L_BATTLE'");
+    ASSERT_NE(raided, std::string::npos);
+    EXPECT_LT(log.find(raid + "Due to the occurance chance, nothing will happen"), raided);
     const char* update = std::getenv("KY_UPDATE_GOLDEN");
     if (update && *update == '1') {
         std::ofstream(EventGameGoldenPath(), std::ios::binary) << log;
