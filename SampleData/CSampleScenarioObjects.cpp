@@ -82,6 +82,7 @@ constexpr int32_t kMoveVillageY = 8;
 constexpr const char kHereticSpell[] = "G000SS0007";
 constexpr const char kTowerSpell[] = "G000SS0002";
 constexpr const char kLandmark[] = "G000MM0001";
+constexpr int32_t kPactChance = 50;
 constexpr const char kStoneskin[] = "G000UM0001"; // +25% hit points
 constexpr const char kKeenBlade[] = "G000UM0005"; // a stronger attack
 // Unit types that the battle stacks show.
@@ -649,19 +650,21 @@ bool SampleObjectsMaker::AddEvents() {
     castMap.location = m_fordNorth;
     castMap.player = Player(kHuman);
 
-    // The realms' feud and the heretics' pact with the wild folk.
+    // Once the realms are allied and close, the heretics make their pact with the wild folk, and the
+    // humans' goodwill towards the wild folk holds. The heretics' envoys may fail on the way.
     auto pact = NewEvent("The ash pact", heretic, 6);
-    auto& feud = NewCondition<CNorCondDiplomacy>(*pact);
-    feud.SetPlayers(Player(kHuman), Player(kHeretic));
-    if (!feud.SetDiplomacy(-40)) return Fail("no diplomacy -40");
-    NewCondition<CNorCondAlliance>(*pact).SetPlayers(Player(kHeretic), Player(kNeutral));
+    if (!pact->SetChance(kPactChance)) return Fail("no chance for the pact");
+    auto& accord = NewCondition<CNorCondDiplomacy>(*pact);
+    accord.SetPlayers(Player(kHuman), Player(kHeretic));
+    if (!accord.SetDiplomacy(90)) return Fail("no diplomacy 90");
+    NewCondition<CNorCondAlliance>(*pact).SetPlayers(Player(kHuman), Player(kHeretic));
     auto& ally = NewEventEffect<CNorEffectAlly>(*pact);
     ally.player1 = Player(kHeretic);
     ally.player2 = Player(kNeutral);
-    auto& thaw = NewEventEffect<CNorEffectDiplomacy>(*pact);
-    thaw.player1 = Player(kHuman);
-    thaw.player2 = Player(kNeutral);
-    if (!thaw.diplomacy.Set(20)) return Fail("no diplomacy 20");
+    auto& goodwill = NewEventEffect<CNorEffectDiplomacy>(*pact);
+    goodwill.player1 = Player(kHuman);
+    goodwill.player2 = Player(kNeutral);
+    if (!goodwill.diplomacy.Set(80)) return Fail("no diplomacy 80");
 
     // The muster marches once it stands at the northern ford; the legion answers.
     auto muster = NewEvent("The muster marches", human, 7);

@@ -91,8 +91,8 @@ const char kReadFile[] = "42b0b6e1e049aa7c";
 const std::vector<std::string> kLargeTables = {
     "SBag.dbf d81de8b7b8383121",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 4f355e18cc2eb63f",
     "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf f1f85a8efe36606b",   "SCrys.dbf 61a14c6b29edaea2",
-    "SEvCond.dbf ad2ead3cc9e03b10",  "SEvEffec.dbf 475c8f816eedcf52", "SEvUnfog.dbf bf717ff1f902bd41",
-    "SEvent.dbf 3a006fcbb1df343d",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 75a8ecf5deb9dd8c",
+    "SEvCond.dbf 9f8871e67dd9727c",  "SEvEffec.dbf 92ff51d6125253f4", "SEvUnfog.dbf bf717ff1f902bd41",
+    "SEvent.dbf aea6a545e0181adb",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 75a8ecf5deb9dd8c",
     "SInfo.dbf dda0a66065c85e8b",    "SInventr.dbf beb8920ec9f3ac68", "SItem.dbf 5f02eea786007f19",
     "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf e8d323277be4fd45",     "SMage.dbf ab0b1d166cc0e42b",
     "SMapBlck.dbf a5d2a38f40c9b035", "SMapEl.dbf fe8690c19e53f374",   "SMerch.dbf 1d5e93fdefdd6642",
@@ -112,8 +112,8 @@ const std::vector<std::string> kReadTables =
 const std::vector<std::string> kShrunkTables = {
     "SBag.dbf a46a7daa3d7cac22",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 61292d537935e032",
     "SCWand.dbf b3928f26424ac637",   "SCount.dbf d22d1391993844c6",   "SCrys.dbf 68cf18a9e271268c",
-    "SEvCond.dbf c3c1050e0ffe3bff",  "SEvEffec.dbf 87b1d6f2436037dd", "SEvUnfog.dbf bf717ff1f902bd41",
-    "SEvent.dbf 503d8841e724c671",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf c138e76705684b16",
+    "SEvCond.dbf ac5e33da145e50fb",  "SEvEffec.dbf e9b724ee885fd613", "SEvUnfog.dbf bf717ff1f902bd41",
+    "SEvent.dbf 8a71c6e6e2134e9f",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf c138e76705684b16",
     "SInfo.dbf dda0a66065c85e8b",    "SInventr.dbf beb8920ec9f3ac68", "SItem.dbf 67d3ce47963f6e16",
     "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf 583e6b8cc18f4ca0",     "SMage.dbf ab0b1d166cc0e42b",
     "SMapBlck.dbf 37125a9ad4616969", "SMapEl.dbf ec7dd71206211d63",   "SMerch.dbf 1d5e93fdefdd6642",

@@ -1,6 +1,7 @@
 #pragma once
-// A game played headless for one scripted human: he ends each of his turns as soon as it starts,
-// while the server's computer players play every other seat. After each of his turn starts the
+// A game played headless for one scripted human: he ends each of his turns once the caller has
+// heard of it (and acted for him, if it does), while the server's computer players play every
+// other seat. After each of his turn starts the
 // caller checks the client's copy against the server's model, and hears of the turn: the game
 // turn, the player, the requests he sent and the commands he received since his last turn, his bank.
 #include "GlobalData/CCurrency.h"
@@ -28,8 +29,8 @@ public:
 
     // Plays until the human's turn of game turn `lastTurn` has started. `copyMatches` is asked after
     // each of his turn starts, once the client has taken everything the server sent; `onTurn` then
-    // hears of the turn. False, with the reason in GetError, when a turn did not come, a copy
-    // differed or a request could not be sent.
+    // hears of the turn, and may act for him (send requests and take their answers) before he ends it. False,
+    // with the reason in GetError, when a turn did not come, a copy differed or a request could not be sent.
     bool Play(int32_t lastTurn, const std::function<bool()>& copyMatches,
               const std::function<void(const Turn&)>& onTurn);
     const std::string& GetError() const { return m_error; }

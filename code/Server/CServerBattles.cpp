@@ -2,6 +2,7 @@
 
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
+#include "BattleRecord/BatActionCodes.h"
 #include "BattleRecord/CBatActionResult.h"
 #include "GlobalData/LEnumerations.h"
 #include "Protocol/CmdBattleMsgs.h"
@@ -108,6 +109,21 @@ CKyPoint GroupPosition(const INorvastObjectMap& map, const CNorvastID& group) {
     return CKyPoint(-1, -1);
 }
 
+// The round limit's end of a battle: every attacker's unit that can still fight retreats.
+void RetreatAttackers(CBattleState& battle) {
+    const uint64_t out = (1ull << kStatusDead) | (1ull << kStatusRetreated) | (1ull << kStatusKeptOut);
+    KyVector<CBattleUnitEntry> entries;
+    battle.CollectUnits(entries, true);
+    for (const CBattleUnitEntry& entry : entries) {
+        if ((entry.flags & CBattleUnitEntry::kAttackerBit) == 0 ||
+            (entry.hidden & CBattleUnitEntry::kHiddenBit) != 0 || (entry.status & out) != 0)
+            continue;
+        battle.SetStatus(entry.unitId, kStatusRetreating, true);
+        for (int bit = kStatusParalyzed; bit <= kStatusDisableLasting; ++bit)
+            battle.SetStatus(entry.unitId, bit, false);
+    }
+}
+
 } // namespace
 
 int32_t GetServerBattlefieldKind(const INorvastObjectMap& map, const CNorvastID& attacker,
@@ -188,7 +204,8 @@ void CServerBattles::Run(INorvastObjectMap& map, CBattleState& battle, const std
         CBatActionChoices choices;
     };
     std::vector<ToldChoice> computerChoices;
-    for (;;) {
+    for (int step = 1;; ++step) {
+        if (step % kStepBound == 0) RetreatAttackers(battle);
         CBatLogic logic(&map, &battle);
         CResultSender results(m_sender);
         if (next) {

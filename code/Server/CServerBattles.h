@@ -21,6 +21,12 @@ int32_t GetServerBattlefieldKind(const INorvastObjectMap& map, const CNorvastID&
 
 class CServerBattles {
 public:
+    // The steps one call runs before it ends the battle as the round limit does: the attacker's units
+    // that can still fight retreat. A human side on automatic battle is spared the round limit, so
+    // sides that cannot end a battle (healers against healers) would otherwise keep the server's
+    // thread; the longest battle of the sample runs some 320 steps.
+    static constexpr int kStepBound = 4000;
+
     // The choice a human was asked for: the record as sent, the unit and the player asked.
     struct KeptChoice {
         CBattleState battle;

@@ -103,17 +103,17 @@ bool CEventEvaluator::TestEventConditions(const INorvastObjectMap& map, EffectLi
             condition ? CreateTestCondition(*condition, turnStart, triggerer) : nullptr;
         if (!test || !test->Test(map, player, event)) return false;
     }
-    if (m_log)
-        m_log->WriteFormat("\n'%s' met all %d conditions for player %s", found->GetName(), int(count),
-                           EvalIdText(player).c_str());
+    if (CLogFile* log = Log())
+        log->WriteFormat("\n'%s' met all %d conditions for player %s", found->GetName(), int(count),
+                         EvalIdText(player).c_str());
     const int32_t draw = int32_t(BattleRandomUniform(100));
     if (draw > found->GetChance().Get()) {
-        if (m_log) m_log->Write("\tDue to the occurance chance, nothing will happen");
+        if (CLogFile* log = Log()) log->Write("\tDue to the occurance chance, nothing will happen");
         return false;
     }
     if (found->OccursOnce()) {
         effects.Push(new CEffectEnableEvent(event, false, false));
-        if (m_log) m_log->Write("\tDisabling event (single occurance)");
+        if (CLogFile* log = Log()) log->Write("\tDisabling event (single occurance)");
     }
     return true;
 }
@@ -126,10 +126,10 @@ void CEventEvaluator::ExecuteEventEffects(const INorvastObjectMap& map, EffectLi
     for (int32_t i = 0; i < found->GetEffectCount(); ++i) {
         const CNorEvEffect* record = found->GetEffect(i);
         if (!record) continue;
-        if (m_log)
-            m_log->WriteFormat("\tExecuting effect '%s' (player %s, triggerer %s, stack playing %s)",
-                               record->GetCategory().GetText(), EvalIdText(player).c_str(),
-                               EvalIdText(triggerer).c_str(), EvalIdText(playing).c_str());
+        if (CLogFile* log = Log())
+            log->WriteFormat("\tExecuting effect '%s' (player %s, triggerer %s, stack playing %s)",
+                             record->GetCategory().GetText(), EvalIdText(player).c_str(),
+                             EvalIdText(triggerer).c_str(), EvalIdText(playing).c_str());
         // A record no result serves appends nothing.
         std::unique_ptr<IEffectResult> result = CreateEffectResult(*record, m_castSpell);
         if (!result) continue;

@@ -28,6 +28,7 @@ public:
     bool EvaluateEventsAtTurnStart(const INorvastObjectMap& map, const ServerEventList& events,
                                    EffectList& effects, FiredEventList& fired,
                                    const CNorvastID& player) override;
+    void SetLogMuted(bool muted) override { m_muted = muted; }
 
     // One pass over the events: true when one fired, its effects then appended. `turnPlayer` is set only
     // at a turn start; a triggerer that names no stack counts as none.
@@ -48,6 +49,10 @@ public:
                              const CNorvastID& playing);
 
 private:
+    // The log written to: none while muted.
+    CLogFile* Log() const { return m_muted ? nullptr : m_log; }
+
     CLogFile* m_log;
+    bool m_muted = false;
     EventSpellCastBuilder m_castSpell;
 };

@@ -29,4 +29,20 @@ public:
     virtual bool EvaluateEventsAtTurnStart(const INorvastObjectMap& map, const ServerEventList& events,
                                            EffectList& effects, FiredEventList& fired,
                                            const CNorvastID& player) = 0;
+    // While muted, the evaluation writes nothing to its log (a move tried out before it is made).
+    virtual void SetLogMuted(bool) {}
+};
+
+// Mutes the evaluator's log for its scope.
+class CMutedEventLog {
+public:
+    explicit CMutedEventLog(IEventEvaluator& evaluator) : m_evaluator(evaluator) {
+        m_evaluator.SetLogMuted(true);
+    }
+    ~CMutedEventLog() { m_evaluator.SetLogMuted(false); }
+    CMutedEventLog(const CMutedEventLog&) = delete;
+    CMutedEventLog& operator=(const CMutedEventLog&) = delete;
+
+private:
+    IEventEvaluator& m_evaluator;
 };

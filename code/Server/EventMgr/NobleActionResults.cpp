@@ -19,6 +19,7 @@
 #include "Server/CEffectBattle.h"
 #include "Server/CEffectGiveGold.h"
 #include "Server/CEffectItem.h"
+#include "Server/CEffectKillStack.h"
 #include "Server/CEffectMove.h"
 #include "Server/CEffectNobleAction.h"
 #include "Server/CEffectSpell.h"
@@ -323,9 +324,11 @@ public:
         if (!fortification || !stack) return false;
         const CNorvastID thiefOwner = stack->GetOwner();
         const int32_t price = GetBribeCost(&map, m_fortification);
+        // The stack inside goes; the town is taken by the bribe's own capture below, never by the
+        // removal's (an ungarrisoned town would otherwise be captured twice).
         if (!fortification->GetVisitingStack().IsEmpty())
-            BuildStackRemovalEffects(map, effects, thief, thiefOwner, fortification->GetVisitingStack(),
-                                     m_netService);
+            effects.Push(
+                new CEffectKillStack(thief, thiefOwner, fortification->GetVisitingStack(), false, false));
         for (const CNorvastID& id : fortification->GetGroup().GetUnits()) {
             const CNorUnit* unit = GetUnit(&map, id);
             if (unit && unit->IsAlive()) effects.Push(new CEffectChangeHP(id, unit->GetHitPoints(), true));

@@ -226,6 +226,8 @@ MoveSimulation SimulateMoveEvents(MoveBuildContext& context, EffectList& out, co
     KyList<CKyPoint> cells;
     route->CopyPoints(cells, false);
     EffectList met;
+    // The real move evaluates the events again and logs them.
+    const CMutedEventLog muted(context.evaluator);
     CKyPoint stoppedAt = route->GetLastPoint();
     bool first = true;
     for (const CKyPoint& cell : cells) {

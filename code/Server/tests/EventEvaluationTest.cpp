@@ -4,12 +4,14 @@
 // its nesting bound.
 #include "Server/EventMgr/CEventEvaluator.h"
 
+#include "Server/EventMgr/StackMoveBuilders.h"
 #include "Server/ServerActions.h"
 #include "Server/tests/ChainFixture.h"
 #include "Server/tests/EventWorldFixture.h"
 
 #include "BattleRecord/BattleRandom.h"
 #include "KyFile/CLogFile.h"
+#include "Rules/CStackMovePath.h"
 #include "ScenLib/CNorEvCondition.h"
 #include "ScenLib/CNorEvEffect.h"
 #include "ScenLib/CNorStack.h"
@@ -264,6 +266,47 @@ TEST_F(EventEvaluationTest, TheEventLogHoldsEachStepOfTheEvaluation) {
         evaluator.SetLog(nullptr);
     }
     EXPECT_FALSE(kytest::PathExists(missing));
+}
+
+// A move is tried out before it is made, evaluating the events at each cell of its route: the trial
+// writes nothing to "Event.log" (the real move writes the event once), and the log is written again
+// after it.
+TEST_F(EventEvaluationTest, AMoveTriedOutWritesNothingToTheEventLog) {
+    kytest::TempDir dir;
+    const std::string path = dir / "Event.log";
+    kytest::WriteText(path, "");
+    const CNorvastID walker = FirstStackOutside(Human());
+    ASSERT_FALSE(walker.IsEmpty());
+    GiveRelicToCapital(AddEvent("On the road", {LRaceCategory::L_HUMAN}));
+    const CKyPoint from = GetStack(&Map(), walker)->GetPosition();
+    KyVector<CRoutePoint> route;
+    for (const CKyPoint& to : {CKyPoint(from.x + 2, from.y), CKyPoint(from.x - 2, from.y),
+                               CKyPoint(from.x, from.y + 2), CKyPoint(from.x, from.y - 2)}) {
+        CStackMovePath found(&Map(), walker, to, false, false, CStackMovePath::kModePlain, false, false,
+                             false, false);
+        if (found.GetRoute().size() < 2) continue;
+        for (const CRoutePoint& point : found.GetRoute())
+            route.push_back(point);
+        break;
+    }
+    ASSERT_GE(route.size(), 2u) << "no route two cells away";
+    {
+        CLogFile log(path.c_str());
+        evaluator.SetLog(&log);
+        MoveBuildContext context{Map(), events, evaluator, Human(), false};
+        const MoveSimulation trial =
+            SimulateMoveEvents(context, effects, walker, route, from, route.back().cell);
+        EXPECT_TRUE(trial.stopped);
+        EXPECT_EQ(GetStack(&Map(), walker)->GetPosition(), from) << "the trial puts the stack back";
+        EXPECT_EQ(kytest::ReadText(path), "");
+        EffectList real;
+        EXPECT_TRUE(evaluator.EvaluateEventsForStack(Map(), events, real, stop, fired, walker, walker));
+        evaluator.SetLog(nullptr);
+    }
+    const std::string log = kytest::ReadText(path);
+    EXPECT_EQ(log.find("'On the road' met"), log.rfind("'On the road' met"));
+    EXPECT_NE(log.find("'On the road' met all 0 conditions for player " + IdText(Human())),
+              std::string::npos);
 }
 
 // The chain runner with the real evaluation over the sample scenario.

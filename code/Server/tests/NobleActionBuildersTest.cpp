@@ -25,6 +25,7 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
@@ -405,6 +406,31 @@ TEST_F(NobleActionTest, EveryCategorySucceedingAppendsItsEffectsAndTheMovementCo
                 " ok");
         c.check();
     }
+}
+
+// Bribing a town whose garrison fell but where a stack stands: the stack is removed and the town is
+// taken once, by the bribe's own capture (the removal adds no capture of the emptied town).
+TEST_F(NobleActionTest, BribingAnUngarrisonedTownWithAStackInsideCapturesItOnce) {
+    const CNorvastID town = FortificationAt(kGreyhaven);
+    const CFortification* fortification = GetFortification(&Map(), town);
+    ASSERT_NE(fortification, nullptr);
+    for (const CNorvastID& id : fortification->GetGroup().GetUnits())
+        ASSERT_TRUE(VisitorChangeUnitHP(id, -GetUnit(&Map(), id)->GetHitPoints(), &Map(), kVisitorApply));
+    ASSERT_TRUE(VisitorCreateStackInside(IdOf("G000UU0040"), town, 0, &Map(), kVisitorApply));
+    const CNorvastID inside = GetFortification(&Map(), town)->GetVisitingStack();
+    ASSERT_FALSE(inside.IsEmpty());
+    ASSERT_NO_FATAL_FAILURE(PlaceThief(CellOf(town)));
+    AddGold(&Map(), Player(1), 9000);
+    ASSERT_NO_FATAL_FAILURE(FixDraws(LNobleActionCat::L_BRIBE, town, true));
+    EffectList effects;
+    EXPECT_TRUE(
+        BuildNobleActionEffects(Map(), effects, LNobleActionCat::L_BRIBE, thief, town, CNorvastID(), false));
+    EXPECT_THAT(NobleEffectNames(effects), ElementsAre("NobleAction " + IdText(town) + " 0 ok", "KillStack",
+                                                       "GiveGold", "Capture", "EnterCity", "ChangeAP"));
+    EXPECT_TRUE(RunChain(effects));
+    EXPECT_EQ(GetStack(&Map(), inside), nullptr);
+    EXPECT_EQ(GetFortification(&Map(), town)->GetOwner(), Player(1));
+    EXPECT_EQ(GetFortification(&Map(), town)->GetVisitingStack(), thief);
 }
 
 // A caught thief: the result with success false, then the thief's removal, and no movement cost.

@@ -32,6 +32,8 @@
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/StackVisitors.h"
+#include "ScenLib/UnitVisitors.h"
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitGroupVisitors.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
@@ -294,6 +296,42 @@ TEST_F(ServerBattlesTest, HumanSideOnAutomaticBattleIsNotAskedAgainAndTicksStill
     // The battle ran on by itself over more than one round.
     ASSERT_FALSE(out.results.empty());
     EXPECT_GT(out.results.back().second, out.results.front().second);
+}
+
+// Healers against healers: no side can end the battle. The wild folk's healers, under a leader who
+// fell, attack the human town Millbrook, whose garrison is a healer: the wild folk never retreat,
+// a town's garrison cannot, and a human side on automatic battle is spared the round limit. The
+// server's loop ends the battle at its step bound as the round limit would: the attackers retreat,
+// inside the human's answer, and the town keeps its garrison.
+TEST_F(ServerBattlesTest, AnEndlessAutomaticBattleEndsAtTheStepBoundWithTheAttackersRetreating) {
+    SetHuman(1, true);
+    const CNorvastID town = FortificationAt(kMillbrook);
+    ASSERT_FALSE(town.IsEmpty());
+    ASSERT_EQ(GetFortification(&Map(), town)->GetOwner(), Player(1));
+    ASSERT_FALSE(kytest::AddUnitAt(&Map(), town, kBattleHealer, 0).IsEmpty());
+    const CNorvastID wild = kytest::CreateStackFrom(&Map(), kBattleWarden, CKyPoint(20, 4));
+    ASSERT_FALSE(wild.IsEmpty());
+    for (int32_t place : {1, 5})
+        ASSERT_FALSE(kytest::AddUnitAt(&Map(), wild, kBattleHealer, place).IsEmpty());
+    const CNorUnit* leader = GetUnit(&Map(), GetStack(&Map(), wild)->GetLeader());
+    ASSERT_TRUE(VisitorChangeUnitHP(leader->GetId(), -leader->GetHitPoints(), &Map(), kVisitorApply));
+    ASSERT_TRUE(VisitorChangeStackOwner(wild, Player(3), SubRaceOf(3), &Map(), kVisitorApply));
+
+    EXPECT_TRUE(battles.StartBattle(Map(), false, wild, town, false));
+    ASSERT_TRUE(battles.GetKeptChoice());
+    const CNorvastID unit = battles.GetKeptChoice()->unit;
+    out.lines.clear();
+    out.results.clear();
+    EXPECT_TRUE(battles.Act(Map(), Player(1), kBatActionAutoBattle, unit, unit));
+    EXPECT_FALSE(battles.GetKeptChoice());
+    EXPECT_EQ(CountStarting(out.lines, "BattleEnd: " + IdText(town)), 1u);
+    EXPECT_EQ(CountStarting(out.lines, "end battle"), 1u);
+    // The attackers' last turns are their retreats.
+    ASSERT_GE(out.results.size(), 3u);
+    EXPECT_EQ(out.results.back().first, kBatResultWin);
+    EXPECT_EQ(out.results[out.results.size() - 2].first, kBatResultLeft);
+    EXPECT_NE(GetStack(&Map(), wild), nullptr) << "the attackers left alive";
+    EXPECT_EQ(GetUnitGroupOf(&Map(), town)->GetUnits().size(), 1u);
 }
 
 TEST_F(ServerBattlesTest, DuelKeepsAllButTheLeadersOutAndPutsThemBack) {

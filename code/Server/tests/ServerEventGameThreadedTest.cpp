@@ -1,6 +1,9 @@
 // A scripted game of two humans on the sample over the hot-seat service that reaches the sample's
 // events at their moments: the rod planter's road to Ashbrook and its capture, the mage's walk to the
-// northern ford, the second turn's dawn and the mirror camps whose chain stops at the nesting bound.
+// northern ford, the ash pact once the realms are allied (its chance drawn at each evaluation until
+// met), the second turn's dawn and the mirror camps whose chain stops at the nesting bound, and the
+// raid on Greyhaven once the heretic stack stands in the town (its chance drawn until met, its battle
+// result run).
 // "Event.log", made empty in the game folder before the server starts, matches the golden file
 // byte for byte (KY_UPDATE_GOLDEN=1 writes it instead).
 #include "Protocol/CmdPlayerMsgs.h"
@@ -62,6 +65,30 @@ struct EventGame {
         ASSERT_TRUE(ServerWalk(rig, Of(player), stack, target));
     }
 
+    // The player's stack walks towards the cell as far as its moves of this turn reach.
+    void WalkCut(const CNorvastID& player, const CNorvastID& stack, const CKyPoint& target) {
+        CStackMoveMsg move;
+        move.stack = stack;
+        move.moveValue1 = target.x;
+        move.moveValue2 = target.y;
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            CStackMovePath route(logic.GetObjectMap(), stack, target, false, false,
+                                 CStackMovePath::kModePlain, false, false, false, false);
+            const CNorStack* walker = GetStack(logic.GetObjectMap(), stack);
+            for (const CRoutePoint& point : route.GetRoute())
+                if (walker && point.cost < walker->GetMove()) move.route.push_back(point);
+            if (!move.route.empty() && move.route.size() < route.GetRoute().size()) {
+                move.moveValue1 = move.route.back().cell.x;
+                move.moveValue2 = move.route.back().cell.y;
+            }
+        });
+        if (move.route.empty()) return;
+        move.start = move.route.front().cell;
+        ASSERT_TRUE(Of(player).Send(move));
+        ASSERT_NE(ServerFlush(Of(player), Of(player).GetReceived().size()),
+                  std::vector<std::string>{"(no answer)"});
+    }
+
     // The player's end of turn; waits until `next`'s turn info has reached its client.
     void EndTurn(const CNorvastID& player, const CNorvastID& next) {
         CScriptedClient& nextClient = Of(next);
@@ -102,6 +129,7 @@ std::string ReadWhole(const std::string& path) {
 TEST_F(ServerEventGame, TheEventsFireAtTheirMomentsAndTheLogMatchesTheGoldenFile) {
     const std::string logPath = GameDir() + "/Event.log";
     ASSERT_TRUE(std::ofstream(logPath, std::ios::binary | std::ios::trunc));
+    std::string hereticText;
     {
         EventGame game;
         ASSERT_TRUE(game.rig.Start(ServerTablesBuilder(GameDir())));
@@ -110,6 +138,7 @@ TEST_F(ServerEventGame, TheEventsFireAtTheirMomentsAndTheLogMatchesTheGoldenFile
             game.human = logic.FindEntryByNetId(game.host.GetId())->player;
             game.heretic = logic.FindEntryByNetId(game.guest.GetId())->player;
         });
+        hereticText = game.heretic.ToString().c_str();
         const CNorvastID planter = game.At(CKyPoint(14, 12), kIdTypeStack);
         const CNorvastID mage = game.At(CKyPoint(28, 16), kIdTypeStack);
         const CNorvastID corsairs = game.At(CKyPoint(22, 19), kIdTypeStack);
@@ -168,6 +197,33 @@ TEST_F(ServerEventGame, TheEventsFireAtTheirMomentsAndTheLogMatchesTheGoldenFile
             ASSERT_NE(client->GetCopy(), nullptr);
             EXPECT_TRUE(ObjectRecordSet(*client->GetCopy()) == model);
         }
+
+        // The heretic stack from the southern ford walks into Greyhaven as far as its moves reach
+        // each turn, and stays: the raid's chance is drawn at each evaluation while it stands there,
+        // until it is met; its battle has no triggering stack to fight. How many draws it takes
+        // depends on every draw before (the computer players' among them), so the game goes on until
+        // the raid has run, within a bound.
+        const CNorvastID hereticStack = game.At(CKyPoint(26, 30), kIdTypeStack);
+        ASSERT_FALSE(hereticStack.IsEmpty());
+        const CKyPoint greyhaven(42, 42);
+        const std::string raidRun = "'Raid on Greyhaven' met all 1 conditions for player " +
+                                    std::string(game.heretic.ToString().c_str()) +
+                                    "\n\tDisabling event (single occurance)";
+        constexpr int kRaidTurns = 16;
+        for (int turn = 0; turn < kRaidTurns && ReadWhole(logPath).find(raidRun) == std::string::npos;
+             ++turn) {
+            ASSERT_NO_FATAL_FAILURE(game.EndTurn(game.human, game.heretic));
+            ASSERT_NO_FATAL_FAILURE(game.WalkCut(game.heretic, hereticStack, greyhaven));
+            if (ReadWhole(logPath).find(raidRun) == std::string::npos) {
+                ASSERT_NO_FATAL_FAILURE(game.EndTurn(game.heretic, game.human));
+            }
+        }
+        const CNorvastID greyhavenTown = game.At(greyhaven, kIdTypeFortification);
+        game.rig.WithLogic([&](CNorServerLogic& logic) {
+            const CFortification* town = GetFortification(logic.GetObjectMap(), greyhavenTown);
+            ASSERT_NE(town, nullptr);
+            EXPECT_EQ(town->GetVisitingStack(), hereticStack);
+        });
     }
 
     const std::string log = ReadWhole(logPath);
@@ -175,6 +231,16 @@ TEST_F(ServerEventGame, TheEventsFireAtTheirMomentsAndTheLogMatchesTheGoldenFile
     const std::string stopped = "Event chain stopped: events nested more than 32 deep";
     ASSERT_NE(log.find(stopped), std::string::npos);
     EXPECT_EQ(log.find(stopped), log.rfind(stopped));
+    // A chance refused some event, and the pact, its chance drawn at each evaluation, was made once.
+    EXPECT_NE(log.find("\tDue to the occurance chance, nothing will happen\n"), std::string::npos);
+    const std::string pact = "'The ash pact' met all 2 conditions for player " + hereticText + "\n\t";
+    const size_t made = log.find(pact + "Disabling event (single occurance)");
+    ASSERT_NE(made, std::string::npos);
+    EXPECT_EQ(made, log.rfind(pact + "Disabling event"));
+    // The raid, once met, ran its battle result.
+    const std::string raid = "'Raid on Greyhaven' met all 1 conditions for player " + hereticText + "\n\t";
+    EXPECT_NE(log.find(raid + "Disabling event (single occurance)\n\tExecuting effect 'L_BATTLE'"),
+              std::string::npos);
     const char* update = std::getenv("KY_UPDATE_GOLDEN");
     if (update && *update == '1') {
         std::ofstream(EventGameGoldenPath(), std::ios::binary) << log;

@@ -1,11 +1,14 @@
 // RunServer <game folder> --game: plays the sample scenario headless until game turn 20, one scripted
-// human (who ends each turn at once) against the computer stand-ins, one line per turn of his (game
+// human (who ends each turn at once) against the computer players, one line per turn of his (game
 // turn, player, requests he sent, commands he received, bank), checking his copy of the scenario
 // against the server's after each.
-// RunServer <game folder> --story: the same game told as a story: one line per turn of the human (game
-// turn, player, the events fired since the line before, by name and the player they fired for), then
-// whether the scenario ended. It makes "Event.log" empty in the game folder first, so that the server
-// writes it, and reads the events from it.
+// RunServer <game folder> --story: the same game told as a story, the human scripted to act (his thief
+// looks into the Sunken Vault, he casts an attack spell, his company fights the Vault's guards on
+// automatic battle and loots it): one line per turn of the human (game turn, player, then what the
+// server did since the line before: the events fired, by name and the player they fired for, from
+// "Event.log"; the battles that ended, with the winner and the round; loot; thief results; spells
+// cast, from the commands the human received), then whether the scenario ended. It makes "Event.log"
+// empty in the game folder first, so that the server writes it.
 // RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
 // transport (a host and a guest in this process), then over TCP on 127.0.0.1 (the host's client in
@@ -24,6 +27,17 @@
 #include "Network2/KyNetFactory.h"
 #include "Protocol/CCommandMsg.h"
 #include "Protocol/CmdBattleMsgs.h"
+#include "Protocol/CmdMapMsgs.h"
+#include "Protocol/CmdStackMsgs.h"
+#include "BattleRecord/BatActionCodes.h"
+#include "Rules/CStackMovePath.h"
+#include "Rules/StrategicSpellRules.h"
+#include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/RequestMsgs.h"
@@ -41,6 +55,7 @@
 #include <fstream>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -369,16 +384,201 @@ std::vector<std::string> RunFiredEvents(const std::string& logPath, std::streamo
     return names;
 }
 
+// The received message as a message of its class; false when it is another class or does not read.
+template <class T>
+bool RunRead(const CScriptedClient::Received& received, T& message) {
+    if (received.className != T::kWireName) return false;
+    CStreamBits stream(received.frame.data(), int32_t(received.frame.size()), false);
+    return StreamNetMsg(message, stream);
+}
+
+std::string RunCell(const CKyPoint& cell) {
+    return "(" + std::to_string(cell.x) + "," + std::to_string(cell.y) + ")";
+}
+
+// The story's human: in his first turn his thief beside the Sunken Vault walks onto it and takes the
+// first action offered; every turn his company walks from the capital towards the Vault (as far as
+// its moves reach) until the Vault is looted or the company is gone, and he casts his attack spell
+// on the heretic Vault Delvers once his copy shows the cast may go. He answers every battle choice
+// with automatic battle. He decides everything from his own copy of the scenario.
+class RunStoryHuman {
+public:
+    RunStoryHuman(CScriptedClient& client, const CNorvastID& player) : m_client(client), m_player(player) {}
+
+    // Plays his part of the turn; false, with the reason in `error`, when the server stopped answering.
+    bool Act(int32_t turn, std::string& error) {
+        CNorvastScenarioMap* copy = m_client.GetCopy();
+        if (!copy) return Fail("the human has no copy", error);
+        if (turn == 1 && !Begin(*copy)) return Fail("the first turn's stacks are not in the copy", error);
+        if (turn == 1 && !Walk(m_thief, kVault)) return Fail("the thief did not walk", error);
+        const CNorRuin* vault = GetRuin(copy, m_vault);
+        if (GetStack(copy, m_company) && vault && vault->GetLooter().IsEmpty() && !Walk(m_company, kVault))
+            return Fail("the company did not walk", error);
+        // His fire on the Vault Delvers, once, as soon as his copy shows that the cast may go.
+        const CNorvastID fire = CNorvastID::FromString(kFire);
+        if (!m_cast && CheckCastSpell(copy, fire, m_player, kDelvers, true, false, false) == kSpellOk) {
+            CSpellCastMsg cast;
+            cast.spell = fire;
+            cast.cell = kDelvers;
+            m_cast = true;
+            if (!m_client.Send(cast) || !Settle()) return Fail("the cast was not answered", error);
+        }
+        return true;
+    }
+
+private:
+    static constexpr CKyPoint kVault{16, 38};
+    static constexpr CKyPoint kCapital{2, 12};
+    static constexpr CKyPoint kThief{19, 41};
+    static constexpr CKyPoint kDelvers{15, 39};
+    static constexpr const char* kFire = "G000SS0001";
+
+    static bool Fail(const char* what, std::string& error) {
+        error = what;
+        return false;
+    }
+
+    // The thief beside the Vault, the company of three in the capital and the Vault, from the copy.
+    bool Begin(CNorvastScenarioMap& copy) {
+        for (iterator_omap it(&copy, kIdTypeStack); !it.IsEnd(); it.Next()) {
+            const CNorStack* stack = GetStack(&copy, *it.GetId());
+            if (!stack || stack->GetOwner() != m_player) continue;
+            if (!stack->IsInside() && stack->GetPosition() == kThief) m_thief = stack->GetId();
+            if (stack->IsInside() && stack->GetPosition() == kCapital &&
+                stack->GetGroup().GetUnits().size() >= 3)
+                m_company = stack->GetId();
+        }
+        if (const CNorvastPlan* plan = GetNorvastPlan(&copy))
+            m_vault = plan->GetObjectAt(kVault, kIdTypeRuin);
+        return !m_thief.IsEmpty() && !m_company.IsEmpty() && !m_vault.IsEmpty();
+    }
+
+    // The stack walks the route its copy finds towards the cell (the server cuts it where its moves
+    // end); false when no answer came. A stack with no route stays.
+    bool Walk(const CNorvastID& stack, const CKyPoint& target) {
+        CStackMoveMsg move;
+        move.stack = stack;
+        move.moveValue1 = target.x;
+        move.moveValue2 = target.y;
+        {
+            CStackMovePath route(m_client.GetCopy(), stack, target, false, false, CStackMovePath::kModePlain,
+                                 false, false, false, false);
+            // As far as its moves of this turn reach; a route cut short ends on its last cell.
+            const CNorStack* walker = GetStack(m_client.GetCopy(), stack);
+            for (const CRoutePoint& point : route.GetRoute())
+                if (walker && point.cost < walker->GetMove()) move.route.push_back(point);
+            if (!move.route.empty() && move.route.size() < route.GetRoute().size()) {
+                move.moveValue1 = move.route.back().cell.x;
+                move.moveValue2 = move.route.back().cell.y;
+            }
+        }
+        if (move.route.empty()) return true;
+        move.start = move.route.front().cell;
+        // Leaving a town, the route goes on from the gate.
+        if (GetStack(m_client.GetCopy(), stack)->IsInside() && move.route.size() > 1)
+            move.route.erase(move.route.begin());
+        return m_client.Send(move) && Settle();
+    }
+
+    // Waits until the server answered everything sent, answering each battle choice he is asked for
+    // with automatic battle and each thief offer with its first action, until nothing more is asked.
+    bool Settle() {
+        for (;;) {
+            CMenusReqVersionMsg marker;
+            const size_t before = m_client.GetReceived().size();
+            if (!m_client.Send(marker) || !m_client.PumpUntilClass("CGameVersionMsg", before)) return false;
+            std::optional<CStackBattleActionMsg> battle;
+            std::vector<CNobleActionMsg> offers;
+            const auto& received = m_client.GetReceived();
+            for (; m_seen < received.size(); ++m_seen) {
+                CCmdBattleChooseActionMsg asked;
+                CCmdNobleActionMsg offer;
+                if (RunRead(received[m_seen], asked) && asked.GetPlayer() == m_player) {
+                    battle.emplace();
+                    battle->battle = asked.battle;
+                    battle->kind = kBatActionAutoBattle;
+                    battle->target = asked.unit;
+                    battle->attackOwner = asked.unit;
+                } else if (RunRead(received[m_seen], offer) && offer.owner == m_player &&
+                           !offer.actions.empty()) {
+                    CNobleActionMsg action;
+                    action.stack = offer.stack;
+                    action.target = offer.target;
+                    action.object = CNorvastID();
+                    action.action = offer.actions[0].GetValue();
+                    offers.push_back(action);
+                }
+            }
+            // Only the latest choice is still open.
+            if (battle && !m_client.Send(*battle)) return false;
+            for (CNobleActionMsg& action : offers)
+                if (!m_client.Send(action)) return false;
+            if (!battle && offers.empty()) return true;
+        }
+    }
+
+    CScriptedClient& m_client;
+    CNorvastID m_player;
+    CNorvastID m_thief, m_company, m_vault;
+    size_t m_seen = 0;
+    bool m_cast = false;
+};
+
+// What the server told the human of in the messages from `from` on: battles (attacker against
+// defender, the winner and the round reached), loot, thief results and spells cast.
+struct RunTurnDeeds {
+    std::string battles, loot, thieves, spells;
+
+    static void Add(std::string& column, const std::string& item) {
+        column += (column.empty() ? "" : "; ") + item;
+    }
+    void Read(const CScriptedClient& client, size_t from) {
+        const auto& received = client.GetReceived();
+        for (size_t i = from; i < received.size(); ++i) {
+            CCmdBattleEndMsg end;
+            CCmdLootRuinMsg loot;
+            CCmdNobleResultMsg noble;
+            CCmdCastSpellMsg cast;
+            if (RunRead(received[i], end)) {
+                const CBattleState& b = end.battle;
+                Add(battles,
+                    std::string(b.GetAttackerGroupId().ToString().c_str()) + " vs " +
+                        b.GetDefenderGroupId().ToString().c_str() + " won by " +
+                        (end.winnerGroup.IsEmpty() ? std::string("nobody")
+                                                   : std::string(end.winnerGroup.ToString().c_str())) +
+                        " round " + std::to_string(b.GetRound()));
+            } else if (RunRead(received[i], loot)) {
+                char gold[64] = {};
+                Add(this->loot, std::string(loot.ruin.ToString().c_str()) + " by " +
+                                    loot.looter.ToString().c_str() + " " + loot.gold.ToString(gold));
+            } else if (RunRead(received[i], noble)) {
+                const CGlobalData* globals = GlobalDataGet();
+                const auto* categories = globals ? globals->GetEnumTable<LNobleActionCat>() : nullptr;
+                const char* text = categories ? categories->TextOf(noble.action) : nullptr;
+                Add(thieves, std::string(noble.stack.ToString().c_str()) + " " +
+                                 (text ? text : std::to_string(noble.action)) + " " +
+                                 noble.target.ToString().c_str() +
+                                 (noble.success ? " succeeded" : " failed"));
+            } else if (RunRead(received[i], cast)) {
+                Add(spells, std::string(cast.spell.ToString().c_str()) + " by " +
+                                cast.caster.ToString().c_str() + " at " + RunCell(cast.target));
+            }
+        }
+    }
+};
+
 int RunGame(const std::string& game, bool story) {
     constexpr int32_t kLastTurn = 20;
     const std::string logPath = game + "/Event.log";
     if (story) {
-        std::printf("== scripted single-player game of S001SC0000 to turn %d: the events fired each turn\n",
-                    kLastTurn);
+        std::printf(
+            "== scripted single-player game of S001SC0000 to turn %d: per turn of the human, the events "
+            "fired, battles, loot, thief actions and spells\n",
+            kLastTurn);
         if (!std::ofstream(logPath, std::ios::binary | std::ios::trunc)) return 1;
     } else {
         std::printf("== headless game of S001SC0000 to turn %d: a scripted human, the other seats computer "
-                    "stand-ins\n",
+                    "players\n",
                     kLastTurn);
     }
     std::unique_ptr<IKyNetService> service;
@@ -399,6 +599,10 @@ int RunGame(const std::string& game, bool story) {
         return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == model;
     };
     std::streamoff logRead = 0;
+    size_t told = 0;
+    std::string failure;
+    std::optional<RunStoryHuman> human;
+    CNorvastID winner;
     const bool played = play.Play(kLastTurn, copyMatches, [&](const CScriptedTurnGame::Turn& turn) {
         if (!story) {
             char bank[64] = {};
@@ -407,15 +611,28 @@ int RunGame(const std::string& game, bool story) {
                         turn.player.ToString().c_str(), turn.requests, turn.commands, bank);
             return;
         }
-        // The server has written what it did before this turn's start reached the client.
+        if (!human) human.emplace(host, turn.player);
+        if (failure.empty() && !human->Act(turn.gameTurn, failure))
+            failure = "turn " + std::to_string(turn.gameTurn) + ": " + failure;
+        // The server has written what it did before his last request was answered.
         std::string fired;
         for (const std::string& name : RunFiredEvents(logPath, logRead))
-            fired += (fired.empty() ? "  " : ", ") + name;
-        std::printf("  turn %2d  %s  events%s\n", turn.gameTurn, turn.player.ToString().c_str(),
-                    fired.empty() ? "  -" : fired.c_str());
+            fired += (fired.empty() ? "" : ", ") + name;
+        RunTurnDeeds deeds;
+        deeds.Read(host, told);
+        told = host.GetReceived().size();
+        const auto column = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+        std::printf("  turn %2d  %s  events: %s  battles: %s  loot: %s  thieves: %s  spells: %s\n",
+                    turn.gameTurn, turn.player.ToString().c_str(), column(fired).c_str(),
+                    column(deeds.battles).c_str(), column(deeds.loot).c_str(), column(deeds.thieves).c_str(),
+                    column(deeds.spells).c_str());
     });
     if (!played) {
         std::printf("  %s\n", play.GetError().c_str());
+        return 1;
+    }
+    if (!failure.empty()) {
+        std::printf("  %s\n", failure.c_str());
         return 1;
     }
     if (story) {
