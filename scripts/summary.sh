@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The run command's short summary of what works, over programs already built:
 # the global data and the sample scenario loaded, a stack's route, a seeded battle's outcome and the
-# network session (loop-back and between two processes), a headless game on the server to turn 20, and the
+# network session (loop-back and between two processes), a scripted single-player game on the server to turn 20, and the
 # graphics demonstration's test card, image packs, texts, frame and dialogs (written as bitmaps; with a display, the dialogs page runs until
 # its box is answered and Escape pressed). scripts/demo.sh shows each step whole.
 #   summary.sh <folder of the programs> <game folder>
@@ -30,8 +30,8 @@ echo
     grep -E '^$|^== |joined|RefreshInfo@@ to all|refresh (sent|received)|session lost|session\(s\)|refused|crossed|^host: session|ends the session|leaves'
 
 echo
-# The server: a headless game, one line per game turn.
-"$bin/RunServer" "$game" --game
+# The server: a scripted single-player game, one line per turn of the human.
+"$bin/RunServer" "$game" --story
 
 echo
 echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, the interface fonts with a text box, buttons, a tooltip, the cursor and the frame-rate overlay, a frame of the interface manager over the 2D engine, the numbered screenshot F12 took of the next frame, and the sample script's dialog DLG_DEMO with a message box over it (its answer printed), as 800 x 600 bitmaps (with a display, the dialogs page runs until its box is answered and Escape pressed)"
