@@ -9,7 +9,7 @@
 # sample's battle sites, and last runs the network demonstration (the loop-back exchange, every
 # command and request across the loop-back transport, then a host and a client process on
 # 127.0.0.1), the server's lobby with two scripted clients (loop-back, then over TCP with the guest
-# in a second process), a headless game on the server to turn 20, and the graphics demonstration's
+# in a second process), a headless game on the server to turn 20, the scripted single-player story on the server, and the graphics demonstration's
 # test card, frame with the screenshot F12 took and the script dialogs, written as bitmaps.
 #   demo.sh                                       builds the release tree and the sample data first
 #   demo.sh <folder of the programs> <game folder>  runs programs already built (the test run does)
@@ -48,5 +48,7 @@ echo
 "$bin/RunServer" "$game" --lobby
 echo
 "$bin/RunServer" "$game" --game
+echo
+"$bin/RunServer" "$game" --story
 echo
 "$bin/GraphicsDemo" "$game" display images text frame dialogs

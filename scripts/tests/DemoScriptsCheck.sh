@@ -40,11 +40,14 @@ expect "$summary" \
     "$crossed" \
     "client: joined \"Demo Session\" with the password as player 2" \
     "client: refresh received" \
-    "  the client's copy equalled the server's model at each turn" \
+    "  no winner: the scenario did not end by turn 20" \
     "$game/ScreenShots/Demo-display.bmp" \
     "$game/ScreenShots/Demo-images.bmp" \
     "$game/ScreenShots/Demo-text.bmp" \
-    "$game/ScreenShots/Demo-frame.bmp"
+    "$game/ScreenShots/Demo-frame.bmp" \
+    "dialogs loaded: 2" \
+    "$game/ScreenShots/Demo-dialogs.bmp" \
+    "message box answer: yes"
 
 demo=$(bash "$src/scripts/demo.sh" "$3" "$game") || { echo "$demo"; echo "demo.sh failed"; exit 1; }
 # A line of each step.
@@ -64,4 +67,6 @@ expect "$demo" \
     "client: session lost (player 1 destroyed)" \
     "== TCP on 127.0.0.1: the host's client in this process, the guest in a second one" \
     "  the client's copy equalled the server's model at each turn" \
-    "$game/ScreenShots/Demo-display.bmp"
+    "  no winner: the scenario did not end by turn 20" \
+    "$game/ScreenShots/Demo-display.bmp" \
+    "$game/ScreenShots/Demo-dialogs.bmp"
