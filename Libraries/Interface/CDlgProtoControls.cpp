@@ -37,6 +37,28 @@ constexpr int32_t kToggleStateOfToken[7] = {0, 1, 2, 6, 3, 4, 5};
 
 } // namespace
 
+void CDlgProtoList::ParseSpacing(const CDlgTokens& tokens, int32_t n) {
+    const int32_t spacingX = TokenToInt(tokens, n);
+    const int32_t spacingY = TokenToInt(tokens, n + 1);
+    if (spacingX < 0 || spacingY < 0) throw CAutoDialogException("Invalid listbox spacing size");
+    m_spacingX = spacingX;
+    m_spacingY = spacingY;
+}
+
+void CDlgProtoList::ParseButtons(const CDlgTokens& tokens, int32_t n) {
+    for (int32_t i = 0; i < 6; ++i)
+        ParseDlgName(tokens, n + i, m_buttons[i]);
+    ParseDlgName(tokens, n + 6, m_doubleClickButton);
+}
+
+void CDlgProtoList::ParseBorders(const CDlgTokens& tokens, int32_t n) {
+    ParseLimited(tokens, n, m_borderImage1, sizeof(m_borderImage1), "Invalid listbox border");
+    ParseLimited(tokens, n + 1, m_borderImage0, sizeof(m_borderImage0), "Invalid listbox border");
+    const int32_t border = TokenToInt(tokens, n + 2);
+    if (border < 0) throw CAutoDialogException("Invalid listbox border size");
+    m_borderSize = border;
+}
+
 CDlgProtoButtonImage::CDlgProtoButtonImage() : CDlgProtoButton(kDlgButton) {}
 
 void CDlgProtoButtonImage::Parse(const CDlgTokens& tokens) {
@@ -110,19 +132,9 @@ void CDlgProtoListPicture::Parse(const CDlgTokens& tokens) {
     if (width <= 0 || height <= 0) throw CAutoDialogException("Invalid listbox element size");
     m_elementWidth = width;
     m_elementHeight = height;
-    int32_t spacingX = TokenToInt(tokens, 8);
-    int32_t spacingY = TokenToInt(tokens, 9);
-    if (spacingX < 0 || spacingY < 0) throw CAutoDialogException("Invalid listbox spacing size");
-    m_spacingX = spacingX;
-    m_spacingY = spacingY;
-    for (int32_t i = 0; i < 6; ++i)
-        ParseDlgName(tokens, 10 + i, m_buttons[i]);
-    ParseDlgName(tokens, 16, m_doubleClickButton);
-    ParseLimited(tokens, 17, m_borderImage1, sizeof(m_borderImage1), "Invalid listbox border");
-    ParseLimited(tokens, 18, m_borderImage0, sizeof(m_borderImage0), "Invalid listbox border");
-    int32_t border = TokenToInt(tokens, 19);
-    if (border < 0) throw CAutoDialogException("Invalid listbox border size");
-    m_borderSize = border;
+    ParseSpacing(tokens, 8);
+    ParseButtons(tokens, 10);
+    ParseBorders(tokens, 17);
     ParseTooltip(tokens, 20);
     ParseFlag(tokens, 21, m_autoBackground, "Invalid picture list auto background");
 }
@@ -144,21 +156,11 @@ void CDlgProtoListText::Parse(const CDlgTokens& tokens) {
     int32_t columns = TokenToInt(tokens, 6);
     if (columns < 1) throw CAutoDialogException("Invalid listbox column count");
     m_columnCount = columns;
-    int32_t spacingX = TokenToInt(tokens, 7);
-    int32_t spacingY = TokenToInt(tokens, 8);
-    if (spacingX < 0 || spacingY < 0) throw CAutoDialogException("Invalid listbox spacing size");
-    m_spacingX = spacingX;
-    m_spacingY = spacingY;
-    for (int32_t i = 0; i < 6; ++i)
-        ParseDlgName(tokens, 9 + i, m_buttons[i]);
-    ParseDlgName(tokens, 15, m_doubleClickButton);
+    ParseSpacing(tokens, 7);
+    ParseButtons(tokens, 9);
     ParseLimited(tokens, 16, m_format1, sizeof(m_format1), "Invalid listbox format");
     ParseLimited(tokens, 17, m_format0, sizeof(m_format0), "Invalid listbox format");
-    ParseLimited(tokens, 18, m_borderImage1, sizeof(m_borderImage1), "Invalid listbox border");
-    ParseLimited(tokens, 19, m_borderImage0, sizeof(m_borderImage0), "Invalid listbox border");
-    int32_t border = TokenToInt(tokens, 20);
-    if (border < 0) throw CAutoDialogException("Invalid listbox border size");
-    m_borderSize = border;
+    ParseBorders(tokens, 18);
     ParseTooltip(tokens, 21);
     ParseFlag(tokens, 22, m_autoBackground, "Invalid text list auto background");
 }

@@ -101,6 +101,12 @@ protected:
     // Buttons, default button, line backgrounds (taken over), background and tooltip of a new list.
     void SetUpListBox(CListBoxInterf* list, CDialogInterf* dialog, IKyImage2* border1,
                       IKyImage2* border0) const;
+    // The fields both list kinds read in this order: spacing x and y at n and n + 1; the six buttons
+    // from n and the double-click button after them; the two line backgrounds from n and the border
+    // size after them.
+    void ParseSpacing(const CDlgTokens& tokens, int32_t n);
+    void ParseButtons(const CDlgTokens& tokens, int32_t n);
+    void ParseBorders(const CDlgTokens& tokens, int32_t n);
 
     char m_buttons[6][48] = {};
     char m_doubleClickButton[48] = {};

@@ -79,6 +79,14 @@ struct DialogCase {
     bool autoBackground = false;
 };
 
+// The log holds exactly the message, or nothing when the message is empty.
+void ExpectLoggedOnly(const std::vector<std::string>& log, const std::string& message) {
+    if (message.empty())
+        EXPECT_TRUE(log.empty()) << log.front();
+    else
+        EXPECT_EQ(log, std::vector<std::string>{message});
+}
+
 std::string Block(const std::string& dialogLine) {
     return dialogLine + "\nBEGIN\nEND\n";
 }
@@ -91,10 +99,7 @@ TEST_P(DialogLineTest, ReadsFieldsOrLogsTheFirstError) {
     const DialogCase& c = GetParam();
     ScriptRegistry script(c.script);
     EXPECT_EQ(script.loaded, c.loads);
-    if (c.message.empty())
-        EXPECT_TRUE(script.log.empty()) << script.log.front();
-    else
-        EXPECT_EQ(script.log, std::vector<std::string>{c.message});
+    ExpectLoggedOnly(script.log, c.message);
     if (!c.loads) return;
     const auto& prototypes = script.registry.GetPrototypes();
     ASSERT_FALSE(prototypes.empty());
@@ -222,10 +227,7 @@ TEST_P(DialogBlockTest, LoadsBlocksUntilTheFirstError) {
     const BlockCase& c = GetParam();
     ScriptRegistry script(c.script);
     EXPECT_EQ(script.loaded, c.loads);
-    if (c.message.empty())
-        EXPECT_TRUE(script.log.empty()) << script.log.front();
-    else
-        EXPECT_EQ(script.log, std::vector<std::string>{c.message});
+    ExpectLoggedOnly(script.log, c.message);
     std::vector<std::string> names;
     for (const auto& entry : script.registry.GetPrototypes())
         names.push_back(entry.first);

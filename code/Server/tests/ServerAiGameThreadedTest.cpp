@@ -115,13 +115,7 @@ TEST_F(ServerAiGame, TenTurnsWithTwoComputerPlayersOnATestClock) {
     EXPECT_EQ(turns, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
     std::map<CNorvastID, int32_t> begun;
-    for (const CScriptedClient::Received& r : host.GetReceived()) {
-        if (r.className != CCmdBeginTurnMsg::kWireName) continue;
-        CCmdBeginTurnMsg begin;
-        CStreamBits stream(r.frame.data(), int32_t(r.frame.size()), false);
-        ASSERT_TRUE(StreamNetMsg(begin, stream));
-        ++begun[begin.turnPlayer];
-    }
+    ASSERT_TRUE(ServerBegunTurns(host, begun));
     std::string slices;
     rig.WithLogic([&](CNorServerLogic& logic) {
         slices = record;

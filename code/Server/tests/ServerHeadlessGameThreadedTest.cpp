@@ -34,13 +34,7 @@ void HeadlessPlay(ServerRig& rig) {
 
     // The computer players' turns as the human saw them start, and their ends of turn.
     std::map<CNorvastID, int32_t> begun;
-    for (const CScriptedClient::Received& r : host.GetReceived()) {
-        if (r.className != CCmdBeginTurnMsg::kWireName) continue;
-        CCmdBeginTurnMsg begin;
-        CStreamBits stream(r.frame.data(), int32_t(r.frame.size()), false);
-        ASSERT_TRUE(StreamNetMsg(begin, stream));
-        ++begun[begin.turnPlayer];
-    }
+    ASSERT_TRUE(ServerBegunTurns(host, begun));
     int32_t computers = 0;
     rig.WithLogic([&](CNorServerLogic& logic) {
         const CNorvastID self = logic.FindEntryByNetId(host.GetId())->player;

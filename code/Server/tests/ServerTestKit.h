@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,4 +288,16 @@ inline std::vector<std::vector<uint8_t>> ServerLastKeptFrames(const CScriptedCli
             frames.push_back(received[i].frame);
     if (frames.size() > 2) frames.erase(frames.begin(), frames.end() - 2);
     return frames;
+}
+
+// How many turn beginnings the client received for each player (false when one does not read).
+inline bool ServerBegunTurns(const CScriptedClient& client, std::map<CNorvastID, int32_t>& begun) {
+    for (const CScriptedClient::Received& r : client.GetReceived()) {
+        if (r.className != CCmdBeginTurnMsg::kWireName) continue;
+        CCmdBeginTurnMsg begin;
+        CStreamBits stream(r.frame.data(), int32_t(r.frame.size()), false);
+        if (!StreamNetMsg(begin, stream)) return false;
+        ++begun[begin.turnPlayer];
+    }
+    return true;
 }
