@@ -15,18 +15,13 @@
 namespace {
 
 using kytest::InterfProbe;
+using kytest::InterfRootTest;
 using kytest::InterfTest;
 
 // A pushed full-screen root (noting its own calls apart) with buttons whose clicks note
 // "<name> click" in the journal.
-class ButtonTest : public InterfTest {
+class ButtonTest : public InterfRootTest {
 protected:
-    void SetUp() override {
-        InterfTest::SetUp();
-        root = new InterfProbe(&rootJournal, "root", nullptr, interf->GetScreenArea());
-        ASSERT_TRUE(interf->PushInterface(root));
-        journal.clear();
-    }
     void TearDown() override {
         InterfTest::TearDown();
         ClearKeyNames();
@@ -65,9 +60,7 @@ protected:
         Button(true, false, x, y);
     }
 
-    kytest::InterfJournal rootJournal;
     kytest::InterfJournal images;
-    InterfProbe* root = nullptr;
 };
 
 TEST_F(ButtonTest, SmallButtonsClickOnlyByHotKey) {

@@ -19,6 +19,7 @@
 namespace {
 
 using kytest::InterfProbe;
+using kytest::InterfRootTest;
 using kytest::InterfTest;
 using kytest::NotingImage;
 
@@ -51,15 +52,8 @@ public:
 // A pushed full-screen root holding a list box at (100, 100) whose functors note "select n",
 // "right n" and "double n" in the journal, and its six navigation buttons, each with its arrow or
 // page key, to the right of it.
-class ListBoxTest : public InterfTest {
+class ListBoxTest : public InterfRootTest {
 protected:
-    void SetUp() override {
-        InterfTest::SetUp();
-        root = new InterfProbe(&rootJournal, "root", nullptr, interf->GetScreenArea());
-        ASSERT_TRUE(interf->PushInterface(root));
-        journal.clear();
-    }
-
     // A list of `columns` x `rows` cells of kLbCell without gaps.
     CListBoxInterf* MakeList(int columns, int rows, int count, bool withButtons = true) {
         const CKyRect area(100, 100, 100 + columns * kLbCell.x, 100 + rows * kLbCell.y);
@@ -127,10 +121,8 @@ protected:
         renderer->EndFrame();
     }
 
-    kytest::InterfJournal rootJournal;
     // What images draw; they may note their deletion until the managers go.
     kytest::InterfJournal drawn;
-    InterfProbe* root = nullptr;
     CListBoxInterf* list = nullptr;
     CButtonInterf* buttons[CListBoxInterf::kButtonCount] = {};
 };

@@ -15,18 +15,13 @@
 namespace {
 
 using kytest::InterfProbe;
+using kytest::InterfRootTest;
 using kytest::InterfTest;
 
 // A pushed full-screen root (noting its own calls apart) holding toggles 100 pixels wide in a row
 // from x 100, at y 100-120; their toggled functors note "<name> <checked>".
-class ToggleTest : public InterfTest {
+class ToggleTest : public InterfRootTest {
 protected:
-    void SetUp() override {
-        InterfTest::SetUp();
-        root = new InterfProbe(&rootJournal, "root", nullptr, interf->GetScreenArea());
-        ASSERT_TRUE(interf->PushInterface(root));
-        journal.clear();
-    }
     void TearDown() override {
         InterfTest::TearDown();
         ClearKeyNames();
@@ -69,9 +64,7 @@ protected:
         return s;
     }
 
-    kytest::InterfJournal rootJournal;
     kytest::InterfJournal images;
-    InterfProbe* root = nullptr;
     std::vector<CToggleButton*> toggles;
 };
 

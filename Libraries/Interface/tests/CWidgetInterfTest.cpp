@@ -13,6 +13,7 @@ namespace {
 
 using kytest::Button;
 using kytest::InterfProbe;
+using kytest::InterfRootTest;
 using kytest::InterfTest;
 
 std::string WidgetPointText(const CKyPoint& p) {
@@ -21,16 +22,8 @@ std::string WidgetPointText(const CKyPoint& p) {
 
 // A pushed full-screen root holding widgets over (100, 100)-(200, 200) whose callbacks note
 // "<name> <event> ..." in the journal.
-class WidgetTest : public InterfTest {
+class WidgetTest : public InterfRootTest {
 protected:
-    void SetUp() override {
-        InterfTest::SetUp();
-        // The root notes its own calls apart, so that the journal holds the callbacks only.
-        root = new InterfProbe(&rootJournal, "root", nullptr, interf->GetScreenArea());
-        ASSERT_TRUE(interf->PushInterface(root));
-        journal.clear();
-    }
-
     // `below`: into the bottom slot, which the root has passed an event to already.
     CWidgetInterf* AddWidget(const std::string& name, bool doubleClick, bool below = false) {
         const CKyRect area(100, 100, 200, 200);
@@ -67,9 +60,6 @@ protected:
         Button(true, true, x, y);
         Button(true, false, x, y);
     }
-
-    kytest::InterfJournal rootJournal;
-    InterfProbe* root = nullptr;
 };
 
 TEST_F(WidgetTest, CrossingTheBorderSendsOneMovePerCrossing) {

@@ -161,4 +161,11 @@ InterfProbe* InterfTest::Root(const std::string& name, bool push) {
     return root;
 }
 
+void InterfRootTest::SetUp() {
+    InterfTest::SetUp();
+    root = new InterfProbe(&rootJournal, "root", nullptr, interf->GetScreenArea());
+    ASSERT_TRUE(interf->PushInterface(root));
+    journal.clear();
+}
+
 } // namespace kytest

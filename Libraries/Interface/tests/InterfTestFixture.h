@@ -91,4 +91,14 @@ protected:
     refcount_ptr<CInterfManager> interf;
 };
 
+// An interface test with a pushed full-screen root that notes its own calls in `rootJournal`, apart
+// from `journal`, which SetUp leaves empty for the controls under test.
+class InterfRootTest : public InterfTest {
+protected:
+    void SetUp() override;
+
+    InterfJournal rootJournal;
+    InterfProbe* root = nullptr;
+};
+
 } // namespace kytest
