@@ -88,7 +88,6 @@ void CGroundTexture::PaintTile(CLockedSurface& surface, const DrawItem& item, in
     };
     const CKyPoint w = item.world, s = item.source;
     draw(w, s);
-    // A box that crosses a block border takes the rest from the neighbouring blocks' tiles.
     const bool below = s.y + kGroundBoxHeight > kGroundBlock;
     const bool right = s.x + kGroundBoxWidth > kGroundBlock;
     if (below) draw({w.x, w.y + kGroundBoxHeight}, {s.x, s.y - kGroundBlock});

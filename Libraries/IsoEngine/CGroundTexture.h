@@ -45,10 +45,13 @@ public:
     bool HasWater() const { return m_water != 0; }
     const std::vector<DrawItem>& GetItems() const { return m_items; }
 
-private:
-    void AddItem(const CKyPoint& cell, const CKyPoint& position);
+    // Paints the layer's tile into the item's box through a mask (or none); a box crossing the edge
+    // of a 192 x 192 block takes the rest from the tiles of the blocks below and to the right.
     void PaintTile(CLockedSurface& surface, const DrawItem& item, int32_t layer, const uint8_t* mask8,
                    const uint16_t* mask16);
+
+private:
+    void AddItem(const CKyPoint& cell, const CKyPoint& position);
     void PaintSlot(CLockedSurface& surface, const DrawItem& item, const GroundTransitionSlot& slot,
                    uint16_t key);
     void PaintOutline(CLockedSurface& surface, const DrawItem& item, const GroundTransitionSlot& slot);

@@ -1,5 +1,6 @@
 #include "GroundTestFixture.h"
 
+#include "Display2/CColorConversion.h"
 #include "IsoEngine/IsoGeometry.h"
 
 namespace groundtest {
@@ -29,6 +30,15 @@ void FixtureDiamond(CLockedSurface& surface, const CKyPoint& source, const CKyPo
 }
 
 } // namespace
+
+FixtureFormat::FixtureFormat() : m_previous(CColorConversion::Current) {
+    const uint32_t alpha = 0;
+    CColorConversion::SelectFormat(0xF800, 0x7E0, 0x1F, &alpha);
+}
+
+FixtureFormat::~FixtureFormat() {
+    CColorConversion::Current = static_cast<const CColorConversion::IImpl*>(m_previous);
+}
 
 uint16_t FixturePixel(uint32_t color) {
     const CLockedSurface converter(nullptr, {}, 0, 0, 0, 0xF800, 0x7E0, 0x1F, 0);

@@ -80,6 +80,19 @@ private:
     uint32_t m_color;
 };
 
+// Makes RGB565 the current colour conversion for the life of the scope (colours convert to 0
+// without one), and puts the previous one back.
+class FixtureFormat {
+public:
+    FixtureFormat();
+    ~FixtureFormat();
+    FixtureFormat(const FixtureFormat&) = delete;
+    FixtureFormat& operator=(const FixtureFormat&) = delete;
+
+private:
+    const void* m_previous;
+};
+
 // The pixel of a 0xBBGGRR colour in the current colour conversion.
 uint16_t FixturePixel(uint32_t color);
 
