@@ -56,7 +56,8 @@ CIsoEngineGround::CIsoEngineGround(const CKyRect& view, int32_t mapSize, IIsoGro
         cell.outline.edgeVariant = static_cast<int32_t>(NextVariant());
         cell.outline.cornerVariant = static_cast<int32_t>(NextVariant());
     }
-    if (auto manager = GetPresentationManager()) m_texturer = manager->GetTexturer();
+    m_presentation = GetPresentationManager();
+    if (m_presentation) m_texturer = m_presentation->GetTexturer();
     BuildGrid();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CGroundTexture;
+class CKyPresentationManager;
 class CLockedSurface;
 class IIsoBorder;
 class IIsoGround2;
@@ -131,6 +132,9 @@ private:
     std::vector<Layer> m_layers;
     std::vector<std::vector<refcount_ptr<IIsoBorder>>> m_borders;
     std::unique_ptr<IIsoGroundIndexer> m_indexer;
+    // Held so that the textures can be released to the renderer that made them, whenever the
+    // presentation manager is let go.
+    refcount_ptr<CKyPresentationManager> m_presentation;
     IKyTexturer2* m_texturer = nullptr;
     std::vector<GridEntry> m_grid;
     int32_t m_columns = 0;

@@ -54,6 +54,21 @@ TEST(IsoEngineGround, NewViewRectReleasesEveryTextureAndBuildsTheGridAgain) {
     EXPECT_TRUE(renderer.textures.empty());
 }
 
+TEST(IsoEngineGround, TexturesGoBackToTheirRendererAfterThePresentationIsLetGo) {
+    std::unique_ptr<CIsoEngineGround> ground;
+    std::vector<uint32_t>* released = nullptr;
+    {
+        kytest::RecordingPresentation presentation;
+        ground = std::make_unique<CIsoEngineGround>(CKyRect(0, 0, 800, 600), 10, new BlockIndexer);
+        released = &presentation.Renderer().released;
+    }
+    // The ground keeps the renderer alive until its textures are released.
+    EXPECT_TRUE(released->empty());
+    ground->SetViewRect({0, 0, 100, 100});
+    EXPECT_EQ(released->size(), 48u);
+    ground.reset();
+}
+
 TEST(IsoEngineGround, LayersTilesAndBordersHaveTheirLimits) {
     int deleted = 0;
     CIsoEngineGround ground({0, 0, 800, 600}, 4, new BlockIndexer);
