@@ -8,6 +8,7 @@
 #include "ImgLib/GroundBorderTiles.h"
 #include "IsoEngine/IsoGeometry.h"
 #include "KyBase/KyRandom.h"
+#include "SampleData/SampleImgs/SampleImgs.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestSupport.h"
@@ -145,6 +146,72 @@ struct TestSurface {
 // Whether box pixel (x, y) lies in the diamond.
 bool InDiamond(int32_t x, int32_t y) {
     return x >= IsoDiamondRowSpans[y].start && x < IsoDiamondRowSpans[y].start + IsoDiamondRowSpans[y].length;
+}
+
+// The sample's ground: two or three tiles of every land set, the still water, and for every border
+// code 1 to 31 but 16 the water's shores and the land's masks, whose covered side faces the code's
+// neighbours (edge bit 0 the upper-left edge, corner bit 0 the top corner).
+TEST_F(TerrainImagesTest, TheSampleGroundHasTilesShoresAndMasksForEveryCode) {
+    std::string error;
+    ASSERT_TRUE(WriteSampleImgs(m_dir / "Imgs", {"G000RR0000"}, "", error)) << error;
+    m_tilePack.reset(CNamedRecordDb::Open((m_dir / "Imgs/Ground.ff").c_str()));
+    m_borderPack.reset(CNamedRecordDb::Open((m_dir / "Imgs/GrBorder.ff").c_str()));
+    ASSERT_TRUE(m_tilePack && m_borderPack);
+    ASSERT_TRUE(CreateGroundTiles(CGroundTilesFilter(false), *m_tilePack, nullptr, m_tiles));
+    ASSERT_TRUE(GroundBorderTiles::Load(*m_borderPack, nullptr, m_borders));
+    GroundImageSet set(m_tiles.get(), m_borders.get());
+
+    const int32_t tiles[kTerrainSetCount] = {1, 3, 3, 2, 3, 2, 2};
+    for (int32_t s = 0; s < kTerrainSetCount; ++s) {
+        EXPECT_EQ(set.TileCount(s), tiles[s]) << s;
+        for (int32_t i = 0; s > 0 && i < tiles[s]; ++i)
+            EXPECT_TRUE(std::unique_ptr<IIsoGround2>(set.GetTile(s, i))) << s << " " << i;
+    }
+    EXPECT_TRUE(std::unique_ptr<IIsoStillBackground>(set.GetStillBackground()));
+
+    TestSurface probe(1, 1, 0);
+    const uint16_t key = probe.surface.ConvertColor(0xFF00FF);
+    const uint16_t marker = probe.surface.ConvertColor(0xFFFF80);
+    for (int32_t code = 1; code < 32; ++code) {
+        SCOPED_TRACE(code);
+        const int32_t shores = set.BorderCount(0, code), masks = set.BorderCount(1, code);
+        if (code == 16) {
+            EXPECT_EQ(shores + masks, 0);
+            continue;
+        }
+        EXPECT_TRUE(shores >= 1 && shores <= 3 && masks >= 1 && masks <= 3) << shores << " " << masks;
+        // A box point next to the code's first neighbour, and one on the far side.
+        const bool edge = code < 16;
+        const int bit = edge ? code & -code : (code - 16) & -(code - 16);
+        const int which = bit == 1 ? 0 : bit == 2 ? 1 : bit == 4 ? 2 : 3;
+        const CKyPoint nearEdge[4] = {{16, 8}, {48, 8}, {48, 24}, {16, 24}};
+        const CKyPoint nearCorner[4] = {{32, 1}, {61, 16}, {32, 30}, {2, 16}};
+        const CKyPoint near = edge ? nearEdge[which] : nearCorner[which];
+        const CKyPoint far = {64 - 1 - near.x, 32 - 1 - near.y};
+        const auto index = [](const CKyPoint& p) { return p.y * 64 + p.x; };
+        for (int32_t v = 0; v < masks; ++v) {
+            std::unique_ptr<IIsoBorder> mask(set.GetBorder(1, code, v));
+            ASSERT_TRUE(mask);
+            if (code % 16 < 8) {
+                ASSERT_EQ(mask->GetFormat(), IIsoBorder::Format8);
+                EXPECT_GT(mask->GetPixels8()[index(near)], 200);
+                if ((code & (code - 1) & 15) == 0) EXPECT_EQ(mask->GetPixels8()[index(far)], 0);
+            } else {
+                ASSERT_EQ(mask->GetFormat(), IIsoBorder::Format16);
+                const uint16_t* pixels = mask->GetPixels16();
+                EXPECT_EQ(pixels[index(near)], marker);
+                for (int32_t i = 0; i < 64 * 32; ++i)
+                    ASSERT_TRUE(pixels[i] == key || pixels[i] == marker) << i;
+            }
+        }
+        for (int32_t v = 0; v < shores; ++v) {
+            std::unique_ptr<IIsoBorder> shore(set.GetBorder(0, code, v));
+            ASSERT_TRUE(shore);
+            ASSERT_EQ(shore->GetFormat(), IIsoBorder::Format16);
+            EXPECT_NE(shore->GetPixels16()[index(near)], key);
+            EXPECT_NE(shore->GetPixels16()[index(near)], marker);
+        }
+    }
 }
 
 // A 192 x 192 tile whose pixel is its index (wrapped to 16 bits, never 0).
