@@ -5,6 +5,7 @@
 #include "Display2/IKyRenderer2.h"
 #include "IsoEngine/CGroundTexture.h"
 #include "IsoEngine/IsoGroundPictures.h"
+#include "KyBase/KyRandom.h"
 
 #include <algorithm>
 
@@ -44,17 +45,17 @@ void GroundBorderCodes(const bool flags[8], int32_t* edgeCode, int32_t* cornerCo
 CIsoEngineGround::CIsoEngineGround(const CKyRect& view, int32_t mapSize, IIsoGroundIndexer* indexer,
                                    uint32_t variantSeed)
     : m_viewSize(view.x2 - view.x1, view.y2 - view.y1), m_mapSize(std::max(mapSize, 0)),
-      m_borders(static_cast<size_t>(kMaxLayers) * kBorderCodes), m_indexer(indexer),
-      m_variantState(variantSeed) {
+      m_borders(static_cast<size_t>(kMaxLayers) * kBorderCodes), m_indexer(indexer) {
+    CKyModuloRandom variants(variantSeed);
     m_layers.reserve(kMaxLayers);
     m_cells.resize(static_cast<size_t>(m_mapSize) * m_mapSize);
     for (GroundCellRecord& cell : m_cells) {
         for (GroundTransitionSlot& slot : cell.slots) {
-            slot.edgeVariant = static_cast<int32_t>(NextVariant());
-            slot.cornerVariant = static_cast<int32_t>(NextVariant());
+            slot.edgeVariant = static_cast<int32_t>(variants.Below(3));
+            slot.cornerVariant = static_cast<int32_t>(variants.Below(3));
         }
-        cell.outline.edgeVariant = static_cast<int32_t>(NextVariant());
-        cell.outline.cornerVariant = static_cast<int32_t>(NextVariant());
+        cell.outline.edgeVariant = static_cast<int32_t>(variants.Below(3));
+        cell.outline.cornerVariant = static_cast<int32_t>(variants.Below(3));
     }
     m_presentation = GetPresentationManager();
     if (m_presentation) m_texturer = m_presentation->GetTexturer();
@@ -63,15 +64,6 @@ CIsoEngineGround::CIsoEngineGround(const CKyRect& view, int32_t mapSize, IIsoGro
 
 CIsoEngineGround::~CIsoEngineGround() {
     ReleaseGrid();
-}
-
-uint32_t CIsoEngineGround::NextVariant() {
-    // SplitMix64: the view's own sequence, independent of the game's generator.
-    uint64_t z = (m_variantState += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<uint32_t>(z % 3);
 }
 
 int32_t CIsoEngineGround::AddLayer(bool water) {

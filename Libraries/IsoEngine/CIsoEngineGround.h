@@ -116,7 +116,6 @@ private:
 
     bool IsOnMap(const CKyPoint& cell) const;
     int32_t NeighbourLayer(const CKyPoint& cell, int32_t i) const;
-    uint32_t NextVariant();
     void MarkAllDirty();
     void ReleaseGrid();
     void BuildGrid();
@@ -139,5 +138,4 @@ private:
     std::vector<GridEntry> m_grid;
     int32_t m_columns = 0;
     int32_t m_rows = 0;
-    uint64_t m_variantState;
 };
