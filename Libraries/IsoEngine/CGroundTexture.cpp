@@ -1,7 +1,6 @@
-#include "IsoEngine/CGroundTexture.h"
+#include "IsoEngine/CIsoEngineGround.h"
 
 #include "Display2/CLockedSurface.h"
-#include "IsoEngine/CIsoEngineGround.h"
 #include "IsoEngine/IsoGroundPictures.h"
 #include "IsoEngine/IsoGeometry.h"
 

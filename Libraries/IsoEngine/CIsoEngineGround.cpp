@@ -3,7 +3,6 @@
 #include "Display2/CKyPresentationManager.h"
 #include "Display2/IKyImage2.h"
 #include "Display2/IKyRenderer2.h"
-#include "IsoEngine/CGroundTexture.h"
 #include "IsoEngine/IsoGroundPictures.h"
 #include "KyBase/KyRandom.h"
 

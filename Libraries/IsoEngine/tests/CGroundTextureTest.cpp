@@ -1,6 +1,5 @@
 #include "Display2/CLockedSurface.h"
 #include "GroundTestFixture.h"
-#include "IsoEngine/CGroundTexture.h"
 #include "IsoEngine/CIsoEngineGround.h"
 #include "IsoEngine/IsoGeometry.h"
 #include "TestSupport/KyDisplayTestSupport/KyNotingImage.h"

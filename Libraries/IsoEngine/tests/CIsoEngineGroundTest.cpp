@@ -1,5 +1,4 @@
 #include "GroundTestFixture.h"
-#include "IsoEngine/CGroundTexture.h"
 #include "IsoEngine/CIsoEngineGround.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRenderer.h"
 
