@@ -63,7 +63,9 @@ void CGroundTexture::AddItem(const CKyPoint& cell, const CKyPoint& position) {
     } else {
         const int32_t n = m_ground.GetMapSize();
         item.world = m_position + position + CKyPoint(64 * n, 32 * n);
-        item.source = {item.world.x % kGroundBlock, item.world.y % kGroundBlock};
+        // Floored, so that a box far off the map still reads its whole tile.
+        const auto wrap = [](int32_t v) { return (v % kGroundBlock + kGroundBlock) % kGroundBlock; };
+        item.source = {wrap(item.world.x), wrap(item.world.y)};
         if (m_ground.IsWaterLayer(item.cell->layer)) m_water = 1;
         m_empty = 0;
     }

@@ -335,6 +335,25 @@ TEST(GroundTexture, FullyFoggedTexturesAreNeitherPaintedNorDrawn) {
     EXPECT_EQ(at(box + CKyPoint(32, 16 + 64 + 15)), FixturePixel(0));
 }
 
+TEST(GroundTexture, SquaresFarOffTheMapArePaintedWholeWithTheDefaultLayer) {
+    groundtest::FixtureFormat format;
+    CIsoEngineGround ground({0, 0, 128, 128}, 6, new BlockIndexer);
+    ground.AddLayer(false);
+    ground.AddLayer(false);
+    ground.AddTile(0, new SolidTile(kLandA));
+    ground.AddTile(1, new SolidTile(kDefaultColor));
+    ground.SetDefaultLayer(1);
+    for (const CKyPoint& at : {CKyPoint(-5000, -7000), CKyPoint(9000, 3000), CKyPoint(-100000, 50000)}) {
+        CGroundTexture texture(ground);
+        texture.MoveTo(at);
+        std::vector<uint16_t> pixels(128 * 128, 0x5555);
+        CLockedSurface surface(pixels.data(), CKyRect(0, 0, 128, 128), 128, 128, 256, 0xF800, 0x7E0, 0x1F, 0);
+        texture.WritePixels(surface);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), FixturePixel(kDefaultColor)), 128 * 128)
+            << at.x << "," << at.y;
+    }
+}
+
 TEST(GroundTexture, BoxesCrossingBlockEdgesTakeTheNeighbouringBlocksTiles) {
     groundtest::FixtureFormat format;
     struct Case {

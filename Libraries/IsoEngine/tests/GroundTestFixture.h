@@ -58,14 +58,16 @@ private:
     int* m_deleted;
 };
 
-// Variant = block x + 7 x block y of the world point, so neighbouring blocks differ.
+// Variant = block x + 7 x block y of the world point, folded into 0..39, so neighbouring blocks differ.
 class BlockIndexer : public IIsoGroundIndexer {
 public:
     explicit BlockIndexer(int* reshuffles = nullptr) : m_reshuffles(reshuffles) {}
     void Reshuffle() override {
         if (m_reshuffles) ++*m_reshuffles;
     }
-    int32_t GetVariant(const CKyPoint& world) override { return world.x / 192 + 7 * (world.y / 192); }
+    int32_t GetVariant(const CKyPoint& world) override {
+        return ((world.x / 192 + 7 * (world.y / 192)) % 40 + 40) % 40;
+    }
 
 private:
     int* m_reshuffles;
