@@ -20,14 +20,18 @@ constexpr unsigned int kIsoKeyDown = 0x28;
 // The screen-edge bands: 4 pixels each, both ends included, only the band's own axis tested.
 struct IsoViewEdgeZones {
     CKyRect left, right, top, bottom;
+    // Without a display mode there is no screen edge to rest on.
+    bool present = false;
 };
 
 IsoViewEdgeZones IsoEdgeZonesFor(int32_t w, int32_t h) {
-    return {CKyRect(0, 0, 3, h), CKyRect(w - 3, 0, w, h), CKyRect(0, 0, w, 3), CKyRect(0, h - 3, w, h)};
+    return {CKyRect(0, 0, 3, h), CKyRect(w - 3, 0, w, h), CKyRect(0, 0, w, 3), CKyRect(0, h - 3, w, h),
+            w > 0 && h > 0};
 }
 
 // The direction of a cursor position, or -1 outside every band.
 int32_t IsoEdgeDirection(const IsoViewEdgeZones& z, const CKyPoint& p) {
+    if (!z.present) return -1;
     const bool left = p.x >= z.left.x1 && p.x <= z.left.x2;
     const bool right = p.x >= z.right.x1 && p.x <= z.right.x2;
     const bool top = p.y >= z.top.y1 && p.y <= z.top.y2;

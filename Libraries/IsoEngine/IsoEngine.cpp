@@ -6,11 +6,56 @@
 #include "IsoEngine/CIsoLayer.h"
 #include "IsoEngine/IsoGeometry.h"
 #include "IsoEngine/IsoGroundPictures.h"
+#include "KyBase/PoolHeap.h"
 #include "KyKernel/CUIManager.h"
 
 #include <algorithm>
 #include <map>
+#include <functional>
+#include <new>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// The pool of the placed-image records: thousands are made and freed whenever the map is redrawn.
+// Made once for the process and never destroyed, so that an engine still alive at exit can free
+// its records into it.
+PoolHeap& IsoPlacedPool() {
+    static PoolHeap* pool = [] {
+        auto* made = new PoolHeap;
+        made->Create(0x10000, 0x40000, 0x40);
+        return made;
+    }();
+    return *pool;
+}
+
+template <class T>
+struct IsoPlacedAllocator {
+    using value_type = T;
+    IsoPlacedAllocator() = default;
+    template <class U>
+    IsoPlacedAllocator(const IsoPlacedAllocator<U>&) {}
+    T* allocate(size_t n) {
+        void* block = IsoPlacedPool().Alloc(n * sizeof(T));
+        if (!block) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t) { IsoPlacedPool().Free(block); }
+    template <class U>
+    bool operator==(const IsoPlacedAllocator<U>&) const {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const IsoPlacedAllocator<U>&) const {
+        return false;
+    }
+};
+
+using IsoPlacedMap =
+    std::map<uint32_t, int32_t, std::less<uint32_t>, IsoPlacedAllocator<std::pair<const uint32_t, int32_t>>>;
+
+} // namespace
 
 // Members in the order the engine is built; destroyed in reverse, the listeners first.
 struct CIsoEngine::Impl {
@@ -18,7 +63,7 @@ struct CIsoEngine::Impl {
     CKyRect view;
     int32_t n = 0;
     // (layer value, x, y) packed in 12, 10 and 10 bits -> element id of the 2D engine's map.
-    std::map<uint32_t, int32_t> placed;
+    IsoPlacedMap placed;
     std::unique_ptr<CIsoEngineGround> ground;
     int32_t delay = 0;
     bool scrolling = true;
@@ -187,7 +232,13 @@ bool IsoEngineAddImage(const CKyPoint& cell, const CIsoLayer* layer, IKyImage2* 
     // -1: the 2D engine could not store it and deleted it; 0: it did not take it.
     if (id == 0) delete image;
     if (id <= 0) return false;
-    call->placed[IsoPlacedKey(layer->GetValue(), cell)] = id;
+    try {
+        call->placed[IsoPlacedKey(layer->GetValue(), cell)] = id;
+    } catch (const std::bad_alloc&) {
+        // Not recorded, it could never be found or removed: it goes at once.
+        call->engine2d->GetMap()->RemoveElement(id);
+        return false;
+    }
     return true;
 }
 
@@ -222,8 +273,10 @@ bool IsoEngineMoveImage(const CKyPoint& cell, const CIsoLayer* layer, const CKyP
     if (!call->engine2d->GetMap()->MoveElement(id, IsoDepthKey(layer->GetValue(), newCell),
                                                IsoImagePosition(newCell, size.x, size.y, dx, dy)))
         return false;
-    call->placed.erase(IsoPlacedKey(layer->GetValue(), cell));
-    return call->placed.emplace(newKey, id).second;
+    // The node is reused for the new key: re-inserting cannot fail for want of memory.
+    auto node = call->placed.extract(IsoPlacedKey(layer->GetValue(), cell));
+    node.key() = newKey;
+    return call->placed.insert(std::move(node)).inserted;
 }
 
 bool IsoEngineRemoveLayerImages(const CIsoLayer* layer) {

@@ -1,5 +1,6 @@
 #include "IsoEngine/CIsoInterface.h"
 
+#include "Display2/CKyPresentationManager.h"
 #include "IsoEngine/CIsoLayer.h"
 #include "IsoEngine/IsoEngine.h"
 #include "IsoViewFixture.h"
@@ -167,6 +168,27 @@ TEST_F(IsoViewTest, NoEdgeScrollUnderACaptureOrWithScrollingOff) {
     EXPECT_EQ(seen[1], seen[0]);
     EXPECT_EQ(seen[2], seen[0]);
     EXPECT_LT(seen[3].x, seen[0].x);
+}
+
+// Without a display mode there are no screen edges: the cursor at the corner does not scroll.
+TEST_F(IsoViewTest, NoBandsWithoutADisplay) {
+    ky::ManualTimerClock clock;
+    clock.SetMs(1000);
+    CKyPoint before, after;
+    const auto idle = [] {};
+    EXPECT_EQ(RunScript({[&] {
+                             ReleasePresentationManager();
+                             MakeView();
+                             kytest::PushMotion(0, 0);
+                         },
+                         idle, idle,
+                         [&] {
+                             before = Position();
+                             clock.Advance(500);
+                         },
+                         idle, idle, [&] { after = Position(); }}),
+              0);
+    EXPECT_EQ(after, before);
 }
 
 // The arrow keys scroll through the real loop; the widget never takes the key, and with scrolling

@@ -393,4 +393,39 @@ TEST_F(IsoEngineFixture, SwitchesKeepTheirValues) {
     EXPECT_EQ(IsoEngineGetViewOption(), 40);
 }
 
+// From the middle of each edge of the diamond, every direction: the outward diagonal fails with the
+// position kept; a straight move whose centre would leave the map slides by the diagonal along the
+// edge; everything else moves as asked.
+TEST_F(IsoEngineFixture, EveryDirectionAtEachEdgeOfTheDiamond) {
+    const CKyPoint none(0, 0), up(0, -16), upRight(32, -16), right(32, 0), downRight(32, 16), down(0, 16),
+        downLeft(-32, 16), left(-32, 0), upLeft(-32, -16);
+    struct Case {
+        const char* edge;
+        CKyPoint start;
+        CKyPoint moves[8]; // by direction; none: refused
+    };
+    const Case cases[] = {
+        {"top-left (x = 0)", {0, 6}, {up, upRight, right, downRight, down, downLeft, left, none}},
+        // Up slides up-left, right slides down-right.
+        {"top-right (y = 0)", {6, 0}, {upLeft, none, downRight, downRight, down, downLeft, left, upLeft}},
+        // Right slides up-right, down slides down-left.
+        {"bottom-right (x = n - 1)", {11, 6}, {up, upRight, upRight, none, downLeft, downLeft, left, upLeft}},
+        {"bottom-left (y = n - 1)", {6, 11}, {up, upRight, right, downRight, down, none, left, upLeft}},
+    };
+    for (const Case& c : cases)
+        for (int32_t d = 0; d < 8; ++d) {
+            Make(12);
+            IsoEngineCenterOn(c.start, 0, 0);
+            const CKyPoint before = IsoScrollPosition();
+            EXPECT_EQ(IsoEngineScroll(d), !(c.moves[d] == none)) << c.edge << " direction " << d;
+            const CKyPoint after = IsoScrollPosition();
+            EXPECT_EQ(CKyPoint(after.x - before.x, after.y - before.y), c.moves[d])
+                << c.edge << " direction " << d;
+            const CKyPoint centre = IsoCentreCell();
+            EXPECT_TRUE(centre.x >= 0 && centre.y >= 0 && centre.x < 12 && centre.y < 12)
+                << c.edge << " " << d;
+            IsoEngineDestroy();
+        }
+}
+
 } // namespace
