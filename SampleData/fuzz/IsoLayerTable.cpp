@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -35,14 +36,21 @@ private:
     size_t m_at = 0;
 };
 
-std::string IsoFuzzFolder() {
-    static const std::string folder = [] {
-        const std::string path = "/tmp/fuzz_IsoLayerTable_" + std::to_string(getpid());
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
+// The folder of the table, one per process, removed at exit.
+class IsoFuzzFolder {
+public:
+    IsoFuzzFolder() : m_path("/tmp/fuzz_IsoLayerTable_" + std::to_string(getpid())) {
+        std::filesystem::create_directories(m_path);
+    }
+    ~IsoFuzzFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 std::string IsoFuzzName(IsoFuzzBytes& in) {
     const uint8_t first = in.Next();
@@ -90,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             name.pop_back();
         table.rows.push_back({name, std::to_string(IsoFuzzNumber(in))});
     }
-    const std::string folder = IsoFuzzFolder();
+    static const IsoFuzzFolder fuzzFolder;
+    const std::string& folder = fuzzFolder.Path();
     std::string error;
     if (!table.WriteDbf(folder + "/IIsoLay.dbf", error)) return 0;
 
