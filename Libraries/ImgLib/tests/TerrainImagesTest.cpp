@@ -195,7 +195,9 @@ TEST_F(TerrainImagesTest, TheSampleGroundHasTilesShoresAndMasksForEveryCode) {
             if (code % 16 < 8) {
                 ASSERT_EQ(mask->GetFormat(), IIsoBorder::Format8);
                 EXPECT_GT(mask->GetPixels8()[index(near)], 200);
-                if ((code & (code - 1) & 15) == 0) EXPECT_EQ(mask->GetPixels8()[index(far)], 0);
+                if ((code & (code - 1) & 15) == 0) {
+                    EXPECT_EQ(mask->GetPixels8()[index(far)], 0);
+                }
             } else {
                 ASSERT_EQ(mask->GetFormat(), IIsoBorder::Format16);
                 const uint16_t* pixels = mask->GetPixels16();
@@ -399,25 +401,16 @@ TEST(NorIsoGroundIndexer, TheSeedFixesTheTableAndMovesNoOtherSequence) {
     EXPECT_EQ(GetRandomModuloState(), modulo);
     const std::vector<uint8_t> first = Table(indexer);
     EXPECT_EQ(Table(CNorIsoGroundIndexer(map.Get())), first);
-    std::vector<int32_t> transitions;
-    for (int i = 0; i < 50; ++i) {
-        transitions.push_back(indexer.DrawTransitionVariant());
-        EXPECT_GE(transitions.back(), 0);
-        EXPECT_LT(transitions.back(), 3);
-    }
 
-    // Reshuffling under the same seed changes nothing, the transition draws going on.
+    // Reshuffling under the same seed changes nothing.
     indexer.Reshuffle();
     EXPECT_EQ(Table(indexer), first);
-    // A new seed refills the table and restarts the transitions from it.
+    // A new seed refills the whole table.
     map.SetSeed(70001);
     indexer.Reshuffle();
     EXPECT_EQ(indexer.GetSeed(), 70001);
     EXPECT_NE(Table(indexer), first);
-    CNorIsoGroundIndexer fresh(map.Get());
-    EXPECT_EQ(Table(indexer), Table(fresh));
-    for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(indexer.DrawTransitionVariant(), fresh.DrawTransitionVariant()) << i;
+    EXPECT_EQ(Table(indexer), Table(CNorIsoGroundIndexer(map.Get())));
     // The starting value -1 is a seed like any other.
     map.SetSeed(-1);
     CNorIsoGroundIndexer minusOne(map.Get());

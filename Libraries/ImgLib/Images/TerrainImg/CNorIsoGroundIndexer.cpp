@@ -1,18 +1,9 @@
 #include "ImgLib/Images/TerrainImg/CNorIsoGroundIndexer.h"
 
+#include "KyBase/KyRandom.h"
 #include "ScenLib/CScenarioInfo.h"
 
-namespace {
-
-// The transition generator starts from the seed moved by this word, so that its draws are not the
-// table's draws.
-constexpr uint32_t kTransitionSeedSalt = 0x7A3D5C11u;
-
-} // namespace
-
-CNorIsoGroundIndexer::CNorIsoGroundIndexer(const INorvastObjectMap* map)
-    : m_map(map),
-      m_transitions(std::make_unique<CKyModuloRandom>(static_cast<uint32_t>(-1) ^ kTransitionSeedSalt)) {
+CNorIsoGroundIndexer::CNorIsoGroundIndexer(const INorvastObjectMap* map) : m_map(map) {
     Reshuffle();
 }
 
@@ -27,7 +18,6 @@ void CNorIsoGroundIndexer::Reshuffle() {
     CKyModuloRandom generator(static_cast<uint32_t>(seed));
     for (uint8_t& variant : m_table)
         variant = static_cast<uint8_t>(generator.Below(kVariants));
-    m_transitions = std::make_unique<CKyModuloRandom>(static_cast<uint32_t>(seed) ^ kTransitionSeedSalt);
 }
 
 int32_t CNorIsoGroundIndexer::GetVariant(const CKyPoint& world) {
@@ -38,8 +28,4 @@ int32_t CNorIsoGroundIndexer::GetVariant(const CKyPoint& world) {
     if (column < 0) column += kColumns;
     if (row < 0) row += kRows;
     return m_table[static_cast<size_t>(column + row * kColumns)];
-}
-
-int32_t CNorIsoGroundIndexer::DrawTransitionVariant() {
-    return static_cast<int32_t>(m_transitions->Below(3));
 }

@@ -2,14 +2,11 @@
 // Chooses which of a terrain's tiles each 192 x 192 block of the map uses: a table of 48 x 24
 // variants (0..9) filled from the scenario's map seed, repeating across the plane, so that one map
 // always looks the same on every machine. The table comes from a generator of the indexer's own;
-// no other random sequence moves. A second generator of its own, seeded from the map seed too,
-// draws the view's cosmetic transition variants.
+// no other random sequence moves.
 #include "IsoEngine/IsoGroundPictures.h"
-#include "KyBase/KyRandom.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 class INorvastObjectMap;
 
@@ -23,13 +20,10 @@ public:
     // The map is read, not owned, and must outlive the indexer (null: the table stays empty).
     explicit CNorIsoGroundIndexer(const INorvastObjectMap* map);
 
-    // Refills the table when the map seed differs from the one used last (or on the first call),
-    // and restarts the transition generator with it.
+    // Refills the table when the map seed differs from the one used last (or on the first call).
     void Reshuffle() override;
     int32_t GetVariant(const CKyPoint& world) override;
 
-    // The next transition variant, 0..2.
-    int32_t DrawTransitionVariant();
     int32_t GetSeed() const { return m_seed; }
     const std::array<uint8_t, kColumns * kRows>& GetTable() const { return m_table; }
 
@@ -38,5 +32,4 @@ private:
     std::array<uint8_t, kColumns * kRows> m_table{};
     int32_t m_seed = -1;
     bool m_filled = false;
-    std::unique_ptr<CKyModuloRandom> m_transitions;
 };
