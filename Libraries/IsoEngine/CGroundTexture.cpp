@@ -108,18 +108,20 @@ void CGroundTexture::PaintSlot(CLockedSurface& surface, const DrawItem& item,
         // The corner fills in only where it has pixels of the same kind as the edge.
         const bool sameFormat = corner->GetFormat() == format;
         if (format == 0) {
-            std::array<uint16_t, kPixels> mask;
             const uint16_t* e = edge->GetPixels16();
-            const uint16_t* c = corner->GetPixels16();
+            const uint16_t* c = sameFormat ? corner->GetPixels16() : nullptr;
+            if (!e) return;
+            std::array<uint16_t, kPixels> mask;
             for (size_t i = 0; i < kPixels; ++i)
-                mask[i] = e[i] != key ? e[i] : (sameFormat ? c[i] : key);
+                mask[i] = e[i] != key ? e[i] : (c ? c[i] : key);
             PaintTile(surface, item, slot.layer, nullptr, mask.data());
         } else if (format == 1) {
-            std::array<uint8_t, kPixels> mask;
             const uint8_t* e = edge->GetPixels8();
-            const uint8_t* c = corner->GetPixels8();
+            const uint8_t* c = sameFormat ? corner->GetPixels8() : nullptr;
+            if (!e) return;
+            std::array<uint8_t, kPixels> mask;
             for (size_t i = 0; i < kPixels; ++i)
-                mask[i] = e[i] != 0 ? e[i] : (sameFormat ? c[i] : 0);
+                mask[i] = e[i] != 0 ? e[i] : (c ? c[i] : 0);
             PaintTile(surface, item, slot.layer, mask.data(), nullptr);
         } else {
             PaintTile(surface, item, slot.layer, nullptr, nullptr);
@@ -128,8 +130,12 @@ void CGroundTexture::PaintSlot(CLockedSurface& surface, const DrawItem& item,
     }
     IIsoBorder* only = edge ? edge : corner;
     const int32_t format = only->GetFormat();
-    PaintTile(surface, item, slot.layer, format == 1 ? only->GetPixels8() : nullptr,
-              format == 0 ? only->GetPixels16() : nullptr);
+    const uint8_t* mask8 = format == 1 ? only->GetPixels8() : nullptr;
+    const uint16_t* mask16 = format == 0 ? only->GetPixels16() : nullptr;
+    // A picture of a known kind without its pixels is no mask at all: painting the whole tile would
+    // cover the cell.
+    if ((format == 0 && !mask16) || (format == 1 && !mask8)) return;
+    PaintTile(surface, item, slot.layer, mask8, mask16);
 }
 
 void CGroundTexture::PaintOutline(CLockedSurface& surface, const DrawItem& item,

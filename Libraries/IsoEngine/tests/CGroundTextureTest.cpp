@@ -354,6 +354,43 @@ TEST(GroundTexture, SquaresFarOffTheMapArePaintedWholeWithTheDefaultLayer) {
     }
 }
 
+// An edge and a corner of different kinds: the corner adds nothing to the edge's mask (and its
+// bytes are never read as 16-bit pixels).
+TEST(GroundTexture, EdgeAndCornerOfDifferentKindsKeepTheEdgesMask) {
+    struct Case {
+        const char* name;
+        bool edge8;
+        uint32_t edgeValue, cornerValue;
+        uint32_t centre; // colour of the cell's centre
+    };
+    const Case cases[] = {
+        {"16-bit edge of key, 8-bit corner", false, groundtest::kKey, 255, kLandA},
+        {"16-bit edge of marker, 8-bit corner", false, groundtest::kMarker, 0, kLandB},
+        {"8-bit edge of 0, 16-bit corner", true, 0, groundtest::kMarker, kLandA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        groundtest::FixtureFormat format;
+        CIsoEngineGround ground({0, 0, 128, 128}, 3, new BlockIndexer);
+        ground.AddLayer(false);
+        ground.AddLayer(false);
+        ground.AddTile(0, new SolidTile(kLandA));
+        ground.AddTile(1, new SolidTile(kLandB));
+        // Higher neighbours at (0, -1) and (1, 1): edge code 2 and corner code 20.
+        ground.SetCellLayer({1, 0}, 1);
+        ground.SetCellLayer({2, 2}, 1);
+        ground.AddBorder(1, 2, new PixelBorder(std::vector<uint32_t>(2048, c.edgeValue), c.edge8));
+        ground.AddBorder(1, 20, new PixelBorder(std::vector<uint32_t>(2048, c.cornerValue), !c.edge8));
+        const CKyPoint centre = IsoCellToScreen({1, 1}) + CKyPoint(32, 16);
+        CGroundTexture texture(ground);
+        texture.MoveTo(centre - CKyPoint(64, 64));
+        std::vector<uint16_t> pixels(128 * 128, 0x5555);
+        CLockedSurface surface(pixels.data(), CKyRect(0, 0, 128, 128), 128, 128, 256, 0xF800, 0x7E0, 0x1F, 0);
+        texture.WritePixels(surface);
+        EXPECT_EQ(pixels[64 * 128 + 64], FixturePixel(c.centre));
+    }
+}
+
 TEST(GroundTexture, BoxesCrossingBlockEdgesTakeTheNeighbouringBlocksTiles) {
     groundtest::FixtureFormat format;
     struct Case {
