@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -87,6 +88,9 @@ ModuloPolynomial ModuloTimes(const ModuloPolynomial& a, const ModuloPolynomial& 
     return out;
 }
 
+} // namespace
+
+// Outside the anonymous namespace: CKyModuloRandom keeps one as its state.
 class ModuloGenerator {
 public:
     constexpr explicit ModuloGenerator(uint32_t seed) : m_state{seed, 0} {
@@ -155,6 +159,8 @@ private:
     std::array<uint32_t, kModuloWords> m_words{};
     int m_oldest = 0;
 };
+
+namespace {
 
 // Constant-initialised like R250's words: drawing before main draws from the start state.
 constinit ModuloGenerator g_modulo(0);
@@ -272,4 +278,21 @@ void SetRandomModuloState(const RandomModuloState& state) {
     CKyLock lock(&ModuloSection());
     lock.Enter();
     g_modulo = restored;
+}
+
+struct CKyModuloRandom::Impl {
+    ModuloGenerator generator;
+};
+
+CKyModuloRandom::CKyModuloRandom(uint32_t seed)
+    : m_impl(std::make_unique<Impl>(Impl{ModuloGenerator(seed)})) {}
+
+CKyModuloRandom::~CKyModuloRandom() = default;
+
+uint32_t CKyModuloRandom::Next() {
+    return m_impl->generator.Next();
+}
+
+uint32_t CKyModuloRandom::Below(uint32_t n) {
+    return n == 0 ? 0 : m_impl->generator.Next() % n;
 }

@@ -4,6 +4,7 @@
 // draws taken modulo a bound (RandomModulo). The state of both goes into saved games, so that a
 // loaded game continues the same sequences.
 #include <cstdint>
+#include <memory>
 
 constexpr int kR250Words = 250;
 
@@ -55,3 +56,23 @@ RandomModuloState GetRandomModuloState();
 // Seeds with the state's seed and moves ahead by its draws, in time that grows with the logarithm of
 // the draws, so any count is restored at once.
 void SetRandomModuloState(const RandomModuloState& state);
+
+// A modulo generator of a caller's own: after a seed it draws what the process-wide one draws after
+// SeedRandomModulo of that seed, without moving it or any other user's sequence (a view's cosmetic
+// choices, made the same on every machine from the map's seed). Not locked.
+class CKyModuloRandom {
+public:
+    explicit CKyModuloRandom(uint32_t seed);
+    ~CKyModuloRandom();
+    CKyModuloRandom(const CKyModuloRandom&) = delete;
+    CKyModuloRandom& operator=(const CKyModuloRandom&) = delete;
+
+    // The next draw, 0 .. 2^31 - 1.
+    uint32_t Next();
+    // The next draw modulo n; 0 for n = 0, without a draw.
+    uint32_t Below(uint32_t n);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,8 @@ constexpr uint8_t kSampleBlack = 2;
 constexpr uint8_t kSampleMarker = 3;
 constexpr uint8_t kSampleFirstBody = 4;
 constexpr uint8_t kSampleBodyCount = 12;
+constexpr uint8_t kSampleSand = kSampleFirstBody + kSampleBodyCount;
+constexpr uint8_t kSampleFoam = kSampleSand + 1;
 constexpr int32_t kSampleStillHeight = 24;
 
 // The image packs, in slot order, with the stem their pictures are named after; the record packs
@@ -164,15 +167,24 @@ bool SampleWriteWithoutIndex(const std::string& path, const SampleFFPack& pack, 
                               error);
 }
 
+// The ground: the still water WA_00 at 128 x 128 and two or three 192 x 192 tiles of every land set,
+// each showing its name (so its number) in its body colour.
 bool SampleWriteGround(const std::string& path, const std::string& variant, std::string& error) {
-    std::vector<SampleRecord> records = {
-        {"BL_00.PNG", DrawSamplePicture("BL_00", 192, 192)},
-        {"NE_00.png", DrawSamplePicture("NE_00", 192, 192)},
-        {"NE_01.PNG", DrawSamplePicture("NE_01", 192, 192)},
-        {"HU_00.PNG", DrawSamplePicture("HU_00", variant == "GroundTile100" ? 100 : 192,
-                                        variant == "GroundTile100" ? 100 : 192)},
-        {"WA_00.PNG", DrawSamplePicture("WA_00", 128, 128)},
-    };
+    const struct {
+        const char* code;
+        int variants;
+    } sets[] = {{"BL", 2}, {"DW", 3}, {"HE", 2}, {"HU", 3}, {"NE", 3}, {"UN", 2}};
+    std::vector<SampleRecord> records;
+    for (const auto& set : sets)
+        for (int v = 0; v < set.variants; ++v) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%s_%02d", set.code, v);
+            const int32_t side = variant == "GroundTile100" && std::string(name) == "HU_00" ? 100 : 192;
+            // One record keeps a lower-case extension, as packs made by hand may have.
+            const std::string ext = std::string(name) == "NE_00" ? ".png" : ".PNG";
+            records.push_back({name + ext, DrawSamplePicture(name, side, side)});
+        }
+    records.push_back({"WA_00.PNG", DrawSamplePicture("WA_00", 128, 128)});
     if (variant == "GroundShortName") records.push_back({"NE_1.PNG", DrawSamplePicture("NE_1", 192, 192)});
     return SampleWriteRecords(path, records, error);
 }
@@ -192,15 +204,84 @@ SamplePicture SampleBorder(const std::string& name, int32_t height) {
     return p;
 }
 
+// How much of a cell box's pixel (x, y) belongs to the neighbours of a border code, 0 to 1: near
+// the diamond's flagged edges for an edge code (bit 0 the upper-left edge, then clockwise), near its
+// flagged corners for a corner code (bit 0 the top corner, then clockwise). `reach` moves the inner
+// end of the band, so variants differ.
+double SampleBorderCover(int code, int32_t x, int32_t y, double reach) {
+    const double u = (x + 0.5 - 32) / 32, v = (y + 0.5 - 16) / 16;
+    double cover = 0;
+    const auto band = [&](double towards, double from) {
+        cover = std::max(cover, std::clamp((towards - from) / (1 - from), 0.0, 1.0));
+    };
+    if (code < 16) {
+        const double edges[4] = {-u - v, u - v, u + v, v - u};
+        for (int bit = 0; bit < 4; ++bit)
+            if (code & (1 << bit)) band(edges[bit], reach);
+    } else {
+        const double corners[4] = {-v, u, v, -u};
+        for (int bit = 0; bit < 4; ++bit)
+            if ((code - 16) & (1 << bit)) band(corners[bit], 0.3 + reach);
+    }
+    return cover;
+}
+
+// A 64 x 32 border of the neighbours' land: as 8-bit alpha values, or as a 16-bit mask of the key
+// and the marker (where the land's tile shows), or as a 16-bit shore drawing of sand and foam on the
+// key.
+enum class SampleBorderKind { Alpha8, Mask16, Shore16 };
+
+SamplePicture SampleLandBorder(int code, int variant, SampleBorderKind kind) {
+    SamplePicture p;
+    p.width = 64;
+    p.height = 32;
+    p.pixels.resize(64 * 32);
+    const double reach = 0.15 + 0.1 * variant;
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+            const double cover = SampleBorderCover(code, x, y, reach);
+            uint8_t& out = p.pixels[static_cast<size_t>(y) * 64 + x];
+            if (kind == SampleBorderKind::Alpha8)
+                out = static_cast<uint8_t>(std::lround(cover * 255));
+            else if (kind == SampleBorderKind::Mask16)
+                out = cover >= 0.5 ? kSampleMarker : kSampleTransparent;
+            else
+                out = cover >= 0.55 ? kSampleSand : cover >= 0.35 ? kSampleFoam : kSampleTransparent;
+        }
+    return p;
+}
+
 bool SampleWriteBorders(const std::string& path, const std::string& variant, std::string& error) {
     std::vector<SampleRecord> records;
+    // The 16-bit borders of the hills at a few codes: a marker triangle with the name.
     for (int code : {1, 2, 15, 17, 20}) {
-        char eight[16], sixteen[16];
-        std::snprintf(eight, sizeof eight, "NE_%02d_00", code);
-        std::snprintf(sixteen, sizeof sixteen, "HU_%02d_00", code);
-        const int32_t height = variant == "Border64x33" && code == 20 ? 33 : 32;
-        records.push_back({std::string(eight) + ".PNG", SampleBorder(eight, height), false});
-        records.push_back({std::string(sixteen) + ".PNG", SampleBorder(sixteen, 32), true});
+        char name[16];
+        std::snprintf(name, sizeof name, "HU_%02d_00", code);
+        records.push_back({std::string(name) + ".PNG", SampleBorder(name, 32), true});
+    }
+    // Every drawn code (16 and 0 mean none): the water's shores with one to three variants, the
+    // land masks with one or two, 8-bit alpha where the code's pattern is below 8, 16-bit masks
+    // above.
+    for (int code = 1; code < 32; ++code) {
+        if (code == 16) continue;
+        for (int v = 0; v < 1 + code % 3; ++v) {
+            char name[16];
+            std::snprintf(name, sizeof name, "WA_%02d_%02d", code, v);
+            records.push_back(
+                {std::string(name) + ".PNG", SampleLandBorder(code, v, SampleBorderKind::Shore16), true});
+        }
+        const bool alpha = code % 16 < 8;
+        for (int v = 0; v < 1 + code % 2; ++v) {
+            char name[16];
+            std::snprintf(name, sizeof name, "NE_%02d_%02d", code, v);
+            SamplePicture picture =
+                SampleLandBorder(code, v, alpha ? SampleBorderKind::Alpha8 : SampleBorderKind::Mask16);
+            if (variant == "Border64x33" && code == 20 && v == 0) {
+                picture.height = 33;
+                picture.pixels.resize(64 * 33, kSampleTransparent);
+            }
+            records.push_back({std::string(name) + ".PNG", std::move(picture), !alpha});
+        }
     }
     return SampleWriteRecords(path, records, error);
 }
@@ -230,7 +311,7 @@ bool SampleWriteBuildingIcons(const std::string& path, std::string& error) {
 const uint8_t* SampleImgsPalette() {
     static const std::array<uint8_t, 1024> palette = [] {
         std::array<uint8_t, 1024> p{};
-        const uint8_t fixed[][3] = {{255, 0, 255}, {255, 255, 255}, {0, 0, 0}, {255, 255, 128}};
+        const uint8_t fixed[][3] = {{255, 0, 255}, {255, 255, 255}, {0, 0, 0}, {128, 255, 255}};
         const uint8_t bodies[kSampleBodyCount][3] = {
             {160, 40, 40}, {40, 120, 40}, {40, 60, 160}, {150, 110, 30}, {110, 40, 140}, {30, 130, 130},
             {170, 90, 60}, {90, 90, 90},  {60, 100, 30}, {130, 60, 90},  {50, 80, 120},  {120, 120, 40},
@@ -241,6 +322,10 @@ const uint8_t* SampleImgsPalette() {
         for (int i = 0; i < kSampleBodyCount; ++i)
             for (int k = 0; k < 3; ++k)
                 p[4 * (kSampleFirstBody + i) + k] = bodies[i][k];
+        const uint8_t shore[2][3] = {{214, 190, 128}, {236, 244, 250}};
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 3; ++k)
+                p[4 * (kSampleSand + i) + k] = shore[i][k];
         return p;
     }();
     return palette.data();

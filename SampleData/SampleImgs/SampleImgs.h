@@ -23,8 +23,9 @@ struct SampleImgsVariant {
 };
 
 // The palette of every sample picture: 256 entries of red, green, blue and an unused byte. Index 0
-// (255, 0, 255) is transparent, 1 white, 2 black, 3 the border marker (255, 255, 128); the body
-// colours follow.
+// (255, 0, 255) is transparent (the colour key 0xFF00FF), 1 white, 2 black, 3 the border marker
+// (128, 255, 255), whose 0xBBGGRR value is 0xFFFF80; the twelve body colours follow, then the sand and
+// foam of the shores.
 const uint8_t* SampleImgsPalette();
 // The picture of a name at a size (at least 18 high and wide enough for the name; smaller sizes
 // grow): its body colour comes from the name.

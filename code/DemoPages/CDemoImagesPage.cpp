@@ -90,7 +90,8 @@ std::unique_ptr<CDemoImagesPage> CDemoImagesPage::Create(const std::string& imgs
     for (const std::string& name : sorted) {
         CGroundTiles::Tile tile;
         int number = 0;
-        if (name.size() == 5 && std::sscanf(name.c_str() + 3, "%2d", &number) == 1 &&
+        // The first tile of each terrain set: the page has room for one row of them.
+        if (name.size() == 5 && std::sscanf(name.c_str() + 3, "%2d", &number) == 1 && number == 0 &&
             library->GetGroundTiles()->GetTile(name.substr(0, 2).c_str(), number, tile))
             page->Place("tile " + name, std::make_unique<DemoTileImage>(tile));
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The "images" page: the image library opened over a game's images folder, drawn through the
 // renderer of the presentation manager: the still of every image pack beside its mirror, the three
-// frames of an animation, an image of several pieces with its mirror, and the ground tiles.
+// frames of an animation, an image of several pieces with its mirror, and the first ground tile of each
+// terrain set.
 #include "Display2/IKyImage2.h"
 #include "KyBase/KyGeometry.h"
 

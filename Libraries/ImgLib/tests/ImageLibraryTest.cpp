@@ -82,9 +82,10 @@ TEST_F(ImageLibraryTest, OpensEverySlotOfTheSampleAndOnlyOnce) {
     EXPECT_EQ(library->GetPack(kImageSlotCount), nullptr);
     EXPECT_EQ(library->GetIsoUnit()->GetPath(), Imgs() + "/IsoUnit.ff");
     ASSERT_TRUE(library->GetGroundTiles());
-    EXPECT_EQ(library->GetGroundTiles()->GetCount(), 5u);
+    // 15 land tiles and the still water; 5 hill borders, 60 shores and 46 land masks.
+    EXPECT_EQ(library->GetGroundTiles()->GetCount(), 16u);
     ASSERT_TRUE(library->GetBorderTiles());
-    EXPECT_EQ(library->GetBorderTiles()->GetCount(), 10u);
+    EXPECT_EQ(library->GetBorderTiles()->GetCount(), 111u);
 
     // A second library is refused and the first stays.
     EXPECT_FALSE(ImageLibraryCreate(Imgs().c_str(), true, nullptr, &failed));
@@ -140,7 +141,7 @@ TEST_F(ImageLibraryTest, TheWaterSwitchRefiltersTheGroundTilesOnlyWhenItChanges)
     std::filesystem::rename(Imgs() + "/Ground.ff", moved);
     EXPECT_TRUE(library->SetAnimatedWater(true));
     std::filesystem::rename(moved, Imgs() + "/Ground.ff");
-    EXPECT_EQ(tiles->GetCount(), 4u);
+    EXPECT_EQ(tiles->GetCount(), 15u);
 
     EXPECT_TRUE(library->SetAnimatedWater(false));
     EXPECT_FALSE(library->IsAnimatedWater());

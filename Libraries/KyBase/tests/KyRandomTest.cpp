@@ -248,3 +248,21 @@ TEST(KyRandomModulo, ASetStateDrawsWhatFollowedItsDraws) {
         }
     }
 }
+
+// A generator of one's own draws the process-wide sequence of its seed, side by side with it and
+// with a second own generator, and moves neither.
+TEST(KyRandomModulo, AnOwnGeneratorDrawsTheSeedsSequenceAndMovesNoOther) {
+    SeedRandomModulo(61234);
+    const std::vector<uint32_t> reference = ModuloDraws(500);
+    SeedRandomModulo(9);
+    const R250Model before = R250Model::FromEngine();
+    CKyModuloRandom own(61234);
+    CKyModuloRandom other(61234);
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(own.Next(), reference[i]) << i;
+        EXPECT_EQ(other.Below(10), reference[i] % 10) << i;
+    }
+    EXPECT_EQ(own.Below(0), 0u);
+    EXPECT_EQ(GetRandomModuloState(), (RandomModuloState{9, 0}));
+    EXPECT_EQ(R250Model::FromEngine(), before);
+}

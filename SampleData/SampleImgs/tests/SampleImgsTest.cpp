@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -106,15 +107,31 @@ TEST_F(SampleImgsTest, TheImagePacksHoldAStillAManyPieceImageAndTheirOwnPictures
     }
 }
 
+// The border names, sorted: hill borders at five codes; for every code 1 to 31 but 16, shores of
+// the water in one to three variants (1 + code mod 3) and land masks in one or two (1 + code mod 2).
+std::vector<std::string> SampleBorderNames() {
+    std::vector<std::string> names = {"HU_01_00.PNG", "HU_02_00.PNG", "HU_15_00.PNG", "HU_17_00.PNG",
+                                      "HU_20_00.PNG"};
+    for (const char* set : {"NE", "WA"})
+        for (int code = 1; code < 32; ++code)
+            for (int v = 0; code != 16 && v < 1 + code % (set[0] == 'N' ? 2 : 3); ++v) {
+                char name[16];
+                std::snprintf(name, sizeof name, "%s_%02d_%02d.PNG", set, code, v);
+                names.push_back(name);
+            }
+    return names;
+}
+
 TEST_F(SampleImgsTest, TheRecordPacksHoldTheirPngRecords) {
     struct {
         const char* file;
         std::vector<std::string> records; // as the database keeps them, upper-cased and sorted
     } const cases[] = {
-        {"Ground.ff", {"BL_00.PNG", "HU_00.PNG", "NE_00.PNG", "NE_01.PNG", "WA_00.PNG"}},
-        {"GrBorder.ff",
-         {"HU_01_00.PNG", "HU_02_00.PNG", "HU_15_00.PNG", "HU_17_00.PNG", "HU_20_00.PNG", "NE_01_00.PNG",
-          "NE_02_00.PNG", "NE_15_00.PNG", "NE_17_00.PNG", "NE_20_00.PNG"}},
+        {"Ground.ff",
+         {"BL_00.PNG", "BL_01.PNG", "DW_00.PNG", "DW_01.PNG", "DW_02.PNG", "HE_00.PNG", "HE_01.PNG",
+          "HU_00.PNG", "HU_01.PNG", "HU_02.PNG", "NE_00.PNG", "NE_01.PNG", "NE_02.PNG", "UN_00.PNG",
+          "UN_01.PNG", "WA_00.PNG"}},
+        {"GrBorder.ff", SampleBorderNames()},
         {"Faces.ff",
          {"G000RR0001LORD1.PNG", "G000UU0020FACE.PNG", "G000UU0020FACEB.PNG", "G000UU0020FACES.PNG",
           "MASKDEADL.PNG", "MASKDEADS.PNG"}},

@@ -77,8 +77,15 @@ TEST_F(DemoImagesPageTest, StillsMirrorsFramesAndTilesAsDrawnByTheSample) {
     std::string error;
     std::unique_ptr<CDemoImagesPage> page = CDemoImagesPage::Create(m_dir.Path() + "/Imgs", error);
     ASSERT_TRUE(page) << error;
-    // 17 stills with their mirrors, 3 frames, the image of several pieces and its mirror, 5 tiles.
-    ASSERT_EQ(page->GetPictures().size(), 34u + 3 + 2 + 5);
+    // 17 stills with their mirrors, 3 frames, the image of several pieces and its mirror, the first
+    // tile of each of the 7 terrain sets.
+    ASSERT_EQ(page->GetPictures().size(), 34u + 3 + 2 + 7);
+    for (const CDemoImagesPage::Placed& p : page->GetPictures()) {
+        CKyPoint size;
+        p.image->GetSize(&size);
+        ASSERT_LE(p.position.y + size.y, 600) << p.what;
+        ASSERT_LE(p.position.x + size.x, 800) << p.what;
+    }
     page->DrawFrame(*GetPresentationManager()->GetRenderer());
     page->DrawFrame(*GetPresentationManager()->GetRenderer());
     const std::vector<uint8_t> screen = Screen();

@@ -1,0 +1,31 @@
+#pragma once
+// Stand-ins for the application's start-up step that loads the image data and for the game phase,
+// until the application shell exists: the calls they make into the map view, with the same
+// arguments and in the same order.
+#include <cstdint>
+#include <string>
+
+class CGameSettings;
+class IDBenvironment;
+class INorvastObjectMap;
+
+// The image data step: reads "IIsoLay.dbf" of the settings' "ImgData" folder. False with the
+// reader's message when the table does not load.
+bool NorLoadImageData(const CGameSettings& settings, IDBenvironment* env, std::string& error);
+
+// The game phase's share of the map view: its start creates the iso engine for the map's size with a
+// ground indexer over the object map and passes the "ScrollSpeed" setting on; its end (destruction)
+// destroys the engine.
+class CNorPhaseGameStandIn {
+public:
+    CNorPhaseGameStandIn() = default;
+    ~CNorPhaseGameStandIn();
+    CNorPhaseGameStandIn(const CNorPhaseGameStandIn&) = delete;
+    CNorPhaseGameStandIn& operator=(const CNorPhaseGameStandIn&) = delete;
+
+    // False with the reason when the map has no scenario information or the engine is refused.
+    bool Start(const INorvastObjectMap* map, const CGameSettings& settings, std::string& error);
+
+private:
+    bool m_started = false;
+};
