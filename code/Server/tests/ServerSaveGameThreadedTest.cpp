@@ -7,6 +7,7 @@
 #include "Protocol/RequestMsgs.h"
 #include "ScenLib/ScenarioFileHeader.h"
 #include "Server/CScriptedTurnGame.h"
+#include "ScenLib/CNorPlayer.h"
 #include "Server/ServerPlayerEntry.h"
 #include "ServerTestKit.h"
 
@@ -291,6 +292,41 @@ TEST_F(ServerSaveGame, OnlyTheHostSavesAndOnlyIntoTheSaveFolder) {
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->succeeded);
     EXPECT_EQ(none->requestFlag, 2);
+}
+
+// In a hot-seat game any player saves; the requester's record comes first, then the other humans
+// in game, and the records left over stay empty.
+TEST_F(ServerSaveGame, HotSeatSavesHoldEveryHumanRequesterFirst) {
+    const std::string folder = GameDir() + "/SaveGame";
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, true)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    CNorvastID hostPlayer, guestPlayer;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        hostPlayer = logic.FindEntryByNetId(host.GetId())->player;
+        guestPlayer = logic.FindEntryByNetId(guest.GetId())->player;
+    });
+    const std::optional<SavedAnswer> saved = ServerSaveAs(guest, "HotSeat", 4);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->succeeded);
+    EXPECT_EQ(saved->requestFlag, 4);
+
+    SaveSummary block;
+    ASSERT_TRUE(ReadScenarioFileHeader((folder + "/HotSeat.sg").c_str(), nullptr, &block, nullptr, nullptr));
+    std::vector<std::string> names;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        for (const CNorvastID& player : {guestPlayer, hostPlayer})
+            names.push_back(GetPlayer(logic.GetObjectMap(), player)->GetName().c_str());
+    });
+    SaveSummaryPlayer record;
+    ASSERT_TRUE(block.GetPlayer(0, record));
+    EXPECT_EQ(std::string(record.name.c_str()), names[0]);
+    ASSERT_TRUE(block.GetPlayer(1, record));
+    EXPECT_EQ(std::string(record.name.c_str()), names[1]);
+    EXPECT_FALSE(block.GetPlayer(2, record));
+    EXPECT_FALSE(block.GetPlayer(3, record));
 }
 
 } // namespace
