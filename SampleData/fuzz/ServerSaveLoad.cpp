@@ -29,9 +29,10 @@ struct SaveFuzzWorld {
     std::string baseSave;
 };
 
+// Never destroyed: its map would outlive the process's global data, which its units refer to.
 SaveFuzzWorld& SaveFuzz() {
-    static SaveFuzzWorld world;
-    return world;
+    static SaveFuzzWorld* world = new SaveFuzzWorld;
+    return *world;
 }
 
 // What a failed load must leave: the object count, the seats' players and the loaded header.
