@@ -329,4 +329,38 @@ TEST_F(ServerSaveGame, HotSeatSavesHoldEveryHumanRequesterFirst) {
     EXPECT_FALSE(block.GetPlayer(3, record));
 }
 
+// A save that cannot be written answers false and leaves no file behind: a save folder that is a
+// file, and a campaign save (packed by the campaign code, refused here) whose temporary "K2_" save
+// is removed after the game was written into it.
+TEST_F(ServerSaveGame, FailedWritesLeaveNoFileBehind) {
+    const std::string blocked = GameDir() + "/NotAFolder";
+    { std::ofstream create(blocked, std::ios::trunc); }
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    ASSERT_TRUE(ServerSaveStartAlone(rig, host));
+    rig.WithLogic([&](CNorServerLogic& logic) { logic.SetSaveFolder(blocked); });
+    const std::optional<SavedAnswer> saved = ServerSaveAs(host, "Blocked", 5);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->succeeded);
+    EXPECT_EQ(saved->path, blocked + "/Blocked.sg");
+    EXPECT_EQ(saved->requestFlag, 5);
+
+    const std::string folder = GameDir() + "/CampaignSaves";
+    std::filesystem::create_directories(folder);
+    rig.WithLogic([&](CNorServerLogic& logic) { logic.SetSaveFolder(folder); });
+    CSaveGameMsg campaign;
+    campaign.saveName = "Quest";
+    campaign.campaignPath = "Campaign/None.cpn";
+    campaign.campaignValue = 2;
+    const size_t mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(campaign));
+    ASSERT_TRUE(host.PumpUntilClass("CCmdGameSavedMsg", mark));
+    const std::vector<SavedAnswer> answers = SavedAnswers(host, mark);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0].succeeded);
+    EXPECT_EQ(answers[0].path, folder + "/Quest.csg");
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a file is left in the save folder";
+}
+
 } // namespace
