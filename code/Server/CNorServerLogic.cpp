@@ -13,6 +13,7 @@
 #include "Protocol/NetChat.h"
 #include "Protocol/PlayerRequestCheck.h"
 #include "Protocol/RequestMsgs.h"
+#include "ScenLib/ScenarioFileHeader.h"
 #include "ScenLib/CNorEvent.h"
 #include "GlobalData/TRaceType.h"
 #include "ScenLib/CNorPlayer.h"
@@ -428,6 +429,32 @@ void CNorServerLogic::CreateAiPlayers() {
         args.player = player;
         RunAction(ServerActionId::DiploRelationPrev, args);
     }
+}
+
+bool CNorServerLogic::WriteAiState(CStreamBits& stream, const std::vector<CNorvastID>& order) {
+    if (m_aiHandles.empty()) {
+        if (!m_savedAiState) return true;
+        return m_savedAiVersion == int32_t(kScenarioFileVersion) &&
+               stream.Stream(m_savedAiState->GetData(), m_savedAiState->GetSize());
+    }
+    for (const CNorvastID& player : order) {
+        IServerAiHandle* handle = FindAiHandle(player);
+        if (!handle) {
+            // Every seat reads its part on load: one without a computer player writes a fresh one.
+            std::unique_ptr<IServerAiHandle> fresh = MakeComputerPlayer(player);
+            if (!fresh->Stream(stream, int32_t(kScenarioFileVersion))) return false;
+        } else if (!handle->Stream(stream, int32_t(kScenarioFileVersion))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CNorServerLogic::CheckSavedAiState(const CStreamBits& state, int32_t version) {
+    CStreamBits copy(state.GetData(), state.GetSize(), false);
+    for (const ServerPlayerEntry& entry : GetPlayerTable())
+        if (!MakeComputerPlayer(entry.player)->Stream(copy, version)) return false;
+    return true;
 }
 
 std::unique_ptr<IServerAiHandle> CNorServerLogic::MakeComputerPlayer(const CNorvastID& player) {

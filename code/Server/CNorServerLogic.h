@@ -135,6 +135,11 @@ public:
 protected:
     // The computer players of a fresh game: the first turn's player is the table's first.
     void CreateAiPlayers() override;
+    // A save holds each seat's computer player in the order given (the one its load fills the table
+    // in), a kept state not yet handed out as it was read; a load's state must stream for every seat.
+    bool WriteAiState(CStreamBits& stream, const std::vector<CNorvastID>& order) override;
+    bool CheckSavedAiState(const CStreamBits& state, int32_t version) override;
+    bool HasOpenBattle() const override { return m_battles.GetKeptChoice().has_value(); }
 
 private:
     // The deferred turn start waits for the host client's batch; without that host it runs now.

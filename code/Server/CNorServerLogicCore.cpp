@@ -38,6 +38,7 @@
 #include "ScenLib/ScenarioFileHeader.h"
 #include "ScenLib/StackVisitors.h"
 #include "Server/CNorServer.h"
+#include "Server/ServerSaveGame.h"
 #include "Server/ServerRefresh.h"
 
 #include <algorithm>
@@ -266,25 +267,53 @@ void CNorServerLogicCore::RefuseRequest(const CNetMsg& request, uint32_t netId, 
 
 // ---- loading ---------------------------------------------------------------------------------
 
-void CNorServerLogicCore::DropFailedLoad(const char* what, const std::string& error) {
+struct CNorServerLogicCore::LoadBackup {
+    std::unique_ptr<CNorvastScenarioMap> objects;
+    std::vector<CNorvastID> events;
+    std::vector<ServerPlayerEntry> table;
+    std::unique_ptr<SaveSummary> header;
+    int32_t turnOffset = 0;
+    uint32_t randomIndex = 0;
+    uint32_t randomWords[kR250Words] = {};
+    RandomModuloState modulo;
+};
+
+CNorServerLogicCore::LoadBackup CNorServerLogicCore::TakeLoadBackup() {
+    LoadBackup backup;
+    backup.objects = std::move(m_objects);
+    backup.events = m_events;
+    backup.table = m_table;
+    backup.header = std::move(m_loadedHeader);
+    backup.turnOffset = m_turnOffset;
+    GetRandomState(&backup.randomIndex, backup.randomWords);
+    backup.modulo = GetRandomModuloState();
+    return backup;
+}
+
+void CNorServerLogicCore::RestoreLoadBackup(LoadBackup& backup, const char* what, const std::string& error) {
     LogLine(std::string(what) + " failed: " + error);
+    // Without a game before it, the failed load leaves an empty map of its scenario.
     const CNorvastID id = m_objects ? m_objects->GetId() : CNorvastID();
-    m_objects = std::make_unique<CNorvastScenarioMap>(id);
-    m_events.clear();
-    m_table.clear();
+    m_objects = backup.objects ? std::move(backup.objects) : std::make_unique<CNorvastScenarioMap>(id);
+    m_events = std::move(backup.events);
+    m_table = std::move(backup.table);
+    m_loadedHeader = std::move(backup.header);
+    m_turnOffset = backup.turnOffset;
+    SetRandomState(backup.randomIndex, backup.randomWords);
+    SetRandomModuloState(backup.modulo);
 }
 
 bool CNorServerLogicCore::LoadScenarioFromDb(const CNorvastID& scenario, const CNorvastID& campaign,
                                              bool newGame) {
     const std::string folder = (m_gameFolder.empty() ? std::string(".") : m_gameFolder) + "/Scens";
     CNorStreamEnvDB env(scenario, true, folder.c_str());
-    m_loadedHeader.reset();
+    LoadBackup backup = TakeLoadBackup();
     std::string error;
     bool ok = SetupScenario(&env, scenario, campaign, newGame, nullptr, 0x7FFFFFFF, error);
     ok = env.Close() && ok;
     if (!ok) {
         if (error.empty()) error = CoreEnvErrors(env);
-        DropFailedLoad("Loading the scenario from the tables", error);
+        RestoreLoadBackup(backup, "Loading the scenario from the tables", error);
     }
     return ok;
 }
@@ -294,24 +323,29 @@ bool CNorServerLogicCore::LoadGame(const char* path, const CNorvastID& campaign,
     CNorvastID scenario;
     std::unique_ptr<CStreamBits> aiState;
     uint32_t version = 0;
-    if (!path || !ReadScenarioFileHeader(path, &scenario, header.get(), &aiState, &version)) {
-        m_loadedHeader.reset();
-        DropFailedLoad("Loading the game",
-                       std::string("the header of '") + (path ? path : "") + "' is refused");
+    RandomModuloState modulo;
+    std::string why;
+    if (!path || !ReadScenarioFileHeader(path, &scenario, header.get(), &aiState, &version, &modulo))
+        why = std::string("the header of '") + (path ? path : "") + "' is refused";
+    else if (!CheckSaveSummary(*header, why))
+        why = std::string("the header of '") + path + "' is refused: " + why;
+    if (!why.empty()) {
+        LogLine("Loading the game failed: " + why);
         return false;
     }
+    // A file without computer players' state (a scenario file) gives the players fresh ones.
+    if (aiState && aiState->GetSize() == 0) aiState.reset();
+    LoadBackup backup = TakeLoadBackup();
     if (newGame && random) {
         uint32_t index = 0;
         uint32_t words[kR250Words];
-        R250GetState(&index, words);
+        GetRandomState(&index, words);
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         index = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % kR250Words);
-        R250SetState(index, words);
-    } else if (!newGame && !random) {
-        uint32_t words[kR250Words];
-        for (int i = 0; i < kR250Words; ++i)
-            words[i] = uint32_t(header->GetInt(SaveSummary::kRandomWords + 4 * i));
-        R250SetState(uint32_t(header->GetInt(SaveSummary::kRandomPosition)), words);
+        SetRandomState(index, words);
+    } else if (!newGame && !random && !RestoreRandomState(*header, modulo)) {
+        RestoreLoadBackup(backup, "Loading the game", "the random state is refused");
+        return false;
     }
     // A scenario file started anew has no player records to honour.
     m_loadedHeader = newGame ? nullptr : std::move(header);
@@ -320,7 +354,7 @@ bool CNorServerLogicCore::LoadGame(const char* path, const CNorvastID& campaign,
     bool ok = SetupScenario(&env, scenario, campaign, newGame, std::move(aiState), int32_t(version), error);
     if (!ok) {
         if (error.empty()) error = CoreEnvErrors(env);
-        DropFailedLoad("Loading the game", error);
+        RestoreLoadBackup(backup, "Loading the game", error);
     }
     return ok;
 }
@@ -380,6 +414,10 @@ bool CNorServerLogicCore::SetupScenario(INorvastStreamEnv* env, const CNorvastID
         for (iterator_omap it(m_objects.get(), kIdTypePlayer); !it.IsEnd(); it.Next())
             RefreshPlayerFog(m_objects.get(), *it.GetId());
     }
+    if (savedAiState && !CheckSavedAiState(*savedAiState, aiStateVersion)) {
+        error = "the computer players' state does not load";
+        return false;
+    }
     FillPlayerTable();
     // What the load changed is the scenario as the players first receive it.
     m_objects->ResetChanges();
@@ -387,27 +425,38 @@ bool CNorServerLogicCore::SetupScenario(INorvastStreamEnv* env, const CNorvastID
     return true;
 }
 
-void CNorServerLogicCore::FillPlayerTable() {
-    m_table.clear();
-    const CScenarioInfo* info = GetScenarioInfo(m_objects.get());
+std::vector<CNorvastID> CNorServerLogicCore::TableOrderOf(const SaveSummary* header) const {
+    const CScenarioInfo* info = m_objects ? GetScenarioInfo(m_objects.get()) : nullptr;
     KyVector<LRaceCategory> races;
     if (info) info->GetRaces(races);
     std::vector<LRaceCategory> order(races.begin(), races.end());
-    if (m_loadedHeader) {
+    if (header) {
         const CGlobalData* globals = GlobalDataGet();
         const auto* table = globals ? globals->GetEnumTable<LRaceCategory>() : nullptr;
         std::vector<LRaceCategory> humans;
         for (int32_t i = 0; i < SaveSummary::kMaxPlayers; ++i) {
             SaveSummaryPlayer record;
-            if (!m_loadedHeader->GetPlayer(i, record)) break;
+            if (!header->GetPlayer(i, record)) break;
             const LRaceCategory race = table ? table->Find(record.race) : LRaceCategory();
             if (race.IsResolved()) humans.push_back(race);
         }
         order = HumanRacesFirst(order, humans);
     }
+    std::vector<CNorvastID> players;
     for (const LRaceCategory& race : order) {
-        const CNorPlayer* player = FindPlayerByRace(race, m_objects.get());
-        if (!player || FindEntryByRace(race)) continue;
+        const CNorPlayer* player = m_objects ? FindPlayerByRace(race, m_objects.get()) : nullptr;
+        if (player && std::find(players.begin(), players.end(), player->GetId()) == players.end())
+            players.push_back(player->GetId());
+    }
+    return players;
+}
+
+void CNorServerLogicCore::FillPlayerTable() {
+    m_table.clear();
+    for (const CNorvastID& id : TableOrderOf(m_loadedHeader.get())) {
+        const CNorPlayer* player = GetPlayer(m_objects.get(), id);
+        if (!player) continue;
+        const LRaceCategory race = player->GetRaceCategory();
         ServerPlayerEntry entry;
         entry.player = player->GetId();
         entry.race = race;
@@ -720,9 +769,8 @@ bool CNorServerLogicCore::OnKickOut(const CReqKickOutPlayerMsg* msg, uint32_t fr
     return true;
 }
 
-// Saving comes with the save and load of running games; until then the request is ignored.
-bool CNorServerLogicCore::OnSaveGame(const CSaveGameMsg*, uint32_t) {
-    return false;
+bool CNorServerLogicCore::OnSaveGame(const CSaveGameMsg* msg, uint32_t from) {
+    return SaveGame(msg->saveName, msg->flag, msg->campaignPath, msg->campaignValue, from);
 }
 
 bool CNorServerLogicCore::OnReqVersion(const CMenusReqVersionMsg*, uint32_t from) {

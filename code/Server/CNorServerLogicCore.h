@@ -75,10 +75,22 @@ public:
     virtual void SendSystemChatLine() = 0;
 
     // The two loads: from the scenario tables of the game folder, or from a save or scenario file.
-    // False, with the reason in "Kelvorn.log", when the scenario cannot be prepared; the map and the
-    // player table are then empty.
+    // False, with the reason in "Kelvorn.log", when the scenario cannot be prepared; the running
+    // game (map, events, player table, loaded header, random generators) is then as it was.
+    // `random` is the "Random" setting: a new game with it moves the generator's position, a loaded
+    // game without it draws on as the saved one would have.
     bool LoadScenarioFromDb(const CNorvastID& scenario, const CNorvastID& campaign, bool newGame);
     bool LoadGame(const char* path, const CNorvastID& campaign, bool newGame, bool random);
+    // Saves the running game for the requester and answers him with `CCmdGameSavedMsg` (whether the
+    // file was written, its path, `flag`). Outside a hot-seat game only the host may save: anyone
+    // else gets false and nothing is sent. A save while a battle waits for a choice writes nothing
+    // and answers false. With a campaign file the game goes into a campaign save (WriteCampaignSave)
+    // through a temporary file of the save folder, which is gone afterwards whatever happened.
+    bool SaveGame(const std::string& name, uint8_t flag, const std::string& campaignFile,
+                  int32_t campaignIndex, uint32_t requester);
+    // Where saves go; by default the game folder's "SaveGame".
+    void SetSaveFolder(const std::string& folder) { m_saveFolder = folder; }
+    std::string GetSaveFolder() const;
     // Prepares the scenario the environment holds; the reason of a failure in `error`.
     bool SetupScenario(INorvastStreamEnv* env, const CNorvastID& scenario, const CNorvastID& campaign,
                        bool newGame, std::unique_ptr<CStreamBits> savedAiState, int32_t aiStateVersion,
@@ -155,8 +167,21 @@ protected:
     CNetMsgMap* GetMessageMap() const { return m_messageMap.get(); }
     // Writes a line to "Kelvorn.log".
     void LogLine(const std::string& line);
-    // Empties the map and the table after a failed load and logs why.
-    void DropFailedLoad(const char* what, const std::string& error);
+    // The seats' players in the order a load of a game with this header fills the table (the
+    // scenario's races, the header's human races first); every scenario race once.
+    std::vector<CNorvastID> TableOrderOf(const SaveSummary* header) const;
+    // Writes the computer players' state in the given players' order; false when it cannot.
+    virtual bool WriteAiState(CStreamBits&, const std::vector<CNorvastID>&) { return true; }
+    // Whether a loaded computer players' state streams for every seat of the table just filled.
+    virtual bool CheckSavedAiState(const CStreamBits&, int32_t) { return true; }
+    // Whether a battle waits for a player's choice (it lives in memory only, so no save holds it).
+    virtual bool HasOpenBattle() const { return false; }
+    // Packs the save at `savePath` into the campaign save "<save folder>/<name>.csg" of the campaign
+    // package `campaignFile`, starting at `campaignIndex`; false when that fails. The caller removes
+    // the save afterwards.
+    virtual bool WriteCampaignSave(const std::string&, const std::string&, const std::string&, int32_t) {
+        return false;
+    }
 
     // Whether a request from `netId` for `player` passes the request check (the host-only settings
     // and the kick-out come from the host alone). A refused request changes nothing: its sender alone
@@ -188,6 +213,11 @@ private:
     bool OnReqVersion(const CMenusReqVersionMsg* msg, uint32_t from);
 
     void FillPlayerTable();
+    // What a failed load must give back; taken before the load changes anything.
+    struct LoadBackup;
+    LoadBackup TakeLoadBackup();
+    void RestoreLoadBackup(LoadBackup& backup, const char* what, const std::string& error);
+    bool WriteSaveFile(const std::string& path, uint32_t requester);
     void GiveStartCash();
     bool ReadObjects(INorvastStreamEnv* env, std::string& error);
     void FreeEntry(ServerPlayerEntry& entry);
@@ -206,6 +236,7 @@ private:
     int32_t m_turnOffset = 0;
     std::unique_ptr<std::map<uint32_t, std::string>> m_joinNames;
     std::string m_gameFolder;
+    std::string m_saveFolder;
     std::unique_ptr<CLogFile> m_log;
     std::set<uint32_t> m_joined;
 };

@@ -6,6 +6,7 @@
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
 #include "BattleRecord/CBattleState.h"
+#include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/RequestMsgs.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
@@ -17,6 +18,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -205,6 +208,40 @@ TEST_F(ServerBattles, HumanLeavingMidBattleLetsTheComputerFinish) {
     }
     EXPECT_FALSE(waiting);
     EXPECT_NE(game.StackExists(game.human), game.StackExists(game.neutral));
+}
+
+// A battle lives in memory only: a save while it waits for the human writes nothing, answers false
+// and leaves the battle and the objects as they were.
+TEST_F(ServerBattles, SaveWhileTheBattleWaitsIsRefused) {
+    BattleGame game(GameDir());
+    ASSERT_TRUE(game.started);
+    ASSERT_TRUE(game.Start());
+    const std::optional<CServerBattles::KeptChoice> kept = game.Kept();
+    ASSERT_TRUE(kept);
+    const std::vector<std::string> records = game.rig.ModelRecords();
+    std::string folder;
+    game.rig.WithLogic([&](CNorServerLogic& logic) { folder = logic.GetSaveFolder(); });
+
+    CSaveGameMsg save;
+    save.saveName = "InBattle";
+    save.flag = 3;
+    const size_t mark = game.host.GetReceived().size();
+    ASSERT_TRUE(game.host.Send(save));
+    ASSERT_TRUE(game.host.PumpUntilClass("CCmdGameSavedMsg", mark));
+    const auto& received = game.host.GetReceived();
+    const auto it = std::find_if(received.begin() + std::ptrdiff_t(mark), received.end(),
+                                 [](const auto& r) { return r.className == CCmdGameSavedMsg::kWireName; });
+    ASSERT_NE(it, received.end());
+    CCmdGameSavedMsg answer;
+    CStreamBits stream(it->frame.data(), int32_t(it->frame.size()), false);
+    ASSERT_TRUE(StreamNetMsg(answer, stream));
+    EXPECT_FALSE(answer.succeeded);
+    EXPECT_EQ(answer.requestFlag, 3);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/InBattle.sg"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/InBattle.sg.tmp"));
+    ASSERT_TRUE(game.Kept());
+    EXPECT_TRUE(game.Kept()->battle == kept->battle);
+    EXPECT_EQ(game.rig.ModelRecords(), records);
 }
 
 // The guest's heretic stack against the neutral one, the guest answering over TCP until the end.
