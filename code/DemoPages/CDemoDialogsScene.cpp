@@ -19,28 +19,28 @@ namespace {
 constexpr const char* kDemoDialog = "DLG_DEMO";
 
 // The keywords of the script's control kinds, shown in the dialog's lists.
-constexpr const char* kDemoKinds[] = {"BUTTON", "BUTTONSD", "EDIT", "LBOX", "TLBOX",  "IMAGE",
-                                      "RADIO",  "SCROLL",   "SPIN", "TEXT", "TOGGLE", "TOGGLESD"};
-constexpr int kDemoKindCount = static_cast<int>(sizeof(kDemoKinds) / sizeof(kDemoKinds[0]));
+constexpr const char* kDemoDialogKinds[] = {"BUTTON", "BUTTONSD", "EDIT", "LBOX", "TLBOX",  "IMAGE",
+                                            "RADIO",  "SCROLL",   "SPIN", "TEXT", "TOGGLE", "TOGGLESD"};
+constexpr int kDemoDialogKindCount = static_cast<int>(sizeof(kDemoDialogKinds) / sizeof(kDemoDialogKinds[0]));
 
 // Fills the dialog's lists, spin button and edit box, so the page shows them with content.
 void FillDemoDialog(CDialogInterf* dialog) {
     const auto textSource = MakeFunctorFn<CListBoxDisplayText::TextSource>([](b_s& text, bool, int line) {
-        if (line >= 0 && line < kDemoKindCount) text = kDemoKinds[line];
+        if (line >= 0 && line < kDemoDialogKindCount) text = kDemoDialogKinds[line];
     });
     if (CListBoxInterf* list = SetupListBoxText(dialog, "LST_TEXTS", textSource, true, kDemoDialog)) {
-        list->SetElementCount(kDemoKindCount);
+        list->SetElementCount(kDemoDialogKindCount);
         list->SetSelectedIndex(0);
     }
     const auto composer = MakeFunctorFn<CListBoxDisplaySurface::Composer>(
         [](LBoxImageList& images, const CKyRect& area, int line, bool selected) {
-            if (line < 0 || line >= kDemoKindCount) return;
+            if (line < 0 || line >= kDemoDialogKindCount) return;
             const CKyRect outline(0, 0, area.Width(), area.Height());
-            AddTextWithOutline(images, outline, kDemoKinds[line],
+            AddTextWithOutline(images, outline, kDemoDialogKinds[line],
                                CKyRect(2, 2, area.Width() - 2, area.Height() - 2), selected, 0xFFFF00);
         });
     if (CListBoxInterf* list = SetupListBoxSurface(dialog, "LST_PICTURES", composer, kDemoDialog)) {
-        list->SetElementCount(kDemoKindCount);
+        list->SetElementCount(kDemoDialogKindCount);
         list->SetSelectedIndex(2);
     }
     if (auto* spin = FindControl<CSpinButtonInterf>(dialog, "SPN_COUNT")) {
