@@ -596,6 +596,7 @@ void CNorServerLogic::PlayerEntersGame(uint32_t netId, bool isHost) {
     const CNorvastID player = entry->player;
     CNorServer* server = GetServer();
     SetUpNewGame(player, isHost, turn);
+    PlaceImportedLeader(player);
 
     CNewScenarioMsg scenario;
     scenario.scenario = map->GetId();
