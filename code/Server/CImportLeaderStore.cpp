@@ -154,12 +154,16 @@ bool CImportLeaderStore::MakeRoom(INorvastObjectMap& map, const CNorvastID& stac
         stack = GetStack(&map, stackId);
         capital = GetFortification(&map, capitalId);
         if (!stack || !capital) return false;
-        if (stack->GetGroup().GetUnitIdByIndex(j) == stack->GetLeader()) ++j;
+        // The next place that holds a unit other than the leader.
+        while (j < CNorUnitGroup::kPlaceCount &&
+               (stack->GetGroup().GetUnitIdByPosition(j).IsEmpty() ||
+                stack->GetGroup().GetUnitIdByPosition(j) == stack->GetLeader()))
+            ++j;
         int32_t place = 0;
         while (place < CNorUnitGroup::kPlaceCount &&
                !capital->GetGroup().GetUnitIdByPosition(place).IsEmpty())
             ++place;
-        // No free garrison place left, or a stack position past the group: refused.
+        // No free garrison place left, or no unit left to move: refused.
         if (j >= CNorUnitGroup::kPlaceCount || place >= CNorUnitGroup::kPlaceCount) return false;
         if (!VisitorSwapUnitPosition(j, stackId, place, capitalId, &map, kVisitorApply)) return false;
         ++j;

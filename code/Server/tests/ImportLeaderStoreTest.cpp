@@ -177,4 +177,119 @@ TEST_F(ImportLeaderStoreTest, ALeaderWithoutACapitalStackGetsAStackOfHisOwn) {
               garrison);
 }
 
+// The capital's stack of a leader and five soldiers, and a garrison with one free place; the
+// experience of each unit as given (the leader's first, then the soldiers', then the garrison's).
+class ImportRoomTest : public ImportLeaderStoreTest {
+protected:
+    void BuildCapital(const std::vector<int32_t>& stackXp, const std::vector<int32_t>& garrisonXp) {
+        const CNorvastID old = Capital()->GetVisitingStack();
+        if (!old.IsEmpty()) {
+            ASSERT_TRUE(VisitorEraseStack(old, m_map.get(), kVisitorApply));
+        }
+        ASSERT_TRUE(VisitorCreateStackInside(IdOf(kHumanLeader), CapitalId(), 1, m_map.get(), kVisitorApply));
+        stack = Capital()->GetVisitingStack();
+        ASSERT_TRUE(VisitorForceUnitMax(stack, CNorUnitGroup::kPlaceCount, m_map.get(), kVisitorApply));
+        const auto fill = [&](const CNorvastID& holder, const CNorUnitGroup& group) {
+            for (int32_t place = 0; place < CNorUnitGroup::kPlaceCount; ++place)
+                if (group.GetUnitIdByPosition(place).IsEmpty() && group.FreeCapacity(m_map.get()) > 0) {
+                    if (&group == &Capital()->GetGroup() && group.FreeCapacity(m_map.get()) == 1) break;
+                    ASSERT_TRUE(VisitorAddUnitToGroup(IdOf(kHumanSoldier), holder, place, 1, false,
+                                                      m_map.get(), kVisitorApply));
+                }
+        };
+        // The garrison holds soldiers only: its guardian never leaves.
+        ASSERT_TRUE(ClearUnitGroup(CapitalId(), Capital()->GetGroup(), m_map.get()));
+        ASSERT_NO_FATAL_FAILURE(fill(stack, GetStack(m_map.get(), stack)->GetGroup()));
+        ASSERT_NO_FATAL_FAILURE(fill(CapitalId(), Capital()->GetGroup()));
+        ASSERT_EQ(GetStack(m_map.get(), stack)->GetGroup().GetUnitCount(), 6);
+        ASSERT_EQ(Capital()->GetGroup().FreeCapacity(m_map.get()), 1);
+        ASSERT_EQ(Capital()->GetGroup().GetUnitCount(), int32_t(garrisonXp.size()));
+        // The leader first, then the soldiers in list order.
+        std::vector<CNorvastID> units = {GetStack(m_map.get(), stack)->GetLeader()};
+        for (const CNorvastID& unit : GetStack(m_map.get(), stack)->GetGroup().GetUnits())
+            if (unit != units.front()) units.push_back(unit);
+        for (size_t i = 0; i < units.size(); ++i)
+            ASSERT_TRUE(VisitorChangeUnitXP(units[i], stackXp.at(i), m_map.get(), kVisitorApply));
+        const KyVector<CNorvastID>& garrison = Capital()->GetGroup().GetUnits();
+        for (size_t i = 0; i < garrison.size(); ++i)
+            ASSERT_TRUE(VisitorChangeUnitXP(garrison[i], garrisonXp.at(i), m_map.get(), kVisitorApply));
+    }
+    // The units of both groups with experience 0.
+    std::vector<CNorvastID> Unseasoned() const {
+        std::vector<CNorvastID> ids;
+        for (const CNorUnitGroup* group :
+             {static_cast<const CNorUnitGroup*>(&GetStack(m_map.get(), stack)->GetGroup()),
+              static_cast<const CNorUnitGroup*>(&Capital()->GetGroup())})
+            for (const CNorvastID& unit : group->GetUnits())
+                if (GetUnit(m_map.get(), unit)->GetExperience() == 0) ids.push_back(unit);
+        return ids;
+    }
+
+    CNorvastID stack;
+};
+
+// Six units, an allowance of 2 and one free garrison place: the two least experienced units of
+// both groups leave the game, and the stack keeps the new leader and two units.
+TEST_F(ImportRoomTest, TheLeastExperiencedLeaveAndTheRestMoveToTheGarrison) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> stackXp;
+        std::vector<int32_t> garrisonXp;
+    };
+    const Case cases[] = {
+        {"both from the garrison", {9, 5, 5, 5, 5, 5}, {0, 0, 7, 7, 7}},
+        {"both from the stack", {9, 0, 5, 5, 0, 5}, {7, 7, 7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_map = s_world->SampleScenario();
+        ASSERT_NO_FATAL_FAILURE(BuildCapital(c.stackXp, c.garrisonXp));
+        const std::vector<CNorvastID> leaving = Unseasoned();
+        ASSERT_EQ(leaving.size(), 2u);
+        std::string error;
+        auto store = CImportLeaderStore::FromMessage(ValidLeader(), error);
+        ASSERT_NE(store, nullptr) << error;
+        ASSERT_TRUE(store->Place(Player(1), *m_map));
+        for (const CNorvastID& unit : leaving)
+            EXPECT_EQ(GetUnit(m_map.get(), unit), nullptr);
+        const CNorStack* held = GetStack(m_map.get(), Capital()->GetVisitingStack());
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->GetGroup().GetUnitCount(), 3);
+        EXPECT_EQ(Capital()->GetGroup().GetUnitCount(), 6);
+        EXPECT_STREQ(GetUnit(m_map.get(), held->GetLeader())->GetName(), "Aldric the Bold");
+    }
+}
+
+// A removal the stack refuses (its living leader among the least experienced, while others stay
+// with him) fails the placement before anything is kept.
+TEST_F(ImportRoomTest, APlacementBoundToFailLeavesTheCapitalAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(BuildCapital({0, 5, 5, 5, 5, 5}, {0, 7, 7, 7, 7}));
+    std::string error;
+    auto store = CImportLeaderStore::FromMessage(ValidLeader(), error);
+    ASSERT_NE(store, nullptr) << error;
+    const std::vector<std::string> before = ObjectRecordSet(*m_map);
+    EXPECT_FALSE(store->Place(Player(1), *m_map));
+    EXPECT_EQ(ObjectRecordSet(*m_map), before);
+}
+
+// A scenario item in the slot is taken off (it stays in the inventory) for the imported one.
+TEST_F(ImportRoomTest, AnItemInTheSlotMakesWayForTheImportedOne) {
+    ASSERT_NO_FATAL_FAILURE(BuildCapital({9, 5, 5, 5, 5, 5}, {0, 0, 7, 7, 7}));
+    const CNorvastID stackId = stack;
+    ASSERT_TRUE(VisitorCreateItem(stackId, IdOf(kImportArmor), m_map.get(), kVisitorApply));
+    const CNorvastID scenarioArmor = GetStack(m_map.get(), stackId)->GetInventory().GetItems().back();
+    ASSERT_TRUE(VisitorEquipItem(stackId, scenarioArmor, 4, m_map.get(), kVisitorApply));
+    std::string error;
+    CImportLeaderMsg msg = ValidLeader();
+    auto store = CImportLeaderStore::FromMessage(msg, error);
+    ASSERT_NE(store, nullptr) << error;
+    ASSERT_TRUE(store->Place(Player(1), *m_map));
+    const CNorStack* held = GetStack(m_map.get(), stackId);
+    const CNorvastID worn = held->GetSlot(4);
+    EXPECT_NE(worn, scenarioArmor);
+    EXPECT_EQ(GetItem(m_map.get(), worn)->GetItemType(), IdOf(kImportArmor));
+    const KyVector<CNorvastID>& inventory = held->GetInventory().GetItems();
+    EXPECT_NE(std::find(inventory.begin(), inventory.end(), scenarioArmor), inventory.end());
+}
+
 } // namespace
