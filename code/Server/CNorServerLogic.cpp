@@ -37,6 +37,7 @@
 #include "Server/EventMgr/StackMoveBuilders.h"
 #include "Server/MoveActionOperations.h"
 #include "Server/ServerActions.h"
+#include "Server/ServerCheatCodes.h"
 #include "Server/ServerGameSetUp.h"
 #include "Server/ServerInterfTexts.h"
 #include "Server/ServerRefresh.h"
@@ -268,13 +269,30 @@ const CNorvastID* CNorServerLogic::GetCurrentPlayerId() const {
 bool CNorServerLogic::OnChat(const CNorChatMsg* msg, uint32_t from) {
     const ServerPlayerEntry* sender = FindEntryByNetId(from);
     if (!sender || !GetServer()) return false;
-    // Cheat codes come with the single-player cheats; until then every line is plain.
+    // Codes work in single-player and hot-seat games, never between machines, and never while an
+    // interaction is open.
+    const bool networkGame = IsNetworkGame() && !IsHotSeat();
+    const bool cheat = !networkGame && NoOpenInteraction() && IsCheatCode(msg->text);
+    std::string text = msg->text;
+    if (cheat) {
+        text = InterfText(CNorvastID("X005TA0395"));
+        const std::string mark = "%CHEAT%";
+        if (const size_t at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), msg->text);
+    }
     KySet<int32_t> races;
     if (IsHotSeat()) {
         races.insert(sender->race.GetValue());
     } else {
         races = msg->races;
-        races.insert(sender->race.GetValue());
+        if (const CScenarioInfo* info = cheat && GetObjectMap() ? GetScenarioInfo(GetObjectMap()) : nullptr) {
+            KyVector<LRaceCategory> all;
+            info->GetRaces(all);
+            for (const LRaceCategory& race : all)
+                races.insert(race.GetValue());
+        } else {
+            races.insert(sender->race.GetValue());
+        }
     }
     const ServerPlayerEntry senderCopy = *sender;
     for (int32_t value : races) {
@@ -288,11 +306,13 @@ bool CNorServerLogic::OnChat(const CNorChatMsg* msg, uint32_t from) {
         CNorChatMsg line;
         line.senderId = int32_t(from);
         line.name = senderCopy.name;
-        line.text = msg->text;
+        line.text = text;
         line.senderRace = senderCopy.race;
         line.races = msg->races;
         GetServer()->SendNetMessage(line, target->netId);
     }
+    if (cheat && GetObjectMap() && !GetPlayerTable().empty())
+        ApplyCheatCode(*GetObjectMap(), *this, GetPlayerTable().front().player, msg->text, senderCopy.player);
     return true;
 }
 
@@ -603,6 +623,7 @@ void CNorServerLogic::PlayerEntersGame(uint32_t netId, bool isHost) {
     const CNorvastID player = entry->player;
     CNorServer* server = GetServer();
     SetUpNewGame(player, isHost, turn);
+    PlaceImportedLeader(player);
 
     CNewScenarioMsg scenario;
     scenario.scenario = map->GetId();

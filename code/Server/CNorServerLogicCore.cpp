@@ -1,5 +1,7 @@
 #include "Server/CNorServerLogicCore.h"
 
+#include "Server/CImportLeaderStore.h"
+
 #include "BattleRecord/BattleRandom.h"
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CGlobalData.h"
@@ -738,13 +740,38 @@ bool CNorServerLogicCore::OnReqLord(const CMenusReqLordMsg* msg, uint32_t from) 
     return true;
 }
 
-// Imported leaders come with the campaign carry-over; until then the requests are taken and ignored.
-bool CNorServerLogicCore::OnReqImportLeader(const CMenusReqImportLeaderMsg*, uint32_t) {
-    return false;
+// Only scenarios of the custom campaign take imported leaders, once per seat.
+bool CNorServerLogicCore::OnReqImportLeader(const CMenusReqImportLeaderMsg*, uint32_t from) {
+    const ServerPlayerEntry* entry = FindEntryByNetId(from);
+    CMenusAnsImportLeaderMsg answer;
+    answer.allowed = entry && !entry->leaderImported && GetCampaignId() == CNorvastID(kImportCampaignId);
+    if (m_server) m_server->SendNetMessage(answer, from);
+    return true;
 }
 
-bool CNorServerLogicCore::OnImportLeader(const CImportLeaderMsg*, uint32_t) {
-    return false;
+bool CNorServerLogicCore::OnImportLeader(const CImportLeaderMsg* msg, uint32_t from) {
+    ServerPlayerEntry* entry = FindEntryByNetId(from);
+    if (!entry) return false;
+    entry->importedLeader.reset();
+    if (!msg->present) return true;
+    std::string error;
+    std::unique_ptr<CImportLeaderStore> store = CImportLeaderStore::FromMessage(*msg, error);
+    if (!store) {
+        if (GetLog()) GetLog()->WriteFormat("Imported leader refused: %s.", error.c_str());
+        return false;
+    }
+    entry->importedLeader = std::move(store);
+    return true;
+}
+
+bool CNorServerLogicCore::PlaceImportedLeader(const CNorvastID& player) {
+    ServerPlayerEntry* entry = FindEntryByPlayer(player);
+    if (!entry || !entry->importedLeader || !m_objects) return false;
+    const std::shared_ptr<CImportLeaderStore> store = std::move(entry->importedLeader);
+    entry->importedLeader.reset();
+    // The import is spent whatever the placement answers.
+    entry->leaderImported = true;
+    return store->Place(player, *m_objects);
 }
 
 bool CNorServerLogicCore::OnMaxPlayer(const CMenusMaxPlayerMsg* msg, uint32_t from) {

@@ -126,6 +126,9 @@ public:
     ServerPlayerEntry* FindEntryByPlayer(const CNorvastID& player);
     ServerPlayerEntry* FindEntryByRace(const LRaceCategory& race);
     ServerPlayerEntry* GetEntry(int32_t index);
+    // Places the player's imported leader, when one waits, and spends the import whatever the
+    // placement answers; false when none waits or the placement failed.
+    bool PlaceImportedLeader(const CNorvastID& player);
     // Whether the session has told of this player and not of his leaving.
     bool HasSeenJoin(uint32_t netId) const { return m_joined.count(netId) != 0; }
     // The host's seat; null when the host holds none.

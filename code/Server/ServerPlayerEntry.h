@@ -6,7 +6,10 @@
 #include "Network2/CNetMsg.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class CImportLeaderStore;
 
 struct ServerPlayerEntry {
     static constexpr size_t kNameChars = 64;
@@ -20,6 +23,8 @@ struct ServerPlayerEntry {
     LRaceCategory race;
     LLordCategory lord = LLordCategory::L_WARRIOR;
     std::string name;
+    // A leader brought in from an earlier game, waiting to be placed when the player enters.
+    std::shared_ptr<CImportLeaderStore> importedLeader;
     bool leaderImported = false;
     // The host client's batch of queued commands.
     bool queueActive = false;

@@ -1,0 +1,75 @@
+// Chat codes through the server: in single-player and hot-seat games a code is shown as a system
+// line and changes the sender's game; between machines the same line is plain chat and changes
+// nothing.
+#include "Protocol/NetChat.h"
+#include "ScenLib/CNorPlayer.h"
+#include "Server/ServerCheatCodes.h"
+#include "ServerTestKit.h"
+
+#include <cctype>
+
+namespace {
+
+struct CheatChatCase {
+    const char* name;
+    bool network;
+    bool hotSeat;
+    bool applies;
+};
+
+class ServerCheatChat : public ServerWorldSuite, public ::testing::WithParamInterface<CheatChatCase> {};
+
+std::string CheatChatLastText(const CScriptedClient& client) {
+    for (auto it = client.GetReceived().rbegin(); it != client.GetReceived().rend(); ++it) {
+        if (it->className != CNorChatMsg::kWireName) continue;
+        CNorChatMsg line;
+        CStreamBits stream(it->frame.data(), int32_t(it->frame.size()), false);
+        return StreamNetMsg(line, stream) ? line.text : "(unreadable)";
+    }
+    return "(none)";
+}
+
+TEST_P(ServerCheatChat, ACodeWorksOnlyOnOneMachine) {
+    const CheatChatCase& c = GetParam();
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", c.network, c.hotSeat), c.hotSeat));
+    CScriptedClient host;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(human) && host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CStartScenarioMsg"));
+    ServerFlush(host, 0);
+
+    std::string code = CheatCodeText(0);
+    for (char& letter : code)
+        letter = char(std::toupper(static_cast<unsigned char>(letter)));
+    CNorChatMsg line;
+    line.text = code;
+    const size_t mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(line));
+    const std::vector<std::string> answer = ServerFlush(host, mark);
+    ASSERT_FALSE(answer.empty());
+    EXPECT_EQ(answer.front(), "CNorChatMsg");
+    EXPECT_EQ(CheatChatLastText(host), c.applies ? "Code used: " + code : code);
+    int32_t gold = -1;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const ServerPlayerEntry* entry = logic.FindEntryByNetId(host.GetId());
+        if (const CNorPlayer* player = entry ? GetPlayer(logic.GetObjectMap(), entry->player) : nullptr)
+            gold = player->GetBank().Get(CCurrency::kGold);
+    });
+    if (c.applies) {
+        EXPECT_EQ(gold, 9999);
+    } else {
+        EXPECT_NE(gold, 9999);
+        EXPECT_GE(gold, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ServerCheatChat,
+                         ::testing::Values(CheatChatCase{"SinglePlayer", false, false, true},
+                                           CheatChatCase{"HotSeat", true, true, true},
+                                           CheatChatCase{"Network", true, false, false}),
+                         [](const ::testing::TestParamInfo<CheatChatCase>& info) { return info.param.name; });
+
+} // namespace
