@@ -75,7 +75,8 @@ CIsoEngine::CIsoEngine(int32_t n, IIsoGroundIndexer* indexer) : m_impl(std::make
     m_impl->engine2d = std::make_unique<C2DEngine>(CUIManager::GetRef());
     m_impl->engine2d->SetScrollStep(CKyPoint(1, 1));
     m_impl->n = n;
-    m_impl->ground = std::make_unique<CIsoEngineGround>(CKyRect(0, 0, 8, 8), n, indexer);
+    m_impl->ground = std::make_unique<CIsoEngineGround>(
+        CKyRect(0, 0, 8, 8), n, indexer, indexer ? static_cast<uint32_t>(indexer->GetSeed()) : 0);
 }
 
 CIsoEngine::~CIsoEngine() {

@@ -47,4 +47,7 @@ public:
     // Refills the variants when the map's seed changed since the last fill.
     virtual void Reshuffle() = 0;
     virtual int32_t GetVariant(const CKyPoint& world) = 0;
+    // The map seed the variants were drawn from; the ground engine seeds its transition variants
+    // with it too, so one map always looks the same.
+    virtual int32_t GetSeed() const { return 0; }
 };

@@ -1,6 +1,7 @@
 #include "IsoEngine/IsoEngine.h"
 
 #include "Display2/C2DEngine.h"
+#include "IsoEngine/CIsoEngineGround.h"
 #include "IsoEngine/CIsoLayer.h"
 #include "IsoEngine/IsoGeometry.h"
 #include "IsoEngine/IsoGroundPictures.h"
@@ -18,13 +19,16 @@ using kytest::NotingImage;
 // An indexer that notes its deletion.
 class IsoNotingIndexer : public IIsoGroundIndexer {
 public:
-    explicit IsoNotingIndexer(std::vector<std::string>* journal) : m_journal(journal) {}
+    explicit IsoNotingIndexer(std::vector<std::string>* journal, int32_t seed = 0)
+        : m_journal(journal), m_seed(seed) {}
     ~IsoNotingIndexer() override { m_journal->push_back("indexer deleted"); }
     void Reshuffle() override {}
     int32_t GetVariant(const CKyPoint&) override { return 0; }
+    int32_t GetSeed() const override { return m_seed; }
 
 private:
     std::vector<std::string>* m_journal;
+    int32_t m_seed;
 };
 
 class IsoHearing : public IIsoCBScroll {
@@ -119,6 +123,28 @@ TEST_F(IsoEngineFixture, CreationRefusesSmallHugeAndSecondMapsAndFreesTheIndexer
     EXPECT_FALSE(IsoEngineScroll(0));
     EXPECT_FALSE(IsoEngineAddImage({0, 0}, &IsoLayers::FOG, Image("orphan"), 0, 0));
     EXPECT_EQ(IsoJoin(journal), "orphan deleted");
+}
+
+// The ground's transition variants come from the map seed the indexer was filled from: the same
+// seed gives the same variants in a new engine, another seed others.
+TEST_F(IsoEngineFixture, GroundTransitionsFollowTheIndexersSeed) {
+    const auto variants = [&](int32_t seed) {
+        IsoEngineDestroy();
+        EXPECT_TRUE(IsoEngineCreate(6, new IsoNotingIndexer(&journal, seed)));
+        refcount_ptr<CIsoEngine> engine;
+        IsoEngineAcquire(engine);
+        std::vector<int32_t> out;
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                for (const GroundTransitionSlot& slot : engine->GetGround()->GetCell({x, y}).slots) {
+                    out.push_back(slot.edgeVariant);
+                    out.push_back(slot.cornerVariant);
+                }
+        return out;
+    };
+    const std::vector<int32_t> first = variants(1234);
+    EXPECT_EQ(first, variants(1234));
+    EXPECT_NE(first, variants(1235));
 }
 
 TEST_F(IsoEngineFixture, ImagesAreAddedReplacedMovedFoundAndRemoved) {

@@ -24,7 +24,7 @@ public:
     void Reshuffle() override;
     int32_t GetVariant(const CKyPoint& world) override;
 
-    int32_t GetSeed() const { return m_seed; }
+    int32_t GetSeed() const override { return m_seed; }
     const std::array<uint8_t, kColumns * kRows>& GetTable() const { return m_table; }
 
 private:
