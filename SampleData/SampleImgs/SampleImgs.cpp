@@ -265,14 +265,14 @@ bool SampleWriteBorders(const std::string& path, const std::string& variant, std
     for (int code = 1; code < 32; ++code) {
         if (code == 16) continue;
         for (int v = 0; v < 1 + code % 3; ++v) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "WA_%02d_%02d", code, v);
             records.push_back(
                 {std::string(name) + ".PNG", SampleLandBorder(code, v, SampleBorderKind::Shore16), true});
         }
         const bool alpha = code % 16 < 8;
         for (int v = 0; v < 1 + code % 2; ++v) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "NE_%02d_%02d", code, v);
             SamplePicture picture =
                 SampleLandBorder(code, v, alpha ? SampleBorderKind::Alpha8 : SampleBorderKind::Mask16);

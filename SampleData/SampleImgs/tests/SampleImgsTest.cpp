@@ -115,7 +115,7 @@ std::vector<std::string> SampleBorderNames() {
     for (const char* set : {"NE", "WA"})
         for (int code = 1; code < 32; ++code)
             for (int v = 0; code != 16 && v < 1 + code % (set[0] == 'N' ? 2 : 3); ++v) {
-                char name[16];
+                char name[32];
                 std::snprintf(name, sizeof name, "%s_%02d_%02d.PNG", set, code, v);
                 names.push_back(name);
             }
