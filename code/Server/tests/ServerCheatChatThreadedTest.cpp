@@ -19,16 +19,6 @@ struct CheatChatCase {
 
 class ServerCheatChat : public ServerWorldSuite, public ::testing::WithParamInterface<CheatChatCase> {};
 
-std::string CheatChatLastText(const CScriptedClient& client) {
-    for (auto it = client.GetReceived().rbegin(); it != client.GetReceived().rend(); ++it) {
-        if (it->className != CNorChatMsg::kWireName) continue;
-        CNorChatMsg line;
-        CStreamBits stream(it->frame.data(), int32_t(it->frame.size()), false);
-        return StreamNetMsg(line, stream) ? line.text : "(unreadable)";
-    }
-    return "(none)";
-}
-
 TEST_P(ServerCheatChat, ACodeWorksOnlyOnOneMachine) {
     const CheatChatCase& c = GetParam();
     ServerRig rig;
@@ -51,7 +41,7 @@ TEST_P(ServerCheatChat, ACodeWorksOnlyOnOneMachine) {
     const std::vector<std::string> answer = ServerFlush(host, mark);
     ASSERT_FALSE(answer.empty());
     EXPECT_EQ(answer.front(), "CNorChatMsg");
-    EXPECT_EQ(CheatChatLastText(host), c.applies ? "Code used: " + code : code);
+    EXPECT_EQ(ServerLastChatText(host), c.applies ? "Code used: " + code : code);
     int32_t gold = -1;
     rig.WithLogic([&](CNorServerLogic& logic) {
         const ServerPlayerEntry* entry = logic.FindEntryByNetId(host.GetId());

@@ -44,17 +44,6 @@ DispatchSeats DispatchReadSeats(ServerRig& rig, uint32_t hostId, uint32_t guestI
     return seats;
 }
 
-// The chat line a refused sender gets, read from its frame.
-std::string DispatchChatText(const CScriptedClient& client) {
-    for (auto it = client.GetReceived().rbegin(); it != client.GetReceived().rend(); ++it) {
-        if (it->className != CNorChatMsg::kWireName) continue;
-        CNorChatMsg line;
-        CStreamBits stream(it->frame.data(), int32_t(it->frame.size()), false);
-        return StreamNetMsg(line, stream) ? line.text : "(unreadable)";
-    }
-    return "(none)";
-}
-
 TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
     ServerRecordingActions actions;
     ServerRig rig;
@@ -79,7 +68,7 @@ TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
         const size_t guestMark = guest.GetReceived().size();
         ASSERT_TRUE(host.Send(msg));
         EXPECT_EQ(ServerFlush(host, hostMark), (std::vector<std::string>{"CRefreshInfo", "CNorChatMsg"}));
-        EXPECT_EQ(DispatchChatText(host), DescribePlayerRequestCode(seats.codes[i]));
+        EXPECT_EQ(ServerLastChatText(host), DescribePlayerRequestCode(seats.codes[i]));
         EXPECT_EQ(ServerFlush(guest, guestMark), std::vector<std::string>{});
     }
     // The sample of every class that names an object refers to the heretic's.
@@ -109,7 +98,7 @@ TEST_F(ServerDispatch, RefusedRequestsChangeNothingAndAnswerTheirSenderAlone) {
         const size_t hostMark = host.GetReceived().size();
         ASSERT_TRUE(guest.Send(*msg));
         EXPECT_EQ(ServerFlush(guest, guestMark), (std::vector<std::string>{"CRefreshInfo", "CNorChatMsg"}));
-        EXPECT_EQ(DispatchChatText(guest), DescribePlayerRequestCode(kRequestHostOnly));
+        EXPECT_EQ(ServerLastChatText(guest), DescribePlayerRequestCode(kRequestHostOnly));
         EXPECT_EQ(ServerFlush(host, hostMark), std::vector<std::string>{});
     }
     EXPECT_TRUE(host.IsJoined() && !host.IsDropped());
@@ -287,7 +276,7 @@ TEST_P(ServerChat, LinesReachTheAddressedHumans) {
     EXPECT_EQ(ServerFlush(host, hostMark), std::vector<std::string>{"CNorChatMsg"});
     EXPECT_EQ(ServerFlush(guest, guestMark),
               hotSeat ? std::vector<std::string>{} : std::vector<std::string>{"CNorChatMsg"});
-    EXPECT_EQ(DispatchChatText(host), "Well met");
+    EXPECT_EQ(ServerLastChatText(host), "Well met");
     {
         CNorChatMsg relayed;
         const auto& frame = host.GetReceived()[host.GetReceived().size() - 2].frame;

@@ -9,6 +9,7 @@
 #include "Protocol/CmdMapMsgs.h"
 #include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/LobbyMsgs.h"
+#include "Protocol/NetChat.h"
 #include "Protocol/RequestMsgs.h"
 #include "Rules/CStackMovePath.h"
 #include "SampleData/CSampleScenarioBuilder.h"
@@ -300,4 +301,16 @@ inline bool ServerBegunTurns(const CScriptedClient& client, std::map<CNorvastID,
         ++begun[begin.turnPlayer];
     }
     return true;
+}
+
+// The text of the last chat line the client received: "(none)" without one, "(unreadable)" when its
+// frame does not read.
+inline std::string ServerLastChatText(const CScriptedClient& client) {
+    for (auto it = client.GetReceived().rbegin(); it != client.GetReceived().rend(); ++it) {
+        if (it->className != CNorChatMsg::kWireName) continue;
+        CNorChatMsg line;
+        CStreamBits stream(it->frame.data(), int32_t(it->frame.size()), false);
+        return StreamNetMsg(line, stream) ? std::string(line.text) : std::string("(unreadable)");
+    }
+    return "(none)";
 }
