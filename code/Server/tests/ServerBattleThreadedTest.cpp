@@ -13,6 +13,7 @@
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ServerTcpGuest.h"
 #include "ServerTestKit.h"
 #include "TestSupport/KyChildProcess.h"
 
@@ -269,27 +270,12 @@ TEST_F(ServerBattles, HumanAgainstNeutralOverTcp) {
 // computer's choice on its copy; the server ends the battle once and removes the loser.
 TEST_F(ServerBattles, HumanAgainstNeutralBetweenTwoProcessesOverTcp) {
     ServerRig rig;
-    rig.service = TcpService(0);
-    ASSERT_NE(rig.service, nullptr);
-    ASSERT_TRUE(rig.service->CreateSession(rig.session, kScriptedClientApplication, "Battle", nullptr));
-    rig.server = std::make_unique<CNorServer>(rig.session.get(),
-                                              ServerTablesBuilder(GameDir(), "S001SC0000", true, false));
-    ASSERT_TRUE(rig.server->Start());
-    uint16_t sessionPort = 0, listingPort = 0;
-    ASSERT_TRUE(KyNetGetHostPorts(rig.session.get(), sessionPort, listingPort));
     CScriptedClient host;
-    ASSERT_TRUE(rig.Join(host, "Ayla"));
-    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
-    CMenusReqStartGameMsg start;
-    ASSERT_TRUE(host.Send(human));
-    ASSERT_TRUE(host.PumpUntilClass("CMenusAnsRaceMsg"));
-    kytest::ChildProcess guest(std::string(KY_SERVER_PROGRAM_DIR) + "/RunServer",
-                               {GameDir(), "--client", std::to_string(listingPort), "--battle"});
-    ASSERT_TRUE(guest.Ok());
-    ASSERT_TRUE(guest.WaitFor("guest: seated")) << guest.Transcript();
-    ASSERT_TRUE(host.Send(start));
-    ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
-    ASSERT_TRUE(guest.WaitFor("guest: done")) << guest.Transcript();
+    std::unique_ptr<kytest::ChildProcess> guestProcess;
+    ASSERT_NO_FATAL_FAILURE(
+        ServerStartTcpGameWithGuest(GameDir(), rig, ServerTablesBuilder(GameDir(), "S001SC0000", true, false),
+                                    "Battle", host, "--battle", guestProcess));
+    kytest::ChildProcess& guest = *guestProcess;
 
     CNorvastID heretic, neutral;
     rig.WithLogic([&](CNorServerLogic& logic) {

@@ -4,6 +4,7 @@
 // connection goes away frees his seat and the others hear of it, as does a guest whose process
 // (RunServer's client mode) is killed; an interaction kept while they play reaches a late joiner.
 #include "Network2/KyNetFactory.h"
+#include "ServerTcpGuest.h"
 #include "ServerTestKit.h"
 #include "TestSupport/KyChildProcess.h"
 
@@ -93,29 +94,16 @@ TEST_F(ServerTcp, AKeptInteractionALateJoinerAndAKilledGuestProcess) {
     CNorServerBuilderFull::Options options = ServerTestOptions(GameDir(), true, false);
     options.maxPlayers = 5;
     ServerRig rig;
-    rig.service = TcpService(0);
-    ASSERT_NE(rig.service, nullptr);
-    ASSERT_TRUE(rig.service->CreateSession(rig.session, kScriptedClientApplication, "ServerTcp", nullptr));
-    rig.server =
-        std::make_unique<CNorServer>(rig.session.get(), new CNorServerBuilderFull(path.c_str(), options));
-    ASSERT_TRUE(rig.server->Start());
+    CScriptedClient host;
+    // The guest's process takes the heretic's seat and starts once the host has.
+    std::unique_ptr<kytest::ChildProcess> guestProcess;
+    ASSERT_NO_FATAL_FAILURE(ServerStartTcpGameWithGuest(GameDir(), rig,
+                                                        new CNorServerBuilderFull(path.c_str(), options),
+                                                        "ServerTcp", host, "--stay", guestProcess));
+    kytest::ChildProcess& guest = *guestProcess;
     uint16_t sessionPort = 0, listingPort = 0;
     ASSERT_TRUE(KyNetGetHostPorts(rig.session.get(), sessionPort, listingPort));
-
-    CScriptedClient host;
-    ASSERT_TRUE(rig.Join(host, "Ayla"));
-    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
     CMenusReqStartGameMsg start;
-    ASSERT_TRUE(host.Send(human));
-    ASSERT_TRUE(host.PumpUntilClass("CMenusAnsRaceMsg"));
-    // The guest's process takes the heretic's seat and starts once the host has.
-    kytest::ChildProcess guest(std::string(KY_SERVER_PROGRAM_DIR) + "/RunServer",
-                               {GameDir(), "--client", std::to_string(listingPort), "--stay"});
-    ASSERT_TRUE(guest.Ok());
-    ASSERT_TRUE(guest.WaitFor("guest: seated")) << guest.Transcript();
-    ASSERT_TRUE(host.Send(start));
-    ASSERT_TRUE(host.PumpUntilClass("CJoinGameMsg"));
-    ASSERT_TRUE(guest.WaitFor("guest: done")) << guest.Transcript();
     uint32_t guestId = 0;
     CNorvastID hereticPlayer;
     rig.WithLogic([&](CNorServerLogic& logic) {
