@@ -1,17 +1,18 @@
 // The ground of the sample scenario ("S001SC0000", 48 x 48) over an 800 x 600 view, painted from the
 // sample's ground pictures into its 8 x 6 textures: a frame with every texture painted, and a frame
 // after one cell's fog changed (which repaints every texture), each against memcpy of one
-// 800 x 600 frame of 16-bit pixels. The cells take their layers as the map display's set-up gives
-// them: water, mountains as land "NE", else the terrain's land.
+// 800 x 600 frame of 16-bit pixels. The cells take their layers from the map display's ground layer
+// set.
 #include "Display2/CColorConversion.h"
 #include "Display2/CLockedSurface.h"
-#include "GlobalData/LEnumerations.h"
 #include "ImgLib/CGroundTiles.h"
 #include "ImgLib/GroundBorderTiles.h"
 #include "ImgLib/Images/TerrainImg/CNorIsoGroundIndexer.h"
 #include "ImgLib/Images/TerrainImg/TerrainImages.h"
+#include "ImgLib/Iso/GroundLayerSet.h"
+#include "ImgLib/Iso/MapGroundCells.h"
 #include "IsoEngine/CIsoEngineGround.h"
-#include "IsoEngine/IsoGeometry.h"
+#include "IsoEngine/IsoEngine.h"
 #include "KyPack/CNamedRecordDb.h"
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
@@ -48,7 +49,8 @@ struct GroundWorld {
     std::unique_ptr<CGroundTiles> tiles;
     std::unique_ptr<GroundBorderTiles> borders;
     std::unique_ptr<GroundImageSet> images;
-    std::unique_ptr<CIsoEngineGround> ground;
+    refcount_ptr<CIsoEngine> engine;
+    CIsoEngineGround* ground = nullptr;
     std::vector<uint16_t> staging = std::vector<uint16_t>(128 * 128);
     CKyPoint fogCell;
 
@@ -71,55 +73,21 @@ struct GroundWorld {
         const CNorvastMap* grid = GetNorvastMap(map.get());
         if (!grid) BenchFail("the sample scenario has no map");
         const int32_t n = grid->GetSide();
-
-        auto* indexer = new CNorIsoGroundIndexer(map.get());
-        const uint32_t seed = static_cast<uint32_t>(indexer->GetSeed());
-        ground = std::make_unique<CIsoEngineGround>(CKyRect(0, 0, kViewWidth, kViewHeight), n, indexer, seed);
-        // Layers in the set-up's order: default "BL", water, then the lands.
-        const int32_t defaultLayer = ground->AddLayer(false);
-        const int32_t water = ground->AddLayer(true);
-        int32_t land[kTerrainSetCount] = {};
-        for (int32_t set : {1, 3, 5, 2, 4})
-            land[set] = ground->AddLayer(false);
-        ground->SetDefaultLayer(defaultLayer);
-        AddTiles(defaultLayer, 6);
-        AddBorders(water, 0);
-        for (int32_t set = 1; set <= 5; ++set) {
-            AddTiles(land[set], set);
-            AddBorders(land[set], 1);
-        }
-        ground->SetStillBackground(images->GetStillBackground());
-        for (int32_t y = 0; y < n; ++y)
-            for (int32_t x = 0; x < n; ++x) {
-                LGroundCategory kind;
-                LTerrainCategory terrain;
-                const CKyPoint cell(x, y);
-                int32_t layer = land[1];
-                const bool hasGround = grid->GetGround(kind, cell, map.get());
-                if (hasGround && kind == LGroundCategory::L_WATER)
-                    layer = water;
-                else if (!(hasGround && kind == LGroundCategory::L_MOUNTAIN) &&
-                         grid->GetTerrain(terrain, cell, map.get()))
-                    layer = terrain == LTerrainCategory::L_HU   ? land[2]
-                            : terrain == LTerrainCategory::L_HE ? land[3]
-                            : terrain == LTerrainCategory::L_DW ? land[4]
-                            : terrain == LTerrainCategory::L_UN ? land[5]
-                                                                : land[1];
-                ground->SetCellLayer(cell, layer);
-            }
+        if (!IsoEngineCreate(n, new CNorIsoGroundIndexer(map.get())) || !CreateGroundLayerSet(*images))
+            BenchFail("the iso engine or its ground layers cannot be made");
+        IsoEngineAcquire(engine);
+        ground = engine->GetGround();
+        IsoEngineSetStillBackground(images->GetStillBackground());
+        DrawGroundCells(grid, map.get());
+        IsoEngineSetViewRect(CKyRect(0, 0, kViewWidth, kViewHeight));
         fogCell = {n / 2, n / 2};
-        const CKyPoint centre = IsoCellToScreen(fogCell) + CKyPoint(32, 16);
-        ground->FollowScroll(centre - CKyPoint(kViewWidth / 2, kViewHeight / 2));
+        IsoEngineCenterOn(fogCell, 0, 0);
     }
 
-    void AddTiles(int32_t layer, int32_t set) {
-        for (int32_t i = 0; i < images->TileCount(set); ++i)
-            ground->AddTile(layer, images->GetTile(set, i));
-    }
-    void AddBorders(int32_t layer, int32_t set) {
-        for (int32_t code = 1; code < 32; ++code)
-            for (int32_t j = 0; code != 16 && j < images->BorderCount(set, code); ++j)
-                ground->AddBorder(layer, code, images->GetBorder(set, code, j));
+    ~GroundWorld() {
+        DestroyGroundLayerSet();
+        engine = {};
+        IsoEngineDestroy();
     }
 
     // What the renderer does for a frame: the ground collects and draws, the dirty textures are painted.
