@@ -423,6 +423,9 @@ CKyRect IsoScrollLimits(int32_t n, const CKyRect& rect) {
     CKyRect limits(IsoCellToScreen({0, n - 1}).x + 32 - w / 2, IsoCellToScreen({0, 0}).y + 16 - h / 2,
                    IsoCellToScreen({n - 1, 0}).x + 32 - w + w / 2,
                    IsoCellToScreen({n - 1, n - 1}).y + 16 - h + h / 2);
+    // A view at least as wide as the map (64 n pixels) would still travel 64 (n - 1) pixels sideways,
+    // showing more of the void on one side than the other: it stays on the map's middle instead.
+    if (w >= 64 * n) limits.x1 = limits.x2 = IsoCellToScreen({0, 0}).x + 32 - w / 2;
     limits.x2 = std::max(limits.x2, limits.x1);
     limits.y2 = std::max(limits.y2, limits.y1);
     return limits;

@@ -95,7 +95,8 @@ bool IsoEngineIsViewActive();
 
 // View and scrolling. Points of the view are screen pixels; the rectangle's x2 and y2 exclusive.
 void IsoEngineSetViewRect(const CKyRect& rect);
-// The allowed scroll positions (inclusive) of a view on an n map.
+// The allowed scroll positions (inclusive) of a view on an n map: the view's centre travels between
+// the corner cells' centres; a view at least as wide as the map stays centred across.
 CKyRect IsoScrollLimits(int32_t n, const CKyRect& rect);
 void IsoEngineGetCenterCell(CKyPoint& cell, int32_t* dx, int32_t* dy);
 void IsoEngineCenterOn(const CKyPoint& cell, int32_t dx, int32_t dy);

@@ -245,12 +245,16 @@ TEST_F(IsoEngineFixture, ScrollLimitsRunBetweenTheCornerCellsCentres) {
         CKyRect limits;
     };
     const Case cases[] = {
-        // x from the leftmost cell's centre (-288 + 32) to the rightmost's (288 + 32), minus half a view.
-        {10, {0, 0, 800, 600}, {-656, -284, -80, 4}},
+        // x from the leftmost cell's centre (-608 + 32) to the rightmost's (608 + 32), minus half a view.
+        {20, {0, 0, 800, 600}, {-976, -284, 240, 324}},
         // Odd sizes: the halves truncate.
-        {10, {100, 50, 741, 531}, {-576, -224, -1, 63}},
-        // Wider than the map: the centre still travels between the corner cells.
-        {3, {0, 0, 1000, 600}, {-532, -284, -404, -220}},
+        {20, {100, 50, 741, 531}, {-896, -224, 319, 383}},
+        // One pixel narrower than the map (640 pixels): still the whole 64 (n - 1) sideways.
+        {10, {0, 0, 639, 600}, {-575, -284, 0, 4}},
+        // As wide as the map or wider: the view stays on the map's middle across, and only up and
+        // down travel between the corner cells.
+        {10, {0, 0, 640, 600}, {-288, -284, -288, 4}},
+        {3, {0, 0, 1000, 600}, {-468, -284, -468, -220}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsoScrollLimits(c.n, c.view), c.limits) << c.n << " " << c.view.x2;
@@ -260,11 +264,33 @@ TEST_F(IsoEngineFixture, ScrollLimitsRunBetweenTheCornerCellsCentres) {
     EXPECT_FALSE(IsoEngineScroll(-1));
 }
 
+// A view wider than the map does not scroll sideways: straight across is refused, a diagonal slides
+// to straight down, and centring on a side cell keeps it in the middle. A narrower one scrolls across.
+TEST_F(IsoEngineFixture, AViewWiderThanTheMapStaysCentredAcross) {
+    Make(3, {0, 0, 1000, 600});
+    const CKyPoint start = IsoScrollPosition();
+    EXPECT_EQ(start.x, 32 - 500);
+    EXPECT_FALSE(IsoEngineScroll(2));
+    EXPECT_FALSE(IsoEngineScroll(6));
+    EXPECT_EQ(IsoScrollPosition(), start);
+    ASSERT_TRUE(IsoEngineScroll(4));
+    EXPECT_EQ(IsoScrollPosition(), start + CKyPoint(0, 16));
+    IsoEngineCenterOn({2, 0}, 0, 0);
+    EXPECT_EQ(IsoScrollPosition().x, start.x);
+    IsoEngineDestroy();
+
+    Make(10, {0, 0, 639, 600});
+    IsoEngineCenterOn({5, 5}, 0, 0);
+    const CKyPoint narrow = IsoScrollPosition();
+    ASSERT_TRUE(IsoEngineScroll(2));
+    EXPECT_EQ(IsoScrollPosition(), narrow + CKyPoint(32, 0));
+}
+
 TEST_F(IsoEngineFixture, NewViewStartsCentredAndConvertsBetweenPointsAndCells) {
     // A view whose centre falls off the map is centred on the middle cell.
-    Make(3, {0, 0, 1000, 600});
-    EXPECT_EQ(IsoCentreCell(), CKyPoint(1, 1));
-    EXPECT_EQ(IsoScrollPosition(), CKyPoint(32 - 500, 32 + 16 - 300));
+    Make(11, {0, 0, 640, 480});
+    EXPECT_EQ(IsoCentreCell(), CKyPoint(5, 5));
+    EXPECT_EQ(IsoScrollPosition(), CKyPoint(32 - 320, 160 + 16 - 240));
     IsoEngineDestroy();
 
     Make(20, {100, 50, 740, 530});
