@@ -13,7 +13,13 @@
 // over it, prints the number of dialogs loaded and DLG_DEMO's controls in creation order, then the
 // picture's path; headless it then answers the box with Enter, with a display the player answers it
 // with Enter or Escape; the answer is printed, and Escape afterwards closes the window.
+// The page "ground" shows the map view over the sample scenario of <game folder> (written by the
+// sample-data builder) as a game start makes it: the races' lands with their borders, the lake with
+// its shores and the human player's fog; it prints the map size, MAP_SEED, the centre cell and the
+// textures painted, then the picture's path. With a display the arrow keys and the screen edges
+// scroll the map by half tiles until Escape.
 // --d3d draws every page on the hardware-blended display instead of the software one.
+#include "CDemoGroundPage.h"
 #include "CNorInterfStartup.h"
 #include "DemoPages/CDemoDialogsScene.h"
 #include "DemoPages/CDemoFrameScene.h"
@@ -80,10 +86,12 @@ constexpr const char* kFramePage = "frame";
 constexpr const char* kImagesPage = "images";
 constexpr const char* kTextPage = "text";
 constexpr const char* kDialogsPage = "dialogs";
+constexpr const char* kGroundPage = "ground";
 
 // The pages that run under the UI kernel.
 bool IsLoopPage(const std::string& page) {
-    return page == kFramePage || page == kTextPage || page == kImagesPage || page == kDialogsPage;
+    return page == kFramePage || page == kTextPage || page == kImagesPage || page == kDialogsPage ||
+           page == kGroundPage;
 }
 
 // The display factory of the run: the software display, or the hardware-blended one.
@@ -339,6 +347,53 @@ bool RunDialogsPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std
     return written;
 }
 
+// The page "ground": the map view over the sample scenario, two frames with the second captured and
+// the page's lines printed before the picture's path. With `show` frames go on, the map scrolling by
+// the arrow keys and the screen edges, until Escape or the window is closed.
+bool RunGroundPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
+                   const std::string& path, bool show, bool d3d) {
+    if (!StartPresentation(log, ui, d3d)) {
+        ReleasePresentationManager();
+        return false;
+    }
+    refcount_ptr<CKyPresentationManager> pm = GetPresentationManager();
+    CKyPoint screen;
+    pm->GetDisplay()->GetScreenSize(&screen);
+    bool written = false;
+    if (CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
+                            AddGreyPalette(pm->GetTexturer()))) {
+        std::string error;
+        std::unique_ptr<CDemoGroundPage> page = CDemoGroundPage::Create(game, error);
+        if (!page) std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
+        if (page) {
+            // The first frame paints the textures; the second is the one captured.
+            pm->PresentFrame();
+            pm->PresentFrame();
+            for (const std::string& line : page->Describe())
+                std::printf("%s\n", line.c_str());
+            written = CaptureFrame(*pm, path);
+            if (written && show) {
+                CUIHandler onTimer = ui->AddTimer(MakeFunctorFn<KyTimerFunctor>([&] {
+                                                      pm->PresentFrame();
+                                                      return true;
+                                                  }),
+                                                  20);
+                CUIHandler onKey = ui->AddKeyHandler(
+                    MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
+                        if (key == static_cast<unsigned int>(ky::VK_ESCAPE)) ui->Quit();
+                    }));
+                ui->Run();
+            }
+        }
+        page.reset();
+    }
+    if (refcount_ptr<CInterfManager> manager = GetInterfManager()) manager->ClearInterfaces();
+    ReleaseInterfManager();
+    pm = {};
+    ReleasePresentationManager();
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -423,6 +478,8 @@ int main(int argc, char** argv) {
                 written = RunImagesPage(log, CUIManager::GetRef(), game, path, d3d);
             else if (page == kDialogsPage)
                 written = RunDialogsPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
+            else if (page == kGroundPage)
+                written = RunGroundPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else
                 written = RunLoopPage(log, CUIManager::GetRef(), page, game, path, showPage, d3d);
             CUIManager::Shutdown();

@@ -6,7 +6,9 @@
 # interface fonts (made here by MakeFont): without them it fails with the font it lacks. An unknown
 # page is refused. The page "dialogs" runs on the sample data (written here by BuildSampleData): it
 # prints the dialogs loaded, DLG_DEMO's controls in creation order, the picture's path and the
-# message box's answer to the Enter it presses, and every picture the script names loads.
+# message box's answer to the Enter it presses, and every picture the script names loads. The page
+# "ground" runs on the sample data too: it prints the map size, MAP_SEED, the centre cell and the
+# textures painted before the picture's path.
 #   GraphicsDemoCheck.sh <GraphicsDemo> <MakeFont> <DejaVuSans.ttf> <DejaVuSans-Bold.ttf> <BuildSampleData>
 set -eu
 game=$(mktemp -d)
@@ -49,6 +51,11 @@ for display in "" --d3d; do
     [ "$out" = "$bmp" ] || { echo "$out"; echo "unexpected output for $display text"; exit 1; }
     check_bmp "$bmp"
 done
+# The page "ground" needs the sample data: without it, it stops with the reason.
+if err=$("$1" "$game" ground 2>&1); then
+    echo "the page ground was drawn without the sample data"; exit 1
+fi
+case "$err" in *"the sample scenario of $game does not open"*) ;; *) echo "$err"; echo "no reason for the missing scenario"; exit 1 ;; esac
 "$5" "$game" >/dev/null || { echo "BuildSampleData failed"; exit 1; }
 : > "$game/Kelvorn.log"
 dialogs=$(grep -c '^DIALOG' "$game/Interf/Interf.dlg")
@@ -81,6 +88,23 @@ fi
 grep -qx "AutoDlg: Error loading script '$game/Interf/Interf.dlg'" "$game/Kelvorn.log" ||
     { echo "no message for the broken script"; exit 1; }
 mv "$game/Interf.dlg.kept" "$game/Interf/Interf.dlg"
+# The page "ground": the map view over the sample scenario with the human player's fog; the textures
+# wholly under the fog are not painted.
+for display in "" --d3d; do
+    bmp="$game/ScreenShots/Demo-ground.bmp"
+    expected=$(printf 'map size: 48\nMAP_SEED: 61234\ncentre cell: 24,24\ntextures painted: 24\n%s' "$bmp")
+    # shellcheck disable=SC2086
+    out=$("$1" "$game" $display ground) || { echo "$out"; echo "GraphicsDemo $display failed on ground"; exit 1; }
+    [ "$out" = "$expected" ] || { echo "$out"; echo "unexpected output for $display ground"; exit 1; }
+    check_bmp "$bmp"
+done
+# A layer table that does not load stops the page with the reader's message.
+mv "$game/ImgData/IIsoLay.dbf" "$game/IIsoLay.dbf.kept"
+if err=$("$1" "$game" ground 2>&1); then
+    echo "the page ground was drawn without its layer table"; exit 1
+fi
+case "$err" in *"IIsoLay.dbf"*) ;; *) echo "$err"; echo "no message for the missing layer table"; exit 1 ;; esac
+mv "$game/IIsoLay.dbf.kept" "$game/ImgData/IIsoLay.dbf"
 if "$1" "$game" nosuchpage 2>/dev/null; then
     echo "an unknown page was accepted"; exit 1
 fi
