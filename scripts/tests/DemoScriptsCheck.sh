@@ -45,6 +45,8 @@ expect "$summary" \
     "$game/ScreenShots/Demo-images.bmp" \
     "$game/ScreenShots/Demo-text.bmp" \
     "$game/ScreenShots/Demo-frame.bmp" \
+    "map size: 48" \
+    "$game/ScreenShots/Demo-ground.bmp" \
     "dialogs loaded: 2" \
     "$game/ScreenShots/Demo-dialogs.bmp" \
     "message box answer: yes"
