@@ -102,6 +102,14 @@ protected:
     static inline Pictures* s_pictures = nullptr;
 };
 
+// The 64 x 32 cell box at the tile's top-left corner, as a tile paints it.
+std::vector<uint16_t> TileBox(IIsoGround2& tile) {
+    std::vector<uint16_t> box(64 * 32, 0);
+    CLockedSurface surface(box.data(), CKyRect(0, 0, 64, 32), 64, 32, 128, 0xF800, 0x07E0, 0x001F, 0);
+    tile.Draw(surface, {0, 0}, {0, 0}, CKyRect(0, 0, 64, 32), nullptr, nullptr);
+    return box;
+}
+
 // The seven layers are made default first, water, then the lands in the order "NE", "HE", "UN",
 // "HU", "DW" (the overlay order), with "BL" the default; each gets its own pictures.
 TEST_F(MapGroundTest, TheLayerSetMakesSevenLayersWithTheirTilesAndBorders) {
@@ -127,8 +135,15 @@ TEST_F(MapGroundTest, TheLayerSetMakesSevenLayersWithTheirTilesAndBorders) {
         SCOPED_TRACE(c.slot);
         const int32_t layer = Layer(c.slot);
         EXPECT_EQ(ground->IsWaterLayer(layer), c.slot == Slot::Water);
-        // Water has no tiles (it shows the still picture); every other layer paints one.
-        EXPECT_EQ(ground->GetTileImage({0, 0}, layer) != nullptr, c.slot != Slot::Water);
+        // Water has no tiles (it shows the still picture); every other layer paints one of its set.
+        IIsoGround2* tile = ground->GetTileImage({0, 0}, layer);
+        ASSERT_EQ(tile != nullptr, c.slot != Slot::Water);
+        bool ofItsSet = !tile;
+        for (int32_t i = 0; tile && i < Images().TileCount(c.tileSet); ++i) {
+            std::unique_ptr<IIsoGround2> own(Images().GetTile(c.tileSet, i));
+            ofItsSet = ofItsSet || (own && TileBox(*own) == TileBox(*tile));
+        }
+        EXPECT_TRUE(ofItsSet);
         for (int32_t code = 0; code < kBorderCodeCount; ++code) {
             const auto* borders = ground->GetBorders(layer, code);
             const size_t count = borders ? borders->size() : 0;
