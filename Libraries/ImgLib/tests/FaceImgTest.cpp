@@ -21,16 +21,6 @@ namespace {
 using namespace imglibtest;
 using kytest::Id;
 
-// Mixes an RGB565 pixel with a 0xBBGGRR colour the way every face effect does, per channel.
-uint16_t FaceTestMix(uint16_t pixel, uint32_t colour, uint32_t alpha) {
-    const CColorConversion::IImpl& rgb565 = CColorConversion::Get(CColorConversion::RGB565);
-    uint8_t c[3];
-    rgb565.UnpackRGB(pixel, c[0], c[1], c[2]);
-    for (int i = 0; i < 3; ++i)
-        c[i] = static_cast<uint8_t>(c[i] * (255 - alpha) / 255 + ((colour >> (8 * i)) & 0xFF) * alpha / 255);
-    return rgb565.PackRGB(c[0], c[1], c[2]);
-}
-
 std::vector<uint16_t> FaceTestMirror(std::vector<uint16_t> pixels, int width) {
     for (size_t row = 0; row < pixels.size(); row += width)
         std::reverse(pixels.begin() + row, pixels.begin() + row + width);
@@ -111,9 +101,9 @@ TEST_F(FaceImgTest, EveryEffectCodeTintsFillsAndMirrorsTheFourByFourPortrait) {
                     std::vector<uint16_t> expected = mirrored ? FaceTestMirror(plain, 4) : plain;
                     const int fillFrom = c.fill ? 4 * percent / 100 : 4;
                     for (size_t i = 0; i < expected.size(); ++i) {
-                        if (c.tint) expected[i] = FaceTestMix(expected[i], *c.tint, c.alpha);
+                        if (c.tint) expected[i] = MixRgb565(expected[i], *c.tint, c.alpha);
                         if (static_cast<int>(i / 4) >= fillFrom)
-                            expected[i] = FaceTestMix(expected[i], 0x0000FF, 128);
+                            expected[i] = MixRgb565(expected[i], 0x0000FF, 128);
                     }
                     EXPECT_EQ(kytest::HexRows16(FacePixels(texture, 4, 4), 4), kytest::HexRows16(expected, 4))
                         << "code " << code << " percent " << percent << (mirrored ? " mirrored" : "");
@@ -142,10 +132,10 @@ TEST_F(FaceImgTest, FillOfAnEightyFiveRowFaceStartsAtRowFortyTwoAtHalf) {
     for (int row : {0, 41})
         EXPECT_EQ(pixels[row * 2], plain) << row;
     for (int row : {42, 84})
-        EXPECT_EQ(pixels[row * 2], FaceTestMix(plain, 0x0000FF, 128)) << row;
+        EXPECT_EQ(pixels[row * 2], MixRgb565(plain, 0x0000FF, 128)) << row;
     // Percents outside 0..100 are held at the ends.
     face->SetPercent(-20);
-    EXPECT_EQ(FacePixels(texture, 2, 85)[0], FaceTestMix(plain, 0x0000FF, 128));
+    EXPECT_EQ(FacePixels(texture, 2, 85)[0], MixRgb565(plain, 0x0000FF, 128));
     face->SetPercent(250);
     EXPECT_EQ(FacePixels(texture, 2, 85)[84 * 2], plain);
 }
@@ -192,12 +182,12 @@ TEST_F(FaceImgTest, CodeTenMasksAnUnkeyedFaceAndDarkensAKeyedOneLeavingItsKeyTra
             std::vector<uint16_t> expected = plain;
             for (size_t i = 0; i < expected.size(); ++i) {
                 if (!c.mask) {
-                    if (plain[i] != magenta) expected[i] = FaceTestMix(plain[i], 0x000000, 128);
+                    if (plain[i] != magenta) expected[i] = MixRgb565(plain[i], 0x000000, 128);
                     continue;
                 }
                 uint8_t r = 0, g = 0, b = 0;
                 CColorConversion::Get(CColorConversion::RGB565).UnpackRGB((*c.maskPixels)[i], r, g, b);
-                expected[i] = FaceTestMix(plain[i], r | g << 8 | b << 16, 128);
+                expected[i] = MixRgb565(plain[i], r | g << 8 | b << 16, 128);
             }
             if (mirrored) expected = FaceTestMirror(expected, c.w);
             EXPECT_EQ(kytest::HexRows16(FacePixels(texture, c.w, c.h), c.w), kytest::HexRows16(expected, c.w))

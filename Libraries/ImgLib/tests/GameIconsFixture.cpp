@@ -1,5 +1,6 @@
 #include "GameIconsFixture.h"
 
+#include "Display2/CColorConversion.h"
 #include "FFImgFactory/CFFPackWriter.h"
 #include "ImgLib/CImageLibrary.h"
 #include "SampleData/SampleImgs/SampleImgs.h"
@@ -9,6 +10,15 @@
 #include <filesystem>
 
 namespace imglibtest {
+
+uint16_t MixRgb565(uint16_t pixel, uint32_t colour, uint32_t alpha) {
+    const CColorConversion::IImpl& rgb565 = CColorConversion::Get(CColorConversion::RGB565);
+    uint8_t c[3];
+    rgb565.UnpackRGB(pixel, c[0], c[1], c[2]);
+    for (int i = 0; i < 3; ++i)
+        c[i] = static_cast<uint8_t>(c[i] * (255 - alpha) / 255 + ((colour >> (8 * i)) & 0xFF) * alpha / 255);
+    return rgb565.PackRGB(c[0], c[1], c[2]);
+}
 
 void GameIconsTest::SetUp() {
     ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());

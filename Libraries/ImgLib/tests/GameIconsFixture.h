@@ -23,6 +23,10 @@ struct PackPicture {
     uint8_t index = 5;
 };
 
+// An RGB565 pixel mixed with a 0xBBGGRR colour at `alpha` out of 255, each channel
+// pixel x (255 - alpha) / 255 + colour x alpha / 255: the reference of the tints.
+uint16_t MixRgb565(uint16_t pixel, uint32_t colour, uint32_t alpha);
+
 class GameIconsTest : public kytest::WorldSuite {
 protected:
     void SetUp() override;
