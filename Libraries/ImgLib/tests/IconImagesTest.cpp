@@ -7,6 +7,11 @@
 #include "ImgLib/CImageLibrary.h"
 #include "Interface/CImage2Drawn.h"
 #include "Interface/CImageLayer.h"
+#include "ScenLib/CCapital.h"
+#include "ScenLib/CNorTomb.h"
+#include "ScenLib/CNorVillage.h"
+#include "ScenLib/CNorvastMap.h"
+#include "GlobalData/TRaceType.h"
 #include "KyBase/KyRandom.h"
 #include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
 
@@ -40,6 +45,12 @@ public:
         world.Remove("GLAbi.dbf", {{"UNIT_ID", "G000UU0015"}});
         world.Add("GMAbi.dbf", {{"UNIT_ID", "G000UU0015"}, {"M_ABILITY", "7"}});
         world.Add("GMAbi.dbf", {{"UNIT_ID", "G000UU0015"}, {"M_ABILITY", "3"}});
+        // Scrolls of spells that dwarf lords (SS000d), heretic ones (SS000b), dwarf and undead ones
+        // (SS000e) and no lord (SS0010) research.
+        for (const auto& [item, spell] :
+             {std::pair{"G000IG0101", "G000SS000d"}, std::pair{"G000IG0102", "G000SS000b"},
+              std::pair{"G000IG0103", "G000SS000e"}, std::pair{"G000IG0104", "G000SS0010"}})
+            world.AddCopy("GItem.dbf", {{"ITEM_ID", "G000IG0009"}}, {{"ITEM_ID", item}, {"SPELL_ID", spell}});
         LoadWorld();
     }
 };
@@ -128,10 +139,16 @@ TEST_F(IconImagesTest, ABuildingIconInStateTwoIsHalfRedAroundItsTransparentMagen
     }
 }
 
-TEST_F(IconImagesTest, AnItemWithoutAnIconOfItsOwnShowsTheEmptyItemsIcon) {
-    WriteImagePack(
-        "IconItem.ff",
-        {{"G000IG0001", 10, 11}, {"G000000000", 12, 13}, {"G000IG0003", 14, 15}, {"g000ig0003", 16, 17}});
+TEST_F(IconImagesTest, AnItemWithoutAnIconOfItsOwnShowsTheEmptyItemsIconAndScrollsShowTheirRaces) {
+    WriteImagePack("IconItem.ff", {{"G000IG0001", 10, 11},
+                                   {"G000000000", 12, 13},
+                                   {"G000IG0003", 14, 15},
+                                   {"g000ig0003", 16, 17},
+                                   {"SCROLLHU", 20, 21},
+                                   {"SCROLLUN", 20, 22},
+                                   {"SCROLLHE", 20, 23},
+                                   {"SCROLLDW", 20, 24},
+                                   {"G000IG0009", 20, 25}});
     OpenLibrary();
     struct Case {
         const char* id;
@@ -139,9 +156,17 @@ TEST_F(IconImagesTest, AnItemWithoutAnIconOfItsOwnShowsTheEmptyItemsIcon) {
         std::optional<CKyPoint> size;
     };
     const Case cases[] = {
-        {"G000IG0001", true, CKyPoint(10, 11)},  {"G000IG0001", false, CKyPoint(10, 11)},
-        {"G000IG0002", false, CKyPoint(12, 13)}, {"G000IG0003", true, CKyPoint(12, 13)}, // two names: none
+        {"G000IG0001", true, CKyPoint(10, 11)},
+        {"G000IG0001", false, CKyPoint(10, 11)},
+        {"G000IG0002", false, CKyPoint(12, 13)},
+        {"G000IG0003", true, CKyPoint(12, 13)}, // two names: none
         {"G000000000", true, std::nullopt},
+        // Scrolls by the race whose lords research their spell: G000SS0001 is human.
+        {"G000IG0009", true, CKyPoint(20, 21)},
+        {"G000IG0101", true, CKyPoint(20, 24)},
+        {"G000IG0102", true, CKyPoint(20, 23)},
+        {"G000IG0103", true, CKyPoint(20, 22)}, // undead before dwarf
+        {"G000IG0104", true, CKyPoint(20, 21)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IconSize(GetItemIconImage(Id(c.id), c.unmirrored)), c.size) << c.id;
@@ -248,6 +273,72 @@ TEST_F(IconImagesTest, NamedIconsOfTheirPacks) {
     ImageLibraryRelease();
     EXPECT_EQ(IconSize(GetIconsPackImage(LRaceCategory::L_HUMAN)), std::nullopt);
     EXPECT_EQ(IconSize(GetCursorImage(0)), CKyPoint(32, 32));
+}
+
+// The objects of one class in the sample scenario, in the map's order.
+template <class T>
+std::vector<const T*> IconTestObjects(const INorvastObjectMap& map) {
+    std::vector<const T*> found;
+    for (auto it = map.Begin(), end = map.End(); !it->Equals(*end); it->Next())
+        if (const auto* object = dynamic_cast<const T*>(map.FindObject(*it->GetCurrentId())))
+            found.push_back(object);
+    return found;
+}
+
+TEST_F(IconImagesTest, CityIconsByVillageSizeOrCapitalRaceAndTombsByTheirGround) {
+    std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
+    ASSERT_TRUE(map);
+    WriteImagePack("Icons.ff", {{"CITYHU", 8, 9},
+                                {"CITYHE", 8, 10},
+                                {"CITYUN", 8, 11},
+                                {"CITYDW", 8, 12},
+                                {"CITY1", 9, 1},
+                                {"CITY2", 9, 2},
+                                {"CITY3", 9, 3},
+                                {"CITY4", 9, 4},
+                                {"CITY5", 9, 5}});
+    WriteImagePack("IsoCmon.ff", {{"G000TB0000G", 10, 8}, {"G000TB0000W", 10, 9}});
+    OpenLibrary();
+
+    const std::vector<const CCapital*> capitals = IconTestObjects<CCapital>(*map);
+    ASSERT_FALSE(capitals.empty());
+    for (const CCapital* capital : capitals) {
+        const TRaceType* race = capital->GetOwnerRace(map.get());
+        ASSERT_TRUE(race);
+        const std::optional<CKyPoint> size = IconSize(GetCityIconImage(*capital, map.get()));
+        const LRaceCategory& category = race->GetCategory();
+        const int height = category == LRaceCategory::L_HUMAN     ? 9
+                           : category == LRaceCategory::L_HERETIC ? 10
+                           : category == LRaceCategory::L_UNDEAD  ? 11
+                           : category == LRaceCategory::L_DWARF   ? 12
+                                                                  : 0;
+        EXPECT_EQ(size, height ? std::optional<CKyPoint>(CKyPoint(8, height)) : std::nullopt)
+            << category.GetText();
+    }
+    const std::vector<const CNorVillage*> villages = IconTestObjects<CNorVillage>(*map);
+    ASSERT_FALSE(villages.empty());
+    for (const CNorVillage* village : villages)
+        EXPECT_EQ(IconSize(GetCityIconImage(*village, map.get())), CKyPoint(9, village->GetSize()));
+
+    // Tombs: the ground of the cell decides; a cell off the map or an object that is no tomb gives none.
+    const CNorvastMap* ground = GetNorvastMap(map.get());
+    ASSERT_TRUE(ground);
+    std::optional<CKyPoint> water, land;
+    for (int32_t y = 0; y < ground->GetSide() && !(water && land); ++y)
+        for (int32_t x = 0; x < ground->GetSide(); ++x) {
+            LGroundCategory category;
+            ASSERT_TRUE(ground->GetGround(category, CKyPoint(x, y), map.get()));
+            (category == LGroundCategory::L_WATER ? water : land) = CKyPoint(x, y);
+        }
+    ASSERT_TRUE(water && land);
+    EXPECT_EQ(IconSize(GetTombImageAt(map.get(), *water)), CKyPoint(10, 9));
+    EXPECT_EQ(IconSize(GetTombImageAt(map.get(), *land)), CKyPoint(10, 8));
+    EXPECT_EQ(IconSize(GetTombImageAt(map.get(), CKyPoint(-1, 0))), std::nullopt);
+    EXPECT_EQ(IconSize(GetTombImageAt(map.get(), CKyPoint(0, ground->GetSide()))), std::nullopt);
+    EXPECT_EQ(IconSize(GetTombImageAt(nullptr, *land)), std::nullopt);
+    EXPECT_EQ(IconSize(GetTombImage(map.get(), villages.front()->GetId())), std::nullopt);
+    for (const CNorTomb* tomb : IconTestObjects<CNorTomb>(*map))
+        EXPECT_TRUE(IconSize(GetTombImage(map.get(), tomb->GetId())));
 }
 
 } // namespace

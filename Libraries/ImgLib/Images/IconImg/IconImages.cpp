@@ -2,7 +2,11 @@
 
 #include "FFImgFactory/CFFImgFactory.h"
 #include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalRecords.h"
+#include "GlobalData/IItem.h"
 #include "GlobalData/IUsUnit.h"
+#include "GlobalData/TItemTypeList.h"
+#include "GlobalData/TLordType.h"
 #include "GlobalData/TRaceType.h"
 #include "ImgLib/CImageLibrary.h"
 #include "ImgLib/CImgMatcher.h"
@@ -12,6 +16,9 @@
 #include "KyBase/b_s.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CNorTomb.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/CNorVillage.h"
 
 #include <cstdio>
@@ -181,6 +188,18 @@ IKyImage2* GetDefaultNobleActionImage(bool big) {
     return IconMatched(kImageSlotThief, big ? "G000NA9999_BIG" : "G000NA9999");
 }
 
+IKyImage2* GetTombImageAt(const INorvastObjectMap* map, const CKyPoint& cell) {
+    const CNorvastMap* scenarioMap = map ? GetNorvastMap(map) : nullptr;
+    LGroundCategory ground;
+    if (!scenarioMap || !scenarioMap->GetGround(ground, cell, map)) return nullptr;
+    return IconMatched(kImageSlotIsoCmon, ground == LGroundCategory::L_WATER ? "G000TB0000W" : "G000TB0000G");
+}
+
+IKyImage2* GetTombImage(const INorvastObjectMap* map, const CNorvastID& tomb) {
+    const auto* object = map ? dynamic_cast<const CNorTomb*>(map->FindObject(tomb)) : nullptr;
+    return object ? GetTombImageAt(map, object->GetPosition()) : nullptr;
+}
+
 IKyImage2* GetLocationImage(int32_t diameter, bool top) {
     return IconMatched(kImageSlotIsoCmon, IconText(top ? "LOCATIONT%d" : "LOCATION%d", diameter));
 }
@@ -209,10 +228,40 @@ IKyImage2* GetBuildingHighlightImage() {
     return GetIconsPackImage("BUILDING_HIGHLIGHT");
 }
 
+namespace {
+
+// The icon name of an item type: a scroll's is "SCROLL" and the tag of the first race, of human,
+// undead, heretic and dwarf, one of whose lords researches its spell (human when none does); any
+// other item's is its identifier.
+std::string ItemIconName(const CNorvastID& itemType) {
+    const CGlobalData* data = GlobalDataGet();
+    const TItemTypeList* items = data ? data->GetItemTypes() : nullptr;
+    const IItem* item = items ? items->Find(itemType) : nullptr;
+    const IItemExSpell* scroll =
+        item && item->GetCategory() == LItemCategory::L_SCROLL ? QueryIItemExSpell(item) : nullptr;
+    if (!scroll) return itemType.ToString().c_str();
+    const CGlobalObjectTable* lords = data->GetLords();
+    const CGlobalObjectTable* races = data->GetRaces();
+    if (!lords || !races) return "SCROLLHU";
+    for (const LRaceCategory* race : {&LRaceCategory::L_HUMAN, &LRaceCategory::L_UNDEAD,
+                                      &LRaceCategory::L_HERETIC, &LRaceCategory::L_DWARF}) {
+        const TRaceType* raceType = races->FindRaceByCategory(*race);
+        if (!raceType) continue;
+        for (const CGlobalObjectTable::Pair& pair : *lords) {
+            const auto* lord = dynamic_cast<const TLordType*>(pair.second);
+            if (lord && lord->GetRaceId() == raceType->GetId() && lord->GetSpellResearch() &&
+                lord->GetSpellResearch()->Contains(scroll->GetSpellId()))
+                return "SCROLL" + IconRaceTag(*race);
+        }
+    }
+    return "SCROLLHU";
+}
+
+} // namespace
+
 IKyImage2* GetItemIconImage(const CNorvastID& itemType, bool unmirrored) {
     if (itemType.IsEmpty()) return nullptr;
-    if (IKyImage2* icon = IconMatched(kImageSlotIconItem, itemType.ToString().c_str(), !unmirrored))
-        return icon;
+    if (IKyImage2* icon = IconMatched(kImageSlotIconItem, ItemIconName(itemType), !unmirrored)) return icon;
     return IconMatched(kImageSlotIconItem, g_emptyNorvastId.ToString().c_str(), false);
 }
 

@@ -42,6 +42,10 @@ IKyImage2* GetAllianceIconImage(const LRaceCategory& race, int32_t number);
 IKyImage2* GetNobleActionImage(const CNorvastID& action, bool big);
 IKyImage2* GetDefaultNobleActionImage(bool big);
 // Pictures of the common pack, at a random start frame.
+// The tomb of a cell, "G000TB0000W" on water and "G000TB0000G" elsewhere; null for a cell off the map.
+IKyImage2* GetTombImageAt(const INorvastObjectMap* map, const CKyPoint& cell);
+// The tomb picture of a tomb object's cell; null for anything but a tomb.
+IKyImage2* GetTombImage(const INorvastObjectMap* map, const CNorvastID& tomb);
 IKyImage2* GetLocationImage(int32_t diameter, bool top);
 IKyImage2* GetObjectiveImage(int32_t width);
 IKyImage2* GetSpellAreaImage(int32_t digit);
