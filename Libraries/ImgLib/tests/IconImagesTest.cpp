@@ -88,6 +88,13 @@ TEST_F(IconImagesTest, CursorsByIndexWithAWhiteSquareForAMissingPicture) {
     refcount_ptr<CImageLayer> cursor = MakeCursor(30);
     ASSERT_TRUE(cursor);
     EXPECT_EQ(cursor->GetCount(), 1u);
+    Renderer().draws.clear();
+    Renderer().inFrame = true;
+    const CKyPoint mouse(100, 100);
+    cursor->Draw(&Renderer(), &mouse);
+    Renderer().inFrame = false;
+    ASSERT_FALSE(Renderer().draws.empty());
+    EXPECT_EQ(Renderer().draws.front().position, CKyPoint(85, 90)); // 30 x 21: the hot spot at (15, 10)
 }
 
 TEST_F(IconImagesTest, ABuildingIconInStateTwoIsHalfRedAroundItsTransparentMagenta) {
