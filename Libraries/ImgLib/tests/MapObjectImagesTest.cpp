@@ -10,6 +10,9 @@
 #include "SampleData/SampleImgs/SampleImgs.h"
 #include "ScenLib/CCapital.h"
 #include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorCrystal.h"
+#include "ScenLib/CNorLandmark.h"
+#include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorPlayer.h"
@@ -45,11 +48,16 @@ struct FixturePack {
 // The packs the map object rules search, each holding the names of the cases below.
 const FixturePack kMapObjectPacks[] = {
     {"IsoCmon.ff",
-     {"G000FT0000HUC0S", "G000FT0000NE3", "G000FT0000NE3S", "G000FT0000RIOT", "G000BG00001", "G000BG0000005",
-      "G000BG0000101", "G000SI0000MAGE01", "STACK_BANNER_00", "STACK_BANNER_00B", "STACK_BANNER_00A",
-      "G000UU9999CREA8", "RMVMOUNTAIN5", "CLOUDI01", "CLOUDI02", "CLOUDS01", "CLOUDI1"},
+     {"G000FT0000HUC0S",  "G000FT0000NE3",   "G000FT0000NE3S",   "G000FT0000RIOT",  "G000BG00001",
+      "G000BG0000005",    "G000BG0000101",   "G000SI0000MAGE01", "STACK_BANNER_00", "STACK_BANNER_00B",
+      "STACK_BANNER_00A", "G000UU9999CREA8", "G000CR0000YE",     "G000CR0000WH",    "RUIN_ICON_1",
+      "SITE_ICON_MAGE",   "G000MM0001S",     "RMVMOUNTAIN5",     "CLOUDI01",        "CLOUDI02",
+      "CLOUDS01",         "CLOUDI1"},
      {}},
-    {"IsoStill.ff", {"G000FT0000HUC0", "G000SI0000MAGE01", "G000SI0000MERH02"}, {}},
+    {"IsoStill.ff",
+     {"G000FT0000HUC0", "G000SI0000MAGE01", "G000SI0000MERH02", "G000SI0000TRAI07", "G000RU0000102",
+      "G000RU0000001", "G000MM0001"},
+     {}},
     {"IsoAnim.ff", {"G000FT0000HU0", "WATERBKGND1", "WATERBKGND2", "WATERBKGND3", "WATERBKGND12", "WF1"}, {}},
     {"IsoUnit.ff",
      {"G000UU0010STOP3", "G000UU0010SSTO3", "G000UU0010MOVE3", "G000UU0010SMOV3", "G000UU6001STOP3",
@@ -235,6 +243,19 @@ TEST_F(MapObjectImagesTest, FortificationsBagsRoadsSitesAndMountainsComposeAndPi
     mountain.size = CScenSize(2, 2);
     mountain.image = 1;
     const CKyPoint land = LandCell(), water = WaterCell(true);
+    auto* looted = FirstOf<CNorRuin>(kIdTypeRuin, [](const CNorRuin& r) { return !r.GetLooter().IsEmpty(); });
+    auto* ruin = FirstOf<CNorRuin>(kIdTypeRuin, [](const CNorRuin& r) { return r.GetLooter().IsEmpty(); });
+    auto* yellow = FirstOf<CNorCrystal>(
+        kIdTypeCrystal, [](const CNorCrystal& c) { return c.GetResource() == LResourceType::L_YELLOW; });
+    auto* landmark = FirstOf<CNorLandmark>(kIdTypeLandmark, [](const CNorLandmark& l) {
+        return l.GetLandmarkType() == kytest::Id("G000MM0001");
+    });
+    ASSERT_TRUE(looted && ruin && yellow && landmark);
+    ASSERT_EQ(looted->GetImage(), 2);
+    ASSERT_EQ(ruin->GetImage(), 1);
+    CNorCrystal unresolved(kytest::Id("G000CR0099"));
+    CNorSiteTrainer trainer(kytest::Id("G000SI0097"));
+    trainer.SetIsoImage(7);
 
     struct Case {
         const char* what;
@@ -313,6 +334,32 @@ TEST_F(MapObjectImagesTest, FortificationsBagsRoadsSitesAndMountainsComposeAndPi
          [&] { merchant.SetIsoImage(-2); },
          [&](ImageNames* c) { return GetSiteImage(merchant, c); },
          {}},
+        {"a trainer", nullptr, [&](ImageNames* c) { return GetSiteImage(trainer, c); }, {"G000SI0000TRAI07"}},
+        {"site icon", nullptr, [&](ImageNames* c) { return GetSiteIconImage(tower, c); }, {"SITE_ICON_MAGE"}},
+        {"looted ruin", nullptr, [&](ImageNames* c) { return GetRuinImage(*looted, c); }, {"G000RU0000102"}},
+        {"its icon", nullptr, [&](ImageNames* c) { return GetRuinIconImage(*looted, c); }, {"RUIN_ICON_1"}},
+        {"ruin", nullptr, [&](ImageNames* c) { return GetRuinImage(*ruin, c); }, {"G000RU0000001"}},
+        {"ruin icon missing", nullptr, [&](ImageNames* c) { return GetRuinIconImage(*ruin, c); }, {}},
+        {"ruin of a huge picture",
+         [&] { ruin->SetImage(1000); },
+         [&](ImageNames* c) { return GetRuinImage(*ruin, c); },
+         {}},
+        {"yellow crystal",
+         nullptr,
+         [&](ImageNames* c) { return GetCrystalImage(*yellow, c); },
+         {"G000CR0000YE"}},
+        {"crystal of another resource",
+         nullptr,
+         [&](ImageNames* c) { return GetCrystalImage(unresolved, c); },
+         {"G000CR0000WH"}},
+        {"landmark",
+         nullptr,
+         [&](ImageNames* c) { return GetLandmarkImage(*landmark, false, c); },
+         {"G000MM0001"}},
+        {"landmark shadow",
+         nullptr,
+         [&](ImageNames* c) { return GetLandmarkImage(*landmark, true, c); },
+         {"G000MM0001S"}},
         {"human mountain",
          nullptr,
          [&](ImageNames* c) { return GetMountainImage(mountain, c); },
