@@ -1,13 +1,11 @@
 #include "ImgLib/Images/ObjectImg/MapObjectImages.h"
 #include "ImgLib/Images/UnitImageId.h"
 
-#include "FFImgFactory/CFFPackWriter.h"
 #include "GlobalData/CUnitGenerator.h"
 #include "ImgLib/CImageLibrary.h"
 #include "ImgLib/CMultiLayerImg.h"
 #include "ImgLibTestHelpers.h"
 #include "KyBase/KyRandom.h"
-#include "SampleData/SampleImgs/SampleImgs.h"
 #include "ScenLib/CCapital.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorCrystal.h"
@@ -39,14 +37,8 @@ namespace {
 using Names = std::vector<std::string>;
 
 // One image pack of the fixture: stills drawn with their names, and animations of two of them.
-struct FixturePack {
-    const char* file;
-    Names images;
-    std::vector<std::pair<std::string, Names>> animations;
-};
-
 // The packs the map object rules search, each holding the names of the cases below.
-const FixturePack kMapObjectPacks[] = {
+const std::vector<imglibtest::PicturePack> kMapObjectPacks = {
     {"IsoCmon.ff",
      {"G000FT0000HUC0S",  "G000FT0000NE3",   "G000FT0000NE3S",   "G000FT0000RIOT",  "G000BG00001",
       "G000BG0000005",    "G000BG0000101",   "G000SI0000MAGE01", "STACK_BANNER_00", "STACK_BANNER_00B",
@@ -70,25 +62,13 @@ const FixturePack kMapObjectPacks[] = {
      {{"ROAD0301", {"RF1"}}}},
 };
 
-bool WriteFixturePack(const std::string& path, const FixturePack& pack) {
-    CFFPackWriter writer;
-    writer.SetImageFormat(SampleImgsPalette(), 0, 255);
-    for (const std::string& name : pack.images) {
-        const SamplePicture p = DrawSamplePicture(name, 40, 24);
-        if (!writer.AddImage(name, p.width, p.height, p.pixels.data(), p.width)) return false;
-    }
-    for (const auto& [name, frames] : pack.animations)
-        if (!writer.AddAnimation(name, frames)) return false;
-    return writer.Write(path.c_str());
-}
-
 Names Texts(const ImageNames& names) {
     return imglibtest::NameList(names);
 }
 
 // The sample Globals with a second-layer leader type G000UU6001 (a copy of the plain-walking leader
 // G000UU0010), the sample scenario on them, and the sample images with the fixture packs over them.
-class MapObjectImagesTest : public imglibtest::RendererTest {
+class MapObjectImagesTest : public imglibtest::PackLibraryTest {
 protected:
     static void SetUpTestSuite() {
         s_world = new kytest::TestWorld();
@@ -102,14 +82,9 @@ protected:
         s_world = nullptr;
     }
     void SetUp() override {
-        RendererTest::SetUp();
+        PackLibraryTest::SetUp();
         ASSERT_TRUE(GlobalDataGet());
-        std::string error;
-        ASSERT_TRUE(WriteSampleImgs(m_dir.Path(), {"G000RR0001", "G000RR0002", "G000RR0005"}, "", error))
-            << error;
-        for (const FixturePack& pack : kMapObjectPacks)
-            ASSERT_TRUE(WriteFixturePack(m_dir / pack.file, pack)) << pack.file;
-        ASSERT_TRUE(ImageLibraryCreate(m_dir.Path().c_str(), false, nullptr));
+        ASSERT_NO_FATAL_FAILURE(OpenLibrary(kMapObjectPacks));
         m_map = s_world->SampleScenario();
         ASSERT_TRUE(m_map);
         SetAnimatedMap(false);
@@ -117,7 +92,7 @@ protected:
     void TearDown() override {
         SetAnimatedMap(false);
         m_map.reset();
-        RendererTest::TearDown();
+        PackLibraryTest::TearDown();
     }
 
     CNorPlayer* PlayerOf(const LRaceCategory& race) const {
@@ -197,7 +172,6 @@ protected:
     }
 
     static kytest::TestWorld* s_world;
-    kytest::TempDir m_dir;
     std::unique_ptr<CNorvastScenarioMap> m_map;
 };
 kytest::TestWorld* MapObjectImagesTest::s_world = nullptr;
