@@ -16,6 +16,12 @@ namespace imglibtest {
 
 namespace {
 
+constexpr int32_t kPicturePackHeight = 24;
+
+} // namespace
+
+namespace {
+
 uint32_t HelperCrc(const uint8_t* data, size_t size) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) {
@@ -153,12 +159,21 @@ Rgb565Format::~Rgb565Format() {
     CColorConversion::Current = m_previous;
 }
 
+std::string PictureName(const std::vector<std::string>& images, IKyImage2* image) {
+    if (!image) return "";
+    CKyPoint size;
+    image->GetSize(&size);
+    const size_t index = static_cast<size_t>(size.y - kPicturePackHeight);
+    return size.y >= kPicturePackHeight && index < images.size() ? images[index] : "?";
+}
+
 bool WritePicturePack(const std::string& path, const std::vector<std::string>& images,
                       const PackAnimations& animations) {
     CFFPackWriter writer;
     writer.SetImageFormat(SampleImgsPalette(), 0, 255);
+    int32_t height = kPicturePackHeight;
     for (const std::string& name : images) {
-        const SamplePicture p = DrawSamplePicture(name, 40, 24);
+        const SamplePicture p = DrawSamplePicture(name, 40, height++);
         if (!writer.AddImage(name, p.width, p.height, p.pixels.data(), p.width)) return false;
     }
     for (const auto& [name, frames] : animations)

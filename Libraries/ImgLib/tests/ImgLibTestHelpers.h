@@ -3,6 +3,7 @@
 // ones that claim another size by rewriting the header), packs of named PNG records written to a
 // folder, and the RGB565 display format made current for a test's life.
 #include "Display2/CColorConversion.h"
+#include "Display2/IKyImage2.h"
 #include "KyBase/KyList.h"
 #include "KyBase/b_s.h"
 #include "KyPack/CNamedRecordDb.h"
@@ -40,11 +41,16 @@ using Records = std::vector<std::pair<std::string, Bytes>>;
 // failure) when it cannot be written.
 std::unique_ptr<CNamedRecordDb> MakePack(const std::string& path, const Records& records);
 
-// An image pack of stills, each drawn with its name at 40 x 24 in the sample palette, and
-// animations of them (name, frame names), written to `path`; false when it cannot be.
+// An image pack of stills, each drawn with its name in the sample palette, 40 wide and 24 + its
+// index in `images` high, and animations of them (name, frame names), written to `path`; false
+// when it cannot be.
 using PackAnimations = std::vector<std::pair<std::string, std::vector<std::string>>>;
 bool WritePicturePack(const std::string& path, const std::vector<std::string>& images,
                       const PackAnimations& animations = {});
+
+// The name of a WritePicturePack picture told by its height: "" for null, "?" for a height of no
+// name of `images`.
+std::string PictureName(const std::vector<std::string>& images, IKyImage2* image);
 
 // A pack of WritePicturePack by its file name in the images folder.
 struct PicturePack {
