@@ -50,9 +50,7 @@ constexpr const char* kEffectAnimations[][2] = {
 };
 
 CFFImgFactory* BattlePack() {
-    refcount_ptr<CImageLibrary> library;
-    ImageLibraryAcquire(library);
-    return library ? library->GetBattle() : nullptr;
+    return ImageLibraryPack(kImageSlotBattle);
 }
 
 IKyImage2* BattleLoad(const b_s& name) {
@@ -177,11 +175,7 @@ IKyImage2* GetDeadBodyImage(const CNorvastID& unitType, bool flagS) {
     name += flagS ? "S" : "A";
     ImageNames found;
     MatchImageNames(found, BattlePack(), name, 2);
-    if (found.empty()) return nullptr;
-    uint32_t pick = RandomModulo(static_cast<uint32_t>(found.size()));
-    for (const b_s& each : found)
-        if (pick-- == 0) return BattleLoad(each);
-    return nullptr;
+    return PickRandomImage(BattlePack(), found, false, nullptr);
 }
 
 IKyImage2* GetDeathAnimation(const CNorvastID& unitType, int32_t* number) {

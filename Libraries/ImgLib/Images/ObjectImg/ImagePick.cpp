@@ -4,6 +4,7 @@
 #include "ImgLib/CImageLibrary.h"
 #include "ImgLib/CImgMatcher.h"
 #include "ImgLib/CMultiLayerImg.h"
+#include "KyBase/KyRandom.h"
 #include "KyBase/refcount_ptr.h"
 
 #include <algorithm>
@@ -21,13 +22,14 @@ IKyImage2* ImagePickLoad(CFFImgFactory* pack, const b_s& name, bool randomFrame,
     return image;
 }
 
-CFFImgFactory* ImagePickPack(LImageSlot slot) {
+} // namespace
+
+CFFImgFactory* ImageLibraryPack(LImageSlot slot) {
     refcount_ptr<CImageLibrary> library;
     ImageLibraryAcquire(library);
+    // The process's handle keeps the library and its packs while the UI thread asks for pictures.
     return library ? library->GetPack(slot) : nullptr;
 }
-
-} // namespace
 
 bool IsAnimatedMap() {
     return g_animatedMap != 0;
@@ -76,9 +78,18 @@ IKyImage2* PickSortedImage(CFFImgFactory* pack, const b_s& name, int32_t extra, 
     return ImagePickLoad(pack, b_s(pick.data(), pick.size()), randomFrame, chosen);
 }
 
+IKyImage2* PickRandomImage(CFFImgFactory* pack, const ImageNames& names, bool randomFrame,
+                           ImageNames* chosen) {
+    if (names.empty()) return nullptr;
+    uint32_t pick = RandomModulo(static_cast<uint32_t>(names.size()));
+    for (const b_s& name : names)
+        if (pick-- == 0) return ImagePickLoad(pack, name, randomFrame, chosen);
+    return nullptr;
+}
+
 IKyImage2* PickTwoPackImage(const b_s& name, ImageNames* chosen) {
-    CFFImgFactory* common = ImagePickPack(kImageSlotIsoCmon);
-    CFFImgFactory* second = ImagePickPack(IsAnimatedMap() ? kImageSlotIsoAnim : kImageSlotIsoStill);
+    CFFImgFactory* common = ImageLibraryPack(kImageSlotIsoCmon);
+    CFFImgFactory* second = ImageLibraryPack(IsAnimatedMap() ? kImageSlotIsoAnim : kImageSlotIsoStill);
     if (!common || !second || name.empty()) return nullptr;
     KyList<CImgMatcher::PackHit> hits;
     CImgMatcher().MatchTwoPacks(hits, *common, *second, name.c_str(), name.length(), name.length());

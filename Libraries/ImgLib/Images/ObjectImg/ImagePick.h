@@ -5,6 +5,7 @@
 // and, when asked, appends the names it loaded to `chosen` (so that a caller can record what shows).
 // An empty composed name matches nothing.
 #include "Display2/IKyImage2.h"
+#include "ImgLib/CImageLibrary.h"
 #include "KyBase/KyList.h"
 #include "KyBase/b_s.h"
 
@@ -18,6 +19,9 @@ using ImageNames = KyList<b_s>;
 // It chooses the animation pack or the still pack as the second pack of PickTwoPackImage.
 bool IsAnimatedMap();
 void SetAnimatedMap(bool on);
+
+// The pack of the process's image library in the slot; null without a library or pack.
+CFFImgFactory* ImageLibraryPack(LImageSlot slot);
 
 // The names of the pack matching `name` with up to `extra` more characters, in the pack's order.
 void MatchImageNames(ImageNames& result, const CFFImgFactory* pack, const b_s& name, int32_t extra);
@@ -33,6 +37,9 @@ IKyImage2* PickFirstImage(CFFImgFactory* pack, const b_s& name, int32_t extra, b
 // The matches sorted by their bytes (a shorter name before a longer one with the same start); the
 // one at `n` modulo their count.
 IKyImage2* PickSortedImage(CFFImgFactory* pack, const b_s& name, int32_t extra, uint32_t n, bool randomFrame,
+                           ImageNames* chosen);
+// One of the names, drawn by RandomModulo (never the game's generator); null for none.
+IKyImage2* PickRandomImage(CFFImgFactory* pack, const ImageNames& names, bool randomFrame,
                            ImageNames* chosen);
 // Exactly one exact match over the common pack and the animation pack (animated map) or the still
 // pack, loaded from the pack it was found in, at a random frame. A name both packs hold gives none.

@@ -6,7 +6,6 @@
 #include "GlobalData/TRaceType.h"
 #include "ImgLib/CImageLibrary.h"
 #include "ImgLib/Images/UnitImageId.h"
-#include "KyBase/KyRandom.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorCrystal.h"
@@ -34,12 +33,6 @@ constexpr const char* kSecondLayerLeaders[] = {
     "G000UU0023", "G000UU0074", "G000UU0100", "G000UU5258", "G000UU0075", "G000UU0105", "G000UU5367"};
 
 constexpr const char kDeadLeaderLayer[] = "ICNDEADL";
-
-CFFImgFactory* ObjectImgPack(LImageSlot slot) {
-    refcount_ptr<CImageLibrary> library;
-    ImageLibraryAcquire(library);
-    return library ? library->GetPack(slot) : nullptr;
-}
 
 // Two decimal digits ("%02d"); false for a value outside 0..99, which no picture name holds.
 bool ObjectImgTwoDigits(b_s& name, int32_t value) {
@@ -137,7 +130,7 @@ b_s WithFacing(b_s name, const char* word, int32_t facing) {
 }
 
 IKyImage2* CommonOne(const b_s& name, bool randomFrame, ImageNames* chosen) {
-    return PickOneImage(ObjectImgPack(kImageSlotIsoCmon), name, 0, randomFrame, chosen);
+    return PickOneImage(ImageLibraryPack(kImageSlotIsoCmon), name, 0, randomFrame, chosen);
 }
 
 } // namespace
@@ -221,7 +214,7 @@ b_s StackShadowWith(const StackFacts& f, const CNorStack& stack, const INorvastO
 
 bool UnitPackHas(const b_s& name) {
     ImageNames found;
-    MatchImageNames(found, ObjectImgPack(kImageSlotIsoUnit), name, 0);
+    MatchImageNames(found, ImageLibraryPack(kImageSlotIsoUnit), name, 0);
     return !found.empty();
 }
 
@@ -238,7 +231,7 @@ IKyImage2* GetStackImage(const CNorStack& stack, const INorvastObjectMap* map, b
                          ImageNames* chosen) {
     ImageNames names;
     StackImageNames(names, stack, map, moving);
-    return PickLayeredImage(ObjectImgPack(kImageSlotIsoUnit), names, true, chosen);
+    return PickLayeredImage(ImageLibraryPack(kImageSlotIsoUnit), names, true, chosen);
 }
 
 b_s StackShadowName(const CNorStack& stack, const INorvastObjectMap* map, bool moving) {
@@ -250,7 +243,7 @@ b_s StackShadowName(const CNorStack& stack, const INorvastObjectMap* map, bool m
 
 IKyImage2* GetStackShadowImage(const CNorStack& stack, const INorvastObjectMap* map, bool moving,
                                ImageNames* chosen) {
-    return PickFirstImage(ObjectImgPack(kImageSlotIsoUnit), StackShadowName(stack, map, moving), 0, true,
+    return PickFirstImage(ImageLibraryPack(kImageSlotIsoUnit), StackShadowName(stack, map, moving), 0, true,
                           chosen);
 }
 
@@ -259,7 +252,7 @@ IKyImage2* GetStackBannerImage(const CNorStack& stack, const INorvastObjectMap* 
         map ? dynamic_cast<const CNorSubRace*>(map->FindObject(stack.GetSubRace())) : nullptr;
     b_s name("STACK_BANNER_");
     if (!subRace || !ObjectImgTwoDigits(name, subRace->GetBanner())) return nullptr;
-    return PickSortedImage(ObjectImgPack(kImageSlotIsoCmon), name, 2,
+    return PickSortedImage(ImageLibraryPack(kImageSlotIsoCmon), name, 2,
                            static_cast<uint32_t>(stack.GetId().GetCounter()), true, chosen);
 }
 
@@ -278,7 +271,7 @@ IKyImage2* GetOwnerChangeImage(bool sameOwner, ImageNames* chosen) {
 IKyImage2* GetRoadImage(const CNorRoad& road, ImageNames* chosen) {
     b_s name("ROAD");
     if (!ObjectImgTwoDigits(name, road.GetIndex())) return nullptr;
-    return PickSortedImage(ObjectImgPack(kImageSlotIsoTerrn), name, 2, road.GetVariant(), false, chosen);
+    return PickSortedImage(ImageLibraryPack(kImageSlotIsoTerrn), name, 2, road.GetVariant(), false, chosen);
 }
 
 IKyImage2* GetLandmarkImage(const CNorLandmark& landmark, bool shadow, ImageNames* chosen) {
@@ -329,7 +322,7 @@ IKyImage2* GetSiteImage(const CNorSite& site, ImageNames* chosen) {
 IKyImage2* GetSiteIconImage(const CNorSite& site, ImageNames* chosen) {
     b_s name("SITE_ICON_");
     name += SiteTag(site);
-    return PickFirstImage(ObjectImgPack(kImageSlotIsoCmon), name, 0, true, chosen);
+    return PickFirstImage(ImageLibraryPack(kImageSlotIsoCmon), name, 0, true, chosen);
 }
 
 IKyImage2* GetRuinImage(const CNorRuin& ruin, ImageNames* chosen) {
@@ -341,7 +334,7 @@ IKyImage2* GetRuinImage(const CNorRuin& ruin, ImageNames* chosen) {
 
 IKyImage2* GetRuinIconImage(const CNorRuin& ruin, ImageNames* chosen) {
     const b_s name(ruin.GetLooter().IsEmpty() ? "RUIN_ICON_0" : "RUIN_ICON_1");
-    return PickFirstImage(ObjectImgPack(kImageSlotIsoCmon), name, 0, true, chosen);
+    return PickFirstImage(ImageLibraryPack(kImageSlotIsoCmon), name, 0, true, chosen);
 }
 
 IKyImage2* GetCrystalImage(const CNorCrystal& crystal, ImageNames* chosen) {
@@ -356,33 +349,26 @@ IKyImage2* GetMountainImage(const CMountainPiece& mountain, ImageNames* chosen) 
     name += *tag ? tag : "NE";
     if (!ObjectImgTwoDigits(name, mountain.size.width) || !ObjectImgTwoDigits(name, mountain.image))
         return nullptr;
-    return PickOneImage(ObjectImgPack(kImageSlotIsoTerrn), name, 0, false, chosen);
+    return PickOneImage(ImageLibraryPack(kImageSlotIsoTerrn), name, 0, false, chosen);
 }
 
 IKyImage2* GetWaterBackgroundImage(ImageNames* chosen) {
-    CFFImgFactory* anim = ObjectImgPack(kImageSlotIsoAnim);
+    CFFImgFactory* anim = ImageLibraryPack(kImageSlotIsoAnim);
     ImageNames found;
     MatchImageNamesOfLength(found, anim, b_s("WATERBKGND"), 1);
-    if (found.empty()) return nullptr;
-    uint32_t pick = RandomModulo(static_cast<uint32_t>(found.size()));
-    for (const b_s& name : found)
-        if (pick-- == 0) {
-            IKyImage2* image = ImageLibraryLoadImage(anim, name.c_str(), false, true);
-            if (image && chosen) chosen->push_back(name);
-            return image;
-        }
-    return nullptr;
+    return PickRandomImage(anim, found, true, chosen);
 }
 
 void MatchCloudNames(ImageNames& result, bool images) {
-    MatchImageNamesOfLength(result, ObjectImgPack(kImageSlotIsoCmon), b_s(images ? "CLOUDI" : "CLOUDS"), 2);
+    MatchImageNamesOfLength(result, ImageLibraryPack(kImageSlotIsoCmon), b_s(images ? "CLOUDI" : "CLOUDS"),
+                            2);
 }
 
 IKyImage2* GetMountainRemovalImage(int32_t size, ImageNames* chosen) {
     const char* name = size >= 1 && size <= 3   ? "RMVMOUNTAIN3"
                        : size == 4 || size == 5 ? "RMVMOUNTAIN5"
                                                 : "RMVMOUNTAIN7";
-    IKyImage2* image = ImageLibraryLoadImage(ObjectImgPack(kImageSlotIsoCmon), name, false, false);
+    IKyImage2* image = ImageLibraryLoadImage(ImageLibraryPack(kImageSlotIsoCmon), name, false, false);
     if (image && chosen) chosen->push_back(b_s(name));
     return image;
 }

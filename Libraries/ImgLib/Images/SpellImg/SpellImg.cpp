@@ -92,9 +92,7 @@ int32_t SpellPictureNumber(const char* digits) {
 } // namespace
 
 bool GetSpellMapImages(const CNorvastID& spell, std::vector<SpellMapImage>& out) {
-    refcount_ptr<CImageLibrary> library;
-    ImageLibraryAcquire(library);
-    CFFImgFactory* pack = library ? library->GetIsoSpell() : nullptr;
+    CFFImgFactory* pack = ImageLibraryPack(kImageSlotIsoSpell);
     const b_s id = spell.ToString();
     ImageNames names;
     MatchImageNamesOfLength(names, pack, id, kSpellPictureSuffix);
