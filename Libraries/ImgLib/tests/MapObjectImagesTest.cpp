@@ -1,4 +1,5 @@
 #include "ImgLib/Images/ObjectImg/MapObjectImages.h"
+#include "ImgLib/Images/ObjectImg/UnitCardImage.h"
 #include "ImgLib/Images/UnitImageId.h"
 
 #include "GlobalData/CUnitGenerator.h"
@@ -56,6 +57,7 @@ const std::vector<imglibtest::PicturePack> kMapObjectPacks = {
       "G000UU6001STO23", "G000UU6001MOVE3", "G000UU6001MOV23", "G000RR0001BOAT3", "G000RR0001SBOA3",
       "G000RR0001BTMV3", "G000RR0005BOAT3", "G000RR0005SBOA3", "ICNDEADL"},
      {}},
+    {"Events.ff", {"G000UU0010", "G000000000"}, {}},
     // Sorted, the road pictures are ROAD03, ROAD0301, ROAD0302; the pack lists its animation last.
     {"IsoTerrn.ff",
      {"ROAD03", "ROAD0302", "ROAD03123", "RF1", "MOMHU0201", "MOMNE0301"},
@@ -204,6 +206,15 @@ TEST_F(MapObjectImagesTest, FortificationsBagsRoadsSitesAndMountainsComposeAndPi
     EXPECT_EQ(Loaded([&](ImageNames* c) { return GetCapitalImage(*capital, map, false, c); }),
               Names{"G000FT0000HU0"});
     SetAnimatedMap(false);
+    auto* neutralCapital = FirstOf<CFortification>(kIdTypeFortification, [&](const CFortification& f) {
+        return f.GetOwner() == heretic->GetId() && f.GetCategory() == LFortCategory::L_CAPITAL;
+    });
+    ASSERT_TRUE(neutralCapital);
+    ASSERT_TRUE(
+        neutralCapital->SetOwner(PlayerOf(LRaceCategory::L_NEUTRAL)->GetId(), neutralCapital->GetSubRace()));
+    EXPECT_EQ(CapitalImageName(*neutralCapital, map, false).str(), "G000FT0000NE0");
+    ASSERT_TRUE(neutralCapital->SetOwner(CNorvastID(), CNorvastID()));
+    EXPECT_EQ(CapitalImageName(*neutralCapital, map, true).str(), ""); // no owner, no race
     ASSERT_TRUE(VisitorPlayerCapturedBy(human->GetId(), heretic->GetId(), m_map.get(), 1));
 
     CNorBag landBag(kytest::Id("G000BG0098")), waterBag(kytest::Id("G000BG0099"));
@@ -451,6 +462,26 @@ TEST_F(MapObjectImagesTest, StacksShowLeadersBoatsLayersAndShadows) {
                   Names{banners[each->GetId().GetCounter() % 3]})
             << leader;
     }
+}
+
+TEST_F(MapObjectImagesTest, UnitCardsShowTheBaseTypeOrTheDefaultPicture) {
+    const CNorvastID generated =
+        GlobalDataGet()->GetUnitGenerator()->GetGeneratedUnitId(kytest::Id("G000UU0011"), 5);
+    ASSERT_EQ(generated.GetType(), kGeneratedUnitType);
+    struct {
+        CNorvastID type;
+        const char* card;
+    } const cases[] = {
+        {kytest::Id("G000UU0010"), "G000UU0010"},
+        {kytest::Id("G000UU0011"), "G000UU0010"},
+        {generated, "G000UU0010"},
+        {kytest::Id("G000UU0020"), "G000000000"},
+        {kytest::Id("G000UU7777"), "G000000000"},
+        {CNorvastID(), "G000000000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Loaded([&](ImageNames* chosen) { return GetUnitCardImage(c.type, chosen); }), Names{c.card})
+            << c.type.ToString().c_str();
 }
 
 TEST_F(MapObjectImagesTest, RandomPicksComeFromTheModuloGenerator) {
