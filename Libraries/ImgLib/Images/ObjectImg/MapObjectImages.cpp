@@ -208,7 +208,8 @@ b_s StackShadowWith(const StackFacts& f, const CNorStack& stack, const INorvastO
     }
     if (f.imageId.empty()) return b_s();
     const IUsSoldier* soldier = QueryIUsSoldier(f.leaderType);
-    if (soldier && soldier->IsWaterOnly() && !ObjectImgWaterAround(map, stack.GetPosition())) return b_s();
+    if (!moving && soldier && soldier->IsWaterOnly() && !ObjectImgWaterAround(map, stack.GetPosition()))
+        return b_s();
     return WithFacing(f.imageId, moving || f.movesEverywhere ? "SMOV" : "SSTO", f.facing);
 }
 

@@ -42,8 +42,9 @@ IKyImage2* GetRiotImage(ImageNames* chosen = nullptr);
 void StackImageNames(ImageNames& names, const CNorStack& stack, const INorvastObjectMap* map, bool moving);
 IKyImage2* GetStackImage(const CNorStack& stack, const INorvastObjectMap* map, bool moving = false,
                          ImageNames* chosen = nullptr);
-// The shadow: a boat's only when the cells right, below and right-below are water too (always while
-// moving); the leader's when its type is not water-only or those cells are water. "" for none.
+// The shadow: a boat's only when the cells right, below and right-below are water too; the leader's
+// when its type is not water-only or those cells are water. A moving stack always has its shadow
+// (a moving boat's falls back on the standing boat's). "" for none.
 b_s StackShadowName(const CNorStack& stack, const INorvastObjectMap* map, bool moving);
 IKyImage2* GetStackShadowImage(const CNorStack& stack, const INorvastObjectMap* map, bool moving = false,
                                ImageNames* chosen = nullptr);
