@@ -462,6 +462,13 @@ TEST_F(MapObjectImagesTest, StacksShowLeadersBoatsLayersAndShadows) {
     KillLeader(*stack);
     EXPECT_EQ(StackNames(*stack), (Names{"G000RR0001BOAT3", "ICNDEADL"}));
 
+    // A transformed leader keeps the pictures of its type before the transformation.
+    CNorStack* transformed = NewStack("G000UU0010", land);
+    ASSERT_TRUE(transformed);
+    ASSERT_TRUE(
+        VisitorTransformUnit(transformed->GetLeader(), kytest::Id("G000UU6001"), true, m_map.get(), 1));
+    EXPECT_EQ(StackNames(*transformed), Names{"G000UU0010STOP3"});
+
     // The banner is picked among the sorted names by the stack's counter.
     const Names banners = {"STACK_BANNER_00", "STACK_BANNER_00A", "STACK_BANNER_00B"};
     for (const char* leader : {"G000UU0010", "G000UU0011", "G000UU6001"}) {
