@@ -2,8 +2,10 @@
 
 #include "Display2/CColorConversion.h"
 #include "Display2/CRendererImpl.h"
+#include "FFImgFactory/CFFPackWriter.h"
 #include "ImgLib/CImageLibrary.h"
 #include "KyPng/IKyPng.h"
+#include "SampleData/SampleImgs/SampleImgs.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRasterizer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,12 @@
 #include <cstring>
 
 namespace imglibtest {
+
+namespace {
+
+constexpr int32_t kPicturePackHeight = 24;
+
+} // namespace
 
 namespace {
 
@@ -149,6 +157,37 @@ Rgb565Format::Rgb565Format() : m_previous(CColorConversion::Current) {
 
 Rgb565Format::~Rgb565Format() {
     CColorConversion::Current = m_previous;
+}
+
+std::string PictureName(const std::vector<std::string>& images, IKyImage2* image) {
+    if (!image) return "";
+    CKyPoint size;
+    image->GetSize(&size);
+    const size_t index = static_cast<size_t>(size.y - kPicturePackHeight);
+    return size.y >= kPicturePackHeight && index < images.size() ? images[index] : "?";
+}
+
+bool WritePicturePack(const std::string& path, const std::vector<std::string>& images,
+                      const PackAnimations& animations) {
+    CFFPackWriter writer;
+    writer.SetImageFormat(SampleImgsPalette(), 0, 255);
+    int32_t height = kPicturePackHeight;
+    for (const std::string& name : images) {
+        const SamplePicture p = DrawSamplePicture(name, 40, height++);
+        if (!writer.AddImage(name, p.width, p.height, p.pixels.data(), p.width)) return false;
+    }
+    for (const auto& [name, frames] : animations)
+        if (!writer.AddAnimation(name, frames)) return false;
+    return writer.Write(path.c_str());
+}
+
+void PackLibraryTest::OpenLibrary(const std::vector<PicturePack>& packs) {
+    std::string error;
+    ASSERT_TRUE(WriteSampleImgs(m_imgs.Path(), {"G000RR0001", "G000RR0002", "G000RR0005"}, "", error))
+        << error;
+    for (const PicturePack& pack : packs)
+        ASSERT_TRUE(WritePicturePack(m_imgs / pack.file, pack.images, pack.animations)) << pack.file;
+    ASSERT_TRUE(ImageLibraryCreate(m_imgs.Path().c_str(), false, nullptr));
 }
 
 void RendererTest::SetUp() {

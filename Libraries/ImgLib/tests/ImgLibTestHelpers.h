@@ -3,11 +3,13 @@
 // ones that claim another size by rewriting the header), packs of named PNG records written to a
 // folder, and the RGB565 display format made current for a test's life.
 #include "Display2/CColorConversion.h"
+#include "Display2/IKyImage2.h"
 #include "KyBase/KyList.h"
 #include "KyBase/b_s.h"
 #include "KyPack/CNamedRecordDb.h"
 #include "TestSupport/KyDisplayTestSupport/KyDisplayTestLog.h"
 #include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
+#include "TestSupport/KyTestSupport.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +41,24 @@ using Records = std::vector<std::pair<std::string, Bytes>>;
 // failure) when it cannot be written.
 std::unique_ptr<CNamedRecordDb> MakePack(const std::string& path, const Records& records);
 
+// An image pack of stills, each drawn with its name in the sample palette, 40 wide and 24 + its
+// index in `images` high, and animations of them (name, frame names), written to `path`; false
+// when it cannot be.
+using PackAnimations = std::vector<std::pair<std::string, std::vector<std::string>>>;
+bool WritePicturePack(const std::string& path, const std::vector<std::string>& images,
+                      const PackAnimations& animations = {});
+
+// The name of a WritePicturePack picture told by its height: "" for null, "?" for a height of no
+// name of `images`.
+std::string PictureName(const std::vector<std::string>& images, IKyImage2* image);
+
+// A pack of WritePicturePack by its file name in the images folder.
+struct PicturePack {
+    const char* file;
+    std::vector<std::string> images;
+    PackAnimations animations;
+};
+
 // Makes RGB565 the current display format and puts the previous one back at destruction.
 class Rgb565Format {
 public:
@@ -59,6 +79,16 @@ protected:
 
     kytest::RecordingLog m_log;
     std::unique_ptr<Rgb565Format> m_format;
+};
+
+// A renderer test over an image library of the sample images (with the pictures of the race
+// identifiers G000RR0001, G000RR0002 and G000RR0005) in which some packs are replaced.
+class PackLibraryTest : public RendererTest {
+protected:
+    // Writes the images folder with the packs over the sample's and opens the library on it.
+    void OpenLibrary(const std::vector<PicturePack>& packs);
+
+    kytest::TempDir m_imgs;
 };
 
 } // namespace imglibtest
