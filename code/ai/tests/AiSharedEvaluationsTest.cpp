@@ -85,8 +85,9 @@ TEST_F(AiSharedTest, StrengthClassTakesTheIntegerMeanOfKilledExperience) {
         }
         EXPECT_EQ(AiStrengthClass(Map(), stack), row.strengthClass) << row.what;
         EXPECT_EQ(AiSpellPlan(Map(), stack, false), row.plan) << row.what;
-        if (row.strengthClass == 1)
+        if (row.strengthClass == 1) {
             EXPECT_EQ(AiSpellPlan(Map(), stack, true), (AiSpellLevels{2, 2, 2})) << "the early-class flag";
+        }
     }
     EXPECT_EQ(AiStrengthClass(Map(), CNorvastID()), 1);
 }
@@ -128,33 +129,41 @@ TEST_F(AiSharedTest, WoundMeasures) {
 }
 
 TEST_F(AiSharedTest, OwnCitiesFarthestFromTheCapitalFirst) {
+    // Without a capital every town counts at distance 0: the map's order reversed.
+    ASSERT_EQ(GetPlayerCapital(m_neutral, Map()), nullptr);
+    std::vector<std::string> neutralTowns;
+    for (iterator_omap it(Map(), CFortification::kType); !it.IsEnd(); it.Next()) {
+        if (GetFortification(Map(), *it.GetId())->GetOwner() == m_neutral)
+            neutralTowns.insert(neutralTowns.begin(), aiworld::IdText(*it.GetId()));
+    }
+    ASSERT_EQ(neutralTowns.size(), 2u);
+    std::vector<std::string> listed;
+    for (const auto& city : OwnCitiesByCapitalDistance(Map(), m_neutral))
+        listed.push_back(aiworld::IdText(city.first));
+    EXPECT_EQ(listed, neutralTowns);
+
+    // Every town becomes the heretics'; their capital's entrance is 11 to 39 cells from the towns'.
     const CFortification* capital = GetPlayerCapital(m_heretic, Map());
     ASSERT_NE(capital, nullptr);
-    CKyPoint centre;
-    ASSERT_TRUE(GetFortificationEntrance(capital->GetId(), Map(), centre));
-    // Every town of the map becomes the heretics'; the list names them by distance.
-    std::vector<std::pair<CNorvastID, int32_t>> towns;
     for (iterator_omap it(Map(), CFortification::kType); !it.IsEnd(); it.Next()) {
-        if (GetFortification(Map(), *it.GetId()) == capital) continue;
         if (GetFortification(Map(), *it.GetId())->GetCategory() == LFortCategory::L_CAPITAL) continue;
         ASSERT_TRUE(VisitorChangeVillageOwner(*it.GetId(), m_heretic, CNorvastID(), Map(), kVisitorApply));
-        CKyPoint entrance;
-        GetFortificationEntrance(*it.GetId(), Map(), entrance);
-        towns.emplace_back(*it.GetId(), AiCellDistance(entrance, centre));
     }
-    const auto cities = OwnCitiesByCapitalDistance(Map(), m_heretic);
-    ASSERT_EQ(cities.size(), towns.size());
-    for (size_t i = 0; i < cities.size(); ++i) {
-        EXPECT_EQ(cities[i].second, i < 2) << i;
-        if (i > 0) {
-            const auto distance = [&](const CNorvastID& id) {
-                for (const auto& town : towns)
-                    if (town.first == id) return town.second;
-                return -1;
-            };
-            EXPECT_GE(distance(cities[i - 1].first), distance(cities[i].first)) << i;
-        }
-    }
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"S001FT0009", true},   // 39
+        {"S001FT0008", true},   // 33
+        {"S001FT0003", false},  // 31, after the town of equal distance before it in the map
+        {"S001FT0002", false},  // 31
+        {"S001FT000a", false},  // 23
+        {"S001FT0004", false},  // 19
+        {"S001FT0005", false},  // 17
+        {"S001FT0007", false},  // 15
+        {"S001FT0006", false}}; // 11
+    std::vector<std::pair<std::string, bool>> cities;
+    for (const auto& city : OwnCitiesByCapitalDistance(Map(), m_heretic))
+        cities.emplace_back(aiworld::IdText(city.first), city.second);
+    EXPECT_EQ(cities, expected);
+    EXPECT_TRUE(OwnCitiesByCapitalDistance(Map(), CNorvastID()).empty());
 }
 
 // The human player attacks a heretic stack of class 3 (spells of levels 3 to 4 wanted): it knows the
