@@ -2,6 +2,7 @@
 
 #include "GlobalData/LEnumerations.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -48,7 +49,11 @@ CNorvastID AiSharedSuite::NewStack(const char* leaderType, const CNorvastID& own
     const CKyPoint cell = FreeCell(near);
     EXPECT_TRUE(VisitorCreateStack(Id(leaderType), cell, 1, Map(), kVisitorApply)) << leaderType;
     const CNorvastID stack = GetNorvastPlan(Map())->GetObjectAt(cell, kIdTypeStack);
-    EXPECT_TRUE(VisitorChangeStackOwner(stack, owner, CNorvastID(), Map(), kVisitorApply));
+    KyVector<CNorvastID> subRaces;
+    GetSubRacesOfPlayer(Map(), owner, subRaces);
+    EXPECT_FALSE(subRaces.empty());
+    EXPECT_TRUE(VisitorChangeStackOwner(stack, owner, subRaces.empty() ? CNorvastID() : subRaces.front(),
+                                        Map(), kVisitorApply));
     return stack;
 }
 

@@ -28,7 +28,8 @@ public:
 
     // A free cell at or around `near`, the nearest ring first; fails the test when none is in 8 cells.
     CKyPoint FreeCell(const CKyPoint& near);
-    // A stack of the owner led by a new unit of the type, on a free cell at or near `near`.
+    // A stack of the owner's first sub-race led by a new unit of the type, on a free cell at or near
+    // `near`.
     CNorvastID NewStack(const char* leaderType, const CNorvastID& owner, const CKyPoint& near);
     // Adds a unit of the type to the group of the holder at the place; the unit's id.
     CNorvastID AddUnit(const CNorvastID& holder, const char* type, int32_t place);
