@@ -185,14 +185,11 @@ bool FinderHasRod(const INorvastObjectMap* map, const CNorStack& stack) {
     return leader && leader->HasAbility(LLeaderAbility::L_ROD);
 }
 
-// The radius around other players' capitals the strongest stack keeps away from: half the map's side
-// until turn 10 on 48 cells, 20 on 72, and so on every 24 cells.
 int32_t FinderZone(const INorvastObjectMap* map, bool strongest) {
     const CNorvastMap* grid = GetNorvastMap(map);
     const CScenarioInfo* info = GetScenarioInfo(map);
     if (!strongest || !grid || !info) return 0;
-    const int32_t side = grid->GetSide();
-    return info->GetCurrentTurn().Get() < 10 * ((side - 48) / 24) + 11 ? side / 2 : 0;
+    return AiTargetZoneRadius(grid->GetSide(), info->GetCurrentTurn().Get());
 }
 
 // Every other non-neutral player's capital entrance.
@@ -207,6 +204,10 @@ std::vector<CKyPoint> FinderCapitals(const INorvastObjectMap* map, const CNorvas
 }
 
 } // namespace
+
+int32_t AiTargetZoneRadius(int32_t side, int32_t turn) {
+    return turn < 10 * ((side - 48) / 24) + 11 ? side / 2 : 0;
+}
 
 bool AiTargetFinder::Run(const INorvastObjectMap* map, const CNorvastID& stackId, bool strongest,
                          const std::set<CNorvastID>& objectives) {

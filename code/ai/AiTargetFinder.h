@@ -15,6 +15,10 @@
 
 class INorvastObjectMap;
 
+// The radius around other players' capitals that the strongest stack keeps away from: half the map's
+// side while the turn is below 10 * ((side - 48) / 24) + 11, else 0.
+int32_t AiTargetZoneRadius(int32_t side, int32_t turn);
+
 class AiTargetFinder {
 public:
     enum Kind { kStacks = 0, kFortifications, kSites, kRuins, kBags, kCrystals, kKindCount };

@@ -1,7 +1,10 @@
 #include "ai/tests/AiSharedFixture.h"
 
 #include "GlobalData/LEnumerations.h"
+#include "ScenLib/CFortification.h"
+#include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorSubRace.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioVisitor.h"
@@ -19,6 +22,19 @@
 using kytest::Id;
 
 namespace aiworld {
+
+CNorvastID AiObjectMaker::Town(int player, const CKyPoint& position) {
+    CNorVillage* town =
+        NewFortification(new CNorVillage(m_map.CreateId(CFortification::kType)), player, position);
+    return town ? town->GetId() : CNorvastID();
+}
+
+CNorvastID AiObjectMaker::Ruin(const CKyPoint& position) {
+    auto* ruin = new CNorRuin(m_map.CreateId(CNorRuin::kType));
+    ruin->SetPosition(position);
+    CNorRuin* placed = Insert(ruin, true);
+    return placed ? placed->GetId() : CNorvastID();
+}
 
 uint32_t ScriptedAiRandom::Draw(uint32_t n, bool modulo) {
     ranges.push_back(n);

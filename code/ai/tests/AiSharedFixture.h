@@ -6,12 +6,26 @@
 #include "BattleRecord/BattleRandom.h"
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KyGeometry.h"
+#include "SampleData/CSampleObjectMaker.h"
 
 #include <cstdint>
 #include <deque>
 #include <vector>
 
+class CNorvastScenarioMap;
+
 namespace aiworld {
+
+// Places towns and ruins as the sample builder does: the object into the map and its element into the
+// plan, with the plan's checks.
+class AiObjectMaker : public CSampleObjectMaker {
+public:
+    using CSampleObjectMaker::CSampleObjectMaker;
+    // A town (four cells a side) of the player by counter at the position; empty when it does not fit.
+    CNorvastID Town(int player, const CKyPoint& position);
+    // A ruin (three cells a side) at the position; empty when it does not fit.
+    CNorvastID Ruin(const CKyPoint& position);
+};
 
 // Answers the scripted values in turn (0 when none is left) and records each draw's range.
 class ScriptedAiRandom : public IBattleRandom {

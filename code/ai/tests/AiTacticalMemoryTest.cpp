@@ -9,7 +9,6 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/IMapElement.h"
 #include "ScenLib/VillageVisitors.h"
-#include "SampleData/CSampleObjectMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +18,6 @@
 using kytest::Id;
 
 namespace {
-
-// Places towns as the sample builder does.
-class AiTownMaker : public CSampleObjectMaker {
-public:
-    using CSampleObjectMaker::CSampleObjectMaker;
-    CNorvastID Town(int player, const CKyPoint& cell) {
-        CNorVillage* town =
-            NewFortification(new CNorVillage(m_map.CreateId(CFortification::kType)), player, cell);
-        return town ? town->GetId() : CNorvastID();
-    }
-};
 
 class AiInfluenceTest : public aiworld::AiSharedSuite {
 public:
@@ -47,7 +35,7 @@ public:
     // empty id when it does not fit there.
     CNorvastID Town(const CKyPoint& entrance, int32_t size) {
         std::string error;
-        AiTownMaker maker(*m_map, error);
+        aiworld::AiObjectMaker maker(*m_map, error);
         const CNorvastID town = maker.Town(3, entrance - CKyPoint(3, 3));
         if (!town.IsEmpty()) {
             EXPECT_EQ(MapElementLastCell(*GetFortification(Map(), town)), entrance);
