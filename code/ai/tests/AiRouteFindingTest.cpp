@@ -32,7 +32,7 @@ namespace {
 // A heretic leader for the movers, a human one for the stacks in their way.
 constexpr const char kLeader[] = "G000UU0040";
 constexpr const char kFoe[] = "G000UU0011";
-constexpr const char kSeaLeader[] = "G000UU0069"; // moves on water only
+constexpr const char kRouteSeaLeader[] = "G000UU0069"; // moves on water only
 
 class AiRouteTest : public aiworld::AiSharedSuite {
 public:
@@ -191,7 +191,7 @@ TEST_F(AiRouteTest, AWaterOnlyLeaderStandsOnWaterOnly) {
             lake.emplace_back(wet.x + dx, wet.y + dy);
     Ground(LGroundCategory::L_WATER, lake);
     Ground(LGroundCategory::L_PLAIN, {dry});
-    const CNorvastID sea = NewStack(kSeaLeader, m_neutral, wet);
+    const CNorvastID sea = NewStack(kRouteSeaLeader, m_neutral, wet);
     const CNorvastID land = NewStack(kLeader, m_heretic, CKyPoint(30, 40));
     EXPECT_TRUE(CanStandOn(Map(), sea, wet));
     EXPECT_FALSE(CanStandOn(Map(), sea, dry));

@@ -39,7 +39,7 @@ constexpr const char kHereticLeader[] = "G000UU0040";
 constexpr const char kHereticNoble[] = "G000UU0041";
 constexpr const char kHumanLeader[] = "G000UU0011";
 constexpr const char kRodLeader[] = "G000UU0015"; // a human leader who plants rods
-constexpr const char kSeaLeader[] = "G000UU0069"; // moves on water only
+constexpr const char kFinderSeaLeader[] = "G000UU0069"; // moves on water only
 
 class AiFinderTest : public aiworld::AiSharedSuite {
 public:
@@ -177,8 +177,8 @@ TEST_F(AiFinderTest, AWaterOnlyLeaderSeesTargetsOnWaterOnly) {
     Ground(LGroundCategory::L_WATER, lake);
     const CNorvastID wetBag = NewBag(CKyPoint(centre.x + 1, centre.y + 1));
     const CNorvastID dryBag = NewBag(CKyPoint(centre.x - 4, centre.y));
-    const CNorvastID sea = NewStack(kSeaLeader, m_neutral, centre);
-    const CNorvastID boat = NewStack(kSeaLeader, m_human, CKyPoint(centre.x - 1, centre.y - 1));
+    const CNorvastID sea = NewStack(kFinderSeaLeader, m_neutral, centre);
+    const CNorvastID boat = NewStack(kFinderSeaLeader, m_human, CKyPoint(centre.x - 1, centre.y - 1));
     const CNorvastID shore = NewStack(kHumanLeader, m_human, CKyPoint(centre.x + 3, centre.y + 3));
     ASSERT_EQ(At(sea), centre);
     m_own = sea;
