@@ -38,6 +38,8 @@ constexpr const char kFireImmune[] = "G000UU0042";
 constexpr const char kSpellFire[] = "G000SS0001";      // attack, level 1, single target
 constexpr const char kSpellAreaWater[] = "G000SS0002"; // attack, level 3, area 3
 constexpr const char kSpellHeal[] = "G000SS0003";
+constexpr const char kSpellBoost[] = "G000SS0005";  // level 2
+constexpr const char kSpellSummon[] = "G000SS0009"; // level 2
 
 // A corner of the sample map with room for the fixtures.
 const CKyPoint kField(30, 40);
@@ -90,6 +92,11 @@ TEST_F(AiSharedTest, StrengthClassTakesTheIntegerMeanOfKilledExperience) {
         }
     }
     EXPECT_EQ(AiStrengthClass(Map(), CNorvastID()), 1);
+    // The heretic capital's garrison: its guardian (300) alone.
+    const CNorvastID capital = GetPlayerCapital(m_heretic, Map())->GetId();
+    ASSERT_EQ(GetFortification(Map(), capital)->GetGroup().GetUnitCount(), 1);
+    EXPECT_EQ(AiStrengthClass(Map(), capital), 5);
+    EXPECT_EQ(AiSpellPlan(Map(), capital, true), (AiSpellLevels{3, 4, 99}));
 }
 
 TEST_F(AiSharedTest, SpellWorksWhileFewerThanHalfTheUnitsAreImmune) {
@@ -230,6 +237,45 @@ TEST_F(AiAttackSupportTest, SecondSearchTakesLowerAttackSpellsNeverAnAreaOne) {
         }
         EXPECT_EQ(spells, row.support) << row.what;
         EXPECT_EQ(random.ranges, row.draws) << row.what;
+    }
+}
+
+TEST_F(AiAttackSupportTest, ADrawPicksTheCategoryThenTheSpell) {
+    // A class 2 target (levels 2 to 3): the boost the humans know and a summon they learn both fit;
+    // the categories come in the order of the known spells, boost first.
+    ASSERT_TRUE(VisitorPlayerAddKnownSpell(m_human, Id(kSpellSummon), 1, Map(), kVisitorApply));
+    const CNorvastID target = NewStack(kLeader60, m_heretic, CKyPoint(kField.x + 2, kField.y + 2));
+    ASSERT_EQ(AiStrengthClass(Map(), target), 2);
+    struct Row {
+        const char* what;
+        uint32_t draw;
+        const char* spell;
+        bool onOwnStack;
+    };
+    for (const Row& row : std::vector<Row>{{"first category", 0, kSpellBoost, true},
+                                           {"second category", 1, kSpellSummon, false}}) {
+        aiworld::ScriptedAiRandom random;
+        random.script = {row.draw, 0};
+        CBattleRandomScope scope(random);
+        AiSupportRequest request = Request(0.5);
+        request.target = target;
+        request.targetCell = At(target);
+        request.flagA = true;
+        std::vector<AiSupportRecord> support;
+        EXPECT_TRUE(PlanAttackSupport(Map(), request, support)) << row.what;
+        ASSERT_EQ(support.size(), 1u) << row.what;
+        EXPECT_EQ(aiworld::IdText(support[0].first), row.spell) << row.what;
+        EXPECT_EQ(random.ranges, (std::vector<uint32_t>{2, 1})) << row.what;
+        EXPECT_EQ(random.modulos, (std::vector<bool>{false, false})) << "uniform draws";
+        if (row.onOwnStack) {
+            EXPECT_EQ(support[0].target, m_own) << row.what;
+            EXPECT_EQ(support[0].cell, At(m_own)) << row.what;
+        } else {
+            // The summoned stack goes on a free cell near the target.
+            EXPECT_EQ(support[0].target, target) << row.what;
+            EXPECT_FALSE(support[0].cell == At(target)) << row.what;
+            EXPECT_LE(AiCellDistance(support[0].cell, At(target)), 3) << row.what;
+        }
     }
 }
 
