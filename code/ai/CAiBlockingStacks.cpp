@@ -1,8 +1,25 @@
 #include "ai/CAiBlockingStacks.h"
 
 #include "ai/AiStreamFields.h"
+#include "ScenLib/CNorStack.h"
+#include "ScenLib/CScenarioInfo.h"
 
 #include <algorithm>
+
+void CAiBlockingStacks::RecordBlocker(const INorvastObjectMap* map, const CNorvastID& ownStack,
+                                      const CNorvastID& blocker) {
+    const CNorStack* stack = map ? GetStack(map, blocker) : nullptr;
+    if (!stack || stack->IsInside()) return;
+    const CScenarioInfo* info = GetScenarioInfo(map);
+    Record record{blocker, ownStack, 1, info ? info->GetCurrentTurn().Get() : 0};
+    const auto found = std::find_if(m_records.begin(), m_records.end(),
+                                    [&](const Record& other) { return other.blocker == blocker; });
+    if (found != m_records.end()) {
+        record.count = found->count + (found->blocked != ownStack ? 1 : 0);
+        m_records.erase(found);
+    }
+    Insert(record);
+}
 
 void CAiBlockingStacks::Forget(const CNorvastID& blocker) {
     const auto found = std::find_if(m_records.begin(), m_records.end(),

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CKyStream;
+class INorvastObjectMap;
 
 class CAiBlockingStacks {
 public:
@@ -22,6 +23,10 @@ public:
 
     virtual ~CAiBlockingStacks() = default;
 
+    // The blocker stopped the own stack's route this turn: its count rises by one when it blocked
+    // another own stack before, a new blocker counts 1. Nothing is kept for a blocker inside a
+    // fortification or one that names no stack.
+    void RecordBlocker(const INorvastObjectMap* map, const CNorvastID& ownStack, const CNorvastID& blocker);
     // Erases the record of that blocker.
     void Forget(const CNorvastID& blocker);
     // The record's count, 0 without one.
