@@ -36,7 +36,11 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
         // His turn starts with the turn info addressed to him, about him.
         Turn turn;
         size_t seen = m_mark;
+        bool stopped = false;
         const bool came = m_human.Pump([&] {
+            // What the server sent before it stopped still counts: a turn that came is played.
+            const bool stopping = m_stop && m_stop();
+            if (stopping) m_human.PumpOnce();
             const auto& received = m_human.GetReceived();
             for (; seen < received.size(); ++seen) {
                 if (received[seen].className != CCmdTurnInfoMsg::kWireName) continue;
@@ -49,8 +53,9 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
                 turn.treasury = info.treasury;
                 return true;
             }
-            return false;
+            return stopped = stopping;
         });
+        if (came && stopped) return Fail(m_stopReason);
         if (!came) return Fail("the human's turn did not come");
         if (!Settle()) return Fail("the server did not answer");
         if (copyMatches && !copyMatches())

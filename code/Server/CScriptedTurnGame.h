@@ -34,6 +34,12 @@ public:
     bool Play(int32_t lastTurn, const std::function<bool()>& copyMatches,
               const std::function<void(const Turn&)>& onTurn);
     const std::string& GetError() const { return m_error; }
+    // Asked while the human waits for his turn: once it holds, Play stops with `reason` as its error
+    // (a watchdog that sees the game will not come back, so the wait need not run out).
+    void SetStop(std::function<bool()> stop, std::string reason) {
+        m_stop = std::move(stop);
+        m_stopReason = std::move(reason);
+    }
 
 private:
     bool Fail(const std::string& error);
@@ -45,4 +51,6 @@ private:
     size_t m_mark = 0;
     int32_t m_requests = 0;
     std::string m_error;
+    std::function<bool()> m_stop;
+    std::string m_stopReason;
 };
