@@ -21,10 +21,12 @@
 #include "Server/CNorServerLogic.h"
 #include "Server/CScriptedClient.h"
 #include "Server/CScriptedTurnGame.h"
+#include "Server/CServerAiHandle.h"
 #include "Server/IServerAiHandle.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,8 +69,8 @@ struct HeadlessStepWatch {
     CNorvastID hungPlayer;
 };
 
-// A computer player whose steps the watch counts: a step that has more work after it continues the
-// turn's count, one without ends it. Past the bound it steps no more.
+// A computer player whose steps in its turns the watch counts: a step that has more work after it
+// continues the turn's count, one without ends it. Past the bound it steps no more.
 class HeadlessCountedAiHandle : public IServerAiHandle {
 public:
     HeadlessCountedAiHandle(std::unique_ptr<IServerAiHandle> inner, HeadlessStepWatch& watch)
@@ -81,6 +83,10 @@ public:
     void TakeOverTurn(int32_t turn) override { m_inner->TakeOverTurn(turn); }
     bool Step() override {
         if (m_watch.hang) return false;
+        // Only the steps of a turn count: between its turns the timer may call a computer player any
+        // number of times, as fast as the machine runs.
+        auto* played = dynamic_cast<CServerAiHandle*>(m_inner.get());
+        if (played && !played->GetAiHandle().GetAiPlayer().IsTurnActive()) return m_inner->Step();
         m_watch.clock += 10;
         ++m_watch.totalSteps;
         const bool more = m_inner->Step();
@@ -105,6 +111,11 @@ private:
 // `race`, the computer players counted by the watch.
 class HeadlessGame {
 public:
+    // The bound of every wait for the server: it only ends a wait whose answer never comes (a server
+    // that stopped answering), so it is far above what a slow (sanitizer) build of the large
+    // scenario needs; a computer player's hang is caught by its steps instead.
+    static constexpr std::chrono::minutes kWaitBound{30};
+
     struct Turn {
         CScriptedTurnGame::Turn human;
         std::string line;
@@ -140,23 +151,26 @@ public:
         });
         if (!m_client.Join(m_session.get(), "Ayla")) return Fail("the client did not join");
         const uint32_t id = m_client.GetId();
-        const bool seen = m_client.Pump([&] {
-            bool joined = false;
-            WithLogic([&](CNorServerLogic& logic) { joined = logic.HasSeenJoin(id); });
-            return joined;
-        });
+        const bool seen = m_client.Pump(
+            [&] {
+                bool joined = false;
+                WithLogic([&](CNorServerLogic& logic) { joined = logic.HasSeenJoin(id); });
+                return joined;
+            },
+            kWaitBound);
         if (!seen) return Fail("the server did not take the join");
         CMenusReqRaceMsg seat;
         seat.race = race;
         size_t mark = m_client.GetReceived().size();
-        if (!m_client.Send(seat) || !m_client.PumpUntilClass("CMenusAnsRaceMsg", mark))
+        if (!m_client.Send(seat) || !m_client.PumpUntilClass("CMenusAnsRaceMsg", mark, kWaitBound))
             return Fail("the seat was not answered");
         CMenusReqStartGameMsg start;
         mark = m_client.GetReceived().size();
-        if (!m_client.Send(start) || !m_client.PumpUntilClass("CStartScenarioMsg", mark) ||
-            !m_client.PumpUntilClass("CJoinGameMsg", mark))
+        if (!m_client.Send(start) || !m_client.PumpUntilClass("CStartScenarioMsg", mark, kWaitBound) ||
+            !m_client.PumpUntilClass("CJoinGameMsg", mark, kWaitBound))
             return Fail("the game did not start");
         m_turns = std::make_unique<CScriptedTurnGame>(m_client);
+        m_turns->SetWaitBound(kWaitBound);
         m_turns->SetStop(
             [this] {
                 bool over = false;
@@ -202,7 +216,7 @@ public:
         CSaveGameMsg save;
         save.saveName = name;
         const size_t mark = m_client.GetReceived().size();
-        if (!m_client.Send(save) || !m_client.PumpUntilClass("CCmdGameSavedMsg", mark)) {
+        if (!m_client.Send(save) || !m_client.PumpUntilClass("CCmdGameSavedMsg", mark, kWaitBound)) {
             Fail("the save was not answered");
             return {};
         }
