@@ -185,10 +185,11 @@ public:
     // checking his copy against the model at each of his turns; `onTurn` hears of each (and may act
     // for him, a save say).
     bool Play(int32_t lastTurn, const std::function<void(const Turn&)>& onTurn) {
+        // The model's records, read while the client's turn holds the game still, serve the turn's
+        // line too.
         const auto copyMatches = [&] {
-            std::vector<std::string> model;
-            WithLogic([&](CNorServerLogic& logic) { model = ObjectRecordSet(*logic.GetObjectMap()); });
-            return m_client.GetCopy() && ObjectRecordSet(*m_client.GetCopy()) == model;
+            WithLogic([&](CNorServerLogic& logic) { m_records = ObjectRecordSet(*logic.GetObjectMap()); });
+            return m_client.GetCopy() && ObjectRecordSet(*m_client.GetCopy()) == m_records;
         };
         const bool played = m_turns->Play(lastTurn, copyMatches, [&](const CScriptedTurnGame::Turn& turn) {
             Turn told{turn, Line(turn)};
@@ -306,11 +307,10 @@ private:
                 banks +=
                     (banks.empty() ? "" : ", ") + std::string(it.GetId()->ToString().c_str()) + " " + bank;
             }
-            m_records = ObjectRecordSet(*logic.GetObjectMap());
-            for (const std::string& record : m_records)
-                for (char c : record + "\n")
-                    digest = (digest ^ uint8_t(c)) * 0x100000001B3ull;
         });
+        for (const std::string& record : m_records)
+            for (char c : record + "\n")
+                digest = (digest ^ uint8_t(c)) * 0x100000001B3ull;
         const int64_t steps = total - m_stepsTold;
         m_stepsTold = total;
         char head[160];
