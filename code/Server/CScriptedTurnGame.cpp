@@ -26,7 +26,7 @@ bool CScriptedTurnGame::Fail(const std::string& error) {
 bool CScriptedTurnGame::Settle() {
     CMenusReqVersionMsg marker;
     const size_t before = m_human.GetReceived().size();
-    return m_human.Send(marker) && m_human.PumpUntilClass("CGameVersionMsg", before);
+    return m_human.Send(marker) && m_human.PumpUntilClass("CGameVersionMsg", before, m_bound);
 }
 
 bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copyMatches,
@@ -36,21 +36,29 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
         // His turn starts with the turn info addressed to him, about him.
         Turn turn;
         size_t seen = m_mark;
-        const bool came = m_human.Pump([&] {
-            const auto& received = m_human.GetReceived();
-            for (; seen < received.size(); ++seen) {
-                if (received[seen].className != CCmdTurnInfoMsg::kWireName) continue;
-                CCmdTurnInfoMsg info;
-                CStreamBits stream(received[seen].frame.data(), int32_t(received[seen].frame.size()), false);
-                if (!StreamNetMsg(info, stream) || info.turnPlayer != m_player ||
-                    info.GetPlayer() != m_player)
-                    continue;
-                turn.gameTurn = info.turn;
-                turn.treasury = info.treasury;
-                return true;
-            }
-            return false;
-        });
+        bool stopped = false;
+        const bool came = m_human.Pump(
+            [&] {
+                // What the server sent before it stopped still counts: a turn that came is played.
+                const bool stopping = m_stop && m_stop();
+                if (stopping) m_human.PumpOnce();
+                const auto& received = m_human.GetReceived();
+                for (; seen < received.size(); ++seen) {
+                    if (received[seen].className != CCmdTurnInfoMsg::kWireName) continue;
+                    CCmdTurnInfoMsg info;
+                    CStreamBits stream(received[seen].frame.data(), int32_t(received[seen].frame.size()),
+                                       false);
+                    if (!StreamNetMsg(info, stream) || info.turnPlayer != m_player ||
+                        info.GetPlayer() != m_player)
+                        continue;
+                    turn.gameTurn = info.turn;
+                    turn.treasury = info.treasury;
+                    return true;
+                }
+                return stopped = stopping;
+            },
+            m_bound);
+        if (came && stopped) return Fail(m_stopReason);
         if (!came) return Fail("the human's turn did not come");
         if (!Settle()) return Fail("the server did not answer");
         if (copyMatches && !copyMatches())

@@ -7,6 +7,7 @@
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CNorvastID.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,15 @@ public:
     bool Play(int32_t lastTurn, const std::function<bool()>& copyMatches,
               const std::function<void(const Turn&)>& onTurn);
     const std::string& GetError() const { return m_error; }
+    // How long a wait for the server may last before Play gives up (a wait whose event never comes);
+    // a minute unless set.
+    void SetWaitBound(std::chrono::milliseconds bound) { m_bound = bound; }
+    // Asked while the human waits for his turn: once it holds, Play stops with `reason` as its error
+    // (a watchdog that sees the game will not come back, so the wait need not run out).
+    void SetStop(std::function<bool()> stop, std::string reason) {
+        m_stop = std::move(stop);
+        m_stopReason = std::move(reason);
+    }
 
 private:
     bool Fail(const std::string& error);
@@ -45,4 +55,7 @@ private:
     size_t m_mark = 0;
     int32_t m_requests = 0;
     std::string m_error;
+    std::chrono::milliseconds m_bound{std::chrono::minutes(1)};
+    std::function<bool()> m_stop;
+    std::string m_stopReason;
 };

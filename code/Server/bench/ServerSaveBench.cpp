@@ -1,11 +1,23 @@
 // Saving and loading a running game of the large scenario, computer players in every seat but the
 // host's, against the file environment's own save and load of the same map: what the server adds
 // (summary block, computer players' state, player table, load checks) over the objects' streaming.
+// The computer players' states hold what a turn's play leaves in them: a strategic memory record for
+// each foreign stack and fortification, an outcome for each own stack and a blocker record for each.
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/CFortification.h"
+#include "ScenLib/CNorStack.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "Server/CNorServerLogic.h"
+#include "Server/CServerAiHandle.h"
+#include "ai/AiLayers.h"
+#include "ai/AiPlayer.h"
+#include "ai/AiPlayerHandle.h"
+#include "ai/AiSavedRecords.h"
+#include "ai/CAiBlockingStacks.h"
 #include "TestSupport/KyBenchRatio.h"
 
 #include "Network2/CNetMsg.h"
@@ -17,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,11 +71,46 @@ struct SaveBench {
         human.race = LRaceCategory::L_HUMAN;
         CMenusReqStartGameMsg start;
         if (!Send(human) || !Send(start)) Fail("the game does not start", "");
+        FillComputerPlayers();
         saveFile = logic->GetSaveFolder() + "/Large.sg";
         if (!logic->SaveGame("Large", 0, "", 0, kSaveBenchHost)) Fail("the game does not save", "");
-        std::printf("large scenario: %d objects, %zu seats\n", logic->GetObjectMap()->GetObjectCount(),
-                    logic->GetPlayerTable().size());
+        std::printf("large scenario: %d objects, %zu seats, %zu bytes of computer players' state\n",
+                    logic->GetObjectMap()->GetObjectCount(), logic->GetPlayerTable().size(), aiStateBytes);
     }
+    // Each computer player remembers every foreign stack (its strength) and fortification, has an
+    // outcome of its turn for each own stack against a foreign one, and a blocker record for each.
+    void FillComputerPlayers() {
+        const INorvastObjectMap* objects = logic->GetObjectMap();
+        for (const auto& handle : logic->GetAiHandles()) {
+            auto* played = dynamic_cast<CServerAiHandle*>(handle.get());
+            if (!played || !played->IsOn()) continue;
+            AiPlayer& ai = played->GetAiHandle().GetAiPlayer();
+            const CNorvastID& self = played->GetPlayer();
+            std::vector<const CNorStack*> own, foreign;
+            for (iterator_omap it(objects, kIdTypeStack); !it.IsEnd(); it.Next())
+                if (const CNorStack* stack = GetStack(objects, *it.GetId()))
+                    (stack->GetOwner() == self ? own : foreign).push_back(stack);
+            for (const CNorStack* stack : foreign)
+                ai.GetStrategic().GetMemory().Set(stack->GetId(), 100 * stack->GetGroup().GetUnitCount(), 0);
+            for (iterator_omap it(objects, kIdTypeFortification); !it.IsEnd(); it.Next())
+                if (const CFortification* fort = GetFortification(objects, *it.GetId());
+                    fort && fort->GetOwner() != self)
+                    ai.GetStrategic().GetMemory().Set(fort->GetId(), 50, 1);
+            if (foreign.empty()) continue;
+            for (size_t i = 0; i < own.size(); ++i) {
+                const CNorStack* target = foreign[i % foreign.size()];
+                ai.GetTactic().GetOutcomeHistory().Record(own[i]->GetId(), target->GetId(),
+                                                          target->GetPosition(), 1, 2 + int32_t(i % 3));
+                ai.GetBlockingStacks().Insert({target->GetId(), own[i]->GetId(), 1 + int32_t(i % 4), 1});
+            }
+        }
+        CStreamBits state;
+        for (const auto& handle : logic->GetAiHandles())
+            if (!handle->Stream(state, AiPlayerHandle::kSaveVersion))
+                Fail("a computer player's state does not stream", "");
+        aiStateBytes = size_t(state.GetSize());
+    }
+    size_t aiStateBytes = 0;
 };
 
 SaveBench& Bench() {

@@ -13,6 +13,7 @@
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorItem.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/ItemVisitors.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 using namespace effecttest;
 
@@ -270,6 +272,44 @@ TEST_F(ImportRoomTest, APlacementBoundToFailLeavesTheCapitalAsItWas) {
     const std::vector<std::string> before = ObjectRecordSet(*m_map);
     EXPECT_FALSE(store->Place(Player(1), *m_map));
     EXPECT_EQ(ObjectRecordSet(*m_map), before);
+}
+
+// A heretic leader, whose type may use talismans, keeps the charges his imported talisman carried;
+// with none given it has a new talisman's charges.
+TEST_F(ImportLeaderStoreTest, AnImportedTalismanKeepsItsCharges) {
+    constexpr char kTalismanLeader[] = "G000UU0040";
+    const CNorvastID capitalId = FortificationAt(kHereticCapital);
+    ASSERT_GE(ImportMaxCharges(), 2);
+    const struct {
+        int32_t given;
+        int32_t kept;
+    } cases[] = {{1, 1}, {ImportMaxCharges() - 1, ImportMaxCharges() - 1}, {0, ImportMaxCharges()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("charges " + std::to_string(c.given));
+        m_map = s_world->SampleScenario();
+        CImportLeaderMsg msg;
+        msg.present = true;
+        msg.name = "Morwen";
+        msg.race = LRaceCategory::L_HERETIC;
+        msg.baseType = IdOf(kTalismanLeader);
+        msg.level = ImportSoldier(kTalismanLeader)->GetLevel();
+        msg.items.push_back({2, IdOf(kImportTalisman), c.given});
+        std::string error;
+        auto store = CImportLeaderStore::FromMessage(msg, error);
+        ASSERT_NE(store, nullptr) << error;
+        ASSERT_TRUE(store->Place(Player(2), *m_map));
+        const CFortification* capital = GetFortification(m_map.get(), capitalId);
+        ASSERT_NE(capital, nullptr);
+        const CNorStack* stack = GetStack(m_map.get(), capital->GetVisitingStack());
+        ASSERT_NE(stack, nullptr);
+        const CNorvastID talismanId = stack->GetSlot(2);
+        const CNorItem* talisman = GetItem(m_map.get(), talismanId);
+        ASSERT_NE(talisman, nullptr);
+        EXPECT_EQ(talisman->GetItemType(), IdOf(kImportTalisman));
+        const CNorTalismanCharges* held = GetTalismanCharges(m_map.get());
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->GetTalismanCharge(talismanId), c.kept);
+    }
 }
 
 // A scenario item in the slot is taken off (it stays in the inventory) for the imported one.

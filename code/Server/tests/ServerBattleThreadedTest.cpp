@@ -10,7 +10,9 @@
 #include "Protocol/RequestMsgs.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorUnitGroup.h"
+#include "ScenLib/UnitVisitors.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ServerTcpGuest.h"
@@ -212,37 +214,65 @@ TEST_F(ServerBattles, HumanLeavingMidBattleLetsTheComputerFinish) {
 }
 
 // A battle lives in memory only: a save while it waits for the human writes nothing, answers false
-// and leaves the battle and the objects as they were.
+// and leaves the battle and the objects as they were; so too when a unit of the battle is transformed,
+// whose saved modifiers a save could not keep.
 TEST_F(ServerBattles, SaveWhileTheBattleWaitsIsRefused) {
-    BattleGame game(GameDir());
-    ASSERT_TRUE(game.started);
-    ASSERT_TRUE(game.Start());
-    const std::optional<CServerBattles::KeptChoice> kept = game.Kept();
-    ASSERT_TRUE(kept);
-    const std::vector<std::string> records = game.rig.ModelRecords();
-    std::string folder;
-    game.rig.WithLogic([&](CNorServerLogic& logic) { folder = logic.GetSaveFolder(); });
+    for (const bool transformed : {false, true}) {
+        SCOPED_TRACE(transformed ? "a transformed unit in the battle" : "ordinary units");
+        BattleGame game(GameDir());
+        ASSERT_TRUE(game.started);
+        ASSERT_TRUE(game.Start());
+        const std::optional<CServerBattles::KeptChoice> kept = game.Kept();
+        ASSERT_TRUE(kept);
+        CNorvastID changed;
+        if (transformed) {
+            game.rig.WithLogic([&](CNorServerLogic& logic) {
+                const CNorStack* company = GetStack(logic.GetObjectMap(), game.human);
+                if (!company || company->GetGroup().GetUnits().empty()) return;
+                changed = company->GetGroup().GetUnits()[company->GetGroup().GetUnits().size() - 1];
+                if (!VisitorTransformUnit(changed, CNorvastID::FromString("G000UU0061"), false,
+                                          logic.GetObjectMap(), kVisitorApply))
+                    changed = CNorvastID();
+            });
+            ASSERT_FALSE(changed.IsEmpty()) << "no unit of the company transformed";
+        }
+        const auto isTransformed = [&] {
+            bool is = false;
+            game.rig.WithLogic([&](CNorServerLogic& logic) {
+                const CNorUnit* unit = GetUnit(logic.GetObjectMap(), changed);
+                is = unit && unit->IsTransformed();
+            });
+            return is;
+        };
+        const std::vector<std::string> records = game.rig.ModelRecords();
+        std::string folder;
+        game.rig.WithLogic([&](CNorServerLogic& logic) { folder = logic.GetSaveFolder(); });
 
-    CSaveGameMsg save;
-    save.saveName = "InBattle";
-    save.flag = 3;
-    const size_t mark = game.host.GetReceived().size();
-    ASSERT_TRUE(game.host.Send(save));
-    ASSERT_TRUE(game.host.PumpUntilClass("CCmdGameSavedMsg", mark));
-    const auto& received = game.host.GetReceived();
-    const auto it = std::find_if(received.begin() + std::ptrdiff_t(mark), received.end(),
-                                 [](const auto& r) { return r.className == CCmdGameSavedMsg::kWireName; });
-    ASSERT_NE(it, received.end());
-    CCmdGameSavedMsg answer;
-    CStreamBits stream(it->frame.data(), int32_t(it->frame.size()), false);
-    ASSERT_TRUE(StreamNetMsg(answer, stream));
-    EXPECT_FALSE(answer.succeeded);
-    EXPECT_EQ(answer.requestFlag, 3);
-    EXPECT_FALSE(std::filesystem::exists(folder + "/InBattle.sg"));
-    EXPECT_FALSE(std::filesystem::exists(folder + "/InBattle.sg.tmp"));
-    ASSERT_TRUE(game.Kept());
-    EXPECT_TRUE(game.Kept()->battle == kept->battle);
-    EXPECT_EQ(game.rig.ModelRecords(), records);
+        CSaveGameMsg save;
+        save.saveName = "InBattle";
+        save.flag = 3;
+        const size_t mark = game.host.GetReceived().size();
+        ASSERT_TRUE(game.host.Send(save));
+        ASSERT_TRUE(game.host.PumpUntilClass("CCmdGameSavedMsg", mark));
+        const auto& received = game.host.GetReceived();
+        const auto it =
+            std::find_if(received.begin() + std::ptrdiff_t(mark), received.end(),
+                         [](const auto& r) { return r.className == CCmdGameSavedMsg::kWireName; });
+        ASSERT_NE(it, received.end());
+        CCmdGameSavedMsg answer;
+        CStreamBits stream(it->frame.data(), int32_t(it->frame.size()), false);
+        ASSERT_TRUE(StreamNetMsg(answer, stream));
+        EXPECT_FALSE(answer.succeeded);
+        EXPECT_EQ(answer.requestFlag, 3);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/InBattle.sg"));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/InBattle.sg.tmp"));
+        ASSERT_TRUE(game.Kept());
+        EXPECT_TRUE(game.Kept()->battle == kept->battle);
+        EXPECT_EQ(game.rig.ModelRecords(), records);
+        if (transformed) {
+            EXPECT_TRUE(isTransformed());
+        }
+    }
 }
 
 // The guest's heretic stack against the neutral one, the guest answering over TCP until the end.

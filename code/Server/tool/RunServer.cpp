@@ -9,6 +9,9 @@
 // "Event.log"; the battles that ended, with the winner and the round; loot; thief results; spells
 // cast, from the commands the human received), then whether the scenario ended. It makes "Event.log"
 // empty in the game folder first, so that the server writes it.
+// RunServer <game folder> --saved: a scripted human and two computer players play ten turns headless,
+// one line per turn; the human saves at turn 5, the save is reloaded and saved again, and whether the
+// bytes repeat is printed (HeadlessGameRun.h).
 // RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
 // transport (a host and a guest in this process), then over TCP on 127.0.0.1 (the host's client in
@@ -19,6 +22,8 @@
 // For each client it prints the messages of each lobby step (class and addressee; a command's
 // addressee is its player or "all", another message's the receiving client's net id), then the turn
 // order the host's start fixed.
+#include "HeadlessGameRun.h"
+
 #include "Battle/CBatLogic.h"
 #include "Battle/CBattleDriver.h"
 #include "GlobalData/CGlobalData.h"
@@ -652,10 +657,11 @@ int RunGame(const std::string& game, bool story) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: %s <game folder> [--lobby | --game | --story | --client <listing port> [--stay "
-                     "| --battle]]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s <game folder> [--lobby | --game | --story | --saved | --client <listing port> [--stay "
+            "| --battle]]\n",
+            argv[0]);
         return 2;
     }
     const std::string game = argv[1];
@@ -667,6 +673,11 @@ int main(int argc, char** argv) {
     auto env = LoadGameGlobals(game, error);
     if (!env) {
         std::printf("the global data of %s/Globals does not load:\n%s\n", game.c_str(), error.c_str());
+        return 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[2], "--saved") == 0) {
+        if (HeadlessSavedGame(game) == 0) return 0;
+        std::printf("the headless saved game did not go through\n");
         return 1;
     }
     if (argc >= 3 && (std::strcmp(argv[2], "--game") == 0 || std::strcmp(argv[2], "--story") == 0)) {
