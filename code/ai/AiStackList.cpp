@@ -1,5 +1,6 @@
 #include "ai/AiStackList.h"
 
+#include "ai/AiEffectiveOrder.h"
 #include "GlobalData/IUsUnit.h"
 #include "GlobalData/LEnumerations.h"
 #include "Rules/BattleStrength.h"
@@ -34,9 +35,7 @@ std::vector<AiStrengthPair> AiCollectStacks(const INorvastObjectMap* map, const 
     for (iterator_omap it(map, CNorStack::kType); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(map, *it.GetId());
         if (!stack || stack->GetOwner() != player) continue;
-        const LOrderCategory& order =
-            stack->GetOrder() == LOrderCategory::L_NORMAL ? stack->GetAiOrder() : stack->GetOrder();
-        if (!(order == wanted) || AiLedBySummon(map, *stack)) continue;
+        if (!(AiEffectiveOrder(*stack).order == wanted) || AiLedBySummon(map, *stack)) continue;
         pairs.emplace_back(*it.GetId(), AiStackStrength(map, *it.GetId()));
     }
     AiSortByStrength(pairs);
