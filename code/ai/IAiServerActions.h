@@ -5,6 +5,7 @@
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyVector.h"
+#include "Protocol/RequestMsgs.h"
 
 #include <cstdint>
 
@@ -32,4 +33,31 @@ public:
     virtual bool AcceptAlliance(const CNorvastID& player, const CNorvastID& proposer, bool accept) = 0;
     // "Chat": one line from `player` to `to`.
     virtual bool Chat(const CNorvastID& player, const CNorvastID& to, const char* text) = 0;
+
+    // The strategic layer's acts.
+    // "StackReorder": the rules reorder the garrison of the player's fortification.
+    virtual bool StackReorder(const CNorvastID& player, const CNorvastID& fortification) = 0;
+    // "StackReviveUnit" and "StackHealUnit": a unit of the group of `holder` (a stack or a
+    // fortification).
+    virtual bool StackReviveUnit(const CNorvastID& player, const CNorvastID& holder,
+                                 const CNorvastID& unit) = 0;
+    virtual bool StackHealUnit(const CNorvastID& player, const CNorvastID& holder,
+                               const CNorvastID& unit) = 0;
+    // "StackUpgLeaders": each stack's leader takes the upgrade.
+    virtual bool StackUpgLeaders(const CNorvastID& player,
+                                 const KyVector<CLeaderUpgradeChoice>& upgrades) = 0;
+    // "StackEnrollUnit": a unit of the type hired into the stack's group, or without a stack into
+    // the fortification's garrison, at the place.
+    virtual bool StackEnrollUnit(const CNorvastID& player, const CNorvastID& unitType,
+                                 const CNorvastID& stack, const CNorvastID& fortification, int32_t place) = 0;
+    // "CapitalBuildStruct": a free building costs nothing and ignores the once-per-turn limit.
+    virtual bool CapitalBuildStruct(const CNorvastID& player, const CNorvastID& building, bool free) = 0;
+    // "VillageGrow".
+    virtual bool VillageGrow(const CNorvastID& player, const CNorvastID& village) = 0;
+
+    // Told of every act the strategic layer runs, after it ran: its goal kind, target, what it
+    // handles, a short name and the server's answer. Nothing by default; a server that prints the
+    // computer players' acts overrides it.
+    virtual void OnStrategicAct(const CNorvastID& /*player*/, int /*kind*/, const CNorvastID& /*target*/,
+                                const CNorvastID& /*subject*/, const char* /*what*/, bool /*answer*/) {}
 };

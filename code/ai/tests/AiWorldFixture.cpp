@@ -49,6 +49,50 @@ bool RecordingAiActions::Chat(const CNorvastID& player, const CNorvastID& to, co
     return true;
 }
 
+bool RecordingAiActions::StackReorder(const CNorvastID& player, const CNorvastID& fortification) {
+    calls.push_back("StackReorder " + IdText(player) + " " + IdText(fortification));
+    return true;
+}
+
+bool RecordingAiActions::StackReviveUnit(const CNorvastID& player, const CNorvastID& holder,
+                                         const CNorvastID& unit) {
+    calls.push_back("StackReviveUnit " + IdText(player) + " " + IdText(holder) + " " + IdText(unit));
+    return true;
+}
+
+bool RecordingAiActions::StackHealUnit(const CNorvastID& player, const CNorvastID& holder,
+                                       const CNorvastID& unit) {
+    calls.push_back("StackHealUnit " + IdText(player) + " " + IdText(holder) + " " + IdText(unit));
+    return true;
+}
+
+bool RecordingAiActions::StackUpgLeaders(const CNorvastID& player,
+                                         const KyVector<CLeaderUpgradeChoice>& upgrades) {
+    std::string call = "StackUpgLeaders " + IdText(player);
+    for (const CLeaderUpgradeChoice& choice : upgrades)
+        call += " " + IdText(choice.stack) + " " + IdText(choice.modifier);
+    calls.push_back(call);
+    return true;
+}
+
+bool RecordingAiActions::StackEnrollUnit(const CNorvastID& player, const CNorvastID& unitType,
+                                         const CNorvastID& stack, const CNorvastID& fortification,
+                                         int32_t place) {
+    calls.push_back("StackEnrollUnit " + IdText(player) + " " + IdText(unitType) + " " + IdText(stack) + " " +
+                    IdText(fortification) + " " + std::to_string(place));
+    return true;
+}
+
+bool RecordingAiActions::CapitalBuildStruct(const CNorvastID& player, const CNorvastID& building, bool free) {
+    calls.push_back("CapitalBuildStruct " + IdText(player) + " " + IdText(building) + (free ? " free" : ""));
+    return true;
+}
+
+bool RecordingAiActions::VillageGrow(const CNorvastID& player, const CNorvastID& village) {
+    calls.push_back("VillageGrow " + IdText(player) + " " + IdText(village));
+    return true;
+}
+
 size_t RecordingAiActions::Count(const std::string& name) const {
     return size_t(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
         return call == name || call.rfind(name + " ", 0) == 0;

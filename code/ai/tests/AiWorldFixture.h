@@ -22,6 +22,14 @@ public:
                      const CNorvastID& holder, int32_t gold, bool accept) override;
     bool AcceptAlliance(const CNorvastID& player, const CNorvastID& proposer, bool accept) override;
     bool Chat(const CNorvastID& player, const CNorvastID& to, const char* text) override;
+    bool StackReorder(const CNorvastID& player, const CNorvastID& fortification) override;
+    bool StackReviveUnit(const CNorvastID& player, const CNorvastID& holder, const CNorvastID& unit) override;
+    bool StackHealUnit(const CNorvastID& player, const CNorvastID& holder, const CNorvastID& unit) override;
+    bool StackUpgLeaders(const CNorvastID& player, const KyVector<CLeaderUpgradeChoice>& upgrades) override;
+    bool StackEnrollUnit(const CNorvastID& player, const CNorvastID& unitType, const CNorvastID& stack,
+                         const CNorvastID& fortification, int32_t place) override;
+    bool CapitalBuildStruct(const CNorvastID& player, const CNorvastID& building, bool free) override;
+    bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override;
 
     // The calls of that name ("EndTurn"), in order.
     size_t Count(const std::string& name) const;

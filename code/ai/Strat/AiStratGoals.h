@@ -1,0 +1,7 @@
+#pragma once
+// The strategic goals a race's player runs.
+#include "ai/Strat/AiCapital.h"
+#include "ai/Strat/AiGrowCities.h"
+#include "ai/Strat/AiHealRevive.h"
+#include "ai/Strat/AiHireUnits.h"
+#include "ai/Strat/AiUpgradeLeader.h"
