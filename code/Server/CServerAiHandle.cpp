@@ -59,6 +59,45 @@ bool ServerAiActions::CapitalBuildStruct(const CNorvastID& player, const CNorvas
     return Run(ServerActionId::CapitalBuildStruct, args);
 }
 
+bool ServerAiActions::SpellResearch(const CNorvastID& player, const CNorvastID& spell) {
+    return Run(ServerActionId::SpellResearch, AiActionArgs(player, &ServerActionArgs::object, spell));
+}
+
+bool ServerAiActions::StackEnrollLeader(const CNorvastID& player, const CNorvastID& leaderType,
+                                        const char* name, const CNorvastID& fortification,
+                                        const LOrderCategory& order) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::object, leaderType);
+    args.target = fortification;
+    args.text = name ? name : "";
+    // The order travels as its value, marked by the flag; a player's request leaves it unset.
+    args.value = order.GetValue();
+    args.flag = true;
+    return Run(ServerActionId::StackEnrollLeader, args);
+}
+
+bool ServerAiActions::BreakAlliance(const CNorvastID& player, const CNorvastID& other) {
+    return Run(ServerActionId::BreakAlliance, AiActionArgs(player, &ServerActionArgs::target, other));
+}
+
+bool ServerAiActions::ProposeAlliance(const CNorvastID& player, const CNorvastID& other) {
+    return Run(ServerActionId::ProposeAlliance, AiActionArgs(player, &ServerActionArgs::target, other));
+}
+
+bool ServerAiActions::ProposeTrade(const CNorvastID& player, const CNorvastID& other,
+                                   const CNorvastID& offered, const CNorvastID& holder, int32_t price) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, other);
+    args.object = offered;
+    args.holder = holder;
+    args.value = price;
+    return Run(ServerActionId::ProposeTrade, args);
+}
+
+bool ServerAiActions::GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, other);
+    args.value = gold;
+    return Run(ServerActionId::GiveResource, args);
+}
+
 bool ServerAiActions::VillageGrow(const CNorvastID& player, const CNorvastID& village) {
     return Run(ServerActionId::VillageGrow, AiActionArgs(player, &ServerActionArgs::target, village));
 }

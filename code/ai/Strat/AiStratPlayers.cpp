@@ -2,6 +2,8 @@
 
 #include "ai/IAiServerActions.h"
 #include "ai/Strat/AiStratGoals.h"
+#include "GlobalData/CAiAttitudes.h"
+#include "GlobalData/CGlobalData.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/Common/iterator_omap.h"
@@ -10,11 +12,18 @@ void CAiStratPlayerRace::BuildLists(AiStratLists& lists, const INorvastObjectMap
                                     const CNorvastID& player) {
     const CNorPlayer* object = GetPlayer(map, player);
     if (!object || object->IsCaptured()) return;
+    // A player whose attitude category has no record has no goals: its shares and quotas are unknown.
+    const CGlobalData* globals = GlobalDataGet();
+    const CAiAttitudesTable* attitudes = globals ? globals->GetAiAttitudes() : nullptr;
+    if (!attitudes || !attitudes->Find(object->GetAttitude())) return;
     lists.push_back(std::make_unique<CAiHealReviveList>(map, player));
     lists.push_back(std::make_unique<CAiUpgradeLeaderList>(map, player));
     lists.push_back(std::make_unique<CAiHireUnitList>(map, player));
+    lists.push_back(std::make_unique<CAiHireLeaderList>(map, player));
     lists.push_back(std::make_unique<CAiCapitalList>(map, player));
     lists.push_back(std::make_unique<CAiGrowCitiesList>(map, player));
+    lists.push_back(std::make_unique<CAiSpellResList>(map, player));
+    lists.push_back(std::make_unique<CAiDiplomacyList>(map, player));
 }
 
 void CAiStratPlayerRace::BeginTurn(const INorvastObjectMap* map, IAiServerActions& actions,

@@ -28,7 +28,7 @@ public:
 
 class CAiStratPlayerRace : public IAiStratPlayer {
 public:
-    // Nothing for a captured player.
+    // Nothing for a captured player, nor for one whose attitude category has no record.
     void BuildLists(AiStratLists& lists, const INorvastObjectMap* map, const CNorvastID& player) override;
     void BeginTurn(const INorvastObjectMap* map, IAiServerActions& actions,
                    const CNorvastID& player) override;

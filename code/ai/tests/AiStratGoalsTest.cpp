@@ -10,15 +10,20 @@
 #include "ai/Strat/AiStratBudget.h"
 #include "ai/Strat/AiStratGoals.h"
 #include "ai/tests/AiWorldFixture.h"
+#include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalRecords.h"
+#include "ScenLib/CPlayerKnownSpells.h"
 #include "BattleRecord/BattleRandom.h"
 #include "Rules/CityRules.h"
 #include "Rules/StackRules.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/CFortification.h"
+#include "ScenLib/CNorDiplomacy.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/DiplomacyVisitors.h"
 #include "ScenLib/InfoVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/StackPlaceVisitors.h"
@@ -95,6 +100,12 @@ public:
         for (const CLeaderUpgradeChoice& choice : upgrades)
             all = ApplyStackUpgLeaders(m_map, choice.stack, choice.modifier) && all;
         return all;
+    }
+    bool StackEnrollLeader(const CNorvastID& player, const CNorvastID& leaderType, const char* name,
+                           const CNorvastID& fortification, const LOrderCategory& order) override {
+        RecordingAiActions::StackEnrollLeader(player, leaderType, name, fortification, order);
+        return !refused.count("StackEnrollLeader") &&
+               ApplyStackEnrollLeader(m_map, player, fortification, leaderType, name, order, CNorvastID());
     }
     bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override {
         RecordingAiActions::VillageGrow(player, village);
@@ -463,6 +474,90 @@ TEST_F(AiStratGoalsTest, TheCapitalBuildsHealingFirstThenForUnitsNearPromotion) 
     }
 }
 
+TEST(AiQuotaChoice, ChoicesByQuotas) {
+    struct Case {
+        const char* what;
+        AiQuotaChoice choice;
+        int expected;
+    };
+    const Case cases[] = {
+        {"fighters 0.75 of 0.6, rod planters 0 of 0.1: a rod planter",
+         {{true, true, true}, {3, 0, 1}, {0.6, 0.1, 0.3}, {0, 1, 2}},
+         1},
+        {"no leader at all: the first", {{true, true, true}, {0, 0, 0}, {0.6, 0.1, 0.3}, {0, 1, 2}}, 0},
+        {"every quota met: the first", {{true, true, true}, {6, 1, 3}, {0.6, 0.1, 0.3}, {0, 1, 2}}, 0},
+        {"only a allowed", {{true, false, false}, {9, 0, 0}, {0.1, 0.5, 0.4}, {0, 1, 2}}, 0},
+        {"neither a nor b", {{false, false, true}, {0, 0, 9}, {0.5, 0.5, 0.0}, {0, 1, 2}}, 2},
+        {"only b", {{false, true, false}, {0, 9, 0}, {0.5, 0.0, 0.5}, {0, 1, 2}}, 1},
+        // b's 0.1 goes half to a (0.65) and half to c (0.35): c's third falls short.
+        {"a disallowed share is split", {{true, false, true}, {2, 0, 1}, {0.6, 0.1, 0.3}, {0, 1, 2}}, 2},
+        // a's 0.6 goes whole to c, b having none.
+        {"a share of 0 takes nothing", {{false, true, true}, {0, 1, 1}, {0.6, 0.0, 0.4}, {0, 1, 2}}, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.choice.Choose(), c.expected) << c.what;
+}
+
+TEST_F(AiStratGoalsTest, AHiredLeaderGetsItsAiOrderAndCountsInTheNextPass) {
+    const CNorvastID village = kytest::Id("S001FT000a");
+    const AiLeaderCounts before = AiLeaderCounts::Count(Map(), m_heretic);
+    ASSERT_TRUE(ApplyStackEnrollLeader(Map(), m_heretic, village, kytest::Id("G000UU0040"), "Ulf",
+                                       LOrderCategory::L_DEFEND_CITY, CNorvastID()));
+    const AiLeaderCounts after = AiLeaderCounts::Count(Map(), m_heretic);
+    EXPECT_EQ(after.defenders, before.defenders + 1);
+    EXPECT_EQ(after.normalFighters, before.normalFighters);
+
+    // A turn of hiring through the stand-in: every hire names a fortification without a visiting
+    // stack, and the stack it makes carries the order as its AI order, its order staying L_NORMAL.
+    SetUp();
+    CAiStrategic layer(Context());
+    ASSERT_GE(PlayTurn(layer), 0);
+    const std::vector<std::string> hires = Calls("StackEnrollLeader");
+    for (const std::string& hire : hires)
+        EXPECT_EQ(hire.find(kEmberfield), std::string::npos) << "Emberfield has its company: " << hire;
+    for (iterator_omap it(Map(), CNorStack::kType); !it.IsEnd(); it.Next()) {
+        const CNorStack* stack = GetStack(Map(), *it.GetId());
+        if (stack->GetOwner() == m_heretic) {
+            EXPECT_TRUE(stack->GetOrder() == LOrderCategory::L_NORMAL) << IdText(*it.GetId());
+        }
+    }
+}
+
+TEST_F(AiStratGoalsTest, TheLeaderAndItsNameAreDrawnInOrder) {
+    // Not assisting: the leader drawn uniformly among those of the kind the bank pays.
+    {
+        RecordingRandom random;
+        CBattleRandomScope scope(random);
+        const CNorvastID leader = AiChooseLeader(Map(), m_heretic, kAiFighter, false);
+        ASSERT_FALSE(leader.IsEmpty());
+        ASSERT_EQ(random.draws.size(), 1u);
+        EXPECT_EQ(random.draws[0].rfind("U ", 0), 0u) << random.draws[0];
+    }
+    // Assisting: the most mobile, no draw.
+    {
+        RecordingRandom random;
+        CBattleRandomScope scope(random);
+        EXPECT_FALSE(AiChooseLeader(Map(), m_heretic, kAiFighter, true).IsEmpty());
+        EXPECT_TRUE(random.draws.empty());
+    }
+    // A kind the player cannot hire, or cannot pay: none.
+    SetGold(0);
+    EXPECT_TRUE(AiChooseLeader(Map(), m_heretic, kAiFighter, false).IsEmpty());
+    SetGold(5000);
+    // The hire draws the name's start with the C runtime's generator.
+    RecordingRandom random;
+    CBattleRandomScope scope(random);
+    CAiStrategic layer(Context());
+    layer.PrepareTurn(30, false, false);
+    CAiHireLeader hire(kytest::Id("S001FT000a"), kytest::Id("G000UU0040"), LOrderCategory::L_ASSIST);
+    ASSERT_TRUE(hire.Execute(Map(), layer));
+    ASSERT_EQ(random.draws.size(), 1u);
+    EXPECT_EQ(random.draws[0].rfind("M ", 0), 0u) << random.draws[0];
+    ASSERT_EQ(Calls("StackEnrollLeader").size(), 1u);
+    EXPECT_NE(Calls("StackEnrollLeader")[0].find(" S001FT000a L_ASSIST "), std::string::npos)
+        << Calls("StackEnrollLeader")[0];
+}
+
 TEST_F(AiStratGoalsTest, TheLeastDefendedVillageGrowsFirst) {
     const std::vector<AiFortificationWeakness> ranking = RankFortificationsByWeakness(Map(), m_heretic);
     ASSERT_FALSE(ranking.empty());
@@ -488,4 +583,245 @@ TEST_F(AiStratGoalsTest, TheLeastDefendedVillageGrowsFirst) {
     SetGold(0);
     CAiStrategic poor(Context());
     EXPECT_TRUE(Evaluations(poor, goal).empty());
+}
+
+namespace {
+
+// The heretic lord may also research a summon, of level 1 here.
+class AiStratResearchTest : public AiStratGoalsTest {
+public:
+    static void SetUpTestSuite() {
+        kytest::TestWorld& world = NewWorld();
+        world.Add("GSpellR.dbf",
+                  {{"LORD_ID", "G000LR0007"}, {"SPELL_ID", kSummon}, {"RESEARCH", kResearchCost}});
+        world.Set("GSpells.dbf", "SPELL_ID", kSummon, "LEVEL", "1");
+        LoadWorld();
+    }
+
+    static constexpr const char* kSummon = "G000SS0009";
+    static constexpr const char* kResearchCost = "G0100:R0000:Y0000:E0020:W0000";
+    static constexpr const char* kMagicBuilding = "G000BB0013";
+
+    // Gold and every mana.
+    void FillBank() {
+        CCurrency bank;
+        bank.Clear();
+        for (int part = CCurrency::kGold; part <= CCurrency::kWhite; ++part)
+            bank.Set(part, 5000);
+        ASSERT_TRUE(VisitorChangePlayerBank(m_heretic, bank, Map(), kVisitorApply));
+    }
+    // Research needs a magic building.
+    void AddMagicBuilding() {
+        ASSERT_TRUE(VisitorPlayerAddCapitalBuilding(m_heretic, kytest::Id(kMagicBuilding), 1, true, Map(),
+                                                    kVisitorApply));
+    }
+};
+
+} // namespace
+
+TEST_F(AiStratResearchTest, OnMultiplesOfFiveTheLowestLevelSummonFirst) {
+    struct Case {
+        const char* what;
+        int32_t turn;
+        std::vector<const char*> known;
+        std::vector<std::string> researched;
+    };
+    const Case cases[] = {
+        {"not a multiple of 5", 31, {}, {}},
+        {"level 1: the summon before the attack", 30, {}, {kSummon}},
+        {"then the level-1 attack", 35, {kSummon}, {"G000SS0001"}},
+        // Level 2 holds only a fog spell, which is never chosen; level 3 an attack and a lowering
+        // spell already known.
+        {"then the level-3 attack", 40, {kSummon, "G000SS0001"}, {"G000SS0002"}},
+        {"nothing left the computer would choose", 45, {kSummon, "G000SS0001", "G000SS0002"}, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SetTurn(c.turn);
+        FillBank();
+        AddMagicBuilding();
+        for (const char* spell : c.known)
+            ASSERT_TRUE(VisitorPlayerAddKnownSpell(m_heretic, kytest::Id(spell), 1, Map(), kVisitorApply))
+                << spell;
+        CAiStrategic layer(Context());
+        CAiSpellResList goal(Map(), m_heretic);
+        std::vector<std::string> evaluated = Evaluations(layer, goal);
+        EXPECT_EQ(evaluated, c.researched) << c.what;
+    }
+}
+
+TEST_F(AiStratResearchTest, AWarriorLordStopsAtTwelveSpellsAndTheSpellBankHelpsBelowSix) {
+    const int32_t known =
+        static_cast<int32_t>(GetKnownSpells(GetPlayer(Map(), m_heretic), Map())->GetCount());
+    ASSERT_LT(known, 6);
+    EXPECT_EQ(AiMaxKnownSpells(Map(), m_heretic), 12);
+    CAiSpellResList goal(Map(), m_heretic);
+    EXPECT_TRUE(goal.GetShare(Map()).addSpellBank);
+    EXPECT_EQ(goal.GetShare(Map()).percent, CPercent(100));
+
+    // Known spells up to 12: from 6 on the spell bank no longer helps; at 12 nothing is researched.
+    CAiStrategic layer(Context());
+    int32_t count = known;
+    const CGlobalObjectTable* spells = GlobalDataGet()->GetSpells();
+    for (auto it = spells->begin(); it != spells->end() && count < 12; ++it) {
+        if (VisitorPlayerAddKnownSpell(m_heretic, it->first, 1, Map(), kVisitorApply)) ++count;
+        if (count == 6) {
+            EXPECT_FALSE(goal.GetShare(Map()).addSpellBank);
+        }
+    }
+    ASSERT_EQ(count, 12);
+    EXPECT_TRUE(Evaluations(layer, goal).empty());
+}
+
+namespace {
+
+// Answers the draws from a script (0 once it runs out) and keeps each as "U n" or "M n".
+class ScriptedRandom : public IBattleRandom {
+public:
+    explicit ScriptedRandom(std::vector<uint32_t> answers) : m_answers(std::move(answers)) {}
+    uint32_t Draw(uint32_t n, bool modulo) override {
+        draws.push_back(std::string(modulo ? "M " : "U ") + std::to_string(n));
+        const uint32_t answer = m_next < m_answers.size() ? m_answers[m_next++] : 0;
+        return n == 0 ? 0 : std::min(answer, n - 1);
+    }
+    std::vector<std::string> draws;
+
+private:
+    std::vector<uint32_t> m_answers;
+    size_t m_next = 0;
+};
+
+// Alliances may be broken 10 turns after they were made.
+class AiStratDiplomacyTest : public AiStratGoalsTest {
+public:
+    static void SetUpTestSuite() {
+        kytest::TestWorld& world = NewWorld();
+        world.Set("GVars.dbf", {}, {{"D_BKA_TURN", "10"}});
+        LoadWorld();
+    }
+
+    void SetRelation(const CNorvastID& a, const CNorvastID& b, int32_t relation) {
+        const CNorDiplomacy* diplomacy = GetDiplomacy(Map());
+        if (diplomacy->GetRelation(GetPlayer(Map(), a)->GetRaceCategory(),
+                                   GetPlayer(Map(), b)->GetRaceCategory()) != relation) {
+            ASSERT_TRUE(VisitorDiploCurrent(a, b, CPercent(relation), Map(), kVisitorApply)) << relation;
+        }
+    }
+    int32_t Fortifications(const CNorvastID& player) {
+        int32_t count = 0;
+        for (iterator_omap it(Map(), CFortification::kType); !it.IsEnd(); it.Next())
+            count += GetFortification(Map(), *it.GetId())->GetOwner() == player ? 1 : 0;
+        return count;
+    }
+};
+
+} // namespace
+
+TEST_F(AiStratDiplomacyTest, OneActPerOtherPlayerByRelationTurnAndAlliance) {
+    ASSERT_GT(Fortifications(m_heretic), Fortifications(m_human)) << "the heretics are the bigger";
+    struct Case {
+        const char* what;
+        bool heretic; // the heretic towards the humans, else the other way round
+        int32_t relation;
+        int32_t allianceTurn; // 0: not allied
+        int32_t turn;
+        std::vector<uint32_t> answers;
+        std::vector<std::string> draws;
+        std::vector<std::string> acts;
+    };
+    const Case cases[] = {
+        {"relation 90 on turn 1: an offer for certain",
+         true,
+         90,
+         0,
+         1,
+         {99},
+         {"U 100"},
+         {"offer alliance 0"}},
+        {"at the neutral limit on turn 1: the hate message", true, 60, 0, 1, {}, {}, {"hate message 0"}},
+        {"above the limit, no offer: the hate message and then a gift of gold",
+         true,
+         70,
+         0,
+         1,
+         {99, 0, 2},
+         {"U 100", "U 100", "U 3"},
+         {"hate message 0", "give gold 140"}},
+        {"the gift's chance is relation x 20 %", true, 70, 0, 2, {99, 14}, {"U 100", "U 100"}, {}},
+        {"relation 0: no offer, no gift", true, 0, 0, 2, {}, {}, {}},
+        {"allies get no gold", true, 70, 1, 2, {0, 2}, {"U 100", "U 3"}, {}},
+        {"the smaller may not break before turn 16", false, 50, 5, 15, {}, {}, {}},
+        {"the smaller breaks on turn 16 at a chance of 1",
+         false,
+         50,
+         5,
+         16,
+         {0},
+         {"U 100"},
+         {"break alliance 0"}},
+        {"the bigger may not break before turn 11", true, 50, 5, 10, {}, {}, {}},
+        {"the bigger breaks on turn 11 at a chance of 2",
+         true,
+         50,
+         5,
+         11,
+         {1},
+         {"U 100"},
+         {"break alliance 0"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const CNorvastID self = c.heretic ? m_heretic : m_human;
+        const CNorvastID other = c.heretic ? m_human : m_heretic;
+        SetTurn(c.turn);
+        SetRelation(self, other, c.relation);
+        if (c.allianceTurn > 0) {
+            ASSERT_TRUE(VisitorDiploAlliance(self, other, true, c.allianceTurn, false, Map(), kVisitorApply))
+                << c.what;
+        }
+        AiLayerContext context = Context();
+        context.player = self;
+        CAiStrategic layer(context);
+        layer.PrepareTurn(c.turn, false, false);
+        ScriptedRandom random(c.answers);
+        CBattleRandomScope scope(random);
+        CAiDiplomacyEval eval(other);
+        AiScoredActions actions;
+        eval.MakeActions(actions, Map(), layer);
+        std::vector<std::string> acts;
+        for (const AiScoredAction& action : actions) {
+            const auto& act = static_cast<const CAiDiploAct&>(*action.action);
+            acts.push_back(std::string(act.Describe()) + " " + std::to_string(act.GetAmount()));
+            EXPECT_EQ(*act.GetTargetId(), other);
+        }
+        EXPECT_EQ(random.draws, c.draws) << c.what;
+        EXPECT_EQ(acts, c.acts) << c.what;
+    }
+}
+
+TEST_F(AiStratDiplomacyTest, ActsCallTheServerAndSpeak) {
+    SetTurn(1);
+    CAiStrategic layer(Context());
+    layer.PrepareTurn(1, false, false);
+    const std::string other = IdText(m_human);
+    struct Case {
+        CAiDiploAct::Act act;
+        std::vector<std::string> calls; // the server's calls, chat lines by their kind only
+    };
+    const Case cases[] = {
+        {CAiDiploAct::kBreakAlliance, {"BreakAlliance", "Chat"}},
+        {CAiDiploAct::kOfferAlliance, {"Chat", "ProposeAlliance"}},
+        {CAiDiploAct::kHatePlayer, {"Chat"}},
+        {CAiDiploAct::kItem, {"ProposeTrade"}},
+        {CAiDiploAct::kGold, {"GiveResource", "Chat"}},
+    };
+    for (const Case& c : cases) {
+        m_applying->calls.clear();
+        CAiDiploAct act(c.act, m_human, CNorvastID(), CNorvastID(), 80);
+        EXPECT_TRUE(act.Execute(Map(), layer));
+        std::vector<std::string> names;
+        for (const std::string& call : m_applying->calls)
+            names.push_back(call.substr(0, call.find(' ')));
+        EXPECT_EQ(names, c.calls) << act.Describe();
+    }
 }

@@ -88,6 +88,41 @@ bool RecordingAiActions::CapitalBuildStruct(const CNorvastID& player, const CNor
     return true;
 }
 
+bool RecordingAiActions::SpellResearch(const CNorvastID& player, const CNorvastID& spell) {
+    calls.push_back("SpellResearch " + IdText(player) + " " + IdText(spell));
+    return true;
+}
+
+bool RecordingAiActions::StackEnrollLeader(const CNorvastID& player, const CNorvastID& leaderType,
+                                           const char* name, const CNorvastID& fortification,
+                                           const LOrderCategory& order) {
+    calls.push_back("StackEnrollLeader " + IdText(player) + " " + IdText(leaderType) + " " +
+                    IdText(fortification) + " " + order.GetText() + " " + name);
+    return true;
+}
+
+bool RecordingAiActions::BreakAlliance(const CNorvastID& player, const CNorvastID& other) {
+    calls.push_back("BreakAlliance " + IdText(player) + " " + IdText(other));
+    return true;
+}
+
+bool RecordingAiActions::ProposeAlliance(const CNorvastID& player, const CNorvastID& other) {
+    calls.push_back("ProposeAlliance " + IdText(player) + " " + IdText(other));
+    return true;
+}
+
+bool RecordingAiActions::ProposeTrade(const CNorvastID& player, const CNorvastID& other,
+                                      const CNorvastID& offered, const CNorvastID& holder, int32_t price) {
+    calls.push_back("ProposeTrade " + IdText(player) + " " + IdText(other) + " " + IdText(offered) + " " +
+                    IdText(holder) + " " + std::to_string(price));
+    return true;
+}
+
+bool RecordingAiActions::GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) {
+    calls.push_back("GiveResource " + IdText(player) + " " + IdText(other) + " " + std::to_string(gold));
+    return true;
+}
+
 bool RecordingAiActions::VillageGrow(const CNorvastID& player, const CNorvastID& village) {
     calls.push_back("VillageGrow " + IdText(player) + " " + IdText(village));
     return true;

@@ -29,6 +29,14 @@ public:
     bool StackEnrollUnit(const CNorvastID& player, const CNorvastID& unitType, const CNorvastID& stack,
                          const CNorvastID& fortification, int32_t place) override;
     bool CapitalBuildStruct(const CNorvastID& player, const CNorvastID& building, bool free) override;
+    bool SpellResearch(const CNorvastID& player, const CNorvastID& spell) override;
+    bool StackEnrollLeader(const CNorvastID& player, const CNorvastID& leaderType, const char* name,
+                           const CNorvastID& fortification, const LOrderCategory& order) override;
+    bool BreakAlliance(const CNorvastID& player, const CNorvastID& other) override;
+    bool ProposeAlliance(const CNorvastID& player, const CNorvastID& other) override;
+    bool ProposeTrade(const CNorvastID& player, const CNorvastID& other, const CNorvastID& offered,
+                      const CNorvastID& holder, int32_t price) override;
+    bool GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) override;
     bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override;
 
     // The calls of that name ("EndTurn"), in order.
