@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -52,10 +53,21 @@ public:
     // How many turn-start bonuses (new treasuries) were granted.
     int32_t GetBonusesGranted() const { return m_bonuses; }
 
+    // Told of every act of the computer player's strategic layer, after it ran (a server that
+    // prints the acts sets it); none by default.
+    using ActListener = std::function<void(const CNorvastID& player, int kind, const CNorvastID& target,
+                                           const CNorvastID& subject, const char* what, bool answer)>;
+    void SetActListener(ActListener listener) { m_onAct = std::move(listener); }
+    void OnStrategicAct(const CNorvastID& player, int kind, const CNorvastID& target,
+                        const CNorvastID& subject, const char* what, bool answer) override {
+        if (m_onAct) m_onAct(player, kind, target, subject, what, answer);
+    }
+
 private:
     bool Run(ServerActionId action, const ServerActionArgs& args) { return m_run && m_run(action, args); }
 
     Runner m_run;
+    ActListener m_onAct;
     std::atomic<int32_t> m_asked{0};
     std::atomic<int32_t> m_accepted{0};
     std::atomic<int32_t> m_bonuses{0};
@@ -81,6 +93,9 @@ public:
     int32_t GetEndTurnsAsked() const { return m_actions.GetEndTurnsAsked(); }
     int32_t GetEndTurnsAccepted() const { return m_actions.GetEndTurnsAccepted(); }
     int32_t GetBonusesGranted() const { return m_actions.GetBonusesGranted(); }
+    void SetStrategicActListener(ServerAiActions::ActListener listener) {
+        m_actions.SetActListener(std::move(listener));
+    }
 
 private:
     CNorvastID m_player;

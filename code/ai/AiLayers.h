@@ -5,7 +5,7 @@
 #include "ai/AiSavedRecords.h"
 #include "ai/IAiReaction.h"
 #include "ai/IAiState.h"
-#include "ai/Strat/AiStratPlayers.h"
+#include "ai/Strat/IAiStratAction.h"
 #include "ai/Strat/CAiReactionStrat.h"
 #include "ai/Strat/IAiStratInternal.h"
 #include "GlobalData/CNorvastID.h"
@@ -16,6 +16,7 @@
 
 class AiMessenger;
 class AiStratBudget;
+class IAiStratPlayer;
 class AiStackList;
 class CAiBlockingStacks;
 class IAiServerActions;

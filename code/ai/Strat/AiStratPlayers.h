@@ -10,8 +10,6 @@
 class IAiServerActions;
 class INorvastObjectMap;
 
-using AiStratLists = std::vector<std::unique_ptr<IAiStratActionList>>;
-
 class IAiStratPlayer {
 public:
     virtual ~IAiStratPlayer() = default;

@@ -3,6 +3,7 @@
 #include "ai/AiMessenger.h"
 #include "ai/IAiServerActions.h"
 #include "ai/Strat/AiStandingOrders.h"
+#include "ai/Strat/AiStratPlayers.h"
 #include "ai/Strat/AiStratBudget.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/INorvastObjectMap.h"

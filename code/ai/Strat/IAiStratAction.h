@@ -72,6 +72,9 @@ public:
     virtual void Generate(AiStratEvals& evals, INorvastObjectMap* map, IAiStratInternal& services) = 0;
 };
 
+// A player's goal lists, in run order.
+using AiStratLists = std::vector<std::unique_ptr<IAiStratActionList>>;
+
 // The base of every goal list: the player and its attitude record, looked up by the player's
 // attitude category when the list is made (null when the category has no record: the goals that
 // read it then produce nothing).

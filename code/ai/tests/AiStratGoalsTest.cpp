@@ -15,7 +15,9 @@
 #include "ScenLib/CPlayerKnownSpells.h"
 #include "BattleRecord/BattleRandom.h"
 #include "Rules/CityRules.h"
+#include "Rules/GroupArrangement.h"
 #include "Rules/StackRules.h"
+#include "Rules/StrategicSpellRules.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorDiplomacy.h"
@@ -106,6 +108,20 @@ public:
         RecordingAiActions::StackEnrollLeader(player, leaderType, name, fortification, order);
         return !refused.count("StackEnrollLeader") &&
                ApplyStackEnrollLeader(m_map, player, fortification, leaderType, name, order, CNorvastID());
+    }
+    bool StackEnrollUnit(const CNorvastID& player, const CNorvastID& unitType, const CNorvastID& stack,
+                         const CNorvastID& fortification, int32_t place) override {
+        RecordingAiActions::StackEnrollUnit(player, unitType, stack, fortification, place);
+        return !refused.count("StackEnrollUnit") &&
+               HireUnit(m_map, player, unitType, "", stack.IsEmpty() ? fortification : stack, place);
+    }
+    bool CapitalBuildStruct(const CNorvastID& player, const CNorvastID& building, bool free) override {
+        RecordingAiActions::CapitalBuildStruct(player, building, free);
+        return !refused.count("CapitalBuildStruct") && ApplyCapitalBuild(m_map, player, building, free);
+    }
+    bool SpellResearch(const CNorvastID& player, const CNorvastID& spell) override {
+        RecordingAiActions::SpellResearch(player, spell);
+        return !refused.count("SpellResearch") && ApplySpellResearch(m_map, player, spell, false);
     }
     bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override {
         RecordingAiActions::VillageGrow(player, village);
@@ -315,6 +331,34 @@ TEST_F(AiStratGoalsTest, EveryUnitOfAGroupIsCaredForInOneTurnAndARefusedHealDoes
     EXPECT_EQ(layer.GetMemory().Get(m_stack, kAiHealRevive), 30);
 }
 
+TEST_F(AiStratGoalsTest, ARefusedHireBuildAndHealLeaveTheOtherGoalsActingAndTheTurnEnds) {
+    // The stand-in refuses the capital's building, every heal and every leader's hire. Each is tried
+    // once per act and passed over for the rest of the turn.
+    m_applying->refused = {"StackEnrollLeader", "CapitalBuildStruct", "StackHealUnit"};
+    // Leaders cost mana too.
+    CCurrency bank;
+    bank.Clear();
+    for (int part = CCurrency::kGold; part <= CCurrency::kWhite; ++part)
+        bank.Set(part, 5000);
+    ASSERT_TRUE(VisitorChangePlayerBank(m_heretic, bank, Map(), kVisitorApply));
+    CAiStrategic layer(Context());
+    ASSERT_GE(PlayTurn(layer), 0);
+    EXPECT_EQ(Calls("CapitalBuildStruct").size(), 1u);
+    for (const char* refused : {"StackEnrollLeader", "StackHealUnit"}) {
+        const std::vector<std::string> calls = Calls(refused);
+        EXPECT_FALSE(calls.empty()) << refused;
+        EXPECT_EQ(std::set<std::string>(calls.begin(), calls.end()).size() +
+                      (refused == std::string("StackHealUnit")),
+                  calls.size())
+            << refused << ": once each (the fallen soldier's heal comes again after his revival)";
+    }
+    // The other goals acted.
+    EXPECT_FALSE(Calls("StackUpgLeaders").empty());
+    EXPECT_FALSE(Calls("StackEnrollUnit").empty());
+    EXPECT_FALSE(Calls("VillageGrow").empty());
+    EXPECT_TRUE(GetUnit(Map(), kytest::Id(kFallen))->IsAlive());
+}
+
 TEST_F(AiStratGoalsTest, ALeaderTakesTheUpgradeHisLordRatesHighest) {
     struct Case {
         const char* what;
@@ -444,11 +488,6 @@ TEST_F(AiStratGoalsTest, TheCapitalBuildsHealingFirstThenForUnitsNearPromotion) 
             ASSERT_FALSE(unit.IsEmpty()) << c.what;
             ASSERT_TRUE(VisitorChangeUnitXP(unit, c.experience, Map(), kVisitorApply)) << c.what;
         }
-        for (iterator_omap it(Map(), CNorUnit::kType); !it.IsEnd(); it.Next())
-            if (GetUnitTypeIdOf(Map(), *it.GetId()) == kytest::Id(kApprentice))
-                printf("apprentice %s xp %d\n", IdText(*it.GetId()).c_str(),
-                       GetUnit(Map(), *it.GetId())->GetExperience());
-        printf("upgrade choice %s\n", IdText(AiChooseUnitUpgradeBuilding(Map(), m_heretic)).c_str());
         CAiStrategic layer(Context());
         CAiCapitalList goal(Map(), m_heretic);
         layer.PrepareTurn(30, false, false);
