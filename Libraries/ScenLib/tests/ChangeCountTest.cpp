@@ -24,6 +24,7 @@
 #include "ScenLib/UnitVisitors.h"
 #include "ScenLib/VillageVisitors.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "ScenTestFixture.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -394,11 +395,13 @@ const std::vector<CheckRow>& EveryVisitorCheck() {
     return rows;
 }
 
+// The sample Globals the whole test program shares.
+class ChangeCount : public scentest::ScenGlobalsTest {};
+
 } // namespace
 
-TEST(ChangeCount, AppliesInsertsAndErasesCountChecksAndFlushesDoNot) {
-    kytest::TestWorld world;
-    std::unique_ptr<CNorvastScenarioMap> map = world.SampleScenario();
+TEST_F(ChangeCount, AppliesInsertsAndErasesCountChecksAndFlushesDoNot) {
+    std::unique_ptr<CNorvastScenarioMap> map = World()->SampleScenario();
     ASSERT_TRUE(map);
     CNorvastID player;
     for (auto it = map->Begin(), end = map->End(); !it->Equals(*end) && player.IsEmpty(); it->Next())
@@ -437,9 +440,8 @@ TEST(ChangeCount, AppliesInsertsAndErasesCountChecksAndFlushesDoNot) {
     EXPECT_EQ(map->Clone()->GetChangeCount(), start + 4);
 }
 
-TEST(ChangeCount, CheckingEveryVisitorOnTheSampleLeavesTheCountAsItWas) {
-    kytest::TestWorld world;
-    std::unique_ptr<CNorvastScenarioMap> map = world.SampleScenario();
+TEST_F(ChangeCount, CheckingEveryVisitorOnTheSampleLeavesTheCountAsItWas) {
+    std::unique_ptr<CNorvastScenarioMap> map = World()->SampleScenario();
     ASSERT_TRUE(map);
     // The second object of each check: the first object of every type the sample holds.
     std::vector<CNorvastID> ids;
