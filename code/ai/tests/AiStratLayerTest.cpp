@@ -202,6 +202,12 @@ TEST_F(AiStratLayerTest, AnActThatFailsOrChangesNothingIsPassedOverAndTheOthersS
     EXPECT_EQ(m_log,
               (std::vector<std::string>{"5 " + IdText(first) + " " + none, "3 " + IdText(second) + " " + none,
                                         "4 " + none + " " + IdText(building), build, build}));
+    // Each act is reported once, after it ran, with its answer.
+    EXPECT_EQ(m_actions.acts,
+              (std::vector<std::string>{"5 " + IdText(first) + " " + none + " scripted false",
+                                        "3 " + IdText(second) + " " + none + " scripted true",
+                                        "4 " + none + " " + IdText(building) + " scripted true",
+                                        build + " scripted true", build + " scripted true"}));
     // The failed act left the memory and the budget as they were; the act that answered true is
     // remembered as the strategic memory says.
     EXPECT_EQ(layer->GetMemory().Get(first, kAiHealRevive), 2);

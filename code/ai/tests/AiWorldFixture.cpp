@@ -128,6 +128,12 @@ bool RecordingAiActions::VillageGrow(const CNorvastID& player, const CNorvastID&
     return true;
 }
 
+void RecordingAiActions::OnStrategicAct(const CNorvastID&, int kind, const CNorvastID& target,
+                                        const CNorvastID& subject, const char* what, bool answer) {
+    acts.push_back(std::to_string(kind) + " " + IdText(target) + " " + IdText(subject) + " " + what + " " +
+                   (answer ? "true" : "false"));
+}
+
 size_t RecordingAiActions::Count(const std::string& name) const {
     return size_t(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
         return call == name || call.rfind(name + " ", 0) == 0;

@@ -39,6 +39,10 @@ public:
     bool GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) override;
     bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override;
 
+    // Keeps each strategic act as "<kind> <target> <subject> <what> <answer>".
+    void OnStrategicAct(const CNorvastID& player, int kind, const CNorvastID& target,
+                        const CNorvastID& subject, const char* what, bool answer) override;
+
     // The calls of that name ("EndTurn"), in order.
     size_t Count(const std::string& name) const;
 
@@ -46,6 +50,7 @@ public:
     std::vector<CCurrency> banks;
     std::vector<std::vector<AiXpRecord>> xp;
     std::vector<bool> answers;
+    std::vector<std::string> acts;
 };
 
 class AiWorldSuite : public kytest::WorldSuite {
