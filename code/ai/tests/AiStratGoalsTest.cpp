@@ -864,3 +864,17 @@ TEST_F(AiStratDiplomacyTest, ActsCallTheServerAndSpeak) {
         EXPECT_EQ(names, c.calls) << act.Describe();
     }
 }
+
+TEST_F(AiStratGoalsTest, ANewLeaderIsNamedFromADrawnStartByTheTypesSex) {
+    // The heretic names in order: Kaelen Smoke (male), Liriel Ember (female), Morvek Ashborn (male).
+    CAiStrategic layer(Context());
+    layer.PrepareTurn(30, false, false);
+    ScriptedRandom random({1});
+    CBattleRandomScope scope(random);
+    CAiHireLeader hire(kytest::Id("S001FT000a"), kytest::Id("G000UU0040"), LOrderCategory::L_NORMAL);
+    ASSERT_TRUE(hire.Execute(Map(), layer));
+    ASSERT_EQ(random.draws.size(), 1u);
+    ASSERT_EQ(Calls("StackEnrollLeader").size(), 1u);
+    const std::string call = Calls("StackEnrollLeader")[0];
+    EXPECT_EQ(call.substr(call.size() - std::string("Morvek Ashborn").size()), "Morvek Ashborn") << call;
+}
