@@ -44,6 +44,7 @@ public:
     virtual bool Apply() = 0;
 
     const INorvastObjectMap* GetObjectMap() const { return m_map; }
+    INorvastObjectMap* GetObjectMapForChange() { return m_map; }
 
 protected:
     CVisitorMap m_map;

@@ -25,6 +25,8 @@ public:
     CNorvastID CreateId(int type) override { return m_map.CreateId(type); }
     CNorvastID GetNextId(int type) const override { return m_map.GetNextId(type); }
     void SetIdCounter(int type, int32_t counter) override { m_map.SetIdCounter(type, counter); }
+    int64_t GetChangeCount() const override { return m_map.GetChangeCount(); }
+    void CountAppliedChange() override { m_map.CountAppliedChange(); }
     void BeginBatch() override { m_map.BeginBatch(); }
     void CommitBatch() override { m_map.CommitBatch(); }
     void RollBackBatch() override { m_map.RollBackBatch(); }

@@ -1,5 +1,107 @@
 #include "Server/CServerAiHandle.h"
 
+#include "Protocol/RequestMsgs.h"
+
+namespace {
+
+// The arguments of an action of the player on one object, `field` chosen as the action reads it.
+ServerActionArgs AiActionArgs(const CNorvastID& player, CNorvastID ServerActionArgs::*field,
+                              const CNorvastID& id) {
+    ServerActionArgs args;
+    args.player = player;
+    args.*field = id;
+    return args;
+}
+
+} // namespace
+
+bool ServerAiActions::StackReorder(const CNorvastID& player, const CNorvastID& fortification) {
+    return Run(ServerActionId::StackReorder, AiActionArgs(player, &ServerActionArgs::target, fortification));
+}
+
+bool ServerAiActions::StackReviveUnit(const CNorvastID& player, const CNorvastID& holder,
+                                      const CNorvastID& unit) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, unit);
+    args.stack = holder;
+    return Run(ServerActionId::StackReviveUnit, args);
+}
+
+bool ServerAiActions::StackHealUnit(const CNorvastID& player, const CNorvastID& holder,
+                                    const CNorvastID& unit) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, unit);
+    args.stack = holder;
+    return Run(ServerActionId::StackHealUnit, args);
+}
+
+bool ServerAiActions::StackUpgLeaders(const CNorvastID& player,
+                                      const KyVector<CLeaderUpgradeChoice>& upgrades) {
+    // The action reads the upgrades from the request whole.
+    CStackUpgLeadersMsg request;
+    request.upgrades = upgrades;
+    ServerActionArgs args;
+    args.player = player;
+    args.request = &request;
+    return Run(ServerActionId::StackUpgLeaders, args);
+}
+
+bool ServerAiActions::StackEnrollUnit(const CNorvastID& player, const CNorvastID& unitType,
+                                      const CNorvastID& stack, const CNorvastID& fortification,
+                                      int32_t place) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::object, unitType);
+    args.stack = stack.IsEmpty() ? fortification : stack;
+    args.value = place;
+    return Run(ServerActionId::StackEnrollUnit, args);
+}
+
+bool ServerAiActions::CapitalBuildStruct(const CNorvastID& player, const CNorvastID& building, bool free) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::object, building);
+    args.flag = free;
+    return Run(ServerActionId::CapitalBuildStruct, args);
+}
+
+bool ServerAiActions::SpellResearch(const CNorvastID& player, const CNorvastID& spell) {
+    return Run(ServerActionId::SpellResearch, AiActionArgs(player, &ServerActionArgs::object, spell));
+}
+
+bool ServerAiActions::StackEnrollLeader(const CNorvastID& player, const CNorvastID& leaderType,
+                                        const char* name, const CNorvastID& fortification,
+                                        const LOrderCategory& order) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::object, leaderType);
+    args.target = fortification;
+    args.text = name ? name : "";
+    // The order travels as its value, marked by the flag; a player's request leaves it unset.
+    args.value = order.GetValue();
+    args.flag = true;
+    return Run(ServerActionId::StackEnrollLeader, args);
+}
+
+bool ServerAiActions::BreakAlliance(const CNorvastID& player, const CNorvastID& other) {
+    return Run(ServerActionId::BreakAlliance, AiActionArgs(player, &ServerActionArgs::target, other));
+}
+
+bool ServerAiActions::ProposeAlliance(const CNorvastID& player, const CNorvastID& other) {
+    return Run(ServerActionId::ProposeAlliance, AiActionArgs(player, &ServerActionArgs::target, other));
+}
+
+bool ServerAiActions::ProposeTrade(const CNorvastID& player, const CNorvastID& other,
+                                   const CNorvastID& offered, const CNorvastID& holder, int32_t price) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, other);
+    args.object = offered;
+    args.holder = holder;
+    args.value = price;
+    return Run(ServerActionId::ProposeTrade, args);
+}
+
+bool ServerAiActions::GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, other);
+    args.value = gold;
+    return Run(ServerActionId::GiveResource, args);
+}
+
+bool ServerAiActions::VillageGrow(const CNorvastID& player, const CNorvastID& village) {
+    return Run(ServerActionId::VillageGrow, AiActionArgs(player, &ServerActionArgs::target, village));
+}
+
 bool ServerAiActions::EndTurn(const CNorvastID& player) {
     ServerActionArgs args;
     args.player = player;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,22 @@ public:
                      const CNorvastID& holder, int32_t gold, bool accept) override;
     bool AcceptAlliance(const CNorvastID& player, const CNorvastID& proposer, bool accept) override;
     bool Chat(const CNorvastID& player, const CNorvastID& to, const char* text) override;
+    bool StackReorder(const CNorvastID& player, const CNorvastID& fortification) override;
+    bool StackReviveUnit(const CNorvastID& player, const CNorvastID& holder, const CNorvastID& unit) override;
+    bool StackHealUnit(const CNorvastID& player, const CNorvastID& holder, const CNorvastID& unit) override;
+    bool StackUpgLeaders(const CNorvastID& player, const KyVector<CLeaderUpgradeChoice>& upgrades) override;
+    bool StackEnrollUnit(const CNorvastID& player, const CNorvastID& unitType, const CNorvastID& stack,
+                         const CNorvastID& fortification, int32_t place) override;
+    bool CapitalBuildStruct(const CNorvastID& player, const CNorvastID& building, bool free) override;
+    bool SpellResearch(const CNorvastID& player, const CNorvastID& spell) override;
+    bool StackEnrollLeader(const CNorvastID& player, const CNorvastID& leaderType, const char* name,
+                           const CNorvastID& fortification, const LOrderCategory& order) override;
+    bool BreakAlliance(const CNorvastID& player, const CNorvastID& other) override;
+    bool ProposeAlliance(const CNorvastID& player, const CNorvastID& other) override;
+    bool ProposeTrade(const CNorvastID& player, const CNorvastID& other, const CNorvastID& offered,
+                      const CNorvastID& holder, int32_t price) override;
+    bool GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) override;
+    bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override;
 
     // How many ends of turn were asked for, and how many of them were accepted; read by tests on
     // other threads between the server's work, as is the count of bonuses below.
@@ -36,10 +53,21 @@ public:
     // How many turn-start bonuses (new treasuries) were granted.
     int32_t GetBonusesGranted() const { return m_bonuses; }
 
+    // Told of every act of the computer player's strategic layer, after it ran (a server that
+    // prints the acts sets it); none by default.
+    using ActListener = std::function<void(const CNorvastID& player, int kind, const CNorvastID& target,
+                                           const CNorvastID& subject, const char* what, bool answer)>;
+    void SetActListener(ActListener listener) { m_onAct = std::move(listener); }
+    void OnStrategicAct(const CNorvastID& player, int kind, const CNorvastID& target,
+                        const CNorvastID& subject, const char* what, bool answer) override {
+        if (m_onAct) m_onAct(player, kind, target, subject, what, answer);
+    }
+
 private:
     bool Run(ServerActionId action, const ServerActionArgs& args) { return m_run && m_run(action, args); }
 
     Runner m_run;
+    ActListener m_onAct;
     std::atomic<int32_t> m_asked{0};
     std::atomic<int32_t> m_accepted{0};
     std::atomic<int32_t> m_bonuses{0};
@@ -65,6 +93,9 @@ public:
     int32_t GetEndTurnsAsked() const { return m_actions.GetEndTurnsAsked(); }
     int32_t GetEndTurnsAccepted() const { return m_actions.GetEndTurnsAccepted(); }
     int32_t GetBonusesGranted() const { return m_actions.GetBonusesGranted(); }
+    void SetStrategicActListener(ServerAiActions::ActListener listener) {
+        m_actions.SetActListener(std::move(listener));
+    }
 
 private:
     CNorvastID m_player;

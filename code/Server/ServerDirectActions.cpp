@@ -22,8 +22,14 @@ bool ServerDirectActions::Run(ServerActionId action, const ServerActionArgs& a) 
         return site.TrainUnit(a.target, a.object);
     case ServerActionId::StackSwapUnit:
         return stack.SwapUnit(a.stack, a.value, a.target, a.value2);
-    case ServerActionId::StackEnrollLeader:
-        return stack.EnrollLeader(a.player, a.target, a.object, a.text.c_str());
+    case ServerActionId::StackEnrollLeader: {
+        // A computer player's hire carries the new stack's AI order; a player's request has none.
+        const CGlobalData* globals = GlobalDataGet();
+        const auto* orders = a.flag && globals ? globals->GetOrderCategoryTable() : nullptr;
+        const LOrderCategory order = orders ? orders->Find(a.value) : LOrderCategory();
+        return stack.EnrollLeader(a.player, a.target, a.object, a.text.c_str(),
+                                  order.IsResolved() ? order : LOrderCategory::L_NORMAL);
+    }
     case ServerActionId::StackChangeLeaderName:
         return stack.ChangeLeaderName(a.stack, a.text.c_str());
     case ServerActionId::StackDismissLeader:

@@ -27,9 +27,9 @@ bool StackActions::SwapUnit(const CNorvastID& holderA, int32_t placeA, const CNo
 }
 
 bool StackActions::EnrollLeader(const CNorvastID& player, const CNorvastID& fortification,
-                                const CNorvastID& leaderType, const char* name) {
+                                const CNorvastID& leaderType, const char* name, const LOrderCategory& order) {
     return Update(ApplyStackEnrollLeader(&m_host.GetActionMap(), player, fortification, leaderType, name,
-                                         LOrderCategory::L_NORMAL, CNorvastID()));
+                                         order, CNorvastID()));
 }
 
 bool StackActions::ChangeLeaderName(const CNorvastID& stack, const char* name) {

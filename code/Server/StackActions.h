@@ -18,8 +18,9 @@ public:
     explicit StackActions(IServerActionHost& host) : m_host(host) {}
 
     bool SwapUnit(const CNorvastID& holderA, int32_t placeA, const CNorvastID& holderB, int32_t placeB);
+    // `order` becomes the new stack's AI order.
     bool EnrollLeader(const CNorvastID& player, const CNorvastID& fortification, const CNorvastID& leaderType,
-                      const char* name);
+                      const char* name, const LOrderCategory& order = LOrderCategory::L_NORMAL);
     bool ChangeLeaderName(const CNorvastID& stack, const char* name);
     bool DismissLeader(const CNorvastID& stack);
     // The unit check, then the cost check, then the hire.

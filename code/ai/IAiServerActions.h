@@ -4,7 +4,9 @@
 // library needs nothing of the server.
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CNorvastID.h"
+#include "GlobalData/LEnumerations.h"
 #include "KyBase/KyVector.h"
+#include "Protocol/RequestMsgs.h"
 
 #include <cstdint>
 
@@ -32,4 +34,45 @@ public:
     virtual bool AcceptAlliance(const CNorvastID& player, const CNorvastID& proposer, bool accept) = 0;
     // "Chat": one line from `player` to `to`.
     virtual bool Chat(const CNorvastID& player, const CNorvastID& to, const char* text) = 0;
+
+    // The strategic layer's acts.
+    // "StackReorder": the rules reorder the garrison of the player's fortification.
+    virtual bool StackReorder(const CNorvastID& player, const CNorvastID& fortification) = 0;
+    // "StackReviveUnit" and "StackHealUnit": a unit of the group of `holder` (a stack or a
+    // fortification).
+    virtual bool StackReviveUnit(const CNorvastID& player, const CNorvastID& holder,
+                                 const CNorvastID& unit) = 0;
+    virtual bool StackHealUnit(const CNorvastID& player, const CNorvastID& holder,
+                               const CNorvastID& unit) = 0;
+    // "StackUpgLeaders": each stack's leader takes the upgrade.
+    virtual bool StackUpgLeaders(const CNorvastID& player,
+                                 const KyVector<CLeaderUpgradeChoice>& upgrades) = 0;
+    // "StackEnrollLeader": a new stack led by the type inside the fortification, its leader named,
+    // its AI order set (with an empty target).
+    virtual bool StackEnrollLeader(const CNorvastID& player, const CNorvastID& leaderType, const char* name,
+                                   const CNorvastID& fortification, const LOrderCategory& order) = 0;
+    // "StackEnrollUnit": a unit of the type hired into the stack's group, or without a stack into
+    // the fortification's garrison, at the place.
+    virtual bool StackEnrollUnit(const CNorvastID& player, const CNorvastID& unitType,
+                                 const CNorvastID& stack, const CNorvastID& fortification, int32_t place) = 0;
+    // "CapitalBuildStruct": a free building costs nothing and ignores the once-per-turn limit.
+    virtual bool CapitalBuildStruct(const CNorvastID& player, const CNorvastID& building, bool free) = 0;
+    // "SpellResearch".
+    virtual bool SpellResearch(const CNorvastID& player, const CNorvastID& spell) = 0;
+    // "BreakAlliance", "ProposeAlliance": with the other player.
+    virtual bool BreakAlliance(const CNorvastID& player, const CNorvastID& other) = 0;
+    virtual bool ProposeAlliance(const CNorvastID& player, const CNorvastID& other) = 0;
+    // "ProposeTrade": `offered` (an item held by `holder`, or a spell) to the other player for `price`.
+    virtual bool ProposeTrade(const CNorvastID& player, const CNorvastID& other, const CNorvastID& offered,
+                              const CNorvastID& holder, int32_t price) = 0;
+    // "GiveResource": gold to the other player.
+    virtual bool GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) = 0;
+    // "VillageGrow".
+    virtual bool VillageGrow(const CNorvastID& player, const CNorvastID& village) = 0;
+
+    // Told of every act the strategic layer runs, after it ran: its goal kind, target, what it
+    // handles, a short name and the server's answer. Nothing by default; a server that prints the
+    // computer players' acts overrides it.
+    virtual void OnStrategicAct(const CNorvastID& /*player*/, int /*kind*/, const CNorvastID& /*target*/,
+                                const CNorvastID& /*subject*/, const char* /*what*/, bool /*answer*/) {}
 };

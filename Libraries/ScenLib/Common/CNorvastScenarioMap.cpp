@@ -102,6 +102,7 @@ void CNorvastScenarioMap::BeginBatch() {
     batch.objects = m_kept.size();
     batch.sets = m_setChanges.size();
     std::copy(std::begin(m_counters), std::end(m_counters), std::begin(batch.counters));
+    batch.changeCount = m_changeCount;
     m_batches.push_back(std::move(batch));
     m_table.BeginJournal();
 }
@@ -146,6 +147,7 @@ void CNorvastScenarioMap::RollBackBatch() {
         m_setChanges.pop_back();
     }
     std::copy(std::begin(batch.counters), std::end(batch.counters), std::begin(m_counters));
+    m_changeCount = batch.changeCount;
     m_batches.pop_back();
 }
 
@@ -161,6 +163,7 @@ std::unique_ptr<CNorvastScenarioMap> CNorvastScenarioMap::Clone() const {
     copy->m_added = m_added;
     copy->m_changed = m_changed;
     copy->m_erased = m_erased;
+    copy->m_changeCount = m_changeCount;
     return copy;
 }
 
@@ -204,6 +207,7 @@ bool CNorvastScenarioMap::TakeObject(const CNorvastID& id, refcount_ptr<INorScen
     ChangeSet(m_changed, id, false);
     ChangeSet(m_added, id, false);
     object = m_table.Remove(id);
+    ++m_changeCount;
     return true;
 }
 
@@ -212,6 +216,7 @@ bool CNorvastScenarioMap::InsertObjectShared(const refcount_ptr<INorScenarioObje
     const CNorvastID id = object->GetId();
     if (!m_table.Insert(id, object)) return false;
     ChangeSet(m_added, id, true);
+    ++m_changeCount;
     return true;
 }
 

@@ -42,6 +42,8 @@ public:
     CNorvastID CreateId(int type) override;
     CNorvastID GetNextId(int type) const override;
     void SetIdCounter(int type, int32_t counter) override;
+    int64_t GetChangeCount() const override { return m_changeCount; }
+    void CountAppliedChange() override { ++m_changeCount; }
     void BeginBatch() override;
     void CommitBatch() override;
     void RollBackBatch() override;
@@ -105,6 +107,7 @@ private:
         size_t objects = 0;
         size_t sets = 0;
         int32_t counters[CNorvastID::kTypeCount] = {};
+        int64_t changeCount = 0;
         IdSet copied;
     };
     // A change of membership of one of the three sets.
@@ -129,6 +132,7 @@ private:
     IdSet m_added;
     IdSet m_changed;
     IdSet m_erased;
+    int64_t m_changeCount = 0;
     std::vector<Batch> m_batches;
     // What a rollback puts back, oldest first, where the identifier's entry holds `source` again:
     // a copy of the object as a batch first fetched it for change, whose fields go back into the

@@ -46,6 +46,15 @@ public:
     virtual CNorvastID GetNextId(int type) const = 0;
     virtual void SetIdCounter(int type, int32_t counter) = 0;
 
+    // The number of changes applied to the map: each visitor applied in mode 1 whose Apply
+    // succeeded, each insert and each erase. Checks and fetches for change do not count, nor does a
+    // flush of the change sets; a rolled-back batch takes its changes back off the count. Callers
+    // compare two readings to learn whether an action changed anything. A map that does not count
+    // answers 0.
+    virtual int64_t GetChangeCount() const { return 0; }
+    // Called by ApplyScenarioVisitor after a successful Apply.
+    virtual void CountAppliedChange() {}
+
     // A change batch makes the changes between its beginning and its end one step: rolled back,
     // every object fetched for change is as before, the objects added are gone, the erased ones are
     // back, and the identifier counters, the change sets and the map's order are as they were.

@@ -140,15 +140,15 @@ TEST_F(ServerAiGame, TenTurnsWithTwoComputerPlayersOnATestClock) {
         EXPECT_EQ(computers, 2);
     });
     EXPECT_EQ(before.find('S'), std::string::npos) << "no step before the first turn";
-    // A turn's four steps never fit one slice: the third passes 25 ms, the fourth ends the turn in
-    // the computer player's next slice.
+    // A turn's steps never fit one slice: the third passes 25 ms and the slice ends, so every
+    // computer turn fills at least one slice (the heretic's strategic layer works through several).
     const std::vector<int32_t> perSlice = ServerAiSlices(slices);
     int32_t full = 0;
     for (int32_t steps : perSlice) {
         EXPECT_LE(steps, 3);
         if (steps == 3) ++full;
     }
-    EXPECT_EQ(full, 18) << "one slice of three steps per computer turn";
+    EXPECT_GE(full, 18) << "at least one slice of three steps per computer turn";
 }
 
 // Two clients send requests while the neutral seat's computer player plays: its slices and the

@@ -49,6 +49,91 @@ bool RecordingAiActions::Chat(const CNorvastID& player, const CNorvastID& to, co
     return true;
 }
 
+bool RecordingAiActions::StackReorder(const CNorvastID& player, const CNorvastID& fortification) {
+    calls.push_back("StackReorder " + IdText(player) + " " + IdText(fortification));
+    return true;
+}
+
+bool RecordingAiActions::StackReviveUnit(const CNorvastID& player, const CNorvastID& holder,
+                                         const CNorvastID& unit) {
+    calls.push_back("StackReviveUnit " + IdText(player) + " " + IdText(holder) + " " + IdText(unit));
+    return true;
+}
+
+bool RecordingAiActions::StackHealUnit(const CNorvastID& player, const CNorvastID& holder,
+                                       const CNorvastID& unit) {
+    calls.push_back("StackHealUnit " + IdText(player) + " " + IdText(holder) + " " + IdText(unit));
+    return true;
+}
+
+bool RecordingAiActions::StackUpgLeaders(const CNorvastID& player,
+                                         const KyVector<CLeaderUpgradeChoice>& upgrades) {
+    std::string call = "StackUpgLeaders " + IdText(player);
+    for (const CLeaderUpgradeChoice& choice : upgrades)
+        call += " " + IdText(choice.stack) + " " + IdText(choice.modifier);
+    calls.push_back(call);
+    return true;
+}
+
+bool RecordingAiActions::StackEnrollUnit(const CNorvastID& player, const CNorvastID& unitType,
+                                         const CNorvastID& stack, const CNorvastID& fortification,
+                                         int32_t place) {
+    calls.push_back("StackEnrollUnit " + IdText(player) + " " + IdText(unitType) + " " + IdText(stack) + " " +
+                    IdText(fortification) + " " + std::to_string(place));
+    return true;
+}
+
+bool RecordingAiActions::CapitalBuildStruct(const CNorvastID& player, const CNorvastID& building, bool free) {
+    calls.push_back("CapitalBuildStruct " + IdText(player) + " " + IdText(building) + (free ? " free" : ""));
+    return true;
+}
+
+bool RecordingAiActions::SpellResearch(const CNorvastID& player, const CNorvastID& spell) {
+    calls.push_back("SpellResearch " + IdText(player) + " " + IdText(spell));
+    return true;
+}
+
+bool RecordingAiActions::StackEnrollLeader(const CNorvastID& player, const CNorvastID& leaderType,
+                                           const char* name, const CNorvastID& fortification,
+                                           const LOrderCategory& order) {
+    calls.push_back("StackEnrollLeader " + IdText(player) + " " + IdText(leaderType) + " " +
+                    IdText(fortification) + " " + order.GetText() + " " + name);
+    return true;
+}
+
+bool RecordingAiActions::BreakAlliance(const CNorvastID& player, const CNorvastID& other) {
+    calls.push_back("BreakAlliance " + IdText(player) + " " + IdText(other));
+    return true;
+}
+
+bool RecordingAiActions::ProposeAlliance(const CNorvastID& player, const CNorvastID& other) {
+    calls.push_back("ProposeAlliance " + IdText(player) + " " + IdText(other));
+    return true;
+}
+
+bool RecordingAiActions::ProposeTrade(const CNorvastID& player, const CNorvastID& other,
+                                      const CNorvastID& offered, const CNorvastID& holder, int32_t price) {
+    calls.push_back("ProposeTrade " + IdText(player) + " " + IdText(other) + " " + IdText(offered) + " " +
+                    IdText(holder) + " " + std::to_string(price));
+    return true;
+}
+
+bool RecordingAiActions::GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) {
+    calls.push_back("GiveResource " + IdText(player) + " " + IdText(other) + " " + std::to_string(gold));
+    return true;
+}
+
+bool RecordingAiActions::VillageGrow(const CNorvastID& player, const CNorvastID& village) {
+    calls.push_back("VillageGrow " + IdText(player) + " " + IdText(village));
+    return true;
+}
+
+void RecordingAiActions::OnStrategicAct(const CNorvastID&, int kind, const CNorvastID& target,
+                                        const CNorvastID& subject, const char* what, bool answer) {
+    acts.push_back(std::to_string(kind) + " " + IdText(target) + " " + IdText(subject) + " " + what + " " +
+                   (answer ? "true" : "false"));
+}
+
 size_t RecordingAiActions::Count(const std::string& name) const {
     return size_t(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
         return call == name || call.rfind(name + " ", 0) == 0;

@@ -22,6 +22,26 @@ public:
                      const CNorvastID& holder, int32_t gold, bool accept) override;
     bool AcceptAlliance(const CNorvastID& player, const CNorvastID& proposer, bool accept) override;
     bool Chat(const CNorvastID& player, const CNorvastID& to, const char* text) override;
+    bool StackReorder(const CNorvastID& player, const CNorvastID& fortification) override;
+    bool StackReviveUnit(const CNorvastID& player, const CNorvastID& holder, const CNorvastID& unit) override;
+    bool StackHealUnit(const CNorvastID& player, const CNorvastID& holder, const CNorvastID& unit) override;
+    bool StackUpgLeaders(const CNorvastID& player, const KyVector<CLeaderUpgradeChoice>& upgrades) override;
+    bool StackEnrollUnit(const CNorvastID& player, const CNorvastID& unitType, const CNorvastID& stack,
+                         const CNorvastID& fortification, int32_t place) override;
+    bool CapitalBuildStruct(const CNorvastID& player, const CNorvastID& building, bool free) override;
+    bool SpellResearch(const CNorvastID& player, const CNorvastID& spell) override;
+    bool StackEnrollLeader(const CNorvastID& player, const CNorvastID& leaderType, const char* name,
+                           const CNorvastID& fortification, const LOrderCategory& order) override;
+    bool BreakAlliance(const CNorvastID& player, const CNorvastID& other) override;
+    bool ProposeAlliance(const CNorvastID& player, const CNorvastID& other) override;
+    bool ProposeTrade(const CNorvastID& player, const CNorvastID& other, const CNorvastID& offered,
+                      const CNorvastID& holder, int32_t price) override;
+    bool GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) override;
+    bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override;
+
+    // Keeps each strategic act as "<kind> <target> <subject> <what> <answer>".
+    void OnStrategicAct(const CNorvastID& player, int kind, const CNorvastID& target,
+                        const CNorvastID& subject, const char* what, bool answer) override;
 
     // The calls of that name ("EndTurn"), in order.
     size_t Count(const std::string& name) const;
@@ -30,6 +50,7 @@ public:
     std::vector<CCurrency> banks;
     std::vector<std::vector<AiXpRecord>> xp;
     std::vector<bool> answers;
+    std::vector<std::string> acts;
 };
 
 class AiWorldSuite : public kytest::WorldSuite {
