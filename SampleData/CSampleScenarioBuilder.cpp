@@ -1,6 +1,7 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 
 #include "GlobalData/CGlobalData.h"
+#include "SampleData/CSampleFourScenario.h"
 #include "SampleData/CSampleLargeScenario.h"
 #include "SampleData/CSampleScenarioObjects.h"
 #include "ScenLib/CNorDiplomacy.h"
@@ -221,6 +222,27 @@ CSampleScenarioContent CSampleScenarioBuilder::LargeContent(int plots) {
     content.questLog.clear();
     content.mapObjects = false;
     content.largePlots = plots < 0 ? CSampleLargeObjects::kMaxPlots : plots;
+    // The dwarves and the undead join the sample's players, so that every playable race has a seat;
+    // their capitals stand in the band above the plots.
+    // The sample's custom sub-race makes way for theirs: sub-races are counted as their players.
+    for (CSampleSubRace& subRace : content.subRaces)
+        if (subRace.category == LSubRaceCategory::L_CUSTOM)
+            subRace.counter = CSampleLargeObjects::kUndead + 1;
+    const CSampleScenarioContent second = SecondContent();
+    for (const LRaceCategory& race : second.info.races)
+        content.info.races.push_back(race);
+    for (CSamplePlayer player : second.players) {
+        player.counter = player.data.race == SampleGid("G000RR0002") ? CSampleLargeObjects::kDwarf
+                                                                     : CSampleLargeObjects::kUndead;
+        player.data.human = false;
+        content.players.push_back(player);
+        content.subRaces.push_back({player.counter,
+                                    player.counter == CSampleLargeObjects::kDwarf
+                                        ? LSubRaceCategory::L_DWARF
+                                        : LSubRaceCategory::L_UNDEAD,
+                                    player.counter, "", 0});
+    }
+    content.diplomacy.push_back({LRaceCategory::L_DWARF, LRaceCategory::L_UNDEAD, false, 5, 10, 0, false});
 
     using MapT = LTerrainCategory;
     using MapG = LGroundCategory;
@@ -233,8 +255,11 @@ CSampleScenarioContent CSampleScenarioBuilder::LargeContent(int plots) {
         {MapG::L_MOUNTAIN, CKyRect(44, 2, 48, 6)}, {MapG::L_WATER, CKyRect(56, 1, 88, 8)},
         {MapG::L_FOREST, CKyRect(100, 1, 120, 8)}, {MapG::L_MOUNTAIN, CKyRect(126, 2, 131, 7)},
     };
-    map.openings = {
-        {1, CKyRect(0, 0, 72, 144)}, {2, CKyRect(72, 0, 144, 144)}, {3, CKyRect(40, 10, 104, 100)}};
+    map.openings = {{1, CKyRect(0, 0, 72, 144)},
+                    {2, CKyRect(72, 0, 144, 144)},
+                    {3, CKyRect(40, 10, 104, 100)},
+                    {CSampleLargeObjects::kDwarf, CKyRect(72, 0, 120, 40)},
+                    {CSampleLargeObjects::kUndead, CKyRect(108, 0, 144, 40)}};
     map.runtimeSeed = 14400;
     map.gameSeed = 144;
     return content;
@@ -267,7 +292,8 @@ std::unique_ptr<CNorvastScenarioMap> CSampleScenarioBuilder::Build(std::string& 
         (m_content.mapObjects && m_content.map.side != 0 &&
          !CSampleScenarioObjects::AddObjects(*map, error)) ||
         (m_content.largePlots > 0 && m_content.map.side != 0 &&
-         !CSampleLargeObjects::AddObjects(*map, m_content.largePlots, error)))
+         !CSampleLargeObjects::AddObjects(*map, m_content.largePlots, error)) ||
+        (m_content.fourObjects && m_content.map.side != 0 && !CSampleFourObjects::AddObjects(*map, error)))
         return nullptr;
     return map;
 }

@@ -200,6 +200,10 @@ std::string LargeScenarioPath(const std::string& gameDir) {
     return gameDir + "/" + kSampleExportsFolder + "/" + kLargeScenarioFileName;
 }
 
+std::string FourScenarioPath(const std::string& gameDir) {
+    return gameDir + "/" + kSampleExportsFolder + "/" + kFourScenarioFileName;
+}
+
 bool WriteBuiltScenarioFile(const CSampleScenarioContent& content, const std::string& path,
                             std::string& error) {
     const CSampleScenarioBuilder builder(content);
