@@ -248,6 +248,13 @@ bool WriteSampleScenarioTables(const std::string& gameDir, std::string& error) {
     return true;
 }
 
+bool WriteFourScenario(const std::string& gameDir, std::string& error) {
+    const CSampleScenarioContent content = CSampleScenarioBuilder::FourContent();
+    if (!WriteBuiltScenarioFile(content, FourScenarioPath(gameDir), error)) return false;
+    std::unique_ptr<CNorvastScenarioMap> map = CSampleScenarioBuilder(content).Build(error);
+    return map && WriteScenarioTables(*map, SampleScensPath(gameDir), error);
+}
+
 void RemoveSampleScenarioTables(const std::string& gameDir) {
     size_t count = 0;
     const ScenTableSchema* schemas = GetScenTableSchemas(count);
