@@ -185,7 +185,23 @@ void FourPlay(const std::string& gameDir, FourGame& game,
     if (atEnd) atEnd(rig, host);
 }
 
+// Puts the generators back as the test found them, for the tests after it in the process.
+class FourGeneratorKeeper {
+public:
+    FourGeneratorKeeper() : m_modulo(GetRandomModuloState()) { GetRandomState(&m_position, m_words); }
+    ~FourGeneratorKeeper() {
+        SetRandomState(m_position, m_words);
+        SetRandomModuloState(m_modulo);
+    }
+
+private:
+    uint32_t m_position = 0;
+    uint32_t m_words[kR250Words] = {};
+    RandomModuloState m_modulo;
+};
+
 TEST_F(ServerFourComputers, SixtyTurnsAlikeFromOneGeneratorStateAndATurnTenSaveReloadsAlike) {
+    const FourGeneratorKeeper keeper;
     FourGame first;
     std::vector<std::vector<uint8_t>> saves;
     ASSERT_NO_FATAL_FAILURE(FourPlay(GameDir(), first, [&](ServerRig& rig, CScriptedClient& host) {
