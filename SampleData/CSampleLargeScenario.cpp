@@ -8,6 +8,7 @@
 #include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorLandmark.h"
 #include "ScenLib/CNorLocation.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorRoad.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSite.h"
@@ -39,10 +40,14 @@ constexpr int kLargeHeretic = 2;
 constexpr int kLargeNeutral = 3;
 
 // Records of the sample Globals, by player counter (index 0 unused).
-constexpr const char* kLargeLeaders[] = {"", "G000UU0011", "G000UU0040", "G000UU0060"};
-constexpr const char* kLargeSoldiers[] = {"", "G000UU0020", "G000UU0043", "G000UU0061"};
-constexpr const char* kLargeSecond[] = {"", "G000UU0023", "G000UU0043", "G000UU0064"};
-constexpr const char* kLargeGuardians[] = {"", "G000UU0017", "G000UU0042", ""};
+constexpr const char* kLargeLeaders[] = {"",           "G000UU0011", "G000UU0040",
+                                         "G000UU0060", "G000UU0030", "G000UU0050"};
+constexpr const char* kLargeSoldiers[] = {"",           "G000UU0020", "G000UU0043",
+                                          "G000UU0061", "G000UU0033", "G000UU0053"};
+constexpr const char* kLargeSecond[] = {"",           "G000UU0023", "G000UU0043",
+                                        "G000UU0064", "G000UU0034", "G000UU0054"};
+constexpr const char* kLargeGuardians[] = {"", "G000UU0017", "G000UU0042", "", "G000UU0032", "G000UU0052"};
+constexpr const char* kLargeCapitals[] = {"", "Valere", "Ashgate", "", "Irondeep", "Duskhollow"};
 constexpr const char* kLargeSpells[] = {"G000SS0001", "G000SS0003", "G000SS0005", "G000SS0007", "G000SS0008"};
 constexpr const char* kLargeLandmarks[] = {"G000MM0001", "G000MM0003", "G000MM0004"};
 
@@ -274,6 +279,7 @@ private:
     bool AddPlot(int plot);
     bool AddCorner(int plot, int player);
     bool AddCapital(int plot, int player);
+    bool AddCapitalAt(int player, const CKyPoint& cell);
     bool AddVillage(int plot, int player);
     bool AddRuin(int plot);
     bool AddSite(int plot, LargeCorner kind);
@@ -289,14 +295,17 @@ private:
 };
 
 bool LargeObjectsMaker::AddCapital(int plot, int player) {
-    CCapital* capital =
-        NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), player, PlotCell(plot, 0, 0));
-    if (!capital || !capital->SetName(player == kLargeHuman ? "Valere" : "Ashgate") ||
-        Join(capital->GetId(), kLargeGuardians[player]).IsEmpty() ||
-        Join(capital->GetId(), kLargeSecond[player]).IsEmpty() ||
-        !Carry(capital->GetId(), kSampleHealPotion) || !NewStackInside(kLargeLeaders[player], *capital))
+    if (!AddCapitalAt(player, PlotCell(plot, 0, 0)))
         return Fail("the capital of plot " + std::to_string(plot) + ": " + m_error);
     return true;
+}
+
+bool LargeObjectsMaker::AddCapitalAt(int player, const CKyPoint& cell) {
+    CCapital* capital = NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), player, cell);
+    return capital && capital->SetName(kLargeCapitals[player]) &&
+           !Join(capital->GetId(), kLargeGuardians[player]).IsEmpty() &&
+           !Join(capital->GetId(), kLargeSecond[player]).IsEmpty() &&
+           Carry(capital->GetId(), kSampleHealPotion) && NewStackInside(kLargeLeaders[player], *capital);
 }
 
 bool LargeObjectsMaker::AddVillage(int plot, int player) {
@@ -600,6 +609,15 @@ bool LargeObjectsMaker::Build() {
         return false;
     for (int plot = 0; plot < m_plots; ++plot)
         if (!AddPlot(plot)) return false;
+    // The dwarves' capital between the eastern lake and forest, the undead's east of the mountains.
+    const struct {
+        int player;
+        CKyPoint cell;
+    } band[] = {{CSampleLargeObjects::kDwarf, CKyPoint(90, 2)},
+                {CSampleLargeObjects::kUndead, CKyPoint(133, 2)}};
+    for (const auto& capital : band)
+        if (GetPlayer(&m_map, Player(capital.player)) && !AddCapitalAt(capital.player, capital.cell))
+            return Fail("the capital of player " + std::to_string(capital.player) + ": " + m_error);
     return AddDiplomacy() && AddEvents();
 }
 

@@ -1,6 +1,7 @@
 #include "SampleData/CSampleScenarioBuilder.h"
 
 #include "GlobalData/CGlobalData.h"
+#include "SampleData/CSampleFourScenario.h"
 #include "SampleData/CSampleLargeScenario.h"
 #include "SampleData/CSampleScenarioObjects.h"
 #include "ScenLib/CNorDiplomacy.h"
@@ -11,6 +12,8 @@
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+
+#include <vector>
 
 namespace {
 
@@ -221,6 +224,27 @@ CSampleScenarioContent CSampleScenarioBuilder::LargeContent(int plots) {
     content.questLog.clear();
     content.mapObjects = false;
     content.largePlots = plots < 0 ? CSampleLargeObjects::kMaxPlots : plots;
+    // The dwarves and the undead join the sample's players, so that every playable race has a seat;
+    // their capitals stand in the band above the plots.
+    // The sample's custom sub-race makes way for theirs: sub-races are counted as their players.
+    for (CSampleSubRace& subRace : content.subRaces)
+        if (subRace.category == LSubRaceCategory::L_CUSTOM)
+            subRace.counter = CSampleLargeObjects::kUndead + 1;
+    const CSampleScenarioContent second = SecondContent();
+    for (const LRaceCategory& race : second.info.races)
+        content.info.races.push_back(race);
+    for (CSamplePlayer player : second.players) {
+        player.counter = player.data.race == SampleGid("G000RR0002") ? CSampleLargeObjects::kDwarf
+                                                                     : CSampleLargeObjects::kUndead;
+        player.data.human = false;
+        content.players.push_back(player);
+        content.subRaces.push_back({player.counter,
+                                    player.counter == CSampleLargeObjects::kDwarf
+                                        ? LSubRaceCategory::L_DWARF
+                                        : LSubRaceCategory::L_UNDEAD,
+                                    player.counter, "", 0});
+    }
+    content.diplomacy.push_back({LRaceCategory::L_DWARF, LRaceCategory::L_UNDEAD, false, 5, 10, 0, false});
 
     using MapT = LTerrainCategory;
     using MapG = LGroundCategory;
@@ -233,10 +257,169 @@ CSampleScenarioContent CSampleScenarioBuilder::LargeContent(int plots) {
         {MapG::L_MOUNTAIN, CKyRect(44, 2, 48, 6)}, {MapG::L_WATER, CKyRect(56, 1, 88, 8)},
         {MapG::L_FOREST, CKyRect(100, 1, 120, 8)}, {MapG::L_MOUNTAIN, CKyRect(126, 2, 131, 7)},
     };
-    map.openings = {
-        {1, CKyRect(0, 0, 72, 144)}, {2, CKyRect(72, 0, 144, 144)}, {3, CKyRect(40, 10, 104, 100)}};
+    map.openings = {{1, CKyRect(0, 0, 72, 144)},
+                    {2, CKyRect(72, 0, 144, 144)},
+                    {3, CKyRect(40, 10, 104, 100)},
+                    {CSampleLargeObjects::kDwarf, CKyRect(72, 0, 120, 40)},
+                    {CSampleLargeObjects::kUndead, CKyRect(108, 0, 144, 40)}};
     map.runtimeSeed = 14400;
     map.gameSeed = 144;
+    return content;
+}
+
+CNorvastID CSampleScenarioBuilder::FourScenarioId() {
+    return CNorvastID::FromParts(kIdCategoryScenario, 4, kIdTypeScenario, 0);
+}
+
+CSampleScenarioContent CSampleScenarioBuilder::FourContent() {
+    CSampleScenarioContent content;
+    content.scenarioId = FourScenarioId();
+
+    CScenarioInfoData& info = content.info;
+    info.name = "The Four Crowns";
+    info.description = "Four realms meet at the crossroads of the world.";
+    info.briefing = "Outlast the other three crowns.";
+    info.longBriefing =
+        "The crossroads town of Crossway lies between four realms, and each of them wants it.";
+    info.winText = "Yours is the last crown.";
+    info.loseText = "Your crown is lost.";
+    info.currentTurn = TurnValue(0);
+    info.creator = "Kelvorn sample data";
+    info.mapSize = CSampleFourObjects::kSide;
+    info.scenarioDifficulty = LDifficultyLevel::L_HARD;
+    info.gameDifficulty = LDifficultyLevel::L_HARD;
+    info.races = {LRaceCategory::L_HUMAN, LRaceCategory::L_DWARF, LRaceCategory::L_HERETIC,
+                  LRaceCategory::L_UNDEAD, LRaceCategory::L_NEUTRAL};
+    info.campaign = CNorvastID();
+    info.maxSpell = 4;
+    info.maxUnit = 5;
+    info.maxLeader = 30;
+    info.maxCity = 5;
+    info.suggestedLevel = 2;
+    info.mapSeed = 72004;
+
+    // Each playable player has its own attitude, research and buildings.
+    struct Player {
+        int counter;
+        const char* name;
+        const char* description;
+        const char* race;
+        const char* lord;
+        LAttitudesCategory attitude;
+        const char* bank;
+        std::vector<CNorvastID> spells;
+        std::vector<CNorvastID> buildings;
+    };
+    const Player players[] = {
+        {CSampleFourObjects::kHuman,
+         "Edwyn",
+         "King of the high march",
+         "G000RR0001",
+         "G000LR0002",
+         LAttitudesCategory::L_AI_MEDIUM,
+         "G0500:R0000:Y0000:E0000:W0020",
+         {SampleGid("G000SS0001")},
+         {SampleGid("G000BB0004")}},
+        {CSampleFourObjects::kDwarf,
+         "Brunhild",
+         "Queen under the mountain",
+         "G000RR0002",
+         "G000LR0004",
+         LAttitudesCategory::L_AI_LARGE,
+         "G0600:R0030:Y0000:E0000:W0000",
+         {SampleGid("G000SS0002")},
+         {SampleGid("G000BB0009")}},
+        {CSampleFourObjects::kHeretic,
+         "Morvane",
+         "Warlord of the ashen legions",
+         "G000RR0003",
+         "G000LR0007",
+         LAttitudesCategory::L_AI_HUMONGOUS,
+         "G0800:R0000:Y0000:E0030:W0000",
+         {SampleGid("G000SS0007")},
+         {}},
+        {CSampleFourObjects::kUndead,
+         "Sorvath",
+         "The pale king",
+         "G000RR0004",
+         "G000LR000b",
+         LAttitudesCategory::L_AI_SMALL,
+         "G0400:R0000:Y0030:E0000:W0000",
+         {},
+         {}},
+        {CSampleFourObjects::kNeutral,
+         "The Wild Folk",
+         "Those who hold the crossroads",
+         "G000RR0005",
+         "G000LR000d",
+         LAttitudesCategory::L_AI_SMALL,
+         "G0000:R0000:Y0000:E0000:W0000",
+         {},
+         {}},
+    };
+    for (const Player& p : players) {
+        CSamplePlayer player;
+        player.counter = p.counter;
+        player.data.name = p.name;
+        player.data.description = p.description;
+        player.data.face = p.counter;
+        player.data.race = SampleGid(p.race);
+        player.data.lord = SampleGid(p.lord);
+        player.data.attitude = p.attitude;
+        player.data.researchTurn = TurnValue(p.spells.empty() ? -1 : 0);
+        player.data.constructionTurn = TurnValue(p.buildings.empty() ? -1 : 0);
+        player.data.bank = CCurrency(p.bank);
+        player.spells = p.spells;
+        player.buildings = p.buildings;
+        content.players.push_back(player);
+    }
+    content.subRaces = {
+        {CSampleFourObjects::kHuman, LSubRaceCategory::L_HUMAN, CSampleFourObjects::kHuman, "", 0},
+        {CSampleFourObjects::kDwarf, LSubRaceCategory::L_DWARF, CSampleFourObjects::kDwarf, "", 0},
+        {CSampleFourObjects::kHeretic, LSubRaceCategory::L_HERETIC, CSampleFourObjects::kHeretic, "", 0},
+        {CSampleFourObjects::kUndead, LSubRaceCategory::L_UNDEAD, CSampleFourObjects::kUndead, "", 0},
+        {CSampleFourObjects::kNeutral, LSubRaceCategory::L_NEUTRAL, CSampleFourObjects::kNeutral, "", 0},
+    };
+    // Every pair of races; the objects change two of them through the game's visitors.
+    using R = LRaceCategory;
+    content.diplomacy = {
+        {R::L_HUMAN, R::L_DWARF, false, 90, 80, 0, false},
+        {R::L_HUMAN, R::L_HERETIC, false, 20, 30, 0, false},
+        {R::L_HUMAN, R::L_UNDEAD, false, 45, 45, 0, false},
+        {R::L_HUMAN, R::L_NEUTRAL, false, 50, 50, 0, false},
+        {R::L_DWARF, R::L_HERETIC, false, 25, 25, 0, false},
+        {R::L_DWARF, R::L_UNDEAD, false, 0, 10, 0, false},
+        {R::L_DWARF, R::L_NEUTRAL, false, 50, 50, 0, false},
+        {R::L_HERETIC, R::L_UNDEAD, false, 90, 70, 0, false},
+        {R::L_HERETIC, R::L_NEUTRAL, false, 50, 50, 0, false},
+        {R::L_UNDEAD, R::L_NEUTRAL, false, 50, 50, 0, false},
+    };
+    content.summaryPlayers = {CSampleFourObjects::kHuman, CSampleFourObjects::kDwarf,
+                              CSampleFourObjects::kHeretic, CSampleFourObjects::kUndead};
+
+    using MapT = LTerrainCategory;
+    using MapG = LGroundCategory;
+    CSampleMapContent& map = content.map;
+    map.side = CSampleFourObjects::kSide;
+    map.lands = {{MapT::L_HU, CKyRect(0, 0, 32, 32)},
+                 {MapT::L_DW, CKyRect(40, 0, 72, 32)},
+                 {MapT::L_HE, CKyRect(0, 40, 32, 72)},
+                 {MapT::L_UN, CKyRect(40, 40, 72, 72)}};
+    map.grounds = {
+        {MapG::L_WATER, CKyRect(33, 62, 39, 70)},    // a lake in the neutral south
+        {MapG::L_FOREST, CKyRect(2, 24, 8, 30)},     // human
+        {MapG::L_FOREST, CKyRect(60, 20, 68, 28)},   // dwarf
+        {MapG::L_FOREST, CKyRect(24, 50, 30, 56)},   // heretic
+        {MapG::L_FOREST, CKyRect(58, 44, 66, 48)},   // undead
+        {MapG::L_MOUNTAIN, CKyRect(50, 20, 54, 24)}, // dwarf
+    };
+    map.openings = {{CSampleFourObjects::kHuman, CKyRect(0, 0, 40, 40)},
+                    {CSampleFourObjects::kDwarf, CKyRect(32, 0, 72, 40)},
+                    {CSampleFourObjects::kHeretic, CKyRect(0, 32, 40, 72)},
+                    {CSampleFourObjects::kUndead, CKyRect(32, 32, 72, 72)}};
+    map.runtimeSeed = 7204;
+    map.gameSeed = 74;
+    content.fourObjects = true;
     return content;
 }
 
@@ -267,7 +450,8 @@ std::unique_ptr<CNorvastScenarioMap> CSampleScenarioBuilder::Build(std::string& 
         (m_content.mapObjects && m_content.map.side != 0 &&
          !CSampleScenarioObjects::AddObjects(*map, error)) ||
         (m_content.largePlots > 0 && m_content.map.side != 0 &&
-         !CSampleLargeObjects::AddObjects(*map, m_content.largePlots, error)))
+         !CSampleLargeObjects::AddObjects(*map, m_content.largePlots, error)) ||
+        (m_content.fourObjects && m_content.map.side != 0 && !CSampleFourObjects::AddObjects(*map, error)))
         return nullptr;
     return map;
 }

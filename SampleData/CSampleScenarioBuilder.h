@@ -82,6 +82,8 @@ struct CSampleScenarioContent {
     bool mapObjects = false;
     // The plots of the large scenario's objects (CSampleLargeObjects), built on its map; 0: none.
     int largePlots = 0;
+    // The objects of the four-player scenario (CSampleFourObjects), built on its map.
+    bool fourObjects = false;
 };
 
 class CSampleScenarioBuilder {
@@ -92,9 +94,9 @@ public:
     // The sample scenario as the data set ships it: a human player of L_HUMAN and a computer player of
     // L_HERETIC, each with known spells, capital buildings and the other's spy, and the neutral player
     // of L_NEUTRAL; a sub-race for each and a custom one; the diplomacy of the three races; a quest log
-    // with entries of the two playable players; the map objects of CSampleScenarioObjects. Its information: difficulties of the data's own
-    // values, the empty campaign identifier and a long briefing of three parts with underscores inside
-    // a part and at the end of the first one.
+    // with entries of the two playable players; the map objects of CSampleScenarioObjects. Its information:
+    // difficulties of the data's own values, the empty campaign identifier and a long briefing of three parts
+    // with underscores inside a part and at the end of the first one.
     static CSampleScenarioContent SampleContent();
     // The second scenario of the sample tables: its information and two players, of L_DWARF and
     // L_UNDEAD.
@@ -103,6 +105,11 @@ public:
     // diplomacy on a map of the largest side holding `plots` plots of objects (all of them by default).
     static CNorvastID LargeScenarioId();
     static CSampleScenarioContent LargeContent(int plots = -1);
+    // The four-player scenario "S004SC0000" (CSampleFourObjects): players of L_HUMAN, L_DWARF,
+    // L_HERETIC, L_UNDEAD and L_NEUTRAL (counters 1 to 5, none human), a sub-race for each, every pair
+    // of races in the diplomacy, on a map of 72 cells a side.
+    static CNorvastID FourScenarioId();
+    static CSampleScenarioContent FourContent();
 
     // "S<n>PL<counter>" of the scenario.
     static CNorvastID PlayerId(const CNorvastID& scenarioId, int counter);

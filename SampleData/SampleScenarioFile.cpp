@@ -200,6 +200,10 @@ std::string LargeScenarioPath(const std::string& gameDir) {
     return gameDir + "/" + kSampleExportsFolder + "/" + kLargeScenarioFileName;
 }
 
+std::string FourScenarioPath(const std::string& gameDir) {
+    return gameDir + "/" + kSampleExportsFolder + "/" + kFourScenarioFileName;
+}
+
 bool WriteBuiltScenarioFile(const CSampleScenarioContent& content, const std::string& path,
                             std::string& error) {
     const CSampleScenarioBuilder builder(content);
@@ -242,6 +246,13 @@ bool WriteSampleScenarioTables(const std::string& gameDir, std::string& error) {
         if (!map || !WriteScenarioTables(*map, folder, error)) return false;
     }
     return true;
+}
+
+bool WriteFourScenario(const std::string& gameDir, std::string& error) {
+    const CSampleScenarioContent content = CSampleScenarioBuilder::FourContent();
+    if (!WriteBuiltScenarioFile(content, FourScenarioPath(gameDir), error)) return false;
+    std::unique_ptr<CNorvastScenarioMap> map = CSampleScenarioBuilder(content).Build(error);
+    return map && WriteScenarioTables(*map, SampleScensPath(gameDir), error);
 }
 
 void RemoveSampleScenarioTables(const std::string& gameDir) {

@@ -92,6 +92,13 @@ std::string LargeScenarioPath(const std::string& gameDir);
 bool WriteBuiltScenarioFile(const CSampleScenarioContent& content, const std::string& path,
                             std::string& error);
 
+// The four-player scenario's file in the game folder: "<game folder>/Exports/Four.sg".
+inline constexpr char kFourScenarioFileName[] = "Four.sg";
+std::string FourScenarioPath(const std::string& gameDir);
+// The builder's step after the scenario tables: the four-player scenario written to FourScenarioPath
+// (as WriteBuiltScenarioFile does) and added to the scenario tables of SampleScensPath(gameDir).
+bool WriteFourScenario(const std::string& gameDir, std::string& error);
+
 // The builder's step after the sample file: the empty scenario tables of the schema made (replacing
 // any) in SampleScensPath(gameDir), then the sample scenario and the second one written to them.
 bool WriteSampleScenarioTables(const std::string& gameDir, std::string& error);

@@ -127,8 +127,8 @@ TEST_F(LargeMapSearchTest, TerrainSpreadsTakeTheirCellsInTheSameOrder) {
     }
     EXPECT_EQ(starts, 336);
     EXPECT_EQ(sources, 22);
-    EXPECT_EQ(taken, 322366u);
-    EXPECT_EQ(digest.Get(), 12694841634144995788ull);
+    EXPECT_EQ(taken, 321566u);
+    EXPECT_EQ(digest.Get(), 13598875395049018517ull);
 }
 
 // Routes between random pairs over two cost grids of the large map (the sample costs with the map
@@ -168,9 +168,9 @@ TEST_F(LargeMapSearchTest, PathSearchesFindTheSameRoutes) {
             points += route.size();
         }
     }
-    EXPECT_EQ(found, 273);
-    EXPECT_EQ(points, 18032u);
-    EXPECT_EQ(digest.Get(), 2073185939490819429ull);
+    EXPECT_EQ(found, 272);
+    EXPECT_EQ(points, 17966u);
+    EXPECT_EQ(digest.Get(), 17090156964083340882ull);
 }
 
 // Searches whose ends lie too far apart for the search's first reach: on a grid of random costs

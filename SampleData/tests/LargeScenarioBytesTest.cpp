@@ -86,46 +86,46 @@ std::vector<std::string> LargeWithDigests(std::vector<std::string> digests,
 }
 
 // What the writes of the tests give.
-const char kLargeFile[] = "b9920ded889efca6";
-const char kReadFile[] = "42b0b6e1e049aa7c";
+const char kLargeFile[] = "918fb7121eec07d2";
+const char kReadFile[] = "3c81692952d82c62";
 const std::vector<std::string> kLargeTables = {
-    "SBag.dbf d81de8b7b8383121",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 4f355e18cc2eb63f",
-    "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf f1f85a8efe36606b",   "SCrys.dbf 61a14c6b29edaea2",
-    "SEvCond.dbf 9f8871e67dd9727c",  "SEvEffec.dbf 92ff51d6125253f4", "SEvUnfog.dbf bf717ff1f902bd41",
-    "SEvent.dbf aea6a545e0181adb",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf 75a8ecf5deb9dd8c",
-    "SInfo.dbf dda0a66065c85e8b",    "SInventr.dbf beb8920ec9f3ac68", "SItem.dbf 5f02eea786007f19",
+    "SBag.dbf d81de8b7b8383121",     "SBuild.dbf 0727f4682297b552",   "SCSpell.dbf 4f355e18cc2eb63f",
+    "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf 46275b7ce7c13301",   "SCrys.dbf 61a14c6b29edaea2",
+    "SEvCond.dbf 7dbfc364c7844e7c",  "SEvEffec.dbf 92ff51d6125253f4", "SEvUnfog.dbf bf717ff1f902bd41",
+    "SEvent.dbf aea6a545e0181adb",   "SFog.dbf 03b7dd5871387dbf",     "SFort.dbf f07158493ed88276",
+    "SInfo.dbf 86cae209485eb760",    "SInventr.dbf b28a75280132a5aa", "SItem.dbf 74c4962a3059b2a4",
     "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf e8d323277be4fd45",     "SMage.dbf ab0b1d166cc0e42b",
-    "SMapBlck.dbf a5d2a38f40c9b035", "SMapEl.dbf fe8690c19e53f374",   "SMerch.dbf 1d5e93fdefdd6642",
-    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf e4dfe8f0aa20fdb9",
-    "SPlayer.dbf c1606dc96d3920b0",  "SRel.dbf 164bd8416f6409af",     "SRoad.dbf a23a6f4d2ce8e3f0",
+    "SMapBlck.dbf a5d2a38f40c9b035", "SMapEl.dbf 1b1744bd508a9134",   "SMerch.dbf 1d5e93fdefdd6642",
+    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf 25ed63e5f5bf24ca",
+    "SPlayer.dbf 52ee1107c6b10999",  "SRel.dbf 5db4a3434d01d2bd",     "SRoad.dbf a23a6f4d2ce8e3f0",
     "SRod.dbf e5d27535307b052b",     "SRuin.dbf 70c1c0da90cc3601",    "SRuinV.dbf ca74d57a82ea8a31",
     "SSEffec.dbf 1e1a0fb3a2f9b9c8",  "SSite.dbf 4df5544007adbd59",    "SSiteV.dbf 009aa1e56b43dada",
-    "SSpell.dbf 3f9a10d56706f0d6",   "SStack.dbf ac4151425bf15129",   "SStkDstr.dbf d2af810e48e92185",
-    "SStkTemM.dbf 6f8a83d63dcfe8a3", "SStkTemp.dbf 09b3a08d0ffced39", "SSubRace.dbf 168126dc4a6bab44",
+    "SSpell.dbf 86b63bf1ee04e3ac",   "SStack.dbf cd1fc7bbc291812e",   "SStkDstr.dbf d2af810e48e92185",
+    "SStkTemM.dbf 6f8a83d63dcfe8a3", "SStkTemp.dbf 09b3a08d0ffced39", "SSubRace.dbf 62ce076700188b3f",
     "STalisCh.dbf a1b63015272d52d1", "STomb.dbf ec13c77eb7c0f57a",    "STombE.dbf eafd573302b23131",
-    "SUGroup.dbf 964db3e0e9abaa10",  "SUnit.dbf f3bd8825d21da3a0",    "SUnitM.dbf 6d57a2ffbba7a0ac",
-    "TScen.dbf 87c6ed1765c273f9",
+    "SUGroup.dbf 2322c8b931cf980d",  "SUnit.dbf 6cb8380e9e857312",    "SUnitM.dbf 6d57a2ffbba7a0ac",
+    "TScen.dbf efb0dd712abae8bd",
 };
 // A load and a save again give the same tables but for the object map's order and the scenario row.
 const std::vector<std::string> kReadTables =
-    LargeWithDigests(kLargeTables, {"SObjMap.dbf 552c10991fe2c5d5", "TScen.dbf 8e8bcd43a7e2ae3d"});
+    LargeWithDigests(kLargeTables, {"SObjMap.dbf 07ffc2f9e6ca3bdc", "TScen.dbf dfa21714a749c991"});
 const std::vector<std::string> kShrunkTables = {
-    "SBag.dbf a46a7daa3d7cac22",     "SBuild.dbf d6b7df5e3e7c356f",   "SCSpell.dbf 61292d537935e032",
-    "SCWand.dbf b3928f26424ac637",   "SCount.dbf d22d1391993844c6",   "SCrys.dbf 68cf18a9e271268c",
-    "SEvCond.dbf ac5e33da145e50fb",  "SEvEffec.dbf e9b724ee885fd613", "SEvUnfog.dbf bf717ff1f902bd41",
-    "SEvent.dbf 8a71c6e6e2134e9f",   "SFog.dbf 8d3eb8e967e5406c",     "SFort.dbf c138e76705684b16",
-    "SInfo.dbf dda0a66065c85e8b",    "SInventr.dbf beb8920ec9f3ac68", "SItem.dbf 67d3ce47963f6e16",
+    "SBag.dbf a46a7daa3d7cac22",     "SBuild.dbf 0727f4682297b552",   "SCSpell.dbf 61292d537935e032",
+    "SCWand.dbf b3928f26424ac637",   "SCount.dbf fe111bd715110208",   "SCrys.dbf 68cf18a9e271268c",
+    "SEvCond.dbf 08d26c15249cebd9",  "SEvEffec.dbf e9b724ee885fd613", "SEvUnfog.dbf bf717ff1f902bd41",
+    "SEvent.dbf 8a71c6e6e2134e9f",   "SFog.dbf 03b7dd5871387dbf",     "SFort.dbf 1807d95b720aecca",
+    "SInfo.dbf 86cae209485eb760",    "SInventr.dbf a419761d1119616b", "SItem.dbf 9f0a798f7694263d",
     "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf 583e6b8cc18f4ca0",     "SMage.dbf ab0b1d166cc0e42b",
-    "SMapBlck.dbf 37125a9ad4616969", "SMapEl.dbf ec7dd71206211d63",   "SMerch.dbf 1d5e93fdefdd6642",
-    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf fe3494cc036356fa",
-    "SPlayer.dbf c1606dc96d3920b0",  "SRel.dbf 164bd8416f6409af",     "SRoad.dbf 502474b1790382e6",
+    "SMapBlck.dbf 37125a9ad4616969", "SMapEl.dbf 643f0c4f3db99995",   "SMerch.dbf 1d5e93fdefdd6642",
+    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf 9e5033110b4130e1",
+    "SPlayer.dbf 52ee1107c6b10999",  "SRel.dbf 5db4a3434d01d2bd",     "SRoad.dbf 502474b1790382e6",
     "SRod.dbf 1d245a231d494960",     "SRuin.dbf dc58c4ad1c4a9e50",    "SRuinV.dbf aea4d8854bdae169",
     "SSEffec.dbf ab7689a18716ca50",  "SSite.dbf fb133ce7fce7c284",    "SSiteV.dbf 06dd56d81a059985",
-    "SSpell.dbf 3f9a10d56706f0d6",   "SStack.dbf 5b5f217de2520999",   "SStkDstr.dbf d2af810e48e92185",
-    "SStkTemM.dbf 6f8a83d63dcfe8a3", "SStkTemp.dbf c68966c1b3988c7d", "SSubRace.dbf 168126dc4a6bab44",
+    "SSpell.dbf 86b63bf1ee04e3ac",   "SStack.dbf eefae0c89a9266f2",   "SStkDstr.dbf d2af810e48e92185",
+    "SStkTemM.dbf 6f8a83d63dcfe8a3", "SStkTemp.dbf c68966c1b3988c7d", "SSubRace.dbf 62ce076700188b3f",
     "STalisCh.dbf 98b682faa5ed2ae0", "STomb.dbf f99ce7043f54eda5",    "STombE.dbf eafd573302b23131",
-    "SUGroup.dbf 6e5db504588f30ba",  "SUnit.dbf 3c269a670cd1b56d",    "SUnitM.dbf 6d57a2ffbba7a0ac",
-    "TScen.dbf 5a627829ceb6dc07",
+    "SUGroup.dbf a3fc826856c17ce7",  "SUnit.dbf d26e5f2a2b42fb71",    "SUnitM.dbf aa9c57b22314b436",
+    "TScen.dbf cea2aeeba53d6dc5",
 };
 
 std::unique_ptr<CNorvastScenarioMap> BuildLargeScenario(int plots) {

@@ -75,7 +75,8 @@ TEST_F(SamplePrograms, BuildAndLoadTheSampleSet) {
     ASSERT_EQ(built.status, 0) << built.out;
     EXPECT_EQ(built.out, "sample data written to " + m_game.Path() + "\nsample scenario written to " +
                              SampleFile() + "\nsample scenario tables written to " + m_game.Path() +
-                             "/Scens\n");
+                             "/Scens\nfour-player scenario written to " + m_game.Path() + "/Scens and " +
+                             m_game.Path() + "/Exports/Four.sg\n");
 
     Outcome loaded = Load();
     EXPECT_EQ(loaded.status, 0) << loaded.out;

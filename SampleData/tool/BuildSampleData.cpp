@@ -1,8 +1,9 @@
 // BuildSampleData [--large] <game folder> [variant]: writes the sample data set's tables into the game
 // folder (Globals/*.dbf ...), changed by the named variant of SampleData/Broken when one is given,
 // then loads that global data and writes the sample scenario file (Exports/Sample.sg) and the
-// scenario tables with the two sample scenarios (Scens/*.dbf) on it. A variant whose global data does
-// not load leaves the game folder without a sample scenario file and without scenario tables. With
+// scenario tables with the sample scenarios (Scens/*.dbf) on it, then adds the four-player scenario to
+// the tables and writes it as a file (Exports/Four.sg). A variant whose global data does not load leaves the
+// game folder without a sample scenario file and without scenario tables. With
 // --large it also writes the large scenario file (Exports/Large.sg). The image packs go to Imgs/; a
 // variant named after a broken images folder (FacesMissing ...) breaks one pack there and leaves the
 // tables valid. The interface image pack goes to Interf/Interf.ff.
@@ -71,6 +72,12 @@ int main(int argc, char** argv) {
         std::printf("sample scenario written to %s\n", sample.c_str());
         if (WriteSampleScenarioTables(game, error)) {
             std::printf("sample scenario tables written to %s\n", scens.c_str());
+            if (!WriteFourScenario(game, error)) {
+                std::fprintf(stderr, "BuildSampleData: the four-player scenario: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("four-player scenario written to %s and %s\n", scens.c_str(),
+                        FourScenarioPath(game).c_str());
             if (!large) return 0;
             if (WriteBuiltScenarioFile(CSampleScenarioBuilder::LargeContent(), LargeScenarioPath(game),
                                        error)) {
@@ -85,6 +92,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove(sample, ec);
     std::filesystem::remove(LargeScenarioPath(game), ec);
+    std::filesystem::remove(FourScenarioPath(game), ec);
     RemoveSampleScenarioTables(game);
     if (variant && !env) {
         std::printf("sample scenario not written: the global data does not load\n");

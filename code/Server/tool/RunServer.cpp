@@ -12,6 +12,9 @@
 // RunServer <game folder> --saved: a scripted human and two computer players play ten turns headless,
 // one line per turn; the human saves at turn 5, the save is reloaded and saved again, and whether the
 // bytes repeat is printed (HeadlessGameRun.h).
+// RunServer <game folder> --four: four computer players play the four-player sample S004SC0000 until game
+// turn 30, the scripted client in the neutral seat; per turn, one line per player with its bank, then
+// whether the client's copy equalled the server's model at each turn.
 // RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
 // transport (a host and a guest in this process), then over TCP on 127.0.0.1 (the host's client in
@@ -37,6 +40,7 @@
 #include "BattleRecord/BatActionCodes.h"
 #include "Rules/CStackMovePath.h"
 #include "Rules/StrategicSpellRules.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnitGroup.h"
@@ -54,6 +58,8 @@
 #include "Server/CScriptedClient.h"
 #include "Server/CScriptedTurnGame.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +70,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -153,13 +160,14 @@ bool RunStart(CScriptedClient& client) {
            client.PumpUntilClass("CJoinGameMsg", before);
 }
 
-CNorServerBuilderFull* RunBuilder(const std::string& game, bool hotSeat) {
+CNorServerBuilderFull* RunBuilder(const std::string& game, bool hotSeat,
+                                  const char* scenario = "S001SC0000") {
     CNorServerBuilderFull::Options options;
     options.maxPlayers = 4;
     options.network = true;
     options.hotSeat = hotSeat;
     options.gameFolder = game;
-    return new CNorServerBuilderFull(CNorvastID::FromString("S001SC0000"), options);
+    return new CNorServerBuilderFull(CNorvastID::FromString(scenario), options);
 }
 
 // Joins and waits until the server has taken the join (the host is the first the server hears of).
@@ -653,13 +661,80 @@ int RunGame(const std::string& game, bool story) {
     return 0;
 }
 
+// Four computer players play the four-player sample from the scenario tables until game turn 30, the
+// scripted client in the neutral seat ending its turns at once; after each of its turn starts, one
+// line per player with the bank the server's model holds. The test asks for the computer players'
+// slices on and on instead of waiting for the server's timer.
+int RunFour(const std::string& game) {
+    constexpr int32_t kLastTurn = 30;
+    std::printf("== four computer players on S004SC0000 to turn %d, the scripted client in the neutral seat: "
+                "per turn, each player's bank\n",
+                kLastTurn);
+    std::unique_ptr<IKyNetService> service;
+    std::unique_ptr<IKyNetSession> session;
+    if (!CreateHotseatService(service, nullptr) ||
+        !service->CreateSession(session, kRunServerApplication, "RunServer", nullptr))
+        return 1;
+    CNorServer server(session.get(), RunBuilder(game, false, "S004SC0000"));
+    if (!server.Start()) return 1;
+    CScriptedClient host;
+    if (!RunJoin(server, host, session.get(), "Ayla") || !RunRace(host, LRaceCategory::L_NEUTRAL) ||
+        !RunStart(host))
+        return 1;
+    std::atomic<bool> stop{false};
+    std::thread slicer([&] {
+        while (!stop) {
+            server.RunAndWait([&] { RunLogic(server)->AiTimeSlice(); });
+            std::this_thread::yield();
+        }
+    });
+    CScriptedTurnGame play(host);
+    const auto copyMatches = [&] {
+        std::vector<std::string> model;
+        server.RunAndWait([&] { model = ObjectRecordSet(*RunLogic(server)->GetObjectMap()); });
+        return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == model;
+    };
+    const bool played = play.Play(kLastTurn, copyMatches, [&](const CScriptedTurnGame::Turn& turn) {
+        std::vector<std::string> lines;
+        server.RunAndWait([&] {
+            const INorvastObjectMap* map = RunLogic(server)->GetObjectMap();
+            std::vector<CNorvastID> players;
+            for (iterator_omap it(map, kIdTypePlayer); !it.IsEnd(); it.Next())
+                players.push_back(*it.GetId());
+            std::sort(players.begin(), players.end());
+            for (const CNorvastID& id : players) {
+                const CNorPlayer* player = GetPlayer(map, id);
+                char bank[64] = {};
+                player->GetBank().ToString(bank);
+                char line[160];
+                std::snprintf(line, sizeof line, "  turn %2d  %s  %-14s bank %s", turn.gameTurn,
+                              id.ToString().c_str(), player->GetName().c_str(), bank);
+                lines.push_back(line);
+            }
+        });
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+    });
+    stop = true;
+    slicer.join();
+    if (!played) {
+        std::printf("  %s\n", play.GetError().c_str());
+        return 1;
+    }
+    std::printf("  the client's copy equalled the server's model at each turn\n");
+    host.Leave();
+    server.Stop();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(
             stderr,
-            "usage: %s <game folder> [--lobby | --game | --story | --saved | --client <listing port> [--stay "
+            "usage: %s <game folder> [--lobby | --game | --story | --saved | --four | --campaign | --client "
+            "<listing port> [--stay "
             "| --battle]]\n",
             argv[0]);
         return 2;
@@ -678,6 +753,11 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[2], "--saved") == 0) {
         if (HeadlessSavedGame(game) == 0) return 0;
         std::printf("the headless saved game did not go through\n");
+        return 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[2], "--four") == 0) {
+        if (RunFour(game) == 0) return 0;
+        std::printf("the four computer players' game did not go through\n");
         return 1;
     }
     if (argc >= 3 && (std::strcmp(argv[2], "--game") == 0 || std::strcmp(argv[2], "--story") == 0)) {

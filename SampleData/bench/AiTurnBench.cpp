@@ -1,0 +1,205 @@
+// Four computer players play 10 turns of the large scenario through the server, the scripted client in
+// the neutral seat, Step after Step: the time each computer turn's steps take, its median and the
+// largest, against one save of the same scenario state through the file environment in the same run.
+// The scenario's plot events would end the game on its first turn: no events are evaluated.
+#include "KyBase/KyRandom.h"
+#include "Network2/KyNetFactory.h"
+#include "Protocol/LobbyMsgs.h"
+#include "SampleData/CSampleGameFolder.h"
+#include "SampleData/CSampleScenarioBuilder.h"
+#include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "Server/CNorServer.h"
+#include "Server/CNorServerBuilderFull.h"
+#include "Server/CNorServerLogic.h"
+#include "Server/CScriptedClient.h"
+#include "Server/CScriptedTurnGame.h"
+#include "Server/CServerAiHandle.h"
+#include "Server/ServerActionDefaults.h"
+#include "TestSupport/KyBenchRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kAiTurnGameTurns = 10;
+
+// Times a computer player's steps while its turn is active; a turn's time goes to `turns` when it ends.
+// On the server thread only.
+class TimedAiHandle : public IServerAiHandle {
+public:
+    TimedAiHandle(std::unique_ptr<IServerAiHandle> inner, std::vector<double>& turns)
+        : m_inner(std::move(inner)), m_turns(turns) {}
+    const CNorvastID& GetPlayer() const override { return m_inner->GetPlayer(); }
+    bool IsOn() const override { return m_inner->IsOn(); }
+    void SetOn(bool on) override { m_inner->SetOn(on); }
+    bool WantsCommand(int32_t type) const override { return m_inner->WantsCommand(type); }
+    void OnCommand(const CCommandMsg& command) override { m_inner->OnCommand(command); }
+    void TakeOverTurn(int32_t turn) override { m_inner->TakeOverTurn(turn); }
+    bool Step() override {
+        AiPlayer& ai = static_cast<CServerAiHandle&>(*m_inner).GetAiHandle().GetAiPlayer();
+        const bool active = ai.IsTurnActive();
+        const auto start = std::chrono::steady_clock::now();
+        const bool more = m_inner->Step();
+        if (!active) return more;
+        m_time += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!ai.IsTurnActive()) {
+            m_turns.push_back(m_time);
+            m_time = 0;
+        }
+        return more;
+    }
+    bool Stream(CKyStream& stream, int32_t version) override { return m_inner->Stream(stream, version); }
+
+private:
+    std::unique_ptr<IServerAiHandle> m_inner;
+    std::vector<double>& m_turns;
+    double m_time = 0;
+};
+
+struct AiTurnBench {
+    CSampleGameFolder game;
+    std::string scenarioFile;
+    std::string saveFile;
+    // The computer turns' times in milliseconds, in the order they ended.
+    std::vector<double> turns;
+    // The scenario as the game left it, for the save.
+    std::unique_ptr<CNorvastScenarioMap> after;
+
+    static void Fail(const char* what, const std::string& error) {
+        std::fprintf(stderr, "%s: %s\n", what, error.c_str());
+        std::abort();
+    }
+
+    void Prepare() {
+        std::string error;
+        std::unique_ptr<CNorvastScenarioMap> large;
+        if (!game.Build("bench_aiturn", error) ||
+            !(large = CSampleScenarioBuilder(CSampleScenarioBuilder::LargeContent()).Build(error)))
+            Fail("the large scenario cannot be built", error);
+        scenarioFile = game.Path() + "/Exports/AiTurn.sg";
+        saveFile = game.Path() + "/AiTurnSave.sg";
+        if (!WriteScenarioFile(*large, scenarioFile, error))
+            Fail("the large scenario cannot be written", error);
+        std::printf("large scenario: %d objects\n", large->GetObjectCount());
+    }
+
+    // The game: the host in the neutral seat ends each turn at once; the slices are asked for on and
+    // on rather than at the server's timer.
+    void Play() {
+        SetRandomState(1, R250StartWords());
+        std::srand(1);
+        std::unique_ptr<IKyNetService> service;
+        std::unique_ptr<IKyNetSession> session;
+        if (!CreateHotseatService(service, nullptr) ||
+            !service->CreateSession(session, kScriptedClientApplication, "bench_AiTurn", nullptr))
+            Fail("no loop-back session", "");
+        CNorServerBuilderFull::Options options;
+        options.maxPlayers = 4;
+        options.network = true;
+        options.hotSeat = false;
+        options.gameFolder = game.Path();
+        CNorServer server(session.get(), new CNorServerBuilderFull(scenarioFile.c_str(), options));
+        if (!server.Start()) Fail("the server does not start", "");
+        ServerNoEvents noEvents;
+        const auto logic = [&server]() { return static_cast<CNorServerLogic*>(server.GetLogic()); };
+        server.RunAndWait([&] {
+            logic()->SetEventEvaluator(&noEvents);
+            logic()->SetAiHandleMaker([&](const CNorvastID& player) {
+                return std::make_unique<TimedAiHandle>(logic()->MakeComputerPlayer(player), turns);
+            });
+        });
+        CScriptedClient host;
+        CMenusReqRaceMsg neutral;
+        neutral.race = LRaceCategory::L_NEUTRAL;
+        CMenusReqStartGameMsg start;
+        if (!host.Join(session.get(), "Ayla") || !host.Pump([&] {
+                bool seen = false;
+                server.RunAndWait([&] { seen = logic() && logic()->HasSeenJoin(host.GetId()); });
+                return seen;
+            }) ||
+            !host.Send(neutral) || !host.Send(start) || !host.PumpUntilClass("CStartScenarioMsg"))
+            Fail("the game does not start", "");
+        std::atomic<bool> stop{false};
+        std::thread slicer([&] {
+            while (!stop) {
+                server.RunAndWait([&] { logic()->AiTimeSlice(); });
+                std::this_thread::yield();
+            }
+        });
+        CScriptedTurnGame play(host);
+        // The host plays first in each turn: the computers' tenth turns are over when his eleventh starts.
+        const bool played = play.Play(
+            kAiTurnGameTurns + 1, [] { return true; }, [](const CScriptedTurnGame::Turn&) {});
+        stop = true;
+        slicer.join();
+        if (!played) Fail("the game did not reach its last turn", play.GetError());
+        std::string error;
+        server.RunAndWait([&] {
+            if (!WriteScenarioFile(*logic()->GetObjectMap(), saveFile, error)) return;
+            after = std::make_unique<CNorvastScenarioMap>(logic()->GetObjectMap()->GetId());
+            if (!LoadScenarioFile(*after, saveFile, error)) after.reset();
+        });
+        if (!after) Fail("the played scenario cannot be saved", error);
+        host.Leave();
+        server.Stop();
+    }
+};
+
+AiTurnBench& Bench() {
+    static AiTurnBench bench;
+    return bench;
+}
+
+// The whole game once; the computer turns' times are kept for the summary.
+void BM_AiTurns(benchmark::State& state) {
+    for (auto _ : state)
+        Bench().Play();
+}
+
+void BM_SaveScenarioFile(benchmark::State& state) {
+    AiTurnBench& b = Bench();
+    std::string error;
+    for (auto _ : state)
+        if (!WriteScenarioFile(*b.after, b.saveFile, error)) state.SkipWithError(error.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Bench().Prepare();
+    benchmark::RegisterBenchmark("BM_AiTurns", BM_AiTurns)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveScenarioFile", BM_SaveScenarioFile)->Unit(benchmark::kMillisecond);
+    kytest::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::fflush(stdout);
+    std::vector<double> turns = Bench().turns;
+    const double save = reporter.Time("BM_SaveScenarioFile");
+    if (turns.empty() || save <= 0) {
+        std::printf("no computer turn or no save was timed\n");
+        return 1;
+    }
+    std::sort(turns.begin(), turns.end());
+    const size_t n = turns.size();
+    const double median = n % 2 ? turns[n / 2] : (turns[n / 2 - 1] + turns[n / 2]) / 2;
+    std::printf("computer turns: %zu, median %.3f ms, largest %.3f ms; one save %.3f ms\n", n, median,
+                turns.back(), save);
+    std::printf("ratio median computer turn / save: %.3f\n", median / save);
+    std::printf("ratio largest computer turn / save: %.3f\n", turns.back() / save);
+    benchmark::Shutdown();
+    // The maps go before the process's global data, which their units' modifier chains refer to.
+    Bench().after.reset();
+    return 0;
+}

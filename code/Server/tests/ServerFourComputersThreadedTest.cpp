@@ -1,0 +1,236 @@
+// Four computer players play the four-player sample for 60 turns of the headless game, the scripted
+// client in the neutral seat: every computer turn ends within a stated number of steps, the client's
+// copy equals the server's model at each of its turns, two games from the same generator state tell
+// the same summary, and a save of turn 10 reloads and saves again alike.
+#include "KyBase/KyRandom.h"
+#include "Protocol/RequestMsgs.h"
+#include "SampleData/CSampleFourScenario.h"
+#include "ScenLib/CNorPlayer.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenIdTypes.h"
+#include "Server/CScriptedTurnGame.h"
+#include "Server/CServerAiHandle.h"
+#include "ServerTestKit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ServerFourComputers = ServerWorldSuite;
+
+constexpr int32_t kFourTurns = 60;
+constexpr int32_t kFourSaveTurn = 10;
+// The most steps one computer turn may take: far above what the layers' passes take as they start to
+// act, while a layer that never reports done passes it.
+constexpr int32_t kFourStepBound = 5000;
+
+// A computer player that moves the test clock with every step and counts its turns' steps: a turn
+// runs until a step answers that no work is left. Touched on the server thread only.
+class FourCountingHandle : public IServerAiHandle {
+public:
+    FourCountingHandle(std::unique_ptr<IServerAiHandle> inner, int64_t& clock)
+        : m_inner(std::move(inner)), m_clock(clock) {}
+    const CNorvastID& GetPlayer() const override { return m_inner->GetPlayer(); }
+    bool IsOn() const override { return m_inner->IsOn(); }
+    void SetOn(bool on) override { m_inner->SetOn(on); }
+    bool WantsCommand(int32_t type) const override { return m_inner->WantsCommand(type); }
+    void OnCommand(const CCommandMsg& command) override { m_inner->OnCommand(command); }
+    void TakeOverTurn(int32_t turn) override { m_inner->TakeOverTurn(turn); }
+    bool Step() override {
+        m_clock += 10;
+        AiPlayer& ai = static_cast<CServerAiHandle&>(*m_inner).GetAiHandle().GetAiPlayer();
+        const bool active = ai.IsTurnActive();
+        const bool more = m_inner->Step();
+        if (!active) return more;
+        ++m_steps;
+        if (!ai.IsTurnActive()) {
+            m_most = std::max(m_most, m_steps);
+            ++m_turns;
+            m_steps = 0;
+        }
+        return more;
+    }
+    bool Stream(CKyStream& stream, int32_t version) override { return m_inner->Stream(stream, version); }
+
+    // The most steps of a finished turn, the steps of the turn under way and the finished turns.
+    int32_t Most() const { return std::max(m_most, m_steps); }
+    int32_t Turns() const { return m_turns; }
+
+private:
+    std::unique_ptr<IServerAiHandle> m_inner;
+    int64_t& m_clock;
+    int32_t m_steps = 0;
+    int32_t m_most = 0;
+    int32_t m_turns = 0;
+};
+
+std::vector<uint8_t> FourFileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+// Each player's bank in the model, one line.
+std::string FourBanks(CNorServerLogic& logic) {
+    std::string line;
+    const INorvastObjectMap* map = logic.GetObjectMap();
+    std::vector<CNorvastID> players;
+    for (iterator_omap it(map, kIdTypePlayer); !it.IsEnd(); it.Next())
+        players.push_back(*it.GetId());
+    std::sort(players.begin(), players.end());
+    for (const CNorvastID& id : players) {
+        char bank[64] = {};
+        GetPlayer(map, id)->GetBank().ToString(bank);
+        line += " " + std::string(id.ToString().c_str()) + " " + bank;
+    }
+    return line;
+}
+
+struct FourGame {
+    std::string summary;
+    // The save of turn 10, in the save folder.
+    std::string savePath;
+};
+
+// Plays the game from a fixed generator state: the summary tells each turn's banks, then each computer
+// player's turns and most steps. The game stops at the scripted client's turn of game turn 60.
+void FourPlay(const std::string& gameDir, FourGame& game,
+              const std::function<void(ServerRig&, CScriptedClient&)>& atEnd) {
+    SetRandomState(17, R250StartWords());
+    SetRandomModuloState({});
+    std::srand(4004);
+    std::string error;
+    const std::string path = FourScenarioPath(gameDir);
+    ASSERT_TRUE(WriteBuiltScenarioFile(CSampleScenarioBuilder::FourContent(), path, error)) << error;
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), ServerTestOptions(gameDir, true, false))));
+    int64_t clock = 0;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        logic.SetAiClock([&clock] { return clock; });
+        logic.SetAiHandleMaker([&logic, &clock](const CNorvastID& player) {
+            return std::make_unique<FourCountingHandle>(logic.MakeComputerPlayer(player), clock);
+        });
+    });
+    CScriptedClient host;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    CMenusReqRaceMsg neutral = ServerRaceRequest(LRaceCategory::L_NEUTRAL);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(neutral));
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CStartScenarioMsg"));
+
+    // The server's timer gives a slice every 100 ms; the test asks for slices on and on, so that the
+    // game waits on the computer players' steps alone.
+    std::atomic<bool> stop{false};
+    std::thread slicer([&] {
+        while (!stop) {
+            rig.WithLogic([](CNorServerLogic& logic) { logic.AiTimeSlice(); });
+            std::this_thread::yield();
+        }
+    });
+    struct Joiner {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joiner() {
+            stop = true;
+            thread.join();
+        }
+    } joiner{stop, slicer};
+    CScriptedTurnGame play(host);
+    std::string failure;
+    const bool played = play.Play(
+        kFourTurns, [&] { return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords(); },
+        [&](const CScriptedTurnGame::Turn& turn) {
+            rig.WithLogic([&](CNorServerLogic& logic) {
+                game.summary += "turn " + std::to_string(turn.gameTurn) + FourBanks(logic) + "\n";
+            });
+            if (turn.gameTurn != kFourSaveTurn || !game.savePath.empty()) return;
+            CSaveGameMsg save;
+            save.saveName = "FourTurn10";
+            const size_t mark = host.GetReceived().size();
+            if (!host.Send(save) || !host.PumpUntilClass("CCmdGameSavedMsg", mark))
+                failure = "the save of turn 10 was not answered";
+            rig.WithLogic(
+                [&](CNorServerLogic& logic) { game.savePath = logic.GetSaveFolder() + "/FourTurn10.sg"; });
+        });
+    ASSERT_TRUE(played) << play.GetError();
+    ASSERT_EQ(failure, "");
+
+    int32_t computers = 0;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const CNorvastID self = logic.FindEntryByNetId(host.GetId())->player;
+        for (const auto& handle : logic.GetAiHandles()) {
+            const auto* counted = dynamic_cast<const FourCountingHandle*>(handle.get());
+            ASSERT_NE(counted, nullptr);
+            if (counted->GetPlayer() == self) continue;
+            ++computers;
+            SCOPED_TRACE(counted->GetPlayer().ToString().c_str());
+            // The host's seat plays first in each turn: the computers have ended turns 1 to 59.
+            EXPECT_EQ(counted->Turns(), kFourTurns - 1);
+            EXPECT_LE(counted->Most(), kFourStepBound);
+            game.summary += std::string(counted->GetPlayer().ToString().c_str()) + " turns " +
+                            std::to_string(counted->Turns()) + " most steps " +
+                            std::to_string(counted->Most()) + "\n";
+        }
+    });
+    EXPECT_EQ(computers, 4);
+    if (atEnd) atEnd(rig, host);
+}
+
+// Puts the generators back as the test found them, for the tests after it in the process.
+class FourGeneratorKeeper {
+public:
+    FourGeneratorKeeper() : m_modulo(GetRandomModuloState()) { GetRandomState(&m_position, m_words); }
+    ~FourGeneratorKeeper() {
+        SetRandomState(m_position, m_words);
+        SetRandomModuloState(m_modulo);
+    }
+
+private:
+    uint32_t m_position = 0;
+    uint32_t m_words[kR250Words] = {};
+    RandomModuloState m_modulo;
+};
+
+TEST_F(ServerFourComputers, SixtyTurnsAlikeFromOneGeneratorStateAndATurnTenSaveReloadsAlike) {
+    const FourGeneratorKeeper keeper;
+    FourGame first;
+    std::vector<std::vector<uint8_t>> saves;
+    ASSERT_NO_FATAL_FAILURE(FourPlay(GameDir(), first, [&](ServerRig& rig, CScriptedClient& host) {
+        // The save of turn 10, loaded and saved again, three times over, in the running server.
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            saves.push_back(FourFileBytes(first.savePath));
+            std::string last = first.savePath;
+            for (int round = 1; round <= 3; ++round) {
+                const std::string name = "FourAgain" + std::to_string(round);
+                ASSERT_TRUE(logic.LoadGame(last.c_str(), CNorvastID(), false, false)) << "load " << round;
+                ASSERT_TRUE(logic.SaveGame(name, 0, "", 0, host.GetId())) << "save " << round;
+                last = logic.GetSaveFolder() + "/" + name + ".sg";
+                saves.push_back(FourFileBytes(last));
+            }
+        });
+    }));
+    ASSERT_EQ(saves.size(), 4u);
+    FourGame second;
+    ASSERT_NO_FATAL_FAILURE(FourPlay(GameDir(), second, nullptr));
+    EXPECT_EQ(first.summary, second.summary);
+    EXPECT_TRUE(FourFileBytes(second.savePath) == saves[0]) << "the two games saved apart";
+
+    // Objects sharing a hash bucket load in reverse order, so the saves take turns between two orders
+    // of the same objects: every save has the first one's length, and the second and the fourth have the
+    // same bytes.
+    ASSERT_FALSE(saves[0].empty());
+    for (size_t i = 1; i < saves.size(); ++i)
+        EXPECT_EQ(saves[i].size(), saves[0].size()) << "save " << i;
+    EXPECT_TRUE(saves[1] == saves[3]) << "the second and fourth saves differ";
+}
+
+} // namespace
