@@ -435,6 +435,9 @@ void CNorServerLogic::CreateAiPlayers() {
     std::vector<CNorvastID> players;
     for (const ServerPlayerEntry& entry : GetPlayerTable())
         players.push_back(entry.player);
+    // A saved game goes on with the previous relations it was saved with; only a new game takes
+    // the present relations as its previous ones.
+    const bool resumed = m_savedAiState != nullptr;
     for (const CNorvastID& player : players) {
         std::unique_ptr<IServerAiHandle> handle =
             m_aiHandleMaker ? m_aiHandleMaker(player) : MakeComputerPlayer(player);
@@ -444,6 +447,7 @@ void CNorServerLogic::CreateAiPlayers() {
     }
     m_currentAi = 0;
     m_savedAiState.reset();
+    if (resumed) return;
     for (const CNorvastID& player : players) {
         ServerActionArgs args;
         args.player = player;
