@@ -6,6 +6,7 @@
 // --large it also writes the large scenario file (Exports/Large.sg). The image packs go to Imgs/; a
 // variant named after a broken images folder (FacesMissing ...) breaks one pack there and leaves the
 // tables valid. The interface image pack goes to Interf/Interf.ff.
+#include "SampleData/SampleCampaign/SampleCampaign.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleImgs/SampleImgs.h"
 #include "SampleData/SampleImgs/SampleInterfPack.h"
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
     const auto env = LoadGameGlobals(game, error);
     if (env && WriteSampleScenarioFile(game, error)) {
         std::printf("sample scenario written to %s\n", sample.c_str());
-        if (WriteSampleScenarioTables(game, error)) {
+        // The sample custom campaign packs quests made from the sample scenario.
+        if (WriteSampleScenarioTables(game, error) && WriteSampleCampaign(game, error)) {
             std::printf("sample scenario tables written to %s\n", scens.c_str());
             if (!large) return 0;
             if (WriteBuiltScenarioFile(CSampleScenarioBuilder::LargeContent(), LargeScenarioPath(game),
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove(sample, ec);
     std::filesystem::remove(LargeScenarioPath(game), ec);
+    std::filesystem::remove(SampleCampaignPath(game), ec);
     RemoveSampleScenarioTables(game);
     if (variant && !env) {
         std::printf("sample scenario not written: the global data does not load\n");
