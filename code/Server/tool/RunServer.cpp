@@ -9,6 +9,7 @@
 // "Event.log"; the battles that ended, with the winner and the round; loot; thief results; spells
 // cast, from the commands the human received), then whether the scenario ended. It makes "Event.log"
 // empty in the game folder first, so that the server writes it.
+// RunServer <game folder> --campaign: a campaign save and the next quest (RunServerCampaign.h).
 // RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
 // transport (a host and a guest in this process), then over TCP on 127.0.0.1 (the host's client in
@@ -48,6 +49,7 @@
 #include "Server/CNorServerLogic.h"
 #include "Server/CScriptedClient.h"
 #include "Server/CScriptedTurnGame.h"
+#include "RunServerCampaign.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -667,6 +669,11 @@ int main(int argc, char** argv) {
     auto env = LoadGameGlobals(game, error);
     if (!env) {
         std::printf("the global data of %s/Globals does not load:\n%s\n", game.c_str(), error.c_str());
+        return 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[2], "--campaign") == 0) {
+        if (runcampaign::Run(game) == 0) return 0;
+        std::printf("the campaign run did not go through\n");
         return 1;
     }
     if (argc >= 3 && (std::strcmp(argv[2], "--game") == 0 || std::strcmp(argv[2], "--story") == 0)) {
