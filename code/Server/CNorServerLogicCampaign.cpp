@@ -23,6 +23,16 @@ bool CNorServerLogic::GoToNextScenario(const CNextScenarioMsg& request, const CN
     const ServerPlayerEntry* seat = FindEntryByPlayer(player);
     if (!map || !seat) return false;
     m_winnerRecord.reset();
+    // Without a next scenario nothing is touched: the load could not but fail.
+    const std::string package = m_campaign->GetPackagePath();
+    const CNorvastID campaign = GetCampaignId();
+    const CNorvastID scenario = map->GetId();
+    const CNorvastID nextScenario =
+        package.empty() ? m_campaign->NextScenario(campaign, scenario) : CNorvastID();
+    if (package.empty() ? nextScenario.IsEmpty() : !m_campaign->HasNextQuest()) {
+        LogLine("The campaign has no next scenario");
+        return false;
+    }
     // The leader goes without his equipment: what he wears goes into his stack's inventory, from
     // where the items named go along.
     const bool leader = !request.leader.IsEmpty() && request.leader != kRequestNoId;
@@ -41,11 +51,8 @@ bool CNorServerLogic::GoToNextScenario(const CNextScenarioMsg& request, const CN
     record.Capture(*map, player, leader ? request.leader : CNorvastID(), items);
     const ServerPlayerEntry kept = *seat;
     const LDifficultyLevel difficulty = GetGameDifficulty();
-    const CNorvastID scenario = map->GetId();
-    const CNorvastID campaign = GetCampaignId();
 
     bool loaded = false;
-    const std::string package = m_campaign->GetPackagePath();
     if (!package.empty()) {
         // The next quest goes through a file of the save folder, gone once it is loaded.
         const int32_t next = m_campaign->GetQuestIndex() + 1;
@@ -61,8 +68,7 @@ bool CNorServerLogic::GoToNextScenario(const CNextScenarioMsg& request, const CN
         }
         if (loaded) m_campaign->SetQuestIndex(next);
     } else {
-        const CNorvastID next = m_campaign->NextScenario(campaign, scenario);
-        loaded = !next.IsEmpty() && LoadScenarioFromDb(next, campaign, true);
+        loaded = LoadScenarioFromDb(nextScenario, campaign, true);
     }
     if (!loaded) {
         LogLine("The campaign's next scenario does not load");

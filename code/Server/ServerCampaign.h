@@ -24,6 +24,8 @@ public:
     virtual std::string GetPackagePath() const { return std::string(); }
     virtual int32_t GetQuestIndex() const { return 0; }
     virtual void SetQuestIndex(int32_t) {}
+    // Whether the package holds a quest after the running one.
+    virtual bool HasNextQuest() const { return false; }
     // The scenario after `scenario` in the shipped campaign `campaign`; empty when there is none.
     virtual CNorvastID NextScenario(const CNorvastID&, const CNorvastID&) const { return CNorvastID(); }
     // The "Random" setting the load of the next scenario takes.

@@ -26,6 +26,7 @@ public:
     std::string GetPackagePath() const override { return m_package; }
     int32_t GetQuestIndex() const override { return m_index; }
     void SetQuestIndex(int32_t index) override { m_index = index; }
+    bool HasNextQuest() const override { return !m_package.empty() && m_index + 1 < m_questCount; }
     CNorvastID NextScenario(const CNorvastID& campaign, const CNorvastID& scenario) const override;
     bool UsesRandomSetting() const override { return m_random; }
 

@@ -242,4 +242,31 @@ TEST_F(ServerCampaign, TheNextQuestOpensWithTheCarriedLeaderAndItems) {
     });
 }
 
+TEST_F(ServerCampaign, AfterTheLastQuestNothingLoadsAndNothingChanges) {
+    ServerCampaignPlay play(Package(), 4, false);
+    ServerRig rig;
+    CScriptedClient host;
+    ASSERT_TRUE(StartQuest(rig, host, play));
+    CNextScenarioMsg next;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const CNorvastID player = logic.FindHostEntry()->player;
+        const CFortification* capital = GetPlayerCapital(player, logic.GetObjectMap());
+        next.leader = GetStack(logic.GetObjectMap(), capital->GetVisitingStack())->GetLeader();
+        logic.ScenarioWon(player);
+        logic.CheckScenarioEnd();
+    });
+    const std::vector<std::string> before = rig.ModelRecords();
+    // The version question is answered after the request: the request has been handled by then.
+    CMenusReqVersionMsg marker;
+    const size_t mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(next) && host.Send(marker) && host.PumpUntilClass("CGameVersionMsg", mark));
+    EXPECT_EQ(rig.ModelRecords(), before);
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        EXPECT_FALSE(logic.HasWinnerRecord());
+        EXPECT_TRUE(logic.IsScenarioOver());
+    });
+    EXPECT_EQ(play.GetQuestIndex(), 4);
+    EXPECT_TRUE(FolderFiles().empty()) << "a file is left in the save folder";
+}
+
 } // namespace
