@@ -424,6 +424,11 @@ void CNorServerLogic::SetCampaign(IServerCampaign* campaign) {
     m_campaign = campaign ? campaign : &m_noCampaign;
 }
 
+void CNorServerLogic::HoldCampaign(std::unique_ptr<IServerCampaign> campaign) {
+    m_heldCampaign = std::move(campaign);
+    SetCampaign(m_heldCampaign.get());
+}
+
 void CNorServerLogic::CreateAiPlayers() {
     m_currentPlayer = 0;
     m_aiHandles.clear();

@@ -243,10 +243,18 @@ TEST_F(ServerCampaign, TheNextQuestOpensWithTheCarriedLeaderAndItems) {
 }
 
 TEST_F(ServerCampaign, AfterTheLastQuestNothingLoadsAndNothingChanges) {
-    ServerCampaignPlay play(Package(), 4, false);
+    // The application's campaign comes with the builder's options.
+    CNorServerBuilderFull::Options options = ServerTestOptions(GameDir(), true, false);
+    options.campaignPackage = Package();
+    options.campaignIndex = 4;
     ServerRig rig;
+    ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(Id("S001SC0000"), options)));
+    rig.WithLogic([&](CNorServerLogic& logic) { logic.SetSaveFolder(m_folder); });
     CScriptedClient host;
-    ASSERT_TRUE(StartQuest(rig, host, play));
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(rig.Join(host, "Ayla") && host.Send(human) && host.Send(start) &&
+                host.PumpUntilClass("CStartScenarioMsg"));
     CNextScenarioMsg next;
     rig.WithLogic([&](CNorServerLogic& logic) {
         const CNorvastID player = logic.FindHostEntry()->player;
@@ -265,7 +273,10 @@ TEST_F(ServerCampaign, AfterTheLastQuestNothingLoadsAndNothingChanges) {
         EXPECT_FALSE(logic.HasWinnerRecord());
         EXPECT_TRUE(logic.IsScenarioOver());
     });
-    EXPECT_EQ(play.GetQuestIndex(), 4);
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        EXPECT_EQ(logic.GetCampaign().GetPackagePath(), Package());
+        EXPECT_EQ(logic.GetCampaign().GetQuestIndex(), 4);
+    });
     EXPECT_TRUE(FolderFiles().empty()) << "a file is left in the save folder";
 }
 
