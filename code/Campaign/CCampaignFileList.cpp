@@ -5,6 +5,7 @@
 #include "GlobalData/LEnumerations.h"
 #include "KyPack/KyPackFile.h"
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -31,7 +32,10 @@ void ListCampaignFiles(const std::string& folder, std::vector<CCampaignFileInfo>
     if (folder.empty()) return;
     std::error_code ec;
     for (const auto& file : std::filesystem::directory_iterator(folder, ec)) {
-        if (file.path().extension() != ".csg") continue;
+        std::string extension = file.path().extension().string();
+        for (char& c : extension)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".csg") continue;
         const std::string path = file.path().string();
         std::unique_ptr<CCampaignFile> package = CCampaignFile::Open(path);
         if (!package) continue;

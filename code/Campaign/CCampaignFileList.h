@@ -34,8 +34,9 @@ private:
     std::vector<CCampaignFileInfo> m_files;
 };
 
-// Appends the packages of `folder` (files ending in ".csg") that open and whose kind suits the mode;
-// nothing for an empty folder path or another mode. Files come in the order the folder lists them.
+// Appends the packages of `folder` (files ending in ".csg", in any letter case) that open and whose kind
+// suits the mode; nothing for an empty folder path or another mode. Files come in the order the folder lists
+// them.
 void ListCampaignFiles(const std::string& folder, std::vector<CCampaignFileInfo>& list, int mode);
 // A campaign: turn 1 and the easy difficulty's value. A campaign save: the turn and difficulty of
 // its "K2CC_Current.sg" (0 when that header does not read).

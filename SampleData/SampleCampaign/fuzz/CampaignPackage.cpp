@@ -19,9 +19,10 @@
 
 namespace {
 
+// Holds no scenario, so it may go at exit, and its folder with it.
 CSampleGameFolder& CampaignFuzzGame() {
-    static CSampleGameFolder* game = new CSampleGameFolder;
-    return *game;
+    static CSampleGameFolder game;
+    return game;
 }
 
 bool CampaignFuzzWriteSeeds(const std::string& package, const std::string& folder) {

@@ -237,7 +237,7 @@ TEST_F(CampaignPackageTest, SaveAsReplacesThePackageOnlyWhenComplete) {
 
 TEST_F(CampaignPackageTest, AFolderListsCampaignsOrSaves) {
     ThreeQuests("save.csg", 1);
-    ThreeQuests("campaign.csg", 0);
+    ThreeQuests("campaign.CSG", 0);
     RawPackage("marker2.csg", 340, 2, nullptr);
     kytest::WriteText(m_dir / "other.txt", "x");
     CCampaignFileList saves(m_dir.Path(), CCampaignFileList::kSaves);
