@@ -7,6 +7,7 @@
 // --large it also writes the large scenario file (Exports/Large.sg). The image packs go to Imgs/; a
 // variant named after a broken images folder (FacesMissing ...) breaks one pack there and leaves the
 // tables valid. The interface image pack goes to Interf/Interf.ff.
+#include "SampleData/SampleCampaign/SampleCampaign.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleImgs/SampleImgs.h"
 #include "SampleData/SampleImgs/SampleInterfPack.h"
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     const auto env = LoadGameGlobals(game, error);
     if (env && WriteSampleScenarioFile(game, error)) {
         std::printf("sample scenario written to %s\n", sample.c_str());
-        if (WriteSampleScenarioTables(game, error)) {
+        // The sample custom campaign packs quests made from the sample scenario.
+        if (WriteSampleScenarioTables(game, error) && WriteSampleCampaign(game, error)) {
             std::printf("sample scenario tables written to %s\n", scens.c_str());
             if (!WriteFourScenario(game, error)) {
                 std::fprintf(stderr, "BuildSampleData: the four-player scenario: %s\n", error.c_str());
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove(sample, ec);
     std::filesystem::remove(LargeScenarioPath(game), ec);
     std::filesystem::remove(FourScenarioPath(game), ec);
+    std::filesystem::remove(SampleCampaignPath(game), ec);
     RemoveSampleScenarioTables(game);
     if (variant && !env) {
         std::printf("sample scenario not written: the global data does not load\n");

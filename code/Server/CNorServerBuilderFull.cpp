@@ -1,6 +1,7 @@
 #include "Server/CNorServerBuilderFull.h"
 
 #include "Server/CNorServerLogic.h"
+#include "Server/ServerCampaignPlay.h"
 #include "Server/ServerInterfTexts.h"
 
 #include <cstring>
@@ -20,6 +21,14 @@ INorServerLogic* CNorServerBuilderFull::CreateLogic(CNorServer* server) {
     auto* logic = new CNorServerLogic(server, m_options.network, m_options.hotSeat, m_options.version);
     logic->SetGameFolder(m_options.gameFolder);
     logic->HoldInterfTexts(std::make_unique<ServerInterfTexts>(m_options.gameFolder, logic->GetLog()));
+    if (!m_options.campaignPackage.empty()) {
+        logic->HoldCampaign(std::make_unique<ServerCampaignPlay>(m_options.campaignPackage,
+                                                                 m_options.campaignIndex, m_options.random));
+    } else if (auto shipped =
+                   std::make_unique<ServerCampaignPlay>(m_options.campaign, nullptr, m_options.random);
+               shipped->Valid()) {
+        logic->HoldCampaign(std::move(shipped));
+    }
     return logic;
 }
 

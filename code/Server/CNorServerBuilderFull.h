@@ -20,8 +20,12 @@ public:
         bool network = false;
         bool hotSeat = false;
         int32_t version = 3;
-        // Passed to the load as the scenario's campaign id.
+        // Passed to the load as the scenario's campaign id. A shipped campaign of the campaign list
+        // is played on from it.
         CNorvastID campaign;
+        // The custom campaign's package being played and the running quest's index; none when empty.
+        std::string campaignPackage;
+        int32_t campaignIndex = 0;
         std::string gameFolder;
     };
 

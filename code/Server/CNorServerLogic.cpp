@@ -148,8 +148,7 @@ void CNorServerLogic::SetRequestHandlers() {
         }
         return done;
     });
-    // Only the host goes on to the next scenario, and only once the scenario has a winner. The load
-    // of the next scenario comes with the campaign carry-over.
+    // Only the host goes on to the next scenario, and only once the scenario has a winner.
     m_handlers.Set<CNextScenarioMsg>([this](const CNextScenarioMsg& request, const CNorvastID& player) {
         const ServerPlayerEntry* entry = FindEntryByPlayer(player);
         if (!entry) return false;
@@ -157,7 +156,7 @@ void CNorServerLogic::SetRequestHandlers() {
             RefuseRequest(request, entry->netId, kRequestHostOnly);
             return false;
         }
-        return false;
+        return GoToNextScenario(request, player);
     });
     // The host client has started its batch of queued commands: a deferred turn start runs now.
     m_handlers.Set<CStartQueueCommandsMsg>(
@@ -421,8 +420,13 @@ void CNorServerLogic::SetAiHandleMaker(AiHandleMaker maker) {
     m_aiHandleMaker = std::move(maker);
 }
 
-void CNorServerLogic::SetCampaign(const IServerCampaign* campaign) {
+void CNorServerLogic::SetCampaign(IServerCampaign* campaign) {
     m_campaign = campaign ? campaign : &m_noCampaign;
+}
+
+void CNorServerLogic::HoldCampaign(std::unique_ptr<IServerCampaign> campaign) {
+    m_heldCampaign = std::move(campaign);
+    SetCampaign(m_heldCampaign.get());
 }
 
 void CNorServerLogic::CreateAiPlayers() {

@@ -23,6 +23,7 @@
 #include <vector>
 
 class CLogFile;
+class CNextScenarioMsg;
 class CNorChatMsg;
 class IServerAiHandle;
 class MoveActionOperations;
@@ -82,7 +83,15 @@ public:
     // The computer player proper of a scenario player, acting through this logic's actions.
     std::unique_ptr<IServerAiHandle> MakeComputerPlayer(const CNorvastID& player);
     // The campaign the scenario belongs to; not owned. Null: none.
-    void SetCampaign(const IServerCampaign* campaign);
+    void SetCampaign(IServerCampaign* campaign);
+    // The same for a campaign the logic keeps while it lives.
+    void HoldCampaign(std::unique_ptr<IServerCampaign> campaign);
+    const IServerCampaign& GetCampaign() const { return *m_campaign; }
+    // The host goes on to the campaign's next scenario (the scenario has a winner): the leader and
+    // items named go along (CarryOverRecord), the next quest of the package or the next scenario of
+    // the campaign list is loaded as a new game, and the host takes his race and seat again with his
+    // lobby values. False, nothing more changed, when the next scenario does not load.
+    bool GoToNextScenario(const CNextScenarioMsg& request, const CNorvastID& player);
 
     // The game actions, built over this logic on first use; the requests of the players reach them
     // through the handlers of their rows.
@@ -196,7 +205,8 @@ private:
     std::set<CNorvastID> m_setUpGiven;
     std::set<CNorvastID> m_potionsGiven;
     ServerNoCampaign m_noCampaign;
-    const IServerCampaign* m_campaign = &m_noCampaign;
+    IServerCampaign* m_campaign = &m_noCampaign;
+    std::unique_ptr<IServerCampaign> m_heldCampaign;
     std::unique_ptr<CStreamBits> m_savedAiState;
     int32_t m_savedAiVersion = 0;
     int32_t m_currentPlayer = -1;

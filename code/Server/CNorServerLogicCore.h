@@ -91,6 +91,10 @@ public:
     // Where saves go; by default the game folder's "SaveGame".
     void SetSaveFolder(const std::string& folder) { m_saveFolder = folder; }
     std::string GetSaveFolder() const;
+    // The campaign packages' folder; by default the game folder's "Campaign". A campaign save takes
+    // its package only from this folder or the save folder.
+    void SetCampaignFolder(const std::string& folder) { m_campaignFolder = folder; }
+    std::string GetCampaignFolder() const;
     // Prepares the scenario the environment holds; the reason of a failure in `error`.
     bool SetupScenario(INorvastStreamEnv* env, const CNorvastID& scenario, const CNorvastID& campaign,
                        bool newGame, std::unique_ptr<CStreamBits> savedAiState, int32_t aiStateVersion,
@@ -180,11 +184,11 @@ protected:
     // Whether a battle waits for a player's choice (it lives in memory only, so no save holds it).
     virtual bool HasOpenBattle() const { return false; }
     // Packs the save at `savePath` into the campaign save "<save folder>/<name>.csg" of the campaign
-    // package `campaignFile`, starting at `campaignIndex`; false when that fails. The caller removes
-    // the save afterwards.
-    virtual bool WriteCampaignSave(const std::string&, const std::string&, const std::string&, int32_t) {
-        return false;
-    }
+    // package `campaignFile`: the save as "K2CC_Current.sg" in place of quest `campaignIndex`, then
+    // the quests after it. False, nothing written, when the package lies outside the campaign and
+    // save folders, does not open, or has no such quest. The caller removes the save afterwards.
+    virtual bool WriteCampaignSave(const std::string& name, const std::string& savePath,
+                                   const std::string& campaignFile, int32_t campaignIndex);
 
     // Whether a request from `netId` for `player` passes the request check (the host-only settings
     // and the kick-out come from the host alone). A refused request changes nothing: its sender alone
@@ -240,6 +244,7 @@ private:
     std::unique_ptr<std::map<uint32_t, std::string>> m_joinNames;
     std::string m_gameFolder;
     std::string m_saveFolder;
+    std::string m_campaignFolder;
     std::unique_ptr<CLogFile> m_log;
     std::set<uint32_t> m_joined;
 };

@@ -14,8 +14,6 @@
 #include "ScenLib/StackVisitors.h"
 #include "ScenLib/UnitVisitors.h"
 
-namespace {
-
 const CNorStack* CarryStackHolding(const INorvastObjectMap& map, const CNorvastID& unit) {
     for (iterator_omap walk(&map, kIdTypeStack); !walk.IsEnd(); walk.Next()) {
         const auto* stack = dynamic_cast<const CNorStack*>(walk.GetObject());
@@ -23,8 +21,6 @@ const CNorStack* CarryStackHolding(const INorvastObjectMap& map, const CNorvastI
     }
     return nullptr;
 }
-
-} // namespace
 
 void CarryOverRecord::Capture(const CNorvastScenarioMap& map, const CNorvastID& player,
                               const CNorvastID& leader, const KyVector<CNorvastID>& items) {

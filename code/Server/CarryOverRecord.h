@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+class CNorStack;
 class CNorvastScenarioMap;
 class INorScenarioObject;
 class INorvastObjectMap;
@@ -42,3 +43,6 @@ private:
     refcount_ptr<INorScenarioObject> m_leader;
     KyVector<CNorvastID> m_items;
 };
+
+// The stack whose group holds the unit; null when none does.
+const CNorStack* CarryStackHolding(const INorvastObjectMap& map, const CNorvastID& unit);

@@ -15,6 +15,7 @@
 // RunServer <game folder> --four: four computer players play the four-player sample S004SC0000 until game
 // turn 30, the scripted client in the neutral seat; per turn, one line per player with its bank, then
 // whether the client's copy equalled the server's model at each turn.
+// RunServer <game folder> --campaign: a campaign save and the next quest (RunServerCampaign.h).
 // RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
 // transport (a host and a guest in this process), then over TCP on 127.0.0.1 (the host's client in
@@ -57,6 +58,7 @@
 #include "Server/CNorServerLogic.h"
 #include "Server/CScriptedClient.h"
 #include "Server/CScriptedTurnGame.h"
+#include "RunServerCampaign.h"
 
 #include <algorithm>
 #include <atomic>
@@ -758,6 +760,11 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[2], "--four") == 0) {
         if (RunFour(game) == 0) return 0;
         std::printf("the four computer players' game did not go through\n");
+        return 1;
+    }
+    if (argc >= 3 && std::strcmp(argv[2], "--campaign") == 0) {
+        if (runcampaign::Run(game) == 0) return 0;
+        std::printf("the campaign run did not go through\n");
         return 1;
     }
     if (argc >= 3 && (std::strcmp(argv[2], "--game") == 0 || std::strcmp(argv[2], "--story") == 0)) {
