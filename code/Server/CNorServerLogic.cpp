@@ -389,6 +389,11 @@ void CNorServerLogic::KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32
     m_proposals.Clear();
     m_gameOperations.nobleChoices.Clear();
     m_battles.Clear();
+    // The computer players of the game before act on the map just replaced: the loaded game's are
+    // made from its saved state when the host enters, and until then a save writes that state.
+    m_aiHandles.clear();
+    m_currentAi = kNoAiHandle;
+    m_aiQueue.clear();
     m_savedAiState = std::move(state);
     m_savedAiVersion = version;
     CNorvastScenarioMap* map = GetObjectMap();

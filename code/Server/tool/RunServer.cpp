@@ -56,6 +56,7 @@
 #include "Server/CNorServer.h"
 #include "Server/CNorServerBuilderFull.h"
 #include "Server/CNorServerLogic.h"
+#include "Server/CServerAiHandle.h"
 #include "Server/CScriptedClient.h"
 #include "Server/CScriptedTurnGame.h"
 #include "RunServerCampaign.h"
@@ -67,7 +68,9 @@
 #include <cstring>
 #include <fstream>
 #include <fcntl.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -670,7 +673,7 @@ int RunGame(const std::string& game, bool story) {
 int RunFour(const std::string& game) {
     constexpr int32_t kLastTurn = 30;
     std::printf("== four computer players on S004SC0000 to turn %d, the scripted client in the neutral seat: "
-                "per turn, each player's bank\n",
+                "per turn, each player's bank and the strategic acts since the last line\n",
                 kLastTurn);
     std::unique_ptr<IKyNetService> service;
     std::unique_ptr<IKyNetSession> session;
@@ -683,6 +686,30 @@ int RunFour(const std::string& game) {
     if (!RunJoin(server, host, session.get(), "Ayla") || !RunRace(host, LRaceCategory::L_NEUTRAL) ||
         !RunStart(host))
         return 1;
+    // The strategic acts of each player since the last line, counted by name (refused ones apart).
+    std::mutex actsMutex;
+    std::map<CNorvastID, std::map<std::string, std::pair<int, int>>> acts;
+    server.RunAndWait([&] {
+        for (const auto& handle : RunLogic(server)->GetAiHandles())
+            if (auto* ai = dynamic_cast<CServerAiHandle*>(handle.get()))
+                ai->SetStrategicActListener([&](const CNorvastID& player, int, const CNorvastID&,
+                                                const CNorvastID&, const char* what, bool answer) {
+                    std::lock_guard<std::mutex> lock(actsMutex);
+                    auto& count = acts[player][what ? what : "?"];
+                    (answer ? count.first : count.second) += 1;
+                });
+    });
+    const auto takeActs = [&](const CNorvastID& player) {
+        std::lock_guard<std::mutex> lock(actsMutex);
+        std::string text;
+        for (const auto& [what, count] : acts[player]) {
+            text += text.empty() ? "  acts " : ", ";
+            text += what + " " + std::to_string(count.first);
+            if (count.second) text += " (" + std::to_string(count.second) + " refused)";
+        }
+        acts.erase(player);
+        return text;
+    };
     std::atomic<bool> stop{false};
     std::thread slicer([&] {
         while (!stop) {
@@ -711,7 +738,7 @@ int RunFour(const std::string& game) {
                 char line[160];
                 std::snprintf(line, sizeof line, "  turn %2d  %s  %-14s bank %s", turn.gameTurn,
                               id.ToString().c_str(), player->GetName().c_str(), bank);
-                lines.push_back(line);
+                lines.push_back(line + takeActs(id));
             }
         });
         for (const std::string& line : lines)
