@@ -52,4 +52,10 @@ echo
 echo
 "$bin/RunServer" "$game" --story
 echo
+"$bin/RunServer" "$game" --saved
+echo
+"$bin/RunServer" "$game" --campaign
+echo
+"$bin/RunServer" "$game" --four
+echo
 "$bin/GraphicsDemo" "$game" display images text frame ground dialogs

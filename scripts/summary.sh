@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command's short summary of what works, over programs already built:
 # the global data and the sample scenario loaded, a stack's route, a seeded battle's outcome and the
-# network session (loop-back and between two processes), a scripted single-player game on the server to turn 20, and the
+# network session (loop-back and between two processes), a scripted single-player game on the server to turn 20, a
+# headless game with two computer players saved and reloaded, a campaign save with its next quest, and the
 # graphics demonstration's test card, image packs, texts, frame, map ground and dialogs (written as bitmaps; with a display, the dialogs page runs until
 # its box is answered and Escape pressed). scripts/demo.sh shows each step whole.
 #   summary.sh <folder of the programs> <game folder>
@@ -14,7 +15,7 @@ echo "== global data"
 
 echo
 echo "== the sample scenario, from its file and from the scenario tables"
-"$bin/LoadScenario" "$game" | grep -v '^  C'
+"$bin/LoadScenario" "$game" | grep -E '^scenario|^  name|^objects loaded'
 
 echo
 echo "== a route: the human mage to the heretic town"
@@ -30,8 +31,14 @@ echo
     grep -E '^$|^== |joined|RefreshInfo@@ to all|refresh (sent|received)|session lost|session\(s\)|refused|crossed|^host: session|ends the session|leaves'
 
 echo
-# The server: a scripted single-player game, one line per turn of the human.
-"$bin/RunServer" "$game" --story
+# The server: a scripted single-player game, one line per turn of the human where something happened.
+"$bin/RunServer" "$game" --story | grep -vF 'events: -  battles: -  loot: -  thieves: -  spells: -'
+
+echo
+# Computer players in a headless game, saved and reloaded; a campaign save and the next quest.
+"$bin/RunServer" "$game" --saved
+echo
+"$bin/RunServer" "$game" --campaign
 
 echo
 echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, the interface fonts with a text box, buttons, a tooltip, the cursor and the frame-rate overlay, a frame of the interface manager over the 2D engine, the numbered screenshot F12 took of the next frame, the sample scenario's ground in the map view under the human player's fog, and the sample script's dialog DLG_DEMO with a message box over it (its answer printed), as 800 x 600 bitmaps (with a display, the dialogs page runs until its box is answered and Escape pressed)"

@@ -41,6 +41,8 @@ expect "$summary" \
     "client: joined \"Demo Session\" with the password as player 2" \
     "client: refresh received" \
     "  no winner: the scenario did not end by turn 20" \
+    "  reloaded and saved again: same bytes: yes" \
+    "  next quest opened: S104SC0000 (quest 4 of 5)" \
     "$game/ScreenShots/Demo-display.bmp" \
     "$game/ScreenShots/Demo-images.bmp" \
     "$game/ScreenShots/Demo-text.bmp" \
@@ -70,5 +72,8 @@ expect "$demo" \
     "== TCP on 127.0.0.1: the host's client in this process, the guest in a second one" \
     "  the client's copy equalled the server's model at each turn" \
     "  no winner: the scenario did not end by turn 20" \
+    "  reloaded and saved again: same bytes: yes" \
+    "  capital stack leader: Veteran, XP 7, 6 battles, full movement: yes" \
+    "  turn 30  S004PL0005  Ayla           bank G0000:R0000:Y0000:E0000:W0000" \
     "$game/ScreenShots/Demo-display.bmp" \
     "$game/ScreenShots/Demo-dialogs.bmp"

@@ -14,3 +14,8 @@ for player in 1 2 3 4 5; do
 done
 printf '%s\n' "$out" | grep -qxF "  the client's copy equalled the server's model at each turn" ||
     { echo "$out"; echo "copy"; exit 1; }
+# The computer players act from their first full turn on: each playable race's line of turn 2 lists acts.
+for player in 1 2 3 4; do
+    printf '%s\n' "$out" | grep -q "^  turn  2  S004PL000$player  .* bank .*  acts " ||
+        { echo "$out"; echo "acts of $player in turn 2"; exit 1; }
+done
