@@ -36,21 +36,15 @@ constexpr int32_t kAiTurnGameTurns = 10;
 
 // Times a computer player's steps while its turn is active; a turn's time goes to `turns` when it ends.
 // On the server thread only.
-class TimedAiHandle : public IServerAiHandle {
+class TimedAiHandle : public CForwardingAiHandle {
 public:
     TimedAiHandle(std::unique_ptr<IServerAiHandle> inner, std::vector<double>& turns)
-        : m_inner(std::move(inner)), m_turns(turns) {}
-    const CNorvastID& GetPlayer() const override { return m_inner->GetPlayer(); }
-    bool IsOn() const override { return m_inner->IsOn(); }
-    void SetOn(bool on) override { m_inner->SetOn(on); }
-    bool WantsCommand(int32_t type) const override { return m_inner->WantsCommand(type); }
-    void OnCommand(const CCommandMsg& command) override { m_inner->OnCommand(command); }
-    void TakeOverTurn(int32_t turn) override { m_inner->TakeOverTurn(turn); }
+        : CForwardingAiHandle(std::move(inner)), m_turns(turns) {}
     bool Step() override {
-        AiPlayer& ai = static_cast<CServerAiHandle&>(*m_inner).GetAiHandle().GetAiPlayer();
+        AiPlayer& ai = static_cast<CServerAiHandle&>(Inner()).GetAiHandle().GetAiPlayer();
         const bool active = ai.IsTurnActive();
         const auto start = std::chrono::steady_clock::now();
-        const bool more = m_inner->Step();
+        const bool more = Inner().Step();
         if (!active) return more;
         m_time += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!ai.IsTurnActive()) {
@@ -59,10 +53,8 @@ public:
         }
         return more;
     }
-    bool Stream(CKyStream& stream, int32_t version) override { return m_inner->Stream(stream, version); }
 
 private:
-    std::unique_ptr<IServerAiHandle> m_inner;
     std::vector<double>& m_turns;
     double m_time = 0;
 };

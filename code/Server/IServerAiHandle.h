@@ -4,6 +4,7 @@
 #include "GlobalData/CNorvastID.h"
 
 #include <cstdint>
+#include <memory>
 
 class CCommandMsg;
 class CKyStream;
@@ -23,4 +24,25 @@ public:
     virtual bool Step() { return false; }
     // Saves or loads the computer player's state; false on failure.
     virtual bool Stream(CKyStream&, int32_t) { return true; }
+};
+
+// A handle that passes every call on to another one: tools and tests that watch a computer player's
+// steps derive from it and override Step.
+class CForwardingAiHandle : public IServerAiHandle {
+public:
+    explicit CForwardingAiHandle(std::unique_ptr<IServerAiHandle> inner) : m_inner(std::move(inner)) {}
+    const CNorvastID& GetPlayer() const override { return m_inner->GetPlayer(); }
+    bool IsOn() const override { return m_inner->IsOn(); }
+    void SetOn(bool on) override { m_inner->SetOn(on); }
+    bool WantsCommand(int32_t type) const override { return m_inner->WantsCommand(type); }
+    void OnCommand(const CCommandMsg& command) override { m_inner->OnCommand(command); }
+    void TakeOverTurn(int32_t turn) override { m_inner->TakeOverTurn(turn); }
+    bool Step() override { return m_inner->Step(); }
+    bool Stream(CKyStream& stream, int32_t version) override { return m_inner->Stream(stream, version); }
+
+protected:
+    IServerAiHandle& Inner() const { return *m_inner; }
+
+private:
+    std::unique_ptr<IServerAiHandle> m_inner;
 };

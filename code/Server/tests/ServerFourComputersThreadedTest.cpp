@@ -35,21 +35,15 @@ constexpr int32_t kFourStepBound = 5000;
 
 // A computer player that moves the test clock with every step and counts its turns' steps: a turn
 // runs until a step answers that no work is left. Touched on the server thread only.
-class FourCountingHandle : public IServerAiHandle {
+class FourCountingHandle : public CForwardingAiHandle {
 public:
     FourCountingHandle(std::unique_ptr<IServerAiHandle> inner, int64_t& clock)
-        : m_inner(std::move(inner)), m_clock(clock) {}
-    const CNorvastID& GetPlayer() const override { return m_inner->GetPlayer(); }
-    bool IsOn() const override { return m_inner->IsOn(); }
-    void SetOn(bool on) override { m_inner->SetOn(on); }
-    bool WantsCommand(int32_t type) const override { return m_inner->WantsCommand(type); }
-    void OnCommand(const CCommandMsg& command) override { m_inner->OnCommand(command); }
-    void TakeOverTurn(int32_t turn) override { m_inner->TakeOverTurn(turn); }
+        : CForwardingAiHandle(std::move(inner)), m_clock(clock) {}
     bool Step() override {
         m_clock += 10;
-        AiPlayer& ai = static_cast<CServerAiHandle&>(*m_inner).GetAiHandle().GetAiPlayer();
+        AiPlayer& ai = static_cast<CServerAiHandle&>(Inner()).GetAiHandle().GetAiPlayer();
         const bool active = ai.IsTurnActive();
-        const bool more = m_inner->Step();
+        const bool more = Inner().Step();
         if (!active) return more;
         ++m_steps;
         if (!ai.IsTurnActive()) {
@@ -59,14 +53,12 @@ public:
         }
         return more;
     }
-    bool Stream(CKyStream& stream, int32_t version) override { return m_inner->Stream(stream, version); }
 
     // The most steps of a finished turn, the steps of the turn under way and the finished turns.
     int32_t Most() const { return std::max(m_most, m_steps); }
     int32_t Turns() const { return m_turns; }
 
 private:
-    std::unique_ptr<IServerAiHandle> m_inner;
     int64_t& m_clock;
     int32_t m_steps = 0;
     int32_t m_most = 0;

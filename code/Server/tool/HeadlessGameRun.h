@@ -71,25 +71,19 @@ struct HeadlessStepWatch {
 
 // A computer player whose steps in its turns the watch counts: a step that has more work after it
 // continues the turn's count, one without ends it. Past the bound it steps no more.
-class HeadlessCountedAiHandle : public IServerAiHandle {
+class HeadlessCountedAiHandle : public CForwardingAiHandle {
 public:
     HeadlessCountedAiHandle(std::unique_ptr<IServerAiHandle> inner, HeadlessStepWatch& watch)
-        : m_inner(std::move(inner)), m_watch(watch) {}
-    const CNorvastID& GetPlayer() const override { return m_inner->GetPlayer(); }
-    bool IsOn() const override { return m_inner->IsOn(); }
-    void SetOn(bool on) override { m_inner->SetOn(on); }
-    bool WantsCommand(int32_t type) const override { return m_inner->WantsCommand(type); }
-    void OnCommand(const CCommandMsg& command) override { m_inner->OnCommand(command); }
-    void TakeOverTurn(int32_t turn) override { m_inner->TakeOverTurn(turn); }
+        : CForwardingAiHandle(std::move(inner)), m_watch(watch) {}
     bool Step() override {
         if (m_watch.hang) return false;
         // Only the steps of a turn count: between its turns the timer may call a computer player any
         // number of times, as fast as the machine runs.
-        auto* played = dynamic_cast<CServerAiHandle*>(m_inner.get());
-        if (played && !played->GetAiHandle().GetAiPlayer().IsTurnActive()) return m_inner->Step();
+        auto* played = dynamic_cast<CServerAiHandle*>(&Inner());
+        if (played && !played->GetAiHandle().GetAiPlayer().IsTurnActive()) return Inner().Step();
         m_watch.clock += 10;
         ++m_watch.totalSteps;
-        const bool more = m_inner->Step();
+        const bool more = Inner().Step();
         ++m_watch.turnSteps;
         if (m_watch.turnSteps > m_watch.maxTurnSteps) m_watch.maxTurnSteps = m_watch.turnSteps;
         if (m_watch.turnSteps > m_watch.bound) {
@@ -100,10 +94,8 @@ public:
         if (!more) m_watch.turnSteps = 0;
         return more;
     }
-    bool Stream(CKyStream& stream, int32_t version) override { return m_inner->Stream(stream, version); }
 
 private:
-    std::unique_ptr<IServerAiHandle> m_inner;
     HeadlessStepWatch& m_watch;
 };
 
