@@ -36,6 +36,8 @@ bool CNorServerLogic::GoToNextScenario(const CNextScenarioMsg& request, const CN
     // The leader goes without his equipment: what he wears goes into his stack's inventory, from
     // where the items named go along.
     const bool leader = !request.leader.IsEmpty() && request.leader != kRequestNoId;
+    // Held open until the load answers: a load that fails gives the leader his equipment back.
+    map->BeginBatch();
     if (leader) {
         if (const CNorStack* stack = CarryStackHolding(*map, request.leader)) {
             const CNorvastID stackId = stack->GetId();
@@ -71,6 +73,8 @@ bool CNorServerLogic::GoToNextScenario(const CNextScenarioMsg& request, const CN
         loaded = LoadScenarioFromDb(nextScenario, campaign, true);
     }
     if (!loaded) {
+        // A failed load puts the finished scenario's map back, where the batch is still open.
+        if (GetObjectMap() == map) map->RollBackBatch();
         LogLine("The campaign's next scenario does not load");
         return false;
     }

@@ -280,4 +280,61 @@ TEST_F(ServerCampaign, AfterTheLastQuestNothingLoadsAndNothingChanges) {
     EXPECT_TRUE(FolderFiles().empty()) << "a file is left in the save folder";
 }
 
+TEST_F(ServerCampaign, ANextQuestThatDoesNotLoadLeavesTheLeaderHisEquipment) {
+    // A copy of the package whose second quest names a member it does not hold.
+    const std::string broken = m_folder + "/Broken.csg";
+    std::filesystem::copy_file(Package(), broken);
+    {
+        std::unique_ptr<CCampaignFile> file = CCampaignFile::Open(broken);
+        ASSERT_NE(file, nullptr);
+        std::vector<std::string> names = file->GetQuestNames();
+        ASSERT_GE(names.size(), 2u);
+        names[1] = "Missing.sg";
+        ASSERT_TRUE(file->WriteOrder(names));
+    }
+    ServerCampaignPlay play(broken, 0, false);
+    ServerRig rig;
+    CScriptedClient host;
+    ASSERT_TRUE(StartQuest(rig, host, play));
+    CNextScenarioMsg next;
+    CNorvastID stackId;
+    std::vector<CNorvastID> slots;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        CNorvastScenarioMap* map = logic.GetObjectMap();
+        const CNorvastID player = logic.FindHostEntry()->player;
+        const CFortification* capital = GetPlayerCapital(player, map);
+        ASSERT_NE(capital, nullptr);
+        stackId = capital->GetVisitingStack();
+        // Some piece of equipment on the leader, wherever one of the sample's items fits.
+        for (const char* type : {"G000IG0005", "G000IG0001"}) {
+            ASSERT_TRUE(VisitorCreateItem(stackId, Id(type), map, kVisitorApply));
+            const CNorvastID item = GetStack(map, stackId)->GetInventory().GetItems().back();
+            for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
+                if (GetStack(map, stackId)->GetSlot(slot).IsEmpty() &&
+                    VisitorEquipItem(stackId, item, slot, map, kVisitorApply))
+                    break;
+        }
+        for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
+            slots.push_back(GetStack(map, stackId)->GetSlot(slot));
+        next.leader = GetStack(map, stackId)->GetLeader();
+        map->ResetChanges();
+        logic.ScenarioWon(player);
+        logic.CheckScenarioEnd();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(std::any_of(slots.begin(), slots.end(), [](const CNorvastID& id) { return !id.IsEmpty(); }));
+    const std::vector<std::string> before = rig.ModelRecords();
+    CMenusReqVersionMsg marker;
+    const size_t mark = host.GetReceived().size();
+    ASSERT_TRUE(host.Send(next) && host.Send(marker) && host.PumpUntilClass("CGameVersionMsg", mark));
+    EXPECT_EQ(rig.ModelRecords(), before);
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const CNorStack* stack = GetStack(logic.GetObjectMap(), stackId);
+        ASSERT_NE(stack, nullptr);
+        for (int32_t slot = 0; slot < CNorStack::kSlotCount; ++slot)
+            EXPECT_EQ(stack->GetSlot(slot), slots[size_t(slot)]) << "slot " << slot;
+        EXPECT_EQ(logic.GetCampaign().GetQuestIndex(), 0);
+    });
+}
+
 } // namespace
