@@ -22,6 +22,9 @@ bool ServerDirectActions::Run(ServerActionId action, const ServerActionArgs& a) 
         return site.TrainUnit(a.target, a.object);
     case ServerActionId::StackSwapUnit:
         return stack.SwapUnit(a.stack, a.value, a.target, a.value2);
+    case ServerActionId::StackReorder:
+        // The group of `target`; with `stack` too, that stack inside the fortification `target`.
+        return stack.Reorder(a.target, a.stack);
     case ServerActionId::StackEnrollLeader: {
         // A computer player's hire carries the new stack's AI order; a player's request has none.
         const CGlobalData* globals = GlobalDataGet();

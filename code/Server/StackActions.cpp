@@ -26,6 +26,13 @@ bool StackActions::SwapUnit(const CNorvastID& holderA, int32_t placeA, const CNo
                   SwapUnitPositions(map, holderA, placeA, holderB, placeB));
 }
 
+bool StackActions::Reorder(const CNorvastID& holder, const CNorvastID& stackInside) {
+    INorvastObjectMap* map = &m_host.GetActionMap();
+    const bool done = stackInside.IsEmpty() ? ArrangeGroup(map, holder, true)
+                                            : ReinforceStackFromGarrison(map, stackInside, holder);
+    return done && Update(true);
+}
+
 bool StackActions::EnrollLeader(const CNorvastID& player, const CNorvastID& fortification,
                                 const CNorvastID& leaderType, const char* name, const LOrderCategory& order) {
     return Update(ApplyStackEnrollLeader(&m_host.GetActionMap(), player, fortification, leaderType, name,

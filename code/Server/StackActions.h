@@ -41,6 +41,9 @@ public:
     // Sends the new order in place of the update.
     bool ChangeOrder(const CNorvastID& stack, const LOrderCategory& order, const CNorvastID& target,
                      bool aiOrder);
+    // Rearranges the holder's group (rows centred); with a stack inside the fortification, lets the
+    // stack take the garrison's best units first. A refused arrangement answers false and sends nothing.
+    bool Reorder(const CNorvastID& holder, const CNorvastID& stackInside);
     // The stack has no movement left.
     bool EmptyMoveAllowance(const CNorvastID& stack);
     // Erases the bag when empty; closes the bag interaction of the player.

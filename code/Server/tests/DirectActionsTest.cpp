@@ -191,6 +191,39 @@ TEST_F(DirectActionsTest, EveryStackActionSendsOneUpdateAndAnswersItsRule) {
     }
 }
 
+TEST_F(DirectActionsTest, AReorderSendsItsUpdateOnlyWhenTheRuleArranged) {
+    // The garrison of the capital is arranged; a holder without a group, and a stack that does not
+    // stand in the fortification it would take units from, are refused with nothing sent.
+    struct ReorderCase {
+        const char* what;
+        CNorvastID DirectActionsTest::*holder;
+        CNorvastID DirectActionsTest::*stackInside;
+        bool answer;
+    };
+    const ReorderCase cases[] = {
+        {"the capital's garrison", &DirectActionsTest::m_capital, nullptr, true},
+        {"a player has no group", &DirectActionsTest::m_human, nullptr, false},
+        {"a stack outside the fortification", &DirectActionsTest::m_capital,
+         &DirectActionsTest::m_hereticStack, false},
+    };
+    for (const ReorderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reload();
+        ServerActionArgs args;
+        args.target = this->*c.holder;
+        if (c.stackInside) args.stack = this->*c.stackInside;
+        m_map->ResetChanges();
+        m_sender.Clear();
+        EXPECT_EQ(Run(ServerActionId::StackReorder, args), c.answer);
+        if (c.answer) {
+            EXPECT_THAT(m_sender.log, ElementsAre("command " + std::to_string(CCmdUpdateObjMsg::kType)));
+        } else {
+            EXPECT_TRUE(m_sender.log.empty());
+            EXPECT_TRUE(Untouched());
+        }
+    }
+}
+
 TEST_F(DirectActionsTest, TheRulesChangeWhatTheyName) {
     // Emptied moves are none at all.
     ServerActionArgs empty;
