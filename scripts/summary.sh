@@ -2,7 +2,8 @@
 # The run command's short summary of what works, over programs already built:
 # the global data and the sample scenario loaded, a stack's route, a seeded battle's outcome and the
 # network session (loop-back and between two processes), a scripted single-player game on the server to turn 20, a
-# headless game with two computer players saved and reloaded, a campaign save with its next quest, and the
+# headless game with two computer players saved and reloaded, a campaign save with its next quest, four
+# computer players' banks and strategic acts in two turns of the four-player sample, and the
 # graphics demonstration's test card, image packs, texts, frame, map ground and dialogs (written as bitmaps; with a display, the dialogs page runs until
 # its box is answered and Escape pressed). scripts/demo.sh shows each step whole.
 #   summary.sh <folder of the programs> <game folder>
@@ -39,6 +40,9 @@ echo
 "$bin/RunServer" "$game" --saved
 echo
 "$bin/RunServer" "$game" --campaign
+echo
+# Four computer players on the four-player sample: their banks and strategic acts in turns 2 and 30.
+"$bin/RunServer" "$game" --four | grep -E '^==|^  turn ( 2|30)  S004PL000[1-4]|copy equalled'
 
 echo
 echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, the interface fonts with a text box, buttons, a tooltip, the cursor and the frame-rate overlay, a frame of the interface manager over the 2D engine, the numbered screenshot F12 took of the next frame, the sample scenario's ground in the map view under the human player's fog, and the sample script's dialog DLG_DEMO with a message box over it (its answer printed), as 800 x 600 bitmaps (with a display, the dialogs page runs until its box is answered and Escape pressed)"

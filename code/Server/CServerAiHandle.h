@@ -55,12 +55,13 @@ public:
 
     // Told of every act of the computer player's strategic layer, after it ran (a server that
     // prints the acts sets it); none by default.
-    using ActListener = std::function<void(const CNorvastID& player, int kind, const CNorvastID& target,
-                                           const CNorvastID& subject, const char* what, bool answer)>;
+    using ActListener =
+        std::function<void(const CNorvastID& player, int kind, const CNorvastID& target,
+                           const CNorvastID& subject, const char* what, bool answer, bool changed)>;
     void SetActListener(ActListener listener) { m_onAct = std::move(listener); }
     void OnStrategicAct(const CNorvastID& player, int kind, const CNorvastID& target,
-                        const CNorvastID& subject, const char* what, bool answer) override {
-        if (m_onAct) m_onAct(player, kind, target, subject, what, answer);
+                        const CNorvastID& subject, const char* what, bool answer, bool changed) override {
+        if (m_onAct) m_onAct(player, kind, target, subject, what, answer, changed);
     }
 
 private:

@@ -71,8 +71,10 @@ public:
     virtual bool VillageGrow(const CNorvastID& player, const CNorvastID& village) = 0;
 
     // Told of every act the strategic layer runs, after it ran: its goal kind, target, what it
-    // handles, a short name and the server's answer. Nothing by default; a server that prints the
-    // computer players' acts overrides it.
+    // handles, a short name, the server's answer and whether the act changed the map (a server
+    // answers true for some refused acts). Nothing by default; a server that prints the computer
+    // players' acts overrides it.
     virtual void OnStrategicAct(const CNorvastID& /*player*/, int /*kind*/, const CNorvastID& /*target*/,
-                                const CNorvastID& /*subject*/, const char* /*what*/, bool /*answer*/) {}
+                                const CNorvastID& /*subject*/, const char* /*what*/, bool /*answer*/,
+                                bool /*changed*/) {}
 };

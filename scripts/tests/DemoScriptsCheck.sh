@@ -26,9 +26,9 @@ crossed=$("$3/NetDemo" --table | sed -n 's/^protocol table: \([0-9]*\) commands,
 
 summary=$(bash "$src/scripts/summary.sh" "$3" "$game") || { echo "$summary"; echo "summary.sh failed"; exit 1; }
 lines=$(printf '%s\n' "$summary" | wc -l)
-if [ "$lines" -ge 90 ]; then
+if [ "$lines" -ge 100 ]; then
     printf '%s\n' "$summary"
-    echo "the summary has $lines lines, fewer than 90 expected"
+    echo "the summary has $lines lines, fewer than 100 expected"
     exit 1
 fi
 expect "$summary" \
@@ -43,6 +43,7 @@ expect "$summary" \
     "  no winner: the scenario did not end by turn 20" \
     "  reloaded and saved again: same bytes: yes" \
     "  next quest opened: S104SC0000 (quest 4 of 5)" \
+    "  the client's copy equalled the server's model at each turn" \
     "$game/ScreenShots/Demo-display.bmp" \
     "$game/ScreenShots/Demo-images.bmp" \
     "$game/ScreenShots/Demo-text.bmp" \

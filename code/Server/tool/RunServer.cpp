@@ -686,17 +686,19 @@ int RunFour(const std::string& game) {
     if (!RunJoin(server, host, session.get(), "Ayla") || !RunRace(host, LRaceCategory::L_NEUTRAL) ||
         !RunStart(host))
         return 1;
-    // The strategic acts of each player since the last line, counted by name (refused ones apart).
+    // The strategic acts of each player since the last line, counted by name (those refused or changing
+    // nothing apart).
     std::mutex actsMutex;
     std::map<CNorvastID, std::map<std::string, std::pair<int, int>>> acts;
     server.RunAndWait([&] {
         for (const auto& handle : RunLogic(server)->GetAiHandles())
             if (auto* ai = dynamic_cast<CServerAiHandle*>(handle.get()))
                 ai->SetStrategicActListener([&](const CNorvastID& player, int, const CNorvastID&,
-                                                const CNorvastID&, const char* what, bool answer) {
+                                                const CNorvastID&, const char* what, bool answer,
+                                                bool changed) {
                     std::lock_guard<std::mutex> lock(actsMutex);
                     auto& count = acts[player][what ? what : "?"];
-                    (answer ? count.first : count.second) += 1;
+                    (answer && changed ? count.first : count.second) += 1;
                 });
     });
     const auto takeActs = [&](const CNorvastID& player) {
@@ -705,7 +707,7 @@ int RunFour(const std::string& game) {
         for (const auto& [what, count] : acts[player]) {
             text += text.empty() ? "  acts " : ", ";
             text += what + " " + std::to_string(count.first);
-            if (count.second) text += " (" + std::to_string(count.second) + " refused)";
+            if (count.second) text += " (" + std::to_string(count.second) + " with no change)";
         }
         acts.erase(player);
         return text;

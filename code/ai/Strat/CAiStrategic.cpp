@@ -101,7 +101,7 @@ void CAiStrategic::RunAction(IAiStratAction& action) {
     if (!done || !changed) m_passedOver.push_back({action.Kind(), target, action.GetSubjectId()});
     if (m_context.actions)
         m_context.actions->OnStrategicAct(m_context.player, action.Kind(), target, action.GetSubjectId(),
-                                          action.Describe(), done);
+                                          action.Describe(), done, changed);
 }
 
 bool CAiStrategic::IsDone() const {

@@ -129,7 +129,7 @@ bool RecordingAiActions::VillageGrow(const CNorvastID& player, const CNorvastID&
 }
 
 void RecordingAiActions::OnStrategicAct(const CNorvastID&, int kind, const CNorvastID& target,
-                                        const CNorvastID& subject, const char* what, bool answer) {
+                                        const CNorvastID& subject, const char* what, bool answer, bool) {
     acts.push_back(std::to_string(kind) + " " + IdText(target) + " " + IdText(subject) + " " + what + " " +
                    (answer ? "true" : "false"));
 }

@@ -41,7 +41,7 @@ public:
 
     // Keeps each strategic act as "<kind> <target> <subject> <what> <answer>".
     void OnStrategicAct(const CNorvastID& player, int kind, const CNorvastID& target,
-                        const CNorvastID& subject, const char* what, bool answer) override;
+                        const CNorvastID& subject, const char* what, bool answer, bool changed) override;
 
     // The calls of that name ("EndTurn"), in order.
     size_t Count(const std::string& name) const;
