@@ -1,0 +1,96 @@
+#include "ImgLib/Iso/MapCloudLayout.h"
+
+#include "KyBase/KyRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(MapClouds, CountAndBandFollowMapSize) {
+    const struct {
+        int32_t n, count;
+        CloudBand band;
+    } cases[] = {
+        {48, 10, {-1920, -1376, 1920, -160}},
+        {144, 90, {-4992, -4448, 4992, -160}},
+        {0, 0, {-384, 160, 384, -160}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CloudCount(c.n), c.count) << c.n;
+        const CloudBand band = CloudBandFor(c.n);
+        EXPECT_EQ(band.minX, c.band.minX) << c.n;
+        EXPECT_EQ(band.minY, c.band.minY) << c.n;
+        EXPECT_EQ(band.maxX, c.band.maxX) << c.n;
+        EXPECT_EQ(band.maxY, c.band.maxY) << c.n;
+    }
+}
+
+TEST(MapClouds, AnchorsFillAntiDiagonalsFromBottomCornerWithDrawsInsideBand) {
+    SeedRandomModulo(11);
+    const CloudBand band = CloudBandFor(48);
+    const std::vector<CloudRecord> clouds = BuildCloudRecords(48, band);
+    const std::vector<CKyPoint> anchors = {{47, 47}, {46, 47}, {47, 46}, {45, 47}, {46, 46},
+                                           {47, 45}, {44, 47}, {45, 46}, {46, 45}, {47, 44}};
+    ASSERT_EQ(clouds.size(), anchors.size());
+    for (size_t i = 0; i < clouds.size(); ++i) {
+        EXPECT_EQ(clouds[i].anchor, anchors[i]) << i;
+        EXPECT_GE(clouds[i].dx, band.minX);
+        EXPECT_LT(clouds[i].dx, band.maxX);
+        EXPECT_GE(clouds[i].dy, band.minY);
+        EXPECT_LT(clouds[i].dy, band.maxY);
+        EXPECT_GE(clouds[i].speed, 1);
+        EXPECT_LE(clouds[i].speed, 5);
+        EXPECT_EQ(clouds[i].shown, 0);
+        EXPECT_EQ(clouds[i].shadow, 0);
+    }
+    // Seeded, the clouds come out the same.
+    SeedRandomModulo(11);
+    const std::vector<CloudRecord> again = BuildCloudRecords(48, band);
+    for (size_t i = 0; i < clouds.size(); ++i) {
+        EXPECT_EQ(again[i].dx, clouds[i].dx);
+        EXPECT_EQ(again[i].dy, clouds[i].dy);
+        EXPECT_EQ(again[i].speed, clouds[i].speed);
+    }
+    // A big map keeps every anchor on the map.
+    for (const CloudRecord& cloud : BuildCloudRecords(144, CloudBandFor(144))) {
+        EXPECT_TRUE(cloud.anchor.x >= 0 && cloud.anchor.x < 144 && cloud.anchor.y >= 0 &&
+                    cloud.anchor.y < 144);
+    }
+}
+
+TEST(MapClouds, DriftMovesRightAndReentersAtTheOtherSide) {
+    const CloudBand band = CloudBandFor(48);
+    SeedRandomModulo(3);
+    CloudRecord cloud;
+    cloud.dx = 0;
+    cloud.dy = -500;
+    cloud.speed = 3;
+    DriftCloud(cloud, band);
+    EXPECT_EQ(cloud.dx, 3);
+    EXPECT_EQ(cloud.dy, -500);
+
+    const struct {
+        int32_t dx, speed, expected;
+    } edges[] = {
+        {band.maxX - 2, 3, band.minX},     // leaves on the right
+        {band.maxX - 4, 3, band.maxX - 1}, // stays inside
+        {band.minX - 10, 1, band.maxX - 1} // came in from the left beyond the band
+    };
+    for (const auto& e : edges) {
+        cloud.dx = e.dx;
+        cloud.dy = band.maxY + 100; // outside the band, so a re-entry is visible
+        cloud.speed = e.speed;
+        DriftCloud(cloud, band);
+        EXPECT_EQ(cloud.dx, e.expected) << e.dx;
+        if (e.expected == band.maxX - 1 && e.dx >= band.minX) {
+            EXPECT_EQ(cloud.dy, band.maxY + 100);
+        } else {
+            EXPECT_GE(cloud.dy, band.minY);
+            EXPECT_LT(cloud.dy, band.maxY);
+        }
+    }
+}
+
+} // namespace
