@@ -1,5 +1,9 @@
+#include "ImgLib/Iso/CMapClouds.h"
 #include "ImgLib/Iso/MapCloudLayout.h"
 
+#include "ImgLibTestHelpers.h"
+#include "IsoEngine/CIsoLayer.h"
+#include "IsoEngine/IsoEngine.h"
 #include "KyBase/KyRandom.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +94,69 @@ TEST(MapClouds, DriftMovesRightAndReentersAtTheOtherSide) {
             EXPECT_GE(cloud.dy, band.minY);
             EXPECT_LT(cloud.dy, band.maxY);
         }
+    }
+}
+
+// A 48 x 48 iso engine over an image library whose common pack holds the given cloud pictures; the
+// two cloud layers get numbers of their own as the layer table gives them.
+class MapCloudsShowTest : public imglibtest::PackLibraryTest {
+protected:
+    void Open(const std::vector<std::string>& cloudPictures) {
+        m_values[0] = IsoLayers::CLOUD_IMAGE.GetValue();
+        m_values[1] = IsoLayers::CLOUD_SHADOW.GetValue();
+        IsoLayers::CLOUD_IMAGE.SetValue(200);
+        IsoLayers::CLOUD_SHADOW.SetValue(198);
+        ASSERT_NO_FATAL_FAILURE(OpenLibrary({{"IsoCmon.ff", cloudPictures, {}}}));
+        ASSERT_TRUE(IsoEngineCreate(48, nullptr));
+    }
+    void TearDown() override {
+        IsoEngineDestroy();
+        IsoLayers::CLOUD_IMAGE.SetValue(m_values[0]);
+        IsoLayers::CLOUD_SHADOW.SetValue(m_values[1]);
+        PackLibraryTest::TearDown();
+    }
+    int32_t m_values[2] = {};
+};
+
+TEST_F(MapCloudsShowTest, ShowPlacesPicturesAndMatchingShadowsAndUpdateDrifts) {
+    ASSERT_NO_FATAL_FAILURE(Open({"CLOUDI01", "CLOUDI02", "CLOUDS01"}));
+    SeedRandomModulo(5);
+    CMapClouds clouds;
+    ASSERT_EQ(clouds.GetClouds().size(), 10u);
+    clouds.Show();
+    int shadows = 0;
+    for (const CloudRecord& cloud : clouds.GetClouds()) {
+        EXPECT_EQ(cloud.shown, 1);
+        EXPECT_NE(IsoFindImage(cloud.anchor, &IsoLayers::CLOUD_IMAGE), nullptr);
+        // Only CLOUDI01 has a shadow picture.
+        EXPECT_EQ(IsoFindImage(cloud.anchor, &IsoLayers::CLOUD_SHADOW) != nullptr, cloud.shadow == 1);
+        shadows += cloud.shadow;
+    }
+    EXPECT_GT(shadows, 0);
+    EXPECT_LT(shadows, 10);
+
+    std::vector<CloudRecord> before = clouds.GetClouds();
+    clouds.Update();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(clouds.GetClouds()[i].dx, before[i].dx + before[i].speed) << i;
+
+    clouds.Hide();
+    for (const CloudRecord& cloud : clouds.GetClouds()) {
+        EXPECT_EQ(IsoFindImage(cloud.anchor, &IsoLayers::CLOUD_IMAGE), nullptr);
+        EXPECT_EQ(IsoFindImage(cloud.anchor, &IsoLayers::CLOUD_SHADOW), nullptr);
+    }
+}
+
+TEST_F(MapCloudsShowTest, WithoutCloudPicturesEveryCloudStaysHiddenAndStill) {
+    ASSERT_NO_FATAL_FAILURE(Open({"CLOUDS01"}));
+    CMapClouds clouds;
+    clouds.Show();
+    const std::vector<CloudRecord> before = clouds.GetClouds();
+    clouds.Update();
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(clouds.GetClouds()[i].shown, 0);
+        EXPECT_EQ(clouds.GetClouds()[i].dx, before[i].dx);
+        EXPECT_EQ(IsoFindImage(before[i].anchor, &IsoLayers::CLOUD_IMAGE), nullptr);
     }
 }
 
