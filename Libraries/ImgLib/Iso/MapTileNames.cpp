@@ -1,6 +1,9 @@
 #include "ImgLib/Iso/MapTileNames.h"
 
+#include "GlobalData/LEnumerations.h"
 #include "KyBase/KyRandom.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorvastMapBlock.h"
 #include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/FogEdgeTiles.h"
 
@@ -24,7 +27,40 @@ void AppendTwoDigits(std::string& name, int32_t v) {
     name += std::to_string(v);
 }
 
+const char* TreeTerrainCode(const LTerrainCategory& terrain) {
+    if (terrain == LTerrainCategory::L_HU) return "HU";
+    if (terrain == LTerrainCategory::L_HE) return "HE";
+    if (terrain == LTerrainCategory::L_DW) return "DW";
+    if (terrain == LTerrainCategory::L_UN) return "UN";
+    return "NE";
+}
+
+const char* TreeGroundCode(const LGroundCategory& ground) {
+    return ground == LGroundCategory::L_FOREST ? "F" : "P";
+}
+
 } // namespace
+
+void TreeTileName(std::string& name, const CKyPoint& cell, const CNorvastMap* map,
+                  const INorvastObjectMap* objectMap) {
+    name.clear();
+    if (!map) return;
+    const CNorvastMapBlock* block = map->FindBlock(cell, objectMap);
+    LGroundCategory ground;
+    if (!block || !block->GetGround(ground, cell)) return;
+    if (ground == LGroundCategory::L_PLAIN || ground == LGroundCategory::L_WATER ||
+        ground == LGroundCategory::L_MOUNTAIN)
+        return;
+    LTerrainCategory terrain;
+    int32_t first = 0;
+    int32_t second = 0;
+    const bool hasTerrain = block->GetTerrain(terrain, cell);
+    if (!block->GetTileIndex(first, cell) || !block->GetTileVariation(second, cell)) return;
+    name = hasTerrain ? TreeTerrainCode(terrain) : "NE";
+    name += TreeGroundCode(ground);
+    AppendTwoDigits(name, first);
+    AppendTwoDigits(name, second);
+}
 
 void FogTileText(std::string& name, int32_t a, int32_t b) {
     name = "FOG";

@@ -1,13 +1,23 @@
 #pragma once
-// The names of the pictures the map view loads for single cells of the fog: the fog picture of a
-// fogged or open cell, chosen by how its eight neighbours match it, and the picture of a cell on
-// the border of the fog grid. UI thread only (the plain-fog variants draw from RandomModulo).
+// The names of the pictures the map view loads for single cells: the tree picture of a forest cell,
+// the fog picture of a fogged or open cell, chosen by how its eight neighbours match it, and the
+// picture of a cell on the border of the fog grid. UI thread only (the plain-fog variants draw from
+// RandomModulo).
 #include "KyBase/KyGeometry.h"
 
 #include <cstdint>
 #include <string>
 
+class CNorvastMap;
 class CNorvastMapFog;
+class INorvastObjectMap;
+
+// The tree picture of a cell whose ground is none of plain, water and mountain: the terrain's two
+// letters ("NE" for none or another terrain), the ground letter ("F" forest, "P" for any other)
+// and the cell's two tree numbers as two digits each, "NEF0312". Empty for the other grounds, for a
+// cell off the map and for one whose block is missing.
+void TreeTileName(std::string& name, const CKyPoint& cell, const CNorvastMap* map,
+                  const INorvastObjectMap* objectMap);
 
 // "FOG", then a and b in decimal, each with a leading "0" below 10: FOG0003, FOG5400. Negative
 // numbers are written as they are.
