@@ -1,10 +1,18 @@
+#include "ImgLib/Images/ObjectImg/ImagePick.h"
+#include "ImgLib/Images/TerrainImg/TerrainImages.h"
+#include "ImgLib/Iso/CFogImage.h"
 #include "ImgLib/Iso/CMapClouds.h"
+#include "ImgLib/Iso/GroundLayerSet.h"
+#include "ImgLib/Iso/MapDisplay.h"
 #include "ImgLib/Iso/MapCloudLayout.h"
 
 #include "ImgLibTestHelpers.h"
+#include "ImgLibFakeImage.h"
+#include "IsoEngine/CIsoEngineGround.h"
 #include "IsoEngine/CIsoLayer.h"
 #include "IsoEngine/IsoEngine.h"
 #include "KyBase/KyRandom.h"
+#include "ScenLib/CNorvastMapFog.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +118,9 @@ protected:
         ASSERT_TRUE(IsoEngineCreate(48, nullptr));
     }
     void TearDown() override {
+        TearDownMapDisplay();
+        SetAnimatedMap(false);
+        GroundImageSet::Release();
         IsoEngineDestroy();
         IsoLayers::CLOUD_IMAGE.SetValue(m_values[0]);
         IsoLayers::CLOUD_SHADOW.SetValue(m_values[1]);
@@ -158,6 +169,52 @@ TEST_F(MapCloudsShowTest, WithoutCloudPicturesEveryCloudStaysHiddenAndStill) {
         EXPECT_EQ(clouds.GetClouds()[i].dx, before[i].dx);
         EXPECT_EQ(IsoFindImage(before[i].anchor, &IsoLayers::CLOUD_IMAGE), nullptr);
     }
+}
+
+TEST_F(MapCloudsShowTest, MapDisplaySetUpSwitchesAndTearDown) {
+    ASSERT_NO_FATAL_FAILURE(Open({"CLOUDI01", "CLOUDS01"}));
+    refcount_ptr<CIsoEngine> engine;
+    IsoEngineAcquire(engine);
+    CIsoEngineGround* ground = engine->GetGround();
+
+    ASSERT_TRUE(SetUpMapDisplay(false, true));
+    EXPECT_NE(GetGroundLayerSet(), nullptr);
+    EXPECT_FALSE(IsAnimatedMap());
+    EXPECT_FALSE(ground->IsAnimatedBackground());
+    EXPECT_NE(ground->GetStillBackground(), nullptr);
+    ASSERT_NE(GetMapClouds(), nullptr);
+    EXPECT_NE(IsoFindImage(CKyPoint(47, 47), &IsoLayers::CLOUD_IMAGE), nullptr);
+    refcount_ptr<FogVisibilityRegistry> registry = GetFogVisibilityRegistry();
+    ASSERT_TRUE(registry);
+
+    ApplyAnimatedMap(true);
+    EXPECT_TRUE(IsAnimatedMap());
+    EXPECT_TRUE(ground->IsAnimatedBackground());
+
+    // Clouds off: pictures gone, and a refresh places none.
+    SetMapClouds(false);
+    EXPECT_EQ(GetMapClouds(), nullptr);
+    RefreshMapClouds();
+    EXPECT_EQ(IsoFindImage(CKyPoint(47, 47), &IsoLayers::CLOUD_IMAGE), nullptr);
+
+    // The next game's set-up, over its own iso engine, replaces the registry; tear-down drops it
+    // while a fog image keeps its own alive.
+    TearDownMapDisplay();
+    engine = refcount_ptr<CIsoEngine>();
+    IsoEngineDestroy();
+    ASSERT_TRUE(IsoEngineCreate(48, nullptr));
+    ASSERT_TRUE(SetUpMapDisplay(false, false));
+    EXPECT_NE(GetFogVisibilityRegistry().get(), registry.get());
+    registry = refcount_ptr<FogVisibilityRegistry>();
+    CNorvastMapFog fog(CNorvastID(), 48, true);
+    auto* image = new CFogImage(new imglibtest::FakeImage(64, 64, 1), GetFogVisibilityRegistry(), &fog,
+                                {10, 10}, {1, 1});
+    TearDownMapDisplay();
+    EXPECT_FALSE(GetFogVisibilityRegistry());
+    EXPECT_EQ(GetGroundLayerSet(), nullptr);
+    EXPECT_EQ(GetMapClouds(), nullptr);
+    EXPECT_FALSE(image->IsVisible());
+    delete image;
 }
 
 } // namespace
