@@ -1,5 +1,6 @@
 #include "ImgLib/Iso/MapDisplay.h"
 
+#include "ImgLib/CImageLibrary.h"
 #include "ImgLib/Images/ObjectImg/ImagePick.h"
 #include "ImgLib/Images/ObjectImg/MapObjectImages.h"
 #include "ImgLib/Images/TerrainImg/TerrainImages.h"
@@ -44,6 +45,13 @@ void ApplyAnimatedMap(bool animated) {
     else
         IsoEngineSetStillBackground(GroundImageSet::Get().GetStillBackground());
     IsoEngineSetAnimatedBackground(animated);
+}
+
+void ChangeAnimatedMapOption(bool animated) {
+    refcount_ptr<CImageLibrary> library;
+    ImageLibraryAcquire(library);
+    if (library) library->SetAnimatedWater(animated);
+    ApplyAnimatedMap(animated);
 }
 
 void SetMapClouds(bool on) {

@@ -21,6 +21,11 @@ void TearDownMapDisplay();
 // pack has none); when off, the still background of the ground pictures.
 void ApplyAnimatedMap(bool animated);
 
+// The player switched the animated map in the options while a game runs: the image library re-filters
+// its ground tiles for the new value, then ApplyAnimatedMap. The caller re-places the objects whose
+// pictures depend on the switch.
+void ChangeAnimatedMapOption(bool animated);
+
 // On: new clouds, placed at once (replacing clouds made before). Off: the clouds' pictures removed
 // and the clouds destroyed.
 void SetMapClouds(bool on);

@@ -187,9 +187,18 @@ TEST_F(MapCloudsShowTest, MapDisplaySetUpSwitchesAndTearDown) {
     refcount_ptr<FogVisibilityRegistry> registry = GetFogVisibilityRegistry();
     ASSERT_TRUE(registry);
 
-    ApplyAnimatedMap(true);
+    // The options change tells the image library too.
+    refcount_ptr<CImageLibrary> library;
+    ImageLibraryAcquire(library);
+    ASSERT_TRUE(library);
+    ChangeAnimatedMapOption(true);
     EXPECT_TRUE(IsAnimatedMap());
     EXPECT_TRUE(ground->IsAnimatedBackground());
+    EXPECT_TRUE(library->IsAnimatedWater());
+    ChangeAnimatedMapOption(false);
+    EXPECT_FALSE(library->IsAnimatedWater());
+    EXPECT_FALSE(ground->IsAnimatedBackground());
+    EXPECT_NE(ground->GetStillBackground(), nullptr);
 
     // Clouds off: pictures gone, and a refresh places none.
     SetMapClouds(false);
