@@ -1,5 +1,6 @@
 #include "ImgLib/Iso/GroundLayerSet.h"
 #include "ImgLib/Iso/MapGroundCells.h"
+#include "ImgLib/Iso/MapTileNames.h"
 
 #include "Display2/CLockedSurface.h"
 #include "ImgLib/CGroundTiles.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,6 +323,48 @@ TEST_F(MapGroundTest, TheSampleGroundIsTheGoldenPicture) {
     const std::vector<uint16_t> frame = PaintGroundView(*engine->GetGround());
     kytest::SnapshotPng16(frame.data(), 800, 600, 1600, CColorConversion::RGB565);
     EXPECT_EQ(kytest::HashPixels16(frame.data(), 800, 600, 1600), 10455357345490246991ull);
+}
+
+TEST_F(MapGroundTest, TreeNamesOnlyForForestCellsFromTerrainAndTreeNumbers) {
+    const CNorvastMap* map = Map();
+    int32_t forests = 0;
+    std::string name;
+    for (int32_t y = 0; y < map->GetSide(); ++y) {
+        for (int32_t x = 0; x < map->GetSide(); ++x) {
+            const CKyPoint cell(x, y);
+            LGroundCategory ground;
+            ASSERT_TRUE(map->GetGround(ground, cell, s_scenario));
+            TreeTileName(name, cell, map, s_scenario);
+            if (ground != LGroundCategory::L_FOREST) {
+                EXPECT_EQ(name, "") << x << "," << y;
+                continue;
+            }
+            ++forests;
+            LTerrainCategory terrain;
+            int32_t first = -1, second = -1;
+            ASSERT_TRUE(map->GetTileIndex(first, cell, s_scenario));
+            ASSERT_TRUE(map->GetTileVariation(second, cell, s_scenario));
+            std::string code = "NE";
+            if (map->GetTerrain(terrain, cell, s_scenario)) {
+                for (const auto& [known, text] : {std::pair{LTerrainCategory::L_HU, "HU"},
+                                                  {LTerrainCategory::L_HE, "HE"},
+                                                  {LTerrainCategory::L_DW, "DW"},
+                                                  {LTerrainCategory::L_UN, "UN"}})
+                    if (terrain == known) code = text;
+            }
+            char digits[8];
+            std::snprintf(digits, sizeof digits, "%02d%02d", first, second);
+            EXPECT_EQ(name, code + "F" + digits) << x << "," << y;
+        }
+    }
+    EXPECT_GT(forests, 0);
+
+    name = "old";
+    TreeTileName(name, CKyPoint(-1, 0), map, s_scenario);
+    EXPECT_EQ(name, "");
+    name = "old";
+    TreeTileName(name, CKyPoint(0, 0), nullptr, s_scenario);
+    EXPECT_EQ(name, "");
 }
 
 } // namespace
