@@ -1,5 +1,8 @@
 #include "Server/ServerGameOperations.h"
 
+#include "Server/CEffectCapitalBuild.h"
+#include "Server/CEffectGrowCity.h"
+
 #include "Server/EventMgr/DiplomacyBuilderRows.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/EventMgr/NobleActionBuilders.h"
@@ -51,6 +54,21 @@ bool BuildSpellResearchRow(const ServerActionArgs& args, const INorvastObjectMap
     return BuildSpellResearchEffects(map, effects, args.player, args.object, false);
 }
 
+// The town `target` grows for its owner.
+bool BuildVillageGrowRow(const ServerActionArgs& args, const INorvastObjectMap&, EffectList& effects,
+                         const ServerBuildContext&) {
+    effects.Push(new CEffectGrowCity(args.target));
+    return true;
+}
+
+// The player builds `object` in the capital; `flag` builds it without cost (a computer player's free
+// building). A player's request is never free.
+bool BuildCapitalBuildRow(const ServerActionArgs& args, const INorvastObjectMap&, EffectList& effects,
+                          const ServerBuildContext&) {
+    effects.Push(new CEffectCapitalBuild(args.player, args.object, args.request ? false : args.flag));
+    return true;
+}
+
 // One row per action with a builder.
 const ServerBuilderRow kServerBuilderRows[] = {
     {ServerActionId::BeginTurn, &BuildBeginTurnRow},
@@ -60,6 +78,8 @@ const ServerBuilderRow kServerBuilderRows[] = {
     {ServerActionId::SpellCast, &BuildSpellCastRow},
     {ServerActionId::CastWandScroll, &BuildCastWandScrollRow},
     {ServerActionId::SpellResearch, &BuildSpellResearchRow},
+    {ServerActionId::VillageGrow, &BuildVillageGrowRow},
+    {ServerActionId::CapitalBuildStruct, &BuildCapitalBuildRow},
 };
 
 } // namespace
