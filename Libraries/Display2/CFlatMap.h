@@ -4,6 +4,7 @@
 // pictures and object icons it draws with, the texture that holds the rendered picture, and a view
 // (the centre cell and a pixel offset). Every change of the model marks the texture for rendering
 // again at the end of the next frame; the view is not part of the picture.
+#include "Display2/CKyImage2Surface16.h"
 #include "Display2/IFlatMapImage.h"
 #include "KyBase/KyGeometry.h"
 
@@ -106,4 +107,20 @@ private:
     CKyPoint m_viewCell;
     int32_t m_viewDx = 0;
     int32_t m_viewDy = 0;
+};
+
+// The texture of a flat map: 4 x 2 pixels a cell of the map's larger side, rendered from the model
+// whenever the model changed (ground, then object icons, then hidden cells), with magenta as the
+// transparent colour of everything outside the map's diamond.
+class CFlatMapTexture : public CKyImage2Surface16 {
+public:
+    // The map is not owned and outlives the texture.
+    explicit CFlatMapTexture(CFlatMap& map);
+    ~CFlatMapTexture() override;
+
+    void WritePixels(CLockedSurface& surface) override;
+    bool NeedsUpload() override;
+
+private:
+    CFlatMap& m_map;
 };

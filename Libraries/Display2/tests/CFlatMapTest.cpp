@@ -1,7 +1,6 @@
 #include "Display2/CFlatMap.h"
 
 #include "Display2/CFlatMapImageBitmap.h"
-#include "Display2/CFlatMapTexture.h"
 #include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRenderer.h"
 

@@ -1,7 +1,6 @@
 #include "Interface/CFlatMapInterf.h"
 
 #include "Display2/CFlatMap.h"
-#include "Display2/CFlatMapTexture.h"
 #include "InterfTestFixture.h"
 
 #include <gtest/gtest.h>
