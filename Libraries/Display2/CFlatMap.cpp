@@ -45,13 +45,17 @@ bool CFlatMap::InGrid(const CKyPoint& cell) const {
     return cell.x >= 0 && cell.y >= 0 && cell.x < m_size.x && cell.y < m_size.y;
 }
 
+size_t CFlatMap::CellIndex(const CKyPoint& cell) const {
+    return static_cast<size_t>(cell.y) * static_cast<size_t>(m_size.x) + static_cast<size_t>(cell.x);
+}
+
 const CFlatMap::CCell& CFlatMap::CellAt(const CKyPoint& cell) const {
-    return m_cells[static_cast<size_t>(cell.y) * static_cast<size_t>(m_size.x) + static_cast<size_t>(cell.x)];
+    return m_cells[CellIndex(cell)];
 }
 
 bool CFlatMap::SetCellTile(const CKyPoint& cell, int32_t tile) {
     if (!InGrid(cell)) return false;
-    const_cast<CCell&>(CellAt(cell)).tile = tile;
+    m_cells[CellIndex(cell)].tile = tile;
     m_changed = true;
     return true;
 }
@@ -62,7 +66,7 @@ int32_t CFlatMap::GetCellTile(const CKyPoint& cell) const {
 
 void CFlatMap::SetCellHidden(const CKyPoint& cell, bool hidden) {
     if (!InGrid(cell)) return;
-    const_cast<CCell&>(CellAt(cell)).hidden = hidden ? 1 : 0;
+    m_cells[CellIndex(cell)].hidden = hidden ? 1 : 0;
     m_changed = true;
 }
 

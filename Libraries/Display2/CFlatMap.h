@@ -8,6 +8,7 @@
 #include "Display2/IFlatMapImage.h"
 #include "KyBase/KyGeometry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -91,6 +92,7 @@ private:
     };
 
     bool InGrid(const CKyPoint& cell) const;
+    size_t CellIndex(const CKyPoint& cell) const;
     const CCell& CellAt(const CKyPoint& cell) const;
 
     CKyPoint m_size;
