@@ -1,0 +1,299 @@
+#include "Display2/CFlatMap.h"
+
+#include "Display2/CLockedSurface.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+CFlatMap::CFlatMap(const CKyPoint& size)
+    : m_size(std::clamp(size.x, 0, kMaxSide), std::clamp(size.y, 0, kMaxSide)),
+      m_cells(static_cast<size_t>(m_size.x) * static_cast<size_t>(m_size.y)) {
+    const int32_t side = std::max(m_size.x, m_size.y);
+    m_textureSize = CKyPoint(side * 4, side * 2);
+    m_texture = std::make_unique<CFlatMapTexture>(*this);
+}
+
+// The texture goes first: it refers to the model and the pictures.
+CFlatMap::~CFlatMap() {
+    m_texture.reset();
+}
+
+int32_t CFlatMap::AddGroundImage(IFlatMapImage* image) {
+    if (!image) return -1;
+    m_groundImages.emplace_back(image);
+    return static_cast<int32_t>(m_groundImages.size()) - 1;
+}
+
+int32_t CFlatMap::AddObjectImage(IFlatMapImage* image) {
+    if (!image) return -1;
+    m_objectImages.emplace_back(image);
+    return static_cast<int32_t>(m_objectImages.size()) - 1;
+}
+
+IFlatMapImage* CFlatMap::GetGroundImage(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(m_groundImages.size())) return nullptr;
+    return m_groundImages[static_cast<size_t>(index)].get();
+}
+
+IFlatMapImage* CFlatMap::GetObjectImage(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(m_objectImages.size())) return nullptr;
+    return m_objectImages[static_cast<size_t>(index)].get();
+}
+
+bool CFlatMap::InGrid(const CKyPoint& cell) const {
+    return cell.x >= 0 && cell.y >= 0 && cell.x < m_size.x && cell.y < m_size.y;
+}
+
+size_t CFlatMap::CellIndex(const CKyPoint& cell) const {
+    return static_cast<size_t>(cell.y) * static_cast<size_t>(m_size.x) + static_cast<size_t>(cell.x);
+}
+
+const CFlatMap::CCell& CFlatMap::CellAt(const CKyPoint& cell) const {
+    return m_cells[CellIndex(cell)];
+}
+
+bool CFlatMap::SetCellTile(const CKyPoint& cell, int32_t tile) {
+    if (!InGrid(cell)) return false;
+    m_cells[CellIndex(cell)].tile = tile;
+    m_changed = true;
+    return true;
+}
+
+int32_t CFlatMap::GetCellTile(const CKyPoint& cell) const {
+    return InGrid(cell) ? CellAt(cell).tile : -1;
+}
+
+void CFlatMap::SetCellHidden(const CKyPoint& cell, bool hidden) {
+    if (!InGrid(cell)) return;
+    m_cells[CellIndex(cell)].hidden = hidden ? 1 : 0;
+    m_changed = true;
+}
+
+bool CFlatMap::IsCellHidden(const CKyPoint& cell) const {
+    if (m_cells.empty()) return true;
+    const CKyPoint nearest(std::clamp(cell.x, 0, m_size.x - 1), std::clamp(cell.y, 0, m_size.y - 1));
+    return CellAt(nearest).hidden != 0;
+}
+
+void CFlatMap::SetHiddenTile(int32_t tile) {
+    m_hiddenTile = tile;
+    m_changed = true;
+}
+
+void CFlatMap::SetSpecialTiles(int32_t tile1, int32_t tile2) {
+    m_specialTile1 = tile1;
+    m_specialTile2 = tile2;
+    m_changed = true;
+}
+
+bool CFlatMap::AddObject(const CKyPoint& cell, int32_t z, int32_t icon) {
+    if (!InGrid(cell)) return false;
+    if (!m_objects.emplace(std::make_tuple(cell.x, cell.y, z), icon).second) return false;
+    m_changed = true;
+    return true;
+}
+
+bool CFlatMap::RemoveObject(const CKyPoint& cell, int32_t z) {
+    if (!InGrid(cell) || m_objects.erase(std::make_tuple(cell.x, cell.y, z)) == 0) return false;
+    m_changed = true;
+    return true;
+}
+
+bool CFlatMap::FindObject(const CKyPoint& cell, int32_t z, int32_t* icon) const {
+    if (!InGrid(cell)) return false;
+    const auto at = m_objects.find(std::make_tuple(cell.x, cell.y, z));
+    if (at == m_objects.end()) return false;
+    if (icon) *icon = at->second;
+    return true;
+}
+
+std::vector<CFlatMap::CObject> CFlatMap::GetObjectsInDrawOrder() const {
+    std::vector<CObject> objects;
+    objects.reserve(m_objects.size());
+    for (const auto& [key, icon] : m_objects)
+        objects.push_back(CObject{std::get<0>(key), std::get<1>(key), std::get<2>(key), icon});
+    std::sort(objects.begin(), objects.end(), [](const CObject& a, const CObject& b) {
+        return std::make_tuple(std::max(a.x, a.y), a.y, a.x, a.z) <
+               std::make_tuple(std::max(b.x, b.y), b.y, b.x, b.z);
+    });
+    return objects;
+}
+
+int32_t CFlatMap::GroundTileAt(const CKyPoint& cell) const {
+    if (!InGrid(cell)) return -1;
+    const CCell& c = CellAt(cell);
+    if (c.hidden || c.tile == m_specialTile1) return -1;
+    return c.tile;
+}
+
+int32_t CFlatMap::ShiftedTileAt(const CKyPoint& cell) const {
+    if (!InGrid(cell)) return -1;
+    const int32_t a = m_specialTile1;
+    if (CellAt(cell).tile == a) return a;
+    const CKyPoint next(cell.x + 1, cell.y + 1);
+    if (cell.x < m_size.x - 2 && cell.y < m_size.y - 2) {
+        if (CellAt(next).tile != a) return -1;
+        return CellAt(CKyPoint(cell.x + 2, cell.y + 2)).tile == a ? m_specialTile2 : a;
+    }
+    if (cell.x == m_size.x - 1 || cell.y == m_size.y - 1) return -1;
+    return CellAt(next).tile == a ? m_specialTile2 : -1;
+}
+
+void CFlatMap::SetView(const CKyPoint& cell, int32_t dx, int32_t dy) {
+    if (!InGrid(cell)) return;
+    m_viewCell = cell;
+    m_viewDx = dx;
+    m_viewDy = dy;
+}
+
+void CFlatMap::GetView(CKyPoint* cell, int32_t* dx, int32_t* dy) const {
+    if (cell) *cell = m_viewCell;
+    if (dx) *dx = m_viewDx;
+    if (dy) *dy = m_viewDy;
+}
+
+CKyPoint CFlatMap::GetViewOffset(const CKyPoint& areaSize) const {
+    const CKyPoint centre = CellToTexture(m_viewCell);
+    return CKyPoint(centre.x + m_viewDx - areaSize.x / 2, centre.y + m_viewDy - areaSize.y / 2);
+}
+
+CKyPoint CFlatMap::CellAnchor(const CKyPoint& cell) const {
+    return CKyPoint((cell.x - cell.y) * 2 + m_textureSize.x / 2, cell.x + cell.y);
+}
+
+// The top pixel of the cell's diamond, so that TextureToCell gives the cell back.
+CKyPoint CFlatMap::CellToTexture(const CKyPoint& cell) const {
+    const CKyPoint anchor = CellAnchor(cell);
+    return CKyPoint(anchor.x + 1, anchor.y);
+}
+
+CKyPoint CFlatMap::TextureToCell(const CKyPoint& point) const {
+    // The 4 x 2 block of the point relative to the anchor of cell (0, 0) (divisions rounding down),
+    // then which neighbour's diamond holds the point's corner of the block.
+    static const char kCorner[2][5] = {"1022", "0004"};
+    const int32_t qx = point.x - m_textureSize.x / 2;
+    const int32_t a = qx > 0 ? qx : qx - 3;
+    const int32_t b = point.y > 0 ? point.y : point.y - 1;
+    const int32_t f = a / 4;
+    const int32_t g = b / 2;
+    const int32_t col = std::abs(qx - 4 * f);
+    const int32_t row = std::abs(point.y - 2 * g);
+    CKyPoint cell(f + g, g - f);
+    if (row < 2 && col < 4) {
+        switch (kCorner[row][col]) {
+        case '1':
+            --cell.x;
+            break;
+        case '2':
+            --cell.y;
+            break;
+        case '3':
+            ++cell.y;
+            break;
+        case '4':
+            ++cell.x;
+            break;
+        default:
+            break;
+        }
+    }
+    return cell;
+}
+
+namespace {
+
+// The four pixels of a cell's diamond relative to its anchor: (column, row).
+constexpr int32_t kDiamond[4][2] = {{1, 0}, {0, 1}, {1, 1}, {2, 1}};
+
+int32_t FlatMapWrap(int32_t value, int32_t size) {
+    const int32_t r = value % size;
+    return r < 0 ? r + size : r;
+}
+
+// Writes the diamond of one cell sampled from a ground picture so that neighbouring cells of one
+// picture continue it seamlessly; pixels outside `bounds` are skipped.
+void DrawFlatMapCell(const CFlatMap& map, CLockedSurface& surface, const CKyRect& bounds, int32_t tile,
+                     const CKyPoint& cell) {
+    const IFlatMapImage* picture = map.GetGroundImage(tile);
+    if (!picture || !picture->GetPixels()) return;
+    const CKyPoint size = picture->GetSize();
+    const CKyPoint anchor = map.CellAnchor(cell);
+    int32_t sx = FlatMapWrap(anchor.x, size.x);
+    int32_t sy = FlatMapWrap(anchor.y, size.y);
+    if (sx + 4 >= size.x) sx = sx + 4 - size.x;
+    if (sy + 2 >= size.y) sy = sy + 2 - size.y;
+    auto* base = static_cast<uint8_t*>(surface.GetPixels());
+    for (const auto& [j, i] : kDiamond) {
+        const int32_t x = anchor.x + j;
+        const int32_t y = anchor.y + i;
+        if (x < bounds.x1 || y < bounds.y1 || x >= bounds.x2 || y >= bounds.y2) continue;
+        // Pictures narrower than the block wrap around instead of reading past a row.
+        const int32_t px = FlatMapWrap(sx + j, size.x);
+        const int32_t py = FlatMapWrap(sy + i, size.y);
+        const uint16_t pixel = picture->GetPixels()[static_cast<size_t>(py) * size.x + px];
+        std::memcpy(base + int64_t{surface.GetPitch()} * y + int64_t{x} * 2, &pixel, 2);
+    }
+}
+
+} // namespace
+
+CFlatMapTexture::CFlatMapTexture(CFlatMap& map)
+    : CKyImage2Surface16(map.GetTextureSize().x, map.GetTextureSize().y, 2, 255), m_map(map) {}
+
+CFlatMapTexture::~CFlatMapTexture() = default;
+
+bool CFlatMapTexture::NeedsUpload() {
+    return m_map.IsChanged();
+}
+
+void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
+    if (surface.GetKind() != CLockedSurface::Kind16) {
+        m_map.ClearChanged();
+        return;
+    }
+    const uint32_t key = surface.ConvertColor(0xFF00FF);
+    surface.FillRect(key, surface.GetArea());
+    surface.SetTransparentColor(key);
+
+    const CKyRect& area = surface.GetArea();
+    const CKyPoint textureSize = m_map.GetTextureSize();
+    const CKyRect bounds(std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, textureSize.x),
+                         std::min(area.y2, textureSize.y));
+    const CKyPoint size = m_map.GetSize();
+
+    for (int32_t y = 0; y < size.y; ++y) {
+        for (int32_t x = 0; x < size.x; ++x) {
+            const CKyPoint cell(x, y);
+            DrawFlatMapCell(m_map, surface, bounds, m_map.ShiftedTileAt(cell), CKyPoint(x + 1, y + 1));
+            if (!m_map.IsCellHidden(cell))
+                DrawFlatMapCell(m_map, surface, bounds, m_map.GroundTileAt(cell), cell);
+        }
+    }
+
+    for (const CFlatMap::CObject& object : m_map.GetObjectsInDrawOrder()) {
+        const IFlatMapImage* icon = m_map.GetObjectImage(object.icon);
+        if (!icon || !icon->GetPixels()) continue;
+        const CKyPoint iconSize = icon->GetSize();
+        const CKyPoint anchor = m_map.CellAnchor(CKyPoint(object.x, object.y));
+        surface.BlitKeyed(icon->GetPixels(), CKyRect(0, 0, iconSize.x, iconSize.y), icon->GetPitch(), key,
+                          CKyPoint(anchor.x + 1 - iconSize.x / 2, anchor.y - iconSize.y / 2));
+    }
+
+    // Hidden cells on the map's edges also cover the five cells beyond that edge, so the fog has
+    // no ragged border.
+    const int32_t hiddenTile = m_map.GetHiddenTile();
+    for (int32_t y = 0; y < size.y; ++y) {
+        for (int32_t x = 0; x < size.x; ++x) {
+            if (!m_map.IsCellHidden(CKyPoint(x, y))) continue;
+            DrawFlatMapCell(m_map, surface, bounds, hiddenTile, CKyPoint(x, y));
+            for (int32_t k = 1; k <= 5; ++k) {
+                if (x == 0) DrawFlatMapCell(m_map, surface, bounds, hiddenTile, CKyPoint(x - k, y));
+                if (y == 0) DrawFlatMapCell(m_map, surface, bounds, hiddenTile, CKyPoint(x, y - k));
+                if (x == size.x - 1) DrawFlatMapCell(m_map, surface, bounds, hiddenTile, CKyPoint(x + k, y));
+                if (y == size.y - 1) DrawFlatMapCell(m_map, surface, bounds, hiddenTile, CKyPoint(x, y + k));
+            }
+        }
+    }
+    m_map.ClearChanged();
+}
