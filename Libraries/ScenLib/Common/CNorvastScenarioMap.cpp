@@ -1,4 +1,5 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "ScenLib/Common/iterator_omap.h"
 
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CNorStreamEnvMemory.h"
@@ -22,10 +23,12 @@ namespace {
 // The buffer the class name of a record is read into.
 constexpr int32_t kWhatBuffer = 256;
 
+// Walks every object, or with a type of 0..63 the objects of that type.
 class CScenarioMapIterator : public INorvastObjectMap::Iterator {
 public:
-    CScenarioMapIterator(const CScenarioObjectTable& table, const CScenarioObjectTable::Node* node)
-        : m_table(table), m_node(node) {}
+    CScenarioMapIterator(const CScenarioObjectTable& table, const CScenarioObjectTable::Node* node,
+                         int type = -1)
+        : m_table(table), m_node(node), m_type(type) {}
 
     bool Equals(const Iterator& other) const override {
         const auto* o = dynamic_cast<const CScenarioMapIterator*>(&other);
@@ -33,13 +36,14 @@ public:
     }
     const CNorvastID* GetCurrentId() const override { return m_node ? &m_node->id : nullptr; }
     Iterator& Next() override {
-        m_node = m_table.Next(m_node);
+        m_node = m_type < 0 ? m_table.Next(m_node) : m_table.NextOfType(m_node, m_type);
         return *this;
     }
 
 private:
     const CScenarioObjectTable& m_table;
     const CScenarioObjectTable::Node* m_node;
+    int m_type;
 };
 
 bool IsType(int type) {
@@ -67,6 +71,22 @@ INorvastObjectMap::IteratorPtr CNorvastScenarioMap::Begin() const {
 
 INorvastObjectMap::IteratorPtr CNorvastScenarioMap::End() const {
     return IteratorPtr(new CScenarioMapIterator(m_table, nullptr));
+}
+
+INorvastObjectMap::IteratorPtr CNorvastScenarioMap::BeginOfType(int type) const {
+    if (type < 0 || type >= CScenarioObjectTable::kKinds) return IteratorPtr();
+    return IteratorPtr(new CScenarioMapIterator(m_table, m_table.FirstOfType(type), type));
+}
+
+// A typed walk: the scenario map walks the objects of the type at their own cost; other maps filter
+// a walk over every object. Defined here so that the walk need not include the map class.
+iterator_omap::iterator_omap(const INorvastObjectMap* map, int type) : m_map(map), m_type(type) {
+    if (const auto* scenario = dynamic_cast<const CNorvastScenarioMap*>(map))
+        m_it = scenario->BeginOfType(type);
+    if (!m_it) {
+        m_it = map->Begin();
+        SkipOthers();
+    }
 }
 
 INorScenarioObject* CNorvastScenarioMap::FindObject(const CNorvastID& id) const {

@@ -35,6 +35,9 @@ public:
     int32_t GetObjectCount() const override { return static_cast<int32_t>(m_table.Size()); }
     IteratorPtr Begin() const override;
     IteratorPtr End() const override;
+    // A position on the first object of identifier type `type` whose Next moves to the next object
+    // of that type, in the map's order, ending equal to End(). Empty for a type outside 0..63.
+    IteratorPtr BeginOfType(int type) const;
     INorScenarioObject* FindObject(const CNorvastID& id) const override;
     INorScenarioObject* FindObjectForChange(const CNorvastID& id) override;
     bool EraseObject(const CNorvastID& id) override;

@@ -2,10 +2,13 @@
 
 #include "ScenLib/INorScenarioObject.h"
 
+#include <bit>
 #include <utility>
 
 CScenarioObjectTable::CScenarioObjectTable()
-    : m_buckets(kInitialBuckets, nullptr), m_threshold(ThresholdOf(kInitialBuckets)) {}
+    : m_buckets(kInitialBuckets, nullptr), m_threshold(ThresholdOf(kInitialBuckets)) {
+    ResetKinds();
+}
 
 CScenarioObjectTable::~CScenarioObjectTable() {
     // The nodes leave the buckets in one list, in the table's order, and the bucket array goes
@@ -19,6 +22,7 @@ CScenarioObjectTable::~CScenarioObjectTable() {
             tail = &(*tail)->next;
     }
     std::vector<Node*>().swap(m_buckets);
+    std::vector<uint64_t>().swap(m_kinds);
     while (Node* node = first) {
         first = node->next;
         delete node;
@@ -49,6 +53,7 @@ bool CScenarioObjectTable::Insert(const CNorvastID& id, const refcount_ptr<INorS
     node->next = m_buckets[bucket];
     Record(JournalEntry::kCreated, node);
     SetLink(nullptr, bucket, node);
+    MarkKind(node, bucket);
     ++m_size;
     if (m_size > m_threshold) Grow();
     return true;
@@ -60,6 +65,7 @@ refcount_ptr<INorScenarioObject> CScenarioObjectTable::Remove(const CNorvastID& 
     for (Node* node = m_buckets[bucket]; node; before = node, node = node->next) {
         if (node->id != id) continue;
         SetLink(before, bucket, node->next);
+        UnmarkKindIfGone(KindOf(node), bucket);
         --m_size;
         if (IsJournalOpen()) {
             Record(JournalEntry::kRemoved, node);
@@ -81,6 +87,7 @@ void CScenarioObjectTable::Clear() {
         }
     }
     m_size = 0;
+    ResetKinds();
 }
 
 bool CScenarioObjectTable::CopyFrom(
@@ -89,6 +96,7 @@ bool CScenarioObjectTable::CopyFrom(
     Clear();
     m_buckets.assign(source.m_buckets.size(), nullptr);
     m_threshold = source.m_threshold;
+    ResetKinds();
     for (size_t bucket = 0; bucket < source.m_buckets.size(); ++bucket) {
         Node** tail = &m_buckets[bucket];
         for (const Node* from = source.m_buckets[bucket]; from; from = from->next) {
@@ -99,6 +107,7 @@ bool CScenarioObjectTable::CopyFrom(
                 return false;
             }
             *tail = new Node{from->id, object, from->hash, nullptr};
+            MarkKind(*tail, static_cast<uint32_t>(bucket));
             tail = &(*tail)->next;
             ++m_size;
         }
@@ -118,6 +127,56 @@ CScenarioObjectTable::Node* CScenarioObjectTable::FirstFrom(uint32_t bucket) con
     return nullptr;
 }
 
+CScenarioObjectTable::Node* CScenarioObjectTable::NextOfType(const Node* node, int type) const {
+    if (!node) return nullptr;
+    for (Node* next = node->next; next; next = next->next)
+        if (next->id.GetType() == type) return next;
+    return FirstOfTypeFrom(type, node->hash % BucketCount() + 1);
+}
+
+CScenarioObjectTable::Node* CScenarioObjectTable::FirstOfTypeFrom(int type, uint32_t bucket) const {
+    if (type < 0 || type >= kKinds) return nullptr;
+    const uint64_t* bits = KindBits(type);
+    const uint32_t count = BucketCount();
+    for (uint32_t word = bucket / 64; bucket < count; word = bucket / 64) {
+        uint64_t set = bits[word] & (~uint64_t{0} << (bucket % 64));
+        while (set) {
+            const uint32_t b = word * 64 + static_cast<uint32_t>(std::countr_zero(set));
+            set &= set - 1;
+            for (Node* node = m_buckets[b]; node; node = node->next)
+                if (node->id.GetType() == type) return node;
+        }
+        bucket = (word + 1) * 64;
+    }
+    return nullptr;
+}
+
+void CScenarioObjectTable::UnmarkKindIfGone(int kind, uint32_t bucket) {
+    for (const Node* node = m_buckets[bucket]; node; node = node->next)
+        if (KindOf(node) == kind) return;
+    KindBits(kind)[bucket / 64] &= ~(uint64_t{1} << (bucket % 64));
+}
+
+void CScenarioObjectTable::ResetKinds() {
+    m_kindWords = (m_buckets.size() + 63) / 64;
+    m_kinds.assign(static_cast<size_t>(kKinds) * m_kindWords, 0);
+}
+
+void CScenarioObjectTable::RebuildKinds() {
+    ResetKinds();
+    for (uint32_t bucket = 0; bucket < BucketCount(); ++bucket)
+        for (const Node* node = m_buckets[bucket]; node; node = node->next)
+            MarkKind(node, bucket);
+}
+
+void CScenarioObjectTable::RebuildKindsOf(uint32_t bucket) {
+    const uint64_t bit = uint64_t{1} << (bucket % 64);
+    for (int kind = 0; kind < kKinds; ++kind)
+        KindBits(kind)[bucket / 64] &= ~bit;
+    for (const Node* node = m_buckets[bucket]; node; node = node->next)
+        MarkKind(node, bucket);
+}
+
 void CScenarioObjectTable::Grow() {
     const uint32_t count = BucketCount() * 2 + 1;
     std::vector<Node*> grown(count, nullptr);
@@ -133,6 +192,7 @@ void CScenarioObjectTable::Grow() {
     }
     m_buckets.swap(grown);
     m_threshold = ThresholdOf(count);
+    RebuildKinds();
     if (IsJournalOpen()) {
         m_journal.push_back(
             {JournalEntry::kGrown, static_cast<uint32_t>(m_oldBuckets.size()), nullptr, nullptr});
@@ -157,11 +217,15 @@ void CScenarioObjectTable::RollBackJournal() {
     if (m_marks.empty()) return;
     const JournalMark mark = m_marks.back();
     m_marks.pop_back();
+    // The bit sets of the buckets whose chains change are rebuilt after; all of them after growth.
+    bool grown = false;
+    std::vector<uint32_t> touched;
     while (m_journal.size() > mark.entries) {
         const JournalEntry entry = m_journal.back();
         m_journal.pop_back();
         switch (entry.kind) {
         case JournalEntry::kLink:
+            if (!grown) touched.push_back(entry.node ? entry.node->hash % BucketCount() : entry.bucket);
             (entry.node ? entry.node->next : m_buckets[entry.bucket]) = entry.old;
             break;
         case JournalEntry::kCreated:
@@ -174,10 +238,17 @@ void CScenarioObjectTable::RollBackJournal() {
             m_buckets = std::move(m_oldBuckets[entry.bucket]);
             m_oldBuckets.pop_back();
             m_threshold = ThresholdOf(BucketCount());
+            grown = true;
             break;
         }
     }
     m_size = mark.size;
+    if (grown) {
+        RebuildKinds();
+    } else {
+        for (const uint32_t bucket : touched)
+            RebuildKindsOf(bucket);
+    }
 }
 
 void CScenarioObjectTable::DeleteRemovedNodes() {

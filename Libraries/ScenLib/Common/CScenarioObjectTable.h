@@ -15,6 +15,10 @@
 // writes is recorded and removed nodes are kept, so that rolling the journal back restores the
 // very chains, bucket count and size it began with, and with them the iteration order. Journals
 // nest; the nodes removed are released when the outermost one is committed.
+//
+// Walks over one identifier type read a per-type bit set of the buckets that hold a node of that
+// type, so they cost the objects of the type and a scan of the bit set, not the whole table; their
+// order is the table's order filtered by type.
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/refcount_ptr.h"
 
@@ -28,6 +32,8 @@ class INorScenarioObject;
 class CScenarioObjectTable {
 public:
     static constexpr uint32_t kInitialBuckets = 1013;
+    // One bucket bit set per value of an identifier's six-bit type field.
+    static constexpr int kKinds = 64;
 
     struct Node {
         CNorvastID id;
@@ -72,6 +78,10 @@ public:
     // Iteration in the table's order; null past the last node.
     Node* First() const { return FirstFrom(0); }
     Node* Next(const Node* node) const;
+    // Iteration over the nodes whose identifier has the type `type` (0..63), in the table's order;
+    // null past the last one.
+    Node* FirstOfType(int type) const { return FirstOfTypeFrom(type, 0); }
+    Node* NextOfType(const Node* node, int type) const;
 
 private:
     // One change of the journal, undone in reverse order.
@@ -93,6 +103,23 @@ private:
     };
 
     Node* FirstFrom(uint32_t bucket) const;
+    Node* FirstOfTypeFrom(int type, uint32_t bucket) const;
+    // The walk's filter: the invalid identifier has a type of its own, inside the range too.
+    static int KindOf(const Node* node) { return node->id.GetType(); }
+    static_assert(CNorvastID::kBadType >= 0 && CNorvastID::kBadType < kKinds);
+    uint64_t* KindBits(int kind) { return m_kinds.data() + static_cast<size_t>(kind) * m_kindWords; }
+    const uint64_t* KindBits(int kind) const {
+        return m_kinds.data() + static_cast<size_t>(kind) * m_kindWords;
+    }
+    void MarkKind(const Node* node, uint32_t bucket) {
+        KindBits(KindOf(node))[bucket / 64] |= uint64_t{1} << (bucket % 64);
+    }
+    // Clears the bit of `kind` in `bucket` when its chain no longer holds a node of that kind.
+    void UnmarkKindIfGone(int kind, uint32_t bucket);
+    // Sizes the per-type bit sets to the bucket count, all clear.
+    void ResetKinds();
+    void RebuildKinds();
+    void RebuildKindsOf(uint32_t bucket);
     void Grow();
     // Sets a link, recording its old value while a journal is open.
     void SetLink(Node* owner, uint32_t bucket, Node* value);
@@ -108,4 +135,7 @@ private:
     std::vector<JournalEntry> m_journal;
     std::vector<JournalMark> m_marks;
     std::vector<std::vector<Node*>> m_oldBuckets; // the bucket lists replaced by growth in a journal
+    // kKinds bit sets of m_kindWords words each; bit b of a type's set: bucket b holds a node of it.
+    std::vector<uint64_t> m_kinds;
+    size_t m_kindWords = 0;
 };

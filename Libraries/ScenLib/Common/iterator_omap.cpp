@@ -1,9 +1,6 @@
 #include "ScenLib/Common/iterator_omap.h"
 
-iterator_omap::iterator_omap(const INorvastObjectMap* map, int type)
-    : iterator_omap(map, type, map->Begin()) {
-    SkipOthers();
-}
+// The constructor for a type is in CNorvastScenarioMap.cpp, which knows the map class.
 
 iterator_omap::iterator_omap(const INorvastObjectMap* map, int type, INorvastObjectMap::IteratorPtr it)
     : m_map(map), m_type(type), m_it(it) {}

@@ -152,6 +152,37 @@ TEST_F(ScenarioMapTest, ChainsThatMergeOnGrowthAreWalkedInTheirNewOrder) {
     EXPECT_EQ(IdList(at, at + 4), (IdList{b1, b2, a1, a2}));
 }
 
+// Objects of two types share a chain: removing one type's object keeps the other type's walk,
+// and a rolled-back removal puts the object back into its type's walk.
+TEST_F(ScenarioMapTest, TypedWalksFollowAChainSharedByTwoTypes) {
+    const CNorvastID a1 = ObjectId(5, 100), a2 = ObjectId(36, 21835), b1 = ObjectId(5, 2127);
+    CNorvastScenarioMap map(ScenarioId());
+    ASSERT_EQ(map.GetTable().BucketOf(a1), map.GetTable().BucketOf(a2));
+    for (const CNorvastID& id : {a1, a2, b1})
+        ASSERT_TRUE(map.InsertObject(new CTestRecord(id)));
+    auto typed = [&map](int type) {
+        IdList ids;
+        for (iterator_omap it(&map, type); !it.IsEnd(); it.Next())
+            ids.push_back(*it.GetId());
+        return ids;
+    };
+    ASSERT_EQ(typed(5), (IdList{a1, b1}));
+    ASSERT_EQ(typed(36), (IdList{a2}));
+
+    map.BeginBatch();
+    ASSERT_TRUE(map.EraseObject(a1));
+    EXPECT_EQ(typed(5), (IdList{b1}));
+    EXPECT_EQ(typed(36), (IdList{a2}));
+    map.RollBackBatch();
+    EXPECT_EQ(typed(5), (IdList{a1, b1}));
+
+    ASSERT_TRUE(map.EraseObject(a2));
+    EXPECT_EQ(typed(36), IdList{});
+    EXPECT_EQ(typed(5), (IdList{a1, b1}));
+    for (int type : {-1, 40, CScenarioObjectTable::kKinds, CNorvastID::kBadType})
+        EXPECT_EQ(typed(type), IdList{}) << type;
+}
+
 TEST_F(ScenarioMapTest, ChangeSets) {
     const CNorvastID a = ObjectId(36, 1), b = ObjectId(36, 2);
     CNorvastScenarioMap map(ScenarioId());
