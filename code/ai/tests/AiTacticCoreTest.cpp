@@ -9,7 +9,10 @@
 
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KySet.h"
+#include "ScenLib/CFortification.h"
+#include "ScenLib/CNorCrystal.h"
 #include "ScenLib/CNorEvent.h"
+#include "ScenLib/VillageVisitors.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
@@ -404,6 +407,28 @@ TEST_F(AiTacticCoreTest, AnObjectiveTargetGetsAHundredMore) {
         // A target of priority 3 (the default) keeps its score.
         EXPECT_DOUBLE_EQ(m_script.refinedFrom.front(), turn >= 50 ? 110.0 : 10.0);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiTacticCoreTest, APlayerHoldingEveryFortificationLeads) {
+    std::vector<CNorvastID> cities;
+    for (iterator_omap it(Map(), CFortification::kType); !it.IsEnd(); it.Next())
+        cities.push_back(*it.GetId());
+    int32_t crystals = 0;
+    for (iterator_omap it(Map(), CNorCrystal::kType); !it.IsEnd(); it.Next())
+        ++crystals;
+    ASSERT_GE(double(cities.size()) / double(cities.size() + size_t(crystals)), 0.4);
+    for (const CNorvastID& city : cities)
+        ASSERT_TRUE(VisitorChangeVillageOwner(city, m_heretic, CNorvastID(), Map(), kVisitorApply));
+    auto tactic = MakeTactic();
+    ASSERT_TRUE(RunTurn(*tactic, 5));
+    EXPECT_EQ(tactic->GetLeadingPlayer(), m_heretic);
+    EXPECT_TRUE(tactic->IsLeadingPlayer(m_heretic));
+    EXPECT_FALSE(tactic->IsLeadingPlayer(m_human));
+    EXPECT_TRUE(AiLeadingPlayer(nullptr).IsEmpty());
 }
 
 } // namespace
