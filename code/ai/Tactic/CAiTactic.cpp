@@ -185,7 +185,48 @@ void CAiTactic::AddStack(const CNorvastID& stack, bool reorder) {
     if (appended || reorder) Reorder(true);
 }
 
+void CAiTactic::OnStackDestroyed(const CNorvastID& stack) {
+    ForgetStack(stack);
+}
+
+void CAiTactic::OnOwnerChanged(const CNorvastID& stack, const CNorvastID& owner) {
+    if (owner == m_context.player)
+        AddStack(stack, true);
+    else
+        ForgetStack(stack);
+}
+
+void CAiTactic::OnOrderChanged(const CNorvastID& stack, const LOrderCategory& order, const CNorvastID&) {
+    const CNorStack* object = m_context.map ? GetStack(m_context.map, stack) : nullptr;
+    if (!object || object->GetOwner() != m_context.player) return;
+    if (order == LOrderCategory::L_STAND)
+        ForgetStack(stack);
+    else
+        AddStack(stack, false);
+}
+
+void CAiTactic::OnStackCreated(const CNorvastID& stack, const CNorvastID& owner) {
+    if (owner != m_context.player) return;
+    const CNorStack* object = m_context.map ? GetStack(m_context.map, stack) : nullptr;
+    const CNorUnit* leader = object ? GetUnit(m_context.map, object->GetLeader()) : nullptr;
+    const IUsUnit* type = leader ? leader->GetType() : nullptr;
+    if (type && type->GetCategory() == LUnitCategory::L_SUMMON) {
+        DropRole();
+        std::erase(m_queue, stack);
+        m_queue.insert(m_queue.begin(), stack);
+        return;
+    }
+    AddStack(stack, true);
+}
+
 bool CAiTactic::Think() {
+    // A message between two steps may have taken the stack's role away: its work starts over.
+    if (m_state != kChooseStack && m_state != kDone && !m_role) {
+        m_goals.clear();
+        m_evals.clear();
+        m_candidates.Clear();
+        m_state = kChooseStack;
+    }
     switch (m_state) {
     case kChooseStack:
         ChooseStack();

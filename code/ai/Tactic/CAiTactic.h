@@ -8,6 +8,7 @@
 #include "ai/AiTacticalMemory.h"
 #include "ai/AiTargetFinder.h"
 #include "ai/Tactic/AiTacticTypes.h"
+#include "ai/Tactic/CAiReactionTactic.h"
 #include "GlobalData/CCurrency.h"
 
 #include <functional>
@@ -58,6 +59,12 @@ public:
     // Queue upkeep, called on the command messages.
     void ForgetStack(const CNorvastID& stack);
     void AddStack(const CNorvastID& stack, bool reorder);
+    void OnStackDestroyed(const CNorvastID& stack);
+    void OnOwnerChanged(const CNorvastID& stack, const CNorvastID& owner);
+    // Stacks of other players are ignored; L_STAND takes the stack out of the queue.
+    void OnOrderChanged(const CNorvastID& stack, const LOrderCategory& order, const CNorvastID& target);
+    // A new stack of the player joins the queue; one led by a summoned unit acts at once.
+    void OnStackCreated(const CNorvastID& stack, const CNorvastID& owner);
 
     AiOutcomeHistory& GetOutcomeHistory() override { return m_history; }
     AiInfluenceGrid& GetInfluenceGrid() override { return m_influence; }
@@ -99,7 +106,7 @@ private:
     AiStackTargetPairs m_pairs;
     AiTargetFinder m_finder;
     CCurrency m_budget;
-    CAiReactionNull m_reaction;
+    CAiReactionTactic m_reaction{*this};
     CAiReactionNull m_running;
     AiRoleFactory m_makeRole;
 

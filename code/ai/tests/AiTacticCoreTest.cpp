@@ -6,6 +6,7 @@
 #include "ai/Tactic/AiTacticQueue.h"
 #include "ai/Tactic/CAiTactic.h"
 #include "ai/tests/AiSharedFixture.h"
+#include "Protocol/CmdStackMsgs.h"
 
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KySet.h"
@@ -50,6 +51,7 @@ struct CoreScript {
     int roles = 0;
     int collects = 0;
     int adjusts = 0;
+    int heardDestroyed = 0;
     std::vector<double> refinedFrom;
     std::vector<CNorvastID> executed;
     std::vector<double> executedScores;
@@ -75,6 +77,7 @@ public:
         if (m_script.onExecute) m_script.onExecute(map);
     }
     int32_t GetStatus(const INorvastObjectMap*) override { return m_candidate.status; }
+    void StackDestroyed(const CCmdStackDestroyedMsg&) override { ++m_script.heardDestroyed; }
 
 private:
     CoreScript& m_script;
@@ -429,6 +432,70 @@ TEST_F(AiTacticCoreTest, APlayerHoldingEveryFortificationLeads) {
     EXPECT_TRUE(tactic->IsLeadingPlayer(m_heretic));
     EXPECT_FALSE(tactic->IsLeadingPlayer(m_human));
     EXPECT_TRUE(AiLeadingPlayer(nullptr).IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiTacticCoreTest, MessagesKeepTheQueueAndReachTheRunningAction) {
+    const CNorvastID first = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 40));
+    const CNorvastID second = NewStack(kCoreFighter, m_heretic, CKyPoint(34, 40));
+    const CNorvastID foreign = NewStack(kCoreFighter, m_human, CKyPoint(38, 40));
+    m_script.candidates = {{m_human, CKyPoint(2, 2), 10.0}};
+    auto tactic = MakeTactic();
+    tactic->BeginTurn(5);
+    ASSERT_EQ(tactic->GetQueue().size(), 2u);
+
+    // With no candidate the message reaches the null reaction; the hook still acts.
+    CCmdStackDestroyedMsg destroyed;
+    destroyed.stack = second;
+    tactic->GetReaction().StackDestroyed(destroyed);
+    EXPECT_EQ(tactic->GetQueue(), std::vector<CNorvastID>{first});
+    EXPECT_EQ(m_script.heardDestroyed, 0);
+
+    CCmdChangeOrderMsg order;
+    order.stack = foreign;
+    order.order = LOrderCategory::L_ROAM;
+    tactic->GetReaction().ChangeOrder(order);
+    EXPECT_EQ(tactic->GetQueue(), std::vector<CNorvastID>{first});
+    order.stack = second;
+    tactic->GetReaction().ChangeOrder(order);
+    EXPECT_EQ(tactic->GetQueue().size(), 2u);
+    order.order = LOrderCategory::L_STAND;
+    tactic->GetReaction().ChangeOrder(order);
+    EXPECT_EQ(tactic->GetQueue(), std::vector<CNorvastID>{first});
+
+    CCmdChangeOwnerMsg owner;
+    owner.stack = foreign;
+    owner.newOwner = m_heretic;
+    tactic->GetReaction().ChangeOwner(owner);
+    EXPECT_EQ(tactic->GetQueue().size(), 2u);
+    owner.newOwner = m_human;
+    tactic->GetReaction().ChangeOwner(owner);
+    EXPECT_EQ(tactic->GetQueue(), std::vector<CNorvastID>{first});
+
+    // A summoned stack goes to the front and the current role is dropped; its work starts over.
+    while (tactic->GetState() != CAiTactic::kScore)
+        ASSERT_TRUE(tactic->Think());
+    const CNorvastID summoned = NewStack(kCoreSummon, m_heretic, CKyPoint(26, 40));
+    CCmdCreateStackMsg created;
+    created.stack = summoned;
+    created.owner = m_heretic;
+    tactic->GetReaction().CreateStack(created);
+    EXPECT_EQ(tactic->GetQueue().front(), summoned);
+    for (int step = 0; step < kCoreStepBound && tactic->Think(); ++step) {
+    }
+    EXPECT_TRUE(tactic->IsDone());
+    EXPECT_EQ(m_script.executed.size(), 2u);
+
+    // A message while an action runs reaches that action.
+    m_script = CoreScript();
+    m_script.candidates = {{m_human, CKyPoint(2, 2), 10.0}};
+    m_script.onExecute = [&](INorvastObjectMap*) { tactic->GetReaction().StackDestroyed(destroyed); };
+    ASSERT_TRUE(RunTurn(*tactic, 6));
+    EXPECT_EQ(m_script.heardDestroyed, int(m_script.executed.size()));
+    EXPECT_GE(m_script.heardDestroyed, 1);
 }
 
 } // namespace
