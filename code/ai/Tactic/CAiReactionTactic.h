@@ -2,6 +2,7 @@
 // The tactical layer's reaction: keeps the layer's stack queue up to date when stacks are destroyed,
 // change owner or order, or are created, then hands every message on to the reaction of the action
 // running at that moment (fetched after the upkeep, which may end that action's work).
+// Built with the tactic, in its source.
 #include "ai/IAiReaction.h"
 
 class CAiTactic;
