@@ -1,5 +1,7 @@
 #include "Display2/CFlatMap.h"
 
+#include "KyBase/KyDiamondCorner.h"
+
 #include "Display2/CLockedSurface.h"
 
 #include <algorithm>
@@ -180,24 +182,7 @@ CKyPoint CFlatMap::TextureToCell(const CKyPoint& point) const {
     const int32_t col = std::abs(qx - 4 * f);
     const int32_t row = std::abs(point.y - 2 * g);
     CKyPoint cell(f + g, g - f);
-    if (row < 2 && col < 4) {
-        switch (kCorner[row][col]) {
-        case '1':
-            --cell.x;
-            break;
-        case '2':
-            --cell.y;
-            break;
-        case '3':
-            ++cell.y;
-            break;
-        case '4':
-            ++cell.x;
-            break;
-        default:
-            break;
-        }
-    }
+    if (row < 2 && col < 4) cell = DiamondCornerCell(cell, kCorner[row][col]);
     return cell;
 }
 

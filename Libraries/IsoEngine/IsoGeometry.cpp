@@ -1,5 +1,7 @@
 #include "IsoEngine/IsoGeometry.h"
 
+#include "KyBase/KyDiamondCorner.h"
+
 #include <array>
 
 namespace {
@@ -78,26 +80,10 @@ CKyPoint IsoImagePosition(const CKyPoint& cell, int32_t w, int32_t h, int32_t dx
 CKyPoint IsoScreenToCell(const CKyPoint& world) {
     int32_t fx = IsoFloorDiv(world.x, kIsoCellWidth);
     int32_t fy = IsoFloorDiv(world.y, kIsoCellHeight);
-    CKyPoint cell{fx + fy, fy - fx};
+    const CKyPoint cell{fx + fy, fy - fx};
     int32_t lx = world.x - kIsoCellWidth * fx;
     int32_t ly = world.y - kIsoCellHeight * fy;
-    switch (IsoCellCornerTable[ly][lx]) {
-    case '1':
-        --cell.x;
-        break;
-    case '2':
-        --cell.y;
-        break;
-    case '3':
-        ++cell.y;
-        break;
-    case '4':
-        ++cell.x;
-        break;
-    default:
-        break;
-    }
-    return cell;
+    return DiamondCornerCell(cell, IsoCellCornerTable[ly][lx]);
 }
 
 int32_t IsoDepthKey(int32_t layerValue, const CKyPoint& cell) {
