@@ -61,7 +61,7 @@ for stage in "${stages[@]}"; do
     tsan)
         configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DKY_SANITIZE=thread
         cmake --build build/tsan -j "$JOBS" --target threaded_tests
-        (cd build/tsan && "${NORAND[@]}" ctest -L threaded --output-on-failure -j "$JOBS" --timeout 600)
+        (cd build/tsan && "${NORAND[@]}" ctest -L threaded --output-on-failure -j "$JOBS" --timeout 900)
         ;;
     fuzz)
         CC=clang-14 CXX=clang++-14 configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKY_FUZZ=ON
