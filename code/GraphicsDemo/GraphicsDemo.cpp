@@ -49,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -218,11 +219,11 @@ bool RunImagesPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std:
     return written;
 }
 
-// The pages "frame" and "text" under the process's UI manager: the presentation manager over a
-// display device, the interface manager and the page's scene; two frames drawn, the second captured
-// into `path`. With `show`, the loop then runs until Escape or the window is closed.
-bool RunLoopPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& page,
-                 const std::string& game, const std::string& path, bool show, bool d3d) {
+// Runs `page` with the presentation manager over a display device and the interface manager over an
+// 800 x 600 area of the screen, then clears and releases both; the page's scene must be gone when it
+// returns. False when either does not start, else what the page answers.
+bool RunInterfacePage(CLogFile& log, const refcount_ptr<CUIManager>& ui, bool d3d,
+                      const std::function<bool(CKyPresentationManager&)>& page) {
     if (!StartPresentation(log, ui, d3d)) {
         ReleasePresentationManager();
         return false;
@@ -230,25 +231,35 @@ bool RunLoopPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::s
     refcount_ptr<CKyPresentationManager> pm = GetPresentationManager();
     CKyPoint screen;
     pm->GetDisplay()->GetScreenSize(&screen);
-    std::unique_ptr<CDemoFrameScene> scene;
-    std::unique_ptr<CDemoTextScene> textScene;
-    if (CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
-                            AddGreyPalette(pm->GetTexturer()))) {
-        if (page == kFramePage) {
-            scene = CDemoFrameScene::Create(ui);
-        } else {
-            std::string error;
-            textScene = CDemoTextScene::Create(game + "/Interf", error);
-            if (!textScene) std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
-        }
-    }
     bool written = false;
-    if (textScene) written = CaptureAfterTooltip(ui, *pm, path, show);
-    if (scene) {
+    if (CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
+                            AddGreyPalette(pm->GetTexturer())))
+        written = page(*pm);
+    if (refcount_ptr<CInterfManager> manager = GetInterfManager()) manager->ClearInterfaces();
+    ReleaseInterfManager();
+    pm = {};
+    ReleasePresentationManager();
+    return written;
+}
+
+// The pages "frame" and "text" under the process's UI manager: the page's scene, two frames drawn,
+// the second captured into `path`. With `show`, the loop then runs until Escape or the window is
+// closed.
+bool RunLoopPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& page,
+                 const std::string& game, const std::string& path, bool show, bool d3d) {
+    return RunInterfacePage(log, ui, d3d, [&](CKyPresentationManager& pm) {
+        if (page != kFramePage) {
+            std::string error;
+            std::unique_ptr<CDemoTextScene> textScene = CDemoTextScene::Create(game + "/Interf", error);
+            if (!textScene) std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
+            return textScene && CaptureAfterTooltip(ui, pm, path, show);
+        }
+        std::unique_ptr<CDemoFrameScene> scene = CDemoFrameScene::Create(ui);
+        if (!scene) return false;
         // The first frame uploads the textures; the second is the one captured.
-        pm->PresentFrame();
-        pm->PresentFrame();
-        written = CaptureFrame(*pm, path);
+        pm.PresentFrame();
+        pm.PresentFrame();
+        bool written = CaptureFrame(pm, path);
         if (written) {
             // F12 saves a numbered screenshot between frames; headless, one F12 is pressed and the
             // loop ends once its screenshot is written (or refused).
@@ -273,14 +284,8 @@ bool RunLoopPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::s
                 written = shotTaken;
             }
         }
-    }
-    scene.reset();
-    textScene.reset();
-    if (refcount_ptr<CInterfManager> manager = GetInterfManager()) manager->ClearInterfaces();
-    ReleaseInterfManager();
-    pm = {};
-    ReleasePresentationManager();
-    return written;
+        return written;
+    });
 }
 
 // The page "dialogs": the interface start-up steps, the scene, two frames with the second captured;
@@ -288,16 +293,7 @@ bool RunLoopPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::s
 // `show` the loop runs on until Escape after the answer or the window is closed.
 bool RunDialogsPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
                     const std::string& path, bool show, bool d3d) {
-    if (!StartPresentation(log, ui, d3d)) {
-        ReleasePresentationManager();
-        return false;
-    }
-    refcount_ptr<CKyPresentationManager> pm = GetPresentationManager();
-    CKyPoint screen;
-    pm->GetDisplay()->GetScreenSize(&screen);
-    bool written = false;
-    if (CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
-                            AddGreyPalette(pm->GetTexturer()))) {
+    return RunInterfacePage(log, ui, d3d, [&](CKyPresentationManager& pm) {
         CNorInterfStartup startup;
         std::string error;
         std::unique_ptr<CDemoDialogsScene> scene;
@@ -311,40 +307,34 @@ bool RunDialogsPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std
                     if (!show) ui->Quit();
                 },
                 error);
-        if (!scene) std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
-        if (scene) {
-            std::printf("dialogs loaded: %zu\n", scene->GetDialogCount());
-            std::string names;
-            for (const std::string& name : scene->GetControlNames())
-                names += " " + name;
-            std::printf("DLG_DEMO controls:%s\n", names.c_str());
-            // The first frame uploads the textures; the second is the one captured.
-            pm->PresentFrame();
-            pm->PresentFrame();
-            written = CaptureFrame(*pm, path);
-            // Frames go on while the loop waits for the answer, so that the box is seen answered.
-            CUIHandler onTimer = ui->AddTimer(MakeFunctorFn<KyTimerFunctor>([&] {
-                                                  pm->PresentFrame();
-                                                  return true;
-                                              }),
-                                              20);
-            CUIHandler onKey = ui->AddKeyHandler(
-                MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
-                    // The Escape that answers the box arrives before its answer does.
-                    if (key == static_cast<unsigned int>(ky::VK_ESCAPE) && answered) ui->Quit();
-                }));
-            if (written &&
-                (show || (ky::InjectKey(ky::VK_RETURN, true) && ky::InjectKey(ky::VK_RETURN, false))))
-                ui->Run();
-            written = written && answered;
+        if (!scene) {
+            std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
+            return false;
         }
-        scene.reset();
-    }
-    if (refcount_ptr<CInterfManager> manager = GetInterfManager()) manager->ClearInterfaces();
-    ReleaseInterfManager();
-    pm = {};
-    ReleasePresentationManager();
-    return written;
+        std::printf("dialogs loaded: %zu\n", scene->GetDialogCount());
+        std::string names;
+        for (const std::string& name : scene->GetControlNames())
+            names += " " + name;
+        std::printf("DLG_DEMO controls:%s\n", names.c_str());
+        // The first frame uploads the textures; the second is the one captured.
+        pm.PresentFrame();
+        pm.PresentFrame();
+        const bool written = CaptureFrame(pm, path);
+        // Frames go on while the loop waits for the answer, so that the box is seen answered.
+        CUIHandler onTimer = ui->AddTimer(MakeFunctorFn<KyTimerFunctor>([&] {
+                                              pm.PresentFrame();
+                                              return true;
+                                          }),
+                                          20);
+        CUIHandler onKey =
+            ui->AddKeyHandler(MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
+                // The Escape that answers the box arrives before its answer does.
+                if (key == static_cast<unsigned int>(ky::VK_ESCAPE) && answered) ui->Quit();
+            }));
+        if (written && (show || (ky::InjectKey(ky::VK_RETURN, true) && ky::InjectKey(ky::VK_RETURN, false))))
+            ui->Run();
+        return written && answered;
+    });
 }
 
 // The page "ground": the map view over the sample scenario, two frames with the second captured and
@@ -352,46 +342,33 @@ bool RunDialogsPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std
 // the arrow keys and the screen edges, until Escape or the window is closed.
 bool RunGroundPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
                    const std::string& path, bool show, bool d3d) {
-    if (!StartPresentation(log, ui, d3d)) {
-        ReleasePresentationManager();
-        return false;
-    }
-    refcount_ptr<CKyPresentationManager> pm = GetPresentationManager();
-    CKyPoint screen;
-    pm->GetDisplay()->GetScreenSize(&screen);
-    bool written = false;
-    if (CreateInterfManager(ui, pm, CenteredInterfaceArea(CKyRect(0, 0, screen.x, screen.y), 800, 600),
-                            AddGreyPalette(pm->GetTexturer()))) {
+    return RunInterfacePage(log, ui, d3d, [&](CKyPresentationManager& pm) {
         std::string error;
         std::unique_ptr<CDemoGroundPage> page = CDemoGroundPage::Create(game, error);
-        if (!page) std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
-        if (page) {
-            // The first frame paints the textures; the second is the one captured.
-            pm->PresentFrame();
-            pm->PresentFrame();
-            for (const std::string& line : page->Describe())
-                std::printf("%s\n", line.c_str());
-            written = CaptureFrame(*pm, path);
-            if (written && show) {
-                CUIHandler onTimer = ui->AddTimer(MakeFunctorFn<KyTimerFunctor>([&] {
-                                                      pm->PresentFrame();
-                                                      return true;
-                                                  }),
-                                                  20);
-                CUIHandler onKey = ui->AddKeyHandler(
-                    MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
-                        if (key == static_cast<unsigned int>(ky::VK_ESCAPE)) ui->Quit();
-                    }));
-                ui->Run();
-            }
+        if (!page) {
+            std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
+            return false;
         }
-        page.reset();
-    }
-    if (refcount_ptr<CInterfManager> manager = GetInterfManager()) manager->ClearInterfaces();
-    ReleaseInterfManager();
-    pm = {};
-    ReleasePresentationManager();
-    return written;
+        // The first frame paints the textures; the second is the one captured.
+        pm.PresentFrame();
+        pm.PresentFrame();
+        for (const std::string& line : page->Describe())
+            std::printf("%s\n", line.c_str());
+        const bool written = CaptureFrame(pm, path);
+        if (written && show) {
+            CUIHandler onTimer = ui->AddTimer(MakeFunctorFn<KyTimerFunctor>([&] {
+                                                  pm.PresentFrame();
+                                                  return true;
+                                              }),
+                                              20);
+            CUIHandler onKey = ui->AddKeyHandler(
+                MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
+                    if (key == static_cast<unsigned int>(ky::VK_ESCAPE)) ui->Quit();
+                }));
+            ui->Run();
+        }
+        return written;
+    });
 }
 
 } // namespace

@@ -23,22 +23,11 @@ namespace {
 using ServerAiGame = ServerWorldSuite;
 
 // The computer player proper behind a test's watch on its steps.
-class ServerAiForwardingHandle : public IServerAiHandle {
+class ServerAiForwardingHandle : public CForwardingAiHandle {
 public:
-    explicit ServerAiForwardingHandle(std::unique_ptr<IServerAiHandle> inner) : m_inner(std::move(inner)) {}
-    const CNorvastID& GetPlayer() const override { return m_inner->GetPlayer(); }
-    bool IsOn() const override { return m_inner->IsOn(); }
-    void SetOn(bool on) override { m_inner->SetOn(on); }
-    bool WantsCommand(int32_t type) const override { return m_inner->WantsCommand(type); }
-    void OnCommand(const CCommandMsg& command) override { m_inner->OnCommand(command); }
-    void TakeOverTurn(int32_t turn) override { m_inner->TakeOverTurn(turn); }
-    bool Step() override { return m_inner->Step(); }
-    bool Stream(CKyStream& stream, int32_t version) override { return m_inner->Stream(stream, version); }
-    CServerAiHandle& Inner() const { return static_cast<CServerAiHandle&>(*m_inner); }
-    AiPlayer& Ai() const { return Inner().GetAiHandle().GetAiPlayer(); }
-
-private:
-    std::unique_ptr<IServerAiHandle> m_inner;
+    using CForwardingAiHandle::CForwardingAiHandle;
+    CServerAiHandle& Played() const { return static_cast<CServerAiHandle&>(Inner()); }
+    AiPlayer& Ai() const { return Played().GetAiHandle().GetAiPlayer(); }
 };
 
 // Each step moves the test clock on and is noted in the slice record: "S" a step with more work,
@@ -126,16 +115,16 @@ TEST_F(ServerAiGame, TenTurnsWithTwoComputerPlayersOnATestClock) {
             ASSERT_NE(clocked, nullptr);
             if (clocked->GetPlayer() == self) {
                 EXPECT_FALSE(clocked->IsOn());
-                EXPECT_EQ(clocked->Inner().GetEndTurnsAsked(), 0);
+                EXPECT_EQ(clocked->Played().GetEndTurnsAsked(), 0);
                 continue;
             }
             ++computers;
             SCOPED_TRACE(clocked->GetPlayer().ToString().c_str());
             // One "EndTurn" per turn, each accepted: turns 1 to 9 are over, the tenth has not come.
             EXPECT_EQ(begun[clocked->GetPlayer()], 9);
-            EXPECT_EQ(clocked->Inner().GetEndTurnsAsked(), 9);
-            EXPECT_EQ(clocked->Inner().GetEndTurnsAccepted(), 9);
-            EXPECT_EQ(clocked->Inner().GetBonusesGranted(), 9);
+            EXPECT_EQ(clocked->Played().GetEndTurnsAsked(), 9);
+            EXPECT_EQ(clocked->Played().GetEndTurnsAccepted(), 9);
+            EXPECT_EQ(clocked->Played().GetBonusesGranted(), 9);
         }
         EXPECT_EQ(computers, 2);
     });
@@ -283,7 +272,7 @@ TEST_F(ServerAiGame, ABattleAgainstTheHumanHoldsTheTurnUntilTheUnpause) {
             logic.AiTimeSlice();
         EXPECT_TRUE(heretic->Ai().IsTurnActive());
         EXPECT_EQ(heretic->Ai().GetCurrentIndex(), 0u);
-        EXPECT_EQ(heretic->Inner().GetEndTurnsAsked(), 0);
+        EXPECT_EQ(heretic->Played().GetEndTurnsAsked(), 0);
     });
     EXPECT_EQ(waiting, 1);
 
@@ -292,8 +281,8 @@ TEST_F(ServerAiGame, ABattleAgainstTheHumanHoldsTheTurnUntilTheUnpause) {
     ASSERT_TRUE(host.Send(unpause));
     ASSERT_TRUE(host.Pump([&] { return ServerTurnInfoSince(host, mark, humanPlayer); }));
     rig.WithLogic([&](CNorServerLogic&) {
-        EXPECT_EQ(heretic->Inner().GetEndTurnsAsked(), 1);
-        EXPECT_EQ(heretic->Inner().GetEndTurnsAccepted(), 1);
+        EXPECT_EQ(heretic->Played().GetEndTurnsAsked(), 1);
+        EXPECT_EQ(heretic->Played().GetEndTurnsAccepted(), 1);
     });
 }
 
