@@ -9,6 +9,7 @@
 #include "PalMapLib/PalMap.h"
 #include "PalMapTestHelpers.h"
 #include "PlatformWindow/KyWindow.h"
+#include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRenderer.h"
 #include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
 #include "TestSupport/KyTestSupport.h"
@@ -113,6 +114,7 @@ protected:
         return cell;
     }
 
+    kytest::ConverterScope converter{CColorConversion::RGB565};
     const CKyRect area{100, 100, 300, 200};
     const CKyRect deadZone{100, 100, 120, 120};
     kytest::TempDir dir;
@@ -149,6 +151,12 @@ TEST_F(PalMapInterfTest, TheFrameSitsInTheMiddleAndIsDrawnOverTheMap) {
     EXPECT_EQ(frame.position, CKyPoint(180, 133));
     EXPECT_TRUE(frame.clipped);
     EXPECT_EQ(frame.clip, area);
+    // White on its rim, transparent inside.
+    const std::vector<uint16_t> pixels = renderer->Upload(frame.id);
+    ASSERT_EQ(pixels.size(), 40u * 34u);
+    EXPECT_EQ(pixels[0], 0xFFFF);
+    EXPECT_EQ(pixels[33 * 40 + 39], 0xFFFF);
+    EXPECT_EQ(pixels[17 * 40 + 20], 0xF81F);
 }
 
 TEST_F(PalMapInterfTest, MouseCentresOrDragsTheIsoView) {

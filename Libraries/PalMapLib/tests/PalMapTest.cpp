@@ -17,6 +17,7 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/RuinRodVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ protected:
     }
 
     static kytest::TestWorld* s_world;
+    kytest::ConverterScope m_converter{CColorConversion::RGB565};
     kytest::TempDir m_dir;
     std::unique_ptr<CNorvastScenarioMap> m_map;
 };
@@ -182,7 +184,10 @@ TEST_F(PalMapTest, PaletteAndRgbPicturesGiveTheSamePixels) {
         return out;
     };
     const std::vector<uint16_t> palette = pixels(m_dir.Path().c_str());
-    ASSERT_FALSE(palette.empty());
+    // The sample's 5 x 5 stack mark: magenta around a cross of the human blue (70, 130, 230).
+    ASSERT_EQ(palette.size(), 25u);
+    EXPECT_EQ(palette[0], 0xF81F);
+    EXPECT_EQ(palette[2 * 5 + 2], (70 >> 3) << 11 | (130 >> 2) << 5 | (230 >> 3));
     EXPECT_EQ(pixels(rgbDir.Path().c_str()), palette);
 }
 
