@@ -95,7 +95,7 @@ struct SamplePalMapCanvas {
     void Box(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t c) {
         for (int32_t y = y1; y < y2; ++y)
             for (int32_t x = x1; x < x2; ++x)
-                Put(x, y, x == x1 || y == y1 || x == x2 - 1 || y == y2 - 1 ? kPmBlack : c);
+                Put(x, y, x == x1 || y == y1 || x == x2 - 1 || y == y2 - 1 ? uint8_t{kPmBlack} : c);
     }
 };
 
@@ -128,7 +128,7 @@ SamplePalMapCanvas SamplePalMapDraw(const SamplePalMapMark& mark) {
         for (int32_t y = 0; y < 5; ++y)
             for (int32_t x = 0; x < 3; ++x)
                 if (std::abs(x - 1) + std::abs(y - 2) <= 2)
-                    c.Put(x, y, y == 0 || y == 4 ? kPmBlack : mark.colour);
+                    c.Put(x, y, y == 0 || y == 4 ? uint8_t{kPmBlack} : mark.colour);
         return c;
     }
     case SamplePalMapShape::Mountain: {
@@ -139,7 +139,7 @@ SamplePalMapCanvas SamplePalMapDraw(const SamplePalMapMark& mark) {
         for (int32_t y = 0; y < h; ++y) {
             const int32_t half = (w / 2) * (y + 1) / h;
             for (int32_t x = w / 2 - half; x <= w / 2 + half; ++x)
-                c.Put(x, y, x == w / 2 - half || x == w / 2 + half ? kPmBlack : mark.colour);
+                c.Put(x, y, x == w / 2 - half || x == w / 2 + half ? uint8_t{kPmBlack} : mark.colour);
         }
         return c;
     }
