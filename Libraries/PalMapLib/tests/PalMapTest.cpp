@@ -1,6 +1,8 @@
 #include "PalMapLib/PalMap.h"
 
 #include "Display2/CFlatMap.h"
+#include "Display2/CKyPresentationManager.h"
+#include "KyFile/CLogFile.h"
 #include "PalMapTestHelpers.h"
 #include "SampleData/CSampleObjectMaker.h"
 #include "SampleData/CSampleScenarioBuilder.h"
@@ -18,6 +20,7 @@
 #include "ScenLib/RuinRodVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
+#include "TestSupport/KyDisplayTestSupport/KyRecordingRenderer.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +192,23 @@ TEST_F(PalMapTest, PaletteAndRgbPicturesGiveTheSamePixels) {
     EXPECT_EQ(palette[0], 0xF81F);
     EXPECT_EQ(palette[2 * 5 + 2], (70 >> 3) << 11 | (130 >> 2) << 5 | (230 >> 3));
     EXPECT_EQ(pixels(rgbDir.Path().c_str()), palette);
+}
+
+TEST_F(PalMapTest, AFailedCreationIsLogged) {
+    // The log is on when its file exists before it opens.
+    const std::string path = m_dir / "display.log";
+    kytest::WriteText(path, "");
+    {
+        CLogFile log(path.c_str());
+        ASSERT_TRUE(log.IsOn());
+        ASSERT_TRUE(CreatePresentationManager(std::make_unique<kytest::RecordingRenderer>(), &log));
+        EXPECT_FALSE(PalMapCreate(145, m_dir.Path().c_str()));
+        EXPECT_TRUE(PalMapCreate(48, m_dir.Path().c_str()));
+        PalMapReset();
+        ReleasePresentationManager();
+    }
+    EXPECT_EQ(kytest::ReadText(path), "Minimap for a map of 145 cells (images folder " + m_dir.Path() +
+                                          ") not made: the size is not 48 to 144\n");
 }
 
 TEST_F(PalMapTest, WithoutAMinimapUpdatesDoNothing) {
