@@ -209,6 +209,16 @@ void DrawFlatMapCell(const CFlatMap& map, CLockedSurface& surface, const CKyRect
     if (sx + 4 >= size.x) sx = sx + 4 - size.x;
     if (sy + 2 >= size.y) sy = sy + 2 - size.y;
     auto* base = static_cast<uint8_t*>(surface.GetPixels());
+    const uint16_t* pixels = picture->GetPixels();
+    // The common case, a picture of at least 6 x 3 and a diamond wholly inside the bounds, needs
+    // neither wrapping nor a check per pixel.
+    if (size.x >= 6 && size.y >= 3 && anchor.x >= bounds.x1 && anchor.y >= bounds.y1 &&
+        anchor.x + 3 <= bounds.x2 && anchor.y + 2 <= bounds.y2) {
+        for (const auto& [j, i] : kDiamond)
+            std::memcpy(base + int64_t{surface.GetPitch()} * (anchor.y + i) + int64_t{anchor.x + j} * 2,
+                        &pixels[static_cast<size_t>(sy + i) * size.x + (sx + j)], 2);
+        return;
+    }
     for (const auto& [j, i] : kDiamond) {
         const int32_t x = anchor.x + j;
         const int32_t y = anchor.y + i;
@@ -216,7 +226,7 @@ void DrawFlatMapCell(const CFlatMap& map, CLockedSurface& surface, const CKyRect
         // Pictures narrower than the block wrap around instead of reading past a row.
         const int32_t px = FlatMapWrap(sx + j, size.x);
         const int32_t py = FlatMapWrap(sy + i, size.y);
-        const uint16_t pixel = picture->GetPixels()[static_cast<size_t>(py) * size.x + px];
+        const uint16_t pixel = pixels[static_cast<size_t>(py) * size.x + px];
         std::memcpy(base + int64_t{surface.GetPitch()} * y + int64_t{x} * 2, &pixel, 2);
     }
 }

@@ -1,5 +1,7 @@
 #include "SampleData/SampleImgs/SampleImgs.h"
 
+#include "SampleData/SampleImgs/SamplePalMap.h"
+
 #include "Display2/CLockedSurface.h"
 #include "FFImgFactory/CFFPackWriter.h"
 #include "KyPack/CNamedRecordDb.h"
@@ -371,7 +373,8 @@ bool WriteSampleImgs(const std::string& imgsDir, const std::vector<std::string>&
     }
     if (!SampleWriteGround(path("Ground.ff"), variant, error) ||
         !SampleWriteBorders(path("GrBorder.ff"), variant, error) ||
-        !SampleWriteBuildingIcons(path("IconBld.ff"), error))
+        !SampleWriteBuildingIcons(path("IconBld.ff"), error) ||
+        !WriteSamplePalMap(path("PalMap.ff"), SamplePalMapRecords(), error))
         return false;
     if (variant == "FacesMissing") {
         std::filesystem::remove(path("Faces.ff"), ec);

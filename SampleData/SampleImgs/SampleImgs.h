@@ -4,7 +4,7 @@
 // arrow pointing right (so a mirror shows). The image packs hold a still, an image of several
 // pieces and, in IsoAnim.ff and IsoUnit.ff, a 3-frame animation; the record packs hold PNG records:
 // ground tiles, borders, faces and building icons. Broken variants change one pack each, so that
-// the image library fails on exactly that pack.
+// the image library fails on exactly that pack. The minimap's pack (SamplePalMap.h) lies beside them.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -24,6 +24,7 @@ const std::vector<std::string> kSampleImgsFiles = {
     "Thief.ff",   "Lords.ff",    "Ground.ff",   "GrBorder.ff", "Faces.ff",   "BatUnits.ff", "BatItems.ff",
     "Battle.ff",  "IsoCursr.ff", "IsoSpell.ff", "IsoTerrn.ff", "IsoCmon.ff", "IsoAnim.ff",  "IsoStill.ff",
     "IsoUnit.ff", "Events.ff",   "City.ff",     "IconSpel.ff", "IconBld.ff", "IconItem.ff", "Icons.ff",
+    "PalMap.ff",
 };
 
 std::set<std::string> SampleImageNames(const FFPackModel& model) {
