@@ -110,34 +110,48 @@ void CPathSearch::Expand(IPathFinder& view, uint32_t index) {
     const CKyPoint c = m_nodes[index].cell;
     const CKyPoint p = m_nodes[m_nodes[index].parent].cell;
     const auto base = static_cast<double>(m_nodes[index].g);
+    // The step that continues the one from the parent straight on; the goal's node, its own
+    // parent, has none, and the step back to the parent is the opposite one.
+    const int32_t aheadX = c.x - p.x, aheadY = c.y - p.y;
+    const CKyPoint start = m_start;
+    const bool besideStart = m_forbidDirectStep && c == m_goal;
     // Away from the window's edges the neighbours' slots lie at fixed offsets from the node's own
     // (and the window cannot grow while they are expanded: only a cell outside it makes it grow).
     CellSlot* centre = SlotOf(c);
+    const int64_t width = m_width;
     const int64_t cx = c.x - m_left, cy = c.y - m_top;
-    const bool inner = cx > 0 && cy > 0 && cx + 1 < m_width && cy + 1 < m_height;
-    for (const PathDirection& d : kPathDirections) {
+    const bool inner = cx > 0 && cy > 0 && cx + 1 < width && cy + 1 < m_height;
+    // Called with each direction in turn, so that a direction's offsets and surcharge are constants.
+    auto step = [&](const PathDirection& d) {
+        if (d.dx == -aheadX && d.dy == -aheadY) return; // never straight back
         const CKyPoint n(c.x + d.dx, c.y + d.dy);
-        if (n == p) continue; // never straight back
-        CellSlot* slot = inner ? centre + (d.dy * m_width + d.dx) : SlotOf(n);
+        CellSlot* slot = inner ? centre + (d.dy * width + d.dx) : SlotOf(n);
         const int32_t cost = CostOf(view, n, slot);
-        if (cost == 0 && n != m_start) continue;
-        if (m_forbidDirectStep && c == m_goal && n == m_start) continue;
-        const bool straight = 2 * c.x == p.x + n.x && 2 * c.y == p.y + n.y;
-        const float turn = straight ? 0.0f : kStepSurcharge;
+        if (cost == 0 && n != start) return;
+        if (besideStart && n == start) return;
+        const float turn = d.dx == aheadX && d.dy == aheadY ? 0.0f : kStepSurcharge;
         // Summed at higher precision, rounded once.
         const auto g =
             static_cast<float>(base + cost + static_cast<double>(turn) + static_cast<double>(d.surcharge));
         if (slot) {
             // Reached more cheaply than when it was closed: reopened, unless it is open already.
-            if (slot->state > 1u && slot->closedG <= g) continue;
+            if (slot->state > 1u && slot->closedG <= g) return;
             // An open node keeps its cost, even when this chain is cheaper.
-            if (slot->state & 1u) continue;
+            if (slot->state & 1u) return;
         }
         const uint32_t fresh = NewNode(n, g, index);
         (slot ? *slot : HoldSlot(n)).state |= 1u;
         ++m_openCount;
         Push(Estimate(n) + g, fresh);
-    }
+    };
+    step(kPathDirections[0]);
+    step(kPathDirections[1]);
+    step(kPathDirections[2]);
+    step(kPathDirections[3]);
+    step(kPathDirections[4]);
+    step(kPathDirections[5]);
+    step(kPathDirections[6]);
+    step(kPathDirections[7]);
 }
 
 void CPathSearch::Close(uint32_t index) {
