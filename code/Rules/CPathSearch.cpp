@@ -45,7 +45,7 @@ void CPathSearch::Clear() {
     m_openCount = 0;
     m_left = m_top = m_width = m_height = 0;
     // Fresh containers give their storage back as well.
-    m_nodes = KyVector<Node>(&m_alloc);
+    m_nodes = KyVector<CPathNode>(&m_alloc);
     m_queue = KyVector<QueueEntry>(&m_alloc);
     m_window = KyVector<CellSlot>(&m_alloc);
 }
@@ -90,7 +90,7 @@ bool CPathSearch::Search(KyList<CRoutePoint>& route, IPathFinder& view, bool kee
     Push(Estimate(m_goal), goalNode);
     while (m_openCount > 0 && !m_queue.empty()) {
         const uint32_t index = Pop();
-        const Node& node = m_nodes[index];
+        const CPathNode& node = m_nodes[index];
         // A node's cell lies in the window: it was held when the node was made.
         SlotOf(node.cell)->state &= ~1u;
         --m_openCount;
@@ -155,7 +155,7 @@ void CPathSearch::Expand(IPathFinder& view, uint32_t index) {
 }
 
 void CPathSearch::Close(uint32_t index) {
-    const Node& node = m_nodes[index];
+    const CPathNode& node = m_nodes[index];
     CellSlot& slot = HoldSlot(node.cell);
     if (slot.state <= 1u) {
         slot.state |= 2 * (index + 1);
@@ -163,7 +163,7 @@ void CPathSearch::Close(uint32_t index) {
         return;
     }
     // The closed node keeps the lower cost; the node stays alive as the parent of what it opened.
-    Node& kept = m_nodes[slot.state / 2 - 1];
+    CPathNode& kept = m_nodes[slot.state / 2 - 1];
     if (node.g < kept.g) {
         kept.g = node.g;
         kept.parent = node.parent;
@@ -224,7 +224,7 @@ uint32_t CPathSearch::NewNode(const CKyPoint& cell, float g, uint32_t parent) {
     // A cell's slot keeps the index in 31 bits.
     const size_t index = m_nodes.size();
     if (index >= 0x7FFFFFFFu) throw std::bad_alloc();
-    m_nodes.push_back(Node{cell, g, parent});
+    m_nodes.push_back(CPathNode{g, cell, parent});
     return static_cast<uint32_t>(index);
 }
 
@@ -291,7 +291,7 @@ bool CPathSearch::BuildRoute(KyList<CRoutePoint>& route, IPathFinder& view, uint
     size_t left = m_nodes.size();
     for (uint32_t index = startNode;; index = m_nodes[index].parent) {
         if (left-- == 0) return false;
-        const Node& node = m_nodes[index];
+        const CPathNode& node = m_nodes[index];
         route.push_back(CRoutePoint{node.cell, PathCellCost(view, node.cell)});
         if (node.parent == index) break;
     }

@@ -16,6 +16,14 @@
 
 class IPathFinder;
 
+// One node of a search, known by its index among the search's nodes. Its f (g plus the estimate of
+// the cell's distance to the start) is needed only while it waits in the queue, which carries it.
+struct CPathNode {
+    float g = 0.0f; // the cost of the chain from the goal up to and including this cell
+    CKyPoint cell;
+    uint32_t parent = 0; // one cell closer to the goal; the goal's node (index 0) is its own parent
+};
+
 class CPathSearch {
 public:
     // The diagonal surcharge and the turn penalty (bit pattern 0x3ED41206).
@@ -52,13 +60,6 @@ private:
         int32_t cost = -1;    // not asked yet
         uint32_t state = 0;   // bit 0: open; above it 1 + the index of the closed node, 0 for none
         float closedG = 0.0f; // the closed node's g, read without following it
-    };
-    // One node of a search, known by its index. Its f (g plus the estimate of the cell's distance to
-    // the start) is needed only in the queue, which carries it.
-    struct Node {
-        CKyPoint cell;
-        float g = 0.0f;      // the cost of the chain from the goal up to and including this cell
-        uint32_t parent = 0; // one cell closer to the goal; the goal's node (index 0) is its own parent
     };
     // A queue entry carries the node's f, so that the heap compares without following the node.
     struct QueueEntry {
@@ -106,6 +107,6 @@ private:
     KyVector<QueueEntry> m_queue;
     // Every node made by the search, in or out of the sets: a node that left them may still be the
     // parent of others.
-    KyVector<Node> m_nodes;
+    KyVector<CPathNode> m_nodes;
     float m_foundCost = 0.0f;
 };
