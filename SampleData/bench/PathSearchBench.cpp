@@ -3,7 +3,7 @@
 // sample ("S002SC0000", 72 x 72) and the large scenario ("S003SC0000", 144 x 144), each with the
 // sample programs' plain costs (plain 1, forest 2, water and mountains closed) and its cells that
 // hold a map element closed as well, so that the large scenario's objects make the obstacles. Both times and
-// their ratio, then how the route costs compare (cell costs and diagonal surcharges, without turn penalties).
+// their ratio against its bar, then how the route costs compare (cell costs and diagonal surcharges, without turn penalties).
 // The search never pays less than the textbook; it may pay more, since it adds turn penalties, never lowers
 // an open node's cost and estimates with the approximate square root. On an open field of one cost the two
 // agree for every pair on one row, column or diagonal.
@@ -34,6 +34,8 @@ using kytest::KyCell;
 using kytest::KyCostGrid;
 
 constexpr int kBenchPairs = 200;
+// The search may take at most this many times the textbook's time, on every map.
+constexpr double kPathSearchBar = 1.5;
 
 class GridView : public IPathFinder {
 public:
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const BenchWorld& world : worlds)
-        reporter.PrintRatios(("BM_TextbookAStar" + world.name).c_str(), {"BM_FindPath" + world.name});
+        reporter.PrintRatio("BM_FindPath" + world.name, "BM_TextbookAStar" + world.name, kPathSearchBar);
     benchmark::Shutdown();
     if (!sound) std::printf("the search paid less than the textbook, or they disagree where they must not\n");
     return sound ? 0 : 1;

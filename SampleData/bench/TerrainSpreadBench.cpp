@@ -2,7 +2,7 @@
 // obstacles) against a plain breadth-first search over arrays of the same cells (which cells may be
 // entered and which are of the target terrain already, read from the map beforehand), from the same
 // starts, in the same run. Before timing, both must collect the same cells from every start. The
-// last line gives the ratio.
+// last line gives the ratio and the bar it is held to.
 #include "Rules/TerrainSpread.h"
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kSpreadStarts = 8;
+// The spread may take at most this many times the plain search's time.
+constexpr double kTerrainSpreadBar = 10.0;
 
 CSampleGameFolder& SpreadBenchGame() {
     static CSampleGameFolder game;
@@ -164,7 +166,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_PlainArraySpread", BM_PlainArraySpread)->Unit(benchmark::kMillisecond);
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("BM_PlainArraySpread", {"BM_RunTerrainSpread"});
+    reporter.PrintRatio("BM_RunTerrainSpread", "BM_PlainArraySpread", kTerrainSpreadBar);
     benchmark::Shutdown();
     return agree ? 0 : 1;
 }

@@ -6,12 +6,16 @@
 #include "KyBase/KyList.h"
 #include "KyBase/KyVector.h"
 #include "Rules/CPathSearch.h"
+#include "Rules/CStackMovePath.h"
 #include "Rules/TerrainSpread.h"
 #include "SampleData/CSampleMoveCosts.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "ScenLib/CNorvastMap.h"
+#include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/IPathFinder.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 #include "TestSupport/KyTextbookPath.h"
 
@@ -21,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +73,19 @@ public:
 private:
     const KyCostGrid& m_grid;
 };
+
+// The costs of a scenario's map as the search benchmark sets them: the sample costs, with every cell
+// that holds a map element closed.
+KyCostGrid ElementCostGrid(const CNorvastScenarioMap& map) {
+    CSampleMoveCosts costs(map);
+    const CNorvastPlan* plan = GetNorvastPlan(&map);
+    KyCostGrid grid(costs.GetSide(), costs.GetSide(), 0);
+    for (int32_t y = 0; y < grid.height; ++y)
+        for (int32_t x = 0; x < grid.width; ++x)
+            grid.Set(x, y,
+                     plan && plan->HasElementAt(CKyPoint(x, y)) ? 0 : costs.GetMoveCost(CKyPoint(x, y)));
+    return grid;
+}
 
 class LargeMapSearchTest : public kytest::WorldSuite {
 public:
@@ -135,14 +153,9 @@ TEST_F(LargeMapSearchTest, TerrainSpreadsTakeTheirCellsInTheSameOrder) {
 // elements closed, and random costs that make the search reopen cells), with every combination of
 // the options, impassable goals among them.
 TEST_F(LargeMapSearchTest, PathSearchesFindTheSameRoutes) {
-    CSampleMoveCosts costs(*s_large);
-    const CNorvastPlan* plan = GetNorvastPlan(s_large);
-    ASSERT_NE(plan, nullptr);
-    ASSERT_EQ(costs.GetSide(), 144);
-    KyCostGrid elements(costs.GetSide(), costs.GetSide(), 0);
-    for (int32_t y = 0; y < elements.height; ++y)
-        for (int32_t x = 0; x < elements.width; ++x)
-            elements.Set(x, y, plan->HasElementAt(CKyPoint(x, y)) ? 0 : costs.GetMoveCost(CKyPoint(x, y)));
+    ASSERT_NE(GetNorvastPlan(s_large), nullptr);
+    const KyCostGrid elements = ElementCostGrid(*s_large);
+    ASSERT_EQ(elements.width, 144);
     const KyCostGrid random = kytest::MakeRandomCostGrid(144, 144, 77, 9, 25);
 
     SearchDigest digest;
@@ -194,4 +207,89 @@ TEST_F(LargeMapSearchTest, FarSearchesFindTheSameRoutes) {
     EXPECT_EQ(found, 4);
     EXPECT_EQ(points, 2896u);
     EXPECT_EQ(digest.Get(), 256582401410246250ull);
+}
+
+// The pairs the search benchmark times, drawn the same way, on each of the three sample maps: the
+// routes it compares with the textbook's stay as they are.
+TEST_F(LargeMapSearchTest, BenchmarkPairsFindTheSameRoutesOnEverySampleMap) {
+    struct MapCase {
+        const char* name;
+        CSampleScenarioContent content;
+        int found;
+        size_t points;
+        uint64_t digest;
+    };
+    const MapCase cases[] = {
+        {"sample", CSampleScenarioBuilder::SampleContent(), 200, 5010u, 9923530037865293107ull},
+        {"second", CSampleScenarioBuilder::SecondContent(), 200, 7285u, 7277113512787011245ull},
+        {"large", CSampleScenarioBuilder::LargeContent(), 200, 14976u, 10169329985598302873ull},
+    };
+    for (const MapCase& mapCase : cases) {
+        SCOPED_TRACE(mapCase.name);
+        std::string error;
+        const std::unique_ptr<CNorvastScenarioMap> map = CSampleScenarioBuilder(mapCase.content).Build(error);
+        ASSERT_NE(map, nullptr) << error;
+        const KyCostGrid grid = ElementCostGrid(*map);
+        DigestGridView view(grid);
+        kytest::KyTestRandom random(2024);
+        SearchDigest digest;
+        int pairs = 0, found = 0;
+        size_t points = 0;
+        while (pairs < 200) {
+            const CKyPoint start(random.Below(grid.width), random.Below(grid.height));
+            const CKyPoint goal(random.Below(grid.width), random.Below(grid.height));
+            if (start == goal || !grid.At(start.x, start.y) || !grid.At(goal.x, goal.y)) continue;
+            ++pairs;
+            CPathSearch search;
+            KyList<CRoutePoint> route;
+            const bool ok = search.FindPath(route, view, start, goal, true, true, false);
+            AddSearch(digest, search, ok, route, true);
+            found += ok;
+            points += route.size();
+        }
+        EXPECT_EQ(found, mapCase.found);
+        EXPECT_EQ(points, mapCase.points);
+        EXPECT_EQ(digest.Get(), mapCase.digest);
+    }
+}
+
+// Stacks spread over the large map (every 48th on the map) routed through their own cost views to
+// cells across it, the search modes and options in turn: the route, its costs and where the stack
+// stops this turn.
+TEST_F(LargeMapSearchTest, StackRoutesAcrossTheMapStayTheSame) {
+    std::vector<CNorvastID> movers;
+    int outside = 0;
+    for (iterator_omap it(s_large, kIdTypeStack); !it.IsEnd(); it.Next()) {
+        const CNorStack* stack = GetStack(s_large, *it.GetId());
+        if (stack && !stack->IsInside() && outside++ % 48 == 0) movers.push_back(stack->GetId());
+    }
+    ASSERT_FALSE(movers.empty());
+    const CKyPoint targets[] = {{140, 140}, {4, 138}, {138, 60}, {72, 100}, {100, 20}, {9, 3}};
+    const int modes[] = {CStackMovePath::kModePlain, CStackMovePath::kModeKeepAway,
+                         CStackMovePath::kModeNoAttack};
+    SearchDigest digest;
+    int asked = 0, routes = 0;
+    size_t points = 0;
+    for (const CNorvastID& mover : movers)
+        for (const CKyPoint& target : targets) {
+            const int mode = modes[asked % 3];
+            const bool flag = asked++ % 4 >= 2;
+            const CStackMovePath path(s_large, mover, target, flag, false, mode, false, flag, false, false);
+            digest.Add(static_cast<uint32_t>(path.HasRoute()));
+            digest.Add(path.GetStopPoint().x);
+            digest.Add(path.GetStopPoint().y);
+            digest.Add(path.GetLastNodeValue());
+            digest.Add(static_cast<uint32_t>(path.GetRoute().size()));
+            for (const CRoutePoint& point : path) {
+                digest.Add(point.cell.x);
+                digest.Add(point.cell.y);
+                digest.Add(point.cost);
+            }
+            routes += path.HasRoute();
+            points += path.GetRoute().size();
+        }
+    EXPECT_EQ(movers.size(), 18u);
+    EXPECT_EQ(routes, 96);
+    EXPECT_EQ(points, 7204u);
+    EXPECT_EQ(digest.Get(), 1673039735475333976ull);
 }

@@ -35,20 +35,17 @@ constexpr int64_t kWindowSide = int64_t{1} << 12;
 
 } // namespace
 
-CPathSearch::CPathSearch() : m_window(&m_alloc), m_queue(&m_alloc), m_nodeBlocks(&m_alloc) {}
+CPathSearch::CPathSearch() : m_window(&m_alloc), m_queue(&m_alloc), m_nodes(&m_alloc) {}
 
 CPathSearch::~CPathSearch() {
     Clear();
 }
 
 void CPathSearch::Clear() {
-    for (CPathNode* block : m_nodeBlocks)
-        if (block) m_alloc.Deallocate(block, kNodeBlock * sizeof(CPathNode));
-    m_nodeCount = 0;
     m_openCount = 0;
     m_left = m_top = m_width = m_height = 0;
     // Fresh containers give their storage back as well.
-    m_nodeBlocks = KyVector<CPathNode*>(&m_alloc);
+    m_nodes = KyVector<CPathNode>(&m_alloc);
     m_queue = KyVector<QueueEntry>(&m_alloc);
     m_window = KyVector<CellSlot>(&m_alloc);
 }
@@ -85,76 +82,92 @@ bool CPathSearch::FindPath(KyList<CRoutePoint>& route, IPathFinder& view, const 
 bool CPathSearch::Search(KyList<CRoutePoint>& route, IPathFinder& view, bool keepStart,
                          bool goalMustBePassable) {
     m_queue.reserve(kQueueReserve);
+    m_nodes.reserve(kNodeReserve);
     OpenWindow();
-    CPathNode* goalNode = NewNode(m_goal, 0.0f, nullptr);
-    goalNode->parent = goalNode;
+    const uint32_t goalNode = NewNode(m_goal, 0.0f, 0);
     HoldSlot(m_goal).state |= 1u;
     m_openCount = 1;
-    Push(goalNode, 0);
+    Push(Estimate(m_goal), goalNode);
     while (m_openCount > 0 && !m_queue.empty()) {
         const uint32_t index = Pop();
-        CPathNode* node = NodeAt(index);
+        const CPathNode& node = m_nodes[index];
         // A node's cell lies in the window: it was held when the node was made.
-        SlotOf(node->cell)->state &= ~1u;
+        SlotOf(node.cell)->state &= ~1u;
         --m_openCount;
-        if (node->cell == m_start) {
-            if (!BuildRoute(route, view, node, keepStart, goalMustBePassable)) return false;
-            m_foundCost = node->g;
+        if (node.cell == m_start) {
+            if (!BuildRoute(route, view, index, keepStart, goalMustBePassable)) return false;
+            m_foundCost = node.g;
             return true;
         }
-        Expand(view, node);
-        Close(node, index);
+        Expand(view, index);
+        Close(index);
     }
     return false;
 }
 
-void CPathSearch::Expand(IPathFinder& view, CPathNode* node) {
-    const CKyPoint c = node->cell;
-    const CKyPoint p = node->parent->cell;
+void CPathSearch::Expand(IPathFinder& view, uint32_t index) {
+    // Copied: the nodes made below may move the node array.
+    const CKyPoint c = m_nodes[index].cell;
+    const CKyPoint p = m_nodes[m_nodes[index].parent].cell;
+    const auto base = static_cast<double>(m_nodes[index].g);
+    // The step that continues the one from the parent straight on; the goal's node, its own
+    // parent, has none, and the step back to the parent is the opposite one.
+    const int32_t aheadX = c.x - p.x, aheadY = c.y - p.y;
+    const CKyPoint start = m_start;
+    const bool besideStart = m_forbidDirectStep && c == m_goal;
     // Away from the window's edges the neighbours' slots lie at fixed offsets from the node's own
     // (and the window cannot grow while they are expanded: only a cell outside it makes it grow).
     CellSlot* centre = SlotOf(c);
+    const int64_t width = m_width;
     const int64_t cx = c.x - m_left, cy = c.y - m_top;
-    const bool inner = cx > 0 && cy > 0 && cx + 1 < m_width && cy + 1 < m_height;
-    for (const PathDirection& d : kPathDirections) {
+    const bool inner = cx > 0 && cy > 0 && cx + 1 < width && cy + 1 < m_height;
+    // Called with each direction in turn, so that a direction's offsets and surcharge are constants.
+    auto step = [&](const PathDirection& d) {
+        if (d.dx == -aheadX && d.dy == -aheadY) return; // never straight back
         const CKyPoint n(c.x + d.dx, c.y + d.dy);
-        if (n == p) continue; // never straight back
-        CellSlot* slot = inner ? centre + (d.dy * m_width + d.dx) : SlotOf(n);
+        CellSlot* slot = inner ? centre + (d.dy * width + d.dx) : SlotOf(n);
         const int32_t cost = CostOf(view, n, slot);
-        if (cost == 0 && n != m_start) continue;
-        if (m_forbidDirectStep && c == m_goal && n == m_start) continue;
-        const bool straight = 2 * c.x == p.x + n.x && 2 * c.y == p.y + n.y;
-        const float turn = straight ? 0.0f : kStepSurcharge;
+        if (cost == 0 && n != start) return;
+        if (besideStart && n == start) return;
+        const float turn = d.dx == aheadX && d.dy == aheadY ? 0.0f : kStepSurcharge;
         // Summed at higher precision, rounded once.
-        const auto g = static_cast<float>(static_cast<double>(node->g) + cost + static_cast<double>(turn) +
-                                          static_cast<double>(d.surcharge));
+        const auto g =
+            static_cast<float>(base + cost + static_cast<double>(turn) + static_cast<double>(d.surcharge));
         if (slot) {
             // Reached more cheaply than when it was closed: reopened, unless it is open already.
-            if (slot->state > 1u && slot->closedG <= g) continue;
+            if (slot->state > 1u && slot->closedG <= g) return;
             // An open node keeps its cost, even when this chain is cheaper.
-            if (slot->state & 1u) continue;
+            if (slot->state & 1u) return;
         }
-        const CPathNode* fresh = NewNode(n, g, node);
+        const uint32_t fresh = NewNode(n, g, index);
         (slot ? *slot : HoldSlot(n)).state |= 1u;
         ++m_openCount;
-        Push(fresh, m_nodeCount - 1);
-    }
+        Push(Estimate(n) + g, fresh);
+    };
+    step(kPathDirections[0]);
+    step(kPathDirections[1]);
+    step(kPathDirections[2]);
+    step(kPathDirections[3]);
+    step(kPathDirections[4]);
+    step(kPathDirections[5]);
+    step(kPathDirections[6]);
+    step(kPathDirections[7]);
 }
 
-void CPathSearch::Close(CPathNode* node, size_t index) {
-    CellSlot& slot = HoldSlot(node->cell);
+void CPathSearch::Close(uint32_t index) {
+    const CPathNode& node = m_nodes[index];
+    CellSlot& slot = HoldSlot(node.cell);
     if (slot.state <= 1u) {
-        slot.state |= static_cast<uint32_t>(2 * (index + 1));
-        slot.closedG = node->g;
+        slot.state |= 2 * (index + 1);
+        slot.closedG = node.g;
         return;
     }
     // The closed node keeps the lower cost; the node stays alive as the parent of what it opened.
-    CPathNode* kept = NodeAt(slot.state / 2 - 1);
-    if (node->g < kept->g) {
-        kept->f = node->f;
-        kept->g = node->g;
-        kept->parent = node->parent;
-        slot.closedG = node->g;
+    CPathNode& kept = m_nodes[slot.state / 2 - 1];
+    if (node.g < kept.g) {
+        kept.g = node.g;
+        kept.parent = node.parent;
+        slot.closedG = node.g;
     }
 }
 
@@ -207,22 +220,12 @@ void CPathSearch::GrowWindow(const CKyPoint& cell) {
     m_height = height;
 }
 
-CPathNode* CPathSearch::NewNode(const CKyPoint& cell, float g, CPathNode* parent) {
+uint32_t CPathSearch::NewNode(const CKyPoint& cell, float g, uint32_t parent) {
     // A cell's slot keeps the index in 31 bits.
-    if (m_nodeCount >= 0x7FFFFFFFu) throw std::bad_alloc();
-    if (m_nodeCount == m_nodeBlocks.size() * kNodeBlock) {
-        // The slot first: a block is never made without an owner.
-        m_nodeBlocks.push_back(nullptr);
-        m_nodeBlocks.back() = static_cast<CPathNode*>(m_alloc.Allocate(kNodeBlock * sizeof(CPathNode)));
-        if (!m_nodeBlocks.back()) throw std::bad_alloc();
-    }
-    CPathNode* node = new (m_nodeBlocks[m_nodeCount / kNodeBlock] + m_nodeCount % kNodeBlock) CPathNode;
-    ++m_nodeCount;
-    node->cell = cell;
-    node->g = g;
-    node->f = Estimate(cell) + g;
-    node->parent = parent;
-    return node;
+    const size_t index = m_nodes.size();
+    if (index >= 0x7FFFFFFFu) throw std::bad_alloc();
+    m_nodes.push_back(CPathNode{g, cell, parent});
+    return static_cast<uint32_t>(index);
 }
 
 float CPathSearch::Estimate(const CKyPoint& cell) const {
@@ -231,10 +234,10 @@ float CPathSearch::Estimate(const CKyPoint& cell) const {
     return FastSqrt(static_cast<float>(dx * dx + dy * dy));
 }
 
-void CPathSearch::Push(const CPathNode* node, size_t index) {
+void CPathSearch::Push(float f, uint32_t index) {
     if (m_queue.size() == m_queue.capacity())
         m_queue.reserve(m_queue.empty() ? kQueueReserve : m_queue.capacity() * 2);
-    m_queue.push_back(QueueEntry{node->f, static_cast<uint32_t>(index)});
+    m_queue.push_back(QueueEntry{f, index});
     QueueEntry* queue = m_queue.data();
     const QueueEntry entry = queue[m_queue.size() - 1];
     // Up while strictly smaller than the parent: equal values stay below.
@@ -282,14 +285,15 @@ uint32_t CPathSearch::Pop() {
     return top;
 }
 
-bool CPathSearch::BuildRoute(KyList<CRoutePoint>& route, IPathFinder& view, const CPathNode* startNode,
+bool CPathSearch::BuildRoute(KyList<CRoutePoint>& route, IPathFinder& view, uint32_t startNode,
                              bool keepStart, bool goalMustBePassable) const {
     // Every parent was made before its child, so a chain holds at most every node once.
-    size_t left = m_nodeCount;
-    for (const CPathNode* node = startNode;; node = node->parent) {
+    size_t left = m_nodes.size();
+    for (uint32_t index = startNode;; index = m_nodes[index].parent) {
         if (left-- == 0) return false;
-        route.push_back(CRoutePoint{node->cell, PathCellCost(view, node->cell)});
-        if (node->parent == node) break;
+        const CPathNode& node = m_nodes[index];
+        route.push_back(CRoutePoint{node.cell, PathCellCost(view, node.cell)});
+        if (node.parent == index) break;
     }
     if (!keepStart) route.pop_front();
     int64_t sum = 0;

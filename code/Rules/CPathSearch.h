@@ -16,12 +16,12 @@
 
 class IPathFinder;
 
-// One node of a search.
+// One node of a search, known by its index among the search's nodes. Its f (g plus the estimate of
+// the cell's distance to the start) is needed only while it waits in the queue, which carries it.
 struct CPathNode {
-    float f = 0.0f; // g plus the estimate of the cell's distance to the start
     float g = 0.0f; // the cost of the chain from the goal up to and including this cell
     CKyPoint cell;
-    CPathNode* parent = nullptr; // one cell closer to the goal; the goal's node is its own parent
+    uint32_t parent = 0; // one cell closer to the goal; the goal's node (index 0) is its own parent
 };
 
 class CPathSearch {
@@ -61,26 +61,24 @@ private:
         uint32_t state = 0;   // bit 0: open; above it 1 + the index of the closed node, 0 for none
         float closedG = 0.0f; // the closed node's g, read without following it
     };
-    // A queue entry carries the node's f, so that the heap compares without following pointers.
+    // A queue entry carries the node's f, so that the heap compares without following the node.
     struct QueueEntry {
         float f = 0.0f;
         uint32_t node = 0; // its index
     };
-    // Nodes are made in blocks of this many, from the pool.
-    static constexpr size_t kNodeBlock = 128;
-
-    CPathNode* NodeAt(size_t index) const { return m_nodeBlocks[index / kNodeBlock] + index % kNodeBlock; }
+    // Room for this many nodes is made at once at the start of a search.
+    static constexpr size_t kNodeReserve = 1024;
 
     bool Search(KyList<CRoutePoint>& route, IPathFinder& view, bool keepStart, bool goalMustBePassable);
-    void Expand(IPathFinder& view, CPathNode* node);
-    void Close(CPathNode* node, size_t index);
-    // A node owned by the search until it is cleared; its index is m_nodeCount - 1.
-    CPathNode* NewNode(const CKyPoint& cell, float g, CPathNode* parent);
+    void Expand(IPathFinder& view, uint32_t index);
+    void Close(uint32_t index);
+    // A node owned by the search until it is cleared; answers its index.
+    uint32_t NewNode(const CKyPoint& cell, float g, uint32_t parent);
     float Estimate(const CKyPoint& cell) const;
-    void Push(const CPathNode* node, size_t index);
+    void Push(float f, uint32_t index);
     // The index of the node taken off the queue.
     uint32_t Pop();
-    bool BuildRoute(KyList<CRoutePoint>& route, IPathFinder& view, const CPathNode* startNode, bool keepStart,
+    bool BuildRoute(KyList<CRoutePoint>& route, IPathFinder& view, uint32_t startNode, bool keepStart,
                     bool goalMustBePassable) const;
     // The window starts round the goal, and the start when it lies near, and grows when a node is
     // made outside it: nodes are made only beside others, so it grows with the part of the map the
@@ -108,8 +106,7 @@ private:
     // A binary heap on f, smallest at the root.
     KyVector<QueueEntry> m_queue;
     // Every node made by the search, in or out of the sets: a node that left them may still be the
-    // parent of others. The last block is filled up to m_nodeCount.
-    KyVector<CPathNode*> m_nodeBlocks;
-    size_t m_nodeCount = 0;
+    // parent of others.
+    KyVector<CPathNode> m_nodes;
     float m_foundCost = 0.0f;
 };
