@@ -12,7 +12,11 @@
 #include <memory>
 #include <vector>
 
+class CAiAttitudes;
 class CCurrency;
+class CNorPlayer;
+class CNorStack;
+class CNorSubRace;
 class IAiServerActions;
 class IAiTacticInternal;
 class INorvastObjectMap;
@@ -147,12 +151,33 @@ class IAiStack {
 public:
     virtual ~IAiStack() = default;
     virtual const CNorvastID& GetStackId() const = 0;
+    // The stack; null once it is gone.
+    virtual const CNorStack* GetStack() const = 0;
+    // The stack's cell, or its fortification's entrance cell.
+    virtual CKyPoint GetPosition() const = 0;
+    virtual bool IsInside() const = 0;
+    virtual bool IsWaterOnly() const = 0;
+    virtual bool IsOwnerCaptured() const = 0;
+    // Inside a fortification with a dead unit or one below the attitudes' stay-to-heal share.
+    virtual bool MustStayToHeal() const = 0;
+    virtual bool IsInRiotingTown() const = 0;
     virtual bool IsRetried() const = 0;
     virtual void SetRetried(bool retried) = 0;
+    virtual bool IsAdjacent(const CKyPoint& cell) const = 0;
+    virtual double DistanceReal(const CKyPoint& cell) const = 0;
+    // max(|dx|, |dy|) from the stack's position.
+    virtual int32_t Distance(const CKyPoint& cell) const = 0;
+    virtual const CNorPlayer* GetOwner() const = 0;
+    virtual const CNorSubRace* GetSubRace() const = 0;
+    // The owner's attitudes record; null when there is none.
+    virtual const CAiAttitudes* GetAttitudes() const = 0;
     // The stack's preparation steps, before its goals are collected.
     virtual void Plan(INorvastObjectMap* map, IAiServerActions& actions, CCurrency& budget) = 0;
     // Fills the goal list through AddGoal.
     virtual void CollectGoals(const INorvastObjectMap* map, AiTacticGoals& goals) = 0;
+    // Whether CollectGoals would give at least one goal. A stack that proposes nothing is neither
+    // prepared nor searched for targets: it leaves the queue at once.
+    virtual bool ProposesGoals(const INorvastObjectMap* /*map*/) { return true; }
     // Appends what the stack's filter allows; the rest is dropped.
     virtual void AddEvaluation(AiTacticEvals& evals, std::unique_ptr<IAiTacticActionEval> eval) = 0;
     virtual void AddGoal(AiTacticGoals& goals, std::unique_ptr<IAiTacticActionComposed> goal) = 0;

@@ -4,6 +4,7 @@
 #include "ai/AiMessenger.h"
 #include "ai/AiStackList.h"
 #include "ai/Tactic/AiTacticQueue.h"
+#include "ai/Tactic/CAiStackGeneric.h"
 #include "GlobalData/CAiAttitudes.h"
 #include "Protocol/CmdStackMsgs.h"
 #include "GlobalData/CGlobalData.h"
@@ -25,30 +26,8 @@ namespace {
 // Refined per stack and step: the best few only, since refining may search a route.
 constexpr size_t kTacticRefined = 4;
 
-// A role that proposes nothing: the stack is prepared, then leaves the queue.
-class CAiStackPlain : public IAiStack {
-public:
-    explicit CAiStackPlain(const CNorvastID& stack) : m_stack(stack) {}
-    const CNorvastID& GetStackId() const override { return m_stack; }
-    bool IsRetried() const override { return m_retried; }
-    void SetRetried(bool retried) override { m_retried = retried; }
-    void Plan(INorvastObjectMap*, IAiServerActions&, CCurrency&) override {}
-    void CollectGoals(const INorvastObjectMap*, AiTacticGoals&) override {}
-    void AddEvaluation(AiTacticEvals& evals, std::unique_ptr<IAiTacticActionEval> eval) override {
-        evals.push_back(std::move(eval));
-    }
-    void AddGoal(AiTacticGoals& goals, std::unique_ptr<IAiTacticActionComposed> goal) override {
-        goals.push_back(std::move(goal));
-    }
-
-private:
-    CNorvastID m_stack;
-    bool m_retried = false;
-};
-
-std::unique_ptr<IAiStack> TacticPlainRole(const INorvastObjectMap* map, const CNorvastID& stack) {
-    if (!map || !GetStack(map, stack)) return nullptr;
-    return std::make_unique<CAiStackPlain>(stack);
+std::unique_ptr<IAiStack> TacticMakeRole(const INorvastObjectMap* map, const CNorvastID& stack) {
+    return MakeRole(map, stack);
 }
 
 int32_t TacticObjectiveTurn(const LDifficultyLevel& level) {
@@ -79,7 +58,7 @@ int32_t AiCountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player
 }
 
 CAiTactic::CAiTactic(const AiLayerContext& context)
-    : CAiLayerBase(context), m_makeRole(TacticPlainRole), m_candidates(m_history, m_turn) {
+    : CAiLayerBase(context), m_makeRole(TacticMakeRole), m_candidates(m_history, m_turn) {
     m_budget.Clear();
 }
 
@@ -137,6 +116,7 @@ void CAiTactic::BeginTurn(int32_t turn) {
     }
 
     m_claimed.Clear();
+    ClearCandidates();
     m_queue.clear();
     if (map) {
         for (iterator_omap it(map, CNorStack::kType); !it.IsEnd(); it.Next()) {
@@ -152,7 +132,8 @@ void CAiTactic::BeginTurn(int32_t turn) {
 
     for (const CNorvastID& id : m_queue) {
         std::unique_ptr<IAiStack> role = m_makeRole(map, id);
-        if (role && map && m_context.actions) role->Plan(map, *m_context.actions, m_budget);
+        if (role && map && m_context.actions && role->ProposesGoals(map))
+            role->Plan(map, *m_context.actions, m_budget);
     }
 
     m_leading = AiLeadingPlayer(map);
@@ -225,7 +206,7 @@ bool CAiTactic::Think() {
     if (m_state != kChooseStack && m_state != kDone && !m_role) {
         m_goals.clear();
         m_evals.clear();
-        m_candidates.Clear();
+        ClearCandidates();
         m_state = kChooseStack;
     }
     switch (m_state) {
@@ -252,6 +233,7 @@ bool CAiTactic::Think() {
 
 void CAiTactic::ChooseStack() {
     INorvastObjectMap* map = m_context.map;
+    ClearCandidates();
     while (!m_queue.empty() && !AiStackCanAct(map, m_queue.front())) {
         if (m_role && m_role->GetStackId() == m_queue.front()) DropRole();
         m_queue.erase(m_queue.begin());
@@ -270,6 +252,11 @@ void CAiTactic::ChooseStack() {
             m_queue.erase(m_queue.begin());
             return;
         }
+    }
+    // Without a goal there is nothing to search targets for or to prepare.
+    if (!m_role->ProposesGoals(map)) {
+        DropFront();
+        return;
     }
     const auto& free = m_context.freeStacks ? m_context.freeStacks->GetStacks() : std::vector<CNorvastID>();
     m_strongest = !free.empty() && free.front() == front && !m_retryWide;
@@ -381,7 +368,7 @@ void CAiTactic::Act() {
     m_actedChanges = changes;
     const ActedKey key{stackId, action.Kind(), target, cell};
     if (std::find(m_acted.begin(), m_acted.end(), key) != m_acted.end()) {
-        m_candidates.Clear();
+        ClearCandidates();
         DropFront();
         m_state = kChooseStack;
         return;
@@ -396,17 +383,35 @@ void CAiTactic::Act() {
     const int32_t status = action.GetStatus(map);
     if (status == kAiStatusRunning) m_claimed.Claim(stackId, target);
     m_history.Record(stackId, target, cell, m_turn, status);
-    m_candidates.Clear();
+    // The server's answers to the act (moves, battles) arrive as messages after this step: the action
+    // stays the running one until the next step, and its status is recorded again after each.
+    m_candidates.KeepFirst(1);
+    m_executed = true;
     m_state = kChooseStack;
+}
+
+void CAiTactic::RecordRunningStatus() {
+    auto& entries = m_candidates.Entries();
+    if (!m_executed || entries.empty()) return;
+    IAiTacticAction& action = *entries.front().action;
+    m_history.Record(action.GetStackId(), action.GetTargetId(), action.GetTargetPosition(), m_turn,
+                     action.GetStatus(m_context.map));
+}
+
+void CAiTactic::ClearCandidates() {
+    m_candidates.Clear();
+    m_executed = false;
 }
 
 void CAiReactionTactic::TurnInfo(int32_t turn, bool flagA, bool flagB) {
     m_tactic.GetRunningReaction().TurnInfo(turn, flagA, flagB);
+    m_tactic.RecordRunningStatus();
 }
 
 #define KY_TACTIC_FORWARD(Name, Msg)                                                                         \
     void CAiReactionTactic::Name(const Msg& msg) {                                                           \
         m_tactic.GetRunningReaction().Name(msg);                                                             \
+        m_tactic.RecordRunningStatus();                                                                      \
     }
 
 KY_TACTIC_FORWARD(BattleStart, CCmdBattleStartMsg)
@@ -434,19 +439,23 @@ KY_TACTIC_FORWARD(DropRod, CCmdDropRodMsg)
 void CAiReactionTactic::StackDestroyed(const CCmdStackDestroyedMsg& msg) {
     m_tactic.OnStackDestroyed(msg.stack);
     m_tactic.GetRunningReaction().StackDestroyed(msg);
+    m_tactic.RecordRunningStatus();
 }
 
 void CAiReactionTactic::ChangeOwner(const CCmdChangeOwnerMsg& msg) {
     m_tactic.OnOwnerChanged(msg.stack, msg.newOwner);
     m_tactic.GetRunningReaction().ChangeOwner(msg);
+    m_tactic.RecordRunningStatus();
 }
 
 void CAiReactionTactic::ChangeOrder(const CCmdChangeOrderMsg& msg) {
     m_tactic.OnOrderChanged(msg.stack, msg.order, msg.orderTarget);
     m_tactic.GetRunningReaction().ChangeOrder(msg);
+    m_tactic.RecordRunningStatus();
 }
 
 void CAiReactionTactic::CreateStack(const CCmdCreateStackMsg& msg) {
     m_tactic.OnStackCreated(msg.stack, msg.owner);
     m_tactic.GetRunningReaction().CreateStack(msg);
+    m_tactic.RecordRunningStatus();
 }

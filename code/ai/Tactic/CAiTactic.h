@@ -55,6 +55,9 @@ public:
     IAiReaction& GetReaction() override { return m_reaction; }
     // The reaction of the running action; the null one while none runs.
     virtual IAiReaction& GetRunningReaction();
+    // After a command message: the status of the action executed last, while it is the running one,
+    // goes to the outcome history again.
+    void RecordRunningStatus();
 
     // Queue upkeep, called on the command messages.
     void ForgetStack(const CNorvastID& stack);
@@ -95,6 +98,7 @@ private:
     void Act();
     void DropRole();
     void DropFront();
+    void ClearCandidates();
     // The priority and objective adjustments of a set score.
     double AdjustForTarget(double score, const CNorvastID& target) const;
     void Reorder(bool keepCurrentFirst);
@@ -117,6 +121,8 @@ private:
     AiTacticEvals m_evals;
     AiTacticCandidates m_candidates;
     int m_state = kDone;
+    // The first candidate has been executed and runs until the next step.
+    bool m_executed = false;
     bool m_retryWide = false;
     bool m_strongest = false;
     size_t m_excludedNoted = 0;

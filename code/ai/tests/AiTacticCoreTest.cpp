@@ -4,8 +4,10 @@
 #include "ai/AiStackList.h"
 #include "ai/CAiBlockingStacks.h"
 #include "ai/Tactic/AiTacticQueue.h"
+#include "ai/Tactic/CAiStackGeneric.h"
 #include "ai/Tactic/CAiTactic.h"
 #include "ai/tests/AiSharedFixture.h"
+#include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/CmdStackMsgs.h"
 
 #include "GlobalData/LEnumerations.h"
@@ -52,6 +54,8 @@ struct CoreScript {
     int collects = 0;
     int adjusts = 0;
     int heardDestroyed = 0;
+    // The status an action reports once it heard its battle end; 0 keeps the scripted one.
+    int32_t statusAfterBattle = 0;
     std::vector<double> refinedFrom;
     std::vector<CNorvastID> executed;
     std::vector<double> executedScores;
@@ -78,6 +82,9 @@ public:
     }
     int32_t GetStatus(const INorvastObjectMap*) override { return m_candidate.status; }
     void StackDestroyed(const CCmdStackDestroyedMsg&) override { ++m_script.heardDestroyed; }
+    void BattleEnd(const CCmdBattleEndMsg&) override {
+        if (m_script.statusAfterBattle != 0) m_candidate.status = m_script.statusAfterBattle;
+    }
 
 private:
     CoreScript& m_script;
@@ -117,17 +124,17 @@ private:
     CoreScript& m_script;
 };
 
-class CoreRole : public IAiStack {
+class CoreRole : public CAiStackGeneric {
 public:
-    CoreRole(CoreScript& script, const CNorvastID& stack) : m_script(script), m_stack(stack) {}
-    const CNorvastID& GetStackId() const override { return m_stack; }
-    bool IsRetried() const override { return m_retried; }
-    void SetRetried(bool retried) override { m_retried = retried; }
+    CoreRole(CoreScript& script, const INorvastObjectMap* map, const CNorvastID& stack)
+        : CAiStackGeneric(map, stack, nullptr), m_script(script) {}
+    AiRoleKind Kind() const override { return AiRoleKind::kFighter; }
     void Plan(INorvastObjectMap*, IAiServerActions&, CCurrency&) override {}
     void CollectGoals(const INorvastObjectMap*, AiTacticGoals& goals) override {
         ++m_script.collects;
         AddGoal(goals, std::make_unique<CoreGoal>(m_script));
     }
+    bool ProposesGoals(const INorvastObjectMap*) override { return true; }
     void AddEvaluation(AiTacticEvals& evals, std::unique_ptr<IAiTacticActionEval> eval) override {
         evals.push_back(std::move(eval));
     }
@@ -137,8 +144,6 @@ public:
 
 private:
     CoreScript& m_script;
-    CNorvastID m_stack;
-    bool m_retried = false;
 };
 
 class AiTacticCoreTest : public aiworld::AiSharedSuite {
@@ -162,7 +167,7 @@ public:
         auto tactic = std::make_unique<CAiTactic>(m_context);
         tactic->SetRoleFactory([this](const INorvastObjectMap* map, const CNorvastID& stack) {
             ++m_script.roles;
-            return GetStack(map, stack) ? std::make_unique<CoreRole>(m_script, stack) : nullptr;
+            return GetStack(map, stack) ? std::make_unique<CoreRole>(m_script, map, stack) : nullptr;
         });
         return tactic;
     }
@@ -496,6 +501,40 @@ TEST_F(AiTacticCoreTest, MessagesKeepTheQueueAndReachTheRunningAction) {
     ASSERT_TRUE(RunTurn(*tactic, 6));
     EXPECT_EQ(m_script.heardDestroyed, int(m_script.executed.size()));
     EXPECT_GE(m_script.heardDestroyed, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiTacticCoreTest, TheBattlesOutcomeReachesTheHistoryAfterItsEndMessage) {
+    const CNorvastID stack = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 40));
+    const CNorvastID target = NewStack(kCoreFighter, m_human, CKyPoint(36, 40));
+    const double keep = std::numeric_limits<double>::quiet_NaN();
+    for (int32_t code : {kAiStatusFinished, kAiStatusRetreated}) {
+        SCOPED_TRACE(code);
+        m_script = CoreScript();
+        m_script.candidates = {{target, At(target), 10.0, keep, kAiStatusRunning}};
+        m_script.statusAfterBattle = code;
+        auto tactic = MakeTactic();
+        tactic->BeginTurn(5);
+        for (int step = 0; step < kCoreStepBound && m_script.executed.empty(); ++step)
+            ASSERT_TRUE(tactic->Think());
+        ASSERT_EQ(m_script.executed.size(), 1u);
+        const auto recorded = [&] { return tactic->GetOutcomeHistory().Lookup(stack, target, At(target), 5); };
+        EXPECT_EQ(recorded(), kAiStatusRunning);
+
+        // The server's messages come after the step that acted: the action still runs and hears them.
+        CCmdBattleEndMsg end;
+        tactic->GetReaction().BattleEnd(end);
+        EXPECT_EQ(recorded(), code);
+
+        // From the next step on it no longer runs: what it would say now reaches nobody.
+        tactic->GetOutcomeHistory().Record(stack, target, At(target), 5, kAiStatusInterrupted);
+        ASSERT_TRUE(tactic->Think());
+        tactic->GetReaction().BattleEnd(end);
+        EXPECT_EQ(recorded(), kAiStatusInterrupted);
+    }
 }
 
 } // namespace
