@@ -17,6 +17,9 @@
 #include "ScenLib/CNorEvent.h"
 #include "ScenLib/VillageVisitors.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorVillage.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/IAiPriority.h"
@@ -535,6 +538,44 @@ TEST_F(AiTacticCoreTest, TheBattlesOutcomeReachesTheHistoryAfterItsEndMessage) {
         tactic->GetReaction().BattleEnd(end);
         EXPECT_EQ(recorded(), kAiStatusInterrupted);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiTacticCoreTest, AStackInsideACityTriesOnlyTheCellsRightAndBelow) {
+    const int32_t side = GetNorvastMap(Map())->GetSide();
+    std::string error;
+    aiworld::AiObjectMaker maker(*m_map, error);
+    // Two towns side by side on the map's lower edge: the entrance of the left one (its lower right
+    // cell) has the right one's cells to its right and the map's edge below.
+    const CNorvastID blocker = maker.Town(2, CKyPoint(side - 10, side - 4));
+    const CNorvastID corner = maker.Town(2, CKyPoint(side - 14, side - 4));
+    ASSERT_FALSE(blocker.IsEmpty()) << error;
+    const CNorvastID middle = maker.Town(2, CKyPoint(30, 40));
+    ASSERT_FALSE(corner.IsEmpty()) << error;
+    ASSERT_FALSE(middle.IsEmpty()) << error;
+    for (const CNorvastID& town : {corner, middle}) {
+        auto* village = dynamic_cast<CNorVillage*>(GetFortificationForChange(Map(), town));
+        ASSERT_NE(village, nullptr);
+        village->SetRiotTurn(TurnValue(0));
+    }
+    const CNorvastID shut = NewStack(kCoreFighter, m_heretic, CKyPoint(side - 16, side - 6));
+    const CNorvastID free = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 46));
+    ASSERT_TRUE(VisitorEnterFortification(shut, corner, Map(), kVisitorApply));
+    ASSERT_TRUE(VisitorEnterFortification(free, middle, Map(), kVisitorApply));
+    EXPECT_EQ(At(shut), CKyPoint(side - 11, side - 1));
+    EXPECT_FALSE(AiStackCanAct(Map(), shut));
+    EXPECT_TRUE(AiStackCanAct(Map(), free));
+
+    m_script.candidates = {{m_human, CKyPoint(1, 1)}};
+    auto tactic = MakeTactic();
+    ASSERT_TRUE(RunTurn(*tactic, 5));
+    // Only the stack in the open town was taken up: it acted once, and its finished act was not
+    // proposed again.
+    EXPECT_EQ(m_script.collects, 2);
+    EXPECT_EQ(m_script.executed.size(), 1u);
 }
 
 } // namespace
