@@ -7,6 +7,7 @@
 #include "ai/Tactic/CAiTactic.h"
 #include "ai/AiStackList.h"
 #include "ai/AiTacticalMemory.h"
+#include "ai/AiTargetFinder.h"
 #include "ai/CAiBlockingStacks.h"
 #include "ai/tests/AiSharedFixture.h"
 
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -450,6 +452,40 @@ TEST_F(AiRoleTest, AChangeOfOrderFreesTheStackForItsGoal) {
                                                std::to_string(expected.GetValue()) + " " +
                                                aiworld::IdText(CNorvastID()));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiRoleTest, AStackWhoseRoleProposesNoGoalIsNotSearchedForTargets) {
+    // The heretic's own stacks of the sample stand aside.
+    for (iterator_omap it(Map(), CNorStack::kType); !it.IsEnd(); it.Next()) {
+        const CNorStack* stack = GetStack(Map(), *it.GetId());
+        if (stack && stack->GetOwner() == m_heretic) SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
+    }
+    NewStack(kRoleFighter, m_heretic, CKyPoint(30, 40));
+    const CNorvastID enemy = NewStack(kRoleFighter, m_human, CKyPoint(34, 40));
+    auto& tactic = static_cast<CAiTactic&>(Tactic());
+    const auto runTurn = [&tactic] {
+        tactic.BeginTurn(5);
+        for (int step = 0; step < 1000 && tactic.Think(); ++step) {
+        }
+        return tactic.IsDone();
+    };
+    // No goal has its maker yet: the role proposes nothing and the finder never runs.
+    ASSERT_TRUE(runTurn());
+    EXPECT_TRUE(tactic.GetTargetFinder().List(AiTargetFinder::kStacks).empty());
+
+    // A role whose goals are made is searched for: its finder lists hold the enemy.
+    tactic.SetRoleFactory([](const INorvastObjectMap* map, const CNorvastID& stack) -> std::unique_ptr<IAiStack> {
+        auto role = MakeRole(map, stack);
+        if (role) role->SetGoalSource([](int kind) { return std::make_unique<RoleStubGoal>(kind); });
+        return role;
+    });
+    ASSERT_TRUE(runTurn());
+    const auto& found = tactic.GetTargetFinder().List(AiTargetFinder::kStacks);
+    EXPECT_NE(std::find(found.begin(), found.end(), enemy), found.end());
 }
 
 } // namespace
