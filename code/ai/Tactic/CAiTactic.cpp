@@ -201,7 +201,28 @@ void CAiTactic::OnStackCreated(const CNorvastID& stack, const CNorvastID& owner)
     AddStack(stack, true);
 }
 
+bool CAiTactic::FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
+                               int32_t mode, int32_t stopShort, AiRouteResult& result) {
+    const int64_t changes = map ? map->GetChangeCount() : 0;
+    if (changes != m_routesChanges) m_routes.clear();
+    m_routesChanges = changes;
+    for (const RouteAnswer& answer : m_routes)
+        if (answer.stack == stack && answer.target == target && answer.mode == mode &&
+            answer.stopShort == stopShort) {
+            result = answer.result;
+            return answer.found;
+        }
+    if (!m_context.blocking) return false;
+    ++m_routeSearches;
+    RouteAnswer answer{stack, target, mode, stopShort, false, AiRouteResult()};
+    answer.found = FindRoute(map, *m_context.blocking, m_finder, stack, target, mode, stopShort, answer.result);
+    result = answer.result;
+    m_routes.push_back(std::move(answer));
+    return m_routes.back().found;
+}
+
 bool CAiTactic::Think() {
+    m_routes.clear();
     // A message between two steps may have taken the stack's role away: its work starts over.
     if (m_state != kChooseStack && m_state != kDone && !m_role) {
         m_goals.clear();

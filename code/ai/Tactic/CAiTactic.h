@@ -4,6 +4,7 @@
 // scored candidates, refines the best four and executes the best one, until the stack has nothing
 // left to do or cannot move; then the next stack follows. One state per step.
 #include "ai/AiLayers.h"
+#include "ai/AiRouteFinding.h"
 #include "ai/AiSavedRecords.h"
 #include "ai/AiTacticalMemory.h"
 #include "ai/AiTargetFinder.h"
@@ -29,6 +30,10 @@ public:
     virtual void Say(const CNorvastID& to, const LAiMsgCategory& category) = 0;
     virtual bool IsLeadingPlayer(const CNorvastID& player) const = 0;
     virtual int32_t GetTurn() const = 0;
+    // FindRoute with the layer's blocking record and target finder. Within one step, and while the
+    // map is unchanged, the same question is searched once and answered again from memory.
+    virtual bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
+                                int32_t mode, int32_t stopShort, AiRouteResult& result) = 0;
 
 protected:
     ~IAiTacticInternal() = default;
@@ -81,6 +86,10 @@ public:
     void Say(const CNorvastID& to, const LAiMsgCategory& category) override;
     bool IsLeadingPlayer(const CNorvastID& player) const override;
     int32_t GetTurn() const override;
+    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
+                        int32_t stopShort, AiRouteResult& result) override;
+    // The route searches run since the layer was made (the remembered answers not counted).
+    int64_t GetRouteSearches() const { return m_routeSearches; }
 
     AiTacticLegacyList& GetLegacyList() { return m_legacy; }
     const std::vector<CNorvastID>& GetQueue() const { return m_queue; }
@@ -138,4 +147,16 @@ private:
     };
     std::vector<ActedKey> m_acted;
     int64_t m_actedChanges = -1;
+    // The route searches of the current step.
+    struct RouteAnswer {
+        CNorvastID stack;
+        CKyPoint target;
+        int32_t mode = 0;
+        int32_t stopShort = 0;
+        bool found = false;
+        AiRouteResult result;
+    };
+    std::vector<RouteAnswer> m_routes;
+    int64_t m_routesChanges = -1;
+    int64_t m_routeSearches = 0;
 };

@@ -8,6 +8,7 @@
 #include "ai/Tactic/CAiTactic.h"
 #include "ai/tests/AiSharedFixture.h"
 #include "Protocol/CmdBattleMsgs.h"
+#include "Rules/CStackMovePath.h"
 #include "Protocol/CmdStackMsgs.h"
 
 #include "GlobalData/LEnumerations.h"
@@ -576,6 +577,41 @@ TEST_F(AiTacticCoreTest, AStackInsideACityTriesOnlyTheCellsRightAndBelow) {
     // proposed again.
     EXPECT_EQ(m_script.collects, 2);
     EXPECT_EQ(m_script.executed.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AiTacticCoreTest, ARouteIsSearchedOncePerStepWhileTheMapStaysTheSame) {
+    const CNorvastID stack = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 40));
+    const CKyPoint start = At(stack);
+    const CKyPoint target(start.x + 4, start.y);
+    auto tactic = MakeTactic();
+    tactic->BeginTurn(5);
+    const auto route = [&](int32_t stopShort) {
+        AiRouteResult result;
+        EXPECT_TRUE(tactic->FindStackRoute(Map(), stack, target, CStackMovePath::kModePlain, stopShort, result));
+        return std::vector<CKyPoint>(result.path.begin(), result.path.end());
+    };
+    const std::vector<CKyPoint> whole = route(0);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.front(), start);
+    EXPECT_EQ(route(0), whole);
+    EXPECT_EQ(tactic->GetRouteSearches(), 1);
+    // Another question is searched; the same one in the next step is searched again.
+    EXPECT_EQ(route(2).size(), whole.size() - 1);
+    EXPECT_EQ(tactic->GetRouteSearches(), 2);
+    tactic->Think();
+    EXPECT_EQ(route(0), whole);
+    EXPECT_EQ(tactic->GetRouteSearches(), 3);
+    // A change to the map within the step makes the answer stale.
+    const CKyPoint moved = FreeCell(CKyPoint(start.x, start.y + 2));
+    ASSERT_TRUE(VisitorMoveStack(stack, moved, Map(), kVisitorApply));
+    const std::vector<CKyPoint> after = route(0);
+    EXPECT_EQ(tactic->GetRouteSearches(), 4);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), moved);
 }
 
 } // namespace
