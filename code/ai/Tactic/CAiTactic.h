@@ -29,6 +29,8 @@ public:
     virtual AiStackTargetPairs& GetStackTargetPairs() = 0;
     virtual void Say(const CNorvastID& to, const LAiMsgCategory& category) = 0;
     virtual bool IsLeadingPlayer(const CNorvastID& player) const = 0;
+    // The player's stacks led by fighters, explorers or mages and not ignored (AiCountArmyStacks).
+    virtual int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const = 0;
     virtual int32_t GetTurn() const = 0;
     // FindRoute with the layer's blocking record and target finder. Within one step, and while the
     // map is unchanged, the same question is searched once and answered again from memory.
@@ -85,6 +87,9 @@ public:
     AiStackTargetPairs& GetStackTargetPairs() override { return m_pairs; }
     void Say(const CNorvastID& to, const LAiMsgCategory& category) override;
     bool IsLeadingPlayer(const CNorvastID& player) const override;
+    int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const override {
+        return AiCountArmyStacks(map, player);
+    }
     int32_t GetTurn() const override;
     bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
                         int32_t stopShort, AiRouteResult& result) override;
