@@ -102,6 +102,16 @@ bool ServerAiActions::VillageGrow(const CNorvastID& player, const CNorvastID& vi
     return Run(ServerActionId::VillageGrow, AiActionArgs(player, &ServerActionArgs::target, village));
 }
 
+bool ServerAiActions::StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
+                                       const CNorvastID& target) {
+    ServerActionArgs args;
+    args.stack = stack;
+    args.target = target;
+    args.value = order.GetValue();
+    args.flag = aiOrder;
+    return Run(ServerActionId::StackChangeOrder, args);
+}
+
 bool ServerAiActions::EndTurn(const CNorvastID& player) {
     ServerActionArgs args;
     args.player = player;

@@ -45,6 +45,8 @@ public:
                       const CNorvastID& holder, int32_t price) override;
     bool GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) override;
     bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override;
+    bool StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
+                          const CNorvastID& target) override;
 
     // How many ends of turn were asked for, and how many of them were accepted; read by tests on
     // other threads between the server's work, as is the count of bonuses below.

@@ -121,21 +121,3 @@ private:
     int32_t m_mode;
     CAiReactionOper m_reaction;
 };
-
-class CAiTactic : public CAiLayerBase {
-public:
-    using CAiLayerBase::CAiLayerBase;
-    // The outcome history; saves before version 34 follow it with the legacy list.
-    bool Stream(CKyStream& stream, int32_t version) override;
-    IAiReaction& GetReaction() override { return m_reaction; }
-    // The reaction of the running action; the null one while none runs.
-    virtual IAiReaction& GetRunningReaction() { return m_running; }
-    AiOutcomeHistory& GetOutcomeHistory() { return m_history; }
-    AiTacticLegacyList& GetLegacyList() { return m_legacy; }
-
-private:
-    AiOutcomeHistory m_history;
-    AiTacticLegacyList m_legacy;
-    CAiReactionNull m_reaction;
-    CAiReactionNull m_running;
-};

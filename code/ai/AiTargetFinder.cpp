@@ -35,6 +35,12 @@ struct FinderEntry {
 using FinderScratch = std::multimap<double, FinderEntry>;
 
 // What the filters need to know of the stack being run.
+// A stack that may guard a city: read once per run, not once per city.
+struct FinderGuard {
+    const CNorStack* stack;
+    CKyPoint cell;
+};
+
 struct FinderMover {
     const INorvastObjectMap* map = nullptr;
     CNorvastID id;
@@ -42,6 +48,9 @@ struct FinderMover {
     CKyPoint position;
     bool waterOnly = false;
     CNorvastID orderTarget;
+    // The stacks not led by a water-only unit, in map order; filled on first use.
+    mutable std::vector<FinderGuard> guards;
+    mutable bool guardsRead = false;
 };
 
 const IUsUnit* FinderLeaderType(const INorvastObjectMap* map, const CNorStack& stack) {
@@ -81,16 +90,25 @@ bool FinderEnemyStack(const FinderMover& mover, const CNorvastID& id, const CNor
     return FinderEnemyOwnerRules(mover, other);
 }
 
+const std::vector<FinderGuard>& FinderGuards(const FinderMover& mover) {
+    if (!mover.guardsRead) {
+        mover.guardsRead = true;
+        for (iterator_omap it(mover.map, CNorStack::kType); !it.IsEnd(); it.Next()) {
+            const CNorStack* guard = GetStack(mover.map, *it.GetId());
+            if (!guard) continue;
+            const IUsSoldier* soldier = QueryIUsSoldier(FinderLeaderType(mover.map, *guard));
+            if (soldier && soldier->IsWaterOnly()) continue;
+            mover.guards.push_back({guard, GetStackPosition(mover.map, *it.GetId())});
+        }
+    }
+    return mover.guards;
+}
+
 // A stack of the city's people near its entrance that would meet the mover first.
 bool FinderGuarded(const FinderMover& mover, const CFortification& city, const CKyPoint& entrance) {
-    for (iterator_omap it(mover.map, CNorStack::kType); !it.IsEnd(); it.Next()) {
-        const CNorStack* guard = GetStack(mover.map, *it.GetId());
-        if (!guard || guard->GetSubRace() != city.GetSubRace()) continue;
-        const CKyPoint cell = GetStackPosition(mover.map, *it.GetId());
-        if (AiCellDistance(cell, entrance) > 3) continue;
-        const IUsSoldier* soldier = QueryIUsSoldier(FinderLeaderType(mover.map, *guard));
-        if (soldier && soldier->IsWaterOnly()) continue;
-        if (FinderEnemyOwnerRules(mover, *guard)) return true;
+    for (const FinderGuard& guard : FinderGuards(mover)) {
+        if (guard.stack->GetSubRace() != city.GetSubRace() || AiCellDistance(guard.cell, entrance) > 3) continue;
+        if (FinderEnemyOwnerRules(mover, *guard.stack)) return true;
     }
     return false;
 }

@@ -70,6 +70,12 @@ public:
     // "VillageGrow".
     virtual bool VillageGrow(const CNorvastID& player, const CNorvastID& village) = 0;
 
+    // The tactical layer's acts.
+    // "StackChangeOrder": with `aiOrder` the AI order and its target (refused unless the stack's order
+    // is L_NORMAL), else the order and its target, the AI order going back to L_NORMAL.
+    virtual bool StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
+                                  const CNorvastID& target) = 0;
+
     // Told of every act the strategic layer runs, after it ran: its goal kind, target, what it
     // handles, a short name, the server's answer and whether the act changed the map (a server
     // answers true for some refused acts). Nothing by default; a server that prints the computer

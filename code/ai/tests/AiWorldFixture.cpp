@@ -128,6 +128,13 @@ bool RecordingAiActions::VillageGrow(const CNorvastID& player, const CNorvastID&
     return true;
 }
 
+bool RecordingAiActions::StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
+                                          const CNorvastID& target) {
+    calls.push_back("StackChangeOrder " + IdText(stack) + (aiOrder ? " ai " : " order ") +
+                    std::to_string(order.GetValue()) + " " + IdText(target));
+    return true;
+}
+
 void RecordingAiActions::OnStrategicAct(const CNorvastID&, int kind, const CNorvastID& target,
                                         const CNorvastID& subject, const char* what, bool answer, bool) {
     acts.push_back(std::to_string(kind) + " " + IdText(target) + " " + IdText(subject) + " " + what + " " +

@@ -38,6 +38,9 @@ public:
                       const CNorvastID& holder, int32_t price) override;
     bool GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) override;
     bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override;
+    // "StackChangeOrder <stack> <ai|order> <order value> <target>".
+    bool StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
+                          const CNorvastID& target) override;
 
     // Keeps each strategic act as "<kind> <target> <subject> <what> <answer>".
     void OnStrategicAct(const CNorvastID& player, int kind, const CNorvastID& target,

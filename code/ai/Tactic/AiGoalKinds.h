@@ -1,0 +1,60 @@
+#pragma once
+// The tactical goals by kind: one row per kind with the goal's name and the function that makes it.
+// A role asks for goals by kind only; a kind whose goal is not built yet has no maker and makes
+// nothing, so every kind keeps its place in the roles' lists.
+#include <memory>
+
+class IAiTacticActionComposed;
+
+// Evaluations and actions carry their goal's kind. 24 is unused.
+enum AiGoalKind : int {
+    kAiGoalTakeBag = 0,
+    kAiGoalDefendCity = 1,
+    kAiGoalAttackCity = 2,
+    kAiGoalAttackStack = 3,
+    kAiGoalSummonAttack = 4,
+    kAiGoalVisitRuin = 5,
+    kAiGoalVisitMage = 6,
+    kAiGoalVisitMerchant = 7,
+    kAiGoalVisitTemple = 8,
+    kAiGoalVisitTrainer = 9,
+    kAiGoalHireUnitTactic = 10,
+    kAiGoalHireMercs = 11,
+    kAiGoalAttackRod = 12,
+    kAiGoalNobleCity = 13,
+    kAiGoalNobleStack = 14,
+    kAiGoalHealReviveTactic = 15,
+    kAiGoalStayInside = 16,
+    kAiGoalPlantRod = 17,
+    kAiGoalMoveToStack = 18,
+    kAiGoalSecureCity = 19,
+    kAiGoalMoveToLocation = 20,
+    kAiGoalGuard = 21,
+    kAiGoalDefendParty = 22,
+    kAiGoalDefendLocation = 23,
+    kAiGoalAttackStackBezerk = 25,
+    kAiGoalAttackCityBezerk = 26,
+    kAiGoalAttackParty = 27,
+    kAiGoalAttackStackRoam = 28,
+    kAiGoalAttackCityRoam = 29,
+    kAiGoalTakeBagRoam = 30,
+    kAiGoalEnterCityRoam = 31,
+    kAiGoalAssistMove = 32,
+    kAiGoalNobleMerchant = 33,
+    kAiGoalGiveItems = 34,
+    kAiGoalRetreat = 35,
+    kAiGoalKindEnd = 36,
+};
+
+using AiGoalMaker = std::unique_ptr<IAiTacticActionComposed> (*)();
+
+struct AiGoalRow {
+    int kind;
+    const char* name;
+    AiGoalMaker maker;
+};
+
+// The row of the kind; null for 24 and for numbers outside 0..35.
+const AiGoalRow* AiFindGoalRow(int kind);
+// A new goal of the kind; null when the kind has no maker.
+std::unique_ptr<IAiTacticActionComposed> AiMakeGoal(int kind);
