@@ -28,15 +28,7 @@
 
 namespace {
 
-// The stack the evaluation aims at, as the score reads it.
-struct AttackStackTarget {
-    const CNorStack* stack = nullptr;
-    // 0 a neutral player's, 1 led by a summoned unit, 2 any other.
-    int cls = 2;
-    double strength = 0.0;
-    double support = 0.0;
-};
-
+// 0 a neutral player's stack, 1 one led by a summoned unit, 2 any other.
 int AttackStackClass(const INorvastObjectMap* map, const CNorvastID& target) {
     const CNorStack* stack = GetStack(map, target);
     if (!stack) return 2;

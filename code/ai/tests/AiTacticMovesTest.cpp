@@ -439,6 +439,52 @@ TEST_F(AiTacticMovesTest, ASummonedCityAttackKeepsSixMinusDTimesSixteenHundredth
     EXPECT_EQ(AiSummonedCityScore(kAiNoScore, 0), kAiNoScore);
 }
 
+// The outcome history keeps one entry per stack, target and cell, so a retreat this turn replaces
+// the one of the turn before: only one of the two halvings can apply.
+TEST_F(AiTacticMovesTest, ACityAttackHalvesAfterARetreat) {
+    const CNorvastID own = NewStack(kMovesLeader, m_heretic, CKyPoint(30, 40));
+    CNorvastID city;
+    for (iterator_omap it(Map(), CFortification::kType); !it.IsEnd() && city.IsEmpty(); it.Next()) {
+        const CFortification* object = GetFortification(Map(), *it.GetId());
+        if (object->GetOwner() == m_human && object->GetVisitingStack().IsEmpty()) city = *it.GetId();
+    }
+    ASSERT_FALSE(city.IsEmpty());
+    const CKyPoint entrance = AiObjectCell(Map(), city);
+    struct Row {
+        const char* what;
+        bool now;    // code 4 this turn
+        bool before; // code 4 the turn before
+        double share;
+    };
+    const std::vector<Row> rows = {
+        {"no retreat", false, false, 1.0},
+        {"a retreat this turn", true, false, 0.5},
+        {"a retreat the turn before", false, true, 0.5},
+    };
+    double base = 0.0;
+    for (const Row& row : rows) {
+        m_tactic.history = AiOutcomeHistory();
+        if (row.now) m_tactic.history.Record(own, city, entrance, m_tactic.turn, kAiStatusRetreated);
+        if (row.before) m_tactic.history.Record(own, city, entrance, m_tactic.turn - 1, kAiStatusRetreated);
+        CAiAttackCityActionEval eval(own, false, city, entrance);
+        double ratio = 0.0;
+        bool strong = false;
+        const double score = eval.Score(Map(), m_tactic, ratio, strong);
+        ASSERT_NE(score, kAiNoScore) << row.what;
+        ASSERT_GT(ratio, 0.0) << row.what;
+        if (row.share == 1.0) base = score;
+        EXPECT_NEAR(score, base * row.share, 1e-9 * std::abs(base)) << row.what;
+    }
+
+    // The thresholds of the plain city attack: a human city 0.6, a wild one 0.7; below it 1 %.
+    CAiAttackCityActionEval eval(own, false, city, entrance);
+    for (const double ratio : {0.59, 0.6}) {
+        bool strong = false;
+        EXPECT_DOUBLE_EQ(eval.RatioRule(Map(), 100.0, ratio, strong), ratio >= 0.6 ? 100.0 : 1.0) << ratio;
+        EXPECT_EQ(strong, ratio >= 0.6) << ratio;
+    }
+}
+
 // ---- Support ----
 
 TEST_F(AiTacticMovesTest, APlanOffersItsSupportStepByStepAndFreesTheAttackWithItsLastHolder) {
@@ -630,6 +676,21 @@ TEST_F(AiTacticMovesTest, TheApproachDealsWithTheFirstThingOnTheWay) {
          9, -1, ""},
         {"an empty cell at the end gives nothing", [&] { return std::make_pair(CNorvastID(), CKyPoint(start.x, start.y + 4)); },
          0, -1, ""},
+        {"a corridor closed by a bag: the bag is taken first",
+         [&] {
+             // Mountains above and below a row of three cells; a bag in the middle one.
+             const CKyPoint a(start.x - 6, start.y + 6);
+             std::vector<CKyPoint> walls;
+             for (int32_t dx = -1; dx <= 3; ++dx) {
+                 walls.emplace_back(a.x + dx, a.y - 1);
+                 walls.emplace_back(a.x + dx, a.y + 1);
+             }
+             walls.emplace_back(a.x - 1, a.y);
+             Ground(LGroundCategory::L_MOUNTAIN, walls);
+             EXPECT_TRUE(VisitorCreateBag(CKyPoint(a.x + 1, a.y), 0, Map(), kVisitorApply));
+             return std::make_pair(CNorvastID(), a);
+         },
+         0, 20, "bag"},
         {"an ally's stack far off is walked up to",
          [&] {
              const CNorvastID ally = NewStack(kMovesLeader, m_heretic, CKyPoint(start.x - 5, start.y));
@@ -642,11 +703,18 @@ TEST_F(AiTacticMovesTest, TheApproachDealsWithTheFirstThingOnTheWay) {
         auto action = MakeApproachAction(Map(), nullptr, own, target, cell, row.kind < 0 ? 20 : row.kind, row.minRoute);
         ASSERT_EQ(action != nullptr, row.kind >= 0) << row.what;
         if (!action) continue;
-        EXPECT_EQ(action->Kind(), row.kind) << row.what;
-        EXPECT_EQ(action->GetTargetId(), target) << row.what;
         const std::string type = row.type;
+        EXPECT_EQ(action->Kind(), row.kind) << row.what;
+        if (type != "bag") {
+            EXPECT_EQ(action->GetTargetId(), target) << row.what;
+        } else {
+            EXPECT_EQ(action->GetTargetId().GetType(), kIdTypeBag) << row.what;
+        }
         if (type == "attack") {
             EXPECT_NE(dynamic_cast<CAiAttackStackAction*>(action.get()), nullptr) << row.what;
+        }
+        if (type == "bag") {
+            EXPECT_NE(dynamic_cast<CAiTakeBagAction*>(action.get()), nullptr) << row.what;
         }
         if (type == "move") {
             EXPECT_EQ(dynamic_cast<CAiAttackStackAction*>(action.get()), nullptr) << row.what;
