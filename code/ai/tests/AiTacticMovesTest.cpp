@@ -16,6 +16,8 @@
 #include "ai/tests/AiSharedFixture.h"
 
 #include "BattleRecord/BatActionCodes.h"
+#include "GlobalData/CGlobalData.h"
+#include "GlobalData/GlobalVariables.h"
 #include "GlobalData/LEnumerations.h"
 #include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/CmdMapMsgs.h"
@@ -29,6 +31,7 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/DiplomacyVisitors.h"
 #include "ScenLib/MapVisitors.h"
+#include "ScenLib/RuinRodVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackVisitors.h"
 
@@ -485,6 +488,60 @@ TEST_F(AiTacticMovesTest, ACityAttackHalvesAfterARetreat) {
     }
 }
 
+TEST_F(AiTacticMovesTest, GuardsFacesOnlyVisibleForeignStacksNearby) {
+    const CNorvastID own = NewStack(kMovesLeader, m_heretic, CKyPoint(30, 40));
+    const CNorvastID near = NewStack(kMovesFoe, m_human, CKyPoint(31, 40));
+    const CNorvastID hidden = NewStack(kMovesFoe, m_human, CKyPoint(29, 40));
+    const CNorvastID mate = NewStack(kMovesLeader, m_heretic, CKyPoint(30, 41));
+    const int32_t radius = GlobalDataGet()->GetGlobalVariables()->GuardRange() / 2;
+    const CNorvastID far = NewStack(kMovesFoe, m_human, CKyPoint(30 - radius - 2, 40));
+    ASSERT_GT(AiStackDistance(Map(), own, At(far)), radius);
+    ASSERT_TRUE(VisitorInvisibleStack(hidden, true, Map(), kVisitorApply));
+    auto goal = MakeAiGuardGoal();
+    MovesRole role(own, [](AiTacticGoals&) {});
+    AiTacticEvals evals;
+    goal->Generate(evals, Map(), role, m_tactic);
+    std::vector<CNorvastID> targets;
+    for (const auto& eval : evals)
+        targets.push_back(eval->GetTargetId());
+    EXPECT_NE(std::find(targets.begin(), targets.end(), near), targets.end());
+    for (const CNorvastID& skipped : {hidden, mate, far, own})
+        EXPECT_EQ(std::find(targets.begin(), targets.end(), skipped), targets.end()) << Text(skipped);
+    ASSERT_FALSE(evals.empty());
+    int32_t turn = 5;
+    AiTacticCandidates candidates(m_tactic.history, turn);
+    evals.front()->Evaluate(candidates, Map(), m_tactic);
+    ASSERT_EQ(candidates.Entries().size(), 1u);
+    EXPECT_EQ(candidates.Entries().front().score, 150.0);
+    EXPECT_EQ(candidates.Entries().front().action->Kind(), 21);
+}
+
+TEST_F(AiTacticMovesTest, AForeignRodIsBrokenFromBesideItAndWalkedToFromAfar) {
+    const CNorvastID own = NewStack(kMovesLeader, m_heretic, CKyPoint(30, 40));
+    const CKyPoint start = At(own);
+    const std::vector<CKyPoint> cells = {CKyPoint(start.x + 1, start.y), CKyPoint(start.x + 5, start.y),
+                                         CKyPoint(start.x, start.y + 3)};
+    Ground(LGroundCategory::L_PLAIN, cells);
+    ASSERT_TRUE(VisitorCreateRod(m_human, cells[0], Map(), kVisitorApply));
+    ASSERT_TRUE(VisitorCreateRod(m_human, cells[1], Map(), kVisitorApply));
+    ASSERT_TRUE(VisitorCreateRod(m_heretic, cells[2], Map(), kVisitorApply));
+    auto goal = MakeAiAttackRodGoal();
+    MovesRole role(own, [](AiTacticGoals&) {});
+    AiTacticEvals evals;
+    goal->Generate(evals, Map(), role, m_tactic);
+    ASSERT_EQ(evals.size(), 2u);
+    for (const auto& eval : evals) {
+        const int32_t distance = AiStackDistance(Map(), own, eval->GetTargetPosition());
+        int32_t turn = 5;
+        AiTacticCandidates candidates(m_tactic.history, turn);
+        eval->Evaluate(candidates, Map(), m_tactic);
+        ASSERT_EQ(candidates.Entries().size(), 1u) << distance;
+        IAiTacticAction& action = *candidates.Entries().front().action;
+        EXPECT_EQ(action.Kind(), 12);
+        EXPECT_EQ(dynamic_cast<CAiAttackRodAction*>(&action) != nullptr, distance == 1) << distance;
+    }
+}
+
 // ---- Support ----
 
 TEST_F(AiTacticMovesTest, APlanOffersItsSupportStepByStepAndFreesTheAttackWithItsLastHolder) {
@@ -691,6 +748,13 @@ TEST_F(AiTacticMovesTest, TheApproachDealsWithTheFirstThingOnTheWay) {
              return std::make_pair(CNorvastID(), a);
          },
          0, 20, "bag"},
+        {"a foreign stack that may not be attacked, next to the stack: nothing",
+         [&] {
+             const CNorvastID inside = NewStack(kMovesFoe, m_human, CKyPoint(start.x + 1, start.y - 1));
+             EXPECT_TRUE(VisitorInvisibleStack(inside, true, Map(), kVisitorApply));
+             return std::make_pair(inside, At(inside));
+         },
+         0, -1, ""},
         {"an ally's stack far off is walked up to",
          [&] {
              const CNorvastID ally = NewStack(kMovesLeader, m_heretic, CKyPoint(start.x - 5, start.y));
