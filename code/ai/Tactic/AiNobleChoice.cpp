@@ -4,7 +4,7 @@
 #include "GlobalData/IAttack.h"
 #include "GlobalData/IItem.h"
 #include "GlobalData/IUsUnit.h"
-#include "KyBase/KyRandom.h"
+#include "BattleRecord/BattleRandom.h"
 #include "KyBase/KySet.h"
 #include "Rules/NobleRules.h"
 #include "Rules/SpellQueries.h"
@@ -72,7 +72,7 @@ CNorvastID NobleStolenItem(const INorvastObjectMap* map, const CNorvastID& targe
     if (!stack) return CNorvastID();
     const KyVector<CNorvastID>& items = stack->GetInventory().GetItems();
     if (items.empty()) return CNorvastID();
-    return items[RandomUniform(uint32_t(items.size()))];
+    return items[BattleRandomUniform(uint32_t(items.size()))];
 }
 
 // The owner of the target and its sub-race, for a stack or a fortification.
@@ -139,7 +139,7 @@ bool ChooseNobleAction(AiNobleChoice& choice, const INorvastObjectMap* map, cons
 
     std::vector<LNobleActionCat> order(offered.begin(), offered.end());
     for (size_t i = 1; i < order.size(); ++i)
-        std::swap(order[i], order[RandomUniform(uint32_t(i))]);
+        std::swap(order[i], order[BattleRandomUniform(uint32_t(i))]);
     for (const LNobleActionCat& action : order) {
         if (action == LNobleActionCat::L_BRIBE) {
             if (player && GetBribeCost(map, target) < player->GetBank().Get(CCurrency::kGold)) {

@@ -16,6 +16,7 @@
 #include "ai/tests/AiSharedFixture.h"
 
 #include "BattleRecord/BatActionCodes.h"
+#include "BattleRecord/BattleRandom.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/GlobalVariables.h"
 #include "GlobalData/LEnumerations.h"
@@ -282,6 +283,41 @@ TEST_F(AiTacticMovesTest, ANobleOfferAgainstTheThiefsOwnSideIsCancelled) {
         action.NobleAction(offer);
         EXPECT_EQ(LastCall(), row.call) << row.what;
         EXPECT_EQ(action.GetStatus(Map()), row.status) << row.what;
+    }
+}
+
+// The chooser's random walk: the offered actions shuffled (each position i from 1 on swaps with the
+// draw in [0, i); the script draws 0), then the first that fits.
+TEST_F(AiTacticMovesTest, TheNobleChoiceWalksTheShuffledOffer) {
+    const CNorvastID thief = NewStack(kMovesNoble, m_heretic, CKyPoint(30, 40));
+    const CNorvastID foe = NewStack(kMovesFoe, m_human, CKyPoint(31, 40));
+    using N = LNobleActionCat;
+    struct Row {
+        const char* what;
+        std::vector<LNobleActionCat> offered;
+        bool chosen;
+        LNobleActionCat expected;
+        std::vector<uint32_t> ranges;
+    };
+    const std::vector<Row> rows = {
+        {"spying comes first", {N::L_POISON_STACK, N::L_SPY}, true, N::L_SPY, {}},
+        {"the swap puts the second first", {N::L_ASSASSINATE, N::L_POISON_STACK}, true, N::L_POISON_STACK, {1}},
+        {"a duel is passed over", {N::L_ASSASSINATE, N::L_DUEL}, true, N::L_ASSASSINATE, {1}},
+        {"stealing from the mage ends the walk", {N::L_POISON_STACK, N::L_STEAL_MAGE}, false, N::L_POISON_STACK, {1}},
+        {"nothing to steal from a stack without items", {N::L_STEAL_ITEM}, false, N::L_STEAL_ITEM, {}},
+    };
+    for (const Row& row : rows) {
+        m_random = aiworld::ScriptedAiRandom();
+        CBattleRandomScope scope(m_random);
+        KyVector<LNobleActionCat> offered;
+        for (const LNobleActionCat& action : row.offered)
+            offered.push_back(action);
+        AiNobleChoice choice;
+        EXPECT_EQ(ChooseNobleAction(choice, Map(), thief, m_heretic, foe, offered), row.chosen) << row.what;
+        if (row.chosen) {
+            EXPECT_EQ(choice.action, row.expected) << row.what;
+        }
+        EXPECT_EQ(m_random.ranges, row.ranges) << row.what;
     }
 }
 
@@ -638,6 +674,25 @@ TEST_F(AiTacticMovesTest, ASummonCastBeforeAnAttackOrdersTheSummonedStackOntoThe
     }
 }
 
+// ---- The approach ----
+
+TEST_F(AiTacticMovesTest, AnApproachWithoutAnyRouteExcludesTheTargetsCellInTheFinder) {
+    const CNorvastID own = NewStack(kMovesLeader, m_heretic, CKyPoint(30, 40));
+    const CKyPoint start = At(own);
+    const CNorvastID foe = NewStack(kMovesFoe, m_human, CKyPoint(start.x + 5, start.y));
+    const CKyPoint cell = At(foe);
+    std::vector<CKyPoint> ring;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if (dx != 0 || dy != 0) ring.emplace_back(cell.x + dx, cell.y + dy);
+    Ground(LGroundCategory::L_MOUNTAIN, ring);
+    ASSERT_FALSE(m_tactic.finder.IsExcluded(foe));
+    EXPECT_EQ(MakeApproachAction(Map(), nullptr, own, foe, cell, 27, 0), nullptr);
+    EXPECT_FALSE(m_tactic.finder.IsExcluded(foe));
+    EXPECT_EQ(MakeApproachAction(Map(), &m_tactic.finder, own, foe, cell, 27, 0), nullptr);
+    EXPECT_TRUE(m_tactic.finder.IsExcluded(foe));
+}
+
 // ---- Assistance ----
 
 TEST_F(AiTacticMovesTest, AssistantsGoTwoAndTwoThenToTheFirstFighter) {
@@ -705,8 +760,6 @@ TEST_F(AiTacticMovesTest, AnAssistantKeepsTwoCellsFromItsFighter) {
         SetOrder(helper, LOrderCategory::L_STAND, {}, false);
     }
 }
-
-// ---- The approach ----
 
 TEST_F(AiTacticMovesTest, TheApproachDealsWithTheFirstThingOnTheWay) {
     const CNorvastID own = NewStack(kMovesLeader, m_heretic, CKyPoint(30, 40));
