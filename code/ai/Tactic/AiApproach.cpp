@@ -47,7 +47,7 @@ bool IsRouteUsable(const INorvastObjectMap* map, const CNorvastID& stack, const 
     if (route.GetRoute().size() > 1 || route.GetLastNodeValue() != 0) return true;
     const CKyPoint& point = route.GetTarget();
     const CNorvastID other = AiObjectAt(map, point, kIdTypeStack);
-    if (!other.IsEmpty() && other != stack && !ApproachMayAttack(map, stack, other, true)) return false;
+    if (!other.IsEmpty() && !ApproachMayAttack(map, stack, other, true)) return false;
     const CNorStack* mover = GetStack(map, stack);
     if (!mover || mover->GetOrder() != LOrderCategory::L_MOVE_TO_LOCATION) return true;
     for (int type : {kIdTypeFortification, kIdTypeCrystal, kIdTypeRuin, kIdTypeLandmark, kIdTypeRod, kIdTypeSite})

@@ -6,10 +6,12 @@
 #include "Protocol/CmdStackMsgs.h"
 #include "ScenLib/CNorRod.h"
 
+// The battle the attack aimed at finishes it; any other battle interrupts the walk.
 void CAiBasicAttackStackAction::BattleStart(const CCmdBattleStartMsg& msg) {
-    CAiMoveStackAction::BattleStart(msg);
     if (msg.battle.GetAttackerGroupId() == m_stack && msg.battle.GetDefenderGroupId() == m_target)
         m_second = kAiStatusFinished;
+    else
+        CAiMoveStackAction::BattleStart(msg);
 }
 
 int32_t CAiBasicAttackStackAction::GetStatus(const INorvastObjectMap*) {
@@ -34,9 +36,10 @@ void CAiAttackStackAction::Execute(INorvastObjectMap* map, IAiServerActions& act
 }
 
 void CAiBasicAttackCityAction::BattleStart(const CCmdBattleStartMsg& msg) {
-    CAiMoveStackAction::BattleStart(msg);
     if (msg.battle.GetAttackerGroupId() == m_stack && msg.battle.GetDefenderGroupId() == m_target)
         m_second = kAiStatusFinished;
+    else
+        CAiMoveStackAction::BattleStart(msg);
 }
 
 void CAiBasicAttackCityAction::MoveStackIntoCity(const CCmdMoveStackMsg& msg) {

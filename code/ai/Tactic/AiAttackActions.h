@@ -6,7 +6,7 @@
 #include "ai/Tactic/CAiMoveStackAction.h"
 
 // A move onto a stack; its status is the move's, with "still running" replaced by the second status
-// (1 once the stack's own attack on the target started, else 2).
+// (1 once the stack's own attack on the target started, else 2). Another battle interrupts it.
 class CAiBasicAttackStackAction : public CAiMoveStackAction {
 public:
     CAiBasicAttackStackAction(int kind, const CNorvastID& stack, const CNorvastID& target, const CKyPoint& cell,

@@ -438,6 +438,34 @@ TEST_F(AiTacticMovesTest, AWeakAttackWaitsOrApproachesOnlyWhenRetried) {
     }
 }
 
+TEST_F(AiTacticMovesTest, AnAttackIsFinishedByItsOwnBattleAndInterruptedByAnother) {
+    const CNorvastID own = NewStack(kMovesLeader, m_heretic, CKyPoint(30, 40));
+    const CNorvastID foe = NewStack(kMovesFoe, m_human, CKyPoint(33, 40));
+    const CNorvastID other = NewStack(kMovesFoe, m_human, CKyPoint(30, 43));
+    struct Row {
+        const char* what;
+        CNorvastID attacker;
+        CNorvastID defender;
+        int32_t status;
+    };
+    const std::vector<Row> rows = {
+        {"before any battle", CNorvastID(), CNorvastID(), kAiStatusInterrupted},
+        {"its own attack", own, foe, kAiStatusFinished},
+        {"attacked on the way", other, own, kAiStatusInterrupted},
+    };
+    for (const Row& row : rows) {
+        CAiAttackStackAction action(3, own, foe, At(foe), false, 0);
+        EXPECT_EQ(action.AdjustScore(Map(), 1.0, m_tactic), 1.0) << row.what;
+        action.Execute(Map(), m_actions, m_tactic);
+        if (!row.attacker.IsEmpty()) {
+            CCmdBattleStartMsg start;
+            start.battle.Init(Map(), row.attacker, row.defender, nullptr);
+            action.BattleStart(start);
+        }
+        EXPECT_EQ(action.GetStatus(Map()), row.status) << row.what;
+    }
+}
+
 TEST_F(AiTacticMovesTest, SummonedTargetsOnlyAsBlockersAndNoInvisibleTarget) {
     const CNorvastID own = NewStack(kMovesLeader, m_heretic, CKyPoint(30, 40));
     const CNorvastID summoned = NewStack("G000UU0001", m_human, CKyPoint(33, 40));
