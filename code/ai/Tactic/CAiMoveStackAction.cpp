@@ -51,7 +51,9 @@ void CAiMoveStackAction::Execute(INorvastObjectMap* map, IAiServerActions& actio
     m_map = map;
     m_actions = &actions;
     m_tactic = &tactic;
-    if (m_route.empty() && !(AiStackCell(map, m_stack) == m_cell)) {
+    const bool there = AiStackCell(map, m_stack) == m_cell;
+    // No route, or one that stopping short cut down to the stack's own cell: nothing to walk.
+    if (!there && (m_route.empty() || (m_stopShort > 1 && m_route.size() <= 1))) {
         m_status = kAiStatusFinished;
         return;
     }

@@ -180,6 +180,7 @@ TEST_F(AiTacticMovesTest, TheMoveStopsShortAsAskedAndSkipsLandForASeaLeader) {
         {"stop-short 1 stops on the route's last point", own, target, 1, true, 0, 5},
         {"stop-short 2 drops a point and stops on the new last one", own, target, 2, true, 1, 4},
         {"stop-short 3 drops two", own, target, 3, true, 2, 3},
+        {"stopping short of the whole route: no walk, finished", own, target, 9, true, 0, 0},
         {"a sea leader gets no route onto land", sea, target, 0, false, 0, 0},
     };
     for (const Row& row : rows) {
@@ -190,6 +191,11 @@ TEST_F(AiTacticMovesTest, TheMoveStopsShortAsAskedAndSkipsLandForASeaLeader) {
         EXPECT_EQ(action.AdjustScore(Map(), 20.0, m_tactic), row.scored ? 20.0 : kAiNoScore) << row.what;
         if (!row.scored) continue;
         action.Execute(Map(), m_actions, m_tactic);
+        if (row.points == 0) {
+            EXPECT_TRUE(m_actions.calls.empty()) << row.what;
+            EXPECT_EQ(action.GetStatus(Map()), kAiStatusFinished) << row.what;
+            continue;
+        }
         ASSERT_EQ(m_actions.calls.size(), 1u) << row.what;
         ASSERT_FALSE(m_actions.lastRoute.empty()) << row.what;
         EXPECT_EQ(m_actions.lastRoute.size(), row.points) << row.what;
