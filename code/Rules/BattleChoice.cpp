@@ -832,9 +832,16 @@ void ChooseBattleAction(INorvastObjectMap* map, CBattleState& state, const CNorv
                                 : ChoiceDamaging(second)                 ? second
                                 : ChoiceDamaging(ChoiceAltAttack(first)) ? ChoiceAltAttack(first)
                                                                          : nullptr;
+        // Only a unit of the group the damaging attack aims at can be killed by it: the entries of
+        // the list's own group are the non-negative ones, those of the group facing it negative.
+        const CNorvastID& listed = choices.Attack().groupId;
+        const CNorvastID facingListed =
+            listed == state.GetAttackerGroupId() ? state.GetDefenderGroupId() : state.GetAttackerGroupId();
+        const CNorvastID aimedGroup = !source ? listed : ChoiceHostile(source) ? c.otherGroup : c.ownGroup;
         ChoiceBest best(0, false, true);
         for (const ChoiceTarget& t : targets) {
-            if (t.code < 0 || t.unit.IsEmpty() || ChoiceSummoned(state, t.unit)) continue;
+            if ((t.code >= 0 ? listed : facingListed) != aimedGroup) continue;
+            if (t.unit.IsEmpty() || ChoiceSummoned(state, t.unit)) continue;
             const CNorUnit* victim = GetUnit(map, t.unit);
             if (!victim || victim->GetHitPoints() == 0 || victim->GetHitPoints() > potential) continue;
             if (GetEffectiveHitPoints(map, t.unit, state) > potential) continue;

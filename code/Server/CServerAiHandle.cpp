@@ -102,6 +102,24 @@ bool ServerAiActions::VillageGrow(const CNorvastID& player, const CNorvastID& vi
     return Run(ServerActionId::VillageGrow, AiActionArgs(player, &ServerActionArgs::target, village));
 }
 
+bool ServerAiActions::StackMove(const CNorvastID& player, const KyVector<CRoutePoint>& route,
+                                const CNorvastID& stack, const CKyPoint& start, const CKyPoint& stop) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::stack, stack);
+    args.path = route;
+    args.cell = start;
+    args.value = stop.x;
+    args.value2 = stop.y;
+    // The move's action answers nothing; a stack that did not get its move shows it to the caller.
+    Run(ServerActionId::StackMove, args);
+    return true;
+}
+
+bool ServerAiActions::StackEmptyMoveAllowance(const CNorvastID& stack) {
+    ServerActionArgs args;
+    args.stack = stack;
+    return Run(ServerActionId::StackEmptyMoveAllowance, args);
+}
+
 bool ServerAiActions::StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
                                        const CNorvastID& target) {
     ServerActionArgs args;
@@ -110,6 +128,35 @@ bool ServerAiActions::StackChangeOrder(const CNorvastID& stack, bool aiOrder, co
     args.value = order.GetValue();
     args.flag = aiOrder;
     return Run(ServerActionId::StackChangeOrder, args);
+}
+
+bool ServerAiActions::NobleAction(const CNorvastID& player, const LNobleActionCat& action,
+                                  const CNorvastID& stack, const CNorvastID& target, const CNorvastID& object) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::stack, stack);
+    args.target = target;
+    args.object = object;
+    args.value = action.GetValue();
+    return Run(ServerActionId::NobleAction, args);
+}
+
+bool ServerAiActions::NobleActionCancel(const CNorvastID& player, const CNorvastID& stack) {
+    return Run(ServerActionId::NobleActionCancel, AiActionArgs(player, &ServerActionArgs::stack, stack));
+}
+
+bool ServerAiActions::SpellCast(const CNorvastID& player, const CNorvastID& spell, const CKyPoint& cell,
+                                bool useBank, bool summonOrder, const LOrderCategory& order,
+                                const CNorvastID& orderTarget) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::object, spell);
+    args.cell = cell;
+    args.flag = useBank;
+    // The summoned stack's order travels as its value, marked by the second value; a player's
+    // request leaves both unset.
+    if (summonOrder) {
+        args.value = order.GetValue();
+        args.value2 = 1;
+        args.target = orderTarget;
+    }
+    return Run(ServerActionId::SpellCast, args);
 }
 
 bool ServerAiActions::EndTurn(const CNorvastID& player) {

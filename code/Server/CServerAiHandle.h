@@ -45,8 +45,16 @@ public:
                       const CNorvastID& holder, int32_t price) override;
     bool GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) override;
     bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override;
+    bool StackMove(const CNorvastID& player, const KyVector<CRoutePoint>& route, const CNorvastID& stack,
+                   const CKyPoint& start, const CKyPoint& stop) override;
+    bool StackEmptyMoveAllowance(const CNorvastID& stack) override;
     bool StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
                           const CNorvastID& target) override;
+    bool NobleAction(const CNorvastID& player, const LNobleActionCat& action, const CNorvastID& stack,
+                     const CNorvastID& target, const CNorvastID& object) override;
+    bool NobleActionCancel(const CNorvastID& player, const CNorvastID& stack) override;
+    bool SpellCast(const CNorvastID& player, const CNorvastID& spell, const CKyPoint& cell, bool useBank,
+                   bool summonOrder, const LOrderCategory& order, const CNorvastID& orderTarget) override;
 
     // How many ends of turn were asked for, and how many of them were accepted; read by tests on
     // other threads between the server's work, as is the count of bonuses below.

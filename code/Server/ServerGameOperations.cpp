@@ -1,5 +1,7 @@
 #include "Server/ServerGameOperations.h"
 
+#include "GlobalData/CGlobalData.h"
+
 #include "Server/CEffectCapitalBuild.h"
 #include "Server/CEffectGrowCity.h"
 
@@ -35,11 +37,23 @@ bool BuildNobleActionCancelRow(const ServerActionArgs& args, const INorvastObjec
 }
 
 // The caster is `player`, the spell `object`, aimed at `cell`; `flag` lets the spell bank pay (a
-// computer player's choice). A player's cast is never free.
+// computer player's choice). A player's cast is never free. A computer player's summoning may give
+// the new stack an order: its value in `value`, marked by `value2`, its target in `target`.
 bool BuildSpellCastRow(const ServerActionArgs& args, const INorvastObjectMap& map, EffectList& effects,
                        const ServerBuildContext& context) {
-    return BuildSpellCastEffects(map, effects, args.player, args.object, args.cell, args.flag,
-                                 SpellSummonOrder(), false, context.netService);
+    SpellSummonOrder summonOrder;
+    if (args.value2 == 1) {
+        const CGlobalData* globals = GlobalDataGet();
+        const auto* orders = globals ? globals->GetOrderCategoryTable() : nullptr;
+        const LOrderCategory order = orders ? orders->Find(args.value) : LOrderCategory();
+        if (order.IsResolved()) {
+            summonOrder.given = true;
+            summonOrder.order = order;
+            summonOrder.target = args.target;
+        }
+    }
+    return BuildSpellCastEffects(map, effects, args.player, args.object, args.cell, args.flag, summonOrder,
+                                 false, context.netService);
 }
 
 // The user is `stack`, the item `object` carried by `holder`.

@@ -7,6 +7,7 @@
 #include "GlobalData/LEnumerations.h"
 #include "KyBase/KyVector.h"
 #include "Protocol/RequestMsgs.h"
+#include "ScenLib/CRoutePoint.h"
 
 #include <cstdint>
 
@@ -71,10 +72,25 @@ public:
     virtual bool VillageGrow(const CNorvastID& player, const CNorvastID& village) = 0;
 
     // The tactical layer's acts.
+    // "StackMove": the stack walks the route from `start` and stops at `stop`.
+    virtual bool StackMove(const CNorvastID& player, const KyVector<CRoutePoint>& route, const CNorvastID& stack,
+                           const CKyPoint& start, const CKyPoint& stop) = 0;
+    // "StackEmptyMoveAllowance": the stack has no movement left this turn.
+    virtual bool StackEmptyMoveAllowance(const CNorvastID& stack) = 0;
     // "StackChangeOrder": with `aiOrder` the AI order and its target (refused unless the stack's order
     // is L_NORMAL), else the order and its target, the AI order going back to L_NORMAL.
     virtual bool StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
                                   const CNorvastID& target) = 0;
+    // "NobleAction": the thief takes the offered action against the target; `object` is the item,
+    // spell or item type it takes, when the action needs one.
+    virtual bool NobleAction(const CNorvastID& player, const LNobleActionCat& action, const CNorvastID& stack,
+                             const CNorvastID& target, const CNorvastID& object) = 0;
+    // "NobleActionCancel": the thief declines the offer.
+    virtual bool NobleActionCancel(const CNorvastID& player, const CNorvastID& stack) = 0;
+    // "SpellCast" at the cell; `useBank` lets the spell bank pay. A summoning gives the new stack
+    // `order` and `orderTarget` when `summonOrder` is set.
+    virtual bool SpellCast(const CNorvastID& player, const CNorvastID& spell, const CKyPoint& cell, bool useBank,
+                           bool summonOrder, const LOrderCategory& order, const CNorvastID& orderTarget) = 0;
 
     // Told of every act the strategic layer runs, after it ran: its goal kind, target, what it
     // handles, a short name, the server's answer and whether the act changed the map (a server

@@ -6,6 +6,7 @@
 #include "BattleRecord/CBattleState.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/LEnumerations.h"
+#include "Rules/BattleDamage.h"
 #include "Rules/BattleStrength.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
@@ -824,6 +825,29 @@ TEST_P(BattleChoiceTransformSelfTest, TransformSelfOnlyWhenTheFourConditionsHold
 }
 INSTANTIATE_TEST_SUITE_P(Cases, BattleChoiceTransformSelfTest, testing::ValuesIn(kChoiceTransformSelfCases),
                          kytest::CaseName());
+
+// A shape-changer too weak to change (40 of 200 hit points) whose damage potential reaches its own
+// hit points is no kill target of its own bite: the bite aims at the enemies, and the enemy it can
+// kill is the one it attacks, listed in the choices as well as itself.
+TEST_F(BattleChoiceTest, AShapeChangerKillsAnEnemyRatherThanItself) {
+    const CNorvastID own = Stack(kChoiceLeader, {2, 30}, {{0, kChoiceShifter}});
+    const CNorvastID other = Stack(kChoiceLeader, {6, 30}, {{0, kChoiceFighter}});
+    Start(own, other);
+    const CNorvastID actor = At(own, 0);
+    const CNorvastID victim = At(other, 0);
+    SetHp(actor, 40);
+    SetHp(victim, 10);
+    const int potential = GetUnitDamagePotential(GetUnitSoldier(m_map.get(), actor), &m_state, actor);
+    ASSERT_GE(potential, 40);
+    CBatActionChoices choices;
+    choices.Allow(kAttack);
+    choices.Attack().ownerId = actor;
+    choices.Attack().groupId = own;
+    choices.Attack().codes = {m_state.FindUnit(actor)->GetPosition(), ~m_state.FindUnit(victim)->GetPosition()};
+    const ChoiceMade made = Choose(actor, choices);
+    EXPECT_EQ(made.kind, kAttack);
+    EXPECT_EQ(made.target, victim);
+}
 
 struct ChoiceCopyCase {
     const char* name;

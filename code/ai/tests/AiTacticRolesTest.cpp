@@ -448,7 +448,7 @@ TEST_F(AiRoleTest, AChangeOfOrderFreesTheStackForItsGoal) {
         m_actions.calls.clear();
         action.Execute(Map(), m_actions, Tactic());
         ASSERT_EQ(m_actions.calls.size(), 1u);
-        EXPECT_EQ(m_actions.calls.front(), "StackChangeOrder " + aiworld::IdText(c.stack) + (ai ? " ai " : " order ") +
+        EXPECT_EQ(m_actions.calls.front(), "StackChangeOrder " + aiworld::IdText(c.stack) + (ai ? " 1 " : " 0 ") +
                                                std::to_string(expected.GetValue()) + " " +
                                                aiworld::IdText(CNorvastID()));
     }

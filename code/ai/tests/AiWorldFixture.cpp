@@ -12,6 +12,45 @@ std::string IdText(const CNorvastID& id) {
     return text;
 }
 
+bool RecordingAiActions::StackMove(const CNorvastID&, const KyVector<CRoutePoint>& route,
+                                   const CNorvastID& stack, const CKyPoint&, const CKyPoint& stop) {
+    calls.push_back("StackMove " + IdText(stack) + " " + std::to_string(stop.x) + " " + std::to_string(stop.y) +
+                    " " + std::to_string(route.size()));
+    lastRoute.assign(route.begin(), route.end());
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::StackEmptyMoveAllowance(const CNorvastID& stack) {
+    calls.push_back("StackEmptyMoveAllowance " + IdText(stack));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
+                                          const CNorvastID& target) {
+    calls.push_back("StackChangeOrder " + IdText(stack) + " " + std::to_string(aiOrder ? 1 : 0) + " " +
+                    std::to_string(order.GetValue()) + " " + IdText(target));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::NobleAction(const CNorvastID&, const LNobleActionCat& action, const CNorvastID& stack,
+                                     const CNorvastID& target, const CNorvastID&) {
+    calls.push_back("NobleAction " + IdText(stack) + " " + std::to_string(action.GetValue()) + " " +
+                    IdText(target));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::NobleActionCancel(const CNorvastID&, const CNorvastID& stack) {
+    calls.push_back("NobleActionCancel " + IdText(stack));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::SpellCast(const CNorvastID&, const CNorvastID& spell, const CKyPoint& cell, bool,
+                                   bool summonOrder, const LOrderCategory& order, const CNorvastID& orderTarget) {
+    calls.push_back("SpellCast " + IdText(spell) + " " + std::to_string(cell.x) + " " + std::to_string(cell.y) +
+                    " " + std::to_string(summonOrder ? order.GetValue() : -1) + " " + IdText(orderTarget));
+    return tacticalAnswer;
+}
+
 bool RecordingAiActions::EndTurn(const CNorvastID& player) {
     calls.push_back("EndTurn " + IdText(player));
     return true;
@@ -125,13 +164,6 @@ bool RecordingAiActions::GiveResource(const CNorvastID& player, const CNorvastID
 
 bool RecordingAiActions::VillageGrow(const CNorvastID& player, const CNorvastID& village) {
     calls.push_back("VillageGrow " + IdText(player) + " " + IdText(village));
-    return true;
-}
-
-bool RecordingAiActions::StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
-                                          const CNorvastID& target) {
-    calls.push_back("StackChangeOrder " + IdText(stack) + (aiOrder ? " ai " : " order ") +
-                    std::to_string(order.GetValue()) + " " + IdText(target));
     return true;
 }
 

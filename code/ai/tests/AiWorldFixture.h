@@ -38,9 +38,20 @@ public:
                       const CNorvastID& holder, int32_t price) override;
     bool GiveResource(const CNorvastID& player, const CNorvastID& other, int32_t gold) override;
     bool VillageGrow(const CNorvastID& player, const CNorvastID& village) override;
-    // "StackChangeOrder <stack> <ai|order> <order value> <target>".
+    // The tactical acts, kept as "StackMove <stack> <stop x> <stop y> <points>", "StackEmptyMoveAllowance
+    // <stack>", "StackChangeOrder <stack> <ai> <order> <target>", "NobleAction <stack> <action>
+    // <target>", "NobleActionCancel <stack>", "SpellCast <spell> <x> <y> <order> <target>" (the order
+    // -1 without a summon order). They answer `tacticalAnswer`.
+    bool StackMove(const CNorvastID& player, const KyVector<CRoutePoint>& route, const CNorvastID& stack,
+                   const CKyPoint& start, const CKyPoint& stop) override;
+    bool StackEmptyMoveAllowance(const CNorvastID& stack) override;
     bool StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
                           const CNorvastID& target) override;
+    bool NobleAction(const CNorvastID& player, const LNobleActionCat& action, const CNorvastID& stack,
+                     const CNorvastID& target, const CNorvastID& object) override;
+    bool NobleActionCancel(const CNorvastID& player, const CNorvastID& stack) override;
+    bool SpellCast(const CNorvastID& player, const CNorvastID& spell, const CKyPoint& cell, bool useBank,
+                   bool summonOrder, const LOrderCategory& order, const CNorvastID& orderTarget) override;
 
     // Keeps each strategic act as "<kind> <target> <subject> <what> <answer>".
     void OnStrategicAct(const CNorvastID& player, int kind, const CNorvastID& target,
@@ -54,6 +65,9 @@ public:
     std::vector<std::vector<AiXpRecord>> xp;
     std::vector<bool> answers;
     std::vector<std::string> acts;
+    bool tacticalAnswer = true;
+    // The route of the last "StackMove".
+    std::vector<CRoutePoint> lastRoute;
 };
 
 class AiWorldSuite : public kytest::WorldSuite {
