@@ -20,6 +20,7 @@
 // scroll the map by half tiles until Escape.
 // --d3d draws every page on the hardware-blended display instead of the software one.
 #include "CDemoGroundPage.h"
+#include "CDemoMapPage.h"
 #include "CNorInterfStartup.h"
 #include "DemoPages/CDemoDialogsScene.h"
 #include "DemoPages/CDemoFrameScene.h"
@@ -88,11 +89,12 @@ constexpr const char* kImagesPage = "images";
 constexpr const char* kTextPage = "text";
 constexpr const char* kDialogsPage = "dialogs";
 constexpr const char* kGroundPage = "ground";
+constexpr const char* kMapPage = "map";
 
 // The pages that run under the UI kernel.
 bool IsLoopPage(const std::string& page) {
     return page == kFramePage || page == kTextPage || page == kImagesPage || page == kDialogsPage ||
-           page == kGroundPage;
+           page == kGroundPage || page == kMapPage;
 }
 
 // The display factory of the run: the software display, or the hardware-blended one.
@@ -340,11 +342,13 @@ bool RunDialogsPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std
 // The page "ground": the map view over the sample scenario, two frames with the second captured and
 // the page's lines printed before the picture's path. With `show` frames go on, the map scrolling by
 // the arrow keys and the screen edges, until Escape or the window is closed.
-bool RunGroundPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
-                   const std::string& path, bool show, bool d3d) {
+// The page "map" runs the same way over the whole map display.
+template <class Page>
+bool RunMapViewPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
+                    const std::string& path, bool show, bool d3d) {
     return RunInterfacePage(log, ui, d3d, [&](CKyPresentationManager& pm) {
         std::string error;
-        std::unique_ptr<CDemoGroundPage> page = CDemoGroundPage::Create(game, error);
+        std::unique_ptr<Page> page = Page::Create(game, error);
         if (!page) {
             std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
             return false;
@@ -456,7 +460,9 @@ int main(int argc, char** argv) {
             else if (page == kDialogsPage)
                 written = RunDialogsPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else if (page == kGroundPage)
-                written = RunGroundPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
+                written = RunMapViewPage<CDemoGroundPage>(log, CUIManager::GetRef(), game, path, showPage, d3d);
+            else if (page == kMapPage)
+                written = RunMapViewPage<CDemoMapPage>(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else
                 written = RunLoopPage(log, CUIManager::GetRef(), page, game, path, showPage, d3d);
             CUIManager::Shutdown();
