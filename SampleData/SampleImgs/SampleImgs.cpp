@@ -445,6 +445,12 @@ SamplePicture DrawSamplePicture(const std::string& name, int32_t width, int32_t 
     return p;
 }
 
+std::vector<std::string> SampleMapPictureNames(const std::string& stem) {
+    std::vector<std::string> names;
+    for (const SampleMapPicture& picture : SampleMapPictures(stem)) names.push_back(picture.name);
+    return names;
+}
+
 const std::vector<SampleImgsVariant>& SampleImgsVariants() {
     return kSampleImgsVariants;
 }

@@ -134,7 +134,9 @@ protected:
             << error;
         for (const imglibtest::PicturePack& pack : Packs())
             ASSERT_TRUE(imglibtest::WritePicturePack(m_imgs / pack.file, pack.images, pack.animations)) << pack.file;
-        ASSERT_TRUE(WriteMapElUnitPack(m_imgs / "IsoUnit.ff"));
+        if (!Packs().empty()) {
+            ASSERT_TRUE(WriteMapElUnitPack(m_imgs / "IsoUnit.ff"));
+        }
         ASSERT_TRUE(ImageLibraryCreate(m_imgs.Path().c_str(), false, nullptr));
         m_map = s_world->SampleScenario();
         ASSERT_TRUE(m_map);
@@ -161,7 +163,7 @@ protected:
         PackLibraryTest::TearDown();
     }
 
-    // The packs over the sample images.
+    // The packs over the sample images (with them, the unit pack above).
     virtual std::vector<imglibtest::PicturePack> Packs() const { return MapElPacks(); }
 
     template <class T, class Test>
@@ -418,6 +420,175 @@ TEST_F(MapElDisplayTest, FullAndPartialRedraws) {
             EXPECT_FALSE(op.cell.x <= 21 && op.cell.y <= 29) << op.cell.x << "," << op.cell.y;
         }
     }
+}
+
+// The sample images alone, as the game folder has them.
+class MapElSampleTest : public MapElDisplayTest {
+protected:
+    std::vector<imglibtest::PicturePack> Packs() const override { return {}; }
+};
+
+// The full redraw of the sample scenario for its human player: every object picture placed, in the
+// redraw's order (roads, landmarks, sites, bags, ruins, tombs, mountains, rods, crystals, locations,
+// fortifications, stacks), with its layer, anchor cell, pixel offset and name. Trees, fog and
+// clouds are counted only.
+TEST_F(MapElSampleTest, TheSampleScenarioRedrawsAsStored) {
+    const CNorvastID human = PlayerOf(LRaceCategory::L_HUMAN);
+    RedrawMap(m_map.get(), &human);
+    const std::vector<std::string> stored = {
+        "ROADS 7,18 0 ROAD01",
+        "ROADS 8,18 0 ROAD05",
+        "ROADS 9,18 0 ROAD05",
+        "ROADS 10,18 0 ROAD05",
+        "ROADS 11,18 0 ROAD05",
+        "LANDMARKS 14,9 32 G000MM0001",
+        "STACKS_SHADOW 14,9 32 G000MM0001S",
+        "SITES 3,45 0 G000SI0000MERH02",
+        "BANNERS 3,45 0 SITE_ICON_MERH",
+        "SITES 45,3 0 G000SI0000MERC01",
+        "BANNERS 45,3 0 SITE_ICON_MERC",
+        "SITES 15,45 0 G000SI0000MAGE03",
+        "BANNERS 15,45 0 SITE_ICON_MAGE",
+        "SITES 46,25 0 G000SI0000TRAI00",
+        "BANNERS 46,25 0 SITE_ICON_TRAI",
+        "BAGS 15,36 0 G000BG0000102",
+        "BAGS 29,34 0 G000BG0000101",
+        "BAGS 34,25 0 G000BG0000101",
+        "RUINS 25,11 0 G000RU0000001",
+        "BANNERS 25,11 0 RUIN_ICON_0",
+        "RUINS 3,21 0 G000RU0000102",
+        "BANNERS 3,21 0 RUIN_ICON_1",
+        "RUINS 17,39 0 G000RU0000002",
+        "BANNERS 17,39 0 RUIN_ICON_0",
+        "TOMBS 28,34 0 G000TB0000G",
+        "TOMBS 29,34 0 G000TB0000G",
+        "MOUNTAINS 38,38 0 MOMHE0500",
+        "MOUNTAINS 6,6 0 MOMHU0300",
+        "MOUNTAINS 22,5 32 MOMNE0203",
+        "MOUNTAINS 8,5 0 MOMHU0100",
+        "MOUNTAINS 8,6 0 MOMHU0100",
+        "MOUNTAINS 8,7 0 MOMHU0100",
+        "MOUNTAINS 5,8 0 MOMHU0101",
+        "MOUNTAINS 6,8 0 MOMHU0101",
+        "MOUNTAINS 7,8 0 MOMHU0100",
+        "MOUNTAINS 8,8 0 MOMHU0102",
+        "RODS 31,8 0 G000RR0003RROD8",
+        "CRYSTALS 12,44 0 G000CR0000GL",
+        "CRYSTALS 20,14 0 G000CR0000RD",
+        "CRYSTALS 36,44 0 G000CR0000WH",
+        "CRYSTALS 32,8 0 G000CR0000YE",
+        "SYM_OBJECTIVE 24,14 0 OBJECTIVE1",
+        "CAPITALS 4,14 0 G000FT0000HU0",
+        "STACKS_SHADOW 4,14 0 G000FT0000HU0S",
+        "SHIELDS 4,14 0 G000RR0001SHLC8",
+        "CAPITALS 42,32 0 G000FT0000HE0",
+        "STACKS_SHADOW 42,32 0 G000FT0000HE0S",
+        "SYM_OBJECTIVE 42,32 0 OBJECTIVE5",
+        "VILLAGES 11,4 32 G000FT0000NE1",
+        "STACKS_SHADOW 11,4 32 G000FT0000NE1S",
+        "FLAGS 11,4 32 G000RR0001FLAG8",
+        "VILLAGES 11,22 32 G000FT0000NE2",
+        "STACKS_SHADOW 11,22 32 G000FT0000NE2S",
+        "FLAGS 11,22 32 G000RR0001FLAG8",
+        "VILLAGES 23,30 32 G000FT0000NE3",
+        "STACKS_SHADOW 23,30 32 G000FT0000NE3S",
+        "VILLAGES 35,16 32 G000FT0000NE4",
+        "STACKS_SHADOW 35,16 32 G000FT0000NE4S",
+        "FLAGS 35,16 32 G000RR0003FLAG8",
+        "SHIELDS 35,16 32 G000RR0003SHLV8",
+        "RIOTS 35,16 32 G000FT0000RIOT",
+        "VILLAGES 43,44 32 G000FT0000NE5",
+        "STACKS_SHADOW 43,44 32 G000FT0000NE5S",
+        "FLAGS 43,44 32 G000RR0003FLAG8",
+        "VILLAGES 44,18 32 G000FT0000NE2",
+        "STACKS_SHADOW 44,18 32 G000FT0000NE2S",
+        "FLAGS 44,18 32 G000RR0003FLAG8",
+        "SHIELDS 44,18 32 G000RR0003SHLV8",
+        "VILLAGES 9,28 32 G000FT0000NE2",
+        "STACKS_SHADOW 9,28 32 G000FT0000NE2S",
+        "FLAGS 9,28 32 G000RR0003FLAG8",
+        "SHIELDS 9,28 32 G000RR0003SHLV8",
+        "RIOTS 9,28 32 G000FT0000RIOT",
+        "VILLAGES 3,38 32 G000FT0000NE3",
+        "STACKS_SHADOW 3,38 32 G000FT0000NE3S",
+        "SHIELDS 3,38 32 G000RR8888SHLV8",
+        "RIOTS 3,38 32 G000FT0000RIOT",
+        "VILLAGES 19,10 32 G000FT0000NE1",
+        "STACKS_SHADOW 19,10 32 G000FT0000NE1S",
+        "FLAGS 19,10 32 G000RR0003FLAG8",
+        "STACKS 33,24 0 G000UU0040STOP0",
+        "STACKS_SHADOW 33,24 0 G000UU0040SSTO0",
+        "BANNERS 33,24 0 STACK_BANNER_02",
+        "STACKS 19,30 0 G000UU0060STOP0",
+        "STACKS_SHADOW 19,30 0 G000UU0060SSTO0",
+        "BANNERS 19,30 0 STACK_BANNER_04",
+        "STACKS 46,12 0 G000UU0040STOP0+ICNDEADL",
+        "STACKS_SHADOW 46,12 0 G000UU0040SSTO0",
+        "BANNERS 46,12 0 STACK_BANNER_02",
+        "STACKS 14,12 0 G000UU0015STOP0",
+        "STACKS_SHADOW 14,12 0 G000UU0015SSTO0",
+        "BANNERS 14,12 0 STACK_BANNER_00",
+        "STACKS 28,16 0 G000UU0014STOP0",
+        "STACKS_SHADOW 28,16 0 G000UU0014SSTO0",
+        "BANNERS 28,16 0 STACK_BANNER_00",
+        "STACKS 22,19 0 G000RR0005BOAT0",
+        "STACKS_SHADOW 22,19 0 G000RR0005SBOA0",
+        "BANNERS 22,19 0 STACK_BANNER_04",
+        "STACKS 8,36 0 G000UU0010STOP0",
+        "STACKS_SHADOW 8,36 0 G000UU0010SSTO0",
+        "BANNERS 8,36 0 STACK_BANNER_02",
+        "STACKS 9,36 0 G000UU0060STOP0",
+        "STACKS_SHADOW 9,36 0 G000UU0060SSTO0",
+        "BANNERS 9,36 0 STACK_BANNER_04",
+        "STACKS 12,40 0 G000UU00b4STOP0",
+        "STACKS_SHADOW 12,40 0 G000UU00b4SSTO0",
+        "BANNERS 12,40 0 STACK_BANNER_02",
+        "STACKS 13,40 0 G000UU00b5STOP0",
+        "STACKS_SHADOW 13,40 0 G000UU00b5SSTO0",
+        "BANNERS 13,40 0 STACK_BANNER_04",
+        "STACKS 6,37 0 G000UU00b4STOP0",
+        "STACKS_SHADOW 6,37 0 G000UU00b4SSTO0",
+        "BANNERS 6,37 0 STACK_BANNER_02",
+        "STACKS 15,39 0 G000UU00b4STOP0",
+        "STACKS_SHADOW 15,39 0 G000UU00b4SSTO0",
+        "BANNERS 15,39 0 STACK_BANNER_02",
+        "STACKS 38,6 0 G000UU0001STOP0",
+        "STACKS_SHADOW 38,6 0 G000UU0001SSTO0",
+        "BANNERS 38,6 0 STACK_BANNER_02",
+        "STACKS 16,16 0 G000UU0047STOP0",
+        "STACKS_SHADOW 16,16 0 G000UU0047SSTO0",
+        "BANNERS 16,16 0 STACK_BANNER_02",
+        "STACKS 17,16 0 G000UU0016STOP0",
+        "STACKS_SHADOW 17,16 0 G000UU0016SSTO0",
+        "BANNERS 17,16 0 STACK_BANNER_00",
+        "STACKS 46,46 0 G000UU0016STOP0",
+        "STACKS_SHADOW 46,46 0 G000UU0016SSTO0",
+        "BANNERS 46,46 0 STACK_BANNER_00",
+        "STACKS 45,35 0 G000UU0016STOP0",
+        "STACKS_SHADOW 45,35 0 G000UU0016SSTO0",
+        "BANNERS 45,35 0 STACK_BANNER_00",
+        "STACKS 19,41 0 G000UU0016STOP0",
+        "STACKS_SHADOW 19,41 0 G000UU0016SSTO0",
+        "BANNERS 19,41 0 STACK_BANNER_00",
+        "STACKS 5,47 0 G000UU0016STOP0",
+        "STACKS_SHADOW 5,47 0 G000UU0016SSTO0",
+        "BANNERS 5,47 0 STACK_BANNER_00",
+        "STACKS 17,47 0 G000UU0016STOP0",
+        "STACKS_SHADOW 17,47 0 G000UU0016SSTO0",
+        "BANNERS 17,47 0 STACK_BANNER_00",
+    };
+    const std::vector<std::string> placed = m_rec.Adds({"TREES", "FOG", "FOG_BORDER"});
+    std::string lines;
+    for (const std::string& line : placed) lines += "        \"" + line + "\",\n";
+    EXPECT_EQ(placed, stored) << lines;
+    int trees = 0, fog = 0;
+    for (const IsoMapOp& op : m_rec.ops) {
+        if (op.kind != IsoMapOp::Kind::Add) continue;
+        trees += op.layer == "TREES";
+        fog += op.layer == "FOG";
+    }
+    EXPECT_EQ(trees, 101);
+    EXPECT_EQ(fog, 1644);
 }
 
 } // namespace
