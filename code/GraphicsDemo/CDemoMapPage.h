@@ -24,7 +24,7 @@ public:
     CDemoMapPage(const CDemoMapPage&) = delete;
     CDemoMapPage& operator=(const CDemoMapPage&) = delete;
 
-    // The images the redraw placed, per iso layer, seven layers a line: "placed: BAGS 3 BANNERS 27 ...".
+    // The images the redraw placed, per iso layer, ten layers a line: "placed: BAGS 3 BANNERS 27 ...".
     std::vector<std::string> Describe() const;
 
 private:

@@ -10,7 +10,13 @@
 #include "Menus/CGameSettings.h"
 #include "ScenLib/CScenarioInfo.h"
 
+#include <algorithm>
+
 bool NorLoadImageData(const CGameSettings& settings, IDBenvironment* env, std::string& error) {
+    // The layer numbers are read once a run; a later page goes on with them.
+    if (std::all_of(IsoLayerRegistry().begin(), IsoLayerRegistry().end(),
+                    [](const auto& entry) { return entry.second->GetValue() != 0; }))
+        return true;
     try {
         LoadIsoLayers(settings.GetImgDataFolder(), env);
     } catch (const KyDbException& e) {

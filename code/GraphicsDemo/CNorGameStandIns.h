@@ -11,8 +11,8 @@ class CGameSettings;
 class IDBenvironment;
 class INorvastObjectMap;
 
-// The image data step: reads "IIsoLay.dbf" of the settings' "ImgData" folder. False with the
-// reader's message when the table does not load.
+// The image data step: reads "IIsoLay.dbf" of the settings' "ImgData" folder, once a run. False with
+// the reader's message when the table does not load.
 bool NorLoadImageData(const CGameSettings& settings, IDBenvironment* env, std::string& error);
 
 // The game phase's share of the map view: its start creates the iso engine for the map's size with a

@@ -7,6 +7,7 @@
 #include "ImgLib/Images/TerrainImg/CNorIsoGroundIndexer.h"
 #include "ImgLib/Images/TerrainImg/TerrainImages.h"
 #include "ImgLib/Iso/MapDisplay.h"
+#include "ImgLib/Iso/MapTileNames.h"
 #include "FFImgFactory/CFFPackWriter.h"
 #include "ImgLib/CImageLibrary.h"
 #include "ImgLibTestHelpers.h"
@@ -430,8 +431,8 @@ protected:
 
 // The full redraw of the sample scenario for its human player: every object picture placed, in the
 // redraw's order (roads, landmarks, sites, bags, ruins, tombs, mountains, rods, crystals, locations,
-// fortifications, stacks), with its layer, anchor cell, pixel offset and name. Trees, fog and
-// clouds are counted only.
+// fortifications, stacks), with its layer, anchor cell, pixel offset and name; a tree picture on
+// every forest cell and nowhere else; fog pictures counted.
 TEST_F(MapElSampleTest, TheSampleScenarioRedrawsAsStored) {
     const CNorvastID human = PlayerOf(LRaceCategory::L_HUMAN);
     RedrawMap(m_map.get(), &human);
@@ -581,13 +582,28 @@ TEST_F(MapElSampleTest, TheSampleScenarioRedrawsAsStored) {
     std::string lines;
     for (const std::string& line : placed) lines += "        \"" + line + "\",\n";
     EXPECT_EQ(placed, stored) << lines;
-    int trees = 0, fog = 0;
+    // One tree picture on each forest cell, the cell's own; none elsewhere.
+    std::set<std::pair<int32_t, int32_t>> treeCells;
+    int fog = 0;
     for (const IsoMapOp& op : m_rec.ops) {
         if (op.kind != IsoMapOp::Kind::Add) continue;
-        trees += op.layer == "TREES";
         fog += op.layer == "FOG";
+        if (op.layer != "TREES") continue;
+        std::string name;
+        TreeTileName(name, op.cell, GetNorvastMap(m_map.get()), m_map.get());
+        EXPECT_EQ(op.picture, name) << op.cell.x << "," << op.cell.y;
+        EXPECT_TRUE(treeCells.insert({op.cell.x, op.cell.y}).second) << op.cell.x << "," << op.cell.y;
     }
-    EXPECT_EQ(trees, 101);
+    int forests = 0;
+    const int32_t side = GetNorvastMap(m_map.get())->GetSide();
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            std::string name;
+            TreeTileName(name, {x, y}, GetNorvastMap(m_map.get()), m_map.get());
+            forests += !name.empty();
+        }
+    EXPECT_EQ(static_cast<int>(treeCells.size()), forests);
+    EXPECT_EQ(forests, 101);
     EXPECT_EQ(fog, 1644);
 }
 
