@@ -31,7 +31,8 @@ public:
     // "AnimatedIso", the display set-up with "AnimatedIso" and "IsoBirds", the minimap, and the full
     // redraw of the object map for the viewing player (null: none, as in the editor). The end then
     // tears the display down before the engine.
-    void StartMapDisplay(const INorvastObjectMap* map, const CGameSettings& settings, const CNorvastID* viewer);
+    void StartMapDisplay(const INorvastObjectMap* map, const CGameSettings& settings,
+                         const CNorvastID* viewer);
     // The player changed "AnimatedIso" in the options: the library's switch, the display's and the
     // objects whose pictures follow it.
     void ChangeAnimatedIso(bool animated);

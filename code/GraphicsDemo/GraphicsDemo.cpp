@@ -460,7 +460,8 @@ int main(int argc, char** argv) {
             else if (page == kDialogsPage)
                 written = RunDialogsPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else if (page == kGroundPage)
-                written = RunMapViewPage<CDemoGroundPage>(log, CUIManager::GetRef(), game, path, showPage, d3d);
+                written =
+                    RunMapViewPage<CDemoGroundPage>(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else if (page == kMapPage)
                 written = RunMapViewPage<CDemoMapPage>(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else

@@ -77,7 +77,8 @@ void AddObjectiveMark(MapElementImageList& list, const INorScenarioObject& objec
                       const ObjectiveSet& objectives) {
     if (!MapElIsGoal(objectives, object.GetId())) return;
     const int32_t width = element.GetSize().x;
-    MapElAddNamed(list, IsoLayers::SYM_OBJECTIVE, GetObjectiveImage(width), MapElNumbered("OBJECTIVE%d", width));
+    MapElAddNamed(list, IsoLayers::SYM_OBJECTIVE, GetObjectiveImage(width),
+                  MapElNumbered("OBJECTIVE%d", width));
 }
 
 LRaceCategory MapElPlayerRace(const INorvastObjectMap* map, const CNorvastID& player) {
@@ -103,8 +104,10 @@ void DisplayCapital(MapElementImageList& out, const CCapital* capital, const INo
                     const CNorvastID* playerId, const ObjectiveSet& objectives, int32_t, bool) {
     out.Clear();
     if (!capital) return;
-    MapElAdd(out, IsoLayers::CAPITALS, [&](ImageNames* n) { return GetCapitalImage(*capital, map, false, n); });
-    MapElAdd(out, IsoLayers::STACKS_SHADOW, [&](ImageNames* n) { return GetCapitalImage(*capital, map, true, n); });
+    MapElAdd(out, IsoLayers::CAPITALS,
+             [&](ImageNames* n) { return GetCapitalImage(*capital, map, false, n); });
+    MapElAdd(out, IsoLayers::STACKS_SHADOW,
+             [&](ImageNames* n) { return GetCapitalImage(*capital, map, true, n); });
     if (!capital->GetVisitingStack().IsEmpty()) AddGarrisonShield(out, *capital, true, map, playerId);
     AddObjectiveMark(out, *capital, *capital, objectives);
 }
@@ -114,11 +117,13 @@ void DisplayVillage(MapElementImageList& out, const CNorVillage* village, const 
     out.Clear();
     if (!village) return;
     MapElAdd(out, IsoLayers::VILLAGES, [&](ImageNames* n) { return GetVillageImage(*village, false, n); });
-    MapElAdd(out, IsoLayers::STACKS_SHADOW, [&](ImageNames* n) { return GetVillageImage(*village, true, n); });
+    MapElAdd(out, IsoLayers::STACKS_SHADOW,
+             [&](ImageNames* n) { return GetVillageImage(*village, true, n); });
     if (!IsNeutralPlayer(village->GetOwner(), map)) {
         const TRaceType* race = GetFortificationOwnerRaceType(village, map);
         if (race)
-            MapElAdd(out, IsoLayers::FLAGS, [&](ImageNames* n) { return GetFlagImage(race->GetCategory(), n); });
+            MapElAdd(out, IsoLayers::FLAGS,
+                     [&](ImageNames* n) { return GetFlagImage(race->GetCategory(), n); });
     }
     AddObjectiveMark(out, *village, *village, objectives);
     if (!village->GetVisitingStack().IsEmpty()) AddGarrisonShield(out, *village, false, map, playerId);
@@ -130,21 +135,23 @@ void DisplayStackOnMap(MapElementImageList& out, const CNorStack& stack, const I
                        const CNorvastID* playerId, const ObjectiveSet& objectives, int32_t frameIndex) {
     const bool own = !playerId || *playerId == stack.GetOwner();
     if (stack.IsInvisible() && !own) return;
-    if (IKyImage2* image =
-            MapElAdd(out, IsoLayers::STACKS, [&](ImageNames* n) { return GetStackImage(stack, map, false, n); })) {
+    if (IKyImage2* image = MapElAdd(out, IsoLayers::STACKS,
+                                    [&](ImageNames* n) { return GetStackImage(stack, map, false, n); })) {
         const uint32_t count = image->GetFrameCount();
         if (frameIndex != -1 && count > 0)
             image->SetFrame(static_cast<uint32_t>(frameIndex >= 0 ? frameIndex : 0) % count);
         const uint32_t frame = image->GetFrame();
-        if (IKyImage2* shadow = MapElAdd(out, IsoLayers::STACKS_SHADOW,
-                                         [&](ImageNames* n) { return GetStackShadowImage(stack, map, false, n); }))
+        if (IKyImage2* shadow = MapElAdd(out, IsoLayers::STACKS_SHADOW, [&](ImageNames* n) {
+                return GetStackShadowImage(stack, map, false, n);
+            }))
             shadow->SetFrame(shadow->GetFrameCount() > 0 ? frame % shadow->GetFrameCount() : 0);
     }
     if (!stack.GetSubRace().IsEmpty())
         MapElAdd(out, IsoLayers::BANNERS, [&](ImageNames* n) {
             return MakeBannerImage(GetBannerSwitches(), GetStackBannerImage(stack, map, n));
         });
-    if (MapElIsGoal(objectives, stack.GetId()) && (playerId || !own)) AddObjectiveMark(out, stack, stack, objectives);
+    if (MapElIsGoal(objectives, stack.GetId()) && (playerId || !own))
+        AddObjectiveMark(out, stack, stack, objectives);
     if (own) {
         if (stack.IsInvisible())
             MapElAddNamed(out, IsoLayers::SYM_INVISIBLE, GetIconsPackImage("INVISIBLE"), b_s("INVISIBLE"));
@@ -172,7 +179,8 @@ void DisplayLandmark(MapElementImageList& out, const CNorLandmark* landmark, con
     out.Clear();
     if (!landmark) return;
     MapElAdd(out, IsoLayers::LANDMARKS, [&](ImageNames* n) { return GetLandmarkImage(*landmark, false, n); });
-    MapElAdd(out, IsoLayers::STACKS_SHADOW, [&](ImageNames* n) { return GetLandmarkImage(*landmark, true, n); });
+    MapElAdd(out, IsoLayers::STACKS_SHADOW,
+             [&](ImageNames* n) { return GetLandmarkImage(*landmark, true, n); });
 }
 
 void DisplayBag(MapElementImageList& out, const CNorBag* bag, const INorvastObjectMap* map, const CNorvastID*,
@@ -195,8 +203,9 @@ void DisplaySite(MapElementImageList& out, const CNorSite* site, const INorvastO
 
 // The four site classes share the one site callback.
 template <class S>
-void DisplaySiteOf(MapElementImageList& out, const S* site, const INorvastObjectMap* map, const CNorvastID* playerId,
-                   const ObjectiveSet& objectives, int32_t frameIndex, bool animated) {
+void DisplaySiteOf(MapElementImageList& out, const S* site, const INorvastObjectMap* map,
+                   const CNorvastID* playerId, const ObjectiveSet& objectives, int32_t frameIndex,
+                   bool animated) {
     DisplaySite(out, site, map, playerId, objectives, frameIndex, animated);
 }
 
@@ -216,8 +225,8 @@ bool MapElIsWater(const INorvastObjectMap* map, const CKyPoint& cell) {
     return grid && grid->GetGround(ground, cell, map) && ground == LGroundCategory::L_WATER;
 }
 
-void DisplayTomb(MapElementImageList& out, const CNorTomb* tomb, const INorvastObjectMap* map, const CNorvastID*,
-                 const ObjectiveSet&, int32_t, bool) {
+void DisplayTomb(MapElementImageList& out, const CNorTomb* tomb, const INorvastObjectMap* map,
+                 const CNorvastID*, const ObjectiveSet&, int32_t, bool) {
     out.Clear();
     if (!tomb) return;
     MapElAddNamed(out, IsoLayers::TOMBS, GetTombImageAt(map, tomb->GetPosition()),
@@ -273,17 +282,17 @@ void DisplayMountain(MapElementImageList& out, const CMountainPiece& mountain) {
     X(CNorLandmark, DisplayLandmark)                                                                         \
     X(CNorBag, DisplayBag)                                                                                   \
     X(CNorRuin, DisplayRuin)                                                                                 \
-    X(CNorSiteMerchant, DisplaySiteOf<CNorSiteMerchant>)                                                                         \
-    X(CNorSiteMage, DisplaySiteOf<CNorSiteMage>)                                                                             \
-    X(CNorSiteMercs, DisplaySiteOf<CNorSiteMercs>)                                                                            \
-    X(CNorSiteTrainer, DisplaySiteOf<CNorSiteTrainer>)                                                                          \
+    X(CNorSiteMerchant, DisplaySiteOf<CNorSiteMerchant>)                                                     \
+    X(CNorSiteMage, DisplaySiteOf<CNorSiteMage>)                                                             \
+    X(CNorSiteMercs, DisplaySiteOf<CNorSiteMercs>)                                                           \
+    X(CNorSiteTrainer, DisplaySiteOf<CNorSiteTrainer>)                                                       \
     X(CNorTomb, DisplayTomb)                                                                                 \
     X(CNorRod, DisplayRod)                                                                                   \
     X(CNorCrystal, DisplayCrystal)                                                                           \
     X(CNorLocation, DisplayLocation)
 
 #define MAPEL_CHECK_ROW(cls, callback)                                                                       \
-    static_assert(std::is_base_of_v<IMapElement, cls> && std::is_base_of_v<INorScenarioObject, cls>,          \
+    static_assert(std::is_base_of_v<IMapElement, cls> && std::is_base_of_v<INorScenarioObject, cls>,         \
                   #cls ": a map object class is a map element and a scenario object");
 MAPEL_DISPLAY_CLASSES(MAPEL_CHECK_ROW)
 #undef MAPEL_CHECK_ROW
@@ -308,7 +317,9 @@ public:
         const auto it = m_index.find(entry);
         return it == m_index.end() ? nullptr : m_rows[it->second].handler.get();
     }
-    const std::vector<MapElHandlerRow>& Rows() const { return m_rows; }
+    const std::vector<MapElHandlerRow>& Rows() const {
+        return m_rows;
+    }
 
 private:
     void Add(const CStreamRegisterBase* entry, ImageDisplayHandler* handler, const char* name) {
@@ -384,7 +395,8 @@ const ImageDisplayHandler* FindImageDisplayHandler(const IMapElement* element) {
 
 std::vector<const char*> GetImageDisplayClassNames() {
     std::vector<const char*> names;
-    for (const MapElHandlerRow& row : MapElHandlers().Rows()) names.push_back(row.entry->GetName());
+    for (const MapElHandlerRow& row : MapElHandlers().Rows())
+        names.push_back(row.entry->GetName());
     return names;
 }
 
@@ -396,7 +408,8 @@ uint8_t GetLocationTopSwitch() {
     return MapElLocationTop();
 }
 
-void CollectObjectiveSet(ObjectiveSet& objectives, const INorvastObjectMap* objectMap, const CNorvastID* playerId) {
+void CollectObjectiveSet(ObjectiveSet& objectives, const INorvastObjectMap* objectMap,
+                         const CNorvastID* playerId) {
     objectives.clear();
     if (!objectMap || !playerId) return;
     CollectObjectiveTargets(objectMap, *playerId, false, objectives);
@@ -437,8 +450,8 @@ void ForEachElementImage(MapElementImageList& list, const CNorvastMapFog* fog, c
     }
 }
 
-int32_t PlaceMapElement(const IMapElement* element, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
-                        bool show, int32_t frameIndex) {
+int32_t PlaceMapElement(const IMapElement* element, const INorvastObjectMap* objectMap,
+                        const CNorvastID* playerId, bool show, int32_t frameIndex) {
     if (!element || !objectMap) return 0;
     const CKyPoint position = element->GetPosition();
     const CKyPoint size = element->GetSize();
@@ -462,64 +475,72 @@ void ShowStackOnMap(const CNorStack* stack, const INorvastObjectMap* objectMap, 
          {&IsoLayers::SYM_INVISIBLE, &IsoLayers::STACKS, &IsoLayers::STACKS_SHADOW, &IsoLayers::BANNERS})
         MapIsoRemove(cell, layer);
     PlaceMapElement(stack, objectMap, playerId, show, frame);
-    if (IMinimapNotices* minimap = GetMinimapNotices()) minimap->UpdateStack(stack, playerId, objectMap, show);
+    if (IMinimapNotices* minimap = GetMinimapNotices())
+        minimap->UpdateStack(stack, playerId, objectMap, show);
 }
 
 void ShowFortificationOnMap(const CFortification* fortification, const INorvastObjectMap* objectMap,
                             const CNorvastID* playerId, bool show) {
     if (!fortification) return;
     const CKyPoint anchor = MapElementAnchorCell(fortification->GetPosition(), fortification->GetSize());
-    for (const CIsoLayer* layer : {&IsoLayers::VILLAGES, &IsoLayers::CAPITALS, &IsoLayers::FLAGS, &IsoLayers::RIOTS,
-                                   &IsoLayers::SHIELDS, &IsoLayers::STACKS_SHADOW})
+    for (const CIsoLayer* layer : {&IsoLayers::VILLAGES, &IsoLayers::CAPITALS, &IsoLayers::FLAGS,
+                                   &IsoLayers::RIOTS, &IsoLayers::SHIELDS, &IsoLayers::STACKS_SHADOW})
         MapIsoRemove(anchor, layer);
     PlaceMapElement(fortification, objectMap, playerId, show, -1);
     if (IMinimapNotices* minimap = GetMinimapNotices())
         minimap->UpdateObject(fortification, playerId, objectMap, show);
 }
 
-void ShowSiteOnMap(const CNorSite* site, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show) {
+void ShowSiteOnMap(const CNorSite* site, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                   bool show) {
     if (site) PlaceMapElement(site, objectMap, playerId, show, -1);
 }
 
-void ShowRuinOnMap(const CNorRuin* ruin, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show) {
+void ShowRuinOnMap(const CNorRuin* ruin, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                   bool show) {
     if (!ruin) return;
     PlaceMapElement(ruin, objectMap, playerId, show, -1);
     if (IMinimapNotices* minimap = GetMinimapNotices()) minimap->UpdateRuin(ruin, playerId, objectMap, show);
 }
 
-void ShowBagOnMap(const CNorBag* bag, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show) {
+void ShowBagOnMap(const CNorBag* bag, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                  bool show) {
     if (bag) PlaceMapElement(bag, objectMap, playerId, show, -1);
 }
 
-void ShowTombOnMap(const CNorTomb* tomb, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show) {
+void ShowTombOnMap(const CNorTomb* tomb, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                   bool show) {
     if (tomb) PlaceMapElement(tomb, objectMap, playerId, show, -1);
 }
 
-void ShowRoadOnMap(const CNorRoad* road, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show) {
+void ShowRoadOnMap(const CNorRoad* road, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                   bool show) {
     if (road) PlaceMapElement(road, objectMap, playerId, show, -1);
 }
 
-void ShowRodOnMap(const CNorRod* rod, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show) {
+void ShowRodOnMap(const CNorRod* rod, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                  bool show) {
     if (rod) PlaceMapElement(rod, objectMap, playerId, show, -1);
 }
 
-void ShowLandmarkOnMap(const CNorLandmark* landmark, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
-                       bool show) {
+void ShowLandmarkOnMap(const CNorLandmark* landmark, const INorvastObjectMap* objectMap,
+                       const CNorvastID* playerId, bool show) {
     if (!landmark) return;
     PlaceMapElement(landmark, objectMap, playerId, show, -1);
     if (IMinimapNotices* minimap = GetMinimapNotices())
         minimap->UpdateLandmark(landmark, playerId, objectMap, show);
 }
 
-void ShowCrystalOnMap(const CNorCrystal* crystal, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
-                      bool show) {
+void ShowCrystalOnMap(const CNorCrystal* crystal, const INorvastObjectMap* objectMap,
+                      const CNorvastID* playerId, bool show) {
     if (!crystal) return;
     PlaceMapElement(crystal, objectMap, playerId, show, -1);
-    if (IMinimapNotices* minimap = GetMinimapNotices()) minimap->UpdateObject(crystal, playerId, objectMap, show);
+    if (IMinimapNotices* minimap = GetMinimapNotices())
+        minimap->UpdateObject(crystal, playerId, objectMap, show);
 }
 
-void ShowLocationOnMap(const CNorLocation* location, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
-                       bool show) {
+void ShowLocationOnMap(const CNorLocation* location, const INorvastObjectMap* objectMap,
+                       const CNorvastID* playerId, bool show) {
     if (!location) return;
     MapIsoRemove(location->GetPosition(), &IsoLayers::LOCATIONS);
     MapIsoRemove(location->GetPosition(), &IsoLayers::LOCATIONS_TOP);

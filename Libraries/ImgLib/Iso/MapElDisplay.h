@@ -64,9 +64,9 @@ private:
 class ImageDisplayHandler {
 public:
     virtual ~ImageDisplayHandler();
-    virtual void Display(MapElementImageList& list, const IMapElement* element, const INorvastObjectMap* objectMap,
-                         const CNorvastID* playerId, const ObjectiveSet& objectives, int32_t frameIndex,
-                         bool animated) const = 0;
+    virtual void Display(MapElementImageList& list, const IMapElement* element,
+                         const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                         const ObjectiveSet& objectives, int32_t frameIndex, bool animated) const = 0;
 };
 
 template <class T>
@@ -80,7 +80,8 @@ public:
     void Display(MapElementImageList& list, const IMapElement* element, const INorvastObjectMap* objectMap,
                  const CNorvastID* playerId, const ObjectiveSet& objectives, int32_t frameIndex,
                  bool animated) const override {
-        m_callback(list, dynamic_cast<const T*>(element), objectMap, playerId, objectives, frameIndex, animated);
+        m_callback(list, dynamic_cast<const T*>(element), objectMap, playerId, objectives, frameIndex,
+                   animated);
     }
 
 private:
@@ -98,7 +99,8 @@ void SetLocationTopSwitch(uint8_t on);
 uint8_t GetLocationTopSwitch();
 
 // The identifiers the scenario's objective events name for the viewing player (none without one).
-void CollectObjectiveSet(ObjectiveSet& objectives, const INorvastObjectMap* objectMap, const CNorvastID* playerId);
+void CollectObjectiveSet(ObjectiveSet& objectives, const INorvastObjectMap* objectMap,
+                         const CNorvastID* playerId);
 
 // The anchor cell of an element: x + w / 2 (one less for an even w), y + h / 2.
 CKyPoint MapElementAnchorCell(const CKyPoint& position, const CKyPoint& size);
@@ -116,8 +118,8 @@ void ForEachElementImage(MapElementImageList& list, const CNorvastMapFog* fog, c
 // Places (show) or removes the element's pictures: nothing for a null element or object map or for
 // an element whose first or last cell lies off the map; first clears the objective mark at the
 // anchor cell. Answers 1 when it placed or removed, else 0.
-int32_t PlaceMapElement(const IMapElement* element, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
-                        bool show, int32_t frameIndex);
+int32_t PlaceMapElement(const IMapElement* element, const INorvastObjectMap* objectMap,
+                        const CNorvastID* playerId, bool show, int32_t frameIndex);
 
 // The show operations: true places the object (after clearing what its layers held there), false
 // removes it. A null object does nothing.
@@ -125,18 +127,24 @@ void ShowStackOnMap(const CNorStack* stack, const INorvastObjectMap* objectMap, 
                     bool show);
 void ShowFortificationOnMap(const CFortification* fortification, const INorvastObjectMap* objectMap,
                             const CNorvastID* playerId, bool show);
-void ShowSiteOnMap(const CNorSite* site, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show);
-void ShowRuinOnMap(const CNorRuin* ruin, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show);
-void ShowBagOnMap(const CNorBag* bag, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show);
-void ShowTombOnMap(const CNorTomb* tomb, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show);
-void ShowRoadOnMap(const CNorRoad* road, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show);
-void ShowRodOnMap(const CNorRod* rod, const INorvastObjectMap* objectMap, const CNorvastID* playerId, bool show);
-void ShowLandmarkOnMap(const CNorLandmark* landmark, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
-                       bool show);
-void ShowCrystalOnMap(const CNorCrystal* crystal, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
-                      bool show);
-void ShowLocationOnMap(const CNorLocation* location, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
-                       bool show);
+void ShowSiteOnMap(const CNorSite* site, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                   bool show);
+void ShowRuinOnMap(const CNorRuin* ruin, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                   bool show);
+void ShowBagOnMap(const CNorBag* bag, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                  bool show);
+void ShowTombOnMap(const CNorTomb* tomb, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                   bool show);
+void ShowRoadOnMap(const CNorRoad* road, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                   bool show);
+void ShowRodOnMap(const CNorRod* rod, const INorvastObjectMap* objectMap, const CNorvastID* playerId,
+                  bool show);
+void ShowLandmarkOnMap(const CNorLandmark* landmark, const INorvastObjectMap* objectMap,
+                       const CNorvastID* playerId, bool show);
+void ShowCrystalOnMap(const CNorCrystal* crystal, const INorvastObjectMap* objectMap,
+                      const CNorvastID* playerId, bool show);
+void ShowLocationOnMap(const CNorLocation* location, const INorvastObjectMap* objectMap,
+                       const CNorvastID* playerId, bool show);
 // One element of the map's mountain list: no handler and no objective mark.
 void ShowMountainOnMap(const CMountainPiece* mountain, const INorvastObjectMap* objectMap,
                        const CNorvastID* playerId, bool show);

@@ -36,8 +36,8 @@ void DrawTreeCell(const CKyPoint& cell, const CNorvastMap* map, const INorvastOb
     TreeTileName(name, cell, map, objectMap);
     IKyImage2* tree = GroundCellsTerrainImage(name);
     if (!tree) return;
-    IKyImage2* wrapped = new CFogImage(tree, GetFogVisibilityRegistry(), GroundCellsViewerFog(objectMap, playerId),
-                                       cell, CKyPoint(1, 1));
+    IKyImage2* wrapped = new CFogImage(tree, GetFogVisibilityRegistry(),
+                                       GroundCellsViewerFog(objectMap, playerId), cell, CKyPoint(1, 1));
     MapIsoAdd(cell, &IsoLayers::TREES, wrapped, CKyPoint(0, 0), name);
 }
 
@@ -76,7 +76,8 @@ void DrawFogCell(const CKyPoint& cell, const CNorvastMapFog* fog, const INorvast
     if (fog && fogged && ImageLibraryPack(kImageSlotIsoTerrn)) {
         std::string name;
         FogTileName(name, cell, *fog);
-        if (IKyImage2* image = GroundCellsTerrainImage(name)) MapIsoAdd(cell, &IsoLayers::FOG, image, {0, 0}, name);
+        if (IKyImage2* image = GroundCellsTerrainImage(name))
+            MapIsoAdd(cell, &IsoLayers::FOG, image, {0, 0}, name);
         if (FogBorderTileName(name, cell, *fog))
             if (IKyImage2* border = GroundCellsTerrainImage(name))
                 MapIsoAdd(cell, &IsoLayers::FOG_BORDER, border, {0, 0}, name);
@@ -98,8 +99,8 @@ void DrawFog(const INorvastObjectMap* objectMap, const CNorvastID* playerId) {
     if (fog && registry) registry->Recompute(fog, nullptr);
 }
 
-void RedrawFogCells(const std::vector<CKyPoint>& cells, const CNorvastMapFog* fog, const INorvastObjectMap* objectMap,
-                    bool recompute) {
+void RedrawFogCells(const std::vector<CKyPoint>& cells, const CNorvastMapFog* fog,
+                    const INorvastObjectMap* objectMap, bool recompute) {
     for (const CKyPoint& cell : cells)
         if (!fog || fog->IsInside(cell)) DrawFogCell(cell, fog, objectMap);
     if (recompute) FogChanged(cells, fog);

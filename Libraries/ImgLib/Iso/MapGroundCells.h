@@ -21,14 +21,15 @@ class INorvastObjectMap;
 void DrawGroundCell(const CKyPoint& cell, const CNorvastMap* map, const INorvastObjectMap* objectMap,
                     const CNorvastID* playerId = nullptr, bool keepTrees = true);
 // Every cell of the map, rows of y from 0, cells of x from 0 within a row.
-void DrawGroundCells(const CNorvastMap* map, const INorvastObjectMap* objectMap, const CNorvastID* playerId = nullptr,
-                     bool keepTrees = true);
+void DrawGroundCells(const CNorvastMap* map, const INorvastObjectMap* objectMap,
+                     const CNorvastID* playerId = nullptr, bool keepTrees = true);
 
 // Tells the ground engine whether the cell is fogged and replaces its fog pictures: a fogged cell
 // gets its fog picture on "FOG" and, on the edge of the fog grid, its border picture on
 // "FOG_BORDER". With a fog, a cell outside its grid is left as it is; without one (no viewing
 // player) every cell is open and has no fog picture.
-void DrawFogCell(const CKyPoint& cell, const CNorvastMapFog* fog, const INorvastObjectMap* objectMap = nullptr);
+void DrawFogCell(const CKyPoint& cell, const CNorvastMapFog* fog,
+                 const INorvastObjectMap* objectMap = nullptr);
 // Removes every fog picture, draws every cell of the object map's map with the viewing player's fog
 // and tests again which fog-wrapped images show; a null player, one not in the map or one without
 // a fog sees the whole map open.
@@ -39,7 +40,7 @@ inline void DrawFog(const INorvastObjectMap* objectMap, const CNorvastID& player
 }
 // DrawFogCell for each cell of the list inside the fog's grid, then, when asked, the fog-visibility
 // registry's test of the images over those cells.
-void RedrawFogCells(const std::vector<CKyPoint>& cells, const CNorvastMapFog* fog, const INorvastObjectMap* objectMap,
-                    bool recompute);
+void RedrawFogCells(const std::vector<CKyPoint>& cells, const CNorvastMapFog* fog,
+                    const INorvastObjectMap* objectMap, bool recompute);
 // Only the registry's test of the images over the cells (a map animation revealing cells).
 void FogChanged(const std::vector<CKyPoint>& cells, const CNorvastMapFog* fog);

@@ -72,7 +72,8 @@ void RedrawStacks(const INorvastObjectMap* objectMap, const CNorvastID* playerId
 void RedrawMountains(const INorvastObjectMap* objectMap, const CNorvastID* playerId) {
     const CNorMountains* mountains = objectMap ? GetMountains(objectMap) : nullptr;
     if (!mountains) return;
-    for (const auto& entry : mountains->GetPieces()) ShowMountainOnMap(&entry.second, objectMap, playerId, true);
+    for (const auto& entry : mountains->GetPieces())
+        ShowMountainOnMap(&entry.second, objectMap, playerId, true);
 }
 
 void RedrawMap(const INorvastObjectMap* objectMap, const CNorvastID* playerId) {

@@ -21,12 +21,12 @@ public:
     // Fortifications and crystals.
     virtual void UpdateObject(const INorScenarioObject* object, const CNorvastID* playerId,
                               const INorvastObjectMap* objectMap, bool show) = 0;
-    virtual void UpdateStack(const CNorStack* stack, const CNorvastID* playerId, const INorvastObjectMap* objectMap,
-                             bool show) = 0;
+    virtual void UpdateStack(const CNorStack* stack, const CNorvastID* playerId,
+                             const INorvastObjectMap* objectMap, bool show) = 0;
     virtual void UpdateLandmark(const CNorLandmark* landmark, const CNorvastID* playerId,
                                 const INorvastObjectMap* objectMap, bool show) = 0;
-    virtual void UpdateRuin(const CNorRuin* ruin, const CNorvastID* playerId, const INorvastObjectMap* objectMap,
-                            bool show) = 0;
+    virtual void UpdateRuin(const CNorRuin* ruin, const CNorvastID* playerId,
+                            const INorvastObjectMap* objectMap, bool show) = 0;
     virtual void UpdateMountain(const CMountainPiece& mountain, bool show) = 0;
 };
 

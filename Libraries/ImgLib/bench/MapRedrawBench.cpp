@@ -97,7 +97,8 @@ struct RedrawWorld {
         if (!ImageLibraryCreate(imgs.c_str(), false, nullptr, &failed))
             RedrawBenchFail("the image library does not open: " + failed.str());
         int32_t number = 1;
-        for (const auto& entry : IsoLayerRegistry()) entry.second->SetValue(2 * number++);
+        for (const auto& entry : IsoLayerRegistry())
+            entry.second->SetValue(2 * number++);
         const CNorvastMap* grid = GetNorvastMap(map.get());
         if (!grid || !IsoEngineCreate(grid->GetSide(), new CNorIsoGroundIndexer(map.get())))
             RedrawBenchFail("the iso engine cannot be made");
@@ -172,13 +173,15 @@ void BM_MapViewFrameS001(benchmark::State& state) {
     // them settled.
     world.Frame();
     world.Frame();
-    for (auto _ : state) world.Frame();
+    for (auto _ : state)
+        world.Frame();
 }
 
 void BM_RedrawAnimatedObjectsS001(benchmark::State& state) {
     RedrawWorld& world = TheRedrawWorld();
     RedrawMap(world.map.get(), &world.human);
-    for (auto _ : state) RedrawAnimatedObjects(world.map.get(), &world.human);
+    for (auto _ : state)
+        RedrawAnimatedObjects(world.map.get(), &world.human);
 }
 
 } // namespace
@@ -194,7 +197,8 @@ int main(int argc, char** argv) {
     TheRedrawWorld();
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios("BM_MemcpyFrame", {"BM_RedrawMapS001", "BM_RedrawAnimatedObjectsS001", "BM_MapViewFrameS001"});
+    reporter.PrintRatios("BM_MemcpyFrame",
+                         {"BM_RedrawMapS001", "BM_RedrawAnimatedObjectsS001", "BM_MapViewFrameS001"});
     benchmark::Shutdown();
     g_redrawWorld.reset();
     return 0;

@@ -46,8 +46,8 @@ public:
         std::vector<std::string> lines;
         for (const IsoMapOp& op : ops)
             if (op.kind == IsoMapOp::Kind::Add && !skipLayers.count(op.layer))
-                lines.push_back(op.layer + " " + std::to_string(op.cell.x) + "," + std::to_string(op.cell.y) + " " +
-                                std::to_string(op.offset.x) + " " + op.picture);
+                lines.push_back(op.layer + " " + std::to_string(op.cell.x) + "," + std::to_string(op.cell.y) +
+                                " " + std::to_string(op.offset.x) + " " + op.picture);
         return lines;
     }
     std::set<std::string> TouchedLayers() const {
@@ -57,8 +57,9 @@ public:
         return layers;
     }
     bool Added(const std::string& layer) const {
-        return std::any_of(ops.begin(), ops.end(),
-                           [&](const IsoMapOp& op) { return op.kind == IsoMapOp::Kind::Add && op.layer == layer; });
+        return std::any_of(ops.begin(), ops.end(), [&](const IsoMapOp& op) {
+            return op.kind == IsoMapOp::Kind::Add && op.layer == layer;
+        });
     }
     void Clear() { ops.clear(); }
 
@@ -86,9 +87,10 @@ std::vector<imglibtest::PicturePack> MapElPacks() {
         {"IsoAnim.ff", {"WATERBKGND1"}, {}},
         {"Icons.ff", {"INVISIBLE", "ILLUSION"}, {}},
         {"IsoTerrn.ff",
-         {"FOG0000", "FOG0001", "FOG0002", "FOG0003", "FOG0004", "FOG0800", "FOG1100", "FOG2000", "FOG2300",
-          "FOG2400", "FOG2700", "FOG8300", "FOG8400", "FOG8500", "FOG8600", "FOG8700", "FOG8800", "FOG8900",
-          "NEF0000", "NEF0001", "HUF0000", "HUF0001", "HEF0000", "ROAD01", "ROAD05", "MOMHU0100", "MOMHE0500"},
+         {"FOG0000", "FOG0001", "FOG0002", "FOG0003", "FOG0004",   "FOG0800",  "FOG1100",
+          "FOG2000", "FOG2300", "FOG2400", "FOG2700", "FOG8300",   "FOG8400",  "FOG8500",
+          "FOG8600", "FOG8700", "FOG8800", "FOG8900", "NEF0000",   "NEF0001",  "HUF0000",
+          "HUF0001", "HEF0000", "ROAD01",  "ROAD05",  "MOMHU0100", "MOMHE0500"},
          {}},
     };
 }
@@ -102,8 +104,8 @@ bool WriteMapElUnitPack(const std::string& path) {
         const SamplePicture p = DrawSamplePicture(frame, 40, 40);
         if (!writer.AddImage(frame, p.width, p.height, p.pixels.data(), p.width)) return false;
     }
-    for (const char* unit : {"G000UU0001", "G000UU0010", "G000UU0014", "G000UU0015", "G000UU0016", "G000UU0040",
-                             "G000UU0047", "G000UU0060", "G000UU00b4", "G000UU00b5"}) {
+    for (const char* unit : {"G000UU0001", "G000UU0010", "G000UU0014", "G000UU0015", "G000UU0016",
+                             "G000UU0040", "G000UU0047", "G000UU0060", "G000UU00b4", "G000UU00b5"}) {
         const std::string id = unit;
         for (const char* word : {"STOP", "SSTO"})
             if (!writer.AddAnimation(id + word + "3", {"W0", "W1", "W2"}) ||
@@ -130,11 +132,12 @@ protected:
         PackLibraryTest::SetUp();
         ASSERT_TRUE(GlobalDataGet());
         std::string error;
-        ASSERT_TRUE(WriteSampleImgs(m_imgs.Path(), {"G000RR0001", "G000RR0002", "G000RR0003", "G000RR0005"}, "",
-                                    error))
+        ASSERT_TRUE(WriteSampleImgs(m_imgs.Path(), {"G000RR0001", "G000RR0002", "G000RR0003", "G000RR0005"},
+                                    "", error))
             << error;
         for (const imglibtest::PicturePack& pack : Packs())
-            ASSERT_TRUE(imglibtest::WritePicturePack(m_imgs / pack.file, pack.images, pack.animations)) << pack.file;
+            ASSERT_TRUE(imglibtest::WritePicturePack(m_imgs / pack.file, pack.images, pack.animations))
+                << pack.file;
         if (!Packs().empty()) {
             ASSERT_TRUE(WriteMapElUnitPack(m_imgs / "IsoUnit.ff"));
         }
@@ -146,7 +149,8 @@ protected:
             m_values.push_back(layer->GetValue());
             layer->SetValue(2 * number++);
         }
-        ASSERT_TRUE(IsoEngineCreate(GetNorvastMap(m_map.get())->GetSide(), new CNorIsoGroundIndexer(m_map.get())));
+        ASSERT_TRUE(
+            IsoEngineCreate(GetNorvastMap(m_map.get())->GetSide(), new CNorIsoGroundIndexer(m_map.get())));
         SetUpMapDisplay(false, false);
         SeedRandomModulo(7);
         SetIsoMapRecorder(&m_rec);
@@ -200,8 +204,8 @@ TEST(MapElGeometry, AnchorCellAndOffsetFollowTheSize) {
         CKyPoint size, anchor;
         int32_t offset;
     } cases[] = {
-        {{1, 1}, {10, 10}, 0}, {{2, 2}, {10, 11}, 32}, {{3, 3}, {11, 11}, 0},
-        {{4, 4}, {11, 12}, 32}, {{5, 5}, {12, 12}, 0}, {{6, 1}, {12, 10}, 32},
+        {{1, 1}, {10, 10}, 0},  {{2, 2}, {10, 11}, 32}, {{3, 3}, {11, 11}, 0},
+        {{4, 4}, {11, 12}, 32}, {{5, 5}, {12, 12}, 0},  {{6, 1}, {12, 10}, 32},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MapElementAnchorCell({10, 10}, c.size), c.anchor) << c.size.x << "x" << c.size.y;
@@ -214,16 +218,17 @@ TEST(MapElGeometry, AnchorCellAndOffsetFollowTheSize) {
 TEST(MapElHandlers, FifteenClassesEachFoundByItsRegisteredName) {
     const std::vector<const char*> names = GetImageDisplayClassNames();
     const std::vector<std::string> expected = {
-        ".?AVCCapital@@",         ".?AVCNorVillage@@",     ".?AVCNorStack@@",     ".?AVCNorRoad@@",
-        ".?AVCNorLandmark@@",     ".?AVCNorBag@@",         ".?AVCNorRuin@@",      ".?AVCNorSiteMerchant@@",
-        ".?AVCNorSiteMage@@",     ".?AVCNorSiteMercs@@",   ".?AVCNorSiteTrainer@@", ".?AVCNorTomb@@",
-        ".?AVCNorRod@@",          ".?AVCNorCrystal@@",     ".?AVCNorLocation@@"};
+        ".?AVCCapital@@",     ".?AVCNorVillage@@",   ".?AVCNorStack@@",       ".?AVCNorRoad@@",
+        ".?AVCNorLandmark@@", ".?AVCNorBag@@",       ".?AVCNorRuin@@",        ".?AVCNorSiteMerchant@@",
+        ".?AVCNorSiteMage@@", ".?AVCNorSiteMercs@@", ".?AVCNorSiteTrainer@@", ".?AVCNorTomb@@",
+        ".?AVCNorRod@@",      ".?AVCNorCrystal@@",   ".?AVCNorLocation@@"};
     ASSERT_EQ(names.size(), expected.size());
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(names[i], expected[i]);
         std::unique_ptr<INorScenarioObject> object;
         ASSERT_TRUE(CreateStreamObject(names[i], CNorvastID(), &object)) << names[i];
-        EXPECT_NE(FindImageDisplayHandler(dynamic_cast<const IMapElement*>(object.get())), nullptr) << names[i];
+        EXPECT_NE(FindImageDisplayHandler(dynamic_cast<const IMapElement*>(object.get())), nullptr)
+            << names[i];
     }
     EXPECT_EQ(FindImageDisplayHandler(nullptr), nullptr);
 }
@@ -232,7 +237,8 @@ TEST(MapElHandlers, FifteenClassesEachFoundByItsRegisteredName) {
 // (11, 11) unshifted; an object reaching off the map is not touched at all.
 TEST_F(MapElDisplayTest, ObjectsSitAtTheirAnchorCellsAndOffMapOnesAreSkipped) {
     CFortification* capital = HumanCapital();
-    CNorRuin* ruin = FirstOf<CNorRuin>(kIdTypeRuin, [](const CNorRuin& r) { return r.GetLooter().IsEmpty(); });
+    CNorRuin* ruin =
+        FirstOf<CNorRuin>(kIdTypeRuin, [](const CNorRuin& r) { return r.GetLooter().IsEmpty(); });
     ASSERT_TRUE(capital && ruin);
     capital->SetSize({2, 2});
     capital->SetPosition({10, 10});
@@ -278,7 +284,10 @@ TEST_F(MapElDisplayTest, AGarrisonShowsOnlyAsItsCitysShield) {
         const CNorvastID* viewer;
         bool shield;
     } cases[] = {
-        {false, &heretic, true}, {true, &heretic, false}, {true, &human, true}, {true, nullptr, true},
+        {false, &heretic, true},
+        {true, &heretic, false},
+        {true, &human, true},
+        {true, nullptr, true},
     };
     for (const auto& c : cases) {
         garrison->SetInvisible(c.invisible);
@@ -287,8 +296,9 @@ TEST_F(MapElDisplayTest, AGarrisonShowsOnlyAsItsCitysShield) {
         EXPECT_EQ(m_rec.Added("SHIELDS"), c.shield) << c.invisible << " " << (c.viewer ? "viewer" : "editor");
     }
     const std::vector<std::string> adds = m_rec.Adds();
-    EXPECT_NE(std::find_if(adds.begin(), adds.end(),
-                           [](const std::string& a) { return a.find("SHIELDS") == 0 && a.find("SHLC8") != a.npos; }),
+    EXPECT_NE(std::find_if(
+                  adds.begin(), adds.end(),
+                  [](const std::string& a) { return a.find("SHIELDS") == 0 && a.find("SHLC8") != a.npos; }),
               adds.end());
 }
 
@@ -298,7 +308,8 @@ TEST_F(MapElDisplayTest, InvisibleAndMovingStacks) {
     const CNorvastID human = PlayerOf(LRaceCategory::L_HUMAN);
     const CNorvastID heretic = PlayerOf(LRaceCategory::L_HERETIC);
     CNorStack* stack = FirstOf<CNorStack>(kIdTypeStack, [&](const CNorStack& s) {
-        return s.GetOwner() == human && !s.IsInside() && s.IsLeaderAlive() && !s.IsLeaderIllusion(m_map.get());
+        return s.GetOwner() == human && !s.IsInside() && s.IsLeaderAlive() &&
+               !s.IsLeaderIllusion(m_map.get());
     });
     ASSERT_TRUE(stack);
     const CKyPoint cell = stack->GetPosition();
@@ -342,7 +353,8 @@ TEST_F(MapElDisplayTest, InvisibleAndMovingStacks) {
 // A looted ruin shows the looted picture and icon; locations show their area in the editor only;
 // a village of a neutral owner has no flag, a village not in riot no riot mark.
 TEST_F(MapElDisplayTest, RuinsLocationsAndVillagesShowWhatTheirStateAsks) {
-    CNorRuin* looted = FirstOf<CNorRuin>(kIdTypeRuin, [](const CNorRuin& r) { return !r.GetLooter().IsEmpty(); });
+    CNorRuin* looted =
+        FirstOf<CNorRuin>(kIdTypeRuin, [](const CNorRuin& r) { return !r.GetLooter().IsEmpty(); });
     ASSERT_TRUE(looted);
     ShowRuinOnMap(looted, m_map.get(), nullptr, true);
     for (const std::string& add : m_rec.Adds()) {
@@ -353,7 +365,8 @@ TEST_F(MapElDisplayTest, RuinsLocationsAndVillagesShowWhatTheirStateAsks) {
     }
     EXPECT_TRUE(m_rec.Added("BANNERS"));
 
-    CNorLocation* location = FirstOf<CNorLocation>(kIdTypeLocation, [](const CNorLocation& l) { return l.GetRadius() == 1; });
+    CNorLocation* location =
+        FirstOf<CNorLocation>(kIdTypeLocation, [](const CNorLocation& l) { return l.GetRadius() == 1; });
     ASSERT_TRUE(location);
     const CNorvastID human = PlayerOf(LRaceCategory::L_HUMAN);
     const struct {
@@ -375,7 +388,8 @@ TEST_F(MapElDisplayTest, RuinsLocationsAndVillagesShowWhatTheirStateAsks) {
         EXPECT_EQ(layers, c.layers) << (c.viewer ? "game" : "editor") << int(c.top);
     }
 
-    CNorVillage* village = FirstOf<CNorVillage>(kIdTypeFortification, [](const CNorVillage&) { return true; });
+    CNorVillage* village =
+        FirstOf<CNorVillage>(kIdTypeFortification, [](const CNorVillage&) { return true; });
     ASSERT_TRUE(village);
     const CNorvastID neutral = PlayerOf(LRaceCategory::L_NEUTRAL);
     const struct {
@@ -398,10 +412,11 @@ TEST_F(MapElDisplayTest, RuinsLocationsAndVillagesShowWhatTheirStateAsks) {
 // full one without a viewer draws no fog, with the human player fog where the player has not looked.
 TEST_F(MapElDisplayTest, FullAndPartialRedraws) {
     RedrawAnimatedObjects(m_map.get(), nullptr);
-    const std::set<std::string> allowed = {"LANDMARKS", "STACKS_SHADOW", "SITES",    "BANNERS", "RUINS",
-                                           "RODS",      "CRYSTALS",      "CAPITALS", "VILLAGES", "FLAGS",
+    const std::set<std::string> allowed = {"LANDMARKS", "STACKS_SHADOW", "SITES",        "BANNERS",  "RUINS",
+                                           "RODS",      "CRYSTALS",      "CAPITALS",     "VILLAGES", "FLAGS",
                                            "SHIELDS",   "RIOTS",         "SYM_OBJECTIVE"};
-    for (const std::string& layer : m_rec.TouchedLayers()) EXPECT_TRUE(allowed.count(layer)) << layer;
+    for (const std::string& layer : m_rec.TouchedLayers())
+        EXPECT_TRUE(allowed.count(layer)) << layer;
     EXPECT_TRUE(m_rec.Added("CAPITALS"));
 
     m_rec.Clear();
@@ -580,7 +595,8 @@ TEST_F(MapElSampleTest, TheSampleScenarioRedrawsAsStored) {
     };
     const std::vector<std::string> placed = m_rec.Adds({"TREES", "FOG", "FOG_BORDER"});
     std::string lines;
-    for (const std::string& line : placed) lines += "        \"" + line + "\",\n";
+    for (const std::string& line : placed)
+        lines += "        \"" + line + "\",\n";
     EXPECT_EQ(placed, stored) << lines;
     // One tree picture on each forest cell, the cell's own; none elsewhere.
     std::set<std::pair<int32_t, int32_t>> treeCells;
@@ -605,6 +621,22 @@ TEST_F(MapElSampleTest, TheSampleScenarioRedrawsAsStored) {
     EXPECT_EQ(static_cast<int>(treeCells.size()), forests);
     EXPECT_EQ(forests, 101);
     EXPECT_EQ(fog, 1644);
+}
+
+// The animated-map switch picks the animation pack's pictures, the partial redraw re-places them; off,
+// the still pack's.
+TEST_F(MapElSampleTest, TheAnimatedSwitchPicksAnimatedOrStillPictures) {
+    CFortification* capital = HumanCapital();
+    ASSERT_TRUE(capital);
+    const CKyPoint anchor = MapElementAnchorCell(capital->GetPosition(), capital->GetSize());
+    RedrawMap(m_map.get(), nullptr);
+    for (const bool animated : {true, false}) {
+        SetAnimatedMap(animated);
+        RedrawAnimatedObjects(m_map.get(), nullptr);
+        IKyImage2* picture = IsoFindImage(anchor, &IsoLayers::CAPITALS);
+        ASSERT_NE(picture, nullptr) << animated;
+        EXPECT_EQ(picture->GetFrameCount(), animated ? 2u : 1u);
+    }
 }
 
 } // namespace

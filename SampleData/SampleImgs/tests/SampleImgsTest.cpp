@@ -112,7 +112,8 @@ TEST_F(SampleImgsTest, TheImagePacksHoldAStillAManyPieceImageAndTheirOwnPictures
             ASSERT_EQ(model.animations.size(), 1u + (mapAnimations ? mapPictures.size() : 0)) << c.file;
             // The pack keeps its animations in name order.
             std::map<std::string, std::vector<std::string>> animations;
-            for (const auto& animation : model.animations) animations[animation.name] = animation.frames;
+            for (const auto& animation : model.animations)
+                animations[animation.name] = animation.frames;
             EXPECT_EQ(animations[std::string(c.stem) + "ANIM"], c.more) << c.file;
             if (mapAnimations) {
                 for (const std::string& name : mapPictures)
