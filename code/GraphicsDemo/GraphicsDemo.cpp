@@ -17,7 +17,9 @@
 // sample-data builder) as a game start makes it: the races' lands with their borders, the lake with
 // its shores and the human player's fog; it prints the map size, MAP_SEED, the centre cell and the
 // textures painted, then the picture's path. With a display the arrow keys and the screen edges
-// scroll the map by half tiles until Escape.
+// scroll the map by half tiles until Escape. The page "map" starts the whole map display the same
+// way and redraws the sample scenario for the human player (objects, trees, fog pictures, clouds),
+// centred on the human capital; it prints the images placed per iso layer.
 // --d3d draws every page on the hardware-blended display instead of the software one.
 #include "CDemoGroundPage.h"
 #include "CDemoMapPage.h"
