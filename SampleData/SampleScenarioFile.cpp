@@ -69,7 +69,12 @@ std::unique_ptr<CProxyCodeBaseEnv> LoadGameGlobals(const std::string& gameDir, s
 bool OpenSampleToolScenario(const std::string& gameDir, SampleToolScenario& out) {
     const std::string path = SampleScenarioPath(gameDir);
     std::string error;
-    out.env = LoadGameGlobals(gameDir, error);
+    // Global data load once a run: a program that opens the sample a second time (the graphics
+    // demonstration's map pages) goes on with the data loaded the first time.
+    if (GlobalDataGet())
+        out.env.reset(CDBEnvironmentFactory());
+    else
+        out.env = LoadGameGlobals(gameDir, error);
     if (!out.env) {
         std::printf("the global data of %s/Globals does not load:\n%s\n", gameDir.c_str(), error.c_str());
         return false;

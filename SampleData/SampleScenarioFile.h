@@ -32,9 +32,10 @@ std::string SampleScensPath(const std::string& gameDir);
 // with the failing step's message in `error`, when a step fails.
 std::unique_ptr<CProxyCodeBaseEnv> LoadGameGlobals(const std::string& gameDir, std::string& error);
 
-// The sample programs' start: the global data of the game folder, then the sample scenario file
-// loaded into `map` (made for the scenario the file's header names). On failure prints why (the
-// failing global data step, a refused header, the load's errors) and answers false.
+// The sample programs' start: the global data of the game folder (kept when the run loaded it
+// already), then the sample scenario file loaded into `map` (made for the scenario the file's header
+// names). On failure prints why (the failing global data step, a refused header, the load's errors)
+// and answers false.
 struct SampleToolScenario {
     std::unique_ptr<CProxyCodeBaseEnv> env;
     std::unique_ptr<CNorvastScenarioMap> map;

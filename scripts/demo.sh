@@ -58,4 +58,4 @@ echo
 echo
 "$bin/RunServer" "$game" --four
 echo
-"$bin/GraphicsDemo" "$game" display images text frame ground dialogs
+"$bin/GraphicsDemo" "$game" display images text frame ground dialogs map

@@ -129,6 +129,102 @@ bool SampleAddPicture(CFFPackWriter& writer, const std::string& name, int32_t wi
     return writer.AddImage(name, p.width, p.height, p.pixels.data(), p.width);
 }
 
+// The pictures of the sample scenarios' map objects, by the pack that holds them: what the map view
+// composes for the objects, their shadows, flags and marks, the trees, fog, roads and mountains,
+// and the clouds. The objects that take their picture from the still or the animation pack stand in
+// both: a still in IsoStill.ff, a two-frame animation in IsoAnim.ff.
+struct SampleMapPicture {
+    std::string name;
+    int32_t width;
+    int32_t height;
+};
+
+std::vector<SampleMapPicture> SampleMapPictures(const std::string& stem) {
+    std::vector<SampleMapPicture> pictures;
+    const auto add = [&](const std::string& name, int32_t w, int32_t h) { pictures.push_back({name, w, h}); };
+    const auto twoDigits = [](int32_t n) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02d", static_cast<int>(n));
+        return std::string(text);
+    };
+    if (stem == "ISOCMON") {
+        for (const char* tag : {"HU", "HE", "DW", "UN"}) {
+            add(std::string("G000FT0000") + tag + "0S", 256, 96);
+            add(std::string("G000FT0000") + tag + "C0S", 256, 96);
+        }
+        for (int size = 1; size <= 5; ++size)
+            add("G000FT0000NE" + std::to_string(size) + "S", 160, 64);
+        add("G000MM0001S", 128, 48);
+        add("G000FT0000RIOT", 48, 48);
+        for (const char* bag :
+             {"G000BG00000", "G000BG00001", "G000BG0000001", "G000BG0000101", "G000BG0000102"})
+            add(bag, 40, 32);
+        for (int width = 1; width <= 5; ++width)
+            add("OBJECTIVE" + std::to_string(width), 64 * width, 32 * width);
+        for (int diameter : {1, 3, 5, 7}) {
+            add("LOCATION" + std::to_string(diameter), 64 * diameter, 32 * diameter);
+            add("LOCATIONT" + std::to_string(diameter), 64 * diameter, 32 * diameter);
+        }
+        add("G000TB0000G", 48, 40);
+        add("G000TB0000W", 48, 40);
+        for (const char* icon : {"RUIN_ICON_0", "RUIN_ICON_1", "SITE_ICON_MAGE", "SITE_ICON_MERC",
+                                 "SITE_ICON_MERH", "SITE_ICON_TRAI"})
+            add(icon, 32, 40);
+        for (int banner = 0; banner < 8; ++banner)
+            add("STACK_BANNER_" + twoDigits(banner), 24, 36);
+        for (const char* cloud : {"CLOUDI01", "CLOUDI02", "CLOUDS01", "CLOUDS02"})
+            add(cloud, 160, 80);
+    } else if (stem == "ISOSTILL" || stem == "ISOANIM") {
+        for (const char* tag : {"HU", "HE", "DW", "UN"}) {
+            add(std::string("G000FT0000") + tag + "0", 256, 192);
+            add(std::string("G000FT0000") + tag + "C0", 256, 192);
+        }
+        for (int size = 1; size <= 5; ++size)
+            add("G000FT0000NE" + std::to_string(size), 160, 112);
+        for (const char* crystal :
+             {"G000CR0000GL", "G000CR0000RD", "G000CR0000RG", "G000CR0000WH", "G000CR0000YE"})
+            add(crystal, 56, 56);
+        add("G000MM0001", 128, 112);
+        for (int looted = 0; looted <= 1; ++looted)
+            for (int image = 0; image <= 3; ++image)
+                add("G000RU0000" + std::to_string(looted) + twoDigits(image), 160, 112);
+        for (const char* site : {"MAGE", "MERC", "MERH", "TRAI"})
+            for (int image = 0; image <= 3; ++image)
+                add(std::string("G000SI0000") + site + twoDigits(image), 160, 128);
+    } else if (stem == "ISOUNIT") {
+        for (const char* unit : {"G000UU0001", "G000UU0010", "G000UU0014", "G000UU0015", "G000UU0016",
+                                 "G000UU0040", "G000UU0047", "G000UU0060", "G000UU00b4", "G000UU00b5"})
+            for (int facing = 0; facing < 8; ++facing) {
+                add(std::string(unit) + "STOP" + std::to_string(facing), 56, 72);
+                add(std::string(unit) + "SSTO" + std::to_string(facing), 56, 36);
+            }
+        for (const char* race : {"G000RR0001", "G000RR0002", "G000RR0003", "G000RR0004", "G000RR0005"}) {
+            add(std::string(race) + "BOAT0", 72, 56);
+            add(std::string(race) + "SBOA0", 72, 28);
+        }
+        add("ICNDEADL", 40, 40);
+    } else if (stem == "ICONS") {
+        add("INVISIBLE", 32, 32);
+        add("ILLUSION", 32, 32);
+    } else if (stem == "ISOTERRN") {
+        for (const char* terrain : {"NE", "HU", "HE", "DW", "UN"})
+            for (int tree = 0; tree < 6; ++tree)
+                add(std::string(terrain) + "F00" + twoDigits(tree), 48, 72);
+        for (int variant = 0; variant <= 4; ++variant)
+            add("FOG000" + std::to_string(variant), 64, 32);
+        for (int pattern = 1; pattern <= 89; ++pattern)
+            add("FOG" + twoDigits(pattern) + "00", 64, 32);
+        for (const char* mountain :
+             {"MOMHE0500", "MOMHU0100", "MOMHU0101", "MOMHU0102", "MOMHU0300", "MOMNE0203"}) {
+            const int32_t width = (mountain[5] - '0') * 10 + (mountain[6] - '0');
+            add(mountain, 64 * width, 48 * width);
+        }
+        for (int road = 0; road < 16; ++road)
+            add("ROAD" + twoDigits(road), 64, 32);
+    }
+    return pictures;
+}
+
 bool SampleWriteFFPack(const std::string& path, const SampleFFPack& pack,
                        const std::vector<std::string>& raceIds, std::string& error) {
     CFFPackWriter writer;
@@ -157,6 +253,19 @@ bool SampleWriteFFPack(const std::string& path, const SampleFFPack& pack,
     }
     for (const std::string& name : extra)
         ok = ok && SampleAddPicture(writer, name, SampleFitWidth(name, 32), kSampleStillHeight);
+    for (const SampleMapPicture& picture : SampleMapPictures(stem)) {
+        if (!ok) break;
+        if (stem == "ISOANIM") {
+            const std::vector<std::string> frames = {picture.name + "F0", picture.name + "F1"};
+            for (const std::string& frame : frames)
+                ok = ok && SampleAddPicture(writer, frame, SampleFitWidth(picture.name, picture.width),
+                                            picture.height);
+            ok = ok && writer.AddAnimation(picture.name, frames);
+        } else {
+            ok = SampleAddPicture(writer, picture.name, SampleFitWidth(picture.name, picture.width),
+                                  picture.height);
+        }
+    }
     if (!ok) return SampleFail(error, "cannot lay out the pictures of " + path);
     if (!writer.Write(path.c_str())) return SampleFail(error, path + ": " + writer.GetError());
     return true;
@@ -350,6 +459,13 @@ SamplePicture DrawSamplePicture(const std::string& name, int32_t width, int32_t 
     for (int32_t d = 0; d < 3; ++d)
         surface.FillRect(kSampleBlack, CKyRect(tip - 3 - d, y - d, tip - 2 - d, y + d + 1));
     return p;
+}
+
+std::vector<std::string> SampleMapPictureNames(const std::string& stem) {
+    std::vector<std::string> names;
+    for (const SampleMapPicture& picture : SampleMapPictures(stem))
+        names.push_back(picture.name);
+    return names;
 }
 
 const std::vector<SampleImgsVariant>& SampleImgsVariants() {

@@ -30,6 +30,10 @@ const uint8_t* SampleImgsPalette();
 // The picture of a name at a size (at least 18 high and wide enough for the name; smaller sizes
 // grow): its body colour comes from the name.
 SamplePicture DrawSamplePicture(const std::string& name, int32_t width, int32_t height);
+// The map object pictures a pack holds besides its own, by the pack's stem ("ISOCMON", "ISOSTILL",
+// "ISOANIM", "ISOUNIT", "ICONS", "ISOTERRN"), in the order written: in "ISOANIM" each is a two-frame
+// animation of the frames name + "F0" and name + "F1".
+std::vector<std::string> SampleMapPictureNames(const std::string& stem);
 // The broken variants: "FacesMissing", "NoIndex", "GroundShortName", "GroundTile100", "Border64x33".
 const std::vector<SampleImgsVariant>& SampleImgsVariants();
 

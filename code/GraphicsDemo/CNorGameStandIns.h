@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "GlobalData/CNorvastID.h"
+
 class CGameSettings;
 class IDBenvironment;
 class INorvastObjectMap;
 
-// The image data step: reads "IIsoLay.dbf" of the settings' "ImgData" folder. False with the
-// reader's message when the table does not load.
+// The image data step: reads "IIsoLay.dbf" of the settings' "ImgData" folder, once a run. False with
+// the reader's message when the table does not load.
 bool NorLoadImageData(const CGameSettings& settings, IDBenvironment* env, std::string& error);
 
 // The game phase's share of the map view: its start creates the iso engine for the map's size with a
@@ -25,7 +27,20 @@ public:
 
     // False with the reason when the map has no scenario information or the engine is refused.
     bool Start(const INorvastObjectMap* map, const CGameSettings& settings, std::string& error);
+    // After Start, the map display as a game start makes it: the image library's water for
+    // "AnimatedIso", the display set-up with "AnimatedIso" and "IsoBirds", the minimap, and the full
+    // redraw of the object map for the viewing player (null: none, as in the editor). The end then
+    // tears the display down before the engine.
+    void StartMapDisplay(const INorvastObjectMap* map, const CGameSettings& settings,
+                         const CNorvastID* viewer);
+    // The player changed "AnimatedIso" in the options: the library's switch, the display's and the
+    // objects whose pictures follow it.
+    void ChangeAnimatedIso(bool animated);
 
 private:
     bool m_started = false;
+    bool m_display = false;
+    const INorvastObjectMap* m_map = nullptr;
+    CNorvastID m_viewer;
+    bool m_hasViewer = false;
 };

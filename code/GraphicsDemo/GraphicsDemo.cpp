@@ -17,9 +17,12 @@
 // sample-data builder) as a game start makes it: the races' lands with their borders, the lake with
 // its shores and the human player's fog; it prints the map size, MAP_SEED, the centre cell and the
 // textures painted, then the picture's path. With a display the arrow keys and the screen edges
-// scroll the map by half tiles until Escape.
+// scroll the map by half tiles until Escape. The page "map" starts the whole map display the same
+// way and redraws the sample scenario for the human player (objects, trees, fog pictures, clouds),
+// centred on the human capital; it prints the images placed per iso layer.
 // --d3d draws every page on the hardware-blended display instead of the software one.
 #include "CDemoGroundPage.h"
+#include "CDemoMapPage.h"
 #include "CNorInterfStartup.h"
 #include "DemoPages/CDemoDialogsScene.h"
 #include "DemoPages/CDemoFrameScene.h"
@@ -88,11 +91,12 @@ constexpr const char* kImagesPage = "images";
 constexpr const char* kTextPage = "text";
 constexpr const char* kDialogsPage = "dialogs";
 constexpr const char* kGroundPage = "ground";
+constexpr const char* kMapPage = "map";
 
 // The pages that run under the UI kernel.
 bool IsLoopPage(const std::string& page) {
     return page == kFramePage || page == kTextPage || page == kImagesPage || page == kDialogsPage ||
-           page == kGroundPage;
+           page == kGroundPage || page == kMapPage;
 }
 
 // The display factory of the run: the software display, or the hardware-blended one.
@@ -340,11 +344,13 @@ bool RunDialogsPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std
 // The page "ground": the map view over the sample scenario, two frames with the second captured and
 // the page's lines printed before the picture's path. With `show` frames go on, the map scrolling by
 // the arrow keys and the screen edges, until Escape or the window is closed.
-bool RunGroundPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
-                   const std::string& path, bool show, bool d3d) {
+// The page "map" runs the same way over the whole map display.
+template <class Page>
+bool RunMapViewPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
+                    const std::string& path, bool show, bool d3d) {
     return RunInterfacePage(log, ui, d3d, [&](CKyPresentationManager& pm) {
         std::string error;
-        std::unique_ptr<CDemoGroundPage> page = CDemoGroundPage::Create(game, error);
+        std::unique_ptr<Page> page = Page::Create(game, error);
         if (!page) {
             std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
             return false;
@@ -456,7 +462,10 @@ int main(int argc, char** argv) {
             else if (page == kDialogsPage)
                 written = RunDialogsPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else if (page == kGroundPage)
-                written = RunGroundPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
+                written =
+                    RunMapViewPage<CDemoGroundPage>(log, CUIManager::GetRef(), game, path, showPage, d3d);
+            else if (page == kMapPage)
+                written = RunMapViewPage<CDemoMapPage>(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else
                 written = RunLoopPage(log, CUIManager::GetRef(), page, game, path, showPage, d3d);
             CUIManager::Shutdown();

@@ -92,6 +92,17 @@ TEST_F(SampleImgsTest, TheImagePacksHoldAStillAManyPieceImageAndTheirOwnPictures
         std::set<std::string> expected(c.more.begin(), c.more.end());
         expected.insert(c.stem);
         expected.insert(std::string(c.stem) + "BIG");
+        // The map object pictures: stills, or in the animation pack two-frame animations.
+        const std::vector<std::string> mapPictures = SampleMapPictureNames(c.stem);
+        const bool mapAnimations = std::string(c.stem) == "ISOANIM";
+        for (const std::string& name : mapPictures) {
+            if (mapAnimations) {
+                expected.insert(name + "F0");
+                expected.insert(name + "F1");
+            } else {
+                expected.insert(name);
+            }
+        }
         EXPECT_EQ(SampleImageNames(model), expected) << c.file;
         for (const FFPackPage& page : model.pages)
             for (const FFPagePart& part : page.desc.parts)
@@ -99,9 +110,16 @@ TEST_F(SampleImgsTest, TheImagePacksHoldAStillAManyPieceImageAndTheirOwnPictures
                     EXPECT_EQ(part.pieces.size(), 6u) << c.file;
                 }
         if (c.animated) {
-            ASSERT_EQ(model.animations.size(), 1u) << c.file;
-            EXPECT_EQ(model.animations[0].name, std::string(c.stem) + "ANIM");
-            EXPECT_EQ(model.animations[0].frames, c.more);
+            ASSERT_EQ(model.animations.size(), 1u + (mapAnimations ? mapPictures.size() : 0)) << c.file;
+            // The pack keeps its animations in name order.
+            std::map<std::string, std::vector<std::string>> animations;
+            for (const auto& animation : model.animations)
+                animations[animation.name] = animation.frames;
+            EXPECT_EQ(animations[std::string(c.stem) + "ANIM"], c.more) << c.file;
+            if (mapAnimations) {
+                for (const std::string& name : mapPictures)
+                    EXPECT_EQ(animations[name], std::vector<std::string>({name + "F0", name + "F1"})) << name;
+            }
         } else {
             EXPECT_TRUE(model.animations.empty()) << c.file;
         }

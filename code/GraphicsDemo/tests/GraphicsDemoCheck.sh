@@ -105,6 +105,17 @@ if err=$("$1" "$game" ground 2>&1); then
 fi
 case "$err" in *"IIsoLay.dbf"*) ;; *) echo "$err"; echo "no message for the missing layer table"; exit 1 ;; esac
 mv "$game/IIsoLay.dbf.kept" "$game/ImgData/IIsoLay.dbf"
+# The page "map": the whole map display over the sample scenario for the human player; it prints the
+# images placed per iso layer.
+for display in "" --d3d; do
+    bmp="$game/ScreenShots/Demo-map.bmp"
+    # shellcheck disable=SC2086
+    out=$("$1" "$game" $display map) || { echo "$out"; echo "GraphicsDemo $display failed on map"; exit 1; }
+    for want in "CAPITALS 2 " "STACKS 20 " "TREES 101" "VILLAGES 9" "$bmp"; do
+        case "$out" in *"$want"*) ;; *) echo "$out"; echo "the page map lacks $want"; exit 1 ;; esac
+    done
+    check_bmp "$bmp"
+done
 if "$1" "$game" nosuchpage 2>/dev/null; then
     echo "an unknown page was accepted"; exit 1
 fi

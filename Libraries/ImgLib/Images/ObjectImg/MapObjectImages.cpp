@@ -13,6 +13,7 @@
 #include "ScenLib/CNorMountains.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorRoad.h"
+#include "ScenLib/CNorRod.h"
 #include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorSite.h"
 #include "ScenLib/CNorStack.h"
@@ -176,6 +177,32 @@ IKyImage2* GetVillageImage(const CNorVillage& village, bool shadow, ImageNames* 
 
 IKyImage2* GetRiotImage(ImageNames* chosen) {
     return CommonOne(b_s("G000FT0000RIOT"), true, chosen);
+}
+
+namespace {
+
+// The race type identifier of the race + the suffix, one picture of the common pack.
+IKyImage2* RaceCommonImage(const LRaceCategory& race, const char* suffix, ImageNames* chosen) {
+    b_s name = ObjectImgRaceTypeText(race);
+    if (name.empty()) return nullptr;
+    name += suffix;
+    return CommonOne(name, true, chosen);
+}
+
+} // namespace
+
+IKyImage2* GetFlagImage(const LRaceCategory& race, ImageNames* chosen) {
+    return RaceCommonImage(race, "FLAG8", chosen);
+}
+
+IKyImage2* GetShieldImage(const LRaceCategory& race, bool capital, ImageNames* chosen) {
+    if (!capital && IsNeutralRace(race)) return CommonOne(b_s("G000RR8888SHLV8"), true, chosen);
+    return RaceCommonImage(race, capital ? "SHLC8" : "SHLV8", chosen);
+}
+
+IKyImage2* GetRodImage(const CNorRod& rod, const INorvastObjectMap* map, ImageNames* chosen) {
+    const CNorPlayer* owner = GetPlayer(map, rod.GetOwner());
+    return owner ? RaceCommonImage(owner->GetRaceCategory(), "RROD8", chosen) : nullptr;
 }
 
 namespace {

@@ -14,6 +14,7 @@ class CNorBag;
 class CNorCrystal;
 class CNorLandmark;
 class CNorRoad;
+class CNorRod;
 class CNorRuin;
 class CNorSite;
 class CNorStack;
@@ -33,6 +34,14 @@ IKyImage2* GetCapitalImage(const CFortification& capital, const INorvastObjectMa
 b_s VillageImageName(const CNorVillage& village, bool shadow);
 IKyImage2* GetVillageImage(const CNorVillage& village, bool shadow, ImageNames* chosen = nullptr);
 IKyImage2* GetRiotImage(ImageNames* chosen = nullptr);
+// The race type identifier of the race + "FLAG8", from the common pack.
+IKyImage2* GetFlagImage(const LRaceCategory& race, ImageNames* chosen = nullptr);
+// The race type identifier + "SHLC8" for a capital's garrison; + "SHLV8" for a village's, whose
+// neutral races all show "G000RR8888SHLV8".
+IKyImage2* GetShieldImage(const LRaceCategory& race, bool capital, ImageNames* chosen = nullptr);
+// The race type identifier of the race category of the rod owner + "RROD8"; null when the owner is
+// no player.
+IKyImage2* GetRodImage(const CNorRod& rod, const INorvastObjectMap* map, ImageNames* chosen = nullptr);
 
 // The stack's picture on the map: a boat (with the dead-leader layer when the leader is dead) on
 // water under a leader that cannot enter it or is dead; else the leader's standing or moving
