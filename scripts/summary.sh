@@ -45,5 +45,5 @@ echo
 "$bin/RunServer" "$game" --four | grep -E '^==|^  turn ( 2|30)  S004PL000[1-4]|copy equalled'
 
 echo
-echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, the interface fonts with a text box, buttons, a tooltip, the cursor and the frame-rate overlay, a frame of the interface manager over the 2D engine, the numbered screenshot F12 took of the next frame, the sample scenario's ground in the map view under the human player's fog, and the sample script's dialog DLG_DEMO with a message box over it (its answer printed), as 800 x 600 bitmaps (with a display, the dialogs page runs until its box is answered and Escape pressed)"
-"$bin/GraphicsDemo" "$game" display images text frame ground dialogs
+echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, the interface fonts with a text box, buttons, a tooltip, the cursor and the frame-rate overlay, a frame of the interface manager over the 2D engine, the numbered screenshot F12 took of the next frame, the sample scenario's ground in the map view under the human player's fog, the sample script's dialog DLG_DEMO with a message box over it (its answer printed), and the human player's capital with the buildings it owns, as 800 x 600 bitmaps (with a display, the capital animates with its sounds until Escape)"
+"$bin/GraphicsDemo" "$game" display images text frame ground dialogs capital

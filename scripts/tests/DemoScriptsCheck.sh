@@ -52,7 +52,9 @@ expect "$summary" \
     "$game/ScreenShots/Demo-ground.bmp" \
     "dialogs loaded: 2" \
     "$game/ScreenShots/Demo-dialogs.bmp" \
-    "message box answer: yes"
+    "message box answer: yes" \
+    "capital of L_HUMAN: G000BB0001 G000BB0004 G000BB0006" \
+    "$game/ScreenShots/Demo-capital.bmp"
 
 demo=$(bash "$src/scripts/demo.sh" "$3" "$game") || { echo "$demo"; echo "demo.sh failed"; exit 1; }
 # A line of each step.
@@ -77,4 +79,5 @@ expect "$demo" \
     "  capital stack leader: Veteran, XP 7, 6 battles, full movement: yes" \
     "  turn 30  S004PL0005  Ayla           bank G0000:R0000:Y0000:E0000:W0000" \
     "$game/ScreenShots/Demo-display.bmp" \
-    "$game/ScreenShots/Demo-dialogs.bmp"
+    "$game/ScreenShots/Demo-dialogs.bmp" \
+    "$game/ScreenShots/Demo-capital.bmp"
