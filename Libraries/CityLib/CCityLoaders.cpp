@@ -1,6 +1,5 @@
 #include "CityLib/CCityLoaders.h"
 
-#include "CityLib/impl/CityLoadersFFImg.h"
 #include "KyFile/CLogFile.h"
 
 #include <string>
@@ -23,21 +22,6 @@ refcount_ptr<CCityLoaders>& CityLoadersSlot() {
 CCityLoaders::CCityLoaders(const refcount_ptr<ICityLoadersImages>& images,
                            const refcount_ptr<ICityLoadersSounds>& sounds, CLogFile* log)
     : m_images(images), m_sounds(sounds), m_log(log) {}
-
-bool CCityLoaders::Init(CLogFile* log, const char* imagesPath, const char* soundsPath) {
-    auto* images = new CCityLoadersFFImg(imagesPath);
-    auto* sounds = new CCityLoadersWdb(soundsPath);
-    // The capital shows without its pictures or sounds, so a file that does not open only gets a line.
-    if (!images->IsOpen())
-        CityLoadersLine(log,
-                        std::string("CityLoaders: Error opening '") + (imagesPath ? imagesPath : "") + "'");
-    if (!sounds->IsOpen())
-        CityLoadersLine(log,
-                        std::string("CityLoaders: Error opening '") + (soundsPath ? soundsPath : "") + "'");
-    Install(refcount_ptr<CCityLoaders>(new CCityLoaders(refcount_ptr<ICityLoadersImages>(images),
-                                                        refcount_ptr<ICityLoadersSounds>(sounds), log)));
-    return true;
-}
 
 void CCityLoaders::Install(const refcount_ptr<CCityLoaders>& loaders) {
     CityLoadersSlot() = loaders;

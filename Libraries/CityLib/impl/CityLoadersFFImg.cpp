@@ -1,7 +1,34 @@
 #include "CityLib/impl/CityLoadersFFImg.h"
 
 #include "FFImgFactory/CFFImgFactory.h"
+#include "KyFile/CLogFile.h"
 #include "KySound/TSoundParams.h"
+
+#include <string>
+
+namespace {
+
+void CityFilesLine(CLogFile* log, const std::string& line) {
+    if (log) log->Write(line.c_str());
+}
+
+} // namespace
+
+// The process-wide loaders are made here, over the loaders of this file.
+bool CCityLoaders::Init(CLogFile* log, const char* imagesPath, const char* soundsPath) {
+    auto* images = new CCityLoadersFFImg(imagesPath);
+    auto* sounds = new CCityLoadersWdb(soundsPath);
+    // The capital shows without its pictures or sounds, so a file that does not open only gets a line.
+    if (!images->IsOpen())
+        CityFilesLine(log,
+                      std::string("CityLoaders: Error opening '") + (imagesPath ? imagesPath : "") + "'");
+    if (!sounds->IsOpen())
+        CityFilesLine(log,
+                      std::string("CityLoaders: Error opening '") + (soundsPath ? soundsPath : "") + "'");
+    Install(refcount_ptr<CCityLoaders>(new CCityLoaders(refcount_ptr<ICityLoadersImages>(images),
+                                                        refcount_ptr<ICityLoadersSounds>(sounds), log)));
+    return true;
+}
 
 CCityLoadersFFImg::CCityLoadersFFImg(const char* path) : m_factory(CFFImgFactory::Create(path, true)) {}
 
