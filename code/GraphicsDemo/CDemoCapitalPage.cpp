@@ -5,10 +5,13 @@
 #include "CityLib/CCityDisplay.h"
 #include "CityLib/CCityLoaders.h"
 #include "Interface/CInterfManager.h"
+#include "GlobalData/CGlobalData.h"
 #include "Menus/CGameSettings.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CPlayerBuildings.h"
+#include "ScenLib/CNorvastMap.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/ScenarioFileHeader.h"
 
 namespace {
 
@@ -19,6 +22,18 @@ CNorvastID CapitalDemoHumanPlayer(const INorvastObjectMap& map) {
         if (id && id->GetType() == kIdTypePlayer && IsHumanPlayer(*id, &map)) return *id;
     }
     return CNorvastID();
+}
+
+// The sample scenario with the global data; a page run before this one in the same process may have
+// loaded the global data already, which are then kept.
+bool CapitalDemoOpenScenario(const std::string& gameDir, SampleToolScenario& out) {
+    if (!GlobalDataGet()) return OpenSampleToolScenario(gameDir, out);
+    const std::string path = SampleScenarioPath(gameDir);
+    CNorvastID id;
+    std::string error;
+    if (!ReadScenarioFileHeader(path.c_str(), &id, nullptr, nullptr, nullptr)) return false;
+    out.map = std::make_unique<CNorvastScenarioMap>(id);
+    return LoadScenarioFile(*out.map, path, error);
 }
 
 } // namespace
@@ -33,7 +48,7 @@ std::unique_ptr<CDemoCapitalPage> CDemoCapitalPage::Create(const std::string& ga
 }
 
 bool CDemoCapitalPage::Start(const std::string& gameDir, CLogFile* log, std::string& error) {
-    if (!OpenSampleToolScenario(gameDir, m_scenario)) {
+    if (!CapitalDemoOpenScenario(gameDir, m_scenario)) {
         error = "the sample scenario of " + gameDir + " does not open";
         return false;
     }
