@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -79,12 +80,30 @@ TEST_F(CapitalLayersTest, TheSampleLoadsForTheFourRacesAndMatchesTheBuildingType
     EXPECT_EQ(upgrade->GetReplaced(), CNorvastID("G000BB0004"));
 }
 
-TEST_F(CapitalLayersTest, EachBrokenVariantFailsTheCapitalStep) {
+TEST_F(CapitalLayersTest, EachBrokenVariantFailsTheCapitalStepWhereItBreaks) {
+    // The step that fails first: the reading of a race (in the order heretic, human, dwarf, undead)
+    // or the check against the building types.
+    const std::map<std::string, std::string> expected = {
+        {"LongPictureName", "L_HUMAN"}, {"UnknownBuilding", "L_HUMAN"}, {"MissingSection", "L_UNDEAD"},
+        {"BadFlag", "L_HUMAN"},         {"BadCount", "L_HUMAN"},        {"BadIdentifier", "L_HUMAN"},
+        {"LongLine", "L_HERETIC"},      {"BuildingTwice", "Validate"},  {"BuildingMissing", "Validate"},
+    };
+    ASSERT_EQ(SampleCapitalVariants().size(), expected.size());
     for (const std::string& variant : SampleCapitalVariants()) {
         std::string text, error;
         ASSERT_TRUE(SampleCapitalText(BuildTable(), variant, text, error)) << error;
+        const std::string path = Write(text);
         CCityData store;
-        EXPECT_FALSE(LoadCapitalData(store, Write(text).c_str())) << variant;
+        std::string failed = "Validate";
+        for (const LRaceCategory* race : {&LRaceCategory::L_HERETIC, &LRaceCategory::L_HUMAN,
+                                          &LRaceCategory::L_DWARF, &LRaceCategory::L_UNDEAD})
+            if (!LoadCapitalLayers(store, path.c_str(), *race)) {
+                failed = race->GetText();
+                break;
+            }
+        EXPECT_EQ(failed, expected.at(variant)) << variant;
+        CCityData again;
+        EXPECT_FALSE(LoadCapitalData(again, path.c_str())) << variant;
     }
     std::string text, error;
     EXPECT_FALSE(SampleCapitalText(BuildTable(), "NoSuchVariant", text, error));
