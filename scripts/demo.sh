@@ -10,7 +10,8 @@
 # command and request across the loop-back transport, then a host and a client process on
 # 127.0.0.1), the server's lobby with two scripted clients (loop-back, then over TCP with the guest
 # in a second process), a headless game on the server to turn 20, the scripted single-player story on the server, and the graphics demonstration's
-# test card, frame with the screenshot F12 took, the sample scenario's map ground and the script dialogs, written
+# test card, frame with the screenshot F12 took, the sample scenario's map ground, the script dialogs and the
+# human player's capital, written
 # as bitmaps.
 #   demo.sh                                       builds the release tree and the sample data first
 #   demo.sh <folder of the programs> <game folder>  runs programs already built (the test run does)
@@ -58,4 +59,4 @@ echo
 echo
 "$bin/RunServer" "$game" --four
 echo
-"$bin/GraphicsDemo" "$game" display images text frame ground dialogs map
+"$bin/GraphicsDemo" "$game" display images text frame ground dialogs capital map

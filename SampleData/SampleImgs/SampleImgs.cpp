@@ -250,6 +250,12 @@ bool SampleWriteFFPack(const std::string& path, const SampleFFPack& pack,
     } else if (stem == "BATUNITS") {
         // One unit with animations for both sides, one with only the fallback ending in B.
         extra = {"G000UU0020IDLEA1A00", "G000UU0020IDLEA1D00", "G000UU0021IDLEA1B00"};
+    } else if (stem == "BATITEMS") {
+        // The move animations of the three item-use families: potions with both sides for the
+        // attacker and the defender, orbs with two variants of the first side only, talismans with
+        // the fallback ending in B.
+        extra = {"G000IG1111HMOVA1A07", "G000IG1111HMOVA2A07", "G000IG1111HMOVA1D07", "G000IG1111HMOVA2D07",
+                 "G000IG2222HMOVA1A01", "G000IG2222HMOVA1A02", "G000IG3333HMOVA1B05"};
     }
     for (const std::string& name : extra)
         ok = ok && SampleAddPicture(writer, name, SampleFitWidth(name, 32), kSampleStillHeight);

@@ -2,7 +2,8 @@
 // The sample images folder: the 21 packs the image library opens, each picture drawn in code as 8-bit
 // palette indices with index 0 transparent around it, showing its name in the 5 x 7 letters and an
 // arrow pointing right (so a mirror shows). The image packs hold a still, an image of several
-// pieces and, in IsoAnim.ff and IsoUnit.ff, a 3-frame animation; the record packs hold PNG records:
+// pieces and, in IsoAnim.ff and IsoUnit.ff, a 3-frame animation (BatItems.ff adds the move
+// animations of the three item-use families); the record packs hold PNG records:
 // ground tiles, borders, faces and building icons. Broken variants change one pack each, so that
 // the image library fails on exactly that pack. The minimap's pack (SamplePalMap.h) lies beside them.
 #include <cstdint>

@@ -6,9 +6,12 @@
 // game folder without a sample scenario file and without scenario tables. With
 // --large it also writes the large scenario file (Exports/Large.sg). The image packs go to Imgs/; a
 // variant named after a broken images folder (FacesMissing ...) breaks one pack there and leaves the
-// tables valid. The interface image pack goes to Interf/Interf.ff.
+// tables valid. The interface image pack goes to Interf/Interf.ff. The capital's layer description
+// and pictures go to Imgs/ (Capital.dat, Capital.ff), its sounds to Sounds/Capital.wdb; a variant
+// named after a broken capital description (LongPictureName ...) breaks Capital.dat alone.
 #include "SampleData/SampleCampaign/SampleCampaign.h"
 #include "SampleData/SampleDataBuilder.h"
+#include "SampleData/SampleImgs/SampleCapital.h"
 #include "SampleData/SampleImgs/SampleImgs.h"
 #include "SampleData/SampleImgs/SampleInterfPack.h"
 #include "SampleData/SampleScenarioFile.h"
@@ -24,8 +27,10 @@
 
 namespace {
 
-// The image packs, with the rod, shields and flag of every race of the sample's race table.
-bool WriteImages(const std::string& game, const std::string& variant, std::string& error) {
+// The image packs, with the rod, shields and flag of every race of the sample's race table, and the
+// capital's description, pictures and sounds.
+bool WriteImages(const std::string& game, const std::string& variant, const std::string& capitalVariant,
+                 std::string& error) {
     std::map<std::string, CSampleTable> tables;
     if (!LoadSampleTables(SampleDataSourceDir(), tables, error)) return false;
     std::vector<std::string> races;
@@ -36,6 +41,8 @@ bool WriteImages(const std::string& game, const std::string& variant, std::strin
             if (field >= 0 && static_cast<size_t>(field) < row.size()) races.push_back(row[field]);
     }
     return WriteSampleImgs(game + "/Imgs", races, variant, error) &&
+           WriteSampleCapital(SampleDataSourceDir() + "/Globals/GBuild.csv", game + "/Imgs", game + "/Sounds",
+                              capitalVariant, error) &&
            WriteSampleInterfPack(game + "/Interf/Interf.ff", error);
 }
 
@@ -57,9 +64,13 @@ int main(int argc, char** argv) {
     const auto& imgsVariants = SampleImgsVariants();
     const bool imgsVariant = std::any_of(imgsVariants.begin(), imgsVariants.end(),
                                          [&](const SampleImgsVariant& v) { return variantName == v.name; });
+    const auto& capitalVariants = SampleCapitalVariants();
+    const bool capitalVariant =
+        std::find(capitalVariants.begin(), capitalVariants.end(), variantName) != capitalVariants.end();
+    const bool packVariant = imgsVariant || capitalVariant;
     std::string error;
-    if (!BuildSampleGame(SampleDataSourceDir(), game, imgsVariant ? "" : variantName, error) ||
-        !WriteImages(game, imgsVariant ? variantName : "", error)) {
+    if (!BuildSampleGame(SampleDataSourceDir(), game, packVariant ? "" : variantName, error) ||
+        !WriteImages(game, imgsVariant ? variantName : "", capitalVariant ? variantName : "", error)) {
         std::fprintf(stderr, "BuildSampleData: %s\n", error.c_str());
         return 1;
     }

@@ -97,7 +97,7 @@ std::vector<std::string> CDemoMapPage::Describe() const {
     std::string line = "placed:";
     int inLine = 0;
     for (const auto& [layer, count] : m_counter.counts) {
-        if (inLine == 10) {
+        if (inLine == 11) {
             lines.push_back(line);
             line = "placed:";
             inLine = 0;

@@ -1,5 +1,11 @@
 #include "CNorGameStandIns.h"
 
+#include "CityLib/CCityData.h"
+#include "CityLib/CCityDisplay.h"
+#include "CityLib/CCityLoaders.h"
+#include "ImgLib/CapitalLayers.h"
+#include "KyFile/CLogFile.h"
+
 #include "GlobalData/KyDbException.h"
 #include "ImgLib/CImageLibrary.h"
 #include "ImgLib/Images/TerrainImg/CNorIsoGroundIndexer.h"
@@ -26,11 +32,35 @@ bool NorLoadImageData(const CGameSettings& settings, IDBenvironment* env, std::s
     return true;
 }
 
+bool NorLoadCapitalData(const CGameSettings& settings, CLogFile* log, std::string& error) {
+    if (log) log->Write("  Capital data...");
+    const std::string imgs = settings.GetImgsFolder();
+    const std::string pack = imgs + "/Capital.ff";
+    const std::string sounds = std::string(settings.GetSoundsFolder()) + "/Capital.wdb";
+    CCityLoaders::Init(log, pack.c_str(), sounds.c_str());
+    const std::string path = imgs + "/Capital.dat";
+    refcount_ptr<CCityData> store = CCityData::GetRef();
+    for (const LRaceCategory* race : {&LRaceCategory::L_HERETIC, &LRaceCategory::L_HUMAN,
+                                      &LRaceCategory::L_DWARF, &LRaceCategory::L_UNDEAD})
+        if (!LoadCapitalLayers(*store, path.c_str(), *race)) {
+            error = path + ": the capital of " + race->GetText() + " does not read";
+            return false;
+        }
+    if (!store->Validate()) {
+        error = path + ": the buildings differ from the building types";
+        return false;
+    }
+    return true;
+}
+
+CNorPhaseGameStandIn::CNorPhaseGameStandIn() = default;
+
 CNorPhaseGameStandIn::~CNorPhaseGameStandIn() {
     if (m_display) {
         TearDownMapDisplay();
         // Minimap: PalMapReset() goes here once the minimap library is linked.
     }
+    m_city.reset();
     if (m_started) IsoEngineDestroy();
 }
 
@@ -54,6 +84,14 @@ void CNorPhaseGameStandIn::ChangeAnimatedIso(bool animated) {
     if (!m_display) return;
     ChangeAnimatedMapOption(animated);
     RedrawAnimatedObjects(m_map, m_hasViewer ? &m_viewer : nullptr);
+
+}
+
+CCityDisplay* CNorPhaseGameStandIn::StartCapital(const LRaceCategory& race) {
+    m_city = std::make_unique<CCityDisplay>(CCityData::GetRef(), race);
+    m_city->ShowBuilding(CNorvastID(), false, false);
+    m_city->ClearShownMarks();
+    return m_city.get();
 }
 
 bool CNorPhaseGameStandIn::Start(const INorvastObjectMap* map, const CGameSettings& settings,

@@ -1,13 +1,18 @@
 #pragma once
-// Stand-ins for the application's start-up step that loads the image data and for the game phase,
-// until the application shell exists: the calls they make into the map view, with the same
-// arguments and in the same order.
+// Stand-ins for the application's start-up steps that load the image data and the capital data, and
+// for the game phase, until the application shell exists: the calls they make into the map view and
+// the capital picture, with the same arguments and in the same order.
+#include "GlobalData/LEnumerations.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "GlobalData/CNorvastID.h"
 
+class CCityDisplay;
 class CGameSettings;
+class CLogFile;
 class IDBenvironment;
 class INorvastObjectMap;
 
@@ -15,12 +20,19 @@ class INorvastObjectMap;
 // the reader's message when the table does not load.
 bool NorLoadImageData(const CGameSettings& settings, IDBenvironment* env, std::string& error);
 
+// The capital data step: "  Capital data..." to the log, the city loaders over "Capital.ff" of the
+// settings' "Imgs" folder and "Capital.wdb" of its "Sounds" folder (which answer true whatever opened),
+// then "Capital.dat" of the "Imgs" folder for L_HERETIC, L_HUMAN, L_DWARF and L_UNDEAD into the
+// process's capital store, stopping at the first race that does not read, and the store's check
+// against the building types. False with the reason when a race does not read or the check fails.
+bool NorLoadCapitalData(const CGameSettings& settings, CLogFile* log, std::string& error);
+
 // The game phase's share of the map view: its start creates the iso engine for the map's size with a
 // ground indexer over the object map and passes the "ScrollSpeed" setting on; its end (destruction)
-// destroys the engine.
+// destroys the engine and the capital display.
 class CNorPhaseGameStandIn {
 public:
-    CNorPhaseGameStandIn() = default;
+    CNorPhaseGameStandIn();
     ~CNorPhaseGameStandIn();
     CNorPhaseGameStandIn(const CNorPhaseGameStandIn&) = delete;
     CNorPhaseGameStandIn& operator=(const CNorPhaseGameStandIn&) = delete;
@@ -37,10 +49,16 @@ public:
     // objects whose pictures follow it.
     void ChangeAnimatedIso(bool animated);
 
+    // The capital picture of the local player's race: the display over the process's capital store
+    // with the base picture placed and no layer counted as taken. Kept for the capital screen.
+    CCityDisplay* StartCapital(const LRaceCategory& race);
+    CCityDisplay* GetCityDisplay() const { return m_city.get(); }
+
 private:
     bool m_started = false;
     bool m_display = false;
     const INorvastObjectMap* m_map = nullptr;
     CNorvastID m_viewer;
     bool m_hasViewer = false;
+    std::unique_ptr<CCityDisplay> m_city;
 };

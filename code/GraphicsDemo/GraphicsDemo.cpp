@@ -20,7 +20,12 @@
 // scroll the map by half tiles until Escape. The page "map" starts the whole map display the same
 // way and redraws the sample scenario for the human player (objects, trees, fog pictures, clouds),
 // centred on the human capital; it prints the images placed per iso layer.
+// The page "capital" shows the sample human player's capital as the capital screen does: the capital
+// data step over <game folder>/Imgs and Sounds, the game phase's capital display with its base
+// picture, and every building the player owns; it prints the race and the buildings shown, then the
+// picture's path. With a display the capital animates, with its sounds, until Escape.
 // --d3d draws every page on the hardware-blended display instead of the software one.
+#include "CDemoCapitalPage.h"
 #include "CDemoGroundPage.h"
 #include "CDemoMapPage.h"
 #include "CNorInterfStartup.h"
@@ -43,6 +48,8 @@
 #include "KyKernel/CKyUIControllerSimple.h"
 #include "KyKernel/CKyUIKernelSimple.h"
 #include "KyKernel/CUIManager.h"
+#include "KySound/CSoundSystem.h"
+#include "KySound/CSoundSystemSample.h"
 #include "PlatformWindow/KyInputInjection.h"
 #include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyVirtualKeys.h"
@@ -92,11 +99,13 @@ constexpr const char* kTextPage = "text";
 constexpr const char* kDialogsPage = "dialogs";
 constexpr const char* kGroundPage = "ground";
 constexpr const char* kMapPage = "map";
+constexpr const char* kCapitalPage = "capital";
 
 // The pages that run under the UI kernel.
 bool IsLoopPage(const std::string& page) {
     return page == kFramePage || page == kTextPage || page == kImagesPage || page == kDialogsPage ||
-           page == kGroundPage || page == kMapPage;
+           page == kGroundPage || page == kMapPage ||
+           page == kCapitalPage;
 }
 
 // The display factory of the run: the software display, or the hardware-blended one.
@@ -377,6 +386,49 @@ bool RunMapViewPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std
     });
 }
 
+// The page "capital": the capital data step, the game phase's capital display and the capital screen
+// with the human player's buildings, two frames with the second captured and the page's line printed
+// before the picture's path. With `show` frames go on, the city's pictures animating with their
+// sounds, until Escape or the window is closed.
+bool RunCapitalPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
+                    const std::string& path, bool show, bool d3d) {
+    return RunInterfacePage(log, ui, d3d, [&](CKyPresentationManager& pm) {
+        // The city's sounds need the sound system; without one the pictures still play.
+        const bool soundSystem = show && CSoundSystem::Create(ui, false);
+        const bool samples = soundSystem && CSoundSystemSample::Create();
+        bool written = false;
+        {
+            std::string error;
+            std::unique_ptr<CDemoCapitalPage> page = CDemoCapitalPage::Create(game, &log, error);
+            if (!page) {
+                std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
+            } else {
+                // The first frame uploads the textures; the second is the one captured.
+                pm.PresentFrame();
+                pm.PresentFrame();
+                for (const std::string& line : page->Describe())
+                    std::printf("%s\n", line.c_str());
+                written = CaptureFrame(pm, path);
+                if (written && show) {
+                    CUIHandler onTimer = ui->AddTimer(MakeFunctorFn<KyTimerFunctor>([&] {
+                                                          pm.PresentFrame();
+                                                          return true;
+                                                      }),
+                                                      20);
+                    CUIHandler onKey = ui->AddKeyHandler(
+                        MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
+                            if (key == static_cast<unsigned int>(ky::VK_ESCAPE)) ui->Quit();
+                        }));
+                    ui->Run();
+                }
+            }
+        }
+        if (samples) CSoundSystemSample::Destroy();
+        if (soundSystem) CSoundSystem::Release();
+        return written;
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -461,6 +513,8 @@ int main(int argc, char** argv) {
                 written = RunImagesPage(log, CUIManager::GetRef(), game, path, d3d);
             else if (page == kDialogsPage)
                 written = RunDialogsPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
+            else if (page == kCapitalPage)
+                written = RunCapitalPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else if (page == kGroundPage)
                 written =
                     RunMapViewPage<CDemoGroundPage>(log, CUIManager::GetRef(), game, path, showPage, d3d);

@@ -53,6 +53,8 @@ expect "$summary" \
     "dialogs loaded: 2" \
     "$game/ScreenShots/Demo-dialogs.bmp" \
     "message box answer: yes" \
+    "capital of L_HUMAN: G000BB0001 G000BB0004 G000BB0006" \
+    "$game/ScreenShots/Demo-capital.bmp" \
     "$game/ScreenShots/Demo-map.bmp"
 
 demo=$(bash "$src/scripts/demo.sh" "$3" "$game") || { echo "$demo"; echo "demo.sh failed"; exit 1; }
@@ -79,4 +81,5 @@ expect "$demo" \
     "  turn 30  S004PL0005  Ayla           bank G0000:R0000:Y0000:E0000:W0000" \
     "$game/ScreenShots/Demo-display.bmp" \
     "$game/ScreenShots/Demo-dialogs.bmp" \
+    "$game/ScreenShots/Demo-capital.bmp" \
     "$game/ScreenShots/Demo-map.bmp"

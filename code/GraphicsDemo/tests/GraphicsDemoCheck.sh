@@ -8,7 +8,8 @@
 # prints the dialogs loaded, DLG_DEMO's controls in creation order, the picture's path and the
 # message box's answer to the Enter it presses, and every picture the script names loads. The page
 # "ground" runs on the sample data too: it prints the map size, MAP_SEED, the centre cell and the
-# textures painted before the picture's path.
+# textures painted before the picture's path. The page "capital" prints the human capital's buildings
+# before the picture's path.
 #   GraphicsDemoCheck.sh <GraphicsDemo> <MakeFont> <DejaVuSans.ttf> <DejaVuSans-Bold.ttf> <BuildSampleData>
 set -eu
 game=$(mktemp -d)
@@ -105,6 +106,37 @@ if err=$("$1" "$game" ground 2>&1); then
 fi
 case "$err" in *"IIsoLay.dbf"*) ;; *) echo "$err"; echo "no message for the missing layer table"; exit 1 ;; esac
 mv "$game/IIsoLay.dbf.kept" "$game/ImgData/IIsoLay.dbf"
+# The page "capital": the sample human player's capital with the buildings it owns, after the capital
+# data step; every picture it names is in the pack.
+: > "$game/Kelvorn.log"
+for display in "" --d3d; do
+    bmp="$game/ScreenShots/Demo-capital.bmp"
+    expected=$(printf 'capital of L_HUMAN: G000BB0001 G000BB0004 G000BB0006\n%s' "$bmp")
+    # shellcheck disable=SC2086
+    out=$("$1" "$game" $display capital) || { echo "$out"; echo "GraphicsDemo $display failed on capital"; exit 1; }
+    [ "$out" = "$expected" ] || { echo "$out"; echo "unexpected output for $display capital"; exit 1; }
+    check_bmp "$bmp"
+done
+grep -qx "  Capital data..." "$game/Kelvorn.log" || { echo "no capital data step in the log"; exit 1; }
+if grep -q "CityLoaders:" "$game/Kelvorn.log"; then
+    grep "CityLoaders:" "$game/Kelvorn.log"; echo "a picture or file of the sample capital is missing"; exit 1
+fi
+# Without the capital's pack the page still shows, the pack and each picture logged as missing; a
+# description that does not read stops the page with its reason.
+mv "$game/Imgs/Capital.ff" "$game/Capital.ff.kept"
+"$1" "$game" capital >/dev/null || { echo "the page capital failed without its pictures"; exit 1; }
+grep -qx "CityLoaders: Error opening '$game/Imgs/Capital.ff'" "$game/Kelvorn.log" ||
+    { echo "no message for the missing capital pack"; exit 1; }
+grep -qx "CityLoaders: Error of type IMAGE with 'CAHUBASE'" "$game/Kelvorn.log" ||
+    { echo "no message for a missing capital picture"; exit 1; }
+mv "$game/Capital.ff.kept" "$game/Imgs/Capital.ff"
+cp "$game/Imgs/Capital.dat" "$game/Capital.dat.kept"
+printf '[HERETIC]\nLayerInfoCount=none\n' > "$game/Imgs/Capital.dat"
+if err=$("$1" "$game" capital 2>&1); then
+    echo "the page capital was drawn over a broken description"; exit 1
+fi
+case "$err" in *"Capital.dat: the capital of L_HERETIC does not read"*) ;; *) echo "$err"; echo "no reason for the broken description"; exit 1 ;; esac
+mv "$game/Capital.dat.kept" "$game/Imgs/Capital.dat"
 # The page "map": the whole map display over the sample scenario for the human player; it prints the
 # images placed per iso layer.
 for display in "" --d3d; do
