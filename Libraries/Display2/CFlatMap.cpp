@@ -110,15 +110,17 @@ bool CFlatMap::FindObject(const CKyPoint& cell, int32_t z, int32_t* icon) const 
     return true;
 }
 
+bool CFlatMap::CDrawOrder::operator()(const CObjectKey& a, const CObjectKey& b) const {
+    const auto [ax, ay, az] = a;
+    const auto [bx, by, bz] = b;
+    return std::make_tuple(std::max(ax, ay), ay, ax, az) < std::make_tuple(std::max(bx, by), by, bx, bz);
+}
+
 std::vector<CFlatMap::CObject> CFlatMap::GetObjectsInDrawOrder() const {
     std::vector<CObject> objects;
     objects.reserve(m_objects.size());
     for (const auto& [key, icon] : m_objects)
         objects.push_back(CObject{std::get<0>(key), std::get<1>(key), std::get<2>(key), icon});
-    std::sort(objects.begin(), objects.end(), [](const CObject& a, const CObject& b) {
-        return std::make_tuple(std::max(a.x, a.y), a.y, a.x, a.z) <
-               std::make_tuple(std::max(b.x, b.y), b.y, b.x, b.z);
-    });
     return objects;
 }
 
@@ -242,6 +244,53 @@ bool CFlatMapTexture::NeedsUpload() {
     return m_map.IsChanged();
 }
 
+void CFlatMapTexture::PrepareSamplers() {
+    const CKyPoint textureSize = m_map.GetTextureSize();
+    m_samplers.resize(m_map.m_groundImages.size());
+    for (size_t i = 0; i < m_samplers.size(); ++i) {
+        CSampler& sampler = m_samplers[i];
+        const IFlatMapImage* picture = m_map.m_groundImages[i].get();
+        sampler.pixels = picture->GetPixels();
+        const CKyPoint size = sampler.pixels ? picture->GetSize() : CKyPoint();
+        sampler.direct = sampler.pixels && size.x >= 6 && size.y >= 3;
+        if (!sampler.direct || (sampler.size == size && sampler.columns.size() == size_t(textureSize.x) &&
+                                sampler.rows.size() == size_t(textureSize.y)))
+            continue;
+        sampler.size = size;
+        // The block starts where the texture point falls in the picture, moved back so that it
+        // fits whole.
+        sampler.columns.resize(static_cast<size_t>(textureSize.x));
+        for (int32_t x = 0; x < textureSize.x; ++x) {
+            const int32_t sx = x % size.x;
+            sampler.columns[static_cast<size_t>(x)] = sx + 4 >= size.x ? sx + 4 - size.x : sx;
+        }
+        sampler.rows.resize(static_cast<size_t>(textureSize.y));
+        for (int32_t y = 0; y < textureSize.y; ++y) {
+            const int32_t sy = y % size.y;
+            sampler.rows[static_cast<size_t>(y)] = (sy + 2 >= size.y ? sy + 2 - size.y : sy) * size.x;
+        }
+    }
+}
+
+// The same diamond as DrawFlatMapCell, read through the prepared tables when the picture allows
+// it and the diamond lies wholly inside the bounds.
+void CFlatMapTexture::DrawCell(CLockedSurface& surface, const CKyRect& bounds, int32_t tile,
+                               const CKyPoint& cell, const CKyPoint& anchor) const {
+    if (tile < 0 || static_cast<size_t>(tile) >= m_samplers.size()) return;
+    const CSampler& sampler = m_samplers[static_cast<size_t>(tile)];
+    if (!sampler.direct || anchor.x < bounds.x1 || anchor.y < bounds.y1 || anchor.x + 3 > bounds.x2 ||
+        anchor.y + 2 > bounds.y2) {
+        DrawFlatMapCell(m_map, surface, bounds, tile, cell);
+        return;
+    }
+    const uint16_t* from = sampler.pixels + sampler.rows[static_cast<size_t>(anchor.y)] +
+                           sampler.columns[static_cast<size_t>(anchor.x)];
+    const int64_t pitch = surface.GetPitch();
+    uint8_t* to = static_cast<uint8_t*>(surface.GetPixels()) + pitch * anchor.y + int64_t{anchor.x} * 2;
+    std::memcpy(to + 2, from + 1, 2);
+    std::memcpy(to + pitch, from + sampler.size.x, 6);
+}
+
 void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     if (surface.GetKind() != CLockedSurface::Kind16) {
         m_map.ClearChanged();
@@ -256,37 +305,61 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     const CKyRect bounds(std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, textureSize.x),
                          std::min(area.y2, textureSize.y));
     const CKyPoint size = m_map.GetSize();
+    PrepareSamplers();
 
+    // Cells do not overlap, so each cell's ground is drawn over what the cell up-left of it drew
+    // there; anchors step two pixels right and one down along a row of cells.
+    const CFlatMap::CCell* cells = m_map.m_cells.data();
+    const int32_t special1 = m_map.m_specialTile1;
+    const int32_t special2 = m_map.m_specialTile2;
     for (int32_t y = 0; y < size.y; ++y) {
-        for (int32_t x = 0; x < size.x; ++x) {
-            const CKyPoint cell(x, y);
-            DrawFlatMapCell(m_map, surface, bounds, m_map.ShiftedTileAt(cell), CKyPoint(x + 1, y + 1));
-            if (!m_map.IsCellHidden(cell))
-                DrawFlatMapCell(m_map, surface, bounds, m_map.GroundTileAt(cell), cell);
+        const CFlatMap::CCell* row = cells + static_cast<size_t>(y) * size.x;
+        CKyPoint anchor = m_map.CellAnchor(CKyPoint(0, y));
+        for (int32_t x = 0; x < size.x; ++x, anchor.x += 2, ++anchor.y) {
+            const CFlatMap::CCell& cell = row[x];
+            int32_t shifted = -1;
+            if (cell.tile == special1) {
+                shifted = special1;
+            } else if (x < size.x - 1 && y < size.y - 1 && row[x + size.x + 1].tile == special1) {
+                if (x < size.x - 2 && y < size.y - 2)
+                    shifted = row[x + 2 * size.x + 2].tile == special1 ? special2 : special1;
+                else
+                    shifted = special2;
+            }
+            if (shifted >= 0)
+                DrawCell(surface, bounds, shifted, CKyPoint(x + 1, y + 1), CKyPoint(anchor.x, anchor.y + 2));
+            if (!cell.hidden && cell.tile != special1)
+                DrawCell(surface, bounds, cell.tile, CKyPoint(x, y), anchor);
         }
     }
 
-    for (const CFlatMap::CObject& object : m_map.GetObjectsInDrawOrder()) {
-        const IFlatMapImage* icon = m_map.GetObjectImage(object.icon);
-        if (!icon || !icon->GetPixels()) continue;
-        const CKyPoint iconSize = icon->GetSize();
-        const CKyPoint anchor = m_map.CellAnchor(CKyPoint(object.x, object.y));
-        surface.BlitKeyed(icon->GetPixels(), CKyRect(0, 0, iconSize.x, iconSize.y), icon->GetPitch(), key,
-                          CKyPoint(anchor.x + 1 - iconSize.x / 2, anchor.y - iconSize.y / 2));
+    for (const auto& [place, icon] : m_map.m_objects) {
+        const IFlatMapImage* picture = m_map.GetObjectImage(icon);
+        if (!picture || !picture->GetPixels()) continue;
+        const CKyPoint iconSize = picture->GetSize();
+        const CKyPoint anchor = m_map.CellAnchor(CKyPoint(std::get<0>(place), std::get<1>(place)));
+        surface.BlitKeyed(picture->GetPixels(), CKyRect(0, 0, iconSize.x, iconSize.y), picture->GetPitch(),
+                          key, CKyPoint(anchor.x + 1 - iconSize.x / 2, anchor.y - iconSize.y / 2));
     }
 
     // Hidden cells on the map's edges also cover the five cells beyond that edge, so the fog has
     // no ragged border.
     const int32_t hiddenTile = m_map.GetHiddenTile();
     for (int32_t y = 0; y < size.y; ++y) {
-        for (int32_t x = 0; x < size.x; ++x) {
-            if (!m_map.IsCellHidden(CKyPoint(x, y))) continue;
-            DrawFlatMapCell(m_map, surface, bounds, hiddenTile, CKyPoint(x, y));
+        const CFlatMap::CCell* row = cells + static_cast<size_t>(y) * size.x;
+        CKyPoint anchor = m_map.CellAnchor(CKyPoint(0, y));
+        for (int32_t x = 0; x < size.x; ++x, anchor.x += 2, ++anchor.y) {
+            if (!row[x].hidden) continue;
+            DrawCell(surface, bounds, hiddenTile, CKyPoint(x, y), anchor);
+            if (x > 0 && y > 0 && x < size.x - 1 && y < size.y - 1) continue;
             for (int32_t k = 1; k <= 5; ++k) {
-                if (x == 0) DrawFlatMapCell(m_map, surface, bounds, hiddenTile, CKyPoint(x - k, y));
-                if (y == 0) DrawFlatMapCell(m_map, surface, bounds, hiddenTile, CKyPoint(x, y - k));
-                if (x == size.x - 1) DrawFlatMapCell(m_map, surface, bounds, hiddenTile, CKyPoint(x + k, y));
-                if (y == size.y - 1) DrawFlatMapCell(m_map, surface, bounds, hiddenTile, CKyPoint(x, y + k));
+                const auto beyond = [&](const CKyPoint& c) {
+                    DrawCell(surface, bounds, hiddenTile, c, m_map.CellAnchor(c));
+                };
+                if (x == 0) beyond(CKyPoint(x - k, y));
+                if (y == 0) beyond(CKyPoint(x, y - k));
+                if (x == size.x - 1) beyond(CKyPoint(x + k, y));
+                if (y == size.y - 1) beyond(CKyPoint(x, y + k));
             }
         }
     }
