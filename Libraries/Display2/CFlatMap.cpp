@@ -307,6 +307,33 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     const CKyPoint size = m_map.GetSize();
     PrepareSamplers();
 
+    // A diamond wholly inside the bounds from a picture of at least 6 x 3 is copied straight from
+    // the prepared tables; any other goes through DrawCell. The copy goes through 16-bit pointers
+    // and values held here, so that the stores cannot be taken to change the tables.
+    auto* const pixels = static_cast<uint16_t*>(surface.GetPixels());
+    const int64_t pitch = surface.GetPitch() / 2;
+    const bool aligned = surface.GetPitch() % 2 == 0 && reinterpret_cast<uintptr_t>(pixels) % 2 == 0;
+    const CSampler* const samplers = m_samplers.data();
+    const size_t samplerCount = m_samplers.size();
+    const int32_t left = bounds.x1, top = bounds.y1, right = bounds.x2 - 3, bottom = bounds.y2 - 2;
+    const auto draw = [=, this, &surface](int32_t tile, const CKyPoint& cell, const CKyPoint& anchor) {
+        if (tile < 0 || static_cast<size_t>(tile) >= samplerCount) return;
+        const CSampler& sampler = samplers[tile];
+        if (!sampler.direct || !aligned || anchor.x < left || anchor.y < top || anchor.x > right ||
+            anchor.y > bottom) {
+            DrawCell(surface, bounds, tile, cell, anchor);
+            return;
+        }
+        const uint16_t* from = sampler.pixels + sampler.rows[static_cast<size_t>(anchor.y)] +
+                               sampler.columns[static_cast<size_t>(anchor.x)];
+        const int32_t width = sampler.size.x;
+        uint16_t* to = pixels + pitch * anchor.y + anchor.x;
+        to[1] = from[1];
+        to[pitch] = from[width];
+        to[pitch + 1] = from[width + 1];
+        to[pitch + 2] = from[width + 2];
+    };
+
     // Cells do not overlap, so each cell's ground is drawn over what the cell up-left of it drew
     // there; anchors step two pixels right and one down along a row of cells.
     const CFlatMap::CCell* cells = m_map.m_cells.data();
@@ -326,10 +353,8 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
                 else
                     shifted = special2;
             }
-            if (shifted >= 0)
-                DrawCell(surface, bounds, shifted, CKyPoint(x + 1, y + 1), CKyPoint(anchor.x, anchor.y + 2));
-            if (!cell.hidden && cell.tile != special1)
-                DrawCell(surface, bounds, cell.tile, CKyPoint(x, y), anchor);
+            if (shifted >= 0) draw(shifted, CKyPoint(x + 1, y + 1), CKyPoint(anchor.x, anchor.y + 2));
+            if (!cell.hidden && cell.tile != special1) draw(cell.tile, CKyPoint(x, y), anchor);
         }
     }
 
@@ -350,7 +375,7 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
         CKyPoint anchor = m_map.CellAnchor(CKyPoint(0, y));
         for (int32_t x = 0; x < size.x; ++x, anchor.x += 2, ++anchor.y) {
             if (!row[x].hidden) continue;
-            DrawCell(surface, bounds, hiddenTile, CKyPoint(x, y), anchor);
+            draw(hiddenTile, CKyPoint(x, y), anchor);
             if (x > 0 && y > 0 && x < size.x - 1 && y < size.y - 1) continue;
             for (int32_t k = 1; k <= 5; ++k) {
                 const auto beyond = [&](const CKyPoint& c) {
