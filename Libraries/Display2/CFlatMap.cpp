@@ -199,13 +199,12 @@ int32_t FlatMapWrap(int32_t value, int32_t size) {
 }
 
 // Writes the diamond of one cell sampled from a ground picture so that neighbouring cells of one
-// picture continue it seamlessly; pixels outside `bounds` are skipped.
+// picture continue it seamlessly; pixels outside `bounds` are skipped. `anchor` is the cell's anchor.
 void DrawFlatMapCell(const CFlatMap& map, CLockedSurface& surface, const CKyRect& bounds, int32_t tile,
-                     const CKyPoint& cell) {
+                     const CKyPoint anchor) {
     const IFlatMapImage* picture = map.GetGroundImage(tile);
     if (!picture || !picture->GetPixels()) return;
     const CKyPoint size = picture->GetSize();
-    const CKyPoint anchor = map.CellAnchor(cell);
     int32_t sx = FlatMapWrap(anchor.x, size.x);
     int32_t sy = FlatMapWrap(anchor.y, size.y);
     if (sx + 4 >= size.x) sx = sx + 4 - size.x;
@@ -275,12 +274,12 @@ void CFlatMapTexture::PrepareSamplers() {
 // The same diamond as DrawFlatMapCell, read through the prepared tables when the picture allows
 // it and the diamond lies wholly inside the bounds.
 void CFlatMapTexture::DrawCell(CLockedSurface& surface, const CKyRect& bounds, int32_t tile,
-                               const CKyPoint& cell, const CKyPoint& anchor) const {
+                               const CKyPoint anchor) const {
     if (tile < 0 || static_cast<size_t>(tile) >= m_samplers.size()) return;
     const CSampler& sampler = m_samplers[static_cast<size_t>(tile)];
     if (!sampler.direct || anchor.x < bounds.x1 || anchor.y < bounds.y1 || anchor.x + 3 > bounds.x2 ||
         anchor.y + 2 > bounds.y2) {
-        DrawFlatMapCell(m_map, surface, bounds, tile, cell);
+        DrawFlatMapCell(m_map, surface, bounds, tile, anchor);
         return;
     }
     const uint16_t* from = sampler.pixels + sampler.rows[static_cast<size_t>(anchor.y)] +
@@ -316,18 +315,17 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     const CSampler* const samplers = m_samplers.data();
     const size_t samplerCount = m_samplers.size();
     const int32_t left = bounds.x1, top = bounds.y1, right = bounds.x2 - 3, bottom = bounds.y2 - 2;
-    const auto draw = [=, this, &surface](int32_t tile, const CKyPoint& cell, const CKyPoint& anchor) {
+    const auto draw = [=, this, &surface](int32_t tile, int32_t x, int32_t y) {
         if (tile < 0 || static_cast<size_t>(tile) >= samplerCount) return;
         const CSampler& sampler = samplers[tile];
-        if (!sampler.direct || !aligned || anchor.x < left || anchor.y < top || anchor.x > right ||
-            anchor.y > bottom) {
-            DrawCell(surface, bounds, tile, cell, anchor);
+        if (!sampler.direct || !aligned || x < left || y < top || x > right || y > bottom) {
+            DrawCell(surface, bounds, tile, CKyPoint(x, y));
             return;
         }
-        const uint16_t* from = sampler.pixels + sampler.rows[static_cast<size_t>(anchor.y)] +
-                               sampler.columns[static_cast<size_t>(anchor.x)];
+        const uint16_t* from = sampler.pixels + sampler.rows[static_cast<size_t>(y)] +
+                               sampler.columns[static_cast<size_t>(x)];
         const int32_t width = sampler.size.x;
-        uint16_t* to = pixels + pitch * anchor.y + anchor.x;
+        uint16_t* to = pixels + pitch * y + x;
         to[1] = from[1];
         to[pitch] = from[width];
         to[pitch + 1] = from[width + 1];
@@ -353,8 +351,8 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
                 else
                     shifted = special2;
             }
-            if (shifted >= 0) draw(shifted, CKyPoint(x + 1, y + 1), CKyPoint(anchor.x, anchor.y + 2));
-            if (!cell.hidden && cell.tile != special1) draw(cell.tile, CKyPoint(x, y), anchor);
+            if (shifted >= 0) draw(shifted, anchor.x, anchor.y + 2);
+            if (!cell.hidden && cell.tile != special1) draw(cell.tile, anchor.x, anchor.y);
         }
     }
 
@@ -375,11 +373,11 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
         CKyPoint anchor = m_map.CellAnchor(CKyPoint(0, y));
         for (int32_t x = 0; x < size.x; ++x, anchor.x += 2, ++anchor.y) {
             if (!row[x].hidden) continue;
-            draw(hiddenTile, CKyPoint(x, y), anchor);
+            draw(hiddenTile, anchor.x, anchor.y);
             if (x > 0 && y > 0 && x < size.x - 1 && y < size.y - 1) continue;
             for (int32_t k = 1; k <= 5; ++k) {
                 const auto beyond = [&](const CKyPoint& c) {
-                    DrawCell(surface, bounds, hiddenTile, c, m_map.CellAnchor(c));
+                    DrawCell(surface, bounds, hiddenTile, m_map.CellAnchor(c));
                 };
                 if (x == 0) beyond(CKyPoint(x - k, y));
                 if (y == 0) beyond(CKyPoint(x, y - k));

@@ -143,8 +143,8 @@ private:
     };
 
     void PrepareSamplers();
-    void DrawCell(CLockedSurface& surface, const CKyRect& bounds, int32_t tile, const CKyPoint& cell,
-                  const CKyPoint& anchor) const;
+    // One cell's diamond of a ground picture, given the cell's anchor.
+    void DrawCell(CLockedSurface& surface, const CKyRect& bounds, int32_t tile, CKyPoint anchor) const;
 
     CFlatMap& m_map;
     std::vector<CSampler> m_samplers; // one per ground picture
