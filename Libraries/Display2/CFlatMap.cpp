@@ -315,13 +315,8 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     const CSampler* const samplers = m_samplers.data();
     const size_t samplerCount = m_samplers.size();
     const int32_t left = bounds.x1, top = bounds.y1, right = bounds.x2 - 3, bottom = bounds.y2 - 2;
-    const auto draw = [=, this, &surface](int32_t tile, int32_t x, int32_t y) {
-        if (tile < 0 || static_cast<size_t>(tile) >= samplerCount) return;
-        const CSampler& sampler = samplers[tile];
-        if (!sampler.direct || !aligned || x < left || y < top || x > right || y > bottom) {
-            DrawCell(surface, bounds, tile, CKyPoint(x, y));
-            return;
-        }
+    // The copy itself, for a diamond known to lie inside the bounds.
+    const auto copy = [=](const CSampler& sampler, int32_t x, int32_t y) {
         const uint16_t* from = sampler.pixels + sampler.rows[static_cast<size_t>(y)] +
                                sampler.columns[static_cast<size_t>(x)];
         const int32_t width = sampler.size.x;
@@ -331,6 +326,25 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
         to[pitch + 1] = from[width + 1];
         to[pitch + 2] = from[width + 2];
     };
+    const auto draw = [=, this, &surface](int32_t tile, int32_t x, int32_t y) {
+        if (tile < 0 || static_cast<size_t>(tile) >= samplerCount) return;
+        const CSampler& sampler = samplers[tile];
+        if (!sampler.direct || !aligned || x < left || y < top || x > right || y > bottom) {
+            DrawCell(surface, bounds, tile, CKyPoint(x, y));
+            return;
+        }
+        copy(sampler, x, y);
+    };
+    // The same where the caller knows the diamond is inside the bounds and the surface aligned.
+    const auto drawInside = [=, this, &surface](int32_t tile, int32_t x, int32_t y) {
+        if (tile < 0 || static_cast<size_t>(tile) >= samplerCount) return;
+        const CSampler& sampler = samplers[tile];
+        if (!sampler.direct) {
+            DrawCell(surface, bounds, tile, CKyPoint(x, y));
+            return;
+        }
+        copy(sampler, x, y);
+    };
 
     // Cells do not overlap, so each cell's ground is drawn over what the cell up-left of it drew
     // there; anchors step two pixels right and one down along a row of cells.
@@ -339,8 +353,7 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     const int32_t special2 = m_map.m_specialTile2;
     for (int32_t y = 0; y < size.y; ++y) {
         const CFlatMap::CCell* row = cells + static_cast<size_t>(y) * size.x;
-        CKyPoint anchor = m_map.CellAnchor(CKyPoint(0, y));
-        for (int32_t x = 0; x < size.x; ++x, anchor.x += 2, ++anchor.y) {
+        const auto visit = [&](int32_t x, const CKyPoint& anchor, const auto& drawTile) {
             const CFlatMap::CCell& cell = row[x];
             int32_t shifted = -1;
             if (cell.tile == special1) {
@@ -351,18 +364,54 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
                 else
                     shifted = special2;
             }
-            if (shifted >= 0) draw(shifted, anchor.x, anchor.y + 2);
-            if (!cell.hidden && cell.tile != special1) draw(cell.tile, anchor.x, anchor.y);
-        }
+            if (shifted >= 0) drawTile(shifted, anchor.x, anchor.y + 2);
+            if (!cell.hidden && cell.tile != special1) drawTile(cell.tile, anchor.x, anchor.y);
+        };
+        // The cells of the row whose diamond, and the one two rows below it, lie inside the bounds
+        // (first..last), from the row's first anchor; halves round toward minus infinity.
+        const CKyPoint first = m_map.CellAnchor(CKyPoint(0, y));
+        int32_t inFirst = std::max({0, -((first.x - left) >> 1), top - first.y});
+        int32_t inLast = std::min({size.x - 1, (right - first.x) >> 1, bottom - 2 - first.y});
+        if (!aligned) inFirst = size.x, inLast = size.x - 1;
+        CKyPoint anchor = first;
+        int32_t x = 0;
+        for (; x < std::min(inFirst, size.x); ++x, anchor.x += 2, ++anchor.y)
+            visit(x, anchor, draw);
+        for (; x <= inLast; ++x, anchor.x += 2, ++anchor.y)
+            visit(x, anchor, drawInside);
+        for (; x < size.x; ++x, anchor.x += 2, ++anchor.y)
+            visit(x, anchor, draw);
     }
 
-    for (const auto& [place, icon] : m_map.m_objects) {
-        const IFlatMapImage* picture = m_map.GetObjectImage(icon);
-        if (!picture || !picture->GetPixels()) continue;
-        const CKyPoint iconSize = picture->GetSize();
+    // Object icons over the ground, keyed; an icon wholly inside the area is copied here, any other
+    // clipped by BlitKeyed.
+    m_icons.resize(m_map.m_objectImages.size());
+    for (size_t i = 0; i < m_icons.size(); ++i) {
+        const IFlatMapImage* picture = m_map.m_objectImages[i].get();
+        CIcon& icon = m_icons[i];
+        icon.pixels = picture->GetPixels();
+        icon.size = icon.pixels ? picture->GetSize() : CKyPoint();
+        icon.pitch = picture->GetPitch();
+        icon.direct = icon.pixels && icon.size.x > 0 && icon.size.y > 0 && icon.pitch % 2 == 0 &&
+                      reinterpret_cast<uintptr_t>(icon.pixels) % 2 == 0;
+    }
+    const auto keyPixel = static_cast<uint16_t>(key);
+    for (const auto& [place, index] : m_map.m_objects) {
+        if (index < 0 || static_cast<size_t>(index) >= m_icons.size()) continue;
+        const CIcon& icon = m_icons[static_cast<size_t>(index)];
+        if (!icon.pixels) continue;
         const CKyPoint anchor = m_map.CellAnchor(CKyPoint(std::get<0>(place), std::get<1>(place)));
-        surface.BlitKeyed(picture->GetPixels(), CKyRect(0, 0, iconSize.x, iconSize.y), picture->GetPitch(),
-                          key, CKyPoint(anchor.x + 1 - iconSize.x / 2, anchor.y - iconSize.y / 2));
+        const CKyPoint at(anchor.x + 1 - icon.size.x / 2, anchor.y - icon.size.y / 2);
+        if (!icon.direct || !aligned || at.x < area.x1 || at.y < area.y1 || at.x + icon.size.x > area.x2 ||
+            at.y + icon.size.y > area.y2) {
+            surface.BlitKeyed(icon.pixels, CKyRect(0, 0, icon.size.x, icon.size.y), icon.pitch, key, at);
+            continue;
+        }
+        const uint16_t* from = icon.pixels;
+        uint16_t* to = pixels + pitch * at.y + at.x;
+        for (int32_t r = 0; r < icon.size.y; ++r, from += icon.pitch / 2, to += pitch)
+            for (int32_t c = 0; c < icon.size.x; ++c)
+                if (from[c] != keyPixel) to[c] = from[c];
     }
 
     // Hidden cells on the map's edges also cover the five cells beyond that edge, so the fog has

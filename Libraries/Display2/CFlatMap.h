@@ -142,10 +142,19 @@ private:
         std::vector<int32_t> rows;
     };
 
+    // An object icon as drawn in a render.
+    struct CIcon {
+        const uint16_t* pixels = nullptr;
+        CKyPoint size;
+        int32_t pitch = 0;
+        bool direct = false;
+    };
+
     void PrepareSamplers();
     // One cell's diamond of a ground picture, given the cell's anchor.
     void DrawCell(CLockedSurface& surface, const CKyRect& bounds, int32_t tile, CKyPoint anchor) const;
 
     CFlatMap& m_map;
     std::vector<CSampler> m_samplers; // one per ground picture
+    std::vector<CIcon> m_icons;       // one per object icon
 };
