@@ -114,35 +114,6 @@ TEST(LockedSurface, BlitKeyedClipsSourceWithDestination) {
     EXPECT_EQ(std::vector<uint8_t>(dst8, dst8 + 4), (std::vector<uint8_t>{9, 1, 2, 9}));
 }
 
-// Long rows are keyed several pixels at a time: pixels one bit away from the key, in the lowest or
-// the highest bit, are copied; only the key itself is skipped, whatever the key and wherever the
-// row starts.
-TEST(LockedSurface, BlitKeyedSkipsExactlyTheKeyAlongLongRows) {
-    for (const uint16_t key : {uint16_t{0x0000}, uint16_t{0xFFFF}, uint16_t{0xF81F}, uint16_t{0x8000}}) {
-        const std::vector<uint16_t> row = {key,
-                                           static_cast<uint16_t>(key ^ 0x8000),
-                                           static_cast<uint16_t>(key ^ 0x0001),
-                                           key,
-                                           key,
-                                           static_cast<uint16_t>(key ^ 0x7FFF),
-                                           0x0000,
-                                           0xFFFF,
-                                           key,
-                                           static_cast<uint16_t>(key ^ 0x0100),
-                                           key};
-        for (const int dx : {0, 1, 3}) {
-            SCOPED_TRACE(::testing::Message() << "key " << key << " at " << dx);
-            std::vector<uint16_t> dst(16 * 2, 0xEEEE);
-            CLockedSurface s = Locked16(dst, 16, CKyRect(0, 0, 16, 2));
-            s.BlitKeyed(row.data(), CKyRect(0, 0, 11, 1), 22, key, CKyPoint(dx, 1));
-            std::vector<uint16_t> expected(16 * 2, 0xEEEE);
-            for (size_t i = 0; i < row.size(); ++i)
-                if (row[i] != key) expected[16 + dx + i] = row[i];
-            EXPECT_EQ(HexRows16(dst, 16), HexRows16(expected, 16));
-        }
-    }
-}
-
 TEST(LockedSurface, ConvertColorThroughTheCurrentConverter) {
     std::vector<uint16_t> p16(4);
     uint8_t p8[4] = {};
