@@ -417,10 +417,24 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     // Hidden cells on the map's edges also cover the five cells beyond that edge, so the fog has
     // no ragged border.
     const int32_t hiddenTile = m_map.GetHiddenTile();
+    const bool fogInside = aligned && hiddenTile >= 0 && static_cast<size_t>(hiddenTile) < samplerCount &&
+                           samplers[hiddenTile].direct;
     for (int32_t y = 0; y < size.y; ++y) {
         const CFlatMap::CCell* row = cells + static_cast<size_t>(y) * size.x;
         CKyPoint anchor = m_map.CellAnchor(CKyPoint(0, y));
+        // Inside the bounds (first..last, as for the ground) the fog's picture is copied directly.
+        int32_t inFirst = size.x, inLast = size.x - 1;
+        if (fogInside && y > 0 && y < size.y - 1) {
+            inFirst = std::max({1, -((anchor.x - left) >> 1), top - anchor.y});
+            inLast = std::min({size.x - 2, (right - anchor.x) >> 1, bottom - anchor.y});
+        }
         for (int32_t x = 0; x < size.x; ++x, anchor.x += 2, ++anchor.y) {
+            if (x >= inFirst && x <= inLast) {
+                const CFlatMap::CCell* cell = row + x;
+                for (; x <= inLast; ++x, ++cell, anchor.x += 2, ++anchor.y)
+                    if (cell->hidden) copy(samplers[hiddenTile], anchor.x, anchor.y);
+                if (x >= size.x) break;
+            }
             if (!row[x].hidden) continue;
             draw(hiddenTile, anchor.x, anchor.y);
             if (x > 0 && y > 0 && x < size.x - 1 && y < size.y - 1) continue;
