@@ -10,7 +10,8 @@
 
 CFlatMap::CFlatMap(const CKyPoint& size)
     : m_size(std::clamp(size.x, 0, kMaxSide), std::clamp(size.y, 0, kMaxSide)),
-      m_cells(static_cast<size_t>(m_size.x) * static_cast<size_t>(m_size.y)) {
+      m_cells(static_cast<size_t>(m_size.x) * static_cast<size_t>(m_size.y)),
+      m_hiddenInRow(static_cast<size_t>(m_size.y), m_size.x) {
     const int32_t side = std::max(m_size.x, m_size.y);
     m_textureSize = CKyPoint(side * 4, side * 2);
     m_texture = std::make_unique<CFlatMapTexture>(*this);
@@ -68,7 +69,9 @@ int32_t CFlatMap::GetCellTile(const CKyPoint& cell) const {
 
 void CFlatMap::SetCellHidden(const CKyPoint& cell, bool hidden) {
     if (!InGrid(cell)) return;
-    m_cells[CellIndex(cell)].hidden = hidden ? 1 : 0;
+    uint8_t& flag = m_cells[CellIndex(cell)].hidden;
+    if (flag != (hidden ? 1 : 0)) m_hiddenInRow[static_cast<size_t>(cell.y)] += hidden ? 1 : -1;
+    flag = hidden ? 1 : 0;
     m_changed = true;
 }
 
@@ -420,6 +423,7 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     const bool fogInside = aligned && hiddenTile >= 0 && static_cast<size_t>(hiddenTile) < samplerCount &&
                            samplers[hiddenTile].direct;
     for (int32_t y = 0; y < size.y; ++y) {
+        if (m_map.m_hiddenInRow[static_cast<size_t>(y)] == 0) continue;
         const CFlatMap::CCell* row = cells + static_cast<size_t>(y) * size.x;
         CKyPoint anchor = m_map.CellAnchor(CKyPoint(0, y));
         // Inside the bounds (first..last, as for the ground) the fog's picture is copied directly.

@@ -104,6 +104,7 @@ private:
 
     CKyPoint m_size;
     std::vector<CCell> m_cells;
+    std::vector<int32_t> m_hiddenInRow; // hidden cells in each row, so that rendering skips clear rows
     std::map<CObjectKey, int32_t, CDrawOrder> m_objects; // (x, y, z) -> icon
     int32_t m_hiddenTile = 0;
     int32_t m_specialTile1 = 65536;
