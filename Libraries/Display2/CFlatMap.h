@@ -86,9 +86,16 @@ public:
     void ClearChanged() { m_changed = false; }
 
 private:
+    friend class CFlatMapTexture;
+
     struct CCell {
         int32_t tile = 0;
         uint8_t hidden = 1;
+    };
+    // Objects keyed by (x, y, z) and kept in drawing order, so that rendering needs no sort.
+    using CObjectKey = std::tuple<int32_t, int32_t, int32_t>;
+    struct CDrawOrder {
+        bool operator()(const CObjectKey& a, const CObjectKey& b) const;
     };
 
     bool InGrid(const CKyPoint& cell) const;
@@ -97,7 +104,8 @@ private:
 
     CKyPoint m_size;
     std::vector<CCell> m_cells;
-    std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> m_objects; // (x, y, z) -> icon
+    std::vector<int32_t> m_hiddenInRow; // hidden cells in each row, so that rendering skips clear rows
+    std::map<CObjectKey, int32_t, CDrawOrder> m_objects; // (x, y, z) -> icon
     int32_t m_hiddenTile = 0;
     int32_t m_specialTile1 = 65536;
     int32_t m_specialTile2 = 65536;
@@ -124,5 +132,30 @@ public:
     bool NeedsUpload() override;
 
 private:
+    // A ground picture prepared for a render: for a picture of at least 6 x 3, the picture's column
+    // and the offset of its row (in pixels) where the 4 x 2 block of each texture column and row
+    // starts, so that a cell needs no division or wrapping.
+    struct CSampler {
+        const uint16_t* pixels = nullptr;
+        CKyPoint size;
+        bool direct = false;
+        std::vector<int32_t> columns;
+        std::vector<int32_t> rows;
+    };
+
+    // An object icon as drawn in a render.
+    struct CIcon {
+        const uint16_t* pixels = nullptr;
+        CKyPoint size;
+        int32_t pitch = 0;
+        bool direct = false;
+    };
+
+    void PrepareSamplers();
+    // One cell's diamond of a ground picture, given the cell's anchor.
+    void DrawCell(CLockedSurface& surface, const CKyRect& bounds, int32_t tile, CKyPoint anchor) const;
+
     CFlatMap& m_map;
+    std::vector<CSampler> m_samplers; // one per ground picture
+    std::vector<CIcon> m_icons;       // one per object icon
 };

@@ -2,6 +2,7 @@
 
 #include "Display2/CFlatMap.h"
 #include "Display2/CKyPresentationManager.h"
+#include "Display2/CLockedSurface.h"
 #include "KyFile/CLogFile.h"
 #include "PalMapTestHelpers.h"
 #include "SampleData/CSampleObjectMaker.h"
@@ -477,6 +478,68 @@ TEST_F(PalMapTest, MountainsShowByTheirWidth) {
         EXPECT_EQ(MarkAt(CKyPoint(9, 2), 0), c.mark);
         PalMapUpdateMountain(piece, false);
         EXPECT_EQ(MarkAt(CKyPoint(9, 2), 0), "");
+    }
+}
+
+// The whole minimap of the sample and the large scenarios, every cell's ground and every object's
+// mark, with fog over a quarter and along the far edges: the texture's pixels against digests taken
+// from a plain cell-by-cell renderer, and an area of it rendered alone matching the same pixels while
+// leaving everything outside the area untouched.
+TEST_F(PalMapTest, WholeScenarioMinimapsKeepTheirPixels) {
+    struct Case {
+        const char* name;
+        CSampleScenarioContent content;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"S001", CSampleScenarioBuilder::SampleContent(), 14088338361846563970u},
+        {"S003", CSampleScenarioBuilder::LargeContent(), 323863602394145775u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const std::unique_ptr<CNorvastScenarioMap> scenario = CSampleScenarioBuilder(c.content).Build(error);
+        ASSERT_TRUE(scenario) << error;
+        const CNorvastMap* grid = GetNorvastMap(scenario.get());
+        ASSERT_TRUE(grid);
+        const int32_t n = grid->GetSide();
+        ASSERT_TRUE(PalMapCreate(n, m_dir.Path().c_str()));
+        for (int32_t x = 0; x < n; ++x)
+            for (int32_t y = 0; y < n; ++y)
+                PalMapSetCellGround(CKyPoint(x, y), grid, scenario.get());
+        for (int type : {kIdTypeFortification, kIdTypeStack, kIdTypeCrystal, kIdTypeRuin, kIdTypeLandmark})
+            for (iterator_omap it(scenario.get(), type); !it.IsEnd(); it.Next())
+                PalMapUpdateObject(it.GetObject(), nullptr, scenario.get(), true);
+        if (const CNorMountains* mountains = GetMountains(scenario.get()))
+            for (const auto& piece : mountains->GetPieces())
+                PalMapUpdateMountain(piece.second, true);
+        for (int32_t y = 0; y < n; ++y)
+            for (int32_t x = 0; x < n; ++x)
+                PalMapSetCellFog(CKyPoint(x, y), (x < n / 2 && y < n / 2) ||
+                                                     ((x == n - 1 || y == n - 1) && (x + y) % 3 != 0));
+        CFlatMap* flat = GetIsoViewHolder()->GetFlatMap();
+        ASSERT_GT(flat->GetObjectsInDrawOrder().size(), 10u);
+        const CKyPoint size = flat->GetTextureSize();
+        auto render = [&](const CKyRect& area) {
+            std::vector<uint16_t> pixels(static_cast<size_t>(size.x) * size.y, 0x1234);
+            CLockedSurface surface(pixels.data(), area, size.x, size.y, size.x * 2, 0xF800, 0x7E0, 0x1F, 0);
+            flat->GetTexture()->WritePixels(surface);
+            return pixels;
+        };
+        const std::vector<uint16_t> whole = render(CKyRect(0, 0, size.x, size.y));
+        kytest::SnapshotPng16(whole.data(), size.x, size.y, size.x * 2, CColorConversion::RGB565);
+        EXPECT_EQ(kytest::HashPixels16(whole.data(), size.x, size.y, size.x * 2), c.digest);
+        const CKyRect area(size.x / 3 + 1, size.y / 4 + 1, size.x - 7, size.y - 3);
+        const std::vector<uint16_t> part = render(area);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < size.y; ++y)
+            for (int32_t x = 0; x < size.x; ++x) {
+                const size_t i = static_cast<size_t>(y) * size.x + x;
+                const bool inside = x >= area.x1 && y >= area.y1 && x < area.x2 && y < area.y2;
+                wrong += part[i] != (inside ? whole[i] : 0x1234);
+            }
+        EXPECT_EQ(wrong, 0);
+        PalMapReset();
     }
 }
 

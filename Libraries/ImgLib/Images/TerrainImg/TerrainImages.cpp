@@ -10,6 +10,7 @@
 #include "KyBase/b_s.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +85,9 @@ void CTerrainTile::Draw(CLockedSurface& surface, const CKyPoint& source, const C
     if (surface.GetKind() != CLockedSurface::Kind16 || !surface.GetPixels()) return;
     const uint16_t key = surface.ConvertColor(kTerrainKeyColor);
     const uint16_t marker = surface.ConvertColor(kTerrainMarkerColor);
-    std::vector<CColorConversion::CSpan> spans;
+    // One span a row of the diamond at most, kept on the stack: drawing allocates nothing.
+    std::array<CColorConversion::CSpan, kIsoCellHeight> spans;
+    int32_t spanCount = 0;
     ForDiamondRows(surface, position, clip, source, kTerrainTileSide, [&](const DiamondRow& row) {
         const int32_t r = row.y - position.y;
         const uint16_t* src = m_pixels.data() + static_cast<size_t>(source.y + r) * kTerrainTileSide +
@@ -98,13 +101,12 @@ void CTerrainTile::Draw(CLockedSurface& surface, const CKyPoint& source, const C
                 dst[i] = m == marker ? src[i] : m;
             }
         } else if (mask8) {
-            spans.push_back({src, dst, row.length, mask8 + maskIndex});
+            spans[static_cast<size_t>(spanCount++)] = {src, dst, row.length, mask8 + maskIndex};
         } else {
             std::memcpy(dst, src, static_cast<size_t>(row.length) * 2);
         }
     });
-    if (!spans.empty())
-        CColorConversion::BlendSpansAlpha(spans.data(), static_cast<int32_t>(spans.size()), key);
+    if (spanCount > 0) CColorConversion::BlendSpansAlpha(spans.data(), spanCount, key);
 }
 
 void CTerrainTile::FillBlack(CLockedSurface& surface, const CKyPoint& position, const CKyRect& clip) {

@@ -1,0 +1,288 @@
+// A settled frame of the map view's ground at 800 x 600 through the renderer and the software
+// display (ground, borders and fog, every texture already painted and resident): BeginFrame, the
+// ground's textures drawn, EndFrame, against memcpy of one 800 x 600 frame of 16-bit pixels (bar:
+// at most eight times). The sample scenario ("S001SC0000") is held to the bar; the large one
+// ("S003SC0000") is printed beside it. The window system's part of showing the frame is left out.
+#include "Display2/CColorConversion.h"
+#include "Display2/CKyPresentationManager.h"
+#include "Display2/CKyRasterizerFactoryDDraw.h"
+#include "Display2/CRendererImpl.h"
+#include "Display2/IKyRasterizer.h"
+#include "ImgLib/CGroundTiles.h"
+#include "ImgLib/GroundBorderTiles.h"
+#include "ImgLib/Images/TerrainImg/CNorIsoGroundIndexer.h"
+#include "ImgLib/Images/TerrainImg/TerrainImages.h"
+#include "ImgLib/Iso/GroundLayerSet.h"
+#include "ImgLib/Iso/MapGroundCells.h"
+#include "IsoEngine/CIsoEngineGround.h"
+#include "IsoEngine/IsoEngine.h"
+#include "KyKernel/CKyModule.h"
+#include "KyKernel/CKyUIControllerSimple.h"
+#include "KyKernel/CKyUIKernelSimple.h"
+#include "KyPack/CNamedRecordDb.h"
+#include "SampleData/CSampleGameFolder.h"
+#include "SampleData/CSampleScenarioBuilder.h"
+#include "SampleData/SampleImgs/SampleImgs.h"
+#include "ScenLib/CNorvastMap.h"
+#include "ScenLib/Common/CNorvastScenarioMap.h"
+#include "TestSupport/KyBenchRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kMapViewWidth = 800;
+constexpr int32_t kMapViewHeight = 600;
+
+[[noreturn]] void MapViewFail(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+// The software display with the window's part of EndFrame left out, for measuring the frame alone:
+// everything else goes to the display itself. Opaque and keyed blits hold no lock across calls, so
+// there is nothing for its EndFrame to release.
+class MapViewUnshown : public IKyRasterizer {
+public:
+    explicit MapViewUnshown(IKyRasterizer* display) : m_d(display) {}
+    bool IsModeSupported(const CDisplayMode* mode) override { return m_d->IsModeSupported(mode); }
+    bool SetMode(const CDisplayMode* mode) override { return m_d->SetMode(mode); }
+    CDisplayMode* GetMode(CDisplayMode* out) override { return m_d->GetMode(out); }
+    void GetDeviceInfo(CDisplayDeviceInfo* out) override { m_d->GetDeviceInfo(out); }
+    CKyPoint* GetScreenSize(CKyPoint* out) override { return m_d->GetScreenSize(out); }
+    void BeginVirtualScreen(const CKyRect* rect, const CKyPoint* offset) override {
+        m_d->BeginVirtualScreen(rect, offset);
+    }
+    void EndVirtualScreen() override { m_d->EndVirtualScreen(); }
+    bool IsVirtualScreen() override { return m_d->IsVirtualScreen(); }
+    bool IsFullScreen() override { return m_d->IsFullScreen(); }
+    void ShowDesktop() override { m_d->ShowDesktop(); }
+    void BeginFrame() override { m_d->BeginFrame(); }
+    void EndFrame() override { shown ? m_d->EndFrame() : void(); }
+    void SetSoftwareBlending(bool on) override { m_d->SetSoftwareBlending(on); }
+    void SetStippleBlending(bool on) override { m_d->SetStippleBlending(on); }
+    bool HasHardwareBlending() override { return m_d->HasHardwareBlending(); }
+    void BlitTexture(CDisplaySurface* texture, const CKyPoint* srcPos, const CKyPoint* screenPos,
+                     const CKyPoint* size, uint16_t blend) override {
+        m_d->BlitTexture(texture, srcPos, screenPos, size, blend);
+    }
+    CKyPoint* GetMaxTextureSize(CKyPoint* out) override { return m_d->GetMaxTextureSize(out); }
+    SurfaceDecomp* CreateDecompressor(SurfaceDecomp** out, CDisplayPalette* palette, const CKyPoint* size,
+                                      int32_t bits) override {
+        return m_d->CreateDecompressor(out, palette, size, bits);
+    }
+    void CreateTextureSurface(refcount_ptr<CDisplaySurface>* out, const CKyPoint* size, const int32_t* hint,
+                              uint16_t blend, bool videoMemoryOnly) override {
+        m_d->CreateTextureSurface(out, size, hint, blend, videoMemoryOnly);
+    }
+    void EvictTextures() override { m_d->EvictTextures(); }
+    void GetPixelMasks(int32_t* red, int32_t* green, int32_t* blue, int32_t* alpha) override {
+        m_d->GetPixelMasks(red, green, blue, alpha);
+    }
+    void CreatePalette(refcount_ptr<CDisplayPalette>* out, const uint8_t* entries) override {
+        m_d->CreatePalette(out, entries);
+    }
+    bool LoadTextureSurface(CDisplaySurface* texture, const CKyRect* rect, uint16_t blend) override {
+        return m_d->LoadTextureSurface(texture, rect, blend);
+    }
+    bool CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) override {
+        return m_d->CaptureScreen24(buffer, pitch, rect);
+    }
+    bool CheckDevice(int32_t value) override { return m_d->CheckDevice(value); }
+
+    // Whether EndFrame shows the frame in the window.
+    bool shown = true;
+
+private:
+    std::unique_ptr<IKyRasterizer> m_d;
+};
+
+class MapViewFactory : public IKyRasterizerFactory {
+public:
+    IKyRasterizer* CreateRasterizer(CLogFile* log, ky::MainWindow* window, const CDisplayDeviceInfo& device,
+                                    const CDisplayMode* mode, const CKyPoint& minimumSize,
+                                    int32_t refreshRate, uint8_t optionA, bool optionB, bool optionC,
+                                    bool optionD) override {
+        IKyRasterizer* d = m_software.CreateRasterizer(log, window, device, mode, minimumSize, refreshRate,
+                                                       optionA, optionB, optionC, optionD);
+        made = d ? new MapViewUnshown(d) : nullptr;
+        return made;
+    }
+    bool IsDirectDraw7Available() override { return true; }
+
+    MapViewUnshown* made = nullptr;
+
+private:
+    CKyRasterizerFactoryDDraw m_software;
+};
+
+// The presentation with the software display, the sample's ground packs, and for each scenario its
+// map and the ground engine over the map's centre.
+struct MapViewWorld {
+    CKyModule module{"MapViewFrameBench"};
+    refcount_ptr<CUIManager> ui;
+    refcount_ptr<CKyPresentationManager> pm;
+    MapViewUnshown* display = nullptr;
+    CSampleGameFolder game;
+    std::unique_ptr<CNamedRecordDb> tilePack, borderPack;
+    std::unique_ptr<CGroundTiles> tiles;
+    std::unique_ptr<GroundBorderTiles> borders;
+    std::unique_ptr<GroundImageSet> images;
+    std::unique_ptr<CNorvastScenarioMap> map;
+    refcount_ptr<CIsoEngine> engine;
+    const char* scenario = nullptr;
+
+    MapViewWorld() {
+        // The ground pictures load in the display's 16-bit format.
+        const uint32_t alpha = 0;
+        CColorConversion::SelectFormat(0xF800, 0x7E0, 0x1F, &alpha);
+        std::string error;
+        if (!game.Build("bench_mapview", error)) MapViewFail("the sample game cannot be built: " + error);
+        const std::string imgs = game.Path() + "/BenchImgs";
+        if (!WriteSampleImgs(imgs, {"G000RR0000"}, "", error)) MapViewFail("the sample images: " + error);
+        tilePack.reset(CNamedRecordDb::Open((imgs + "/Ground.ff").c_str()));
+        borderPack.reset(CNamedRecordDb::Open((imgs + "/GrBorder.ff").c_str()));
+        if (!tilePack || !borderPack) MapViewFail("the sample ground packs do not open");
+        if (!CreateGroundTiles(CGroundTilesFilter(false), *tilePack, nullptr, tiles))
+            MapViewFail("the sample ground tiles do not load");
+        if (!GroundBorderTiles::Load(*borderPack, nullptr, borders))
+            MapViewFail("the sample ground borders do not load");
+        images = std::make_unique<GroundImageSet>(tiles.get(), borders.get());
+        setenv("KY_HEADLESS", "1", 1);
+        auto* kernel = new CKyUIKernelSimple("MapViewFrameBench", &module, 103, KY_IDC_ARROW);
+        if (!CUIManager::Create(new CKyUIControllerSimple, kernel)) MapViewFail("no UI manager");
+        ui = CUIManager::GetRef();
+        const CKyPoint size(kMapViewWidth, kMapViewHeight);
+        if (!ui->PlaceWindow(&size)) MapViewFail("the window cannot be placed");
+        CKyRasterizerFactoryDDraw probe;
+        CDisplayDeviceList devices;
+        probe.EnumerateDevices(&devices);
+        if (devices.empty()) MapViewFail("no display device");
+        CRendererCreateInfo info;
+        info.device = devices[0];
+        info.minimumSize = size;
+        info.optionB = true;
+        auto factory = std::make_unique<MapViewFactory>();
+        MapViewFactory* made = factory.get();
+        if (!CreatePresentationManager(nullptr, std::move(factory), ui, info) || !made->made)
+            MapViewFail("the presentation cannot be made");
+        display = made->made;
+        display->shown = false;
+        pm = GetPresentationManager();
+        int32_t red = 0, green = 0, blue = 0, alphaMask = 0;
+        display->GetPixelMasks(&red, &green, &blue, &alphaMask);
+        if (red != 0xF800 || green != 0x7E0 || blue != 0x1F) MapViewFail("the display is not in RGB565");
+
+    }
+
+    // The engine over a scenario's map, centred, with a band of fog across the view; one frame
+    // paints and uploads every texture, so the measured frames find them settled.
+    void Open(const char* name, const CSampleScenarioContent& content) {
+        if (scenario && std::strcmp(scenario, name) == 0) return;
+        Close();
+        std::string error;
+        map = CSampleScenarioBuilder(content).Build(error);
+        if (!map) MapViewFail(std::string("the scenario cannot be built: ") + error);
+        const CNorvastMap* grid = GetNorvastMap(map.get());
+        if (!grid) MapViewFail("the scenario has no map");
+        const int32_t n = grid->GetSide();
+        if (!IsoEngineCreate(n, new CNorIsoGroundIndexer(map.get())) || !CreateGroundLayerSet(*images))
+            MapViewFail("the iso engine or its ground layers cannot be made");
+        IsoEngineAcquire(engine);
+        IsoEngineSetStillBackground(images->GetStillBackground());
+        DrawGroundCells(grid, map.get());
+        IsoEngineSetViewRect(CKyRect(0, 0, kMapViewWidth, kMapViewHeight));
+        IsoEngineCenterOn({n / 2, n / 2}, 0, 0);
+        for (int32_t k = -3; k <= 3; ++k)
+            IsoEngineSetCellFog({n / 2 + k, n / 2 - 4}, true);
+        scenario = name;
+        Frame();
+    }
+
+    void Close() {
+        if (!scenario) return;
+        DestroyGroundLayerSet();
+        engine = {};
+        IsoEngineDestroy();
+        map.reset();
+        scenario = nullptr;
+    }
+
+    void Frame() {
+        IKyRenderer2* renderer = pm->GetRenderer();
+        renderer->BeginFrame();
+        engine->GetGround()->Draw(renderer, {0, 0}, CKyRect(0, 0, kMapViewWidth, kMapViewHeight));
+        renderer->EndFrame();
+    }
+
+    // Textures painted during the measured frames (none when settled).
+    int32_t Dirty() const {
+        int32_t dirty = 0;
+        for (const auto& entry : engine->GetGround()->GetGrid())
+            dirty += entry.texture->NeedsUpload() ? 1 : 0;
+        return dirty;
+    }
+
+    void Release() {
+        Close();
+        pm = {};
+        ReleasePresentationManager();
+        ui = {};
+        CUIManager::Shutdown();
+    }
+};
+
+MapViewWorld* g_mapView = nullptr;
+
+void BM_MemcpyMapViewFrame(benchmark::State& state) {
+    std::vector<uint16_t> from(static_cast<size_t>(kMapViewWidth) * kMapViewHeight, 0x1234), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint16_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void MapViewSettledFrames(benchmark::State& state, const char* name, const CSampleScenarioContent& content) {
+    g_mapView->Open(name, content);
+    for (auto _ : state) {
+        g_mapView->Frame();
+        benchmark::ClobberMemory();
+    }
+    state.counters["dirty"] = g_mapView->Dirty();
+}
+
+void BM_MapViewFrameS001(benchmark::State& state) {
+    MapViewSettledFrames(state, "S001", CSampleScenarioBuilder::SampleContent());
+}
+
+void BM_MapViewFrameS003(benchmark::State& state) {
+    MapViewSettledFrames(state, "S003", CSampleScenarioBuilder::LargeContent());
+}
+
+} // namespace
+
+BENCHMARK(BM_MemcpyMapViewFrame);
+BENCHMARK(BM_MapViewFrameS001);
+BENCHMARK(BM_MapViewFrameS003);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    g_mapView = new MapViewWorld;
+    kytest::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_MapViewFrameS001", "BM_MemcpyMapViewFrame", 8.0);
+    reporter.PrintRatio("BM_MapViewFrameS003", "BM_MemcpyMapViewFrame");
+    g_mapView->Release();
+    delete g_mapView;
+    benchmark::Shutdown();
+    return 0;
+}
