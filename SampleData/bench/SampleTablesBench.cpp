@@ -50,7 +50,8 @@ struct TablesBench {
         // timed on tables that hold the sample scenarios only, as the game folder's do.
         const std::string checkFolder = game.Path() + "/CheckScens";
         std::error_code copyError;
-        std::filesystem::copy(game.ScensPath(), checkFolder, std::filesystem::copy_options::recursive, copyError);
+        std::filesystem::copy(game.ScensPath(), checkFolder, std::filesystem::copy_options::recursive,
+                              copyError);
         if (copyError) {
             std::fprintf(stderr, "the tables cannot be copied: %s\n", copyError.message().c_str());
             std::abort();
