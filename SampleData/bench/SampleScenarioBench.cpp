@@ -98,11 +98,16 @@ void BM_Load(benchmark::State& state, int which) {
 
 void BM_WriteRaw(benchmark::State& state, int which) {
     ScenarioCase& c = Bench().cases[which];
+    // As the save does: the bytes go to a new file, which then replaces the one before.
+    const std::string newPath = c.rawPath + ".tmp";
     for (auto _ : state) {
-        std::ofstream out(c.rawPath, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(c.bytes.data()),
-                  static_cast<std::streamsize>(c.bytes.size()));
-        if (!out) state.SkipWithError("write failed");
+        {
+            std::ofstream out(newPath, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()),
+                      static_cast<std::streamsize>(c.bytes.size()));
+            if (!out) state.SkipWithError("write failed");
+        }
+        if (std::rename(newPath.c_str(), c.rawPath.c_str()) != 0) state.SkipWithError("rename failed");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
 }

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -45,7 +46,17 @@ struct TablesBench {
             std::printf("scenario %s, %d objects\n", maps[i]->GetId().ToString().c_str(),
                         maps[i]->GetObjectCount());
         }
-        if (!CheckRoundTrips(*maps[1], game.ScensPath(), error)) {
+        // The check writes the large scenario into a copy of the tables, so that the sample is
+        // timed on tables that hold the sample scenarios only, as the game folder's do.
+        const std::string checkFolder = game.Path() + "/CheckScens";
+        std::error_code copyError;
+        std::filesystem::copy(game.ScensPath(), checkFolder, std::filesystem::copy_options::recursive,
+                              copyError);
+        if (copyError) {
+            std::fprintf(stderr, "the tables cannot be copied: %s\n", copyError.message().c_str());
+            std::abort();
+        }
+        if (!CheckRoundTrips(*maps[1], checkFolder, error)) {
             std::fprintf(stderr, "the large scenario does not round-trip: %s\n", error.c_str());
             std::abort();
         }
@@ -63,6 +74,8 @@ void BM_TablesSave(benchmark::State& state, int which) {
     TablesBench& b = Bench();
     CNorvastScenarioMap& map = *b.maps[which];
     std::string error;
+    // Written once before timing, so that every timed save overwrites the rows of the one before.
+    if (!WriteScenarioTables(map, b.game.ScensPath(), error)) state.SkipWithError(error.c_str());
     for (auto _ : state)
         if (!WriteScenarioTables(map, b.game.ScensPath(), error)) state.SkipWithError(error.c_str());
 }
