@@ -65,6 +65,10 @@ T& LargeCondition(CNorEvent& event) {
     return added;
 }
 
+// The condition kinds that only a deed in play meets: a stack killed, a ruin looted.
+constexpr int kLargeKillStack = 4;
+constexpr int kLargeLootRuin = 9;
+
 // The condition of kind `kind` (0 to 15, in the order of the categories) naming the targets.
 // False, and nothing added, when the kind needs a target the scenario lacks.
 bool AddLargeCondition(CNorEvent& event, int kind, const LargeEventTargets& t) {
@@ -538,8 +542,8 @@ std::vector<CNorvastID> LargeIdsOf(const INorvastObjectMap* map, int type) {
 
 bool LargeObjectsMaker::AddEvents() {
     // Each plot's event: two conditions and three effects of kinds that turn from plot to plot, so
-    // that every kind recurs, and a popup and a win (or, on the wild folk's land, an end without a
-    // winner) last.
+    // that every kind recurs, and a popup last; when a condition asks for a stack killed or a ruin
+    // looted, a win (or, on the wild folk's land, an end without a winner) after it.
     const std::vector<CNorvastID> locations = LargeIdsOf(&m_map, CNorLocation::kType);
     const std::vector<CNorvastID> templates = LargeIdsOf(&m_map, CNorStackTemplate::kType);
     const std::vector<CNorvastID> cities = LargeIdsOf(&m_map, CFortification::kType);
@@ -573,10 +577,12 @@ bool LargeObjectsMaker::AddEvents() {
             NewEvent(("Plot " + std::to_string(plot)).c_str(), CNorEvent::RaceSet{*races[player]}, plot);
         event->SetOccursOnce(plot % 2 == 0);
         event->SetChance(100 - plot % 100);
+        bool deed = false;
         for (int first : {plot, plot + 8}) {
             int kind = first % 16;
             while (!AddLargeCondition(*event, kind, t))
                 kind = (kind + 1) % 16;
+            deed = deed || kind == kLargeKillStack || kind == kLargeLootRuin;
         }
         for (int first : {plot + 1, plot + 8, plot + 15}) {
             int kind = first % 20;
@@ -587,9 +593,12 @@ bool LargeObjectsMaker::AddEvents() {
         auto& popup = NewEventEffect<CNorEffectPopup>(*event);
         popup.SetText(("News of plot " + std::to_string(plot)).c_str());
         popup.showMode = plot % 3;
-        auto& win = NewEventEffect<CNorEffectWin>(*event);
-        win.winScenario = player != kLargeNeutral;
-        if (win.winScenario) win.player = Player(player);
+        // Only a deed done in play ends the game: many other conditions hold from the first turn.
+        if (deed) {
+            auto& win = NewEventEffect<CNorEffectWin>(*event);
+            win.winScenario = player != kLargeNeutral;
+            if (win.winScenario) win.player = Player(player);
+        }
         CNorEvent* inserted = InsertEvent(std::move(event));
         if (!inserted) return false;
         previous = inserted->GetId();

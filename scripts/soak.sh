@@ -8,27 +8,56 @@
 # turn the seed picks, reloaded, saves the same bytes again and plays on with the same lines). Each
 # game sets the whole generator state from its seed, so a seed prints the same lines every run.
 #   soak.sh [games] [first seed]       100 games from seed 1 by default
-# It configures and builds build/asan (Debug, KY_SANITIZE=address, unity) when needed, with the
-# targets ServerSoak and BuildSampleData only; SOAK_BIN=<folder of the programs> runs programs already
-# built instead. SOAK_TURNS and SOAK_STEP_BOUND change the turns per game (8) and the step bound.
+# It configures and builds build/soak (KY_SANITIZE=address, unity, Debug with -O1 so that the games
+# on the large scenario run within the hour, assertions kept) when needed, with the targets ServerSoak
+# and BuildSampleData only; SOAK_BIN=<folder of the programs> runs programs already built instead.
+# SOAK_JOBS (2) is both the build's job count and the number of soak processes, each playing its own
+# run of consecutive seeds; their outputs follow one another in seed order, then the total.
+# SOAK_TURNS and SOAK_STEP_BOUND change the turns per game (8) and the step bound.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 games=${1:-100}
 seed=${2:-1}
 bin=${SOAK_BIN:-}
 if [ -z "$bin" ]; then
-    if [ ! -f build/asan/build.ninja ]; then
-        cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKY_SANITIZE=address \
-            -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
+    if [ ! -f build/soak/build.ninja ]; then
+        cmake -S . -B build/soak -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+            -DKY_SANITIZE=address -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
     fi
-    cmake --build build/asan -j "${SOAK_JOBS:-2}" --target ServerSoak BuildSampleData >/dev/null
-    bin=build/asan/bin
+    cmake --build build/soak -j "${SOAK_JOBS:-2}" --target ServerSoak BuildSampleData >/dev/null
+    bin=build/soak/bin
 fi
 game=$(mktemp -d)
 trap 'rm -rf "$game"' EXIT
-"$bin/BuildSampleData" --large "$game" >/dev/null
+"$bin/BuildSampleData" --large "$game/folder" >/dev/null
 # A fault report ends the run with a failure.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export KY_HEADLESS=1
-"$bin/ServerSoak" "$game" --games "$games" --first-seed "$seed" --turns "${SOAK_TURNS:-8}" \
-    --step-bound "${SOAK_STEP_BOUND:-1000}"
+jobs=${SOAK_JOBS:-2}
+[ "$jobs" -ge 1 ] || jobs=1
+[ "$jobs" -le "$games" ] || jobs=$games
+pids=()
+first=$seed
+for ((i = 0; i < jobs; i++)); do
+    count=$(( games / jobs + (i < games % jobs ? 1 : 0) ))
+    # Each process saves into a game folder of its own.
+    cp -r "$game/folder" "$game/folder$i"
+    "$bin/ServerSoak" "$game/folder$i" --games "$count" --first-seed "$first" --turns "${SOAK_TURNS:-8}" \
+        --step-bound "${SOAK_STEP_BOUND:-1000}" >"$game/soak$i.txt" 2>&1 &
+    pids+=($!)
+    first=$(( first + count ))
+done
+status=0
+for pid in "${pids[@]}"; do
+    wait "$pid" || status=1
+done
+failed=0
+for ((i = 0; i < jobs; i++)); do
+    cat "$game/soak$i.txt"
+    f=$(sed -n 's/^soak: [0-9]* games, \([0-9]*\) failed$/\1/p' "$game/soak$i.txt")
+    # A process that ended without its total (a fault report) failed all the same.
+    [ -n "$f" ] || { f=1; status=1; }
+    failed=$(( failed + f ))
+done
+echo "== soak total: $games games from seed $seed, $failed failed"
+exit $status

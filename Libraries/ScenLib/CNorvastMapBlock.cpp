@@ -10,6 +10,8 @@
 #include "ScenLib/StreamLookup.h"
 #include "ScenLib/StreamOpener.h"
 
+#include <array>
+
 namespace {
 
 // Room for any block a stream can hold, so that a wrong length is reported as such.
@@ -165,15 +167,19 @@ bool CNorvastMapBlock::UpdateCell(const CScenarioVisitor&, const CKyPoint& cell,
 }
 
 void CNorvastMapBlock::CountPlainCells(KyMap<LTerrainCategory, int32_t>& counts, int32_t& total) const {
-    for (uint32_t word : m_cells) {
-        if (!CellHasGround(word, LGroundCategory::L_PLAIN)) continue;
+    // The cells are counted per terrain value first: the value is resolved once, not once a cell.
+    std::array<int32_t, mapcell::kTerrainMask + 1> perValue{};
+    for (uint32_t word : m_cells)
+        if (CellHasGround(word, LGroundCategory::L_PLAIN)) ++perValue[mapcell::Terrain(word)];
+    for (uint32_t value = 0; value < perValue.size(); ++value) {
+        if (perValue[value] == 0) continue;
         // Cells hold the values of the data's terrain table; the constant decides, not the number.
-        const LTerrainCategory terrain = CellTerrainOf(mapcell::Terrain(word));
+        const LTerrainCategory terrain = CellTerrainOf(value);
         const bool race =
             terrain.IsResolved() && (terrain == LTerrainCategory::L_HU || terrain == LTerrainCategory::L_DW ||
                                      terrain == LTerrainCategory::L_HE || terrain == LTerrainCategory::L_UN);
-        ++counts[race ? terrain : LTerrainCategory::L_NE];
-        ++total;
+        counts[race ? terrain : LTerrainCategory::L_NE] += perValue[value];
+        total += perValue[value];
     }
 }
 

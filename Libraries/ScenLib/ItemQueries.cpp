@@ -153,6 +153,48 @@ ItemHolder FindItemHolder(const INorvastObjectMap* map, const CNorvastID& item) 
     return holder;
 }
 
+ItemHolderIndex::ItemHolderIndex(const INorvastObjectMap* map) {
+    if (!map) return;
+    // The first holder found keeps the item, as in FindItemHolder: stacks (their inventory before
+    // their slots), then fortifications, then bags, each in map order.
+    for (iterator_omap it(map, kIdTypeStack); !it.IsEnd(); it.Next()) {
+        CNorStack* stack = GetStack(map, *it.GetId());
+        if (!stack) continue;
+        ItemHolder holder;
+        holder.stack = stack;
+        for (const CNorvastID& item : stack->GetInventory().GetItems())
+            Add(item, holder);
+        for (int32_t slot = 0; slot < CNorInventoryStack::kEquipmentSlots; ++slot) {
+            holder.slot = slot;
+            Add(stack->GetEquippedItem(slot), holder);
+        }
+    }
+    for (iterator_omap it(map, kIdTypeFortification); !it.IsEnd(); it.Next()) {
+        ItemHolder holder;
+        holder.fortification = GetFortification(map, *it.GetId());
+        if (holder.fortification)
+            for (const CNorvastID& item : holder.fortification->GetInventory().GetItems())
+                Add(item, holder);
+    }
+    for (iterator_omap it(map, kIdTypeBag); !it.IsEnd(); it.Next()) {
+        ItemHolder holder;
+        holder.bag = GetBag(map, *it.GetId());
+        if (holder.bag)
+            for (const CNorvastID& item : holder.bag->GetInventory().GetItems())
+                Add(item, holder);
+    }
+}
+
+void ItemHolderIndex::Add(const CNorvastID& item, const ItemHolder& holder) {
+    // An empty slot holds the empty id: it names no item.
+    if (!item.IsEmpty()) m_holders.insert({item, holder});
+}
+
+ItemHolder ItemHolderIndex::Find(const CNorvastID& item) const {
+    const auto found = m_holders.find(item);
+    return found == m_holders.end() ? ItemHolder() : found->second;
+}
+
 int CountItemsOfType(const INorvastObjectMap* map, const CNorvastID& itemOrType,
                      const ItemTypeSources& sources) {
     if (!map || itemOrType.IsEmpty()) return 0;

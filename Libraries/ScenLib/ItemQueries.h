@@ -3,6 +3,7 @@
 // item, the potion test, the inventory of a holder and which holder keeps an item.
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CNorvastID.h"
+#include "KyBase/KyMap.h"
 #include "KyBase/KySet.h"
 
 #include <cstdint>
@@ -44,6 +45,20 @@ void CollectOwnersOfItemType(const INorvastObjectMap* map, const CNorvastID& ite
 // The first stack in map order whose inventory lists the item, or else that has it in an equipment
 // slot (with the slot); then the first fortification; then the first bag. Nothing for the empty id.
 ItemHolder FindItemHolder(const INorvastObjectMap* map, const CNorvastID& item);
+
+// Which holder keeps each item, taken in one walk of the holders in the order FindItemHolder
+// searches them: Find answers as FindItemHolder would on the map as it stood, for callers that look
+// up many items of a map they do not change meanwhile.
+class ItemHolderIndex {
+public:
+    explicit ItemHolderIndex(const INorvastObjectMap* map);
+    ItemHolder Find(const CNorvastID& item) const;
+
+private:
+    void Add(const CNorvastID& item, const ItemHolder& holder);
+
+    KyMap<CNorvastID, ItemHolder> m_holders;
+};
 
 // The sources CountItemsOfType counts, each under its own switch.
 struct ItemTypeSources {

@@ -86,13 +86,13 @@ std::vector<std::string> LargeWithDigests(std::vector<std::string> digests,
 }
 
 // What the writes of the tests give.
-const char kLargeFile[] = "918fb7121eec07d2";
-const char kReadFile[] = "3c81692952d82c62";
+const char kLargeFile[] = "96c1a366bfd92949";
+const char kReadFile[] = "bdaf75378b7ab419";
 const std::vector<std::string> kLargeTables = {
     "SBag.dbf d81de8b7b8383121",     "SBuild.dbf 0727f4682297b552",   "SCSpell.dbf 4f355e18cc2eb63f",
     "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf 46275b7ce7c13301",   "SCrys.dbf 61a14c6b29edaea2",
-    "SEvCond.dbf 7dbfc364c7844e7c",  "SEvEffec.dbf 92ff51d6125253f4", "SEvUnfog.dbf bf717ff1f902bd41",
-    "SEvent.dbf aea6a545e0181adb",   "SFog.dbf 03b7dd5871387dbf",     "SFort.dbf f07158493ed88276",
+    "SEvCond.dbf 7dbfc364c7844e7c",  "SEvEffec.dbf 68aca291786c3b98", "SEvUnfog.dbf bf717ff1f902bd41",
+    "SEvent.dbf 8d0e7c721e0ab70e",   "SFog.dbf 03b7dd5871387dbf",     "SFort.dbf f07158493ed88276",
     "SInfo.dbf 86cae209485eb760",    "SInventr.dbf b28a75280132a5aa", "SItem.dbf 74c4962a3059b2a4",
     "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf e8d323277be4fd45",     "SMage.dbf ab0b1d166cc0e42b",
     "SMapBlck.dbf a5d2a38f40c9b035", "SMapEl.dbf 1b1744bd508a9134",   "SMerch.dbf 1d5e93fdefdd6642",
@@ -112,8 +112,8 @@ const std::vector<std::string> kReadTables =
 const std::vector<std::string> kShrunkTables = {
     "SBag.dbf a46a7daa3d7cac22",     "SBuild.dbf 0727f4682297b552",   "SCSpell.dbf 61292d537935e032",
     "SCWand.dbf b3928f26424ac637",   "SCount.dbf fe111bd715110208",   "SCrys.dbf 68cf18a9e271268c",
-    "SEvCond.dbf 08d26c15249cebd9",  "SEvEffec.dbf e9b724ee885fd613", "SEvUnfog.dbf bf717ff1f902bd41",
-    "SEvent.dbf 8a71c6e6e2134e9f",   "SFog.dbf 03b7dd5871387dbf",     "SFort.dbf 1807d95b720aecca",
+    "SEvCond.dbf 08d26c15249cebd9",  "SEvEffec.dbf 968df19662fa0c0f", "SEvUnfog.dbf bf717ff1f902bd41",
+    "SEvent.dbf 64d9db281f36efbf",   "SFog.dbf 03b7dd5871387dbf",     "SFort.dbf 1807d95b720aecca",
     "SInfo.dbf 86cae209485eb760",    "SInventr.dbf a419761d1119616b", "SItem.dbf 9f0a798f7694263d",
     "SLmark.dbf cd4cccd769214d46",   "SLoc.dbf 583e6b8cc18f4ca0",     "SMage.dbf ab0b1d166cc0e42b",
     "SMapBlck.dbf 37125a9ad4616969", "SMapEl.dbf 643f0c4f3db99995",   "SMerch.dbf 1d5e93fdefdd6642",

@@ -29,8 +29,8 @@ std::string NorServerCommandLine() {
 
 } // namespace
 
-CNorServer::CNorServer(IKyNetSession* session, INorServerBuilder* builder)
-    : CKyThread(kTimerPeriodMs), m_session(session), m_builder(builder),
+CNorServer::CNorServer(IKyNetSession* session, INorServerBuilder* builder, int32_t timerPeriodMs)
+    : CKyThread(timerPeriodMs), m_session(session), m_builder(builder),
       m_receive(&m_registry, [this](uint32_t id) { CKyNetReceptionWnd::PostNotice(GetWindow(), id); }) {}
 
 CNorServer::~CNorServer() {

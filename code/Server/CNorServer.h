@@ -25,8 +25,9 @@ class CNorServer : public CKyThread, public IKyNetSystem {
 public:
     static constexpr int32_t kTimerPeriodMs = 100;
 
-    // The session is not owned and must outlive the thread; the builder is owned.
-    CNorServer(IKyNetSession* session, INorServerBuilder* builder);
+    // The session is not owned and must outlive the thread; the builder is owned. A headless game
+    // whose computer players run on a test clock may tick faster than the period of the game.
+    CNorServer(IKyNetSession* session, INorServerBuilder* builder, int32_t timerPeriodMs = kTimerPeriodMs);
     ~CNorServer() override;
 
     bool Init() override;

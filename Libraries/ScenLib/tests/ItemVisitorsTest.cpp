@@ -12,11 +12,13 @@
 #include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorVillage.h"
+#include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ItemQueries.h"
 #include "ScenLib/ItemVisitors.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,88 @@ TEST_F(ItemVisitorTest, HoldersAreSearchedStacksFirstThenCitiesThenBags) {
     ASSERT_TRUE(m_stack->GetInventory().CNorInventory::RemoveItem(m_visitor, worn, &m_map));
     ASSERT_EQ(m_stack->GetSlot(CNorStack::kSlotBattle2), worn);
     EXPECT_TRUE(FindItemHolder(&m_map, worn).GetHolderId().IsEmpty());
+}
+
+TEST_F(ItemVisitorTest, TheHolderIndexAnswersAsTheWalkThroughAGameOfChanges) {
+    CNorStack* armoured = AddTestStack(m_map, kHumanPlayer, sample::kArmouredLeader, CKyPoint(12, 10));
+    CNorStack* dwarves = AddTestStack(m_map, kDwarfPlayer, sample::kArmouredLeader, CKyPoint(30, 30));
+    const std::vector<CNorvastID> stacks = {m_stack->GetId(), armoured->GetId(), dwarves->GetId()};
+    const std::vector<CNorvastID> holders = {
+        m_stack->GetId(),
+        armoured->GetId(),
+        dwarves->GetId(),
+        AddVillage(kHumanPlayer, CKyPoint(20, 20))->GetId(),
+        AddVillage(kNeutralPlayer, CKyPoint(40, 20))->GetId(),
+        AddTestBag(m_map, CKyPoint(3, 3), {sample::kBanner, sample::kScroll})->GetId(),
+        AddTestBag(m_map, CKyPoint(5, 3), {})->GetId(),
+    };
+    const char* const types[] = {sample::kScroll, sample::kArmour, sample::kTalisman, sample::kBanner,
+                                 sample::kValuable};
+    // Broken states the walk still answers for: an item listed by two holders, and one still named
+    // in a slot after it left the inventory.
+    const CNorvastID twice = AddTestItem(m_map, sample::kValuable);
+    ASSERT_TRUE(GetInventoryForChange(holders[5], &m_map)->AddItem(m_visitor, twice, &m_map));
+    ASSERT_TRUE(armoured->GetInventory().AddItem(m_visitor, twice, &m_map));
+    const CNorvastID stale = EquipTestItem(m_map, *m_stack, sample::kTalisman, CNorStack::kSlotBattle2);
+    ASSERT_TRUE(m_stack->GetInventory().CNorInventory::RemoveItem(m_visitor, stale, &m_map));
+
+    const auto items = [&] {
+        std::vector<CNorvastID> ids = {CNorvastID(), ObjectId(CNorItem::kType, 900), stale, holders[0]};
+        for (iterator_omap it(&m_map, kIdTypeItem); !it.IsEnd(); it.Next())
+            ids.push_back(*it.GetId());
+        return ids;
+    };
+    const auto sameAnswers = [&](int step) {
+        const ItemHolderIndex index(&m_map);
+        for (const CNorvastID& item : items()) {
+            const ItemHolder walked = FindItemHolder(&m_map, item);
+            const ItemHolder found = index.Find(item);
+            EXPECT_EQ(found.stack, walked.stack) << "step " << step;
+            EXPECT_EQ(found.fortification, walked.fortification) << "step " << step;
+            EXPECT_EQ(found.bag, walked.bag) << "step " << step;
+            EXPECT_EQ(found.slot, walked.slot) << "step " << step;
+        }
+    };
+    sameAnswers(-1);
+
+    // A fixed sequence of the changes a game makes to items: created, moved, equipped, unequipped,
+    // destroyed; refused ones change nothing and are compared all the same.
+    uint32_t draw = 12345;
+    const auto next = [&](size_t below) {
+        draw = draw * 1103515245u + 12345u;
+        return static_cast<size_t>((draw >> 16) % below);
+    };
+    int applied = 0;
+    for (int step = 0; step < 300; ++step) {
+        const std::vector<CNorvastID> all = items();
+        const CNorvastID item = all[4 + next(all.size() - 4)];
+        const CNorvastID holder = holders[next(holders.size())];
+        const CNorvastID stack = stacks[next(stacks.size())];
+        bool done = false;
+        switch (next(5)) {
+        case 0:
+            done = VisitorCreateItem(holder, Gid(types[next(5)]), &m_map, kVisitorApply);
+            break;
+        case 1:
+            done = VisitorExchangeItem(FindItemHolder(&m_map, item).GetHolderId(), holder, item, &m_map,
+                                       kVisitorApply);
+            break;
+        case 2:
+            done = VisitorEquipItem(stack, item, static_cast<int32_t>(next(7)), &m_map, kVisitorApply);
+            break;
+        case 3:
+            done = VisitorUnEquipItem(stack, static_cast<int32_t>(next(7)), &m_map, kVisitorApply);
+            break;
+        default:
+            done = all.size() > 12 && VisitorDestroyItem(FindItemHolder(&m_map, item).GetHolderId(), item,
+                                                         &m_map, kVisitorApply);
+            break;
+        }
+        applied += done;
+        sameAnswers(step);
+    }
+    // The sequence did change the items' places.
+    EXPECT_GT(applied, 100);
 }
 
 TEST_F(ItemVisitorTest, OwnersOfAnItemType) {

@@ -429,17 +429,25 @@ public:
                 PushIfOfType(map, effects, triggerer, item);
             return {};
         }
+        // The holders are looked up in one walk, and only for the items of the type.
+        std::vector<CNorvastID> items;
         for (iterator_omap it(&map, kIdTypeItem); !it.IsEnd(); it.Next())
-            PushIfOfType(map, effects, FindItemHolder(&map, *it.GetId()).GetHolderId(), *it.GetId());
+            if (IsOfType(map, *it.GetId())) items.push_back(*it.GetId());
+        if (items.empty()) return {};
+        const ItemHolderIndex holders(&map);
+        for (const CNorvastID& item : items)
+            effects.Push(new CEffectDestroyItem(holders.Find(item).GetHolderId(), item));
         return {};
     }
 
 private:
+    bool IsOfType(const INorvastObjectMap& map, const CNorvastID& item) const {
+        const CNorItem* found = item.IsEmpty() ? nullptr : GetItem(&map, item);
+        return found && found->GetItemType() == m_record.itemType;
+    }
     void PushIfOfType(const INorvastObjectMap& map, EffectList& effects, const CNorvastID& holder,
                       const CNorvastID& item) const {
-        const CNorItem* found = item.IsEmpty() ? nullptr : GetItem(&map, item);
-        if (found && found->GetItemType() == m_record.itemType)
-            effects.Push(new CEffectDestroyItem(holder, item));
+        if (IsOfType(map, item)) effects.Push(new CEffectDestroyItem(holder, item));
     }
 };
 

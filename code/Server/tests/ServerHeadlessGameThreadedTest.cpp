@@ -69,7 +69,8 @@ TEST_F(ServerHeadlessGame, TheLargeScenarioTo20) {
     const std::string path = GameDir() + "/Exports/LargeGame.sg";
     ASSERT_TRUE(WriteScenarioFile(*large, path, error)) << error;
     large.reset();
-    // The large scenario's plot events win the game on its first turn; this game plays on to 20.
+    // The plot events are left out: they fire for every player at each turn start, which keeps this
+    // game of 20 turns too slow under the thread sanitizer (the soak plays them).
     ServerNoEvents noEvents;
     ServerRig rig;
     ASSERT_TRUE(

@@ -63,7 +63,7 @@ struct HeadlessStepWatch {
     int32_t turnSteps = 0;
     int32_t maxTurnSteps = 0;
     int64_t totalSteps = 0;
-    // The test clock the slices read: 10 ms per step, so a slice holds three steps.
+    // The test clock the slices read: 1 ms per step, so a slice holds 26 steps.
     int64_t clock = 0;
     std::atomic<bool> hang{false};
     CNorvastID hungPlayer;
@@ -81,7 +81,7 @@ public:
         // number of times, as fast as the machine runs.
         auto* played = dynamic_cast<CServerAiHandle*>(&Inner());
         if (played && !played->GetAiHandle().GetAiPlayer().IsTurnActive()) return Inner().Step();
-        m_watch.clock += 10;
+        m_watch.clock += 1;
         ++m_watch.totalSteps;
         const bool more = Inner().Step();
         ++m_watch.turnSteps;
@@ -108,6 +108,10 @@ public:
     // scenario needs; a computer player's hang is caught by its steps instead.
     static constexpr std::chrono::minutes kWaitBound{30};
 
+    // The server's timer, at the shortest period a window timer has: the slices are timed by the
+    // steps' clock, so the game's period would only make the run wait.
+    static constexpr int32_t kTimerPeriodMs = 10;
+
     struct Turn {
         CScriptedTurnGame::Turn human;
         std::string line;
@@ -133,7 +137,7 @@ public:
             !m_service->CreateSession(m_session, kScriptedClientApplication, "Headless", nullptr) ||
             !m_session)
             return Fail("no loop-back session");
-        m_server = std::make_unique<CNorServer>(m_session.get(), held.release());
+        m_server = std::make_unique<CNorServer>(m_session.get(), held.release(), kTimerPeriodMs);
         if (!m_server->Start()) return Fail("the server did not start (the scenario does not load)");
         WithLogic([&](CNorServerLogic& logic) {
             logic.SetAiClock([this] { return m_watch.clock; });
