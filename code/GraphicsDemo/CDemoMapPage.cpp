@@ -3,15 +3,21 @@
 #include "CNorGameStandIns.h"
 #include "ImgLib/CImageLibrary.h"
 #include "ImgLib/Images/TerrainImg/TerrainImages.h"
+#include "Interface/CInterface.h"
 #include "Interface/CInterfManager.h"
 #include "IsoEngine/CIsoInterface.h"
 #include "IsoEngine/IsoEngine.h"
 #include "KyBase/KyRandom.h"
 #include "KyBase/b_s.h"
 #include "Menus/CGameSettings.h"
+#include "Display2/CFlatMap.h"
+#include "PalMapLib/CPalMapInterf.h"
+#include "PalMapLib/PalMap.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/ScenIdTypes.h"
+
+#include <iterator>
 
 namespace {
 
@@ -22,6 +28,35 @@ CNorvastID DemoMapHumanPlayer(const INorvastObjectMap& map) {
         if (id && id->GetType() == kIdTypePlayer && IsHumanPlayer(*id, &map)) return *id;
     }
     return CNorvastID();
+}
+
+// The minimap's kinds of marks, each a range of marks.
+struct DemoMinimapKind {
+    const char* name;
+    int32_t first, last;
+};
+constexpr DemoMinimapKind kDemoMinimapKinds[] = {
+    {"capital", kPalMapCapitalHuman, kPalMapCapitalUndead},
+    {"city", kPalMapCityNeutral, kPalMapCityUndead},
+    {"stack", kPalMapStackNeutral, kPalMapStackUndead},
+    {"crystal", kPalMapCrystalGold, kPalMapCrystalWhite},
+    {"mountain", kPalMapMountain1, kPalMapMountain1 + 4},
+    {"ruin", kPalMapRuin, kPalMapRuin},
+};
+
+// "minimap: capital 2 city 9 ..." over the minimap's marks; "minimap: none" without a minimap.
+std::string DemoMinimapMarks() {
+    refcount_ptr<CPalMapData> data = GetIsoViewHolder();
+    if (!data) return "minimap: none";
+    int counts[std::size(kDemoMinimapKinds)] = {};
+    for (const CFlatMap::CObject& object : data->GetFlatMap()->GetObjectsInDrawOrder())
+        for (size_t k = 0; k < std::size(kDemoMinimapKinds); ++k)
+            for (int32_t mark = kDemoMinimapKinds[k].first; mark <= kDemoMinimapKinds[k].last; ++mark)
+                if (data->GetIcon(mark) == object.icon) ++counts[k];
+    std::string line = "minimap:";
+    for (size_t k = 0; k < std::size(kDemoMinimapKinds); ++k)
+        line += std::string(" ") + kDemoMinimapKinds[k].name + " " + std::to_string(counts[k]);
+    return line;
 }
 
 } // namespace
@@ -66,10 +101,15 @@ bool CDemoMapPage::Start(const std::string& gameDir, std::string& error) {
     m_phase->StartMapDisplay(map, *m_settings, human.IsEmpty() ? nullptr : &human);
     SetIsoMapRecorder(nullptr);
 
+    // A plain interface over the screen holds the view and, drawn after it, the minimap; both get
+    // the mouse.
     const CKyRect screen(0, 0, 800, 600);
-    m_view = new CIsoInterface(nullptr, &screen);
-    if (!GetInterfManager()->PushInterface(m_view)) {
-        delete m_view;
+    m_root = new CInterface(nullptr, &screen);
+    m_view = new CIsoInterface(m_root, &screen);
+    m_root->AddChild(m_view);
+    if (!GetInterfManager()->PushInterface(m_root)) {
+        delete m_root;
+        m_root = nullptr;
         m_view = nullptr;
         error = "the map view cannot be shown";
         return false;
@@ -78,14 +118,23 @@ bool CDemoMapPage::Start(const std::string& gameDir, std::string& error) {
     const CFortification* capital = human.IsEmpty() ? nullptr : GetPlayerCapital(human, map);
     const int32_t side = IsoEngineGetMapSize().x;
     m_view->CenterOn(capital ? capital->GetPosition() + CKyPoint(2, 2) : CKyPoint(side / 2, side / 2));
+    // The minimap in the bottom-right corner, as large as its texture; none when it was not made.
+    if (refcount_ptr<CPalMapData> data = GetIsoViewHolder()) {
+        const CKyPoint size = data->GetFlatMap()->GetTextureSize();
+        const CKyRect area = CKyRect::FromPosSize(800 - size.x - 8, 600 - size.y - 8, size.x, size.y);
+        auto* minimap = new CPalMapInterf(m_root, &area);
+        m_root->AddChild(minimap);
+        // The flat map follows the view; the frame sits on its view point.
+        minimap->OnScroll(CKyPoint(), nullptr);
+    }
     return true;
 }
 
 CDemoMapPage::~CDemoMapPage() {
     SetIsoMapRecorder(nullptr);
-    if (m_view) {
-        GetInterfManager()->RemoveInterface(m_view);
-        delete m_view;
+    if (m_root) {
+        GetInterfManager()->RemoveInterface(m_root);
+        delete m_root;
     }
     m_phase.reset();
     GroundImageSet::Release();
@@ -106,5 +155,8 @@ std::vector<std::string> CDemoMapPage::Describe() const {
         ++inLine;
     }
     if (inLine > 0) lines.push_back(line);
+    // Folded into the last line: the demonstration's summary keeps to a hundred lines.
+    if (lines.empty()) lines.push_back("placed: nothing");
+    lines.back() += "; " + DemoMinimapMarks();
     return lines;
 }

@@ -2,7 +2,8 @@
 // The page "map": the map view over the sample scenario of a game folder as a game start makes it
 // through the stand-ins (image data, image library, the game phase's iso engine and map display with
 // the full redraw for the human player): ground, trees, every map object, the fog pictures where
-// the human player has not looked and the clouds; the view widget over the whole screen.
+// the human player has not looked and the clouds; the view widget over the whole screen with the
+// minimap widget in its bottom-right corner (a click there centres the view, a drag moves it).
 #include "ImgLib/Iso/IsoMapOps.h"
 #include "SampleData/SampleScenarioFile.h"
 
@@ -13,6 +14,7 @@
 
 class CGameSettings;
 class CIsoInterface;
+class CInterface;
 class CNorPhaseGameStandIn;
 
 class CDemoMapPage {
@@ -24,7 +26,8 @@ public:
     CDemoMapPage(const CDemoMapPage&) = delete;
     CDemoMapPage& operator=(const CDemoMapPage&) = delete;
 
-    // The images the redraw placed, per iso layer, ten layers a line: "placed: BAGS 3 BANNERS 27 ...".
+    // The images the redraw placed, per iso layer, eleven layers a line: "placed: BAGS 3 BANNERS 27
+    // ...", the last line ending with the minimap's marks per kind: "; minimap: capital 2 city 9 ...".
     std::vector<std::string> Describe() const;
 
 private:
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<CGameSettings> m_settings;
     std::unique_ptr<CNorPhaseGameStandIn> m_phase;
     bool m_library = false;
+    CInterface* m_root = nullptr;       // on the manager's stack; owns the two below
     CIsoInterface* m_view = nullptr;
     LayerCounter m_counter;
 };

@@ -14,6 +14,7 @@
 #include "IsoEngine/CIsoLayer.h"
 #include "IsoEngine/IsoEngine.h"
 #include "Menus/CGameSettings.h"
+#include "PalMapLib/PalMap.h"
 #include "ScenLib/CScenarioInfo.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ CNorPhaseGameStandIn::CNorPhaseGameStandIn() = default;
 CNorPhaseGameStandIn::~CNorPhaseGameStandIn() {
     if (m_display) {
         TearDownMapDisplay();
-        // Minimap: PalMapReset() goes here once the minimap library is linked.
+        PalMapReset();
     }
     m_city.reset();
     if (m_started) IsoEngineDestroy();
@@ -72,8 +73,10 @@ void CNorPhaseGameStandIn::StartMapDisplay(const INorvastObjectMap* map, const C
     if (library) library->SetAnimatedWater(settings.GetAnimatedIso());
     SetUpMapDisplay(settings.GetAnimatedIso(), settings.GetIsoBirds());
     m_display = true;
-    // Minimap: PalMapCreate(map size, settings.GetImgsFolder()) and
-    // SetPalMapInversed(settings.GetInversedPalMap()) go here once the minimap library is linked.
+    // A refused minimap is logged by PalMapCreate; the map display goes on without one.
+    const CScenarioInfo* info = GetScenarioInfo(map);
+    if (info) PalMapCreate(info->GetMapSize(), settings.GetImgsFolder());
+    SetPalMapInversed(settings.GetInversedPalMap());
     m_map = map;
     m_hasViewer = viewer != nullptr;
     if (viewer) m_viewer = *viewer;

@@ -19,7 +19,9 @@
 // textures painted, then the picture's path. With a display the arrow keys and the screen edges
 // scroll the map by half tiles until Escape. The page "map" starts the whole map display the same
 // way and redraws the sample scenario for the human player (objects, trees, fog pictures, clouds),
-// centred on the human capital; it prints the images placed per iso layer.
+// centred on the human capital, with the minimap in the bottom-right corner; it prints the images
+// placed per iso layer and the minimap's marks per kind. With a display a click on the minimap
+// centres the view there and a drag on it moves the view.
 // The page "capital" shows the sample human player's capital as the capital screen does: the capital
 // data step over <game folder>/Imgs and Sounds, the game phase's capital display with its base
 // picture, and every building the player owns; it prints the race and the buildings shown, then the

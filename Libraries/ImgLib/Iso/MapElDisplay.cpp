@@ -8,6 +8,7 @@
 #include "ImgLib/Iso/IsoMapOps.h"
 #include "ImgLib/Iso/MapDisplay.h"
 #include "ImgLib/Iso/MinimapNotices.h"
+#include "ImgLib/Iso/PalMapNotices.h"
 #include "IsoEngine/CIsoLayer.h"
 #include "IsoEngine/IsoEngine.h"
 #include "KyBase/refcount_ptr.h"
@@ -360,7 +361,7 @@ bool MapElInside(const INorvastObjectMap* map, const CKyPoint& position, const C
 }
 
 IMinimapNotices*& MinimapNoticesSlot() {
-    static IMinimapNotices* notices = nullptr;
+    static IMinimapNotices* notices = PalMapNotices();
     return notices;
 }
 

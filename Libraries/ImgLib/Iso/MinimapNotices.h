@@ -1,7 +1,8 @@
 #pragma once
 // What the map display tells the minimap: the redraw clears it, the cell passes give each cell's
-// ground and fog, the show operations each object they placed or removed. The minimap connects
-// itself with SetMinimapNotices; without one the notices go nowhere. UI thread only.
+// ground and fog, the show operations each object they placed or removed. From the start they go to
+// the minimap's operations (PalMapNotices.h); SetMinimapNotices puts another target in place, and
+// with none the notices go nowhere. UI thread only.
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
 

@@ -8,6 +8,10 @@
 #include "ImgLib/Images/TerrainImg/TerrainImages.h"
 #include "ImgLib/Iso/MapDisplay.h"
 #include "ImgLib/Iso/MapTileNames.h"
+#include "ImgLib/Iso/MapGroundCells.h"
+#include "Display2/CFlatMap.h"
+#include "PalMapLib/PalMap.h"
+#include "ScenLib/CNorvastMapFog.h"
 #include "FFImgFactory/CFFPackWriter.h"
 #include "ImgLib/CImageLibrary.h"
 #include "ImgLibTestHelpers.h"
@@ -30,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -637,6 +643,145 @@ TEST_F(MapElSampleTest, TheAnimatedSwitchPicksAnimatedOrStillPictures) {
         ASSERT_NE(picture, nullptr) << animated;
         EXPECT_EQ(picture->GetFrameCount(), animated ? 2u : 1u);
     }
+}
+
+// The minimap's kinds of marks (a range of marks each) and the iso layer that shows the same objects.
+struct MinimapMarkKind {
+    const char* layer;
+    int32_t first, last;
+};
+constexpr MinimapMarkKind kMinimapMarkKinds[] = {
+    {"CAPITALS", kPalMapCapitalHuman, kPalMapCapitalUndead},
+    {"VILLAGES", kPalMapCityNeutral, kPalMapCityUndead},
+    {"STACKS", kPalMapStackNeutral, kPalMapStackUndead},
+    {"CRYSTALS", kPalMapCrystalGold, kPalMapCrystalWhite},
+    {"MOUNTAINS", kPalMapMountain1, kPalMapMountain1 + 4},
+    {"RUINS", kPalMapRuin, kPalMapRuin},
+};
+
+// The minimap's marks per kind, keyed by the kind's iso layer.
+std::map<std::string, int> MinimapMarksPerKind() {
+    std::map<std::string, int> counts;
+    refcount_ptr<CPalMapData> data = GetIsoViewHolder();
+    if (!data) return counts;
+    std::map<int32_t, int32_t> markOfIcon;
+    for (int32_t mark = 0; mark < kPalMapMarkCount; ++mark) markOfIcon[data->GetIcon(mark)] = mark;
+    for (const CFlatMap::CObject& object : data->GetFlatMap()->GetObjectsInDrawOrder()) {
+        const auto found = markOfIcon.find(object.icon);
+        const int32_t mark = found == markOfIcon.end() ? -1 : found->second;
+        bool known = false;
+        for (const MinimapMarkKind& kind : kMinimapMarkKinds)
+            if (mark >= kind.first && mark <= kind.last) {
+                ++counts[kind.layer];
+                known = true;
+            }
+        if (!known) ADD_FAILURE() << "an icon without a mark at " << object.x << "," << object.y;
+    }
+    return counts;
+}
+
+class MinimapSampleTest : public MapElSampleTest {
+protected:
+    void SetUp() override {
+        MapElSampleTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PalMapCreate(GetNorvastMap(m_map.get())->GetSide(), m_imgs.Path().c_str()));
+    }
+    void TearDown() override {
+        PalMapReset();
+        MapElSampleTest::TearDown();
+    }
+};
+
+// A full redraw for the human player clears the minimap and gives it every cell's ground and fog and
+// the marks of what the redraw placed; a redraw without a viewing player shows everything.
+TEST_F(MinimapSampleTest, TheRedrawSetsTheMinimapsMarksAndFog) {
+    CFlatMap* flat = GetIsoViewHolder()->GetFlatMap();
+    // A mark left from before the redraw goes with the redraw's clear.
+    PalMapUpdateMark(kPalMapRuin, {0, 0}, true);
+    const CNorvastID human = PlayerOf(LRaceCategory::L_HUMAN);
+    int looted = 0;
+    for (iterator_omap it(m_map.get(), kIdTypeRuin); !it.IsEnd(); it.Next()) {
+        const auto* ruin = dynamic_cast<const CNorRuin*>(it.GetObject());
+        looted += ruin && !ruin->GetLooter().IsEmpty();
+    }
+    ASSERT_GT(looted, 0);
+    // Without a viewing player the map shows every stack, the minimap no invisible one.
+    int invisible = 0;
+    for (iterator_omap it(m_map.get(), kIdTypeStack); !it.IsEnd(); it.Next()) {
+        const auto* stack = dynamic_cast<const CNorStack*>(it.GetObject());
+        invisible += stack && stack->IsInvisible() && !stack->IsInside();
+    }
+    ASSERT_GT(invisible, 0);
+    for (const CNorvastID* viewer : {&human, static_cast<const CNorvastID*>(nullptr)}) {
+        m_rec.Clear();
+        RedrawMap(m_map.get(), viewer);
+        std::map<std::string, int> placed;
+        for (const IsoMapOp& op : m_rec.ops)
+            if (op.kind == IsoMapOp::Kind::Add) ++placed[op.layer];
+        // The looted ruins keep their picture on the map but show no mark.
+        placed["RUINS"] -= looted;
+        if (!viewer) placed["STACKS"] -= invisible;
+        std::map<std::string, int> marks = MinimapMarksPerKind();
+        for (const MinimapMarkKind& kind : kMinimapMarkKinds) {
+            EXPECT_GT(marks[kind.layer], 0) << kind.layer;
+            EXPECT_EQ(marks[kind.layer], placed[kind.layer]) << kind.layer << (viewer ? " human" : " none");
+        }
+        int32_t icon = -1;
+        EXPECT_FALSE(flat->FindObject({0, 0}, PalMapMarkLevel(kPalMapRuin), &icon));
+        PalMapUpdateMark(kPalMapRuin, {0, 0}, true);
+    }
+    RedrawMap(m_map.get(), &human);
+
+    const CNorvastMapFog* fog = GetPlayerFog(m_map.get(), human);
+    ASSERT_TRUE(fog);
+    const int32_t side = GetNorvastMap(m_map.get())->GetSide();
+    int mismatched = 0, hidden = 0;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            bool fogged = false;
+            ASSERT_TRUE(fog->GetFog(fogged, {x, y}));
+            mismatched += flat->IsCellHidden({x, y}) != fogged;
+            hidden += fogged;
+            LGroundCategory ground;
+            LTerrainCategory terrain;
+            const CNorvastMap* grid = GetNorvastMap(m_map.get());
+            ASSERT_TRUE(grid->GetGround(ground, {x, y}, m_map.get()) && grid->GetTerrain(terrain, {x, y}, m_map.get()));
+            EXPECT_EQ(flat->GetCellTile({x, y}), PalMapCellTile(ground, terrain)) << x << "," << y;
+        }
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_GT(hidden, 0);
+
+    RedrawMap(m_map.get(), nullptr);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) EXPECT_FALSE(flat->IsCellHidden({x, y})) << x << "," << y;
+}
+
+// Opening one fogged cell for the viewing player reaches the minimap's cell, and only that cell.
+TEST_F(MinimapSampleTest, AFogChangeReachesTheMinimap) {
+    CFlatMap* flat = GetIsoViewHolder()->GetFlatMap();
+    const CNorvastID human = PlayerOf(LRaceCategory::L_HUMAN);
+    RedrawMap(m_map.get(), &human);
+    CNorvastMapFog* fog = GetPlayerFogForChange(m_map.get(), human);
+    ASSERT_TRUE(fog);
+    const CKyPoint cell(30, 30);
+    bool fogged = false;
+    ASSERT_TRUE(fog->GetFog(fogged, cell) && fogged);
+    ASSERT_TRUE(flat->IsCellHidden(cell));
+    ASSERT_TRUE(flat->IsCellHidden({31, 30}));
+    flat->ClearChanged();
+    ASSERT_TRUE(fog->SetFogCell(false, cell));
+    RedrawFogCells({cell}, fog, m_map.get(), true);
+    EXPECT_FALSE(flat->IsCellHidden(cell));
+    EXPECT_TRUE(flat->IsCellHidden({31, 30}));
+    EXPECT_TRUE(flat->IsChanged());
+
+    // Without a minimap the notices do nothing.
+    PalMapReset();
+    ASSERT_TRUE(fog->SetFogCell(true, cell));
+    RedrawFogCells({cell}, fog, m_map.get(), true);
+    RedrawMap(m_map.get(), &human);
+    EXPECT_FALSE(GetIsoViewHolder());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // ground's textures drawn, EndFrame, against memcpy of one 800 x 600 frame of 16-bit pixels (bar:
 // at most eight times). The sample scenario ("S001SC0000") is held to the bar; the large one
 // ("S003SC0000") is printed beside it. The window system's part of showing the frame is left out.
+// The same for the whole settled view, its ground under the map objects of a full redraw for the
+// human player (objects, trees, fog pictures, clouds), over the sample object pictures: bar also
+// eight times for S001, S003 printed.
 #include "Display2/CColorConversion.h"
 #include "Display2/CKyPresentationManager.h"
 #include "Display2/CKyRasterizerFactoryDDraw.h"
@@ -14,6 +17,15 @@
 #include "ImgLib/Images/TerrainImg/TerrainImages.h"
 #include "ImgLib/Iso/GroundLayerSet.h"
 #include "ImgLib/Iso/MapGroundCells.h"
+#include "Display2/C2DEngine.h"
+#include "ImgLib/CImageLibrary.h"
+#include "ImgLib/Iso/MapDisplay.h"
+#include "ImgLib/Iso/MapRedraw.h"
+#include "IsoEngine/CIsoLayer.h"
+#include "KyBase/KyRandom.h"
+#include "ScenLib/CNorPlayer.h"
+#include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "IsoEngine/CIsoEngineGround.h"
 #include "IsoEngine/IsoEngine.h"
 #include "KyKernel/CKyModule.h"
@@ -138,6 +150,8 @@ struct MapViewWorld {
     std::unique_ptr<CNorvastScenarioMap> map;
     refcount_ptr<CIsoEngine> engine;
     const char* scenario = nullptr;
+    bool whole = false;   // the open view is the whole map display
+    bool library = false; // the image library over the object pictures is open
 
     MapViewWorld() {
         // The ground pictures load in the display's 16-bit format.
@@ -185,7 +199,7 @@ struct MapViewWorld {
     // The engine over a scenario's map, centred, with a band of fog across the view; one frame
     // paints and uploads every texture, so the measured frames find them settled.
     void Open(const char* name, const CSampleScenarioContent& content) {
-        if (scenario && std::strcmp(scenario, name) == 0) return;
+        if (scenario && !whole && std::strcmp(scenario, name) == 0) return;
         Close();
         std::string error;
         map = CSampleScenarioBuilder(content).Build(error);
@@ -206,19 +220,68 @@ struct MapViewWorld {
         Frame();
     }
 
+    // The whole map display over a scenario's map, as a game starts it, with the full redraw for
+    // the first human player (none: no fog), centred; two frames paint and upload everything.
+    void OpenWhole(const char* name, const CSampleScenarioContent& content) {
+        if (scenario && whole && std::strcmp(scenario, name) == 0) return;
+        Close();
+        std::string error;
+        if (!library) {
+            const std::string imgs = game.Path() + "/BenchObjectImgs";
+            if (!WriteSampleImgs(imgs, {"G000RR0001", "G000RR0002", "G000RR0003", "G000RR0005"}, "", error))
+                MapViewFail("the sample object images: " + error);
+            if (!ImageLibraryCreate(imgs.c_str(), false, nullptr)) MapViewFail("the image library does not open");
+            int32_t number = 1;
+            for (const auto& entry : IsoLayerRegistry())
+                entry.second->SetValue(2 * number++);
+            library = true;
+        }
+        map = CSampleScenarioBuilder(content).Build(error);
+        if (!map) MapViewFail(std::string("the scenario cannot be built: ") + error);
+        const CNorvastMap* grid = GetNorvastMap(map.get());
+        if (!grid) MapViewFail("the scenario has no map");
+        const int32_t n = grid->GetSide();
+        if (!IsoEngineCreate(n, new CNorIsoGroundIndexer(map.get())) || !SetUpMapDisplay(false, true))
+            MapViewFail("the iso engine or the map display cannot be made");
+        IsoEngineAcquire(engine);
+        CNorvastID human;
+        for (iterator_omap it(map.get(), kIdTypePlayer); !it.IsEnd(); it.Next())
+            if (IsHumanPlayer(*it.GetId(), map.get())) {
+                human = *it.GetId();
+                break;
+            }
+        SeedRandomModulo(1);
+        RedrawMap(map.get(), human.IsEmpty() ? nullptr : &human);
+        IsoEngineSetViewRect(CKyRect(0, 0, kMapViewWidth, kMapViewHeight));
+        IsoEngineCenterOn({n / 2, n / 2}, 0, 0);
+        scenario = name;
+        whole = true;
+        Frame();
+        Frame();
+    }
+
     void Close() {
         if (!scenario) return;
-        DestroyGroundLayerSet();
+        if (whole) {
+            TearDownMapDisplay();
+            GroundImageSet::Release();
+        } else {
+            DestroyGroundLayerSet();
+        }
         engine = {};
         IsoEngineDestroy();
         map.reset();
         scenario = nullptr;
+        whole = false;
     }
 
+    // The ground, and for the whole view the placed images over it.
     void Frame() {
         IKyRenderer2* renderer = pm->GetRenderer();
+        const CKyRect area(0, 0, kMapViewWidth, kMapViewHeight);
         renderer->BeginFrame();
-        engine->GetGround()->Draw(renderer, {0, 0}, CKyRect(0, 0, kMapViewWidth, kMapViewHeight));
+        engine->GetGround()->Draw(renderer, {0, 0}, area);
+        if (whole) engine->Get2DEngine()->Draw(renderer, area);
         renderer->EndFrame();
     }
 
@@ -232,6 +295,8 @@ struct MapViewWorld {
 
     void Release() {
         Close();
+        if (library) ImageLibraryRelease();
+        library = false;
         pm = {};
         ReleasePresentationManager();
         ui = {};
@@ -267,11 +332,31 @@ void BM_MapViewFrameS003(benchmark::State& state) {
     MapViewSettledFrames(state, "S003", CSampleScenarioBuilder::LargeContent());
 }
 
+void WholeMapViewSettledFrames(benchmark::State& state, const char* name,
+                               const CSampleScenarioContent& content) {
+    g_mapView->OpenWhole(name, content);
+    for (auto _ : state) {
+        g_mapView->Frame();
+        benchmark::ClobberMemory();
+    }
+    state.counters["dirty"] = g_mapView->Dirty();
+}
+
+void BM_WholeMapViewFrameS001(benchmark::State& state) {
+    WholeMapViewSettledFrames(state, "S001", CSampleScenarioBuilder::SampleContent());
+}
+
+void BM_WholeMapViewFrameS003(benchmark::State& state) {
+    WholeMapViewSettledFrames(state, "S003", CSampleScenarioBuilder::LargeContent());
+}
+
 } // namespace
 
 BENCHMARK(BM_MemcpyMapViewFrame);
 BENCHMARK(BM_MapViewFrameS001);
 BENCHMARK(BM_MapViewFrameS003);
+BENCHMARK(BM_WholeMapViewFrameS001);
+BENCHMARK(BM_WholeMapViewFrameS003);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -281,6 +366,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_MapViewFrameS001", "BM_MemcpyMapViewFrame", 8.0);
     reporter.PrintRatio("BM_MapViewFrameS003", "BM_MemcpyMapViewFrame");
+    reporter.PrintRatio("BM_WholeMapViewFrameS001", "BM_MemcpyMapViewFrame", 8.0);
+    reporter.PrintRatio("BM_WholeMapViewFrameS003", "BM_MemcpyMapViewFrame", 8.0);
     g_mapView->Release();
     delete g_mapView;
     benchmark::Shutdown();
