@@ -18,8 +18,10 @@
 //         WorldSuite::TearDownTestSuite();
 //     }
 //
-// The statics are shared by every suite of a test program that derives from this one; suites run
-// one after another and each creates and deletes its world in its own suite set-up and tear-down.
+// The statics are shared by every suite of a test program that derives from the same base; suites
+// run one after another and each creates and deletes its world in its own suite set-up and
+// tear-down. `WorldSuiteOn<Base>` puts the world under a fixture of its own (a renderer, a pack
+// library); `WorldSuite` stands on the plain test.
 #include "GlobalData/CGlobalData.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
@@ -29,8 +31,12 @@
 
 namespace kytest {
 
-class WorldSuite : public ::testing::Test {
+template <class Base = ::testing::Test>
+class WorldSuiteOn : public Base {
 public:
+    // The suites below name their base so, whatever fixture it stands on.
+    using WorldSuite = WorldSuiteOn;
+
     // The valid set, loaded.
     static void SetUpTestSuite() {
         NewWorld();
@@ -46,6 +52,7 @@ protected:
     // Stops the test when the suite's world did not load. A derived SetUp calls it first, through
     // ASSERT_NO_FATAL_FAILURE so that it stops too.
     void SetUp() override {
+        Base::SetUp();
         ASSERT_TRUE(s_loadError.empty()) << s_loadError;
         ASSERT_NE(GlobalDataGet(), nullptr) << "the process holds no global data";
     }
@@ -69,5 +76,7 @@ protected:
     // Empty, or why the suite's world did not load.
     static inline std::string s_loadError;
 };
+
+using WorldSuite = WorldSuiteOn<>;
 
 } // namespace kytest

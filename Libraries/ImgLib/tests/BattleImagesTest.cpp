@@ -4,6 +4,7 @@
 #include "ImgLibTestHelpers.h"
 #include "KyBase/KyRandom.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +31,10 @@ const std::vector<std::string> kBattlePictures = {
     "UDOPPELL",
 };
 
-class BattleImagesTest : public imglibtest::PackLibraryTest {
+class BattleImagesTest : public kytest::WorldSuiteOn<imglibtest::PackLibraryTest> {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld();
-        const GlobalLoadResult result = s_world->LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
     void SetUp() override {
-        PackLibraryTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(WorldSuiteOn::SetUp());
         ASSERT_NO_FATAL_FAILURE(OpenLibrary({{"Battle.ff", kBattlePictures, {}}}));
     }
 
@@ -51,9 +43,7 @@ protected:
         return imglibtest::PictureName(kBattlePictures, owned.get());
     }
 
-    static kytest::TestWorld* s_world;
 };
-kytest::TestWorld* BattleImagesTest::s_world = nullptr;
 
 TEST_F(BattleImagesTest, MarksIconsUpgradesAndEffectsWithTheirStillFallbacks) {
     const int32_t boost = 0, defending = 21, past = 22, negative = -1, missing = 3;

@@ -4,6 +4,7 @@
 #include "SampleData/SampleImgs/SampleCapital.h"
 #include "TestSupport/KyTestSupport.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,8 @@
 
 namespace {
 
-class CapitalLayersTest : public ::testing::Test {
+class CapitalLayersTest : public kytest::WorldSuiteOn<::testing::Test> {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld();
-        const GlobalLoadResult result = s_world->LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
     static std::string BuildTable() { return SampleDataSourceDir() + "/Globals/GBuild.csv"; }
     std::string Write(const std::string& text) {
         const std::string path = m_dir / "Capital.dat";
@@ -35,10 +27,8 @@ protected:
         return list;
     }
 
-    static kytest::TestWorld* s_world;
     kytest::TempDir m_dir;
 };
-kytest::TestWorld* CapitalLayersTest::s_world = nullptr;
 
 TEST_F(CapitalLayersTest, TheSampleLoadsForTheFourRacesAndMatchesTheBuildingTypes) {
     std::string text, error;

@@ -10,6 +10,7 @@
 #include "SampleData/SampleImgs/SampleImgs.h"
 #include "TestSupport/KyTestSupport.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -246,28 +247,17 @@ TEST_F(ImageLibraryTest, MatchingOverThePacks) {
 }
 
 // The race pictures of the common pack, on the sample's global data.
-class RaceImagesTest : public imglibtest::RendererTest {
+class RaceImagesTest : public kytest::WorldSuiteOn<imglibtest::RendererTest> {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld();
-        const GlobalLoadResult result = s_world->LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
     void SetUp() override {
-        RendererTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(WorldSuiteOn::SetUp());
         ASSERT_TRUE(GlobalDataGet());
         std::string error;
         ASSERT_TRUE(WriteSampleImgs(m_dir.Path(), kLibraryRaces, "", error)) << error;
     }
 
-    static kytest::TestWorld* s_world;
     kytest::TempDir m_dir;
 };
-kytest::TestWorld* RaceImagesTest::s_world = nullptr;
 
 TEST_F(RaceImagesTest, OnePictureOfTheRaceOrNone) {
     using Getter = IKyImage2* (*)(const LRaceCategory&);

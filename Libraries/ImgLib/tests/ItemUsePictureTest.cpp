@@ -2,6 +2,7 @@
 #include "ImgLib/tests/ImgLibTestHelpers.h"
 #include "KyBase/KyRandom.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,13 @@ const std::vector<std::string> kItemUsePictures = {
     "G000IG3333HMOVA1B05", "G000IG1111HMOVA2A07", "G000IG1111HMOVA2D07",
 };
 
-class ItemUsePictureTest : public imglibtest::PackLibraryTest {
+class ItemUsePictureTest : public kytest::WorldSuiteOn<imglibtest::PackLibraryTest> {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld();
-        const GlobalLoadResult result = s_world->LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
     void SetUp() override {
-        PackLibraryTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(WorldSuiteOn::SetUp());
         ASSERT_NO_FATAL_FAILURE(OpenLibrary({{"BatItems.ff", kItemUsePictures, {}}}));
     }
-    static kytest::TestWorld* s_world;
 };
-kytest::TestWorld* ItemUsePictureTest::s_world = nullptr;
 
 TEST_F(ItemUsePictureTest, EachFamilyWithItsNumber) {
     struct Case {

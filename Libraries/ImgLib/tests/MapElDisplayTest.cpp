@@ -30,6 +30,7 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -123,19 +124,10 @@ bool WriteMapElUnitPack(const std::string& path) {
 
 // The sample scenario on its iso engine with every layer numbered, the map display set up over the
 // fixture packs, and a recorder on the iso map.
-class MapElDisplayTest : public imglibtest::PackLibraryTest {
+class MapElDisplayTest : public kytest::WorldSuiteOn<imglibtest::PackLibraryTest> {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld();
-        const GlobalLoadResult result = s_world->LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
     void SetUp() override {
-        PackLibraryTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(WorldSuiteOn::SetUp());
         ASSERT_TRUE(GlobalDataGet());
         std::string error;
         ASSERT_TRUE(WriteSampleImgs(m_imgs.Path(), {"G000RR0001", "G000RR0002", "G000RR0003", "G000RR0005"},
@@ -199,7 +191,6 @@ protected:
         });
     }
 
-    static inline kytest::TestWorld* s_world = nullptr;
     std::unique_ptr<CNorvastScenarioMap> m_map;
     std::vector<int32_t> m_values;
     MapElRecorder m_rec;

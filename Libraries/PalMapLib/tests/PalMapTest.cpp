@@ -23,6 +23,7 @@
 #include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRenderer.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -60,18 +61,10 @@ std::vector<std::string> AllMarks() {
 
 // The sample Globals, the four-race scenario on them (72 cells a side) and the sample minimap pack
 // in a folder of its own.
-class PalMapTest : public ::testing::Test {
+class PalMapTest : public kytest::WorldSuiteOn<::testing::Test> {
 protected:
-    static void SetUpTestSuite() {
-        s_world = new kytest::TestWorld();
-        const GlobalLoadResult result = s_world->LoadAll();
-        ASSERT_EQ(result.code, 0) << result.message.c_str();
-    }
-    static void TearDownTestSuite() {
-        delete s_world;
-        s_world = nullptr;
-    }
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WorldSuiteOn::SetUp());
         std::string error;
         m_map = CSampleScenarioBuilder(CSampleScenarioBuilder::FourContent()).Build(error);
         ASSERT_TRUE(m_map) << error;
@@ -114,12 +107,10 @@ protected:
                                   [&](const CNorCrystal& c) { return c.GetResource() == resource; });
     }
 
-    static kytest::TestWorld* s_world;
     kytest::ConverterScope m_converter{CColorConversion::RGB565};
     kytest::TempDir m_dir;
     std::unique_ptr<CNorvastScenarioMap> m_map;
 };
-kytest::TestWorld* PalMapTest::s_world = nullptr;
 
 TEST_F(PalMapTest, CreationTakesSizesFrom48To144AndAWholePack) {
     const Bytes grey = palmaptest::AsGrey(palmaptest::SampleRecord("CAPHU.png"));
