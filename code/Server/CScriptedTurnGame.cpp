@@ -1,11 +1,24 @@
 #include "Server/CScriptedTurnGame.h"
 
 #include "Network2/CNetMsg.h"
+#include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/RequestMsgs.h"
 #include "Server/CScriptedClient.h"
+
+namespace {
+
+// The end of a battle the player fought in.
+bool ScriptedEndsOwnBattle(const CScriptedClient::Received& frame, const CNorvastID& player) {
+    CCmdBattleEndMsg end;
+    CStreamBits stream(frame.frame.data(), int32_t(frame.frame.size()), false);
+    if (!StreamNetMsg(end, stream)) return false;
+    return end.battle.GetAttackerPlayerId() == player || end.battle.GetDefenderPlayerId() == player;
+}
+
+} // namespace
 
 CScriptedTurnGame::CScriptedTurnGame(CScriptedClient& human) : m_human(human) {
     const auto& received = human.GetReceived();
@@ -37,27 +50,42 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
         Turn turn;
         size_t seen = m_mark;
         bool stopped = false;
-        const bool came = m_human.Pump(
-            [&] {
-                // What the server sent before it stopped still counts: a turn that came is played.
-                const bool stopping = m_stop && m_stop();
-                if (stopping) m_human.PumpOnce();
-                const auto& received = m_human.GetReceived();
-                for (; seen < received.size(); ++seen) {
-                    if (received[seen].className != CCmdTurnInfoMsg::kWireName) continue;
-                    CCmdTurnInfoMsg info;
-                    CStreamBits stream(received[seen].frame.data(), int32_t(received[seen].frame.size()),
-                                       false);
-                    if (!StreamNetMsg(info, stream) || info.turnPlayer != m_player ||
-                        info.GetPlayer() != m_player)
-                        continue;
-                    turn.gameTurn = info.turn;
-                    turn.treasury = info.treasury;
-                    return true;
-                }
-                return stopped = stopping;
-            },
-            m_bound);
+        bool battleEnded = false;
+        bool came = false;
+        for (;;) {
+            came = m_human.Pump(
+                [&] {
+                    // What the server sent before it stopped still counts: a turn that came is played.
+                    const bool stopping = m_stop && m_stop();
+                    if (stopping) m_human.PumpOnce();
+                    const auto& received = m_human.GetReceived();
+                    for (; seen < received.size(); ++seen) {
+                        if (received[seen].className == CCmdBattleEndMsg::kWireName &&
+                            ScriptedEndsOwnBattle(received[seen], m_player)) {
+                            ++seen;
+                            return battleEnded = true;
+                        }
+                        if (received[seen].className != CCmdTurnInfoMsg::kWireName) continue;
+                        CCmdTurnInfoMsg info;
+                        CStreamBits stream(received[seen].frame.data(), int32_t(received[seen].frame.size()),
+                                           false);
+                        if (!StreamNetMsg(info, stream) || info.turnPlayer != m_player ||
+                            info.GetPlayer() != m_player)
+                            continue;
+                        turn.gameTurn = info.turn;
+                        turn.treasury = info.treasury;
+                        return true;
+                    }
+                    return stopped = stopping;
+                },
+                m_bound);
+            // He has watched a battle of his against a computer player: that player goes on.
+            if (!came || !battleEnded) break;
+            battleEnded = false;
+            CUnpauseAIMsg unpause;
+            if (!m_human.Send(unpause)) return Fail("the unpause was not sent");
+            ++m_requests;
+        }
         if (came && stopped) return Fail(m_stopReason);
         if (!came) return Fail("the human's turn did not come");
         if (!Settle()) return Fail("the server did not answer");

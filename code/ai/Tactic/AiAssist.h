@@ -3,21 +3,14 @@
 // the AI order L_ASSIST a fighting stack to follow; the goal CAiAssistMove (kind 32) keeps such a
 // stack two cells from the one it assists; CAiMoveToLocation (kind 20) brings a stack under the
 // L_MOVE_TO_LOCATION order to its location and then makes it stand.
+#include "ai/Tactic/AiGoalKinds.h"
 #include "ai/Tactic/AiTacticTypes.h"
+#include "ai/Tactic/CAiChangeOrder.h"
 
 #include <memory>
 
-class IAiServerActions;
-
 std::unique_ptr<IAiTacticActionComposed> MakeAiAssistMoveGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiMoveToLocationGoal();
-
-// Gives every assisting stack of the player without a target a fighter to follow: the first two
-// fighters (strongest first) take two assistants each (and, of thieves, two for a diplomat lord's
-// first fighter, else one), every further fighter one and one; when all are full the least
-// followed one, the first on ties. Without any fighter the assisting stacks go back to L_NORMAL.
-// Nothing for a neutral player.
-void AiAssignAssistants(const INorvastObjectMap* map, IAiServerActions& actions, const CNorvastID& player);
 
 class CAiAssistMoveActionEval : public CAiTacticActionEvalSimple {
 public:
@@ -48,14 +41,9 @@ private:
 
 // The stack reached its location: it stands there from now on (its AI order when its order is
 // L_NORMAL, else its order).
-class CAiMoveToLocationAction : public CAiTacticActionSimple {
+class CAiMoveToLocationAction : public CAiChangeOrderAction {
 public:
     CAiMoveToLocationAction(const CNorvastID& stack, const CNorvastID& location, const CKyPoint& cell, bool aiOrder)
-        : CAiTacticActionSimple(stack, location, cell), m_aiOrder(aiOrder) {}
-    int Kind() const override { return 20; }
-    void Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) override;
-    int32_t GetStatus(const INorvastObjectMap*) override { return kAiStatusFinished; }
-
-private:
-    bool m_aiOrder;
+        : CAiChangeOrderAction(kAiGoalMoveToLocation, stack, location, cell, LOrderCategory::L_STAND, CNorvastID(),
+                               aiOrder) {}
 };

@@ -2,7 +2,9 @@
 
 #include "ai/AiEffectiveOrder.h"
 #include "ai/Tactic/AiAttackSupport.h"
+#include "ai/Tactic/AiGoalKinds.h"
 #include "ai/Tactic/AiTacticFacts.h"
+#include "ai/Tactic/CAiChangeOrder.h"
 #include "ai/Tactic/CAiTactic.h"
 #include "GlobalData/CAiAttitudes.h"
 #include "GlobalData/IUsUnit.h"
@@ -65,13 +67,17 @@ public:
         if (!stack || !stack->IsLeaderAlive()) return;
         // The finder's last list, the crystals, are the rod-planting spots.
         if (!tactic.GetTargetFinder().List(AiTargetFinder::kCrystals).empty()) return;
+        bool any = false;
         for (iterator_omap it(map, CNorRod::kType); !it.IsEnd(); it.Next()) {
             const CNorRod* rod = GetRod(map, *it.GetId());
             if (!rod || rod->GetOwner() == stack->GetOwner()) continue;
             role.AddEvaluation(evals, std::make_unique<CAiAttackRodActionEval>(stackId, *it.GetId(), rod->GetPosition()));
+            any = true;
         }
-        // Without a rod to break the order has done its work; its change belongs to the change of
-        // order's evaluation, which the roles add where the order asks for it.
+        // Without a rod to break the stack is given a freer order.
+        if (!any)
+            role.AddEvaluation(evals, std::make_unique<CAiChangeOrderEval>(kAiGoalAttackRod, stackId, CNorvastID(),
+                                                                           AiStackCell(map, stackId)));
     }
 };
 

@@ -6,7 +6,9 @@
 #include "ai/CAiBlockingStacks.h"
 #include "ai/Tactic/AiApproach.h"
 #include "ai/Tactic/AiAttackSupport.h"
+#include "ai/Tactic/AiGoalKinds.h"
 #include "ai/Tactic/AiTacticFacts.h"
+#include "ai/Tactic/CAiChangeOrder.h"
 #include "ai/Tactic/CAiTactic.h"
 #include "GlobalData/CAiAttitudes.h"
 #include "GlobalData/CGlobalData.h"
@@ -58,6 +60,8 @@ public:
         std::array<double, 6> strengths{};
         for (int n = 1; n <= 6; ++n)
             strengths[size_t(n - 1)] = GroupStrength(map, stackId, true, &stack->GetGroup(), n, nullptr, false, false);
+        if (std::unique_ptr<IAiTacticActionEval> extra = ExtraEvaluation(map, *stack, stackId))
+            role.AddEvaluation(evals, std::move(extra));
         for (const CNorvastID& target : tactic.GetTargetFinder().Live(map, AiTargetFinder::kStacks)) {
             const CNorStack* other = GetStack(map, target);
             if (!other || other->IsInvisible()) continue;
@@ -68,9 +72,29 @@ public:
 
 protected:
     virtual bool Generates(const CNorStack&) const { return true; }
+    // An evaluation added before the attacks; none but the party attack's has one.
+    virtual std::unique_ptr<IAiTacticActionEval> ExtraEvaluation(const INorvastObjectMap*, const CNorStack&,
+                                                                 const CNorvastID&) const {
+        return nullptr;
+    }
 
 private:
     int m_kind;
+};
+
+// The attack on the stack an L_ATTACK_STACK order names; once that stack is gone the stack is
+// given a freer order.
+class CAiAttackPartyGoal : public CAiBasicAttackStackGoal<CAiAttackPartyActionEval> {
+public:
+    CAiAttackPartyGoal() : CAiBasicAttackStackGoal(kAiGoalAttackParty) {}
+
+protected:
+    std::unique_ptr<IAiTacticActionEval> ExtraEvaluation(const INorvastObjectMap* map, const CNorStack& stack,
+                                                         const CNorvastID& stackId) const override {
+        const AiOrder order = AiEffectiveOrder(stack);
+        if (order.order != LOrderCategory::L_ATTACK_STACK || GetStack(map, order.target)) return nullptr;
+        return std::make_unique<CAiChangeOrderEval>(kAiGoalAttackParty, stackId, order.target, CKyPoint(-1, -1));
+    }
 };
 
 class CAiAttackStackRoamGoal : public CAiBasicAttackStackGoal<CAiAttackStackRoamActionEval> {
@@ -124,7 +148,7 @@ std::unique_ptr<IAiTacticActionComposed> MakeAiAttackStackBezerkGoal() {
     return std::make_unique<CAiBasicAttackStackGoal<CAiAttackStackBezerkActionEval>>(25);
 }
 std::unique_ptr<IAiTacticActionComposed> MakeAiAttackPartyGoal() {
-    return std::make_unique<CAiBasicAttackStackGoal<CAiAttackPartyActionEval>>(27);
+    return std::make_unique<CAiAttackPartyGoal>();
 }
 std::unique_ptr<IAiTacticActionComposed> MakeAiAttackStackRoamGoal() {
     return std::make_unique<CAiAttackStackRoamGoal>();

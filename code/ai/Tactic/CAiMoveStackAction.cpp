@@ -34,8 +34,7 @@ double CAiMoveStackAction::AdjustScore(const INorvastObjectMap* map, double scor
                 found = true;
             } else {
                 AiRouteResult result;
-                found = FindRoute(map, tactic.GetBlockingStacks(), tactic.GetTargetFinder(), m_stack, m_cell,
-                                  m_routeMode, m_stopShort, result);
+                found = tactic.FindStackRoute(map, m_stack, m_cell, m_routeMode, m_stopShort, result);
                 if (found) {
                     m_route = std::move(result.path);
                     m_end = result.end;

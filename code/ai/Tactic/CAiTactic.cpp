@@ -1,8 +1,10 @@
 #include "ai/Tactic/CAiTactic.h"
 
+
 #include "ai/AiEffectiveOrder.h"
 #include "ai/AiMessenger.h"
 #include "ai/AiStackList.h"
+#include "ai/Tactic/AiAssistAssignment.h"
 #include "ai/Tactic/AiTacticQueue.h"
 #include "ai/Tactic/CAiStackGeneric.h"
 #include "GlobalData/CAiAttitudes.h"
@@ -115,6 +117,7 @@ void CAiTactic::BeginTurn(int32_t turn) {
         m_objectives.insert(targets.begin(), targets.end());
     }
 
+    AssignAssistants();
     m_claimed.Clear();
     ClearCandidates();
     m_queue.clear();
@@ -169,6 +172,15 @@ void CAiTactic::AddStack(const CNorvastID& stack, bool reorder) {
 
 void CAiTactic::OnStackDestroyed(const CNorvastID& stack) {
     ForgetStack(stack);
+    AssignAssistants();
+}
+
+void CAiTactic::AssignAssistants() {
+    // The assignment's own order changes come back as messages; they need no second assignment.
+    if (m_assigning || !m_context.map || !m_context.actions) return;
+    m_assigning = true;
+    AiAssignAssistants(m_context.map, *m_context.actions, m_context.player);
+    m_assigning = false;
 }
 
 void CAiTactic::OnOwnerChanged(const CNorvastID& stack, const CNorvastID& owner) {
@@ -178,13 +190,15 @@ void CAiTactic::OnOwnerChanged(const CNorvastID& stack, const CNorvastID& owner)
         ForgetStack(stack);
 }
 
-void CAiTactic::OnOrderChanged(const CNorvastID& stack, const LOrderCategory& order, const CNorvastID&) {
+void CAiTactic::OnOrderChanged(const CNorvastID& stack, const LOrderCategory& order, const CNorvastID& target) {
     const CNorStack* object = m_context.map ? GetStack(m_context.map, stack) : nullptr;
     if (!object || object->GetOwner() != m_context.player) return;
-    if (order == LOrderCategory::L_STAND)
+    if (order == LOrderCategory::L_STAND) {
         ForgetStack(stack);
-    else
-        AddStack(stack, false);
+        return;
+    }
+    AddStack(stack, false);
+    if (order == LOrderCategory::L_ASSIST && target.IsEmpty()) AssignAssistants();
 }
 
 void CAiTactic::OnStackCreated(const CNorvastID& stack, const CNorvastID& owner) {

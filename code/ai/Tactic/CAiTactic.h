@@ -116,6 +116,8 @@ private:
     // The priority and objective adjustments of a set score.
     double AdjustForTarget(double score, const CNorvastID& target) const;
     void Reorder(bool keepCurrentFirst);
+    // Gives the player's assisting stacks without a target a fighter to follow.
+    void AssignAssistants();
 
     AiOutcomeHistory m_history;
     AiTacticLegacyList m_legacy;
@@ -164,4 +166,5 @@ private:
     std::vector<RouteAnswer> m_routes;
     int64_t m_routesChanges = -1;
     int64_t m_routeSearches = 0;
+    bool m_assigning = false;
 };

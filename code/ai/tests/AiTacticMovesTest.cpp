@@ -6,6 +6,7 @@
 #include "ai/CAiBlockingStacks.h"
 #include "ai/Tactic/AiApproach.h"
 #include "ai/Tactic/AiAssist.h"
+#include "ai/Tactic/AiAssistAssignment.h"
 #include "ai/Tactic/AiAttackCity.h"
 #include "ai/Tactic/AiAttackStack.h"
 #include "ai/Tactic/AiAttackSupport.h"

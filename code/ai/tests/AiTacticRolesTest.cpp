@@ -473,7 +473,12 @@ TEST_F(AiRoleTest, AStackWhoseRoleProposesNoGoalIsNotSearchedForTargets) {
         }
         return tactic.IsDone();
     };
-    // No goal has its maker yet: the role proposes nothing and the finder never runs.
+    // A role whose goals make nothing proposes nothing, and the finder never runs.
+    tactic.SetRoleFactory([](const INorvastObjectMap* map, const CNorvastID& stack) -> std::unique_ptr<IAiStack> {
+        auto role = MakeRole(map, stack);
+        if (role) role->SetGoalSource([](int) { return std::unique_ptr<IAiTacticActionComposed>(); });
+        return role;
+    });
     ASSERT_TRUE(runTurn());
     EXPECT_TRUE(tactic.GetTargetFinder().List(AiTargetFinder::kStacks).empty());
 
