@@ -137,9 +137,11 @@ public:
             m_end->created.push_back(id);
         }
         void PlayerDestroyed(uint32_t id) override {
-            if (id == kNetPlayerServer)
-                std::printf("%s: session lost (player 1 destroyed)\n", m_end->m_name.c_str());
-            else
+            // The server player's going and the connection's close that follows both tell of player 1;
+            // the session is lost once.
+            if (id == kNetPlayerServer) {
+                if (!m_end->lost) std::printf("%s: session lost (player 1 destroyed)\n", m_end->m_name.c_str());
+            } else
                 std::printf("%s: player %u destroyed\n", m_end->m_name.c_str(), id);
             if (id == kNetPlayerServer) m_end->lost = true;
         }
