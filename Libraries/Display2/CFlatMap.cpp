@@ -410,11 +410,15 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
             surface.BlitKeyed(icon.pixels, CKyRect(0, 0, icon.size.x, icon.size.y), icon.pitch, key, at);
             continue;
         }
-        const uint16_t* from = icon.pixels;
-        uint16_t* to = pixels + pitch * at.y + at.x;
+        // A select in place of a branch per pixel: icons mix key and drawn pixels too irregularly
+        // for the branch to be predicted. Icons never share memory with the surface.
+        const uint16_t* __restrict from = icon.pixels;
+        uint16_t* __restrict to = pixels + pitch * at.y + at.x;
         for (int32_t r = 0; r < icon.size.y; ++r, from += icon.pitch / 2, to += pitch)
-            for (int32_t c = 0; c < icon.size.x; ++c)
-                if (from[c] != keyPixel) to[c] = from[c];
+            for (int32_t c = 0; c < icon.size.x; ++c) {
+                const uint16_t pixel = from[c];
+                to[c] = pixel != keyPixel ? pixel : to[c];
+            }
     }
 
     // Hidden cells on the map's edges also cover the five cells beyond that edge, so the fog has
