@@ -1,6 +1,7 @@
 #include "CDemoGroundPage.h"
 
 #include "CNorGameStandIns.h"
+#include "DemoMapStart.h"
 #include "ImgLib/CImageLibrary.h"
 #include "ImgLib/Images/TerrainImg/TerrainImages.h"
 #include "ImgLib/Iso/GroundLayerSet.h"
@@ -16,20 +17,6 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/ScenIdTypes.h"
 
-namespace {
-
-// The first human player of the map in the map's order; the empty identifier when there is none (then
-// the whole map shows).
-CNorvastID DemoHumanPlayer(const INorvastObjectMap& map) {
-    for (auto it = map.Begin(), end = map.End(); !it->Equals(*end); it->Next()) {
-        const CNorvastID* id = it->GetCurrentId();
-        if (id && id->GetType() == kIdTypePlayer && IsHumanPlayer(*id, &map)) return *id;
-    }
-    return CNorvastID();
-}
-
-} // namespace
-
 CDemoGroundPage::CDemoGroundPage() = default;
 
 std::unique_ptr<CDemoGroundPage> CDemoGroundPage::Create(const std::string& gameDir, std::string& error) {
@@ -39,25 +26,7 @@ std::unique_ptr<CDemoGroundPage> CDemoGroundPage::Create(const std::string& game
 }
 
 bool CDemoGroundPage::Start(const std::string& gameDir, std::string& error) {
-    if (!OpenSampleToolScenario(gameDir, m_scenario)) {
-        error = "the sample scenario of " + gameDir + " does not open";
-        return false;
-    }
-    m_settings = ReadGameSettings(gameDir.c_str());
-    if (!m_settings || !m_settings->IsValid()) {
-        error = "the settings of " + gameDir + " cannot be read";
-        return false;
-    }
-    if (!NorLoadImageData(*m_settings, m_scenario.env.get(), error)) return false;
-    b_s failed;
-    if (!ImageLibraryCreate(m_settings->GetImgsFolder(), false, nullptr, &failed)) {
-        error = failed.empty() ? "an image library exists already"
-                               : "the pack " + failed.str() + " does not open";
-        return false;
-    }
-    m_library = true;
-    m_phase = std::make_unique<CNorPhaseGameStandIn>();
-    if (!m_phase->Start(m_scenario.map.get(), *m_settings, error)) return false;
+    if (!StartDemoMapPhase(gameDir, m_scenario, m_settings, m_library, m_phase, error)) return false;
     const GroundImageSet& images = GroundImageSet::Get();
     if (!CreateGroundLayerSet(images)) {
         error = "the ground layers cannot be made";

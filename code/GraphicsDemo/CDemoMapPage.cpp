@@ -1,6 +1,7 @@
 #include "CDemoMapPage.h"
 
 #include "CNorGameStandIns.h"
+#include "DemoMapStart.h"
 #include "ImgLib/CImageLibrary.h"
 #include "ImgLib/Images/TerrainImg/TerrainImages.h"
 #include "Interface/CInterface.h"
@@ -20,15 +21,6 @@
 #include <iterator>
 
 namespace {
-
-// The first human player of the map in the map's order; the empty identifier when there is none.
-CNorvastID DemoMapHumanPlayer(const INorvastObjectMap& map) {
-    for (auto it = map.Begin(), end = map.End(); !it->Equals(*end); it->Next()) {
-        const CNorvastID* id = it->GetCurrentId();
-        if (id && id->GetType() == kIdTypePlayer && IsHumanPlayer(*id, &map)) return *id;
-    }
-    return CNorvastID();
-}
 
 // The minimap's kinds of marks, each a range of marks.
 struct DemoMinimapKind {
@@ -74,29 +66,11 @@ std::unique_ptr<CDemoMapPage> CDemoMapPage::Create(const std::string& gameDir, s
 }
 
 bool CDemoMapPage::Start(const std::string& gameDir, std::string& error) {
-    if (!OpenSampleToolScenario(gameDir, m_scenario)) {
-        error = "the sample scenario of " + gameDir + " does not open";
-        return false;
-    }
-    m_settings = ReadGameSettings(gameDir.c_str());
-    if (!m_settings || !m_settings->IsValid()) {
-        error = "the settings of " + gameDir + " cannot be read";
-        return false;
-    }
-    if (!NorLoadImageData(*m_settings, m_scenario.env.get(), error)) return false;
-    b_s failed;
-    if (!ImageLibraryCreate(m_settings->GetImgsFolder(), false, nullptr, &failed)) {
-        error = failed.empty() ? "an image library exists already"
-                               : "the pack " + failed.str() + " does not open";
-        return false;
-    }
-    m_library = true;
-    m_phase = std::make_unique<CNorPhaseGameStandIn>();
+    if (!StartDemoMapPhase(gameDir, m_scenario, m_settings, m_library, m_phase, error)) return false;
     const INorvastObjectMap* map = m_scenario.map.get();
-    if (!m_phase->Start(map, *m_settings, error)) return false;
     // The view's cosmetic draws (start frames, fog variants, clouds) from a fixed seed: one picture.
     SeedRandomModulo(1);
-    const CNorvastID human = DemoMapHumanPlayer(*map);
+    const CNorvastID human = DemoHumanPlayer(*map);
     SetIsoMapRecorder(&m_counter);
     m_phase->StartMapDisplay(map, *m_settings, human.IsEmpty() ? nullptr : &human);
     SetIsoMapRecorder(nullptr);
