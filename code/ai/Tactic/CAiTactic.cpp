@@ -1,5 +1,7 @@
 #include "ai/Tactic/CAiTactic.h"
 
+#include "ai/Tactic/AiTacticFacts.h"
+
 
 #include "ai/AiEffectiveOrder.h"
 #include "ai/AiMessenger.h"
@@ -401,7 +403,8 @@ void CAiTactic::Act() {
     const int64_t changes = map ? map->GetChangeCount() : 0;
     if (changes != m_actedChanges) m_acted.clear();
     m_actedChanges = changes;
-    const ActedKey key{stackId, action.Kind(), target, cell};
+    const CNorStack* before = GetStack(map, stackId);
+    const ActedKey key{stackId, action.Kind(), target, cell, AiStackCell(map, stackId), before ? before->GetMove() : 0};
     if (std::find(m_acted.begin(), m_acted.end(), key) != m_acted.end()) {
         ClearCandidates();
         DropFront();
@@ -409,10 +412,12 @@ void CAiTactic::Act() {
         return;
     }
     m_acted.push_back(key);
-    const CNorStack* before = GetStack(map, stackId);
     const LOrderCategory order = before ? before->GetOrder() : LOrderCategory();
     const LOrderCategory aiOrder = before ? before->GetAiOrder() : LOrderCategory();
     if (m_context.actions) action.Execute(map, *m_context.actions, *this);
+    // What the act itself changed does not make it worth repeating; the stack's cell and allowance
+    // in the key show whether it got anywhere.
+    if (map) m_actedChanges = map->GetChangeCount();
     const CNorStack* after = GetStack(map, stackId);
     if (after && (after->GetOrder() != order || after->GetAiOrder() != aiOrder)) DropRole();
     const int32_t status = action.GetStatus(map);

@@ -144,12 +144,15 @@ private:
     size_t m_excludedNoted = 0;
     CNorvastID m_leading;
     std::set<CNorvastID> m_objectives;
-    // The acts made since the map's change count last moved.
+    // The acts made since the map's change count last moved other than by those acts, each with the
+    // stack's cell and move allowance before it: a move the server refuses may still touch the map.
     struct ActedKey {
         CNorvastID stack;
         int kind = 0;
         CNorvastID target;
         CKyPoint cell;
+        CKyPoint from;
+        int32_t move = 0;
         friend bool operator==(const ActedKey&, const ActedKey&) = default;
     };
     std::vector<ActedKey> m_acted;

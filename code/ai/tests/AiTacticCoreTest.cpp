@@ -344,11 +344,20 @@ TEST_F(AiTacticCoreTest, AStackWhoseActsChangeNothingEndsItsTurn) {
     // as it was: the same candidate would win for ever.
     const CNorvastID stack = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 40));
     const CNorvastID second = NewStack(kCoreFighter, m_heretic, CKyPoint(34, 40));
+    // A refused move may still touch the map elsewhere (the server's answer to it): the acting
+    // stack stays where it was with its allowance, which is what counts.
+    const CNorvastID bystander = NewStack(kCoreFighter, m_neutral, CKyPoint(50, 50));
+    for (const bool touches : {false, true})
     for (int32_t status : {kAiStatusInterrupted, kAiStatusRunning}) {
-        SCOPED_TRACE(status);
+        SCOPED_TRACE(testing::Message() << status << (touches ? " touching the map" : ""));
         m_script = CoreScript();
         m_script.candidates = {
             {m_human, CKyPoint(2, 2), 10.0, std::numeric_limits<double>::quiet_NaN(), status}};
+        int touched = 0;
+        if (touches)
+            m_script.onExecute = [&](INorvastObjectMap* map) {
+                ASSERT_TRUE(VisitorChangeStackMoveAllowance(bystander, ++touched % 2 ? 1 : -1, map, kVisitorApply));
+            };
         auto tactic = MakeTactic();
         ASSERT_TRUE(RunTurn(*tactic, 5));
         // Each stack acted once.
