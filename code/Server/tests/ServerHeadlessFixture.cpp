@@ -1,0 +1,49 @@
+#include "ServerHeadlessFixture.h"
+
+#include "Server/CServerAiHandle.h"
+#include "Server/CScriptedTurnGame.h"
+
+#include <map>
+
+void ServerHeadlessPlay(ServerRig& rig) {
+    CScriptedClient host;
+    ASSERT_TRUE(rig.Join(host, "Ayla"));
+    CMenusReqRaceMsg human = ServerRaceRequest(LRaceCategory::L_HUMAN);
+    CMenusReqStartGameMsg start;
+    ASSERT_TRUE(host.Send(human));
+    ASSERT_TRUE(host.Send(start));
+    ASSERT_TRUE(host.PumpUntilClass("CStartScenarioMsg"));
+
+    CScriptedTurnGame game(host);
+    std::vector<int32_t> turns;
+    const bool played = game.Play(
+        20, [&] { return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords(); },
+        [&](const CScriptedTurnGame::Turn& turn) { turns.push_back(turn.gameTurn); });
+    ASSERT_TRUE(played) << game.GetError();
+    std::vector<int32_t> expected;
+    for (int32_t t = 1; t <= 20; ++t)
+        expected.push_back(t);
+    EXPECT_EQ(turns, expected);
+
+    // The computer players' turns as the human saw them start, and their ends of turn.
+    std::map<CNorvastID, int32_t> begun;
+    ASSERT_TRUE(ServerBegunTurns(host, begun));
+    int32_t computers = 0;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const CNorvastID self = logic.FindEntryByNetId(host.GetId())->player;
+        for (const auto& handle : logic.GetAiHandles()) {
+            const auto* computer = dynamic_cast<const CServerAiHandle*>(handle.get());
+            ASSERT_NE(computer, nullptr);
+            if (computer->GetPlayer() == self) {
+                EXPECT_EQ(computer->GetEndTurnsAsked(), 0);
+                continue;
+            }
+            ++computers;
+            SCOPED_TRACE(computer->GetPlayer().ToString().c_str());
+            EXPECT_EQ(begun[computer->GetPlayer()], 19);
+            EXPECT_EQ(computer->GetEndTurnsAsked(), 19);
+            EXPECT_EQ(computer->GetEndTurnsAccepted(), 19);
+        }
+    });
+    EXPECT_GE(computers, 1);
+}
