@@ -8,6 +8,8 @@
 #include "SampleData/SampleImgs/SampleImgs.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRasterizer.h"
 
+#include "TestSupport/KyPngBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,30 +24,11 @@ constexpr int32_t kPicturePackHeight = 24;
 
 namespace {
 
-uint32_t HelperCrc(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-uint32_t HelperGet32(const Bytes& b, size_t at) {
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
-void HelperPut32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
 // The IHDR chunk starts right after the 8-byte signature: length, type, 13 data bytes, CRC.
 constexpr size_t kIhdrData = 16;
 
 void HelperFixIhdrCrc(Bytes& png) {
-    HelperPut32(png, kIhdrData + 13, HelperCrc(png.data() + 12, 17));
+    kytest::PngPut32(png, kIhdrData + 13, kytest::PngChunkCrc(png.data() + 12, 17));
 }
 
 Bytes HelperIndices(int32_t w, int32_t h, int32_t seed, int32_t fill) {
@@ -114,7 +97,7 @@ Bytes GreyPng(int32_t w, int32_t h) {
     HelperFixIhdrCrc(png);
     // A grey picture has no palette chunk.
     for (size_t at = 8; at + 12 <= png.size();) {
-        const uint32_t length = HelperGet32(png, at);
+        const uint32_t length = kytest::PngGet32(png, at);
         if (std::memcmp(&png[at + 4], "PLTE", 4) == 0) {
             png.erase(png.begin() + static_cast<ptrdiff_t>(at),
                       png.begin() + static_cast<ptrdiff_t>(at + 12 + length));
@@ -126,8 +109,8 @@ Bytes GreyPng(int32_t w, int32_t h) {
 }
 
 Bytes WithClaimedSize(Bytes png, uint32_t w, uint32_t h) {
-    HelperPut32(png, kIhdrData, w);
-    HelperPut32(png, kIhdrData + 4, h);
+    kytest::PngPut32(png, kIhdrData, w);
+    kytest::PngPut32(png, kIhdrData + 4, h);
     HelperFixIhdrCrc(png);
     return png;
 }

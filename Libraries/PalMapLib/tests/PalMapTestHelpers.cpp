@@ -2,34 +2,13 @@
 
 #include "KyPng/IKyPng.h"
 
+#include "TestSupport/KyPngBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace palmaptest {
-
-namespace {
-
-uint32_t PalMapHelperCrc(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-uint32_t PalMapHelperGet32(const Bytes& b, size_t at) {
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
-void PalMapHelperPut32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
-} // namespace
 
 void WritePalMapPack(const std::string& folder, const PackChanges& changes) {
     std::vector<SamplePalMapRecord> records;
@@ -55,9 +34,9 @@ Bytes AsGrey(Bytes png) {
     // The header's data starts after the signature, the chunk's length and its type.
     constexpr size_t kHeader = 16;
     png[kHeader + 9] = 0;
-    PalMapHelperPut32(png, kHeader + 13, PalMapHelperCrc(png.data() + 12, 17));
+    kytest::PngPut32(png, kHeader + 13, kytest::PngChunkCrc(png.data() + 12, 17));
     for (size_t at = 8; at + 12 <= png.size();) {
-        const uint32_t length = PalMapHelperGet32(png, at);
+        const uint32_t length = kytest::PngGet32(png, at);
         if (std::memcmp(&png[at + 4], "PLTE", 4) == 0) {
             png.erase(png.begin() + static_cast<ptrdiff_t>(at),
                       png.begin() + static_cast<ptrdiff_t>(at + 12 + length));
