@@ -38,6 +38,7 @@
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyBenchRatio.h"
+#include "TestSupport/KyDisplayTestSupport/KyUnshownDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,90 +59,13 @@ constexpr int32_t kMapViewHeight = 600;
     std::abort();
 }
 
-// The software display with the window's part of EndFrame left out, for measuring the frame alone:
-// everything else goes to the display itself. Opaque and keyed blits hold no lock across calls, so
-// there is nothing for its EndFrame to release.
-class MapViewUnshown : public IKyRasterizer {
-public:
-    explicit MapViewUnshown(IKyRasterizer* display) : m_d(display) {}
-    bool IsModeSupported(const CDisplayMode* mode) override { return m_d->IsModeSupported(mode); }
-    bool SetMode(const CDisplayMode* mode) override { return m_d->SetMode(mode); }
-    CDisplayMode* GetMode(CDisplayMode* out) override { return m_d->GetMode(out); }
-    void GetDeviceInfo(CDisplayDeviceInfo* out) override { m_d->GetDeviceInfo(out); }
-    CKyPoint* GetScreenSize(CKyPoint* out) override { return m_d->GetScreenSize(out); }
-    void BeginVirtualScreen(const CKyRect* rect, const CKyPoint* offset) override {
-        m_d->BeginVirtualScreen(rect, offset);
-    }
-    void EndVirtualScreen() override { m_d->EndVirtualScreen(); }
-    bool IsVirtualScreen() override { return m_d->IsVirtualScreen(); }
-    bool IsFullScreen() override { return m_d->IsFullScreen(); }
-    void ShowDesktop() override { m_d->ShowDesktop(); }
-    void BeginFrame() override { m_d->BeginFrame(); }
-    void EndFrame() override { shown ? m_d->EndFrame() : void(); }
-    void SetSoftwareBlending(bool on) override { m_d->SetSoftwareBlending(on); }
-    void SetStippleBlending(bool on) override { m_d->SetStippleBlending(on); }
-    bool HasHardwareBlending() override { return m_d->HasHardwareBlending(); }
-    void BlitTexture(CDisplaySurface* texture, const CKyPoint* srcPos, const CKyPoint* screenPos,
-                     const CKyPoint* size, uint16_t blend) override {
-        m_d->BlitTexture(texture, srcPos, screenPos, size, blend);
-    }
-    CKyPoint* GetMaxTextureSize(CKyPoint* out) override { return m_d->GetMaxTextureSize(out); }
-    SurfaceDecomp* CreateDecompressor(SurfaceDecomp** out, CDisplayPalette* palette, const CKyPoint* size,
-                                      int32_t bits) override {
-        return m_d->CreateDecompressor(out, palette, size, bits);
-    }
-    void CreateTextureSurface(refcount_ptr<CDisplaySurface>* out, const CKyPoint* size, const int32_t* hint,
-                              uint16_t blend, bool videoMemoryOnly) override {
-        m_d->CreateTextureSurface(out, size, hint, blend, videoMemoryOnly);
-    }
-    void EvictTextures() override { m_d->EvictTextures(); }
-    void GetPixelMasks(int32_t* red, int32_t* green, int32_t* blue, int32_t* alpha) override {
-        m_d->GetPixelMasks(red, green, blue, alpha);
-    }
-    void CreatePalette(refcount_ptr<CDisplayPalette>* out, const uint8_t* entries) override {
-        m_d->CreatePalette(out, entries);
-    }
-    bool LoadTextureSurface(CDisplaySurface* texture, const CKyRect* rect, uint16_t blend) override {
-        return m_d->LoadTextureSurface(texture, rect, blend);
-    }
-    bool CaptureScreen24(void* buffer, int32_t pitch, const CKyRect* rect) override {
-        return m_d->CaptureScreen24(buffer, pitch, rect);
-    }
-    bool CheckDevice(int32_t value) override { return m_d->CheckDevice(value); }
-
-    // Whether EndFrame shows the frame in the window.
-    bool shown = true;
-
-private:
-    std::unique_ptr<IKyRasterizer> m_d;
-};
-
-class MapViewFactory : public IKyRasterizerFactory {
-public:
-    IKyRasterizer* CreateRasterizer(CLogFile* log, ky::MainWindow* window, const CDisplayDeviceInfo& device,
-                                    const CDisplayMode* mode, const CKyPoint& minimumSize,
-                                    int32_t refreshRate, uint8_t optionA, bool optionB, bool optionC,
-                                    bool optionD) override {
-        IKyRasterizer* d = m_software.CreateRasterizer(log, window, device, mode, minimumSize, refreshRate,
-                                                       optionA, optionB, optionC, optionD);
-        made = d ? new MapViewUnshown(d) : nullptr;
-        return made;
-    }
-    bool IsDirectDraw7Available() override { return true; }
-
-    MapViewUnshown* made = nullptr;
-
-private:
-    CKyRasterizerFactoryDDraw m_software;
-};
-
 // The presentation with the software display, the sample's ground packs, and for each scenario its
 // map and the ground engine over the map's centre.
 struct MapViewWorld {
     CKyModule module{"MapViewFrameBench"};
     refcount_ptr<CUIManager> ui;
     refcount_ptr<CKyPresentationManager> pm;
-    MapViewUnshown* display = nullptr;
+    kytest::UnshownDisplay* display = nullptr;
     CSampleGameFolder game;
     std::unique_ptr<CNamedRecordDb> tilePack, borderPack;
     std::unique_ptr<CGroundTiles> tiles;
@@ -183,8 +107,8 @@ struct MapViewWorld {
         info.device = devices[0];
         info.minimumSize = size;
         info.optionB = true;
-        auto factory = std::make_unique<MapViewFactory>();
-        MapViewFactory* made = factory.get();
+        auto factory = std::make_unique<kytest::UnshownDisplayFactory>();
+        kytest::UnshownDisplayFactory* made = factory.get();
         if (!CreatePresentationManager(nullptr, std::move(factory), ui, info) || !made->made)
             MapViewFail("the presentation cannot be made");
         display = made->made;
