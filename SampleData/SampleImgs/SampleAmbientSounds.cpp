@@ -9,8 +9,8 @@
 
 namespace {
 
-// Half a second at 44100 frames a second; the regions loop their sounds.
-constexpr int kAmbientSampleFrames = 22050;
+// A tenth of a second at 44100 frames a second; the regions loop their sounds.
+constexpr int kAmbientSampleFrames = 4410;
 
 std::vector<uint8_t> AmbientSampleWave(int16_t level) {
     std::vector<uint8_t> b;
