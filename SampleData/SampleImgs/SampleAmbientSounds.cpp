@@ -52,9 +52,9 @@ std::vector<uint8_t> AmbientSampleWave(int16_t level) {
 
 const std::vector<SampleAmbientSound>& SampleAmbientSounds() {
     static const std::vector<SampleAmbientSound> sounds = [] {
-        const char* names[] = {"CAPHU",    "CAPHE",    "CAPUN",    "CAPDW",    "CITY",     "WATRFALL",
-                               "CEMETARY", "LAVA",     "TORCH",    "WHIRL",    "FLAMECTY", "GATECLSD",
-                               "GATEOPEN", "MAGICTW",  "TRAINCMP", "WINDMILL", "RUIN",     "GOLDMINE"};
+        const char* names[] = {"CAPHU",    "CAPHE",   "CAPUN",    "CAPDW",    "CITY",     "WATRFALL",
+                               "CEMETARY", "LAVA",    "TORCH",    "WHIRL",    "FLAMECTY", "GATECLSD",
+                               "GATEOPEN", "MAGICTW", "TRAINCMP", "WINDMILL", "RUIN",     "GOLDMINE"};
         std::vector<SampleAmbientSound> list;
         int16_t level = 3000;
         for (const char* name : names) {

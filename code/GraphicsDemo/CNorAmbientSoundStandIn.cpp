@@ -9,8 +9,8 @@ CNorAmbientSoundStandIn::~CNorAmbientSoundStandIn() {
     EnableAmbientSound(false);
 }
 
-void CNorAmbientSoundStandIn::CreateAudioRegionCtrl(const INorvastObjectMap* map, const CGameSettings& settings,
-                                                     CLogFile* log) {
+void CNorAmbientSoundStandIn::CreateAudioRegionCtrl(const INorvastObjectMap* map,
+                                                    const CGameSettings& settings, CLogFile* log) {
     m_audioRegions = settings.GetAudioRegions();
     m_pauseForAi = settings.GetPauseAudioRgnForAI();
     m_control.reset();

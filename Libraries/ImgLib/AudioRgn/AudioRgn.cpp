@@ -13,7 +13,7 @@
 #include <memory>
 
 const LandmarkSound LandmarkSoundTable[kLandmarkSoundCount] = {
-    {6, "WATRFALL"},  {7, "WATRFALL"},  {121, "WATRFALL"}, {129, "WATRFALL"}, {128, "WATRFALL"},
+    {6, "WATRFALL"},   {7, "WATRFALL"},  {121, "WATRFALL"}, {129, "WATRFALL"}, {128, "WATRFALL"},
     {130, "WATRFALL"}, {37, "CEMETARY"}, {38, "CEMETARY"},  {39, "CEMETARY"},  {35, "LAVA"},
     {36, "LAVA"},      {4, "TORCH"},     {5, "TORCH"},      {115, "WHIRL"},    {85, "FLAMECTY"},
     {119, "GATECLSD"}, {120, "GATEOPEN"}};

@@ -24,8 +24,8 @@ CAudioRegionCtrl::CAudioRegionCtrl(const INorvastObjectMap* map, const char* sou
     m_player = WaveStoreCreatePlayer(m_store);
     m_samples = std::make_unique<CAudioRegionSampleLayer>(CSoundSystemSample::GetRef(), m_player.get());
     const CNorvastMap* norvastMap = map ? GetNorvastMap(map) : nullptr;
-    m_manager = std::make_unique<CAudioRegionMgr>(m_samples.get(), maxSounds, norvastMap ? norvastMap->GetSide() : 0,
-                                                  maxSounds > 0);
+    m_manager = std::make_unique<CAudioRegionMgr>(m_samples.get(), maxSounds,
+                                                  norvastMap ? norvastMap->GetSide() : 0, maxSounds > 0);
 }
 
 CAudioRegionCtrl::~CAudioRegionCtrl() {

@@ -23,7 +23,8 @@ public:
 
     // `maxSounds` is the "AudioRegions" setting (0 to 4; 0 makes the manager disabled); the map size
     // is the scenario's. A store that does not open is logged; its sounds then never start.
-    CAudioRegionCtrl(const INorvastObjectMap* map, const char* soundsFolder, int32_t maxSounds, CLogFile* log);
+    CAudioRegionCtrl(const INorvastObjectMap* map, const char* soundsFolder, int32_t maxSounds,
+                     CLogFile* log);
     ~CAudioRegionCtrl() override;
     CAudioRegionCtrl(const CAudioRegionCtrl&) = delete;
     CAudioRegionCtrl& operator=(const CAudioRegionCtrl&) = delete;

@@ -36,8 +36,10 @@ int32_t AudioRegionPan(const CKyPoint& regionCell, const CKyPoint& viewCell, int
     return 64 + ((MapColumn(regionCell, n) - MapColumn(viewCell, n)) * 63) / 12;
 }
 
-CAudioRegionMgr::CAudioRegionMgr(IAudioRegionSamples* samples, int32_t maxSounds, int32_t mapSize, bool enabled)
-    : m_samples(samples), m_presentation(GetPresentationManager()), m_maxSounds(maxSounds), m_mapSize(mapSize) {
+CAudioRegionMgr::CAudioRegionMgr(IAudioRegionSamples* samples, int32_t maxSounds, int32_t mapSize,
+                                 bool enabled)
+    : m_samples(samples), m_presentation(GetPresentationManager()), m_maxSounds(maxSounds),
+      m_mapSize(mapSize) {
     m_hasSamples = m_samples && m_samples->IsAvailable();
     m_enabled = enabled && m_hasSamples;
     m_suspended = enabled ? 0 : 1;
@@ -104,15 +106,17 @@ void CAudioRegionMgr::SortByOrder(std::vector<Candidate>& candidates, const CKyP
 }
 
 void CAudioRegionMgr::SortByOrder(std::vector<AudioRegionEntry>& entries, const CKyPoint& point) {
-    std::stable_sort(entries.begin(), entries.end(), [&](const AudioRegionEntry& a, const AudioRegionEntry& b) {
-        const int32_t pa = a.region->GetPriority(), pb = b.region->GetPriority();
-        if (pa != pb) return pa < pb;
-        return a.region->GetDistance(point) < b.region->GetDistance(point);
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const AudioRegionEntry& a, const AudioRegionEntry& b) {
+                         const int32_t pa = a.region->GetPriority(), pb = b.region->GetPriority();
+                         if (pa != pb) return pa < pb;
+                         return a.region->GetDistance(point) < b.region->GetDistance(point);
+                     });
 }
 
 bool CAudioRegionMgr::TakeCandidate(std::vector<Candidate>& candidates, int32_t id) {
-    const auto it = std::find_if(candidates.begin(), candidates.end(), [id](const Candidate& c) { return c.id == id; });
+    const auto it =
+        std::find_if(candidates.begin(), candidates.end(), [id](const Candidate& c) { return c.id == id; });
     if (it == candidates.end()) return false;
     candidates.erase(it);
     return true;
@@ -149,7 +153,8 @@ void CAudioRegionMgr::OnViewChanged(const CKyPoint& cell, const CKyPoint& soundP
     for (const auto& [id, region] : m_registry)
         if (region->GetDistance(soundPoint) <= kMaxDistance) candidates.push_back({id, region.get()});
     SortByOrder(candidates, soundPoint);
-    if (candidates.size() > size_t(std::max(m_maxSounds, 0))) candidates.resize(size_t(std::max(m_maxSounds, 0)));
+    if (candidates.size() > size_t(std::max(m_maxSounds, 0)))
+        candidates.resize(size_t(std::max(m_maxSounds, 0)));
 
     std::vector<AudioRegionEntry> kept;
     for (AudioRegionEntry& e : m_waiting)

@@ -17,8 +17,6 @@
 
 namespace {
 
-using kytest::Id;
-
 // The sound of every object of a map that has one, by the object's identifier.
 std::map<std::string, std::string> AudioKindSounds(const INorvastObjectMap& map) {
     std::map<std::string, std::string> sounds;
@@ -31,7 +29,7 @@ std::map<std::string, std::string> AudioKindSounds(const INorvastObjectMap& map)
 
 // The sound of one object; "" when it has none.
 std::string AudioKindSound(const INorvastObjectMap& map, const char* id) {
-    std::unique_ptr<IAudioRegion> region(CreateAudioRegion(&map, Id(id)));
+    std::unique_ptr<IAudioRegion> region(CreateAudioRegion(&map, kytest::Id(id)));
     return region ? region->GetSoundName() : "";
 }
 
@@ -54,21 +52,22 @@ TEST_F(AudioRegionKindsTest, SampleScenario) {
     const std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
     ASSERT_TRUE(map);
     const std::map<std::string, std::string> expected = {
-        {"S001CR0000", "GOLDMINE"}, {"S001FT0000", "CAPHU"}, {"S001FT0001", "CAPHE"},   {"S001FT0002", "CITY"},
-        {"S001FT0003", "CITY"},     {"S001FT0004", "CITY"},  {"S001FT0005", "CITY"},    {"S001FT0006", "CITY"},
-        {"S001FT0007", "CITY"},     {"S001FT0008", "CITY"},  {"S001FT0009", "CITY"},    {"S001FT000a", "CITY"},
-        {"S001RU0000", "RUIN"},     {"S001RU0001", "RUIN"},  {"S001RU0002", "RUIN"},    {"S001SI0000", "WINDMILL"},
-        {"S001SI0002", "MAGICTW"},  {"S001SI0003", "TRAINCMP"}};
+        {"S001CR0000", "GOLDMINE"}, {"S001FT0000", "CAPHU"},   {"S001FT0001", "CAPHE"},
+        {"S001FT0002", "CITY"},     {"S001FT0003", "CITY"},    {"S001FT0004", "CITY"},
+        {"S001FT0005", "CITY"},     {"S001FT0006", "CITY"},    {"S001FT0007", "CITY"},
+        {"S001FT0008", "CITY"},     {"S001FT0009", "CITY"},    {"S001FT000a", "CITY"},
+        {"S001RU0000", "RUIN"},     {"S001RU0001", "RUIN"},    {"S001RU0002", "RUIN"},
+        {"S001SI0000", "WINDMILL"}, {"S001SI0002", "MAGICTW"}, {"S001SI0003", "TRAINCMP"}};
     EXPECT_EQ(AudioKindSounds(*map), expected);
     // The region sits on the object: a capital of 5 x 5 cells at (2, 12).
-    std::unique_ptr<IAudioRegion> capital(CreateAudioRegion(map.get(), Id("S001FT0000")));
+    std::unique_ptr<IAudioRegion> capital(CreateAudioRegion(map.get(), kytest::Id("S001FT0000")));
     ASSERT_TRUE(capital);
     EXPECT_EQ(capital->GetCentreCell(), CKyPoint(4, 14));
     EXPECT_EQ(capital->GetSoundPoint(), CKyPoint(2 * 64 + 160, 12 * 32 + 80));
     EXPECT_EQ(capital->GetPriority(), 4);
     // Identifiers of other types and of missing objects give none.
-    for (const char* other : {"S001KC0000", "S001BG0000", "S001MM0000", "S001CR0001", "S001SI0001", "S001FT00ff",
-                              "S001PL0001"})
+    for (const char* other :
+         {"S001KC0000", "S001BG0000", "S001MM0000", "S001CR0001", "S001SI0001", "S001FT00ff", "S001PL0001"})
         EXPECT_EQ(AudioKindSound(*map, other), "") << other;
 }
 
@@ -95,20 +94,20 @@ TEST_F(AudioRegionKindsTest, ConditionsOfTheKinds) {
     };
     auto landmarkType = [](const char* type) {
         return [type](CNorvastScenarioMap& map, CSampleBuildVisitor& visitor) {
-            CNorLandmark* landmark = GetLandmark(&map, Id("S001MM0000"));
-            return landmark && landmark->SetLandmarkType(visitor, Id(type));
+            CNorLandmark* landmark = GetLandmark(&map, kytest::Id("S001MM0000"));
+            return landmark && landmark->SetLandmarkType(visitor, kytest::Id(type));
         };
     };
     auto merchantPicture = [](int32_t image) {
         return [image](CNorvastScenarioMap& map, CSampleBuildVisitor&) {
-            CNorSite* site = GetSite(&map, Id("S001SI0000"));
+            CNorSite* site = GetSite(&map, kytest::Id("S001SI0000"));
             if (site) site->SetIsoImage(image);
             return site != nullptr;
         };
     };
     auto crystalResource = [](const LResourceType& resource) {
         return [&resource](CNorvastScenarioMap& map, CSampleBuildVisitor&) {
-            CNorCrystal* crystal = GetCrystal(&map, Id("S001CR0001"));
+            CNorCrystal* crystal = GetCrystal(&map, kytest::Id("S001CR0001"));
             if (crystal) crystal->SetResource(resource);
             return crystal != nullptr;
         };
@@ -126,8 +125,8 @@ TEST_F(AudioRegionKindsTest, ConditionsOfTheKinds) {
         {"crystal of orange", "S001CR0001", crystalResource(LResourceType::L_ORANGE), ""},
         {"capital of the neutrals", "S001FT0001",
          [](CNorvastScenarioMap& map, CSampleBuildVisitor&) {
-             CFortification* capital = GetFortification(&map, Id("S001FT0001"));
-             CFortification* town = GetFortification(&map, Id("S001FT0004"));
+             CFortification* capital = GetFortification(&map, kytest::Id("S001FT0001"));
+             CFortification* town = GetFortification(&map, kytest::Id("S001FT0004"));
              return capital && town && capital->SetOwner(town->GetOwner(), town->GetSubRace());
          },
          "CAPDW"},

@@ -85,10 +85,12 @@ TEST_F(AudioRegionOutputTest, LevelRisesStepByStepAndSplitsByThePan) {
             animations[0]->Update();
         }
     }
-    ASSERT_EQ(volumes, (std::vector<int32_t>{12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90, 96, 100}));
+    ASSERT_EQ(volumes,
+              (std::vector<int32_t>{12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90, 96, 100}));
     CSoundSystemSample::Destroy();
     CSoundSystem::Release();
-    const auto runs = kysoundtest::LevelRuns(kysoundtest::ReadOutput(dir / "output.raw"), kysoundtest::Frames(20));
+    const auto runs =
+        kysoundtest::LevelRuns(kysoundtest::ReadOutput(dir / "output.raw"), kysoundtest::Frames(20));
     double left = 0, right = 0;
     ky::SoundPanGains(85, &left, &right);
     ASSERT_LT(left, 1.0);
@@ -99,8 +101,32 @@ TEST_F(AudioRegionOutputTest, LevelRisesStepByStepAndSplitsByThePan) {
         while (at < runs.size() &&
                !(std::abs(runs[at].left - expectLeft) <= 2 && std::abs(runs[at].right - expectRight) <= 2))
             ++at;
-        ASSERT_LT(at, runs.size()) << "no run at volume " << v << " (" << expectLeft << ", " << expectRight << ")";
+        ASSERT_LT(at, runs.size()) << "no run at volume " << v << " (" << expectLeft << ", " << expectRight
+                                   << ")";
     }
+}
+
+// The view's moves reach the manager through the control, at the sound point of the view's centre:
+// its centre cell and the offset inside it, as the engine tells them.
+TEST_F(AudioRegionOutputTest, ScrollChoosesTheSoundsOfTheView) {
+    ASSERT_TRUE(IsoEngineCreate(48, nullptr));
+    IsoEngineSetViewRect(CKyRect(0, 0, 800, 600));
+    {
+        CAudioRegionCtrl control(nullptr, (dir / "Sounds").c_str(), 2, &log);
+        IsoEngineCenterOn(CKyPoint(10, 10), 0, 0);
+        CKyPoint cell;
+        int32_t dx = 0, dy = 0;
+        IsoEngineGetCenterCell(cell, &dx, &dy);
+        const CKyPoint view(cell.x * 64 + dx, cell.y * 32 + dy);
+        control.AddRegion(new OutputTestRegion("RUIN", cell, view + CKyPoint(0, 300)));
+        control.AddRegion(new OutputTestRegion("CITY", cell, view + CKyPoint(0, 769)));
+        EXPECT_TRUE(control.AddRegion(nullptr));
+        IsoEngineCenterOn(cell, dx, dy);
+        ASSERT_EQ(control.GetManager().GetPlaying().size(), 1u);
+        EXPECT_STREQ(control.GetManager().GetPlaying()[0].region->GetSoundName(), "RUIN");
+        EXPECT_EQ(control.GetManager().GetPlaying()[0].volume, 61);
+    }
+    IsoEngineDestroy();
 }
 
 // A store that does not open is logged; the control goes on without sounds.
@@ -108,7 +134,8 @@ TEST_F(AudioRegionOutputTest, MissingStoreIsLogged) {
     CAudioRegionCtrl control(nullptr, (dir / "Nowhere").c_str(), 2, &log);
     EXPECT_FALSE(control.IsStoreOpen());
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "AudioRegions: the ambient sounds " + (dir / "Nowhere") + "/AudioRgn.wdb do not open");
+    EXPECT_EQ(log.lines[0],
+              "AudioRegions: the ambient sounds " + (dir / "Nowhere") + "/AudioRgn.wdb do not open");
     const CKyPoint view(10 * 64, 10 * 32);
     control.AddRegion(new OutputTestRegion("RUIN", CKyPoint(10, 10), view));
     control.GetManager().OnViewChanged(CKyPoint(10, 10), view);

@@ -146,10 +146,10 @@ TEST(AudioRegionFormulas, FadeStepAgainstHandComputedValues) {
         int32_t difference, period, step;
     };
     // 1000 ms are 15 ticks of 66 ms; 500 ms are 7.
-    const Case cases[] = {{0, 1000, 0},   {1, 1000, 1},    {14, 1000, 1},   {15, 1000, 1},  {29, 1000, 1},
-                          {30, 1000, 2},  {60, 1000, 4},   {99, 1000, 6},   {100, 1000, 6}, {-1, 1000, -1},
-                          {-15, 1000, -1}, {-31, 1000, -2}, {-100, 1000, -6}, {100, 500, 14}, {6, 500, 1},
-                          {-7, 500, -1}};
+    const Case cases[] = {{0, 1000, 0},     {1, 1000, 1},   {14, 1000, 1},   {15, 1000, 1},
+                          {29, 1000, 1},    {30, 1000, 2},  {60, 1000, 4},   {99, 1000, 6},
+                          {100, 1000, 6},   {-1, 1000, -1}, {-15, 1000, -1}, {-31, 1000, -2},
+                          {-100, 1000, -6}, {100, 500, 14}, {6, 500, 1},     {-7, 500, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(FadeStep(c.difference, c.period), c.step) << c.difference << " over " << c.period;
 }
@@ -164,7 +164,7 @@ TEST(AudioRegionFormulas, VolumeAndPan) {
         CKyPoint region;
         int32_t pan;
     };
-    const Case cases[] = {{{10, 10}, 64}, {{22, 10}, 127}, {{10, 22}, 1},  {{14, 10}, 85},
+    const Case cases[] = {{{10, 10}, 64}, {{22, 10}, 127}, {{10, 22}, 1},   {{14, 10}, 85},
                           {{10, 14}, 43}, {{30, 10}, 169}, {{10, 30}, -41}, {{11, 11}, 64}};
     for (const Case& c : cases)
         EXPECT_EQ(AudioRegionPan(c.region, CKyPoint(10, 10), 48), c.pan) << c.region.x << "," << c.region.y;
@@ -175,7 +175,7 @@ TEST(AudioRegionFormulas, LandmarkSoundTable) {
         int32_t counter;
         const char* name;
     };
-    const Case cases[] = {{6, "WATRFALL"},  {7, "WATRFALL"},  {121, "WATRFALL"}, {129, "WATRFALL"},
+    const Case cases[] = {{6, "WATRFALL"},   {7, "WATRFALL"},   {121, "WATRFALL"}, {129, "WATRFALL"},
                           {128, "WATRFALL"}, {130, "WATRFALL"}, {37, "CEMETARY"},  {38, "CEMETARY"},
                           {39, "CEMETARY"},  {35, "LAVA"},      {36, "LAVA"},      {4, "TORCH"},
                           {5, "TORCH"},      {115, "WHIRL"},    {85, "FLAMECTY"},  {119, "GATECLSD"},
@@ -272,7 +272,8 @@ TEST_F(AudioRegionMgrTest, TwoNearestOfThreeAndTheSwap) {
         Tick();
         fading.push_back(samples.VolumeOf("B"));
     }
-    EXPECT_EQ(fading, (std::vector<int32_t>{66, 62, 58, 54, 50, 46, 42, 38, 34, 30, 26, 22, 18, 14, 10, 6, 2, -1}));
+    EXPECT_EQ(fading,
+              (std::vector<int32_t>{66, 62, 58, 54, 50, 46, 42, 38, 34, 30, 26, 22, 18, 14, 10, 6, 2, -1}));
     EXPECT_EQ(samples.Take(), (std::vector<std::string>{"stop B"}));
     EXPECT_TRUE(manager->GetFading().empty());
     Tick(30);
@@ -468,6 +469,28 @@ TEST_F(AudioRegionMgrTest, RegistersWithTheAnimator) {
     IKyAnimation* gone = manager.get();
     manager.reset();
     EXPECT_EQ(std::count(list.begin(), list.end(), gone), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A phase that notes the calls of AmbientSoundPause.
+class NotedAmbientPhase : public IAmbientSoundPhase {
+public:
+    void SuspendAmbientSound() override { calls.push_back("suspend"); }
+    void ResumeAmbientSound() override { calls.push_back("resume"); }
+    std::vector<std::string> calls;
+};
+
+TEST(AmbientSoundPauseTest, SuspendsForItsLife) {
+    NotedAmbientPhase phase;
+    {
+        AmbientSoundPause outer(&phase);
+        AmbientSoundPause inner(&phase);
+        EXPECT_EQ(phase.calls, (std::vector<std::string>{"suspend", "suspend"}));
+    }
+    EXPECT_EQ(phase.calls, (std::vector<std::string>{"suspend", "suspend", "resume", "resume"}));
 }
 
 } // namespace
