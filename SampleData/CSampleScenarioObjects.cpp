@@ -466,7 +466,8 @@ bool SampleObjectsMaker::AddTradeSites() {
     auto* merchant = NewSite<CNorSiteMerchant>(CKyPoint(2, 44), "Hollin's Market",
                                                "Wares from both banks of the Kelse", "MERCH_01");
     if (!merchant) return false;
-    merchant->SetIsoImage(2);
+    // The iso picture 0, a windmill, gives off an ambient sound on the map.
+    merchant->SetIsoImage(0);
     merchant->SetAiPriority(5);
     merchant->SetMission(true);
     for (const LItemCategory* category :

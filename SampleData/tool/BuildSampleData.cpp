@@ -8,9 +8,11 @@
 // variant named after a broken images folder (FacesMissing ...) breaks one pack there and leaves the
 // tables valid. The interface image pack goes to Interf/Interf.ff. The capital's layer description
 // and pictures go to Imgs/ (Capital.dat, Capital.ff), its sounds to Sounds/Capital.wdb; a variant
-// named after a broken capital description (LongPictureName ...) breaks Capital.dat alone.
+// named after a broken capital description (LongPictureName ...) breaks Capital.dat alone. The map's
+// ambient sounds go to Sounds/AudioRgn.wdb.
 #include "SampleData/SampleCampaign/SampleCampaign.h"
 #include "SampleData/SampleDataBuilder.h"
+#include "SampleData/SampleImgs/SampleAmbientSounds.h"
 #include "SampleData/SampleImgs/SampleCapital.h"
 #include "SampleData/SampleImgs/SampleImgs.h"
 #include "SampleData/SampleImgs/SampleInterfPack.h"
@@ -43,6 +45,7 @@ bool WriteImages(const std::string& game, const std::string& variant, const std:
     return WriteSampleImgs(game + "/Imgs", races, variant, error) &&
            WriteSampleCapital(SampleDataSourceDir() + "/Globals/GBuild.csv", game + "/Imgs", game + "/Sounds",
                               capitalVariant, error) &&
+           WriteSampleAmbientSounds(game + "/Sounds", error) &&
            WriteSampleInterfPack(game + "/Interf/Interf.ff", error);
 }
 

@@ -1,5 +1,6 @@
 #include "CDemoMapPage.h"
 
+#include "CNorAmbientSoundStandIn.h"
 #include "CNorGameStandIns.h"
 #include "DemoMapStart.h"
 #include "ImgLib/CImageLibrary.h"
@@ -12,6 +13,7 @@
 #include "KyBase/b_s.h"
 #include "Menus/CGameSettings.h"
 #include "Display2/CFlatMap.h"
+#include "Display2/CKyPresentationManager.h"
 #include "PalMapLib/CPalMapInterf.h"
 #include "PalMapLib/PalMap.h"
 #include "ScenLib/CFortification.h"
@@ -88,6 +90,10 @@ bool CDemoMapPage::Start(const std::string& gameDir, std::string& error) {
         error = "the map view cannot be shown";
         return false;
     }
+    // The regions are made before the view's first move, which chooses the sounds.
+    m_ambient = std::make_unique<CNorAmbientSoundStandIn>();
+    refcount_ptr<CKyPresentationManager> presentation = GetPresentationManager();
+    m_ambient->CreateAudioRegionCtrl(map, *m_settings, presentation ? presentation->GetLog() : nullptr);
     // The human capital in the middle, else the map's middle cell.
     const CFortification* capital = human.IsEmpty() ? nullptr : GetPlayerCapital(human, map);
     const int32_t side = IsoEngineGetMapSize().x;
@@ -110,6 +116,7 @@ CDemoMapPage::~CDemoMapPage() {
         GetInterfManager()->RemoveInterface(m_root);
         delete m_root;
     }
+    m_ambient.reset();
     m_phase.reset();
     GroundImageSet::Release();
     if (m_library) ImageLibraryRelease();
@@ -132,5 +139,6 @@ std::vector<std::string> CDemoMapPage::Describe() const {
     // Folded into the last line: the demonstration's summary keeps to a hundred lines.
     if (lines.empty()) lines.push_back("placed: nothing");
     lines.back() += "; " + DemoMinimapMarks();
+    lines.back() += "; audio regions " + std::to_string(m_ambient ? m_ambient->GetRegionCount() : 0);
     return lines;
 }

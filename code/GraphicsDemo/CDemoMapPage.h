@@ -3,7 +3,8 @@
 // through the stand-ins (image data, image library, the game phase's iso engine and map display with
 // the full redraw for the human player): ground, trees, every map object, the fog pictures where
 // the human player has not looked and the clouds; the view widget over the whole screen with the
-// minimap widget in its bottom-right corner (a click there centres the view, a drag moves it).
+// minimap widget in its bottom-right corner (a click there centres the view, a drag moves it). The
+// game start's ambient sound control gives the map objects their regions before the view is centred.
 #include "ImgLib/Iso/IsoMapOps.h"
 #include "SampleData/SampleScenarioFile.h"
 
@@ -15,6 +16,7 @@
 class CGameSettings;
 class CIsoInterface;
 class CInterface;
+class CNorAmbientSoundStandIn;
 class CNorPhaseGameStandIn;
 
 class CDemoMapPage {
@@ -27,7 +29,8 @@ public:
     CDemoMapPage& operator=(const CDemoMapPage&) = delete;
 
     // The images the redraw placed, per iso layer, eleven layers a line: "placed: BAGS 3 BANNERS 27
-    // ...", the last line ending with the minimap's marks per kind: "; minimap: capital 2 city 9 ...".
+    // ...", the last line ending with the minimap's marks per kind, "; minimap: capital 2 city 9 ...",
+    // and the number of ambient sound regions, "; audio regions 12".
     std::vector<std::string> Describe() const;
 
 private:
@@ -44,6 +47,7 @@ private:
     SampleToolScenario m_scenario;
     std::unique_ptr<CGameSettings> m_settings;
     std::unique_ptr<CNorPhaseGameStandIn> m_phase;
+    std::unique_ptr<CNorAmbientSoundStandIn> m_ambient;
     bool m_library = false;
     CInterface* m_root = nullptr;       // on the manager's stack; owns the two below
     CIsoInterface* m_view = nullptr;

@@ -20,8 +20,9 @@
 // scroll the map by half tiles until Escape. The page "map" starts the whole map display the same
 // way and redraws the sample scenario for the human player (objects, trees, fog pictures, clouds),
 // centred on the human capital, with the minimap in the bottom-right corner; it prints the images
-// placed per iso layer and the minimap's marks per kind. With a display a click on the minimap
-// centres the view there and a drag on it moves the view.
+// placed per iso layer, the minimap's marks per kind and the number of ambient sound regions. With a
+// display a click on the minimap centres the view there and a drag on it moves the view, and the
+// nearest sound places of the view play their ambient sounds.
 // The page "capital" shows the sample human player's capital as the capital screen does: the capital
 // data step over <game folder>/Imgs and Sounds, the game phase's capital display with its base
 // picture, and every building the player owns; it prints the race and the buildings shown, then the
@@ -355,11 +356,21 @@ bool RunDialogsPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std
 // The page "ground": the map view over the sample scenario, two frames with the second captured and
 // the page's lines printed before the picture's path. With `show` frames go on, the map scrolling by
 // the arrow keys and the screen edges, until Escape or the window is closed.
-// The page "map" runs the same way over the whole map display.
+// The page "map" runs the same way over the whole map display; with `show` its ambient sounds play.
 template <class Page>
 bool RunMapViewPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
                     const std::string& path, bool show, bool d3d) {
     return RunInterfacePage(log, ui, d3d, [&](CKyPresentationManager& pm) {
+        // The sound system outlives the page; without one the map stays silent.
+        struct DemoPageSound {
+            bool system = false, samples = false;
+            ~DemoPageSound() {
+                if (samples) CSoundSystemSample::Destroy();
+                if (system) CSoundSystem::Release();
+            }
+        } sound;
+        sound.system = show && CSoundSystem::Create(ui, false);
+        sound.samples = sound.system && CSoundSystemSample::Create();
         std::string error;
         std::unique_ptr<Page> page = Page::Create(game, error);
         if (!page) {
