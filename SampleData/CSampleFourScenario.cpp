@@ -49,7 +49,8 @@ constexpr const char kFourFrostGiant[] = "G000UU0066";
 constexpr const char kFourNeutralMage[] = "G000UU0064";
 constexpr const char kFourSummon[] = "G000UU0003"; // a summon with a life time
 // The leader of each player's ordered stacks: a fighter where the race has one, the heretics' mage.
-constexpr const char* kFourOrderedLeaders[] = {"", "G000UU0010", "G000UU0030", "G000UU0040", "G000UU0050", ""};
+constexpr const char* kFourOrderedLeaders[] = {"",           "G000UU0010", "G000UU0030",
+                                               "G000UU0040", "G000UU0050", ""};
 constexpr const char kFourOrb[] = "G000IG0007";
 constexpr const char kFourRevivePotion[] = "G000IG000f";
 // Spells the mage towers sell: attack, boost, lowering and summoning among them.
@@ -316,7 +317,8 @@ CNorRuin* FourObjectsMaker::NewRuin(const CKyPoint& cell, const char* title, con
 bool FourObjectsMaker::AddCapitalStores() {
     // Every capital keeps a talisman, an orb and potions of healing, boosting and revival.
     for (int player = Four::kHuman; player <= Four::kUndead; ++player)
-        for (const char* item : {kSampleTalisman, kFourOrb, kSampleHealPotion, kSampleBoostPotion, kFourRevivePotion})
+        for (const char* item :
+             {kSampleTalisman, kFourOrb, kSampleHealPotion, kSampleBoostPotion, kFourRevivePotion})
             if (!Carry(m_capitals[player], item))
                 return Fail(std::string("the store of ") + kFourCapitalNames[player] + ": " + m_error);
     return true;
@@ -334,7 +336,13 @@ bool FourObjectsMaker::AddSites() {
         const char* merchantTitle;
     };
     const Arm towerArms[] = {
-        {{33, 4}, {36, 19}, {33, 27}, kFourNorthTowerSpells, "The North Spire", "The Ridge Camp", "The Pass Market"},
+        {{33, 4},
+         {36, 19},
+         {33, 27},
+         kFourNorthTowerSpells,
+         "The North Spire",
+         "The Ridge Camp",
+         "The Pass Market"},
         {{36, 44}, {33, 57}, {}, kFourSouthTowerSpells, "The South Spire", "The Lake Camp", nullptr},
     };
     for (const Arm& arm : towerArms) {
@@ -370,11 +378,13 @@ bool FourObjectsMaker::AddSites() {
     };
     for (const Mission& m : {Mission{{4, 33}, {27, 36}, "The Border Fair", "The West Yard"},
                              Mission{{65, 33}, {42, 33}, "The Marsh Fair", "The East Yard"}}) {
-        auto* merchant = NewSite<CNorSiteMerchant>(m.merchant, m.merchantTitle, "Wares for the war", "MERCH_01");
+        auto* merchant =
+            NewSite<CNorSiteMerchant>(m.merchant, m.merchantTitle, "Wares for the war", "MERCH_01");
         if (!merchant) return false;
         merchant->SetIsoImage(2);
         merchant->SetMission(true);
-        for (const char* item : {kSampleHealPotion, kFourRevivePotion, kSampleTalisman, kFourOrb, kSampleArmour})
+        for (const char* item :
+             {kSampleHealPotion, kFourRevivePotion, kSampleTalisman, kFourOrb, kSampleArmour})
             if (!VisitorMerchantAddItem(merchant->GetId(), FourGid(item), 2, &m_map, kVisitorApply))
                 return Fail(std::string("the merchant does not take the goods ") + item);
         merchant->AddBoughtCategory(LItemCategory::L_VALUABLE);
@@ -395,7 +405,8 @@ bool FourObjectsMaker::AddRuins() {
         !NewRuin({56, 33}, "The Frost Barrow", "G0600:R0000:Y0000:E0000:W0000",
                  {kFourFrostGiant, kFourNeutralSoldier, kFourNeutralSoldier}))
         return false;
-    if (!AddStack(Four::kNeutral, kFourNeutralLeader, Four::kValleyPass, {kFourNeutralSoldier, kFourNeutralSoldier}))
+    if (!AddStack(Four::kNeutral, kFourNeutralLeader, Four::kValleyPass,
+                  {kFourNeutralSoldier, kFourNeutralSoldier}))
         return Fail("the stack in the valley's pass: " + m_error);
     return true;
 }
@@ -403,10 +414,9 @@ bool FourObjectsMaker::AddRuins() {
 bool FourObjectsMaker::AddCrystals() {
     // On each race's land a crystal on the plain and one in its forest.
     const CKyPoint cells[] = {{18, 16}, {5, 26}, {53, 16}, {63, 24}, {18, 53}, {26, 52}, {53, 63}, {61, 45}};
-    static const LResourceType* const resources[] = {&LResourceType::L_GOLD, &LResourceType::L_WHITE,
-                                                     &LResourceType::L_GOLD, &LResourceType::L_RED,
-                                                     &LResourceType::L_GOLD, &LResourceType::L_ORANGE,
-                                                     &LResourceType::L_GOLD, &LResourceType::L_YELLOW};
+    static const LResourceType* const resources[] = {
+        &LResourceType::L_GOLD, &LResourceType::L_WHITE,  &LResourceType::L_GOLD, &LResourceType::L_RED,
+        &LResourceType::L_GOLD, &LResourceType::L_ORANGE, &LResourceType::L_GOLD, &LResourceType::L_YELLOW};
     for (int i = 0; i < 8; ++i) {
         auto* crystal = new CNorCrystal(m_map.CreateId(CNorCrystal::kType));
         crystal->SetResource(*resources[i]);
@@ -460,7 +470,8 @@ bool FourObjectsMaker::AddOrders() {
     const CKyPoint nobles[] = {{}, {28, 28}, {44, 28}, {28, 44}, {44, 44}};
     for (int player = Four::kHuman; player <= Four::kUndead; ++player) {
         const CFortification* capital = GetFortification(&m_map, m_capitals[player]);
-        if (!capital || !Order(capital->GetVisitingStack(), LOrderCategory::L_DEFEND_CITY, m_capitals[player]) ||
+        if (!capital ||
+            !Order(capital->GetVisitingStack(), LOrderCategory::L_DEFEND_CITY, m_capitals[player]) ||
             !Order(StackAt(nobles[player]), LOrderCategory::L_STEAL, CNorvastID()))
             return false;
     }
@@ -478,19 +489,46 @@ bool FourObjectsMaker::AddOrders() {
         CNorvastID target;
     };
     const Ordered ordered[] = {
-        {Four::kHuman, kFourOrderedLeaders[Four::kHuman], {30, 8}, LOrderCategory::L_DEFEND_LOCATION, northWatch},
+        {Four::kHuman,
+         kFourOrderedLeaders[Four::kHuman],
+         {30, 8},
+         LOrderCategory::L_DEFEND_LOCATION,
+         northWatch},
         {Four::kHuman, kFourOrderedLeaders[Four::kHuman], Four::kGuardCell, LOrderCategory::L_GUARD, {}},
-        {Four::kHuman, kFourOrderedLeaders[Four::kHuman], {11, 14}, LOrderCategory::L_ASSIST, StackAt({10, 12})},
-        {Four::kDwarf, kFourOrderedLeaders[Four::kDwarf], {58, 16}, LOrderCategory::L_MOVE_TO_LOCATION, eastCrossing},
-        {Four::kDwarf, kFourOrderedLeaders[Four::kDwarf], {58, 12}, LOrderCategory::L_DEFEND_STACK, StackAt({56, 12})},
+        {Four::kHuman,
+         kFourOrderedLeaders[Four::kHuman],
+         {11, 14},
+         LOrderCategory::L_ASSIST,
+         StackAt({10, 12})},
+        {Four::kDwarf,
+         kFourOrderedLeaders[Four::kDwarf],
+         {58, 16},
+         LOrderCategory::L_MOVE_TO_LOCATION,
+         eastCrossing},
+        {Four::kDwarf,
+         kFourOrderedLeaders[Four::kDwarf],
+         {58, 12},
+         LOrderCategory::L_DEFEND_STACK,
+         StackAt({56, 12})},
         {Four::kDwarf, kFourOrderedLeaders[Four::kDwarf], {44, 22}, LOrderCategory::L_BEZERK, {}},
-        {Four::kHeretic, kFourOrderedLeaders[Four::kHeretic], {13, 48}, LOrderCategory::L_SECURE_CITY,
+        {Four::kHeretic,
+         kFourOrderedLeaders[Four::kHeretic],
+         {13, 48},
+         LOrderCategory::L_SECURE_CITY,
          FortificationAt({8, 46})},
         {Four::kHeretic, kFourOrderedLeaders[Four::kHeretic], {14, 42}, LOrderCategory::L_ATTACK_STACK, {}},
         {Four::kHeretic, kFourOrderedLeaders[Four::kHeretic], {20, 44}, LOrderCategory::L_ROAM, {}},
         {Four::kUndead, kFourOrderedLeaders[Four::kUndead], {46, 52}, LOrderCategory::L_STAND, {}},
-        {Four::kUndead, kFourOrderedLeaders[Four::kUndead], {47, 62}, LOrderCategory::L_MOVE_TO_LOCATION, southFord},
-        {Four::kUndead, kFourOrderedLeaders[Four::kUndead], {52, 44}, LOrderCategory::L_DEFEND_LOCATION, eastCrossing},
+        {Four::kUndead,
+         kFourOrderedLeaders[Four::kUndead],
+         {47, 62},
+         LOrderCategory::L_MOVE_TO_LOCATION,
+         southFord},
+        {Four::kUndead,
+         kFourOrderedLeaders[Four::kUndead],
+         {52, 44},
+         LOrderCategory::L_DEFEND_LOCATION,
+         eastCrossing},
     };
     for (const Ordered& o : ordered) {
         // The heretic hunters go after the human guard.
@@ -552,10 +590,11 @@ bool FourObjectsMaker::AddEvents() {
         wins.player = Player(player);
         if (!InsertEvent(std::move(crowns))) return false;
     }
-    auto last = NewEvent("The long winter",
-                         CNorEvent::RaceSet{LRaceCategory::L_HUMAN, LRaceCategory::L_DWARF, LRaceCategory::L_HERETIC,
-                                            LRaceCategory::L_UNDEAD, LRaceCategory::L_NEUTRAL},
-                         5);
+    auto last =
+        NewEvent("The long winter",
+                 CNorEvent::RaceSet{LRaceCategory::L_HUMAN, LRaceCategory::L_DWARF, LRaceCategory::L_HERETIC,
+                                    LRaceCategory::L_UNDEAD, LRaceCategory::L_NEUTRAL},
+                 5);
     NewCondition<CNorCondFrequency>(*last).SetFrequency(kFourLastTurn);
     auto& news = NewEventEffect<CNorEffectPopup>(*last);
     news.SetText("Winter ends the war: no crown stands above the others");
