@@ -433,7 +433,7 @@ bool FourObjectsMaker::AddRodsAndBags() {
         if (!VisitorCreateRod(Player(player), rods[player], &m_map, kVisitorApply))
             return Fail("the rod of player " + std::to_string(player) + " cannot be planted");
     // A bag on the road from each capital to Crossway.
-    const CKyPoint bags[] = {{20, 20}, {48, 18}, {20, 50}, {57, 57}};
+    const CKyPoint bags[] = {{20, 20}, {56, 19}, {19, 56}, {57, 57}};
     for (const CKyPoint& cell : bags) {
         if (!VisitorCreateBag(cell, 1, &m_map, kVisitorApply)) return Fail("a bag cannot be placed");
         CNorvastID bag;
@@ -534,10 +534,11 @@ bool FourObjectsMaker::AddOrders() {
         // The heretic hunters go after the human guard.
         const CNorvastID target =
             o.order == LOrderCategory::L_ATTACK_STACK ? StackAt(Four::kGuardCell) : o.target;
-        // The dwarves' and the undead's big leaders lead no one else.
-        const bool bigLeader = o.player == Four::kDwarf || o.player == Four::kUndead;
-        if (!(bigLeader ? AddStack(o.player, o.leader, o.cell, {})
-                        : AddStack(o.player, o.leader, o.cell, {kFourSoldiers[o.player]})))
+        // The heretics' light mages lead a soldier each; the other leaders, stronger alone (the
+        // dwarves' and the undead's big ones lead no one else), go alone, so each race's three stacks
+        // weigh about the same.
+        if (!(o.player == Four::kHeretic ? AddStack(o.player, o.leader, o.cell, {kFourSoldiers[o.player]})
+                                         : AddStack(o.player, o.leader, o.cell, {})))
             return Fail("an ordered stack: " + m_error);
         if (!Order(StackAt(o.cell), o.order, target)) return false;
     }
@@ -546,14 +547,11 @@ bool FourObjectsMaker::AddOrders() {
 
 bool FourObjectsMaker::AddPriorities() {
     // Every priority from 0 to 6 on something the computer players weigh. The human guard is worth
-    // nothing but to the heretic hunters sent after it; the heretics' own Emberfall, which a
-    // heretic stack secures, is worth nothing to anyone else either.
+    // nothing but to the heretic hunters sent after it.
     CNorStack* guard = GetStackForChange(&m_map, StackAt(Four::kGuardCell));
-    CFortification* emberfall = GetFortificationForChange(&m_map, FortificationAt({8, 46}));
     CFortification* crossway = GetFortificationForChange(&m_map, FortificationAt({34, 34}));
-    if (!guard || !emberfall || !crossway) return Fail("the prioritised objects are missing");
+    if (!guard || !crossway) return Fail("the prioritised objects are missing");
     guard->SetAiPriority(0);
-    emberfall->SetAiPriority(0);
     crossway->SetAiPriority(6);
     for (iterator_omap it(&m_map, CNorRuin::kType); !it.IsEnd(); it.Next()) {
         CNorRuin* ruin = GetRuinForChange(&m_map, *it.GetId());

@@ -267,6 +267,16 @@ TEST_F(FourScenarioTest, PutsStacksUnderEveryOrderWithTheirTargetsAndEveryPriori
         }
         EXPECT_GE(count, 1) << "no stack under the order " << c.order.GetValue();
     }
+    // Each playable race has as many stacks under orders of the scenario.
+    std::map<CNorvastID, int> ordered;
+    for (iterator_omap it(&map, CNorStack::kType); !it.IsEnd(); it.Next()) {
+        const CNorStack* stack = GetStack(&map, *it.GetId());
+        if (stack->GetOwner() != neutral && !(stack->GetOrder() == LOrderCategory::L_NORMAL))
+            ++ordered[stack->GetOwner()];
+    }
+    ASSERT_EQ(ordered.size(), 4u);
+    for (const auto& [player, count] : ordered)
+        EXPECT_EQ(count, ordered.begin()->second) << player.ToString().c_str();
 
     // The priorities 0 to 6 on what the computer players weigh; 0 only on order targets.
     std::set<int32_t> priorities;
