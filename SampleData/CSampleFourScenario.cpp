@@ -47,7 +47,7 @@ constexpr const char kFourNeutralSoldier[] = "G000UU0061"; // cheap to hire
 constexpr const char kFourNeutralGiant[] = "G000UU0062";   // dear to hire, strong as a guard
 constexpr const char kFourFrostGiant[] = "G000UU0066";
 constexpr const char kFourNeutralMage[] = "G000UU0064";
-constexpr const char kFourSummon[] = "G000UU0003"; // a summon with a life time
+constexpr const char kFourSummon[] = "G000UU0001"; // a summon that lives three turns
 // The leader of each player's ordered stacks: a fighter where the race has one, the heretics' mage.
 constexpr const char* kFourOrderedLeaders[] = {"",           "G000UU0010", "G000UU0030",
                                                "G000UU0040", "G000UU0050", ""};
@@ -452,10 +452,11 @@ bool FourObjectsMaker::AddHiddenAndSummoned() {
         return Fail("the hidden stack: " + m_error);
     if (!VisitorInvisibleStack(StackAt({31, 36}), true, &m_map, kVisitorApply))
         return Fail("the hidden stack stays visible");
-    // Each race has summoned a beast at the edge of its land.
+    // Each race has summoned a beast at the edge of its land, made on turn 1 as the other stacks are:
+    // it goes at the start of its race's turn 4.
     const CKyPoint cells[] = {{}, {29, 20}, {42, 20}, {22, 46}, {48, 48}};
     for (int player = Four::kHuman; player <= Four::kUndead; ++player) {
-        if (!VisitorCreateStack(FourGid(kFourSummon), cells[player], 0, &m_map, kVisitorApply))
+        if (!VisitorCreateStack(FourGid(kFourSummon), cells[player], 1, &m_map, kVisitorApply))
             return Fail("no summoned beast at " + std::to_string(cells[player].x));
         const CNorvastID beast = StackAt(cells[player]);
         if (beast.IsEmpty() ||
