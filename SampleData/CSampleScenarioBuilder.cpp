@@ -298,7 +298,8 @@ CSampleScenarioContent CSampleScenarioBuilder::FourContent() {
     info.suggestedLevel = 2;
     info.mapSeed = 72004;
 
-    // Each playable player has its own attitude, research and buildings.
+    // Each playable player has its own attitude, research and buildings, and spells of its lord's
+    // list (attack, summoning, boosting and lowering among them) with the mana to cast each.
     struct Player {
         int counter;
         const char* name;
@@ -317,8 +318,8 @@ CSampleScenarioContent CSampleScenarioBuilder::FourContent() {
          "G000RR0001",
          "G000LR0002",
          LAttitudesCategory::L_AI_MEDIUM,
-         "G0500:R0000:Y0000:E0000:W0020",
-         {SampleGid("G000SS0001")},
+         "G0500:R0040:Y0080:E0000:W0020",
+         {SampleGid("G000SS0001"), SampleGid("G000SS0005"), SampleGid("G000SS0009")},
          {SampleGid("G000BB0004")}},
         {CSampleFourObjects::kDwarf,
          "Brunhild",
@@ -326,8 +327,8 @@ CSampleScenarioContent CSampleScenarioBuilder::FourContent() {
          "G000RR0002",
          "G000LR0004",
          LAttitudesCategory::L_AI_LARGE,
-         "G0600:R0030:Y0000:E0000:W0000",
-         {SampleGid("G000SS0002")},
+         "G0600:R0060:Y0000:E0030:W0060",
+         {SampleGid("G000SS0002"), SampleGid("G000SS0007"), SampleGid("G000SS0008")},
          {SampleGid("G000BB0009")}},
         {CSampleFourObjects::kHeretic,
          "Morvane",
@@ -335,8 +336,8 @@ CSampleScenarioContent CSampleScenarioBuilder::FourContent() {
          "G000RR0003",
          "G000LR0007",
          LAttitudesCategory::L_AI_HUMONGOUS,
-         "G0800:R0000:Y0000:E0030:W0000",
-         {SampleGid("G000SS0007")},
+         "G0800:R0070:Y0000:E0030:W0060",
+         {SampleGid("G000SS0007"), SampleGid("G000SS0001"), SampleGid("G000SS0002")},
          {}},
         {CSampleFourObjects::kUndead,
          "Sorvath",
@@ -344,8 +345,8 @@ CSampleScenarioContent CSampleScenarioBuilder::FourContent() {
          "G000RR0004",
          "G000LR000b",
          LAttitudesCategory::L_AI_SMALL,
-         "G0400:R0000:Y0030:E0000:W0000",
-         {},
+         "G0400:R0000:Y0110:E0000:W0030",
+         {SampleGid("G000SS0005"), SampleGid("G000SS0009"), SampleGid("G000SS0003")},
          {}},
         {CSampleFourObjects::kNeutral,
          "The Wild Folk",
@@ -412,6 +413,12 @@ CSampleScenarioContent CSampleScenarioBuilder::FourContent() {
         {MapG::L_FOREST, CKyRect(24, 50, 30, 56)},   // heretic
         {MapG::L_FOREST, CKyRect(58, 44, 66, 48)},   // undead
         {MapG::L_MOUNTAIN, CKyRect(50, 20, 54, 24)}, // dwarf
+        // The walls of the valley in the west arm, open at its one pass.
+        {MapG::L_MOUNTAIN, CKyRect(17, 32, 24, 33)},
+        {MapG::L_MOUNTAIN, CKyRect(17, 39, 24, 40)},
+        {MapG::L_MOUNTAIN, CKyRect(17, 33, 18, 39)},
+        {MapG::L_MOUNTAIN, CKyRect(23, 33, 24, 36)},
+        {MapG::L_MOUNTAIN, CKyRect(23, 37, 24, 39)},
     };
     map.openings = {{CSampleFourObjects::kHuman, CKyRect(0, 0, 40, 40)},
                     {CSampleFourObjects::kDwarf, CKyRect(32, 0, 72, 40)},
