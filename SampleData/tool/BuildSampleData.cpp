@@ -8,12 +8,14 @@
 // variant named after a broken images folder (FacesMissing ...) breaks one pack there and leaves the
 // tables valid. The interface image pack goes to Interf/Interf.ff. The capital's layer description
 // and pictures go to Imgs/ (Capital.dat, Capital.ff), its sounds to Sounds/Capital.wdb; a variant
-// named after a broken capital description (LongPictureName ...) breaks Capital.dat alone.
+// named after a broken capital description (LongPictureName ...) breaks Capital.dat alone. The sample
+// video clips go to Video/.
 #include "SampleData/SampleCampaign/SampleCampaign.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleImgs/SampleCapital.h"
 #include "SampleData/SampleImgs/SampleImgs.h"
 #include "SampleData/SampleImgs/SampleInterfPack.h"
+#include "SampleData/SampleImgs/SampleVideo.h"
 #include "SampleData/SampleScenarioFile.h"
 
 #include <algorithm>
@@ -43,7 +45,7 @@ bool WriteImages(const std::string& game, const std::string& variant, const std:
     return WriteSampleImgs(game + "/Imgs", races, variant, error) &&
            WriteSampleCapital(SampleDataSourceDir() + "/Globals/GBuild.csv", game + "/Imgs", game + "/Sounds",
                               capitalVariant, error) &&
-           WriteSampleInterfPack(game + "/Interf/Interf.ff", error);
+           WriteSampleInterfPack(game + "/Interf/Interf.ff", error) && WriteSampleVideos(game + "/Video", error);
 }
 
 } // namespace
