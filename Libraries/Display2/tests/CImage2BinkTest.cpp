@@ -30,7 +30,7 @@ std::string BinkTestClip(const kytest::TempDir& dir, const std::string& name, in
     return dir / name;
 }
 
-void ExpectNoPlayer(IKyImage2& image, kytest::RecordingRenderer& renderer, const std::string& what) {
+void BinkExpectNoPlayer(IKyImage2& image, kytest::RecordingRenderer& renderer, const std::string& what) {
     CKyPoint size;
     image.GetSize(&size);
     EXPECT_EQ(size, CKyPoint(8, 8)) << what;
@@ -57,19 +57,19 @@ TEST(CImage2BinkTest, AVideoThatDoesNotOpenGivesAnImageWithoutPlayer) {
     for (const std::string& path : {dir / "missing.mkv", dir / "broken.mkv", large, tall, std::string()}) {
         CImage2FullBink image(path.c_str());
         EXPECT_FALSE(image.HasPlayer()) << path;
-        ExpectNoPlayer(image, renderer, path);
+        BinkExpectNoPlayer(image, renderer, path);
     }
     CImage2FullBink nullPath(nullptr);
-    ExpectNoPlayer(nullPath, renderer, "null path");
+    BinkExpectNoPlayer(nullPath, renderer, "null path");
     // The looping kind from a descriptor: a bad one, and one on a file that holds no clip, which
     // the refused player closes.
     CImage2Bink badFd(-1);
-    ExpectNoPlayer(badFd, renderer, "descriptor -1");
+    BinkExpectNoPlayer(badFd, renderer, "descriptor -1");
     const int fd = ky::OpenFile((dir / "broken.mkv").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     {
         CImage2Bink image(fd, 300);
-        ExpectNoPlayer(image, renderer, "no clip in the record");
+        BinkExpectNoPlayer(image, renderer, "no clip in the record");
     }
     EXPECT_EQ(fcntl(fd, F_GETFD), -1);
 }
