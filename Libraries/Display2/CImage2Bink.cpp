@@ -8,6 +8,7 @@
 #include "Display2/IKyTexture.h"
 #include "KyBase/refcount_ptr.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -22,7 +23,8 @@ public:
     explicit BinkImageTexture(Player* player) : m_player(player), m_manager(GetPresentationManager()) {
         if (!m_player) return;
         IKyTexturer2* texturer = m_manager ? m_manager->GetTexturer() : nullptr;
-        const CKyPoint size = m_player->GetSize();
+        // A clip below the renderer's smallest texture side gets that side; it is drawn at its own size.
+        const CKyPoint size(std::max(m_player->GetSize().x, 8), std::max(m_player->GetSize().y, 8));
         if (texturer) m_texture = texturer->CreateTexture(this, &size, 2, 255);
         if (m_player->GetFrameCount() == 1) m_playing = false;
     }

@@ -102,6 +102,22 @@ TEST(CImage2BinkTest, AVideoOfOneFrameIsMadeStoppedAndDoesNotStart) {
     EXPECT_EQ(presentation.Renderer().draws[1].size, part);
 }
 
+// A clip below the renderer's smallest texture side still gets a texture, and draws at its size.
+TEST(CImage2BinkTest, ATinyVideoTakesTheSmallestTexture) {
+    kytest::TempDir dir;
+    kytest::RecordingPresentation presentation;
+    CImage2FullBink image(BinkTestClip(dir, "tiny.mkv", 2, 4, 6).c_str());
+    ASSERT_TRUE(image.HasPlayer());
+    ASSERT_EQ(presentation.Renderer().textures.size(), 1u);
+    EXPECT_EQ(presentation.Renderer().textures.begin()->second.size, CKyPoint(8, 8));
+    presentation.Renderer().BeginFrame();
+    const CKyPoint at(0, 0);
+    image.Draw(&presentation.Renderer(), &at, nullptr, nullptr, nullptr);
+    presentation.Renderer().EndFrame();
+    ASSERT_EQ(presentation.Renderer().draws.size(), 1u);
+    EXPECT_EQ(presentation.Renderer().draws[0].size, CKyPoint(4, 6));
+}
+
 struct BinkNotedPlayer : IRADAnim {
     void SetSoundOnOff(bool on) override { told.push_back(on); }
     std::vector<bool> told;
