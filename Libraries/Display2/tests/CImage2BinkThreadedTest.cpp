@@ -4,7 +4,17 @@
 #include "Display2/CLockedSurface.h"
 #include "Display2/IKyTexture.h"
 
+#include "Display2/CRADRegister.h"
+#include "KyKernel/CKyModule.h"
+#include "KyKernel/CKyUIControllerSimple.h"
+#include "KyKernel/CKyUIKernelSimple.h"
+#include "KyKernel/CUIManager.h"
+#include "KySound/CSoundSystem.h"
+#include "KySound/CSoundSystemSample.h"
 #include "PlatformBase/KyFileIo.h"
+#include "PlatformVideo/KyVideoClip.h"
+#include "PlatformWindow/KyWindow.h"
+#include "TestSupport/KySoundTestSupport/KySoundTestAudio.h"
 #include "PlatformVideo/KyVideoWriter.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRenderer.h"
 #include "TestSupport/KyTestSupport.h"
@@ -175,6 +185,69 @@ TEST(CImage2BinkThreadedTest, CopiesNothingIntoAnUnknownLayoutOrOutsideTheArea) 
     EXPECT_EQ(pixels[47 * kBinkW + 63], frame[7 * kBinkW + 3]);
     EXPECT_EQ(pixels[39 * kBinkW + 63], 0x1234);
     delete player;
+}
+
+} // namespace
+
+namespace {
+
+// With the sound system and its sample player: a video's track plays at the sample volume's share,
+// and the sound system's on/off listener, which the register holds, switches every open video.
+class CImage2BinkSoundThreadedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kysoundtest::RecordOutputTo(dir / "output.raw");
+        controller = new CKyUIControllerSimple;
+        kernel = new CKyUIKernelSimple("Video sound test", &module, 103, KY_IDC_ARROW);
+        ASSERT_TRUE(CUIManager::Create(controller, kernel));
+        ASSERT_TRUE(CSoundSystem::Create(CUIManager::GetRef(), false));
+        ASSERT_TRUE(CSoundSystemSample::Create());
+        // A register of an earlier sound system must not stay.
+        CRADRegister::Release();
+    }
+    void TearDown() override {
+        CRADRegister::Release();
+        CSoundSystemSample::Destroy();
+        CSoundSystem::Release();
+        CUIManager::Shutdown();
+        ky::Msg m;
+        while (ky::PeekMessage(&m, true)) {
+        }
+    }
+    kytest::TempDir dir;
+    CKyModule module{"VideoSoundTest"};
+    CKyUIControllerSimple* controller = nullptr;
+    CKyUIKernelSimple* kernel = nullptr;
+};
+
+TEST_F(CImage2BinkSoundThreadedTest, TheTrackFollowsTheSampleVolumeAndTheSoundSwitch) {
+    ky::VideoClipSpec spec;
+    spec.width = kBinkW;
+    spec.height = kBinkH;
+    spec.frames = 2;
+    spec.draw = [](int32_t i, uint8_t* bgr, int32_t pitch) { ky::DrawNumberedFrame(i, kBinkW, kBinkH, bgr, pitch); };
+    spec.sound.assign(size_t(44100 / 10 * 2 * 2), 500);
+    std::string error;
+    ASSERT_TRUE(ky::WriteVideoClip(dir / "s.mkv", spec, error)) << error;
+    CSoundSystemSample::GetRef()->SetEffectsVolume(64);
+    CFullScreenBink* first = CreateFullScreenBink((dir / "s.mkv").c_str());
+    CSoundSystemSample::GetRef()->SetEffectsVolume(127);
+    CBinkAnim* second = CreateBinkAnim(ky::OpenFile((dir / "s.mkv").c_str(), O_RDONLY));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // 64 x 100 / 127 = 50, x 32768 / 100 = 16384; 127 gives the track unchanged.
+    EXPECT_EQ(first->GetVideo()->Volume(), 16384);
+    EXPECT_EQ(second->GetVideo()->Volume(), 32768);
+    EXPECT_TRUE(first->GetVideo()->HasSound());
+    // The main window losing the activation switches the sound off, and back on with it.
+    controller->OnActivate(false);
+    EXPECT_FALSE(first->GetVideo()->IsSoundOn());
+    EXPECT_FALSE(second->GetVideo()->IsSoundOn());
+    controller->OnActivate(true);
+    EXPECT_TRUE(first->GetVideo()->IsSoundOn());
+    EXPECT_TRUE(second->GetVideo()->IsSoundOn());
+    delete first;
+    delete second;
 }
 
 } // namespace
