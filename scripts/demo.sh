@@ -59,4 +59,4 @@ echo
 echo
 "$bin/RunServer" "$game" --four
 echo
-"$bin/GraphicsDemo" "$game" display images text frame ground dialogs capital map
+"$bin/GraphicsDemo" "$game" display images text frame ground dialogs capital video map

@@ -4,8 +4,9 @@
 # network session (loop-back and between two processes), a scripted single-player game on the server to turn 20, a
 # headless game with two computer players saved and reloaded, a campaign save with its next quest, four
 # computer players' banks and strategic acts in two turns of the four-player sample, and the
-# graphics demonstration's test card, image packs, texts, frame, map ground, dialogs and the human
-# capital (written as bitmaps; with a display, the capital animates with its sounds until Escape).
+# graphics demonstration's test card, image packs, texts, frame, map ground, dialogs, the human
+# capital and a frame of the sample video clip (written as bitmaps; with a display, the map view runs
+# until Escape). The object a route meets and the loop-back server's leaving are left to demo.sh.
 # scripts/demo.sh shows each step whole.
 #   summary.sh <folder of the programs> <game folder>
 set -euo pipefail
@@ -21,7 +22,7 @@ echo "== the sample scenario, from its file and from the scenario tables"
 
 echo
 echo "== a route: the human mage to the heretic town"
-"$bin/RouteAndSpread" "$game" | grep -E '^route of|cells, cost|^met '
+"$bin/RouteAndSpread" "$game" | grep -E '^route of|cells, cost'
 
 echo
 echo "== a seeded battle, the computer choosing every action"
@@ -30,7 +31,7 @@ echo "== a seeded battle, the computer choosing every action"
 echo
 # The network demonstration without its tables of objects and messages.
 "$bin/NetDemo" "$game" |
-    grep -E '^$|^== |joined|RefreshInfo@@ to all|refresh (sent|received)|session lost|session\(s\)|refused|crossed|^host: session|ends the session|leaves'
+    grep -E '^$|^== |joined|RefreshInfo@@ to all|refresh (sent|received)|session lost|session\(s\)|refused|crossed|^host: session|ends the session'
 
 echo
 # The server: a scripted single-player game, one line per turn of the human where something happened.
@@ -46,8 +47,8 @@ echo
 "$bin/RunServer" "$game" --four | grep -E '^==|^  turn ( 2|30)  S004PL000[1-4]|copy equalled'
 
 echo
-echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, the interface fonts with a text box, buttons, a tooltip, the cursor and the frame-rate overlay, a frame of the interface manager over the 2D engine, the numbered screenshot F12 took of the next frame, the sample scenario's ground in the map view under the human player's fog, the sample script's dialog DLG_DEMO with a message box over it (its answer printed), the human player's capital with the buildings it owns, and the sample scenario's whole map view with the minimap in a corner (objects, trees, fog pictures, clouds; the images placed per layer and the minimap's marks per kind printed), as 800 x 600 bitmaps (with a display, the dialogs page runs until its box is answered and Escape pressed)"
+echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, the interface fonts with a text box, buttons, a tooltip, the cursor and the frame-rate overlay, a frame of the interface manager over the 2D engine, the numbered screenshot F12 took of the next frame, the sample scenario's ground in the map view under the human player's fog, the sample script's dialog DLG_DEMO with a message box over it (its answer printed), the human player's capital with the buildings it owns, the sample video clip at its sixth frame (its size, frame count, rate and the frame shown printed), and the sample scenario's whole map view with the minimap in a corner (objects, trees, fog pictures, clouds; the images placed per layer and the minimap's marks per kind printed), as 800 x 600 bitmaps (with a display, the dialogs page runs until its box is answered and Escape pressed)"
 # The ground page's seed, centre and textures painted and the dialog's list of controls are left to the
 # long demonstration.
-"$bin/GraphicsDemo" "$game" display images text frame ground dialogs capital map |
+"$bin/GraphicsDemo" "$game" display images text frame ground dialogs capital video map |
     grep --line-buffered -vE '^(MAP_SEED|centre cell|textures painted|DLG_DEMO controls): '

@@ -9,13 +9,14 @@
 // tables valid. The interface image pack goes to Interf/Interf.ff. The capital's layer description
 // and pictures go to Imgs/ (Capital.dat, Capital.ff), its sounds to Sounds/Capital.wdb; a variant
 // named after a broken capital description (LongPictureName ...) breaks Capital.dat alone. The map's
-// ambient sounds go to Sounds/AudioRgn.wdb.
+// ambient sounds go to Sounds/AudioRgn.wdb, the sample video clips to Video/.
 #include "SampleData/SampleCampaign/SampleCampaign.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleImgs/SampleAmbientSounds.h"
 #include "SampleData/SampleImgs/SampleCapital.h"
 #include "SampleData/SampleImgs/SampleImgs.h"
 #include "SampleData/SampleImgs/SampleInterfPack.h"
+#include "SampleData/SampleImgs/SampleVideo.h"
 #include "SampleData/SampleScenarioFile.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ bool WriteImages(const std::string& game, const std::string& variant, const std:
            WriteSampleCapital(SampleDataSourceDir() + "/Globals/GBuild.csv", game + "/Imgs", game + "/Sounds",
                               capitalVariant, error) &&
            WriteSampleAmbientSounds(game + "/Sounds", error) &&
-           WriteSampleInterfPack(game + "/Interf/Interf.ff", error);
+           WriteSampleInterfPack(game + "/Interf/Interf.ff", error) && WriteSampleVideos(game + "/Video", error);
 }
 
 } // namespace

@@ -27,8 +27,13 @@
 // data step over <game folder>/Imgs and Sounds, the game phase's capital display with its base
 // picture, and every building the player owns; it prints the race and the buildings shown, then the
 // picture's path. With a display the capital animates, with its sounds, until Escape.
+// The page "video" plays the sample clip <game folder>/Video/Sample.mkv as the full-screen video image
+// in the middle of the screen up to its sixth frame, which is captured, and prints the clip's size,
+// frame count, rate and the frame shown; with a display it then plays the clip from its start at its
+// own rate, with its sound, until Escape.
 // --d3d draws every page on the hardware-blended display instead of the software one.
 #include "CDemoCapitalPage.h"
+#include "CDemoVideoPage.h"
 #include "CDemoGroundPage.h"
 #include "CDemoMapPage.h"
 #include "CNorInterfStartup.h"
@@ -103,12 +108,13 @@ constexpr const char* kDialogsPage = "dialogs";
 constexpr const char* kGroundPage = "ground";
 constexpr const char* kMapPage = "map";
 constexpr const char* kCapitalPage = "capital";
+constexpr const char* kVideoPage = "video";
 
 // The pages that run under the UI kernel.
 bool IsLoopPage(const std::string& page) {
     return page == kFramePage || page == kTextPage || page == kImagesPage || page == kDialogsPage ||
            page == kGroundPage || page == kMapPage ||
-           page == kCapitalPage;
+           page == kCapitalPage || page == kVideoPage;
 }
 
 // The display factory of the run: the software display, or the hardware-blended one.
@@ -442,6 +448,44 @@ bool RunCapitalPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std
     });
 }
 
+// The page "video": the sample clip played to its sixth frame, which is captured, with the page's line
+// printed before the picture's path. With `show` the clip then plays from its start, with its sound,
+// until Escape or the window is closed.
+bool RunVideoPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std::string& game,
+                  const std::string& path, bool show, bool d3d) {
+    return RunInterfacePage(log, ui, d3d, [&](CKyPresentationManager& pm) {
+        const bool soundSystem = show && CSoundSystem::Create(ui, false);
+        bool written = false;
+        {
+            std::string error;
+            std::unique_ptr<CDemoVideoPage> page = CDemoVideoPage::Create(game, error);
+            if (!page) {
+                std::fprintf(stderr, "GraphicsDemo: %s\n", error.c_str());
+            } else {
+                page->PlayTo(pm, 6);
+                for (const std::string& line : page->Describe())
+                    std::printf("%s\n", line.c_str());
+                written = CaptureFrame(pm, path);
+                if (written && show) {
+                    page->Replay();
+                    CUIHandler onTimer = ui->AddTimer(MakeFunctorFn<KyTimerFunctor>([&] {
+                                                          pm.PresentFrame();
+                                                          return true;
+                                                      }),
+                                                      10);
+                    CUIHandler onKey = ui->AddKeyHandler(
+                        MakeFunctorFn<KyKeyFunctor>([&](unsigned int, unsigned int key, unsigned int) {
+                            if (key == static_cast<unsigned int>(ky::VK_ESCAPE)) ui->Quit();
+                        }));
+                    ui->Run();
+                }
+            }
+        }
+        if (soundSystem) CSoundSystem::Release();
+        return written;
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -528,6 +572,8 @@ int main(int argc, char** argv) {
                 written = RunDialogsPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else if (page == kCapitalPage)
                 written = RunCapitalPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
+            else if (page == kVideoPage)
+                written = RunVideoPage(log, CUIManager::GetRef(), game, path, showPage, d3d);
             else if (page == kGroundPage)
                 written =
                     RunMapViewPage<CDemoGroundPage>(log, CUIManager::GetRef(), game, path, showPage, d3d);

@@ -55,6 +55,8 @@ expect "$summary" \
     "message box answer: yes" \
     "capital of L_HUMAN: G000BB0001 G000BB0004 G000BB0006" \
     "$game/ScreenShots/Demo-capital.bmp" \
+    "video Video/Sample.mkv: 160 x 120, 20 frames at 10 frames a second, frame 6 shown" \
+    "$game/ScreenShots/Demo-video.bmp" \
     "$game/ScreenShots/Demo-map.bmp"
 
 demo=$(bash "$src/scripts/demo.sh" "$3" "$game") || { echo "$demo"; echo "demo.sh failed"; exit 1; }
@@ -82,4 +84,5 @@ expect "$demo" \
     "$game/ScreenShots/Demo-display.bmp" \
     "$game/ScreenShots/Demo-dialogs.bmp" \
     "$game/ScreenShots/Demo-capital.bmp" \
+    "$game/ScreenShots/Demo-video.bmp" \
     "$game/ScreenShots/Demo-map.bmp"

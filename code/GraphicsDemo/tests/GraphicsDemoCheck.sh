@@ -9,7 +9,8 @@
 # message box's answer to the Enter it presses, and every picture the script names loads. The page
 # "ground" runs on the sample data too: it prints the map size, MAP_SEED, the centre cell and the
 # textures painted before the picture's path. The page "capital" prints the human capital's buildings
-# before the picture's path.
+# before the picture's path; the page "video" the sample clip's size, frame count, rate and the frame
+# shown.
 #   GraphicsDemoCheck.sh <GraphicsDemo> <MakeFont> <DejaVuSans.ttf> <DejaVuSans-Bold.ttf> <BuildSampleData>
 set -eu
 game=$(mktemp -d)
@@ -137,6 +138,21 @@ if err=$("$1" "$game" capital 2>&1); then
 fi
 case "$err" in *"Capital.dat: the capital of L_HERETIC does not read"*) ;; *) echo "$err"; echo "no reason for the broken description"; exit 1 ;; esac
 mv "$game/Capital.dat.kept" "$game/Imgs/Capital.dat"
+# The page "video": the sample clip to its sixth frame; without the clip the page stops with the reason.
+for display in "" --d3d; do
+    bmp="$game/ScreenShots/Demo-video.bmp"
+    expected=$(printf 'video Video/Sample.mkv: 160 x 120, 20 frames at 10 frames a second, frame 6 shown\n%s' "$bmp")
+    # shellcheck disable=SC2086
+    out=$("$1" "$game" $display video) || { echo "$out"; echo "GraphicsDemo $display failed on video"; exit 1; }
+    [ "$out" = "$expected" ] || { echo "$out"; echo "unexpected output for $display video"; exit 1; }
+    check_bmp "$bmp"
+done
+mv "$game/Video/Sample.mkv" "$game/Sample.mkv.kept"
+if err=$("$1" "$game" video 2>&1); then
+    echo "the page video was drawn without its clip"; exit 1
+fi
+case "$err" in *"Video/Sample.mkv: the video does not open"*) ;; *) echo "$err"; echo "no reason for the missing clip"; exit 1 ;; esac
+mv "$game/Sample.mkv.kept" "$game/Video/Sample.mkv"
 # The page "map": the whole map display over the sample scenario for the human player; it prints the
 # images placed per iso layer and the minimap's marks per kind.
 for display in "" --d3d; do
