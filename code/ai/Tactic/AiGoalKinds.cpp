@@ -1,5 +1,7 @@
 #include "ai/Tactic/AiGoalKinds.h"
 
+#include "ai/Tactic/AiStayInside.h"
+#include "ai/Tactic/AiSummonAttack.h"
 #include "ai/Tactic/AiTacticTypes.h"
 
 #include <array>
@@ -12,7 +14,7 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalDefendCity, "CAiDefendCity", nullptr},
     {kAiGoalAttackCity, "CAiAttackCity", nullptr},
     {kAiGoalAttackStack, "CAiAttackStack", nullptr},
-    {kAiGoalSummonAttack, "CAiSummonAttack", nullptr},
+    {kAiGoalSummonAttack, "CAiSummonAttack", MakeAiSummonAttackGoal},
     {kAiGoalVisitRuin, "CAiVisitRuin", nullptr},
     {kAiGoalVisitMage, "CAiVisitMage", nullptr},
     {kAiGoalVisitMerchant, "CAiVisitMerchant", nullptr},
@@ -24,7 +26,7 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalNobleCity, "CAiNobleCity", nullptr},
     {kAiGoalNobleStack, "CAiNobleStack", nullptr},
     {kAiGoalHealReviveTactic, "CAiHealReviveTactic", nullptr},
-    {kAiGoalStayInside, "CAiStayInside", nullptr},
+    {kAiGoalStayInside, "CAiStayInside", MakeAiStayInsideGoal},
     {kAiGoalPlantRod, "CAiPlantRod", nullptr},
     {kAiGoalMoveToStack, "CAiMoveToStack", nullptr},
     {kAiGoalSecureCity, "CAiSecureCity", nullptr},
