@@ -1,7 +1,8 @@
 // The operational layer on small fixtures in the sample scenario: the heretics (a computer player
-// that keeps its capital and the two towns farthest from it, the second without a visitor) know a level 2 fire attack, a
-// level 2 summon, a level 1 heal and a level 3 area attack, see the whole map and can pay; their
-// leader and soldier types have 50 hit points here, their noble type 20 killed-experience. The recording server stand-in changes nothing.
+// that keeps its capital and the two towns farthest from it, the second without a visitor) know a
+// level 2 fire attack, a level 2 summon, a level 1 heal and a level 3 area attack, see the whole map
+// and can pay; their leader and soldier types have 50 hit points here, the noble and rod planter
+// types 20 killed-experience. The recording server stand-in changes nothing.
 #include "ai/AiEffectiveOrder.h"
 #include "ai/AiSharedEvaluations.h"
 #include "ai/AiStackList.h"
@@ -13,12 +14,14 @@
 #include "GlobalData/LEnumerations.h"
 #include "ScenLib/CFortification.h"
 #include "ScenLib/CNorCrystal.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/CNorvastMapFog.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CScenarioVisitor.h"
+#include "ScenLib/MapVisitors.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/StackPlaceVisitors.h"
@@ -36,6 +39,8 @@ namespace {
 constexpr const char kOperLeader[] = "G000UU0010";  // 60 killed-experience: class 2
 constexpr const char kOperSoldier[] = "G000UU0020"; // 25 killed-experience
 constexpr const char kOperNoble[] = "G000UU0041";   // 20 killed-experience here: class 1
+constexpr const char kOperRod[] = "G000UU0015";       // plants rods; 20 killed-experience here
+constexpr const char kOperSoldier60[] = "G000UU0022"; // 60 killed-experience
 constexpr const char kOperFire[] = "G000SS0001";   // attack, level 2 here
 constexpr const char kOperArea[] = "G000SS0002";   // attack, level 3, area 3
 constexpr const char kOperHeal[] = "G000SS0003";   // heal, level 1
@@ -48,6 +53,7 @@ public:
         world.Set("GUnits.dbf", "UNIT_ID", kOperLeader, "HIT_POINT", "50");
         world.Set("GUnits.dbf", "UNIT_ID", kOperSoldier, "HIT_POINT", "50");
         world.Set("GUnits.dbf", "UNIT_ID", kOperNoble, "XP_KILLED", "20");
+        world.Set("GUnits.dbf", "UNIT_ID", kOperRod, "XP_KILLED", "20");
         world.Set("GSpells.dbf", "SPELL_ID", kOperFire, "LEVEL", "2");
         LoadWorld();
     }
@@ -335,6 +341,56 @@ TEST_F(AiOperationalTest, DefendersGoNearestFirstToTheFarthestTownsTheRestAreFre
         Order(capitalGuard, false, LOrderCategory::L_NORMAL, CNorvastID()),
     };
     EXPECT_EQ(Calls("StackChangeOrder"), expected);
+}
+
+// A crystal on plain of the heretics' own terrain, and the same crystal on another terrain (the map
+// rules keep water and forest off a crystal's cell); a weak rod planter (class 1) draws a summon of
+// level 2 to 3, a stronger one threat spells.
+TEST_F(AiOperationalTest, RodPlantersNearAHomeCrystalDrawSummonsOrThreats) {
+    Learn({kOperFire, kOperSummon});
+    iterator_omap first(Map(), CNorCrystal::kType);
+    ASSERT_FALSE(first.IsEnd());
+    const CKyPoint crystal = GetCrystal(Map(), *first.GetId())->GetPosition();
+    const LTerrainCategory home = RaceToTerrainCategory(GetPlayer(Map(), m_heretic)->GetRaceCategory());
+    const LTerrainCategory other = RaceToTerrainCategory(GetPlayer(Map(), m_human)->GetRaceCategory());
+    ASSERT_FALSE(home == other);
+    const KyVector<CKyPoint> cells(1, crystal);
+
+    // Class 1: the planter (20 killed-experience here) alone; class 2 with a soldier of 60.
+    const CNorvastID strong = NewStack(kOperRod, m_human, CellAt(crystal, 4));
+    const CNorvastID weak = NewStack(kOperRod, m_human, CellAt(crystal, 5));
+    const CNorvastID far = NewStack(kOperRod, m_human, CellAt(crystal, 6));
+    const int32_t leaderPlace = GetStack(Map(), strong)->GetGroup().GetUnitPosition(LeaderOf(strong));
+    AddUnit(strong, kOperSoldier60, leaderPlace == 0 ? 1 : 0);
+    ASSERT_EQ(AiStrengthClass(Map(), strong), 2);
+    ASSERT_EQ(AiStrengthClass(Map(), weak), 1);
+    // In map order: the strong planter's threat (levels 2..3 at turn 5: the fire and the summon, one
+    // drawn, the shuffle's swap puts the summon first), then the weak one's summon; none for the far one.
+    const std::vector<std::string> cast = {Cast(kOperSummon, At(strong), strong), Cast(kOperSummon, At(weak), weak)};
+    struct Row {
+        const char* what;
+        const LTerrainCategory& terrain;
+        bool standing; // the planters stand under an order of their own
+        std::vector<std::string> cast;
+    };
+    const std::vector<Row> rows = {
+        {"plain of the own terrain", home, false, cast},
+        {"plain of another terrain", other, false, {}},
+        {"planters under an order of their own", home, true, {}},
+    };
+    for (const Row& row : rows) {
+        MapPointSet changed;
+        ASSERT_TRUE(VisitorMapGround(LGroundCategory::L_PLAIN, cells, &changed, Map(), kVisitorApply)) << row.what;
+        ASSERT_TRUE(VisitorMapTerrain(row.terrain, cells, &changed, Map(), kVisitorApply)) << row.what;
+        for (const CNorvastID& stack : {strong, weak, far})
+            SetOrder(stack, row.standing ? LOrderCategory::L_STAND : LOrderCategory::L_NORMAL, CNorvastID(), false);
+        m_actions.calls.clear();
+        m_random = aiworld::ScriptedAiRandom();
+        m_random.script = {0, 0, 1, 0, 0};
+        CBattleRandomScope scope(m_random);
+        AiDefendCrystals(Map(), *std::make_unique<CAiOperational>(Context(), 0), 5);
+        EXPECT_EQ(Calls("SpellCast"), row.cast) << row.what;
+    }
 }
 
 } // namespace
