@@ -1,7 +1,5 @@
 #include "ai/Tactic/AiGoalKinds.h"
 
-#include "ai/Tactic/AiStayInside.h"
-#include "ai/Tactic/AiSummonAttack.h"
 #include "ai/Tactic/AiTacticTypes.h"
 
 #include <array>

@@ -1,6 +1,7 @@
 #include "ai/Tactic/AiStayInside.h"
 
 #include "ai/AiSharedEvaluations.h"
+#include "ai/Tactic/AiGoalKinds.h"
 #include "GlobalData/CAiAttitudes.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"

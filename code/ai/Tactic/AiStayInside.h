@@ -5,8 +5,6 @@
 
 #include <memory>
 
-std::unique_ptr<IAiTacticActionComposed> MakeAiStayInsideGoal();
-
 class CAiStayInside : public IAiTacticActionComposed {
 public:
     int Kind() const override { return 16; }

@@ -1,6 +1,8 @@
 #include "ai/Tactic/AiSummonAttack.h"
 
+#include "ai/Tactic/AiGoalKinds.h"
 #include "ai/Tactic/AiTacticFacts.h"
+#include "ai/Tactic/CAiSummonAction.h"
 #include "GlobalData/CAiAttitudes.h"
 #include "GlobalData/IUsUnit.h"
 #include "GlobalData/LEnumerations.h"

@@ -1,11 +1,9 @@
 #pragma once
 // The attack goal of summoned stacks (kind 4): a summoned stack lives a short while, so it goes for
 // the nearest enemy stacks, near ones counting far more, and attacks neutral stacks only close by.
-#include "ai/Tactic/AiAttackActions.h"
+#include "ai/Tactic/AiTacticTypes.h"
 
 #include <memory>
-
-std::unique_ptr<IAiTacticActionComposed> MakeAiSummonAttackGoal();
 
 // One evaluation per stack on the map: neutral stacks get the neutral one; other stacks of another
 // sub-race, visible and led by a unit of another sub-race, the plain one. A stack that moves on
@@ -38,16 +36,3 @@ public:
     // 1 against a neutral stack (0 otherwise) plus 640 - 80 per cell; nothing beyond 7 cells.
     void Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap* map, IAiTacticInternal& tactic) override;
 };
-
-// The attack of a summoned stack on a stack next to it: finished once its battle with the target
-// started.
-class CAiSummonAction : public CAiBasicAttackStackAction {
-public:
-    CAiSummonAction(const CNorvastID& stack, const CNorvastID& target, const CKyPoint& cell)
-        : CAiBasicAttackStackAction(4, stack, target, cell, 1, 0) {}
-};
-
-// The summoned stack's action against a target `distance` cells away: the attack next to it, else
-// a walk towards it that stops next to it.
-std::unique_ptr<IAiTacticAction> MakeAiSummonAction(const CNorvastID& stack, const CNorvastID& target,
-                                                    const CKyPoint& cell, int32_t distance);

@@ -7,6 +7,7 @@
 #include "ai/Tactic/AiGoalKinds.h"
 #include "ai/Tactic/AiStayInside.h"
 #include "ai/Tactic/AiSummonAttack.h"
+#include "ai/Tactic/CAiSummonAction.h"
 #include "ai/Tactic/CAiStackGeneric.h"
 #include "ai/Tactic/CAiStackWaitAction.h"
 #include "ai/Tactic/CAiTactic.h"
@@ -216,7 +217,7 @@ TEST_F(AiStaySummonTest, ASummonedStackScoresNearTargetsFarHigher) {
         bool neutral;
         int32_t distance;
         double score; // kAiNoScore: no candidate
-        bool attack;  // the attack itself, else a walk that stops next to the target
+        bool attack;  // the attack itself, else a walk towards the target
     };
     const std::vector<Row> rows = {
         {"a human stack next to it: (100 - 3) + 560, doubled", false, 1, ((100.0 - 3.0) + 560.0) * 2.0, true},
