@@ -38,11 +38,13 @@ const IUsUnit* OperLeaderType(const INorvastObjectMap* map, const CNorStack& sta
 // Stacks of other players, unallied with the player, whose own order is L_NORMAL and whose leader
 // passes the test; in map order.
 template <class LeaderTest>
-std::vector<CNorvastID> OperHostileStacks(const INorvastObjectMap* map, const CNorvastID& player, LeaderTest test) {
+std::vector<CNorvastID> OperHostileStacks(const INorvastObjectMap* map, const CNorvastID& player,
+                                          LeaderTest test) {
     std::vector<CNorvastID> found;
     for (iterator_omap it(map, CNorStack::kType); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(map, *it.GetId());
-        if (!stack || stack->GetOwner() == player || !(stack->GetOrder() == LOrderCategory::L_NORMAL)) continue;
+        if (!stack || stack->GetOwner() == player || !(stack->GetOrder() == LOrderCategory::L_NORMAL))
+            continue;
         const IUsUnit* leader = OperLeaderType(map, *stack);
         if (!leader || !test(*leader) || ArePlayersAllied(map, player, stack->GetOwner())) continue;
         found.push_back(*it.GetId());
@@ -74,11 +76,14 @@ bool CAiOperational::Think() {
     INorvastObjectMap* map = m_context.map;
     static const std::vector<CNorvastID> kNone;
     const std::vector<CNorvastID>& free = m_context.freeStacks ? m_context.freeStacks->GetStacks() : kNone;
-    const std::vector<CNorvastID>& enemies = m_context.enemyStacks ? m_context.enemyStacks->GetStacks() : kNone;
+    const std::vector<CNorvastID>& enemies =
+        m_context.enemyStacks ? m_context.enemyStacks->GetStacks() : kNone;
     switch (m_state) {
     case kStart:
-        if (!map || IsNeutralPlayer(m_context.player, map)) m_state = kDone;
-        else m_state = m_mode == 1 ? kHealOnly : kHeal;
+        if (!map || IsNeutralPlayer(m_context.player, map))
+            m_state = kDone;
+        else
+            m_state = m_mode == 1 ? kHealOnly : kHeal;
         break;
     case kHeal:
         AiHealWeakStacks(map, *this, free);
@@ -122,7 +127,8 @@ bool AiStackIsWeak(const INorvastObjectMap* map, const CNorvastID& stackId) {
     return hp / n <= (most / n) / 2;
 }
 
-void AiHealWeakStacks(INorvastObjectMap* map, IAiOperationalInternal& layer, const std::vector<CNorvastID>& free) {
+void AiHealWeakStacks(INorvastObjectMap* map, IAiOperationalInternal& layer,
+                      const std::vector<CNorvastID>& free) {
     const CNorvastID player = *layer.GetPlayerId();
     const CNorPlayer* owner = map ? GetPlayer(map, player) : nullptr;
     const CPlayerKnownSpells* known = owner ? GetKnownSpells(owner, map) : nullptr;
@@ -137,15 +143,17 @@ void AiHealWeakStacks(INorvastObjectMap* map, IAiOperationalInternal& layer, con
         std::vector<std::pair<CNorvastID, int32_t>> heals;
         for (auto it = known->Begin(); it != known->End(); ++it) {
             const TStrategicSpell* spell = FindSpell(*it);
-            if (!spell || spell->GetLevel() > limit || !(spell->GetCategory() == LSpellCategory::L_HEAL)) continue;
+            if (!spell || spell->GetLevel() > limit || !(spell->GetCategory() == LSpellCategory::L_HEAL))
+                continue;
             if (spell->IsWholeMap() || spell->HasAreaRadius()) continue;
             if (CheckCastSpell(map, *it, player, cell, false, false, false) != 0) continue;
             heals.emplace_back(*it, spell->GetLevel());
         }
         if (heals.empty()) continue;
-        std::stable_sort(heals.begin(), heals.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-        layer.GetServerActions().SpellCast(player, heals.back().first, cell, false, false, LOrderCategory::L_NORMAL,
-                                           CNorvastID());
+        std::stable_sort(heals.begin(), heals.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        layer.GetServerActions().SpellCast(player, heals.back().first, cell, false, false,
+                                           LOrderCategory::L_NORMAL, CNorvastID());
     }
 }
 
@@ -158,14 +166,16 @@ void AiAssignCityDefenders(INorvastObjectMap* map, IAiOperationalInternal& layer
         const CFortification* fortification = GetFortification(map, target);
         if (!fortification || fortification->GetOwner() != player) return false;
         // Only the two farthest keep their defenders; the capital is not in the list at all.
-        return std::any_of(forts.begin(), forts.end(), [&](const auto& f) { return f.first == target && f.second; });
+        return std::any_of(forts.begin(), forts.end(),
+                           [&](const auto& f) { return f.first == target && f.second; });
     };
     std::vector<CNorvastID> free;
     for (iterator_omap it(map, CNorStack::kType); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(map, *it.GetId());
         if (!stack || stack->GetOwner() != player) continue;
         const AiOrder order = AiEffectiveOrder(*stack);
-        if (order.order == LOrderCategory::L_DEFEND_CITY && !guardedWell(order.target)) free.push_back(*it.GetId());
+        if (order.order == LOrderCategory::L_DEFEND_CITY && !guardedWell(order.target))
+            free.push_back(*it.GetId());
     }
     if (free.empty()) return;
     IAiServerActions& actions = layer.GetServerActions();
@@ -202,7 +212,8 @@ void AiDefendFortifications(INorvastObjectMap* map, IAiOperationalInternal& laye
     const std::vector<CNorvastID> listed = enemies;
     for (const CNorvastID& fortId : OperObjects(map, CFortification::kType)) {
         const CFortification* fortification = GetFortification(map, fortId);
-        if (!fortification || fortification->GetOwner() != player || !fortification->GetVisitingStack().IsEmpty())
+        if (!fortification || fortification->GetOwner() != player ||
+            !fortification->GetVisitingStack().IsEmpty())
             continue;
         CKyPoint entrance;
         if (!GetFortificationEntrance(fortId, map, entrance)) continue;
@@ -238,7 +249,8 @@ void AiDefendCrystals(INorvastObjectMap* map, IAiOperationalInternal& layer, int
         LGroundCategory ground;
         LTerrainCategory terrain;
         if (!grid->GetGround(ground, cell, map) || !grid->GetTerrain(terrain, cell, map)) continue;
-        if (!(ground == LGroundCategory::L_PLAIN || ground == LGroundCategory::L_FOREST) || !(terrain == home))
+        if (!(ground == LGroundCategory::L_PLAIN || ground == LGroundCategory::L_FOREST) ||
+            !(terrain == home))
             continue;
         for (const CNorvastID& planter : planters) {
             if (!GetStack(map, planter)) continue;
@@ -260,7 +272,8 @@ AiSpellLevels AiThreatLevels(const INorvastObjectMap* map, const CNorvastID& sta
     return levels;
 }
 
-void AiThreatSpells(INorvastObjectMap* map, IAiOperationalInternal& layer, const CNorvastID& stack, int32_t turn) {
+void AiThreatSpells(INorvastObjectMap* map, IAiOperationalInternal& layer, const CNorvastID& stack,
+                    int32_t turn) {
     const AiSpellLevels levels = AiThreatLevels(map, stack, turn);
     AiCastSpells(map, layer, stack, GetStackPosition(map, stack), levels.count,
                  {{&LSpellCategory::L_ATTACK, levels.lowest, levels.highest},
@@ -302,7 +315,8 @@ void AiCastSpells(INorvastObjectMap* map, IAiOperationalInternal& layer, const C
         if (retry) return;
         int32_t highest = 2;
         for (const AiSpellRequest& request : requests)
-            if (*request.category == LSpellCategory::L_ATTACK && request.lowest > 2) highest = request.lowest - 1;
+            if (*request.category == LSpellCategory::L_ATTACK && request.lowest > 2)
+                highest = request.lowest - 1;
         AiCastSpells(map, layer, target, position, 1, {{&LSpellCategory::L_ATTACK, 2, highest}}, true);
         return;
     }
@@ -316,7 +330,8 @@ void AiCastSpells(INorvastObjectMap* map, IAiOperationalInternal& layer, const C
         else
             ++i;
     }
-    const size_t n = std::min<size_t>(BattleRandomUniform(uint32_t(std::max(count, 1))) + 1, candidates.size());
+    const size_t n =
+        std::min<size_t>(BattleRandomUniform(uint32_t(std::max(count, 1))) + 1, candidates.size());
     for (size_t i = 1; i < candidates.size(); ++i)
         std::swap(candidates[i], candidates[BattleRandomUniform(uint32_t(i))]);
     candidates.resize(n);
@@ -326,8 +341,10 @@ void AiCastSpells(INorvastObjectMap* map, IAiOperationalInternal& layer, const C
     IAiServerActions& actions = layer.GetServerActions();
     for (const OperSpell& candidate : candidates) {
         if (candidate.summon)
-            actions.SpellCast(player, candidate.id, position, true, true, LOrderCategory::L_ATTACK_STACK, target);
+            actions.SpellCast(player, candidate.id, position, true, true, LOrderCategory::L_ATTACK_STACK,
+                              target);
         else
-            actions.SpellCast(player, candidate.id, position, true, false, LOrderCategory::L_NORMAL, CNorvastID());
+            actions.SpellCast(player, candidate.id, position, true, false, LOrderCategory::L_NORMAL,
+                              CNorvastID());
     }
 }

@@ -70,7 +70,8 @@ bool AiStackIsWeak(const INorvastObjectMap* map, const CNorvastID& stack);
 
 // Each weak listed stack outside fortifications gets the player's best single-target heal up to
 // the level of its strength class that the rules let the player cast on it.
-void AiHealWeakStacks(INorvastObjectMap* map, IAiOperationalInternal& layer, const std::vector<CNorvastID>& free);
+void AiHealWeakStacks(INorvastObjectMap* map, IAiOperationalInternal& layer,
+                      const std::vector<CNorvastID>& free);
 
 // The player's L_DEFEND_CITY stacks that guard nothing, something not the player's, or a city not
 // among the two farthest from the capital go, nearest first, one to each city from the farthest;
@@ -89,7 +90,8 @@ void AiDefendCrystals(INorvastObjectMap* map, IAiOperationalInternal& layer, int
 // The attack and summon levels that answer the stack's strength class, raised by the turn: at least
 // 1 to turn 10, 2 to turn 20, 3 to turn 40, 4 after.
 AiSpellLevels AiThreatLevels(const INorvastObjectMap* map, const CNorvastID& stack, int32_t turn);
-void AiThreatSpells(INorvastObjectMap* map, IAiOperationalInternal& layer, const CNorvastID& stack, int32_t turn);
+void AiThreatSpells(INorvastObjectMap* map, IAiOperationalInternal& layer, const CNorvastID& stack,
+                    int32_t turn);
 
 // Casts up to `count` of the player's single-target spells that the requests allow, worth casting
 // on the target's group and allowed by the rules, the highest levels kept, drawn with the game's

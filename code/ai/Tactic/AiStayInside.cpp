@@ -11,11 +11,13 @@ std::unique_ptr<IAiTacticActionComposed> MakeAiStayInsideGoal() {
     return std::make_unique<CAiStayInside>();
 }
 
-void CAiStayInside::Generate(AiTacticEvals& evals, const INorvastObjectMap*, IAiStack& role, IAiTacticInternal&) {
+void CAiStayInside::Generate(AiTacticEvals& evals, const INorvastObjectMap*, IAiStack& role,
+                             IAiTacticInternal&) {
     const CNorStack* stack = role.GetStack();
     if (!stack || !stack->IsInside()) return;
-    role.AddEvaluation(evals, std::make_unique<CAiStayInsideActionEval>(role.GetStackId(), role.GetAttitudes(),
-                                                                        stack->GetInside(), role.GetPosition()));
+    role.AddEvaluation(evals,
+                       std::make_unique<CAiStayInsideActionEval>(role.GetStackId(), role.GetAttitudes(),
+                                                                 stack->GetInside(), role.GetPosition()));
 }
 
 double CAiStayInsideActionEval::Score(const INorvastObjectMap* map) const {

@@ -15,14 +15,15 @@ public:
 
 class CAiStayInsideActionEval : public CAiTacticActionEvalSimple {
 public:
-    CAiStayInsideActionEval(const CNorvastID& stack, const CAiAttitudes* attitudes, const CNorvastID& fortification,
-                            const CKyPoint& cell)
+    CAiStayInsideActionEval(const CNorvastID& stack, const CAiAttitudes* attitudes,
+                            const CNorvastID& fortification, const CKyPoint& cell)
         : CAiTacticActionEvalSimple(fortification, cell), m_stack(stack), m_attitudes(attitudes) {}
     int Kind() const override { return 16; }
     // The hire interest times the free places plus one; with no free place the interest plus half
     // the damage, or nothing without damage. Doubled while no unit is dead, or the only dead one
     // comes with the stack's leader counted dead; else one less.
-    void Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap* map, IAiTacticInternal& tactic) override;
+    void Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap* map,
+                  IAiTacticInternal& tactic) override;
     // The score the evaluation gives, kAiNoScore when it makes no candidate.
     double Score(const INorvastObjectMap* map) const;
 

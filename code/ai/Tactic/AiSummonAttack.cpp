@@ -51,16 +51,19 @@ void CAiSummonAttack::Generate(AiTacticEvals& evals, const INorvastObjectMap* ma
         const CKyPoint cell = GetStackPosition(map, id);
         if (role.IsWaterOnly()) {
             LGroundCategory ground;
-            if (!grid || !grid->GetGround(ground, cell, map) || !(ground == LGroundCategory::L_WATER)) continue;
+            if (!grid || !grid->GetGround(ground, cell, map) || !(ground == LGroundCategory::L_WATER))
+                continue;
         }
         if (IsNeutralPlayer(other->GetOwner(), map)) {
-            role.AddEvaluation(evals, std::make_unique<CAiSummonNeutralActionEval>(ownId, role.GetAttitudes(), id, cell));
+            role.AddEvaluation(
+                evals, std::make_unique<CAiSummonNeutralActionEval>(ownId, role.GetAttitudes(), id, cell));
             continue;
         }
         if (other->GetSubRace() == own->GetSubRace() || other->IsInvisible()) continue;
         const LSubRaceCategory* leaderSubRace = SummonLeaderSubRace(map, id);
         if (leaderSubRace && ownLeaderSubRace && *leaderSubRace == *ownLeaderSubRace) continue;
-        role.AddEvaluation(evals, std::make_unique<CAiSummonActionEval>(ownId, role.GetAttitudes(), id, cell));
+        role.AddEvaluation(evals,
+                           std::make_unique<CAiSummonActionEval>(ownId, role.GetAttitudes(), id, cell));
     }
 }
 
@@ -75,9 +78,12 @@ void CAiSummonActionEval::Evaluate(AiTacticCandidates& candidates, const INorvas
         const CNorvastID& owner = target->GetOwner();
         double base = 0.0;
         if (m_attitudes) {
-            if (IsNeutralPlayer(owner, map)) base = m_attitudes->GetInterestStacksNeutral() * 0.5;
-            else if (IsHumanPlayer(owner, map)) base = m_attitudes->GetInterestStacksPlayer();
-            else base = m_attitudes->GetInterestStacksAi();
+            if (IsNeutralPlayer(owner, map))
+                base = m_attitudes->GetInterestStacksNeutral() * 0.5;
+            else if (IsHumanPlayer(owner, map))
+                base = m_attitudes->GetInterestStacksPlayer();
+            else
+                base = m_attitudes->GetInterestStacksAi();
         }
         score = base - 3.0 * double(d);
     }

@@ -23,7 +23,8 @@ public:
     int Kind() const override { return 4; }
     // The stack interest of the target owner's kind less 3 per cell; within 7 cells 640 - 80 per
     // cell more, within 3 cells doubled. Nothing against an ally.
-    void Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap* map, IAiTacticInternal& tactic) override;
+    void Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap* map,
+                  IAiTacticInternal& tactic) override;
 
 protected:
     CNorvastID m_stack;
@@ -34,5 +35,6 @@ class CAiSummonNeutralActionEval : public CAiSummonActionEval {
 public:
     using CAiSummonActionEval::CAiSummonActionEval;
     // 1 against a neutral stack (0 otherwise) plus 640 - 80 per cell; nothing beyond 7 cells.
-    void Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap* map, IAiTacticInternal& tactic) override;
+    void Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap* map,
+                  IAiTacticInternal& tactic) override;
 };

@@ -36,15 +36,15 @@ using kytest::Id;
 
 namespace {
 
-constexpr const char kOperLeader[] = "G000UU0010";  // 60 killed-experience: class 2
-constexpr const char kOperSoldier[] = "G000UU0020"; // 25 killed-experience
-constexpr const char kOperNoble[] = "G000UU0041";   // 20 killed-experience here: class 1
+constexpr const char kOperLeader[] = "G000UU0010";    // 60 killed-experience: class 2
+constexpr const char kOperSoldier[] = "G000UU0020";   // 25 killed-experience
+constexpr const char kOperNoble[] = "G000UU0041";     // 20 killed-experience here: class 1
 constexpr const char kOperRod[] = "G000UU0015";       // plants rods; 20 killed-experience here
 constexpr const char kOperSoldier60[] = "G000UU0022"; // 60 killed-experience
-constexpr const char kOperFire[] = "G000SS0001";   // attack, level 2 here
-constexpr const char kOperArea[] = "G000SS0002";   // attack, level 3, area 3
-constexpr const char kOperHeal[] = "G000SS0003";   // heal, level 1
-constexpr const char kOperSummon[] = "G000SS0009"; // summon, level 2
+constexpr const char kOperFire[] = "G000SS0001";      // attack, level 2 here
+constexpr const char kOperArea[] = "G000SS0002";      // attack, level 3, area 3
+constexpr const char kOperHeal[] = "G000SS0003";      // heal, level 1
+constexpr const char kOperSummon[] = "G000SS0009";    // summon, level 2
 
 class AiOperationalTest : public aiworld::AiSharedSuite {
 public:
@@ -73,7 +73,8 @@ public:
             if (town.second)
                 m_towns.push_back(town.first);
             else
-                ASSERT_TRUE(VisitorChangeVillageOwner(town.first, m_neutral, CNorvastID(), Map(), kVisitorApply));
+                ASSERT_TRUE(
+                    VisitorChangeVillageOwner(town.first, m_neutral, CNorvastID(), Map(), kVisitorApply));
         }
         ASSERT_EQ(OwnCitiesByCapitalDistance(Map(), m_heretic).size(), 2u);
         // The sample's thieves leave: each test places its own.
@@ -122,12 +123,14 @@ public:
 
     std::string Cast(const char* spell, const CKyPoint& cell, const CNorvastID& target) {
         const bool summon = std::string(spell) == kOperSummon;
-        return "SpellCast " + std::string(spell) + " " + std::to_string(cell.x) + " " + std::to_string(cell.y) + " " +
+        return "SpellCast " + std::string(spell) + " " + std::to_string(cell.x) + " " +
+               std::to_string(cell.y) + " " +
                std::to_string(summon ? LOrderCategory::L_ATTACK_STACK.GetValue() : -1) + " " +
                aiworld::IdText(summon ? target : CNorvastID());
     }
 
-    std::string Order(const CNorvastID& stack, bool ai, const LOrderCategory& order, const CNorvastID& target) {
+    std::string Order(const CNorvastID& stack, bool ai, const LOrderCategory& order,
+                      const CNorvastID& target) {
         return "StackChangeOrder " + aiworld::IdText(stack) + " " + (ai ? "1" : "0") + " " +
                std::to_string(order.GetValue()) + " " + aiworld::IdText(target);
     }
@@ -203,14 +206,24 @@ TEST_F(AiOperationalTest, AStackIsWeakAtHalfItsAverageHitPoints) {
         Hurt(soldier, row.soldierHp - 50);
         EXPECT_EQ(AiStackIsWeak(Map(), stack), row.weak) << row.what;
     }
-    EXPECT_FALSE(AiStackIsWeak(Map(), CNorvastID())) << "no stack, no units";
+    EXPECT_FALSE(AiStackIsWeak(Map(), CNorvastID())) << "no stack";
+    // A stack emptied of its units has no average to take and is never weak, nor healed.
+    Learn({kOperHeal});
+    const CNorvastID empty = NewStack(kOperLeader, m_heretic, CKyPoint(30, 40));
+    ASSERT_TRUE(ClearStack(*GetStack(Map(), empty), Map()));
+    ASSERT_NE(GetStack(Map(), empty), nullptr);
+    ASSERT_EQ(GetStack(Map(), empty)->GetGroup().GetUnitCount(), 0);
+    EXPECT_FALSE(AiStackIsWeak(Map(), empty));
+    CAiOperational layer(Context(), 1);
+    AiHealWeakStacks(Map(), layer, {empty});
+    EXPECT_TRUE(m_actions.calls.empty());
 }
 
 TEST_F(AiOperationalTest, AWeakFreeStackOutsideGetsTheBestHealItsClassAllows) {
     Learn({kOperHeal, "G000SS0004"}); // the second heals an area: never cast here
     const CNorvastID weak = NewStack(kOperLeader, m_heretic, CKyPoint(30, 40));
     Hurt(LeaderOf(weak), -40);
-    const CNorvastID healthy = NewStack(kOperLeader, m_heretic, CKyPoint(30, 36));
+    NewStack(kOperLeader, m_heretic, CKyPoint(30, 36)); // a healthy one gets nothing
     // A weak stack inside a fortification is left to it.
     const CNorvastID inside = NewStack(kOperLeader, m_heretic, Entrance(m_towns[1]));
     Hurt(LeaderOf(inside), -40);
@@ -227,7 +240,6 @@ TEST_F(AiOperationalTest, AWeakFreeStackOutsideGetsTheBestHealItsClassAllows) {
         EXPECT_EQ(Calls("SpellCast"), (std::vector<std::string>{Cast(kOperHeal, At(weak), CNorvastID())}))
             << "mode " << mode;
     }
-    (void)healthy;
 }
 
 TEST_F(AiOperationalTest, AThiefNearAFortificationDrawsOneSummonOrElseALevelTwoAttack) {
@@ -293,11 +305,27 @@ TEST_F(AiOperationalTest, AListedEnemyNearAFortificationDrawsThreatSpells) {
     const std::vector<Row> rows = {
         // Levels 2..3: the fire and the summon, both of level 2; two may be cast, the draw says two;
         // the shuffle keeps the order, the attack goes before the summon.
-        {"turn 11, attack first", 11, {0, 1, 0}, {Cast(kOperFire, At(enemy), enemy), Cast(kOperSummon, At(enemy), enemy)}, {2, 2, 1}},
+        {"turn 11, attack first",
+         11,
+         {0, 1, 0},
+         {Cast(kOperFire, At(enemy), enemy), Cast(kOperSummon, At(enemy), enemy)},
+         {2, 2, 1}},
         // One spell: the shuffle's swap puts the later candidate first.
-        {"turn 11, one spell, the attack request first", 11, {0, 0, 0}, {Cast(kOperSummon, At(enemy), enemy)}, {2, 2, 1}},
-        {"turn 11, one spell, the summon request first", 11, {1, 0, 0}, {Cast(kOperFire, At(enemy), enemy)}, {2, 2, 1}},
-        {"turn 41: level 4 asked, the retry takes the fire", 41, {}, {Cast(kOperFire, At(enemy), enemy)}, {2, 1, 1}},
+        {"turn 11, one spell, the attack request first",
+         11,
+         {0, 0, 0},
+         {Cast(kOperSummon, At(enemy), enemy)},
+         {2, 2, 1}},
+        {"turn 11, one spell, the summon request first",
+         11,
+         {1, 0, 0},
+         {Cast(kOperFire, At(enemy), enemy)},
+         {2, 2, 1}},
+        {"turn 41: level 4 asked, the retry takes the fire",
+         41,
+         {},
+         {Cast(kOperFire, At(enemy), enemy)},
+         {2, 1, 1}},
     };
     for (const Row& row : rows) {
         m_actions.calls.clear();
@@ -366,7 +394,8 @@ TEST_F(AiOperationalTest, RodPlantersNearAHomeCrystalDrawSummonsOrThreats) {
     ASSERT_EQ(AiStrengthClass(Map(), weak), 1);
     // In map order: the strong planter's threat (levels 2..3 at turn 5: the fire and the summon, one
     // drawn, the shuffle's swap puts the summon first), then the weak one's summon; none for the far one.
-    const std::vector<std::string> cast = {Cast(kOperSummon, At(strong), strong), Cast(kOperSummon, At(weak), weak)};
+    const std::vector<std::string> cast = {Cast(kOperSummon, At(strong), strong),
+                                           Cast(kOperSummon, At(weak), weak)};
     struct Row {
         const char* what;
         const LTerrainCategory& terrain;
@@ -380,10 +409,12 @@ TEST_F(AiOperationalTest, RodPlantersNearAHomeCrystalDrawSummonsOrThreats) {
     };
     for (const Row& row : rows) {
         MapPointSet changed;
-        ASSERT_TRUE(VisitorMapGround(LGroundCategory::L_PLAIN, cells, &changed, Map(), kVisitorApply)) << row.what;
+        ASSERT_TRUE(VisitorMapGround(LGroundCategory::L_PLAIN, cells, &changed, Map(), kVisitorApply))
+            << row.what;
         ASSERT_TRUE(VisitorMapTerrain(row.terrain, cells, &changed, Map(), kVisitorApply)) << row.what;
         for (const CNorvastID& stack : {strong, weak, far})
-            SetOrder(stack, row.standing ? LOrderCategory::L_STAND : LOrderCategory::L_NORMAL, CNorvastID(), false);
+            SetOrder(stack, row.standing ? LOrderCategory::L_STAND : LOrderCategory::L_NORMAL, CNorvastID(),
+                     false);
         m_actions.calls.clear();
         m_random = aiworld::ScriptedAiRandom();
         m_random.script = {0, 0, 1, 0, 0};

@@ -57,8 +57,8 @@ public:
         return AiCountArmyStacks(map, player);
     }
     int32_t GetTurn() const override { return turn; }
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
-                        int32_t stopShort, AiRouteResult& result) override {
+    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
+                        int32_t mode, int32_t stopShort, AiRouteResult& result) override {
         return FindRoute(map, blockers, finder, stack, target, mode, stopShort, result);
     }
 
@@ -78,8 +78,9 @@ public:
     static void SetUpTestSuite() {
         kytest::TestWorld& world = NewWorld();
         for (const char* category : {"83", "84", "85", "86"})
-            world.Set("GAI.dbf", {{"CATEGORY", category}},
-                      {{"I_H_UNITS", "20"}, {"I_STACKS_N", "40"}, {"I_STACKS_R", "70"}, {"I_STACKS_P", "100"}});
+            world.Set(
+                "GAI.dbf", {{"CATEGORY", category}},
+                {{"I_H_UNITS", "20"}, {"I_STACKS_N", "40"}, {"I_STACKS_R", "70"}, {"I_STACKS_P", "100"}});
         LoadWorld();
     }
 
@@ -129,11 +130,11 @@ TEST_F(AiStaySummonTest, StayingInsideIsProposedOnlyInsideAFortification) {
 TEST_F(AiStaySummonTest, StayingInsideScoresRoomToHireOrHitPointsToHeal) {
     struct Row {
         const char* what;
-        int32_t soldiers;      // added to the leader; -1 fills the group
-        int32_t hurt;          // hit points the first soldier loses
-        bool killSoldier;      // the last soldier dies
+        int32_t soldiers; // added to the leader; -1 fills the group
+        int32_t hurt;     // hit points the first soldier loses
+        bool killSoldier; // the last soldier dies
         bool killLeader;
-        double score;          // kAiNoScore: no candidate
+        double score; // kAiNoScore: no candidate
     };
     const std::vector<Row> rows = {
         {"full, unhurt", -1, 0, false, false, kAiNoScore},
@@ -145,7 +146,8 @@ TEST_F(AiStaySummonTest, StayingInsideScoresRoomToHireOrHitPointsToHeal) {
         const CNorvastID stack = NewStack(kStayLeader, m_heretic, CKyPoint(30, 40));
         const int32_t leaderPlace = GetStack(Map(), stack)->GetGroup().GetUnitPosition(LeaderOf(stack));
         std::vector<CNorvastID> soldiers;
-        for (int32_t place = 0; place < 6 && GetStack(Map(), stack)->GetGroup().FreeCapacity(Map()) > 0; ++place)
+        for (int32_t place = 0; place < 6 && GetStack(Map(), stack)->GetGroup().FreeCapacity(Map()) > 0;
+             ++place)
             if (place != leaderPlace) soldiers.push_back(AddUnit(stack, kStaySoldier, place));
         ASSERT_EQ(GetStack(Map(), stack)->GetGroup().FreeCapacity(Map()), 0) << row.what;
         ASSERT_GE(soldiers.size(), 2u) << row.what;
@@ -234,7 +236,8 @@ TEST_F(AiStaySummonTest, ASummonedStackScoresNearTargetsFarHigher) {
         for (int32_t dx = -row.distance; dx <= row.distance && cell.x < 0; ++dx)
             for (int32_t dy = -row.distance; dy <= row.distance && cell.x < 0; ++dy) {
                 const CKyPoint at(here.x + dx, here.y + dy);
-                if (AiCellDistance(at, here) == row.distance && StackMayStandOn(Map(), at, CNorvastID())) cell = at;
+                if (AiCellDistance(at, here) == row.distance && StackMayStandOn(Map(), at, CNorvastID()))
+                    cell = at;
             }
         ASSERT_GE(cell.x, 0) << row.what;
         const CNorvastID target = NewStack(kStayFoe, row.neutral ? m_neutral : m_human, cell);
