@@ -18,6 +18,27 @@ bool ScriptedEndsOwnBattle(const CScriptedClient::Received& frame, const CNorvas
     return end.battle.GetAttackerPlayerId() == player || end.battle.GetDefenderPlayerId() == player;
 }
 
+// A choice the server asks of the player in one of his battles: he defends, or else waits, or else
+// retreats; only when none of these is offered does he take the first offered action on the group
+// offered for attacks.
+bool ScriptedBattleAnswer(const CScriptedClient::Received& frame, const CNorvastID& player,
+                          CStackBattleActionMsg& answer) {
+    CCmdBattleChooseActionMsg ask;
+    CStreamBits stream(frame.frame.data(), int32_t(frame.frame.size()), false);
+    if (!StreamNetMsg(ask, stream) || ask.GetPlayer() != player || ask.actions.empty()) return false;
+    answer = CStackBattleActionMsg();
+    answer.battle = ask.battle;
+    answer.attackOwner = ask.unit;
+    answer.kind = *ask.actions.begin();
+    for (int32_t kind : {4, 3, 2})
+        if (ask.actions.find(kind) != ask.actions.end()) {
+            answer.kind = kind;
+            return true;
+        }
+    answer.target = ask.attackTargetGroup;
+    return true;
+}
+
 } // namespace
 
 CScriptedTurnGame::CScriptedTurnGame(CScriptedClient& human) : m_human(human) {
@@ -51,6 +72,8 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
         size_t seen = m_mark;
         bool stopped = false;
         bool battleEnded = false;
+        bool asked = false;
+        CStackBattleActionMsg answer;
         bool came = false;
         for (;;) {
             came = m_human.Pump(
@@ -60,6 +83,11 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
                     if (stopping) m_human.PumpOnce();
                     const auto& received = m_human.GetReceived();
                     for (; seen < received.size(); ++seen) {
+                        if (received[seen].className == CCmdBattleChooseActionMsg::kWireName &&
+                            ScriptedBattleAnswer(received[seen], m_player, answer)) {
+                            ++seen;
+                            return asked = true;
+                        }
                         if (received[seen].className == CCmdBattleEndMsg::kWireName &&
                             ScriptedEndsOwnBattle(received[seen], m_player)) {
                             ++seen;
@@ -79,6 +107,13 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
                     return stopped = stopping;
                 },
                 m_bound);
+            // A computer player attacked him: he answers each choice of his side.
+            if (came && asked) {
+                asked = false;
+                if (!m_human.Send(answer)) return Fail("the battle answer was not sent");
+                ++m_requests;
+                continue;
+            }
             // He has watched a battle of his against a computer player: that player goes on.
             if (!came || !battleEnded) break;
             battleEnded = false;

@@ -1,7 +1,7 @@
 #pragma once
-// The four layers of a computer player, run in the order strategic, operational (mode 0), tactical,
-// operational (mode 1). The operational and tactical layers are done at once and do no work yet;
-// they hold and save the records the later work builds on.
+// The layers of a computer player, run in the order strategic, operational (mode 0), tactical,
+// operational (mode 1): the context they share, their common base and the strategic layer. The
+// operational layer stands in ai/Oper, the tactical one in ai/Tactic.
 #include "ai/AiSavedRecords.h"
 #include "ai/IAiReaction.h"
 #include "ai/IAiState.h"
@@ -107,17 +107,4 @@ private:
     AiScoredActions m_actions;
     size_t m_actionPos = 0;
     std::vector<PassedOver> m_passedOver;
-};
-
-class CAiOperational : public CAiLayerBase {
-public:
-    CAiOperational(const AiLayerContext& context, int32_t mode) : CAiLayerBase(context), m_mode(mode) {}
-    // Saves nothing.
-    bool Stream(CKyStream&, int32_t) override { return true; }
-    IAiReaction& GetReaction() override { return m_reaction; }
-    int32_t GetMode() const { return m_mode; }
-
-private:
-    int32_t m_mode;
-    CAiReactionOper m_reaction;
 };

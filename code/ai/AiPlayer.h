@@ -3,6 +3,7 @@
 // each until it is done, then the turn ends. A waiting counter above 0 (a battle, a trade or an
 // alliance waiting for its answer, or the time outside its turn) stops every step.
 #include "ai/AiLayers.h"
+#include "ai/Oper/CAiOperational.h"
 #include "ai/Tactic/CAiTactic.h"
 #include "ai/AiStackList.h"
 #include "ai/CAiBlockingStacks.h"

@@ -54,6 +54,11 @@ struct AiGoalRow {
     AiGoalMaker maker;
 };
 
+// The makers the rows name; each is defined beside its goal. Declared here, so the table needs no
+// goal's header.
+std::unique_ptr<IAiTacticActionComposed> MakeAiSummonAttackGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiStayInsideGoal();
+
 // The row of the kind; null for 24 and for numbers outside 0..35.
 const AiGoalRow* AiFindGoalRow(int kind);
 // A new goal of the kind; null when the kind has no maker.
