@@ -38,8 +38,9 @@ echo
 "$bin/RunServer" "$game" --story | grep -vF 'events: -  battles: -  loot: -  thieves: -  spells: -'
 
 echo
-# Computer players in a headless game, saved and reloaded; a campaign save and the next quest.
-"$bin/RunServer" "$game" --saved
+# Computer players in a headless game, saved and reloaded (turns 1, 2, 5 and 10 of its ten; demo.sh
+# shows every turn); a campaign save and the next quest.
+"$bin/RunServer" "$game" --saved | grep -vE '^  turn  ?([346789])  '
 echo
 "$bin/RunServer" "$game" --campaign
 echo

@@ -26,9 +26,9 @@ crossed=$("$3/NetDemo" --table | sed -n 's/^protocol table: \([0-9]*\) commands,
 
 summary=$(bash "$src/scripts/summary.sh" "$3" "$game") || { echo "$summary"; echo "summary.sh failed"; exit 1; }
 lines=$(printf '%s\n' "$summary" | wc -l)
-if [ "$lines" -ge 110 ]; then
+if [ "$lines" -ge 100 ]; then
     printf '%s\n' "$summary"
-    echo "the summary has $lines lines, fewer than 110 expected"
+    echo "the summary has $lines lines, fewer than 100 expected"
     exit 1
 fi
 expect "$summary" \
