@@ -16,6 +16,7 @@
 #include "KySound/CSoundSystemSample.h"
 #include "PlatformWindow/KyWindow.h"
 #include "SampleData/CSampleTable.h"
+#include "SampleData/SampleSounds.h"
 #include "TestSupport/KyDisplayTestSupport/KyDisplayTestLog.h"
 #include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
 #include "TestSupport/KySoundTestSupport/KySoundTestAudio.h"
@@ -498,6 +499,47 @@ TEST_F(BattleSoundStoreTest, PlayWithoutASamplePlayerAnswersFalseAndReleasesTheC
         ky::DispatchMessage(m);
     EXPECT_EQ(ends.size(), 1u);
     StopBattleSounds();
+}
+
+} // namespace
+
+namespace {
+
+// The sample's battle sound data: every unit type it names has a record, the list slot answers the
+// list's names, every name is a sound of the sample's wave store, and each broken variant is refused.
+TEST(SampleBattleSounds, LoadAndEachBrokenVariantIsRefused) {
+    kytest::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteSampleSounds(dir.Path(), "", error)) << error;
+    kytest::RecordingLog log;
+    ASSERT_TRUE(InitBattleSoundInfo((dir / "Sounds/battle.wdt").c_str(), &log));
+    refcount_ptr<CBattleSoundInfo> info = GetBattleSoundInfo();
+    refcount_ptr<CWavStore> store = WaveStoreCreate((dir / "Sounds/battle.wdb").c_str());
+    ASSERT_TRUE(WaveStoreIsOpen(store));
+    EXPECT_EQ(info->GetIdCount(), int32_t(SampleBattleSoundUnits().size()));
+    bool list = false;
+    for (const std::string& unit : SampleBattleSoundUnits()) {
+        const CNorvastID id(unit.c_str());
+        ASSERT_NE(info->GetSoundInfo(id), nullptr) << unit;
+        for (int slot = 1; slot <= 5; ++slot) {
+            const b_s name = info->GetSoundName(id, slot);
+            if (name.empty()) continue;
+            EXPECT_TRUE(store->HasSound(name.c_str())) << unit << " " << slot << " " << name.c_str();
+            list = list || std::string(name.c_str()).rfind("SWORD", 0) == 0;
+        }
+    }
+    EXPECT_TRUE(list);
+    EXPECT_EQ(info->GetListReads(), 1);
+    // Both hold their files open, which are written again below.
+    info.reset();
+    store.reset();
+    ReleaseBattleSoundInfo();
+    for (const std::string& variant : SampleSoundVariants()) {
+        ASSERT_TRUE(WriteSampleSounds(dir.Path(), variant, error)) << error;
+        EXPECT_FALSE(InitBattleSoundInfo((dir / "Sounds/battle.wdt").c_str(), &log)) << variant;
+    }
+    EXPECT_FALSE(WriteSampleSounds(dir.Path(), "NoSuchVariant", error));
+    ReleaseBattleSoundInfo();
 }
 
 } // namespace
