@@ -100,25 +100,25 @@ struct SoundInfoMembers {
     }
 };
 
-const uint32_t kUnitA = CNorvastID::FromString("G000UU0001").GetRaw();
-const uint32_t kUnitB = CNorvastID::FromString("G000UU0005").GetRaw();
-const uint32_t kUnitC = CNorvastID::FromString("G000UU0009").GetRaw();
+const uint32_t kSoundUnitA = CNorvastID::FromString("G000UU0001").GetRaw();
+const uint32_t kSoundUnitB = CNorvastID::FromString("G000UU0005").GetRaw();
+const uint32_t kSoundUnitC = CNorvastID::FromString("G000UU0009").GetRaw();
 
 // Three unit types with sounds; B's first slot names a list, C's third a list in other letter case.
 SoundInfoMembers SoundInfoSample() {
     SoundInfoMembers m;
-    m.Ids({kUnitA, kUnitB, kUnitC}, 3);
+    m.Ids({kSoundUnitA, kSoundUnitB, kSoundUnitC}, 3);
     SoundInfoRow a, b, c;
-    a.id = kUnitA;
+    a.id = kSoundUnitA;
     a.names[0] = "AHIT";
     a.names[4] = "ADIE";
     a.values[0] = 7;
     a.values[3] = -2;
-    b.id = kUnitB;
+    b.id = kSoundUnitB;
     b.names[0] = "Swing.lst";
     b.names[1] = "BRUN";
     b.values[1] = 30;
-    c.id = kUnitC;
+    c.id = kSoundUnitC;
     c.names[2] = "SWING.LST";
     c.names[3] = "broken.lst";
     m.Rows({a, b, c}, 3);
@@ -147,18 +147,18 @@ TEST_F(BattleSoundInfoTest, RecordsAreFoundByLowerBoundAndMissingUnitsGiveEmptyN
     refcount_ptr<CBattleSoundInfo> info = Load(SoundInfoSample());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetIdCount(), 3);
-    EXPECT_EQ(info->GetSoundName1(CNorvastID(kUnitA)), b_s("AHIT"));
-    EXPECT_EQ(info->GetSoundName5(CNorvastID(kUnitA)), b_s("ADIE"));
-    EXPECT_EQ(info->GetSoundName2(CNorvastID(kUnitA)), b_s(""));
-    EXPECT_EQ(info->GetValueA(CNorvastID(kUnitA)), 7);
-    EXPECT_EQ(info->GetValueD(CNorvastID(kUnitA)), -2);
-    EXPECT_EQ(info->GetSoundName2(CNorvastID(kUnitB)), b_s("BRUN"));
-    EXPECT_EQ(info->GetValueB(CNorvastID(kUnitB)), 30);
-    EXPECT_EQ(info->GetSoundName(CNorvastID(kUnitA), 0), b_s(""));
-    EXPECT_EQ(info->GetSoundName(CNorvastID(kUnitA), 6), b_s(""));
-    EXPECT_EQ(info->GetSoundValue(CNorvastID(kUnitA), 4), 1);
+    EXPECT_EQ(info->GetSoundName1(CNorvastID(kSoundUnitA)), b_s("AHIT"));
+    EXPECT_EQ(info->GetSoundName5(CNorvastID(kSoundUnitA)), b_s("ADIE"));
+    EXPECT_EQ(info->GetSoundName2(CNorvastID(kSoundUnitA)), b_s(""));
+    EXPECT_EQ(info->GetValueA(CNorvastID(kSoundUnitA)), 7);
+    EXPECT_EQ(info->GetValueD(CNorvastID(kSoundUnitA)), -2);
+    EXPECT_EQ(info->GetSoundName2(CNorvastID(kSoundUnitB)), b_s("BRUN"));
+    EXPECT_EQ(info->GetValueB(CNorvastID(kSoundUnitB)), 30);
+    EXPECT_EQ(info->GetSoundName(CNorvastID(kSoundUnitA), 0), b_s(""));
+    EXPECT_EQ(info->GetSoundName(CNorvastID(kSoundUnitA), 6), b_s(""));
+    EXPECT_EQ(info->GetSoundValue(CNorvastID(kSoundUnitA), 4), 1);
     // Below, between and above the identifiers.
-    for (uint32_t raw : {kUnitA - 1, kUnitA + 1, kUnitC + 1, 0u}) {
+    for (uint32_t raw : {kSoundUnitA - 1, kSoundUnitA + 1, kSoundUnitC + 1, 0u}) {
         const CNorvastID missing = CNorvastID::FromRaw(raw);
         EXPECT_EQ(info->GetSoundInfo(missing), nullptr) << raw;
         for (int slot = 1; slot <= 5; ++slot)
@@ -179,16 +179,16 @@ TEST_F(BattleSoundInfoTest, ListSlotsAnswerOneOfTheListsNamesAndReadEachListOnce
     std::set<std::string> seen;
     for (int i = 0; i < 40; ++i) {
         // Slot 1 of B and slot 3 of C name the same list in other letter case.
-        const b_s name =
-            i % 2 ? info->GetSoundName1(CNorvastID(kUnitB)) : info->GetSoundName3(CNorvastID(kUnitC));
+        const b_s name = i % 2 ? info->GetSoundName1(CNorvastID(kSoundUnitB))
+                               : info->GetSoundName3(CNorvastID(kSoundUnitC));
         EXPECT_EQ(std::string(name.c_str()), "SW" + std::to_string(draws[i] + 1));
         seen.insert(name.c_str());
     }
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_EQ(info->GetListReads(), 1);
     // A list whose count is beyond its names gives the empty name, and is not read again.
-    EXPECT_EQ(info->GetSoundName4(CNorvastID(kUnitC)), b_s(""));
-    EXPECT_EQ(info->GetSoundName4(CNorvastID(kUnitC)), b_s(""));
+    EXPECT_EQ(info->GetSoundName4(CNorvastID(kSoundUnitC)), b_s(""));
+    EXPECT_EQ(info->GetSoundName4(CNorvastID(kSoundUnitC)), b_s(""));
     EXPECT_EQ(info->GetListReads(), 2);
     EXPECT_TRUE(info->GetSoundList("missing.lst").empty());
     EXPECT_EQ(info->GetListReads(), 2);
@@ -229,17 +229,17 @@ TEST(BattleSoundList, RecordsAreReadInsideTheirBytesOnly) {
 
 TEST_F(BattleSoundInfoTest, NamesStopAtTheEndOfTheirField) {
     SoundInfoMembers m;
-    m.Ids({kUnitA}, 1);
+    m.Ids({kSoundUnitA}, 1);
     SoundInfoRow a;
-    a.id = kUnitA;
+    a.id = kSoundUnitA;
     a.names[0] = std::string(36, 'N'); // fills its field; the value behind it is no part of it
     a.names[4] = std::string(34, 'Z'); // the record's last bytes
     a.values[0] = 0x41414141;
     m.Rows({a}, 1);
     refcount_ptr<CBattleSoundInfo> info = Load(m);
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->GetSoundName1(CNorvastID(kUnitA)), b_s(std::string(36, 'N')));
-    EXPECT_EQ(info->GetSoundName5(CNorvastID(kUnitA)), b_s(std::string(34, 'Z')));
+    EXPECT_EQ(info->GetSoundName1(CNorvastID(kSoundUnitA)), b_s(std::string(36, 'N')));
+    EXPECT_EQ(info->GetSoundName5(CNorvastID(kSoundUnitA)), b_s(std::string(34, 'Z')));
 }
 
 // Counts that do not fit their members, or fewer records than identifiers, refuse the container.
@@ -253,22 +253,22 @@ TEST_F(BattleSoundInfoTest, CountsMustFitTheirMembers) {
         {"valid", [](SoundInfoMembers&) {}, true},
         {"more records than identifiers",
          [](SoundInfoMembers& m) {
-             m.Ids({kUnitA, kUnitB}, 2);
+             m.Ids({kSoundUnitA, kSoundUnitB}, 2);
          },
          true},
         {"no members", [](SoundInfoMembers& m) { m.records.clear(); }, true},
         {"identifier count beyond its member",
          [](SoundInfoMembers& m) {
-             m.Ids({kUnitA, kUnitB, kUnitC}, 4);
+             m.Ids({kSoundUnitA, kSoundUnitB, kSoundUnitC}, 4);
          },
          false},
         {"negative identifier count", [](SoundInfoMembers& m) { m.Ids({}, -1); }, false},
-        {"huge identifier count", [](SoundInfoMembers& m) { m.Ids({kUnitA}, 0x40000001); }, false},
+        {"huge identifier count", [](SoundInfoMembers& m) { m.Ids({kSoundUnitA}, 0x40000001); }, false},
         {"record count beyond its member",
          [](SoundInfoMembers& m) { m.records[CBattleSoundInfo::kRecordsMember][0] = 4; }, false},
         {"fewer records than identifiers",
          [](SoundInfoMembers& m) {
-             m.Ids({kUnitA, kUnitB, kUnitC, kUnitC + 1}, 4);
+             m.Ids({kSoundUnitA, kSoundUnitB, kSoundUnitC, kSoundUnitC + 1}, 4);
          },
          false},
         {"records missing", [](SoundInfoMembers& m) { m.records.erase(CBattleSoundInfo::kRecordsMember); },
