@@ -120,6 +120,34 @@ TEST_P(StreamHolderFadeTest, FallsLinearlyAndStartsTheNextPieceAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(LoopTimes, StreamHolderFadeTest, ::testing::Values(10000u, 0xFFFFFFFFu - 999u));
 
+// The same fade driven by the UI loop: the idle handler steps it, the posted message switches.
+TEST_F(StreamHolderTest, TheMessageLoopDrivesTheFade) {
+    Place();
+    MakeHolder(10000);
+    ASSERT_TRUE(holder->Play(a.c_str()));
+    const KyStreamHandle first = holder->GetCurrentStream();
+    EXPECT_TRUE(holder->FadeTo(b.c_str(), 2000));
+    now = 11000;
+    KyStreamHandle second = nullptr;
+    int steps = 0;
+    EXPECT_EQ(RunScript({[&] {
+                             EXPECT_EQ(streams->GetStreamVolume(first), 63);
+                             EXPECT_EQ(holder->GetCurrentStream(), first);
+                             now = 12000;
+                         },
+                         [&] {},
+                         [&] {
+                             second = holder->GetCurrentStream();
+                             steps = 3;
+                         }}),
+              0);
+    EXPECT_EQ(steps, 3);
+    EXPECT_FALSE(holder->IsFading());
+    EXPECT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(streams->IsOpen(first));
+}
+
 TEST_F(StreamHolderTest, ZeroDurationSwitchesAtTheNextLoopTurnWithoutAVolumeChange) {
     MakeHolder(5000);
     ASSERT_TRUE(holder->Play(a.c_str()));
