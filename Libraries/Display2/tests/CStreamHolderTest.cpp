@@ -16,8 +16,6 @@
 
 namespace {
 
-using namespace kysoundtest;
-
 // Levels of the pieces: A plays at full music volume as 12700, at half (63 of 127) as 6300; B is
 // told apart by its own level.
 constexpr int16_t kHolderLevelA = 12700;
@@ -30,14 +28,16 @@ protected:
     void SetUp() override {
         kytest::KernelTest::SetUp();
         if (HasFatalFailure()) return;
-        RecordOutputTo(Output());
+        kysoundtest::RecordOutputTo(Output());
         ASSERT_TRUE(CSoundSystem::Create(CUIManager::GetRef(), false));
         streams = CSoundSystemStream::GetRef();
         ASSERT_TRUE(streams);
         a = dir / "A.wav";
         b = dir / "B.wav";
-        kytest::WriteBytes(a, MakeLevelWave(Frames(20000), kHolderLevelA, kHolderLevelA));
-        kytest::WriteBytes(b, MakeLevelWave(Frames(20000), kHolderLevelB, kHolderLevelB));
+        kytest::WriteBytes(
+            a, kysoundtest::MakeLevelWave(kysoundtest::Frames(20000), kHolderLevelA, kHolderLevelA));
+        kytest::WriteBytes(
+            b, kysoundtest::MakeLevelWave(kysoundtest::Frames(20000), kHolderLevelB, kHolderLevelB));
     }
     void TearDown() override {
         holder.reset();
@@ -78,14 +78,14 @@ TEST_P(StreamHolderFadeTest, FallsLinearlyAndStartsTheNextPieceAtTheEnd) {
     MakeHolder(start);
     ASSERT_TRUE(holder->Play(a.c_str()));
     const KyStreamHandle first = holder->GetCurrentStream();
-    ASSERT_TRUE(WaitForMixing(Driver(), Frames(60)));
+    ASSERT_TRUE(kysoundtest::WaitForMixing(Driver(), kysoundtest::Frames(60)));
     EXPECT_TRUE(holder->FadeTo(b.c_str(), 2000));
     EXPECT_TRUE(holder->IsFading());
 
     now = start + 1000;
     EXPECT_TRUE(holder->OnFadeTick());
     EXPECT_EQ(streams->GetStreamVolume(first), 63);
-    ASSERT_TRUE(WaitForMixing(Driver(), Frames(60)));
+    ASSERT_TRUE(kysoundtest::WaitForMixing(Driver(), kysoundtest::Frames(60)));
     now = start + 1500;
     holder->OnFadeTick();
     EXPECT_EQ(streams->GetStreamVolume(first), 31);
@@ -104,10 +104,11 @@ TEST_P(StreamHolderFadeTest, FallsLinearlyAndStartsTheNextPieceAtTheEnd) {
     EXPECT_FALSE(streams->IsOpen(first));
     EXPECT_FALSE(holder->IsMainPlaying());
     EXPECT_EQ(streams->GetStreamVolume(second), streams->GetMusicVolume());
-    ASSERT_TRUE(WaitForMixing(Driver(), Frames(60)));
+    ASSERT_TRUE(kysoundtest::WaitForMixing(Driver(), kysoundtest::Frames(60)));
 
     StopSound();
-    const std::vector<kysoundtest::Run> runs = LevelRuns(ReadOutput(Output()), Frames(20));
+    const std::vector<kysoundtest::Run> runs =
+        kysoundtest::LevelRuns(kysoundtest::ReadOutput(Output()), kysoundtest::Frames(20));
     // Full, then half, then the next piece at its own level, in that order.
     std::vector<int> levels;
     for (const kysoundtest::Run& r : runs)
@@ -180,7 +181,7 @@ TEST_F(StreamHolderTest, ResumeContinuesTheMainPieceWhereTheNextOneBegan) {
     MakeHolder(100);
     ASSERT_TRUE(holder->Play(a.c_str()));
     const KyStreamHandle first = holder->GetCurrentStream();
-    ASSERT_TRUE(WaitForMixing(Driver(), Frames(150)));
+    ASSERT_TRUE(kysoundtest::WaitForMixing(Driver(), kysoundtest::Frames(150)));
     EXPECT_TRUE(holder->FadeTo(b.c_str(), 1000));
     now = 1100;
     holder->OnFadeTick();
@@ -254,14 +255,14 @@ TEST_F(StreamHolderTest, DestroyingTheHolderClearsTheEndListeners) {
     holder->SetStreamEndHandler(MakeFunctorFn<KyStreamEndFunctor>([&](KyStreamHandle) { ++calls; }));
     holder->SetStreamEndOverride(MakeFunctorFn<KyStreamEndFunctor>([&](KyStreamHandle) { ++calls; }));
     const std::string shortPiece = dir / "short.wav";
-    kytest::WriteBytes(shortPiece, MakeLevelWave(Frames(20), 1000, 1000));
+    kytest::WriteBytes(shortPiece, kysoundtest::MakeLevelWave(kysoundtest::Frames(20), 1000, 1000));
     ASSERT_TRUE(holder->Play(shortPiece.c_str()));
     holder.reset();
     // The closed stream reports nothing; another one's end reaches no listener of the holder.
     KyStreamHandle other = streams->Open(shortPiece.c_str());
     ASSERT_NE(other, nullptr);
     streams->Start(other);
-    ASSERT_TRUE(WaitForMixing(Driver(), Frames(100)));
+    ASSERT_TRUE(kysoundtest::WaitForMixing(Driver(), kysoundtest::Frames(100)));
     Pump();
     EXPECT_EQ(calls, 0);
 }
