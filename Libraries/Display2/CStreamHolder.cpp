@@ -47,6 +47,8 @@ void CStreamHolder::CloseCurrent() {
 }
 
 void CStreamHolder::StopFade() {
+    // A fade message already posted no longer switches anything.
+    ++m_fadeTicket;
     m_idleHandler.Release();
     m_fadeEnd = 0;
     m_fadeDuration = 0;
@@ -65,11 +67,12 @@ bool CStreamHolder::Play(const char* name) {
 
 bool CStreamHolder::FadeTo(const char* next, uint32_t duration) {
     m_nextStream = next ? next : "";
+    ++m_fadeTicket; // a switch posted earlier is superseded by this one
     refcount_ptr<CUIManager> ui = CUIManager::GetRef();
     if (duration == 0 || !m_mainPlaying) {
         // A fade already under way ends with this switch.
         StopFade();
-        if (ui) ui->PostMessage(m_fadeMessage, 0, 0);
+        if (ui) ui->PostMessage(m_fadeMessage, m_fadeTicket, 0);
         return true;
     }
     m_fadeEnd = LoopTime() + duration;
@@ -89,12 +92,17 @@ bool CStreamHolder::OnFadeTick() {
         m_streams->SetStreamVolume(m_current, static_cast<int32_t>(m_streams->GetMusicVolume() * share));
         return true;
     }
-    if (refcount_ptr<CUIManager> ui = CUIManager::GetRef()) ui->PostMessage(m_fadeMessage, 0, 0);
-    StopFade();
+    // The fade ends here; its message is the one that may still switch.
+    m_idleHandler.Release();
+    m_fadeEnd = 0;
+    m_fadeDuration = 0;
+    if (refcount_ptr<CUIManager> ui = CUIManager::GetRef()) ui->PostMessage(m_fadeMessage, m_fadeTicket, 0);
     return true;
 }
 
-void CStreamHolder::OnFadeMessage(ky::WParam, ky::LParam) {
+void CStreamHolder::OnFadeMessage(ky::WParam ticket, ky::LParam) {
+    if (ticket != m_fadeTicket) return;
+    ++m_fadeTicket;
     if (m_mainPlaying) {
         m_savedPosition = m_streams ? m_streams->GetPosition(m_current) : 0;
         m_mainPlaying = false;

@@ -58,7 +58,7 @@ public:
     // reached or the stream is gone, posts the fade message and ends the fade. Always true.
     bool OnFadeTick();
     // Saves the main stream's position when it was playing, closes the current stream and plays the
-    // next one from its start.
+    // next one from its start; a stale message (see m_fadeTicket) is ignored.
     void OnFadeMessage(ky::WParam, ky::LParam);
 
 private:
@@ -80,5 +80,8 @@ private:
     int32_t m_savedPosition = 0;
     KyStreamHandle m_current = nullptr;
     bool m_mainPlaying = false;
+    // Carried by the fade message: a message posted before a later Play, FadeTo, Resume or Stop
+    // comes in stale and changes nothing.
+    ky::WParam m_fadeTicket = 0;
     LoopClock m_clock;
 };

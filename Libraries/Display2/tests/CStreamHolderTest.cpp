@@ -211,6 +211,35 @@ TEST_F(StreamHolderTest, ResumeContinuesTheMainPieceWhereTheNextOneBegan) {
     EXPECT_EQ(holder->GetMainStream(), b);
 }
 
+// A switch already posted does not undo a later call.
+TEST_F(StreamHolderTest, ALaterCallSupersedesAPostedSwitch) {
+    MakeHolder(0);
+    ASSERT_TRUE(holder->Play(a.c_str()));
+    EXPECT_TRUE(holder->FadeTo(b.c_str(), 0));
+    holder->Stop();
+    Pump();
+    EXPECT_EQ(holder->GetCurrentStream(), nullptr);
+
+    EXPECT_TRUE(holder->FadeTo(b.c_str(), 0));
+    ASSERT_TRUE(holder->Play(a.c_str()));
+    const KyStreamHandle main = holder->GetCurrentStream();
+    Pump();
+    EXPECT_EQ(holder->GetCurrentStream(), main);
+    EXPECT_TRUE(holder->IsMainPlaying());
+
+    // Of two switches the later one wins; a fade begun after a posted switch runs on the main piece.
+    EXPECT_TRUE(holder->FadeTo("", 0));
+    EXPECT_TRUE(holder->FadeTo(b.c_str(), 1000));
+    Pump();
+    EXPECT_EQ(holder->GetCurrentStream(), main);
+    EXPECT_TRUE(holder->IsFading());
+    now = 1000;
+    holder->OnFadeTick();
+    Pump();
+    EXPECT_FALSE(streams->IsOpen(main));
+    EXPECT_NE(holder->GetCurrentStream(), nullptr);
+}
+
 TEST_F(StreamHolderTest, ResumeBeforePlayOnlyCloses) {
     MakeHolder(0);
     EXPECT_TRUE(holder->FadeTo(b.c_str(), 500));
