@@ -25,7 +25,8 @@
 // The page "capital" shows the sample human player's capital as the capital screen does: the capital
 // data step over <game folder>/Imgs and Sounds, the game phase's capital display with its base
 // picture, and every building the player owns; it prints the race and the buildings shown, then the
-// picture's path. With a display the capital animates, with its sounds, until Escape.
+// picture's path. With a display the capital animates, with its sounds and the first map track of
+// the music table, until Escape.
 // --d3d draws every page on the hardware-blended display instead of the software one.
 #include "CDemoCapitalPage.h"
 #include "CDemoGroundPage.h"
@@ -52,6 +53,7 @@
 #include "KyKernel/CUIManager.h"
 #include "KySound/CSoundSystem.h"
 #include "KySound/CSoundSystemSample.h"
+#include "KySound/CSoundSystemStream.h"
 #include "PlatformWindow/KyInputInjection.h"
 #include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyVirtualKeys.h"
@@ -106,8 +108,7 @@ constexpr const char* kCapitalPage = "capital";
 // The pages that run under the UI kernel.
 bool IsLoopPage(const std::string& page) {
     return page == kFramePage || page == kTextPage || page == kImagesPage || page == kDialogsPage ||
-           page == kGroundPage || page == kMapPage ||
-           page == kCapitalPage;
+           page == kGroundPage || page == kMapPage || page == kCapitalPage;
 }
 
 // The display factory of the run: the software display, or the hardware-blended one.
@@ -425,6 +426,8 @@ bool RunCapitalPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std
                 }
             }
         }
+        // The music manager's stream player goes first, while the system it plays on still stands.
+        if (soundSystem) CSoundSystemStream::Destroy();
         if (samples) CSoundSystemSample::Destroy();
         if (soundSystem) CSoundSystem::Release();
         return written;
