@@ -141,6 +141,7 @@ const std::vector<b_s>& CBattleSoundInfo::GetSoundList(const char* listName) {
 
 bool CBattleSoundInfo::ParseSoundList(const uint8_t* bytes, size_t size, std::vector<b_s>& names) {
     names.clear();
+    if (!bytes || size == 0) return false;
     const uint8_t* end = bytes + size;
     const uint8_t* p = static_cast<const uint8_t*>(std::memchr(bytes, 0, size));
     if (!p || end - ++p < 4) return false;
