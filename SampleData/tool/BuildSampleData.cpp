@@ -9,7 +9,9 @@
 // tables valid. The interface image pack goes to Interf/Interf.ff. The capital's layer description
 // and pictures go to Imgs/ (Capital.dat, Capital.ff), its sounds to Sounds/Capital.wdb; a variant
 // named after a broken capital description (LongPictureName ...) breaks Capital.dat alone. The map's
-// ambient sounds go to Sounds/AudioRgn.wdb, the sample video clips to Video/.
+// ambient sounds go to Sounds/AudioRgn.wdb, the sample video clips to Video/. The battle sounds go to
+// Sounds/ (battle.wdt, battle.wdb) and the music tracks to Music/; a variant named after a broken
+// battle sound container (BattleCountBeyond ...) breaks battle.wdt alone.
 #include "SampleData/SampleCampaign/SampleCampaign.h"
 #include "SampleData/SampleDataBuilder.h"
 #include "SampleData/SampleImgs/SampleAmbientSounds.h"
@@ -18,6 +20,7 @@
 #include "SampleData/SampleImgs/SampleInterfPack.h"
 #include "SampleData/SampleImgs/SampleVideo.h"
 #include "SampleData/SampleScenarioFile.h"
+#include "SampleData/SampleSounds.h"
 
 #include <algorithm>
 #include <map>
@@ -71,10 +74,14 @@ int main(int argc, char** argv) {
     const auto& capitalVariants = SampleCapitalVariants();
     const bool capitalVariant =
         std::find(capitalVariants.begin(), capitalVariants.end(), variantName) != capitalVariants.end();
-    const bool packVariant = imgsVariant || capitalVariant;
+    const auto& soundVariants = SampleSoundVariants();
+    const bool soundVariant =
+        std::find(soundVariants.begin(), soundVariants.end(), variantName) != soundVariants.end();
+    const bool packVariant = imgsVariant || capitalVariant || soundVariant;
     std::string error;
     if (!BuildSampleGame(SampleDataSourceDir(), game, packVariant ? "" : variantName, error) ||
-        !WriteImages(game, imgsVariant ? variantName : "", capitalVariant ? variantName : "", error)) {
+        !WriteImages(game, imgsVariant ? variantName : "", capitalVariant ? variantName : "", error) ||
+        !WriteSampleSounds(game, soundVariant ? variantName : "", error)) {
         std::fprintf(stderr, "BuildSampleData: %s\n", error.c_str());
         return 1;
     }

@@ -1,11 +1,15 @@
 #include "CDemoCapitalPage.h"
 
 #include "CNorGameStandIns.h"
+#include "CNorMediaStandIn.h"
 #include "CityLib/CCityData.h"
 #include "CityLib/CCityDisplay.h"
 #include "CityLib/CCityLoaders.h"
 #include "Interface/CInterfManager.h"
 #include "GlobalData/CGlobalData.h"
+#include "KyDbf/CDBEnvironmentFactory.h"
+#include "KyDbf/CProxyCodeBaseEnv.h"
+#include "KyFile/CLogFile.h"
 #include "Menus/CGameSettings.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CPlayerBuildings.h"
@@ -58,6 +62,15 @@ bool CDemoCapitalPage::Start(const std::string& gameDir, CLogFile* log, std::str
         return false;
     }
     if (!NorLoadCapitalData(*m_settings, log, error)) return false;
+    // The media start-up's battle sounds and music; neither stops the page, and without a sound
+    // system nothing plays.
+    NorInitBattleSounds(*m_settings, log, this);
+    std::unique_ptr<CProxyCodeBaseEnv> env(CDBEnvironmentFactory());
+    std::string musicError;
+    if (!NorBuildMusicTable(*m_settings, env.get(), m_musicTable, musicError) && log)
+        log->Write(musicError.c_str());
+    m_music = std::make_unique<CNorMusicStandIn>(m_settings->GetMusicFolder());
+    if (!m_musicTable.GetListA().empty()) m_music->PlayMain(m_musicTable.GetListA().front().c_str());
     const INorvastObjectMap* map = m_scenario.map.get();
     const CNorvastID playerId = CapitalDemoHumanPlayer(*map);
     const CNorPlayer* player = playerId.IsEmpty() ? nullptr : GetPlayer(map, playerId);
@@ -90,6 +103,8 @@ CDemoCapitalPage::~CDemoCapitalPage() {
         delete m_view;
     }
     m_phase.reset();
+    m_music.reset();
+    NorReleaseBattleSounds();
     CCityLoaders::Install({});
     CCityData::GetRef()->Clear();
 }

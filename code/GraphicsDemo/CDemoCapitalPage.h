@@ -3,7 +3,10 @@
 // start makes it through the stand-ins: the global data and the sample scenario, the capital data
 // step (the city loaders over "Capital.ff" and "Capital.wdb", "Capital.dat" for the four races and
 // its check), the game phase's capital display for the human player's race with its base picture,
-// then the city interface over the whole screen with every building the player owns shown.
+// then the city interface over the whole screen with every building the player owns shown. The
+// media start-up's battle sounds and music table go with it, and its music manager plays the first
+// map track while there is a sound system.
+#include "ImgLib/CMusicTable.h"
 #include "SampleData/SampleScenarioFile.h"
 
 #include <memory>
@@ -14,6 +17,7 @@ class CCityDisplay;
 class CGameSettings;
 class CInterface;
 class CLogFile;
+class CNorMusicStandIn;
 class CNorPhaseGameStandIn;
 
 class CDemoCapitalPage {
@@ -37,6 +41,8 @@ private:
     SampleToolScenario m_scenario;
     std::unique_ptr<CGameSettings> m_settings;
     std::unique_ptr<CNorPhaseGameStandIn> m_phase;
+    CMusicTable m_musicTable;
+    std::unique_ptr<CNorMusicStandIn> m_music;
     CInterface* m_view = nullptr;
     std::string m_race;
     std::vector<std::string> m_shown;

@@ -26,7 +26,8 @@
 // The page "capital" shows the sample human player's capital as the capital screen does: the capital
 // data step over <game folder>/Imgs and Sounds, the game phase's capital display with its base
 // picture, and every building the player owns; it prints the race and the buildings shown, then the
-// picture's path. With a display the capital animates, with its sounds, until Escape.
+// picture's path. With a display the capital animates, with its sounds and the first map track of
+// the music table, until Escape.
 // The page "video" plays the sample clip <game folder>/Video/Sample.mkv as the full-screen video image
 // in the middle of the screen up to its sixth frame, which is captured, and prints the clip's size,
 // frame count, rate and the frame shown; with a display it then plays the clip from its start at its
@@ -58,6 +59,7 @@
 #include "KyKernel/CUIManager.h"
 #include "KySound/CSoundSystem.h"
 #include "KySound/CSoundSystemSample.h"
+#include "KySound/CSoundSystemStream.h"
 #include "PlatformWindow/KyInputInjection.h"
 #include "PlatformWindow/KyMainWindow.h"
 #include "PlatformWindow/KyVirtualKeys.h"
@@ -442,6 +444,8 @@ bool RunCapitalPage(CLogFile& log, const refcount_ptr<CUIManager>& ui, const std
                 }
             }
         }
+        // The music manager's stream player goes first, while the system it plays on still stands.
+        if (soundSystem) CSoundSystemStream::Destroy();
         if (samples) CSoundSystemSample::Destroy();
         if (soundSystem) CSoundSystem::Release();
         return written;
