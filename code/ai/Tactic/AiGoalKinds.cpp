@@ -1,5 +1,7 @@
 #include "ai/Tactic/AiGoalKinds.h"
 
+#include "ai/Tactic/AiHealItems.h"
+#include "ai/Tactic/AiHireMercs.h"
 #include "ai/Tactic/AiTacticTypes.h"
 
 #include <array>
@@ -18,12 +20,12 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalVisitMerchant, "CAiVisitMerchant", nullptr},
     {kAiGoalVisitTemple, "CAiVisitTemple", nullptr},
     {kAiGoalVisitTrainer, "CAiVisitTrainer", nullptr},
-    {kAiGoalHireUnitTactic, "CAiHireUnitTactic", nullptr},
-    {kAiGoalHireMercs, "CAiHireMercs", nullptr},
+    {kAiGoalHireUnitTactic, "CAiHireUnitTactic", MakeAiHireUnitTacticGoal},
+    {kAiGoalHireMercs, "CAiHireMercs", MakeAiHireMercsGoal},
     {kAiGoalAttackRod, "CAiAttackRod", nullptr},
     {kAiGoalNobleCity, "CAiNobleCity", nullptr},
     {kAiGoalNobleStack, "CAiNobleStack", nullptr},
-    {kAiGoalHealReviveTactic, "CAiHealReviveTactic", nullptr},
+    {kAiGoalHealReviveTactic, "CAiHealReviveTactic", MakeAiHealReviveTacticGoal},
     {kAiGoalStayInside, "CAiStayInside", nullptr},
     {kAiGoalPlantRod, "CAiPlantRod", nullptr},
     {kAiGoalMoveToStack, "CAiMoveToStack", nullptr},
@@ -42,7 +44,7 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalEnterCityRoam, "CAiEnterCityRoam", nullptr},
     {kAiGoalAssistMove, "CAiAssistMove", nullptr},
     {kAiGoalNobleMerchant, "CAiNobleMerchant", nullptr},
-    {kAiGoalGiveItems, "CAiGiveItems", nullptr},
+    {kAiGoalGiveItems, "CAiGiveItems", MakeAiGiveItemsGoal},
     {kAiGoalRetreat, "CAiRetreat", nullptr},
 }};
 
