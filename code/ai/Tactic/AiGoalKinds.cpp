@@ -1,10 +1,15 @@
 #include "ai/Tactic/AiGoalKinds.h"
 
-#include "ai/Tactic/AiHealItems.h"
-#include "ai/Tactic/AiHireMercs.h"
 #include "ai/Tactic/AiTacticTypes.h"
 
 #include <array>
+
+// The makers of the goals whose files build on the tactical layer; declared here rather than
+// included, so that the table below the layer does not include the layer's files.
+std::unique_ptr<IAiTacticActionComposed> MakeAiGiveItemsGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiHealReviveTacticGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiHireMercsGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiHireUnitTacticGoal();
 
 namespace {
 
