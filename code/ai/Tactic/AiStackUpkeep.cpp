@@ -7,6 +7,7 @@
 #include "GlobalData/IItem.h"
 #include "GlobalData/IUsUnit.h"
 #include "GlobalData/LEnumerations.h"
+#include "Rules/GroupArrangement.h"
 #include "Rules/ItemRules.h"
 #include "Rules/StackRules.h"
 #include "ScenLib/CFortification.h"
@@ -167,7 +168,9 @@ void AiUpkeepReorder(INorvastObjectMap* map, IAiServerActions& actions, const CN
     if (!object || IsNeutralPlayer(object->GetOwner(), map)) return;
     if (object->IsInside())
         actions.StackReorderGarrison(object->GetOwner(), stack, object->GetInside());
-    else
+    else if (!IsGroupArranged(map, stack, true))
+        // The step runs each time the stack is chosen: a group that stands as the rules would arrange
+        // it is not sent to the server again.
         actions.StackReorder(object->GetOwner(), stack);
 }
 

@@ -609,4 +609,31 @@ TEST_F(AiTacticUpkeepTest, TheBestEquipmentFillsTheBattleSlotsInOrder) {
     }
 }
 
+// The field step runs each time the stack is chosen: a group the rules would arrange differently is
+// sent to the server, one that stands as they would arrange it is not; inside a fortification the
+// stack and the garrison are always sent together.
+TEST_F(AiTacticUpkeepTest, TheFieldStepReordersOnlyAGroupTheRulesWouldChange) {
+    const CNorvastID stack = NewStack(kUpkeepLeader, m_heretic, CKyPoint(30, 40));
+    Join(stack, kUpkeepSoldier);
+    Join(stack, "G000UU0043");
+    ASSERT_TRUE(ArrangeGroup(Map(), stack, true));
+    AiUpkeepReorder(Map(), m_actions, stack);
+    EXPECT_EQ(m_actions.Count("StackReorder"), 0u);
+    // The first unit moves to another place: the rules would arrange the group again.
+    const CNorUnitGroup& group = GetStack(Map(), stack)->GetGroup();
+    const int32_t from = group.GetUnitPosition(group.GetUnits()[0]);
+    int32_t to = 0;
+    while (to == from || !group.GetUnitIdByPosition(to).IsEmpty())
+        ++to;
+    ASSERT_TRUE(SwapUnitPositions(Map(), stack, from, stack, to));
+    AiUpkeepReorder(Map(), m_actions, stack);
+    EXPECT_EQ(m_actions.calls, std::vector<std::string>{"StackReorder " + Text(m_heretic) + " " + Text(stack)});
+
+    const CNorvastID city = HereticCity();
+    const CNorvastID inside = StackInside(city);
+    AiUpkeepReorder(Map(), m_actions, inside);
+    EXPECT_EQ(m_actions.calls.back(),
+              "StackReorderGarrison " + Text(m_heretic) + " " + Text(inside) + " " + Text(city));
+}
+
 } // namespace
