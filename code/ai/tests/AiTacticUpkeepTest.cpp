@@ -33,6 +33,7 @@
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/PlayerVisitors.h"
+#include "ScenLib/SiteVisitors.h"
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackVisitors.h"
 
@@ -634,6 +635,38 @@ TEST_F(AiTacticUpkeepTest, TheFieldStepReordersOnlyAGroupTheRulesWouldChange) {
     AiUpkeepReorder(Map(), m_actions, inside);
     EXPECT_EQ(m_actions.calls.back(),
               "StackReorderGarrison " + Text(m_heretic) + " " + Text(inside) + " " + Text(city));
+}
+
+// An offer naming a type the global data lacks takes its place in the shuffle but is never bought,
+// nor does it make a camp affordable.
+TEST_F(AiTacticUpkeepTest, AnOfferOfAnUnknownTypeIsPassedOver) {
+    const CNorSiteMercs* known = Camp();
+    ASSERT_NE(known, nullptr);
+    auto* camp = dynamic_cast<CNorSiteMercs*>(GetSite(Map(), known->GetId()));
+    const CNorvastID unknown = Id("G000UU0fff");
+    ASSERT_EQ(FindGlobalUnitType(unknown), nullptr);
+    camp->AddMerc(unknown, false);
+    const CKyPoint entrance = camp->GetLastCell();
+    const CNorvastID stack = NewStack(kUpkeepLeader, m_heretic, CKyPoint(entrance.x, entrance.y + 3));
+    CAiHireMercsAction action(stack, camp->GetId(), entrance);
+    action.Execute(Map(), m_actions, m_tactic);
+    m_actions.calls.clear();
+    m_random = aiworld::ScriptedAiRandom();
+    CBattleRandomScope scope(m_random);
+    EXPECT_GE(action.BuyUnits(), 1);
+    EXPECT_FALSE(m_random.ranges.empty());
+    for (const std::string& call : m_actions.calls)
+        EXPECT_EQ(call.find(Text(unknown)), std::string::npos) << call;
+
+    // A camp that offers nothing else is no candidate.
+    while (camp->SiteGoodsCount() > 1)
+        for (auto it = camp->SiteGoodsBegin(); it != camp->SiteGoodsEnd(); ++it)
+            if (it->unitType != unknown) {
+                ASSERT_TRUE(VisitorMercDelUnit(camp->GetId(), it->unitType, Map(), kVisitorApply));
+                break;
+            }
+    ASSERT_EQ(camp->SiteGoodsCount(), 1);
+    EXPECT_TRUE(Generate(kAiGoalHireMercs, stack).empty());
 }
 
 } // namespace
