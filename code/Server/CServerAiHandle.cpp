@@ -166,8 +166,8 @@ bool ServerAiActions::StackReorderGarrison(const CNorvastID& player, const CNorv
     return Run(ServerActionId::StackReorder, args);
 }
 
-bool ServerAiActions::StackExchangeItem(const CNorvastID& player, const CNorvastID& from, const CNorvastID& to,
-                                        const KyVector<CNorvastID>& items) {
+bool ServerAiActions::StackExchangeItem(const CNorvastID& player, const CNorvastID& from,
+                                        const CNorvastID& to, const KyVector<CNorvastID>& items) {
     // The action moves one item per call; the list goes in its order.
     bool all = true;
     for (const CNorvastID& item : items) {
@@ -179,8 +179,9 @@ bool ServerAiActions::StackExchangeItem(const CNorvastID& player, const CNorvast
     return all;
 }
 
-bool ServerAiActions::StackEquipItem(const CNorvastID& player, const CNorvastID& source, const CNorvastID& stack,
-                                     const CNorvastID& item, int32_t slot, bool equip) {
+bool ServerAiActions::StackEquipItem(const CNorvastID& player, const CNorvastID& source,
+                                     const CNorvastID& stack, const CNorvastID& item, int32_t slot,
+                                     bool equip) {
     ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::stack, stack);
     args.holder = source;
     args.object = item;
@@ -189,15 +190,16 @@ bool ServerAiActions::StackEquipItem(const CNorvastID& player, const CNorvastID&
     return Run(ServerActionId::StackEquipItem, args);
 }
 
-bool ServerAiActions::StackUsePotion(const CNorvastID& player, const CNorvastID& unit, const CNorvastID& holder,
-                                     const CNorvastID& potion) {
+bool ServerAiActions::StackUsePotion(const CNorvastID& player, const CNorvastID& unit,
+                                     const CNorvastID& holder, const CNorvastID& potion) {
     ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, unit);
     args.holder = holder;
     args.object = potion;
     return Run(ServerActionId::StackUsePotion, args);
 }
 
-bool ServerAiActions::StackDismissUnit(const CNorvastID& player, const CNorvastID& unit, const CNorvastID& holder) {
+bool ServerAiActions::StackDismissUnit(const CNorvastID& player, const CNorvastID& unit,
+                                       const CNorvastID& holder) {
     ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, unit);
     args.stack = holder;
     return Run(ServerActionId::StackDismissUnit, args);

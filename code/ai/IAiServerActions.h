@@ -107,7 +107,8 @@ public:
     virtual bool StackUsePotion(const CNorvastID& player, const CNorvastID& unit, const CNorvastID& holder,
                                 const CNorvastID& potion) = 0;
     // "StackDismissUnit": the unit leaves the holder's group.
-    virtual bool StackDismissUnit(const CNorvastID& player, const CNorvastID& unit, const CNorvastID& holder) = 0;
+    virtual bool StackDismissUnit(const CNorvastID& player, const CNorvastID& unit,
+                                  const CNorvastID& holder) = 0;
     // "SiteBuyUnit": a mercenary of the type from the camp joins the stack at the place.
     virtual bool SiteBuyUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
                              const CNorvastID& unitType, int32_t place) = 0;

@@ -25,7 +25,8 @@ namespace {
 class CAiGiveItemsGoal : public IAiTacticActionComposed {
 public:
     int Kind() const override { return 34; }
-    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role, IAiTacticInternal&) override {
+    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role,
+                  IAiTacticInternal&) override {
         const CNorvastID& stack = role.GetStackId();
         const CNorStack* object = GetStack(map, stack);
         if (!object || object->GetInventory().GetItemCount() == 0) return;
@@ -33,25 +34,28 @@ public:
         if (order.order != LOrderCategory::L_ASSIST || order.target.IsEmpty()) return;
         // An assisted stack that is gone has no cell to go to.
         if (!GetStack(map, order.target)) return;
-        role.AddEvaluation(evals,
-                           std::make_unique<CAiGiveItemsActionEval>(stack, order.target, AiStackCell(map, order.target)));
+        role.AddEvaluation(evals, std::make_unique<CAiGiveItemsActionEval>(stack, order.target,
+                                                                           AiStackCell(map, order.target)));
     }
 };
 
 class CAiHealReviveTacticGoal : public IAiTacticActionComposed {
 public:
     int Kind() const override { return 15; }
-    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role, IAiTacticInternal&) override {
+    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role,
+                  IAiTacticInternal&) override {
         const CNorvastID& stack = role.GetStackId();
         const CNorStack* object = GetStack(map, stack);
         if (!object || role.IsOwnerCaptured() || WorstWoundRatio(map, stack) < 0.1) return;
         for (iterator_omap it(map, CFortification::kType); !it.IsEnd(); it.Next()) {
             const CFortification* city = GetFortification(map, *it.GetId());
-            if (!city || city->GetSubRace() != object->GetSubRace() || !AiFortificationMayTakeStack(map, *city))
+            if (!city || city->GetSubRace() != object->GetSubRace() ||
+                !AiFortificationMayTakeStack(map, *city))
                 continue;
             CKyPoint entrance;
             if (!GetFortificationEntrance(city->GetId(), map, entrance)) continue;
-            role.AddEvaluation(evals, std::make_unique<CAiHealReviveTacticActionEval>(stack, city->GetId(), entrance));
+            role.AddEvaluation(
+                evals, std::make_unique<CAiHealReviveTacticActionEval>(stack, city->GetId(), entrance));
         }
     }
 };
@@ -82,7 +86,8 @@ std::vector<CNorvastID> HealDeadLevelOne(const INorvastObjectMap* map, const CNo
     std::vector<CNorvastID> dead;
     for (const CNorvastID& id : stack.GetGroup().GetUnits()) {
         const CNorUnit* unit = GetUnit(map, id);
-        if (unit && id != stack.GetLeader() && !unit->IsAlive() && HealUnitLevel(*unit) == 1) dead.push_back(id);
+        if (unit && id != stack.GetLeader() && !unit->IsAlive() && HealUnitLevel(*unit) == 1)
+            dead.push_back(id);
     }
     return dead;
 }
@@ -97,11 +102,13 @@ std::unique_ptr<IAiTacticActionComposed> MakeAiHealReviveTacticGoal() {
     return std::make_unique<CAiHealReviveTacticGoal>();
 }
 
-void CAiGiveItemsActionEval::Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap*, IAiTacticInternal&) {
+void CAiGiveItemsActionEval::Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap*,
+                                      IAiTacticInternal&) {
     candidates.AddCandidate(std::make_unique<CAiGiveItemsAction>(m_stack, m_target, m_cell), 500.0);
 }
 
-void CAiGiveItemsAction::Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) {
+void CAiGiveItemsAction::Execute(INorvastObjectMap* map, IAiServerActions& actions,
+                                 IAiTacticInternal& tactic) {
     CAiMoveStackAction::Execute(map, actions, tactic);
     const CNorStack* stack = GetStack(map, m_stack);
     if (!stack || AiStackDistance(map, m_stack, m_cell) != 1) return;
@@ -119,7 +126,8 @@ void CAiHealReviveTacticActionEval::Evaluate(AiTacticCandidates& candidates, con
     const CFortification* city = GetFortification(map, m_target);
     const CAiAttitudes* attitudes = AiStackAttitudes(map, m_stack);
     if (!stack || !city || !attitudes || city->GetSubRace() != stack->GetSubRace()) return;
-    if (tactic.GetOutcomeHistory().Lookup(m_stack, m_target, m_cell, tactic.GetTurn()) == kAiStatusRetreated) return;
+    if (tactic.GetOutcomeHistory().Lookup(m_stack, m_target, m_cell, tactic.GetTurn()) == kAiStatusRetreated)
+        return;
     const CNorvastID& inside = city->GetVisitingStack();
     double score = attitudes->GetInterestHeal();
     if (!inside.IsEmpty() && inside != m_stack) score *= 0.9;
@@ -135,13 +143,15 @@ void CAiHealReviveTacticActionEval::Evaluate(AiTacticCandidates& candidates, con
     if (leader && !leader->IsAlive()) score *= 2.0;
     if (tactic.GetClaimedTargets().IsClaimedByOther(m_stack, m_target)) score *= 0.1;
     if (stack->GetInside() == m_target) {
-        candidates.AddCandidate(std::make_unique<CAiHealReviveTacticAction>(m_stack, m_target, m_cell), score);
+        candidates.AddCandidate(std::make_unique<CAiHealReviveTacticAction>(m_stack, m_target, m_cell),
+                                score);
         return;
     }
     candidates.AddCandidate(AiMakeCityEntryAction(map, 15, m_stack, m_target, m_cell, false), score);
 }
 
-void CAiHealReviveTacticAction::Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal&) {
+void CAiHealReviveTacticAction::Execute(INorvastObjectMap* map, IAiServerActions& actions,
+                                        IAiTacticInternal&) {
     const CNorStack* stack = GetStack(map, m_stack);
     if (!stack) return;
     const CNorvastID owner = stack->GetOwner();

@@ -51,8 +51,10 @@ public:
         if (AiFreePlaces(map, stack) <= 0 || role.IsOwnerCaptured()) return;
         for (iterator_omap it(map, CNorSite::kType); !it.IsEnd(); it.Next()) {
             const auto* camp = dynamic_cast<const CNorSiteMercs*>(GetSite(map, *it.GetId()));
-            if (!camp || camp->SiteGoodsCount() == 0 || !HireCampAffordable(*camp, tactic.GetBudget())) continue;
-            role.AddEvaluation(evals, std::make_unique<CAiHireMercsActionEval>(stack, camp->GetId(), camp->GetLastCell()));
+            if (!camp || camp->SiteGoodsCount() == 0 || !HireCampAffordable(*camp, tactic.GetBudget()))
+                continue;
+            role.AddEvaluation(
+                evals, std::make_unique<CAiHireMercsActionEval>(stack, camp->GetId(), camp->GetLastCell()));
         }
     }
 };
@@ -60,16 +62,19 @@ public:
 class CAiHireUnitTacticGoal : public IAiTacticActionComposed {
 public:
     int Kind() const override { return 10; }
-    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role, IAiTacticInternal&) override {
+    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role,
+                  IAiTacticInternal&) override {
         const CNorvastID& stack = role.GetStackId();
         const CNorStack* object = GetStack(map, stack);
         if (!object || role.IsOwnerCaptured() || AiFreePlaces(map, stack) <= 0 || object->IsInside()) return;
         for (iterator_omap it(map, CFortification::kType); !it.IsEnd(); it.Next()) {
             const CFortification* city = GetFortification(map, *it.GetId());
-            if (!city || city->GetOwner() != object->GetOwner() || !AiFortificationMayTakeStack(map, *city)) continue;
+            if (!city || city->GetOwner() != object->GetOwner() || !AiFortificationMayTakeStack(map, *city))
+                continue;
             CKyPoint entrance;
             if (!GetFortificationEntrance(city->GetId(), map, entrance)) continue;
-            role.AddEvaluation(evals, std::make_unique<CAiHireUnitTacticActionEval>(stack, city->GetId(), entrance));
+            role.AddEvaluation(evals,
+                               std::make_unique<CAiHireUnitTacticActionEval>(stack, city->GetId(), entrance));
         }
     }
 };
@@ -184,9 +189,9 @@ bool AiFortificationMayTakeStack(const INorvastObjectMap* map, const CFortificat
     return true;
 }
 
-std::unique_ptr<IAiTacticAction> AiMakeCityEntryAction(const INorvastObjectMap* map, int kind, const CNorvastID& stack,
-                                                       const CNorvastID& city, const CKyPoint& entrance,
-                                                       bool stopShortWhenOccupied) {
+std::unique_ptr<IAiTacticAction> AiMakeCityEntryAction(const INorvastObjectMap* map, int kind,
+                                                       const CNorvastID& stack, const CNorvastID& city,
+                                                       const CKyPoint& entrance, bool stopShortWhenOccupied) {
     const CFortification* object = GetFortification(map, city);
     if (!object) return nullptr;
     const CNorvastID& inside = object->GetVisitingStack();

@@ -59,6 +59,6 @@ private:
 // The action that takes the stack into the fortification: walking in from next to its entrance when
 // nobody is inside, moving the stack inside out first, or walking up to the entrance (`stopShort` 1
 // while a stack is inside). Null when the fortification is gone.
-std::unique_ptr<IAiTacticAction> AiMakeCityEntryAction(const INorvastObjectMap* map, int kind, const CNorvastID& stack,
-                                                       const CNorvastID& city, const CKyPoint& entrance,
-                                                       bool stopShortWhenOccupied);
+std::unique_ptr<IAiTacticAction> AiMakeCityEntryAction(const INorvastObjectMap* map, int kind,
+                                                       const CNorvastID& stack, const CNorvastID& city,
+                                                       const CKyPoint& entrance, bool stopShortWhenOccupied);

@@ -33,7 +33,8 @@ bool UpkeepIsCategory(const IItem* type, const LItemCategory& category) {
 }
 
 // The first carried item of the category, the empty id when none.
-CNorvastID UpkeepFirstOf(const INorvastObjectMap* map, const CNorStack& stack, const LItemCategory& category) {
+CNorvastID UpkeepFirstOf(const INorvastObjectMap* map, const CNorStack& stack,
+                         const LItemCategory& category) {
     for (const CNorvastID& item : stack.GetInventory().GetItems())
         if (UpkeepIsCategory(UpkeepItemType(map, item), category)) return item;
     return CNorvastID();
@@ -99,7 +100,8 @@ int32_t AiItemScore(const INorvastObjectMap* map, const CNorvastID& item, int32_
     if (c == LItemCategory::L_POTION_HEAL) return UpkeepHealAmount(*type) + 40000;
     if (c == LItemCategory::L_POTION_REVIVE) return 30000;
     const bool besideBattleItem = *battle1 == LItemCategory::L_TALISMAN || *battle1 == LItemCategory::L_ORB;
-    if (besideBattleItem && c == LItemCategory::L_TALISMAN) return UpkeepBattleItemScore(*type, leader, 20000);
+    if (besideBattleItem && c == LItemCategory::L_TALISMAN)
+        return UpkeepBattleItemScore(*type, leader, 20000);
     if (besideBattleItem && c == LItemCategory::L_ORB) return UpkeepBattleItemScore(*type, leader, 10000);
     return 0;
 }

@@ -79,8 +79,8 @@ public:
         return AiCountArmyStacks(map, player);
     }
     int32_t GetTurn() const override { return turn; }
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
-                        int32_t stopShort, AiRouteResult& result) override {
+    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
+                        int32_t mode, int32_t stopShort, AiRouteResult& result) override {
         return FindRoute(map, blockers, finder, stack, target, mode, stopShort, result);
     }
 
@@ -120,7 +120,8 @@ public:
         RecordingAiActions::StackUsePotion(player, unit, holder, potion);
         return ApplyStackUsePotion(m_map, player, unit, holder, potion, true);
     }
-    bool StackReviveUnit(const CNorvastID& player, const CNorvastID& holder, const CNorvastID& unit) override {
+    bool StackReviveUnit(const CNorvastID& player, const CNorvastID& holder,
+                         const CNorvastID& unit) override {
         RecordingAiActions::StackReviveUnit(player, holder, unit);
         return ApplyStackReviveUnit(m_map, unit, player);
     }
@@ -128,7 +129,8 @@ public:
         RecordingAiActions::StackHealUnit(player, holder, unit);
         return ApplyStackHealUnit(m_map, unit, player);
     }
-    bool StackDismissUnit(const CNorvastID& player, const CNorvastID& unit, const CNorvastID& holder) override {
+    bool StackDismissUnit(const CNorvastID& player, const CNorvastID& unit,
+                          const CNorvastID& holder) override {
         RecordingAiActions::StackDismissUnit(player, unit, holder);
         return DismissUnit(m_map, unit, holder);
     }
@@ -143,7 +145,8 @@ public:
         ASSERT_NO_FATAL_FAILURE(AiSharedSuite::SetUp());
         for (iterator_omap it(Map(), CNorStack::kType); !it.IsEnd(); it.Next()) {
             const CNorStack* stack = GetStack(Map(), *it.GetId());
-            if (stack && stack->GetOwner() == m_heretic) SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
+            if (stack && stack->GetOwner() == m_heretic)
+                SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
         }
     }
     std::string Text(const CNorvastID& id) const { return aiworld::IdText(id); }
@@ -152,7 +155,7 @@ public:
         EXPECT_TRUE(VisitorCreateItem(stack, Id(type), Map(), kVisitorApply)) << type;
         const CNorStack* object = GetStack(Map(), stack);
         return object && object->GetInventory().GetItemCount() > 0 ? object->GetInventory().GetItems().back()
-                                                                     : CNorvastID();
+                                                                   : CNorvastID();
     }
     // The heretics' first fortification (a town when asked), with no stack inside.
     CNorvastID HereticCity(bool town = false) {
@@ -197,7 +200,8 @@ public:
     }
     void HealHouse() {
         if (CheckHealingAvailable(Map(), m_heretic) != 2) return;
-        ASSERT_TRUE(VisitorPlayerAddCapitalBuilding(m_heretic, Id(kUpkeepHealHouse), 1, false, Map(), kVisitorApply));
+        ASSERT_TRUE(
+            VisitorPlayerAddCapitalBuilding(m_heretic, Id(kUpkeepHealHouse), 1, false, Map(), kVisitorApply));
     }
     void Kill(const CNorvastID& unit) {
         const CNorUnit* object = GetUnit(Map(), unit);
@@ -212,7 +216,8 @@ public:
     }
     const CNorSiteMercs* Camp() {
         for (iterator_omap it(Map(), CNorSite::kType); !it.IsEnd(); it.Next())
-            if (const auto* camp = dynamic_cast<const CNorSiteMercs*>(GetSite(Map(), *it.GetId()))) return camp;
+            if (const auto* camp = dynamic_cast<const CNorSiteMercs*>(GetSite(Map(), *it.GetId())))
+                return camp;
         ADD_FAILURE() << "the sample has no mercenary camp";
         return nullptr;
     }
@@ -278,7 +283,8 @@ TEST_F(AiTacticUpkeepTest, TheVisitBuysPerEmptyPlaceAndAllTooDearEndsWithTwo) {
         m_actions.calls.clear();
         m_actions.tacticalAnswer = false;
         const CNorvastID stack = NewStack(kUpkeepLeader, m_heretic, CKyPoint(entrance.x, entrance.y + 3));
-        m_tactic.budget = CCurrency(affordable ? "G1000:R0000:Y0000:E0000:W0000" : "G0001:R0000:Y0000:E0000:W0000");
+        m_tactic.budget =
+            CCurrency(affordable ? "G1000:R0000:Y0000:E0000:W0000" : "G0001:R0000:Y0000:E0000:W0000");
         CAiHireMercsAction action(stack, camp->GetId(), entrance);
         ASSERT_NE(action.AdjustScore(Map(), 10.0, m_tactic), kAiNoScore);
         action.Execute(Map(), m_actions, m_tactic);
@@ -378,8 +384,9 @@ TEST_F(AiTacticUpkeepTest, AWoundRatioOfNineHundredthsNeverHeals) {
         SCOPED_TRACE(hp);
         LeaveHp(soldier, hp);
         const AiTacticEvals evals = Generate(kAiGoalHealReviveTactic, stack);
-        EXPECT_EQ(std::any_of(evals.begin(), evals.end(), [&](const auto& e) { return e->GetTargetId() == city; }),
-                  heals);
+        EXPECT_EQ(
+            std::any_of(evals.begin(), evals.end(), [&](const auto& e) { return e->GetTargetId() == city; }),
+            heals);
     }
 }
 
@@ -401,8 +408,8 @@ TEST_F(AiTacticUpkeepTest, ARefusedDismissalIsPassedOver) {
     // The recording server refuses every dismissal by changing nothing.
     CAiHealReviveTacticAction refused(stack, city, entrance);
     refused.Execute(Map(), m_actions, m_tactic);
-    EXPECT_EQ(m_actions.calls, std::vector<std::string>{"StackDismissUnit " + Text(m_heretic) + " " + Text(soldier) +
-                                                        " " + Text(stack)});
+    EXPECT_EQ(m_actions.calls, std::vector<std::string>{"StackDismissUnit " + Text(m_heretic) + " " +
+                                                        Text(soldier) + " " + Text(stack)});
     EXPECT_EQ(refused.GetStatus(Map()), kAiStatusRunning);
 
     // The rules dismiss the soldier; the level-2 unit is never offered, and with no dead unit of level
@@ -436,10 +443,11 @@ TEST_F(AiTacticUpkeepTest, AStackHealingInsideEndsItsTurn) {
     context.freeStacks = &free;
     context.enemyStacks = &enemies;
     CAiTactic tactic(context);
-    tactic.SetRoleFactory([&](const INorvastObjectMap* map, const CNorvastID& id) -> std::unique_ptr<IAiStack> {
-        if (id != stack) return nullptr;
-        return std::make_unique<UpkeepRole>(map, id, std::vector<int>{kAiGoalHealReviveTactic});
-    });
+    tactic.SetRoleFactory(
+        [&](const INorvastObjectMap* map, const CNorvastID& id) -> std::unique_ptr<IAiStack> {
+            if (id != stack) return nullptr;
+            return std::make_unique<UpkeepRole>(map, id, std::vector<int>{kAiGoalHealReviveTactic});
+        });
     SetOrder(stack, LOrderCategory::L_NORMAL, {}, false);
     tactic.BeginTurn(5);
     bool done = false;
@@ -471,8 +479,8 @@ TEST_F(AiTacticUpkeepTest, PotionsGoToTheDeadAndToUnitsBelowThreeQuarters) {
         LeaveHp(soldier, row.hp);
         AiUpkeepPotions(Map(), m_actions, stack);
         const std::vector<std::string> expected =
-            row.drinks ? std::vector<std::string>{"StackUsePotion " + Text(m_heretic) + " " + Text(soldier) + " " +
-                                                  Text(stack) + " " + Text(heal)}
+            row.drinks ? std::vector<std::string>{"StackUsePotion " + Text(m_heretic) + " " + Text(soldier) +
+                                                  " " + Text(stack) + " " + Text(heal)}
                        : std::vector<std::string>{};
         EXPECT_EQ(m_actions.calls, expected);
         ASSERT_TRUE(VisitorEraseStack(stack, Map(), kVisitorApply));
@@ -490,10 +498,11 @@ TEST_F(AiTacticUpkeepTest, PotionsGoToTheDeadAndToUnitsBelowThreeQuarters) {
     const CNorvastID heal = Carry(stack, kUpkeepHeal50);
     UpkeepApplyingActions applying(Map());
     AiUpkeepPotions(Map(), applying, stack);
-    EXPECT_EQ(applying.calls,
-              (std::vector<std::string>{
-                  "StackUsePotion " + Text(m_heretic) + " " + Text(first) + " " + Text(stack) + " " + Text(revive),
-                  "StackUsePotion " + Text(m_heretic) + " " + Text(hurt) + " " + Text(stack) + " " + Text(heal)}));
+    EXPECT_EQ(
+        applying.calls,
+        (std::vector<std::string>{
+            "StackUsePotion " + Text(m_heretic) + " " + Text(first) + " " + Text(stack) + " " + Text(revive),
+            "StackUsePotion " + Text(m_heretic) + " " + Text(hurt) + " " + Text(stack) + " " + Text(heal)}));
     EXPECT_TRUE(GetUnit(Map(), first)->IsAlive());
     EXPECT_FALSE(GetUnit(Map(), second)->IsAlive());
 }
@@ -517,7 +526,8 @@ TEST_F(AiTacticUpkeepTest, MoneyForOneRevivalRevivesOneAndHealsWithTheRest) {
     UpkeepApplyingActions applying(Map());
     AiUpkeepHealRevive(Map(), applying, stack, budget);
     ASSERT_FALSE(applying.calls.empty());
-    EXPECT_EQ(applying.calls[0], "StackReviveUnit " + Text(m_heretic) + " " + Text(stack) + " " + Text(first));
+    EXPECT_EQ(applying.calls[0],
+              "StackReviveUnit " + Text(m_heretic) + " " + Text(stack) + " " + Text(first));
     EXPECT_EQ(applying.Count("StackReviveUnit"), 1u);
     EXPECT_GE(applying.Count("StackHealUnit"), 1u);
     EXPECT_TRUE(GetUnit(Map(), first)->IsAlive());
@@ -599,11 +609,12 @@ TEST_F(AiTacticUpkeepTest, TheBestEquipmentFillsTheBattleSlotsInOrder) {
         AiUpkeepEquipBest(Map(), m_actions, stack);
         std::vector<std::string> expected;
         for (const auto& [index, slot] : row.equips)
-            expected.push_back("StackEquipItem " + Text(m_heretic) + " " + Text(stack) + " " + Text(stack) + " " +
-                               Text(items[size_t(index)]) + " " + std::to_string(slot) + " 1");
+            expected.push_back("StackEquipItem " + Text(m_heretic) + " " + Text(stack) + " " + Text(stack) +
+                               " " + Text(items[size_t(index)]) + " " + std::to_string(slot) + " 1");
         std::vector<std::string> battle;
         for (const std::string& call : m_actions.calls)
-            if (call.size() > 4 && (call.substr(call.size() - 4) == " 2 1" || call.substr(call.size() - 4) == " 3 1"))
+            if (call.size() > 4 &&
+                (call.substr(call.size() - 4) == " 2 1" || call.substr(call.size() - 4) == " 3 1"))
                 battle.push_back(call);
         EXPECT_EQ(battle, expected);
         ASSERT_TRUE(VisitorEraseStack(stack, Map(), kVisitorApply));
@@ -628,7 +639,8 @@ TEST_F(AiTacticUpkeepTest, TheFieldStepReordersOnlyAGroupTheRulesWouldChange) {
         ++to;
     ASSERT_TRUE(SwapUnitPositions(Map(), stack, from, stack, to));
     AiUpkeepReorder(Map(), m_actions, stack);
-    EXPECT_EQ(m_actions.calls, std::vector<std::string>{"StackReorder " + Text(m_heretic) + " " + Text(stack)});
+    EXPECT_EQ(m_actions.calls,
+              std::vector<std::string>{"StackReorder " + Text(m_heretic) + " " + Text(stack)});
 
     const CNorvastID city = HereticCity();
     const CNorvastID inside = StackInside(city);

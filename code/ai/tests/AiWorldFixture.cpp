@@ -27,12 +27,13 @@ bool RecordingAiActions::StackEmptyMoveAllowance(const CNorvastID& stack) {
 
 bool RecordingAiActions::StackReorderGarrison(const CNorvastID& player, const CNorvastID& stack,
                                               const CNorvastID& fortification) {
-    calls.push_back("StackReorderGarrison " + IdText(player) + " " + IdText(stack) + " " + IdText(fortification));
+    calls.push_back("StackReorderGarrison " + IdText(player) + " " + IdText(stack) + " " +
+                    IdText(fortification));
     return tacticalAnswer;
 }
 
-bool RecordingAiActions::StackExchangeItem(const CNorvastID& player, const CNorvastID& from, const CNorvastID& to,
-                                           const KyVector<CNorvastID>& items) {
+bool RecordingAiActions::StackExchangeItem(const CNorvastID& player, const CNorvastID& from,
+                                           const CNorvastID& to, const KyVector<CNorvastID>& items) {
     std::string call = "StackExchangeItem " + IdText(player) + " " + IdText(from) + " " + IdText(to);
     for (const CNorvastID& item : items)
         call += " " + IdText(item);
@@ -61,8 +62,8 @@ bool RecordingAiActions::StackDismissUnit(const CNorvastID& player, const CNorva
     return tacticalAnswer;
 }
 
-bool RecordingAiActions::SiteBuyUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
-                                     const CNorvastID& unitType, int32_t place) {
+bool RecordingAiActions::SiteBuyUnit(const CNorvastID& player, const CNorvastID& site,
+                                     const CNorvastID& stack, const CNorvastID& unitType, int32_t place) {
     calls.push_back("SiteBuyUnit " + IdText(player) + " " + IdText(site) + " " + IdText(stack) + " " +
                     IdText(unitType) + " " + std::to_string(place));
     return tacticalAnswer;

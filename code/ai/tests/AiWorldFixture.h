@@ -62,7 +62,8 @@ public:
                         const CNorvastID& item, int32_t slot, bool equip) override;
     bool StackUsePotion(const CNorvastID& player, const CNorvastID& unit, const CNorvastID& holder,
                         const CNorvastID& potion) override;
-    bool StackDismissUnit(const CNorvastID& player, const CNorvastID& unit, const CNorvastID& holder) override;
+    bool StackDismissUnit(const CNorvastID& player, const CNorvastID& unit,
+                          const CNorvastID& holder) override;
     bool SiteBuyUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
                      const CNorvastID& unitType, int32_t place) override;
 
