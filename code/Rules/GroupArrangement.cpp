@@ -147,40 +147,63 @@ bool DismissUnit(INorvastObjectMap* map, const CNorvastID& unit, const CNorvastI
     });
 }
 
+namespace {
+
+// The places the arrangement gives the holder's group. -1 without a group or when some unit finds
+// no place, 0 for a group of one unit (it stays as it is), 1 with `units` filled.
+int GroupArrangementCompute(const INorvastObjectMap* map, const CNorvastID& holder, bool centreRows,
+                            CNorvastID (&units)[CUnitPosValidator::kPlaceCount]) {
+    const CNorUnitGroup* group = map ? GetUnitGroupOf(map, holder) : nullptr;
+    if (!group) return -1;
+    if (group->GetUnitCount() == 1) return 0;
+
+    GroupArrangementList list;
+    for (const CNorvastID& unit : group->GetUnits())
+        GroupArrangementInsert(list, GroupArrangementMakeEntry(map, unit));
+
+    CUnitPosValidator validator;
+    std::vector<bool> placed(list.size(), false);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].kind == 0)
+            placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].kind != 1) continue;
+        placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
+        if (!placed[i]) break;
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!placed[i] && list[i].kind != 0)
+            placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementBack, map) ||
+                        GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
+    // Writing the places of a group that leaves a unit out would lose that unit's place.
+    for (bool done : placed)
+        if (!done) return -1;
+
+    if (centreRows) validator.ArrangeRows();
+    for (int32_t place = 0; place < CUnitPosValidator::kPlaceCount; ++place)
+        units[place] = validator.GetEntry(place).first;
+    return 1;
+}
+
+} // namespace
+
 bool ArrangeGroup(INorvastObjectMap* map, const CNorvastID& holder, bool centreRows) {
     return RunAsOneChange(map, [&] {
-        const CNorUnitGroup* group = map ? GetUnitGroupOf(map, holder) : nullptr;
-        if (!group) return false;
-        if (group->GetUnitCount() == 1) return true;
-
-        GroupArrangementList list;
-        for (const CNorvastID& unit : group->GetUnits())
-            GroupArrangementInsert(list, GroupArrangementMakeEntry(map, unit));
-
-        CUnitPosValidator validator;
-        std::vector<bool> placed(list.size(), false);
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].kind == 0)
-                placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (list[i].kind != 1) continue;
-            placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
-            if (!placed[i]) break;
-        }
-        for (size_t i = 0; i < list.size(); ++i)
-            if (!placed[i] && list[i].kind != 0)
-                placed[i] = GroupArrangementPlace(validator, list[i].unit, kGroupArrangementBack, map) ||
-                            GroupArrangementPlace(validator, list[i].unit, kGroupArrangementFront, map);
-        // Writing the places of a group that leaves a unit out would lose that unit's place.
-        for (bool done : placed)
-            if (!done) return false;
-
-        if (centreRows) validator.ArrangeRows();
         CNorvastID units[CUnitPosValidator::kPlaceCount];
-        for (int32_t place = 0; place < CUnitPosValidator::kPlaceCount; ++place)
-            units[place] = validator.GetEntry(place).first;
+        const int computed = GroupArrangementCompute(map, holder, centreRows, units);
+        if (computed <= 0) return computed == 0;
         return VisitorReOrderGroup(holder, units, map, kVisitorApply);
     });
+}
+
+bool IsGroupArranged(const INorvastObjectMap* map, const CNorvastID& holder, bool centreRows) {
+    CNorvastID units[CUnitPosValidator::kPlaceCount];
+    const int computed = GroupArrangementCompute(map, holder, centreRows, units);
+    if (computed <= 0) return computed == 0;
+    const CNorUnitGroup* group = GetUnitGroupOf(map, holder);
+    for (int32_t place = 0; place < CUnitPosValidator::kPlaceCount; ++place)
+        if (group->GetUnitIdByPosition(place) != units[place]) return false;
+    return true;
 }
 
 bool ReinforceStackFromGarrison(INorvastObjectMap* map, const CNorvastID& stackId,

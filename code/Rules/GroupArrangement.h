@@ -27,6 +27,9 @@ bool DismissUnit(INorvastObjectMap* map, const CNorvastID& unit, const CNorvastI
 // behind where there is room; with `centreRows` each row is then centred. False without a group or
 // when some unit finds no place (nothing changes then); a group of one unit stays as it is (true).
 bool ArrangeGroup(INorvastObjectMap* map, const CNorvastID& holder, bool centreRows);
+// Whether ArrangeGroup would leave every place as it is: true for a group of one unit, false when it
+// would refuse. Changes nothing.
+bool IsGroupArranged(const INorvastObjectMap* map, const CNorvastID& holder, bool centreRows);
 
 // Lets the stack standing in the fortification take the garrison's best units in exchange for its
 // own, then arranges both groups. False when the stack does not stand in that fortification or the

@@ -159,6 +159,61 @@ bool ServerAiActions::SpellCast(const CNorvastID& player, const CNorvastID& spel
     return Run(ServerActionId::SpellCast, args);
 }
 
+bool ServerAiActions::StackReorderGarrison(const CNorvastID& player, const CNorvastID& stack,
+                                           const CNorvastID& fortification) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, fortification);
+    args.stack = stack;
+    return Run(ServerActionId::StackReorder, args);
+}
+
+bool ServerAiActions::StackExchangeItem(const CNorvastID& player, const CNorvastID& from,
+                                        const CNorvastID& to, const KyVector<CNorvastID>& items) {
+    // The action moves one item per call; the list goes in its order.
+    bool all = true;
+    for (const CNorvastID& item : items) {
+        ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::stack, from);
+        args.target = to;
+        args.object = item;
+        all = Run(ServerActionId::StackExchangeItem, args) && all;
+    }
+    return all;
+}
+
+bool ServerAiActions::StackEquipItem(const CNorvastID& player, const CNorvastID& source,
+                                     const CNorvastID& stack, const CNorvastID& item, int32_t slot,
+                                     bool equip) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::stack, stack);
+    args.holder = source;
+    args.object = item;
+    args.value = slot;
+    args.flag = equip;
+    return Run(ServerActionId::StackEquipItem, args);
+}
+
+bool ServerAiActions::StackUsePotion(const CNorvastID& player, const CNorvastID& unit,
+                                     const CNorvastID& holder, const CNorvastID& potion) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, unit);
+    args.holder = holder;
+    args.object = potion;
+    return Run(ServerActionId::StackUsePotion, args);
+}
+
+bool ServerAiActions::StackDismissUnit(const CNorvastID& player, const CNorvastID& unit,
+                                       const CNorvastID& holder) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, unit);
+    args.stack = holder;
+    return Run(ServerActionId::StackDismissUnit, args);
+}
+
+bool ServerAiActions::SiteBuyUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
+                                  const CNorvastID& unitType, int32_t place) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, site);
+    args.stack = stack;
+    args.object = unitType;
+    args.value = place;
+    return Run(ServerActionId::SiteBuyUnit, args);
+}
+
 bool ServerAiActions::EndTurn(const CNorvastID& player) {
     ServerActionArgs args;
     args.player = player;

@@ -55,6 +55,18 @@ public:
     bool NobleActionCancel(const CNorvastID& player, const CNorvastID& stack) override;
     bool SpellCast(const CNorvastID& player, const CNorvastID& spell, const CKyPoint& cell, bool useBank,
                    bool summonOrder, const LOrderCategory& order, const CNorvastID& orderTarget) override;
+    bool StackReorderGarrison(const CNorvastID& player, const CNorvastID& stack,
+                              const CNorvastID& fortification) override;
+    bool StackExchangeItem(const CNorvastID& player, const CNorvastID& from, const CNorvastID& to,
+                           const KyVector<CNorvastID>& items) override;
+    bool StackEquipItem(const CNorvastID& player, const CNorvastID& source, const CNorvastID& stack,
+                        const CNorvastID& item, int32_t slot, bool equip) override;
+    bool StackUsePotion(const CNorvastID& player, const CNorvastID& unit, const CNorvastID& holder,
+                        const CNorvastID& potion) override;
+    bool StackDismissUnit(const CNorvastID& player, const CNorvastID& unit,
+                          const CNorvastID& holder) override;
+    bool SiteBuyUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
+                     const CNorvastID& unitType, int32_t place) override;
 
     // How many ends of turn were asked for, and how many of them were accepted; read by tests on
     // other threads between the server's work, as is the count of bonuses below.

@@ -92,6 +92,27 @@ public:
     virtual bool SpellCast(const CNorvastID& player, const CNorvastID& spell, const CKyPoint& cell, bool useBank,
                            bool summonOrder, const LOrderCategory& order, const CNorvastID& orderTarget) = 0;
 
+    // The stack upkeep's and the hiring goals' acts.
+    // "StackReorder" in its second form: the stack inside the fortification takes the garrison's best
+    // units and both groups are arranged.
+    virtual bool StackReorderGarrison(const CNorvastID& player, const CNorvastID& stack,
+                                      const CNorvastID& fortification) = 0;
+    // "StackExchangeItem": the items, in order, from one holder to the other.
+    virtual bool StackExchangeItem(const CNorvastID& player, const CNorvastID& from, const CNorvastID& to,
+                                   const KyVector<CNorvastID>& items) = 0;
+    // "StackEquipItem": the stack's leader puts on (`equip`) the item of the source holder in the slot.
+    virtual bool StackEquipItem(const CNorvastID& player, const CNorvastID& source, const CNorvastID& stack,
+                                const CNorvastID& item, int32_t slot, bool equip) = 0;
+    // "StackUsePotion": the unit drinks the potion the holder carries.
+    virtual bool StackUsePotion(const CNorvastID& player, const CNorvastID& unit, const CNorvastID& holder,
+                                const CNorvastID& potion) = 0;
+    // "StackDismissUnit": the unit leaves the holder's group.
+    virtual bool StackDismissUnit(const CNorvastID& player, const CNorvastID& unit,
+                                  const CNorvastID& holder) = 0;
+    // "SiteBuyUnit": a mercenary of the type from the camp joins the stack at the place.
+    virtual bool SiteBuyUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
+                             const CNorvastID& unitType, int32_t place) = 0;
+
     // Told of every act the strategic layer runs, after it ran: its goal kind, target, what it
     // handles, a short name, the server's answer and whether the act changed the map (a server
     // answers true for some refused acts). Nothing by default; a server that prints the computer

@@ -58,6 +58,10 @@ struct AiGoalRow {
 // goal's header.
 std::unique_ptr<IAiTacticActionComposed> MakeAiSummonAttackGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiStayInsideGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiGiveItemsGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiHealReviveTacticGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiHireMercsGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiHireUnitTacticGoal();
 
 // The row of the kind; null for 24 and for numbers outside 0..35.
 const AiGoalRow* AiFindGoalRow(int kind);

@@ -51,8 +51,9 @@ void CAiMoveStackAction::Execute(INorvastObjectMap* map, IAiServerActions& actio
     m_actions = &actions;
     m_tactic = &tactic;
     const bool there = AiStackCell(map, m_stack) == m_cell;
-    // No route, or one that stopping short cut down to the stack's own cell: nothing to walk.
-    if (!there && (m_route.empty() || (m_stopShort > 1 && m_route.size() <= 1))) {
+    // No route, or one that ends on the stack's own cell short of the target (cut down by stopping
+    // short, or leading no nearer): nothing to walk. A move of zero length would only spend movement.
+    if (!there && m_route.size() <= 1) {
         m_status = kAiStatusFinished;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "ai/AiEffectiveOrder.h"
 #include "ai/Tactic/AiGoalKinds.h"
+#include "ai/Tactic/AiStackUpkeep.h"
 #include "GlobalData/CAiAttitudes.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/IUsUnit.h"
@@ -224,14 +225,32 @@ void CAiStackGeneric::AddGoal(AiTacticGoals& goals, std::unique_ptr<IAiTacticAct
     if (goal && GetFilter().AllowsGoal(*goal)) goals.push_back(std::move(goal));
 }
 
-// The preparation steps exchange and equip items, use potions, heal, revive and reorder units; the
-// stack is moved without them until they are built.
-void CAiStackGeneric::PlanItems(INorvastObjectMap*, IAiServerActions&, bool) {}
-void CAiStackGeneric::PlanGarrison(INorvastObjectMap*, IAiServerActions&) {}
-void CAiStackGeneric::PlanUnits(INorvastObjectMap*, IAiServerActions&, CCurrency&) {}
-void CAiStackGeneric::PlanField(INorvastObjectMap*, IAiServerActions&) {}
-void CAiStackGeneric::PlanHealing(INorvastObjectMap*, IAiServerActions&) {}
-void CAiStackGeneric::PlanFinal(INorvastObjectMap*, IAiServerActions&) {}
+void CAiStackGeneric::PlanItems(INorvastObjectMap* map, IAiServerActions& actions, bool takeItems) {
+    if (takeItems)
+        AiUpkeepTakeCityItems(map, actions, m_stack);
+    else
+        AiUpkeepLeaveItems(map, actions, m_stack);
+}
+
+void CAiStackGeneric::PlanGarrison(INorvastObjectMap* map, IAiServerActions& actions) {
+    AiUpkeepReorder(map, actions, m_stack);
+}
+
+void CAiStackGeneric::PlanUnits(INorvastObjectMap* map, IAiServerActions& actions, CCurrency& budget) {
+    AiUpkeepHealRevive(map, actions, m_stack, budget);
+}
+
+void CAiStackGeneric::PlanField(INorvastObjectMap* map, IAiServerActions& actions) {
+    AiUpkeepReorder(map, actions, m_stack);
+}
+
+void CAiStackGeneric::PlanHealing(INorvastObjectMap* map, IAiServerActions& actions) {
+    AiUpkeepPotions(map, actions, m_stack);
+}
+
+void CAiStackGeneric::PlanFinal(INorvastObjectMap* map, IAiServerActions& actions) {
+    AiUpkeepEquipBest(map, actions, m_stack);
+}
 
 void CAiStackGeneric::PlanSteps(INorvastObjectMap* map, IAiServerActions& actions, CCurrency& budget,
                                 bool takeItems) {

@@ -65,8 +65,8 @@ public:
     void SetGoalSource(AiGoalSource source) { m_source = std::move(source); }
 
 protected:
-    // The preparation steps; each does nothing yet. `takeItems`: the stack takes the fortification's
-    // items, else leaves its own there.
+    // The preparation steps. `takeItems`: the stack takes the fortification's items, else leaves its
+    // own there.
     void PlanItems(INorvastObjectMap* map, IAiServerActions& actions, bool takeItems);
     void PlanGarrison(INorvastObjectMap* map, IAiServerActions& actions);
     void PlanUnits(INorvastObjectMap* map, IAiServerActions& actions, CCurrency& budget);

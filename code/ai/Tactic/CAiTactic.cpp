@@ -299,7 +299,14 @@ void CAiTactic::ChooseStack() {
     m_strongest = !free.empty() && free.front() == front && !m_retryWide;
     m_finder.Run(map, front, m_strongest, m_objectives);
     m_excludedNoted = m_finder.ExcludedCount();
-    if (m_context.actions) m_role->Plan(map, *m_context.actions, m_budget);
+    if (m_context.actions) {
+        // The preparation is run again each time and may apply changes that make no difference (a
+        // group arranged as it stood): unless the map changed since the last act, they do not make
+        // that act worth repeating either.
+        const int64_t before = map ? map->GetChangeCount() : 0;
+        m_role->Plan(map, *m_context.actions, m_budget);
+        if (map && m_actedChanges == before) m_actedChanges = map->GetChangeCount();
+    }
     m_state = kCollect;
 }
 

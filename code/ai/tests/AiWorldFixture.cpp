@@ -25,6 +25,50 @@ bool RecordingAiActions::StackEmptyMoveAllowance(const CNorvastID& stack) {
     return tacticalAnswer;
 }
 
+bool RecordingAiActions::StackReorderGarrison(const CNorvastID& player, const CNorvastID& stack,
+                                              const CNorvastID& fortification) {
+    calls.push_back("StackReorderGarrison " + IdText(player) + " " + IdText(stack) + " " +
+                    IdText(fortification));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::StackExchangeItem(const CNorvastID& player, const CNorvastID& from,
+                                           const CNorvastID& to, const KyVector<CNorvastID>& items) {
+    std::string call = "StackExchangeItem " + IdText(player) + " " + IdText(from) + " " + IdText(to);
+    for (const CNorvastID& item : items)
+        call += " " + IdText(item);
+    calls.push_back(call);
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::StackEquipItem(const CNorvastID& player, const CNorvastID& source,
+                                        const CNorvastID& stack, const CNorvastID& item, int32_t slot,
+                                        bool equip) {
+    calls.push_back("StackEquipItem " + IdText(player) + " " + IdText(source) + " " + IdText(stack) + " " +
+                    IdText(item) + " " + std::to_string(slot) + " " + (equip ? "1" : "0"));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::StackUsePotion(const CNorvastID& player, const CNorvastID& unit,
+                                        const CNorvastID& holder, const CNorvastID& potion) {
+    calls.push_back("StackUsePotion " + IdText(player) + " " + IdText(unit) + " " + IdText(holder) + " " +
+                    IdText(potion));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::StackDismissUnit(const CNorvastID& player, const CNorvastID& unit,
+                                          const CNorvastID& holder) {
+    calls.push_back("StackDismissUnit " + IdText(player) + " " + IdText(unit) + " " + IdText(holder));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::SiteBuyUnit(const CNorvastID& player, const CNorvastID& site,
+                                     const CNorvastID& stack, const CNorvastID& unitType, int32_t place) {
+    calls.push_back("SiteBuyUnit " + IdText(player) + " " + IdText(site) + " " + IdText(stack) + " " +
+                    IdText(unitType) + " " + std::to_string(place));
+    return tacticalAnswer;
+}
+
 bool RecordingAiActions::StackChangeOrder(const CNorvastID& stack, bool aiOrder, const LOrderCategory& order,
                                           const CNorvastID& target) {
     calls.push_back("StackChangeOrder " + IdText(stack) + " " + std::to_string(aiOrder ? 1 : 0) + " " +

@@ -52,6 +52,20 @@ public:
     bool NobleActionCancel(const CNorvastID& player, const CNorvastID& stack) override;
     bool SpellCast(const CNorvastID& player, const CNorvastID& spell, const CKyPoint& cell, bool useBank,
                    bool summonOrder, const LOrderCategory& order, const CNorvastID& orderTarget) override;
+    // The upkeep and hiring acts, kept as "<name> <player> <arguments in order>" (an exchange lists
+    // its items, an equip ends with its slot and 1 or 0). They answer `tacticalAnswer`.
+    bool StackReorderGarrison(const CNorvastID& player, const CNorvastID& stack,
+                              const CNorvastID& fortification) override;
+    bool StackExchangeItem(const CNorvastID& player, const CNorvastID& from, const CNorvastID& to,
+                           const KyVector<CNorvastID>& items) override;
+    bool StackEquipItem(const CNorvastID& player, const CNorvastID& source, const CNorvastID& stack,
+                        const CNorvastID& item, int32_t slot, bool equip) override;
+    bool StackUsePotion(const CNorvastID& player, const CNorvastID& unit, const CNorvastID& holder,
+                        const CNorvastID& potion) override;
+    bool StackDismissUnit(const CNorvastID& player, const CNorvastID& unit,
+                          const CNorvastID& holder) override;
+    bool SiteBuyUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
+                     const CNorvastID& unitType, int32_t place) override;
 
     // Keeps each strategic act as "<kind> <target> <subject> <what> <answer>".
     void OnStrategicAct(const CNorvastID& player, int kind, const CNorvastID& target,
