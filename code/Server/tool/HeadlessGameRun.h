@@ -77,10 +77,19 @@ public:
         : CForwardingAiHandle(std::move(inner)), m_watch(watch) {}
     bool Step() override {
         if (m_watch.hang) return false;
-        // Only the steps of a turn count: between its turns the timer may call a computer player any
-        // number of times, as fast as the machine runs.
+        // Only the steps of a turn that may act count: between its turns, and while it waits for an
+        // answer (a battle against the client, a trade), the timer may call a computer player any
+        // number of times, as fast as the machine and the client's thread run.
         auto* played = dynamic_cast<CServerAiHandle*>(&Inner());
-        if (played && !played->GetAiHandle().GetAiPlayer().IsTurnActive()) return Inner().Step();
+        if (played) {
+            const AiPlayer& player = played->GetAiHandle().GetAiPlayer();
+            if (!player.IsTurnActive()) return Inner().Step();
+            if (player.GetWaitingCounter() > 0) {
+                // A wait ends the turn's count, as a step without more work does.
+                m_watch.turnSteps = 0;
+                return Inner().Step();
+            }
+        }
         m_watch.clock += 1;
         ++m_watch.totalSteps;
         const bool more = Inner().Step();
