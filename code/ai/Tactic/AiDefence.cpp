@@ -132,7 +132,7 @@ public:
         candidates.push_back(partyId);
         AiTargetFinder& finder = tactic.GetTargetFinder();
         for (const CNorvastID& candidate : candidates) {
-            if (candidate == partyId && role.Distance(partyCell) <= 2) continue;
+            if (candidate == partyId && AiStackDistance(map, actingId, partyCell) <= 2) continue;
             const AiApproachTarget object = DefenceApproach(map, finder, actingId, candidate, {actingId, partyId});
             const auto route = DefenceRoute(map, actingId, object.cell);
             if (route->GetRoute().size() > 1) {
