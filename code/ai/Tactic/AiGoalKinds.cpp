@@ -1,11 +1,18 @@
 #include "ai/Tactic/AiGoalKinds.h"
 
-#include "ai/Tactic/AiDefence.h"
-#include "ai/Tactic/AiEnterCity.h"
-#include "ai/Tactic/AiRetreatSecure.h"
 #include "ai/Tactic/AiTacticTypes.h"
 
 #include <array>
+
+// The makers of the defence, entering, retreat, securing and blocker goals. Declared here, not
+// included: their headers reach the roles, which read this table.
+std::unique_ptr<IAiTacticActionComposed> MakeAiDefendCityGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiDefendLocationGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiDefendPartyGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiEnterCityRoamGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiRetreatGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiSecureCityGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiMoveToStackGoal();
 
 namespace {
 
