@@ -30,14 +30,14 @@ namespace {
 // The route the defence goals test and walk: keep-away mode.
 std::unique_ptr<CStackMovePath> DefenceRoute(const INorvastObjectMap* map, const CNorvastID& stack,
                                              const CKyPoint& cell) {
-    return std::make_unique<CStackMovePath>(map, stack, cell, true, false, CStackMovePath::kModeKeepAway, false,
-                                            false, false, false);
+    return std::make_unique<CStackMovePath>(map, stack, cell, true, false, CStackMovePath::kModeKeepAway,
+                                            false, false, false, false);
 }
 
 // The enemy stacks within `radius` of the centre, in map order: in the open, on water for a
 // water-bound defender, visible, attackable by the defender and of no ally. `other` is left out too.
-std::vector<CNorvastID> DefenceThreats(const INorvastObjectMap* map, const IAiStack& role, const CKyPoint& centre,
-                                       int32_t radius, const CNorvastID& other) {
+std::vector<CNorvastID> DefenceThreats(const INorvastObjectMap* map, const IAiStack& role,
+                                       const CKyPoint& centre, int32_t radius, const CNorvastID& other) {
     std::vector<CNorvastID> threats;
     const CNorvastID& actingId = role.GetStackId();
     const CNorStack* acting = GetStack(map, actingId);
@@ -61,8 +61,9 @@ std::vector<CNorvastID> DefenceThreats(const INorvastObjectMap* map, const IAiSt
 }
 
 // What the approach-target search finds near the stack, or the stack itself.
-AiApproachTarget DefenceApproach(const INorvastObjectMap* map, AiTargetFinder& finder, const CNorvastID& acting,
-                                 const CNorvastID& stack, std::set<CNorvastID> excluded) {
+AiApproachTarget DefenceApproach(const INorvastObjectMap* map, AiTargetFinder& finder,
+                                 const CNorvastID& acting, const CNorvastID& stack,
+                                 std::set<CNorvastID> excluded) {
     const CKyPoint cell = AiStackCell(map, stack);
     if (auto found = FindApproachTarget(map, &finder, acting, cell, excluded, 0)) return *found;
     return {stack, cell};
@@ -71,15 +72,16 @@ AiApproachTarget DefenceApproach(const INorvastObjectMap* map, AiTargetFinder& f
 class CAiDefendCityGoal : public IAiTacticActionComposed {
 public:
     int Kind() const override { return 1; }
-    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role, IAiTacticInternal&) override {
+    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role,
+                  IAiTacticInternal&) override {
         const CNorvastID& stackId = role.GetStackId();
         const CNorStack* stack = GetStack(map, stackId);
         if (!stack) return;
         for (iterator_omap it(map, CFortification::kType); !it.IsEnd(); it.Next()) {
             const CFortification* city = GetFortification(map, *it.GetId());
             if (!city || city->GetSubRace() != stack->GetSubRace() || !AiCityMayBeHeld(map, *city)) continue;
-            role.AddEvaluation(evals,
-                               std::make_unique<CAiDefendCityActionEval>(stackId, *it.GetId(), MapElementLastCell(*city)));
+            role.AddEvaluation(evals, std::make_unique<CAiDefendCityActionEval>(stackId, *it.GetId(),
+                                                                                MapElementLastCell(*city)));
         }
     }
 };
@@ -97,15 +99,18 @@ public:
         if (!location) return;
         const CKyPoint centre = location->GetPosition();
         AiTargetFinder& finder = tactic.GetTargetFinder();
-        for (const CNorvastID& threat : DefenceThreats(map, role, centre, location->GetRadius(), CNorvastID())) {
+        for (const CNorvastID& threat :
+             DefenceThreats(map, role, centre, location->GetRadius(), CNorvastID())) {
             const AiApproachTarget object = DefenceApproach(map, finder, actingId, threat, {actingId});
             if (DefenceRoute(map, actingId, object.cell)->HasRoute()) {
-                role.AddEvaluation(evals, std::make_unique<CAiDefendLocationActionEval>(actingId, object.id, object.cell));
+                role.AddEvaluation(
+                    evals, std::make_unique<CAiDefendLocationActionEval>(actingId, object.id, object.cell));
                 return;
             }
             finder.Exclude(object.id);
         }
-        role.AddEvaluation(evals, std::make_unique<CAiDefendLocationActionEval>(actingId, locationId, centre));
+        role.AddEvaluation(evals,
+                           std::make_unique<CAiDefendLocationActionEval>(actingId, locationId, centre));
     }
 };
 
@@ -133,11 +138,12 @@ public:
         AiTargetFinder& finder = tactic.GetTargetFinder();
         for (const CNorvastID& candidate : candidates) {
             if (candidate == partyId && AiStackDistance(map, actingId, partyCell) <= 2) continue;
-            const AiApproachTarget object = DefenceApproach(map, finder, actingId, candidate, {actingId, partyId});
+            const AiApproachTarget object =
+                DefenceApproach(map, finder, actingId, candidate, {actingId, partyId});
             const auto route = DefenceRoute(map, actingId, object.cell);
             if (route->GetRoute().size() > 1) {
-                role.AddEvaluation(evals,
-                                   std::make_unique<CAiDefendPartyActionEval>(actingId, partyId, object.id, object.cell));
+                role.AddEvaluation(evals, std::make_unique<CAiDefendPartyActionEval>(actingId, partyId,
+                                                                                     object.id, object.cell));
                 return;
             }
             if (!route->HasRoute()) finder.Exclude(object.id);
@@ -157,7 +163,8 @@ std::unique_ptr<IAiTacticActionComposed> MakeAiDefendPartyGoal() {
     return std::make_unique<CAiDefendPartyGoal>();
 }
 
-CAiDefendPartyAction::CAiDefendPartyAction(const CNorvastID& target, const CStackMovePath& route, int32_t stopShort)
+CAiDefendPartyAction::CAiDefendPartyAction(const CNorvastID& target, const CStackMovePath& route,
+                                           int32_t stopShort)
     : CAiMoveStackAction(22, target, route) {
     m_stopShort = stopShort;
     // The route came whole: the points stopping short leaves out go now, as the route search takes
@@ -178,10 +185,11 @@ void CAiDefendCityActionEval::Evaluate(AiTacticCandidates& candidates, const INo
     else if (AiStackDistance(map, m_stack, m_cell) == 1 && !inside.IsEmpty())
         action = std::make_unique<CAiKickOutStackAction>(1, map, inside, m_target);
     else if (AiStackDistance(map, m_stack, m_cell) == 1)
-        action = std::make_unique<CAiEnterCityAction>(1, m_stack, CStackMovePath::kModeKeepAway, m_target, m_cell);
+        action =
+            std::make_unique<CAiEnterCityAction>(1, m_stack, CStackMovePath::kModeKeepAway, m_target, m_cell);
     else
-        action = std::make_unique<CAiMoveStackAction>(1, m_stack, m_target, m_cell, CStackMovePath::kModeKeepAway,
-                                                      inside.IsEmpty() ? 0 : 1);
+        action = std::make_unique<CAiMoveStackAction>(
+            1, m_stack, m_target, m_cell, CStackMovePath::kModeKeepAway, inside.IsEmpty() ? 0 : 1);
     candidates.AddCandidate(std::move(action), score);
 }
 
@@ -200,8 +208,10 @@ void CAiDefendLocationActionEval::Evaluate(AiTacticCandidates& candidates, const
 void CAiDefendPartyActionEval::Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap* map,
                                         IAiTacticInternal& tactic) {
     int32_t mode = 1;
-    if (m_target.GetType() == kIdTypeBag) mode = 0;
-    else if (m_target == m_party) mode = 2;
+    if (m_target.GetType() == kIdTypeBag)
+        mode = 0;
+    else if (m_target == m_party)
+        mode = 2;
     const auto route = DefenceRoute(map, m_stack, m_cell);
     if (!route->HasRoute()) {
         tactic.GetTargetFinder().Exclude(m_target);

@@ -23,7 +23,8 @@ constexpr CKyPoint kKickOutOffsets[5] = {{-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1
 class CAiEnterCityRoamGoal : public IAiTacticActionComposed {
 public:
     int Kind() const override { return 31; }
-    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role, IAiTacticInternal&) override {
+    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role,
+                  IAiTacticInternal&) override {
         const CNorvastID& stackId = role.GetStackId();
         const CNorStack* stack = GetStack(map, stackId);
         if (!stack || stack->IsInside() || AiLeaderWaterOnly(map, stackId)) return;
@@ -31,10 +32,11 @@ public:
         if (!leader || CastToIUsSummon(leader) || CastToIUsIllusion(leader)) return;
         for (iterator_omap it(map, CFortification::kType); !it.IsEnd(); it.Next()) {
             const CFortification* city = GetFortification(map, *it.GetId());
-            if (!city || city->GetSubRace() != stack->GetSubRace() || !city->GetVisitingStack().IsEmpty()) continue;
+            if (!city || city->GetSubRace() != stack->GetSubRace() || !city->GetVisitingStack().IsEmpty())
+                continue;
             if (!AiCityMayBeHeld(map, *city)) continue;
-            role.AddEvaluation(evals,
-                               std::make_unique<CAiEnterCityRoamActionEval>(stackId, *it.GetId(), MapElementLastCell(*city)));
+            role.AddEvaluation(evals, std::make_unique<CAiEnterCityRoamActionEval>(
+                                          stackId, *it.GetId(), MapElementLastCell(*city)));
         }
     }
 };
@@ -52,7 +54,8 @@ bool AiCityMayBeHeld(const INorvastObjectMap* map, const CFortification& city) {
     return !owner || !owner->IsCaptured();
 }
 
-void CAiEnterCityAction::Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) {
+void CAiEnterCityAction::Execute(INorvastObjectMap* map, IAiServerActions& actions,
+                                 IAiTacticInternal& tactic) {
     if (!GetFortification(map, m_target)) {
         SetMoveStatus(kAiStatusFinished);
         return;
@@ -86,21 +89,23 @@ CKyPoint AiKickOutExitCell(const INorvastObjectMap* map, const CNorvastID& insid
 
 CAiKickOutStackAction::CAiKickOutStackAction(int kind, const INorvastObjectMap* map, const CNorvastID& inside,
                                              const CNorvastID& city)
-    : CAiMoveStackAction(kind, inside, city, AiKickOutExitCell(map, inside, city), CStackMovePath::kModeKeepAway,
-                         0) {}
+    : CAiMoveStackAction(kind, inside, city, AiKickOutExitCell(map, inside, city),
+                         CStackMovePath::kModeKeepAway, 0) {}
 
-double CAiKickOutStackAction::AdjustScore(const INorvastObjectMap* map, double score, IAiTacticInternal& tactic) {
+double CAiKickOutStackAction::AdjustScore(const INorvastObjectMap* map, double score,
+                                          IAiTacticInternal& tactic) {
     if (!AiMayLeaveCityTo(map, m_stack, m_cell)) return kAiNoScore;
     return CAiMoveStackAction::AdjustScore(map, score, tactic);
 }
 
-void CAiKickOutStackAction::Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) {
+void CAiKickOutStackAction::Execute(INorvastObjectMap* map, IAiServerActions& actions,
+                                    IAiTacticInternal& tactic) {
     m_map = map;
     m_actions = &actions;
     m_tactic = &tactic;
     const CFortification* city = GetFortification(map, m_target);
-    const CStackMovePath path(map, m_stack, m_cell, true, false, CStackMovePath::kModeKeepAway, false, false, false,
-                              false);
+    const CStackMovePath path(map, m_stack, m_cell, true, false, CStackMovePath::kModeKeepAway, false, false,
+                              false, false);
     // Nobody to move out, or no way out: nothing to do.
     if (!city || !path.HasRoute()) {
         SetMoveStatus(kAiStatusFinished);
@@ -125,8 +130,9 @@ void CAiEnterCityRoamActionEval::Evaluate(AiTacticCandidates& candidates, const 
     const int32_t distance = AiStackDistance(map, m_stack, m_cell);
     const double score = 250.0 - double(distance);
     if (distance == 1)
-        candidates.AddCandidate(
-            std::make_unique<CAiEnterCityAction>(31, m_stack, CStackMovePath::kModeKeepAway, m_target, m_cell), score);
+        candidates.AddCandidate(std::make_unique<CAiEnterCityAction>(
+                                    31, m_stack, CStackMovePath::kModeKeepAway, m_target, m_cell),
+                                score);
     else
         candidates.AddCandidate(std::make_unique<CAiMoveStackAction>(31, m_stack, m_target, m_cell,
                                                                      CStackMovePath::kModeKeepAway, 0),

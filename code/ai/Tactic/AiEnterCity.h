@@ -36,7 +36,8 @@ private:
 // passes, so the candidate is dropped). The acting stack of this action is the one inside.
 class CAiKickOutStackAction : public CAiMoveStackAction {
 public:
-    CAiKickOutStackAction(int kind, const INorvastObjectMap* map, const CNorvastID& inside, const CNorvastID& city);
+    CAiKickOutStackAction(int kind, const INorvastObjectMap* map, const CNorvastID& inside,
+                          const CNorvastID& city);
     // The move's route check, once the stack inside may leave to the exit cell; kAiNoScore otherwise.
     double AdjustScore(const INorvastObjectMap* map, double score, IAiTacticInternal& tactic) override;
     // One "StackMove" for the fortification's owner along a fresh route to the exit cell.

@@ -27,7 +27,8 @@ namespace {
 class CAiRetreatGoal : public IAiTacticActionComposed {
 public:
     int Kind() const override { return 35; }
-    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role, IAiTacticInternal&) override {
+    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role,
+                  IAiTacticInternal&) override {
         // A player without a capital has nowhere to run to.
         const CFortification* capital = GetPlayerCapital(AiStackOwner(map, role.GetStackId()), map);
         if (!capital) return;
@@ -39,14 +40,15 @@ public:
 class CAiSecureCityGoal : public IAiTacticActionComposed {
 public:
     int Kind() const override { return 19; }
-    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role, IAiTacticInternal&) override {
+    void Generate(AiTacticEvals& evals, const INorvastObjectMap* map, IAiStack& role,
+                  IAiTacticInternal&) override {
         const CNorStack* stack = GetStack(map, role.GetStackId());
         if (!stack) return;
         const CNorvastID target = AiEffectiveOrder(*stack).target;
         const CFortification* city = GetFortification(map, target);
         if (!city || !AiCityMayBeHeld(map, *city)) return;
-        role.AddEvaluation(evals,
-                           std::make_unique<CAiSecureCityActionEval>(role.GetStackId(), target, MapElementLastCell(*city)));
+        role.AddEvaluation(evals, std::make_unique<CAiSecureCityActionEval>(role.GetStackId(), target,
+                                                                            MapElementLastCell(*city)));
     }
 };
 
@@ -67,8 +69,8 @@ public:
             LGroundCategory ground;
             if (!grid || !grid->GetGround(ground, cell, map) || ground != LGroundCategory::L_WATER) return;
         }
-        if (GetBattleChance(map, actingId, &acting->GetGroup(), blockerId, &blocker->GetGroup(), nullptr, cell, false,
-                            false) < 0.7)
+        if (GetBattleChance(map, actingId, &acting->GetGroup(), blockerId, &blocker->GetGroup(), nullptr,
+                            cell, false, false) < 0.7)
             return;
         if (ArePlayersAllied(map, acting->GetOwner(), blocker->GetOwner())) return;
         role.AddEvaluation(evals, std::make_unique<CAiMoveToStackActionEval>(actingId, blockerId, cell));
@@ -105,8 +107,8 @@ void CAiRetreatActionEval::Evaluate(AiTacticCandidates& candidates, const INorva
         const int32_t enemyDistance = AiCellDistance(here, GetStackPosition(map, enemyId));
         // The strength ratio, the dear test, only for an enemy that passes the others.
         if (!AiRetreatTriggers(human, enemyDistance, capitalDistance, 1.0)) continue;
-        const double ratio = GetBattleChance(map, enemyId, &enemy->GetGroup(), m_stack, &acting->GetGroup(), nullptr,
-                                             here, false, false);
+        const double ratio = GetBattleChance(map, enemyId, &enemy->GetGroup(), m_stack, &acting->GetGroup(),
+                                             nullptr, here, false, false);
         if (!AiRetreatTriggers(human, enemyDistance, capitalDistance, ratio)) continue;
         candidates.AddCandidate(std::make_unique<CAiMoveStackAction>(35, m_stack, m_target, m_cell,
                                                                      CStackMovePath::kModeNoAttack, 0),
@@ -128,10 +130,12 @@ void CAiSecureCityActionEval::Evaluate(AiTacticCandidates& candidates, const INo
         action = MakeApproachAction(map, nullptr, m_stack, m_target, m_cell, 19, 0);
     } else if (city->GetSubRace() == acting->GetSubRace()) {
         if (inside.IsEmpty())
-            action = std::make_unique<CAiEnterCityAction>(19, m_stack, CStackMovePath::kModeKeepAway, m_target, m_cell);
+            action = std::make_unique<CAiEnterCityAction>(19, m_stack, CStackMovePath::kModeKeepAway,
+                                                          m_target, m_cell);
         else if (WorstWoundRatio(map, inside) < 0.1)
             action = std::make_unique<CAiKickOutStackAction>(19, map, inside, m_target);
-    } else if (!(AiLeaderSummoned(map, m_stack) && inside.IsEmpty() && CountLivingUnits(map, &city->GetGroup()) == 0)) {
+    } else if (!(AiLeaderSummoned(map, m_stack) && inside.IsEmpty() &&
+                 CountLivingUnits(map, &city->GetGroup()) == 0)) {
         action = std::make_unique<CAiAttackCityAction>(19, m_stack, m_target, m_cell, false, 0);
     }
     if (action) candidates.AddCandidate(std::move(action), 150.0);

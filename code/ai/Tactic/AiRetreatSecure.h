@@ -46,7 +46,9 @@ class CAiSecureCityAction : public CAiTacticActionNull<19> {
 public:
     using CAiTacticActionNull<19>::CAiTacticActionNull;
     void Execute(INorvastObjectMap*, IAiServerActions&, IAiTacticInternal&) override { m_done = true; }
-    int32_t GetStatus(const INorvastObjectMap*) override { return m_done ? kAiStatusFinished : kAiStatusInterrupted; }
+    int32_t GetStatus(const INorvastObjectMap*) override {
+        return m_done ? kAiStatusFinished : kAiStatusInterrupted;
+    }
 
 private:
     bool m_done = false;

@@ -59,8 +59,8 @@ public:
         return AiCountArmyStacks(map, player);
     }
     int32_t GetTurn() const override { return turn; }
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
-                        int32_t stopShort, AiRouteResult& result) override {
+    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
+                        int32_t mode, int32_t stopShort, AiRouteResult& result) override {
         return FindRoute(map, blockers, finder, stack, target, mode, stopShort, result);
     }
 
@@ -78,7 +78,8 @@ public:
 // The stack's role on the real map, taking every evaluation.
 class DefenceRole : public CAiStackGeneric {
 public:
-    DefenceRole(const INorvastObjectMap* map, const CNorvastID& stack) : CAiStackGeneric(map, stack, nullptr) {}
+    DefenceRole(const INorvastObjectMap* map, const CNorvastID& stack)
+        : CAiStackGeneric(map, stack, nullptr) {}
     AiRoleKind Kind() const override { return AiRoleKind::kFighter; }
     void Plan(INorvastObjectMap*, IAiServerActions&, CCurrency&) override {}
     void AddEvaluation(AiTacticEvals& evals, std::unique_ptr<IAiTacticActionEval> eval) override {
@@ -105,7 +106,8 @@ public:
         ASSERT_NO_FATAL_FAILURE(AiSharedSuite::SetUp());
         for (iterator_omap it(Map(), CNorStack::kType); !it.IsEnd(); it.Next()) {
             const CNorStack* stack = GetStack(Map(), *it.GetId());
-            if (stack && stack->GetOwner() == m_heretic) SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
+            if (stack && stack->GetOwner() == m_heretic)
+                SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
         }
     }
     // A calm town of the player (by counter) whose entrance is `entrance`.

@@ -36,10 +36,10 @@
 
 namespace {
 
-constexpr const char kHoldLeader[] = "G000UU0040";   // a heretic leader
-constexpr const char kHoldSoldier[] = "G000UU0020";  // a soldier to make a stack stronger
-constexpr const char kHoldFoe[] = "G000UU0011";      // a human leader
-constexpr const char kHoldSummoned[] = "G000UU0001"; // a summoned unit
+constexpr const char kHoldLeader[] = "G000UU0040";    // a heretic leader
+constexpr const char kHoldSoldier[] = "G000UU0020";   // a soldier to make a stack stronger
+constexpr const char kHoldFoe[] = "G000UU0011";       // a human leader
+constexpr const char kHoldSummoned[] = "G000UU0001";  // a summoned unit
 constexpr const char kHoldSeaLeader[] = "G000UU0069"; // moves on water only
 
 class HoldTactic : public IAiTacticInternal {
@@ -59,8 +59,8 @@ public:
         return AiCountArmyStacks(map, player);
     }
     int32_t GetTurn() const override { return turn; }
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
-                        int32_t stopShort, AiRouteResult& result) override {
+    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
+                        int32_t mode, int32_t stopShort, AiRouteResult& result) override {
         return FindRoute(map, blockers, finder, stack, target, mode, stopShort, result);
     }
 
@@ -93,7 +93,8 @@ public:
         // Only the stacks a test makes move or show up in the enemy list.
         for (iterator_omap it(Map(), CNorStack::kType); !it.IsEnd(); it.Next()) {
             const CNorStack* stack = GetStack(Map(), *it.GetId());
-            if (stack && stack->GetOwner() != m_neutral) SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
+            if (stack && stack->GetOwner() != m_neutral)
+                SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
         }
     }
     CNorvastID Town(int player, const CKyPoint& entrance) {
@@ -178,9 +179,11 @@ TEST_F(AiRetreatSecureTest, TheRetreatWalksToTheCapitalWithTwoThousand) {
         int32_t capital; // cells from the capital's entrance, a strong human stack 5 cells off
         bool runs;
     };
-    for (const Row& row : std::vector<Row>{{"8 from the capital", 8, true}, {"6 from the capital", 6, false}}) {
+    for (const Row& row :
+         std::vector<Row>{{"8 from the capital", 8, true}, {"6 from the capital", 6, false}}) {
         SCOPED_TRACE(row.what);
-        const CNorvastID stack = StackOn(kHoldLeader, m_heretic, CKyPoint(entrance.x - row.capital, entrance.y));
+        const CNorvastID stack =
+            StackOn(kHoldLeader, m_heretic, CKyPoint(entrance.x - row.capital, entrance.y));
         const CNorvastID foe = StackOn(kHoldFoe, m_human, CKyPoint(entrance.x - row.capital - 5, entrance.y));
         Strengthen(foe, 5);
         m_tactic.enemies.Rebuild(true, Map(), m_heretic, false, 0);
@@ -252,7 +255,13 @@ TEST_F(AiRetreatSecureTest, ASecuringStackEntersHoldsClearsOrAttacksItsCity) {
         {"a stack inside wounded 0.2 stays", false, kHoldLeader, false, {1, -1}, 0.2, kNone},
         {"farther: the approach", false, kHoldLeader, false, {5, 4}, -1, kApproach},
         {"next to a foreign city: the attack", true, kHoldLeader, false, {1, -1}, -1, kAttack},
-        {"a summoned stack next to a foreign empty city: nothing", true, kHoldSummoned, false, {1, -1}, -1, kNone},
+        {"a summoned stack next to a foreign empty city: nothing",
+         true,
+         kHoldSummoned,
+         false,
+         {1, -1},
+         -1,
+         kNone},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -266,8 +275,8 @@ TEST_F(AiRetreatSecureTest, ASecuringStackEntersHoldsClearsOrAttacksItsCity) {
             Hurt(LeaderOf(other), -int32_t(row.innerWound * most + 0.5));
             ASSERT_NEAR(WorstWoundRatio(Map(), other), row.innerWound, 0.02);
         }
-        const CNorvastID stack = row.inside ? StackInside(m_heretic, city)
-                                            : StackOn(row.leader, m_heretic, gate + row.offset);
+        const CNorvastID stack =
+            row.inside ? StackInside(m_heretic, city) : StackOn(row.leader, m_heretic, gate + row.offset);
         SetOrder(stack, LOrderCategory::L_SECURE_CITY, city, false);
         auto evals = Generate(kAiGoalSecureCity, stack);
         ASSERT_EQ(evals.size(), 1u);
