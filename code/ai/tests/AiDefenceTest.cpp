@@ -26,6 +26,7 @@
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/StackPlaceVisitors.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackVisitors.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,62 @@ public:
         CNorLocation* placed = Insert(location, true);
         return placed ? placed->GetId() : CNorvastID();
     }
+};
+
+// Server actions that carry a stack's move out at once: out of its fortification onto the stop, into
+// the fortification the stop belongs to, or onto the stop; each move costs 10 movement points and is
+// refused without them. The move's message waits in `sent` until the test hands it to the layer.
+class DefenceApplyingActions : public aiworld::RecordingAiActions {
+public:
+    explicit DefenceApplyingActions(INorvastObjectMap* map) : m_map(map) {}
+    bool StackMove(const CNorvastID& player, const KyVector<CRoutePoint>& route, const CNorvastID& stack,
+                   const CKyPoint& start, const CKyPoint& stop) override {
+        RecordingAiActions::StackMove(player, route, stack, start, stop);
+        const CNorStack* moving = GetStack(m_map, stack);
+        if (!moving || moving->GetMove() < 10) return false;
+        Sent msg{CCmdMoveStackMsg::kMoveOnMap, stack, moving->GetOwner(), CNorvastID()};
+        const CNorvastID city = AiObjectAt(m_map, stop, kIdTypeFortification);
+        bool moved = false;
+        if (moving->IsInside()) {
+            moved = VisitorExitFortification(stack, stop, m_map, kVisitorApply);
+            msg.moveKind = CCmdMoveStackMsg::kMoveFromCity;
+        } else if (!city.IsEmpty()) {
+            moved = VisitorEnterFortification(stack, city, m_map, kVisitorApply);
+            msg.moveKind = CCmdMoveStackMsg::kMoveEnterCity;
+            msg.cityEntered = city;
+        } else {
+            moved = VisitorMoveStack(stack, stop, m_map, kVisitorApply);
+        }
+        if (!moved || !VisitorChangeStackMoveAllowance(stack, 10, m_map, kVisitorApply)) return false;
+        sent.push_back(msg);
+        return true;
+    }
+    // Hands the waiting move messages to the layer's reaction.
+    void Deliver(IAiReaction& reaction) {
+        for (const Sent& record : sent) {
+            CCmdMoveStackMsg msg;
+            msg.moveKind = record.moveKind;
+            msg.stack = record.stack;
+            msg.owner = record.owner;
+            msg.cityEntered = record.cityEntered;
+            if (msg.moveKind == CCmdMoveStackMsg::kMoveFromCity)
+                reaction.MoveStackOutOfCity(msg);
+            else if (msg.moveKind == CCmdMoveStackMsg::kMoveEnterCity)
+                reaction.MoveStackIntoCity(msg);
+            else
+                reaction.MoveStack(msg);
+        }
+        sent.clear();
+    }
+
+    struct Sent {
+        int32_t moveKind;
+        CNorvastID stack, owner, cityEntered;
+    };
+    std::vector<Sent> sent;
+
+private:
+    INorvastObjectMap* m_map;
 };
 
 class AiDefenceTest : public aiworld::AiSharedSuite {
@@ -251,6 +308,42 @@ TEST_F(AiDefenceTest, OnlyCalmCitiesOfTheDefendersRaceAreDefended) {
         EXPECT_EQ(GetFortification(Map(), city)->GetSubRace(), GetStack(Map(), defender)->GetSubRace());
     SetRiot(own, 4);
     EXPECT_FALSE(Has(Targets(Generate(*goal, defender)), own));
+}
+
+// Two defenders of one city on the real layer, with a server stand-in that carries the moves out:
+// the one inside holds it, the other moves it out and sends its walk in, and the layer ends.
+TEST_F(AiDefenceTest, TwoDefendersOfOneCitySwapPlacesOnceAndTheLayerEnds) {
+    const CKyPoint entrance(30, 40);
+    const CNorvastID town = Town(2, entrance);
+    const CNorvastID first = StackInside(m_heretic, town);
+    const CNorvastID second = StackOn(kDefenceLeader, m_heretic, CKyPoint(31, 39));
+    for (const CNorvastID& stack : {first, second})
+        SetOrder(stack, LOrderCategory::L_DEFEND_CITY, town, false);
+    DefenceApplyingActions actions(Map());
+    AiStackList free, enemies;
+    AiLayerContext context;
+    context.map = Map();
+    context.player = m_heretic;
+    context.actions = &actions;
+    context.blocking = std::make_shared<CAiBlockingStacks>();
+    context.freeStacks = &free;
+    context.enemyStacks = &enemies;
+    CAiTactic tactic(context);
+    tactic.BeginTurn(AiCurrentTurn(Map()));
+    bool done = false;
+    for (int step = 0; step < 500 && !done; ++step) {
+        done = !tactic.Think();
+        actions.Deliver(tactic.GetReaction());
+    }
+    ASSERT_TRUE(done) << "the layer did not end";
+    // The one inside held the city, then was moved out by the other, whose walk in followed.
+    ASSERT_FALSE(actions.calls.empty());
+    EXPECT_EQ(actions.calls.front(), "StackMove " + Text(first) + " 29 41 2");
+    EXPECT_EQ(At(first), CKyPoint(29, 41));
+    EXPECT_NE(std::find_if(
+                  actions.calls.begin() + 1, actions.calls.end(),
+                  [&](const std::string& call) { return call.rfind("StackMove " + Text(second), 0) == 0; }),
+              actions.calls.end());
 }
 
 // ---- Entering and moving out ----
