@@ -9,7 +9,7 @@ namespace {
 // Indexed by kind. A goal joins by giving its row a maker.
 constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalTakeBag, "CAiTakeBag", nullptr},
-    {kAiGoalDefendCity, "CAiDefendCity", nullptr},
+    {kAiGoalDefendCity, "CAiDefendCity", MakeAiDefendCityGoal},
     {kAiGoalAttackCity, "CAiAttackCity", nullptr},
     {kAiGoalAttackStack, "CAiAttackStack", nullptr},
     {kAiGoalSummonAttack, "CAiSummonAttack", MakeAiSummonAttackGoal},
@@ -26,12 +26,12 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalHealReviveTactic, "CAiHealReviveTactic", MakeAiHealReviveTacticGoal},
     {kAiGoalStayInside, "CAiStayInside", MakeAiStayInsideGoal},
     {kAiGoalPlantRod, "CAiPlantRod", nullptr},
-    {kAiGoalMoveToStack, "CAiMoveToStack", nullptr},
-    {kAiGoalSecureCity, "CAiSecureCity", nullptr},
+    {kAiGoalMoveToStack, "CAiMoveToStack", MakeAiMoveToStackGoal},
+    {kAiGoalSecureCity, "CAiSecureCity", MakeAiSecureCityGoal},
     {kAiGoalMoveToLocation, "CAiMoveToLocation", nullptr},
     {kAiGoalGuard, "CAiGuard", nullptr},
-    {kAiGoalDefendParty, "CAiDefendParty", nullptr},
-    {kAiGoalDefendLocation, "CAiDefendLocation", nullptr},
+    {kAiGoalDefendParty, "CAiDefendParty", MakeAiDefendPartyGoal},
+    {kAiGoalDefendLocation, "CAiDefendLocation", MakeAiDefendLocationGoal},
     {24, nullptr, nullptr},
     {kAiGoalAttackStackBezerk, "CAiAttackStackBezerk", nullptr},
     {kAiGoalAttackCityBezerk, "CAiAttackCityBezerk", nullptr},
@@ -39,11 +39,11 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalAttackStackRoam, "CAiAttackStackRoam", nullptr},
     {kAiGoalAttackCityRoam, "CAiAttackCityRoam", nullptr},
     {kAiGoalTakeBagRoam, "CAiTakeBagRoam", nullptr},
-    {kAiGoalEnterCityRoam, "CAiEnterCityRoam", nullptr},
+    {kAiGoalEnterCityRoam, "CAiEnterCityRoam", MakeAiEnterCityRoamGoal},
     {kAiGoalAssistMove, "CAiAssistMove", nullptr},
     {kAiGoalNobleMerchant, "CAiNobleMerchant", nullptr},
     {kAiGoalGiveItems, "CAiGiveItems", MakeAiGiveItemsGoal},
-    {kAiGoalRetreat, "CAiRetreat", nullptr},
+    {kAiGoalRetreat, "CAiRetreat", MakeAiRetreatGoal},
 }};
 
 constexpr bool GoalRowsInPlace() {

@@ -62,6 +62,13 @@ std::unique_ptr<IAiTacticActionComposed> MakeAiGiveItemsGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiHealReviveTacticGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiHireMercsGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiHireUnitTacticGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiDefendCityGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiDefendLocationGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiDefendPartyGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiEnterCityRoamGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiRetreatGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiSecureCityGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiMoveToStackGoal();
 
 // The row of the kind; null for 24 and for numbers outside 0..35.
 const AiGoalRow* AiFindGoalRow(int kind);
