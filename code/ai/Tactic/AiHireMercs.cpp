@@ -3,6 +3,7 @@
 #include "ai/AiSavedRecords.h"
 #include "ai/AiTacticalMemory.h"
 #include "ai/IAiServerActions.h"
+#include "ai/Tactic/AiEnterCity.h"
 #include "ai/Tactic/AiTacticFacts.h"
 #include "ai/Tactic/CAiTactic.h"
 #include "BattleRecord/BattleRandom.h"
@@ -101,70 +102,6 @@ bool HireGarrisonHasSmallUnit(const INorvastObjectMap* map, const CFortification
     return false;
 }
 
-// The walk into a free fortification: running (5) only once the stack is inside, interrupted (2)
-// until then.
-class HireEntryWalkIn : public CAiMoveStackAction {
-public:
-    HireEntryWalkIn(int kind, const CNorvastID& stack, int32_t routeMode, const CNorvastID& city,
-                    const CKyPoint& entrance)
-        : CAiMoveStackAction(kind, stack, city, entrance, routeMode, 0) {}
-    void Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) override {
-        if (!GetFortification(map, m_target)) {
-            MarkDone();
-            return;
-        }
-        CAiMoveStackAction::Execute(map, actions, tactic);
-    }
-    void MoveStackIntoCity(const CCmdMoveStackMsg& msg) override {
-        if (msg.stack == m_stack) m_second = kAiStatusRunning;
-    }
-    int32_t GetStatus(const INorvastObjectMap*) override {
-        const int32_t status = MoveStatus();
-        return status == kAiStatusRunning ? m_second : status;
-    }
-
-private:
-    int32_t m_second = kAiStatusInterrupted;
-};
-
-// The cell beside the entrance the stack inside may leave the fortification to: the first of the
-// five below and right of it, else the entrance itself.
-CKyPoint HireExitCell(const INorvastObjectMap* map, const CNorvastID& inside, const CNorvastID& city) {
-    CKyPoint entrance;
-    if (!GetFortificationEntrance(city, map, entrance)) return entrance;
-    static constexpr CKyPoint kExits[5] = {{-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}};
-    // Only asked, never applied: the map stays as it is.
-    auto* asked = const_cast<INorvastObjectMap*>(map);
-    for (const CKyPoint& offset : kExits) {
-        const CKyPoint cell(entrance.x + offset.x, entrance.y + offset.y);
-        if (VisitorExitFortification(inside, cell, asked, kVisitorCheck)) return cell;
-    }
-    return entrance;
-}
-
-// Moves the own stack inside the fortification out onto the exit cell; the acting stack is the one
-// inside.
-class HireEntryKickOut : public CAiMoveStackAction {
-public:
-    HireEntryKickOut(int kind, const INorvastObjectMap* map, const CNorvastID& inside, const CNorvastID& city)
-        : CAiMoveStackAction(kind, inside, city, HireExitCell(map, inside, city), 1, 0) {}
-    double AdjustScore(const INorvastObjectMap* map, double score, IAiTacticInternal& tactic) override {
-        auto* asked = const_cast<INorvastObjectMap*>(map);
-        if (!VisitorExitFortification(m_stack, m_cell, asked, kVisitorCheck)) return kAiNoScore;
-        return CAiMoveStackAction::AdjustScore(map, score, tactic);
-    }
-    void MoveStackOutOfCity(const CCmdMoveStackMsg& msg) override {
-        if (msg.stack == m_stack) m_second = kAiStatusRunning;
-    }
-    int32_t GetStatus(const INorvastObjectMap*) override {
-        const int32_t status = MoveStatus();
-        return status == kAiStatusRunning ? m_second : status;
-    }
-
-private:
-    int32_t m_second = kAiStatusInterrupted;
-};
-
 } // namespace
 
 std::unique_ptr<IAiTacticActionComposed> MakeAiHireMercsGoal() {
@@ -197,8 +134,8 @@ std::unique_ptr<IAiTacticAction> AiMakeCityEntryAction(const INorvastObjectMap* 
     const CNorvastID& inside = object->GetVisitingStack();
     const bool occupied = !inside.IsEmpty() && inside != stack;
     if (AiStackDistance(map, stack, entrance) == 1) {
-        if (!occupied) return std::make_unique<HireEntryWalkIn>(kind, stack, 1, city, entrance);
-        return std::make_unique<HireEntryKickOut>(kind, map, inside, city);
+        if (!occupied) return std::make_unique<CAiEnterCityAction>(kind, stack, 1, city, entrance);
+        return std::make_unique<CAiKickOutStackAction>(kind, map, inside, city);
     }
     return std::make_unique<CAiMoveStackAction>(kind, stack, city, entrance, 1,
                                                 stopShortWhenOccupied && occupied ? 1 : 0);
