@@ -55,6 +55,11 @@ public:
     bool NobleActionCancel(const CNorvastID& player, const CNorvastID& stack) override;
     bool SpellCast(const CNorvastID& player, const CNorvastID& spell, const CKyPoint& cell, bool useBank,
                    bool summonOrder, const LOrderCategory& order, const CNorvastID& orderTarget) override;
+    bool SiteBuySpell(const CNorvastID& player, const CNorvastID& site, const CNorvastID& spell) override;
+    bool SiteBuyItem(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
+                     const CNorvastID& itemType, int32_t slot) override;
+    bool SiteTrainUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& unit) override;
+    bool LeaderDropRod(const CNorvastID& player, const CNorvastID& stack, const CKyPoint& cell) override;
 
     // How many ends of turn were asked for, and how many of them were accepted; read by tests on
     // other threads between the server's work, as is the count of bonuses below.

@@ -58,6 +58,11 @@ struct AiGoalRow {
 // goal's header.
 std::unique_ptr<IAiTacticActionComposed> MakeAiSummonAttackGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiStayInsideGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiVisitMageGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiVisitMerchantGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiVisitTempleGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiVisitTrainerGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiPlantRodGoal();
 
 // The row of the kind; null for 24 and for numbers outside 0..35.
 const AiGoalRow* AiFindGoalRow(int kind);
