@@ -424,6 +424,15 @@ TEST_F(AiSiteVisitRodTest, ATrainerIsPaidWithoutAnAffordabilityTestAndTheBudgetS
     m_actions.calls.clear();
     m_tactic.budget = VisitGold(1);
     ExecuteAndVisit(action);
+    // The route ends beside the trainer; the move is asked to stop on its entrance, where the
+    // server makes the visit.
+    const CKyPoint entrance = Entrance(m_trainer);
+    ASSERT_FALSE(m_actions.calls.empty());
+    EXPECT_EQ(m_actions.calls.front().rfind("StackMove " + aiworld::IdText(own) + " " + std::to_string(entrance.x) +
+                                                " " + std::to_string(entrance.y) + " ",
+                                            0),
+              0u)
+        << m_actions.calls.front();
     EXPECT_EQ(action.GetStatus(Map()), kAiStatusFinished);
     EXPECT_EQ(CountCalls("SiteTrainUnit"), 1u);
     EXPECT_EQ(m_tactic.budget.Get(CCurrency::kGold), 0);
