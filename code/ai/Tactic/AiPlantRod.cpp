@@ -26,7 +26,14 @@
 namespace {
 
 constexpr std::array<CKyPoint, 8> kRodNeighbours = {{
-    {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1},
+    {-1, -1},
+    {0, -1},
+    {1, -1},
+    {-1, 0},
+    {1, 0},
+    {-1, 1},
+    {0, 1},
+    {1, 1},
 }};
 
 } // namespace
@@ -77,8 +84,8 @@ void CAiPlantRod::Generate(AiTacticEvals& evals, const INorvastObjectMap* map, I
         if (enemyRods.empty()) {
             const CKyPoint cell = AiRodPlantingCell(map, stackId, crystalId);
             if (cell.x < 0) continue;
-            role.AddEvaluation(evals,
-                               std::make_unique<CAiPlantRodActionEval>(stackId, role.GetAttitudes(), crystalId, cell));
+            role.AddEvaluation(evals, std::make_unique<CAiPlantRodActionEval>(stackId, role.GetAttitudes(),
+                                                                              crystalId, cell));
             if (AiStackDistance(map, stackId, cell) <= 1) break;
         } else if (stack->IsLeaderAlive()) {
             for (const auto& [rodId, cell] : enemyRods)
@@ -96,8 +103,10 @@ double CAiPlantRodActionEval::Score(const INorvastObjectMap* map, IAiTacticInter
     score -= 3.0 * double(AiStackDistance(map, m_stack, at));
     if (crystal->GetResource() == LResourceType::L_GOLD) score *= 1.25;
     if (tactic.GetClaimedTargets().IsClaimedByOther(m_stack, m_target)) score *= 0.1;
-    if (code == kAiStatusRetreated) score *= 0.5;
-    else if (code == kAiStatusRunning) score *= 1.25;
+    if (code == kAiStatusRetreated)
+        score *= 0.5;
+    else if (code == kAiStatusRunning)
+        score *= 1.25;
     return score;
 }
 

@@ -46,7 +46,9 @@ public:
         : CAiTacticActionSimple(stack, crystal, cell) {}
     int Kind() const override { return 17; }
     void Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) override;
-    int32_t GetStatus(const INorvastObjectMap*) override { return m_done ? kAiStatusFinished : kAiStatusInterrupted; }
+    int32_t GetStatus(const INorvastObjectMap*) override {
+        return m_done ? kAiStatusFinished : kAiStatusInterrupted;
+    }
     void DropRod(const CCmdDropRodMsg& msg) override;
 
 private:

@@ -55,11 +55,12 @@ bool VisitUnitWounded(const CNorUnit* unit) {
 }
 
 // Whether the merchant sells a potion of the category at a price the budget pays.
-bool VisitSellsPotion(const INorvastObjectMap* map, const CNorSiteMerchant& merchant, const LItemCategory& category,
-                      const CCurrency& budget) {
+bool VisitSellsPotion(const INorvastObjectMap* map, const CNorSiteMerchant& merchant,
+                      const LItemCategory& category, const CCurrency& budget) {
     for (auto it = merchant.SiteGoodsBegin(); it != merchant.SiteGoodsEnd(); ++it) {
         const IItem* type = FindItemType(it->itemType);
-        if (type && type->GetCategory() == category && !budget.IsLess(GetItemValue(map, it->itemType))) return true;
+        if (type && type->GetCategory() == category && !budget.IsLess(GetItemValue(map, it->itemType)))
+            return true;
     }
     return false;
 }
@@ -69,11 +70,12 @@ double VisitInfluence(IAiTacticInternal& tactic, double score, const CKyPoint& c
 }
 
 double VisitClaim(IAiTacticInternal& tactic, double score, const CNorvastID& stack, const CNorvastID& site) {
-    return AiHasScore(score) && tactic.GetClaimedTargets().IsClaimedByOther(stack, site) ? score * 0.1 : score;
+    return AiHasScore(score) && tactic.GetClaimedTargets().IsClaimedByOther(stack, site) ? score * 0.1
+                                                                                         : score;
 }
 
-int32_t VisitHistory(IAiTacticInternal& tactic, const CNorvastID& stack, const CNorvastID& site, const CKyPoint& cell,
-                     int32_t turn) {
+int32_t VisitHistory(IAiTacticInternal& tactic, const CNorvastID& stack, const CNorvastID& site,
+                     const CKyPoint& cell, int32_t turn) {
     return tactic.GetOutcomeHistory().Lookup(stack, site, cell, turn);
 }
 
@@ -243,13 +245,15 @@ double CAiVisitMerchantActionEval::Score(const INorvastObjectMap* map, IAiTactic
     if (AiHasScore(score)) score *= 1.0 + 0.1 * double(free);
     const int32_t turn = tactic.GetTurn();
     const int32_t code = VisitHistory(tactic, m_stack, m_target, m_cell, turn);
-    if (code == kAiStatusFinished || code == kAiStatusRefused || code == kAiStatusRetreated) return kAiNoScore;
+    if (code == kAiStatusFinished || code == kAiStatusRefused || code == kAiStatusRetreated)
+        return kAiNoScore;
     if (AiHasScore(score) && VisitHistory(tactic, m_stack, m_target, m_cell, turn - 1) == kAiStatusRunning)
         score *= 1.25;
     return score;
 }
 
-std::unique_ptr<IAiTacticAction> CAiVisitMerchantActionEval::CreateAction(const INorvastObjectMap* map) const {
+std::unique_ptr<IAiTacticAction>
+CAiVisitMerchantActionEval::CreateAction(const INorvastObjectMap* map) const {
     if (AiStackDistance(map, m_stack, m_cell) != 1) return PlainMove();
     const CNorStack* stack = GetStack(map, m_stack);
     if (!stack || stack->GetMove() == 0) return nullptr;
@@ -267,8 +271,10 @@ double CAiVisitTempleActionEval::Score(const INorvastObjectMap* map, IAiTacticIn
     for (const CNorvastID& unitId : stack->GetGroup().GetUnits()) {
         const CNorUnit* unit = GetUnit(map, unitId);
         if (!unit) continue;
-        if (!unit->IsAlive()) ++dead;
-        else if (VisitUnitWounded(unit)) ++wounded;
+        if (!unit->IsAlive())
+            ++dead;
+        else if (VisitUnitWounded(unit))
+            ++wounded;
     }
     const CCurrency& budget = tactic.GetBudget();
     const bool revive = dead > 0 && VisitSellsPotion(map, *merchant, LItemCategory::L_POTION_REVIVE, budget);
@@ -278,7 +284,8 @@ double CAiVisitTempleActionEval::Score(const INorvastObjectMap* map, IAiTacticIn
     if (AiHasScore(score)) score *= worst > 0.9 ? 2.0 : worst;
     score = LessDistance(map, score, 2.0);
     if (AiHasScore(score) && CheckReviveUnit(map, stack->GetLeader(), stack->GetOwner()) == 6) score *= 1.1;
-    if (VisitHistory(tactic, m_stack, m_target, m_cell, tactic.GetTurn()) == kAiStatusRefused) return kAiNoScore;
+    if (VisitHistory(tactic, m_stack, m_target, m_cell, tactic.GetTurn()) == kAiStatusRefused)
+        return kAiNoScore;
     return score;
 }
 
@@ -293,7 +300,8 @@ double CAiVisitTrainerActionEval::Score(const INorvastObjectMap* map, IAiTacticI
     score = VisitInfluence(tactic, score, m_cell);
     score = LessDistance(map, score, 3.0);
     score = VisitClaim(tactic, score, m_stack, m_target);
-    if (VisitHistory(tactic, m_stack, m_target, m_cell, tactic.GetTurn()) == kAiStatusRefused) return kAiNoScore;
+    if (VisitHistory(tactic, m_stack, m_target, m_cell, tactic.GetTurn()) == kAiStatusRefused)
+        return kAiNoScore;
     return score;
 }
 
@@ -303,7 +311,8 @@ std::unique_ptr<IAiTacticAction> CAiVisitTrainerActionEval::CreateAction(const I
 
 // ---- Actions ----
 
-void CAiVisitSiteAction::Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) {
+void CAiVisitSiteAction::Execute(INorvastObjectMap* map, IAiServerActions& actions,
+                                 IAiTacticInternal& tactic) {
     // The route search ends beside the site, whose cells no stack stands on. The server makes the
     // visit when the walk along that route reaches its end and the move's target is the site's
     // entrance, so the entrance is where the move is asked to stop.
@@ -349,7 +358,8 @@ void CAiVisitMerchantAction::Visit(INorvastObjectMap* map, IAiServerActions& act
     if (count <= 0 || !merchant) return;
     std::vector<CNorvastID> pool;
     for (auto it = merchant->SiteGoodsBegin(); it != merchant->SiteGoodsEnd(); ++it)
-        if (FindItemType(it->itemType)) pool.insert(pool.end(), size_t(std::max(it->count, int32_t(0))), it->itemType);
+        if (FindItemType(it->itemType))
+            pool.insert(pool.end(), size_t(std::max(it->count, int32_t(0))), it->itemType);
     const CNorvastID owner = Owner();
     int32_t bought = 0;
     while (bought < count && !pool.empty()) {
@@ -369,7 +379,8 @@ void CAiVisitTempleAction::Visit(INorvastObjectMap* map, IAiServerActions& actio
     if (!stack || !VisitMerchant(map, m_target)) return;
     const CNorvastID owner = stack->GetOwner();
     // The purchases may refresh the stack: its units are read once, before the first.
-    const std::vector<CNorvastID> units(stack->GetGroup().GetUnits().begin(), stack->GetGroup().GetUnits().end());
+    const std::vector<CNorvastID> units(stack->GetGroup().GetUnits().begin(),
+                                        stack->GetGroup().GetUnits().end());
     auto buy = [&](const LItemCategory& category) {
         const CNorSiteMerchant* merchant = VisitMerchant(map, m_target);
         if (!merchant) return false;
@@ -398,7 +409,8 @@ void CAiVisitTrainerAction::Visit(INorvastObjectMap* map, IAiServerActions& acti
     const CNorStack* stack = GetStack(map, m_stack);
     if (!stack || !dynamic_cast<const CNorSiteTrainer*>(GetSite(map, m_target))) return;
     const CNorvastID owner = stack->GetOwner();
-    const std::vector<CNorvastID> units(stack->GetGroup().GetUnits().begin(), stack->GetGroup().GetUnits().end());
+    const std::vector<CNorvastID> units(stack->GetGroup().GetUnits().begin(),
+                                        stack->GetGroup().GetUnits().end());
     for (const CNorvastID& unitId : units) {
         const CNorUnit* unit = GetUnit(map, unitId);
         const IUsSoldier* soldier = unit ? QueryIUsSoldier(unit->GetType()) : nullptr;

@@ -52,7 +52,7 @@ using kytest::Id;
 
 namespace {
 
-constexpr const char kVisitLeader[] = "G000UU0040"; // a heretic leader
+constexpr const char kVisitLeader[] = "G000UU0040";    // a heretic leader
 constexpr const char kVisitRodLeader[] = "G000UU0015"; // a human leader with the rod ability
 constexpr const char kVisitSoldier[] = "G000UU0020";
 constexpr const char kVisitHealPotion[] = "G000IG000d";   // 60 gold
@@ -103,8 +103,8 @@ public:
         return AiCountArmyStacks(map, player);
     }
     int32_t GetTurn() const override { return turn; }
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
-                        int32_t stopShort, AiRouteResult& result) override {
+    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
+                        int32_t mode, int32_t stopShort, AiRouteResult& result) override {
         return FindRoute(map, blockers, finder, stack, target, mode, stopShort, result);
     }
 
@@ -221,7 +221,9 @@ public:
         visit.site = action.GetTargetId();
         action.GetReaction().StackVisit(visit);
     }
-    CNorSiteMerchant* Merchant() { return dynamic_cast<CNorSiteMerchant*>(GetSiteForChange(Map(), m_merchant)); }
+    CNorSiteMerchant* Merchant() {
+        return dynamic_cast<CNorSiteMerchant*>(GetSiteForChange(Map(), m_merchant));
+    }
     // Empties the merchant and stocks it with the goods given.
     void Stock(const std::vector<std::pair<const char*, int32_t>>& goods) {
         std::vector<CNorvastID> types;
@@ -428,8 +430,9 @@ TEST_F(AiSiteVisitRodTest, ATrainerIsPaidWithoutAnAffordabilityTestAndTheBudgetS
     // server makes the visit.
     const CKyPoint entrance = Entrance(m_trainer);
     ASSERT_FALSE(m_actions.calls.empty());
-    EXPECT_EQ(m_actions.calls.front().rfind("StackMove " + aiworld::IdText(own) + " " + std::to_string(entrance.x) +
-                                                " " + std::to_string(entrance.y) + " ",
+    EXPECT_EQ(m_actions.calls.front().rfind("StackMove " + aiworld::IdText(own) + " " +
+                                                std::to_string(entrance.x) + " " +
+                                                std::to_string(entrance.y) + " ",
                                             0),
               0u)
         << m_actions.calls.front();
@@ -543,8 +546,9 @@ TEST_F(AiPlantRodTest, BesideThePlantingCellARodIsPlantedOrWaitedForWhenUnpaid) 
         m_actions.calls.clear();
         action.Execute(Map(), m_actions, m_tactic);
         const CKyPoint cell = action.GetTargetPosition();
-        EXPECT_EQ(m_actions.calls, (std::vector<std::string>{"LeaderDropRod " + aiworld::IdText(m_planter) + " " +
-                                                              std::to_string(cell.x) + " " + std::to_string(cell.y)}));
+        EXPECT_EQ(m_actions.calls,
+                  (std::vector<std::string>{"LeaderDropRod " + aiworld::IdText(m_planter) + " " +
+                                            std::to_string(cell.x) + " " + std::to_string(cell.y)}));
         EXPECT_EQ(action.GetStatus(Map()), kAiStatusInterrupted);
         CCmdDropRodMsg other;
         other.stack = m_planter;
