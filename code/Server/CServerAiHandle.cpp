@@ -214,6 +214,33 @@ bool ServerAiActions::SiteBuyUnit(const CNorvastID& player, const CNorvastID& si
     return Run(ServerActionId::SiteBuyUnit, args);
 }
 
+bool ServerAiActions::SiteBuySpell(const CNorvastID& player, const CNorvastID& site, const CNorvastID& spell) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, site);
+    args.object = spell;
+    return Run(ServerActionId::SiteBuySpell, args);
+}
+
+bool ServerAiActions::SiteBuyItem(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
+                                  const CNorvastID& itemType, int32_t slot) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, site);
+    args.stack = stack;
+    args.object = itemType;
+    args.value = slot;
+    return Run(ServerActionId::SiteBuyItem, args);
+}
+
+bool ServerAiActions::SiteTrainUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& unit) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::target, site);
+    args.object = unit;
+    return Run(ServerActionId::SiteTrainUnit, args);
+}
+
+bool ServerAiActions::LeaderDropRod(const CNorvastID& player, const CNorvastID& stack, const CKyPoint& cell) {
+    ServerActionArgs args = AiActionArgs(player, &ServerActionArgs::stack, stack);
+    args.cell = cell;
+    return Run(ServerActionId::LeaderDropRod, args);
+}
+
 bool ServerAiActions::EndTurn(const CNorvastID& player) {
     ServerActionArgs args;
     args.player = player;

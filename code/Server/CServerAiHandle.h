@@ -67,6 +67,11 @@ public:
                           const CNorvastID& holder) override;
     bool SiteBuyUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
                      const CNorvastID& unitType, int32_t place) override;
+    bool SiteBuySpell(const CNorvastID& player, const CNorvastID& site, const CNorvastID& spell) override;
+    bool SiteBuyItem(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
+                     const CNorvastID& itemType, int32_t slot) override;
+    bool SiteTrainUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& unit) override;
+    bool LeaderDropRod(const CNorvastID& player, const CNorvastID& stack, const CKyPoint& cell) override;
 
     // How many ends of turn were asked for, and how many of them were accepted; read by tests on
     // other threads between the server's work, as is the count of bonuses below.

@@ -91,6 +91,16 @@ public:
     // `order` and `orderTarget` when `summonOrder` is set.
     virtual bool SpellCast(const CNorvastID& player, const CNorvastID& spell, const CKyPoint& cell, bool useBank,
                            bool summonOrder, const LOrderCategory& order, const CNorvastID& orderTarget) = 0;
+    // "SiteBuySpell": the player buys the spell at the mage tower.
+    virtual bool SiteBuySpell(const CNorvastID& player, const CNorvastID& site, const CNorvastID& spell) = 0;
+    // "SiteBuyItem": one piece of the item type into the stack's inventory, equipped in `slot` unless
+    // it is -1.
+    virtual bool SiteBuyItem(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
+                             const CNorvastID& itemType, int32_t slot) = 0;
+    // "SiteTrainUnit": the unit buys the experience its owner can pay at the trainer.
+    virtual bool SiteTrainUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& unit) = 0;
+    // "LeaderDropRod": the stack's leader plants a rod on the cell.
+    virtual bool LeaderDropRod(const CNorvastID& player, const CNorvastID& stack, const CKyPoint& cell) = 0;
 
     // The stack upkeep's and the hiring goals' acts.
     // "StackReorder" in its second form: the stack inside the fortification takes the garrison's best

@@ -69,6 +69,11 @@ std::unique_ptr<IAiTacticActionComposed> MakeAiEnterCityRoamGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiRetreatGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiSecureCityGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiMoveToStackGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiVisitMageGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiVisitMerchantGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiVisitTempleGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiVisitTrainerGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiPlantRodGoal();
 
 // The row of the kind; null for 24 and for numbers outside 0..35.
 const AiGoalRow* AiFindGoalRow(int kind);

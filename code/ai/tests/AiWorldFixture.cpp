@@ -95,6 +95,28 @@ bool RecordingAiActions::SpellCast(const CNorvastID&, const CNorvastID& spell, c
     return tacticalAnswer;
 }
 
+bool RecordingAiActions::SiteBuySpell(const CNorvastID&, const CNorvastID& site, const CNorvastID& spell) {
+    calls.push_back("SiteBuySpell " + IdText(site) + " " + IdText(spell));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::SiteBuyItem(const CNorvastID&, const CNorvastID& site, const CNorvastID& stack,
+                                     const CNorvastID& itemType, int32_t slot) {
+    calls.push_back("SiteBuyItem " + IdText(site) + " " + IdText(stack) + " " + IdText(itemType) + " " +
+                    std::to_string(slot));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::SiteTrainUnit(const CNorvastID&, const CNorvastID& site, const CNorvastID& unit) {
+    calls.push_back("SiteTrainUnit " + IdText(site) + " " + IdText(unit));
+    return tacticalAnswer;
+}
+
+bool RecordingAiActions::LeaderDropRod(const CNorvastID&, const CNorvastID& stack, const CKyPoint& cell) {
+    calls.push_back("LeaderDropRod " + IdText(stack) + " " + std::to_string(cell.x) + " " + std::to_string(cell.y));
+    return tacticalAnswer;
+}
+
 bool RecordingAiActions::EndTurn(const CNorvastID& player) {
     calls.push_back("EndTurn " + IdText(player));
     return true;

@@ -66,6 +66,14 @@ public:
                           const CNorvastID& holder) override;
     bool SiteBuyUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
                      const CNorvastID& unitType, int32_t place) override;
+    // The site and rod acts, kept as "SiteBuySpell <site> <spell>", "SiteBuyItem <site> <stack> <item
+    // type> <slot>", "SiteTrainUnit <site> <unit>" and "LeaderDropRod <stack> <x> <y>"; they answer
+    // `tacticalAnswer`.
+    bool SiteBuySpell(const CNorvastID& player, const CNorvastID& site, const CNorvastID& spell) override;
+    bool SiteBuyItem(const CNorvastID& player, const CNorvastID& site, const CNorvastID& stack,
+                     const CNorvastID& itemType, int32_t slot) override;
+    bool SiteTrainUnit(const CNorvastID& player, const CNorvastID& site, const CNorvastID& unit) override;
+    bool LeaderDropRod(const CNorvastID& player, const CNorvastID& stack, const CKyPoint& cell) override;
 
     // Keeps each strategic act as "<kind> <target> <subject> <what> <answer>".
     void OnStrategicAct(const CNorvastID& player, int kind, const CNorvastID& target,
