@@ -8,12 +8,12 @@ namespace {
 
 // Indexed by kind. A goal joins by giving its row a maker.
 constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
-    {kAiGoalTakeBag, "CAiTakeBag", nullptr},
+    {kAiGoalTakeBag, "CAiTakeBag", MakeAiTakeBagGoal},
     {kAiGoalDefendCity, "CAiDefendCity", nullptr},
     {kAiGoalAttackCity, "CAiAttackCity", nullptr},
     {kAiGoalAttackStack, "CAiAttackStack", nullptr},
     {kAiGoalSummonAttack, "CAiSummonAttack", MakeAiSummonAttackGoal},
-    {kAiGoalVisitRuin, "CAiVisitRuin", nullptr},
+    {kAiGoalVisitRuin, "CAiVisitRuin", MakeAiVisitRuinGoal},
     {kAiGoalVisitMage, "CAiVisitMage", nullptr},
     {kAiGoalVisitMerchant, "CAiVisitMerchant", nullptr},
     {kAiGoalVisitTemple, "CAiVisitTemple", nullptr},
@@ -21,8 +21,8 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalHireUnitTactic, "CAiHireUnitTactic", nullptr},
     {kAiGoalHireMercs, "CAiHireMercs", nullptr},
     {kAiGoalAttackRod, "CAiAttackRod", nullptr},
-    {kAiGoalNobleCity, "CAiNobleCity", nullptr},
-    {kAiGoalNobleStack, "CAiNobleStack", nullptr},
+    {kAiGoalNobleCity, "CAiNobleCity", MakeAiNobleCityGoal},
+    {kAiGoalNobleStack, "CAiNobleStack", MakeAiNobleStackGoal},
     {kAiGoalHealReviveTactic, "CAiHealReviveTactic", nullptr},
     {kAiGoalStayInside, "CAiStayInside", MakeAiStayInsideGoal},
     {kAiGoalPlantRod, "CAiPlantRod", nullptr},
@@ -38,10 +38,10 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalAttackParty, "CAiAttackParty", nullptr},
     {kAiGoalAttackStackRoam, "CAiAttackStackRoam", nullptr},
     {kAiGoalAttackCityRoam, "CAiAttackCityRoam", nullptr},
-    {kAiGoalTakeBagRoam, "CAiTakeBagRoam", nullptr},
+    {kAiGoalTakeBagRoam, "CAiTakeBagRoam", MakeAiTakeBagRoamGoal},
     {kAiGoalEnterCityRoam, "CAiEnterCityRoam", nullptr},
     {kAiGoalAssistMove, "CAiAssistMove", nullptr},
-    {kAiGoalNobleMerchant, "CAiNobleMerchant", nullptr},
+    {kAiGoalNobleMerchant, "CAiNobleMerchant", MakeAiNobleMerchantGoal},
     {kAiGoalGiveItems, "CAiGiveItems", nullptr},
     {kAiGoalRetreat, "CAiRetreat", nullptr},
 }};

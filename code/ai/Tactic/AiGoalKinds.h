@@ -58,6 +58,12 @@ struct AiGoalRow {
 // goal's header.
 std::unique_ptr<IAiTacticActionComposed> MakeAiSummonAttackGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiStayInsideGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiNobleCityGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiNobleStackGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiNobleMerchantGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiVisitRuinGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiTakeBagGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiTakeBagRoamGoal();
 
 // The row of the kind; null for 24 and for numbers outside 0..35.
 const AiGoalRow* AiFindGoalRow(int kind);
