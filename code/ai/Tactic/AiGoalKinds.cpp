@@ -8,12 +8,12 @@ namespace {
 
 // Indexed by kind. A goal joins by giving its row a maker.
 constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
-    {kAiGoalTakeBag, "CAiTakeBag", MakeAiTakeBagGoal},
+    {kAiGoalTakeBag, "CAiTakeBag", nullptr},
     {kAiGoalDefendCity, "CAiDefendCity", nullptr},
     {kAiGoalAttackCity, "CAiAttackCity", nullptr},
     {kAiGoalAttackStack, "CAiAttackStack", nullptr},
     {kAiGoalSummonAttack, "CAiSummonAttack", MakeAiSummonAttackGoal},
-    {kAiGoalVisitRuin, "CAiVisitRuin", MakeAiVisitRuinGoal},
+    {kAiGoalVisitRuin, "CAiVisitRuin", nullptr},
     {kAiGoalVisitMage, "CAiVisitMage", nullptr},
     {kAiGoalVisitMerchant, "CAiVisitMerchant", nullptr},
     {kAiGoalVisitTemple, "CAiVisitTemple", nullptr},
@@ -21,8 +21,8 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalHireUnitTactic, "CAiHireUnitTactic", nullptr},
     {kAiGoalHireMercs, "CAiHireMercs", nullptr},
     {kAiGoalAttackRod, "CAiAttackRod", nullptr},
-    {kAiGoalNobleCity, "CAiNobleCity", MakeAiNobleCityGoal},
-    {kAiGoalNobleStack, "CAiNobleStack", MakeAiNobleStackGoal},
+    {kAiGoalNobleCity, "CAiNobleCity", nullptr},
+    {kAiGoalNobleStack, "CAiNobleStack", nullptr},
     {kAiGoalHealReviveTactic, "CAiHealReviveTactic", nullptr},
     {kAiGoalStayInside, "CAiStayInside", MakeAiStayInsideGoal},
     {kAiGoalPlantRod, "CAiPlantRod", nullptr},
@@ -38,10 +38,10 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalAttackParty, "CAiAttackParty", nullptr},
     {kAiGoalAttackStackRoam, "CAiAttackStackRoam", nullptr},
     {kAiGoalAttackCityRoam, "CAiAttackCityRoam", nullptr},
-    {kAiGoalTakeBagRoam, "CAiTakeBagRoam", MakeAiTakeBagRoamGoal},
+    {kAiGoalTakeBagRoam, "CAiTakeBagRoam", nullptr},
     {kAiGoalEnterCityRoam, "CAiEnterCityRoam", nullptr},
     {kAiGoalAssistMove, "CAiAssistMove", nullptr},
-    {kAiGoalNobleMerchant, "CAiNobleMerchant", MakeAiNobleMerchantGoal},
+    {kAiGoalNobleMerchant, "CAiNobleMerchant", nullptr},
     {kAiGoalGiveItems, "CAiGiveItems", nullptr},
     {kAiGoalRetreat, "CAiRetreat", nullptr},
 }};
