@@ -108,6 +108,31 @@ TEST_F(AiRuinsBagsNobleTest, TheBagScoreCountsNearBagsTwiceAndNeverFallsBelowFiv
     }
 }
 
+// Next to the bag the action is the one step onto it; its status follows the pick-up.
+TEST_F(AiRuinsBagsNobleTest, ABagNextToTheStackIsOneStepAndThePickUpFinishesIt) {
+    const CNorvastID own = NewStack(kLootLeader, m_heretic, CKyPoint(30, 40));
+    const CKyPoint cell(At(own).x + 1, At(own).y);
+    ASSERT_TRUE(CanStandOn(Map(), own, cell));
+    CAiTakeBagAction action(0, own, kytest::Id("S001BG0009"), cell);
+    EXPECT_EQ(action.AdjustScore(Map(), 7.0, m_tactic), 7.0);
+    EXPECT_EQ(action.GetEndPoint(), cell);
+    action.Execute(Map(), m_actions, m_tactic);
+    ASSERT_EQ(m_actions.Count("StackMove"), 1u);
+    ASSERT_EQ(m_actions.lastRoute.size(), 2u);
+    EXPECT_EQ(m_actions.lastRoute.back().cell, cell);
+    EXPECT_EQ(action.GetStatus(Map()), kAiStatusInterrupted);
+    CCmdPickupBagMsg elsewhere;
+    elsewhere.stack = own;
+    elsewhere.cell = At(own);
+    action.PickupBag(elsewhere);
+    EXPECT_EQ(action.GetStatus(Map()), kAiStatusInterrupted);
+    CCmdPickupBagMsg picked;
+    picked.stack = own;
+    picked.cell = cell;
+    action.PickupBag(picked);
+    EXPECT_EQ(action.GetStatus(Map()), kAiStatusFinished);
+}
+
 // While assisting, a thief takes the actions that help the stack it follows.
 TEST_F(AiRuinsBagsNobleTest, AnAssistingThiefPoisonsAndTakesNothingElse) {
     const CNorvastID thief = NewStack(kLootNoble, m_heretic, CKyPoint(30, 40));
