@@ -16,7 +16,10 @@
 #include "GlobalData/LEnumerations.h"
 #include "Protocol/CmdMapMsgs.h"
 #include "Protocol/CmdStackMsgs.h"
+#include "Rules/BattleStrength.h"
+#include "ScenLib/CNorRuin.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/IMapElement.h"
 #include "ScenLib/Common/iterator_omap.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +134,48 @@ TEST_F(AiRuinsBagsNobleTest, ABagNextToTheStackIsOneStepAndThePickUpFinishesIt) 
     picked.cell = cell;
     action.PickupBag(picked);
     EXPECT_EQ(action.GetStatus(Map()), kAiStatusFinished);
+}
+
+// A ruin is worth a visit only at a strength ratio of 0.7 or more; the score is then the interest
+// less 3 a cell, times the ratio, a tenth when another stack claims it.
+TEST_F(AiRuinsBagsNobleTest, ARuinScoresOnlyFromARatioOfSevenTenths) {
+    std::string error;
+    aiworld::AiObjectMaker maker(*m_map, error);
+    const CNorvastID ruin = maker.Ruin(CKyPoint(30, 40));
+    ASSERT_FALSE(ruin.IsEmpty()) << error;
+    const CKyPoint entrance = MapElementLastCell(*GetRuin(Map(), ruin));
+    // Guards a lone noble cannot beat and a small army can.
+    for (int32_t place : {0, 2})
+        AddUnit(ruin, "G000UU0020", place);
+    const CNorvastID lone = NewStack(kLootNoble, m_heretic, CKyPoint(entrance.x + 4, entrance.y + 4));
+    const CNorvastID army = NewStack(kLootLeader, m_heretic, CKyPoint(entrance.x + 2, entrance.y + 5));
+    for (int32_t place : {0, 2})
+        AddUnit(army, "G000UU0020", place);
+    size_t scored = 0, unscored = 0;
+    for (const CNorvastID& stack : {lone, army}) {
+        for (bool claimed : {false, true}) {
+            m_tactic.claimed = AiClaimedTargets();
+            if (claimed) m_tactic.claimed.Claim(kytest::Id("S001KC00ff"), ruin);
+            const CAiAttitudes* attitudes = AiStackAttitudes(Map(), stack);
+            ASSERT_NE(attitudes, nullptr);
+            const double ratio = GetBattleChance(Map(), stack, &GetStack(Map(), stack)->GetGroup(), ruin,
+                                                 &GetRuin(Map(), ruin)->GetGroup(), nullptr, entrance, true, false);
+            CAiVisitRuinActionEval eval(stack, attitudes, ruin, entrance);
+            const double score = eval.Score(Map(), m_tactic);
+            if (ratio < 0.7) {
+                EXPECT_EQ(score, kAiNoScore);
+                ++unscored;
+                continue;
+            }
+            ++scored;
+            const double expected = (attitudes->GetInterestRuins() + m_tactic.influence.ValueAt(entrance) -
+                                     3.0 * AiStackDistance(Map(), stack, entrance)) *
+                                    ratio * (claimed ? 0.1 : 1.0);
+            EXPECT_DOUBLE_EQ(score, expected);
+        }
+    }
+    EXPECT_GT(scored, 0u);
+    EXPECT_GT(unscored, 0u);
 }
 
 // While assisting, a thief takes the actions that help the stack it follows.
