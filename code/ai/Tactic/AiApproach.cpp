@@ -1,5 +1,6 @@
 #include "ai/Tactic/AiApproach.h"
 
+#include "ai/AiRouteFinding.h"
 #include "ai/AiTargetFinder.h"
 #include "ai/Tactic/AiAttackActions.h"
 #include "ai/Tactic/AiTacticFacts.h"
@@ -34,6 +35,17 @@ bool ApproachMayAttack(const INorvastObjectMap* map, const CNorvastID& stack, co
 }
 
 } // namespace
+
+double CAiTakeBagAction::AdjustScore(const INorvastObjectMap* map, double score, IAiTacticInternal& tactic) {
+    const CKyPoint here = AiStackCell(map, m_stack);
+    if (!m_routeTried && m_route.empty() && AiStackDistance(map, m_stack, m_cell) == 1 && CanStandOn(map, m_stack, m_cell)) {
+        m_routeTried = m_routeFound = true;
+        m_route.push_back(here);
+        m_route.push_back(m_cell);
+        m_end = m_cell;
+    }
+    return CAiMoveStackAction::AdjustScore(map, score, tactic);
+}
 
 void CAiTakeBagAction::PickupBag(const CCmdPickupBagMsg& msg) {
     if (msg.stack == m_stack && msg.cell == m_cell) m_own = kAiStatusFinished;

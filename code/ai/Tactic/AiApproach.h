@@ -25,6 +25,9 @@ class CAiTakeBagAction : public CAiMoveStackAction {
 public:
     CAiTakeBagAction(int kind, const CNorvastID& stack, const CNorvastID& bag, const CKyPoint& cell)
         : CAiMoveStackAction(kind, stack, bag, cell, 0, 0) {}
+    // Next to the bag the walk is the one step onto it: the route search treats a bag's cell as
+    // taken and would end the walk on the stack's own cell, spending movement for nothing.
+    double AdjustScore(const INorvastObjectMap* map, double score, IAiTacticInternal& tactic) override;
     void PickupBag(const CCmdPickupBagMsg& msg) override;
     int32_t GetStatus(const INorvastObjectMap* map) override;
 

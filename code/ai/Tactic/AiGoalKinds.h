@@ -74,6 +74,12 @@ std::unique_ptr<IAiTacticActionComposed> MakeAiVisitMerchantGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiVisitTempleGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiVisitTrainerGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiPlantRodGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiNobleCityGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiNobleStackGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiNobleMerchantGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiVisitRuinGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiTakeBagGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiTakeBagRoamGoal();
 
 // The row of the kind; null for 24 and for numbers outside 0..35.
 const AiGoalRow* AiFindGoalRow(int kind);
