@@ -3,7 +3,9 @@
 #include "Server/CServerAiHandle.h"
 #include "Server/CScriptedTurnGame.h"
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 void ServerHeadlessPlay(ServerRig& rig) {
     CScriptedClient host;
@@ -14,6 +16,24 @@ void ServerHeadlessPlay(ServerRig& rig) {
     ASSERT_TRUE(host.Send(start));
     ASSERT_TRUE(host.PumpUntilClass("CStartScenarioMsg"));
 
+    // The server's timer gives a slice every 100 ms and a computer player's act waits for the next one
+    // once the commands it caused are delivered; the test asks for slices on and on, so that the game
+    // waits on the computer players' work alone.
+    std::atomic<bool> stop{false};
+    std::thread slicer([&] {
+        while (!stop) {
+            rig.WithLogic([](CNorServerLogic& logic) { logic.AiTimeSlice(); });
+            std::this_thread::yield();
+        }
+    });
+    struct Joiner {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joiner() {
+            stop = true;
+            thread.join();
+        }
+    } joiner{stop, slicer};
     CScriptedTurnGame game(host);
     std::vector<int32_t> turns;
     const bool played = game.Play(

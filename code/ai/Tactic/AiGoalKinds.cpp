@@ -1,5 +1,8 @@
 #include "ai/Tactic/AiGoalKinds.h"
 
+#include "ai/Tactic/AiAssist.h"
+#include "ai/Tactic/AiAttackCity.h"
+#include "ai/Tactic/AiAttackStack.h"
 #include "ai/Tactic/AiTacticTypes.h"
 
 #include <array>
@@ -10,8 +13,8 @@ namespace {
 constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalTakeBag, "CAiTakeBag", nullptr},
     {kAiGoalDefendCity, "CAiDefendCity", nullptr},
-    {kAiGoalAttackCity, "CAiAttackCity", nullptr},
-    {kAiGoalAttackStack, "CAiAttackStack", nullptr},
+    {kAiGoalAttackCity, "CAiAttackCity", &MakeAiAttackCityGoal},
+    {kAiGoalAttackStack, "CAiAttackStack", &MakeAiAttackStackGoal},
     {kAiGoalSummonAttack, "CAiSummonAttack", nullptr},
     {kAiGoalVisitRuin, "CAiVisitRuin", nullptr},
     {kAiGoalVisitMage, "CAiVisitMage", nullptr},
@@ -20,7 +23,7 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalVisitTrainer, "CAiVisitTrainer", nullptr},
     {kAiGoalHireUnitTactic, "CAiHireUnitTactic", nullptr},
     {kAiGoalHireMercs, "CAiHireMercs", nullptr},
-    {kAiGoalAttackRod, "CAiAttackRod", nullptr},
+    {kAiGoalAttackRod, "CAiAttackRod", &MakeAiAttackRodGoal},
     {kAiGoalNobleCity, "CAiNobleCity", nullptr},
     {kAiGoalNobleStack, "CAiNobleStack", nullptr},
     {kAiGoalHealReviveTactic, "CAiHealReviveTactic", nullptr},
@@ -28,19 +31,19 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalPlantRod, "CAiPlantRod", nullptr},
     {kAiGoalMoveToStack, "CAiMoveToStack", nullptr},
     {kAiGoalSecureCity, "CAiSecureCity", nullptr},
-    {kAiGoalMoveToLocation, "CAiMoveToLocation", nullptr},
-    {kAiGoalGuard, "CAiGuard", nullptr},
+    {kAiGoalMoveToLocation, "CAiMoveToLocation", &MakeAiMoveToLocationGoal},
+    {kAiGoalGuard, "CAiGuard", &MakeAiGuardGoal},
     {kAiGoalDefendParty, "CAiDefendParty", nullptr},
     {kAiGoalDefendLocation, "CAiDefendLocation", nullptr},
     {24, nullptr, nullptr},
-    {kAiGoalAttackStackBezerk, "CAiAttackStackBezerk", nullptr},
-    {kAiGoalAttackCityBezerk, "CAiAttackCityBezerk", nullptr},
-    {kAiGoalAttackParty, "CAiAttackParty", nullptr},
-    {kAiGoalAttackStackRoam, "CAiAttackStackRoam", nullptr},
-    {kAiGoalAttackCityRoam, "CAiAttackCityRoam", nullptr},
+    {kAiGoalAttackStackBezerk, "CAiAttackStackBezerk", &MakeAiAttackStackBezerkGoal},
+    {kAiGoalAttackCityBezerk, "CAiAttackCityBezerk", &MakeAiAttackCityBezerkGoal},
+    {kAiGoalAttackParty, "CAiAttackParty", &MakeAiAttackPartyGoal},
+    {kAiGoalAttackStackRoam, "CAiAttackStackRoam", &MakeAiAttackStackRoamGoal},
+    {kAiGoalAttackCityRoam, "CAiAttackCityRoam", &MakeAiAttackCityRoamGoal},
     {kAiGoalTakeBagRoam, "CAiTakeBagRoam", nullptr},
     {kAiGoalEnterCityRoam, "CAiEnterCityRoam", nullptr},
-    {kAiGoalAssistMove, "CAiAssistMove", nullptr},
+    {kAiGoalAssistMove, "CAiAssistMove", &MakeAiAssistMoveGoal},
     {kAiGoalNobleMerchant, "CAiNobleMerchant", nullptr},
     {kAiGoalGiveItems, "CAiGiveItems", nullptr},
     {kAiGoalRetreat, "CAiRetreat", nullptr},
