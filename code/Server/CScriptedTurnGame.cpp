@@ -1,5 +1,6 @@
 #include "Server/CScriptedTurnGame.h"
 
+#include "BattleRecord/BatActionCodes.h"
 #include "Network2/CNetMsg.h"
 #include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/CmdPlayerMsgs.h"
@@ -7,6 +8,8 @@
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/RequestMsgs.h"
 #include "Server/CScriptedClient.h"
+
+#include <optional>
 
 namespace {
 
@@ -51,6 +54,8 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
         size_t seen = m_mark;
         bool stopped = false;
         bool battleEnded = false;
+        // A battle waits for him to choose a unit's action: he lets the computer fight it for him.
+        std::optional<CStackBattleActionMsg> automatic;
         bool came = false;
         for (;;) {
             came = m_human.Pump(
@@ -64,6 +69,21 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
                             ScriptedEndsOwnBattle(received[seen], m_player)) {
                             ++seen;
                             return battleEnded = true;
+                        }
+                        if (received[seen].className == CCmdBattleChooseActionMsg::kWireName) {
+                            CCmdBattleChooseActionMsg ask;
+                            CStreamBits stream(received[seen].frame.data(),
+                                               int32_t(received[seen].frame.size()), false);
+                            if (StreamNetMsg(ask, stream) && ask.GetPlayer() == m_player) {
+                                ++seen;
+                                automatic.emplace();
+                                automatic->battle = ask.battle;
+                                automatic->kind = kBatActionAutoBattle;
+                                automatic->target = ask.unit;
+                                automatic->attackOwner = ask.unit;
+                                return true;
+                            }
+                            continue;
                         }
                         if (received[seen].className != CCmdTurnInfoMsg::kWireName) continue;
                         CCmdTurnInfoMsg info;
@@ -79,6 +99,13 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
                     return stopped = stopping;
                 },
                 m_bound);
+            if (came && automatic) {
+                const bool sent = m_human.Send(*automatic);
+                automatic.reset();
+                if (!sent) return Fail("the battle's answer was not sent");
+                ++m_requests;
+                continue;
+            }
             // He has watched a battle of his against a computer player: that player goes on.
             if (!came || !battleEnded) break;
             battleEnded = false;
