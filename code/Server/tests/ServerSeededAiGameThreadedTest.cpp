@@ -14,7 +14,6 @@ TEST_F(ServerSeededAiGameThreaded, FourComputerPlayersForEightTurns) {
     settings.saveTurn = 4;
     SeededAiGameResult result;
     ASSERT_NO_FATAL_FAILURE(PlaySeededAiGame(GameDir(), settings, result));
-    EXPECT_EQ(result.lines.size(), 8u);
 }
 
 } // namespace

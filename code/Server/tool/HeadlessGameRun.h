@@ -35,7 +35,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Sets the whole state of both generators from the seed: the R250 index and its 250 words (from a
@@ -68,9 +67,6 @@ struct HeadlessStepWatch {
     int64_t clock = 0;
     std::atomic<bool> hang{false};
     CNorvastID hungPlayer;
-    // Told before (true) and after (false) each counted step, on the server thread; none by default.
-    std::function<void(CNorServerLogic&, const CNorvastID& player, bool before)> observe;
-    CNorServerLogic* logic = nullptr;
 };
 
 // A computer player whose steps in its turns the watch counts: a step that has more work after it
@@ -87,9 +83,7 @@ public:
         if (played && !played->GetAiHandle().GetAiPlayer().IsTurnActive()) return Inner().Step();
         m_watch.clock += 1;
         ++m_watch.totalSteps;
-        if (m_watch.observe && m_watch.logic) m_watch.observe(*m_watch.logic, GetPlayer(), true);
         const bool more = Inner().Step();
-        if (m_watch.observe && m_watch.logic) m_watch.observe(*m_watch.logic, GetPlayer(), false);
         ++m_watch.turnSteps;
         if (m_watch.turnSteps > m_watch.maxTurnSteps) m_watch.maxTurnSteps = m_watch.turnSteps;
         if (m_watch.turnSteps > m_watch.bound) {
@@ -148,7 +142,6 @@ public:
         WithLogic([&](CNorServerLogic& logic) {
             logic.SetAiClock([this] { return m_watch.clock; });
             logic.SetAiHandleMaker([this, &logic](const CNorvastID& player) {
-                m_watch.logic = &logic;
                 return std::make_unique<HeadlessCountedAiHandle>(logic.MakeComputerPlayer(player), m_watch);
             });
         });
@@ -172,13 +165,6 @@ public:
         if (!m_client.Send(start) || !m_client.PumpUntilClass("CStartScenarioMsg", mark, kWaitBound) ||
             !m_client.PumpUntilClass("CJoinGameMsg", mark, kWaitBound))
             return Fail("the game did not start");
-        if (m_slicing)
-            m_slicer = std::thread([this] {
-                while (!m_stopSlicing) {
-                    WithLogic([](CNorServerLogic& logic) { logic.AiTimeSlice(); });
-                    std::this_thread::yield();
-                }
-            });
         m_turns = std::make_unique<CScriptedTurnGame>(m_client);
         m_turns->SetWaitBound(kWaitBound);
         m_turns->SetStop(
@@ -245,19 +231,7 @@ public:
         return {};
     }
 
-    // Before Start: the computer players' slices are asked for on and on rather than at the server's
-    // timer (the slices are timed by the steps' clock, so the game plays the same, only sooner).
-    void SetSlicing(bool on) { m_slicing = on; }
-    // Before Start: told around each counted step (HeadlessStepWatch::observe).
-    void SetStepObserver(std::function<void(CNorServerLogic&, const CNorvastID&, bool)> observe) {
-        m_watch.observe = std::move(observe);
-    }
-
     void Stop() {
-        if (m_slicer.joinable()) {
-            m_stopSlicing = true;
-            m_slicer.join();
-        }
         if (!m_server) return;
         m_client.Leave();
         m_server->Stop();
@@ -350,9 +324,6 @@ private:
     CScriptedClient m_client;
     std::unique_ptr<CScriptedTurnGame> m_turns;
     HeadlessStepWatch m_watch;
-    bool m_slicing = false;
-    std::atomic<bool> m_stopSlicing{false};
-    std::thread m_slicer;
     int64_t m_stepsTold = 0;
     bool m_ended = false;
     std::vector<std::string> m_records;

@@ -1,11 +1,22 @@
 #include "ai/Tactic/AiGoalKinds.h"
 
-#include "ai/Tactic/AiAssist.h"
-#include "ai/Tactic/AiAttackCity.h"
-#include "ai/Tactic/AiAttackStack.h"
 #include "ai/Tactic/AiTacticTypes.h"
 
 #include <array>
+
+// The goals' makers, each in its goal's source. Declared here rather than through the goals' headers,
+// which reach the tactical layer that reads this table.
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackStackGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackStackBezerkGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackPartyGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackStackRoamGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiGuardGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackCityGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackCityBezerkGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackCityRoamGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackRodGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAssistMoveGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiMoveToLocationGoal();
 
 namespace {
 
