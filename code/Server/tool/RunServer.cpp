@@ -610,6 +610,23 @@ int RunGame(const std::string& game, bool story) {
     if (!RunJoin(server, host, session.get(), "Ayla") || !RunRace(host, LRaceCategory::L_HUMAN) ||
         !RunStart(host))
         return 1;
+    // The computer player's slices are asked for on and on rather than at the server's timer, which
+    // would hold each of its acts for a period.
+    std::atomic<bool> stop{false};
+    std::thread slicer([&] {
+        while (!stop) {
+            server.RunAndWait([&] { RunLogic(server)->AiTimeSlice(); });
+            std::this_thread::yield();
+        }
+    });
+    const auto stopSlicing = [&] {
+        stop = true;
+        if (slicer.joinable()) slicer.join();
+    };
+    struct Joiner {
+        const std::function<void()> stop;
+        ~Joiner() { stop(); }
+    } joiner{stopSlicing};
     CScriptedTurnGame play(host);
     const auto copyMatches = [&] {
         std::vector<std::string> model;
@@ -661,6 +678,7 @@ int RunGame(const std::string& game, bool story) {
     } else {
         std::printf("  the client's copy equalled the server's model at each turn\n");
     }
+    stopSlicing();
     host.Leave();
     server.Stop();
     return 0;
