@@ -2,14 +2,12 @@
 // advances at the table's turn offset; a human still entering holds the turn; a loaded game and a
 // later player get the current turn's messages; a computer player's turn start held back for the
 // host client's batch runs when the host leaves.
-#include "BattleRecord/BatActionCodes.h"
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/IItem.h"
 #include "GlobalData/TBuildingType.h"
 #include "GlobalData/TItemTypeList.h"
 #include "GlobalData/TLordType.h"
 #include "Protocol/CCmdFieldlessMsgs.h"
-#include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/CRefreshInfo.h"
 #include "Protocol/RequestMsgs.h"
 #include "ScenLib/CFortification.h"
@@ -470,41 +468,14 @@ TEST_F(ServerTurnSequence, AHumanLeavingInHisTurnIsTakenOver) {
     CNorvastID hostPlayer;
     rig.WithLogic([&](CNorServerLogic& logic) { hostPlayer = logic.FindEntryByNetId(host.GetId())->player; });
     int32_t turn = 0;
-    size_t answered = mark;
-    for (;;) {
-        std::vector<std::unique_ptr<CNetMsg>> answers;
-        ASSERT_TRUE(host.Pump([&] {
-            for (const auto& info : TurnReceived<CCmdTurnInfoMsg>(host, mark))
-                if (info->GetPlayer() == info->turnPlayer) {
-                    turn = info->turn;
-                    return true;
-                }
-            const auto& received = host.GetReceived();
-            for (; answered < received.size(); ++answered) {
-                CStreamBits stream(received[answered].frame.data(), int32_t(received[answered].frame.size()), false);
-                if (received[answered].className == CCmdBattleChooseActionMsg::kWireName) {
-                    CCmdBattleChooseActionMsg ask;
-                    if (!StreamNetMsg(ask, stream) || ask.GetPlayer() != hostPlayer) continue;
-                    auto automatic = std::make_unique<CStackBattleActionMsg>();
-                    automatic->battle = ask.battle;
-                    automatic->kind = kBatActionAutoBattle;
-                    automatic->target = ask.unit;
-                    automatic->attackOwner = ask.unit;
-                    answers.push_back(std::move(automatic));
-                } else if (received[answered].className == CCmdBattleEndMsg::kWireName) {
-                    CCmdBattleEndMsg battleEnd;
-                    if (!StreamNetMsg(battleEnd, stream) || (battleEnd.battle.GetAttackerPlayerId() != hostPlayer &&
-                                                              battleEnd.battle.GetDefenderPlayerId() != hostPlayer))
-                        continue;
-                    answers.push_back(std::make_unique<CUnpauseAIMsg>());
-                }
+    ASSERT_TRUE(ServerPumpAnsweringBattles(host, hostPlayer, mark, [&] {
+        for (const auto& info : TurnReceived<CCmdTurnInfoMsg>(host, mark))
+            if (info->GetPlayer() == info->turnPlayer) {
+                turn = info->turn;
+                return true;
             }
-            return !answers.empty();
-        }));
-        if (turn != 0) break;
-        for (const auto& answer : answers)
-            ASSERT_TRUE(host.Send(*answer));
-    }
+        return false;
+    }));
     EXPECT_EQ(turn, 2);
     rig.WithLogic([&](CNorServerLogic& logic) {
         const auto* computer = dynamic_cast<const CServerAiHandle*>(logic.FindAiHandle(guestPlayer));
