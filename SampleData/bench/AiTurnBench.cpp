@@ -1,6 +1,7 @@
 // Four computer players play 10 turns of the large scenario through the server, the scripted client in
 // the neutral seat, Step after Step: the time each computer turn's steps take, its median and the
-// largest, against one save of the same scenario state through the file environment in the same run.
+// largest, against one save of the same scenario state through the file environment in the same run;
+// and the share of the turns the tactical layer's steps take, and its route searches within them.
 // The scenario's plot events would end the game on its first turn: no events are evaluated.
 #include "KyBase/KyRandom.h"
 #include "Network2/KyNetFactory.h"
@@ -34,19 +35,36 @@ namespace {
 
 constexpr int32_t kAiTurnGameTurns = 10;
 
+// The tactical layer's share of the computer turns: the time of the steps it ran and of its route
+// searches, in milliseconds.
+struct TacticTimes {
+    double steps = 0;
+    double routes = 0;
+    int64_t searches = 0;
+};
+
 // Times a computer player's steps while its turn is active; a turn's time goes to `turns` when it ends.
-// On the server thread only.
+// The steps the tactical layer runs, and its route searches in them, add to `tactic`. On the server
+// thread only.
 class TimedAiHandle : public CForwardingAiHandle {
 public:
-    TimedAiHandle(std::unique_ptr<IServerAiHandle> inner, std::vector<double>& turns)
-        : CForwardingAiHandle(std::move(inner)), m_turns(turns) {}
+    TimedAiHandle(std::unique_ptr<IServerAiHandle> inner, std::vector<double>& turns, TacticTimes& tactic)
+        : CForwardingAiHandle(std::move(inner)), m_turns(turns), m_tactic(tactic) {}
     bool Step() override {
         AiPlayer& ai = static_cast<CServerAiHandle&>(Inner()).GetAiHandle().GetAiPlayer();
         const bool active = ai.IsTurnActive();
+        const bool tactical = active && &ai.GetCurrentLayer() == &ai.GetTactic();
+        const int64_t searches = ai.GetTactic().GetRouteSearches();
+        const int64_t routeNanos = ai.GetTactic().GetRouteSearchNanos();
         const auto start = std::chrono::steady_clock::now();
         const bool more = Inner().Step();
         if (!active) return more;
-        m_time += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double time =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        m_time += time;
+        if (tactical) m_tactic.steps += time;
+        m_tactic.searches += ai.GetTactic().GetRouteSearches() - searches;
+        m_tactic.routes += double(ai.GetTactic().GetRouteSearchNanos() - routeNanos) / 1e6;
         if (!ai.IsTurnActive()) {
             m_turns.push_back(m_time);
             m_time = 0;
@@ -56,6 +74,7 @@ public:
 
 private:
     std::vector<double>& m_turns;
+    TacticTimes& m_tactic;
     double m_time = 0;
 };
 
@@ -65,6 +84,7 @@ struct AiTurnBench {
     std::string saveFile;
     // The computer turns' times in milliseconds, in the order they ended.
     std::vector<double> turns;
+    TacticTimes tactic;
     // The scenario as the game left it, for the save.
     std::unique_ptr<CNorvastScenarioMap> after;
 
@@ -108,7 +128,7 @@ struct AiTurnBench {
         server.RunAndWait([&] {
             logic()->SetEventEvaluator(&noEvents);
             logic()->SetAiHandleMaker([&](const CNorvastID& player) {
-                return std::make_unique<TimedAiHandle>(logic()->MakeComputerPlayer(player), turns);
+                return std::make_unique<TimedAiHandle>(logic()->MakeComputerPlayer(player), turns, tactic);
             });
         });
         CScriptedClient host;
@@ -190,6 +210,14 @@ int main(int argc, char** argv) {
                 turns.back(), save);
     std::printf("ratio median computer turn / save: %.3f\n", median / save);
     std::printf("ratio largest computer turn / save: %.3f\n", turns.back() / save);
+    double total = 0;
+    for (double turn : turns)
+        total += turn;
+    const TacticTimes& tactic = Bench().tactic;
+    std::printf("tactical layer: %.3f ms of %.3f ms of computer turns; its %lld route searches %.3f ms\n",
+                tactic.steps, total, static_cast<long long>(tactic.searches), tactic.routes);
+    std::printf("ratio tactical layer / computer turns: %.3f\n", total > 0 ? tactic.steps / total : 0.0);
+    std::printf("ratio route searches / computer turns: %.3f\n", total > 0 ? tactic.routes / total : 0.0);
     benchmark::Shutdown();
     // The maps go before the process's global data, which their units' modifier chains refer to.
     Bench().after.reset();

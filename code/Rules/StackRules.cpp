@@ -225,8 +225,11 @@ bool IsAttackableStack(const INorvastObjectMap* map, const CNorvastID& attacker,
     const CNorStack* a = GetStack(map, attacker);
     const CNorStack* b = GetStack(map, target);
     if (!a || !b) return false;
-    const CNorSubRace* neutral = FindSubRace(map, LSubRaceCategory::L_NEUTRAL);
-    if (a->GetSubRace() == b->GetSubRace() && !(neutral && neutral->GetId() == a->GetSubRace())) return false;
+    // The neutral sub-race is looked for only when the two share one: the look-up walks the sub-races.
+    if (a->GetSubRace() == b->GetSubRace()) {
+        const CNorSubRace* neutral = FindSubRace(map, LSubRaceCategory::L_NEUTRAL);
+        if (!(neutral && neutral->GetId() == a->GetSubRace())) return false;
+    }
     if (!ignoreRace) {
         const LSubRaceCategory leaderA = GetStackLeaderSubRace(map, a);
         if (leaderA == GetStackLeaderSubRace(map, b) && !(leaderA == LSubRaceCategory::L_NEUTRAL))

@@ -1,5 +1,6 @@
 #include "Server/CScriptedTurnGame.h"
 
+#include "BattleRecord/BatActionCodes.h"
 #include "Network2/CNetMsg.h"
 #include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/CmdPlayerMsgs.h"
@@ -7,6 +8,8 @@
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/RequestMsgs.h"
 #include "Server/CScriptedClient.h"
+
+#include <optional>
 
 namespace {
 
@@ -16,27 +19,6 @@ bool ScriptedEndsOwnBattle(const CScriptedClient::Received& frame, const CNorvas
     CStreamBits stream(frame.frame.data(), int32_t(frame.frame.size()), false);
     if (!StreamNetMsg(end, stream)) return false;
     return end.battle.GetAttackerPlayerId() == player || end.battle.GetDefenderPlayerId() == player;
-}
-
-// A choice the server asks of the player in one of his battles: he defends, or else waits, or else
-// retreats; only when none of these is offered does he take the first offered action on the group
-// offered for attacks.
-bool ScriptedBattleAnswer(const CScriptedClient::Received& frame, const CNorvastID& player,
-                          CStackBattleActionMsg& answer) {
-    CCmdBattleChooseActionMsg ask;
-    CStreamBits stream(frame.frame.data(), int32_t(frame.frame.size()), false);
-    if (!StreamNetMsg(ask, stream) || ask.GetPlayer() != player || ask.actions.empty()) return false;
-    answer = CStackBattleActionMsg();
-    answer.battle = ask.battle;
-    answer.attackOwner = ask.unit;
-    answer.kind = *ask.actions.begin();
-    for (int32_t kind : {4, 3, 2})
-        if (ask.actions.find(kind) != ask.actions.end()) {
-            answer.kind = kind;
-            return true;
-        }
-    answer.target = ask.attackTargetGroup;
-    return true;
 }
 
 } // namespace
@@ -72,8 +54,8 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
         size_t seen = m_mark;
         bool stopped = false;
         bool battleEnded = false;
-        bool asked = false;
-        CStackBattleActionMsg answer;
+        // A battle waits for him to choose a unit's action: he lets the computer fight it for him.
+        std::optional<CStackBattleActionMsg> automatic;
         bool came = false;
         for (;;) {
             came = m_human.Pump(
@@ -83,15 +65,25 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
                     if (stopping) m_human.PumpOnce();
                     const auto& received = m_human.GetReceived();
                     for (; seen < received.size(); ++seen) {
-                        if (received[seen].className == CCmdBattleChooseActionMsg::kWireName &&
-                            ScriptedBattleAnswer(received[seen], m_player, answer)) {
-                            ++seen;
-                            return asked = true;
-                        }
                         if (received[seen].className == CCmdBattleEndMsg::kWireName &&
                             ScriptedEndsOwnBattle(received[seen], m_player)) {
                             ++seen;
                             return battleEnded = true;
+                        }
+                        if (received[seen].className == CCmdBattleChooseActionMsg::kWireName) {
+                            CCmdBattleChooseActionMsg ask;
+                            CStreamBits stream(received[seen].frame.data(),
+                                               int32_t(received[seen].frame.size()), false);
+                            if (StreamNetMsg(ask, stream) && ask.GetPlayer() == m_player) {
+                                ++seen;
+                                automatic.emplace();
+                                automatic->battle = ask.battle;
+                                automatic->kind = kBatActionAutoBattle;
+                                automatic->target = ask.unit;
+                                automatic->attackOwner = ask.unit;
+                                return true;
+                            }
+                            continue;
                         }
                         if (received[seen].className != CCmdTurnInfoMsg::kWireName) continue;
                         CCmdTurnInfoMsg info;
@@ -107,10 +99,10 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
                     return stopped = stopping;
                 },
                 m_bound);
-            // A computer player attacked him: he answers each choice of his side.
-            if (came && asked) {
-                asked = false;
-                if (!m_human.Send(answer)) return Fail("the battle answer was not sent");
+            if (came && automatic) {
+                const bool sent = m_human.Send(*automatic);
+                automatic.reset();
+                if (!sent) return Fail("the battle's answer was not sent");
                 ++m_requests;
                 continue;
             }

@@ -71,7 +71,8 @@ bool ServerAiStartAlone(ServerRig& rig, CScriptedClient& host) {
 
 TEST_F(ServerAiGame, TenTurnsWithTwoComputerPlayersOnATestClock) {
     ServerRig rig;
-    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    // The shortest timer: a computer player's act waits for the next slice.
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false), true, 10));
     // Both are touched on the server thread only.
     int64_t clock = 0;
     std::string record;
@@ -279,7 +280,9 @@ TEST_F(ServerAiGame, ABattleAgainstTheHumanHoldsTheTurnUntilTheUnpause) {
     const size_t mark = host.GetReceived().size();
     CUnpauseAIMsg unpause;
     ASSERT_TRUE(host.Send(unpause));
-    ASSERT_TRUE(host.Pump([&] { return ServerTurnInfoSince(host, mark, humanPlayer); }));
+    // The rest of its turn may bring more battles against him: he answers them as a client does.
+    ASSERT_TRUE(ServerPumpAnsweringBattles(host, humanPlayer, mark,
+                                           [&] { return ServerTurnInfoSince(host, mark, humanPlayer); }));
     rig.WithLogic([&](CNorServerLogic&) {
         EXPECT_EQ(heretic->Played().GetEndTurnsAsked(), 1);
         EXPECT_EQ(heretic->Played().GetEndTurnsAccepted(), 1);

@@ -2,10 +2,12 @@
 // What the server's tests share: the sample world with its scenario file and tables written once per
 // suite, a server on a loop-back session started from a builder, scripted clients, and the model's
 // object records read on the server thread.
+#include "BattleRecord/BatActionCodes.h"
 #include "KyBase/CKyStream.h"
 #include "KyFile/CLogFile.h"
 #include "Network2/CNetMsg.h"
 #include "Network2/KyNetFactory.h"
+#include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/CmdMapMsgs.h"
 #include "Protocol/CmdPlayerMsgs.h"
 #include "Protocol/LobbyMsgs.h"
@@ -59,12 +61,13 @@ struct ServerRig {
     std::unique_ptr<CNorServer> server;
 
     // Starts a server of the builder on a new session; false when anything fails.
-    bool Start(CNorServerBuilderFull* builder, bool hotSeat = true) {
+    bool Start(CNorServerBuilderFull* builder, bool hotSeat = true,
+               int32_t timerPeriodMs = CNorServer::kTimerPeriodMs) {
         std::unique_ptr<CNorServerBuilderFull> held(builder);
         if (!(hotSeat ? CreateHotseatService(service, nullptr) : CreateLoopbackService(service, nullptr)))
             return false;
         if (!service->CreateSession(session, KyNetGuid{}, "Server", nullptr) || !session) return false;
-        server = std::make_unique<CNorServer>(session.get(), held.release());
+        server = std::make_unique<CNorServer>(session.get(), held.release(), timerPeriodMs);
         return server->Start();
     }
     ~ServerRig() {
@@ -194,6 +197,47 @@ inline bool ServerTurnInfoSince(const CScriptedClient& client, size_t mark, cons
         if (StreamNetMsg(info, stream) && info.turnPlayer == player) return true;
     }
     return false;
+}
+
+// Pumps the client until `done` holds, answering on the way, as a client does, the battles a computer
+// player fights against his player: each unit's choice left to the computer (an automatic battle), and
+// the computer player let go on after each battle. False when `done` never came.
+inline bool ServerPumpAnsweringBattles(CScriptedClient& client, const CNorvastID& player, size_t from,
+                                       const std::function<bool()>& done) {
+    size_t answered = from;
+    for (;;) {
+        std::vector<std::unique_ptr<CNetMsg>> answers;
+        bool finished = false;
+        if (!client.Pump([&] {
+                if ((finished = done())) return true;
+                const auto& received = client.GetReceived();
+                for (; answered < received.size(); ++answered) {
+                    CStreamBits stream(received[answered].frame.data(), int32_t(received[answered].frame.size()),
+                                       false);
+                    if (received[answered].className == CCmdBattleChooseActionMsg::kWireName) {
+                        CCmdBattleChooseActionMsg ask;
+                        if (!StreamNetMsg(ask, stream) || ask.GetPlayer() != player) continue;
+                        auto automatic = std::make_unique<CStackBattleActionMsg>();
+                        automatic->battle = ask.battle;
+                        automatic->kind = kBatActionAutoBattle;
+                        automatic->target = ask.unit;
+                        automatic->attackOwner = ask.unit;
+                        answers.push_back(std::move(automatic));
+                    } else if (received[answered].className == CCmdBattleEndMsg::kWireName) {
+                        CCmdBattleEndMsg end;
+                        if (!StreamNetMsg(end, stream) || (end.battle.GetAttackerPlayerId() != player &&
+                                                           end.battle.GetDefenderPlayerId() != player))
+                            continue;
+                        answers.push_back(std::make_unique<CUnpauseAIMsg>());
+                    }
+                }
+                return !answers.empty();
+            }))
+            return false;
+        if (finished) return true;
+        for (const auto& answer : answers)
+            if (!client.Send(*answer)) return false;
+    }
 }
 
 // The player's stack walks the route the client would send towards the cell, and the server has

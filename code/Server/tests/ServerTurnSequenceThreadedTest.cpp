@@ -463,8 +463,12 @@ TEST_F(ServerTurnSequence, AHumanLeavingInHisTurnIsTakenOver) {
     }));
     mark = host.GetReceived().size();
     guest.Leave();
+    // The computer player may attack the host's stacks in the turn it took over: he leaves each battle's
+    // choices to the computer and lets it go on after each battle, as a client does.
+    CNorvastID hostPlayer;
+    rig.WithLogic([&](CNorServerLogic& logic) { hostPlayer = logic.FindEntryByNetId(host.GetId())->player; });
     int32_t turn = 0;
-    ASSERT_TRUE(host.Pump([&] {
+    ASSERT_TRUE(ServerPumpAnsweringBattles(host, hostPlayer, mark, [&] {
         for (const auto& info : TurnReceived<CCmdTurnInfoMsg>(host, mark))
             if (info->GetPlayer() == info->turnPlayer) {
                 turn = info->turn;

@@ -610,6 +610,23 @@ int RunGame(const std::string& game, bool story) {
     if (!RunJoin(server, host, session.get(), "Ayla") || !RunRace(host, LRaceCategory::L_HUMAN) ||
         !RunStart(host))
         return 1;
+    // The computer player's slices are asked for on and on rather than at the server's timer, which
+    // would hold each of its acts for a period.
+    std::atomic<bool> stop{false};
+    std::thread slicer([&] {
+        while (!stop) {
+            server.RunAndWait([&] { RunLogic(server)->AiTimeSlice(); });
+            std::this_thread::yield();
+        }
+    });
+    const auto stopSlicing = [&] {
+        stop = true;
+        if (slicer.joinable()) slicer.join();
+    };
+    struct Joiner {
+        const std::function<void()> stop;
+        ~Joiner() { stop(); }
+    } joiner{stopSlicing};
     CScriptedTurnGame play(host);
     const auto copyMatches = [&] {
         std::vector<std::string> model;
@@ -661,19 +678,68 @@ int RunGame(const std::string& game, bool story) {
     } else {
         std::printf("  the client's copy equalled the server's model at each turn\n");
     }
+    stopSlicing();
     host.Leave();
     server.Stop();
     return 0;
 }
 
-// Four computer players play the four-player sample from the scenario tables until game turn 30, the
-// scripted client in the neutral seat ending its turns at once; after each of its turn starts, one
-// line per player with the bank the server's model holds. The test asks for the computer players'
-// slices on and on instead of waiting for the server's timer.
+// What the stacks did between two turn starts of the client, read from the commands it received:
+// the moves, each battle with its winner, the cities and capitals taken and the stacks destroyed.
+struct RunFourDeeds {
+    int32_t moves = 0;
+    std::string battles, captures, lost;
+
+    void Read(const CScriptedClient& client, size_t from) {
+        const auto& received = client.GetReceived();
+        for (size_t i = from; i < received.size(); ++i) {
+            CCmdMoveStackMsg move;
+            CCmdBattleEndMsg end;
+            CCmdOccupyCityMsg occupy;
+            CCmdCaptureCapitalMsg capital;
+            CCmdStackDestroyedMsg destroyed;
+            if (RunRead(received[i], move)) {
+                ++moves;
+            } else if (RunRead(received[i], end)) {
+                const CBattleState& b = end.battle;
+                RunTurnDeeds::Add(battles, std::string(b.GetAttackerGroupId().ToString().c_str()) + " vs " +
+                                               b.GetDefenderGroupId().ToString().c_str() + " won by " +
+                                               (end.winnerGroup.IsEmpty()
+                                                    ? std::string("nobody")
+                                                    : std::string(end.winnerGroup.ToString().c_str())));
+            } else if (RunRead(received[i], occupy)) {
+                if (occupy.taken)
+                    RunTurnDeeds::Add(captures, std::string(occupy.city.ToString().c_str()) + " by " +
+                                                    occupy.capturer.ToString().c_str());
+            } else if (RunRead(received[i], capital)) {
+                RunTurnDeeds::Add(captures, std::string("the capital of ") +
+                                                capital.previousOwner.ToString().c_str() + " by " +
+                                                capital.stack.ToString().c_str());
+            } else if (RunRead(received[i], destroyed)) {
+                if (destroyed.destroyed) RunTurnDeeds::Add(lost, destroyed.stack.ToString().c_str());
+            }
+        }
+    }
+    std::string Line(int32_t turn) const {
+        const auto column = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
+        char head[64];
+        std::snprintf(head, sizeof head, "  turn %2d  moves %d", turn, moves);
+        return head + ("  battles: " + column(battles)) + "  captures: " + column(captures) +
+               "  stacks lost: " + column(lost);
+    }
+};
+
+// Four computer players play the four-player sample from the scenario tables until one of them has
+// won or game turn 30 has come, the scripted client in the neutral seat ending its turns at once;
+// after each of its turn starts, one line per player with the bank the server's model holds and its
+// strategic acts, then one line with the stacks' moves, battles, captures and losses since the last
+// turn start. The test asks for the computer players' slices on and on instead of waiting for the
+// server's timer.
 int RunFour(const std::string& game) {
     constexpr int32_t kLastTurn = 30;
-    std::printf("== four computer players on S004SC0000 to turn %d, the scripted client in the neutral seat: "
-                "per turn, each player's bank and the strategic acts since the last line\n",
+    std::printf("== four computer players on S004SC0000 until a winner or turn %d, the scripted client in the "
+                "neutral seat: per turn, each player's bank and the strategic acts since the last line, then the "
+                "stacks' moves, battles with their winners, captures and stacks lost\n",
                 kLastTurn);
     std::unique_ptr<IKyNetService> service;
     std::unique_ptr<IKyNetSession> session;
@@ -720,12 +786,24 @@ int RunFour(const std::string& game) {
         }
     });
     CScriptedTurnGame play(host);
+    const auto scenarioOver = [&] {
+        bool over = false;
+        server.RunAndWait([&] { over = RunLogic(server)->IsScenarioOver(); });
+        return over;
+    };
+    play.SetStop(scenarioOver, "the scenario ended");
     const auto copyMatches = [&] {
         std::vector<std::string> model;
         server.RunAndWait([&] { model = ObjectRecordSet(*RunLogic(server)->GetObjectMap()); });
         return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == model;
     };
+    size_t told = 0;
+    int32_t lastTurn = 0;
     const bool played = play.Play(kLastTurn, copyMatches, [&](const CScriptedTurnGame::Turn& turn) {
+        RunFourDeeds deeds;
+        deeds.Read(host, told);
+        told = host.GetReceived().size();
+        lastTurn = turn.gameTurn;
         std::vector<std::string> lines;
         server.RunAndWait([&] {
             const INorvastObjectMap* map = RunLogic(server)->GetObjectMap();
@@ -745,12 +823,33 @@ int RunFour(const std::string& game) {
         });
         for (const std::string& line : lines)
             std::printf("%s\n", line.c_str());
+        // The first turn start comes before anyone has acted.
+        if (turn.gameTurn > 1) std::printf("%s\n", deeds.Line(turn.gameTurn).c_str());
     });
     stop = true;
     slicer.join();
-    if (!played) {
+    const bool ended = !played && scenarioOver();
+    if (!played && !ended) {
         std::printf("  %s\n", play.GetError().c_str());
         return 1;
+    }
+    if (ended) {
+        RunFourDeeds deeds;
+        deeds.Read(host, told);
+        std::printf("%s\n", deeds.Line(lastTurn + 1).c_str());
+        std::string players;
+        server.RunAndWait([&] {
+            const INorvastObjectMap* map = RunLogic(server)->GetObjectMap();
+            for (iterator_omap it(map, kIdTypePlayer); !it.IsEnd(); it.Next()) {
+                const CNorPlayer* player = GetPlayer(map, *it.GetId());
+                if (player && !player->IsCaptured())
+                    players += std::string(players.empty() ? "" : ", ") + it.GetId()->ToString().c_str();
+            }
+        });
+        std::printf("  the scenario ended in turn %d; players left uncaptured: %s\n", lastTurn + 1,
+                    players.c_str());
+    } else {
+        std::printf("  no winner by turn %d\n", kLastTurn);
     }
     std::printf("  the client's copy equalled the server's model at each turn\n");
     host.Leave();

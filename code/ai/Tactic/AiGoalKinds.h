@@ -56,6 +56,17 @@ struct AiGoalRow {
 
 // The makers the rows name; each is defined beside its goal. Declared here, so the table needs no
 // goal's header.
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackStackGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackStackBezerkGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackPartyGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackStackRoamGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiGuardGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackCityGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackCityBezerkGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackCityRoamGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAttackRodGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiAssistMoveGoal();
+std::unique_ptr<IAiTacticActionComposed> MakeAiMoveToLocationGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiSummonAttackGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiStayInsideGoal();
 std::unique_ptr<IAiTacticActionComposed> MakeAiGiveItemsGoal();

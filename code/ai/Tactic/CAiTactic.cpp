@@ -24,6 +24,7 @@
 #include "ScenLib/IAiPriority.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -231,14 +232,20 @@ bool CAiTactic::FindStackRoute(const INorvastObjectMap* map, const CNorvastID& s
     if (!m_context.blocking) return false;
     ++m_routeSearches;
     RouteAnswer answer{stack, target, mode, stopShort, false, AiRouteResult()};
+    const auto start = std::chrono::steady_clock::now();
     answer.found = FindRoute(map, *m_context.blocking, m_finder, stack, target, mode, stopShort, answer.result);
+    m_routeSearchNanos +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     result = answer.result;
     m_routes.push_back(std::move(answer));
     return m_routes.back().found;
 }
 
 bool CAiTactic::Think() {
-    m_routes.clear();
+    // A route found stays good while the map is unchanged, whatever step asks again. A search that found
+    // none recorded its blocker and excluded the target's objects: the next step searches again, so
+    // that those records are made as often as they would be without the memory.
+    std::erase_if(m_routes, [](const RouteAnswer& answer) { return !answer.found; });
     // A message between two steps may have taken the stack's role away: its work starts over.
     if (m_state != kChooseStack && m_state != kDone && !m_role) {
         m_goals.clear();

@@ -32,8 +32,9 @@ public:
     // The player's stacks led by fighters, explorers or mages and not ignored (AiCountArmyStacks).
     virtual int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const = 0;
     virtual int32_t GetTurn() const = 0;
-    // FindRoute with the layer's blocking record and target finder. Within one step, and while the
-    // map is unchanged, the same question is searched once and answered again from memory.
+    // FindRoute with the layer's blocking record and target finder. While the map is unchanged, the
+    // same question is searched once and answered again from memory: within one step always, and in
+    // later steps when a route was found.
     virtual bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
                                 int32_t mode, int32_t stopShort, AiRouteResult& result) = 0;
 
@@ -95,6 +96,9 @@ public:
                         int32_t stopShort, AiRouteResult& result) override;
     // The route searches run since the layer was made (the remembered answers not counted).
     int64_t GetRouteSearches() const { return m_routeSearches; }
+    // The time those searches took, in nanoseconds of the steady clock (measured only, never read by a
+    // decision).
+    int64_t GetRouteSearchNanos() const { return m_routeSearchNanos; }
 
     AiTacticLegacyList& GetLegacyList() { return m_legacy; }
     const std::vector<CNorvastID>& GetQueue() const { return m_queue; }
@@ -169,5 +173,6 @@ private:
     std::vector<RouteAnswer> m_routes;
     int64_t m_routesChanges = -1;
     int64_t m_routeSearches = 0;
+    int64_t m_routeSearchNanos = 0;
     bool m_assigning = false;
 };

@@ -592,7 +592,7 @@ TEST_F(AiTacticCoreTest, AStackInsideACityTriesOnlyTheCellsRightAndBelow) {
 
 namespace {
 
-TEST_F(AiTacticCoreTest, ARouteIsSearchedOncePerStepWhileTheMapStaysTheSame) {
+TEST_F(AiTacticCoreTest, ARouteIsSearchedOnceWhileTheMapStaysTheSame) {
     const CNorvastID stack = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 40));
     const CKyPoint start = At(stack);
     const CKyPoint target(start.x + 4, start.y);
@@ -608,17 +608,25 @@ TEST_F(AiTacticCoreTest, ARouteIsSearchedOncePerStepWhileTheMapStaysTheSame) {
     EXPECT_EQ(whole.front(), start);
     EXPECT_EQ(route(0), whole);
     EXPECT_EQ(tactic->GetRouteSearches(), 1);
-    // Another question is searched; the same one in the next step is searched again.
+    // Another question is searched; a found route is answered again in the next step, a search that
+    // found none (and recorded why) is made again.
     EXPECT_EQ(route(2).size(), whole.size() - 1);
     EXPECT_EQ(tactic->GetRouteSearches(), 2);
+    AiRouteResult none;
+    const CKyPoint outside(-5, -5);
+    EXPECT_FALSE(tactic->FindStackRoute(Map(), stack, outside, CStackMovePath::kModePlain, 0, none));
+    EXPECT_FALSE(tactic->FindStackRoute(Map(), stack, outside, CStackMovePath::kModePlain, 0, none));
+    EXPECT_EQ(tactic->GetRouteSearches(), 3);
     tactic->Think();
     EXPECT_EQ(route(0), whole);
     EXPECT_EQ(tactic->GetRouteSearches(), 3);
+    EXPECT_FALSE(tactic->FindStackRoute(Map(), stack, outside, CStackMovePath::kModePlain, 0, none));
+    EXPECT_EQ(tactic->GetRouteSearches(), 4);
     // A change to the map within the step makes the answer stale.
     const CKyPoint moved = FreeCell(CKyPoint(start.x, start.y + 2));
     ASSERT_TRUE(VisitorMoveStack(stack, moved, Map(), kVisitorApply));
     const std::vector<CKyPoint> after = route(0);
-    EXPECT_EQ(tactic->GetRouteSearches(), 4);
+    EXPECT_EQ(tactic->GetRouteSearches(), 5);
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front(), moved);
 }
