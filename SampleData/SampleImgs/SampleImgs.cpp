@@ -139,6 +139,15 @@ struct SampleMapPicture {
     int32_t height;
 };
 
+// The landmark types of the sample map with their side in cells (GLmark's CX): a picture 64 pixels
+// wide per cell and its shadow. The last three are types whose ambient sound the map plays.
+struct SampleLandmarkPicture {
+    const char* type;
+    int32_t cells;
+};
+constexpr SampleLandmarkPicture kSampleLandmarkPictures[] = {
+    {"G000MM0001", 2}, {"G000MM0023", 1}, {"G000MM0025", 2}, {"G000MM0073", 1}};
+
 std::vector<SampleMapPicture> SampleMapPictures(const std::string& stem) {
     std::vector<SampleMapPicture> pictures;
     const auto add = [&](const std::string& name, int32_t w, int32_t h) { pictures.push_back({name, w, h}); };
@@ -154,7 +163,8 @@ std::vector<SampleMapPicture> SampleMapPictures(const std::string& stem) {
         }
         for (int size = 1; size <= 5; ++size)
             add("G000FT0000NE" + std::to_string(size) + "S", 160, 64);
-        add("G000MM0001S", 128, 48);
+        for (const SampleLandmarkPicture& landmark : kSampleLandmarkPictures)
+            add(std::string(landmark.type) + "S", 64 * landmark.cells, 24 * landmark.cells);
         add("G000FT0000RIOT", 48, 48);
         for (const char* bag :
              {"G000BG00000", "G000BG00001", "G000BG0000001", "G000BG0000101", "G000BG0000102"})
@@ -184,7 +194,8 @@ std::vector<SampleMapPicture> SampleMapPictures(const std::string& stem) {
         for (const char* crystal :
              {"G000CR0000GL", "G000CR0000RD", "G000CR0000RG", "G000CR0000WH", "G000CR0000YE"})
             add(crystal, 56, 56);
-        add("G000MM0001", 128, 112);
+        for (const SampleLandmarkPicture& landmark : kSampleLandmarkPictures)
+            add(landmark.type, 64 * landmark.cells, 56 * landmark.cells);
         for (int looted = 0; looted <= 1; ++looted)
             for (int image = 0; image <= 3; ++image)
                 add("G000RU0000" + std::to_string(looted) + twoDigits(image), 160, 112);

@@ -46,18 +46,18 @@ kytest::TestWorld* AudioRegionKindsTest::s_world = nullptr;
 
 // The sample's objects with a sound: capitals by their owners' races, towns, ruins, the windmill
 // merchant (picture 0; the other merchant of the second scenario and the camp have none), the mage
-// tower, the trainer and the gold crystal (not the red and the white one); its landmark's type
-// counter 1 has no sound.
+// tower, the trainer, the gold crystal (not the red and the white one) and the cemetery landmark.
 TEST_F(AudioRegionKindsTest, SampleScenario) {
     const std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
     ASSERT_TRUE(map);
     const std::map<std::string, std::string> expected = {
-        {"S001CR0000", "GOLDMINE"}, {"S001FT0000", "CAPHU"},   {"S001FT0001", "CAPHE"},
-        {"S001FT0002", "CITY"},     {"S001FT0003", "CITY"},    {"S001FT0004", "CITY"},
-        {"S001FT0005", "CITY"},     {"S001FT0006", "CITY"},    {"S001FT0007", "CITY"},
-        {"S001FT0008", "CITY"},     {"S001FT0009", "CITY"},    {"S001FT000a", "CITY"},
-        {"S001RU0000", "RUIN"},     {"S001RU0001", "RUIN"},    {"S001RU0002", "RUIN"},
-        {"S001SI0000", "WINDMILL"}, {"S001SI0002", "MAGICTW"}, {"S001SI0003", "TRAINCMP"}};
+        {"S001CR0000", "GOLDMINE"}, {"S001FT0000", "CAPHU"},    {"S001FT0001", "CAPHE"},
+        {"S001FT0002", "CITY"},     {"S001FT0003", "CITY"},     {"S001FT0004", "CITY"},
+        {"S001FT0005", "CITY"},     {"S001FT0006", "CITY"},     {"S001FT0007", "CITY"},
+        {"S001FT0008", "CITY"},     {"S001FT0009", "CITY"},     {"S001FT000a", "CITY"},
+        {"S001MM0000", "CEMETARY"}, {"S001RU0000", "RUIN"},     {"S001RU0001", "RUIN"},
+        {"S001RU0002", "RUIN"},     {"S001SI0000", "WINDMILL"}, {"S001SI0002", "MAGICTW"},
+        {"S001SI0003", "TRAINCMP"}};
     EXPECT_EQ(AudioKindSounds(*map), expected);
     // The region sits on the object: a capital of 5 x 5 cells at (2, 12).
     std::unique_ptr<IAudioRegion> capital(CreateAudioRegion(map.get(), kytest::Id("S001FT0000")));
@@ -67,7 +67,7 @@ TEST_F(AudioRegionKindsTest, SampleScenario) {
     EXPECT_EQ(capital->GetPriority(), 4);
     // Identifiers of other types and of missing objects give none.
     for (const char* other :
-         {"S001KC0000", "S001BG0000", "S001MM0000", "S001CR0001", "S001SI0001", "S001FT00ff", "S001PL0001"})
+         {"S001KC0000", "S001BG0000", "S001CR0001", "S001SI0001", "S001FT00ff", "S001PL0001"})
         EXPECT_EQ(AudioKindSound(*map, other), "") << other;
 }
 

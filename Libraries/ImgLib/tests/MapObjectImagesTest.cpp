@@ -44,12 +44,12 @@ const std::vector<imglibtest::PicturePack> kMapObjectPacks = {
      {"G000FT0000HUC0S",  "G000FT0000NE3",   "G000FT0000NE3S",   "G000FT0000RIOT",  "G000BG00001",
       "G000BG0000005",    "G000BG0000101",   "G000SI0000MAGE01", "STACK_BANNER_00", "STACK_BANNER_00B",
       "STACK_BANNER_00A", "G000UU9999CREA8", "G000CR0000YE",     "G000CR0000WH",    "RUIN_ICON_1",
-      "SITE_ICON_MAGE",   "G000MM0001S",     "RMVMOUNTAIN5",     "CLOUDI01",        "CLOUDI02",
+      "SITE_ICON_MAGE",   "G000MM0025S",     "RMVMOUNTAIN5",     "CLOUDI01",        "CLOUDI02",
       "CLOUDS01",         "CLOUDI1"},
      {}},
     {"IsoStill.ff",
      {"G000FT0000HUC0", "G000SI0000MAGE01", "G000SI0000MERH02", "G000SI0000TRAI07", "G000RU0000102",
-      "G000RU0000001", "G000MM0001"},
+      "G000RU0000001", "G000MM0025"},
      {}},
     {"IsoAnim.ff", {"G000FT0000HU0", "WATERBKGND1", "WATERBKGND2", "WATERBKGND3", "WATERBKGND12", "WF1"}, {}},
     {"IsoUnit.ff",
@@ -234,7 +234,7 @@ TEST_F(MapObjectImagesTest, FortificationsBagsRoadsSitesAndMountainsComposeAndPi
     auto* yellow = FirstOf<CNorCrystal>(
         kIdTypeCrystal, [](const CNorCrystal& c) { return c.GetResource() == LResourceType::L_YELLOW; });
     auto* landmark = FirstOf<CNorLandmark>(kIdTypeLandmark, [](const CNorLandmark& l) {
-        return l.GetLandmarkType() == kytest::Id("G000MM0001");
+        return l.GetLandmarkType() == kytest::Id("G000MM0025");
     });
     ASSERT_TRUE(looted && ruin && yellow && landmark);
     ASSERT_EQ(looted->GetImage(), 2);
@@ -341,11 +341,11 @@ TEST_F(MapObjectImagesTest, FortificationsBagsRoadsSitesAndMountainsComposeAndPi
         {"landmark",
          nullptr,
          [&](ImageNames* c) { return GetLandmarkImage(*landmark, false, c); },
-         {"G000MM0001"}},
+         {"G000MM0025"}},
         {"landmark shadow",
          nullptr,
          [&](ImageNames* c) { return GetLandmarkImage(*landmark, true, c); },
-         {"G000MM0001S"}},
+         {"G000MM0025S"}},
         {"human mountain",
          nullptr,
          [&](ImageNames* c) { return GetMountainImage(mountain, c); },

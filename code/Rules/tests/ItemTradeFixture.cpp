@@ -61,7 +61,8 @@ void ItemTradeSuite::Reload() {
     if (iterator_omap it(m_map.get(), kIdTypeBag); !it.IsEnd()) m_bag = *it.GetId();
     for (iterator_omap it(m_map.get(), kIdTypeSite); !it.IsEnd(); it.Next()) {
         const INorScenarioObject* site = m_map->FindObject(*it.GetId());
-        if (dynamic_cast<const CNorSiteMerchant*>(site)) m_merchant = *it.GetId();
+        // The first merchant is the one with goods; a later one may hold none.
+        if (dynamic_cast<const CNorSiteMerchant*>(site) && m_merchant.IsEmpty()) m_merchant = *it.GetId();
         if (dynamic_cast<const CNorSiteMercs*>(site)) m_camp = *it.GetId();
         if (dynamic_cast<const CNorSiteMage*>(site)) m_tower = *it.GetId();
         if (dynamic_cast<const CNorSiteTrainer*>(site)) m_trainer = *it.GetId();

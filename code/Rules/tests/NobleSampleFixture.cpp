@@ -55,7 +55,8 @@ bool NobleSample::Build() {
     if (iterator_omap it(&m, kIdTypeRuin); !it.IsEnd()) ids.ruin = *it.GetId();
     for (iterator_omap it(&m, kIdTypeSite); !it.IsEnd(); it.Next()) {
         const INorScenarioObject* site = m.FindObject(*it.GetId());
-        if (dynamic_cast<const CNorSiteMerchant*>(site)) ids.merchant = *it.GetId();
+        // The first merchant, whom a thief of the sample stands beside.
+        if (dynamic_cast<const CNorSiteMerchant*>(site) && ids.merchant.IsEmpty()) ids.merchant = *it.GetId();
         if (dynamic_cast<const CNorSiteMercs*>(site)) ids.camp = *it.GetId();
         if (dynamic_cast<const CNorSiteMage*>(site)) ids.tower = *it.GetId();
         if (dynamic_cast<const CNorSiteTrainer*>(site)) ids.trainer = *it.GetId();

@@ -49,6 +49,13 @@ public:
     const CNorSiteMerchant* Merchant() {
         return dynamic_cast<const CNorSiteMerchant*>(GetSite(Map(), m_merchant));
     }
+    // The count of the merchant's goods of the type, -1 when he has none.
+    int32_t GoodsCount(const char* type) {
+        const CNorSiteMerchant* merchant = Merchant();
+        if (!merchant) return -1;
+        const auto goods = merchant->FindGoods(ItemTradeId(type));
+        return goods == merchant->SiteGoodsEnd() ? -1 : goods->count;
+    }
     const CNorSiteMercs* Camp() { return dynamic_cast<const CNorSiteMercs*>(GetSite(Map(), m_camp)); }
     const CNorSiteMage* Tower() { return dynamic_cast<const CNorSiteMage*>(GetSite(Map(), m_tower)); }
     bool Knows(const CNorvastID& player, const char* spell) {
@@ -172,7 +179,8 @@ TEST_F(SiteTradeTest, SellingAWornItemTakesItOffAndDestroysIt) {
     const CNorvastID owner = Owner(stack);
     SetBank(owner, "G0010:R0000:Y0000:E0000:W0000");
     const CCurrency price = GetSellPrice(Map(), armour);
-    const int32_t goods = Merchant()->FindGoods(ItemTradeId(kArmour))->count;
+    const int32_t goods = GoodsCount(kArmour);
+    ASSERT_GT(goods, 0);
     ASSERT_TRUE(ApplySiteSellItem(Map(), m_merchant, stack, armour));
     EXPECT_EQ(GetItem(Map(), armour), nullptr);
     EXPECT_TRUE(GetStack(Map(), stack)->GetEquippedItem(4).IsEmpty());
@@ -181,7 +189,7 @@ TEST_F(SiteTradeTest, SellingAWornItemTakesItOffAndDestroysIt) {
     expected += price;
     EXPECT_EQ(SiteTradeMoney(Bank(owner)), SiteTradeMoney(expected));
     // The sold item leaves the game: the merchant's goods do not grow.
-    EXPECT_EQ(Merchant()->FindGoods(ItemTradeId(kArmour))->count, goods);
+    EXPECT_EQ(GoodsCount(kArmour), goods);
 }
 
 TEST_F(SiteTradeTest, BuyingItems) {
@@ -197,11 +205,12 @@ TEST_F(SiteTradeTest, BuyingItems) {
     EXPECT_FALSE(ApplySiteBuyItem(Map(), m_merchant, m_humanStack, ItemTradeId(kWand), -1));
 
     // A potion bought into slot 3 is worn in BATTLE2 at once; one piece fewer is on offer.
-    const int32_t potions = Merchant()->FindGoods(ItemTradeId(kHealPotion))->count;
+    const int32_t potions = GoodsCount(kHealPotion);
+    ASSERT_GT(potions, 1);
     const CNorvastID potion = Map()->GetNextId(kIdTypeItem);
     ASSERT_TRUE(ApplySiteBuyItem(Map(), m_merchant, m_humanStack, ItemTradeId(kHealPotion), 3));
     EXPECT_EQ(GetStack(Map(), m_humanStack)->GetEquippedItem(CNorStack::kSlotBattle2), potion);
-    EXPECT_EQ(Merchant()->FindGoods(ItemTradeId(kHealPotion))->count, potions - 1);
+    EXPECT_EQ(GoodsCount(kHealPotion), potions - 1);
     EXPECT_EQ(SiteTradeMoney(Bank(m_human)), "G1240:R0000:Y0000:E0000:W0000");
 
     // Not enough money, an item not offered, a site that is no merchant: nothing changes.
@@ -363,7 +372,7 @@ TEST(SiteSellPriceTest, AnItemWorthG0100R0050SellsAtTheRatio) {
         CNorvastID stack, merchant;
         for (iterator_omap it(map.get(), kIdTypeStack); !it.IsEnd() && stack.IsEmpty(); it.Next())
             if (GetStack(map.get(), *it.GetId())->GetOwner() == human) stack = *it.GetId();
-        for (iterator_omap it(map.get(), kIdTypeSite); !it.IsEnd(); it.Next())
+        for (iterator_omap it(map.get(), kIdTypeSite); !it.IsEnd() && merchant.IsEmpty(); it.Next())
             if (dynamic_cast<const CNorSiteMerchant*>(GetSite(map.get(), *it.GetId())))
                 merchant = *it.GetId();
         const CNorvastID item = map->GetNextId(kIdTypeItem);
