@@ -235,6 +235,8 @@ private:
     std::unique_ptr<CNorStreamCountDB> m_count;
     std::unique_ptr<CNorStreamTextDB> m_text;
     CStreamTableMap m_streams;
+    // A checking write's one handle per table path.
+    std::unordered_map<std::string, CDBTable> m_checkTables;
     bool m_closed = false;
     bool m_deletingUnused = false;
 };
