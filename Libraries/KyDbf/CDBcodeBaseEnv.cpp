@@ -54,7 +54,8 @@ CDBTable CDBcodeBaseEnv::OpenTable(const char* name, const char* filter, int) {
     t_lastOpenError = m_library->errorCode;
     if (!ok) return CDBTable();
 
-    EntryList& list = m_cache[key];
+    // A clone joins the list it was found in; only a first table looks its name up again.
+    EntryList& list = found != m_cache.end() ? found->second : m_cache[key];
     CacheEntry& entry = list.emplace_back();
     entry.table = table.get();
     m_entries[entry.table] = &entry;
