@@ -441,6 +441,15 @@ bool CNorStreamEnvDB::Close() {
     }
     m_text.reset();
     m_count.reset();
+    // The held records reach the files before anything is deleted, so that a failure to write
+    // them deletes nothing; the deletions themselves are written as they are made.
+    for (auto& [path, table] : m_heldTables) {
+        if (!table.HoldWrites(false))
+            AddError(ScenarioFormat("StreamEnvDB: Error writing file '%s'. %s", path.c_str(),
+                                    DbText(table.GetErrorText()))
+                         .c_str());
+    }
+    m_heldTables.clear();
     m_deletingUnused = !m_reading && !m_checking && GetErrors() == nullptr;
     m_streams.Clear();
     m_checkTables.clear();
@@ -523,6 +532,13 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
         }
     } else {
         table = m_db->OpenTable(path.c_str(), filter.c_str());
+        // A write is one operation: its record writes go to each file in runs, written at the
+        // latest when the write closes.
+        if (!m_reading && table.IsOpen()) {
+            const std::string key(path.c_str(), path.size());
+            if (m_heldTables.find(key) == m_heldTables.end() && table.HoldWrites(true))
+                m_heldTables.emplace(key, table);
+        }
     }
     if (!table.IsOpen())
         ThrowScenarioFieldError(name, ScenarioFormat("StreamEnvDB: Error opening file '%s'. %s", path.c_str(),
