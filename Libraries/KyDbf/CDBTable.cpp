@@ -72,6 +72,11 @@ bool CDBTable::BeginEdit() {
     return t && t->BeginEdit();
 }
 
+bool CDBTable::HoldWrites(bool hold) {
+    IDBTable* t = Target();
+    return t && t->HoldWrites(hold);
+}
+
 bool CDBTable::EndEdit() {
     IDBTable* t = Target();
     return t && t->EndEdit();

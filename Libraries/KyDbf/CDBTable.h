@@ -39,6 +39,8 @@ public:
         return NextOther();
     }
     bool BeginEdit();
+    // See IDBTable::HoldWrites.
+    bool HoldWrites(bool hold);
     bool EndEdit();
     bool WriteInt(const char* field, int32_t value);
     bool WriteString(const char* field, const char* text);

@@ -54,7 +54,8 @@ CDBTable CDBcodeBaseEnv::OpenTable(const char* name, const char* filter, int) {
     t_lastOpenError = m_library->errorCode;
     if (!ok) return CDBTable();
 
-    EntryList& list = m_cache[key];
+    // A clone joins the list it was found in; only a first table looks its name up again.
+    EntryList& list = found != m_cache.end() ? found->second : m_cache[key];
     CacheEntry& entry = list.emplace_back();
     entry.table = table.get();
     m_entries[entry.table] = &entry;
@@ -78,19 +79,14 @@ CDBcodeBaseEnv::CacheEntry* CDBcodeBaseEnv::FindEntry(const IDBTable* table) {
 void CDBcodeBaseEnv::AddRef(CDBTable* handle, IDBTable* table) {
     CKyLock lock(m_section);
     lock.Enter();
-    if (CacheEntry* entry = FindEntry(table)) entry->handles.push_back(handle);
+    if (CacheEntry* entry = FindEntry(table)) entry->handles.insert(handle);
 }
 
 void CDBcodeBaseEnv::Release(CDBTable* handle, IDBTable* table) {
     CKyLock lock(m_section);
     lock.Enter();
     if (CacheEntry* entry = FindEntry(table)) {
-        for (auto it = entry->handles.begin(); it != entry->handles.end(); ++it) {
-            if (*it == handle) {
-                entry->handles.erase(it);
-                break;
-            }
-        }
+        if (auto it = entry->handles.find(handle); it != entry->handles.end()) entry->handles.erase(it);
     }
     if (handle) handle->ClearEnvironment();
 }
@@ -116,10 +112,9 @@ int32_t CDBcodeBaseEnv::UserCount() {
 void CDBcodeBaseEnv::EmptyCache() {
     for (auto it = m_cache.begin(); it != m_cache.end();) {
         for (CacheEntry& entry : it->second) {
-            while (!entry.handles.empty()) {
-                entry.handles.front()->ClearEnvironment();
-                entry.handles.pop_front();
-            }
+            for (CDBTable* handle : entry.handles)
+                handle->ClearEnvironment();
+            entry.handles.clear();
             delete entry.table;
             entry.table = nullptr;
         }

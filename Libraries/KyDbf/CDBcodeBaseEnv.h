@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 class CDBcodeBaseTable;
 
@@ -56,7 +57,9 @@ public:
 private:
     struct CacheEntry {
         CDBcodeBaseTable* table = nullptr; // owned
-        KyList<CDBTable*> handles;
+        // A set: a table can have thousands of handles (copies of one handle among them), and
+        // each handle's release finds itself at once.
+        std::unordered_multiset<CDBTable*> handles;
     };
     using EntryList = KyList<CacheEntry>;
 

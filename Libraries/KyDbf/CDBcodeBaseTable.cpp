@@ -130,6 +130,11 @@ bool CDBcodeBaseTable::AppendBlank() {
     return Outcome(m_table.AppendBlank());
 }
 
+bool CDBcodeBaseTable::HoldWrites(bool hold) {
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
+    return Outcome(m_table.HoldWrites(hold));
+}
+
 bool CDBcodeBaseTable::Delete() {
     if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
     if (!m_editMode) return Fail(kNotEditing);

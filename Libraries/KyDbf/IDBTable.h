@@ -45,4 +45,9 @@ public:
     virtual const char* ErrorText() = 0;
     // ReadString into a string of any length.
     virtual bool ReadString(const char* field, b_s& out) = 0;
+    // Holds the record writes to the table's file back in runs of consecutive records (true), or
+    // lets them go (false): the last release writes what is held and answers whether that
+    // succeeded. Meant for one whole operation, such as a save: while writes are held, another
+    // program reading the file does not see them yet. A table that cannot hold answers false.
+    virtual bool HoldWrites(bool) { return false; }
 };

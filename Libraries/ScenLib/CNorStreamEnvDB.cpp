@@ -4,6 +4,7 @@
 #include "GlobalData/GlobalRecords.h"
 #include "GlobalData/KyDbException.h"
 #include "GlobalData/OemAnsi.h"
+#include "KyBase/KyStrUtil.h"
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "PlatformBase/KyPath.h"
 #include "ScenLib/CNorScenException.h"
@@ -23,6 +24,8 @@ constexpr const char kDbNoScen[] = "NO_SCEN";
 constexpr const char kCountStreamType[] = "COUNTSTREAM";
 // The buffer the 6-bit text of a binary field passes through: 255 characters and the zero.
 constexpr int32_t kBinaryText = 256;
+// The stack buffer of a text written: the width of the widest column and its zero.
+constexpr size_t kShortText = 256;
 // The buffer a count row's type name is read into.
 constexpr int32_t kTypeBuffer = 256;
 
@@ -41,9 +44,9 @@ CNorStreamDB::~CNorStreamDB() {
     // A record a failure left open goes to the file now: the table's handle stays cached while any
     // user of the tables lives, and written back later it would overwrite a later save of the row.
     // A checking write changed nothing in it, and does not move.
-    if (m_inRecord && m_env->IsWriting()) {
+    if (m_inRecord && m_env->IsWriting() && !m_env->IsChecking()) {
         m_table.EndEdit();
-        if (!m_env->IsChecking()) m_table.Next();
+        m_table.Next();
     }
     if (m_env->IsDeletingUnusedRows()) DeleteUnusedRows();
 }
@@ -105,7 +108,7 @@ void CNorStreamDB::PutBool(const char* name, bool value) {
 void CNorStreamDB::BegRecord() {
     if (m_inRecord) ThrowScenarioError("CNorStreamDB: Already in a record");
     if (IsWriting()) {
-        if (!m_table.BeginEdit()) ThrowTableError();
+        if (!m_env->IsChecking() && !m_table.BeginEdit()) ThrowTableError();
         // At the end a new row; before it the scenario's next row, reused. A checking write stays
         // where it is: the checks look at the columns only.
         if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
@@ -124,8 +127,10 @@ void CNorStreamDB::BegRecord() {
 void CNorStreamDB::EndRecord() {
     if (!m_inRecord) ThrowScenarioError("CNorStreamDB: Not in a record");
     m_inRecord = false;
+    // A checking write's handle is shared by the table's streams and stays in edit mode.
+    if (m_env->IsChecking()) return;
     bool ok = !IsWriting() || m_table.EndEdit();
-    if (!m_env->IsChecking()) ok = m_table.Next() && ok;
+    ok = m_table.Next() && ok;
     if (!ok) ThrowTableError();
 }
 
@@ -136,7 +141,17 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
         OemToAnsi(buffer);
         return;
     }
-    b_s text(buffer, strnlen(buffer, static_cast<size_t>(capacity)));
+    const size_t length = strnlen(buffer, static_cast<size_t>(capacity));
+    // The usual field converts on the stack; only a longer text takes a heap copy.
+    char shortText[kShortText];
+    if (length < sizeof shortText) {
+        std::memcpy(shortText, buffer, length);
+        shortText[length] = '\0';
+        AnsiToOem(shortText);
+        PutString(name, shortText);
+        return;
+    }
+    b_s text(buffer, length);
     AnsiToOem(text.writable());
     PutString(name, text.c_str());
 }
@@ -426,8 +441,18 @@ bool CNorStreamEnvDB::Close() {
     }
     m_text.reset();
     m_count.reset();
+    // The held records reach the files before anything is deleted, so that a failure to write
+    // them deletes nothing; the deletions themselves are written as they are made.
+    for (auto& [path, table] : m_heldTables) {
+        if (!table.HoldWrites(false))
+            AddError(ScenarioFormat("StreamEnvDB: Error writing file '%s'. %s", path.c_str(),
+                                    DbText(table.GetErrorText()))
+                         .c_str());
+    }
+    m_heldTables.clear();
     m_deletingUnused = !m_reading && !m_checking && GetErrors() == nullptr;
     m_streams.Clear();
+    m_checkTables.clear();
     m_deletingUnused = false;
     // The last user of the tables closes them, which packs out the deleted rows.
     m_db.reset();
@@ -455,19 +480,33 @@ INorvastStream* CNorStreamEnvDB::FindStream(const char* name, const CStreamKeys&
 }
 
 b_s CNorStreamEnvDB::BuildFilter(const CNorvastID& scenarioId, const CStreamKeys& keys) {
-    char id[CNorvastID::kTextSize];
+    // The conditions of BuildFieldCondition joined as AndConditions joins them, built in one text:
+    // a transfer builds one per stream it opens.
     b_s filter;
-    b_s condition;
-    try {
-        BuildFieldCondition(filter, kDbNoScen, scenarioId.ToString(id));
-        for (int32_t i = 0; i < keys.GetCount(); ++i) {
-            const CStreamKey* key = keys.GetKey(i);
-            BuildFieldCondition(condition, key->name.c_str(), key->value.c_str());
-            AndConditions(filter, filter.c_str(), condition.c_str());
+    filter.reserve(64);
+    auto addCondition = [&filter](const char* field, const char* value) {
+        if (std::strchr(value, '"')) {
+            try {
+                b_s refused;
+                BuildFieldCondition(refused, field, value);
+            } catch (const KyDbException& e) {
+                ThrowScenarioError(e.what());
+            }
         }
-    } catch (const KyDbException& e) {
-        ThrowScenarioError(e.what());
+        if (!filter.empty()) filter += " .AND. ";
+        filter += "UPPER(";
+        filter += field;
+        filter += ") = \"";
+        filter += value;
+        filter += '"';
+    };
+    char id[CNorvastID::kTextSize];
+    addCondition(kDbNoScen, scenarioId.ToString(id));
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        const CStreamKey* key = keys.GetKey(i);
+        addCondition(key->name.c_str(), key->value.c_str());
     }
+    StrUpper(filter);
     return filter;
 }
 
@@ -479,8 +518,28 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
     const b_s path(ky::JoinPath(m_folder.view(), DbText(name)).c_str());
     const b_s filter = BuildFilter(m_scenarioId, keys);
-    // A checking write looks at the columns only: the table need not find the scenario's rows.
-    const CDBTable table = m_db->OpenTable(path.c_str(), m_checking ? m_db->TrueLiteral() : filter.c_str());
+    // A checking write looks at the columns only: the table need not find the scenario's rows, and
+    // every stream of one table checks through the one handle, which stays in edit mode.
+    CDBTable table;
+    if (m_checking) {
+        const std::string key(path.c_str(), path.size());
+        auto found = m_checkTables.find(key);
+        if (found != m_checkTables.end()) {
+            table = found->second;
+        } else {
+            table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
+            if (table.IsOpen() && table.BeginEdit()) m_checkTables.emplace(key, table);
+        }
+    } else {
+        table = m_db->OpenTable(path.c_str(), filter.c_str());
+        // A write is one operation: its record writes go to each file in runs, written at the
+        // latest when the write closes.
+        if (!m_reading && table.IsOpen()) {
+            const std::string key(path.c_str(), path.size());
+            if (m_heldTables.find(key) == m_heldTables.end() && table.HoldWrites(true))
+                m_heldTables.emplace(key, table);
+        }
+    }
     if (!table.IsOpen())
         ThrowScenarioFieldError(name, ScenarioFormat("StreamEnvDB: Error opening file '%s'. %s", path.c_str(),
                                                      DbText(m_db->ErrorText()))

@@ -235,6 +235,10 @@ private:
     std::unique_ptr<CNorStreamCountDB> m_count;
     std::unique_ptr<CNorStreamTextDB> m_text;
     CStreamTableMap m_streams;
+    // A checking write's one handle per table path.
+    std::unordered_map<std::string, CDBTable> m_checkTables;
+    // A write's one handle per table path through which its files hold their record writes.
+    std::unordered_map<std::string, CDBTable> m_heldTables;
     bool m_closed = false;
     bool m_deletingUnused = false;
 };

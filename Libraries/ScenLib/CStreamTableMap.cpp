@@ -23,24 +23,56 @@ bool CStreamTableMap::IsValidTableName(const char* table) {
     return table && std::strlen(table) <= kMaxTableName;
 }
 
-INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys) const {
-    if (!IsValidTableName(table)) return nullptr;
+std::string_view CStreamTableMap::KeyText(const CStreamKeys& keys, std::string& scratch) {
+    scratch.clear();
+    const int32_t count = keys.GetCount();
+    scratch.push_back(static_cast<char>(count & 0xFF));
+    scratch.push_back(static_cast<char>(count >> 8));
+    for (int32_t i = 0; i < count; ++i) {
+        const auto& value = keys.GetKey(i)->value;
+        // A value holds at most 256 characters and no zero byte, as strcmp reads it.
+        scratch.push_back(static_cast<char>(value.size() & 0xFF));
+        scratch.push_back(static_cast<char>(value.size() >> 8));
+        scratch.append(value.c_str(), value.size());
+    }
+    return scratch;
+}
+
+const CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
+    if (m_lastTable && std::strcmp(m_lastName.c_str(), table) == 0) return m_lastTable;
     auto node = m_tables.find(Name(table));
     if (node == m_tables.end()) return nullptr;
-    auto entry = node->second.find(keys);
-    return entry == node->second.end() ? nullptr : entry->second.get();
+    m_lastTable = &node->second;
+    m_lastName = Name(table);
+    return m_lastTable;
+}
+
+INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys) const {
+    if (!IsValidTableName(table)) return nullptr;
+    const Streams* streams = FindTable(table);
+    if (!streams) return nullptr;
+    auto entry = streams->byText.find(KeyText(keys, m_scratch));
+    return entry == streams->byText.end() ? nullptr : entry->second;
 }
 
 bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
                              const refcount_ptr<INorvastStream>& stream) {
     if (!stream || !IsValidTableName(table) || Find(table, keys)) return false;
-    return m_tables[Name(table)].insert({keys, stream}).second;
+    // A new table may move the others in the hash table.
+    m_lastTable = nullptr;
+    Streams& streams = m_tables[Name(table)];
+    if (!streams.byKeys.insert({keys, stream}).second) return false;
+    streams.byText.emplace(std::string(KeyText(keys, m_scratch)), stream.get());
+    return true;
 }
 
 void CStreamTableMap::Clear() {
+    m_lastTable = nullptr;
     // Emptied table by table first, so a stream's destructor never runs while the hash table is
     // being taken apart.
-    for (auto& node : m_tables)
-        node.second.clear();
+    for (auto& node : m_tables) {
+        node.second.byText.clear();
+        node.second.byKeys.clear();
+    }
     m_tables.clear();
 }

@@ -10,6 +10,9 @@
 #include "ScenLib/CStreamKeys.h"
 
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 class INorvastStream;
 
@@ -45,6 +48,25 @@ public:
 private:
     using Name = quick_string<kMaxTableName + 1>;
     using KeyMap = KyMap<CStreamKeys, refcount_ptr<INorvastStream>, StreamKeyListLess>;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    // A table's streams, and the same streams by the text of their key values: a transfer looks
+    // a stream up for every object it streams, among thousands of one table.
+    struct Streams {
+        KeyMap byKeys;
+        std::unordered_map<std::string, INorvastStream*, TextHash, std::equal_to<>> byText;
+    };
+    // The key values as one text that two key lists share exactly when the order holds neither
+    // before the other: the count, then per value its length and its characters.
+    static std::string_view KeyText(const CStreamKeys& keys, std::string& scratch);
+    // The streams of a table, or null.
+    const Streams* FindTable(const char* table) const;
 
-    KyHashMap<Name, KeyMap> m_tables;
+    KyHashMap<Name, Streams> m_tables;
+    // The table found last, by its name: one object's streams are mostly of one table.
+    mutable const Streams* m_lastTable = nullptr;
+    mutable Name m_lastName;
+    mutable std::string m_scratch;
 };

@@ -29,6 +29,8 @@ constexpr uint32_t kLanguageDriverAt = 29;
 constexpr uint32_t kBlockBytes = 256 * 1024;
 // The bytes of blocks a file keeps; a block read past them lets the others go first.
 constexpr size_t kKeptBlockBytes = 64 * 1024 * 1024;
+// Held writes go to the file in runs of at most this size.
+constexpr size_t kHeldRunBytes = 256 * 1024;
 // Packing moves the live records down in runs of this size.
 constexpr uint32_t kPackBytes = 64 * 1024;
 // A header is at most 65535 bytes long, so this first read holds all of it, and the records that
@@ -373,6 +375,8 @@ void DbfFile::ForgetBlocks() const {
 }
 
 DbfError DbfFile::ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block) const {
+    // The file is read as written: held records go first.
+    if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
     const uint32_t first = index / m_perBlock * m_perBlock;
     const uint32_t n = std::min(m_perBlock, RecordCount() - first);
     block = std::make_shared<Block>();
@@ -440,10 +444,53 @@ DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record, BlockRef* b
     return DbfError::None;
 }
 
+DbfError DbfFile::HoldWrites(bool hold) {
+    std::lock_guard lock(m_mutex);
+    if (hold) {
+        ++m_holders;
+        return DbfError::None;
+    }
+    if (m_holders > 0) --m_holders;
+    return m_holders == 0 ? WriteRunLocked() : DbfError::None;
+}
+
+DbfError DbfFile::WriteRunLocked() const {
+    if (m_runCount == 0) return DbfError::None;
+    const size_t bytes = size_t(m_runCount) * m_recordLength;
+    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(m_runFirst) * m_recordLength;
+    m_runCount = 0;
+    if (m_fd < 0) return DbfError::NotOpen;
+    if (!WriteAt(m_fd, m_run.data(), bytes, pos)) {
+        // The file may hold part of the run: every block is read again, and no index is trusted.
+        ForgetBlocks();
+        m_indexesTrusted = false;
+        m_generation.fetch_add(1, std::memory_order_release);
+        return DbfError::WriteFailed;
+    }
+    return DbfError::None;
+}
+
 DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
     if (m_fd < 0) return DbfError::NotOpen;
     if (!m_writable) return DbfError::ReadOnly;
     if (index >= RecordCount()) return DbfError::NoRecord;
+    if (m_holders > 0) {
+        // A record of the run, or the next one while the run has room, joins it; any other first
+        // writes the run.
+        const bool inRun = m_runCount > 0 && index >= m_runFirst && index - m_runFirst < m_runCount;
+        const bool next = m_runCount > 0 && index - m_runFirst == m_runCount &&
+                          size_t(m_runCount + 1) * m_recordLength <= kHeldRunBytes;
+        if (!inRun && !next) {
+            if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
+            m_runFirst = index;
+        }
+        if (!inRun) {
+            ++m_runCount;
+            m_run.resize(size_t(m_runCount) * m_recordLength);
+        }
+        std::memcpy(m_run.data() + size_t(index - m_runFirst) * m_recordLength, record, m_recordLength);
+        return m_dated ? DbfError::None : WriteCount();
+    }
     const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
     if (!WriteAt(m_fd, record, m_recordLength, pos)) {
         // The file may hold part of the record: every block is read again, and no index is trusted.
@@ -596,6 +643,8 @@ DbfError DbfFile::Lock() {
 DbfError DbfFile::Unlock() {
     std::lock_guard lock(m_mutex);
     if (m_fd < 0) return DbfError::NotOpen;
+    // Whoever takes the lock next reads what was written under it.
+    if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
     return ::flock(m_fd, LOCK_UN) == 0 ? DbfError::None : DbfError::Locked;
 }
 
@@ -649,8 +698,12 @@ DbfError DbfFile::Pack(std::string& detail) {
 DbfError DbfFile::Close(std::string& detail) {
     std::lock_guard lock(m_mutex);
     if (m_fd < 0) return DbfError::None;
-    DbfError result = DbfError::None;
-    if (m_deletedSome && m_writable) result = Pack(detail);
+    DbfError result = WriteRunLocked();
+    if (result != DbfError::None)
+        detail = m_path + ": writing held records"; // the deleted records stay marked, unpacked
+    else if (m_deletedSome && m_writable)
+        result = Pack(detail);
+    m_holders = 0;
     m_deletedSome = false;
     if (::close(m_fd) != 0 && result == DbfError::None) {
         result = DbfError::WriteFailed;

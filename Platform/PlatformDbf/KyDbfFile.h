@@ -137,6 +137,13 @@ public:
     DbfError AppendRecord(const uint8_t* record, uint32_t& index);
     // Remembers that a record was deleted: the file is packed when it closes.
     void MarkDeleted();
+    // Holding (counted): record writes collect in a run of consecutive records, written to the file
+    // in one call when a write leaves the run, when it grows past its bound, before anything is
+    // read from the file, before an unlock, on close, and when the last holder lets go. The
+    // handles of this file see held writes at once; another program sees them once they are
+    // written. Letting go answers the outcome of writing the run; a run that fails to be written
+    // is a failed write (no block or index is trusted), answered by the call that wrote it.
+    DbfError HoldWrites(bool hold);
 
     // The value index of a character field (by its offset and width in the record): the value of a
     // record is the field's characters without their trailing blanks, ASCII letters upper-cased when
@@ -178,6 +185,8 @@ private:
     // the lists at their ends.
     void IndexRecordLocked(uint32_t number, const uint8_t* record);
     DbfError WriteLocked(uint32_t index, const uint8_t* record);
+    // Writes the held run, if any.
+    DbfError WriteRunLocked() const;
     // Writes the last-update date and the record count into the header.
     DbfError WriteCount();
 
@@ -193,7 +202,7 @@ private:
     uint32_t m_recordLength = 0;
     std::vector<DbfField> m_fields;
     mutable std::mutex m_mutex; // guards the flags, the writes, the blocks and every block reference
-    std::atomic<uint64_t> m_generation{0}; // changed under the lock
+    mutable std::atomic<uint64_t> m_generation{0}; // changed under the lock
     uint32_t m_perBlock = 1;               // records per block place
     // The blocks kept, of the current generation, by their place; null where none is kept.
     mutable std::vector<std::shared_ptr<Block>> m_blocks;
@@ -213,7 +222,12 @@ private:
         std::vector<uint32_t> listOf;               // per record, its list
     };
     std::vector<std::unique_ptr<ValueIndexData>> m_indexes;
-    bool m_indexesTrusted = true;
+    mutable bool m_indexesTrusted = true;
+    // Held writes: the holders, and the run of consecutive records not yet written.
+    int m_holders = 0;
+    mutable std::vector<uint8_t> m_run;
+    mutable uint32_t m_runFirst = 0;
+    mutable uint32_t m_runCount = 0;
     std::string m_valueScratch; // a value being looked up, kept to spare its allocation
 };
 

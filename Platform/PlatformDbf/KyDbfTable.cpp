@@ -287,6 +287,12 @@ bool DbfTable::Delete() {
     return Flush();
 }
 
+bool DbfTable::HoldWrites(bool hold) {
+    if (!m_file) return Fail(DbfError::NotOpen);
+    DbfError e = m_file->HoldWrites(hold);
+    return e == DbfError::None ? Succeed() : Fail(e, m_name);
+}
+
 bool DbfTable::Lock() {
     if (!m_file) return Fail(DbfError::NotOpen);
     DbfError e = m_file->Lock();

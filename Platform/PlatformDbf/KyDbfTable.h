@@ -79,6 +79,8 @@ public:
     bool Delete();
     // Writes the current record back when it was changed.
     bool Flush() { return m_file && !m_changed ? Succeed() : WriteBack(); }
+    // Holds the file's record writes back in runs (see DbfFile::HoldWrites), or lets them go.
+    bool HoldWrites(bool hold);
     // Advisory lock of the whole file, shared with the clones.
     bool Lock();
     bool Unlock();

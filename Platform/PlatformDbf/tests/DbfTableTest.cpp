@@ -833,6 +833,50 @@ TEST(DbfWrite, WideCharacterFieldsOnlyWhenAsked) {
     EXPECT_EQ(read, text);
 }
 
+// Held writes: the file's own handles see them at once, a reader of the file on disk only once a
+// write leaves the run or the last holder lets go; without a holder a write goes at once.
+TEST(DbfWrite, HeldWritesReachTheFileInRunsAndWhenLetGo) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    DbfTable t, clone;
+    auto onDisk = [&dir] {
+        DbfTable outside; // a file of its own, read from the disk
+        EXPECT_TRUE(outside.Open(dir / "t.dbf", ".T."));
+        return Names(outside);
+    };
+    ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+    ASSERT_TRUE(t.HoldWrites(true));
+    ASSERT_TRUE(t.HoldWrites(true)); // holders are counted
+    ASSERT_TRUE(t.SetString("NAME", "A1"));
+    ASSERT_TRUE(t.Next());
+    ASSERT_TRUE(t.SetString("NAME", "B1"));
+    ASSERT_TRUE(t.Next());
+    EXPECT_EQ(onDisk(), (Strings{"alpha", "  beta", "gamma", "delta"}));
+    ASSERT_TRUE(clone.OpenClone(t, ".T."));
+    EXPECT_EQ(Names(clone), (Strings{"A1", "B1", "gamma", "delta"}));
+    ASSERT_TRUE(t.Next());
+    ASSERT_TRUE(t.SetString("NAME", "D1"));
+    ASSERT_TRUE(t.Next()); // not next to the run: the run is written, D1 held
+    EXPECT_EQ(onDisk(), (Strings{"A1", "B1", "gamma", "delta"}));
+    ASSERT_TRUE(t.HoldWrites(false));
+    EXPECT_EQ(onDisk(), (Strings{"A1", "B1", "gamma", "delta"})); // one holder is left
+    ASSERT_TRUE(t.HoldWrites(false));
+    EXPECT_EQ(onDisk(), (Strings{"A1", "B1", "gamma", "D1"}));
+    ASSERT_TRUE(t.First());
+    ASSERT_TRUE(t.SetString("NAME", "A2"));
+    ASSERT_TRUE(t.Next());
+    EXPECT_EQ(onDisk(), (Strings{"A2", "B1", "gamma", "D1"}));
+
+    // A held record goes to the file when the last handle closes.
+    ASSERT_TRUE(t.HoldWrites(true));
+    ASSERT_TRUE(t.First());
+    ASSERT_TRUE(t.SetString("NAME", "A3"));
+    ASSERT_TRUE(t.Next());
+    clone.Close();
+    ASSERT_TRUE(t.Close());
+    EXPECT_EQ(onDisk(), (Strings{"A3", "B1", "gamma", "D1"}));
+}
+
 TEST(DbfWrite, LockIsSharedByClonesAndExcludesOtherOpens) {
     kytest::TempDir dir;
     Sample().Write(dir / "t.dbf");
