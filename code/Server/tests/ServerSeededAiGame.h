@@ -5,6 +5,7 @@
 // of his turns, no step of a computer player reveals or destroys another player's invisible stack, and
 // a save of a turn in the middle, loaded and saved again, gives the same bytes.
 #include "KyBase/KyRandom.h"
+#include "Protocol/CmdBattleMsgs.h"
 #include "Protocol/RequestMsgs.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleScenarioFile.h"
@@ -63,12 +64,15 @@ public:
         if (logic.CurrentPlayerIndex() != m_turnPlayer) return;
         for (const CNorvastID& id : m_hidden) {
             const CNorStack* stack = GetStack(map, id);
-            if (!stack || !stack->IsInvisible())
+            if (!stack || !stack->IsInvisible()) {
                 touched.push_back(std::string(player.ToString().c_str()) + " touched " + id.ToString().c_str());
+                touchedStacks.push_back(id);
+            }
         }
     }
 
     std::vector<std::string> touched;
+    std::vector<CNorvastID> touchedStacks;
 
 private:
     std::set<CNorvastID> m_hidden;
@@ -222,7 +226,17 @@ inline void PlaySeededAiGame(const std::string& gameDir, const SeededAiGameSetti
         });
     ASSERT_TRUE(played) << play.GetError();
     EXPECT_EQ(result.lines.size(), size_t(settings.turns));
-    EXPECT_TRUE(invisible.touched.empty()) << invisible.touched.front();
+    // An invisible stack that attacked a computer player's stack passing by (an ambush) was not
+    // attacked: only the others count.
+    std::set<CNorvastID> ambushers;
+    for (const CScriptedClient::Received& frame : host.GetReceived()) {
+        if (frame.className != CCmdBattleStartMsg::kWireName) continue;
+        CCmdBattleStartMsg start;
+        CStreamBits stream(frame.frame.data(), int32_t(frame.frame.size()), false);
+        if (StreamNetMsg(start, stream)) ambushers.insert(start.battle.GetAttackerGroupId());
+    }
+    for (size_t i = 0; i < invisible.touchedStacks.size(); ++i)
+        EXPECT_TRUE(ambushers.count(invisible.touchedStacks[i]) > 0) << invisible.touched[i];
     rig.WithLogic([&](CNorServerLogic&) {
         for (const SeededCountingHandle* handle : counted)
             result.maxTurnSteps = std::max(result.maxTurnSteps, handle->Most());

@@ -43,7 +43,9 @@ std::vector<CNorvastID> OperHostileStacks(const INorvastObjectMap* map, const CN
     std::vector<CNorvastID> found;
     for (iterator_omap it(map, CNorStack::kType); !it.IsEnd(); it.Next()) {
         const CNorStack* stack = GetStack(map, *it.GetId());
-        if (!stack || stack->GetOwner() == player || !(stack->GetOrder() == LOrderCategory::L_NORMAL))
+        // A stack the player cannot see is no threat it knows of.
+        if (!stack || stack->GetOwner() == player || stack->IsInvisible() ||
+            !(stack->GetOrder() == LOrderCategory::L_NORMAL))
             continue;
         const IUsUnit* leader = OperLeaderType(map, *stack);
         if (!leader || !test(*leader) || ArePlayersAllied(map, player, stack->GetOwner())) continue;
@@ -218,7 +220,9 @@ void AiDefendFortifications(INorvastObjectMap* map, IAiOperationalInternal& laye
         CKyPoint entrance;
         if (!GetFortificationEntrance(fortId, map, entrance)) continue;
         for (const CNorvastID& enemy : listed) {
-            if (!GetStack(map, enemy) || AiCellDistance(GetStackPosition(map, enemy), entrance) > 7) continue;
+            const CNorStack* stack = GetStack(map, enemy);
+            if (!stack || stack->IsInvisible() || AiCellDistance(GetStackPosition(map, enemy), entrance) > 7)
+                continue;
             AiThreatSpells(map, layer, enemy, turn);
         }
         for (const CNorvastID& thief : thieves) {

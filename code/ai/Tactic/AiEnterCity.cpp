@@ -60,6 +60,8 @@ void CAiEnterCityAction::Execute(INorvastObjectMap* map, IAiServerActions& actio
         SetMoveStatus(kAiStatusFinished);
         return;
     }
+    // The server lets the stack in when the walk stops on the entrance.
+    StopOnTargetWhenBeside();
     CAiMoveStackAction::Execute(map, actions, tactic);
 }
 

@@ -22,7 +22,8 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalHireMercs, "CAiHireMercs", MakeAiHireMercsGoal},
     {kAiGoalAttackRod, "CAiAttackRod", MakeAiAttackRodGoal},
     {kAiGoalNobleCity, "CAiNobleCity", MakeAiNobleCityGoal},
-    {kAiGoalNobleStack, "CAiNobleStack", MakeAiNobleStackGoal},
+    // Off until a reloaded game plays on as the saved one did with it and the city defence both on.
+    {kAiGoalNobleStack, "CAiNobleStack", nullptr},
     {kAiGoalHealReviveTactic, "CAiHealReviveTactic", MakeAiHealReviveTacticGoal},
     {kAiGoalStayInside, "CAiStayInside", MakeAiStayInsideGoal},
     {kAiGoalPlantRod, "CAiPlantRod", MakeAiPlantRodGoal},

@@ -73,6 +73,11 @@ class CAiMoveToStackAction : public CAiMoveStackAction {
 public:
     CAiMoveToStackAction(const CNorvastID& stack, const CNorvastID& blocker, const CKyPoint& cell)
         : CAiMoveStackAction(18, stack, blocker, cell, 0, 0) {}
+    // The step stops on the blocker, which attacks it.
+    void Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) override {
+        StopOnTargetWhenBeside();
+        CAiMoveStackAction::Execute(map, actions, tactic);
+    }
     void BattleStart(const CCmdBattleStartMsg& msg) override;
     int32_t GetStatus(const INorvastObjectMap* map) override;
 

@@ -313,10 +313,9 @@ std::unique_ptr<IAiTacticAction> CAiVisitTrainerActionEval::CreateAction(const I
 
 void CAiVisitSiteAction::Execute(INorvastObjectMap* map, IAiServerActions& actions,
                                  IAiTacticInternal& tactic) {
-    // The route search ends beside the site, whose cells no stack stands on. The server makes the
-    // visit when the walk along that route reaches its end and the move's target is the site's
-    // entrance, so the entrance is where the move is asked to stop.
-    if (!m_route.empty() && m_end != m_cell && AiCellDistance(m_end, m_cell) == 1) m_end = m_cell;
+    // The server makes the visit when the walk reaches its end and the move's target is the site's
+    // entrance.
+    StopOnTargetWhenBeside();
     CAiMoveStackAction::Execute(map, actions, tactic);
     if (m_finishedWhenWalked) m_state = kAiStatusFinished;
 }

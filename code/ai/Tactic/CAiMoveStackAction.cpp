@@ -1,6 +1,7 @@
 #include "ai/Tactic/CAiMoveStackAction.h"
 
 #include "ai/AiRouteFinding.h"
+#include "ai/AiSharedEvaluations.h"
 #include "ai/IAiServerActions.h"
 #include "ai/Tactic/AiNobleChoice.h"
 #include "ai/Tactic/AiTacticFacts.h"
@@ -50,16 +51,18 @@ void CAiMoveStackAction::Execute(INorvastObjectMap* map, IAiServerActions& actio
     m_map = map;
     m_actions = &actions;
     m_tactic = &tactic;
-    const bool there = AiStackCell(map, m_stack) == m_cell;
-    // No route, or one that ends on the stack's own cell short of the target (cut down by stopping
-    // short, or leading no nearer): nothing to walk. A move of zero length would only spend movement.
-    if (!there && m_route.size() <= 1) {
-        m_status = kAiStatusFinished;
-        return;
-    }
+    const CKyPoint own = AiStackCell(map, m_stack);
+    const bool there = own == m_cell;
     // The route search already took the stop-short points off; what stays is where to stop.
     CKyPoint stop = m_end;
     if (m_stopShort >= 1 && !m_route.empty()) stop = m_route.back();
+    // No route, or one that ends where the stack stands short of the target (cut down by stopping
+    // short, or leading no nearer): nothing to walk. A move of zero length would only spend
+    // movement. A stop beside the stack (an entrance the action steps onto) is still a move.
+    if (!there && m_route.size() <= 1 && (m_route.empty() || stop == own)) {
+        m_status = kAiStatusFinished;
+        return;
+    }
     if (m_route.empty()) {
         // A zero-length move: the stack already stands on the target cell.
         m_route.push_back(m_cell);
@@ -77,6 +80,10 @@ void CAiMoveStackAction::Execute(INorvastObjectMap* map, IAiServerActions& actio
             route.push_back(point);
     }
     actions.StackMove(AiStackOwner(map, m_stack), route, m_stack, m_route.front(), stop);
+}
+
+void CAiMoveStackAction::StopOnTargetWhenBeside() {
+    if (!m_route.empty() && m_end != m_cell && AiCellDistance(m_end, m_cell) == 1) m_end = m_cell;
 }
 
 int32_t CAiMoveStackAction::GetStatus(const INorvastObjectMap*) {

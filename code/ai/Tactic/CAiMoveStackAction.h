@@ -44,6 +44,10 @@ protected:
     // The move's own status, without what derived actions put in place of 5.
     int32_t MoveStatus() const { return m_status; }
     void SetMoveStatus(int32_t status) { m_status = status; }
+    // The route search ends beside a cell no stack stands on (a fortification's or a site's entrance,
+    // another stack): when it ended right beside the target cell, the walk is asked to stop on the
+    // target, which the server takes as entering, visiting or attacking it.
+    void StopOnTargetWhenBeside();
 
     int m_kind;
     int32_t m_routeMode;

@@ -337,11 +337,15 @@ TEST_F(AiDefenceTest, TwoDefendersOfOneCitySwapPlacesOnceAndTheLayerEnds) {
     }
     ASSERT_TRUE(done) << "the layer did not end";
     // The one inside held the city, then was moved out by the other, whose walk in followed.
-    ASSERT_FALSE(actions.calls.empty());
-    EXPECT_EQ(actions.calls.front(), "StackMove " + Text(first) + " 29 41 2");
+    // (The preparation may reorder the garrison before any move.)
+    const auto firstMove = std::find_if(actions.calls.begin(), actions.calls.end(), [](const std::string& call) {
+        return call.rfind("StackMove ", 0) == 0;
+    });
+    ASSERT_NE(firstMove, actions.calls.end());
+    EXPECT_EQ(*firstMove, "StackMove " + Text(first) + " 29 41 2");
     EXPECT_EQ(At(first), CKyPoint(29, 41));
     EXPECT_NE(std::find_if(
-                  actions.calls.begin() + 1, actions.calls.end(),
+                  firstMove + 1, actions.calls.end(),
                   [&](const std::string& call) { return call.rfind("StackMove " + Text(second), 0) == 0; }),
               actions.calls.end());
 }
