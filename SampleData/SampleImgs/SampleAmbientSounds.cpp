@@ -1,5 +1,7 @@
 #include "SampleData/SampleImgs/SampleAmbientSounds.h"
 
+#include "SampleData/SampleImgs/SampleWave.h"
+
 #include "KyPack/CKyDb.h"
 
 #include <algorithm>
@@ -13,39 +15,7 @@ namespace {
 constexpr int kAmbientSampleFrames = 4410;
 
 std::vector<uint8_t> AmbientSampleWave(int16_t level) {
-    std::vector<uint8_t> b;
-    auto le16 = [&](uint32_t v) {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    };
-    auto le32 = [&](uint32_t v) {
-        le16(v & 0xFFFF);
-        le16(v >> 16);
-    };
-    auto tag = [&](const char* text) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(uint8_t(text[i]));
-    };
-    const uint32_t data = uint32_t(kAmbientSampleFrames) * 4;
-    b.reserve(44 + data);
-    tag("RIFF");
-    le32(36 + data);
-    tag("WAVE");
-    tag("fmt ");
-    le32(16);
-    le16(1);
-    le16(2);
-    le32(44100);
-    le32(44100 * 4);
-    le16(4);
-    le16(16);
-    tag("data");
-    le32(data);
-    for (int i = 0; i < kAmbientSampleFrames; ++i) {
-        le16(uint16_t(level));
-        le16(uint16_t(level));
-    }
-    return b;
+    return SampleStereoWave(kAmbientSampleFrames, [level](int) { return level; });
 }
 
 } // namespace

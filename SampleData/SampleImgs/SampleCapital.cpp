@@ -1,5 +1,7 @@
 #include "SampleData/SampleImgs/SampleCapital.h"
 
+#include "SampleData/SampleImgs/SampleWave.h"
+
 #include "FFImgFactory/CFFPackWriter.h"
 #include "KyPack/CKyDb.h"
 #include "SampleData/SampleImgs/SampleImgs.h"
@@ -236,34 +238,7 @@ namespace {
 
 // A short square tone of 441 Hz, a 16-bit stereo PCM wave image.
 std::vector<uint8_t> CapitalSampleTone(int frames, int16_t level) {
-    std::vector<uint8_t> b;
-    auto le16 = [&](uint32_t v) {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    };
-    auto le32 = [&](uint32_t v) {
-        le16(v & 0xFFFF);
-        le16(v >> 16);
-    };
-    const uint32_t data = uint32_t(frames) * 4;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    le32(36 + data);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    le32(16);
-    le16(1);
-    le16(2);
-    le32(44100);
-    le32(44100 * 4);
-    le16(4);
-    le16(16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    le32(data);
-    for (int i = 0; i < frames; ++i) {
-        const int16_t v = (i / 50) % 2 ? level : int16_t(-level);
-        le16(uint16_t(v));
-        le16(uint16_t(v));
-    }
-    return b;
+    return SampleStereoWave(frames, [level](int i) { return (i / 50) % 2 ? level : int16_t(-level); });
 }
 
 bool CapitalSampleWriteSounds(const std::string& path, const std::vector<std::string>& names,
