@@ -4,6 +4,7 @@
 #include "Server/CScriptedTurnGame.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -35,6 +36,10 @@ void ServerHeadlessPlay(ServerRig& rig) {
         }
     } joiner{stop, slicer};
     CScriptedTurnGame game(host);
+    // The bound only ends a wait whose answer never comes; a sanitizer build of the large scenario
+    // takes well over a minute for the computer players' first turn, and a hang is caught by the
+    // test's own time-out.
+    game.SetWaitBound(std::chrono::minutes(30));
     std::vector<int32_t> turns;
     const bool played = game.Play(
         20, [&] { return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords(); },
