@@ -8,6 +8,11 @@ namespace {
 using ServerHeadlessLargeGame = ServerWorldSuite;
 
 TEST_F(ServerHeadlessLargeGame, TheLargeScenarioTo20) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Twenty turns of the large scenario with every goal on outlast a sanitizer run's time-out; the
+    // soak (scripts/soak.sh) plays the large scenario under AddressSanitizer on demand.
+    GTEST_SKIP() << "left to the soak under AddressSanitizer";
+#endif
     std::string error;
     std::unique_ptr<CNorvastScenarioMap> large =
         CSampleScenarioBuilder(CSampleScenarioBuilder::LargeContent()).Build(error);
