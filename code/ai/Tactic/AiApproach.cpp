@@ -37,13 +37,7 @@ bool ApproachMayAttack(const INorvastObjectMap* map, const CNorvastID& stack, co
 } // namespace
 
 double CAiTakeBagAction::AdjustScore(const INorvastObjectMap* map, double score, IAiTacticInternal& tactic) {
-    const CKyPoint here = AiStackCell(map, m_stack);
-    if (!m_routeTried && m_route.empty() && AiStackDistance(map, m_stack, m_cell) == 1 && CanStandOn(map, m_stack, m_cell)) {
-        m_routeTried = m_routeFound = true;
-        m_route.push_back(here);
-        m_route.push_back(m_cell);
-        m_end = m_cell;
-    }
+    if (CanStandOn(map, m_stack, m_cell)) StepOntoTargetWhenBeside(map);
     return CAiMoveStackAction::AdjustScore(map, score, tactic);
 }
 

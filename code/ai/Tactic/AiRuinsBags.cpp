@@ -92,12 +92,7 @@ std::unique_ptr<IAiTacticActionComposed> MakeAiTakeBagRoamGoal() {
 }
 
 double CAiVisitRuinAction::AdjustScore(const INorvastObjectMap* map, double score, IAiTacticInternal& tactic) {
-    if (!m_routeTried && m_route.empty() && AiStackDistance(map, m_stack, m_cell) == 1) {
-        m_routeTried = m_routeFound = true;
-        m_route.push_back(AiStackCell(map, m_stack));
-        m_route.push_back(m_cell);
-        m_end = m_cell;
-    }
+    StepOntoTargetWhenBeside(map);
     return CAiMoveStackAction::AdjustScore(map, score, tactic);
 }
 

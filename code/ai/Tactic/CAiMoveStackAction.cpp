@@ -86,6 +86,14 @@ void CAiMoveStackAction::StopOnTargetWhenBeside() {
     if (!m_route.empty() && m_end != m_cell && AiCellDistance(m_end, m_cell) == 1) m_end = m_cell;
 }
 
+void CAiMoveStackAction::StepOntoTargetWhenBeside(const INorvastObjectMap* map) {
+    if (m_routeTried || !m_route.empty() || AiStackDistance(map, m_stack, m_cell) != 1) return;
+    m_routeTried = m_routeFound = true;
+    m_route.push_back(AiStackCell(map, m_stack));
+    m_route.push_back(m_cell);
+    m_end = m_cell;
+}
+
 int32_t CAiMoveStackAction::GetStatus(const INorvastObjectMap*) {
     return m_status;
 }

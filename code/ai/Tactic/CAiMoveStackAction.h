@@ -48,6 +48,9 @@ protected:
     // another stack): when it ended right beside the target cell, the walk is asked to stop on the
     // target, which the server takes as entering, visiting or attacking it.
     void StopOnTargetWhenBeside();
+    // Before any search: a stack right beside the target cell takes the one step onto it as its
+    // ready route (a search would end on the stack's own cell).
+    void StepOntoTargetWhenBeside(const INorvastObjectMap* map);
 
     int m_kind;
     int32_t m_routeMode;
