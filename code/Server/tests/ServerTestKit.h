@@ -4,6 +4,7 @@
 // object records read on the server thread.
 #include "BattleRecord/BatActionCodes.h"
 #include "KyBase/CKyStream.h"
+#include "KyBase/KyRandom.h"
 #include "KyFile/CLogFile.h"
 #include "Network2/CNetMsg.h"
 #include "Network2/KyNetFactory.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -47,6 +49,14 @@ protected:
         delete s_sampleFile;
         s_sampleFile = nullptr;
         WorldSuite::TearDownTestSuite();
+    }
+    // Each test starts from the process's start state of the game's generators and the C library's,
+    // so a test's draws (and a golden file made of them) do not hang on the tests run before it.
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
+        SetRandomState(0, R250StartWords());
+        SetRandomModuloState({});
+        std::srand(1);
     }
     static std::string GameDir() { return s_world->GameDir(); }
     static std::string SampleFile() { return s_sampleFile ? *s_sampleFile : std::string(); }
