@@ -520,6 +520,14 @@ bool SampleObjectsMaker::AddTradeSites() {
         NewSite<CNorSiteTrainer>(CKyPoint(45, 24), "The Ash Yard", "Where the legions drill", "TRAIN_01");
     if (!trainer) return false;
     trainer->SetAiPriority(1);
+
+    // A second merchant in the far north of the human land, showing the iso picture 1 (which gives
+    // off no ambient sound); empty-handed and of AI priority 0, so no computer player heads for it.
+    auto* stall = NewSite<CNorSiteMerchant>(CKyPoint(15, 0), "Brannock's Stall",
+                                            "Odds and ends from the hills", "MERCH_01");
+    if (!stall) return false;
+    stall->SetIsoImage(1);
+    stall->SetAiPriority(0);
     return true;
 }
 

@@ -220,7 +220,7 @@ TEST_F(LargeMapSearchTest, BenchmarkPairsFindTheSameRoutesOnEverySampleMap) {
         uint64_t digest;
     };
     const MapCase cases[] = {
-        {"sample", CSampleScenarioBuilder::SampleContent(), 200, 5010u, 9923530037865293107ull},
+        {"sample", CSampleScenarioBuilder::SampleContent(), 200, 4917u, 11900843660720860297ull},
         {"second", CSampleScenarioBuilder::SecondContent(), 200, 7285u, 7277113512787011245ull},
         {"large", CSampleScenarioBuilder::LargeContent(), 200, 14976u, 10169329985598302873ull},
     };

@@ -90,42 +90,42 @@ const char kLargeFile[] = "96c1a366bfd92949";
 const char kReadFile[] = "bdaf75378b7ab419";
 const std::vector<std::string> kLargeTables = {
     "SBag.dbf d81de8b7b8383121",     "SBuild.dbf 0727f4682297b552",   "SCSpell.dbf 4f355e18cc2eb63f",
-    "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf 46275b7ce7c13301",   "SCrys.dbf 61a14c6b29edaea2",
+    "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf d1834696843a5a35",   "SCrys.dbf 61a14c6b29edaea2",
     "SEvCond.dbf 7dbfc364c7844e7c",  "SEvEffec.dbf 68aca291786c3b98", "SEvUnfog.dbf bf717ff1f902bd41",
     "SEvent.dbf 8d0e7c721e0ab70e",   "SFog.dbf 03b7dd5871387dbf",     "SFort.dbf f07158493ed88276",
     "SInfo.dbf 86cae209485eb760",    "SInventr.dbf b28a75280132a5aa", "SItem.dbf 74c4962a3059b2a4",
     "SLmark.dbf 9d679c497e1c1844",   "SLoc.dbf e8d323277be4fd45",     "SMage.dbf ab0b1d166cc0e42b",
-    "SMapBlck.dbf a5d2a38f40c9b035", "SMapEl.dbf 1b1744bd508a9134",   "SMerch.dbf 1d5e93fdefdd6642",
-    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf 25ed63e5f5bf24ca",
+    "SMapBlck.dbf a5d2a38f40c9b035", "SMapEl.dbf 0c868c983557d001",   "SMerch.dbf 1d5e93fdefdd6642",
+    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf 0703b185826ae246",
     "SPlayer.dbf 52ee1107c6b10999",  "SRel.dbf 5db4a3434d01d2bd",     "SRoad.dbf a23a6f4d2ce8e3f0",
     "SRod.dbf e5d27535307b052b",     "SRuin.dbf 70c1c0da90cc3601",    "SRuinV.dbf ca74d57a82ea8a31",
-    "SSEffec.dbf 1e1a0fb3a2f9b9c8",  "SSite.dbf 393198706d7e96ab",    "SSiteV.dbf 009aa1e56b43dada",
+    "SSEffec.dbf 1e1a0fb3a2f9b9c8",  "SSite.dbf 5ab1efc0c71d1017",    "SSiteV.dbf 009aa1e56b43dada",
     "SSpell.dbf 86b63bf1ee04e3ac",   "SStack.dbf cd1fc7bbc291812e",   "SStkDstr.dbf d2af810e48e92185",
     "SStkTemM.dbf 6f8a83d63dcfe8a3", "SStkTemp.dbf 09b3a08d0ffced39", "SSubRace.dbf 62ce076700188b3f",
     "STalisCh.dbf a1b63015272d52d1", "STomb.dbf ec13c77eb7c0f57a",    "STombE.dbf eafd573302b23131",
     "SUGroup.dbf 2322c8b931cf980d",  "SUnit.dbf 6cb8380e9e857312",    "SUnitM.dbf 6d57a2ffbba7a0ac",
-    "TScen.dbf efb0dd712abae8bd",
+    "TScen.dbf e2937173499d78f8",
 };
 // A load and a save again give the same tables but for the object map's order and the scenario row.
 const std::vector<std::string> kReadTables =
-    LargeWithDigests(kLargeTables, {"SObjMap.dbf 07ffc2f9e6ca3bdc", "TScen.dbf dfa21714a749c991"});
+    LargeWithDigests(kLargeTables, {"SObjMap.dbf f5c2f3ea6b2bbc18", "TScen.dbf 9182094aac5f7534"});
 const std::vector<std::string> kShrunkTables = {
     "SBag.dbf a46a7daa3d7cac22",     "SBuild.dbf 0727f4682297b552",   "SCSpell.dbf 61292d537935e032",
-    "SCWand.dbf b3928f26424ac637",   "SCount.dbf fe111bd715110208",   "SCrys.dbf 68cf18a9e271268c",
+    "SCWand.dbf b3928f26424ac637",   "SCount.dbf 6b48e93696413f76",   "SCrys.dbf 68cf18a9e271268c",
     "SEvCond.dbf 08d26c15249cebd9",  "SEvEffec.dbf 968df19662fa0c0f", "SEvUnfog.dbf bf717ff1f902bd41",
     "SEvent.dbf 64d9db281f36efbf",   "SFog.dbf 03b7dd5871387dbf",     "SFort.dbf 1807d95b720aecca",
     "SInfo.dbf 86cae209485eb760",    "SInventr.dbf a419761d1119616b", "SItem.dbf 9f0a798f7694263d",
     "SLmark.dbf 9d679c497e1c1844",   "SLoc.dbf 583e6b8cc18f4ca0",     "SMage.dbf ab0b1d166cc0e42b",
-    "SMapBlck.dbf 37125a9ad4616969", "SMapEl.dbf 643f0c4f3db99995",   "SMerch.dbf 1d5e93fdefdd6642",
-    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf 9e5033110b4130e1",
+    "SMapBlck.dbf 37125a9ad4616969", "SMapEl.dbf 7483ec2d75a54968",   "SMerch.dbf 1d5e93fdefdd6642",
+    "SMercs.dbf 124e84e16311245b",   "SMounts.dbf 3f600a9289aa76be",  "SObjMap.dbf e96d8b64333b8c33",
     "SPlayer.dbf 52ee1107c6b10999",  "SRel.dbf 5db4a3434d01d2bd",     "SRoad.dbf 502474b1790382e6",
     "SRod.dbf 1d245a231d494960",     "SRuin.dbf dc58c4ad1c4a9e50",    "SRuinV.dbf aea4d8854bdae169",
-    "SSEffec.dbf ab7689a18716ca50",  "SSite.dbf be0d899be081e4aa",    "SSiteV.dbf 06dd56d81a059985",
+    "SSEffec.dbf ab7689a18716ca50",  "SSite.dbf de87694b3a42dbb2",    "SSiteV.dbf 06dd56d81a059985",
     "SSpell.dbf 86b63bf1ee04e3ac",   "SStack.dbf eefae0c89a9266f2",   "SStkDstr.dbf d2af810e48e92185",
     "SStkTemM.dbf 6f8a83d63dcfe8a3", "SStkTemp.dbf c68966c1b3988c7d", "SSubRace.dbf 62ce076700188b3f",
     "STalisCh.dbf 98b682faa5ed2ae0", "STomb.dbf f99ce7043f54eda5",    "STombE.dbf eafd573302b23131",
     "SUGroup.dbf a3fc826856c17ce7",  "SUnit.dbf d26e5f2a2b42fb71",    "SUnitM.dbf aa9c57b22314b436",
-    "TScen.dbf cea2aeeba53d6dc5",
+    "TScen.dbf 9b2ca9c5d4b7c8cc",
 };
 
 std::unique_ptr<CNorvastScenarioMap> BuildLargeScenario(int plots) {

@@ -127,7 +127,7 @@ std::string SampleObjectsPerKind() {
                                                  {"CNorRod", 1},
                                                  {"CNorRuin", 3},
                                                  {"CNorSiteMage", 1},
-                                                 {"CNorSiteMerchant", 1},
+                                                 {"CNorSiteMerchant", 2},
                                                  {"CNorSiteMercs", 1},
                                                  {"CNorSiteTrainer", 1},
                                                  {"CNorSpellCast", 1},
@@ -148,7 +148,7 @@ std::string SampleObjectsPerKind() {
                                                  {"CPlayerKnownSpells", 3},
                                                  {"CScenarioInfo", 1},
                                                  {"CTurnSummary", 1}};
-    std::string text = "objects loaded: 278\n";
+    std::string text = "objects loaded: 279\n";
     for (const auto& [kind, count] : kinds) {
         char line[64];
         std::snprintf(line, sizeof line, "  %-22s %4d\n", kind, count);

@@ -181,7 +181,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // records, field by field.
     const std::string brief = info.longBriefing.c_str();
     SectionBytes count;
-    count.IntField("S001OB0000", 278);
+    count.IntField("S001OB0000", 279);
     EXPECT_EQ(Slice(file, 2743, count.Get().size()), count.Get());
     SectionBytes expected;
     expected.StrField("WHAT", ".?AVCScenarioInfo@@")
@@ -267,7 +267,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
                                   static_cast<std::ptrdiff_t>(at + 7 + static_cast<size_t>(length)))];
         at = end + 10;
     }
-    EXPECT_EQ(records, 278u);
+    EXPECT_EQ(records, 279u);
     // The map: 72 blocks of 8 x 4 cells, a fog for each of the three players, the plan and the
     // mountains (what the fuzz targets' seeds, this file and its variants, hold of it as well).
     const std::map<std::string, int> mapClasses = {{".?AVCNorvastMap@@", 1},
@@ -281,12 +281,12 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
     // seven stacks, the units of stacks, garrisons and
     // the ruins, the items carried, kept and bagged, three ruins (one looted), one of each site but the
     // crystals, roads, locations and the tombs and bags (one of each left by the fallen raiders), a
-    // site of each kind, two stack templates, the destroyed stacks, the casts and the turn summary.
-    // Four of the stacks (a rod planter, a mage with a wand and a scroll, corsairs on the lake, an
-    // invisible scout), their units, those two items and the crystal beside the rod are what routes,
-    // rods and spells meet; a beast the heretics summoned on turn 3 is what the turn start removes.
-    // Three of the five locations are the places of the events a game reaches in its first turns. Six
-    // human thieves, added last, each stand beside a kind of target.
+    // site of each kind and a second merchant, two stack templates, the destroyed stacks, the casts and the
+    // turn summary. Four of the stacks (a rod planter, a mage with a wand and a scroll, corsairs on the lake,
+    // an invisible scout), their units, those two items and the crystal beside the rod are what routes, rods
+    // and spells meet; a beast the heretics summoned on turn 3 is what the turn start removes. Three of the
+    // five locations are the places of the events a game reaches in its first turns. Six human thieves, added
+    // last, each stand beside a kind of target.
     const std::map<std::string, int> objectClasses = {
         {".?AVCCapital@@", 2},          {".?AVCNorVillage@@", 9},        {".?AVCNorStack@@", 26},
         {".?AVCNorUnit@@", 71},         {".?AVCNorItem@@", 25},          {".?AVCNorRuin@@", 3},
@@ -294,7 +294,7 @@ TEST_F(SampleScenarioTest, FileHoldsEveryByteAtItsOffset) {
         {".?AVCNorRoad@@", 5},          {".?AVCNorLandmark@@", 1},       {".?AVCNorRod@@", 1},
         {".?AVCNorLocation@@", 5},      {".?AVCNorSpellEffects@@", 1},   {".?AVCNorTalismanCharges@@", 1},
         {".?AVCNorStackTemplate@@", 2}, {".?AVCNorStackDestroyed@@", 1}, {".?AVCTurnSummary@@", 1},
-        {".?AVCNorSiteMerchant@@", 1},  {".?AVCNorSiteMercs@@", 1},      {".?AVCNorSiteMage@@", 1},
+        {".?AVCNorSiteMerchant@@", 2},  {".?AVCNorSiteMercs@@", 1},      {".?AVCNorSiteMage@@", 1},
         {".?AVCNorSiteTrainer@@", 1},   {".?AVCNorSpellCast@@", 1}};
     for (const auto& [name, n] : objectClasses)
         EXPECT_EQ(classes[name], n) << name;
@@ -320,7 +320,7 @@ TEST_F(SampleScenarioTest, ReadsBackWholeUnderscoresIncluded) {
 
     std::unique_ptr<CNorvastScenarioMap> map = s_world->LoadSampleScenario();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetObjectCount(), 278);
+    EXPECT_EQ(map->GetObjectCount(), 279);
     EXPECT_TRUE(map->RebuildIdCounters());
     // Every object as it was built.
     std::unique_ptr<CNorvastScenarioMap> built = s_world->SampleScenario();
@@ -380,17 +380,19 @@ TEST_F(SampleScenarioTest, HoldsWhatTheVisitorsMadeOfSitesCastsRodRuinsAndDiplom
     ASSERT_NE(map, nullptr);
     const CNorvastID human("S001PL0001"), heretic("S001PL0002");
     const CNorSiteMerchant* merchant = nullptr;
+    const CNorSiteMerchant* stall = nullptr;
     const CNorSiteMercs* camp = nullptr;
     const CNorSiteMage* tower = nullptr;
     int trainers = 0;
     for (iterator_omap it(map.get(), kIdTypeSite); !it.IsEnd(); it.Next()) {
         const INorScenarioObject* site = map->FindObject(*it.GetId());
-        if (auto* m = dynamic_cast<const CNorSiteMerchant*>(site)) merchant = m;
+        if (auto* m = dynamic_cast<const CNorSiteMerchant*>(site))
+            (m->GetIsoImage() == 0 ? merchant : stall) = m;
         if (auto* c = dynamic_cast<const CNorSiteMercs*>(site)) camp = c;
         if (auto* t = dynamic_cast<const CNorSiteMage*>(site)) tower = t;
         trainers += dynamic_cast<const CNorSiteTrainer*>(site) ? 1 : 0;
     }
-    ASSERT_TRUE(merchant && camp && tower);
+    ASSERT_TRUE(merchant && stall && camp && tower);
     EXPECT_EQ(trainers, 1);
 
     EXPECT_TRUE(merchant->GetMission());
@@ -406,6 +408,13 @@ TEST_F(SampleScenarioTest, HoldsWhatTheVisitorsMadeOfSitesCastsRodRuinsAndDiplom
         EXPECT_TRUE(merchant->Buys(*category)) << category->GetText();
     EXPECT_FALSE(merchant->Buys(LItemCategory::L_WEAPON));
     EXPECT_EQ(merchant->GetVisiters().size(), 2u);
+    // The second merchant, of the other iso picture: empty, unvisited, no target for a computer.
+    EXPECT_EQ(stall->GetIsoImage(), 1);
+    EXPECT_EQ(stall->GetPosition(), CKyPoint(15, 0));
+    EXPECT_EQ(stall->SiteGoodsCount(), 0);
+    EXPECT_FALSE(stall->GetMission());
+    EXPECT_TRUE(stall->GetVisiters().empty());
+    EXPECT_EQ(stall->GetAiPriority(), 0);
 
     ASSERT_EQ(camp->SiteGoodsCount(), 3);
     int soldiers = 0, unique = 0;

@@ -181,9 +181,10 @@ TEST_F(SampleTablesTest, AnOutsideReaderSeesEveryRowAsStreamed) {
         {"SStkTemp.dbf", 2},
         {"SStkTemM.dbf", 3},
         {"SStkDstr.dbf", 1},
-        // A site of each kind; the merchant visited by both playable players, the camp and the tower
-        // by one each; three goods, three mercenaries left of four, two spells left of three.
-        {"SSite.dbf", 4},
+        // A site of each kind and a second, empty merchant; the first merchant visited by both
+        // playable players, the camp and the tower by one each; three goods, three mercenaries left
+        // of four, two spells left of three.
+        {"SSite.dbf", 5},
         {"SSiteV.dbf", 4},
         {"SMerch.dbf", 3},
         {"SMercs.dbf", 3},

@@ -218,7 +218,10 @@ bool FindSampleIds(CNorvastScenarioMap& map, SampleIds& ids, std::string& missin
             ids.lootedRuin = ruin->GetId();
     for (iterator_omap it(&map, kIdTypeSite); !it.IsEnd(); it.Next()) {
         const INorScenarioObject* site = map.FindObject(*it.GetId());
-        if (dynamic_cast<const CNorSiteMerchant*>(site)) ids.merchant = *it.GetId();
+        // The merchant with goods (the other one is empty).
+        if (const auto* merchant = dynamic_cast<const CNorSiteMerchant*>(site);
+            merchant && merchant->SiteGoodsCount() > 0)
+            ids.merchant = *it.GetId();
         if (dynamic_cast<const CNorSiteMercs*>(site)) ids.camp = *it.GetId();
         if (dynamic_cast<const CNorSiteMage*>(site)) ids.tower = *it.GetId();
         if (dynamic_cast<const CNorSiteTrainer*>(site)) ids.trainer = *it.GetId();

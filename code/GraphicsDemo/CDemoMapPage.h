@@ -28,7 +28,7 @@ public:
     CDemoMapPage(const CDemoMapPage&) = delete;
     CDemoMapPage& operator=(const CDemoMapPage&) = delete;
 
-    // The images the redraw placed, per iso layer, eleven layers a line: "placed: BAGS 3 BANNERS 27
+    // The images the redraw placed, per iso layer, eleven layers a line: "placed: BAGS 3 BANNERS 28
     // ...", the last line ending with the minimap's marks per kind, "; minimap: capital 2 city 9 ...",
     // and the number of ambient sound regions, "; audio regions 19".
     std::vector<std::string> Describe() const;

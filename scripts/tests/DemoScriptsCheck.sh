@@ -34,7 +34,7 @@ fi
 expect "$summary" \
     "global data loaded" \
     "  name       The Kelse Fords" \
-    "objects loaded: 278" \
+    "objects loaded: 279" \
     "9 cells, cost 18; this turn's stop 36:18" \
     "winner S001KC000b after 7 rounds" \
     "$crossed" \
@@ -72,7 +72,7 @@ expect "$demo" \
     "rules summary of S001SC0000, turn 3" \
     "winner S001KC000b after 7 rounds" \
     "400 seeded battles over the sample's battle sites" \
-    "  all                           278        278        278" \
+    "  all                           279        279        279" \
     "  .?AVCCmdMoveStackMsg@@               105 bytes" \
     "client: session lost (player 1 destroyed)" \
     "== TCP on 127.0.0.1: the host's client in this process, the guest in a second one" \

@@ -45,8 +45,9 @@ protected:
 kytest::TestWorld* AudioRegionKindsTest::s_world = nullptr;
 
 // The sample's objects with a sound: capitals by their owners' races, towns, ruins, the windmill
-// merchant (picture 0; the other merchant of the second scenario and the camp have none), the mage
-// tower, the trainer, the gold crystal (not the red and the white one) and the cemetery landmark.
+// merchant (picture 0; the merchant of picture 1, the other of the second scenario and the camp have
+// none), the mage tower, the trainer, the gold crystal (not the red and the white one) and the
+// cemetery landmark.
 TEST_F(AudioRegionKindsTest, SampleScenario) {
     const std::unique_ptr<CNorvastScenarioMap> map = s_world->SampleScenario();
     ASSERT_TRUE(map);
@@ -67,7 +68,7 @@ TEST_F(AudioRegionKindsTest, SampleScenario) {
     EXPECT_EQ(capital->GetPriority(), 4);
     // Identifiers of other types and of missing objects give none.
     for (const char* other :
-         {"S001KC0000", "S001BG0000", "S001CR0001", "S001SI0001", "S001FT00ff", "S001PL0001"})
+         {"S001KC0000", "S001BG0000", "S001CR0001", "S001SI0001", "S001SI0004", "S001FT00ff", "S001PL0001"})
         EXPECT_EQ(AudioKindSound(*map, other), "") << other;
 }
 

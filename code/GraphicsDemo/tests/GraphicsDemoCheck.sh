@@ -154,12 +154,13 @@ fi
 case "$err" in *"Video/Sample.mkv: the video does not open"*) ;; *) echo "$err"; echo "no reason for the missing clip"; exit 1 ;; esac
 mv "$game/Sample.mkv.kept" "$game/Video/Sample.mkv"
 # The page "map": the whole map display over the sample scenario for the human player; it prints the
-# images placed per iso layer and the minimap's marks per kind.
+# images placed per iso layer and the minimap's marks per kind; the five sites include both merchants,
+# of the iso pictures 0 and 1.
 for display in "" --d3d; do
     bmp="$game/ScreenShots/Demo-map.bmp"
     # shellcheck disable=SC2086
     out=$("$1" "$game" $display map) || { echo "$out"; echo "GraphicsDemo $display failed on map"; exit 1; }
-    for want in "CAPITALS 2 " "STACKS 20 " "TREES 101" "VILLAGES 9" "minimap: capital 2 city 9 stack 20 crystal 4 mountain 10 ruin 2" "$bmp"; do
+    for want in "CAPITALS 2 " "SITES 5 " "STACKS 20 " "TREES 101" "VILLAGES 9" "minimap: capital 2 city 9 stack 20 crystal 4 mountain 10 ruin 2" "$bmp"; do
         case "$out" in *"$want"*) ;; *) echo "$out"; echo "the page map lacks $want"; exit 1 ;; esac
     done
     check_bmp "$bmp"

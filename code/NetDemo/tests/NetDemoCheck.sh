@@ -15,7 +15,7 @@ out=$("$2" "$game") || { echo "$out"; echo "NetDemo failed"; exit 1; }
 for line in \
     "server: .?AVCCmdUpdateObjMsg@@ to all, sequence number 1" \
     "client Bren: .?AVCCmdUpdateObjMsg@@ from 1, sequence number 2" \
-    "  all                           278        278        278" \
+    "  all                           279        279        279" \
     "client Alda: session lost (player 1 destroyed)" \
     "client Bren: session lost (player 1 destroyed)" \
     "  .?AVCCmdMoveStackMsg@@               105 bytes" \
@@ -23,8 +23,8 @@ for line in \
     "  .?AVCStackBattleActionMsg@@         1512 bytes  human  0 ok                          heretic 11 not the player's side" \
     "$crossed" \
     "client: join with a wrong password refused" \
-    "client: .?AVCRefreshInfo@@ from 1, scenario S001SC0000, 278 objects" \
-    "client:  all                           278" \
+    "client: .?AVCRefreshInfo@@ from 1, scenario S001SC0000, 279 objects" \
+    "client:  all                           279" \
     "client: session lost (player 1 destroyed)"; do
     printf '%s\n' "$out" | grep -qxF -- "$line" || { echo "$out"; echo "missing: $line"; exit 1; }
 done
