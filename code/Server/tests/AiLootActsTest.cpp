@@ -1,12 +1,17 @@
 // The computer players' looting walks through the server's own "StackMove" action on the sample
-// scenario: a stack beside a ruin's entrance steps into it and fights its guards; a stack beside a
-// bag takes it.
+// scenario: a stack beside a ruin's entrance makes the server fight its guards, and loots it once
+// they fall; a stack beside a bag takes it.
 #include "Server/CServerAiHandle.h"
+#include "Server/CServerBattles.h"
+#include "Server/EventMgr/BuildEndBattleEffects.h"
+#include "Server/EventMgr/EffectList.h"
 #include "Server/MoveActionOperations.h"
 #include "Server/ServerActions.h"
 #include "Server/tests/ChainFixture.h"
 #include "Server/tests/EffectTextFixture.h"
 
+#include "BattleRecord/BattleRandom.h"
+#include "Protocol/CmdBattleMsgs.h"
 #include "ai/AiRouteFinding.h"
 #include "ai/AiStackList.h"
 #include "ai/AiTacticalMemory.h"
@@ -23,6 +28,7 @@
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/IMapElement.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/PlayerVisitors.h"
 #include "ScenLib/StackVisitors.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
 
@@ -66,12 +72,52 @@ public:
     AiStackTargetPairs pairs;
 };
 
+// Writes what goes out; a battle the move starts is fought by the server's battles to its end, and
+// its end's effects run on the map. The draws come from a fixed sequence.
+class LootBattleSender : public TextSender {
+public:
+    bool StartBattle(bool duel, const CNorvastID& attacker, const CNorvastID& defender) override {
+        TextSender::StartBattle(duel, attacker, defender);
+        return battles.StartBattle(*map, duel, attacker, defender, false);
+    }
+    bool EndBattle(CBatLogic& logic, const CBattleState& state) override {
+        TextSender::EndBattle(logic, state);
+        EffectList effects;
+        BuildEndBattleEffects(*map, effects, logic, state, false);
+        EffectTriggerList triggers;
+        for (size_t i = 0; i < effects.Size() && effects.At(i).Apply(*map, *this, triggers); ++i) {
+        }
+        return true;
+    }
+    bool SendCommand(CCommandMsg& command, bool refreshAfter) override {
+        if (auto* start = dynamic_cast<CCmdBattleStartMsg*>(&command)) started.push_back(start->battle);
+        return TextSender::SendCommand(command, refreshAfter);
+    }
+
+    INorvastObjectMap* map = nullptr;
+    CServerBattles battles{*this};
+    std::vector<CBattleState> started;
+};
+
+class LootFixedRandom : public IBattleRandom {
+public:
+    uint32_t Draw(uint32_t n, bool) override {
+        m_state = m_state * 1103515245u + 12345u;
+        return n ? (m_state >> 8) % n : 0;
+    }
+
+private:
+    uint32_t m_state = 7;
+};
+
 class AiLootActsTest : public EffectWorldTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(EffectWorldTest::SetUp());
         evaluator = std::make_unique<chaintest::ScriptedEvaluator>(journal);
-        host = std::make_unique<chaintest::RecordingHost>(hostJournal, Map(), sender);
+        battleSender = std::make_unique<LootBattleSender>();
+        battleSender->map = &Map();
+        host = std::make_unique<chaintest::RecordingHost>(hostJournal, Map(), fight ? *battleSender : sender);
         others = std::make_unique<chaintest::RecordingOperations>(hostJournal);
         operations = std::make_unique<MoveActionOperations>(*host, *others, *evaluator, true);
         actions = std::make_unique<ServerActions>(*host, *operations, *evaluator, nullptr);
@@ -95,6 +141,9 @@ protected:
     std::unique_ptr<ServerActions> actions;
     std::unique_ptr<ServerAiActions> aiActions;
     LootActsTactic tactic;
+    // The battles a move starts are fought to their end.
+    bool fight = false;
+    std::unique_ptr<LootBattleSender> battleSender;
 };
 
 // A walk from afar ends beside the ruin or the bag (its end is the route's last point); from there
@@ -150,9 +199,46 @@ TEST_F(AiLootActsTest, RuinsAreFoughtAndBagsTakenThroughTheServersMove) {
             EXPECT_THAT(sender.lines, ::testing::Contains("battle " + IdText(stack) + " " + IdText(ruin)));
         } else {
             EXPECT_EQ(GetBag(&Map(), bag), nullptr) << "the bag is taken";
-            EXPECT_THAT(sender.lines, ::testing::Contains(::testing::StartsWith("GiveItem to " + IdText(Player(2)))));
+            EXPECT_THAT(sender.lines,
+                        ::testing::Contains(::testing::StartsWith("GiveItem to " + IdText(Player(2)))));
         }
     }
+}
+
+// A strong stack beside the ruin: the walk's one act makes the server fight the guards; they fall,
+// the ruin is looted by the stack's player, and the visit reports itself finished once the battle
+// with the ruin began.
+TEST_F(AiLootActsTest, AStrongStackBesideARuinLootsIt) {
+    fight = true;
+    SetUp();
+    LootFixedRandom draws;
+    CBattleRandomScope scope(draws);
+    for (int counter : {1, 2})
+        ASSERT_TRUE(VisitorChangePlayerType(Player(counter), false, &Map(), kVisitorApply));
+    const CNorvastID ruin = GetNorvastPlan(&Map())->GetObjectAt(kSampleRuin, kIdTypeRuin);
+    ASSERT_FALSE(ruin.IsEmpty());
+    const CKyPoint entrance = MapElementLastCell(*GetRuin(&Map(), ruin));
+    const CKyPoint from(entrance.x + 1, entrance.y);
+    ASSERT_EQ(FreeCellFrom(from, kHumanLeader), from);
+    const CNorvastID stack = Owned(kHumanLeader, from, 1);
+    // Soldiers and archers on the places the leader leaves free, as many as it leads.
+    int32_t added = 0;
+    for (int32_t place = 0; place < 6; ++place)
+        added += kytest::AddUnitAt(&Map(), stack, place % 2 ? kHumanArcher : kHumanSoldier, place).IsEmpty()
+                     ? 0
+                     : 1;
+    ASSERT_GE(added, 2);
+    CAiVisitRuinAction visit(stack, ruin, entrance);
+    ASSERT_EQ(visit.AdjustScore(&Map(), 10.0, tactic), 10.0);
+    visit.Execute(&Map(), *aiActions, tactic);
+    ASSERT_EQ(battleSender->started.size(), 1u) << ::testing::PrintToString(battleSender->lines);
+    CCmdBattleStartMsg start;
+    start.battle = battleSender->started.front();
+    visit.BattleStart(start);
+    EXPECT_EQ(visit.GetStatus(&Map()), kAiStatusFinished);
+    EXPECT_THAT(battleSender->lines, ::testing::Contains(::testing::StartsWith("LootRuin: " + IdText(ruin) +
+                                                                               " by " + IdText(Player(1)))));
+    EXPECT_EQ(GetStackPosition(&Map(), stack), from) << "the stack never stands on the ruin";
 }
 
 } // namespace
