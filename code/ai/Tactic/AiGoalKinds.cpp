@@ -8,12 +8,12 @@ namespace {
 
 // Indexed by kind. A goal joins by giving its row a maker.
 constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
-    {kAiGoalTakeBag, "CAiTakeBag", nullptr},
+    {kAiGoalTakeBag, "CAiTakeBag", MakeAiTakeBagGoal},
     {kAiGoalDefendCity, "CAiDefendCity", MakeAiDefendCityGoal},
     {kAiGoalAttackCity, "CAiAttackCity", MakeAiAttackCityGoal},
     {kAiGoalAttackStack, "CAiAttackStack", MakeAiAttackStackGoal},
     {kAiGoalSummonAttack, "CAiSummonAttack", MakeAiSummonAttackGoal},
-    {kAiGoalVisitRuin, "CAiVisitRuin", nullptr},
+    {kAiGoalVisitRuin, "CAiVisitRuin", MakeAiVisitRuinGoal},
     {kAiGoalVisitMage, "CAiVisitMage", MakeAiVisitMageGoal},
     {kAiGoalVisitMerchant, "CAiVisitMerchant", MakeAiVisitMerchantGoal},
     {kAiGoalVisitTemple, "CAiVisitTemple", MakeAiVisitTempleGoal},
@@ -39,7 +39,7 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalAttackParty, "CAiAttackParty", MakeAiAttackPartyGoal},
     {kAiGoalAttackStackRoam, "CAiAttackStackRoam", MakeAiAttackStackRoamGoal},
     {kAiGoalAttackCityRoam, "CAiAttackCityRoam", MakeAiAttackCityRoamGoal},
-    {kAiGoalTakeBagRoam, "CAiTakeBagRoam", nullptr},
+    {kAiGoalTakeBagRoam, "CAiTakeBagRoam", MakeAiTakeBagRoamGoal},
     {kAiGoalEnterCityRoam, "CAiEnterCityRoam", MakeAiEnterCityRoamGoal},
     {kAiGoalAssistMove, "CAiAssistMove", MakeAiAssistMoveGoal},
     {kAiGoalNobleMerchant, "CAiNobleMerchant", MakeAiNobleMerchantGoal},

@@ -91,9 +91,9 @@ std::unique_ptr<IAiTacticActionComposed> MakeAiTakeBagRoamGoal() {
     return std::make_unique<CAiTakeBagRoamGoal>();
 }
 
-double CAiVisitRuinAction::AdjustScore(const INorvastObjectMap* map, double score, IAiTacticInternal& tactic) {
-    StepOntoTargetWhenBeside(map);
-    return CAiMoveStackAction::AdjustScore(map, score, tactic);
+void CAiVisitRuinAction::Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) {
+    StopOnTargetWhenBeside();
+    CAiMoveStackAction::Execute(map, actions, tactic);
 }
 
 void CAiVisitRuinAction::BattleStart(const CCmdBattleStartMsg& msg) {

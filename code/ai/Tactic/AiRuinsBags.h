@@ -19,9 +19,10 @@ class CAiVisitRuinAction : public CAiMoveStackAction {
 public:
     CAiVisitRuinAction(const CNorvastID& stack, const CNorvastID& ruin, const CKyPoint& entrance)
         : CAiMoveStackAction(5, stack, ruin, entrance, 1, 0) {}
-    // Next to the entrance the walk is the one step into it, which attacks the guards: the route
-    // search keeps off the ruin's cells and would end the walk on the stack's own cell.
-    double AdjustScore(const INorvastObjectMap* map, double score, IAiTacticInternal& tactic) override;
+    // The server fights the guards when the walk ends beside the entrance with the entrance as its
+    // end, as a player's click on the ruin does: the stack never stands on the ruin's cell, so the
+    // route keeps off it and only its end names the entrance.
+    void Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) override;
     void BattleStart(const CCmdBattleStartMsg& msg) override;
     int32_t GetStatus(const INorvastObjectMap* map) override;
 

@@ -5,7 +5,9 @@
 #include "ai/AiStackList.h"
 #include "ai/CAiBlockingStacks.h"
 #include "ai/Tactic/AiNobleChoice.h"
+#include "ai/Tactic/AiGoalKinds.h"
 #include "ai/Tactic/AiNobleGoals.h"
+#include "ai/Tactic/CAiStackGeneric.h"
 #include "ai/Tactic/AiRuinsBags.h"
 #include "ai/Tactic/AiTacticFacts.h"
 #include "ai/Tactic/CAiTactic.h"
@@ -17,10 +19,16 @@
 #include "Protocol/CmdMapMsgs.h"
 #include "Protocol/CmdStackMsgs.h"
 #include "Rules/BattleStrength.h"
+#include "ScenLib/BagVisitors.h"
+#include "ScenLib/CNorBag.h"
+#include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorVillage.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/IMapElement.h"
 #include "ScenLib/Common/iterator_omap.h"
+#include "ScenLib/StackPlaceVisitors.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +75,21 @@ public:
     int32_t turn = 5;
 };
 
+// A role over the map without a filter, for calling one goal's generation.
+class LootRole : public CAiStackGeneric {
+public:
+    LootRole(const INorvastObjectMap* map, const CNorvastID& stack) : CAiStackGeneric(map, stack, nullptr) {}
+    AiRoleKind Kind() const override { return AiRoleKind::kFighter; }
+    void Plan(INorvastObjectMap*, IAiServerActions&, CCurrency&) override {}
+    void CollectGoals(const INorvastObjectMap*, AiTacticGoals&) override {}
+    void AddEvaluation(AiTacticEvals& evals, std::unique_ptr<IAiTacticActionEval> eval) override {
+        evals.push_back(std::move(eval));
+    }
+    void AddGoal(AiTacticGoals& goals, std::unique_ptr<IAiTacticActionComposed> goal) override {
+        goals.push_back(std::move(goal));
+    }
+};
+
 class AiRuinsBagsNobleTest : public aiworld::AiSharedSuite {
 public:
     void SetUp() override {
@@ -75,6 +98,17 @@ public:
             const CNorStack* stack = GetStack(Map(), *it.GetId());
             if (stack && stack->GetOwner() == m_heretic) SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
         }
+    }
+    // The targets of the evaluations the goal of the kind generates for the stack.
+    std::vector<CNorvastID> GeneratedTargets(int kind, const CNorvastID& stack) {
+        LootRole role(Map(), stack);
+        m_tactic.finder.Run(Map(), stack, false, {});
+        AiTacticEvals evals;
+        AiMakeGoal(kind)->Generate(evals, Map(), role, m_tactic);
+        std::vector<CNorvastID> targets;
+        for (const auto& eval : evals)
+            targets.push_back(eval->GetTargetId());
+        return targets;
     }
     LootTactic m_tactic;
 };
@@ -228,6 +262,55 @@ TEST_F(AiRuinsBagsNobleTest, TheNobleActionFinishesOnceTheOfferIsAnswered) {
     walking.NobleAction(offer);
     EXPECT_EQ(m_actions.calls.back(), "NobleActionCancel " + aiworld::IdText(thief));
     EXPECT_EQ(walking.GetStatus(Map()), kAiStatusFinished);
+}
+
+// The roaming bag goal looks only at bags within three cells and not at all from inside a town; the
+// plain one takes every bag. A ruin is proposed only to a stack led by a unit of the leader
+// category.
+TEST_F(AiRuinsBagsNobleTest, WhichBagsAndRuinsTheGoalsPropose) {
+    // A bag of its own in the open corner.
+    const CKyPoint cell = FreeCell(CKyPoint(30, 40));
+    ASSERT_TRUE(VisitorCreateBag(cell, 0, Map(), kVisitorApply));
+    const CNorvastID bag = GetNorvastPlan(Map())->GetObjectAt(cell, kIdTypeBag);
+    ASSERT_NE(GetBag(Map(), bag), nullptr);
+    const auto has = [](const std::vector<CNorvastID>& targets, const CNorvastID& id) {
+        return std::find(targets.begin(), targets.end(), id) != targets.end();
+    };
+    for (int32_t dx : {3, 4}) {
+        SCOPED_TRACE(dx);
+        const CNorvastID stack = NewStack(kLootLeader, m_heretic, CKyPoint(cell.x + dx, cell.y));
+        ASSERT_EQ(At(stack), CKyPoint(cell.x + dx, cell.y));
+        EXPECT_EQ(has(GeneratedTargets(kAiGoalTakeBagRoam, stack), bag), dx < 4);
+        EXPECT_TRUE(has(GeneratedTargets(kAiGoalTakeBag, stack), bag));
+        ASSERT_TRUE(VisitorEraseStack(stack, Map(), kVisitorApply));
+    }
+    // In a town of its own, three cells off: only the plain goal.
+    std::string error;
+    aiworld::AiObjectMaker maker(*m_map, error);
+    const CNorvastID town = maker.Town(2, CKyPoint(cell.x, cell.y - 4));
+    ASSERT_FALSE(town.IsEmpty()) << error;
+    auto* calm = dynamic_cast<CNorVillage*>(GetFortificationForChange(Map(), town));
+    ASSERT_NE(calm, nullptr);
+    calm->SetRiotTurn(TurnValue(0));
+    const CNorvastID inside = NewStack(kLootLeader, m_heretic, CKyPoint(cell.x + 6, cell.y));
+    ASSERT_TRUE(VisitorEnterFortification(inside, town, Map(), kVisitorApply));
+    ASSERT_LT(AiStackDistance(Map(), inside, cell), 4);
+    EXPECT_TRUE(GeneratedTargets(kAiGoalTakeBagRoam, inside).empty());
+    EXPECT_TRUE(has(GeneratedTargets(kAiGoalTakeBag, inside), bag));
+
+    // A ruin on the first place around that takes one.
+    CNorvastID ruin;
+    for (const CKyPoint& offset : {CKyPoint(-6, -6), CKyPoint(-8, 0), CKyPoint(-6, -10), CKyPoint(4, -10)}) {
+        error.clear();
+        ruin = maker.Ruin(CKyPoint(cell.x + offset.x, cell.y + offset.y));
+        if (!ruin.IsEmpty()) break;
+    }
+    ASSERT_FALSE(ruin.IsEmpty()) << error;
+    const CKyPoint entrance = MapElementLastCell(*GetRuin(Map(), ruin));
+    const CNorvastID leader = NewStack(kLootLeader, m_heretic, CKyPoint(entrance.x + 3, entrance.y + 3));
+    EXPECT_TRUE(has(GeneratedTargets(kAiGoalVisitRuin, leader), ruin));
+    const CNorvastID summoned = NewStack("G000UU0001", m_heretic, CKyPoint(entrance.x + 4, entrance.y + 4));
+    EXPECT_TRUE(GeneratedTargets(kAiGoalVisitRuin, summoned).empty());
 }
 
 } // namespace
