@@ -93,7 +93,8 @@ public:
 
     // Told of every server action the computer player asks for, with the answer, after it ran (a
     // server that prints every layer's acts sets it); none by default.
-    using ActionListener = std::function<void(ServerActionId action, const ServerActionArgs& args, bool done)>;
+    using ActionListener =
+        std::function<void(ServerActionId action, const ServerActionArgs& args, bool done)>;
     void SetActionListener(ActionListener listener) { m_onAction = std::move(listener); }
 
 private:

@@ -89,8 +89,8 @@ bool FourWriteScenario(const std::string& path, int32_t lastTurn, std::string& e
         if (!event || std::string(event->GetName()) != "The long winter") continue;
         for (int32_t i = 0; i < event->GetConditionCount(); ++i)
             // The event is the map's own, open for change: so is its condition.
-            if (auto* frequency =
-                    const_cast<CNorCondFrequency*>(dynamic_cast<const CNorCondFrequency*>(event->GetCondition(i)))) {
+            if (auto* frequency = const_cast<CNorCondFrequency*>(
+                    dynamic_cast<const CNorCondFrequency*>(event->GetCondition(i)))) {
                 frequency->SetFrequency(lastTurn);
                 moved = true;
             }
@@ -187,7 +187,8 @@ void FourPlay(const std::string& gameDir, FourGame& game, int32_t stopTurn,
     int32_t turnSeen = 0;
     // The client's turn of the turn after the last never comes: the game ends before.
     const bool played = play.Play(
-        stopTurn > 0 ? stopTurn : lastTurn + 1, [&] { return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords(); },
+        stopTurn > 0 ? stopTurn : lastTurn + 1,
+        [&] { return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords(); },
         [&](const CScriptedTurnGame::Turn& turn) {
             turnSeen = turn.gameTurn;
             rig.WithLogic([&](CNorServerLogic& logic) {
@@ -257,19 +258,20 @@ TEST_F(ServerFourComputers, ToItsEndAlikeFromOneGeneratorStateAndATurnTenSaveRel
     // times over, in the running server.
     FourGame stopped;
     std::vector<std::vector<uint8_t>> saves;
-    ASSERT_NO_FATAL_FAILURE(FourPlay(GameDir(), stopped, kFourSaveTurn + 1, [&](ServerRig& rig, CScriptedClient& host) {
-        rig.WithLogic([&](CNorServerLogic& logic) {
-            saves.push_back(FourFileBytes(stopped.savePath));
-            std::string last = stopped.savePath;
-            for (int round = 1; round <= 3; ++round) {
-                const std::string name = "FourAgain" + std::to_string(round);
-                ASSERT_TRUE(logic.LoadGame(last.c_str(), CNorvastID(), false, false)) << "load " << round;
-                ASSERT_TRUE(logic.SaveGame(name, 0, "", 0, host.GetId())) << "save " << round;
-                last = logic.GetSaveFolder() + "/" + name + ".sg";
-                saves.push_back(FourFileBytes(last));
-            }
-        });
-    }));
+    ASSERT_NO_FATAL_FAILURE(
+        FourPlay(GameDir(), stopped, kFourSaveTurn + 1, [&](ServerRig& rig, CScriptedClient& host) {
+            rig.WithLogic([&](CNorServerLogic& logic) {
+                saves.push_back(FourFileBytes(stopped.savePath));
+                std::string last = stopped.savePath;
+                for (int round = 1; round <= 3; ++round) {
+                    const std::string name = "FourAgain" + std::to_string(round);
+                    ASSERT_TRUE(logic.LoadGame(last.c_str(), CNorvastID(), false, false)) << "load " << round;
+                    ASSERT_TRUE(logic.SaveGame(name, 0, "", 0, host.GetId())) << "save " << round;
+                    last = logic.GetSaveFolder() + "/" + name + ".sg";
+                    saves.push_back(FourFileBytes(last));
+                }
+            });
+        }));
     ASSERT_EQ(saves.size(), 4u);
     // Two games to the end from the same generator state.
     FourGame first;

@@ -726,7 +726,8 @@ struct RunFourDeeds {
             } else if (RunRead(received[i], looted)) {
                 char gold[64] = {};
                 RunTurnDeeds::Add(loot, std::string(looted.ruin.ToString().c_str()) + " by " +
-                                            looted.looter.ToString().c_str() + " " + looted.gold.ToString(gold));
+                                            looted.looter.ToString().c_str() + " " +
+                                            looted.gold.ToString(gold));
             }
         }
     }
@@ -747,30 +748,33 @@ std::string RunFourActName(size_t layer, ServerActionId action, const ServerActi
         if (action == ServerActionId::SpellCast)
             return !args.flag ? "heal spell" : args.value2 == 1 ? "summon on a threat" : "spell on a threat";
         if (action == ServerActionId::StackChangeOrder)
-            return args.value == LOrderCategory::L_DEFEND_CITY.GetValue() ? "defender posted" : "defender released";
+            return args.value == LOrderCategory::L_DEFEND_CITY.GetValue() ? "defender posted"
+                                                                          : "defender released";
     }
-    switch (action) {
-    case ServerActionId::StackMove: return "move";
-    case ServerActionId::StackEmptyMoveAllowance: return "stop";
-    case ServerActionId::SpellCast: return "spell";
-    case ServerActionId::NobleAction: return "noble act";
-    case ServerActionId::NobleActionCancel: return "noble act cancelled";
-    case ServerActionId::SiteBuyItem: return "item bought";
-    case ServerActionId::SiteBuySpell: return "spell bought";
-    case ServerActionId::SiteBuyUnit: return "mercenary hired";
-    case ServerActionId::SiteTrainUnit: return "unit trained";
-    case ServerActionId::LeaderDropRod: return "rod planted";
-    case ServerActionId::StackExchangeItem: return "items handed over";
-    case ServerActionId::StackEquipItem: return "item equipped";
-    case ServerActionId::StackUsePotion: return "potion";
-    case ServerActionId::StackHealUnit: return "unit healed";
-    case ServerActionId::StackReviveUnit: return "unit revived";
-    case ServerActionId::StackDismissUnit: return "unit dismissed";
-    case ServerActionId::StackEnrollUnit: return "unit hired";
-    case ServerActionId::StackReorder: return "garrison reordered";
-    case ServerActionId::StackChangeOrder: return "order changed";
-    default: return GetServerActionRow(action).name;
-    }
+    static const std::pair<ServerActionId, const char*> names[] = {
+        {ServerActionId::StackMove, "move"},
+        {ServerActionId::StackEmptyMoveAllowance, "stop"},
+        {ServerActionId::SpellCast, "spell"},
+        {ServerActionId::NobleAction, "noble act"},
+        {ServerActionId::NobleActionCancel, "noble act cancelled"},
+        {ServerActionId::SiteBuyItem, "item bought"},
+        {ServerActionId::SiteBuySpell, "spell bought"},
+        {ServerActionId::SiteBuyUnit, "mercenary hired"},
+        {ServerActionId::SiteTrainUnit, "unit trained"},
+        {ServerActionId::LeaderDropRod, "rod planted"},
+        {ServerActionId::StackExchangeItem, "items handed over"},
+        {ServerActionId::StackEquipItem, "item equipped"},
+        {ServerActionId::StackUsePotion, "potion"},
+        {ServerActionId::StackHealUnit, "unit healed"},
+        {ServerActionId::StackReviveUnit, "unit revived"},
+        {ServerActionId::StackDismissUnit, "unit dismissed"},
+        {ServerActionId::StackEnrollUnit, "unit hired"},
+        {ServerActionId::StackReorder, "garrison reordered"},
+        {ServerActionId::StackChangeOrder, "order changed"},
+    };
+    for (const auto& [id, name] : names)
+        if (id == action) return name;
+    return GetServerActionRow(action).name;
 }
 
 // Four computer players play the four-player sample from the scenario tables to its end: until one of
@@ -789,11 +793,12 @@ int RunFour(const std::string& game) {
     std::streamoff logRead = 0;
     std::vector<std::string> fired;
     if (!std::ofstream(logPath, std::ios::binary | std::ios::trunc)) return 1;
-    std::printf("== four computer players play S004SC0000 to its end (a winner, or the long winter at turn %d), "
-                "the scripted client in the neutral seat: per turn, each player's bank and what each layer of "
-                "its computer player did since the last line, then the stacks' moves, battles with their "
-                "winners, captures, stacks lost and ruins looted\n",
-                kLastTurn);
+    std::printf(
+        "== four computer players play S004SC0000 to its end (a winner, or the long winter at turn %d), "
+        "the scripted client in the neutral seat: per turn, each player's bank and what each layer of "
+        "its computer player did since the last line, then the stacks' moves, battles with their "
+        "winners, captures, stacks lost and ruins looted\n",
+        kLastTurn);
     std::unique_ptr<IKyNetService> service;
     std::unique_ptr<IKyNetSession> session;
     if (!CreateHotseatService(service, nullptr) ||
@@ -814,8 +819,8 @@ int RunFour(const std::string& game) {
         for (const auto& handle : RunLogic(server)->GetAiHandles()) {
             auto* ai = dynamic_cast<CServerAiHandle*>(handle.get());
             if (!ai) continue;
-            ai->SetStrategicActListener([&](const CNorvastID& player, int, const CNorvastID&, const CNorvastID&,
-                                            const char* what, bool answer, bool changed) {
+            ai->SetStrategicActListener([&](const CNorvastID& player, int, const CNorvastID&,
+                                            const CNorvastID&, const char* what, bool answer, bool changed) {
                 std::lock_guard<std::mutex> lock(actsMutex);
                 auto& count = acts[player][kStrategic][what ? what : "?"];
                 (answer && changed ? count.first : count.second) += 1;
@@ -828,7 +833,7 @@ int RunFour(const std::string& game) {
                 if (action == ServerActionId::EndTurn || action == ServerActionId::AiCheatResource ||
                     action == ServerActionId::AiCheatUnitXP || (player.IsTurnActive() && layer == 0))
                     return;
-                const int group = !player.IsTurnActive()       ? kReactions
+                const int group = !player.IsTurnActive()     ? kReactions
                                   : layer == 1 || layer == 3 ? kOperational
                                                              : kTactical;
                 std::lock_guard<std::mutex> lock(actsMutex);

@@ -163,8 +163,7 @@ std::string SoakGame(const std::string& game, uint32_t seed, const SoakSettings&
 
     std::printf("game seed %u  %s  %d turns  saved at turn %d  most steps in a computer turn %d of %d: no "
                 "crash, no hang, no desync\n",
-                seed, large ? "Large.sg" : tables, settings.turns, savedTurn, mostSteps,
-                settings.stepBound);
+                seed, large ? "Large.sg" : tables, settings.turns, savedTurn, mostSteps, settings.stepBound);
     return {};
 }
 
@@ -181,8 +180,9 @@ bool SoakNumber(const char* text, int64_t low, int64_t high, int64_t& value) {
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    const char* usage = "usage: %s <game folder> [--four] [--games <n>] [--first-seed <seed>] [--turns <3..99>] "
-                        "[--step-bound <n>]\n";
+    const char* usage =
+        "usage: %s <game folder> [--four] [--games <n>] [--first-seed <seed>] [--turns <3..99>] "
+        "[--step-bound <n>]\n";
     if (argc < 2) {
         std::fprintf(stderr, usage, argv[0]);
         return 2;
@@ -235,10 +235,11 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("== soak: %d seeded headless games%s from seed %u, %d turns each, a computer turn bound to %d "
-                "steps\n",
-                settings.games, settings.four ? " of four computer players on S004SC0000" : "", settings.firstSeed,
-                settings.turns, settings.stepBound);
+    std::printf(
+        "== soak: %d seeded headless games%s from seed %u, %d turns each, a computer turn bound to %d "
+        "steps\n",
+        settings.games, settings.four ? " of four computer players on S004SC0000" : "", settings.firstSeed,
+        settings.turns, settings.stepBound);
     int32_t failed = 0;
     for (int32_t i = 0; i < settings.games; ++i) {
         const uint32_t seed = settings.firstSeed + uint32_t(i);
