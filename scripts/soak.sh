@@ -6,16 +6,25 @@
 # player takes more than the step bound's steps, 1000 by default, in one turn: steps are counted, not
 # seconds), no desync (the client's copy equals the server's model at each of his turns; a save at the
 # turn the seed picks, reloaded, saves the same bytes again and plays on with the same lines). Each
-# game sets the whole generator state from its seed, so a seed prints the same lines every run.
-#   soak.sh [games] [first seed]       100 games from seed 1 by default
+# game sets the whole generator state from its seed, so a seed prints the same lines every run, and a
+# failing game replays alone: ServerSoak <game folder> [--four] --games 1 --first-seed <seed>.
+#   soak.sh [games] [first seed]           100 games from seed 1 by default
+#   soak.sh --four [games] [first seed]    the games of four computer players on the four-player
+#                                          sample S004SC0000, each to its end (turn 80) unless
+#                                          SOAK_TURNS says otherwise
 # It configures and builds build/soak (KY_SANITIZE=address, unity, Debug with -O1 so that the games
 # on the large scenario run within the hour, assertions kept) when needed, with the targets ServerSoak
 # and BuildSampleData only; SOAK_BIN=<folder of the programs> runs programs already built instead.
 # SOAK_JOBS (2) is both the build's job count and the number of soak processes, each playing its own
 # run of consecutive seeds; their outputs follow one another in seed order, then the total.
-# SOAK_TURNS and SOAK_STEP_BOUND change the turns per game (8) and the step bound.
+# SOAK_TURNS and SOAK_STEP_BOUND change the turns per game (8; 80 with --four) and the step bound.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+four=()
+if [ "${1:-}" = "--four" ]; then
+    four=(--four)
+    shift
+fi
 games=${1:-100}
 seed=${2:-1}
 bin=${SOAK_BIN:-}
@@ -29,7 +38,12 @@ if [ -z "$bin" ]; then
 fi
 game=$(mktemp -d)
 trap 'rm -rf "$game"' EXIT
-"$bin/BuildSampleData" --large "$game/folder" >/dev/null
+# The four-player sample comes with every game folder; the large scenario only with --large.
+if [ ${#four[@]} -eq 0 ]; then
+    "$bin/BuildSampleData" --large "$game/folder" >/dev/null
+else
+    "$bin/BuildSampleData" "$game/folder" >/dev/null
+fi
 # A fault report ends the run with a failure.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export KY_HEADLESS=1
@@ -42,7 +56,9 @@ for ((i = 0; i < jobs; i++)); do
     count=$(( games / jobs + (i < games % jobs ? 1 : 0) ))
     # Each process saves into a game folder of its own.
     cp -r "$game/folder" "$game/folder$i"
-    "$bin/ServerSoak" "$game/folder$i" --games "$count" --first-seed "$first" --turns "${SOAK_TURNS:-8}" \
+    turns=()
+    if [ -n "${SOAK_TURNS:-}" ] || [ ${#four[@]} -eq 0 ]; then turns=(--turns "${SOAK_TURNS:-8}"); fi
+    "$bin/ServerSoak" "$game/folder$i" "${four[@]}" --games "$count" --first-seed "$first" "${turns[@]}" \
         --step-bound "${SOAK_STEP_BOUND:-1000}" >"$game/soak$i.txt" 2>&1 &
     pids+=($!)
     first=$(( first + count ))
@@ -59,5 +75,5 @@ for ((i = 0; i < jobs; i++)); do
     [ -n "$f" ] || { f=1; status=1; }
     failed=$(( failed + f ))
 done
-echo "== soak total: $games games from seed $seed, $failed failed"
+echo "== soak total: $games games${four:+ of four computer players on S004SC0000} from seed $seed, $failed failed"
 exit $status

@@ -3,7 +3,8 @@
 # the global data and the sample scenario loaded, a stack's route, a seeded battle's outcome and the
 # network session (loop-back and between two processes), a scripted single-player game on the server to turn 20, a
 # headless game with two computer players saved and reloaded, a campaign save with its next quest, four
-# computer players' banks, strategic acts and battles in turns of the four-player sample, and the
+# computer players playing the four-player sample to its end (banks and every layer's acts in turn 2,
+# the stacks' deeds in two turns, the event that ended the game and who won), and the
 # graphics demonstration's test card, image packs, texts, frame, map ground, dialogs, the human
 # capital and a frame of the sample video clip (written as bitmaps; with a display, the map view runs
 # until Escape). The object a route meets and the loop-back server's leaving are left to demo.sh.
@@ -44,10 +45,11 @@ echo
 echo
 "$bin/RunServer" "$game" --campaign
 echo
-# Four computer players on the four-player sample: their banks and strategic acts in turn 2, the
-# stacks' moves, battles, captures and losses in turns 4 and 30, and how the game ended.
+# Four computer players play the four-player sample to its end: their banks and every layer's acts in
+# turn 2, the stacks' moves, battles, captures, losses and loot in turns 4 and 9, the event that ended
+# the game and who won on which turn (demo.sh prints every turn).
 "$bin/RunServer" "$game" --four |
-    grep -E '^==|^  turn  2  S004PL000[1-4]|^  turn ( 4|30)  moves|^  no winner|^  the scenario ended|copy equalled'
+    grep -E '^==|^  turn  2  S004PL000[1-4]|^  turn ( 4| 9)  moves|^  event fired: .*(crowns|winter)|^  won in turn|^  the long winter ended|copy equalled'
 
 echo
 echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, the interface fonts with a text box, buttons, a tooltip, the cursor and the frame-rate overlay, a frame of the interface manager over the 2D engine, the numbered screenshot F12 took of the next frame, the sample scenario's ground in the map view under the human player's fog, the sample script's dialog DLG_DEMO with a message box over it (its answer printed), the human player's capital with the buildings it owns, the sample video clip at its sixth frame (its size, frame count, rate and the frame shown printed), and the sample scenario's whole map view with the minimap in a corner (objects, trees, fog pictures, clouds; the images placed per layer and the minimap's marks per kind printed), as 800 x 600 bitmaps (with a display, the dialogs page runs until its box is answered and Escape pressed)"

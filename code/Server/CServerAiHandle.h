@@ -91,11 +91,22 @@ public:
         if (m_onAct) m_onAct(player, kind, target, subject, what, answer, changed);
     }
 
+    // Told of every server action the computer player asks for, with the answer, after it ran (a
+    // server that prints every layer's acts sets it); none by default.
+    using ActionListener =
+        std::function<void(ServerActionId action, const ServerActionArgs& args, bool done)>;
+    void SetActionListener(ActionListener listener) { m_onAction = std::move(listener); }
+
 private:
-    bool Run(ServerActionId action, const ServerActionArgs& args) { return m_run && m_run(action, args); }
+    bool Run(ServerActionId action, const ServerActionArgs& args) {
+        const bool done = m_run && m_run(action, args);
+        if (m_onAction) m_onAction(action, args, done);
+        return done;
+    }
 
     Runner m_run;
     ActListener m_onAct;
+    ActionListener m_onAction;
     std::atomic<int32_t> m_asked{0};
     std::atomic<int32_t> m_accepted{0};
     std::atomic<int32_t> m_bonuses{0};
@@ -123,6 +134,9 @@ public:
     int32_t GetBonusesGranted() const { return m_actions.GetBonusesGranted(); }
     void SetStrategicActListener(ServerAiActions::ActListener listener) {
         m_actions.SetActListener(std::move(listener));
+    }
+    void SetActionListener(ServerAiActions::ActionListener listener) {
+        m_actions.SetActionListener(std::move(listener));
     }
 
 private:

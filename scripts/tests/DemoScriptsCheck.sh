@@ -80,7 +80,7 @@ expect "$demo" \
     "  no winner: the scenario did not end by turn 20" \
     "  reloaded and saved again: same bytes: yes" \
     "  capital stack leader: Veteran, XP 7, 6 battles, full movement: yes" \
-    "  turn 30  S004PL0005  Ayla           bank G0000:R0000:Y0000:E0000:W0000" \
+    "  turn  1  S004PL0005  Ayla           bank G0000:R0000:Y0000:E0000:W0000" \
     "$game/ScreenShots/Demo-display.bmp" \
     "$game/ScreenShots/Demo-dialogs.bmp" \
     "$game/ScreenShots/Demo-capital.bmp" \

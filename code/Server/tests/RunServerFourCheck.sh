@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs RunServer --four on a fresh sample game folder and checks that the four computer players' game
-# went until a winner or turn 30 with a bank line per turn for each of the five players and a line of
-# the stacks' deeds per turn after the first, with battles fought, the copy always equal to the model.
+# went to its end (a race's win, or the long winter at turn 80) with a bank line per turn for each of
+# the five players and a line of the stacks' deeds per turn after the first, with battles fought, the
+# operational and tactical layers' acts told, the copy always equal to the model.
 #   RunServerFourCheck.sh <BuildSampleData> <RunServer>
 set -eu
 game=$(mktemp -d)
@@ -10,21 +11,24 @@ trap 'rm -rf "$game"' EXIT
 out=$("$2" "$game" --four) || { echo "$out"; echo "RunServer --four failed"; exit 1; }
 turns=$(printf '%s\n' "$out" | grep -c '^  turn .* S004PL0005  .* bank ')
 [ "$(printf '%s\n' "$out" | grep -c '^  turn .* bank ')" -eq $((turns * 5)) ] || { echo "$out"; echo "5 bank lines a turn"; exit 1; }
-[ "$(printf '%s\n' "$out" | grep -c '^  turn [ 0-9]*  moves [0-9]*  battles: .*  captures: .*  stacks lost: ')" -ge $((turns - 1)) ] ||
+[ "$(printf '%s\n' "$out" | grep -c '^  turn [ 0-9]*  moves [0-9]*  battles: .*  captures: .*  stacks lost: .*  ruins looted: ')" -ge $((turns - 1)) ] ||
     { echo "$out"; echo "a line of deeds a turn"; exit 1; }
-if printf '%s\n' "$out" | grep -q '^  the scenario ended in turn '; then
-    [ "$turns" -le 30 ] || { echo "$out"; echo "past turn 30"; exit 1; }
+if printf '%s\n' "$out" | grep -q '^  won in turn [0-9]*: .* takes the crowns (S004PL000[1-4])$'; then
+    [ "$turns" -le 80 ] || { echo "$out"; echo "past turn 80"; exit 1; }
 else
-    printf '%s\n' "$out" | grep -qxF "  no winner by turn 30" || { echo "$out"; echo "no end line"; exit 1; }
+    printf '%s\n' "$out" | grep -qxF "  the long winter ended the game in turn 80: nobody won" || { echo "$out"; echo "no end line"; exit 1; }
+    printf '%s\n' "$out" | grep -qxF "  event fired: The long winter (S004PL0005)" || { echo "$out"; echo "no long winter"; exit 1; }
     for player in 1 2 3 4 5; do
-        printf '%s\n' "$out" | grep -q "^  turn 30  S004PL000$player  .* bank G" || { echo "$out"; echo "turn 30 of $player"; exit 1; }
+        printf '%s\n' "$out" | grep -q "^  turn 80  S004PL000$player  .* bank G" || { echo "$out"; echo "turn 80 of $player"; exit 1; }
     done
 fi
 printf '%s\n' "$out" | grep -q '^  turn .*  battles: .* won by ' || { echo "$out"; echo "no battle"; exit 1; }
 printf '%s\n' "$out" | grep -qxF "  the client's copy equalled the server's model at each turn" ||
     { echo "$out"; echo "copy"; exit 1; }
-# The computer players act from their first full turn on: each playable race's line of turn 2 lists acts.
+# The computer players act from their first full turn on: each playable race's line of turn 2 lists its
+# strategic and tactical acts; the operational layer posts defenders.
 for player in 1 2 3 4; do
-    printf '%s\n' "$out" | grep -q "^  turn  2  S004PL000$player  .* bank .*  acts " ||
+    printf '%s\n' "$out" | grep -q "^  turn  2  S004PL000$player  .* bank .*  strategic: .*  tactical: .*move [1-9]" ||
         { echo "$out"; echo "acts of $player in turn 2"; exit 1; }
 done
+printf '%s\n' "$out" | grep -q '  operational: .*defender posted [1-9]' || { echo "$out"; echo "no defender posted"; exit 1; }

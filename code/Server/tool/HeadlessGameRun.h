@@ -35,6 +35,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Sets the whole state of both generators from the seed: the R250 index and its 250 words (from a
@@ -240,7 +241,25 @@ public:
         return {};
     }
 
+    // Asks for the computer players' slices on and on from a thread of its own instead of waiting for
+    // the server's timer: the slices are timed by the steps' clock, so the game plays alike, only
+    // sooner. Call after Start; Stop ends it.
+    void SliceOnAndOn() {
+        if (!m_server || m_slicer.joinable()) return;
+        m_slicing = true;
+        m_slicer = std::thread([this] {
+            while (m_slicing) {
+                WithLogic([](CNorServerLogic& logic) { logic.AiTimeSlice(); });
+                std::this_thread::yield();
+            }
+        });
+    }
+
     void Stop() {
+        if (m_slicer.joinable()) {
+            m_slicing = false;
+            m_slicer.join();
+        }
         if (!m_server) return;
         m_client.Leave();
         m_server->Stop();
@@ -333,6 +352,8 @@ private:
     CScriptedClient m_client;
     std::unique_ptr<CScriptedTurnGame> m_turns;
     HeadlessStepWatch m_watch;
+    std::thread m_slicer;
+    std::atomic<bool> m_slicing{false};
     int64_t m_stepsTold = 0;
     bool m_ended = false;
     std::vector<std::string> m_records;

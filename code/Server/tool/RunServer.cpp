@@ -12,9 +12,11 @@
 // RunServer <game folder> --saved: a scripted human and two computer players play ten turns headless,
 // one line per turn; the human saves at turn 5, the save is reloaded and saved again, and whether the
 // bytes repeat is printed (HeadlessGameRun.h).
-// RunServer <game folder> --four: four computer players play the four-player sample S004SC0000 until game
-// turn 30, the scripted client in the neutral seat; per turn, one line per player with its bank, then
-// whether the client's copy equalled the server's model at each turn.
+// RunServer <game folder> --four: four computer players play the four-player sample S004SC0000 to its end,
+// the scripted client in the neutral seat; per turn, one line per player with its bank and what each
+// layer of its computer player did, one line of the stacks' deeds; then who won on which turn (or
+// that the long winter ended the game), and whether the client's copy equalled the server's model at
+// each turn.
 // RunServer <game folder> --campaign: a campaign save and the next quest (RunServerCampaign.h).
 // RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
@@ -46,11 +48,13 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/CNorvastPlan.h"
+#include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "Protocol/LobbyMsgs.h"
 #include "Protocol/ProtocolMessages.h"
 #include "Protocol/RequestMsgs.h"
+#include "SampleData/CSampleFourScenario.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "Server/CNorServer.h"
@@ -685,10 +689,11 @@ int RunGame(const std::string& game, bool story) {
 }
 
 // What the stacks did between two turn starts of the client, read from the commands it received:
-// the moves, each battle with its winner, the cities and capitals taken and the stacks destroyed.
+// the moves, each battle with its winner, the cities and capitals taken, the stacks destroyed and the
+// ruins looted.
 struct RunFourDeeds {
     int32_t moves = 0;
-    std::string battles, captures, lost;
+    std::string battles, captures, lost, loot;
 
     void Read(const CScriptedClient& client, size_t from) {
         const auto& received = client.GetReceived();
@@ -698,6 +703,7 @@ struct RunFourDeeds {
             CCmdOccupyCityMsg occupy;
             CCmdCaptureCapitalMsg capital;
             CCmdStackDestroyedMsg destroyed;
+            CCmdLootRuinMsg looted;
             if (RunRead(received[i], move)) {
                 ++moves;
             } else if (RunRead(received[i], end)) {
@@ -717,6 +723,11 @@ struct RunFourDeeds {
                                                 capital.stack.ToString().c_str());
             } else if (RunRead(received[i], destroyed)) {
                 if (destroyed.destroyed) RunTurnDeeds::Add(lost, destroyed.stack.ToString().c_str());
+            } else if (RunRead(received[i], looted)) {
+                char gold[64] = {};
+                RunTurnDeeds::Add(loot, std::string(looted.ruin.ToString().c_str()) + " by " +
+                                            looted.looter.ToString().c_str() + " " +
+                                            looted.gold.ToString(gold));
             }
         }
     }
@@ -725,22 +736,69 @@ struct RunFourDeeds {
         char head[64];
         std::snprintf(head, sizeof head, "  turn %2d  moves %d", turn, moves);
         return head + ("  battles: " + column(battles)) + "  captures: " + column(captures) +
-               "  stacks lost: " + column(lost);
+               "  stacks lost: " + column(lost) + "  ruins looted: " + column(loot);
     }
 };
 
-// Four computer players play the four-player sample from the scenario tables until one of them has
-// won or game turn 30 has come, the scripted client in the neutral seat ending its turns at once;
-// after each of its turn starts, one line per player with the bank the server's model holds and its
-// strategic acts, then one line with the stacks' moves, battles, captures and losses since the last
-// turn start. The test asks for the computer players' slices on and on instead of waiting for the
-// server's timer.
+// The name under which a layer's act is counted: the operational layer's heal and threat spells and
+// the defenders it posts or lets go, the tactical layer's acts by what they do.
+std::string RunFourActName(size_t layer, ServerActionId action, const ServerActionArgs& args) {
+    if (layer == 1 || layer == 3) {
+        // The operational layer heals with its own mana and pays a threat from the bank.
+        if (action == ServerActionId::SpellCast)
+            return !args.flag ? "heal spell" : args.value2 == 1 ? "summon on a threat" : "spell on a threat";
+        if (action == ServerActionId::StackChangeOrder)
+            return args.value == LOrderCategory::L_DEFEND_CITY.GetValue() ? "defender posted"
+                                                                          : "defender released";
+    }
+    static const std::pair<ServerActionId, const char*> names[] = {
+        {ServerActionId::StackMove, "move"},
+        {ServerActionId::StackEmptyMoveAllowance, "stop"},
+        {ServerActionId::SpellCast, "spell"},
+        {ServerActionId::NobleAction, "noble act"},
+        {ServerActionId::NobleActionCancel, "noble act cancelled"},
+        {ServerActionId::SiteBuyItem, "item bought"},
+        {ServerActionId::SiteBuySpell, "spell bought"},
+        {ServerActionId::SiteBuyUnit, "mercenary hired"},
+        {ServerActionId::SiteTrainUnit, "unit trained"},
+        {ServerActionId::LeaderDropRod, "rod planted"},
+        {ServerActionId::StackExchangeItem, "items handed over"},
+        {ServerActionId::StackEquipItem, "item equipped"},
+        {ServerActionId::StackUsePotion, "potion"},
+        {ServerActionId::StackHealUnit, "unit healed"},
+        {ServerActionId::StackReviveUnit, "unit revived"},
+        {ServerActionId::StackDismissUnit, "unit dismissed"},
+        {ServerActionId::StackEnrollUnit, "unit hired"},
+        {ServerActionId::StackReorder, "garrison reordered"},
+        {ServerActionId::StackChangeOrder, "order changed"},
+    };
+    for (const auto& [id, name] : names)
+        if (id == action) return name;
+    return GetServerActionRow(action).name;
+}
+
+// Four computer players play the four-player sample from the scenario tables to its end: until one of
+// them has won or "The long winter" ends the game at the start of turn kLastTurn, the scripted client
+// in the neutral seat ending its turns at once. After each of its turn starts, one line per player
+// with the bank the server's model holds and what each layer of its computer player did since the
+// line before (the strategic acts, the operational layer's heals, defenders and threat spells, the
+// tactical layer's moves and other acts; those refused or changing nothing apart), then one line with
+// the stacks' moves, battles with their winners, captures, stacks lost, ruins looted and the events
+// fired (from "Event.log", made empty first so that the server writes it); at the end, who won on
+// which turn, or that the long winter ended it. The test asks for the computer players' slices on and
+// on instead of waiting for the server's timer.
 int RunFour(const std::string& game) {
-    constexpr int32_t kLastTurn = 30;
-    std::printf("== four computer players on S004SC0000 until a winner or turn %d, the scripted client in the "
-                "neutral seat: per turn, each player's bank and the strategic acts since the last line, then the "
-                "stacks' moves, battles with their winners, captures and stacks lost\n",
-                kLastTurn);
+    constexpr int32_t kLastTurn = CSampleFourObjects::kLastTurn;
+    const std::string logPath = game + "/Event.log";
+    std::streamoff logRead = 0;
+    std::vector<std::string> fired;
+    if (!std::ofstream(logPath, std::ios::binary | std::ios::trunc)) return 1;
+    std::printf(
+        "== four computer players play S004SC0000 to its end (a winner, or the long winter at turn %d), "
+        "the scripted client in the neutral seat: per turn, each player's bank and what each layer of "
+        "its computer player did since the last line, then the stacks' moves, battles with their "
+        "winners, captures, stacks lost and ruins looted\n",
+        kLastTurn);
     std::unique_ptr<IKyNetService> service;
     std::unique_ptr<IKyNetSession> session;
     if (!CreateHotseatService(service, nullptr) ||
@@ -752,28 +810,50 @@ int RunFour(const std::string& game) {
     if (!RunJoin(server, host, session.get(), "Ayla") || !RunRace(host, LRaceCategory::L_NEUTRAL) ||
         !RunStart(host))
         return 1;
-    // The strategic acts of each player since the last line, counted by name (those refused or changing
-    // nothing apart).
+    // Each player's acts since the last line by layer and name: done, and refused or changing nothing.
     std::mutex actsMutex;
-    std::map<CNorvastID, std::map<std::string, std::pair<int, int>>> acts;
+    using ActCounts = std::map<std::string, std::pair<int, int>>;
+    std::map<CNorvastID, std::map<int, ActCounts>> acts;
+    constexpr int kStrategic = 0, kOperational = 1, kTactical = 2, kReactions = 3;
     server.RunAndWait([&] {
-        for (const auto& handle : RunLogic(server)->GetAiHandles())
-            if (auto* ai = dynamic_cast<CServerAiHandle*>(handle.get()))
-                ai->SetStrategicActListener([&](const CNorvastID& player, int, const CNorvastID&,
-                                                const CNorvastID&, const char* what, bool answer,
-                                                bool changed) {
-                    std::lock_guard<std::mutex> lock(actsMutex);
-                    auto& count = acts[player][what ? what : "?"];
-                    (answer && changed ? count.first : count.second) += 1;
-                });
+        for (const auto& handle : RunLogic(server)->GetAiHandles()) {
+            auto* ai = dynamic_cast<CServerAiHandle*>(handle.get());
+            if (!ai) continue;
+            ai->SetStrategicActListener([&](const CNorvastID& player, int, const CNorvastID&,
+                                            const CNorvastID&, const char* what, bool answer, bool changed) {
+                std::lock_guard<std::mutex> lock(actsMutex);
+                auto& count = acts[player][kStrategic][what ? what : "?"];
+                (answer && changed ? count.first : count.second) += 1;
+            });
+            ai->SetActionListener([&, ai](ServerActionId action, const ServerActionArgs& args, bool done) {
+                const AiPlayer& player = ai->GetAiHandle().GetAiPlayer();
+                const size_t layer = player.GetCurrentIndex();
+                // The strategic layer's acts are told above; the turn's end and the turn-start bonus are
+                // no act of a layer.
+                if (action == ServerActionId::EndTurn || action == ServerActionId::AiCheatResource ||
+                    action == ServerActionId::AiCheatUnitXP || (player.IsTurnActive() && layer == 0))
+                    return;
+                const int group = !player.IsTurnActive()     ? kReactions
+                                  : layer == 1 || layer == 3 ? kOperational
+                                                             : kTactical;
+                std::lock_guard<std::mutex> lock(actsMutex);
+                auto& count = acts[ai->GetPlayer()][group][RunFourActName(layer, action, args)];
+                (done ? count.first : count.second) += 1;
+            });
+        }
     });
     const auto takeActs = [&](const CNorvastID& player) {
+        static const char* const groups[] = {"strategic", "operational", "tactical", "reactions"};
         std::lock_guard<std::mutex> lock(actsMutex);
         std::string text;
-        for (const auto& [what, count] : acts[player]) {
-            text += text.empty() ? "  acts " : ", ";
-            text += what + " " + std::to_string(count.first);
-            if (count.second) text += " (" + std::to_string(count.second) + " with no change)";
+        for (const auto& [group, counts] : acts[player]) {
+            text += std::string("  ") + groups[group] + ": ";
+            bool first = true;
+            for (const auto& [what, count] : counts) {
+                text += (first ? "" : ", ") + what + " " + std::to_string(count.first);
+                if (count.second) text += " (" + std::to_string(count.second) + " refused or no change)";
+                first = false;
+            }
         }
         acts.erase(player);
         return text;
@@ -799,11 +879,7 @@ int RunFour(const std::string& game) {
     };
     size_t told = 0;
     int32_t lastTurn = 0;
-    const bool played = play.Play(kLastTurn, copyMatches, [&](const CScriptedTurnGame::Turn& turn) {
-        RunFourDeeds deeds;
-        deeds.Read(host, told);
-        told = host.GetReceived().size();
-        lastTurn = turn.gameTurn;
+    const auto playerLines = [&](int32_t turn) {
         std::vector<std::string> lines;
         server.RunAndWait([&] {
             const INorvastObjectMap* map = RunLogic(server)->GetObjectMap();
@@ -816,15 +892,27 @@ int RunFour(const std::string& game) {
                 char bank[64] = {};
                 player->GetBank().ToString(bank);
                 char line[160];
-                std::snprintf(line, sizeof line, "  turn %2d  %s  %-14s bank %s", turn.gameTurn,
-                              id.ToString().c_str(), player->GetName().c_str(), bank);
+                std::snprintf(line, sizeof line, "  turn %2d  %s  %-14s bank %s", turn, id.ToString().c_str(),
+                              player->GetName().c_str(), bank);
                 lines.push_back(line + takeActs(id));
             }
         });
         for (const std::string& line : lines)
             std::printf("%s\n", line.c_str());
+    };
+    // The client's turn of the last turn never comes when the long winter ends the game at its start.
+    const bool played = play.Play(kLastTurn + 1, copyMatches, [&](const CScriptedTurnGame::Turn& turn) {
+        RunFourDeeds deeds;
+        deeds.Read(host, told);
+        told = host.GetReceived().size();
+        lastTurn = turn.gameTurn;
+        playerLines(turn.gameTurn);
         // The first turn start comes before anyone has acted.
         if (turn.gameTurn > 1) std::printf("%s\n", deeds.Line(turn.gameTurn).c_str());
+        for (const std::string& name : RunFiredEvents(logPath, logRead)) {
+            std::printf("  event fired: %s\n", name.c_str());
+            fired.push_back(name);
+        }
     });
     stop = true;
     slicer.join();
@@ -834,22 +922,41 @@ int RunFour(const std::string& game) {
         return 1;
     }
     if (ended) {
-        RunFourDeeds deeds;
-        deeds.Read(host, told);
-        std::printf("%s\n", deeds.Line(lastTurn + 1).c_str());
-        std::string players;
+        // The last turn's acts up to the end, then who won.
+        int32_t endTurn = lastTurn + 1;
         server.RunAndWait([&] {
-            const INorvastObjectMap* map = RunLogic(server)->GetObjectMap();
-            for (iterator_omap it(map, kIdTypePlayer); !it.IsEnd(); it.Next()) {
-                const CNorPlayer* player = GetPlayer(map, *it.GetId());
-                if (player && !player->IsCaptured())
-                    players += std::string(players.empty() ? "" : ", ") + it.GetId()->ToString().c_str();
-            }
+            if (const CScenarioInfo* info = GetScenarioInfo(RunLogic(server)->GetObjectMap()))
+                endTurn = info->GetCurrentTurn().Get();
         });
-        std::printf("  the scenario ended in turn %d; players left uncaptured: %s\n", lastTurn + 1,
-                    players.c_str());
+        // What was done after the client's last turn start, when the game ended in a later turn.
+        if (endTurn != lastTurn) {
+            RunFourDeeds deeds;
+            deeds.Read(host, told);
+            playerLines(endTurn);
+            std::printf("%s\n", deeds.Line(endTurn).c_str());
+        }
+        // The event that ended the game: a race's crowns, or the long winter.
+        std::string winner;
+        bool winter = false;
+        for (const std::string& name : RunFiredEvents(logPath, logRead)) {
+            std::printf("  event fired: %s\n", name.c_str());
+            fired.push_back(name);
+        }
+        for (const std::string& name : fired) {
+            if (name.find(" takes the crowns (") != std::string::npos) winner = name;
+            if (name.rfind("The long winter (", 0) == 0) winter = true;
+        }
+        if (!winner.empty())
+            std::printf("  won in turn %d: %s\n", endTurn, winner.c_str());
+        else if (winter)
+            std::printf("  the long winter ended the game in turn %d: nobody won\n", endTurn);
+        else {
+            std::printf("  the game ended in turn %d without its end event\n", endTurn);
+            return 1;
+        }
     } else {
-        std::printf("  no winner by turn %d\n", kLastTurn);
+        std::printf("  the game did not end by turn %d\n", kLastTurn);
+        return 1;
     }
     std::printf("  the client's copy equalled the server's model at each turn\n");
     host.Leave();

@@ -1,8 +1,12 @@
-// ServerSoak <game folder> [--games <n>] [--first-seed <seed>] [--turns <n>] [--step-bound <n>]: plays
-// seeded headless games, the even seeds on the sample scenario S001SC0000 of the scenario tables, the
-// odd ones on the large scenario file (Exports/Large.sg, which `BuildSampleData --large` writes). In
-// each game a scripted client holds the neutral seat and ends his turns at once; every playable seat
-// is a computer player. Each game sets the whole generator state from its seed, then:
+// ServerSoak <game folder> [--four] [--games <n>] [--first-seed <seed>] [--turns <n>] [--step-bound <n>]:
+// plays seeded headless games, the even seeds on the sample scenario S001SC0000 of the scenario tables,
+// the odd ones on the large scenario file (Exports/Large.sg, which `BuildSampleData --large` writes);
+// with --four, every game on the four-player sample S004SC0000 of the scenario tables, by default to its
+// end (the long winter ends it at the start of turn 80, when no race has won before). In each game a
+// scripted client holds the neutral seat and ends his turns at once; every playable seat is a computer
+// player. Each game sets the whole generator state (both generators' words and positions, the C
+// library's seed) from its seed, printed with the game's verdict so that a failing game replays alone
+// with --games 1 --first-seed <seed>, then:
 //   - no hang: no computer player takes more than the step bound's steps in one turn (counted steps,
 //     not time);
 //   - no desync: the client's copy equals the server's model at each of his turns;
@@ -14,6 +18,7 @@
 // lines. Exit status 1 when any game failed, 2 on bad arguments.
 #include "HeadlessGameRun.h"
 
+#include "SampleData/CSampleFourScenario.h"
 #include "SampleData/SampleScenarioFile.h"
 
 #include <cerrno>
@@ -29,6 +34,8 @@
 namespace {
 
 struct SoakSettings {
+    // Every game on the four-player sample.
+    bool four = false;
     int32_t games = 100;
     uint32_t firstSeed = 1;
     int32_t turns = 8;
@@ -57,7 +64,8 @@ struct SoakLines {
 // One game of the soak; an empty answer when it passed, else what failed.
 std::string SoakGame(const std::string& game, uint32_t seed, const SoakSettings& settings, SoakLines& first) {
     const LRaceCategory seat = LRaceCategory::L_NEUTRAL;
-    const bool large = seed % 2 == 1;
+    const bool large = !settings.four && seed % 2 == 1;
+    const char* tables = settings.four ? "S004SC0000" : "S001SC0000";
     const int32_t saveTurn = 1 + int32_t(seed % uint32_t(settings.turns - 1));
     HeadlessSeedGenerators(seed);
     // The client saves at each of his turns up to the seed's: should the scenario end before it, the
@@ -77,8 +85,9 @@ std::string SoakGame(const std::string& game, uint32_t seed, const SoakSettings&
     {
         HeadlessGame play(settings.stepBound);
         CNorServerBuilderFull* builder = large ? HeadlessGame::FromFile(game, LargeScenarioPath(game), true)
-                                               : HeadlessGame::FromTables(game, "S001SC0000");
+                                               : HeadlessGame::FromTables(game, tables);
         if (!play.Start(builder, seat)) return "crash: " + play.GetError();
+        if (settings.four) play.SliceOnAndOn();
         const bool played = play.Play(settings.turns, [&](const HeadlessGame::Turn& turn) {
             first.turns.push_back(turn.human.gameTurn);
             first.lines.push_back(turn.line);
@@ -106,6 +115,7 @@ std::string SoakGame(const std::string& game, uint32_t seed, const SoakSettings&
         HeadlessGame play(settings.stepBound);
         if (!play.Start(HeadlessGame::FromFile(game, saved, false), seat))
             return "the save does not start a game: " + play.GetError();
+        if (settings.four) play.SliceOnAndOn();
         const bool played = play.Play(settings.turns, [&](const HeadlessGame::Turn& turn) {
             if (again.turns.empty()) reloadedRecords = play.LastRecords();
             again.turns.push_back(turn.human.gameTurn);
@@ -153,8 +163,7 @@ std::string SoakGame(const std::string& game, uint32_t seed, const SoakSettings&
 
     std::printf("game seed %u  %s  %d turns  saved at turn %d  most steps in a computer turn %d of %d: no "
                 "crash, no hang, no desync\n",
-                seed, large ? "Large.sg" : "S001SC0000", settings.turns, savedTurn, mostSteps,
-                settings.stepBound);
+                seed, large ? "Large.sg" : tables, settings.turns, savedTurn, mostSteps, settings.stepBound);
     return {};
 }
 
@@ -172,48 +181,65 @@ bool SoakNumber(const char* text, int64_t low, int64_t high, int64_t& value) {
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const char* usage =
-        "usage: %s <game folder> [--games <n>] [--first-seed <seed>] [--turns <3..99>] [--step-bound <n>]\n";
+        "usage: %s <game folder> [--four] [--games <n>] [--first-seed <seed>] [--turns <3..99>] "
+        "[--step-bound <n>]\n";
     if (argc < 2) {
         std::fprintf(stderr, usage, argv[0]);
         return 2;
     }
     const std::string game = argv[1];
     SoakSettings settings;
-    for (int i = 2; i < argc; i += 2) {
+    bool turnsGiven = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--four") == 0) {
+            settings.four = true;
+            continue;
+        }
         int64_t value = 0;
         const bool has = i + 1 < argc;
-        if (has && std::strcmp(argv[i], "--games") == 0 && SoakNumber(argv[i + 1], 1, 1000000, value))
+        bool read = false;
+        if (has && std::strcmp(argv[i], "--games") == 0 && SoakNumber(argv[i + 1], 1, 1000000, value)) {
             settings.games = int32_t(value);
-        else if (has && std::strcmp(argv[i], "--first-seed") == 0 &&
-                 SoakNumber(argv[i + 1], 0, UINT32_MAX, value))
+            read = true;
+        } else if (has && std::strcmp(argv[i], "--first-seed") == 0 &&
+                   SoakNumber(argv[i + 1], 0, UINT32_MAX, value)) {
             settings.firstSeed = uint32_t(value);
-        else if (has && std::strcmp(argv[i], "--turns") == 0 && SoakNumber(argv[i + 1], 3, 99, value))
+            read = true;
+        } else if (has && std::strcmp(argv[i], "--turns") == 0 && SoakNumber(argv[i + 1], 3, 99, value)) {
             settings.turns = int32_t(value);
-        else if (has && std::strcmp(argv[i], "--step-bound") == 0 &&
-                 SoakNumber(argv[i + 1], 1, 1000000000, value))
+            read = turnsGiven = true;
+        } else if (has && std::strcmp(argv[i], "--step-bound") == 0 &&
+                   SoakNumber(argv[i + 1], 1, 1000000000, value)) {
             settings.stepBound = int32_t(value);
-        else {
+            read = true;
+        }
+        if (!read) {
             std::fprintf(stderr, "ServerSoak: bad argument '%s'\n", argv[i]);
             std::fprintf(stderr, usage, argv[0]);
             return 2;
         }
+        ++i;
     }
+    // The four-player game goes to its end unless told otherwise.
+    if (settings.four && !turnsGiven) settings.turns = CSampleFourObjects::kLastTurn;
     std::string error;
     auto env = LoadGameGlobals(game, error);
     if (!env) {
         std::printf("the global data of %s/Globals does not load:\n%s\n", game.c_str(), error.c_str());
         return 1;
     }
-    if (settings.games > 1 || settings.firstSeed % 2 == 1) {
+    if (!settings.four && (settings.games > 1 || settings.firstSeed % 2 == 1)) {
         if (!std::filesystem::exists(LargeScenarioPath(game))) {
             std::printf("no large scenario at %s: run BuildSampleData --large first\n",
                         LargeScenarioPath(game).c_str());
             return 1;
         }
     }
-    std::printf("== soak: %d seeded headless games from seed %u, %d turns each, a computer turn bound to %d "
-                "steps\n",
-                settings.games, settings.firstSeed, settings.turns, settings.stepBound);
+    std::printf(
+        "== soak: %d seeded headless games%s from seed %u, %d turns each, a computer turn bound to %d "
+        "steps\n",
+        settings.games, settings.four ? " of four computer players on S004SC0000" : "", settings.firstSeed,
+        settings.turns, settings.stepBound);
     int32_t failed = 0;
     for (int32_t i = 0; i < settings.games; ++i) {
         const uint32_t seed = settings.firstSeed + uint32_t(i);

@@ -1,10 +1,15 @@
-// Four computer players play the four-player sample for 60 turns of the headless game, the scripted
-// client in the neutral seat: every computer turn ends within a stated number of steps, the client's
-// copy equals the server's model at each of its turns, two games from the same generator state tell
-// the same summary, and a save of turn 10 reloads and saves again alike.
+// Four computer players play the four-player sample to its end in the headless game, the scripted
+// client in the neutral seat: the long winter, brought forward to turn 24, ends it unless a race wins
+// before (KY_FOUR_FULL_GAME=1 plays the sample as it stands, to turn 80). Every computer turn ends
+// within a stated number of steps, the client's copy equals the server's model at each of its turns,
+// the game ends by its own event, two games from the same generator state tell the same summary, and
+// a save of turn 10 reloads and saves again alike. The threads are ServerSeededAiGameThreaded's to
+// check; this game is too long for ThreadSanitizer.
 #include "KyBase/KyRandom.h"
 #include "Protocol/RequestMsgs.h"
 #include "SampleData/CSampleFourScenario.h"
+#include "ScenLib/CNorEvCondition.h"
+#include "ScenLib/CNorEvent.h"
 #include "ScenLib/CNorPlayer.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -15,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -27,7 +33,8 @@ namespace {
 
 using ServerFourComputers = ServerWorldSuite;
 
-constexpr int32_t kFourTurns = 60;
+// The turn at whose start the long winter ends the game in the test's scenario.
+constexpr int32_t kFourShortLastTurn = 24;
 constexpr int32_t kFourSaveTurn = 10;
 // The most steps one computer turn may take: far above what the layers' passes take as they start to
 // act, while a layer that never reports done passes it.
@@ -65,6 +72,37 @@ private:
     int32_t m_turns = 0;
 };
 
+// The last turn of the game: the sample's own on demand, else the shortened one.
+int32_t FourLastTurn() {
+    const char* full = std::getenv("KY_FOUR_FULL_GAME");
+    return full && std::string(full) == "1" ? CSampleFourObjects::kLastTurn : kFourShortLastTurn;
+}
+
+// Writes the four-player sample to `path` with the long winter at the start of `lastTurn`.
+bool FourWriteScenario(const std::string& path, int32_t lastTurn, std::string& error) {
+    const CSampleScenarioBuilder builder(CSampleScenarioBuilder::FourContent());
+    std::unique_ptr<CNorvastScenarioMap> map = builder.Build(error);
+    if (!map) return false;
+    bool moved = false;
+    for (iterator_omap it(map.get(), kIdTypeEvent); !it.IsEnd(); it.Next()) {
+        CNorEvent* event = GetEventForChange(map.get(), *it.GetId());
+        if (!event || std::string(event->GetName()) != "The long winter") continue;
+        for (int32_t i = 0; i < event->GetConditionCount(); ++i)
+            // The event is the map's own, open for change: so is its condition.
+            if (auto* frequency = const_cast<CNorCondFrequency*>(
+                    dynamic_cast<const CNorCondFrequency*>(event->GetCondition(i)))) {
+                frequency->SetFrequency(lastTurn);
+                moved = true;
+            }
+    }
+    if (!moved) {
+        error = "the sample has no long winter";
+        return false;
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return WriteScenarioFile(*map, path, error, builder.SummaryPlayers());
+}
+
 std::vector<uint8_t> FourFileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
@@ -93,15 +131,17 @@ struct FourGame {
 };
 
 // Plays the game from a fixed generator state: the summary tells each turn's banks, then each computer
-// player's turns and most steps. The game stops at the scripted client's turn of game turn 60.
-void FourPlay(const std::string& gameDir, FourGame& game,
+// player's turns and most steps. The game goes on until the scenario has ended, at the start of the
+// last turn at the latest, or with `stopTurn` until the client's turn of that turn.
+void FourPlay(const std::string& gameDir, FourGame& game, int32_t stopTurn,
               const std::function<void(ServerRig&, CScriptedClient&)>& atEnd) {
+    const int32_t lastTurn = FourLastTurn();
     SetRandomState(17, R250StartWords());
     SetRandomModuloState({});
     std::srand(4004);
     std::string error;
     const std::string path = FourScenarioPath(gameDir);
-    ASSERT_TRUE(WriteBuiltScenarioFile(CSampleScenarioBuilder::FourContent(), path, error)) << error;
+    ASSERT_TRUE(FourWriteScenario(path, lastTurn, error)) << error;
     ServerRig rig;
     ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), ServerTestOptions(gameDir, true, false))));
     int64_t clock = 0;
@@ -137,10 +177,20 @@ void FourPlay(const std::string& gameDir, FourGame& game,
         }
     } joiner{stop, slicer};
     CScriptedTurnGame play(host);
+    const auto over = [&] {
+        bool ended = false;
+        rig.WithLogic([&](CNorServerLogic& logic) { ended = logic.IsScenarioOver(); });
+        return ended;
+    };
+    play.SetStop(over, "the scenario ended");
     std::string failure;
+    int32_t turnSeen = 0;
+    // The client's turn of the turn after the last never comes: the game ends before.
     const bool played = play.Play(
-        kFourTurns, [&] { return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords(); },
+        stopTurn > 0 ? stopTurn : lastTurn + 1,
+        [&] { return host.GetCopy() && ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords(); },
         [&](const CScriptedTurnGame::Turn& turn) {
+            turnSeen = turn.gameTurn;
             rig.WithLogic([&](CNorServerLogic& logic) {
                 game.summary += "turn " + std::to_string(turn.gameTurn) + FourBanks(logic) + "\n";
             });
@@ -153,8 +203,17 @@ void FourPlay(const std::string& gameDir, FourGame& game,
             rig.WithLogic(
                 [&](CNorServerLogic& logic) { game.savePath = logic.GetSaveFolder() + "/FourTurn10.sg"; });
         });
-    ASSERT_TRUE(played) << play.GetError();
     ASSERT_EQ(failure, "");
+    if (stopTurn > 0) {
+        ASSERT_TRUE(played) << play.GetError();
+        ASSERT_FALSE(over());
+    } else {
+        ASSERT_FALSE(played) << "the game went past turn " << lastTurn;
+        ASSERT_TRUE(over()) << play.GetError();
+        ASSERT_GE(turnSeen, kFourSaveTurn);
+        ASSERT_LE(turnSeen, lastTurn);
+        game.summary += "ended in turn " + std::to_string(turnSeen) + "\n";
+    }
 
     int32_t computers = 0;
     rig.WithLogic([&](CNorServerLogic& logic) {
@@ -165,8 +224,9 @@ void FourPlay(const std::string& gameDir, FourGame& game,
             if (counted->GetPlayer() == self) continue;
             ++computers;
             SCOPED_TRACE(counted->GetPlayer().ToString().c_str());
-            // The host's seat plays first in each turn: the computers have ended turns 1 to 59.
-            EXPECT_EQ(counted->Turns(), kFourTurns - 1);
+            // The host's seat plays first in each turn: the computers have ended every turn before the
+            // client's last.
+            EXPECT_EQ(counted->Turns(), turnSeen - 1);
             EXPECT_LE(counted->Most(), kFourStepBound);
             game.summary += std::string(counted->GetPlayer().ToString().c_str()) + " turns " +
                             std::to_string(counted->Turns()) + " most steps " +
@@ -192,27 +252,33 @@ private:
     RandomModuloState m_modulo;
 };
 
-TEST_F(ServerFourComputers, SixtyTurnsAlikeFromOneGeneratorStateAndATurnTenSaveReloadsAlike) {
+TEST_F(ServerFourComputers, ToItsEndAlikeFromOneGeneratorStateAndATurnTenSaveReloadsAlike) {
     const FourGeneratorKeeper keeper;
-    FourGame first;
+    // A game stopped in the turn after its save: the save of turn 10, loaded and saved again, three
+    // times over, in the running server.
+    FourGame stopped;
     std::vector<std::vector<uint8_t>> saves;
-    ASSERT_NO_FATAL_FAILURE(FourPlay(GameDir(), first, [&](ServerRig& rig, CScriptedClient& host) {
-        // The save of turn 10, loaded and saved again, three times over, in the running server.
-        rig.WithLogic([&](CNorServerLogic& logic) {
-            saves.push_back(FourFileBytes(first.savePath));
-            std::string last = first.savePath;
-            for (int round = 1; round <= 3; ++round) {
-                const std::string name = "FourAgain" + std::to_string(round);
-                ASSERT_TRUE(logic.LoadGame(last.c_str(), CNorvastID(), false, false)) << "load " << round;
-                ASSERT_TRUE(logic.SaveGame(name, 0, "", 0, host.GetId())) << "save " << round;
-                last = logic.GetSaveFolder() + "/" + name + ".sg";
-                saves.push_back(FourFileBytes(last));
-            }
-        });
-    }));
+    ASSERT_NO_FATAL_FAILURE(
+        FourPlay(GameDir(), stopped, kFourSaveTurn + 1, [&](ServerRig& rig, CScriptedClient& host) {
+            rig.WithLogic([&](CNorServerLogic& logic) {
+                saves.push_back(FourFileBytes(stopped.savePath));
+                std::string last = stopped.savePath;
+                for (int round = 1; round <= 3; ++round) {
+                    const std::string name = "FourAgain" + std::to_string(round);
+                    ASSERT_TRUE(logic.LoadGame(last.c_str(), CNorvastID(), false, false)) << "load " << round;
+                    ASSERT_TRUE(logic.SaveGame(name, 0, "", 0, host.GetId())) << "save " << round;
+                    last = logic.GetSaveFolder() + "/" + name + ".sg";
+                    saves.push_back(FourFileBytes(last));
+                }
+            });
+        }));
     ASSERT_EQ(saves.size(), 4u);
+    // Two games to the end from the same generator state.
+    FourGame first;
+    ASSERT_NO_FATAL_FAILURE(FourPlay(GameDir(), first, 0, nullptr));
+    EXPECT_TRUE(FourFileBytes(first.savePath) == saves[0]) << "the stopped and the whole game saved apart";
     FourGame second;
-    ASSERT_NO_FATAL_FAILURE(FourPlay(GameDir(), second, nullptr));
+    ASSERT_NO_FATAL_FAILURE(FourPlay(GameDir(), second, 0, nullptr));
     EXPECT_EQ(first.summary, second.summary);
     EXPECT_TRUE(FourFileBytes(second.savePath) == saves[0]) << "the two games saved apart";
 
