@@ -158,8 +158,11 @@ MovePathOutcome BuildMovePathEffects(MoveBuildContext& context, EffectList& effe
     const bool bagStep = path.size() < 3 && !ObjectAt(map, path.back().cell, kIdTypeBag).IsEmpty();
     CEventEffectHolder* exit = nullptr;
     const bool leftFortification = start != stack->GetPosition() && !bagStep;
+    // The stack leaves its town onto the first cell of the move outside the town's cells (no stack may
+    // stand on them): the next after the entrance when the path starts there, else the path's first.
+    // The holder keeps the exit's place in the list and is filled once the route is known.
     if (leftFortification) {
-        exit = new CEventEffectHolder(new CEffectExitCity(stackId, path.front().cell, false));
+        exit = new CEventEffectHolder;
         effects.Push(exit);
     }
 
@@ -200,6 +203,12 @@ MovePathOutcome BuildMovePathEffects(MoveBuildContext& context, EffectList& effe
             // the stack's own cell queued no exit, and nothing is withdrawn.
             if (exit) exit->Set(nullptr);
         } else {
+            if (exit)
+                for (const CRoutePoint& point : points)
+                    if (ObjectAt(map, point.cell, kIdTypeFortification) != stack->GetInside()) {
+                        exit->Set(new CEffectExitCity(stackId, point.cell, false));
+                        break;
+                    }
             KyVector<CKyPoint> cells;
             for (const CRoutePoint& point : points)
                 cells.push_back(point.cell);

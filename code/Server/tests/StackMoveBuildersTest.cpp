@@ -167,6 +167,25 @@ TEST_F(StackMoveBuildersTest, PlainMoveIsTheKeptPlacesAndTheMoveAlongThisTurnsRo
     EXPECT_EQ(evaluator->calls, static_cast<int>(path.size()) - 1);
 }
 
+TEST_F(StackMoveBuildersTest, AStackInItsTownLeavesOntoTheFirstCellOutsideAndWalksOn) {
+    const CNorvastID stack = StackAt(kHumanCapital);
+    ASSERT_TRUE(Stack(stack)->IsInside());
+    CKyPoint entrance;
+    ASSERT_TRUE(GetFortificationEntrance(FortificationAt(kHumanCapital), &Map(), entrance));
+    const KyVector<CRoutePoint> path = ClientPath(stack, CKyPoint(entrance.x + 3, entrance.y + 1));
+    ASSERT_GE(path.size(), 3u);
+    ASSERT_EQ(path[0].cell, entrance);
+    EXPECT_THAT(Build(1, stack, path),
+                ElementsAre("[]", "[]", "[ExitCity]", "Move " + std::to_string(path.size())));
+    EXPECT_TRUE(Stack(stack)->IsInside()) << "building the list moves nothing";
+    EffectTriggerList triggers;
+    for (size_t i = 0; i < effects->Size(); ++i)
+        ASSERT_TRUE(effects->At(i).Apply(Map(), sender, triggers)) << i;
+    EXPECT_FALSE(Stack(stack)->IsInside());
+    EXPECT_TRUE(GetFortification(&Map(), FortificationAt(kHumanCapital))->GetVisitingStack().IsEmpty());
+    EXPECT_EQ(Stack(stack)->GetPosition(), path.back().cell);
+}
+
 TEST_F(StackMoveBuildersTest, BagStepTakesTheBagFromBesideWithoutMovingOrTestingEvents) {
     const CNorvastID stack = StackAt(kHereticStack);
     ASSERT_FALSE(GetNorvastPlan(&Map())->GetObjectAt(kHereticBag, kIdTypeBag).IsEmpty());

@@ -495,10 +495,8 @@ private:
             }
         }
         if (move.route.empty()) return true;
+        // The route starts where the stack does: its cell, or its town's entrance.
         move.start = move.route.front().cell;
-        // Leaving a town, the route goes on from the gate.
-        if (GetStack(m_client.GetCopy(), stack)->IsInside() && move.route.size() > 1)
-            move.route.erase(move.route.begin());
         return m_client.Send(move) && Settle();
     }
 
