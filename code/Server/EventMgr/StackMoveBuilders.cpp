@@ -159,7 +159,11 @@ MovePathOutcome BuildMovePathEffects(MoveBuildContext& context, EffectList& effe
     CEventEffectHolder* exit = nullptr;
     const bool leftFortification = start != stack->GetPosition() && !bagStep;
     if (leftFortification) {
-        exit = new CEventEffectHolder(new CEffectExitCity(stackId, path.front().cell, false));
+        // The path starts on the entrance, which no stack may stand on: the stack leaves onto the
+        // path's first cell outside, from where the move goes on (a refused exit would leave it inside
+        // and the move undone).
+        const CKyPoint& outside = path.size() > 1 ? path[1].cell : path.front().cell;
+        exit = new CEventEffectHolder(new CEffectExitCity(stackId, outside, false));
         effects.Push(exit);
     }
 

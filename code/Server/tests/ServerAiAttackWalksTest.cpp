@@ -310,4 +310,25 @@ TEST_F(ServerAiAttackWalksTest, ARodBesideTheStackIsBrokenAndOneFarOffWalkedTo) 
     EXPECT_EQ(status, kAiStatusFinished);
 }
 
+// A stack in a town walks out along its path: the path starts on the entrance, and the stack leaves
+// onto the first cell outside and moves on from there (before, the exit onto the entrance was
+// refused and the stack stayed in its town whatever it was sent to do).
+TEST_F(ServerAiAttackWalksTest, AnAttackFromInsideATownLeavesTheTown) {
+    const CNorvastID inside = StackAt(kHumanCapital);
+    ASSERT_FALSE(inside.IsEmpty());
+    ASSERT_TRUE(GetStack(&Map(), inside)->IsInside());
+    const int32_t move = GetStack(&Map(), inside)->GetMove();
+    const CKyPoint home = Entrance(FortificationAt(kHumanCapital));
+    const CNorvastID town = ForeignTown(1);
+    ASSERT_FALSE(town.IsEmpty());
+    CAiAttackCityAction action(2, inside, town, Entrance(town), false, 0);
+    EXPECT_EQ(Play(action, 1), kAiStatusInterrupted) << "still on its way";
+    const CNorStack* stack = GetStack(&Map(), inside);
+    EXPECT_FALSE(stack->IsInside());
+    EXPECT_LT(stack->GetMove(), move);
+    EXPECT_LT(AiCellDistance(GetStackPosition(&Map(), inside), Entrance(town)),
+              AiCellDistance(home, Entrance(town)));
+    EXPECT_EQ(Count("MoveStack: " + IdText(inside) + " kind 2 "), 1u) << "the move tells the town was left";
+}
+
 } // namespace
