@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs RunServer --four on a fresh sample game folder and checks that the four computer players' game
 # went until a winner or turn 30 with a bank line per turn for each of the five players and a line of
-# the stacks' deeds per turn after the first, with battles fought, the copy always equal to the model.
+# the stacks' deeds per turn after the first, with battles fought and a town taken, the copy always
+# equal to the model.
 #   RunServerFourCheck.sh <BuildSampleData> <RunServer>
 set -eu
 game=$(mktemp -d)
@@ -21,6 +22,7 @@ else
     done
 fi
 printf '%s\n' "$out" | grep -q '^  turn .*  battles: .* won by ' || { echo "$out"; echo "no battle"; exit 1; }
+printf '%s\n' "$out" | grep -q '^  turn .*  captures: S004FT[0-9a-f]* by S004PL000[1-4]' || { echo "$out"; echo "no capture"; exit 1; }
 printf '%s\n' "$out" | grep -qxF "  the client's copy equalled the server's model at each turn" ||
     { echo "$out"; echo "copy"; exit 1; }
 # The computer players act from their first full turn on: each playable race's line of turn 2 lists acts.
