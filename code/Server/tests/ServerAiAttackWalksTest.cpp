@@ -20,6 +20,7 @@
 #include "ai/AiTargetFinder.h"
 #include "ai/CAiBlockingStacks.h"
 #include "ai/IAiReaction.h"
+#include "Rules/CStackMovePath.h"
 #include "ai/Tactic/AiAttackActions.h"
 #include "ai/Tactic/CAiTactic.h"
 #include "BattleRecord/BattleRandom.h"
@@ -329,6 +330,33 @@ TEST_F(ServerAiAttackWalksTest, AnAttackFromInsideATownLeavesTheTown) {
     EXPECT_LT(AiCellDistance(GetStackPosition(&Map(), inside), Entrance(town)),
               AiCellDistance(home, Entrance(town)));
     EXPECT_EQ(Count("MoveStack: " + IdText(inside) + " kind 2 "), 1u) << "the move tells the town was left";
+}
+
+// The same for a path a client sends: its first point is the entrance, and the stack ends the move
+// outside on the route's stop point.
+TEST_F(ServerAiAttackWalksTest, AClientPathOutOfATownLeavesItAndEndsOnTheStopPoint) {
+    const CNorvastID inside = StackAt(kHumanCapital);
+    ASSERT_FALSE(inside.IsEmpty());
+    const CKyPoint home = Entrance(FortificationAt(kHumanCapital));
+    const CKyPoint to(home.x + 3, home.y + 3);
+    CStackMovePath route(&Map(), inside, to, false, false, CStackMovePath::kModePlain, false, false, false, false);
+    ASSERT_TRUE(route.HasRoute());
+    ASSERT_EQ(route.GetRoute().front().cell, home);
+    ServerActionArgs args;
+    args.player = Player(1);
+    args.stack = inside;
+    for (const CRoutePoint& point : route.GetRoute())
+        args.path.push_back(point);
+    args.cell = home;
+    args.value = to.x;
+    args.value2 = to.y;
+    m_host->hasCurrent = true;
+    m_host->current = Player(1);
+    m_actions->StackMove(args);
+    const CNorStack* stack = GetStack(&Map(), inside);
+    EXPECT_FALSE(stack->IsInside());
+    EXPECT_EQ(stack->GetPosition(), route.GetStopPoint());
+    EXPECT_TRUE(GetFortification(&Map(), FortificationAt(kHumanCapital))->GetVisitingStack().IsEmpty());
 }
 
 } // namespace
