@@ -3,7 +3,8 @@
 // inside their start, and every command the server sends reaches the action as the computer player's
 // command reactions hand it on. A town without a garrison is taken, a garrisoned one is fought, a
 // rod next to the stack is broken; each action then reports what the tactical layer reads (1 done,
-// 4 retreated), never the 2 of a walk that ended short of its target.
+// 4 retreated), never the 2 of a walk that ended short of its target. A stack in a town, sent by a
+// computer player or a client, walks out of it.
 #include "Server/CServerAiHandle.h"
 #include "Server/CServerBattles.h"
 #include "Server/EventMgr/BuildEndBattleEffects.h"
@@ -332,31 +333,40 @@ TEST_F(ServerAiAttackWalksTest, AnAttackFromInsideATownLeavesTheTown) {
     EXPECT_EQ(Count("MoveStack: " + IdText(inside) + " kind 2 "), 1u) << "the move tells the town was left";
 }
 
-// The same for a path a client sends: its first point is the entrance, and the stack ends the move
-// outside on the route's stop point.
+// The same for a path a client sends, one step out or several: its first point is the entrance,
+// and the stack ends the move outside on the route's stop point, its movement spent and the move told
+// as one that left a town.
 TEST_F(ServerAiAttackWalksTest, AClientPathOutOfATownLeavesItAndEndsOnTheStopPoint) {
-    const CNorvastID inside = StackAt(kHumanCapital);
-    ASSERT_FALSE(inside.IsEmpty());
-    const CKyPoint home = Entrance(FortificationAt(kHumanCapital));
-    const CKyPoint to(home.x + 3, home.y + 3);
-    CStackMovePath route(&Map(), inside, to, false, false, CStackMovePath::kModePlain, false, false, false, false);
-    ASSERT_TRUE(route.HasRoute());
-    ASSERT_EQ(route.GetRoute().front().cell, home);
-    ServerActionArgs args;
-    args.player = Player(1);
-    args.stack = inside;
-    for (const CRoutePoint& point : route.GetRoute())
-        args.path.push_back(point);
-    args.cell = home;
-    args.value = to.x;
-    args.value2 = to.y;
-    m_host->hasCurrent = true;
-    m_host->current = Player(1);
-    m_actions->StackMove(args);
-    const CNorStack* stack = GetStack(&Map(), inside);
-    EXPECT_FALSE(stack->IsInside());
-    EXPECT_EQ(stack->GetPosition(), route.GetStopPoint());
-    EXPECT_TRUE(GetFortification(&Map(), FortificationAt(kHumanCapital))->GetVisitingStack().IsEmpty());
+    for (const int32_t steps : {1, 3}) {
+        SCOPED_TRACE(steps);
+        SetUp();
+        const CNorvastID inside = StackAt(kHumanCapital);
+        ASSERT_FALSE(inside.IsEmpty());
+        const int32_t move = GetStack(&Map(), inside)->GetMove();
+        const CKyPoint home = Entrance(FortificationAt(kHumanCapital));
+        const CKyPoint to(home.x + steps, home.y + steps);
+        CStackMovePath route(&Map(), inside, to, false, false, CStackMovePath::kModePlain, false, false, false,
+                             false);
+        ASSERT_TRUE(route.HasRoute());
+        ASSERT_EQ(route.GetRoute().front().cell, home);
+        ServerActionArgs args;
+        args.player = Player(1);
+        args.stack = inside;
+        for (const CRoutePoint& point : route.GetRoute())
+            args.path.push_back(point);
+        args.cell = home;
+        args.value = to.x;
+        args.value2 = to.y;
+        m_host->hasCurrent = true;
+        m_host->current = Player(1);
+        m_actions->StackMove(args);
+        const CNorStack* stack = GetStack(&Map(), inside);
+        EXPECT_FALSE(stack->IsInside());
+        EXPECT_EQ(stack->GetPosition(), route.GetStopPoint());
+        EXPECT_EQ(stack->GetMove(), move - route.GetRoute().back().cost);
+        EXPECT_TRUE(GetFortification(&Map(), FortificationAt(kHumanCapital))->GetVisitingStack().IsEmpty());
+        EXPECT_EQ(Count("MoveStack: " + IdText(inside) + " kind 2 "), 1u);
+    }
 }
 
 } // namespace
