@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs RunServer --four on a fresh sample game folder and checks that the four computer players' game
 # went to its end (a race's win, or the long winter at turn 80) with a bank line per turn for each of
-# the five players and a line of the stacks' deeds per turn after the first, with battles fought, the
-# operational and tactical layers' acts told, the copy always equal to the model.
+# the five players and a line of the stacks' deeds per turn after the first, with battles fought and a
+# town taken, the operational and tactical layers' acts told, the copy always equal to the model.
 #   RunServerFourCheck.sh <BuildSampleData> <RunServer>
 set -eu
 game=$(mktemp -d)
@@ -23,6 +23,7 @@ else
     done
 fi
 printf '%s\n' "$out" | grep -q '^  turn .*  battles: .* won by ' || { echo "$out"; echo "no battle"; exit 1; }
+printf '%s\n' "$out" | grep -q '^  turn .*  captures: S004FT[0-9a-f]* by S004PL000[1-4]' || { echo "$out"; echo "no capture"; exit 1; }
 printf '%s\n' "$out" | grep -qxF "  the client's copy equalled the server's model at each turn" ||
     { echo "$out"; echo "copy"; exit 1; }
 # The computer players act from their first full turn on: each playable race's line of turn 2 lists its

@@ -35,6 +35,12 @@ void CAiAttackStackAction::Execute(INorvastObjectMap* map, IAiServerActions& act
     actions.StackEmptyMoveAllowance(m_stack);
 }
 
+void CAiBasicAttackCityAction::Execute(INorvastObjectMap* map, IAiServerActions& actions,
+                                       IAiTacticInternal& tactic) {
+    StopOnTargetWhenBeside();
+    CAiMoveStackAction::Execute(map, actions, tactic);
+}
+
 void CAiBasicAttackCityAction::BattleStart(const CCmdBattleStartMsg& msg) {
     if (msg.battle.GetAttackerGroupId() == m_stack && msg.battle.GetDefenderGroupId() == m_target)
         m_second = kAiStatusFinished;
@@ -73,6 +79,9 @@ void CAiAttackRodAction::Execute(INorvastObjectMap* map, IAiServerActions& actio
         SetMoveStatus(kAiStatusFinished);
         return;
     }
+    // The search stops beside the rod, which no stack may stand on; the server breaks the rod when
+    // the walk is asked to stop on its cell.
+    StopOnTargetWhenBeside();
     CAiMoveStackAction::Execute(map, actions, tactic);
 }
 

@@ -39,6 +39,10 @@ public:
     CAiBasicAttackCityAction(int kind, const CNorvastID& stack, const CNorvastID& target, const CKyPoint& cell,
                              int32_t routeMode, int32_t stopShort)
         : CAiMoveStackAction(kind, stack, target, cell, routeMode, stopShort) {}
+    // The route ends beside the entrance, which no stack may stand on: the walk is asked to stop on
+    // the entrance, which the server takes as the attack (a battle against the garrison, or the
+    // capture of an empty town).
+    void Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) override;
     void BattleStart(const CCmdBattleStartMsg& msg) override;
     void MoveStackIntoCity(const CCmdMoveStackMsg& msg) override;
     int32_t GetStatus(const INorvastObjectMap* map) override;
