@@ -76,12 +76,14 @@ bool LogicWriteIdCounters(CStreamBits& stream, const CNorvastScenarioMap& map) {
 enum class LogicIdCounters { kNone, kFound, kBroken };
 
 // The counters at the end of a saved state, and the size of the seats' part before them.
-LogicIdCounters LogicFindIdCounters(const CStreamBits& state, std::vector<int32_t>& counters, int32_t& seatsSize) {
+LogicIdCounters LogicFindIdCounters(const CStreamBits& state, std::vector<int32_t>& counters,
+                                    int32_t& seatsSize) {
     const uint8_t* data = state.GetData();
     const int32_t size = state.GetSize();
     seatsSize = size;
     counters.clear();
-    if (!data || size < 8 || LogicWordAt(data + size - 4) != kLogicIdCountersTag) return LogicIdCounters::kNone;
+    if (!data || size < 8 || LogicWordAt(data + size - 4) != kLogicIdCountersTag)
+        return LogicIdCounters::kNone;
     const uint32_t count = LogicWordAt(data + size - 8);
     if (count == 0 || count > uint32_t(CNorvastID::kTypeCount) || int64_t(count) * 4 + 8 > size)
         return LogicIdCounters::kBroken;
@@ -445,7 +447,8 @@ void CNorServerLogic::KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32
     if (!map) return;
     std::vector<int32_t> counters;
     int32_t seatsSize = 0;
-    if (m_savedAiState && LogicFindIdCounters(*m_savedAiState, counters, seatsSize) == LogicIdCounters::kFound)
+    if (m_savedAiState &&
+        LogicFindIdCounters(*m_savedAiState, counters, seatsSize) == LogicIdCounters::kFound)
         for (size_t type = 0; type < counters.size(); ++type)
             if (counters[type] > map->GetIdCounter(int(type))) map->SetIdCounter(int(type), counters[type]);
     std::vector<CNorvastID> humans;

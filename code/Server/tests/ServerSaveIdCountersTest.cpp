@@ -40,8 +40,8 @@ void IdCountersWriteFile(const std::string& path, const std::vector<uint8_t>& by
 
 // A little-endian int of the save file at `at`.
 int32_t IdCountersIntAt(const std::vector<uint8_t>& bytes, size_t at) {
-    return int32_t(uint32_t(bytes.at(at)) | uint32_t(bytes.at(at + 1)) << 8 | uint32_t(bytes.at(at + 2)) << 16 |
-                   uint32_t(bytes.at(at + 3)) << 24);
+    return int32_t(uint32_t(bytes.at(at)) | uint32_t(bytes.at(at + 1)) << 8 |
+                   uint32_t(bytes.at(at + 2)) << 16 | uint32_t(bytes.at(at + 3)) << 24);
 }
 
 void IdCountersSetIntAt(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
@@ -90,8 +90,8 @@ public:
             CStreamBits stream;
             return FrameNetMsg(msg, stream) && game->DispatchRequest(stream.GetData(), from);
         };
-        if (!send(human, kIdCountersHost) || !send(heretic, kIdCountersGuest) || !send(start, kIdCountersHost) ||
-            !send(start, kIdCountersGuest))
+        if (!send(human, kIdCountersHost) || !send(heretic, kIdCountersGuest) ||
+            !send(start, kIdCountersHost) || !send(start, kIdCountersGuest))
             return nullptr;
         return game;
     }
@@ -131,7 +131,8 @@ TEST_F(ServerSaveIdCounters, TheReloadedGameNamesItsNextObjectsAsTheSavedOne) {
     ASSERT_TRUE(reloaded.SaveGame("CountersAgain", 0, "", 0, kIdCountersHost));
     CNorServerLogic third(nullptr, true, false, 3);
     third.SetGameFolder(GameDir());
-    ASSERT_TRUE(third.LoadGame((GameDir() + "/SaveGame/CountersAgain.sg").c_str(), CNorvastID(), false, false));
+    ASSERT_TRUE(
+        third.LoadGame((GameDir() + "/SaveGame/CountersAgain.sg").c_str(), CNorvastID(), false, false));
     EXPECT_EQ(Counters(third), Counters(reloaded));
 }
 
@@ -146,7 +147,8 @@ TEST_F(ServerSaveIdCounters, ASaveWithoutTheCountersRebuildsThemAndBrokenOnesAre
 
     // Without the counters: those of the objects present, the destroyed item's id free again.
     std::vector<uint8_t> older = bytes;
-    older.erase(older.begin() + std::ptrdiff_t(end - size_t(kIdCountersTrailer)), older.begin() + std::ptrdiff_t(end));
+    older.erase(older.begin() + std::ptrdiff_t(end - size_t(kIdCountersTrailer)),
+                older.begin() + std::ptrdiff_t(end));
     IdCountersSetIntAt(older, IdCountersBlockAt(SaveSummary::kServerDataLength), length - kIdCountersTrailer);
     const std::string olderPath = GameDir() + "/SaveGame/CountersOlder.sg";
     IdCountersWriteFile(olderPath, older);
