@@ -49,6 +49,53 @@
 
 namespace {
 
+// The map's id counters close the computer players' state of a save. A load rebuilds the counters from
+// the objects present, which would give a destroyed object's id to the next new object, so a reloaded
+// game would name its new objects otherwise than the game that was saved. They are written last (the
+// counters, their count, the tag), found from the end, and a state without them loads as before.
+constexpr uint32_t kLogicIdCountersTag = 0x54434449; // "IDCT"
+
+void LogicPutWord(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(uint8_t(value >> shift));
+}
+
+uint32_t LogicWordAt(const uint8_t* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+bool LogicWriteIdCounters(CStreamBits& stream, const CNorvastScenarioMap& map) {
+    std::vector<uint8_t> bytes;
+    for (int type = 0; type < CNorvastID::kTypeCount; ++type)
+        LogicPutWord(bytes, uint32_t(map.GetIdCounter(type)));
+    LogicPutWord(bytes, uint32_t(CNorvastID::kTypeCount));
+    LogicPutWord(bytes, kLogicIdCountersTag);
+    return stream.Stream(bytes.data(), int32_t(bytes.size()));
+}
+
+enum class LogicIdCounters { kNone, kFound, kBroken };
+
+// The counters at the end of a saved state, and the size of the seats' part before them.
+LogicIdCounters LogicFindIdCounters(const CStreamBits& state, std::vector<int32_t>& counters,
+                                    int32_t& seatsSize) {
+    const uint8_t* data = state.GetData();
+    const int32_t size = state.GetSize();
+    seatsSize = size;
+    counters.clear();
+    if (!data || size < 8 || LogicWordAt(data + size - 4) != kLogicIdCountersTag)
+        return LogicIdCounters::kNone;
+    const uint32_t count = LogicWordAt(data + size - 8);
+    if (count == 0 || count > uint32_t(CNorvastID::kTypeCount) || int64_t(count) * 4 + 8 > size)
+        return LogicIdCounters::kBroken;
+    seatsSize = size - 8 - int32_t(count) * 4;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t counter = int32_t(LogicWordAt(data + seatsSize + 4 * i));
+        if (counter < 0) return LogicIdCounters::kBroken;
+        counters.push_back(counter);
+    }
+    return LogicIdCounters::kFound;
+}
+
 // The command as the network carries it; an empty frame when it does not frame.
 CNorServerLogic::KeptCommand LogicCopyCommand(CCommandMsg& command) {
     CNorServerLogic::KeptCommand copy;
@@ -398,6 +445,12 @@ void CNorServerLogic::KeepSavedAiState(std::unique_ptr<CStreamBits> state, int32
     m_savedAiVersion = version;
     CNorvastScenarioMap* map = GetObjectMap();
     if (!map) return;
+    std::vector<int32_t> counters;
+    int32_t seatsSize = 0;
+    if (m_savedAiState &&
+        LogicFindIdCounters(*m_savedAiState, counters, seatsSize) == LogicIdCounters::kFound)
+        for (size_t type = 0; type < counters.size(); ++type)
+            if (counters[type] > map->GetIdCounter(int(type))) map->SetIdCounter(int(type), counters[type]);
     std::vector<CNorvastID> humans;
     for (const ServerPlayerEntry& entry : GetPlayerTable())
         if (const CNorPlayer* player = GetPlayer(map, entry.player); player && player->IsHuman())
@@ -465,10 +518,15 @@ void CNorServerLogic::CreateAiPlayers() {
 }
 
 bool CNorServerLogic::WriteAiState(CStreamBits& stream, const std::vector<CNorvastID>& order) {
+    const CNorvastScenarioMap* map = GetObjectMap();
     if (m_aiHandles.empty()) {
         if (!m_savedAiState) return true;
+        std::vector<int32_t> counters;
+        int32_t seatsSize = 0;
+        LogicFindIdCounters(*m_savedAiState, counters, seatsSize);
         return m_savedAiVersion == int32_t(kScenarioFileVersion) &&
-               stream.Stream(m_savedAiState->GetData(), m_savedAiState->GetSize());
+               (seatsSize == 0 || stream.Stream(m_savedAiState->GetData(), seatsSize)) &&
+               (!map || LogicWriteIdCounters(stream, *map));
     }
     for (const CNorvastID& player : order) {
         IServerAiHandle* handle = FindAiHandle(player);
@@ -480,10 +538,13 @@ bool CNorServerLogic::WriteAiState(CStreamBits& stream, const std::vector<CNorva
             return false;
         }
     }
-    return true;
+    return !map || LogicWriteIdCounters(stream, *map);
 }
 
 bool CNorServerLogic::CheckSavedAiState(const CStreamBits& state, int32_t version) {
+    std::vector<int32_t> counters;
+    int32_t seatsSize = 0;
+    if (LogicFindIdCounters(state, counters, seatsSize) == LogicIdCounters::kBroken) return false;
     CStreamBits copy(state.GetData(), state.GetSize(), false);
     for (const ServerPlayerEntry& entry : GetPlayerTable())
         if (!MakeComputerPlayer(entry.player)->Stream(copy, version)) return false;

@@ -22,8 +22,7 @@ constexpr std::array<AiGoalRow, kAiGoalKindEnd> kGoalRows = {{
     {kAiGoalHireMercs, "CAiHireMercs", MakeAiHireMercsGoal},
     {kAiGoalAttackRod, "CAiAttackRod", MakeAiAttackRodGoal},
     {kAiGoalNobleCity, "CAiNobleCity", MakeAiNobleCityGoal},
-    // Off until a reloaded game plays on as the saved one did with it and the city defence both on.
-    {kAiGoalNobleStack, "CAiNobleStack", nullptr},
+    {kAiGoalNobleStack, "CAiNobleStack", MakeAiNobleStackGoal},
     {kAiGoalHealReviveTactic, "CAiHealReviveTactic", MakeAiHealReviveTacticGoal},
     {kAiGoalStayInside, "CAiStayInside", MakeAiStayInsideGoal},
     {kAiGoalPlantRod, "CAiPlantRod", MakeAiPlantRodGoal},
