@@ -147,10 +147,9 @@ struct AiTurnBench {
             logic()->SetEventEvaluator(&noEvents);
             logic()->SetAiHandleMaker([&](const CNorvastID& player) {
                 return std::make_unique<TimedAiHandle>(
-                    logic()->MakeComputerPlayer(player,
-                                                [this](ServerActionId action, const std::function<bool()>& run) {
-                                                    return tactic.Run(action, run);
-                                                }),
+                    logic()->MakeComputerPlayer(
+                        player, [this](ServerActionId action,
+                                       const std::function<bool()>& run) { return tactic.Run(action, run); }),
                     turns, tactic);
             });
         });
@@ -241,9 +240,11 @@ int main(int argc, char** argv) {
                 tactic.steps, total, static_cast<long long>(tactic.searches), tactic.routes);
     std::printf("ratio tactical layer / computer turns: %.3f\n", total > 0 ? tactic.steps / total : 0.0);
     std::printf("ratio route searches / computer turns: %.3f\n", total > 0 ? tactic.routes / total : 0.0);
-    std::printf("rod plantings: %lld made of %lld asked for, %.3f ms\n", static_cast<long long>(tactic.plantings),
-                static_cast<long long>(tactic.plantingsAsked), tactic.plantingTime);
-    std::printf("ratio rod plantings / computer turns: %.3f\n", total > 0 ? tactic.plantingTime / total : 0.0);
+    std::printf("rod plantings: %lld made of %lld asked for, %.3f ms\n",
+                static_cast<long long>(tactic.plantings), static_cast<long long>(tactic.plantingsAsked),
+                tactic.plantingTime);
+    std::printf("ratio rod plantings / computer turns: %.3f\n",
+                total > 0 ? tactic.plantingTime / total : 0.0);
     benchmark::Shutdown();
     // The maps go before the process's global data, which their units' modifier chains refer to.
     Bench().after.reset();

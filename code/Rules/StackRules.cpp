@@ -245,8 +245,8 @@ CAttackableStackTest::CAttackableStackTest(const INorvastObjectMap* map, const C
 
 bool CAttackableStackTest::operator()(const CNorvastID& target, bool seeInvisible, bool allowInside,
                                       bool ignoreRace) const {
-    return (*this)(target, m_attacker == target ? nullptr : GetStack(m_map, target), seeInvisible, allowInside,
-                   ignoreRace);
+    return (*this)(target, m_attacker == target ? nullptr : GetStack(m_map, target), seeInvisible,
+                   allowInside, ignoreRace);
 }
 
 bool CAttackableStackTest::operator()(const CNorvastID& targetId, const CNorStack* b, bool seeInvisible,

@@ -498,7 +498,7 @@ std::unique_ptr<IServerAiHandle> CNorServerLogic::MakeComputerPlayer(const CNorv
 }
 
 std::unique_ptr<IServerAiHandle> CNorServerLogic::MakeComputerPlayer(const CNorvastID& player,
-                                                                      AiActionAround around) {
+                                                                     AiActionAround around) {
     return std::make_unique<CServerAiHandle>(
         GetObjectMap(),
         [this, around = std::move(around)](ServerActionId action, const ServerActionArgs& args) {
