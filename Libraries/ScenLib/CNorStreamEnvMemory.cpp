@@ -3,6 +3,7 @@
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/os_exception.h"
 #include "ScenLib/CNorScenException.h"
+#include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/CStreamRegistry.h"
 #include "ScenLib/INorScenarioObject.h"
 #include "ScenLib/ScenarioText.h"
@@ -150,6 +151,15 @@ bool StreamMemoryCopy(const INorScenarioObject& from, INorScenarioObject& to, IN
     }
 }
 
+// The copy of a plan without the records: every changed stack copies the whole plan to be able to
+// put it back. False where only the streamed copy would do.
+bool DirectPlanCopy(const INorScenarioObject& from, INorScenarioObject& to) {
+    const auto* source = dynamic_cast<const CNorvastPlan*>(&from);
+    auto* target = dynamic_cast<CNorvastPlan*>(&to);
+    return source && target && typeid(*source) == typeid(CNorvastPlan) &&
+           typeid(*target) == typeid(CNorvastPlan) && target->CopyFrom(*source);
+}
+
 } // namespace
 
 refcount_ptr<INorScenarioObject> CloneScenarioObject(const INorScenarioObject& object,
@@ -157,7 +167,7 @@ refcount_ptr<INorScenarioObject> CloneScenarioObject(const INorScenarioObject& o
     b_s name;
     std::unique_ptr<INorScenarioObject> copy;
     if (!GetStreamClassName(&object, name) || !CreateStreamObject(name.c_str(), object.GetId(), &copy) ||
-        !StreamMemoryCopy(object, *copy, map))
+        !(DirectPlanCopy(object, *copy) || StreamMemoryCopy(object, *copy, map)))
         return refcount_ptr<INorScenarioObject>();
     return refcount_ptr<INorScenarioObject>(copy.release());
 }
@@ -165,5 +175,5 @@ refcount_ptr<INorScenarioObject> CloneScenarioObject(const INorScenarioObject& o
 bool RestoreScenarioObject(INorScenarioObject& object, const INorScenarioObject& kept,
                            INorvastObjectMap* map) {
     return typeid(object) == typeid(kept) && object.GetId() == kept.GetId() &&
-           StreamMemoryCopy(kept, object, map);
+           (DirectPlanCopy(kept, object) || StreamMemoryCopy(kept, object, map));
 }

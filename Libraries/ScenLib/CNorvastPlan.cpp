@@ -307,12 +307,32 @@ void CNorvastPlan::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
             check(x, y, id);
             EntriesOf(GetIndexOfType(id.GetType())).push_back(Entry{Entry::MakeKey(x, y), id});
         }
-        // Stable: the entries of one cell keep the order they were written in.
-        std::stable_sort(m_area.begin(), m_area.end(), PlanCellBefore);
-        std::stable_sort(m_point.begin(), m_point.end(), PlanCellBefore);
+        // Stable: the entries of one cell keep the order they were written in. A plan written by
+        // this routine comes sorted already.
+        for (KyVector<Entry>* entries : {&m_area, &m_point})
+            if (!std::is_sorted(entries->begin(), entries->end(), PlanCellBefore))
+                std::stable_sort(entries->begin(), entries->end(), PlanCellBefore);
+        RebuildBits();
     }
-    RebuildBits();
     opener.Close();
+}
+
+bool CNorvastPlan::CopyFrom(const CNorvastPlan& other) {
+    if (!IsMapSide(other.m_side)) return false;
+    for (EIndex index : {kAreaIndex, kPointIndex}) {
+        const KyVector<Entry>& entries = other.GetEntries(index);
+        for (const Entry& entry : entries)
+            if (entry.GetX() < 0 || entry.GetX() >= other.m_side || entry.GetY() < 0 ||
+                entry.GetY() >= other.m_side || GetIndexOfType(entry.element.GetType()) != index)
+                return false;
+        if (!std::is_sorted(entries.begin(), entries.end(), PlanCellBefore)) return false;
+    }
+    if (&other == this) return true;
+    m_side = other.m_side;
+    m_area = other.m_area;
+    m_point = other.m_point;
+    RebuildBits();
+    return true;
 }
 
 void CNorvastPlan::FillSchemaSample() {

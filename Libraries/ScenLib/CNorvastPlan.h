@@ -88,6 +88,10 @@ public:
     // occupancy bits.
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
     void FillSchemaSample() override;
+    // Takes the other plan's side and entries as a copy through Stream would, without the records.
+    // False, nothing changed, where that copy would not give the same plan or would fail: a side that
+    // is no map size, an entry outside the map, in the wrong index or out of order.
+    bool CopyFrom(const CNorvastPlan& other);
     // Every entry of the area index lies inside the element it names; every entry of the point index
     // that names an element lies at exactly its position. An entry naming no object of the map, or
     // an object that is no map element, is invalid.

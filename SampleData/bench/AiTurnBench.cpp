@@ -1,7 +1,8 @@
 // Four computer players play 10 turns of the large scenario through the server, the scripted client in
 // the neutral seat, Step after Step: the time each computer turn's steps take, its median and the
 // largest, against one save of the same scenario state through the file environment in the same run;
-// and the share of the turns the tactical layer's steps take, and its route searches within them.
+// and the share of the turns the tactical layer's steps take, its route searches within them, and the
+// rods planted (each turns the land around it through the terrain spread).
 // The scenario's plot events would end the game on its first turn: no events are evaluated.
 #include "KyBase/KyRandom.h"
 #include "Network2/KyNetFactory.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +43,22 @@ struct TacticTimes {
     double steps = 0;
     double routes = 0;
     int64_t searches = 0;
+    // The rod plantings asked for, those the server made, and the time of all of them.
+    int64_t plantingsAsked = 0;
+    int64_t plantings = 0;
+    double plantingTime = 0;
+
+    // Runs a computer player's action; a planting is counted and timed.
+    bool Run(ServerActionId action, const std::function<bool()>& run) {
+        if (action != ServerActionId::LeaderDropRod) return run();
+        const auto start = std::chrono::steady_clock::now();
+        const bool planted = run();
+        plantingTime +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ++plantingsAsked;
+        if (planted) ++plantings;
+        return planted;
+    }
 };
 
 // Times a computer player's steps while its turn is active; a turn's time goes to `turns` when it ends.
@@ -128,7 +146,11 @@ struct AiTurnBench {
         server.RunAndWait([&] {
             logic()->SetEventEvaluator(&noEvents);
             logic()->SetAiHandleMaker([&](const CNorvastID& player) {
-                return std::make_unique<TimedAiHandle>(logic()->MakeComputerPlayer(player), turns, tactic);
+                return std::make_unique<TimedAiHandle>(
+                    logic()->MakeComputerPlayer(
+                        player, [this](ServerActionId action,
+                                       const std::function<bool()>& run) { return tactic.Run(action, run); }),
+                    turns, tactic);
             });
         });
         CScriptedClient host;
@@ -218,6 +240,11 @@ int main(int argc, char** argv) {
                 tactic.steps, total, static_cast<long long>(tactic.searches), tactic.routes);
     std::printf("ratio tactical layer / computer turns: %.3f\n", total > 0 ? tactic.steps / total : 0.0);
     std::printf("ratio route searches / computer turns: %.3f\n", total > 0 ? tactic.routes / total : 0.0);
+    std::printf("rod plantings: %lld made of %lld asked for, %.3f ms\n",
+                static_cast<long long>(tactic.plantings), static_cast<long long>(tactic.plantingsAsked),
+                tactic.plantingTime);
+    std::printf("ratio rod plantings / computer turns: %.3f\n",
+                total > 0 ? tactic.plantingTime / total : 0.0);
     benchmark::Shutdown();
     // The maps go before the process's global data, which their units' modifier chains refer to.
     Bench().after.reset();

@@ -132,12 +132,12 @@ void FillBlockingBitmaps(const INorvastObjectMap* map, const CKyPoint& target, c
                 CStackMovePath::SetCellBit(allowedCells, object->GetPosition());
 
     const CNorvastPlan* plan = GetNorvastPlan(map);
+    const CAttackableStackTest attackable(map, moverId);
     bool targetAttackable = false;
     KyVector<CNorvastID> elements;
     if (plan && plan->GetObjectsAt(elements, target))
         for (const CNorvastID& element : elements)
-            if (element.GetType() == kIdTypeStack &&
-                IsAttackableStack(map, moverId, element, true, false, true)) {
+            if (element.GetType() == kIdTypeStack && attackable(element, true, false, true)) {
                 targetAttackable = true;
                 break;
             }
@@ -148,7 +148,7 @@ void FillBlockingBitmaps(const INorvastObjectMap* map, const CKyPoint& target, c
         if (!other) continue;
         const CKyPoint cell = other->GetPosition();
         const bool onTarget = cell == target;
-        if (!IsAttackableStack(map, moverId, otherId, true, false, onTarget)) continue;
+        if (!attackable(otherId, other, true, false, onTarget)) continue;
         if (flags.attackablePassable) {
             CStackMovePath::SetCellBit(allowedCells, cell);
         } else if (other->IsInvisible() && !flags.seeInvisible) {

@@ -239,6 +239,33 @@ bool IsAttackableStack(const INorvastObjectMap* map, const CNorvastID& attacker,
     return seeInvisible || !b->IsInvisible();
 }
 
+CAttackableStackTest::CAttackableStackTest(const INorvastObjectMap* map, const CNorvastID& attacker)
+    : m_map(map), m_attacker(attacker), m_stack(GetStack(map, attacker)),
+      m_leaderSubRace(m_stack ? GetStackLeaderSubRace(map, m_stack) : LSubRaceCategory()) {}
+
+bool CAttackableStackTest::operator()(const CNorvastID& target, bool seeInvisible, bool allowInside,
+                                      bool ignoreRace) const {
+    return (*this)(target, m_attacker == target ? nullptr : GetStack(m_map, target), seeInvisible,
+                   allowInside, ignoreRace);
+}
+
+bool CAttackableStackTest::operator()(const CNorvastID& targetId, const CNorStack* b, bool seeInvisible,
+                                      bool allowInside, bool ignoreRace) const {
+    if (m_attacker == targetId || !m_stack || !b) return false;
+    if (m_stack->GetSubRace() == b->GetSubRace()) {
+        if (m_neutral == 0) {
+            const CNorSubRace* neutral = FindSubRace(m_map, LSubRaceCategory::L_NEUTRAL);
+            m_neutral = neutral && neutral->GetId() == m_stack->GetSubRace() ? 1 : 2;
+        }
+        if (m_neutral != 1) return false;
+    }
+    if (!ignoreRace && m_leaderSubRace == GetStackLeaderSubRace(m_map, b) &&
+        !(m_leaderSubRace == LSubRaceCategory::L_NEUTRAL))
+        return false;
+    if (!allowInside && b->IsInside()) return false;
+    return seeInvisible || !b->IsInvisible();
+}
+
 bool IsLeaderNotIllusion(const INorvastObjectMap* map, const CNorvastID& stack) {
     const CNorStack* object = GetStack(map, stack);
     return object && !object->IsLeaderIllusion(map);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class CNorStack;
 class CNorUnitGroup;
 class INorvastObjectMap;
 
@@ -74,6 +75,25 @@ CNorUnitGroup* GetGroupOfStackOrFort(const INorvastObjectMap* map, const CNorvas
 // `seeInvisible`. False when either id names no stack.
 bool IsAttackableStack(const INorvastObjectMap* map, const CNorvastID& attacker, const CNorvastID& target,
                        bool seeInvisible, bool allowInside, bool ignoreRace);
+// IsAttackableStack for one attacker against many targets: the attacker's stack, its leader's sub-race
+// and whether its sub-race is the neutral one are looked up once. The map must not change meanwhile.
+class CAttackableStackTest {
+public:
+    CAttackableStackTest(const INorvastObjectMap* map, const CNorvastID& attacker);
+    bool operator()(const CNorvastID& target, bool seeInvisible, bool allowInside, bool ignoreRace) const;
+    // The same for a target already looked up (`target` is the stack `targetId` names, or null).
+    bool operator()(const CNorvastID& targetId, const CNorStack* target, bool seeInvisible, bool allowInside,
+                    bool ignoreRace) const;
+
+private:
+    const INorvastObjectMap* m_map;
+    CNorvastID m_attacker;
+    const CNorStack* m_stack;
+    LSubRaceCategory m_leaderSubRace;
+    // Whether the attacker's sub-race is the neutral one: 0 not yet asked (the look-up walks the
+    // sub-races, so it waits for a target of the same sub-race), 1 yes, 2 no.
+    mutable int m_neutral = 0;
+};
 // Whether the stack's leader is no illusion; false for an id that names no stack.
 bool IsLeaderNotIllusion(const INorvastObjectMap* map, const CNorvastID& stack);
 

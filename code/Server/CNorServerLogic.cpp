@@ -558,6 +558,16 @@ std::unique_ptr<IServerAiHandle> CNorServerLogic::MakeComputerPlayer(const CNorv
         player, &m_humanPlayers);
 }
 
+std::unique_ptr<IServerAiHandle> CNorServerLogic::MakeComputerPlayer(const CNorvastID& player,
+                                                                     AiActionAround around) {
+    return std::make_unique<CServerAiHandle>(
+        GetObjectMap(),
+        [this, around = std::move(around)](ServerActionId action, const ServerActionArgs& args) {
+            return around(action, [&] { return RunAction(action, args); });
+        },
+        player, &m_humanPlayers);
+}
+
 void CNorServerLogic::SetAiClock(AiClock clock) {
     m_aiClock = std::move(clock);
 }

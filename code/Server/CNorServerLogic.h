@@ -82,6 +82,10 @@ public:
     void SetAiHandleMaker(AiHandleMaker maker);
     // The computer player proper of a scenario player, acting through this logic's actions.
     std::unique_ptr<IServerAiHandle> MakeComputerPlayer(const CNorvastID& player);
+    // The same with each of its actions handed to `around`, which runs it by calling `run` and answers
+    // what `run` answered (a benchmark times some of the acts).
+    using AiActionAround = std::function<bool(ServerActionId action, const std::function<bool()>& run)>;
+    std::unique_ptr<IServerAiHandle> MakeComputerPlayer(const CNorvastID& player, AiActionAround around);
     // The campaign the scenario belongs to; not owned. Null: none.
     void SetCampaign(IServerCampaign* campaign);
     // The same for a campaign the logic keeps while it lives.

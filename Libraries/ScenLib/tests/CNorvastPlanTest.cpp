@@ -7,6 +7,7 @@
 
 #include "KyBase/KyHeap.h"
 #include "PlatformBase/KyByteOrder.h"
+#include "ScenLib/CNorStreamEnvMemory.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/IMapElement.h"
 #include "ScenLib/ScenarioFileHeader.h"
@@ -310,6 +311,23 @@ TEST_F(PlanStreamTest, ReadEntriesAreSortedAndFindable) {
     std::unique_ptr<CNorvastPlan> made(MakeSmallPlan());
     ExpectSamePlan(*made, *GetNorvastPlan(&map));
     EXPECT_EQ(GetNorvastPlan(&map)->GetObjectAt({0, 47}, kTypeStack), ObjectId(kTypeStack, 2));
+}
+
+// The copy a change batch keeps of a plan, and the plan put back from it, are the plan itself; a plan
+// whose side is no map size cannot be copied, as its records could not be streamed.
+TEST(CNorvastPlanTest, ACopyAndARestoreGiveThePlanBack) {
+    std::unique_ptr<CNorvastPlan> plan(MakeSmallPlan());
+    CNorvastScenarioMap map(ScenarioId());
+    refcount_ptr<INorScenarioObject> copy = CloneScenarioObject(*plan, &map);
+    const auto* clone = dynamic_cast<const CNorvastPlan*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetId(), plan->GetId());
+    ExpectSamePlan(*plan, *clone);
+    CNorvastPlan changed(PlanId(), 72);
+    ASSERT_TRUE(RestoreScenarioObject(changed, *plan, &map));
+    ExpectSamePlan(*plan, changed);
+    const CNorvastPlan sideless(PlanId());
+    EXPECT_EQ(CloneScenarioObject(sideless, &map).get(), nullptr);
 }
 
 // One change to a saved plan, then the load: the message it gives.

@@ -390,7 +390,12 @@ TEST(StackRulesActionsTest, WhoMayAttackWhom) {
             neutral = *it.GetId();
     ASSERT_FALSE(neutral.IsEmpty());
     auto attack = [&](const CNorvastID& a, const CNorvastID& b, bool see, bool inside, bool race) {
-        return IsAttackableStack(w.map.get(), a, b, see, inside, race);
+        const bool answer = IsAttackableStack(w.map.get(), a, b, see, inside, race);
+        // The test made once for the attacker answers the same, the target looked up or handed over.
+        const CAttackableStackTest test(w.map.get(), a);
+        EXPECT_EQ(test(b, see, inside, race), answer);
+        EXPECT_EQ(test(b, GetStack(w.map.get(), b), see, inside, race), answer);
+        return answer;
     };
     EXPECT_FALSE(attack(heretic, heretic, true, true, true));
     EXPECT_TRUE(attack(heretic, neutral, false, false, false));
