@@ -40,7 +40,6 @@ double LeadingNumber(std::string_view chars) {
 } // namespace
 
 CDBcodeBaseTable::~CDBcodeBaseTable() {
-    ForgetLookUps();
     m_table.Close();
     m_name = "None";
     m_fieldIndex.reset();
@@ -67,6 +66,8 @@ bool CDBcodeBaseTable::Opened(bool ok) {
         // A failed open leaves nothing half open behind.
         m_table.Close();
         m_fieldIndex.reset();
+        m_seed.reset();
+        ForgetLookUps();
         return Fail(code);
     }
     return Succeed();
@@ -86,11 +87,12 @@ bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* fi
     for (int j = 1; j <= m_table.FieldCount(); ++j)
         index->Insert(m_table.Field(j - 1)->name.c_str(), j);
     m_fieldIndex = index;
+    m_seed = std::make_shared<MemoSeed>();
     return true;
 }
 
 bool CDBcodeBaseTable::OpenClone(const CDBcodeBaseTable& source, const char* filter) {
-    ForgetLookUps();
+    // The look-ups are replaced below, or forgotten when the clone fails.
     m_table.Close();
     m_library = source.m_library;
     m_name = source.m_name;
@@ -98,10 +100,18 @@ bool CDBcodeBaseTable::OpenClone(const CDBcodeBaseTable& source, const char* fil
     m_editMode = false;
     if (!source.m_table.IsOpen()) {
         if (m_library) m_library->errorCode = ky::DbfError::NotOpen;
+        ForgetLookUps();
         return Fail(ky::DbfError::NotOpen);
     }
     if (!Opened(m_table.OpenClone(source.m_table, filter ? filter : ""))) return false;
     m_fieldIndex = source.m_fieldIndex;
+    m_seed = source.m_seed;
+    if (m_seed) {
+        std::lock_guard<std::mutex> guard(m_seed->lock);
+        m_memo = m_seed->memo;
+    } else {
+        ForgetLookUps();
+    }
     return true;
 }
 
@@ -202,6 +212,10 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
         m.mask[k / 8] |= uint64_t(0xFF) << (8 * (k % 8));
     m.shape = ShapeOf(field);
     m.number = number - 1;
+    if (m_seed) {
+        std::lock_guard<std::mutex> guard(m_seed->lock);
+        m_seed->memo[MemoSlot(name)] = m;
+    }
     return number - 1;
 }
 

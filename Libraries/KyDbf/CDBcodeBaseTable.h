@@ -21,6 +21,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 // The reads take a field's characters and a name's bytes a word at a time, the first byte lowest.
@@ -152,10 +154,21 @@ private:
         std::memcpy(&w, at + 8, sizeof w);
         return (w & m.mask[1]) == m.word[1];
     }
-    // By the low bits of the address: the literals of one reader lie next to each other.
-    static size_t MemoSlot(const char* name) { return reinterpret_cast<uintptr_t>(name) % kMemoSlots; }
-    static constexpr size_t kMemoSlots = 32;
+    // By the low bits of the address, folded: the literals of one reader lie next to each other.
+    static size_t MemoSlot(const char* name) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(name);
+        return (at ^ (at >> 6)) % kMemoSlots;
+    }
+    // A record of the scenario tables has up to about 40 columns.
+    static constexpr size_t kMemoSlots = 64;
     void ForgetLookUps() { m_memo.fill(NameMemo{}); }
+    // The look-ups learned by any table of one file, which a clone starts from: a transfer opens a
+    // clone per stream, and each would otherwise learn the same names again. Clones may live on
+    // other threads, so it is copied and added to under its own lock.
+    struct MemoSeed {
+        std::mutex lock;
+        std::array<NameMemo, kMemoSlots> memo;
+    };
     // The entry that remembers the field of a name, or null. A remembered name is a success.
     const NameMemo* Recall(const char* name) {
         const NameMemo& m = m_memo[MemoSlot(name)];
@@ -292,4 +305,5 @@ private:
     refcount_ptr<CDBFieldIndex> m_fieldIndex;
     const char* m_error = ky::kDbfNoErrorText;
     std::array<NameMemo, kMemoSlots> m_memo;
+    std::shared_ptr<MemoSeed> m_seed; // shared with the clones
 };

@@ -38,7 +38,11 @@ const char* DbText(const char* s) {
 // ---- CNorStreamDB ----
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_table(table), m_env(env), m_keys(keys) {}
+    : m_table(table), m_env(env), m_keys(keys) {
+    m_keyNames.reserve(static_cast<size_t>(keys.GetCount()));
+    for (int32_t i = 0; i < keys.GetCount(); ++i)
+        m_keyNames.push_back(env->FieldName(keys.GetKey(i)->name.c_str()));
+}
 
 CNorStreamDB::~CNorStreamDB() {
     // A record a failure left open goes to the file now: the table's handle stays cached while any
@@ -114,10 +118,8 @@ void CNorStreamDB::BegRecord() {
         if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
         char id[CNorvastID::kTextSize];
         PutString(kDbNoScen, m_env->GetScenarioId().ToString(id));
-        for (int32_t i = 0; i < m_keys.GetCount(); ++i) {
-            const CStreamKey* key = m_keys.GetKey(i);
-            PutString(key->name.c_str(), key->value.c_str());
-        }
+        for (int32_t i = 0; i < m_keys.GetCount(); ++i)
+            PutString(m_keyNames[static_cast<size_t>(i)], m_keys.GetKey(i)->value.c_str());
     } else if (m_table.Eof()) {
         ThrowScenarioError("Error reading past end of file");
     }
@@ -557,6 +559,11 @@ INorvastStream* CNorStreamEnvDB::UseStream(const char* name, const CStreamKeys& 
     if (INorvastStream* stream = FindStream(name, keys)) return stream;
     OpenStream(name, keys);
     return FindStream(name, keys);
+}
+
+const char* CNorStreamEnvDB::FieldName(const char* name) {
+    // The set's nodes stay where they are as it grows.
+    return m_fieldNames.emplace(name).first->c_str();
 }
 
 void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {

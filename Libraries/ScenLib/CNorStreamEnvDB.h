@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,8 @@ private:
     CDBTable m_table;
     CNorStreamEnvDB* m_env;
     CStreamKeys m_keys;
+    // The key columns' names as the environment keeps them (see FieldName).
+    std::vector<const char*> m_keyNames;
     bool m_inRecord = false;
 };
 
@@ -224,6 +227,9 @@ public:
     bool IsDeletingUnusedRows() const { return m_deletingUnused; }
     // Whether this is a checking write.
     bool IsChecking() const { return m_checking; }
+    // The one copy of a column name that every stream of the transfer writes through: a table
+    // remembers its look-ups by the name's address, and each stream's keys hold their own copy.
+    const char* FieldName(const char* name);
 
 private:
     CNorvastID m_scenarioId;
@@ -239,6 +245,7 @@ private:
     std::unordered_map<std::string, CDBTable> m_checkTables;
     // A write's one handle per table path through which its files hold their record writes.
     std::unordered_map<std::string, CDBTable> m_heldTables;
+    std::unordered_set<std::string> m_fieldNames;
     bool m_closed = false;
     bool m_deletingUnused = false;
 };

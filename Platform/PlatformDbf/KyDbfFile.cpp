@@ -456,11 +456,18 @@ DbfError DbfFile::HoldWrites(bool hold) {
 
 DbfError DbfFile::WriteRunLocked() const {
     if (m_runCount == 0) return DbfError::None;
-    const size_t bytes = size_t(m_runCount) * m_recordLength;
+    size_t bytes = size_t(m_runCount) * m_recordLength;
     const uint64_t pos = uint64_t(m_headerLength) + uint64_t(m_runFirst) * m_recordLength;
     m_runCount = 0;
     if (m_fd < 0) return DbfError::NotOpen;
-    if (!WriteAt(m_fd, m_run.data(), bytes, pos)) {
+    // Appends are always the run's last records: the end byte follows them in the same write.
+    const bool appended = m_appendsHeld;
+    m_appendsHeld = false;
+    if (appended) {
+        m_run.resize(bytes + 1);
+        m_run[bytes++] = kEndOfFile;
+    }
+    if (!WriteAt(m_fd, m_run.data(), bytes, pos) || (appended && WriteCount() != DbfError::None)) {
         // The file may hold part of the run: every block is read again, and no index is trusted.
         ForgetBlocks();
         m_indexesTrusted = false;
@@ -475,21 +482,9 @@ DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
     if (!m_writable) return DbfError::ReadOnly;
     if (index >= RecordCount()) return DbfError::NoRecord;
     if (m_holders > 0) {
-        // A record of the run, or the next one while the run has room, joins it; any other first
-        // writes the run.
-        const bool inRun = m_runCount > 0 && index >= m_runFirst && index - m_runFirst < m_runCount;
-        const bool next = m_runCount > 0 && index - m_runFirst == m_runCount &&
-                          size_t(m_runCount + 1) * m_recordLength <= kHeldRunBytes;
-        if (!inRun && !next) {
-            if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
-            m_runFirst = index;
-        }
-        if (!inRun) {
-            ++m_runCount;
-            m_run.resize(size_t(m_runCount) * m_recordLength);
-        }
-        std::memcpy(m_run.data() + size_t(index - m_runFirst) * m_recordLength, record, m_recordLength);
-        return m_dated ? DbfError::None : WriteCount();
+        if (DbfError e = HoldRecordLocked(index, record); e != DbfError::None) return e;
+        // With appends held, the header is written with the run, when its count is on disk.
+        return m_dated || m_appendsHeld ? DbfError::None : WriteCount();
     }
     const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
     if (!WriteAt(m_fd, record, m_recordLength, pos)) {
@@ -502,12 +497,39 @@ DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
     return m_dated ? DbfError::None : WriteCount();
 }
 
+DbfError DbfFile::HoldRecordLocked(uint32_t index, const uint8_t* record) const {
+    // A record of the run, or the next one while the run has room, joins it; any other first
+    // writes the run.
+    const bool inRun = m_runCount > 0 && index >= m_runFirst && index - m_runFirst < m_runCount;
+    const bool next = m_runCount > 0 && index - m_runFirst == m_runCount &&
+                      size_t(m_runCount + 1) * m_recordLength <= kHeldRunBytes;
+    if (!inRun && !next) {
+        if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
+        m_runFirst = index;
+    }
+    if (!inRun) {
+        ++m_runCount;
+        m_run.resize(size_t(m_runCount) * m_recordLength);
+    }
+    std::memcpy(m_run.data() + size_t(index - m_runFirst) * m_recordLength, record, m_recordLength);
+    return DbfError::None;
+}
+
 DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
     std::lock_guard lock(m_mutex);
     if (m_fd < 0) return DbfError::NotOpen;
     if (!m_writable) return DbfError::ReadOnly;
     const uint32_t count = RecordCount();
     if (count == UINT32_MAX) return DbfError::TableFull;
+    if (m_holders > 0) {
+        // The new record is the last one: once in the run, it stays the run's last until written.
+        if (DbfError e = HoldRecordLocked(count, record); e != DbfError::None) return e;
+        m_appendsHeld = true;
+        m_count.store(count + 1, std::memory_order_release);
+        index = count;
+        IndexRecordLocked(index, record);
+        return DbfError::None;
+    }
     const uint64_t pos = uint64_t(m_headerLength) + uint64_t(count) * m_recordLength;
     std::vector<uint8_t> bytes(record, record + m_recordLength);
     bytes.push_back(kEndOfFile);
@@ -522,7 +544,7 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
     return DbfError::None;
 }
 
-DbfError DbfFile::WriteCount() {
+DbfError DbfFile::WriteCount() const {
     uint8_t bytes[7];
     PutToday(bytes);
     PutLe32(bytes + 3, RecordCount());

@@ -132,8 +132,10 @@ public:
     // the write and `generation` moves on with the file's.
     DbfError WriteRecord(uint32_t index, const uint8_t* record, BlockRef* block = nullptr,
                          uint64_t* generation = nullptr);
-    // Appends a record after the last one and stores the new count in the header at once. `index`
-    // gets the new record's number, which a clone appending at the same time cannot take.
+    // Appends a record after the last one and stores the new count in the header at once; while
+    // writes are held, the record joins the run and the end byte and the header's count follow
+    // when the run is written. `index` gets the new record's number, which a clone appending at
+    // the same time cannot take.
     DbfError AppendRecord(const uint8_t* record, uint32_t& index);
     // Remembers that a record was deleted: the file is packed when it closes.
     void MarkDeleted();
@@ -185,16 +187,18 @@ private:
     // the lists at their ends.
     void IndexRecordLocked(uint32_t number, const uint8_t* record);
     DbfError WriteLocked(uint32_t index, const uint8_t* record);
-    // Writes the held run, if any.
+    // Writes the held run, if any, and after held appends the end byte and the header's count.
     DbfError WriteRunLocked() const;
+    // Adds record `index` to the held run, writing the run first when the record cannot join it.
+    DbfError HoldRecordLocked(uint32_t index, const uint8_t* record) const;
     // Writes the last-update date and the record count into the header.
-    DbfError WriteCount();
+    DbfError WriteCount() const;
 
     std::string m_path;
     int m_fd = -1;
     bool m_writable = false;
     bool m_deletedSome = false;
-    bool m_dated = false; // the header holds today's date and the current count
+    mutable bool m_dated = false; // the header holds today's date and the current count
     uint8_t m_version = 0x03;
     uint8_t m_languageDriver = 0;
     std::atomic<uint32_t> m_count{0}; // changed under the lock
@@ -228,6 +232,9 @@ private:
     mutable std::vector<uint8_t> m_run;
     mutable uint32_t m_runFirst = 0;
     mutable uint32_t m_runCount = 0;
+    // Records appended while held and not yet written: the file's end byte and the header's count
+    // are behind until the run is written.
+    mutable bool m_appendsHeld = false;
     std::string m_valueScratch; // a value being looked up, kept to spare its allocation
 };
 

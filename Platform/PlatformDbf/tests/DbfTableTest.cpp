@@ -877,6 +877,58 @@ TEST(DbfWrite, HeldWritesReachTheFileInRunsAndWhenLetGo) {
     EXPECT_EQ(onDisk(), (Strings{"A3", "B1", "gamma", "D1"}));
 }
 
+// Appends while held join the run: the file's own handles see them at once; on disk the table
+// keeps its old count and end byte until the run is written, then ends as an unheld append would
+// have left it.
+TEST(DbfWrite, HeldAppendsReachTheFileWithTheirCountAndEndByte) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    const std::vector<uint8_t> before = kytest::ReadBytes(dir / "t.dbf");
+    DbfTable t, clone;
+    ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+    ASSERT_TRUE(t.HoldWrites(true));
+    for (const char* name : {"E1", "F1"}) {
+        ASSERT_TRUE(t.AppendBlank());
+        ASSERT_TRUE(t.SetString("NAME", name));
+    }
+    ASSERT_TRUE(t.Flush());
+    EXPECT_EQ(kytest::ReadBytes(dir / "t.dbf"), before);
+    {
+        DbfTable outside;
+        ASSERT_TRUE(outside.Open(dir / "t.dbf", ".T."));
+        EXPECT_EQ(outside.RecordCount(), 4u);
+    }
+    ASSERT_TRUE(t.HoldWrites(false));
+    ASSERT_TRUE(clone.OpenClone(t, ".T."));
+    EXPECT_EQ(Names(clone), (Strings{"alpha", "  beta", "gamma", "delta", "E1", "F1"}));
+
+    RawTable expected = Sample();
+    expected.Add({"E1", "", "", ""});
+    expected.Add({"F1", "", "", ""});
+    std::vector<uint8_t> bytes = kytest::ReadBytes(dir / "t.dbf"), expect = expected.Bytes();
+    ASSERT_EQ(bytes.size(), expect.size());
+    for (size_t i = 1; i <= 3; ++i)
+        bytes[i] = expect[i]; // the last-update date is today's
+    EXPECT_EQ(bytes, expect);
+    // A write into the run after its appends, a read of the file by a clone (which writes the run
+    // first) and a write before the run keep the count and the end.
+    ASSERT_TRUE(t.HoldWrites(true));
+    ASSERT_TRUE(t.AppendBlank());
+    ASSERT_TRUE(t.SetString("NAME", "G1"));
+    ASSERT_TRUE(t.Flush());
+    ASSERT_TRUE(clone.First());
+    EXPECT_EQ(Names(clone), (Strings{"alpha", "  beta", "gamma", "delta", "E1", "F1", "G1"}));
+    ASSERT_TRUE(t.First());
+    ASSERT_TRUE(t.SetString("NAME", "A1"));
+    ASSERT_TRUE(t.Next());
+    ASSERT_TRUE(t.HoldWrites(false));
+    DbfTable outside;
+    ASSERT_TRUE(outside.Open(dir / "t.dbf", ".T."));
+    EXPECT_EQ(Names(outside), (Strings{"A1", "  beta", "gamma", "delta", "E1", "F1", "G1"}));
+    const std::vector<uint8_t> after = kytest::ReadBytes(dir / "t.dbf");
+    EXPECT_EQ(after.back(), 0x1A);
+}
+
 TEST(DbfWrite, LockIsSharedByClonesAndExcludesOtherOpens) {
     kytest::TempDir dir;
     Sample().Write(dir / "t.dbf");
