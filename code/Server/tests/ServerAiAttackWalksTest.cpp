@@ -42,6 +42,7 @@
 #include "ScenLib/UnitGroupHolders.h"
 #include "ScenLib/UnitVisitors.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyAiTestKit/KyAiTestTactic.h"
 
 #include <gtest/gtest.h>
 
@@ -54,36 +55,9 @@ using namespace effecttest;
 namespace {
 
 // What the tactical layer offers an action, without the layer.
-class WalkTactic : public IAiTacticInternal {
+class WalkTactic : public kytest::TestTactic {
 public:
-    AiOutcomeHistory& GetOutcomeHistory() override { return history; }
-    AiInfluenceGrid& GetInfluenceGrid() override { return influence; }
-    AiClaimedTargets& GetClaimedTargets() override { return claimed; }
-    CAiBlockingStacks& GetBlockingStacks() override { return blockers; }
-    CCurrency& GetBudget() override { return budget; }
-    AiTargetFinder& GetTargetFinder() override { return finder; }
-    AiStackList& GetEnemyStacks() override { return enemies; }
-    AiStackList& GetFreeStacks() override { return free; }
-    AiStackTargetPairs& GetStackTargetPairs() override { return pairs; }
-    void Say(const CNorvastID&, const LAiMsgCategory&) override {}
-    bool IsLeadingPlayer(const CNorvastID&) const override { return false; }
-    int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const override {
-        return AiCountArmyStacks(map, player);
-    }
-    int32_t GetTurn() const override { return 1; }
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
-                        int32_t stopShort, AiRouteResult& result) override {
-        return FindRoute(map, blockers, finder, stack, target, mode, stopShort, result);
-    }
-
-    AiOutcomeHistory history;
-    AiInfluenceGrid influence;
-    AiClaimedTargets claimed;
-    CAiBlockingStacks blockers;
-    CCurrency budget;
-    AiTargetFinder finder;
-    AiStackList enemies, free;
-    AiStackTargetPairs pairs;
+    WalkTactic() : TestTactic(1) {}
 };
 
 // Every battle draw from a fixed sequence.
@@ -141,8 +115,10 @@ private:
             break;
         case CCmdMoveStackMsg::kType: {
             const auto& moved = static_cast<const CCmdMoveStackMsg&>(command);
-            if (moved.moveKind == CCmdMoveStackMsg::kMoveEnterCity) reaction->MoveStackIntoCity(moved);
-            else if (moved.moveKind == CCmdMoveStackMsg::kMoveOnMap) reaction->MoveStack(moved);
+            if (moved.moveKind == CCmdMoveStackMsg::kMoveEnterCity)
+                reaction->MoveStackIntoCity(moved);
+            else if (moved.moveKind == CCmdMoveStackMsg::kMoveOnMap)
+                reaction->MoveStack(moved);
             break;
         }
         case CCmdBreakRodMsg::kType:
@@ -296,8 +272,8 @@ TEST_F(ServerAiAttackWalksTest, ARodBesideTheStackIsBrokenAndOneFarOffWalkedTo) 
     // The human rod planter may break rods.
     const CNorvastID planter = StackAt(kHumanRodPlanter);
     ASSERT_FALSE(planter.IsEmpty());
-    ASSERT_TRUE(VisitorMoveStack(planter, FreeCellFrom(CKyPoint(cell.x - 4, cell.y - 4), kHumanLeader), &Map(),
-                                 kVisitorApply));
+    ASSERT_TRUE(VisitorMoveStack(planter, FreeCellFrom(CKyPoint(cell.x - 4, cell.y - 4), kHumanLeader),
+                                 &Map(), kVisitorApply));
     ASSERT_GT(AiCellDistance(GetStackPosition(&Map(), planter), cell), 1);
 
     CAiMoveStackAction walk(12, planter, rodId, cell, 1, 0);
@@ -345,8 +321,8 @@ TEST_F(ServerAiAttackWalksTest, AClientPathOutOfATownLeavesItAndEndsOnTheStopPoi
         const int32_t move = GetStack(&Map(), inside)->GetMove();
         const CKyPoint home = Entrance(FortificationAt(kHumanCapital));
         const CKyPoint to(home.x + steps, home.y + steps);
-        CStackMovePath route(&Map(), inside, to, false, false, CStackMovePath::kModePlain, false, false, false,
-                             false);
+        CStackMovePath route(&Map(), inside, to, false, false, CStackMovePath::kModePlain, false, false,
+                             false, false);
         ASSERT_TRUE(route.HasRoute());
         ASSERT_EQ(route.GetRoute().front().cell, home);
         ServerActionArgs args;

@@ -28,6 +28,7 @@
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackVisitors.h"
+#include "TestSupport/KyAiTestKit/KyAiTestTactic.h"
 
 #include <gtest/gtest.h>
 
@@ -43,37 +44,9 @@ constexpr const char kDefenceFoe[] = "G000UU0011";      // a human leader
 constexpr const char kDefenceSummoned[] = "G000UU0001"; // a summoned unit
 
 // What the tactical layer offers its goals and actions, without the layer.
-class DefenceTactic : public IAiTacticInternal {
+class DefenceTactic : public kytest::TestTactic {
 public:
-    AiOutcomeHistory& GetOutcomeHistory() override { return history; }
-    AiInfluenceGrid& GetInfluenceGrid() override { return influence; }
-    AiClaimedTargets& GetClaimedTargets() override { return claimed; }
-    CAiBlockingStacks& GetBlockingStacks() override { return blockers; }
-    CCurrency& GetBudget() override { return budget; }
-    AiTargetFinder& GetTargetFinder() override { return finder; }
-    AiStackList& GetEnemyStacks() override { return enemies; }
-    AiStackList& GetFreeStacks() override { return free; }
-    AiStackTargetPairs& GetStackTargetPairs() override { return pairs; }
-    void Say(const CNorvastID&, const LAiMsgCategory&) override {}
-    bool IsLeadingPlayer(const CNorvastID&) const override { return false; }
-    int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const override {
-        return AiCountArmyStacks(map, player);
-    }
-    int32_t GetTurn() const override { return turn; }
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
-                        int32_t mode, int32_t stopShort, AiRouteResult& result) override {
-        return FindRoute(map, blockers, finder, stack, target, mode, stopShort, result);
-    }
-
-    AiOutcomeHistory history;
-    AiInfluenceGrid influence;
-    AiClaimedTargets claimed;
-    CAiBlockingStacks blockers;
-    CCurrency budget;
-    AiTargetFinder finder;
-    AiStackList enemies, free;
-    AiStackTargetPairs pairs;
-    int32_t turn = 5;
+    DefenceTactic() : TestTactic(5) {}
 };
 
 // The stack's role on the real map, taking every evaluation.
@@ -338,9 +311,9 @@ TEST_F(AiDefenceTest, TwoDefendersOfOneCitySwapPlacesOnceAndTheLayerEnds) {
     ASSERT_TRUE(done) << "the layer did not end";
     // The one inside held the city, then was moved out by the other, whose walk in followed.
     // (The preparation may reorder the garrison before any move.)
-    const auto firstMove = std::find_if(actions.calls.begin(), actions.calls.end(), [](const std::string& call) {
-        return call.rfind("StackMove ", 0) == 0;
-    });
+    const auto firstMove =
+        std::find_if(actions.calls.begin(), actions.calls.end(),
+                     [](const std::string& call) { return call.rfind("StackMove ", 0) == 0; });
     ASSERT_NE(firstMove, actions.calls.end());
     EXPECT_EQ(*firstMove, "StackMove " + Text(first) + " 29 41 2");
     EXPECT_EQ(At(first), CKyPoint(29, 41));

@@ -27,6 +27,7 @@
 #include "ScenLib/MapVisitors.h"
 #include "ScenLib/StackPlaceVisitors.h"
 #include "ScenLib/StackVisitors.h"
+#include "TestSupport/KyAiTestKit/KyAiTestTactic.h"
 
 #include <gtest/gtest.h>
 
@@ -42,37 +43,9 @@ constexpr const char kHoldFoe[] = "G000UU0011";       // a human leader
 constexpr const char kHoldSummoned[] = "G000UU0001";  // a summoned unit
 constexpr const char kHoldSeaLeader[] = "G000UU0069"; // moves on water only
 
-class HoldTactic : public IAiTacticInternal {
+class HoldTactic : public kytest::TestTactic {
 public:
-    AiOutcomeHistory& GetOutcomeHistory() override { return history; }
-    AiInfluenceGrid& GetInfluenceGrid() override { return influence; }
-    AiClaimedTargets& GetClaimedTargets() override { return claimed; }
-    CAiBlockingStacks& GetBlockingStacks() override { return blockers; }
-    CCurrency& GetBudget() override { return budget; }
-    AiTargetFinder& GetTargetFinder() override { return finder; }
-    AiStackList& GetEnemyStacks() override { return enemies; }
-    AiStackList& GetFreeStacks() override { return free; }
-    AiStackTargetPairs& GetStackTargetPairs() override { return pairs; }
-    void Say(const CNorvastID&, const LAiMsgCategory&) override {}
-    bool IsLeadingPlayer(const CNorvastID&) const override { return false; }
-    int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const override {
-        return AiCountArmyStacks(map, player);
-    }
-    int32_t GetTurn() const override { return turn; }
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
-                        int32_t mode, int32_t stopShort, AiRouteResult& result) override {
-        return FindRoute(map, blockers, finder, stack, target, mode, stopShort, result);
-    }
-
-    AiOutcomeHistory history;
-    AiInfluenceGrid influence;
-    AiClaimedTargets claimed;
-    CAiBlockingStacks blockers;
-    CCurrency budget;
-    AiTargetFinder finder;
-    AiStackList enemies, free;
-    AiStackTargetPairs pairs;
-    int32_t turn = 5;
+    HoldTactic() : TestTactic(5) {}
 };
 
 // The stack's role on the real map, taking every evaluation.

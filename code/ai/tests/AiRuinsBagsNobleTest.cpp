@@ -29,6 +29,7 @@
 #include "ScenLib/IMapElement.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/StackPlaceVisitors.h"
+#include "TestSupport/KyAiTestKit/KyAiTestTactic.h"
 
 #include <gtest/gtest.h>
 
@@ -42,37 +43,9 @@ constexpr const char kLootLeader[] = "G000UU0040"; // a heretic leader
 constexpr const char kLootFoe[] = "G000UU0011";    // a human leader
 constexpr const char kLootNoble[] = "G000UU0041";
 
-class LootTactic : public IAiTacticInternal {
+class LootTactic : public kytest::TestTactic {
 public:
-    AiOutcomeHistory& GetOutcomeHistory() override { return history; }
-    AiInfluenceGrid& GetInfluenceGrid() override { return influence; }
-    AiClaimedTargets& GetClaimedTargets() override { return claimed; }
-    CAiBlockingStacks& GetBlockingStacks() override { return blockers; }
-    CCurrency& GetBudget() override { return budget; }
-    AiTargetFinder& GetTargetFinder() override { return finder; }
-    AiStackList& GetEnemyStacks() override { return enemies; }
-    AiStackList& GetFreeStacks() override { return free; }
-    AiStackTargetPairs& GetStackTargetPairs() override { return pairs; }
-    void Say(const CNorvastID&, const LAiMsgCategory&) override {}
-    bool IsLeadingPlayer(const CNorvastID&) const override { return false; }
-    int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const override {
-        return AiCountArmyStacks(map, player);
-    }
-    int32_t GetTurn() const override { return turn; }
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
-                        int32_t stopShort, AiRouteResult& result) override {
-        return FindRoute(map, blockers, finder, stack, target, mode, stopShort, result);
-    }
-
-    AiOutcomeHistory history;
-    AiInfluenceGrid influence;
-    AiClaimedTargets claimed;
-    CAiBlockingStacks blockers;
-    CCurrency budget;
-    AiTargetFinder finder;
-    AiStackList enemies, free;
-    AiStackTargetPairs pairs;
-    int32_t turn = 5;
+    LootTactic() : TestTactic(5) {}
 };
 
 // A role over the map without a filter, for calling one goal's generation.
@@ -96,7 +69,8 @@ public:
         ASSERT_NO_FATAL_FAILURE(AiSharedSuite::SetUp());
         for (iterator_omap it(Map(), CNorStack::kType); !it.IsEnd(); it.Next()) {
             const CNorStack* stack = GetStack(Map(), *it.GetId());
-            if (stack && stack->GetOwner() == m_heretic) SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
+            if (stack && stack->GetOwner() == m_heretic)
+                SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
         }
     }
     // The targets of the evaluations the goal of the kind generates for the stack.
@@ -192,8 +166,9 @@ TEST_F(AiRuinsBagsNobleTest, ARuinScoresOnlyFromARatioOfSevenTenths) {
             if (claimed) m_tactic.claimed.Claim(kytest::Id("S001KC00ff"), ruin);
             const CAiAttitudes* attitudes = AiStackAttitudes(Map(), stack);
             ASSERT_NE(attitudes, nullptr);
-            const double ratio = GetBattleChance(Map(), stack, &GetStack(Map(), stack)->GetGroup(), ruin,
-                                                 &GetRuin(Map(), ruin)->GetGroup(), nullptr, entrance, true, false);
+            const double ratio =
+                GetBattleChance(Map(), stack, &GetStack(Map(), stack)->GetGroup(), ruin,
+                                &GetRuin(Map(), ruin)->GetGroup(), nullptr, entrance, true, false);
             CAiVisitRuinActionEval eval(stack, attitudes, ruin, entrance);
             const double score = eval.Score(Map(), m_tactic);
             if (ratio < 0.7) {

@@ -37,6 +37,7 @@
 #include "ScenLib/RuinRodVisitors.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/StackVisitors.h"
+#include "TestSupport/KyAiTestKit/KyAiTestTactic.h"
 
 #include <gtest/gtest.h>
 
@@ -59,37 +60,9 @@ constexpr const char kMovesSummonSpell[] = "G000SS0009";
 constexpr const char kMovesFireSpell[] = "G000SS0001";
 
 // What the tactical layer offers its goals and actions, without the layer.
-class MovesTactic : public IAiTacticInternal {
+class MovesTactic : public kytest::TestTactic {
 public:
-    AiOutcomeHistory& GetOutcomeHistory() override { return history; }
-    AiInfluenceGrid& GetInfluenceGrid() override { return influence; }
-    AiClaimedTargets& GetClaimedTargets() override { return claimed; }
-    CAiBlockingStacks& GetBlockingStacks() override { return blockers; }
-    CCurrency& GetBudget() override { return budget; }
-    AiTargetFinder& GetTargetFinder() override { return finder; }
-    AiStackList& GetEnemyStacks() override { return enemies; }
-    AiStackList& GetFreeStacks() override { return free; }
-    AiStackTargetPairs& GetStackTargetPairs() override { return pairs; }
-    void Say(const CNorvastID&, const LAiMsgCategory&) override {}
-    bool IsLeadingPlayer(const CNorvastID&) const override { return false; }
-    int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const override {
-        return AiCountArmyStacks(map, player);
-    }
-    int32_t GetTurn() const override { return turn; }
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
-                        int32_t stopShort, AiRouteResult& result) override {
-        return FindRoute(map, blockers, finder, stack, target, mode, stopShort, result);
-    }
-
-    AiOutcomeHistory history;
-    AiInfluenceGrid influence;
-    AiClaimedTargets claimed;
-    CAiBlockingStacks blockers;
-    CCurrency budget;
-    AiTargetFinder finder;
-    AiStackList enemies, free;
-    AiStackTargetPairs pairs;
-    int32_t turn = 5;
+    MovesTactic() : TestTactic(5) {}
 };
 
 // A role that pursues the goals a test gives it, without any filter.
@@ -117,13 +90,17 @@ class MovesWalkGoal : public IAiTacticActionComposed {
 public:
     MovesWalkGoal(const CKyPoint& cell) : m_cell(cell) {}
     int Kind() const override { return 32; }
-    void Generate(AiTacticEvals& evals, const INorvastObjectMap*, IAiStack& role, IAiTacticInternal&) override {
+    void Generate(AiTacticEvals& evals, const INorvastObjectMap*, IAiStack& role,
+                  IAiTacticInternal&) override {
         class Eval : public CAiTacticActionEvalSimple {
         public:
-            Eval(const CNorvastID& stack, const CKyPoint& cell) : CAiTacticActionEvalSimple(CNorvastID(), cell), m_stack(stack) {}
+            Eval(const CNorvastID& stack, const CKyPoint& cell)
+                : CAiTacticActionEvalSimple(CNorvastID(), cell), m_stack(stack) {}
             int Kind() const override { return 32; }
-            void Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap*, IAiTacticInternal&) override {
-                candidates.AddCandidate(std::make_unique<CAiMoveStackAction>(32, m_stack, CNorvastID(), m_cell, 1, 0), 150.0);
+            void Evaluate(AiTacticCandidates& candidates, const INorvastObjectMap*,
+                          IAiTacticInternal&) override {
+                candidates.AddCandidate(
+                    std::make_unique<CAiMoveStackAction>(32, m_stack, CNorvastID(), m_cell, 1, 0), 150.0);
             }
 
         private:
@@ -142,7 +119,8 @@ public:
         ASSERT_NO_FATAL_FAILURE(AiSharedSuite::SetUp());
         for (iterator_omap it(Map(), CNorStack::kType); !it.IsEnd(); it.Next()) {
             const CNorStack* stack = GetStack(Map(), *it.GetId());
-            if (stack && stack->GetOwner() == m_heretic) SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
+            if (stack && stack->GetOwner() == m_heretic)
+                SetOrder(*it.GetId(), LOrderCategory::L_STAND, {}, false);
         }
     }
     void Ground(const LGroundCategory& ground, const std::vector<CKyPoint>& cells) {
@@ -191,7 +169,8 @@ TEST_F(AiTacticMovesTest, TheMoveStopsShortAsAskedAndSkipsLandForASeaLeader) {
     };
     for (const Row& row : rows) {
         m_actions.calls.clear();
-        CAiMoveStackAction action(32, row.stack, CNorvastID(), row.target, CStackMovePath::kModePlain, row.stopShort);
+        CAiMoveStackAction action(32, row.stack, CNorvastID(), row.target, CStackMovePath::kModePlain,
+                                  row.stopShort);
         const double score = action.AdjustScore(Map(), 10.0, m_tactic);
         EXPECT_EQ(score, row.scored ? 10.0 : kAiNoScore) << row.what;
         EXPECT_EQ(action.AdjustScore(Map(), 20.0, m_tactic), row.scored ? 20.0 : kAiNoScore) << row.what;
@@ -277,7 +256,8 @@ TEST_F(AiTacticMovesTest, ANobleOfferAgainstTheThiefsOwnSideIsCancelled) {
     const std::vector<Row> rows = {
         {"the owner's own stack", friendly, "NobleActionCancel " + Text(thief), kAiStatusInterrupted},
         {"an enemy stack", foe,
-         "NobleAction " + Text(thief) + " " + std::to_string(LNobleActionCat::L_SPY.GetValue()) + " " + Text(foe),
+         "NobleAction " + Text(thief) + " " + std::to_string(LNobleActionCat::L_SPY.GetValue()) + " " +
+             Text(foe),
          kAiStatusFinished},
     };
     for (const Row& row : rows) {
@@ -313,9 +293,17 @@ TEST_F(AiTacticMovesTest, TheNobleChoiceWalksTheShuffledOffer) {
     };
     const std::vector<Row> rows = {
         {"spying comes first", {N::L_POISON_STACK, N::L_SPY}, true, N::L_SPY, {}},
-        {"the swap puts the second first", {N::L_ASSASSINATE, N::L_POISON_STACK}, true, N::L_POISON_STACK, {1}},
+        {"the swap puts the second first",
+         {N::L_ASSASSINATE, N::L_POISON_STACK},
+         true,
+         N::L_POISON_STACK,
+         {1}},
         {"a duel is passed over", {N::L_ASSASSINATE, N::L_DUEL}, true, N::L_ASSASSINATE, {1}},
-        {"stealing from the mage ends the walk", {N::L_POISON_STACK, N::L_STEAL_MAGE}, false, N::L_POISON_STACK, {1}},
+        {"stealing from the mage ends the walk",
+         {N::L_POISON_STACK, N::L_STEAL_MAGE},
+         false,
+         N::L_POISON_STACK,
+         {1}},
         {"nothing to steal from a stack without items", {N::L_STEAL_ITEM}, false, N::L_STEAL_ITEM, {}},
     };
     for (const Row& row : rows) {
@@ -348,11 +336,13 @@ TEST_F(AiTacticMovesTest, ARefusedOrEmptyMoveEndsTheStacksTurn) {
     for (const CKyPoint& target : {CKyPoint(At(own).x + 3, At(own).y), At(own)}) {
         m_actions.calls.clear();
         CAiTactic tactic(context);
-        tactic.SetRoleFactory([&](const INorvastObjectMap* map, const CNorvastID& stack) -> std::unique_ptr<IAiStack> {
-            if (!GetStack(map, stack)) return nullptr;
-            return std::make_unique<MovesRole>(
-                stack, [&](AiTacticGoals& goals) { goals.push_back(std::make_unique<MovesWalkGoal>(target)); });
-        });
+        tactic.SetRoleFactory(
+            [&](const INorvastObjectMap* map, const CNorvastID& stack) -> std::unique_ptr<IAiStack> {
+                if (!GetStack(map, stack)) return nullptr;
+                return std::make_unique<MovesRole>(stack, [&](AiTacticGoals& goals) {
+                    goals.push_back(std::make_unique<MovesWalkGoal>(target));
+                });
+            });
         tactic.BeginTurn(5);
         bool done = false;
         for (int step = 0; step < 2000 && !done; ++step)
@@ -393,11 +383,14 @@ TEST_F(AiTacticMovesTest, TheRatioRulesKeepDropOrShrinkTheScore) {
     for (const Row& row : rows) {
         std::unique_ptr<CAiBasicAttackStackActionEval> eval;
         const CKyPoint cell = At(row.target);
-        if (row.kind == 3) eval = std::make_unique<CAiAttackStackActionEval>(row.acting, false, row.target, cell, strengths);
+        if (row.kind == 3)
+            eval = std::make_unique<CAiAttackStackActionEval>(row.acting, false, row.target, cell, strengths);
         if (row.kind == 25)
-            eval = std::make_unique<CAiAttackStackBezerkActionEval>(row.acting, false, row.target, cell, strengths);
+            eval = std::make_unique<CAiAttackStackBezerkActionEval>(row.acting, false, row.target, cell,
+                                                                    strengths);
         if (row.kind == 28)
-            eval = std::make_unique<CAiAttackStackRoamActionEval>(row.acting, false, row.target, cell, strengths);
+            eval = std::make_unique<CAiAttackStackRoamActionEval>(row.acting, false, row.target, cell,
+                                                                  strengths);
         if (row.kind == 27)
             eval = std::make_unique<CAiAttackPartyActionEval>(row.acting, false, row.target, cell, strengths);
         bool strong = false;
@@ -641,8 +634,8 @@ TEST_F(AiTacticMovesTest, APlanOffersItsSupportStepByStepAndFreesTheAttackWithIt
         AiAttackOffer offer;
         offer.score = 50.0;
         offer.strong = row.strong;
-        OfferStackAttackPlan(candidates,
-                             std::make_unique<CAiAttackStackAction>(3, own, foe, At(foe), false, 0), plan, offer);
+        OfferStackAttackPlan(
+            candidates, std::make_unique<CAiAttackStackAction>(3, own, foe, At(foe), false, 0), plan, offer);
         auto& entries = candidates.Entries();
         ASSERT_EQ(entries.size(), row.scores.size()) << row.what;
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -690,11 +683,12 @@ TEST_F(AiTacticMovesTest, ASummonCastBeforeAnAttackOrdersTheSummonedStackOntoThe
         std::unique_ptr<IAiTacticAction> cast;
         if (row.cityTarget) {
             auto shared = std::make_shared<CAiBasicAttackCityAction>(2, own, target, cell, 1, 0);
-            cast = std::make_unique<CAiCastSpellBeforeAttackCityAction>(2, own, target, cell, 1, Id(row.spell), false, shared);
+            cast = std::make_unique<CAiCastSpellBeforeAttackCityAction>(2, own, target, cell, 1,
+                                                                        Id(row.spell), false, shared);
         } else {
             auto shared = std::make_shared<CAiBasicAttackStackAction>(3, own, target, cell, 1, 0);
-            cast = std::make_unique<CAiCastSpellBeforeAttackStackAction>(3, own, target, cell, 1, Id(row.spell), false,
-                                                                         shared);
+            cast = std::make_unique<CAiCastSpellBeforeAttackStackAction>(3, own, target, cell, 1,
+                                                                         Id(row.spell), false, shared);
         }
         const int32_t pairs = m_tactic.pairs.Count(own, target);
         EXPECT_EQ(cast->AdjustScore(Map(), 9.0, m_tactic), 9.0) << row.what;
@@ -767,7 +761,8 @@ TEST_F(AiTacticMovesTest, AssistantsGoTwoAndTwoThenToTheFirstFighter) {
     AiAssignAssistants(Map(), m_actions, m_heretic);
     EXPECT_EQ(m_actions.Count("StackChangeOrder"), 5u);
     for (const std::string& call : m_actions.calls)
-        EXPECT_NE(call.find(" 0 " + std::to_string(LOrderCategory::L_NORMAL.GetValue()) + " "), std::string::npos)
+        EXPECT_NE(call.find(" 0 " + std::to_string(LOrderCategory::L_NORMAL.GetValue()) + " "),
+                  std::string::npos)
             << call;
 }
 
@@ -808,7 +803,7 @@ TEST_F(AiTacticMovesTest, TheApproachDealsWithTheFirstThingOnTheWay) {
         const char* what;
         std::function<std::pair<CNorvastID, CKyPoint>()> place; // the target and its cell
         int32_t minRoute;
-        int kind; // of the action made, -1 for none
+        int kind;         // of the action made, -1 for none
         const char* type; // "attack", "move", "bag"
     };
     const std::vector<Row> rows = {
@@ -824,8 +819,8 @@ TEST_F(AiTacticMovesTest, TheApproachDealsWithTheFirstThingOnTheWay) {
              return std::make_pair(foe, At(foe));
          },
          9, -1, ""},
-        {"an empty cell at the end gives nothing", [&] { return std::make_pair(CNorvastID(), CKyPoint(start.x, start.y + 4)); },
-         0, -1, ""},
+        {"an empty cell at the end gives nothing",
+         [&] { return std::make_pair(CNorvastID(), CKyPoint(start.x, start.y + 4)); }, 0, -1, ""},
         {"a corridor closed by a bag: the bag is taken first",
          [&] {
              // Mountains above and below a row of three cells; a bag in the middle one.
@@ -857,7 +852,8 @@ TEST_F(AiTacticMovesTest, TheApproachDealsWithTheFirstThingOnTheWay) {
     };
     for (const Row& row : rows) {
         const auto [target, cell] = row.place();
-        auto action = MakeApproachAction(Map(), nullptr, own, target, cell, row.kind < 0 ? 20 : row.kind, row.minRoute);
+        auto action =
+            MakeApproachAction(Map(), nullptr, own, target, cell, row.kind < 0 ? 20 : row.kind, row.minRoute);
         ASSERT_EQ(action != nullptr, row.kind >= 0) << row.what;
         if (!action) continue;
         const std::string type = row.type;
