@@ -180,8 +180,13 @@ void AiUpkeepEquipBest(INorvastObjectMap* map, IAiServerActions& actions, const 
     const CNorStack* object = GetStack(map, stack);
     if (!object || object->GetInventory().GetItemCount() == 0) return;
     const CNorvastID owner = object->GetOwner();
-    const CNorUnit* leaderUnit = GetUnit(map, object->GetLeader());
-    const IUsUnit* leader = leaderUnit ? leaderUnit->GetType() : nullptr;
+    // The leader's type is read again before each use: equipping or taking off an item rebuilds the
+    // chain of modifiers the type is made of, and the type read before is then gone.
+    const auto leaderType = [map, stack]() -> const IUsUnit* {
+        const CNorStack* holder = GetStack(map, stack);
+        const CNorUnit* unit = holder ? GetUnit(map, holder->GetLeader()) : nullptr;
+        return unit ? unit->GetType() : nullptr;
+    };
     // What each slot holds after this step's own changes, so that one item is never put into two
     // slots while the server has not answered yet.
     std::array<CNorvastID, CNorStack::kSlotCount> worn;
@@ -198,13 +203,14 @@ void AiUpkeepEquipBest(INorvastObjectMap* map, IAiServerActions& actions, const 
         if (slot == CNorStack::kSlotBattle2 && first.IsEmpty()) continue;
         const LItemCategory* battle1 = firstType ? &firstType->GetCategory() : nullptr;
         CNorvastID& current = worn[size_t(slot)];
-        int32_t best = AiItemScore(map, current, slot, leader, battle1);
+        int32_t best = AiItemScore(map, current, slot, leaderType(), battle1);
         if (!current.IsEmpty() && best == 0) {
             if (VisitorUnEquipItem(stack, slot, map, kVisitorApply)) current = CNorvastID();
         }
         object = GetStack(map, stack);
         if (!object) return;
         CNorvastID chosen;
+        const IUsUnit* leader = leaderType();
         // Equal scores keep the first in inventory order.
         for (const CNorvastID& item : object->GetInventory().GetItems()) {
             if (isWorn(item) || object->IsItemEquipped(item)) continue;
