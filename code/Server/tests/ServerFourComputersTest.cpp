@@ -131,8 +131,8 @@ struct FourGame {
 };
 
 // Plays the game from a fixed generator state: the summary tells each turn's banks, then each computer
-// player's turns and most steps. The game goes on until the scenario has ended, at the start of the
-// last turn at the latest, or with `stopTurn` until the client's turn of that turn.
+// player's turns (its most steps are bounded apart). The game goes on until the scenario has ended, at the
+// start of the last turn at the latest, or with `stopTurn` until the client's turn of that turn.
 void FourPlay(const std::string& gameDir, FourGame& game, int32_t stopTurn,
               const std::function<void(ServerRig&, CScriptedClient&)>& atEnd) {
     const int32_t lastTurn = FourLastTurn();
@@ -228,9 +228,10 @@ void FourPlay(const std::string& gameDir, FourGame& game, int32_t stopTurn,
             // client's last.
             EXPECT_EQ(counted->Turns(), turnSeen - 1);
             EXPECT_LE(counted->Most(), kFourStepBound);
+            // The steps a turn takes count the slices a computer player waits for its commands to be
+            // delivered, which the threads' timing decides: they are bounded, not compared.
             game.summary += std::string(counted->GetPlayer().ToString().c_str()) + " turns " +
-                            std::to_string(counted->Turns()) + " most steps " +
-                            std::to_string(counted->Most()) + "\n";
+                            std::to_string(counted->Turns()) + "\n";
         }
     });
     EXPECT_EQ(computers, 4);
