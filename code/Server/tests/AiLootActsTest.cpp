@@ -56,11 +56,7 @@ public:
     }
     bool EndBattle(CBatLogic& logic, const CBattleState& state) override {
         TextSender::EndBattle(logic, state);
-        EffectList effects;
-        BuildEndBattleEffects(*map, effects, logic, state, false);
-        EffectTriggerList triggers;
-        for (size_t i = 0; i < effects.Size() && effects.At(i).Apply(*map, *this, triggers); ++i) {
-        }
+        ApplyEndBattleEffects(*map, *this, logic, state);
         return true;
     }
     bool SendCommand(CCommandMsg& command, bool refreshAfter) override {
@@ -71,17 +67,6 @@ public:
     INorvastObjectMap* map = nullptr;
     CServerBattles battles{*this};
     std::vector<CBattleState> started;
-};
-
-class LootFixedRandom : public IBattleRandom {
-public:
-    uint32_t Draw(uint32_t n, bool) override {
-        m_state = m_state * 1103515245u + 12345u;
-        return n ? (m_state >> 8) % n : 0;
-    }
-
-private:
-    uint32_t m_state = 7;
 };
 
 class AiLootActsTest : public EffectWorldTest {
@@ -185,7 +170,7 @@ TEST_F(AiLootActsTest, RuinsAreFoughtAndBagsTakenThroughTheServersMove) {
 TEST_F(AiLootActsTest, AStrongStackBesideARuinLootsIt) {
     fight = true;
     SetUp();
-    LootFixedRandom draws;
+    FixedBattleRandom draws(7u);
     CBattleRandomScope scope(draws);
     for (int counter : {1, 2})
         ASSERT_TRUE(VisitorChangePlayerType(Player(counter), false, &Map(), kVisitorApply));

@@ -1,5 +1,8 @@
 #include "Server/tests/EffectTextFixture.h"
 
+#include "Server/EventMgr/BuildEndBattleEffects.h"
+#include "Server/EventMgr/EffectList.h"
+
 #include "Protocol/CCmdFieldlessMsgs.h"
 #include "Protocol/CCommandMsg.h"
 #include "Protocol/CmdBattleMsgs.h"
@@ -244,6 +247,15 @@ CKyPoint EffectWorldTest::FreeCellFrom(const CKyPoint& from, const char* leaderT
     const CKyPoint cell = FindCellForNewStack(m_map.get(), CNorvastID::FromString(leaderType), from);
     EXPECT_GE(cell.x, 0) << "no free cell near " << CellText(from);
     return cell;
+}
+
+void ApplyEndBattleEffects(INorvastObjectMap& map, INorMsgSender& sender, CBatLogic& logic,
+                           const CBattleState& state) {
+    EffectList effects;
+    BuildEndBattleEffects(map, effects, logic, state, false);
+    EffectTriggerList triggers;
+    for (size_t i = 0; i < effects.Size() && effects.At(i).Apply(map, sender, triggers); ++i) {
+    }
 }
 
 } // namespace effecttest

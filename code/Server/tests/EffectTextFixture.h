@@ -4,11 +4,14 @@
 // addressee and key fields, so a test compares what went out with a list.
 #include "Server/INorMsgSender.h"
 
+#include "BattleRecord/BattleRandom.h"
+
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,5 +92,22 @@ protected:
     std::unique_ptr<CNorvastScenarioMap> m_map;
     TextSender sender;
 };
+
+// Every battle draw from a fixed sequence started at the seed, whatever ran before on the thread.
+class FixedBattleRandom : public IBattleRandom {
+public:
+    explicit FixedBattleRandom(uint32_t seed) : m_state(seed) {}
+    uint32_t Draw(uint32_t n, bool) override {
+        m_state = m_state * 1103515245u + 12345u;
+        return n ? (m_state >> 8) % n : 0;
+    }
+
+private:
+    uint32_t m_state;
+};
+
+// Applies the effects of a battle's end on the map through the sender, in order, until one refuses.
+void ApplyEndBattleEffects(INorvastObjectMap& map, INorMsgSender& sender, CBatLogic& logic,
+                           const CBattleState& state);
 
 } // namespace effecttest

@@ -60,18 +60,6 @@ public:
     WalkTactic() : TestTactic(1) {}
 };
 
-// Every battle draw from a fixed sequence.
-class WalkBattleRandom : public IBattleRandom {
-public:
-    uint32_t Draw(uint32_t n, bool) override {
-        m_state = m_state * 1103515245u + 12345u;
-        return n ? (m_state >> 8) % n : 0;
-    }
-
-private:
-    uint32_t m_state = 7;
-};
-
 // Writes what goes out, hands each command meant for the acting player to the running action's
 // reaction (as the computer player's dispatcher does), and runs the battles with their ends.
 class WalkSender : public TextSender {
@@ -91,11 +79,7 @@ public:
     }
     bool EndBattle(CBatLogic& logic, const CBattleState& state) override {
         TextSender::EndBattle(logic, state);
-        EffectList effects;
-        BuildEndBattleEffects(*map, effects, logic, state, false);
-        EffectTriggerList triggers;
-        for (size_t i = 0; i < effects.Size() && effects.At(i).Apply(*map, *this, triggers); ++i) {
-        }
+        ApplyEndBattleEffects(*map, *this, logic, state);
         return true;
     }
 
@@ -138,7 +122,7 @@ protected:
         m_out.lines.clear();
         m_out.battles.Clear();
         m_randomScope.reset();
-        m_random.emplace();
+        m_random.emplace(7u);
         m_randomScope = std::make_unique<CBattleRandomScope>(*m_random);
         m_evaluator = std::make_unique<chaintest::ScriptedEvaluator>(m_journal);
         m_host = std::make_unique<chaintest::RecordingHost>(m_journal, Map(), m_out);
@@ -195,7 +179,7 @@ protected:
     WalkSender m_out;
     WalkTactic m_tactic;
     chaintest::Journal m_journal;
-    std::optional<WalkBattleRandom> m_random;
+    std::optional<FixedBattleRandom> m_random;
     std::unique_ptr<CBattleRandomScope> m_randomScope;
     std::unique_ptr<chaintest::ScriptedEvaluator> m_evaluator;
     std::unique_ptr<chaintest::RecordingHost> m_host;

@@ -74,11 +74,7 @@ public:
     }
     bool EndBattle(CBatLogic& logic, const CBattleState& state) override {
         TextSender::EndBattle(logic, state);
-        EffectList effects;
-        BuildEndBattleEffects(*map, effects, logic, state, false);
-        EffectTriggerList triggers;
-        for (size_t i = 0; i < effects.Size() && effects.At(i).Apply(*map, *this, triggers); ++i) {
-        }
+        ApplyEndBattleEffects(*map, *this, logic, state);
         return true;
     }
 
@@ -86,18 +82,6 @@ public:
     std::vector<CBattleState> starts;
     // Code and round of each result sent.
     std::vector<std::pair<int, int>> results;
-};
-
-// Every battle draw from a fixed sequence, whatever ran before on the thread.
-class FixedBattleRandom : public IBattleRandom {
-public:
-    uint32_t Draw(uint32_t n, bool) override {
-        m_state = m_state * 1103515245u + 12345u;
-        return n ? (m_state >> 8) % n : 0;
-    }
-
-private:
-    uint32_t m_state = 11;
 };
 
 size_t CountStarting(const Lines& lines, const std::string& prefix) {
@@ -112,7 +96,7 @@ protected:
         out = BattleRunSender();
         out.map = &Map();
         battles.Clear();
-        random.emplace();
+        random.emplace(11u);
         randomScope.reset();
         randomScope = std::make_unique<CBattleRandomScope>(*random);
         SetHuman(1, false);
@@ -182,7 +166,7 @@ TEST_F(ServerBattlesTest, EveryComputerBattleOfTheSampleEndsInsideItsStart) {
     for (size_t i = 0; i + 1 < stacks.size(); ++i) {
         SCOPED_TRACE(IdText(stacks[i]) + " against " + IdText(stacks[i + 1]));
         CChangeBatch batch(&Map());
-        random.emplace();
+        random.emplace(11u);
         out.lines.clear();
         EXPECT_TRUE(battles.StartBattle(Map(), false, stacks[i], stacks[i + 1], false));
         EXPECT_EQ(CountStarting(out.lines, "BattleChoose"), 0u);
