@@ -2,7 +2,10 @@
 # Runs RunServer --four on a fresh sample game folder and checks that the four computer players' game
 # went to its end (a race's win, or the long winter at turn 80) with a bank line per turn for each of
 # the five players and a line of the stacks' deeds per turn after the first, with battles fought and a
-# town taken, the operational and tactical layers' acts told, the copy always equal to the model.
+# town taken, the operational and tactical layers' acts told, the copy always equal to the model; over
+# the game the lines show thieves acting, sites bought from, ruins looted, bags taken, rods planted and
+# broken, defenders posted, heal spells cast and stacks of every order the sample gives but the guard's
+# acted for.
 #   RunServerFourCheck.sh <BuildSampleData> <RunServer>
 set -eu
 game=$(mktemp -d)
@@ -11,7 +14,7 @@ trap 'rm -rf "$game"' EXIT
 out=$("$2" "$game" --four) || { echo "$out"; echo "RunServer --four failed"; exit 1; }
 turns=$(printf '%s\n' "$out" | grep -c '^  turn .* S004PL0005  .* bank ')
 [ "$(printf '%s\n' "$out" | grep -c '^  turn .* bank ')" -eq $((turns * 5)) ] || { echo "$out"; echo "5 bank lines a turn"; exit 1; }
-[ "$(printf '%s\n' "$out" | grep -c '^  turn [ 0-9]*  moves [0-9]*  battles: .*  captures: .*  stacks lost: .*  ruins looted: ')" -ge $((turns - 1)) ] ||
+[ "$(printf '%s\n' "$out" | grep -c '^  turn [ 0-9]*  moves [0-9]*  battles: .*  captures: .*  stacks lost: .*  ruins looted: .*  bags taken: .*  rods broken: ')" -ge $((turns - 1)) ] ||
     { echo "$out"; echo "a line of deeds a turn"; exit 1; }
 if printf '%s\n' "$out" | grep -q '^  won in turn [0-9]*: .* takes the crowns (S004PL000[1-4])$'; then
     [ "$turns" -le 80 ] || { echo "$out"; echo "past turn 80"; exit 1; }
@@ -33,3 +36,23 @@ for player in 1 2 3 4; do
         { echo "$out"; echo "acts of $player in turn 2"; exit 1; }
 done
 printf '%s\n' "$out" | grep -q '  operational: .*defender posted [1-9]' || { echo "$out"; echo "no defender posted"; exit 1; }
+# Each kind of act, counted from the players' lines ("<act> <n>" summed over the game) or from the lines
+# of deeds (turns naming a stack or ruin in their column).
+acts() {
+    printf '%s\n' "$out" | grep '^  turn .* S004PL000[1-4]  .* bank ' | grep -o "[:,] $1 [0-9]*" |
+        awk '{ n += $NF } END { print n + 0 }'
+}
+deeds() {
+    printf '%s\n' "$out" | grep -c "^  turn .*  $1: S004"
+}
+for act in "noble act" "item bought" "spell bought" "unit trained" "rod planted" "defender posted" "heal spell"; do
+    [ "$(acts "$act")" -ge 1 ] || { echo "$out"; echo "no $act"; exit 1; }
+done
+for deed in "ruins looted" "bags taken" "rods broken"; do
+    [ "$(deeds "$deed")" -ge 1 ] || { echo "$out"; echo "no turn with $deed"; exit 1; }
+done
+for order in L_NORMAL L_STEAL L_DEFEND_CITY L_DEFEND_LOCATION L_MOVE_TO_LOCATION L_DEFEND_STACK L_ASSIST \
+    L_BEZERK L_SECURE_CITY L_ATTACK_STACK L_ROAM L_STAND; do
+    printf '%s\n' "$out" | grep -q "^  turn .*  orders acted on: \(.*, \)\?$order [1-9]" ||
+        { echo "$out"; echo "no act for a stack under $order"; exit 1; }
+done

@@ -14,9 +14,10 @@
 // bytes repeat is printed (HeadlessGameRun.h).
 // RunServer <game folder> --four: four computer players play the four-player sample S004SC0000 to its end,
 // the scripted client in the neutral seat; per turn, one line per player with its bank and what each
-// layer of its computer player did, one line of the stacks' deeds; then who won on which turn (or
-// that the long winter ended the game), and whether the client's copy equalled the server's model at
-// each turn.
+// layer of its computer player did and the orders of the stacks its tactical acts were for, one line
+// of the stacks' deeds; then who won on which turn (or that the long winter ended the game), and
+// whether the client's copy equalled the server's model at each turn. With --seed <n> the game starts
+// from the whole generator state that seed gives (as a soak game of that seed).
 // RunServer <game folder> --campaign: a campaign save and the next quest (RunServerCampaign.h).
 // RunServer <game folder> [--lobby]: runs the game server on the sample scenario of the game
 // folder's scenario tables and plays the lobby with scripted clients: first over the loop-back
@@ -688,10 +689,10 @@ int RunGame(const std::string& game, bool story) {
 
 // What the stacks did between two turn starts of the client, read from the commands it received:
 // the moves, each battle with its winner, the cities and capitals taken, the stacks destroyed and the
-// ruins looted.
+// ruins looted, the bags taken and the rods broken.
 struct RunFourDeeds {
     int32_t moves = 0;
-    std::string battles, captures, lost, loot;
+    std::string battles, captures, lost, loot, bags, rods;
 
     void Read(const CScriptedClient& client, size_t from) {
         const auto& received = client.GetReceived();
@@ -702,6 +703,8 @@ struct RunFourDeeds {
             CCmdCaptureCapitalMsg capital;
             CCmdStackDestroyedMsg destroyed;
             CCmdLootRuinMsg looted;
+            CCmdPickupBagMsg bag;
+            CCmdBreakRodMsg rod;
             if (RunRead(received[i], move)) {
                 ++moves;
             } else if (RunRead(received[i], end)) {
@@ -726,6 +729,10 @@ struct RunFourDeeds {
                 RunTurnDeeds::Add(loot, std::string(looted.ruin.ToString().c_str()) + " by " +
                                             looted.looter.ToString().c_str() + " " +
                                             looted.gold.ToString(gold));
+            } else if (RunRead(received[i], bag)) {
+                RunTurnDeeds::Add(bags, bag.stack.ToString().c_str());
+            } else if (RunRead(received[i], rod)) {
+                RunTurnDeeds::Add(rods, rod.stack.ToString().c_str());
             }
         }
     }
@@ -734,7 +741,8 @@ struct RunFourDeeds {
         char head[64];
         std::snprintf(head, sizeof head, "  turn %2d  moves %d", turn, moves);
         return head + ("  battles: " + column(battles)) + "  captures: " + column(captures) +
-               "  stacks lost: " + column(lost) + "  ruins looted: " + column(loot);
+               "  stacks lost: " + column(lost) + "  ruins looted: " + column(loot) +
+               "  bags taken: " + column(bags) + "  rods broken: " + column(rods);
     }
 };
 
@@ -785,17 +793,21 @@ std::string RunFourActName(size_t layer, ServerActionId action, const ServerActi
 // fired (from "Event.log", made empty first so that the server writes it); at the end, who won on
 // which turn, or that the long winter ended it. The test asks for the computer players' slices on and
 // on instead of waiting for the server's timer.
-int RunFour(const std::string& game) {
+int RunFour(const std::string& game, uint32_t seed) {
     constexpr int32_t kLastTurn = CSampleFourObjects::kLastTurn;
     const std::string logPath = game + "/Event.log";
     std::streamoff logRead = 0;
     std::vector<std::string> fired;
     if (!std::ofstream(logPath, std::ios::binary | std::ios::trunc)) return 1;
+    // A seed sets the whole generator state before the game, as the soak's games do; without one the
+    // game plays from the process's start state.
+    if (seed != 0) HeadlessSeedGenerators(seed);
     std::printf(
         "== four computer players play S004SC0000 to its end (a winner, or the long winter at turn %d), "
         "the scripted client in the neutral seat: per turn, each player's bank and what each layer of "
-        "its computer player did since the last line, then the stacks' moves, battles with their "
-        "winners, captures, stacks lost and ruins looted\n",
+        "its computer player did since the last line and the orders of the stacks it acted for, then "
+        "the stacks' moves, battles with their winners, captures, stacks lost, ruins looted, bags "
+        "taken and rods broken\n",
         kLastTurn);
     std::unique_ptr<IKyNetService> service;
     std::unique_ptr<IKyNetSession> session;
@@ -812,6 +824,8 @@ int RunFour(const std::string& game) {
     std::mutex actsMutex;
     using ActCounts = std::map<std::string, std::pair<int, int>>;
     std::map<CNorvastID, std::map<int, ActCounts>> acts;
+    // Each player's tactical acts done since the last line by the order of the acting stack.
+    std::map<CNorvastID, std::map<std::string, int>> orders;
     constexpr int kStrategic = 0, kOperational = 1, kTactical = 2, kReactions = 3;
     server.RunAndWait([&] {
         for (const auto& handle : RunLogic(server)->GetAiHandles()) {
@@ -834,9 +848,15 @@ int RunFour(const std::string& game) {
                 const int group = !player.IsTurnActive()     ? kReactions
                                   : layer == 1 || layer == 3 ? kOperational
                                                              : kTactical;
+                // The order of the stack a tactical act was made for, as it stands after the act.
+                const CNorStack* stack = group == kTactical && done && !args.stack.IsEmpty()
+                                             ? GetStack(RunLogic(server)->GetObjectMap(), args.stack)
+                                             : nullptr;
+                const char* order = stack ? stack->GetOrder().GetText() : nullptr;
                 std::lock_guard<std::mutex> lock(actsMutex);
                 auto& count = acts[ai->GetPlayer()][group][RunFourActName(layer, action, args)];
                 (done ? count.first : count.second) += 1;
+                if (order) ++orders[ai->GetPlayer()][order];
             });
         }
     });
@@ -854,6 +874,15 @@ int RunFour(const std::string& game) {
             }
         }
         acts.erase(player);
+        if (!orders[player].empty()) {
+            text += "  orders acted on: ";
+            bool first = true;
+            for (const auto& [order, count] : orders[player]) {
+                text += (first ? "" : ", ") + order + " " + std::to_string(count);
+                first = false;
+            }
+        }
+        orders.erase(player);
         return text;
     };
     std::atomic<bool> stop{false};
@@ -966,12 +995,12 @@ int RunFour(const std::string& game) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(
-            stderr,
-            "usage: %s <game folder> [--lobby | --game | --story | --saved | --four | --campaign | --client "
-            "<listing port> [--stay "
-            "| --battle]]\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <game folder> [--lobby | --game | --story | --saved | --four [--seed <n>] | "
+                     "--campaign | --client "
+                     "<listing port> [--stay "
+                     "| --battle]]\n",
+                     argv[0]);
         return 2;
     }
     const std::string game = argv[1];
@@ -991,7 +1020,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc >= 3 && std::strcmp(argv[2], "--four") == 0) {
-        if (RunFour(game) == 0) return 0;
+        const uint32_t seed = argc >= 5 && std::strcmp(argv[3], "--seed") == 0
+                                  ? uint32_t(std::strtoul(argv[4], nullptr, 10))
+                                  : 0;
+        if (RunFour(game, seed) == 0) return 0;
         std::printf("the four computer players' game did not go through\n");
         return 1;
     }
