@@ -35,7 +35,6 @@ using Four = CSampleFourObjects;
 
 // The records of the sample Globals each player's objects are made of, by player counter (index 0
 // unused).
-constexpr const char* kFourGuardians[] = {"", "G000UU0017", "G000UU0032", "G000UU0042", "G000UU0052", ""};
 constexpr const char* kFourSoldiers[] = {"",           "G000UU0020", "G000UU0033",
                                          "G000UU0043", "G000UU0053", "G000UU0061"};
 constexpr const char* kFourCapitalLeaders[] = {"",           "G000UU0011", "G000UU0030",
@@ -102,13 +101,14 @@ private:
 };
 
 bool FourObjectsMaker::AddCapitals() {
-    const CKyPoint cells[] = {{}, {3, 3}, {64, 3}, {3, 64}, {64, 64}};
+    const CKyPoint cells[] = {{}, {22, 22}, {45, 22}, {22, 45}, {45, 45}};
     for (int player = Four::kHuman; player <= Four::kUndead; ++player) {
         CCapital* capital =
             NewFortification(new CCapital(m_map.CreateId(CFortification::kType)), player, cells[player]);
-        // A garrison of the guardian and two soldiers, items in store and a leader stack inside.
+        // A garrison of two soldiers, items in store and a leader stack inside. No guardian: the
+        // capitals stand near the crossroads so that a race can take them by play, and a guardian's
+        // garrison holds out against every stack the computer players raise.
         if (!capital || !capital->SetName(kFourCapitalNames[player]) ||
-            Join(capital->GetId(), kFourGuardians[player]).IsEmpty() ||
             Join(capital->GetId(), kFourSoldiers[player]).IsEmpty() ||
             Join(capital->GetId(), kFourSoldiers[player]).IsEmpty() ||
             !Carry(capital->GetId(), kSampleHealPotion) || !Carry(capital->GetId(), kSampleScroll) ||
@@ -454,7 +454,7 @@ bool FourObjectsMaker::AddHiddenAndSummoned() {
         return Fail("the hidden stack stays visible");
     // Each race has summoned a beast at the edge of its land, made on turn 1 as the other stacks are:
     // it goes at the start of its race's turn 4.
-    const CKyPoint cells[] = {{}, {29, 20}, {42, 20}, {22, 46}, {48, 48}};
+    const CKyPoint cells[] = {{}, {29, 20}, {42, 20}, {20, 41}, {51, 48}};
     for (int player = Four::kHuman; player <= Four::kUndead; ++player) {
         if (!VisitorCreateStack(FourGid(kFourSummon), cells[player], 1, &m_map, kVisitorApply))
             return Fail("no summoned beast at " + std::to_string(cells[player].x));

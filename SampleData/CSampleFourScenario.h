@@ -2,7 +2,8 @@
 // The four-player scenario "S004SC0000": the four playable races and the neutral player on a map of
 // 72 cells a side, the races' lands in the four corners and the neutral land in the cross between
 // them. Its objects give computer players something of every kind to weigh and act on, and each race
-// the same share of them: capitals with garrisons, a leader stack inside (defending the city) and
+// the same share of them: capitals at the inner corners of the lands, a day's march or three from the
+// crossroads and from each other, with garrisons of soldiers, a leader stack inside (defending the city) and
 // talismans, orbs and potions in store, towns of every size (one rioting, some with items), stacks
 // led by every kind of leader, nobles that steal, and three stacks of each race under the other
 // orders with their targets; in each arm of the cross sites (a mage tower, mercenary camps with

@@ -906,6 +906,24 @@ int RunFour(const std::string& game, uint32_t seed) {
     };
     size_t told = 0;
     int32_t lastTurn = 0;
+    // The server tells a capital's capture to its taker alone: the client reads it from the model, as
+    // the players captured since the last line.
+    std::set<CNorvastID> captured;
+    const auto capitalsTaken = [&](RunFourDeeds& deeds) {
+        server.RunAndWait([&] {
+            const INorvastObjectMap* map = RunLogic(server)->GetObjectMap();
+            std::vector<CNorvastID> players;
+            for (iterator_omap it(map, kIdTypePlayer); !it.IsEnd(); it.Next())
+                players.push_back(*it.GetId());
+            std::sort(players.begin(), players.end());
+            for (const CNorvastID& id : players) {
+                const CNorPlayer* player = GetPlayer(map, id);
+                if (!player || !player->IsCaptured() || !captured.insert(id).second) continue;
+                RunTurnDeeds::Add(deeds.captures, std::string("the capital of ") + id.ToString().c_str() +
+                                                      " by " + player->GetCapturedBy().ToString().c_str());
+            }
+        });
+    };
     const auto playerLines = [&](int32_t turn) {
         std::vector<std::string> lines;
         server.RunAndWait([&] {
@@ -931,6 +949,7 @@ int RunFour(const std::string& game, uint32_t seed) {
     const bool played = play.Play(kLastTurn + 1, copyMatches, [&](const CScriptedTurnGame::Turn& turn) {
         RunFourDeeds deeds;
         deeds.Read(host, told);
+        capitalsTaken(deeds);
         told = host.GetReceived().size();
         lastTurn = turn.gameTurn;
         playerLines(turn.gameTurn);
@@ -959,6 +978,7 @@ int RunFour(const std::string& game, uint32_t seed) {
         if (endTurn != lastTurn) {
             RunFourDeeds deeds;
             deeds.Read(host, told);
+            capitalsTaken(deeds);
             playerLines(endTurn);
             std::printf("%s\n", deeds.Line(endTurn).c_str());
         }
