@@ -201,7 +201,14 @@ void CAiTactic::OnOrderChanged(const CNorvastID& stack, const LOrderCategory& or
         return;
     }
     AddStack(stack, false);
-    if (order == LOrderCategory::L_ASSIST && target.IsEmpty()) AssignAssistants();
+    // The server tells an order change it refused as well. Only a stack that now holds L_ASSIST
+    // without a target starts an assignment: a stack whose scenario order assists a lost stack has
+    // its target cleared by the assignment, which the server refuses and tells, and an assignment on
+    // every such message would answer it again for ever within one step of the server.
+    if (order == LOrderCategory::L_ASSIST && target.IsEmpty()) {
+        const AiOrder now = AiEffectiveOrder(*object);
+        if (now.order == LOrderCategory::L_ASSIST && now.target.IsEmpty()) AssignAssistants();
+    }
 }
 
 void CAiTactic::OnStackCreated(const CNorvastID& stack, const CNorvastID& owner) {

@@ -3,6 +3,7 @@
 // what a test tells them.
 #include "ai/AiStackList.h"
 #include "ai/CAiBlockingStacks.h"
+#include "ai/Tactic/AiAssistAssignment.h"
 #include "ai/Tactic/AiTacticQueue.h"
 #include "ai/Tactic/CAiStackGeneric.h"
 #include "ai/Tactic/CAiTactic.h"
@@ -455,6 +456,41 @@ TEST_F(AiTacticCoreTest, APlayerHoldingEveryFortificationLeads) {
 } // namespace
 
 namespace {
+
+// The server tells a refused order change as it tells a made one. A stack whose scenario order assists
+// a stack since destroyed gets its target cleared by the assignment (an AI order, which the server
+// refuses on a stack with a scenario order); the message that tells it must not start the assignment
+// again, or the clearing would be asked, refused and told for ever within one step of the server.
+TEST_F(AiTacticCoreTest, ARefusedClearingOfALostAssistTargetStartsNoFurtherAssignment) {
+    const CNorvastID fighter = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 40));
+    const CNorvastID lost = NewStack(kCoreFighter, m_heretic, CKyPoint(34, 40));
+    const CNorvastID assistant = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 36));
+    SetOrder(fighter, LOrderCategory::L_NORMAL, {}, false);
+    SetOrder(lost, LOrderCategory::L_NORMAL, {}, false);
+    SetOrder(assistant, LOrderCategory::L_ASSIST, lost, false);
+    auto tactic = MakeTactic();
+    tactic->BeginTurn(5);
+    ASSERT_TRUE(VisitorEraseStack(lost, Map(), kVisitorApply));
+    // What the server tells after refusing the assignment's clearing, as often as the assignment asks.
+    const std::string clearing = "StackChangeOrder " + aiworld::IdText(assistant) + " 1 " +
+                                 std::to_string(LOrderCategory::L_ASSIST.GetValue()) + " " +
+                                 aiworld::IdText(CNorvastID());
+    CCmdChangeOrderMsg told;
+    told.stack = assistant;
+    told.order = LOrderCategory::L_ASSIST;
+    int32_t rounds = 0;
+    for (; rounds < 10; ++rounds) {
+        m_actions.calls.clear();
+        if (rounds == 0)
+            AiAssignAssistants(Map(), m_actions, m_heretic);
+        else
+            tactic->GetReaction().ChangeOrder(told);
+        if (m_actions.Count("StackChangeOrder") == 0) break;
+        ASSERT_EQ(m_actions.calls, std::vector<std::string>{clearing});
+    }
+    EXPECT_EQ(rounds, 1) << "the refused clearing was asked again on each message";
+    EXPECT_EQ(GetStack(Map(), assistant)->GetOrderTarget(), lost);
+}
 
 TEST_F(AiTacticCoreTest, MessagesKeepTheQueueAndReachTheRunningAction) {
     const CNorvastID first = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 40));
