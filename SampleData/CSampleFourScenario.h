@@ -34,8 +34,9 @@ public:
     static constexpr CKyRect kValley{17, 32, 24, 40};
     static constexpr CKyPoint kValleyPass{23, 36};
     static constexpr CKyPoint kValleyRuin{19, 34};
-    // The human stack under L_GUARD that the heretics' L_ATTACK_STACK stack hunts.
-    static constexpr CKyPoint kGuardCell{12, 30};
+    // The human stack under L_GUARD that the heretics' L_ATTACK_STACK stack hunts: an outpost in the
+    // heretics' land, two cells from a heretic stack, so that it has someone to guard against at once.
+    static constexpr CKyPoint kGuardCell{26, 43};
     static constexpr int32_t kLastTurn = 80;
 
     // Adds the objects to `map`, which holds the five players with their sub-races (counters as the

@@ -4,8 +4,7 @@
 # the five players and a line of the stacks' deeds per turn after the first, with battles fought and a
 # town taken, the operational and tactical layers' acts told, the copy always equal to the model; over
 # the game the lines show thieves acting, sites bought from, ruins looted, bags taken, rods planted and
-# broken, defenders posted, heal spells cast and stacks of every order the sample gives but the guard's
-# acted for.
+# broken, defenders posted, heal spells cast and stacks of every order the sample gives acted for.
 #   RunServerFourCheck.sh <BuildSampleData> <RunServer>
 set -eu
 game=$(mktemp -d)
@@ -52,7 +51,7 @@ for deed in "ruins looted" "bags taken" "rods broken"; do
     [ "$(deeds "$deed")" -ge 1 ] || { echo "$out"; echo "no turn with $deed"; exit 1; }
 done
 for order in L_NORMAL L_STEAL L_DEFEND_CITY L_DEFEND_LOCATION L_MOVE_TO_LOCATION L_DEFEND_STACK L_ASSIST \
-    L_BEZERK L_SECURE_CITY L_ATTACK_STACK L_ROAM L_STAND; do
+    L_BEZERK L_SECURE_CITY L_ATTACK_STACK L_ROAM L_STAND L_GUARD; do
     printf '%s\n' "$out" | grep -q "^  turn .*  orders acted on: \(.*, \)\?$order [1-9]" ||
         { echo "$out"; echo "no act for a stack under $order"; exit 1; }
 done
