@@ -10,13 +10,19 @@ set -eu
 game=$(mktemp -d)
 trap 'rm -rf "$game"' EXIT
 "$1" "$game" >/dev/null
-out=$("$2" "$game" --four) || { echo "$out"; echo "RunServer --four failed"; exit 1; }
+# Seed 13's game is one a race wins by play; a change of the computer players may move it to the long
+# winter, which the check accepts, so that it shows the game's end rather than one outcome.
+out=$("$2" "$game" --four --seed 13) || { echo "$out"; echo "RunServer --four failed"; exit 1; }
 turns=$(printf '%s\n' "$out" | grep -c '^  turn .* S004PL0005  .* bank ')
 [ "$(printf '%s\n' "$out" | grep -c '^  turn .* bank ')" -eq $((turns * 5)) ] || { echo "$out"; echo "5 bank lines a turn"; exit 1; }
 [ "$(printf '%s\n' "$out" | grep -c '^  turn [ 0-9]*  moves [0-9]*  battles: .*  captures: .*  stacks lost: .*  ruins looted: .*  bags taken: .*  rods broken: ')" -ge $((turns - 1)) ] ||
     { echo "$out"; echo "a line of deeds a turn"; exit 1; }
 if printf '%s\n' "$out" | grep -q '^  won in turn [0-9]*: .* takes the crowns (S004PL000[1-4])$'; then
     [ "$turns" -le 80 ] || { echo "$out"; echo "past turn 80"; exit 1; }
+    # The winner took the other three capitals by play, each told in the turn it fell.
+    winner=$(printf '%s\n' "$out" | sed -n 's/^  won in turn [0-9]*: .* takes the crowns (\(S004PL000[1-4]\))$/\1/p')
+    [ "$(printf '%s\n' "$out" | grep -o "the capital of S004PL000[1-4] by $winner" | sort -u | wc -l)" -eq 3 ] ||
+        { echo "$out"; echo "the winner did not take three capitals"; exit 1; }
 else
     printf '%s\n' "$out" | grep -qxF "  the long winter ended the game in turn 80: nobody won" || { echo "$out"; echo "no end line"; exit 1; }
     printf '%s\n' "$out" | grep -qxF "  event fired: The long winter (S004PL0005)" || { echo "$out"; echo "no long winter"; exit 1; }

@@ -974,8 +974,9 @@ int RunFour(const std::string& game, uint32_t seed) {
             if (const CScenarioInfo* info = GetScenarioInfo(RunLogic(server)->GetObjectMap()))
                 endTurn = info->GetCurrentTurn().Get();
         });
-        // What was done after the client's last turn start, when the game ended in a later turn.
-        if (endTurn != lastTurn) {
+        // What was done after the client's last turn start: the game ended in a later turn, or in the
+        // same turn after the client's part (a race taking its last capital).
+        if (endTurn != lastTurn || host.GetReceived().size() > told) {
             RunFourDeeds deeds;
             deeds.Read(host, told);
             capitalsTaken(deeds);
