@@ -48,6 +48,8 @@ struct FinderMover {
     CKyPoint position;
     bool waterOnly = false;
     CNorvastID orderTarget;
+    // The mover's own sub-race, looked up once per run rather than once per candidate.
+    const CNorSubRace* ownSubRace = nullptr;
     // The stacks not led by a water-only unit, in map order; filled on first use.
     mutable std::vector<FinderGuard> guards;
     mutable bool guardsRead = false;
@@ -75,13 +77,14 @@ bool FinderNeutralCategory(const CNorSubRace* subRace) {
 // The enemy stack rules from the sub-races on: the same people only for a neutral mover, owners not
 // allied, the candidate visible.
 bool FinderEnemyOwnerRules(const FinderMover& mover, const CNorStack& other) {
-    const CNorSubRace* own = FinderSubRace(mover.map, mover.stack->GetSubRace());
-    const CNorSubRace* theirs = FinderSubRace(mover.map, other.GetSubRace());
+    // The candidate's own field first: the other rules look objects up.
+    if (other.IsInvisible()) return false;
+    const CNorSubRace* own = mover.ownSubRace;
     if (other.GetSubRace() == mover.stack->GetSubRace() && !FinderNeutralCategory(own)) return false;
+    const CNorSubRace* theirs = FinderSubRace(mover.map, other.GetSubRace());
     if (own && theirs && own->GetCategory() == theirs->GetCategory() && !FinderNeutralCategory(own))
         return false;
-    if (ArePlayersAllied(mover.map, mover.stack->GetOwner(), other.GetOwner())) return false;
-    return !other.IsInvisible();
+    return !ArePlayersAllied(mover.map, mover.stack->GetOwner(), other.GetOwner());
 }
 
 bool FinderEnemyStack(const FinderMover& mover, const CNorvastID& id, const CNorStack& other) {
@@ -107,7 +110,8 @@ const std::vector<FinderGuard>& FinderGuards(const FinderMover& mover) {
 // A stack of the city's people near its entrance that would meet the mover first.
 bool FinderGuarded(const FinderMover& mover, const CFortification& city, const CKyPoint& entrance) {
     for (const FinderGuard& guard : FinderGuards(mover)) {
-        if (guard.stack->GetSubRace() != city.GetSubRace() || AiCellDistance(guard.cell, entrance) > 3) continue;
+        if (guard.stack->GetSubRace() != city.GetSubRace() || AiCellDistance(guard.cell, entrance) > 3)
+            continue;
         if (FinderEnemyOwnerRules(mover, *guard.stack)) return true;
     }
     return false;
@@ -245,6 +249,7 @@ bool AiTargetFinder::Run(const INorvastObjectMap* map, const CNorvastID& stackId
     const IUsSoldier* soldier = QueryIUsSoldier(FinderLeaderType(map, *stack));
     mover.waterOnly = soldier && soldier->IsWaterOnly();
     mover.orderTarget = AiEffectiveOrder(*stack).target;
+    mover.ownSubRace = FinderSubRace(map, stack->GetSubRace());
     const std::vector<CKyPoint> capitals = FinderCapitals(map, stack->GetOwner());
     const int32_t zone = FinderZone(map, strongest);
     const bool rod = FinderHasRod(map, *stack);
