@@ -24,7 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,7 +33,9 @@ struct FinderEntry {
     CNorvastID id;
     CKyPoint cell;
 };
-using FinderScratch = std::multimap<double, FinderEntry>;
+// The candidates by distance, equal distances in the order they were met: filled unsorted, then
+// stably sorted once (a tree per candidate cost more than the whole scan).
+using FinderScratch = std::vector<std::pair<double, FinderEntry>>;
 
 // What the filters need to know of the stack being run.
 // A stack that may guard a city: read once per run, not once per city.
@@ -153,7 +156,7 @@ double FinderDistance(const CKyPoint& a, const CKyPoint& b) {
 void FinderCollect(const FinderMover& mover, int kind, FinderScratch& scratch) {
     const INorvastObjectMap* map = mover.map;
     const auto add = [&](const CNorvastID& id, const CKyPoint& cell, bool orderTarget) {
-        scratch.emplace(orderTarget ? 0.0 : FinderDistance(mover.position, cell), FinderEntry{id, cell});
+        scratch.emplace_back(orderTarget ? 0.0 : FinderDistance(mover.position, cell), FinderEntry{id, cell});
     };
     switch (kind) {
     case AiTargetFinder::kStacks:
@@ -261,6 +264,10 @@ bool AiTargetFinder::Run(const INorvastObjectMap* map, const CNorvastID& stackId
         if (kind == kCrystals && !rod) continue;
         scratch.clear();
         FinderCollect(mover, kind, scratch);
+        std::stable_sort(scratch.begin(), scratch.end(),
+                         [](const FinderScratch::value_type& a, const FinderScratch::value_type& b) {
+                             return a.first < b.first;
+                         });
         if (zone > 0)
             std::erase_if(scratch, [&](const FinderScratch::value_type& entry) {
                 return objectives.count(entry.second.id) == 0 &&
