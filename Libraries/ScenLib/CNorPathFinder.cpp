@@ -78,19 +78,21 @@ int32_t CNorPathFinder::ComputeCost(const CKyPoint& cell, const INorvastObjectMa
     if (IsCellInBitmap(blockedCells, cell)) return 0;
     bool road = false;
     if (plan->HasElementAt(cell)) {
-        if (plan->HasElementOfTypes(cell, kPathBlockingTypes,
-                                    static_cast<int32_t>(std::size(kPathBlockingTypes))))
-            return 0;
-        const bool allowed = IsCellInBitmap(allowedCells, cell);
-        if (!allowed && !plan->GetObjectAt(cell, kIdTypeBag).IsEmpty()) return 0;
-        if (!allowed) {
-            // Every stack entry of the cell counts, not only the first: a broken plan may hold two.
-            KyVector<CNorvastID> elements;
-            plan->GetObjectsAt(elements, cell);
-            for (const CNorvastID& element : elements)
-                if (element.GetType() == kIdTypeStack && element != stack) return 0;
-        }
-        road = !plan->GetObjectAt(cell, kIdTypeRoad).IsEmpty();
+        // One walk over the cell's entries answers every question: a blocking element, a bag (point
+        // index), another stack (every stack entry counts, not only the first: a broken plan may
+        // hold two) and a road (area index).
+        bool blocking = false, bag = false, otherStack = false;
+        plan->VisitObjectsAt(cell, [&](const CNorvastID& element, CNorvastPlan::EIndex index) {
+            const int type = element.GetType();
+            if (std::find(std::begin(kPathBlockingTypes), std::end(kPathBlockingTypes), type) !=
+                std::end(kPathBlockingTypes))
+                blocking = true;
+            if (type == kIdTypeBag && index == CNorvastPlan::kPointIndex) bag = true;
+            if (type == kIdTypeStack && element != stack) otherStack = true;
+            if (type == kIdTypeRoad && index == CNorvastPlan::kAreaIndex) road = true;
+        });
+        if (blocking) return 0;
+        if (!IsCellInBitmap(allowedCells, cell) && (bag || otherStack)) return 0;
     }
 
     const int32_t unfit = unfitGroundImpassable ? 0 : kUnfitGroundCost;

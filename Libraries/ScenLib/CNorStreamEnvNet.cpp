@@ -172,6 +172,12 @@ void CNorStreamEnvNet::StreamByte(const char* name, uint8_t* value) {
     if (!Transfer(value, 1)) ThrowScenarioFieldError(name, kErrorByte);
 }
 
+void CNorStreamEnvNet::WriteBytes(const char* name, std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return;
+    if (IsReading() || !Transfer(bytes.data(), static_cast<int32_t>(bytes.size())))
+        ThrowScenarioFieldError(name, kErrorByte);
+}
+
 void CNorStreamEnvNet::StreamBool(const char* name, bool* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamEnvNet::StreamBool: param");
     uint8_t byte = *value ? 1 : 0;

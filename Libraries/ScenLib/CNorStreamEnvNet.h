@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CKyStream;
 class CNorStreamEnvNet;
@@ -97,6 +98,9 @@ public:
     void StreamId(const char* name, CNorvastID* id);
     void StreamCurrency(const char* name, CCurrency* value);
     void StreamText(const char* name, ScenarioText* text);
+    // Writes in one move the bytes a run of fields would write one by one (a long list of small
+    // records); a failure throws as the field `name` of kind byte would.
+    void WriteBytes(const char* name, std::vector<uint8_t>& bytes);
 
 private:
     // Moves `length` (at least 1) bytes; false when the stream cannot.

@@ -2,6 +2,7 @@
 
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CStreamCountTypes.h"
+#include "ScenLib/CNorStreamEnvNet.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/IMapElement.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -283,6 +285,25 @@ void CNorvastPlan::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
         s.EndRecord();
     };
     if (s.IsWriting()) {
+        if (auto* net = dynamic_cast<CNorStreamEnvNet*>(env)) {
+            // A message carries the plan with every refresh that moves a stack: its records, as the
+            // loop below writes them (x, y, the identifier in little-endian order), go out in one move.
+            std::vector<uint8_t> bytes;
+            bytes.reserve(static_cast<size_t>(count) * 6);
+            for (const KyVector<Entry>* entries : {&m_area, &m_point}) {
+                for (const Entry& entry : *entries) {
+                    check(entry.GetX(), entry.GetY(), entry.element);
+                    const uint32_t raw = entry.element.GetRaw();
+                    bytes.insert(bytes.end(),
+                                 {static_cast<uint8_t>(entry.GetX()), static_cast<uint8_t>(entry.GetY()),
+                                  static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8),
+                                  static_cast<uint8_t>(raw >> 16), static_cast<uint8_t>(raw >> 24)});
+                }
+            }
+            net->WriteBytes("POS_X", bytes);
+            opener.Close();
+            return;
+        }
         for (const KyVector<Entry>* entries : {&m_area, &m_point}) {
             for (const Entry& entry : *entries) {
                 check(entry.GetX(), entry.GetY(), entry.element);

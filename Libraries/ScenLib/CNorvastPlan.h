@@ -73,6 +73,18 @@ public:
     // Empties `elements`, then appends the cell's elements of the point index and then of the area
     // index; false outside the map.
     bool GetObjectsAt(KyVector<CNorvastID>& elements, const CKyPoint& cell) const;
+    // Calls visit(element, index) for the cell's entries in GetObjectsAt's order, without a list:
+    // the route search asks this for every cell it meets. Nothing outside the map.
+    template <class Visit>
+    void VisitObjectsAt(const CKyPoint& cell, Visit&& visit) const {
+        if (!IsInside(cell)) return;
+        const uint32_t key = Entry::MakeKey(cell.x, cell.y);
+        for (EIndex index : {kPointIndex, kAreaIndex}) {
+            const KyVector<Entry>& entries = GetEntries(index);
+            for (auto it = LowerBound(entries, cell.x, cell.y); it != entries.end() && it->key == key; ++it)
+                visit(it->element, index);
+        }
+    }
 
     // Adds an entry for every cell of the element, and sets the occupancy bits of its cells inside
     // the map. Without `skipChecks` the element must lie inside the map and no cell of it may hold

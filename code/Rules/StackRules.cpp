@@ -252,6 +252,10 @@ bool CAttackableStackTest::operator()(const CNorvastID& target, bool seeInvisibl
 bool CAttackableStackTest::operator()(const CNorvastID& targetId, const CNorStack* b, bool seeInvisible,
                                       bool allowInside, bool ignoreRace) const {
     if (m_attacker == targetId || !m_stack || !b) return false;
+    // The same tests as IsAttackableStack, the stack's own fields first: a route search asks this of
+    // every stack on the map, and the leader's look-up is the dear one.
+    if (!allowInside && b->IsInside()) return false;
+    if (!seeInvisible && b->IsInvisible()) return false;
     if (m_stack->GetSubRace() == b->GetSubRace()) {
         if (m_neutral == 0) {
             const CNorSubRace* neutral = FindSubRace(m_map, LSubRaceCategory::L_NEUTRAL);
@@ -259,11 +263,8 @@ bool CAttackableStackTest::operator()(const CNorvastID& targetId, const CNorStac
         }
         if (m_neutral != 1) return false;
     }
-    if (!ignoreRace && m_leaderSubRace == GetStackLeaderSubRace(m_map, b) &&
-        !(m_leaderSubRace == LSubRaceCategory::L_NEUTRAL))
-        return false;
-    if (!allowInside && b->IsInside()) return false;
-    return seeInvisible || !b->IsInvisible();
+    return ignoreRace || !(m_leaderSubRace == GetStackLeaderSubRace(m_map, b)) ||
+           m_leaderSubRace == LSubRaceCategory::L_NEUTRAL;
 }
 
 bool IsLeaderNotIllusion(const INorvastObjectMap* map, const CNorvastID& stack) {

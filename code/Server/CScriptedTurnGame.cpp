@@ -9,6 +9,7 @@
 #include "Protocol/RequestMsgs.h"
 #include "Server/CScriptedClient.h"
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -56,6 +57,8 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
         bool battleEnded = false;
         // A battle waits for him to choose a unit's action: he lets the computer fight it for him.
         std::optional<CStackBattleActionMsg> automatic;
+        // A computer player's trade or alliance proposal waits for his answer: he refuses it.
+        std::unique_ptr<CNetMsg> refusal;
         bool came = false;
         for (;;) {
             came = m_human.Pump(
@@ -85,6 +88,37 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
                             }
                             continue;
                         }
+                        if (received[seen].className == CCmdProposeAllianceMsg::kWireName) {
+                            CCmdProposeAllianceMsg proposal;
+                            CStreamBits stream(received[seen].frame.data(),
+                                               int32_t(received[seen].frame.size()), false);
+                            if (StreamNetMsg(proposal, stream) && proposal.to == m_player) {
+                                ++seen;
+                                auto answer = std::make_unique<CAcceptAllianceMsg>();
+                                answer->player = proposal.from;
+                                answer->accept = false;
+                                refusal = std::move(answer);
+                                return true;
+                            }
+                            continue;
+                        }
+                        if (received[seen].className == CCmdProposeTradeMsg::kWireName) {
+                            CCmdProposeTradeMsg proposal;
+                            CStreamBits stream(received[seen].frame.data(),
+                                               int32_t(received[seen].frame.size()), false);
+                            if (StreamNetMsg(proposal, stream) && proposal.to == m_player) {
+                                ++seen;
+                                auto answer = std::make_unique<CAcceptTradeMsg>();
+                                answer->player = proposal.from;
+                                answer->object = proposal.traded;
+                                answer->holder = proposal.holder;
+                                answer->price = proposal.price;
+                                answer->accept = false;
+                                refusal = std::move(answer);
+                                return true;
+                            }
+                            continue;
+                        }
                         if (received[seen].className != CCmdTurnInfoMsg::kWireName) continue;
                         CCmdTurnInfoMsg info;
                         CStreamBits stream(received[seen].frame.data(), int32_t(received[seen].frame.size()),
@@ -103,6 +137,13 @@ bool CScriptedTurnGame::Play(int32_t lastTurn, const std::function<bool()>& copy
                 const bool sent = m_human.Send(*automatic);
                 automatic.reset();
                 if (!sent) return Fail("the battle's answer was not sent");
+                ++m_requests;
+                continue;
+            }
+            if (came && refusal) {
+                const bool sent = m_human.Send(*refusal);
+                refusal.reset();
+                if (!sent) return Fail("the answer to a proposal was not sent");
                 ++m_requests;
                 continue;
             }

@@ -3,9 +3,10 @@
 // heard of it (and acted for him, if it does), while the server's computer players play every
 // other seat. A battle that asks him for a unit's action he leaves to the computer (an automatic
 // battle); after each battle a computer player fought against him he lets it go on (as a client
-// does once it has shown the battle). After each of his turn starts the
-// caller checks the client's copy against the server's model, and hears of the turn: the game
-// turn, the player, the requests he sent and the commands he received since his last turn, his bank.
+// does once it has shown the battle); a trade or alliance proposal made to him he refuses. After
+// each of his turn starts the caller checks the client's copy against the server's model, and
+// hears of the turn: the game turn, the player, the requests he sent and the commands he received
+// since his last turn, his bank.
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CNorvastID.h"
 

@@ -24,7 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,7 +33,9 @@ struct FinderEntry {
     CNorvastID id;
     CKyPoint cell;
 };
-using FinderScratch = std::multimap<double, FinderEntry>;
+// The candidates by distance, equal distances in the order they were met: filled unsorted, then
+// stably sorted once (a tree per candidate cost more than the whole scan).
+using FinderScratch = std::vector<std::pair<double, FinderEntry>>;
 
 // What the filters need to know of the stack being run.
 // A stack that may guard a city: read once per run, not once per city.
@@ -48,6 +51,8 @@ struct FinderMover {
     CKyPoint position;
     bool waterOnly = false;
     CNorvastID orderTarget;
+    // The mover's own sub-race, looked up once per run rather than once per candidate.
+    const CNorSubRace* ownSubRace = nullptr;
     // The stacks not led by a water-only unit, in map order; filled on first use.
     mutable std::vector<FinderGuard> guards;
     mutable bool guardsRead = false;
@@ -75,13 +80,14 @@ bool FinderNeutralCategory(const CNorSubRace* subRace) {
 // The enemy stack rules from the sub-races on: the same people only for a neutral mover, owners not
 // allied, the candidate visible.
 bool FinderEnemyOwnerRules(const FinderMover& mover, const CNorStack& other) {
-    const CNorSubRace* own = FinderSubRace(mover.map, mover.stack->GetSubRace());
-    const CNorSubRace* theirs = FinderSubRace(mover.map, other.GetSubRace());
+    // The candidate's own field first: the other rules look objects up.
+    if (other.IsInvisible()) return false;
+    const CNorSubRace* own = mover.ownSubRace;
     if (other.GetSubRace() == mover.stack->GetSubRace() && !FinderNeutralCategory(own)) return false;
+    const CNorSubRace* theirs = FinderSubRace(mover.map, other.GetSubRace());
     if (own && theirs && own->GetCategory() == theirs->GetCategory() && !FinderNeutralCategory(own))
         return false;
-    if (ArePlayersAllied(mover.map, mover.stack->GetOwner(), other.GetOwner())) return false;
-    return !other.IsInvisible();
+    return !ArePlayersAllied(mover.map, mover.stack->GetOwner(), other.GetOwner());
 }
 
 bool FinderEnemyStack(const FinderMover& mover, const CNorvastID& id, const CNorStack& other) {
@@ -107,7 +113,8 @@ const std::vector<FinderGuard>& FinderGuards(const FinderMover& mover) {
 // A stack of the city's people near its entrance that would meet the mover first.
 bool FinderGuarded(const FinderMover& mover, const CFortification& city, const CKyPoint& entrance) {
     for (const FinderGuard& guard : FinderGuards(mover)) {
-        if (guard.stack->GetSubRace() != city.GetSubRace() || AiCellDistance(guard.cell, entrance) > 3) continue;
+        if (guard.stack->GetSubRace() != city.GetSubRace() || AiCellDistance(guard.cell, entrance) > 3)
+            continue;
         if (FinderEnemyOwnerRules(mover, *guard.stack)) return true;
     }
     return false;
@@ -149,7 +156,7 @@ double FinderDistance(const CKyPoint& a, const CKyPoint& b) {
 void FinderCollect(const FinderMover& mover, int kind, FinderScratch& scratch) {
     const INorvastObjectMap* map = mover.map;
     const auto add = [&](const CNorvastID& id, const CKyPoint& cell, bool orderTarget) {
-        scratch.emplace(orderTarget ? 0.0 : FinderDistance(mover.position, cell), FinderEntry{id, cell});
+        scratch.emplace_back(orderTarget ? 0.0 : FinderDistance(mover.position, cell), FinderEntry{id, cell});
     };
     switch (kind) {
     case AiTargetFinder::kStacks:
@@ -245,6 +252,7 @@ bool AiTargetFinder::Run(const INorvastObjectMap* map, const CNorvastID& stackId
     const IUsSoldier* soldier = QueryIUsSoldier(FinderLeaderType(map, *stack));
     mover.waterOnly = soldier && soldier->IsWaterOnly();
     mover.orderTarget = AiEffectiveOrder(*stack).target;
+    mover.ownSubRace = FinderSubRace(map, stack->GetSubRace());
     const std::vector<CKyPoint> capitals = FinderCapitals(map, stack->GetOwner());
     const int32_t zone = FinderZone(map, strongest);
     const bool rod = FinderHasRod(map, *stack);
@@ -256,6 +264,10 @@ bool AiTargetFinder::Run(const INorvastObjectMap* map, const CNorvastID& stackId
         if (kind == kCrystals && !rod) continue;
         scratch.clear();
         FinderCollect(mover, kind, scratch);
+        std::stable_sort(scratch.begin(), scratch.end(),
+                         [](const FinderScratch::value_type& a, const FinderScratch::value_type& b) {
+                             return a.first < b.first;
+                         });
         if (zone > 0)
             std::erase_if(scratch, [&](const FinderScratch::value_type& entry) {
                 return objectives.count(entry.second.id) == 0 &&

@@ -8,6 +8,7 @@
 #include "KyBase/KyHeap.h"
 #include "PlatformBase/KyByteOrder.h"
 #include "ScenLib/CNorStreamEnvMemory.h"
+#include "ScenLib/CNorStreamEnvNet.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/IMapElement.h"
 #include "ScenLib/ScenarioFileHeader.h"
@@ -414,6 +415,36 @@ TEST_F(PlanStreamTest, TheTablesAndAMessageCarryTheSamePlan) {
     CStreamBits refused;
     EXPECT_FALSE(SaveMapToMessage(unsized, refused, &errors));
     EXPECT_NE(errors.find("MapElementPlan: Invalid size '0'"), std::string::npos) << errors;
+}
+
+// In a message the plan is its side and count, then per entry x, y and the identifier's four bytes in
+// little-endian order, area entries first: the records written in one move are the fields' bytes.
+TEST(CNorvastPlanTest, AMessageCarriesEachEntryAsSixBytes) {
+    std::unique_ptr<CNorvastPlan> plan(MakeSmallPlan());
+    CStreamBits bits;
+    CNorStreamEnvNet env(&bits);
+    plan->Stream(nullptr, &env);
+    std::vector<uint8_t> expected;
+    const auto int32 = [&](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            expected.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    int32(48);
+    int32(7);
+    for (const CNorvastPlan::EIndex index : {CNorvastPlan::kAreaIndex, CNorvastPlan::kPointIndex})
+        for (const CNorvastPlan::Entry& entry : plan->GetEntries(index)) {
+            expected.push_back(static_cast<uint8_t>(entry.GetX()));
+            expected.push_back(static_cast<uint8_t>(entry.GetY()));
+            int32(entry.element.GetRaw());
+        }
+    ASSERT_EQ(expected.size(), 8u + 7u * 6u);
+    EXPECT_EQ(std::vector<uint8_t>(bits.GetData(), bits.GetData() + bits.GetSize()), expected);
+
+    CStreamBits back(bits.GetData(), bits.GetSize(), false);
+    CNorStreamEnvNet reading(&back);
+    CNorvastPlan read(PlanId());
+    read.Stream(nullptr, &reading);
+    ExpectSamePlan(*plan, read);
 }
 
 // Area entries must lie inside their element, point entries exactly at its position, and every
