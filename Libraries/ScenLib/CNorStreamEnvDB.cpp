@@ -167,8 +167,7 @@ void CNorStreamDB::BegSharedRecord() {
     }
     if (IsWriting()) {
         if (!table.BeginEdit()) ThrowTableError();
-        char id[CNorvastID::kTextSize];
-        PutString(kDbNoScen, m_env->GetScenarioId().ToString(id));
+        PutString(kDbNoScen, m_env->GetScenarioText());
         for (int32_t i = 0; i < m_keys.GetCount(); ++i)
             PutString(m_keyNames[static_cast<size_t>(i)], m_keys.GetKey(i)->value.c_str());
     }
@@ -183,8 +182,7 @@ void CNorStreamDB::BegRecord() {
         // At the end a new row; before it the scenario's next row, reused. A checking write stays
         // where it is: the checks look at the columns only.
         if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
-        char id[CNorvastID::kTextSize];
-        PutString(kDbNoScen, m_env->GetScenarioId().ToString(id));
+        PutString(kDbNoScen, m_env->GetScenarioText());
         for (int32_t i = 0; i < m_keys.GetCount(); ++i)
             PutString(m_keyNames[static_cast<size_t>(i)], m_keys.GetKey(i)->value.c_str());
     } else if (m_table.Eof()) {
@@ -484,7 +482,9 @@ void CNorStreamTextDB::Write() {
 
 CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, bool reading, const char* folder)
     : m_scenarioId(scenarioId), m_reading(reading), m_folder(DbText(folder)),
-      m_db(CDBEnvironmentFactory("")) {}
+      m_db(CDBEnvironmentFactory("")) {
+    m_scenarioId.ToString(m_scenarioText);
+}
 
 CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, const char* folder, CheckOnly)
     : CNorStreamEnvDB(scenarioId, false, folder) {

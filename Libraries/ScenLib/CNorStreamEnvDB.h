@@ -268,6 +268,8 @@ public:
     static b_s BuildFilter(const CNorvastID& scenarioId, const CStreamKeys& keys);
 
     const CNorvastID& GetScenarioId() const { return m_scenarioId; }
+    // The scenario identifier's text, which every row carries.
+    const char* GetScenarioText() const { return m_scenarioText; }
     const char* GetFolder() const { return m_folder.c_str(); }
     // The stream of (name, keys), opened when it is not open yet.
     INorvastStream* UseStream(const char* name, const CStreamKeys& keys);
@@ -297,6 +299,7 @@ private:
                                             const CStreamKeys& keys, std::string names);
 
     CNorvastID m_scenarioId;
+    char m_scenarioText[CNorvastID::kTextSize] = {};
     bool m_reading;
     bool m_checking = false;
     b_s m_folder;
