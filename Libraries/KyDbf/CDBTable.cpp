@@ -138,6 +138,16 @@ bool CDBTable::NextOther() {
     return t && t->Next();
 }
 
+bool CDBTable::GoOther(uint32_t number) {
+    IDBTable* t = Target();
+    return t && t->Go(number);
+}
+
+uint32_t CDBTable::RecordNumberOther() const {
+    IDBTable* t = Target();
+    return t ? t->RecordNumber() : 0;
+}
+
 bool CDBTable::ReadBoolOther(const char* field, bool& out) {
     IDBTable* t = Target();
     return t && t->ReadBool(field, out);

@@ -38,6 +38,17 @@ public:
             return t->CDBcodeBaseTable::Next();
         return NextOther();
     }
+    // See IDBTable::Go and IDBTable::RecordNumber; a handle that is not open fails, and has 0.
+    bool Go(uint32_t number) {
+        if (CDBcodeBaseTable* t = Engine()) [[likely]]
+            return t->CDBcodeBaseTable::Go(number);
+        return GoOther(number);
+    }
+    uint32_t RecordNumber() const {
+        if (CDBcodeBaseTable* t = Engine()) [[likely]]
+            return t->CDBcodeBaseTable::RecordNumber();
+        return RecordNumberOther();
+    }
     bool BeginEdit();
     // See IDBTable::HoldWrites.
     bool HoldWrites(bool hold);
@@ -93,6 +104,8 @@ private:
     // The operations of the reading loop on any other table, or on none.
     bool EofOther() const;
     bool NextOther();
+    bool GoOther(uint32_t number);
+    uint32_t RecordNumberOther() const;
     bool ReadBoolOther(const char* field, bool& out);
     bool ReadIntOther(const char* field, int32_t& out);
     bool ReadStringOther(const char* field, char* buffer, size_t size);

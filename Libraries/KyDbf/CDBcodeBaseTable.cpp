@@ -161,6 +161,13 @@ bool CDBcodeBaseTable::First() {
     return Outcome(m_table.First());
 }
 
+bool CDBcodeBaseTable::Go(uint32_t number) {
+    m_editMode = false;
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
+    if (number == 0) return Fail(ky::DbfError::NoRecord);
+    return Outcome(m_table.Go(number - 1));
+}
+
 bool CDBcodeBaseTable::MoveOn() {
     if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
     return Outcome(m_table.Next());

@@ -53,6 +53,8 @@ public:
             return Succeed();
         return MoveOn();
     }
+    bool Go(uint32_t number) override;
+    uint32_t RecordNumber() override { return m_table.RecordNumber(); }
     bool LockAll() override;
     bool Unlock() override;
     bool NotBof() override;

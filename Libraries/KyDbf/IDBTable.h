@@ -21,6 +21,11 @@ public:
     virtual bool Delete() = 0;
     virtual bool First() = 0;
     virtual bool Next() = 0;
+    // Stands on the record of `number` (from 1) whatever the filter, after writing back a changed
+    // record; it leaves edit mode. Next walks on from there through the records the filter selects.
+    virtual bool Go(uint32_t number) = 0;
+    // The current record's number from 1; 0 past the last record.
+    virtual uint32_t RecordNumber() = 0;
     virtual bool LockAll() = 0;
     virtual bool Unlock() = 0;
     virtual bool NotBof() = 0;

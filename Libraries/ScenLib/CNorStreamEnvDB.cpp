@@ -15,6 +15,7 @@
 #include "ScenLib/SixBitCodec.h"
 #include "ScenLib/StreamFieldHelpers.h"
 
+#include <cctype>
 #include <cstring>
 #include <exception>
 
@@ -44,7 +45,19 @@ CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CS
         m_keyNames.push_back(env->FieldName(keys.GetKey(i)->name.c_str()));
 }
 
+CNorStreamDB::CNorStreamDB(CNorStreamTableDB& table, const std::vector<uint32_t>& rows, CNorStreamEnvDB* env,
+                           const CStreamKeys& keys)
+    : m_shared(&table), m_rows(&rows), m_env(env), m_keys(keys) {
+    m_keyNames.reserve(static_cast<size_t>(keys.GetCount()));
+    for (int32_t i = 0; i < keys.GetCount(); ++i)
+        m_keyNames.push_back(env->FieldName(keys.GetKey(i)->name.c_str()));
+}
+
 CNorStreamDB::~CNorStreamDB() {
+    if (m_shared) {
+        if (m_env->IsDeletingUnusedRows()) DeleteUnusedRows();
+        return;
+    }
     // A record a failure left open goes to the file now: the table's handle stays cached while any
     // user of the tables lives, and written back later it would overwrite a later save of the row.
     // A checking write changed nothing in it, and does not move.
@@ -57,6 +70,14 @@ CNorStreamDB::~CNorStreamDB() {
 
 // Stops at the first failure: the rows left over are never read, since every read is counted.
 void CNorStreamDB::DeleteUnusedRows() {
+    if (m_shared) {
+        CDBTable& table = m_shared->handle;
+        m_shared->at = nullptr;
+        for (size_t i = m_next; i < m_rows->size(); ++i) {
+            if (!table.Go((*m_rows)[i]) || !table.BeginEdit() || !table.Delete() || !table.EndEdit()) return;
+        }
+        return;
+    }
     while (!m_table.Eof()) {
         if (!m_table.BeginEdit() || !m_table.Delete() || !m_table.EndEdit() || !m_table.Next()) return;
     }
@@ -78,46 +99,90 @@ const char* CNorStreamDB::GetErrors() const {
     return m_env->GetErrors();
 }
 
+b_s CNorStreamDB::GetFilter() const {
+    return CNorStreamEnvDB::BuildFilter(m_env->GetScenarioId(), m_keys);
+}
+
 void CNorStreamDB::AddError(const char* text) {
-    const char* table = m_table.IsOpen() ? m_table.GetName() : "Unknown table";
+    const CDBTable& handle = GetTable();
+    const char* table = handle.IsOpen() ? handle.GetName() : "Unknown table";
     m_env->AddError(ScenarioFormat("StreamDB: %s \nTable: '%s' \nQuery: '%s'", DbText(text), DbText(table),
                                    m_keys.ToText().c_str())
                         .c_str());
 }
 
 void CNorStreamDB::ThrowFieldError(const char* name) const {
-    ThrowScenarioFieldError(name, m_table.GetErrorText());
+    ThrowScenarioFieldError(name, GetTable().GetErrorText());
 }
 
 void CNorStreamDB::ThrowTableError() const {
-    ThrowScenarioError(m_table.GetErrorText());
+    ThrowScenarioError(GetTable().GetErrorText());
 }
 
 void CNorStreamDB::PutString(const char* name, const char* text) {
-    const bool ok =
-        m_env->IsChecking() ? m_table.CanWriteString(name, text) : m_table.WriteString(name, text);
+    CDBTable& table = RecordTable();
+    const bool ok = m_env->IsChecking() ? table.CanWriteString(name, text) : table.WriteString(name, text);
     if (!ok) ThrowFieldError(name);
 }
 
 void CNorStreamDB::PutInt(const char* name, int32_t value) {
-    const bool ok = m_env->IsChecking() ? m_table.CanWriteInt(name, value) : m_table.WriteInt(name, value);
+    CDBTable& table = RecordTable();
+    const bool ok = m_env->IsChecking() ? table.CanWriteInt(name, value) : table.WriteInt(name, value);
     if (!ok) ThrowFieldError(name);
 }
 
 void CNorStreamDB::PutBool(const char* name, bool value) {
-    const bool ok = m_env->IsChecking() ? m_table.CanWriteBool(name) : m_table.WriteBool(name, value);
+    CDBTable& table = RecordTable();
+    const bool ok = m_env->IsChecking() ? table.CanWriteBool(name) : table.WriteBool(name, value);
     if (!ok) ThrowFieldError(name);
+}
+
+void CNorStreamDB::StandOnRow() {
+    CDBTable& table = m_shared->handle;
+    m_shared->at = this;
+    if (m_inRecord) {
+        if (!table.Go(m_row) || (IsWriting() && !table.BeginEdit())) ThrowTableError();
+    } else if (m_next < m_rows->size()) {
+        if (!table.Go((*m_rows)[m_next])) ThrowTableError();
+    } else {
+        // Out of edit mode, so that nothing of another stream's record is written through this one.
+        table.EndEdit();
+    }
+}
+
+void CNorStreamDB::BegSharedRecord() {
+    CDBTable& table = m_shared->handle;
+    // The row goes to this stream before anything can fail, so that no other stream's record is
+    // written through it.
+    m_shared->at = this;
+    if (m_next < m_rows->size()) {
+        m_row = (*m_rows)[m_next];
+        if (!table.Go(m_row)) ThrowTableError();
+    } else if (IsReading()) {
+        ThrowScenarioError("Error reading past end of file");
+    } else {
+        // Past the scenario's rows with these keys: a new row at the end.
+        if (!table.AppendBlank()) ThrowTableError();
+        m_row = table.RecordNumber();
+    }
+    if (IsWriting()) {
+        if (!table.BeginEdit()) ThrowTableError();
+        PutString(kDbNoScen, m_env->GetScenarioText());
+        for (int32_t i = 0; i < m_keys.GetCount(); ++i)
+            PutString(m_keyNames[static_cast<size_t>(i)], m_keys.GetKey(i)->value.c_str());
+    }
 }
 
 void CNorStreamDB::BegRecord() {
     if (m_inRecord) ThrowScenarioError("CNorStreamDB: Already in a record");
-    if (IsWriting()) {
+    if (m_shared) {
+        BegSharedRecord();
+    } else if (IsWriting()) {
         if (!m_env->IsChecking() && !m_table.BeginEdit()) ThrowTableError();
         // At the end a new row; before it the scenario's next row, reused. A checking write stays
         // where it is: the checks look at the columns only.
         if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
-        char id[CNorvastID::kTextSize];
-        PutString(kDbNoScen, m_env->GetScenarioId().ToString(id));
+        PutString(kDbNoScen, m_env->GetScenarioText());
         for (int32_t i = 0; i < m_keys.GetCount(); ++i)
             PutString(m_keyNames[static_cast<size_t>(i)], m_keys.GetKey(i)->value.c_str());
     } else if (m_table.Eof()) {
@@ -131,6 +196,13 @@ void CNorStreamDB::EndRecord() {
     m_inRecord = false;
     // A checking write's handle is shared by the table's streams and stays in edit mode.
     if (m_env->IsChecking()) return;
+    if (m_shared) {
+        // The record goes to the file when the handle next moves, at the latest when the transfer
+        // closes.
+        ++m_next;
+        if (IsWriting() && m_shared->at == this) m_shared->handle.EndEdit();
+        return;
+    }
     bool ok = !IsWriting() || m_table.EndEdit();
     ok = m_table.Next() && ok;
     if (!ok) ThrowTableError();
@@ -139,7 +211,7 @@ void CNorStreamDB::EndRecord() {
 void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity) {
     if (!buffer || capacity < 1) ThrowScenarioFieldError(name, "CNorStreamDB::StreamString: param");
     if (IsReading()) {
-        if (!m_table.ReadString(name, buffer, static_cast<size_t>(capacity))) ThrowFieldError(name);
+        if (!RecordTable().ReadString(name, buffer, static_cast<size_t>(capacity))) ThrowFieldError(name);
         OemToAnsi(buffer);
         return;
     }
@@ -161,7 +233,7 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
 void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
     if (!IsReading()) return PutInt(name, *value);
-    if (!m_table.ReadInt(name, *value)) ThrowFieldError(name);
+    if (!RecordTable().ReadInt(name, *value)) ThrowFieldError(name);
 }
 
 void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
@@ -175,7 +247,7 @@ void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
 void CNorStreamDB::StreamBool(const char* name, bool* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
     if (!IsReading()) return PutBool(name, *value);
-    if (!m_table.ReadBool(name, *value)) ThrowFieldError(name);
+    if (!RecordTable().ReadBool(name, *value)) ThrowFieldError(name);
 }
 
 void CNorStreamDB::StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity) {
@@ -410,7 +482,9 @@ void CNorStreamTextDB::Write() {
 
 CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, bool reading, const char* folder)
     : m_scenarioId(scenarioId), m_reading(reading), m_folder(DbText(folder)),
-      m_db(CDBEnvironmentFactory("")) {}
+      m_db(CDBEnvironmentFactory("")) {
+    m_scenarioId.ToString(m_scenarioText);
+}
 
 CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, const char* folder, CheckOnly)
     : CNorStreamEnvDB(scenarioId, false, folder) {
@@ -443,18 +517,31 @@ bool CNorStreamEnvDB::Close() {
     }
     m_text.reset();
     m_count.reset();
-    // The held records reach the files before anything is deleted, so that a failure to write
-    // them deletes nothing; the deletions themselves are written as they are made.
-    for (auto& [path, table] : m_heldTables) {
-        if (!table.HoldWrites(false))
-            AddError(ScenarioFormat("StreamEnvDB: Error writing file '%s'. %s", path.c_str(),
-                                    DbText(table.GetErrorText()))
-                         .c_str());
+    // The record each table's handle holds goes to the file (a record a failure left open too: the
+    // handle stays cached while any user of the tables lives, and written back later it would
+    // overwrite a later save of the row); then the held records, before anything is deleted, so
+    // that a failure to write them deletes nothing. The deletions are written as they are made.
+    if (!m_reading && !m_checking) {
+        for (auto& [path, table] : m_tables) {
+            table->at = nullptr;
+            const uint32_t row = table->handle.RecordNumber();
+            if (row != 0 && !table->handle.Go(row))
+                AddError(ScenarioFormat("StreamEnvDB: Error writing file '%s'. %s", path.c_str(),
+                                        DbText(table->handle.GetErrorText()))
+                             .c_str());
+        }
     }
-    m_heldTables.clear();
+    for (auto& [path, table] : m_tables) {
+        if (table->held && !table->handle.HoldWrites(false))
+            AddError(ScenarioFormat("StreamEnvDB: Error writing file '%s'. %s", path.c_str(),
+                                    DbText(table->handle.GetErrorText()))
+                         .c_str());
+        table->held = false;
+    }
     m_deletingUnused = !m_reading && !m_checking && GetErrors() == nullptr;
     m_streams.Clear();
     m_checkTables.clear();
+    m_tables.clear();
     m_deletingUnused = false;
     // The last user of the tables closes them, which packs out the deleted rows.
     m_db.reset();
@@ -512,6 +599,12 @@ b_s CNorStreamEnvDB::BuildFilter(const CNorvastID& scenarioId, const CStreamKeys
     return filter;
 }
 
+void CNorStreamEnvDB::ThrowOpenError(const char* name, const b_s& path) {
+    ThrowScenarioFieldError(name, ScenarioFormat("StreamEnvDB: Error opening file '%s'. %s", path.c_str(),
+                                                 DbText(m_db->ErrorText()))
+                                      .c_str());
+}
+
 void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
     if (FindStream(name, keys)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream");
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
@@ -519,12 +612,15 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
     if (!CStreamTableMap::IsValidTableName(name))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
     const b_s path(ky::JoinPath(m_folder.view(), DbText(name)).c_str());
-    const b_s filter = BuildFilter(m_scenarioId, keys);
-    // A checking write looks at the columns only: the table need not find the scenario's rows, and
-    // every stream of one table checks through the one handle, which stays in edit mode.
-    CDBTable table;
+    // The filter refuses a value with a double quote.
+    for (int32_t i = 0; i < keys.GetCount(); ++i)
+        if (std::strchr(keys.GetKey(i)->value.c_str(), '"')) BuildFilter(m_scenarioId, keys);
+    refcount_ptr<INorvastStream> stream;
     if (m_checking) {
+        // A checking write looks at the columns only: the table need not find the scenario's rows,
+        // and every stream of one table checks through the one handle, which stays in edit mode.
         const std::string key(path.c_str(), path.size());
+        CDBTable table;
         auto found = m_checkTables.find(key);
         if (found != m_checkTables.end()) {
             table = found->second;
@@ -532,23 +628,117 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
             table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
             if (table.IsOpen() && table.BeginEdit()) m_checkTables.emplace(key, table);
         }
+        if (!table.IsOpen()) ThrowOpenError(name, path);
+        stream.reset(new CNorStreamDB(table, this, keys));
     } else {
-        table = m_db->OpenTable(path.c_str(), filter.c_str());
-        // A write is one operation: its record writes go to each file in runs, written at the
-        // latest when the write closes.
-        if (!m_reading && table.IsOpen()) {
-            const std::string key(path.c_str(), path.size());
-            if (m_heldTables.find(key) == m_heldTables.end() && table.HoldWrites(true))
-                m_heldTables.emplace(key, table);
+        CNorStreamTableDB& table = UseTable(name, path);
+        if (const std::vector<uint32_t>* rows = TakeRows(table, name, path, keys)) {
+            stream.reset(new CNorStreamDB(table, *rows, this, keys));
+        } else {
+            // A handle of its own that walks the rows of the stream's filter, as the file has them.
+            CDBTable own = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, keys).c_str());
+            if (!own.IsOpen()) ThrowOpenError(name, path);
+            stream.reset(new CNorStreamDB(own, this, keys));
         }
     }
-    if (!table.IsOpen())
-        ThrowScenarioFieldError(name, ScenarioFormat("StreamEnvDB: Error opening file '%s'. %s", path.c_str(),
-                                                     DbText(m_db->ErrorText()))
-                                          .c_str());
-    const refcount_ptr<INorvastStream> stream(new CNorStreamDB(table, this, keys));
     if (!m_streams.Insert(name, keys, stream))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
+}
+
+CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) {
+    const std::string key(path.c_str(), path.size());
+    auto found = m_tables.find(key);
+    if (found != m_tables.end()) return *found->second;
+    auto table = std::make_unique<CNorStreamTableDB>();
+    table->handle = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, CStreamKeys()).c_str());
+    if (!table->handle.IsOpen()) ThrowOpenError(name, path);
+    // A write is one operation: its record writes go to each file in runs, written at the latest
+    // when the write closes.
+    if (!m_reading) table->held = table->handle.HoldWrites(true);
+    return *m_tables.emplace(key, std::move(table)).first->second;
+}
+
+std::string CNorStreamEnvDB::KeyText(const CStreamKeys& keys) {
+    std::string text;
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        if (i > 0) text += '\0';
+        const auto& value = keys.GetKey(i)->value;
+        size_t length = value.size();
+        while (length > 0 && value.c_str()[length - 1] == ' ')
+            --length;
+        const size_t start = text.size();
+        text.append(value.c_str(), length);
+        for (size_t k = start; k < text.size(); ++k)
+            text[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[k])));
+    }
+    return text;
+}
+
+const std::vector<uint32_t>* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* name,
+                                                       const b_s& path, const CStreamKeys& keys) {
+    std::string names;
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        if (i > 0) names += '\0';
+        names += keys.GetKey(i)->name.c_str();
+    }
+    CNorStreamTableDB::KeyRows* list = nullptr;
+    for (const auto& rows : table.lists)
+        if (rows->names == names) list = rows.get();
+    // A write changes the rows it walks: one key-name list keeps every stream's rows apart.
+    if (!m_reading && (list ? list != table.lists.front().get() : !table.lists.empty())) return nullptr;
+    if (!list) list = &ReadKeyRows(table, name, path, keys, std::move(names));
+    if (m_reading) {
+        static const std::vector<uint32_t> kNoRows;
+        auto found = list->groups.find(KeyText(keys));
+        return found == list->groups.end() ? &kNoRows : &found->second.rows;
+    }
+    // Values that differ only in letter case select the same rows.
+    CNorStreamTableDB::Group& group = list->groups[KeyText(keys)];
+    if (group.taken) return nullptr;
+    group.taken = true;
+    return &group.rows;
+}
+
+CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& table, const char* name,
+                                                         const b_s& path, const CStreamKeys& keys,
+                                                         std::string names) {
+    // The stream's own filter first: it refuses a key column that is missing or holds no text.
+    if (keys.GetCount() > 0) {
+        CDBTable check = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, keys).c_str());
+        if (!check.IsOpen()) ThrowOpenError(name, path);
+    }
+    CDBTable scan = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, CStreamKeys()).c_str());
+    if (!scan.IsOpen()) ThrowOpenError(name, path);
+    auto list = std::make_unique<CNorStreamTableDB::KeyRows>();
+    list->names = std::move(names);
+    // The filter finds a column whatever the letter case of its name, the reads by its exact name:
+    // a name as the key gives it, else in capitals, as tables name their columns.
+    std::vector<const char*> columns;
+    char text[kBinaryText];
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        const char* column = FieldName(keys.GetKey(i)->name.c_str());
+        if (!scan.Eof() && !scan.ReadString(column, text)) {
+            std::string upper(column);
+            for (char& c : upper)
+                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            column = FieldName(upper.c_str());
+        }
+        columns.push_back(column);
+    }
+    std::string value;
+    while (!scan.Eof()) {
+        value.clear();
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!scan.ReadString(columns[i], text)) ThrowScenarioFieldError(columns[i], scan.GetErrorText());
+            if (i > 0) value += '\0';
+            for (const char* c = text; *c; ++c)
+                value += *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c;
+        }
+        list->groups[value].rows.push_back(scan.RecordNumber());
+        if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
+    }
+    table.lists.push_back(std::move(list));
+    return *table.lists.back();
 }
 
 void CNorStreamEnvDB::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {

@@ -2,8 +2,10 @@
 // The table stream environment: scenarios kept in a folder of dBASE tables, the scenario tables.
 // Every stream name is a table's file name in the folder; every row carries its scenario's
 // identifier text in "NO_SCEN", so one set of tables holds many scenarios, and every field is one
-// column. A stream is the table opened on the rows of this scenario whose key columns hold the key
-// list's values (filter UPPER(NO_SCEN) = "..." .AND. UPPER(key) = "..."). Texts go to the text table
+// column. A stream selects the rows of this scenario whose key columns hold the key list's values
+// (filter UPPER(NO_SCEN) = "..." .AND. UPPER(key) = "..."): the transfer opens each table once, on
+// the scenario's rows, groups them by their key values, and every stream walks its own group over
+// that one handle, in table order. Texts go to the text table
 // "TScen.dbf", list counts to the count table "SCount.dbf". Character columns hold the OEM code
 // page; the fields in memory the ANSI one.
 //
@@ -35,9 +37,34 @@
 #include <utility>
 #include <vector>
 
+class CNorStreamDB;
 class CNorStreamEnvDB;
 class CNorvastScenarioMap;
 class CProxyCodeBaseEnv;
+
+// One table of a transfer: the one handle through which the table's streams read and write, and the
+// scenario's rows of the table by the values of the key columns, numbered from 1 in table order.
+// Each stream walks the rows of its key values over the handle, going to each row as its record
+// begins: a transfer opens thousands of streams over one table, most of them with few rows or none.
+struct CNorStreamTableDB {
+    // The rows of one value list, and whether a stream of a write walks them.
+    struct Group {
+        std::vector<uint32_t> rows;
+        bool taken = false;
+    };
+    // The rows of one key-name list, by the key values as the filter compares them (see KeyText).
+    struct KeyRows {
+        std::string names;
+        std::unordered_map<std::string, Group> groups;
+    };
+
+    CDBTable handle;
+    // The stream whose row the handle stands on; another stream goes back to its own row first.
+    const CNorStreamDB* at = nullptr;
+    bool held = false; // the handle holds the file's writes until the transfer closes
+    // By key-name list, in the order the lists came; a write walks the first only.
+    std::vector<std::unique_ptr<KeyRows>> lists;
+};
 
 // A record stream of the table environment: the scenario's rows of one table with one key list.
 // Reading walks them in table order; writing overwrites them in order and appends when they run
@@ -47,10 +74,15 @@ public:
     // A binary field holds at most this many bytes: 255 characters in its column.
     static constexpr int32_t kMaxBinary = 191;
 
+    // A stream through a handle of its own, opened with the stream's filter (or a checking write's
+    // handle of the table).
     CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys);
-    // Writes back a record a failure left open. While its environment closes a write without errors:
-    // deletes the rows from the current one to the end of the selection, those the write did not
-    // reuse.
+    // A stream over `rows` of the transfer's one handle on `table`.
+    CNorStreamDB(CNorStreamTableDB& table, const std::vector<uint32_t>& rows, CNorStreamEnvDB* env,
+                 const CStreamKeys& keys);
+    // Writes back a record a failure left open (over a shared handle the environment has done so).
+    // While its environment closes a write without errors: deletes the rows from the current one
+    // to the end of the selection, those the write did not reuse.
     ~CNorStreamDB() override;
     CNorStreamDB(const CNorStreamDB&) = delete;
     CNorStreamDB& operator=(const CNorStreamDB&) = delete;
@@ -83,10 +115,22 @@ public:
     // Through the environment's text table.
     void StreamText(const char* name, ScenarioText* text) override;
 
-    const CDBTable& GetTable() const { return m_table; }
+    // The handle the stream reads and writes through.
+    const CDBTable& GetTable() const { return m_shared ? m_shared->handle : m_table; }
     const CStreamKeys& GetKeys() const { return m_keys; }
+    // The filter that selects the stream's rows (CNorStreamEnvDB::BuildFilter).
+    b_s GetFilter() const;
 
 private:
+    CDBTable& Handle() { return m_shared ? m_shared->handle : m_table; }
+    // The handle standing on this stream's row: another stream of the table may have moved it.
+    CDBTable& RecordTable() {
+        if (m_shared && m_shared->at != this) [[unlikely]]
+            StandOnRow();
+        return Handle();
+    }
+    void StandOnRow();
+    void BegSharedRecord();
     // "Scenario: '<field>' <the table's error text>".
     [[noreturn]] void ThrowFieldError(const char* name) const;
     [[noreturn]] void ThrowTableError() const;
@@ -96,7 +140,13 @@ private:
     void PutInt(const char* name, int32_t value);
     void PutBool(const char* name, bool value);
 
-    CDBTable m_table;
+    CDBTable m_table; // not open for a stream over a shared handle
+    CNorStreamTableDB* m_shared = nullptr;
+    // Over a shared handle: the stream's rows, the index of the row the next record takes (past
+    // them, records are appended) and the record number of the record begun.
+    const std::vector<uint32_t>* m_rows = nullptr;
+    size_t m_next = 0;
+    uint32_t m_row = 0;
     CNorStreamEnvDB* m_env;
     CStreamKeys m_keys;
     // The key columns' names as the environment keeps them (see FieldName).
@@ -218,6 +268,8 @@ public:
     static b_s BuildFilter(const CNorvastID& scenarioId, const CStreamKeys& keys);
 
     const CNorvastID& GetScenarioId() const { return m_scenarioId; }
+    // The scenario identifier's text, which every row carries.
+    const char* GetScenarioText() const { return m_scenarioText; }
     const char* GetFolder() const { return m_folder.c_str(); }
     // The stream of (name, keys), opened when it is not open yet.
     INorvastStream* UseStream(const char* name, const CStreamKeys& keys);
@@ -230,9 +282,24 @@ public:
     // The one copy of a column name that every stream of the transfer writes through: a table
     // remembers its look-ups by the name's address, and each stream's keys hold their own copy.
     const char* FieldName(const char* name);
+    // The key values as the filter compares them: each upper-cased (as BuildFilter does) without
+    // its trailing blanks, joined by zero bytes.
+    static std::string KeyText(const CStreamKeys& keys);
 
 private:
+    [[noreturn]] void ThrowOpenError(const char* name, const b_s& path);
+    // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
+    CNorStreamTableDB& UseTable(const char* name, const b_s& path);
+    // The rows of the stream of `keys`; null when a write must give the stream a handle of its own
+    // (a key-name list other than the table's first, or key values another stream has taken).
+    const std::vector<uint32_t>* TakeRows(CNorStreamTableDB& table, const char* name, const b_s& path,
+                                          const CStreamKeys& keys);
+    // Groups the scenario's rows of the table by the values of the columns `keys` names.
+    CNorStreamTableDB::KeyRows& ReadKeyRows(CNorStreamTableDB& table, const char* name, const b_s& path,
+                                            const CStreamKeys& keys, std::string names);
+
     CNorvastID m_scenarioId;
+    char m_scenarioText[CNorvastID::kTextSize] = {};
     bool m_reading;
     bool m_checking = false;
     b_s m_folder;
@@ -240,11 +307,11 @@ private:
     b_s m_errors;
     std::unique_ptr<CNorStreamCountDB> m_count;
     std::unique_ptr<CNorStreamTextDB> m_text;
+    // The tables by path; their streams go first.
+    std::unordered_map<std::string, std::unique_ptr<CNorStreamTableDB>> m_tables;
     CStreamTableMap m_streams;
     // A checking write's one handle per table path.
     std::unordered_map<std::string, CDBTable> m_checkTables;
-    // A write's one handle per table path through which its files hold their record writes.
-    std::unordered_map<std::string, CDBTable> m_heldTables;
     std::unordered_set<std::string> m_fieldNames;
     bool m_closed = false;
     bool m_deletingUnused = false;

@@ -24,15 +24,14 @@ bool CStreamTableMap::IsValidTableName(const char* table) {
 }
 
 std::string_view CStreamTableMap::KeyText(const CStreamKeys& keys, std::string& scratch) {
-    scratch.clear();
     const int32_t count = keys.GetCount();
-    scratch.push_back(static_cast<char>(count & 0xFF));
-    scratch.push_back(static_cast<char>(count >> 8));
+    const char head[2] = {static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
+    scratch.assign(head, sizeof head);
     for (int32_t i = 0; i < count; ++i) {
         const auto& value = keys.GetKey(i)->value;
         // A value holds at most 256 characters and no zero byte, as strcmp reads it.
-        scratch.push_back(static_cast<char>(value.size() & 0xFF));
-        scratch.push_back(static_cast<char>(value.size() >> 8));
+        const char length[2] = {static_cast<char>(value.size() & 0xFF), static_cast<char>(value.size() >> 8)};
+        scratch.append(length, sizeof length);
         scratch.append(value.c_str(), value.size());
     }
     return scratch;

@@ -564,11 +564,23 @@ void DbfFile::ValueOf(const ValueIndexData& index, const uint8_t* record, std::s
             c = UpperAscii(c);
 }
 
+bool DbfFile::HasValue(const ValueIndexData& index, const uint8_t* record, std::string_view value) {
+    const char* chars = reinterpret_cast<const char*>(record) + index.offset;
+    size_t n = size_t(index.width);
+    while (n > 0 && chars[n - 1] == ' ')
+        --n;
+    if (n != value.size()) return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((index.upper ? UpperAscii(chars[i]) : chars[i]) != value[i]) return false;
+    return true;
+}
+
 uint32_t DbfFile::ListOfValueLocked(ValueIndexData& index, std::string_view value) {
     if (auto found = index.lists.find(value); found != index.lists.end()) return found->second;
     const uint32_t list = uint32_t(index.records.size());
     index.records.emplace_back();
-    index.lists.emplace(std::string(value), list);
+    // The map's keys stay where they are as it grows.
+    index.values.push_back(&index.lists.emplace(std::string(value), list).first->first);
     return list;
 }
 
@@ -624,6 +636,9 @@ uint32_t DbfFile::NextOfValue(int index, uint32_t list, uint32_t from) const {
 
 void DbfFile::IndexRecordLocked(uint32_t number, const uint8_t* record) {
     for (const std::unique_ptr<ValueIndexData>& index : m_indexes) {
+        // A record written again mostly keeps its value: the scenario's rows are overwritten in place.
+        if (number < index->listOf.size() && HasValue(*index, record, *index->values[index->listOf[number]]))
+            continue;
         ValueOf(*index, record, m_valueScratch);
         const uint32_t list = ListOfValueLocked(*index, m_valueScratch);
         if (number == index->listOf.size()) {

@@ -182,6 +182,8 @@ private:
     // The value of a record in an index; trailing blanks are cut, letters upper-cased as it says.
     struct ValueIndexData;
     static void ValueOf(const ValueIndexData& index, const uint8_t* record, std::string& value);
+    // Whether a record's value in an index is `value`, without building it.
+    static bool HasValue(const ValueIndexData& index, const uint8_t* record, std::string_view value);
     uint32_t ListOfValueLocked(ValueIndexData& index, std::string_view value);
     // Moves a written record to the list of its new value in every index; an appended record joins
     // the lists at their ends.
@@ -207,7 +209,7 @@ private:
     std::vector<DbfField> m_fields;
     mutable std::mutex m_mutex; // guards the flags, the writes, the blocks and every block reference
     mutable std::atomic<uint64_t> m_generation{0}; // changed under the lock
-    uint32_t m_perBlock = 1;               // records per block place
+    uint32_t m_perBlock = 1;                       // records per block place
     // The blocks kept, of the current generation, by their place; null where none is kept.
     mutable std::vector<std::shared_ptr<Block>> m_blocks;
     mutable size_t m_keptBytes = 0;
@@ -223,6 +225,7 @@ private:
         bool upper = false;
         std::unordered_map<std::string, uint32_t, ValueHash, std::equal_to<>> lists; // value -> list
         std::vector<std::vector<uint32_t>> records; // per list, the record numbers in ascending order
+        std::vector<const std::string*> values;     // per list, its value (the key in `lists`)
         std::vector<uint32_t> listOf;               // per record, its list
     };
     std::vector<std::unique_ptr<ValueIndexData>> m_indexes;

@@ -234,6 +234,26 @@ bool DbfTable::First() {
     return Seek(0);
 }
 
+bool DbfTable::Go(uint32_t index) {
+    if (!m_file) return Fail(DbfError::NotOpen);
+    if (!Flush()) return false;
+    const uint32_t count = m_file->RecordCount();
+    if (index >= count)
+        return Fail(DbfError::NoRecord, "record " + std::to_string(index + 1) + " of '" + m_name + "'");
+    if (!m_block || m_blockGeneration != m_file->Generation() || !m_block->Covers(index)) {
+        if (DbfError e = m_file->FetchBlock(index, m_block, m_blockGeneration); e != DbfError::None) {
+            StandAtEnd(count, false);
+            return Fail(e, "record " + std::to_string(index + 1) + " of '" + m_name + "'");
+        }
+    }
+    m_current = m_block->Record(index, m_recordLength);
+    m_blockEnd = m_block->first + m_block->records;
+    m_index = index;
+    m_eof = false;
+    m_bof = false;
+    return Succeed();
+}
+
 bool DbfTable::NextStep() {
     if (!m_file) return Fail(DbfError::NotOpen);
     if (!Flush()) return false;

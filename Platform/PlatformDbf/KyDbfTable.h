@@ -61,6 +61,10 @@ public:
         }
         return false;
     }
+    // Stands on record `index` (from 0) whatever the filter, deleted or not, after writing back a
+    // changed record; walking on from there follows the filter again. A number past the last
+    // record fails and the handle stays; a record that cannot be read leaves it at the end.
+    bool Go(uint32_t index);
     // Past the last matching record (also when there is none).
     bool Eof() const { return m_eof; }
     // Before the first record: after a First that found no matching record.

@@ -587,6 +587,35 @@ TEST(CDBTableWrite, MovingLeavesEditModeAndStoresTheRecord) {
     EXPECT_EQ(RawColumn(path, "CNT").back(), "   -4");
 }
 
+// Going to a record by its number from 1 stands on it whatever the filter, leaves edit mode and
+// stores the record changed before; Next walks on through the filter's records.
+TEST(CDBTableWrite, GoStandsOnARecordByItsNumber) {
+    kytest::TempDir dir;
+    const std::string path = dir / "t.dbf";
+    WriteTable(path, NameFields(), {{{"a", "    1", "T"}}, {{"b", "    2", "T"}}, {{"c", "    3", "T"}}});
+    {
+        auto env = MakeEnv();
+        CDBTable t = env->OpenTable(path.c_str(), "UPPER(NAME) <> \"B\"");
+        EXPECT_EQ(t.RecordNumber(), 1u);
+        ASSERT_TRUE(t.Go(2));
+        EXPECT_EQ(t.RecordNumber(), 2u);
+        EXPECT_EQ(Column(t, "NAME"), (std::vector<std::string>{"b", "c"}));
+        ASSERT_TRUE(t.Go(3));
+        ASSERT_TRUE(t.BeginEdit());
+        ASSERT_TRUE(t.WriteString("NAME", "C2"));
+        ASSERT_TRUE(t.Go(1));
+        EXPECT_FALSE(t.WriteString("NAME", "A2")); // a write after Go needs a new BeginEdit
+        EXPECT_STREQ(t.GetErrorText(), "table is not in edit mode");
+        for (uint32_t number : {0u, 4u}) {
+            EXPECT_FALSE(t.Go(number)) << number;
+            EXPECT_EQ(t.RecordNumber(), 1u);
+        }
+        CDBTable reader = env->OpenTable(path.c_str(), ".T.");
+        EXPECT_EQ(Column(reader, "NAME"), (std::vector<std::string>{"a", "b", "C2"}));
+    }
+    EXPECT_EQ(RawColumn(path, "NAME"), (std::vector<std::string>{"a         ", "b         ", "C2        "}));
+}
+
 TEST(CDBTableFilter, GetFilterAndGetName) {
     kytest::TempDir dir;
     const std::string path = dir / "t.dbf";
@@ -654,6 +683,7 @@ TEST(CDBTableHandle, AnUnboundHandleFailsEverything) {
         {"AppendBlank", [&] { return h.AppendBlank(); }},
         {"Delete", [&] { return h.Delete(); }},
         {"Next", [&] { return h.Next(); }},
+        {"Go", [&] { return h.Go(1); }},
         {"BeginEdit", [&] { return h.BeginEdit(); }},
         {"EndEdit", [&] { return h.EndEdit(); }},
         {"WriteInt", [&] { return h.WriteInt("CNT", 1); }},
@@ -668,6 +698,7 @@ TEST(CDBTableHandle, AnUnboundHandleFailsEverything) {
     for (const auto& [name, op] : ops)
         EXPECT_FALSE(op()) << name;
     EXPECT_TRUE(h.Eof()); // a reading loop over it ends at once
+    EXPECT_EQ(h.RecordNumber(), 0u);
     EXPECT_EQ(h.GetName(), nullptr);
     EXPECT_EQ(h.GetFilter(), nullptr);
     EXPECT_EQ(h.GetErrorText(), nullptr);

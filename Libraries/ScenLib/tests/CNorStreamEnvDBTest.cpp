@@ -138,7 +138,7 @@ TEST_F(StreamEnvDBTest, FilterIsTheScenarioAndEachKeyUpperCased) {
         env.OpenStream(c.table, c.keys);
         auto* stream = dynamic_cast<CNorStreamDB*>(env.FindStream(c.table, c.keys));
         ASSERT_NE(stream, nullptr);
-        EXPECT_STREQ(stream->GetTable().GetFilter(), c.filter);
+        EXPECT_STREQ(stream->GetFilter().c_str(), c.filter);
         EXPECT_STREQ(stream->GetTable().GetName(), Table(c.table).c_str());
     }
     // A key typed in lower case gives the same filter: it is upper-cased whole.
@@ -262,6 +262,87 @@ TEST_F(StreamEnvDBTest, FewerRowsOverwriteAndTheRestGo) {
     ASSERT_TRUE(writeSpells(1, 4, 60));
     EXPECT_EQ(Rows("SSpell.dbf", fields, 1).size(), 4u);
     EXPECT_EQ(Rows("SSpell.dbf", fields).size(), 6u);
+}
+
+// Streams of one table take turns, even within a record: each writes and reads its own rows, in
+// order, reusing, appending and deleting as it alone would. Reading, a key name typed in lower case
+// selects the same rows.
+TEST_F(StreamEnvDBTest, StreamsOfOneTableTakeTurnsOnTheirOwnRows) {
+    const CNorvastID a = ObjectId(kRecordType, 1), b = ObjectId(kRecordType, 2), c = ObjectId(kRecordType, 3);
+    auto keysOf = [](const char* name, const CNorvastID& id) {
+        CStreamKeys keys;
+        keys.AddId(name, id);
+        return keys;
+    };
+    // Per stream the entries it writes, one record each; the records interleave, the first two
+    // also field by field.
+    auto write = [&](const std::vector<int>& forA, const std::vector<int>& forB,
+                     const std::vector<int>& forC) {
+        CNorStreamEnvDB env(ScenarioId(), false, Folder());
+        std::string error = ErrorOf([&] {
+            StreamOpener sa(&env, "STestE.dbf", keysOf("REC_ID", a));
+            StreamOpener sb(&env, "STestE.dbf", keysOf("REC_ID", b));
+            StreamOpener sc(&env, "STestE.dbf", keysOf("REC_ID", c));
+            int32_t value = 0;
+            for (size_t i = 0; i < std::max({forA.size(), forB.size(), forC.size()}); ++i) {
+                if (i < forA.size()) sa->BegRecord();
+                if (i < forB.size()) sb->BegRecord();
+                if (i < forA.size()) sa->StreamInt("ENTRY", &(value = forA[i]));
+                if (i < forB.size()) sb->StreamInt("ENTRY", &(value = forB[i]));
+                if (i < forC.size()) {
+                    sc->BegRecord();
+                    sc->StreamInt("ENTRY", &(value = forC[i]));
+                    sc->EndRecord();
+                }
+                if (i < forB.size()) sb->EndRecord();
+                if (i < forA.size()) sa->EndRecord();
+            }
+        });
+        EXPECT_EQ(error, "");
+        return env.Close();
+    };
+    auto entries = [&](const CNorvastID& id) {
+        const std::string filter =
+            "NO_SCEN = \"" + Text(ScenarioId()) + "\" .AND. REC_ID = \"" + Text(id) + "\"";
+        return TableRows(Table("STestE.dbf"), {"ENTRY"}, filter.c_str());
+    };
+    auto values = [](const std::vector<int>& list) {
+        std::vector<std::string> rows;
+        for (int v : list)
+            rows.push_back("ENTRY=" + std::to_string(v));
+        return rows;
+    };
+    struct Case {
+        std::vector<int> a, b, c;
+    } cases[] = {{{1, 2}, {10, 11, 12}, {20}}, {{3}, {13, 14, 15, 16}, {21, 22}}, {{4, 5, 6}, {}, {23}}};
+    for (const Case& k : cases) {
+        ASSERT_TRUE(write(k.a, k.b, k.c));
+        EXPECT_EQ(entries(a), values(k.a));
+        EXPECT_EQ(entries(b), values(k.b));
+        EXPECT_EQ(entries(c), values(k.c));
+        EXPECT_EQ(Rows("STestE.dbf", {"ENTRY"}).size(), k.a.size() + k.b.size() + k.c.size());
+    }
+
+    // Reading takes turns the same way.
+    CNorStreamEnvDB env(ScenarioId(), true, Folder());
+    StreamOpener sa(&env, "STestE.dbf", keysOf("REC_ID", a));
+    StreamOpener sc(&env, "STestE.dbf", keysOf("rec_id", c));
+    std::vector<int32_t> read;
+    for (int i = 0; i < 3; ++i) {
+        int32_t value = 0;
+        sa->BegRecord();
+        if (i == 0) {
+            sc->BegRecord();
+            sc->StreamInt("ENTRY", &value);
+            read.push_back(value);
+        }
+        sa->StreamInt("ENTRY", &value);
+        read.push_back(value);
+        sa->EndRecord();
+        if (i == 0) sc->EndRecord();
+    }
+    EXPECT_EQ(read, (std::vector<int32_t>{23, 4, 5, 6}));
+    EXPECT_EQ(ErrorOf([&] { sa->BegRecord(); }), "Error reading past end of file");
 }
 
 // The count table fails to take its rows: the finishing call answers false with the error, and no

@@ -488,6 +488,65 @@ TEST(DbfCursor, WritesReachOtherHandlesWhenTheyMove) {
     EXPECT_EQ(reader.RecordNumber(), 2u);
 }
 
+// Going to a record by its number: any record, whatever the filter and deleted or not, across the
+// blocks of a large table; a changed record goes back first, and another handle's write is seen.
+TEST(DbfCursor, GoStandsOnAnyRecordAndNextFollowsTheFilterFromThere) {
+    kytest::TempDir dir;
+    RawTable r;
+    r.fields = {{"NAME", 'C', 29, 0}};
+    for (int i = 0; i < 5000; ++i) // 150,000 bytes of records: more than one block
+        r.Add({"R" + std::to_string(i % 2) + "-" + std::to_string(i)}, i == 4);
+    r.Write(dir / "t.dbf");
+    auto name = [](DbfTable& t) {
+        std::string s;
+        EXPECT_TRUE(t.GetString("NAME", s)) << t.ErrorDetail();
+        return s;
+    };
+    DbfTable t, other;
+    ASSERT_TRUE(t.Open(dir / "t.dbf", "NAME = \"R0-0\""));
+    ASSERT_TRUE(other.OpenClone(t, ".T."));
+    struct Case {
+        uint32_t index;
+        const char* name;
+        bool deleted;
+    } cases[] = {{4999, "R1-4999", false}, {1, "R1-1", false}, {4, "R0-4", true}, {2500, "R0-2500", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(t.Go(c.index)) << t.ErrorDetail();
+        EXPECT_FALSE(t.Eof());
+        EXPECT_EQ(t.RecordNumber(), c.index + 1);
+        EXPECT_EQ(t.Deleted(), c.deleted);
+        EXPECT_EQ(name(t), c.name);
+    }
+    // Past the last record: refused, and the handle stays.
+    EXPECT_FALSE(t.Go(5000));
+    EXPECT_EQ(t.Error(), DbfError::NoRecord);
+    EXPECT_EQ(t.RecordNumber(), 2501u);
+    // Walking on follows the filter: no other record is named R0-0.
+    ASSERT_TRUE(t.Next());
+    EXPECT_TRUE(t.Eof());
+
+    // A change goes back before the handle goes elsewhere; the other handle sees it when it goes.
+    ASSERT_TRUE(t.Go(3000));
+    ASSERT_TRUE(other.Go(3000));
+    ASSERT_TRUE(t.SetString("NAME", "changed"));
+    ASSERT_TRUE(t.Go(10));
+    EXPECT_EQ(name(other), "R0-3000");
+    ASSERT_TRUE(other.Go(3000));
+    EXPECT_EQ(name(other), "changed");
+    ASSERT_TRUE(other.Go(3001));
+    ASSERT_TRUE(other.SetString("NAME", "changed too"));
+    ASSERT_TRUE(other.Go(3001));
+    EXPECT_EQ(name(other), "changed too");
+    ASSERT_TRUE(t.Go(3001));
+    EXPECT_EQ(name(t), "changed too");
+    EXPECT_TRUE(t.Close());
+    EXPECT_TRUE(other.Close());
+    DbfTable closed;
+    EXPECT_FALSE(closed.Go(0));
+    EXPECT_EQ(closed.Error(), DbfError::NotOpen);
+}
+
 TEST(DbfCursor, EmptySelectionStandsAtBothEnds) {
     kytest::TempDir dir;
     RawTable r;
