@@ -29,22 +29,6 @@ constexpr size_t kMaxFieldName = 255;
 // so that freeing it does not make the C library sweep every small block freed before.
 constexpr size_t kBufferSize = 32 * 1024;
 
-// Whether `text` is the key list's text (CStreamKeys::AppendText), compared piece by piece so that
-// finding a stream builds nothing.
-bool KeysMatch(std::string_view text, const CStreamKeys& keys) {
-    size_t at = 0;
-    auto take = [&](std::string_view piece) {
-        if (text.compare(at, piece.size(), piece) != 0) return false;
-        at += piece.size();
-        return true;
-    };
-    for (int32_t i = 0; i < keys.GetCount(); ++i) {
-        const CStreamKey* key = keys.GetKey(i);
-        if (!take(key->name.view()) || !take("=") || !take(key->value.view()) || !take(" ")) return false;
-    }
-    return at == text.size();
-}
-
 CNorvastID WithNumber(const CNorvastID& id, int number) {
     if (id.GetCategory() != kIdCategoryScenario) return id;
     return CNorvastID::FromParts(kIdCategoryScenario, number, id.GetType(), id.GetCounter());
@@ -305,7 +289,7 @@ size_t CNorStreamEnvFile::FindOpen(const char* name, const CStreamKeys& keys) co
     const std::string_view wanted(name);
     // The newest first: a stream is mostly looked up right after it was opened, or to be closed.
     for (size_t i = m_openCount; i-- > 0;)
-        if (m_slots[i].name == wanted && KeysMatch(m_slots[i].keys, keys)) return i;
+        if (m_slots[i].name == wanted && m_slots[i].keys.SameKeys(keys)) return i;
     return m_openCount;
 }
 
@@ -316,6 +300,19 @@ INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKey
 
 void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
     if (FindOpen(name, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
+    OpenInSlot(name, keys);
+}
+
+INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
+    opened = false;
+    const size_t at = FindOpen(name, keys);
+    if (at != m_openCount) return m_slots[at].stream.get();
+    OpenInSlot(name, keys);
+    opened = true;
+    return m_slots[m_openCount - 1].stream.get();
+}
+
+void CNorStreamEnvFile::OpenInSlot(const char* name, const CStreamKeys& keys) {
     if (m_openCount == m_slots.size()) m_slots.emplace_back();
     StreamSlot& slot = m_slots[m_openCount];
     if (slot.stream)
@@ -323,8 +320,7 @@ void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
     else
         slot.stream = std::make_unique<CNorStreamFile>(this);
     slot.name.assign(name ? name : "");
-    slot.keys.clear();
-    keys.AppendText(slot.keys);
+    slot.keys = keys;
     slot.count = slot.name == kCountStreamName;
     ++m_openCount;
 }
@@ -335,6 +331,7 @@ void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CSt
     // The closed slot goes behind the open ones, keeping its storage for the next open.
     --m_openCount;
     if (at != m_openCount) std::swap(m_slots[at], m_slots[m_openCount]);
+    m_slots[m_openCount].keys = CStreamKeys();
     // The end of a whole transfer: what is pending goes to the file now, so that a failed write
     // shows in the transfer's answer.
     if (!m_reading && OnlyCountStreamOpen()) Flush();
@@ -484,8 +481,21 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
         WriteBytes(text, CNorvastID::kTextSize);
         return;
     }
+    StreamFieldId(name);
+    // The form every writer gives (the length 11, ten characters and the zero) is parsed where it
+    // lies in the read-ahead buffer; anything else takes the string path and its checks.
+    constexpr size_t kStored = 4 + CNorvastID::kTextSize;
+    const uint8_t* at = m_buffer.data() + m_readPos;
+    if (m_readEnd - m_readPos >= kStored && ky::GetLe32(at) == CNorvastID::kTextSize && at[kStored - 1] == 0) {
+        const char* text = reinterpret_cast<const char*>(at + 4);
+        m_readPos += kStored;
+        const CNorvastID read = CNorvastID::FromString(text);
+        if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
+        *id = TranslateId(read);
+        return;
+    }
     char text[CNorvastID::kTextSize + 1] = {};
-    StreamString(name, text, sizeof text);
+    StreamStringValue(name, text, sizeof text);
     const CNorvastID read = CNorvastID::FromString(text);
     if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
     *id = TranslateId(read);
