@@ -472,10 +472,19 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: parm");
     if (!m_reading) {
         if (id->IsInvalid()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: Invalid id");
-        // The string field of the text, its length known: ten characters and the zero.
+        // The string field of the text, its length known: ten characters and the zero, written
+        // straight into the buffer when it has room.
+        StreamFieldId(name);
+        constexpr size_t kStored = 4 + CNorvastID::kTextSize;
+        if (m_writable && kStored <= kBufferSize - m_writeEnd) {
+            uint8_t* to = m_buffer.data() + m_writeEnd;
+            ky::PutLe32(to, CNorvastID::kTextSize);
+            id->ToString(reinterpret_cast<char*>(to + 4));
+            m_writeEnd += kStored;
+            return;
+        }
         char text[CNorvastID::kTextSize];
         id->ToString(text);
-        StreamFieldId(name);
         int32_t stored = CNorvastID::kTextSize;
         StreamInt32(stored);
         WriteBytes(text, CNorvastID::kTextSize);
