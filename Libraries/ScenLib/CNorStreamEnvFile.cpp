@@ -10,6 +10,7 @@
 #include "ScenLib/ScenarioText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,6 +29,66 @@ constexpr size_t kMaxFieldName = 255;
 // Reads ahead and writes behind in blocks of this size: a save is many small fields. Below 64 KiB,
 // so that freeing it does not make the C library sweep every small block freed before.
 constexpr size_t kBufferSize = 32 * 1024;
+
+// The direct table of the identifier type by its two letters ('0'..'Z' each), -1 for no type.
+constexpr int kTypeLetterSpan = 'Z' - '0' + 1;
+constexpr std::array<int8_t, kTypeLetterSpan * kTypeLetterSpan> MakeTypeByLetters() {
+    std::array<int8_t, kTypeLetterSpan * kTypeLetterSpan> table{};
+    for (int8_t& entry : table)
+        entry = -1;
+    for (int type = 0; type < CNorvastID::kTypeCount; ++type)
+        table[static_cast<size_t>((kNorvastIdTypeCodes[type][0] - '0') * kTypeLetterSpan +
+                                  (kNorvastIdTypeCodes[type][1] - '0'))] = static_cast<int8_t>(type);
+    return table;
+}
+constexpr std::array<int8_t, kTypeLetterSpan * kTypeLetterSpan> kTypeByLetters = MakeTypeByLetters();
+
+// The identifier of a text in the form every writer gives it: "G", "C", "S" or "X", three decimal
+// digits up to 255, a type's two letters and four lower-case hexadecimal digits. False for any
+// other text, which CNorvastID::FromString then reads with all its tolerance; for a text of this
+// form both give the same identifier.
+inline bool ParseWrittenId(const char* text, uint32_t& raw) {
+    uint32_t category = 0;
+    switch (text[0]) {
+    case 'G':
+        category = 0;
+        break;
+    case 'C':
+        category = 1;
+        break;
+    case 'S':
+        category = 2;
+        break;
+    case 'X':
+        category = 3;
+        break;
+    default:
+        return false;
+    }
+    const uint32_t d1 = static_cast<uint8_t>(text[1]) - uint32_t{'0'};
+    const uint32_t d2 = static_cast<uint8_t>(text[2]) - uint32_t{'0'};
+    const uint32_t d3 = static_cast<uint8_t>(text[3]) - uint32_t{'0'};
+    if (d1 > 9 || d2 > 9 || d3 > 9) return false;
+    const uint32_t number = d1 * 100 + d2 * 10 + d3;
+    const uint32_t c1 = static_cast<uint8_t>(text[4]) - uint32_t{'0'};
+    const uint32_t c2 = static_cast<uint8_t>(text[5]) - uint32_t{'0'};
+    if (number > 255 || c1 >= kTypeLetterSpan || c2 >= kTypeLetterSpan) return false;
+    const int type = kTypeByLetters[c1 * kTypeLetterSpan + c2];
+    if (type < 0) return false;
+    uint32_t counter = 0;
+    for (int i = 6; i < 10; ++i) {
+        const uint32_t c = static_cast<uint8_t>(text[i]);
+        uint32_t digit = c - uint32_t{'0'};
+        if (digit > 9) {
+            digit = c - uint32_t{'a'};
+            if (digit > 5) return false;
+            digit += 10;
+        }
+        counter = counter * 16 + digit;
+    }
+    raw = (category << 30) | (number << 22) | (static_cast<uint32_t>(type) << 16) | counter;
+    return true;
+}
 
 CNorvastID WithNumber(const CNorvastID& id, int number) {
     if (id.GetCategory() != kIdCategoryScenario) return id;
@@ -498,6 +559,14 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
     if (m_readEnd - m_readPos >= kStored && ky::GetLe32(at) == CNorvastID::kTextSize && at[kStored - 1] == 0) {
         const char* text = reinterpret_cast<const char*>(at + 4);
         m_readPos += kStored;
+        uint32_t raw = 0;
+        if (!m_targetId.IsInvalid() && ParseWrittenId(text, raw)) {
+            // Category S takes the target's number.
+            if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
+                raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
+            *id = CNorvastID::FromRaw(raw);
+            return;
+        }
         const CNorvastID read = CNorvastID::FromString(text);
         if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
         *id = TranslateId(read);
