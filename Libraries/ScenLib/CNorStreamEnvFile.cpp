@@ -10,6 +10,7 @@
 #include "ScenLib/ScenarioText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -29,20 +30,64 @@ constexpr size_t kMaxFieldName = 255;
 // so that freeing it does not make the C library sweep every small block freed before.
 constexpr size_t kBufferSize = 32 * 1024;
 
-// Whether `text` is the key list's text (CStreamKeys::AppendText), compared piece by piece so that
-// finding a stream builds nothing.
-bool KeysMatch(std::string_view text, const CStreamKeys& keys) {
-    size_t at = 0;
-    auto take = [&](std::string_view piece) {
-        if (text.compare(at, piece.size(), piece) != 0) return false;
-        at += piece.size();
-        return true;
-    };
-    for (int32_t i = 0; i < keys.GetCount(); ++i) {
-        const CStreamKey* key = keys.GetKey(i);
-        if (!take(key->name.view()) || !take("=") || !take(key->value.view()) || !take(" ")) return false;
+// The direct table of the identifier type by its two letters ('0'..'Z' each), -1 for no type.
+constexpr int kTypeLetterSpan = 'Z' - '0' + 1;
+constexpr std::array<int8_t, kTypeLetterSpan * kTypeLetterSpan> MakeTypeByLetters() {
+    std::array<int8_t, kTypeLetterSpan * kTypeLetterSpan> table{};
+    for (int8_t& entry : table)
+        entry = -1;
+    for (int type = 0; type < CNorvastID::kTypeCount; ++type)
+        table[static_cast<size_t>((kNorvastIdTypeCodes[type][0] - '0') * kTypeLetterSpan +
+                                  (kNorvastIdTypeCodes[type][1] - '0'))] = static_cast<int8_t>(type);
+    return table;
+}
+constexpr std::array<int8_t, kTypeLetterSpan * kTypeLetterSpan> kTypeByLetters = MakeTypeByLetters();
+
+// The identifier of a text in the form every writer gives it: "G", "C", "S" or "X", three decimal
+// digits up to 255, a type's two letters and four lower-case hexadecimal digits. False for any
+// other text, which CNorvastID::FromString then reads with all its tolerance; for a text of this
+// form both give the same identifier.
+inline bool ParseWrittenId(const char* text, uint32_t& raw) {
+    uint32_t category = 0;
+    switch (text[0]) {
+    case 'G':
+        category = 0;
+        break;
+    case 'C':
+        category = 1;
+        break;
+    case 'S':
+        category = 2;
+        break;
+    case 'X':
+        category = 3;
+        break;
+    default:
+        return false;
     }
-    return at == text.size();
+    const uint32_t d1 = static_cast<uint8_t>(text[1]) - uint32_t{'0'};
+    const uint32_t d2 = static_cast<uint8_t>(text[2]) - uint32_t{'0'};
+    const uint32_t d3 = static_cast<uint8_t>(text[3]) - uint32_t{'0'};
+    if (d1 > 9 || d2 > 9 || d3 > 9) return false;
+    const uint32_t number = d1 * 100 + d2 * 10 + d3;
+    const uint32_t c1 = static_cast<uint8_t>(text[4]) - uint32_t{'0'};
+    const uint32_t c2 = static_cast<uint8_t>(text[5]) - uint32_t{'0'};
+    if (number > 255 || c1 >= kTypeLetterSpan || c2 >= kTypeLetterSpan) return false;
+    const int type = kTypeByLetters[c1 * kTypeLetterSpan + c2];
+    if (type < 0) return false;
+    uint32_t counter = 0;
+    for (int i = 6; i < 10; ++i) {
+        const uint32_t c = static_cast<uint8_t>(text[i]);
+        uint32_t digit = c - uint32_t{'0'};
+        if (digit > 9) {
+            digit = c - uint32_t{'a'};
+            if (digit > 5) return false;
+            digit += 10;
+        }
+        counter = counter * 16 + digit;
+    }
+    raw = (category << 30) | (number << 22) | (static_cast<uint32_t>(type) << 16) | counter;
+    return true;
 }
 
 CNorvastID WithNumber(const CNorvastID& id, int number) {
@@ -305,7 +350,7 @@ size_t CNorStreamEnvFile::FindOpen(const char* name, const CStreamKeys& keys) co
     const std::string_view wanted(name);
     // The newest first: a stream is mostly looked up right after it was opened, or to be closed.
     for (size_t i = m_openCount; i-- > 0;)
-        if (m_slots[i].name == wanted && KeysMatch(m_slots[i].keys, keys)) return i;
+        if (m_slots[i].name == wanted && m_slots[i].keys.SameKeys(keys)) return i;
     return m_openCount;
 }
 
@@ -316,6 +361,19 @@ INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKey
 
 void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
     if (FindOpen(name, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
+    OpenInSlot(name, keys);
+}
+
+INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
+    opened = false;
+    const size_t at = FindOpen(name, keys);
+    if (at != m_openCount) return m_slots[at].stream.get();
+    OpenInSlot(name, keys);
+    opened = true;
+    return m_slots[m_openCount - 1].stream.get();
+}
+
+void CNorStreamEnvFile::OpenInSlot(const char* name, const CStreamKeys& keys) {
     if (m_openCount == m_slots.size()) m_slots.emplace_back();
     StreamSlot& slot = m_slots[m_openCount];
     if (slot.stream)
@@ -323,8 +381,7 @@ void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
     else
         slot.stream = std::make_unique<CNorStreamFile>(this);
     slot.name.assign(name ? name : "");
-    slot.keys.clear();
-    keys.AppendText(slot.keys);
+    slot.keys = keys;
     slot.count = slot.name == kCountStreamName;
     ++m_openCount;
 }
@@ -335,6 +392,7 @@ void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CSt
     // The closed slot goes behind the open ones, keeping its storage for the next open.
     --m_openCount;
     if (at != m_openCount) std::swap(m_slots[at], m_slots[m_openCount]);
+    m_slots[m_openCount].keys = CStreamKeys();
     // The end of a whole transfer: what is pending goes to the file now, so that a failed write
     // shows in the transfer's answer.
     if (!m_reading && OnlyCountStreamOpen()) Flush();
@@ -475,17 +533,47 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: parm");
     if (!m_reading) {
         if (id->IsInvalid()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: Invalid id");
-        // The string field of the text, its length known: ten characters and the zero.
+        // The string field of the text, its length known: ten characters and the zero, written
+        // straight into the buffer when it has room.
+        StreamFieldId(name);
+        constexpr size_t kStored = 4 + CNorvastID::kTextSize;
+        if (m_writable && kStored <= kBufferSize - m_writeEnd) {
+            uint8_t* to = m_buffer.data() + m_writeEnd;
+            ky::PutLe32(to, CNorvastID::kTextSize);
+            id->ToString(reinterpret_cast<char*>(to + 4));
+            m_writeEnd += kStored;
+            return;
+        }
         char text[CNorvastID::kTextSize];
         id->ToString(text);
-        StreamFieldId(name);
         int32_t stored = CNorvastID::kTextSize;
         StreamInt32(stored);
         WriteBytes(text, CNorvastID::kTextSize);
         return;
     }
+    StreamFieldId(name);
+    // The form every writer gives (the length 11, ten characters and the zero) is parsed where it
+    // lies in the read-ahead buffer; anything else takes the string path and its checks.
+    constexpr size_t kStored = 4 + CNorvastID::kTextSize;
+    const uint8_t* at = m_buffer.data() + m_readPos;
+    if (m_readEnd - m_readPos >= kStored && ky::GetLe32(at) == CNorvastID::kTextSize && at[kStored - 1] == 0) {
+        const char* text = reinterpret_cast<const char*>(at + 4);
+        m_readPos += kStored;
+        uint32_t raw = 0;
+        if (!m_targetId.IsInvalid() && ParseWrittenId(text, raw)) {
+            // Category S takes the target's number.
+            if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
+                raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
+            *id = CNorvastID::FromRaw(raw);
+            return;
+        }
+        const CNorvastID read = CNorvastID::FromString(text);
+        if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
+        *id = TranslateId(read);
+        return;
+    }
     char text[CNorvastID::kTextSize + 1] = {};
-    StreamString(name, text, sizeof text);
+    StreamStringValue(name, text, sizeof text);
     const CNorvastID read = CNorvastID::FromString(text);
     if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
     *id = TranslateId(read);

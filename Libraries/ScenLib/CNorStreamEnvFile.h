@@ -23,6 +23,7 @@
 #include "KyBase/b_s.h"
 #include "KyBase/refcount_ptr.h"
 #include "KyFile/CStdFile.h"
+#include "ScenLib/CStreamKeys.h"
 #include "ScenLib/INorvastStream.h"
 #include "ScenLib/StreamOpener.h"
 
@@ -110,6 +111,7 @@ public:
     INorvastStream* FindStream(const char* name, const CStreamKeys& keys) override;
     void OpenStream(const char* name, const CStreamKeys& keys) override;
     void CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) override;
+    INorvastStream* FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) override;
     void BegObject(const CNorvastID& id) override;
     void EndObject(const CNorvastID& id) override;
 
@@ -159,6 +161,8 @@ private:
     bool OnlyCountStreamOpen() const;
     // The index in m_slots of the open stream of (name, keys), or m_openCount when none is open.
     size_t FindOpen(const char* name, const CStreamKeys& keys) const;
+    // Opens the stream of (name, keys), known not to be open, in the next slot.
+    void OpenInSlot(const char* name, const CStreamKeys& keys);
 
     CNorvastID m_scenarioId;
     bool m_reading;
@@ -175,7 +179,7 @@ private:
     // storage and stream for the next open instead of freeing them.
     struct StreamSlot {
         std::string name;
-        std::string keys; // the key list's text (CStreamKeys::AppendText)
+        CStreamKeys keys; // shares the opener's list; emptied at the close
         std::unique_ptr<CNorStreamFile> stream;
         bool count = false; // the count stream's
     };

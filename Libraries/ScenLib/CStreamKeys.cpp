@@ -7,8 +7,53 @@ void CStreamKeys::AddId(const char* name, const CNorvastID& id) {
     AddString(name, id.ToString(text));
 }
 
+namespace {
+
+// At most this many free blocks are kept per thread.
+constexpr size_t kKeptKeyBlocks = 16;
+// Set once the thread's free blocks are gone (key lists of static storage may end after them);
+// a plain flag, so that it outlives them.
+thread_local bool t_keyBlocksGone = false;
+thread_local CStreamKeys::FreeBlocks* t_keyBlocks = nullptr;
+
+} // namespace
+
+struct CStreamKeys::FreeBlocks {
+    Entries* blocks[kKeptKeyBlocks];
+    size_t count = 0;
+    ~FreeBlocks() {
+        while (count > 0)
+            delete blocks[--count];
+        t_keyBlocksGone = true;
+        t_keyBlocks = nullptr;
+    }
+};
+
+CStreamKeys::Entries* CStreamKeys::TakeEntries() {
+    if (t_keyBlocks && t_keyBlocks->count > 0) {
+        Entries* entries = t_keyBlocks->blocks[--t_keyBlocks->count];
+        entries->shares = 1;
+        entries->count = 0;
+        return entries;
+    }
+    return new Entries();
+}
+
+void CStreamKeys::Recycle(Entries* entries) {
+    if (!t_keyBlocks && !t_keyBlocksGone) {
+        thread_local FreeBlocks blocks;
+        t_keyBlocks = &blocks;
+    }
+    if (t_keyBlocksGone || t_keyBlocks->count == kKeptKeyBlocks) {
+        delete entries;
+        return;
+    }
+    entries->more.clear();
+    t_keyBlocks->blocks[t_keyBlocks->count++] = entries;
+}
+
 void CStreamKeys::AddString(const char* name, const char* value) {
-    if (!m_keys) m_keys = new Entries();
+    if (!m_keys) m_keys = TakeEntries();
     CStreamKey* key = &m_keys->first;
     if (m_keys->count > 0) key = &m_keys->more.emplace_back();
     key->name.Assign(name);
@@ -19,6 +64,18 @@ void CStreamKeys::AddString(const char* name, const char* value) {
 const CStreamKey* CStreamKeys::GetKey(int32_t index) const {
     if (index < 0 || index >= GetCount()) return nullptr;
     return index == 0 ? &m_keys->first : &m_keys->more[static_cast<size_t>(index - 1)];
+}
+
+bool CStreamKeys::SameKeys(const CStreamKeys& other) const {
+    if (m_keys == other.m_keys) return true;
+    const int32_t count = GetCount();
+    if (count != other.GetCount()) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const CStreamKey* a = GetKey(i);
+        const CStreamKey* b = other.GetKey(i);
+        if (a->name.view() != b->name.view() || a->value.view() != b->value.view()) return false;
+    }
+    return true;
 }
 
 b_s CStreamKeys::ToText() const {

@@ -85,10 +85,15 @@ public:
     int32_t GetCount() const { return m_keys ? m_keys->count : 0; }
     // The key at `index`, or null when the index is not below the count.
     const CStreamKey* GetKey(int32_t index) const;
+    // Whether both lists hold the same keys in the same order.
+    bool SameKeys(const CStreamKeys& other) const;
     // Per key in order: the name, "=", the value and one blank.
     b_s ToText() const;
     // The same text, appended to `text`.
     void AppendText(std::string& text) const;
+
+    // The key blocks a thread keeps for reuse.
+    struct FreeBlocks;
 
 private:
     struct Entries {
@@ -102,9 +107,13 @@ private:
     };
 
     void Release() {
-        if (m_keys && --m_keys->shares == 0) delete m_keys;
+        if (m_keys && --m_keys->shares == 0) Recycle(m_keys);
         m_keys = nullptr;
     }
+    // Blocks are kept for reuse on their thread: every object of a transfer opens its lists'
+    // streams with a fresh key list.
+    static Entries* TakeEntries();
+    static void Recycle(Entries* entries);
 
     Entries* m_keys = nullptr;
 };

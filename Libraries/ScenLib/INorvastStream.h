@@ -44,6 +44,8 @@ public:
     // Opens the stream for this name and key list; the caller fetches it with FindStream.
     virtual void OpenStream(const char* name, const CStreamKeys& keys) = 0;
     virtual void CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) = 0;
+    // The stream open under this name and key list; when there is none, opens it and sets `opened`.
+    virtual INorvastStream* FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened);
     // Mark the start and the end of one object's fields.
     virtual void BegObject(const CNorvastID& id) = 0;
     virtual void EndObject(const CNorvastID& id) = 0;

@@ -8,12 +8,7 @@
 StreamOpener::StreamOpener(INorvastStreamEnv* env, const char* name, const CStreamKeys& keys)
     : m_env(env), m_name(name ? name : ""), m_keys(keys) {
     if (!m_env) return;
-    m_stream = m_env->FindStream(m_name.c_str(), m_keys);
-    if (!m_stream) {
-        m_env->OpenStream(m_name.c_str(), m_keys);
-        m_openedHere = true;
-        m_stream = m_env->FindStream(m_name.c_str(), m_keys);
-    }
+    m_stream = m_env->FindOrOpenStream(m_name.c_str(), m_keys, m_openedHere);
 }
 
 StreamOpener::~StreamOpener() {

@@ -16,12 +16,35 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace {
 
 // The buffer the class name of a record is read into.
 constexpr int32_t kWhatBuffer = 256;
+
+// Sorts identifiers by their number a byte at a time (least significant first): a load's many
+// identifiers sort in a few linear passes. Passes whose byte all identifiers share are skipped.
+void SortLoadedIds(std::vector<CNorvastID>& ids) {
+    constexpr size_t kSmall = 64;
+    if (ids.size() < kSmall) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    std::vector<CNorvastID> other(ids.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t counts[257] = {};
+        for (const CNorvastID& id : ids)
+            ++counts[((id.GetRaw() >> shift) & 0xFF) + 1];
+        if (counts[((ids.front().GetRaw() >> shift) & 0xFF) + 1] == ids.size()) continue;
+        for (size_t i = 1; i < 257; ++i)
+            counts[i] += counts[i - 1];
+        for (const CNorvastID& id : ids)
+            other[counts[(id.GetRaw() >> shift) & 0xFF]++] = id;
+        ids.swap(other);
+    }
+}
 
 // Walks every object, or with a type of 0..63 the objects of that type.
 class CScenarioMapIterator : public INorvastObjectMap::Iterator {
@@ -356,9 +379,17 @@ bool CNorvastScenarioMap::StreamObjectsInto(INorvastStreamEnv* env, KyVector<CNo
 
 void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
     INorvastStreamEnv* env = stream.GetEnv();
+    // Objects of one class mostly come in runs: the class of the object before is tried first.
+    const std::type_info* lastType = nullptr;
+    const char* lastName = nullptr;
     for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
+        const INorScenarioObject* object = node->object.get();
+        if (object && (!lastType || typeid(*object) != *lastType)) {
+            lastType = &typeid(*object);
+            lastName = FindStreamClassName(object);
+        }
         // Saved with an empty class name, the object could never be read back.
-        const char* registered = FindStreamClassName(node->object.get());
+        const char* registered = object ? lastName : nullptr;
         if (!registered)
             ThrowScenarioFieldError(TextOf(node->id).c_str(),
                                     "CNorvastScenarioMap::SaveObjects: Class not registered for streaming");
@@ -393,7 +424,7 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     const size_t first = inserted.size();
     auto markAdded = [&] {
         std::vector<CNorvastID> ids(inserted.begin() + static_cast<std::ptrdiff_t>(first), inserted.end());
-        std::sort(ids.begin(), ids.end());
+        SortLoadedIds(ids);
         for (const CNorvastID& id : ids)
             ChangeSet(m_added, id, true);
     };

@@ -25,9 +25,36 @@ CScenarioObjectTable::~CScenarioObjectTable() {
     std::vector<uint64_t>().swap(m_kinds);
     while (Node* node = first) {
         first = node->next;
-        delete node;
+        FreeNode(node);
     }
     DeleteRemovedNodes();
+}
+
+CScenarioObjectTable::Node* CScenarioObjectTable::NewNode(const CNorvastID& id,
+                                                          const refcount_ptr<INorScenarioObject>& object,
+                                                          uint32_t hash) {
+    Node* node = m_freeNodes;
+    if (node) {
+        m_freeNodes = node->next;
+    } else {
+        if (m_nodesUsed == kNodeBlock) {
+            m_nodeBlocks.push_back(std::make_unique<Node[]>(kNodeBlock));
+            m_nodesUsed = 0;
+        }
+        node = &m_nodeBlocks.back()[m_nodesUsed++];
+    }
+    node->id = id;
+    node->object = object;
+    node->hash = hash;
+    node->next = nullptr;
+    return node;
+}
+
+void CScenarioObjectTable::FreeNode(Node* node) {
+    node->object = refcount_ptr<INorScenarioObject>();
+    node->id = CNorvastID();
+    node->next = m_freeNodes;
+    m_freeNodes = node;
 }
 
 CScenarioObjectTable::Node* CScenarioObjectTable::Find(const CNorvastID& id) const {
@@ -48,7 +75,7 @@ void CScenarioObjectTable::Record(JournalEntry::Kind kind, Node* node) {
 
 bool CScenarioObjectTable::Insert(const CNorvastID& id, const refcount_ptr<INorScenarioObject>& object) {
     if (Find(id)) return false;
-    Node* node = new Node{id, object, HashOf(id), nullptr};
+    Node* node = NewNode(id, object, HashOf(id));
     const uint32_t bucket = node->hash % BucketCount();
     node->next = m_buckets[bucket];
     Record(JournalEntry::kCreated, node);
@@ -73,7 +100,7 @@ refcount_ptr<INorScenarioObject> CScenarioObjectTable::Remove(const CNorvastID& 
         }
         refcount_ptr<INorScenarioObject> object;
         object.swap(node->object);
-        delete node;
+        FreeNode(node);
         return object;
     }
     return refcount_ptr<INorScenarioObject>();
@@ -83,7 +110,7 @@ void CScenarioObjectTable::Clear() {
     for (Node*& head : m_buckets) {
         while (Node* node = head) {
             head = node->next;
-            delete node;
+            FreeNode(node);
         }
     }
     m_size = 0;
@@ -106,7 +133,7 @@ bool CScenarioObjectTable::CopyFrom(
                 Clear();
                 return false;
             }
-            *tail = new Node{from->id, object, from->hash, nullptr};
+            *tail = NewNode(from->id, object, from->hash);
             MarkKind(*tail, static_cast<uint32_t>(bucket));
             tail = &(*tail)->next;
             ++m_size;
@@ -229,7 +256,7 @@ void CScenarioObjectTable::RollBackJournal() {
             (entry.node ? entry.node->next : m_buckets[entry.bucket]) = entry.old;
             break;
         case JournalEntry::kCreated:
-            delete entry.node;
+            FreeNode(entry.node);
             break;
         case JournalEntry::kRemoved:
             break;
@@ -253,7 +280,7 @@ void CScenarioObjectTable::RollBackJournal() {
 
 void CScenarioObjectTable::DeleteRemovedNodes() {
     for (const JournalEntry& entry : m_journal)
-        if (entry.kind == JournalEntry::kRemoved) delete entry.node;
+        if (entry.kind == JournalEntry::kRemoved) FreeNode(entry.node);
     m_journal.clear();
     m_oldBuckets.clear();
 }

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class INorScenarioObject;
@@ -125,6 +126,10 @@ private:
     void SetLink(Node* owner, uint32_t bucket, Node* value);
     void Record(JournalEntry::Kind kind, Node* node);
     void DeleteRemovedNodes();
+    // Nodes come from blocks the table keeps: a scenario holds thousands, made and dropped
+    // together. A freed node lets its object go and waits for the next insertion.
+    Node* NewNode(const CNorvastID& id, const refcount_ptr<INorScenarioObject>& object, uint32_t hash);
+    void FreeNode(Node* node);
     static uint32_t ThresholdOf(uint32_t buckets) {
         return static_cast<uint32_t>(static_cast<uint64_t>(buckets) * 3 / 4);
     }
@@ -138,4 +143,8 @@ private:
     // kKinds bit sets of m_kindWords words each; bit b of a type's set: bucket b holds a node of it.
     std::vector<uint64_t> m_kinds;
     size_t m_kindWords = 0;
+    static constexpr size_t kNodeBlock = 256;
+    std::vector<std::unique_ptr<Node[]>> m_nodeBlocks;
+    size_t m_nodesUsed = kNodeBlock; // nodes handed out of the newest block
+    Node* m_freeNodes = nullptr;     // linked through `next`
 };
