@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace {
@@ -500,12 +501,22 @@ void CNorServerLogic::CreateAiPlayers() {
     // A saved game goes on with the previous relations it was saved with; only a new game takes
     // the present relations as its previous ones.
     const bool resumed = m_savedAiState != nullptr;
+    const auto make = [this](const CNorvastID& player) {
+        return m_aiHandleMaker ? m_aiHandleMaker(player) : MakeComputerPlayer(player);
+    };
+    // The saved state holds one part per seat in the order the load filled the player table, which
+    // the turn order set at the host's start has changed since: each seat's handle reads its own part,
+    // in the file's order.
+    std::map<CNorvastID, std::unique_ptr<IServerAiHandle>> read;
+    if (m_savedAiState)
+        for (const CNorvastID& player : TableOrderOf(GetLoadedHeader())) {
+            std::unique_ptr<IServerAiHandle> handle = make(player);
+            if (handle) handle->Stream(*m_savedAiState, m_savedAiVersion);
+            read[player] = std::move(handle);
+        }
     for (const CNorvastID& player : players) {
-        std::unique_ptr<IServerAiHandle> handle =
-            m_aiHandleMaker ? m_aiHandleMaker(player) : MakeComputerPlayer(player);
-        // The handles read the saved game's computer-player state one after the other.
-        if (handle && m_savedAiState) handle->Stream(*m_savedAiState, m_savedAiVersion);
-        AddAiHandle(std::move(handle));
+        const auto found = read.find(player);
+        AddAiHandle(found != read.end() && found->second ? std::move(found->second) : make(player));
     }
     m_currentAi = 0;
     m_savedAiState.reset();

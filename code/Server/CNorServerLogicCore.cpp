@@ -370,6 +370,17 @@ bool CNorServerLogicCore::ReadObjects(INorvastStreamEnv* env, std::string& error
         error = CoreEnvErrors(*env);
         return false;
     }
+    const CNorvastID id = m_objects->GetId();
+    if (!CoreEnsureRecord<CNorQuestLog>(*m_objects, GetQuestLogId(id), "QuestLog", error) ||
+        !CoreEnsureRecord<CTurnSummary>(*m_objects, GetTurnSummaryId(id), "TurnSummary", error) ||
+        !CoreEnsureRecord<CNorStackDestroyed>(*m_objects, GetStackDestroyedId(id), "StackDestroyed", error) ||
+        !CoreEnsureRecord<CNorSpellEffects>(*m_objects, GetSpellEffectsId(id), "SpellEffects", error) ||
+        !CoreEnsureRecord<CNorSpellCast>(*m_objects, GetSpellCastId(id), "SpellCast", error) ||
+        !CoreEnsureRecord<CNorTalismanCharges>(*m_objects, GetTalismanChargesId(id), "TalismanCharges",
+                                               error))
+        return false;
+    // The counters count the records made above too, as a load of the game's save counts them: a game
+    // begun from the tables and the same game reloaded from its save name their next objects alike.
     m_objects->RebuildIdCounters();
     // Stack ids are never reused, those of destroyed stacks included.
     if (const CNorStackDestroyed* destroyed = GetStackDestroyed(m_objects.get())) {
@@ -379,15 +390,7 @@ bool CNorServerLogicCore::ReadObjects(INorvastStreamEnv* env, std::string& error
                 next = entry.stack.GetCounter() + 1;
         m_objects->SetIdCounter(kIdTypeStack, next);
     }
-    const CNorvastID id = m_objects->GetId();
-    return CoreEnsureRecord<CNorQuestLog>(*m_objects, GetQuestLogId(id), "QuestLog", error) &&
-           CoreEnsureRecord<CTurnSummary>(*m_objects, GetTurnSummaryId(id), "TurnSummary", error) &&
-           CoreEnsureRecord<CNorStackDestroyed>(*m_objects, GetStackDestroyedId(id), "StackDestroyed",
-                                                error) &&
-           CoreEnsureRecord<CNorSpellEffects>(*m_objects, GetSpellEffectsId(id), "SpellEffects", error) &&
-           CoreEnsureRecord<CNorSpellCast>(*m_objects, GetSpellCastId(id), "SpellCast", error) &&
-           CoreEnsureRecord<CNorTalismanCharges>(*m_objects, GetTalismanChargesId(id), "TalismanCharges",
-                                                 error);
+    return true;
 }
 
 bool CNorServerLogicCore::SetupScenario(INorvastStreamEnv* env, const CNorvastID& scenario,

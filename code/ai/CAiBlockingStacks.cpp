@@ -52,7 +52,13 @@ bool CAiBlockingStacks::Stream(CKyStream& stream, int32_t) {
         if (!AiStreamId(stream, record.blocker) || !AiStreamId(stream, record.blocked) ||
             !AiStreamInt32(stream, record.count) || !AiStreamInt32(stream, record.turn))
             return false;
-    for (const Record& record : read)
-        Insert(record);
+    // The records were written in their order: each goes after those of its count already there, so
+    // that of equal counts the one that led before the save leads again.
+    for (const Record& record : read) {
+        const auto place = std::partition_point(m_records.begin(), m_records.end(), [&](const Record& other) {
+            return other.count >= record.count;
+        });
+        m_records.insert(place, record);
+    }
     return true;
 }

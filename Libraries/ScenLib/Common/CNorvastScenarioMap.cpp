@@ -456,5 +456,10 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
         markAdded();
         throw;
     }
+    // Each insertion went to the head of its chain, and growth on the way relinks chains again: the
+    // objects read are put back in the file's order, so that a save of the loaded map writes them
+    // in the order it read them.
+    for (size_t i = inserted.size(); i > first; --i)
+        m_table.MoveToHead(inserted[i - 1]);
     markAdded();
 }

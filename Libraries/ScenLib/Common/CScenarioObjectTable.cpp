@@ -106,6 +106,20 @@ refcount_ptr<INorScenarioObject> CScenarioObjectTable::Remove(const CNorvastID& 
     return refcount_ptr<INorScenarioObject>();
 }
 
+bool CScenarioObjectTable::MoveToHead(const CNorvastID& id) {
+    const uint32_t bucket = BucketOf(id);
+    Node* before = nullptr;
+    for (Node* node = m_buckets[bucket]; node; before = node, node = node->next) {
+        if (node->id != id) continue;
+        if (!before) return true;
+        SetLink(before, bucket, node->next);
+        SetLink(node, bucket, m_buckets[bucket]);
+        SetLink(nullptr, bucket, node);
+        return true;
+    }
+    return false;
+}
+
 void CScenarioObjectTable::Clear() {
     for (Node*& head : m_buckets) {
         while (Node* node = head) {

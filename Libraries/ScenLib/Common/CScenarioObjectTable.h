@@ -56,6 +56,9 @@ public:
     // Unlinks the node and hands back its share of the object; empty when absent. Inside a journal
     // the node keeps a share too, until the journal is committed.
     refcount_ptr<INorScenarioObject> Remove(const CNorvastID& id);
+    // Moves the node of the identifier to the head of its bucket's chain; false when absent. A load
+    // moves its objects, last read first, so that each chain holds them in the order of the file.
+    bool MoveToHead(const CNorvastID& id);
     void Clear();
 
     // Makes this table a copy of `source`: the same bucket count, threshold and chains, each node

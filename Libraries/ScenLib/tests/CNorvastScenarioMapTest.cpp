@@ -320,27 +320,39 @@ TEST_F(ScenarioMapTest, AnEmptyScenarioSavesItsCountAlone) {
     EXPECT_FALSE(map.StreamObjects(nullptr));
 }
 
-// save1 -> load -> save2 -> load -> save3: save3 is save1 byte for byte, and save2 is save1 with
-// each bucket's records in reverse order (a load inserts them newest first again). After growth
-// the records are compared as a set.
-TEST_F(ScenarioMapTest, RoundTripKeepsEveryRecord) {
+// save1 -> load -> save2 -> load -> save3: a load keeps each bucket's chain in the order of the file,
+// so save2 is save1 byte for byte, objects sharing a bucket and a table grown on the way included.
+// Only a table that grew and then lost objects again, so that the load stops at fewer buckets, saves
+// another order after its load: from then on the saves repeat.
+TEST_F(ScenarioMapTest, RoundTripKeepsEveryRecordAndItsOrder) {
     struct Case {
         const char* what;
         std::vector<int> counters;
-        bool belowGrowth;
+        // Erased again before the first save.
+        std::vector<int> erased;
     };
+    // Past growth to 2027 buckets, counters 2027 apart share a bucket.
     std::vector<int> many;
     for (int i = 0; i < 1500; ++i)
-        many.push_back(i * 3);
+        many.push_back(i < 1100 ? i : 2027 + i - 1100);
+    // 800 objects grow the table to 2027 buckets; 100 of them go again.
+    std::vector<int> all, erased;
+    for (int i = 0; i < 800; ++i)
+        all.push_back(i < 600 ? i : 2027 + i - 600);
+    for (int i = 0; i < 100; ++i)
+        erased.push_back(i * 6);
     // 5 and 5 + 1013 share a bucket; so do 7 and 7 + 2 * 1013.
     const std::vector<Case> cases = {
-        {"shared buckets", {5, 9, 5 + 1013, 7, 100, 7 + 2026}, true},
-        {"grown table", many, false},
+        {"shared buckets", {5, 9, 5 + 1013, 7, 100, 7 + 2026}, {}},
+        {"grown table", many, {}},
+        {"grown, then fewer objects", all, erased},
     };
     for (const Case& c : cases) {
         CNorvastScenarioMap first(ScenarioId());
         for (int counter : c.counters)
             ASSERT_TRUE(first.InsertObject(CTestRecord::Make(ObjectId(36, counter), counter)));
+        for (int counter : c.erased)
+            ASSERT_TRUE(first.EraseObject(ObjectId(36, counter)));
         ASSERT_TRUE(SaveMap(first, Path("1.sg"))) << c.what;
         CNorvastScenarioMap second(ScenarioId());
         std::string errors;
@@ -353,37 +365,35 @@ TEST_F(ScenarioMapTest, RoundTripKeepsEveryRecord) {
         for (int counter : c.counters) {
             const auto* original = static_cast<CTestRecord*>(first.FindObject(ObjectId(36, counter)));
             const auto* loaded = dynamic_cast<CTestRecord*>(third.FindObject(ObjectId(36, counter)));
+            if (!original) {
+                EXPECT_EQ(loaded, nullptr) << c.what << counter;
+                continue;
+            }
             ASSERT_NE(loaded, nullptr) << c.what << counter;
             ExpectSameRecord(*original, *loaded);
         }
         const std::vector<uint8_t> save1 = kytest::ReadBytes(Path("1.sg"));
         const std::vector<uint8_t> save2 = kytest::ReadBytes(Path("2.sg"));
-        std::vector<Record> records1 = Records(save1);
-        std::vector<Record> records2 = Records(save2);
-        ASSERT_EQ(records1.size(), c.counters.size()) << c.what;
-        if (c.belowGrowth) {
-            EXPECT_EQ(kytest::ReadBytes(Path("3.sg")), save1) << c.what;
-            // save2: save1's records with every run of one bucket reversed.
-            std::vector<Record> expected;
-            for (size_t i = 0; i < records1.size();) {
-                size_t j = i;
-                const uint32_t bucket = CScenarioObjectTable::HashOf(IdOf(records1[i])) % 1013;
-                while (j < records1.size() &&
-                       CScenarioObjectTable::HashOf(IdOf(records1[j])) % 1013 == bucket)
-                    ++j;
-                expected.insert(expected.end(),
-                                records1.rbegin() + static_cast<ptrdiff_t>(records1.size() - j),
-                                records1.rbegin() + static_cast<ptrdiff_t>(records1.size() - i));
-                i = j;
-            }
-            EXPECT_EQ(records2, expected) << c.what;
-            EXPECT_NE(records2, records1) << c.what << ": the fixture must share a bucket";
-            EXPECT_EQ(std::vector<uint8_t>(save2.begin(), save2.begin() + 2757),
-                      std::vector<uint8_t>(save1.begin(), save1.begin() + 2757));
+        const std::vector<Record> records1 = Records(save1);
+        ASSERT_EQ(records1.size(), c.counters.size() - c.erased.size()) << c.what;
+        // Two neighbours of save1 share a bucket: a load that reversed chains would show.
+        bool shared = false;
+        for (size_t i = 1; i < records1.size(); ++i)
+            shared = shared || first.GetTable().BucketOf(IdOf(records1[i])) ==
+                                   first.GetTable().BucketOf(IdOf(records1[i - 1]));
+        EXPECT_TRUE(shared) << c.what << ": the fixture must share a bucket";
+        EXPECT_EQ(kytest::ReadBytes(Path("3.sg")), save2) << c.what;
+        if (c.erased.empty()) {
+            EXPECT_EQ(save2, save1) << c.what;
+            EXPECT_EQ(third.GetTable().BucketCount(), first.GetTable().BucketCount()) << c.what;
         } else {
-            std::sort(records1.begin(), records1.end(), RecordBefore);
-            std::sort(records2.begin(), records2.end(), RecordBefore);
-            EXPECT_EQ(records1, records2) << c.what;
+            EXPECT_EQ(first.GetTable().BucketCount(), 2027u) << c.what;
+            EXPECT_EQ(third.GetTable().BucketCount(), 1013u) << c.what;
+            std::vector<Record> sorted1 = records1, sorted2 = Records(save2);
+            EXPECT_NE(sorted1, sorted2) << c.what;
+            std::sort(sorted1.begin(), sorted1.end(), RecordBefore);
+            std::sort(sorted2.begin(), sorted2.end(), RecordBefore);
+            EXPECT_EQ(sorted1, sorted2) << c.what;
         }
     }
 }

@@ -137,8 +137,8 @@ protected:
 class ObjectRoundTrip : public ObjectEnvironments, public ::testing::WithParamInterface<ScenEnvironment> {};
 
 // The players' world keeps known spells in the order they were given, which a save sorts, so the
-// bytes settle with the first load; objects that share a hash bucket come back reversed, so a second
-// cycle gives the same bytes again. The tables' rows are compared sorted.
+// bytes settle with the first load; objects that share a hash bucket come back in their order, so
+// every later cycle gives the same bytes. The tables' rows are compared sorted.
 TEST_P(ObjectRoundTrip, TheSameObjectsAndBytesComeBack) {
     ASSERT_TRUE(m_map.RebuildIdCounters());
     CreateTestTables(m_dir.Path());

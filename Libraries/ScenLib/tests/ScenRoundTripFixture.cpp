@@ -111,10 +111,12 @@ ExpectRoundTrip(CNorvastScenarioMap& map, ScenEnvironment environment, ScenBytes
             EXPECT_TRUE(writes[i] == writes[0])
                 << "write " << i + 1 << " through " << ScenEnvironmentName(environment);
     } else {
-        EXPECT_TRUE(writes[3] == writes[1]) << "through " << ScenEnvironmentName(environment);
-        for (int i = 1; i < kWrites; ++i)
+        for (int i = 1; i < kWrites; ++i) {
             EXPECT_EQ(writes[i].size(), writes[0].size())
                 << "write " << i + 1 << " through " << ScenEnvironmentName(environment);
+            EXPECT_TRUE(writes[i] == writes[1])
+                << "write " << i + 1 << " through " << ScenEnvironmentName(environment);
+        }
     }
     return reads;
 }

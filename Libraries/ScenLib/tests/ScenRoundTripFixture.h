@@ -19,9 +19,8 @@ std::vector<ScenEnvironment> AllScenEnvironments();
 std::string ScenEnvironmentName(ScenEnvironment environment);
 
 // How the bytes of the writes settle: every write gives the first write's bytes, or they settle after
-// the first load (a save sorts lists a world may keep unsorted, and objects that share a hash bucket
-// come back reversed, so every second write from the second on gives the same bytes, and all writes
-// from the second on are as long as the first).
+// the first load (a save sorts lists a world may keep unsorted, so every write from the second on
+// gives the second's bytes, and all are as long as the first).
 enum class ScenBytesSettle { kAtOnce, kAfterFirstLoad };
 
 // Compares a map read with the map first written; failures go to the running test.

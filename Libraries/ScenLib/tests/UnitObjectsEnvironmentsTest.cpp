@@ -73,9 +73,8 @@ protected:
 class UnitObjectsRoundTrip : public UnitObjectsEnvironments,
                              public ::testing::WithParamInterface<ScenEnvironment> {};
 
-// The players' world keeps a list a save sorts, and entries that share a hash bucket come back in
-// reverse: two cycles after the first write give its bytes back. The tables' rows are compared
-// sorted.
+// The players' world keeps a list a save sorts, so the bytes settle with the first load; entries that
+// share a hash bucket come back in their order. The tables' rows are compared sorted.
 TEST_P(UnitObjectsRoundTrip, TheSameRecordsAndBytesComeBack) {
     CreateTestTables(m_dir.Path());
     const auto reads = ExpectRoundTrip(

@@ -283,13 +283,15 @@ TEST_F(ServerFourComputers, ToItsEndAlikeFromOneGeneratorStateAndATurnTenSaveRel
     EXPECT_EQ(first.summary, second.summary);
     EXPECT_TRUE(FourFileBytes(second.savePath) == saves[0]) << "the two games saved apart";
 
-    // Objects sharing a hash bucket load in reverse order, so the saves take turns between two orders
-    // of the same objects: every save has the first one's length, and the second and the fourth have the
-    // same bytes.
+    // A load keeps the saved order of the objects, so a save of the loaded game gives back the bytes it
+    // was loaded from. The first save differs in its seating alone (the loaded game has nobody seated
+    // until a player enters: no human's record, the seat played by the computer), so from the second
+    // save on every save repeats the one before.
     ASSERT_FALSE(saves[0].empty());
     for (size_t i = 1; i < saves.size(); ++i)
         EXPECT_EQ(saves[i].size(), saves[0].size()) << "save " << i;
-    EXPECT_TRUE(saves[1] == saves[3]) << "the second and fourth saves differ";
+    for (size_t i = 2; i < saves.size(); ++i)
+        EXPECT_TRUE(saves[i] == saves[i - 1]) << "save " << i << " differs from the save it was loaded from";
 }
 
 } // namespace

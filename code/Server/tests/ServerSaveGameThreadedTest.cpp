@@ -144,9 +144,8 @@ TEST_F(ServerSaveGame, TurnFiveSaveReadsReloadsAndDrawsOnAlike) {
         EXPECT_NE(ServerDraws(), original);
     }
 
-    // Reloaded and saved again at once, three times over. Objects sharing a hash bucket load in
-    // reverse, so every second save from the second on has the same bytes; the header, the
-    // computer players' state and the length never change.
+    // Reloaded and saved again at once, three times over: every save gives the first one's bytes (a
+    // load keeps the saved order of the objects).
     std::vector<std::vector<uint8_t>> saves{SaveFileBytes(path)};
     std::string last = path;
     for (int round = 1; round <= 3; ++round) {
@@ -170,7 +169,8 @@ TEST_F(ServerSaveGame, TurnFiveSaveReadsReloadsAndDrawsOnAlike) {
         EXPECT_TRUE(std::equal(saves[0].begin(), saves[0].begin() + fixedPart, saves[i].begin()))
             << "save " << i;
     }
-    EXPECT_TRUE(saves[1] == saves[3]) << "the second and fourth saves differ";
+    for (size_t i = 1; i < saves.size(); ++i)
+        EXPECT_TRUE(saves[i] == saves[0]) << "save " << i << " differs from the first";
 }
 
 // Broken saves of a running game: each load fails and the game (objects, seats, generator) stays.

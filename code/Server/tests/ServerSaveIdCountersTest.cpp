@@ -7,13 +7,21 @@
 #include "KyBase/CKyStream.h"
 #include "Network2/CNetMsg.h"
 #include "Protocol/RequestMsgs.h"
+#include "SampleData/CSampleScenarioBuilder.h"
+#include "SampleData/SampleScenarioFile.h"
+#include "ScenLib/CNorQuestLog.h"
+#include "ScenLib/CNorSpellCast.h"
+#include "ScenLib/CNorSpellEffects.h"
 #include "ScenLib/CNorStack.h"
+#include "ScenLib/CNorStackDestroyed.h"
+#include "ScenLib/CNorTalismanCharges.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ItemVisitors.h"
 #include "ScenLib/SaveSummary.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/ScenarioFileHeader.h"
+#include "ScenLib/CTurnSummary.h"
 
 #include <gtest/gtest.h>
 
@@ -75,10 +83,18 @@ public:
             counters.push_back(map->GetIdCounter(type));
     }
 
-    std::unique_ptr<CNorServerLogic> StartGame() {
+    // The new game of the sample scenario's file, or of the four-player sample's, which lacks the
+    // records a game keeps of its own (the quest log, the talismans' charges).
+    std::unique_ptr<CNorServerLogic> StartGame(bool four = false) {
         auto game = std::make_unique<CNorServerLogic>(nullptr, true, false, 3);
         game->SetGameFolder(GameDir());
-        if (!game->LoadGame(SampleFile().c_str(), CNorvastID(), true, false)) return nullptr;
+        std::string file = SampleFile(), error;
+        if (four) {
+            file = GameDir() + "/Exports/CountersFour.sg";
+            if (!WriteBuiltScenarioFile(CSampleScenarioBuilder::FourContent(), file, error)) return nullptr;
+        }
+        const bool loaded = game->LoadGame(file.c_str(), CNorvastID(), true, false);
+        if (!loaded) return nullptr;
         game->OnPlayerJoined(kIdCountersHost);
         game->OnPlayerJoined(kIdCountersGuest);
         CMenusReqRaceMsg human;
@@ -134,6 +150,32 @@ TEST_F(ServerSaveIdCounters, TheReloadedGameNamesItsNextObjectsAsTheSavedOne) {
     ASSERT_TRUE(
         third.LoadGame((GameDir() + "/SaveGame/CountersAgain.sg").c_str(), CNorvastID(), false, false));
     EXPECT_EQ(Counters(third), Counters(reloaded));
+}
+
+// The records a game makes when its scenario lacks them (the quest log, the turn summary, ...) are
+// counted as a load of its save counts them: a counter never names a present record, and the save of
+// the new game and the save of the game reloaded from it carry the same counters.
+TEST_F(ServerSaveIdCounters, TheRecordsMadeAtTheStartAreCountedAsTheReloadCountsThem) {
+    for (const bool four : {false, true}) {
+        SCOPED_TRACE(four ? "the four-player sample" : "the sample");
+        std::unique_ptr<CNorServerLogic> game = StartGame(four);
+        ASSERT_NE(game, nullptr);
+        CNorvastScenarioMap* started = game->GetObjectMap();
+        const CNorvastID id = started->GetId();
+        for (const CNorvastID& record :
+             {GetQuestLogId(id), GetTurnSummaryId(id), GetStackDestroyedId(id), GetSpellEffectsId(id),
+              GetSpellCastId(id), GetTalismanChargesId(id)}) {
+            SCOPED_TRACE(record.ToString().c_str());
+            ASSERT_NE(started->FindObject(record), nullptr);
+            EXPECT_GT(started->GetIdCounter(record.GetType()), int32_t(record.GetCounter()));
+        }
+        ASSERT_TRUE(game->SaveGame("CountersStart", 0, "", 0, kIdCountersHost));
+        CNorServerLogic reloaded(nullptr, true, false, 3);
+        reloaded.SetGameFolder(GameDir());
+        ASSERT_TRUE(reloaded.LoadGame((GameDir() + "/SaveGame/CountersStart.sg").c_str(), CNorvastID(), false,
+                                      false));
+        EXPECT_EQ(Counters(reloaded), Counters(*game));
+    }
 }
 
 TEST_F(ServerSaveIdCounters, ASaveWithoutTheCountersRebuildsThemAndBrokenOnesAreRefused) {

@@ -244,8 +244,9 @@ inline void PlaySeededAiGame(const std::string& gameDir, const SeededAiGameSetti
     EXPECT_LE(result.maxTurnSteps, settings.stepBound);
     if (settings.saveTurn <= 0) return;
     ASSERT_FALSE(saved.empty()) << "no save at turn " << settings.saveTurn;
-    // The save loaded and saved again, three times over, in the running server: objects sharing a hash
-    // bucket load in reverse, so the saves take turns between two orders of the same objects.
+    // The save loaded and saved again, three times over, in the running server: a load keeps the saved
+    // order of the objects, so from the second save on every save repeats the one before (the first
+    // differs in its seating alone: the loaded game has nobody seated until a player enters).
     std::vector<std::vector<uint8_t>> saves{SeededFileBytes(saved)};
     stop = true;
     rig.WithLogic([&](CNorServerLogic& logic) {
@@ -262,5 +263,6 @@ inline void PlaySeededAiGame(const std::string& gameDir, const SeededAiGameSetti
     ASSERT_FALSE(saves[0].empty());
     for (size_t i = 1; i < saves.size(); ++i)
         EXPECT_EQ(saves[i].size(), saves[0].size()) << "save " << i;
-    EXPECT_TRUE(saves[1] == saves[3]) << "the second and fourth saves differ";
+    for (size_t i = 2; i < saves.size(); ++i)
+        EXPECT_TRUE(saves[i] == saves[i - 1]) << "save " << i << " differs from the save it was loaded from";
 }

@@ -390,8 +390,8 @@ inline std::string HeadlessResave(const std::string& game, const std::string& pa
 
 // RunServer's saved game: a scripted human and the two computer players of S001SC0000 play ten turns,
 // one line per turn of the human; the human saves at turn 5; a game started from that save saves
-// again at once, and that re-save, reloaded and saved twice more, must give the same bytes (objects
-// sharing a hash bucket load in reverse, so every second save repeats). 0 when it all went through.
+// again at once, and that re-save, and the saves of it reloaded twice more, must give the save's bytes.
+// 0 when it all went through.
 inline int HeadlessSavedGame(const std::string& game) {
     constexpr int32_t kLastTurn = 10;
     constexpr int32_t kSaveTurn = 5;
@@ -430,9 +430,9 @@ inline int HeadlessSavedGame(const std::string& game) {
         std::printf("  %s\n", error.c_str());
         return 1;
     }
-    const std::vector<uint8_t> bytes = HeadlessFileBytes(first);
-    const bool same = !bytes.empty() && bytes == HeadlessFileBytes(third) &&
-                      bytes.size() == HeadlessFileBytes(saved).size();
+    const std::vector<uint8_t> bytes = HeadlessFileBytes(saved);
+    const bool same = !bytes.empty() && bytes == HeadlessFileBytes(first) &&
+                      bytes == HeadlessFileBytes(second) && bytes == HeadlessFileBytes(third);
     std::printf("  reloaded and saved again: same bytes: %s\n", same ? "yes" : "no");
     return same ? 0 : 1;
 }

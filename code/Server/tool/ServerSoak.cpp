@@ -10,10 +10,9 @@
 //   - no hang: no computer player takes more than the step bound's steps in one turn (counted steps,
 //     not time);
 //   - no desync: the client's copy equals the server's model at each of his turns;
-//   - at a turn the seed picks the client saves; a game started from that save re-saves it at once and
-//     plays on to the last turn with the same lines as the first game; that re-save, reloaded and saved
-//     twice more, gives the same bytes again (objects sharing a hash bucket load in reverse, so every
-//     second save repeats).
+//   - at a turn the seed picks the client saves; a game started from that save re-saves it at once with
+//     the save's bytes and plays on to the last turn with the same lines as the first game; that
+//     re-save, reloaded and saved twice more, gives the same bytes again.
 // It prints the lines of each game's turns and a verdict per game; the same seed prints the same
 // lines. Exit status 1 when any game failed, 2 on bad arguments.
 #include "HeadlessGameRun.h"
@@ -157,9 +156,9 @@ std::string SoakGame(const std::string& game, uint32_t seed, const SoakSettings&
                        : HeadlessResave(game, second, seat, "SoakThird", settings.stepBound, error);
     if (third.empty()) return error;
     const std::vector<uint8_t> bytes = HeadlessFileBytes(resaved);
-    if (bytes.empty() || bytes != HeadlessFileBytes(third))
-        return "desync: reloaded and saved again, the save's bytes differ";
-    if (HeadlessFileBytes(saved).size() != bytes.size()) return "desync: the re-save's length differs";
+    if (bytes.empty() || bytes != HeadlessFileBytes(saved))
+        return "desync: the re-save's bytes differ from the save";
+    if (bytes != HeadlessFileBytes(third)) return "desync: reloaded and saved again, the save's bytes differ";
 
     std::printf("game seed %u  %s  %d turns  saved at turn %d  most steps in a computer turn %d of %d: no "
                 "crash, no hang, no desync\n",

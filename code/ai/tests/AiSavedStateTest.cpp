@@ -66,9 +66,12 @@ TEST_F(AiSavedStateTest, TheStateReadsBackAndWritesTheSameBytes) {
     ai.GetTactic().GetOutcomeHistory().Record(kAiStackB, kAiTarget, CKyPoint(-1, 9), 6, 2);
     ai.GetBlockingStacks().Insert({kAiStackA, kAiStackB, 1, 3});
     ai.GetBlockingStacks().Insert({kAiStackC, kAiStackB, 4, 5});
+    // Of two blockers with the same count the newer leads; read back, it leads still.
+    ai.GetBlockingStacks().Insert({kAiTarget, kAiStackA, 4, 6});
+    ASSERT_EQ(ai.GetBlockingStacks().TopBlocker(), kAiTarget);
     const std::vector<uint8_t> bytes = Write(*first);
-    // Memory 4 + 2 x 12, history 4 + 2 x 24, blocking 4 + 2 x 16; the operational layers save nothing.
-    EXPECT_EQ(bytes.size(), size_t(28 + 52 + 36));
+    // Memory 4 + 2 x 12, history 4 + 2 x 24, blocking 4 + 3 x 16; the operational layers save nothing.
+    EXPECT_EQ(bytes.size(), size_t(28 + 52 + 52));
 
     auto second = Handle();
     bool consumed = false;
