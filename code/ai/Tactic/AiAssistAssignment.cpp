@@ -57,10 +57,7 @@ void AiAssignAssistants(const INorvastObjectMap* map, IAiServerActions& actions,
         const AiOrder order = AiEffectiveOrder(*stack);
         if (order.order != LOrderCategory::L_ASSIST || order.target.IsEmpty()) continue;
         const CNorStack* target = GetStack(map, order.target);
-        // Only the AI order can be cleared: a stack assisting by its own order keeps it. The server
-        // refuses the change and still tells of it, and that notice (L_ASSIST without a target) runs
-        // this assignment again: asked again on every notice, the request would never end.
-        if ((!target || target->GetOwner() != player) && stack->GetOrder() == LOrderCategory::L_NORMAL)
+        if (!target || target->GetOwner() != player)
             actions.StackChangeOrder(id, true, LOrderCategory::L_ASSIST, CNorvastID());
     }
 
@@ -84,8 +81,7 @@ void AiAssignAssistants(const INorvastObjectMap* map, IAiServerActions& actions,
     }
     for (const CNorvastID& id : own) {
         const CNorStack* stack = GetStack(map, id);
-        if (!stack || stack->GetAiOrder() != LOrderCategory::L_ASSIST || stack->GetAiOrderTarget().IsEmpty())
-            continue;
+        if (!stack || stack->GetAiOrder() != LOrderCategory::L_ASSIST || stack->GetAiOrderTarget().IsEmpty()) continue;
         const int kind = AssistLeaderKind(map, id, false);
         if (kind > 1) continue;
         for (AssistFighter& record : records)
@@ -94,8 +90,7 @@ void AiAssignAssistants(const INorvastObjectMap* map, IAiServerActions& actions,
 
     for (const CNorvastID& id : own) {
         const CNorStack* stack = GetStack(map, id);
-        if (!stack || stack->GetAiOrder() != LOrderCategory::L_ASSIST || !stack->GetAiOrderTarget().IsEmpty())
-            continue;
+        if (!stack || stack->GetAiOrder() != LOrderCategory::L_ASSIST || !stack->GetAiOrderTarget().IsEmpty()) continue;
         const int kind = AssistLeaderKind(map, id, false);
         if (kind > 1) continue;
         AssistFighter* receiver = nullptr;

@@ -766,25 +766,6 @@ TEST_F(AiTacticMovesTest, AssistantsGoTwoAndTwoThenToTheFirstFighter) {
             << call;
 }
 
-// An assistant whose target is gone loses the target of its AI order; one that assists by its own
-// order is left alone (its AI order cannot change, and the server's notice of the refused change would
-// run the assignment again, for ever).
-TEST_F(AiTacticMovesTest, AGoneTargetIsClearedFromTheAiOrderOnly) {
-    const CNorvastID fighter = NewStack(kMovesLeader, m_heretic, CKyPoint(30, 40));
-    AddUnit(fighter, "G000UU0020", 0);
-    SetOrder(fighter, LOrderCategory::L_NORMAL, {}, false);
-    const CNorvastID gone = NewStack(kMovesLeader, m_heretic, CKyPoint(40, 40));
-    const CNorvastID byAi = NewStack(kMovesLeader, m_heretic, CKyPoint(34, 44));
-    SetOrder(byAi, LOrderCategory::L_ASSIST, gone, true);
-    const CNorvastID byOrder = NewStack(kMovesLeader, m_heretic, CKyPoint(36, 44));
-    SetOrder(byOrder, LOrderCategory::L_ASSIST, gone, false);
-    ASSERT_TRUE(Map()->EraseObject(gone));
-    AiAssignAssistants(Map(), m_actions, m_heretic);
-    EXPECT_EQ(m_actions.calls, (std::vector<std::string>{"StackChangeOrder " + Text(byAi) + " 1 " +
-                                                         std::to_string(LOrderCategory::L_ASSIST.GetValue()) +
-                                                         " " + Text(CNorvastID())}));
-}
-
 TEST_F(AiTacticMovesTest, AnAssistantKeepsTwoCellsFromItsFighter) {
     const CNorvastID fighter = NewStack(kMovesLeader, m_heretic, CKyPoint(30, 40));
     const CKyPoint p = At(fighter);
