@@ -76,18 +76,8 @@ std::string LargeDigestList(const std::vector<std::string>& digests) {
     return text;
 }
 
-// `digests` with the entries of the same tables put in place of `changed`'s.
-std::vector<std::string> LargeWithDigests(std::vector<std::string> digests,
-                                          const std::vector<std::string>& changed) {
-    for (const std::string& c : changed)
-        for (std::string& d : digests)
-            if (d.substr(0, d.find(' ')) == c.substr(0, c.find(' '))) d = c;
-    return digests;
-}
-
 // What the writes of the tests give.
 const char kLargeFile[] = "96c1a366bfd92949";
-const char kReadFile[] = "bdaf75378b7ab419";
 const std::vector<std::string> kLargeTables = {
     "SBag.dbf d81de8b7b8383121",     "SBuild.dbf 0727f4682297b552",   "SCSpell.dbf 4f355e18cc2eb63f",
     "SCWand.dbf 3b1fd7447ec643b5",   "SCount.dbf d1834696843a5a35",   "SCrys.dbf 61a14c6b29edaea2",
@@ -106,9 +96,6 @@ const std::vector<std::string> kLargeTables = {
     "SUGroup.dbf 2322c8b931cf980d",  "SUnit.dbf 6cb8380e9e857312",    "SUnitM.dbf 6d57a2ffbba7a0ac",
     "TScen.dbf e2937173499d78f8",
 };
-// A load and a save again give the same tables but for the object map's order and the scenario row.
-const std::vector<std::string> kReadTables =
-    LargeWithDigests(kLargeTables, {"SObjMap.dbf f5c2f3ea6b2bbc18", "TScen.dbf 9182094aac5f7534"});
 const std::vector<std::string> kShrunkTables = {
     "SBag.dbf a46a7daa3d7cac22",     "SBuild.dbf 0727f4682297b552",   "SCSpell.dbf 61292d537935e032",
     "SCWand.dbf b3928f26424ac637",   "SCount.dbf 6b48e93696413f76",   "SCrys.dbf 68cf18a9e271268c",
@@ -145,7 +132,7 @@ TEST_F(LargeScenarioBytesTest, TheFileKeepsItsBytesThroughALoad) {
     const std::vector<uint8_t> saved = SaveLargeBytes(*large, path);
     EXPECT_EQ(LargeBytesDigest(saved, false), kLargeFile) << saved.size() << " bytes";
 
-    // Loaded and saved again, three times; as with the tables, the order of the objects takes turns.
+    // Loaded and saved again, three times: a load keeps the objects' order, so every save has the same bytes.
     std::vector<uint8_t> cycles[3];
     std::string from = path;
     for (int i = 0; i < 3; ++i) {
@@ -156,8 +143,8 @@ TEST_F(LargeScenarioBytesTest, TheFileKeepsItsBytesThroughALoad) {
         from = s_world->GameDir() + "/again" + std::to_string(i) + ".sg";
         cycles[i] = SaveLargeBytes(loaded, from);
     }
-    EXPECT_EQ(LargeBytesDigest(cycles[0], false), kReadFile);
-    EXPECT_TRUE(cycles[2] == cycles[0]);
+    for (const std::vector<uint8_t>& cycle : cycles)
+        EXPECT_TRUE(cycle == saved);
 }
 
 TEST_F(LargeScenarioBytesTest, TheTablesKeepTheirBytesThroughALoadAndASmallerWrite) {
@@ -170,9 +157,8 @@ TEST_F(LargeScenarioBytesTest, TheTablesKeepTheirBytesThroughALoadAndASmallerWri
     const std::vector<std::string> written = LargeTableDigests(scens);
     EXPECT_EQ(written, kLargeTables) << LargeDigestList(written);
 
-    // Read back and written again, three times: every row is reused in place. A map read holds its
-    // objects in the reverse order, within a bucket, of the map written, so the object map's rows
-    // take turns between two orders.
+    // Read back and written again, three times: every row is reused in place, and a map read holds its
+    // objects in the order of the map written, so every table keeps its bytes.
     std::vector<std::string> cycles[3];
     for (std::vector<std::string>& cycle : cycles) {
         CNorvastScenarioMap loaded(large->GetId());
@@ -181,8 +167,8 @@ TEST_F(LargeScenarioBytesTest, TheTablesKeepTheirBytesThroughALoadAndASmallerWri
         ASSERT_TRUE(WriteScenarioTables(loaded, scens, error)) << error;
         cycle = LargeTableDigests(scens);
     }
-    EXPECT_EQ(cycles[0], kReadTables) << LargeDigestList(cycles[0]);
-    EXPECT_EQ(cycles[2], cycles[0]);
+    for (const std::vector<std::string>& cycle : cycles)
+        EXPECT_EQ(cycle, written) << LargeDigestList(cycle);
 
     // Three plots over two rows of them: the rows left over are deleted and packed out.
     std::unique_ptr<CNorvastScenarioMap> small = BuildLargeScenario(3);
