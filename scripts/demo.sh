@@ -57,6 +57,6 @@ echo
 echo
 "$bin/RunServer" "$game" --campaign
 echo
-"$bin/RunServer" "$game" --four
+"$bin/RunServer" "$game" --four --seed 13
 echo
 "$bin/GraphicsDemo" "$game" display images text frame ground dialogs capital video map

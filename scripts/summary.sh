@@ -45,11 +45,12 @@ echo
 echo
 "$bin/RunServer" "$game" --campaign
 echo
-# Four computer players play the four-player sample to its end: their banks and every layer's acts in
-# turn 2, the stacks' moves, battles, captures, losses and loot in turns 4 and 9, the event that ended
-# the game and who won on which turn (demo.sh prints every turn).
-"$bin/RunServer" "$game" --four |
-    grep -E '^==|^  turn  2  S004PL000[1-4]|^  turn ( 4| 9)  moves|^  event fired: .*(crowns|winter)|^  won in turn|^  the long winter ended|copy equalled'
+# Four computer players play the four-player sample to its end (the game of seed 13): their banks and
+# every layer's acts in turn 2, the stacks' moves, battles, captures, losses and loot in turn 4
+# and in the turns a capital falls, and who won on which turn or the long winter's end (demo.sh
+# prints every turn).
+"$bin/RunServer" "$game" --four --seed 13 |
+    grep -E '^==|^  turn  2  S004PL000[1-4]|^  turn  4  moves|  moves .*the capital of|^  won in turn|^  the long winter ended|copy equalled'
 
 echo
 echo "== the graphics demonstration: the display test card, the sample's image packs drawn through the image library, the interface fonts with a text box, buttons, a tooltip, the cursor and the frame-rate overlay, a frame of the interface manager over the 2D engine, the numbered screenshot F12 took of the next frame, the sample scenario's ground in the map view under the human player's fog, the sample script's dialog DLG_DEMO with a message box over it (its answer printed), the human player's capital with the buildings it owns, the sample video clip at its sixth frame (its size, frame count, rate and the frame shown printed), and the sample scenario's whole map view with the minimap in a corner (objects, trees, fog pictures, clouds; the images placed per layer and the minimap's marks per kind printed), as 800 x 600 bitmaps (with a display, the dialogs page runs until its box is answered and Escape pressed)"
