@@ -748,6 +748,15 @@ struct RunFourDeeds {
 
 // The name under which a layer's act is counted: the operational layer's heal and threat spells and
 // the defenders it posts or lets go, the tactical layer's acts by what they do.
+// The players of the map in the order of their ids.
+std::vector<CNorvastID> RunFourPlayers(const INorvastObjectMap* map) {
+    std::vector<CNorvastID> players;
+    for (iterator_omap it(map, kIdTypePlayer); !it.IsEnd(); it.Next())
+        players.push_back(*it.GetId());
+    std::sort(players.begin(), players.end());
+    return players;
+}
+
 std::string RunFourActName(size_t layer, ServerActionId action, const ServerActionArgs& args) {
     if (layer == 1 || layer == 3) {
         // The operational layer heals with its own mana and pays a threat from the bank.
@@ -912,11 +921,7 @@ int RunFour(const std::string& game, uint32_t seed) {
     const auto capitalsTaken = [&](RunFourDeeds& deeds) {
         server.RunAndWait([&] {
             const INorvastObjectMap* map = RunLogic(server)->GetObjectMap();
-            std::vector<CNorvastID> players;
-            for (iterator_omap it(map, kIdTypePlayer); !it.IsEnd(); it.Next())
-                players.push_back(*it.GetId());
-            std::sort(players.begin(), players.end());
-            for (const CNorvastID& id : players) {
+            for (const CNorvastID& id : RunFourPlayers(map)) {
                 const CNorPlayer* player = GetPlayer(map, id);
                 if (!player || !player->IsCaptured() || !captured.insert(id).second) continue;
                 RunTurnDeeds::Add(deeds.captures, std::string("the capital of ") + id.ToString().c_str() +
@@ -928,11 +933,7 @@ int RunFour(const std::string& game, uint32_t seed) {
         std::vector<std::string> lines;
         server.RunAndWait([&] {
             const INorvastObjectMap* map = RunLogic(server)->GetObjectMap();
-            std::vector<CNorvastID> players;
-            for (iterator_omap it(map, kIdTypePlayer); !it.IsEnd(); it.Next())
-                players.push_back(*it.GetId());
-            std::sort(players.begin(), players.end());
-            for (const CNorvastID& id : players) {
+            for (const CNorvastID& id : RunFourPlayers(map)) {
                 const CNorPlayer* player = GetPlayer(map, id);
                 char bank[64] = {};
                 player->GetBank().ToString(bank);
