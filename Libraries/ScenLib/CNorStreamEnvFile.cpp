@@ -41,7 +41,7 @@ constexpr std::array<int8_t, kTypeLetterSpan * kTypeLetterSpan> MakeTypeByLetter
                                   (kNorvastIdTypeCodes[type][1] - '0'))] = static_cast<int8_t>(type);
     return table;
 }
-constexpr std::array<int8_t, kTypeLetterSpan * kTypeLetterSpan> kTypeByLetters = MakeTypeByLetters();
+constexpr std::array<int8_t, kTypeLetterSpan* kTypeLetterSpan> kTypeByLetters = MakeTypeByLetters();
 
 // The identifier of a text in the form every writer gives it: "G", "C", "S" or "X", three decimal
 // digits up to 255, a type's two letters and four lower-case hexadecimal digits. False for any
@@ -556,7 +556,8 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
     // lies in the read-ahead buffer; anything else takes the string path and its checks.
     constexpr size_t kStored = 4 + CNorvastID::kTextSize;
     const uint8_t* at = m_buffer.data() + m_readPos;
-    if (m_readEnd - m_readPos >= kStored && ky::GetLe32(at) == CNorvastID::kTextSize && at[kStored - 1] == 0) {
+    if (m_readEnd - m_readPos >= kStored && ky::GetLe32(at) == CNorvastID::kTextSize &&
+        at[kStored - 1] == 0) {
         const char* text = reinterpret_cast<const char*>(at + 4);
         m_readPos += kStored;
         uint32_t raw = 0;

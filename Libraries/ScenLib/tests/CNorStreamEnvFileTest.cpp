@@ -397,18 +397,17 @@ TEST_F(StreamEnvFileTest, StoredFilesThatAreRefused) {
 // the scenario's number: the written form and the forms only a hand-made file holds alike.
 TEST_F(StreamEnvFileTest, IdentifiersReadAsTheirTextParses) {
     const char* const texts[] = {
-        "S001UU00ff", "S001UU00FF", "s001uu00ff", "G000000000", "X255TS0001", "S002UU0001", "C007UU0001",
-        "S001BR000f", "S001UU0g00", "S256UU0000", "S001ZZ0000", "S0a1UU0000", "Q001UU0000", "S001UU01",
-        "S001UU 001", "S001U-0001",
+        "S001UU00ff", "S001UU00FF", "s001uu00ff", "G000000000", "X255TS0001", "S002UU0001",
+        "C007UU0001", "S001BR000f", "S001UU0g00", "S256UU0000", "S001ZZ0000", "S0a1UU0000",
+        "Q001UU0000", "S001UU01",   "S001UU 001", "S001U-0001",
     };
     for (const char* text : texts) {
         const CNorvastID parsed = CNorvastID::FromString(text);
         const std::string expectedError = parsed.IsInvalid() ? "Scenario: 'OBJ_ID' " + std::string(text) : "";
-        const CNorvastID expected =
-            parsed.GetCategory() == kIdCategoryScenario
-                ? CNorvastID::FromParts(kIdCategoryScenario, ScenarioId().GetNumber(), parsed.GetType(),
-                                        parsed.GetCounter())
-                : parsed;
+        const CNorvastID expected = parsed.GetCategory() == kIdCategoryScenario
+                                        ? CNorvastID::FromParts(kIdCategoryScenario, ScenarioId().GetNumber(),
+                                                                parsed.GetType(), parsed.GetCounter())
+                                        : parsed;
         CNorvastID read;
         EXPECT_EQ(ReadError(Bytes().StrField("OBJ_ID", text).Get(),
                             [&](INorvastStream& s) { s.StreamId("OBJ_ID", &read); }),
