@@ -5,6 +5,7 @@
 #include "ai/Strat/AiStandingOrders.h"
 #include "ai/Strat/AiStratPlayers.h"
 #include "ai/Strat/AiStratBudget.h"
+#include "ScenLib/CNorPlayer.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
 
@@ -27,6 +28,15 @@ int32_t CAiStrategic::GetTurn() const {
 
 void CAiStrategic::PrepareTurn(int32_t turn, bool, bool) {
     if (turn == 1) Reset();
+    // The goals follow the player's state at the turn's start, as a layer made by the load of a save
+    // would find them: a player captured since has none, one without goals gets them when he has any.
+    // A load makes the layer anew and saves carry no lists, so a game and its reload play alike.
+    const CNorPlayer* self = m_context.map ? GetPlayer(m_context.map, m_context.player) : nullptr;
+    if (m_lists.empty() || !self || self->IsCaptured()) {
+        m_lists.clear();
+        m_player->BuildLists(m_lists, m_context.map, m_context.player);
+        m_listPos = m_lists.size();
+    }
     m_budget->Init(m_lists, m_memory, GetTurn());
 }
 
