@@ -84,6 +84,8 @@ public:
     int32_t GetTurn() const override;
 
 private:
+    // The player's goal lists built afresh, with nothing to do until the next turn begins.
+    void BuildGoalLists();
     // An act that is passed over for the rest of the turn.
     struct PassedOver {
         int kind;

@@ -14,8 +14,12 @@
 CAiStrategic::CAiStrategic(const AiLayerContext& context)
     : CAiLayerBase(context), m_player(MakeAiStratPlayer(context.map, context.player)),
       m_budget(std::make_unique<AiStratBudget>(context.map, context.player)) {
-    m_player->BuildLists(m_lists, context.map, context.player);
-    // Nothing to do before the first turn begins.
+    BuildGoalLists();
+}
+
+void CAiStrategic::BuildGoalLists() {
+    m_lists.clear();
+    m_player->BuildLists(m_lists, m_context.map, m_context.player);
     m_listPos = m_lists.size();
 }
 
@@ -32,11 +36,7 @@ void CAiStrategic::PrepareTurn(int32_t turn, bool, bool) {
     // would find them: a player captured since has none, one without goals gets them when he has any.
     // A load makes the layer anew and saves carry no lists, so a game and its reload play alike.
     const CNorPlayer* self = m_context.map ? GetPlayer(m_context.map, m_context.player) : nullptr;
-    if (m_lists.empty() || !self || self->IsCaptured()) {
-        m_lists.clear();
-        m_player->BuildLists(m_lists, m_context.map, m_context.player);
-        m_listPos = m_lists.size();
-    }
+    if (m_lists.empty() || !self || self->IsCaptured()) BuildGoalLists();
     m_budget->Init(m_lists, m_memory, GetTurn());
 }
 
