@@ -180,6 +180,13 @@ CNorServerBuilderFull* RunBuilder(const std::string& game, bool hotSeat,
     return new CNorServerBuilderFull(CNorvastID::FromString(scenario), options);
 }
 
+// The computer players' slices read a clock that moves one millisecond at each reading, so that a
+// slice holds the same steps however fast the machine runs and a game plays the same way every run.
+void RunStepClock(CNorServer& server) {
+    server.RunAndWait(
+        [&] { RunLogic(server)->SetAiClock([ticks = int64_t{0}]() mutable { return ++ticks; }); });
+}
+
 // Joins and waits until the server has taken the join (the host is the first the server hears of).
 bool RunJoin(CNorServer& server, CScriptedClient& client, IKyNetSession* session, const char* name) {
     if (!client.Join(session, name)) return false;
@@ -615,6 +622,7 @@ int RunGame(const std::string& game, bool story) {
         return 1;
     // The computer player's slices are asked for on and on rather than at the server's timer, which
     // would hold each of its acts for a period.
+    RunStepClock(server);
     std::atomic<bool> stop{false};
     std::thread slicer([&] {
         while (!stop) {
@@ -894,6 +902,7 @@ int RunFour(const std::string& game, uint32_t seed) {
         orders.erase(player);
         return text;
     };
+    RunStepClock(server);
     std::atomic<bool> stop{false};
     std::thread slicer([&] {
         while (!stop) {
