@@ -328,7 +328,7 @@ CSampleScenarioContent CSampleScenarioBuilder::FourContent() {
          "G000LR0004",
          LAttitudesCategory::L_AI_LARGE,
          "G0600:R0060:Y0000:E0030:W0060",
-         {SampleGid("G000SS0002"), SampleGid("G000SS0007"), SampleGid("G000SS0008")},
+         {SampleGid("G000SS0002"), SampleGid("G000SS0007"), SampleGid("G000SS0008"), SampleGid("G000SS0011")},
          {SampleGid("G000BB0009")}},
         {CSampleFourObjects::kHeretic,
          "Morvane",

@@ -33,12 +33,14 @@ bool BuildSpellCastEffects(const INorvastObjectMap& map, EffectList& effects, co
                            const SpellSummonOrder& summonOrder, bool free, bool netService) {
     const TStrategicSpell* spell = FindSpell(spellId);
     if (!spell) return false;
-    if (!free && CheckCastSpell(&map, spellId, caster, cell, useSpellBank, false, false) != kSpellOk)
-        return false;
     const std::unique_ptr<ISpellResult> result =
         CreateSpellResult(map, *spell, caster, cell, summonOrder, netService);
     if (!result) return false;
+    // The rules judge the cell the spell is cast on: a summon aimed at a stack is cast on the free
+    // cell beside it, where the new stack goes.
     const CKyPoint castCell = result->GetCastPoint(cell);
+    if (!free && CheckCastSpell(&map, spellId, caster, castCell, useSpellBank, false, false) != kSpellOk)
+        return false;
     if (!CanCastSpellAt(map, *spell, caster, castCell)) return true;
     if (!result->ApplyToMap(map, effects)) return false;
     const bool summon = spell->GetCategory() == LSpellCategory::L_SUMMON;

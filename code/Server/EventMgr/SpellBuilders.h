@@ -2,7 +2,7 @@
 // The builders of a spell cast on the map, of a wand or scroll used by a stack, and of spell research.
 // A cast builds the spell's outcome, asks it for the cell of the cast, appends its map-wide effects,
 // the cast itself and its effects on the stacks hit. A cast or use that is not free is checked by the
-// spell rules first: refused, nothing is appended.
+// spell rules first, on the cell of the cast: refused, nothing is appended.
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
 #include "Server/EventMgr/SpellResults.h"
