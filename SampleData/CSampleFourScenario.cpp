@@ -568,6 +568,10 @@ bool FourObjectsMaker::AddPriorities() {
     for (iterator_omap it(&m_map, CNorSite::kType); !it.IsEnd(); it.Next())
         if (auto* tower = dynamic_cast<CNorSiteMage*>(GetSiteForChange(&m_map, *it.GetId())))
             tower->SetAiPriority(5);
+    // The mercenary camps draw stacks with free places from farther off.
+    for (iterator_omap it(&m_map, CNorSite::kType); !it.IsEnd(); it.Next())
+        if (auto* camp = dynamic_cast<CNorSiteMercs*>(GetSiteForChange(&m_map, *it.GetId())))
+            camp->SetAiPriority(5);
     return true;
 }
 

@@ -1,29 +1,34 @@
-// The computer players' looting walks through the server's own "StackMove" action on the sample
-// scenario: a stack beside a ruin's entrance makes the server fight its guards, and loots it once
-// they fall; a stack beside a bag takes it.
+// The computer players' looting and hiring walks through the server's own "StackMove" action on the
+// sample scenario: a stack beside a ruin's entrance makes the server fight its guards, and loots it
+// once they fall; a stack beside a bag takes it; a stack walking to a mercenary camp visits it and
+// hires there.
 #include "Server/CServerAiHandle.h"
 #include "Server/CServerBattles.h"
 #include "Server/EventMgr/BuildEndBattleEffects.h"
 #include "Server/EventMgr/EffectList.h"
 #include "Server/MoveActionOperations.h"
 #include "Server/ServerActions.h"
+#include "Server/ServerDirectActions.h"
 #include "Server/tests/ChainFixture.h"
 #include "Server/tests/EffectTextFixture.h"
 
 #include "BattleRecord/BattleRandom.h"
 #include "Protocol/CmdBattleMsgs.h"
+#include "Protocol/CmdStackMsgs.h"
 #include "ai/AiRouteFinding.h"
 #include "ai/AiStackList.h"
 #include "ai/AiTacticalMemory.h"
 #include "ai/AiTargetFinder.h"
 #include "ai/CAiBlockingStacks.h"
 #include "ai/Tactic/AiApproach.h"
+#include "ai/Tactic/AiHireMercs.h"
 #include "ai/Tactic/AiRuinsBags.h"
 #include "ai/Tactic/CAiTactic.h"
 #include "GlobalData/CCurrency.h"
 #include "Rules/CStackMovePath.h"
 #include "ScenLib/CNorBag.h"
 #include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorSite.h"
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorvastPlan.h"
 #include "ScenLib/IMapElement.h"
@@ -69,6 +74,20 @@ public:
     std::vector<CBattleState> started;
 };
 
+// The chain's recording operations, with the direct actions (a site's purchases) carried out on the map.
+class LootDirectOperations : public chaintest::RecordingOperations {
+public:
+    LootDirectOperations(chaintest::Journal& journal, IServerActionHost& host)
+        : RecordingOperations(journal), m_direct(host) {}
+    bool RunDirect(ServerActionId action, const ServerActionArgs& args) override {
+        RecordingOperations::RunDirect(action, args);
+        return m_direct.Run(action, args);
+    }
+
+private:
+    ServerDirectActions m_direct;
+};
+
 class AiLootActsTest : public EffectWorldTest {
 protected:
     void SetUp() override {
@@ -77,7 +96,8 @@ protected:
         battleSender = std::make_unique<LootBattleSender>();
         battleSender->map = &Map();
         host = std::make_unique<chaintest::RecordingHost>(hostJournal, Map(), fight ? *battleSender : sender);
-        others = std::make_unique<chaintest::RecordingOperations>(hostJournal);
+        others = direct ? std::make_unique<LootDirectOperations>(hostJournal, *host)
+                        : std::make_unique<chaintest::RecordingOperations>(hostJournal);
         operations = std::make_unique<MoveActionOperations>(*host, *others, *evaluator, true);
         actions = std::make_unique<ServerActions>(*host, *operations, *evaluator, nullptr);
         aiActions = std::make_unique<ServerAiActions>(
@@ -102,6 +122,8 @@ protected:
     LootActsTactic tactic;
     // The battles a move starts are fought to their end.
     bool fight = false;
+    // The direct actions change the map.
+    bool direct = false;
     std::unique_ptr<LootBattleSender> battleSender;
 };
 
@@ -198,6 +220,45 @@ TEST_F(AiLootActsTest, AStrongStackBesideARuinLootsIt) {
     EXPECT_THAT(battleSender->lines, ::testing::Contains(::testing::StartsWith("LootRuin: " + IdText(ruin) +
                                                                                " by " + IdText(Player(1)))));
     EXPECT_EQ(GetStackPosition(&Map(), stack), from) << "the stack never stands on the ruin";
+}
+
+// The mercenary walk from three cells off and from beside the camp ends on the camp's entrance, so the
+// server makes the visit; the visit's message makes the action buy through the server, the mercenaries
+// join the stack and the action is finished.
+TEST_F(AiLootActsTest, TheMercenaryWalkVisitsTheCampAndHiresThroughTheServer) {
+    direct = true;
+    for (const int32_t distance : {3, 1}) {
+        SCOPED_TRACE(distance);
+        SetUp();
+        const CKyPoint campCell(44, 2);
+        const CNorvastID campId = GetNorvastPlan(&Map())->GetObjectAt(campCell, kIdTypeSite);
+        const auto* camp = dynamic_cast<const CNorSiteMercs*>(GetSite(&Map(), campId));
+        ASSERT_NE(camp, nullptr);
+        const CKyPoint entrance = MapElementLastCell(*camp);
+        const CKyPoint from(entrance.x, entrance.y + distance);
+        ASSERT_EQ(FreeCellFrom(from, kHereticLeader), from);
+        const CNorvastID stack = Owned(kHereticLeader, from, 2);
+        ASSERT_TRUE(VisitorChangePlayerBank(Player(2), CCurrency("G1000:R0000:Y0000:E0000:W0000"), &Map(),
+                                            kVisitorApply));
+        const int32_t before = GetStack(&Map(), stack)->GetGroup().GetUnitCount();
+        ASSERT_GT(AiFreePlaces(&Map(), stack), 0);
+        tactic.budget = CCurrency("G1000:R0000:Y0000:E0000:W0000");
+        CAiHireMercsAction hire(stack, campId, entrance);
+        ASSERT_EQ(hire.AdjustScore(&Map(), 10.0, tactic), 10.0);
+        sender.lines.clear();
+        hire.Execute(&Map(), *aiActions, tactic);
+        const std::string visitLine =
+            "StackVisit to " + IdText(Player(2)) + ": " + IdText(stack) + " " + IdText(campId);
+        ASSERT_THAT(sender.lines, ::testing::Contains(visitLine));
+        FixedBattleRandom draws(3u);
+        CBattleRandomScope scope(draws);
+        CCmdStackVisitMsg visit;
+        visit.stack = stack;
+        visit.site = campId;
+        hire.StackVisit(visit);
+        EXPECT_GT(GetStack(&Map(), stack)->GetGroup().GetUnitCount(), before);
+        EXPECT_EQ(hire.GetStatus(&Map()), kAiStatusFinished);
+    }
 }
 
 } // namespace

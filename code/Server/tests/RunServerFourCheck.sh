@@ -3,9 +3,9 @@
 # went to its end (a race's win, or the long winter at turn 80) with a bank line per turn for each of
 # the five players and a line of the stacks' deeds per turn after the first, with battles fought and a
 # town taken, the operational and tactical layers' acts told, the copy always equal to the model; over
-# the game the lines show thieves acting, sites bought from, ruins looted, bags taken, rods planted and
-# broken, defenders posted, heal spells cast, attack spells and summons cast on threats and stacks of
-# every order the sample gives acted for.
+# the game the lines show thieves acting, sites bought from, mercenaries hired, ruins looted, bags taken,
+# rods planted and broken, defenders posted, heal spells cast, attack spells and summons cast on threats
+# and stacks of every order the sample gives acted for.
 #   RunServerFourCheck.sh <BuildSampleData> <RunServer>
 set -eu
 game=$(mktemp -d)
@@ -51,8 +51,8 @@ acts() {
 deeds() {
     printf '%s\n' "$out" | grep -c "^  turn .*  $1: S004"
 }
-for act in "noble act" "item bought" "spell bought" "unit trained" "rod planted" "defender posted" "heal spell" \
-    "spell on a threat" "summon on a threat"; do
+for act in "noble act" "item bought" "spell bought" "mercenary hired" "unit trained" "rod planted" \
+    "defender posted" "heal spell" "spell on a threat" "summon on a threat"; do
     [ "$(acts "$act")" -ge 1 ] || { echo "$out"; echo "no $act"; exit 1; }
 done
 for deed in "ruins looted" "bags taken" "rods broken"; do

@@ -157,6 +157,11 @@ void CAiHireMercsActionEval::Evaluate(AiTacticCandidates& candidates, const INor
     candidates.AddCandidate(std::make_unique<CAiHireMercsAction>(m_stack, m_target, m_cell), score);
 }
 
+void CAiHireMercsAction::Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) {
+    StopOnTargetWhenBeside();
+    CAiMoveStackAction::Execute(map, actions, tactic);
+}
+
 void CAiHireMercsAction::StackVisit(const CCmdStackVisitMsg& msg) {
     if (msg.stack != m_stack || msg.site != m_target) return;
     m_second = BuyUnits() > 0 ? kAiStatusFinished : kAiStatusInterrupted;

@@ -34,6 +34,9 @@ class CAiHireMercsAction : public CAiMoveStackAction {
 public:
     CAiHireMercsAction(const CNorvastID& stack, const CNorvastID& camp, const CKyPoint& entrance)
         : CAiMoveStackAction(11, stack, camp, entrance, 1, 0) {}
+    // The walk's end beside the entrance becomes the entrance itself: the server makes the visit only
+    // when the move ends on the camp.
+    void Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) override;
     void StackVisit(const CCmdStackVisitMsg& msg) override;
     // The move's status with 5 replaced by 1 when a unit was bought, else 2.
     int32_t GetStatus(const INorvastObjectMap* map) override;
