@@ -90,6 +90,11 @@ inline bool ParseWrittenId(const char* text, uint32_t& raw) {
     return true;
 }
 
+// A stream's name; none is the empty one.
+std::string_view NameOf(const char* name) {
+    return name ? std::string_view(name) : std::string_view();
+}
+
 CNorvastID WithNumber(const CNorvastID& id, int number) {
     if (id.GetCategory() != kIdCategoryScenario) return id;
     return CNorvastID::FromParts(kIdCategoryScenario, number, id.GetType(), id.GetCounter());
@@ -345,9 +350,7 @@ INorvastStreamCount* CNorStreamEnvFile::GetCountStream() {
     return m_count.get();
 }
 
-size_t CNorStreamEnvFile::FindOpen(const char* name, const CStreamKeys& keys) const {
-    if (!name) name = "";
-    const std::string_view wanted(name);
+size_t CNorStreamEnvFile::FindOpen(std::string_view wanted, const CStreamKeys& keys) const {
     // The newest first: a stream is mostly looked up right after it was opened, or to be closed.
     for (size_t i = m_openCount; i-- > 0;)
         if (m_slots[i].name == wanted && m_slots[i].keys.SameKeys(keys)) return i;
@@ -355,39 +358,41 @@ size_t CNorStreamEnvFile::FindOpen(const char* name, const CStreamKeys& keys) co
 }
 
 INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKeys& keys) {
-    const size_t at = FindOpen(name, keys);
+    const size_t at = FindOpen(NameOf(name), keys);
     return at == m_openCount ? nullptr : m_slots[at].stream.get();
 }
 
 void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
-    if (FindOpen(name, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
-    OpenInSlot(name, keys);
+    const std::string_view wanted = NameOf(name);
+    if (FindOpen(wanted, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
+    OpenInSlot(wanted, keys);
 }
 
 INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
     opened = false;
-    const size_t at = FindOpen(name, keys);
+    const std::string_view wanted = NameOf(name);
+    const size_t at = FindOpen(wanted, keys);
     if (at != m_openCount) return m_slots[at].stream.get();
-    OpenInSlot(name, keys);
+    OpenInSlot(wanted, keys);
     opened = true;
     return m_slots[m_openCount - 1].stream.get();
 }
 
-void CNorStreamEnvFile::OpenInSlot(const char* name, const CStreamKeys& keys) {
+void CNorStreamEnvFile::OpenInSlot(std::string_view name, const CStreamKeys& keys) {
     if (m_openCount == m_slots.size()) m_slots.emplace_back();
     StreamSlot& slot = m_slots[m_openCount];
     if (slot.stream)
         slot.stream->Reopen();
     else
         slot.stream = std::make_unique<CNorStreamFile>(this);
-    slot.name.assign(name ? name : "");
+    slot.name.assign(name);
     slot.keys = keys;
-    slot.count = slot.name == kCountStreamName;
+    slot.count = name == kCountStreamName;
     ++m_openCount;
 }
 
 void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {
-    const size_t at = FindOpen(name, keys);
+    const size_t at = FindOpen(NameOf(name), keys);
     if (at == m_openCount) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
     // The closed slot goes behind the open ones, keeping its storage for the next open.
     --m_openCount;
@@ -533,17 +538,21 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: parm");
     if (!m_reading) {
         if (id->IsInvalid()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: Invalid id");
-        // The string field of the text, its length known: ten characters and the zero, written
-        // straight into the buffer when it has room.
-        StreamFieldId(name);
+        // The field's name, then the string field of the text, its length known: ten characters
+        // and the zero, all written straight into the buffer when it has room.
+        const char* fieldName = name ? name : "";
+        const size_t nameLength = std::strlen(fieldName);
         constexpr size_t kStored = 4 + CNorvastID::kTextSize;
-        if (m_writable && kStored <= kBufferSize - m_writeEnd) {
+        if (m_writable && nameLength + kStored <= kBufferSize - m_writeEnd) {
             uint8_t* to = m_buffer.data() + m_writeEnd;
+            std::memcpy(to, fieldName, nameLength);
+            to += nameLength;
             ky::PutLe32(to, CNorvastID::kTextSize);
             id->ToString(reinterpret_cast<char*>(to + 4));
-            m_writeEnd += kStored;
+            m_writeEnd += nameLength + kStored;
             return;
         }
+        WriteBytes(fieldName, nameLength);
         char text[CNorvastID::kTextSize];
         id->ToString(text);
         int32_t stored = CNorvastID::kTextSize;
