@@ -601,13 +601,19 @@ void CNorStreamEnvFile::StreamCurrency(const char* name, CCurrency* value) {
 
 void CNorStreamEnvFile::StreamText(const char* name, ScenarioText* text) {
     if (!text) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamText: parm");
-    char buffer[kStreamStringBuffer] = {};
     if (!m_reading) {
+        // At most the characters a reader's buffer takes, up to the first zero; the text is not
+        // copied first.
         const b_s& value = text->GetText();
-        std::memcpy(buffer, value.c_str(), std::min<size_t>(value.size(), kStreamStringBuffer - 2));
-        StreamString(name, buffer, sizeof buffer);
+        const size_t length = strnlen(value.c_str(), std::min<size_t>(value.size(), kStreamStringBuffer - 2));
+        StreamFieldId(name);
+        int32_t stored = static_cast<int32_t>(length) + 1;
+        StreamInt32(stored);
+        WriteBytes(value.c_str(), length);
+        WriteBytes("", 1);
         return;
     }
+    char buffer[kStreamStringBuffer] = {};
     StreamString(name, buffer, sizeof buffer);
     text->SetText(buffer);
 }
