@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <utility>
 #include <vector>
 #include <unistd.h>
@@ -286,6 +287,29 @@ TEST_F(StreamEnvFileTest, BytesOfEachFieldKind) {
                                               .StrField("TX", "Hi")
                                               .Get();
     EXPECT_EQ(bytes, expected);
+}
+
+// A text field holds at most the 255 characters a reader's buffer takes, and ends at the text's
+// first zero.
+TEST_F(StreamEnvFileTest, TextFieldHoldsWhatAReaderTakes) {
+    const struct {
+        std::string text;
+        std::string stored;
+    } cases[] = {
+        {"", ""},
+        {std::string(255, 'b'), std::string(255, 'b')},
+        {std::string(256, 'c'), std::string(255, 'c')},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        {std::string("ab\0cd", 5), "ab"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes = Written([&](INorvastStream& s) {
+            ScenarioText text(ObjectId(30, 1));
+            text.SetText(b_s(c.text.data(), c.text.size()));
+            s.StreamText("TX", &text);
+        });
+        EXPECT_EQ(bytes, Bytes().StrField("TX", c.stored.c_str()).Get()) << c.text.size();
+    }
 }
 
 TEST_F(StreamEnvFileTest, ValuesReadBack) {
