@@ -90,6 +90,29 @@ inline bool ParseWrittenId(const char* text, uint32_t& raw) {
     return true;
 }
 
+// Copies at most 16 bytes without a call, as most field names and values are that short: two
+// moves that may overlap cover every length of a range, and read nothing beyond the source.
+inline void CopyShort(uint8_t* to, const void* source, size_t count) {
+    const uint8_t* from = static_cast<const uint8_t*>(source);
+    if (count >= 8) {
+        uint64_t head = 0, tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        uint32_t head = 0, tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else if (count > 0) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
 // A stream's name; none is the empty one.
 std::string_view NameOf(const char* name) {
     return name ? std::string_view(name) : std::string_view();
@@ -107,7 +130,10 @@ CNorvastID WithNumber(const CNorvastID& id, int number) {
 
 inline void CNorStreamEnvFile::WriteBytes(const void* bytes, size_t count) {
     if (m_writable && count <= kBufferSize - m_writeEnd) {
-        std::memcpy(m_buffer.data() + m_writeEnd, bytes, count);
+        if (count <= 16)
+            CopyShort(m_buffer.data() + m_writeEnd, bytes, count);
+        else
+            std::memcpy(m_buffer.data() + m_writeEnd, bytes, count);
         m_writeEnd += count;
         return;
     }
