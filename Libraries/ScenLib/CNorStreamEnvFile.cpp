@@ -29,6 +29,25 @@ constexpr size_t kMaxFieldName = 255;
 // Reads ahead and writes behind in blocks of this size: a save is many small fields. Below 64 KiB,
 // so that freeing it does not make the C library sweep every small block freed before.
 constexpr size_t kBufferSize = 32 * 1024;
+// A save writes behind in larger blocks: the file system takes a few large writes for much less
+// than many small ones. The buffer is kept by its thread from one save to the next (see
+// TakeWriteBuffer), so no save allocates, clears or frees it.
+constexpr size_t kWriteBufferSize = 256 * 1024;
+
+// The write buffer a thread keeps between saves. Set once the thread's kept buffer is gone, so that
+// an environment closed after it (one of static storage) frees its own.
+thread_local bool t_writeBufferGone = false;
+
+struct KeptWriteBuffer {
+    std::vector<uint8_t> bytes;
+    ~KeptWriteBuffer() { t_writeBufferGone = true; }
+};
+
+std::vector<uint8_t>* ThreadWriteBuffer() {
+    if (t_writeBufferGone) return nullptr;
+    thread_local KeptWriteBuffer kept;
+    return &kept.bytes;
+}
 
 // The direct table of the identifier type by its two letters ('0'..'Z' each), -1 for no type.
 constexpr int kTypeLetterSpan = 'Z' - '0' + 1;
@@ -129,7 +148,7 @@ CNorvastID WithNumber(const CNorvastID& id, int number) {
 // ...Slow functions below.
 
 inline void CNorStreamEnvFile::WriteBytes(const void* bytes, size_t count) {
-    if (m_writable && count <= kBufferSize - m_writeEnd) {
+    if (m_writable && count <= kWriteBufferSize - m_writeEnd) {
         if (count <= 16)
             CopyShort(m_buffer.data() + m_writeEnd, bytes, count);
         else
@@ -291,7 +310,7 @@ CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenari
                                      CKyStream* serverData)
     : m_scenarioId(scenarioId), m_reading(false), m_path(path ? path : ""), m_targetId(scenarioId) {
     m_writePath = m_path + ".tmp";
-    m_buffer.resize(kBufferSize);
+    TakeWriteBuffer();
     if (!path || !m_file.Open(m_writePath.c_str(), false, false, CREATE_ALWAYS) ||
         !WriteScenarioFileHeader(m_file, scenarioId, block, serverData)) {
         FailOpen();
@@ -329,6 +348,18 @@ void CNorStreamEnvFile::FailOpen() {
     if (created) unlink(ky::MapPath(m_writePath.view()).c_str());
 }
 
+void CNorStreamEnvFile::TakeWriteBuffer() {
+    if (std::vector<uint8_t>* kept = ThreadWriteBuffer()) m_buffer.swap(*kept);
+    if (m_buffer.size() != kWriteBufferSize) m_buffer.assign(kWriteBufferSize, 0);
+}
+
+void CNorStreamEnvFile::GiveBackWriteBuffer() {
+    std::vector<uint8_t>* kept = ThreadWriteBuffer();
+    // A thread keeps one: a second environment writing at the same time frees its own.
+    if (kept && kept->empty()) kept->swap(m_buffer);
+    m_buffer = std::vector<uint8_t>();
+}
+
 CNorStreamEnvFile::~CNorStreamEnvFile() {
     Close();
 }
@@ -350,6 +381,7 @@ bool CNorStreamEnvFile::Close() {
     m_file.Close();
     m_writable = false;
     m_closed = true;
+    if (!m_reading) GiveBackWriteBuffer();
     if (!m_reading && wasOpen) {
         const std::string from = ky::MapPath(m_writePath.view());
         if (GetErrors()) {
@@ -569,7 +601,7 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
         const char* fieldName = name ? name : "";
         const size_t nameLength = std::strlen(fieldName);
         constexpr size_t kStored = 4 + CNorvastID::kTextSize;
-        if (m_writable && nameLength + kStored <= kBufferSize - m_writeEnd) {
+        if (m_writable && nameLength + kStored <= kWriteBufferSize - m_writeEnd) {
             uint8_t* to = m_buffer.data() + m_writeEnd;
             std::memcpy(to, fieldName, nameLength);
             to += nameLength;
@@ -649,7 +681,7 @@ void CNorStreamEnvFile::StreamText(const char* name, ScenarioText* text) {
 void CNorStreamEnvFile::WriteBytesSlow(const void* bytes, size_t count) {
     if (!m_writable) ThrowScenarioError(kWriteError);
     Flush();
-    if (count < kBufferSize) {
+    if (count < kWriteBufferSize) {
         std::memcpy(m_buffer.data(), bytes, count);
         m_writeEnd = count;
         return;

@@ -147,6 +147,10 @@ public:
 private:
     void OpenForReading();
     void FailOpen();
+    // A writing environment's buffer: the one its thread kept from the save before, or a new one;
+    // given back when the environment closes.
+    void TakeWriteBuffer();
+    void GiveBackWriteBuffer();
     void StreamFieldId(const char* name);
     void StreamFieldIdSlow(const char* name);
     void StreamStringValue(const char* name, char* buffer, int32_t capacity);
