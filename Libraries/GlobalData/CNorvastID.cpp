@@ -44,6 +44,43 @@ constexpr std::array<int8_t, kCodeSpan * kCodeSpan> MakeTypeIndexByCode() {
 
 constexpr std::array<int8_t, kCodeSpan* kCodeSpan> kTypeIndexByCode = MakeTypeIndexByCode();
 
+// The text of the identifier's top ten bits: the category's letter and the number's three digits.
+struct LetterAndNumber {
+    char text[4];
+};
+
+constexpr std::array<LetterAndNumber, 1024> MakeLetterAndNumber() {
+    std::array<LetterAndNumber, 1024> table{};
+    for (int category = 0; category < 4; ++category)
+        for (int number = 0; number < 256; ++number) {
+            char* text = table[static_cast<size_t>(category * 256 + number)].text;
+            text[0] = kCategoryLetters[category];
+            text[1] = static_cast<char>('0' + number / 100);
+            text[2] = static_cast<char>('0' + number / 10 % 10);
+            text[3] = static_cast<char>('0' + number % 10);
+        }
+    return table;
+}
+
+constexpr std::array<LetterAndNumber, 1024> kLetterAndNumber = MakeLetterAndNumber();
+
+// A byte's two lower-case hexadecimal digits.
+struct HexPair {
+    char text[2];
+};
+
+constexpr std::array<HexPair, 256> MakeHexPairs() {
+    constexpr char kHex[] = "0123456789abcdef";
+    std::array<HexPair, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        table[static_cast<size_t>(byte)].text[0] = kHex[byte >> 4];
+        table[static_cast<size_t>(byte)].text[1] = kHex[byte & 0xF];
+    }
+    return table;
+}
+
+constexpr std::array<HexPair, 256> kHexPairs = MakeHexPairs();
+
 // The offset of a code character from '0', or -1 outside '0'..'Z'.
 int CodeOffset(char c) {
     return c >= '0' && c <= 'Z' ? c - '0' : -1;
@@ -204,19 +241,13 @@ char* CNorvastID::ToString(char* buffer) const {
         StrCopyN(buffer, "INVALID-ID", kTextSize);
         return buffer;
     }
-    // The letter, three decimal digits, the type's code and four lower-case hexadecimal digits.
-    static constexpr char kHex[] = "0123456789abcdef";
-    const int number = GetNumber();
-    const int counter = GetCounter();
-    const char* code = kNorvastIdTypeCodes[GetType()];
-    buffer[0] = kCategoryLetters[GetCategory()];
-    buffer[1] = static_cast<char>('0' + number / 100);
-    buffer[2] = static_cast<char>('0' + number / 10 % 10);
-    buffer[3] = static_cast<char>('0' + number % 10);
-    buffer[4] = code[0];
-    buffer[5] = code[1];
-    for (int i = 0; i < 4; ++i)
-        buffer[6 + i] = kHex[(counter >> (12 - 4 * i)) & 0xF];
+    // The letter and three decimal digits, the type's code and four lower-case hexadecimal digits,
+    // each part copied from a table: saves and streams write this text for every identifier.
+    const uint32_t raw = m_value;
+    std::memcpy(buffer, kLetterAndNumber[raw >> 22].text, 4);
+    std::memcpy(buffer + 4, kNorvastIdTypeCodes[(raw >> 16) & 0x3F], 2);
+    std::memcpy(buffer + 6, kHexPairs[(raw >> 8) & 0xFF].text, 2);
+    std::memcpy(buffer + 8, kHexPairs[raw & 0xFF].text, 2);
     buffer[10] = '\0';
     return buffer;
 }

@@ -29,6 +29,25 @@ constexpr size_t kMaxFieldName = 255;
 // Reads ahead and writes behind in blocks of this size: a save is many small fields. Below 64 KiB,
 // so that freeing it does not make the C library sweep every small block freed before.
 constexpr size_t kBufferSize = 32 * 1024;
+// A save writes behind in larger blocks: the file system takes a few large writes for much less
+// than many small ones. The buffer is kept by its thread from one save to the next (see
+// TakeWriteBuffer), so no save allocates, clears or frees it.
+constexpr size_t kWriteBufferSize = 256 * 1024;
+
+// The write buffer a thread keeps between saves. Set once the thread's kept buffer is gone, so that
+// an environment closed after it (one of static storage) frees its own.
+thread_local bool t_writeBufferGone = false;
+
+struct KeptWriteBuffer {
+    std::vector<uint8_t> bytes;
+    ~KeptWriteBuffer() { t_writeBufferGone = true; }
+};
+
+std::vector<uint8_t>* ThreadWriteBuffer() {
+    if (t_writeBufferGone) return nullptr;
+    thread_local KeptWriteBuffer kept;
+    return &kept.bytes;
+}
 
 // The direct table of the identifier type by its two letters ('0'..'Z' each), -1 for no type.
 constexpr int kTypeLetterSpan = 'Z' - '0' + 1;
@@ -90,6 +109,34 @@ inline bool ParseWrittenId(const char* text, uint32_t& raw) {
     return true;
 }
 
+// Copies at most 16 bytes without a call, as most field names and values are that short: two
+// moves that may overlap cover every length of a range, and read nothing beyond the source.
+inline void CopyShort(uint8_t* to, const void* source, size_t count) {
+    const uint8_t* from = static_cast<const uint8_t*>(source);
+    if (count >= 8) {
+        uint64_t head = 0, tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        uint32_t head = 0, tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else if (count > 0) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
+// A stream's name; none is the empty one.
+std::string_view NameOf(const char* name) {
+    return name ? std::string_view(name) : std::string_view();
+}
+
 CNorvastID WithNumber(const CNorvastID& id, int number) {
     if (id.GetCategory() != kIdCategoryScenario) return id;
     return CNorvastID::FromParts(kIdCategoryScenario, number, id.GetType(), id.GetCounter());
@@ -101,8 +148,11 @@ CNorvastID WithNumber(const CNorvastID& id, int number) {
 // ...Slow functions below.
 
 inline void CNorStreamEnvFile::WriteBytes(const void* bytes, size_t count) {
-    if (m_writable && count <= kBufferSize - m_writeEnd) {
-        std::memcpy(m_buffer.data() + m_writeEnd, bytes, count);
+    if (m_writable && count <= kWriteBufferSize - m_writeEnd) {
+        if (count <= 16)
+            CopyShort(m_buffer.data() + m_writeEnd, bytes, count);
+        else
+            std::memcpy(m_buffer.data() + m_writeEnd, bytes, count);
         m_writeEnd += count;
         return;
     }
@@ -260,7 +310,7 @@ CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenari
                                      CKyStream* serverData)
     : m_scenarioId(scenarioId), m_reading(false), m_path(path ? path : ""), m_targetId(scenarioId) {
     m_writePath = m_path + ".tmp";
-    m_buffer.resize(kBufferSize);
+    TakeWriteBuffer();
     if (!path || !m_file.Open(m_writePath.c_str(), false, false, CREATE_ALWAYS) ||
         !WriteScenarioFileHeader(m_file, scenarioId, block, serverData)) {
         FailOpen();
@@ -298,6 +348,18 @@ void CNorStreamEnvFile::FailOpen() {
     if (created) unlink(ky::MapPath(m_writePath.view()).c_str());
 }
 
+void CNorStreamEnvFile::TakeWriteBuffer() {
+    if (std::vector<uint8_t>* kept = ThreadWriteBuffer()) m_buffer.swap(*kept);
+    if (m_buffer.size() != kWriteBufferSize) m_buffer.assign(kWriteBufferSize, 0);
+}
+
+void CNorStreamEnvFile::GiveBackWriteBuffer() {
+    std::vector<uint8_t>* kept = ThreadWriteBuffer();
+    // A thread keeps one: a second environment writing at the same time frees its own.
+    if (kept && kept->empty()) kept->swap(m_buffer);
+    m_buffer = std::vector<uint8_t>();
+}
+
 CNorStreamEnvFile::~CNorStreamEnvFile() {
     Close();
 }
@@ -319,6 +381,7 @@ bool CNorStreamEnvFile::Close() {
     m_file.Close();
     m_writable = false;
     m_closed = true;
+    if (!m_reading) GiveBackWriteBuffer();
     if (!m_reading && wasOpen) {
         const std::string from = ky::MapPath(m_writePath.view());
         if (GetErrors()) {
@@ -345,9 +408,7 @@ INorvastStreamCount* CNorStreamEnvFile::GetCountStream() {
     return m_count.get();
 }
 
-size_t CNorStreamEnvFile::FindOpen(const char* name, const CStreamKeys& keys) const {
-    if (!name) name = "";
-    const std::string_view wanted(name);
+size_t CNorStreamEnvFile::FindOpen(std::string_view wanted, const CStreamKeys& keys) const {
     // The newest first: a stream is mostly looked up right after it was opened, or to be closed.
     for (size_t i = m_openCount; i-- > 0;)
         if (m_slots[i].name == wanted && m_slots[i].keys.SameKeys(keys)) return i;
@@ -355,39 +416,41 @@ size_t CNorStreamEnvFile::FindOpen(const char* name, const CStreamKeys& keys) co
 }
 
 INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKeys& keys) {
-    const size_t at = FindOpen(name, keys);
+    const size_t at = FindOpen(NameOf(name), keys);
     return at == m_openCount ? nullptr : m_slots[at].stream.get();
 }
 
 void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
-    if (FindOpen(name, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
-    OpenInSlot(name, keys);
+    const std::string_view wanted = NameOf(name);
+    if (FindOpen(wanted, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
+    OpenInSlot(wanted, keys);
 }
 
 INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
     opened = false;
-    const size_t at = FindOpen(name, keys);
+    const std::string_view wanted = NameOf(name);
+    const size_t at = FindOpen(wanted, keys);
     if (at != m_openCount) return m_slots[at].stream.get();
-    OpenInSlot(name, keys);
+    OpenInSlot(wanted, keys);
     opened = true;
     return m_slots[m_openCount - 1].stream.get();
 }
 
-void CNorStreamEnvFile::OpenInSlot(const char* name, const CStreamKeys& keys) {
+void CNorStreamEnvFile::OpenInSlot(std::string_view name, const CStreamKeys& keys) {
     if (m_openCount == m_slots.size()) m_slots.emplace_back();
     StreamSlot& slot = m_slots[m_openCount];
     if (slot.stream)
         slot.stream->Reopen();
     else
         slot.stream = std::make_unique<CNorStreamFile>(this);
-    slot.name.assign(name ? name : "");
+    slot.name.assign(name);
     slot.keys = keys;
-    slot.count = slot.name == kCountStreamName;
+    slot.count = name == kCountStreamName;
     ++m_openCount;
 }
 
 void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {
-    const size_t at = FindOpen(name, keys);
+    const size_t at = FindOpen(NameOf(name), keys);
     if (at == m_openCount) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
     // The closed slot goes behind the open ones, keeping its storage for the next open.
     --m_openCount;
@@ -533,17 +596,21 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: parm");
     if (!m_reading) {
         if (id->IsInvalid()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: Invalid id");
-        // The string field of the text, its length known: ten characters and the zero, written
-        // straight into the buffer when it has room.
-        StreamFieldId(name);
+        // The field's name, then the string field of the text, its length known: ten characters
+        // and the zero, all written straight into the buffer when it has room.
+        const char* fieldName = name ? name : "";
+        const size_t nameLength = std::strlen(fieldName);
         constexpr size_t kStored = 4 + CNorvastID::kTextSize;
-        if (m_writable && kStored <= kBufferSize - m_writeEnd) {
+        if (m_writable && nameLength + kStored <= kWriteBufferSize - m_writeEnd) {
             uint8_t* to = m_buffer.data() + m_writeEnd;
+            std::memcpy(to, fieldName, nameLength);
+            to += nameLength;
             ky::PutLe32(to, CNorvastID::kTextSize);
             id->ToString(reinterpret_cast<char*>(to + 4));
-            m_writeEnd += kStored;
+            m_writeEnd += nameLength + kStored;
             return;
         }
+        WriteBytes(fieldName, nameLength);
         char text[CNorvastID::kTextSize];
         id->ToString(text);
         int32_t stored = CNorvastID::kTextSize;
@@ -592,13 +659,19 @@ void CNorStreamEnvFile::StreamCurrency(const char* name, CCurrency* value) {
 
 void CNorStreamEnvFile::StreamText(const char* name, ScenarioText* text) {
     if (!text) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamText: parm");
-    char buffer[kStreamStringBuffer] = {};
     if (!m_reading) {
+        // At most the characters a reader's buffer takes, up to the first zero; the text is not
+        // copied first.
         const b_s& value = text->GetText();
-        std::memcpy(buffer, value.c_str(), std::min<size_t>(value.size(), kStreamStringBuffer - 2));
-        StreamString(name, buffer, sizeof buffer);
+        const size_t length = strnlen(value.c_str(), std::min<size_t>(value.size(), kStreamStringBuffer - 2));
+        StreamFieldId(name);
+        int32_t stored = static_cast<int32_t>(length) + 1;
+        StreamInt32(stored);
+        WriteBytes(value.c_str(), length);
+        WriteBytes("", 1);
         return;
     }
+    char buffer[kStreamStringBuffer] = {};
     StreamString(name, buffer, sizeof buffer);
     text->SetText(buffer);
 }
@@ -608,7 +681,7 @@ void CNorStreamEnvFile::StreamText(const char* name, ScenarioText* text) {
 void CNorStreamEnvFile::WriteBytesSlow(const void* bytes, size_t count) {
     if (!m_writable) ThrowScenarioError(kWriteError);
     Flush();
-    if (count < kBufferSize) {
+    if (count < kWriteBufferSize) {
         std::memcpy(m_buffer.data(), bytes, count);
         m_writeEnd = count;
         return;

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,10 @@ public:
 private:
     void OpenForReading();
     void FailOpen();
+    // A writing environment's buffer: the one its thread kept from the save before, or a new one;
+    // given back when the environment closes.
+    void TakeWriteBuffer();
+    void GiveBackWriteBuffer();
     void StreamFieldId(const char* name);
     void StreamFieldIdSlow(const char* name);
     void StreamStringValue(const char* name, char* buffer, int32_t capacity);
@@ -160,9 +165,9 @@ private:
     void Flush();
     bool OnlyCountStreamOpen() const;
     // The index in m_slots of the open stream of (name, keys), or m_openCount when none is open.
-    size_t FindOpen(const char* name, const CStreamKeys& keys) const;
+    size_t FindOpen(std::string_view name, const CStreamKeys& keys) const;
     // Opens the stream of (name, keys), known not to be open, in the next slot.
-    void OpenInSlot(const char* name, const CStreamKeys& keys);
+    void OpenInSlot(std::string_view name, const CStreamKeys& keys);
 
     CNorvastID m_scenarioId;
     bool m_reading;

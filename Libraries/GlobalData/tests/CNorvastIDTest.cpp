@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -260,6 +261,27 @@ TEST(CNorvastID, PartParsersAnswerTheirOutOfRangeValues) {
     EXPECT_EQ(CNorvastID::ParseCounter("X005TA0517"), 0x517);
     EXPECT_EQ(CNorvastID::ParseCounter("X005TA05"), 0x10000);
     EXPECT_EQ(CNorvastID::ParseCounter("X005TA-001"), 0x10000);
+}
+
+// Every category letter with every number, every type code and every counter comes out as the
+// letter, three decimal digits, the code and four lower-case hexadecimal digits.
+TEST(CNorvastID, ToStringWritesEveryPartOfEveryIdentifier) {
+    const auto expected = [](int category, int number, int type, int counter) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%c%03d%.2s%04x", "GCSX"[category], number, kCodes + 2 * type, counter);
+        return std::string(text);
+    };
+    for (int category = 0; category < 4; ++category)
+        for (int number = 0; number < 256; ++number) {
+            const int type = (category * 256 + number) % CNorvastID::kTypeCount;
+            const int counter = (number * 257 + category * 4099) & 0xFFFF;
+            ASSERT_EQ(IdString(CNorvastID::FromParts(category, number, type, counter)),
+                      expected(category, number, type, counter));
+        }
+    for (int counter = 0; counter <= 0xFFFF; ++counter)
+        ASSERT_EQ(IdString(CNorvastID::FromParts(2, 7, 5, counter)), expected(2, 7, 5, counter));
+    for (int type = 0; type < CNorvastID::kTypeCount; ++type)
+        ASSERT_EQ(IdString(CNorvastID::FromParts(1, 255, type, 0xbeef)), expected(1, 255, type, 0xbeef));
 }
 
 TEST(CNorvastID, ToStringTextForm) {

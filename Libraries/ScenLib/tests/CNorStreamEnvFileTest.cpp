@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <utility>
 #include <vector>
 #include <unistd.h>
@@ -286,6 +287,79 @@ TEST_F(StreamEnvFileTest, BytesOfEachFieldKind) {
                                               .StrField("TX", "Hi")
                                               .Get();
     EXPECT_EQ(bytes, expected);
+}
+
+// A text field holds at most the 255 characters a reader's buffer takes, and ends at the text's
+// first zero.
+TEST_F(StreamEnvFileTest, TextFieldHoldsWhatAReaderTakes) {
+    const struct {
+        std::string text;
+        std::string stored;
+    } cases[] = {
+        {"", ""},
+        {std::string(255, 'b'), std::string(255, 'b')},
+        {std::string(256, 'c'), std::string(255, 'c')},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        {std::string("ab\0cd", 5), "ab"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes = Written([&](INorvastStream& s) {
+            ScenarioText text(ObjectId(30, 1));
+            text.SetText(b_s(c.text.data(), c.text.size()));
+            s.StreamText("TX", &text);
+        });
+        EXPECT_EQ(bytes, Bytes().StrField("TX", c.stored.c_str()).Get()) << c.text.size();
+    }
+}
+
+// The fields of a save reach the file whole and in order whatever their sizes: short ones filling
+// the write buffer many times over, values longer than it, and two saves written at once by one
+// thread, each into its own file.
+TEST_F(StreamEnvFileTest, FieldsOfEverySizeReachTheFileInOrder) {
+    std::vector<uint8_t> blob(300 * 1024);
+    for (size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    const auto write = [&](INorvastStream& s, int shift) {
+        for (int32_t i = 0; i < 30000; ++i) {
+            int32_t value = i + shift;
+            s.StreamInt(i % 2 ? "COUNT" : "N", &value);
+        }
+        for (int32_t length : {1, 17, 64 * 1024, 256 * 1024 - 3, 300 * 1024}) {
+            s.StreamBinary("X", blob.data(), &length, length);
+            CNorvastID id = ObjectId(27, length & 0xFFFF);
+            s.StreamId("ID", &id);
+        }
+    };
+    const auto expected = [&](int shift) {
+        Bytes bytes;
+        for (int32_t i = 0; i < 30000; ++i)
+            bytes.IntField(i % 2 ? "COUNT" : "N", i + shift);
+        for (int32_t length : {1, 17, 64 * 1024, 256 * 1024 - 3, 300 * 1024}) {
+            bytes.Name("X").Int(length).Raw(blob.data(), static_cast<size_t>(length));
+            char text[CNorvastID::kTextSize];
+            bytes.StrField("ID", ObjectId(27, length & 0xFFFF).ToString(text));
+        }
+        return bytes.Get();
+    };
+    EXPECT_EQ(Written([&](INorvastStream& s) { write(s, 0); }), expected(0));
+
+    // The second save starts and ends while the first one is open.
+    const std::string outer = Path("outer.sg");
+    {
+        CNorStreamEnvFile env(outer.c_str(), ScenarioId(), SaveSummary());
+        StreamOpener opener(&env, "STest.dbf", CStreamKeys());
+        opener->BegRecord();
+        write(*opener, 5);
+        EXPECT_EQ(Written([&](INorvastStream& s) { write(s, 9); }), expected(9));
+        write(*opener, 6);
+        opener->EndRecord();
+        opener.Close();
+        ASSERT_TRUE(env.Close()) << env.GetErrors();
+    }
+    std::vector<uint8_t> both = expected(5);
+    const std::vector<uint8_t> second = expected(6);
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(Tail(kytest::ReadBytes(outer), kScenarioFileHeaderSize), both);
 }
 
 TEST_F(StreamEnvFileTest, ValuesReadBack) {
