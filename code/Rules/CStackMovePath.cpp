@@ -3,6 +3,7 @@
 #include "GlobalData/IUsUnit.h"
 #include "KyBase/KySet.h"
 #include "KyBase/KyVector.h"
+#include "Rules/CMovePathCosts.h"
 #include "Rules/CPathSearch.h"
 #include "Rules/StackRules.h"
 #include "ScenLib/CFortification.h"
@@ -225,6 +226,21 @@ MovePathStep CheckStep(const MovePathWalk& walk, const CKyPoint& point, const CK
     return step;
 }
 
+// A search's cost view over costs kept between searches, with the search's own bitmaps.
+class MovePathKeptCosts : public IPathFinder {
+public:
+    MovePathKeptCosts(CMovePathCosts& costs, const uint8_t* blockedCells, const uint8_t* allowedCells)
+        : m_costs(costs), m_blockedCells(blockedCells), m_allowedCells(allowedCells) {}
+    int32_t GetMoveCost(const CKyPoint& cell) override {
+        return m_costs.GetMoveCost(cell, m_blockedCells, m_allowedCells);
+    }
+
+private:
+    CMovePathCosts& m_costs;
+    const uint8_t* m_blockedCells;
+    const uint8_t* m_allowedCells;
+};
+
 void MovePathTrimAfter(CStackMovePath::Route& route, const CKyPoint& cell) {
     for (auto it = route.begin(); it != route.end(); ++it)
         if (it->cell == cell) {
@@ -360,12 +376,13 @@ bool RecomputeRouteCosts(const INorvastObjectMap* map, const CNorvastID& stack, 
 
 CStackMovePath::CStackMovePath(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
                                bool unfitGroundImpassable, bool seeInvisible, int mode, bool skipTargetCell,
-                               bool bagsPassable, bool forbidDirectStep, bool attackablePassable)
+                               bool bagsPassable, bool forbidDirectStep, bool attackablePassable,
+                               CMovePathCosts* costs)
     : m_map(map), m_stack(stack), m_target(AdjustTarget(map, stack, target, unfitGroundImpassable)) {
     const CNorStack* object = GetStack(map, stack);
     if (mode == kModePlain && object && object->IsInvisible()) mode = kModeKeepAway;
     Build(unfitGroundImpassable, seeInvisible, mode, skipTargetCell, bagsPassable, forbidDirectStep,
-          attackablePassable);
+          attackablePassable, costs);
     FindStop(seeInvisible);
 }
 
@@ -386,7 +403,8 @@ CStackMovePath::~CStackMovePath() {
 }
 
 void CStackMovePath::Build(bool unfitGroundImpassable, bool seeInvisible, int mode, bool skipTargetCell,
-                           bool bagsPassable, bool forbidDirectStep, bool attackablePassable) {
+                           bool bagsPassable, bool forbidDirectStep, bool attackablePassable,
+                           CMovePathCosts* costs) {
     m_route.clear();
     const CNorStack* stack = GetStack(m_map, m_stack);
     const CNorUnit* leader = MovePathLeader(m_map, stack);
@@ -419,9 +437,15 @@ void CStackMovePath::Build(bool unfitGroundImpassable, bool seeInvisible, int mo
     else if (state.targetFree && CNorPathFinder::IsCellInBitmap(blockedCells.data(), m_target))
         return;
 
-    CNorPathFinder view(m_map, m_stack, blockedCells.data(), allowedCells.data(), unfitGroundImpassable);
     CPathSearch search;
-    search.FindPath(m_route, view, start, m_target, keepStart, state.targetFree, forbidDirectStep);
+    if (costs) {
+        costs->Use(m_map, m_stack, unfitGroundImpassable);
+        MovePathKeptCosts view(*costs, blockedCells.data(), allowedCells.data());
+        search.FindPath(m_route, view, start, m_target, keepStart, state.targetFree, forbidDirectStep);
+    } else {
+        CNorPathFinder view(m_map, m_stack, blockedCells.data(), allowedCells.data(), unfitGroundImpassable);
+        search.FindPath(m_route, view, start, m_target, keepStart, state.targetFree, forbidDirectStep);
+    }
     if (!keepStart && !m_route.empty()) m_route.push_front(CRoutePoint{start, 0});
 }
 
