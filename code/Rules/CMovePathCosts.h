@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CNorPathFinder;
 class INorvastObjectMap;
@@ -30,6 +31,22 @@ public:
     // these bitmaps (either may be null).
     int32_t GetMoveCost(const CKyPoint& cell, const uint8_t* blockedCells, const uint8_t* allowedCells);
 
+    // What the searches' blocked and allowed cells need of a stack on the map, in the stacks' order.
+    struct StackFacts {
+        CNorvastID id;
+        CKyPoint cell;
+        // The stack given to Use may attack it, seeing invisible stacks, not inside, race not ignored
+        // (as for a stack that does not stand on the target).
+        bool attackable = false;
+        bool invisible = false;
+        bool inside = false;
+        CNorvastID fortification;
+        // Its owner is allied with the owner of the stack given to Use.
+        bool allied = false;
+    };
+    // The map's stacks but the one given to Use, gathered on the first question after Use.
+    const std::vector<StackFacts>& GetStacks();
+
 private:
     const INorvastObjectMap* m_map = nullptr;
     int64_t m_changes = 0;
@@ -38,4 +55,6 @@ private:
     // The stack's views without bitmaps and with every cell allowed.
     std::unique_ptr<CNorPathFinder> m_plain;
     std::unique_ptr<CNorPathFinder> m_allowed;
+    bool m_stacksKnown = false;
+    std::vector<StackFacts> m_stacks;
 };

@@ -124,9 +124,32 @@ struct MovePathBlocking {
     bool attackablePassable = false;
 };
 
+// One stack's part of the blocked and allowed cells. `attackable` is whether the mover may attack it,
+// race ignored when it stands on the target.
+void MarkBlockingStack(const INorvastObjectMap* map, const CKyPoint& target, const MovePathBlocking& flags,
+                       bool targetAttackable, const CKyPoint& cell, bool invisible, bool inside,
+                       const CNorvastID& fortification, bool allied, uint8_t* blockedCells,
+                       uint8_t* allowedCells) {
+    const bool onTarget = cell == target;
+    if (flags.attackablePassable) {
+        CStackMovePath::SetCellBit(allowedCells, cell);
+    } else if (invisible && !flags.seeInvisible) {
+        CStackMovePath::SetCellBit(allowedCells, cell);
+    } else if (flags.bagsPassable && !flags.noAttack && onTarget) {
+        CStackMovePath::SetCellBit(allowedCells, cell);
+    } else {
+        if (!inside && !allied && (!onTarget || flags.noAttack) && !invisible && flags.keepAway)
+            CStackMovePath::MarkCellAndNeighbours(blockedCells, cell, target, targetAttackable);
+        CKyPoint entrance;
+        if (inside && flags.noAttack && GetFortificationEntrance(fortification, map, entrance) &&
+            entrance == target)
+            CStackMovePath::SetCellBit(blockedCells, target);
+    }
+}
+
 void FillBlockingBitmaps(const INorvastObjectMap* map, const CKyPoint& target, const CNorvastID& moverId,
                          const CNorStack& mover, const MovePathBlocking& flags, uint8_t* blockedCells,
-                         uint8_t* allowedCells) {
+                         uint8_t* allowedCells, CMovePathCosts* costs) {
     if (flags.bagsPassable)
         for (iterator_omap bag(map, kIdTypeBag); !bag.IsEnd(); bag.Next())
             if (const CNorBag* object = GetBag(map, *bag.GetId()))
@@ -143,27 +166,27 @@ void FillBlockingBitmaps(const INorvastObjectMap* map, const CKyPoint& target, c
                 break;
             }
 
-    for (iterator_omap walk(map, kIdTypeStack); !walk.IsEnd(); walk.Next()) {
-        const CNorvastID& otherId = *walk.GetId();
-        const CNorStack* other = GetStack(map, otherId);
-        if (!other) continue;
-        const CKyPoint cell = other->GetPosition();
-        const bool onTarget = cell == target;
-        if (!attackable(otherId, other, true, false, onTarget)) continue;
-        if (flags.attackablePassable) {
-            CStackMovePath::SetCellBit(allowedCells, cell);
-        } else if (other->IsInvisible() && !flags.seeInvisible) {
-            CStackMovePath::SetCellBit(allowedCells, cell);
-        } else if (flags.bagsPassable && !flags.noAttack && onTarget) {
-            CStackMovePath::SetCellBit(allowedCells, cell);
-        } else {
-            if (!other->IsInside() && !ArePlayersAllied(map, other->GetOwner(), mover.GetOwner()) &&
-                (!onTarget || flags.noAttack) && !other->IsInvisible() && flags.keepAway)
-                CStackMovePath::MarkCellAndNeighbours(blockedCells, cell, target, targetAttackable);
-            CKyPoint entrance;
-            if (other->IsInside() && flags.noAttack &&
-                GetFortificationEntrance(other->GetInside(), map, entrance) && entrance == target)
-                CStackMovePath::SetCellBit(blockedCells, target);
+    if (costs) {
+        // The stacks' facts kept for the mover on this map; only a stack on the target is asked
+        // again, with its race ignored.
+        for (const CMovePathCosts::StackFacts& other : costs->GetStacks()) {
+            const bool attacks = other.cell == target ? attackable(other.id, true, false, true) : other.attackable;
+            if (!attacks) continue;
+            MarkBlockingStack(map, target, flags, targetAttackable, other.cell, other.invisible, other.inside,
+                              other.fortification, other.allied, blockedCells, allowedCells);
+        }
+    } else {
+        for (iterator_omap walk(map, kIdTypeStack); !walk.IsEnd(); walk.Next()) {
+            const CNorvastID& otherId = *walk.GetId();
+            const CNorStack* other = GetStack(map, otherId);
+            if (!other) continue;
+            const CKyPoint cell = other->GetPosition();
+            if (!attackable(otherId, other, true, false, cell == target)) continue;
+            // Alliance matters only to a stack on the map whose cell may be blocked.
+            const bool allied = !flags.attackablePassable && !other->IsInside() &&
+                                ArePlayersAllied(map, other->GetOwner(), mover.GetOwner());
+            MarkBlockingStack(map, target, flags, targetAttackable, cell, other->IsInvisible(), other->IsInside(),
+                              other->GetInside(), allied, blockedCells, allowedCells);
         }
     }
 
@@ -430,7 +453,9 @@ void CStackMovePath::Build(bool unfitGroundImpassable, bool seeInvisible, int mo
 
     MovePathBitmap blockedCells{};
     MovePathBitmap allowedCells{};
-    FillBlockingBitmaps(m_map, m_target, m_stack, *stack, flags, blockedCells.data(), allowedCells.data());
+    if (costs) costs->Use(m_map, m_stack, unfitGroundImpassable);
+    FillBlockingBitmaps(m_map, m_target, m_stack, *stack, flags, blockedCells.data(), allowedCells.data(),
+                        costs);
 
     if (!state.targetFree && CNorPathFinder::IsCellInBitmap(allowedCells.data(), m_target))
         state.targetFree = true;
@@ -439,7 +464,6 @@ void CStackMovePath::Build(bool unfitGroundImpassable, bool seeInvisible, int mo
 
     CPathSearch search;
     if (costs) {
-        costs->Use(m_map, m_stack, unfitGroundImpassable);
         MovePathKeptCosts view(*costs, blockedCells.data(), allowedCells.data());
         search.FindPath(m_route, view, start, m_target, keepStart, state.targetFree, forbidDirectStep);
     } else {

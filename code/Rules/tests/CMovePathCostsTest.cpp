@@ -80,7 +80,8 @@ TEST_F(MovePathCostsTest, KeptCostsFindTheRoutesOfFreshSearches) {
     objects.Bag(CKyPoint(10, 12));
     objects.Bag(CKyPoint(20, 22));
     objects.Ruin(CKyPoint(16, 16));
-    objects.Village(kRouteHeretic, CKyPoint(40, 4));
+    const CNorvastID village = objects.Village(kRouteHeretic, CKyPoint(40, 4));
+    objects.StackInside(kRouteHereticLeader, village);
     const std::vector<CNorvastID> stacks = {human, other, water, human};
     const std::vector<CKyPoint> targets = {CKyPoint(11, 10), CKyPoint(6, 10),  CKyPoint(10, 12),
                                            CKyPoint(24, 20), CKyPoint(14, 30), CKyPoint(16, 16),
@@ -96,28 +97,41 @@ TEST_F(MovePathCostsTest, KeptCostsFindTheRoutesOfFreshSearches) {
     ASSERT_FALSE(enemy.IsEmpty());
 }
 
-// Costs kept before a change are not used after it: a bag, a stack and a ruin put on the route.
+// Costs kept before a change are not used after it: a bag, a stack, an enemy and a ruin put on the
+// route, in the plain and the keep-away search.
 TEST_F(MovePathCostsTest, ACostKeptBeforeTheMapChangedIsNotUsedAfter) {
     RouteObjects& objects = *m_objects;
     const CNorvastID mover = objects.Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(2, 20));
     const CKyPoint target(20, 20);
-    const KeptCostsSearch plain{CStackMovePath::kModePlain, true, false, false};
-    const CStackMovePath before(m_map.get(), mover, target, true, false, plain.mode, false, false, false, false,
-                                &m_costs);
-    ASSERT_TRUE(before.HasRoute());
-    const std::string first = KeptCostsText(before);
+    const KeptCostsSearch searches[] = {{CStackMovePath::kModePlain, true, false, false},
+                                        {CStackMovePath::kModeKeepAway, true, false, false}};
+    std::vector<std::string> first;
+    for (const KeptCostsSearch& search : searches) {
+        const CStackMovePath before(m_map.get(), mover, target, true, false, search.mode, false, false, false,
+                                    false, &m_costs);
+        ASSERT_TRUE(before.HasRoute());
+        first.push_back(KeptCostsText(before));
+    }
+    const auto expectSame = [&](const std::string& what) {
+        for (const KeptCostsSearch& search : searches)
+            ExpectSameRoute(mover, target, search, what + ", mode " + std::to_string(search.mode));
+    };
     objects.Bag(CKyPoint(10, 20));
-    ExpectSameRoute(mover, target, plain, "after a bag");
+    expectSame("after a bag");
     objects.Stack(kRouteHuman, kRouteHumanLeader, CKyPoint(11, 20));
-    ExpectSameRoute(mover, target, plain, "after a stack");
+    expectSame("after a stack");
+    objects.Stack(kRouteHeretic, kRouteHereticLeader, CKyPoint(14, 21));
+    expectSame("after an enemy");
     objects.Ruin(CKyPoint(8, 18));
-    ExpectSameRoute(mover, target, plain, "after a ruin");
-    const CStackMovePath after(m_map.get(), mover, target, true, false, plain.mode, false, false, false, false,
-                               &m_costs);
-    EXPECT_NE(KeptCostsText(after), first) << "the route goes round what was put on it";
+    expectSame("after a ruin");
+    for (size_t i = 0; i < std::size(searches); ++i) {
+        const CStackMovePath after(m_map.get(), mover, target, true, false, searches[i].mode, false, false, false,
+                                   false, &m_costs);
+        EXPECT_NE(KeptCostsText(after), first[i]) << "the route goes round what was put on it";
+    }
     // Forgotten costs are computed again.
     m_costs.Forget();
-    ExpectSameRoute(mover, target, plain, "after Forget");
+    expectSame("after Forget");
 }
 
 } // namespace
