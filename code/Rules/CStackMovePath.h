@@ -4,7 +4,8 @@
 // the stacks it should keep away from blocked, or along a list of cells a client sends, which is
 // checked cell by cell first. Computed whole in the constructor and only read afterwards; the server
 // thread and the client's UI thread build routes at the same time, so nothing is shared between
-// routes but the path search's node pool, which takes its own lock.
+// routes but the path search's node pool, which takes its own lock, and the cost store a caller
+// hands to its own searches (CMovePathCosts, on the caller's thread).
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
 #include "KyBase/KyList.h"
