@@ -3,6 +3,7 @@
 #include "GlobalData/IUsUnit.h"
 #include "KyBase/KySet.h"
 #include "KyBase/KyVector.h"
+#include "Rules/CMovePathCosts.h"
 #include "Rules/CPathSearch.h"
 #include "Rules/StackRules.h"
 #include "ScenLib/CFortification.h"
@@ -123,9 +124,32 @@ struct MovePathBlocking {
     bool attackablePassable = false;
 };
 
+// One stack's part of the blocked and allowed cells. `attackable` is whether the mover may attack it,
+// race ignored when it stands on the target.
+void MarkBlockingStack(const INorvastObjectMap* map, const CKyPoint& target, const MovePathBlocking& flags,
+                       bool targetAttackable, const CKyPoint& cell, bool invisible, bool inside,
+                       const CNorvastID& fortification, bool allied, uint8_t* blockedCells,
+                       uint8_t* allowedCells) {
+    const bool onTarget = cell == target;
+    if (flags.attackablePassable) {
+        CStackMovePath::SetCellBit(allowedCells, cell);
+    } else if (invisible && !flags.seeInvisible) {
+        CStackMovePath::SetCellBit(allowedCells, cell);
+    } else if (flags.bagsPassable && !flags.noAttack && onTarget) {
+        CStackMovePath::SetCellBit(allowedCells, cell);
+    } else {
+        if (!inside && !allied && (!onTarget || flags.noAttack) && !invisible && flags.keepAway)
+            CStackMovePath::MarkCellAndNeighbours(blockedCells, cell, target, targetAttackable);
+        CKyPoint entrance;
+        if (inside && flags.noAttack && GetFortificationEntrance(fortification, map, entrance) &&
+            entrance == target)
+            CStackMovePath::SetCellBit(blockedCells, target);
+    }
+}
+
 void FillBlockingBitmaps(const INorvastObjectMap* map, const CKyPoint& target, const CNorvastID& moverId,
                          const CNorStack& mover, const MovePathBlocking& flags, uint8_t* blockedCells,
-                         uint8_t* allowedCells) {
+                         uint8_t* allowedCells, CMovePathCosts* costs) {
     if (flags.bagsPassable)
         for (iterator_omap bag(map, kIdTypeBag); !bag.IsEnd(); bag.Next())
             if (const CNorBag* object = GetBag(map, *bag.GetId()))
@@ -142,27 +166,27 @@ void FillBlockingBitmaps(const INorvastObjectMap* map, const CKyPoint& target, c
                 break;
             }
 
-    for (iterator_omap walk(map, kIdTypeStack); !walk.IsEnd(); walk.Next()) {
-        const CNorvastID& otherId = *walk.GetId();
-        const CNorStack* other = GetStack(map, otherId);
-        if (!other) continue;
-        const CKyPoint cell = other->GetPosition();
-        const bool onTarget = cell == target;
-        if (!attackable(otherId, other, true, false, onTarget)) continue;
-        if (flags.attackablePassable) {
-            CStackMovePath::SetCellBit(allowedCells, cell);
-        } else if (other->IsInvisible() && !flags.seeInvisible) {
-            CStackMovePath::SetCellBit(allowedCells, cell);
-        } else if (flags.bagsPassable && !flags.noAttack && onTarget) {
-            CStackMovePath::SetCellBit(allowedCells, cell);
-        } else {
-            if (!other->IsInside() && !ArePlayersAllied(map, other->GetOwner(), mover.GetOwner()) &&
-                (!onTarget || flags.noAttack) && !other->IsInvisible() && flags.keepAway)
-                CStackMovePath::MarkCellAndNeighbours(blockedCells, cell, target, targetAttackable);
-            CKyPoint entrance;
-            if (other->IsInside() && flags.noAttack &&
-                GetFortificationEntrance(other->GetInside(), map, entrance) && entrance == target)
-                CStackMovePath::SetCellBit(blockedCells, target);
+    if (costs) {
+        // The stacks' facts kept for the mover on this map; only a stack on the target is asked
+        // again, with its race ignored.
+        for (const CMovePathCosts::StackFacts& other : costs->GetStacks()) {
+            const bool attacks = other.cell == target ? attackable(other.id, true, false, true) : other.attackable;
+            if (!attacks) continue;
+            MarkBlockingStack(map, target, flags, targetAttackable, other.cell, other.invisible, other.inside,
+                              other.fortification, other.allied, blockedCells, allowedCells);
+        }
+    } else {
+        for (iterator_omap walk(map, kIdTypeStack); !walk.IsEnd(); walk.Next()) {
+            const CNorvastID& otherId = *walk.GetId();
+            const CNorStack* other = GetStack(map, otherId);
+            if (!other) continue;
+            const CKyPoint cell = other->GetPosition();
+            if (!attackable(otherId, other, true, false, cell == target)) continue;
+            // Alliance matters only to a stack on the map whose cell may be blocked.
+            const bool allied = !flags.attackablePassable && !other->IsInside() &&
+                                ArePlayersAllied(map, other->GetOwner(), mover.GetOwner());
+            MarkBlockingStack(map, target, flags, targetAttackable, cell, other->IsInvisible(), other->IsInside(),
+                              other->GetInside(), allied, blockedCells, allowedCells);
         }
     }
 
@@ -224,6 +248,21 @@ MovePathStep CheckStep(const MovePathWalk& walk, const CKyPoint& point, const CK
     step.goOn = !met;
     return step;
 }
+
+// A search's cost view over costs kept between searches, with the search's own bitmaps.
+class MovePathKeptCosts : public IPathFinder {
+public:
+    MovePathKeptCosts(CMovePathCosts& costs, const uint8_t* blockedCells, const uint8_t* allowedCells)
+        : m_costs(costs), m_blockedCells(blockedCells), m_allowedCells(allowedCells) {}
+    int32_t GetMoveCost(const CKyPoint& cell) override {
+        return m_costs.GetMoveCost(cell, m_blockedCells, m_allowedCells);
+    }
+
+private:
+    CMovePathCosts& m_costs;
+    const uint8_t* m_blockedCells;
+    const uint8_t* m_allowedCells;
+};
 
 void MovePathTrimAfter(CStackMovePath::Route& route, const CKyPoint& cell) {
     for (auto it = route.begin(); it != route.end(); ++it)
@@ -360,12 +399,13 @@ bool RecomputeRouteCosts(const INorvastObjectMap* map, const CNorvastID& stack, 
 
 CStackMovePath::CStackMovePath(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
                                bool unfitGroundImpassable, bool seeInvisible, int mode, bool skipTargetCell,
-                               bool bagsPassable, bool forbidDirectStep, bool attackablePassable)
+                               bool bagsPassable, bool forbidDirectStep, bool attackablePassable,
+                               CMovePathCosts* costs)
     : m_map(map), m_stack(stack), m_target(AdjustTarget(map, stack, target, unfitGroundImpassable)) {
     const CNorStack* object = GetStack(map, stack);
     if (mode == kModePlain && object && object->IsInvisible()) mode = kModeKeepAway;
     Build(unfitGroundImpassable, seeInvisible, mode, skipTargetCell, bagsPassable, forbidDirectStep,
-          attackablePassable);
+          attackablePassable, costs);
     FindStop(seeInvisible);
 }
 
@@ -386,7 +426,8 @@ CStackMovePath::~CStackMovePath() {
 }
 
 void CStackMovePath::Build(bool unfitGroundImpassable, bool seeInvisible, int mode, bool skipTargetCell,
-                           bool bagsPassable, bool forbidDirectStep, bool attackablePassable) {
+                           bool bagsPassable, bool forbidDirectStep, bool attackablePassable,
+                           CMovePathCosts* costs) {
     m_route.clear();
     const CNorStack* stack = GetStack(m_map, m_stack);
     const CNorUnit* leader = MovePathLeader(m_map, stack);
@@ -412,16 +453,23 @@ void CStackMovePath::Build(bool unfitGroundImpassable, bool seeInvisible, int mo
 
     MovePathBitmap blockedCells{};
     MovePathBitmap allowedCells{};
-    FillBlockingBitmaps(m_map, m_target, m_stack, *stack, flags, blockedCells.data(), allowedCells.data());
+    if (costs) costs->Use(m_map, m_stack, unfitGroundImpassable);
+    FillBlockingBitmaps(m_map, m_target, m_stack, *stack, flags, blockedCells.data(), allowedCells.data(),
+                        costs);
 
     if (!state.targetFree && CNorPathFinder::IsCellInBitmap(allowedCells.data(), m_target))
         state.targetFree = true;
     else if (state.targetFree && CNorPathFinder::IsCellInBitmap(blockedCells.data(), m_target))
         return;
 
-    CNorPathFinder view(m_map, m_stack, blockedCells.data(), allowedCells.data(), unfitGroundImpassable);
     CPathSearch search;
-    search.FindPath(m_route, view, start, m_target, keepStart, state.targetFree, forbidDirectStep);
+    if (costs) {
+        MovePathKeptCosts view(*costs, blockedCells.data(), allowedCells.data());
+        search.FindPath(m_route, view, start, m_target, keepStart, state.targetFree, forbidDirectStep);
+    } else {
+        CNorPathFinder view(m_map, m_stack, blockedCells.data(), allowedCells.data(), unfitGroundImpassable);
+        search.FindPath(m_route, view, start, m_target, keepStart, state.targetFree, forbidDirectStep);
+    }
     if (!keepStart && !m_route.empty()) m_route.push_front(CRoutePoint{start, 0});
 }
 

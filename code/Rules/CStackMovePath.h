@@ -4,7 +4,8 @@
 // the stacks it should keep away from blocked, or along a list of cells a client sends, which is
 // checked cell by cell first. Computed whole in the constructor and only read afterwards; the server
 // thread and the client's UI thread build routes at the same time, so nothing is shared between
-// routes but the path search's node pool, which takes its own lock.
+// routes but the path search's node pool, which takes its own lock, and the cost store a caller
+// hands to its own searches (CMovePathCosts, on the caller's thread).
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyGeometry.h"
 #include "KyBase/KyList.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 
+class CMovePathCosts;
 class INorvastObjectMap;
 
 class CStackMovePath {
@@ -26,10 +28,12 @@ public:
     static constexpr int kModeNoAttack = 2;
 
     // Searches the route of the stack towards the target. An invisible stack keeps away (mode 1)
-    // when mode 0 is asked.
+    // when mode 0 is asked. With `costs`, the cells' costs come from there and stay there for the
+    // next search of the same stack on the unchanged map; the route is the same either way.
     CStackMovePath(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
                    bool unfitGroundImpassable, bool seeInvisible, int mode, bool skipTargetCell,
-                   bool bagsPassable, bool forbidDirectStep, bool attackablePassable);
+                   bool bagsPassable, bool forbidDirectStep, bool attackablePassable,
+                   CMovePathCosts* costs = nullptr);
     // The route along the given cells when ValidateGivenRoute accepts them, with their costs worked
     // out again; an empty route otherwise.
     CStackMovePath(const INorvastObjectMap* map, const KyList<CKyPoint>& cells, const CNorvastID& stack,
@@ -74,7 +78,7 @@ public:
 
 private:
     void Build(bool unfitGroundImpassable, bool seeInvisible, int mode, bool skipTargetCell,
-               bool bagsPassable, bool forbidDirectStep, bool attackablePassable);
+               bool bagsPassable, bool forbidDirectStep, bool attackablePassable, CMovePathCosts* costs);
     void FindStop(bool seeInvisible);
 
     const INorvastObjectMap* m_map = nullptr;

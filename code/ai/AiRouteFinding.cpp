@@ -31,7 +31,7 @@ CNorvastID RouteForeignStackAt(const INorvastObjectMap* map, const CNorStack& mo
 }
 
 CNorvastID RouteBlocker(const INorvastObjectMap* map, const CNorvastID& stackId, const CKyPoint& target,
-                        int32_t mode) {
+                        int32_t mode, CMovePathCosts* costs) {
     const CNorStack* mover = GetStack(map, stackId);
     if (!mover) return CNorvastID();
     const CKyPoint point = AdjustTarget(map, stackId, target, true);
@@ -56,7 +56,7 @@ CNorvastID RouteBlocker(const INorvastObjectMap* map, const CNorvastID& stackId,
     }
     // The same route with other people's stacks and bags passable: the first foreign stack on it.
     CStackMovePath open(map, stackId, target, true, false, CStackMovePath::kModePlain, false, true, false,
-                        true);
+                        true, costs);
     bool first = true;
     for (const CRoutePoint& routePoint : open) {
         if (!first) {
@@ -86,12 +86,12 @@ bool CanStandOn(const INorvastObjectMap* map, const CNorvastID& stackId, const C
 
 bool FindRoute(const INorvastObjectMap* map, CAiBlockingStacks& blockers, AiTargetFinder& finder,
                const CNorvastID& stack, const CKyPoint& target, int32_t mode, int32_t stopShort,
-               AiRouteResult& result) {
+               AiRouteResult& result, CMovePathCosts* costs) {
     result = AiRouteResult();
     if (!map) return false;
-    const CStackMovePath route(map, stack, target, true, false, mode, false, false, false, false);
+    const CStackMovePath route(map, stack, target, true, false, mode, false, false, false, false, costs);
     if (!route.HasRoute()) {
-        const CNorvastID blocker = RouteBlocker(map, stack, target, mode);
+        const CNorvastID blocker = RouteBlocker(map, stack, target, mode, costs);
         if (blocker.GetType() == kIdTypeStack) blockers.RecordBlocker(map, stack, blocker);
         finder.ExcludeObjectsAt(map, target);
         return false;

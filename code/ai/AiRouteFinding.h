@@ -11,6 +11,7 @@
 
 class AiTargetFinder;
 class CAiBlockingStacks;
+class CMovePathCosts;
 class INorvastObjectMap;
 
 // False when the stack's leader moves on water only and the cell is not water; true otherwise (also
@@ -32,6 +33,8 @@ struct AiRouteResult {
 // The blocker is a foreign stack on the target point; else, in the keep-away modes, the first stack
 // beside it that the stack keeps away from (one it may attack, of no ally); else, in mode 0, the
 // first foreign stack on the route found again with bags and the stacks it may attack passable.
+// `costs`, when given, keeps the cells' costs for the next search of the same stack (the routes are
+// the same either way).
 bool FindRoute(const INorvastObjectMap* map, CAiBlockingStacks& blockers, AiTargetFinder& finder,
                const CNorvastID& stack, const CKyPoint& target, int32_t mode, int32_t stopShort,
-               AiRouteResult& result);
+               AiRouteResult& result, CMovePathCosts* costs = nullptr);

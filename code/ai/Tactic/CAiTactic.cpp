@@ -240,7 +240,8 @@ bool CAiTactic::FindStackRoute(const INorvastObjectMap* map, const CNorvastID& s
     ++m_routeSearches;
     RouteAnswer answer{stack, target, mode, stopShort, false, AiRouteResult()};
     const auto start = std::chrono::steady_clock::now();
-    answer.found = FindRoute(map, *m_context.blocking, m_finder, stack, target, mode, stopShort, answer.result);
+    answer.found = FindRoute(map, *m_context.blocking, m_finder, stack, target, mode, stopShort, answer.result,
+                             &m_pathCosts);
     m_routeSearchNanos +=
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     result = answer.result;
@@ -253,6 +254,12 @@ bool CAiTactic::Think() {
     // none recorded its blocker and excluded the target's objects: the next step searches again, so
     // that those records are made as often as they would be without the memory.
     std::erase_if(m_routes, [](const RouteAnswer& answer) { return !answer.found; });
+    // The cells' costs serve the searches of this step only.
+    m_pathCosts.Forget();
+    struct ForgetCosts {
+        CMovePathCosts& costs;
+        ~ForgetCosts() { costs.Forget(); }
+    } forgetCosts{m_pathCosts};
     // A message between two steps may have taken the stack's role away: its work starts over.
     if (m_state != kChooseStack && m_state != kDone && !m_role) {
         m_goals.clear();

@@ -11,6 +11,7 @@
 #include "ai/Tactic/AiTacticTypes.h"
 #include "ai/Tactic/CAiReactionTactic.h"
 #include "GlobalData/CCurrency.h"
+#include "Rules/CMovePathCosts.h"
 
 #include <functional>
 #include <set>
@@ -172,6 +173,8 @@ private:
     };
     std::vector<RouteAnswer> m_routes;
     int64_t m_routesChanges = -1;
+    // The cells' costs of the route searches within one step.
+    CMovePathCosts m_pathCosts;
     int64_t m_routeSearches = 0;
     int64_t m_routeSearchNanos = 0;
     bool m_assigning = false;
