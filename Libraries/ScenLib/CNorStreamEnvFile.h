@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -160,9 +161,9 @@ private:
     void Flush();
     bool OnlyCountStreamOpen() const;
     // The index in m_slots of the open stream of (name, keys), or m_openCount when none is open.
-    size_t FindOpen(const char* name, const CStreamKeys& keys) const;
+    size_t FindOpen(std::string_view name, const CStreamKeys& keys) const;
     // Opens the stream of (name, keys), known not to be open, in the next slot.
-    void OpenInSlot(const char* name, const CStreamKeys& keys);
+    void OpenInSlot(std::string_view name, const CStreamKeys& keys);
 
     CNorvastID m_scenarioId;
     bool m_reading;
