@@ -272,6 +272,13 @@ protected:
     KyTreeNode* InsertPos(const Key& key, KyTreeNode*& parent, bool& left) {
         EnsureInit();
         KyTreeNode* y = m_tree.header;
+        // A key above every element goes behind the largest, where the search from the root would
+        // end: keys inserted in ascending order need no search.
+        if (m_tree.count > 0 && m_less(KeyOfNode(y->right), key)) {
+            parent = y->right;
+            left = false;
+            return nullptr;
+        }
         KyTreeNode* x = y->parent;
         bool less = true;
         while (x != m_tree.nil) {

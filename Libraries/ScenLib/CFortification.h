@@ -63,6 +63,7 @@ public:
     // Every cell in the plan; a visiting stack inside it on its cell; a valid garrison; a player as
     // owner; a sub-race of that player; a valid inventory.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
     virtual LFortCategory GetCategory() const = 0;
     virtual const ScenarioText& GetName() const;
     virtual const ScenarioText& GetDescription() const;

@@ -32,6 +32,7 @@ public:
     void FillSchemaSample() override;
     // The plan holds the bag at its cell, and every item it lists exists.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
 
 private:
     CNorInventory m_inventory;

@@ -27,6 +27,7 @@ public:
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
     // The plan holds the crystal at its cell.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
 
 private:
     LResourceType m_resource;

@@ -25,6 +25,7 @@ public:
     void FillSchemaSample() override;
     // The plan holds the landmark on every cell of its rectangle.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
 
 private:
     CNorvastID m_type;

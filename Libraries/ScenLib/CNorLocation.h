@@ -28,6 +28,7 @@ public:
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
     // The cell lies on the map and the radius is 0..3.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
 
 private:
     ScenarioText m_name;

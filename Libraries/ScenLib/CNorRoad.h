@@ -30,6 +30,7 @@ public:
     void FillSchemaSample() override;
     // The plan holds the road at its cell.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
 
 private:
     uint8_t m_index = 0xFF;

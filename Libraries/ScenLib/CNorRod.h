@@ -22,6 +22,7 @@ public:
     void Stream(INorvastObjectMap* map, INorvastStreamEnv* env) override;
     // The plan holds the rod at its cell and its owner is a player of the map.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
 
 private:
     CNorvastID m_owner;

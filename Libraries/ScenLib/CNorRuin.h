@@ -67,6 +67,7 @@ public:
     // Every cell of the area holds the ruin in the plan; the guard is a valid group; a looter or a
     // visitor is a player of the map, and a reward item a type of the global data.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
 
 private:
     CNorUnitGroupRuin m_guards;

@@ -61,6 +61,7 @@ public:
     void FillSchemaSample() override;
     // Every cell of the area holds the site in the plan, and every visitor is a player of the map.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
 
 protected:
     // The kind's own fields, inside the site's record.

@@ -87,6 +87,7 @@ public:
     // In the plan at its position; inside a fortification that names it and stands on its cell; a
     // living unit and a valid group; a player as owner; a sub-race of that player; a valid inventory.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
 
     const CNorvastID& GetSourceTemplate() const { return m_sourceTemplate; }
     const CNorvastID& GetLeader() const { return m_leader; }

@@ -62,49 +62,50 @@ constexpr std::array<int8_t, kTypeLetterSpan * kTypeLetterSpan> MakeTypeByLetter
 }
 constexpr std::array<int8_t, kTypeLetterSpan* kTypeLetterSpan> kTypeByLetters = MakeTypeByLetters();
 
+// Per character: the category of an identifier's first letter ("G", "C", "S", "X": 0 to 3), the
+// value of a lower-case hexadecimal digit; 0xFF for any other character.
+constexpr std::array<uint8_t, 256> MakeCharTable(bool categories) {
+    std::array<uint8_t, 256> table{};
+    for (uint8_t& entry : table)
+        entry = 0xFF;
+    if (categories) {
+        table['G'] = 0;
+        table['C'] = 1;
+        table['S'] = 2;
+        table['X'] = 3;
+        return table;
+    }
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 10);
+    return table;
+}
+constexpr std::array<uint8_t, 256> kCategoryByLetter = MakeCharTable(true);
+constexpr std::array<uint8_t, 256> kHexDigitValue = MakeCharTable(false);
+
 // The identifier of a text in the form every writer gives it: "G", "C", "S" or "X", three decimal
 // digits up to 255, a type's two letters and four lower-case hexadecimal digits. False for any
 // other text, which CNorvastID::FromString then reads with all its tolerance; for a text of this
 // form both give the same identifier.
 inline bool ParseWrittenId(const char* text, uint32_t& raw) {
-    uint32_t category = 0;
-    switch (text[0]) {
-    case 'G':
-        category = 0;
-        break;
-    case 'C':
-        category = 1;
-        break;
-    case 'S':
-        category = 2;
-        break;
-    case 'X':
-        category = 3;
-        break;
-    default:
-        return false;
-    }
-    const uint32_t d1 = static_cast<uint8_t>(text[1]) - uint32_t{'0'};
-    const uint32_t d2 = static_cast<uint8_t>(text[2]) - uint32_t{'0'};
-    const uint32_t d3 = static_cast<uint8_t>(text[3]) - uint32_t{'0'};
-    if (d1 > 9 || d2 > 9 || d3 > 9) return false;
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    const uint32_t category = kCategoryByLetter[t[0]];
+    const uint32_t d1 = t[1] - uint32_t{'0'};
+    const uint32_t d2 = t[2] - uint32_t{'0'};
+    const uint32_t d3 = t[3] - uint32_t{'0'};
+    if (category > 3 || d1 > 9 || d2 > 9 || d3 > 9) return false;
     const uint32_t number = d1 * 100 + d2 * 10 + d3;
-    const uint32_t c1 = static_cast<uint8_t>(text[4]) - uint32_t{'0'};
-    const uint32_t c2 = static_cast<uint8_t>(text[5]) - uint32_t{'0'};
+    const uint32_t c1 = t[4] - uint32_t{'0'};
+    const uint32_t c2 = t[5] - uint32_t{'0'};
     if (number > 255 || c1 >= kTypeLetterSpan || c2 >= kTypeLetterSpan) return false;
     const int type = kTypeByLetters[c1 * kTypeLetterSpan + c2];
-    if (type < 0) return false;
-    uint32_t counter = 0;
-    for (int i = 6; i < 10; ++i) {
-        const uint32_t c = static_cast<uint8_t>(text[i]);
-        uint32_t digit = c - uint32_t{'0'};
-        if (digit > 9) {
-            digit = c - uint32_t{'a'};
-            if (digit > 5) return false;
-            digit += 10;
-        }
-        counter = counter * 16 + digit;
-    }
+    const uint32_t h0 = kHexDigitValue[t[6]];
+    const uint32_t h1 = kHexDigitValue[t[7]];
+    const uint32_t h2 = kHexDigitValue[t[8]];
+    const uint32_t h3 = kHexDigitValue[t[9]];
+    if (type < 0 || (h0 | h1 | h2 | h3) > 15) return false;
+    const uint32_t counter = (h0 << 12) | (h1 << 8) | (h2 << 4) | h3;
     raw = (category << 30) | (number << 22) | (static_cast<uint32_t>(type) << 16) | counter;
     return true;
 }
@@ -408,10 +409,10 @@ INorvastStreamCount* CNorStreamEnvFile::GetCountStream() {
     return m_count.get();
 }
 
-size_t CNorStreamEnvFile::FindOpen(std::string_view wanted, const CStreamKeys& keys) const {
+size_t CNorStreamEnvFile::FindOpen(std::string_view name, const CStreamKeys& keys) const {
     // The newest first: a stream is mostly looked up right after it was opened, or to be closed.
     for (size_t i = m_openCount; i-- > 0;)
-        if (m_slots[i].name == wanted && m_slots[i].keys.SameKeys(keys)) return i;
+        if (m_slots[i].name == name && m_slots[i].keys.SameKeys(keys)) return i;
     return m_openCount;
 }
 

@@ -49,6 +49,7 @@ public:
     void FillSchemaSample() override;
     // The plan holds the tomb at its cell.
     bool IsValid(INorvastObjectMap* map) override;
+    const IMapElement* GetMapElement() const override { return this; }
 
 private:
     KyVector<CTombEntry> m_entries;

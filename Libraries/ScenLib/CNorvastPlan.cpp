@@ -369,13 +369,15 @@ bool CNorvastPlan::IsValid(INorvastObjectMap* map) {
     for (const Entry& entry : m_area) {
         if (!element || entry.element != lastId) {
             lastId = entry.element;
-            element = dynamic_cast<const IMapElement*>(map->FindObject(entry.element));
+            const INorScenarioObject* object = map->FindObject(entry.element);
+            element = object ? object->GetMapElement() : nullptr;
         }
         if (!element || !IsPointInElement(CKyPoint(entry.GetX(), entry.GetY()), *element)) return false;
     }
     for (const Entry& entry : m_point) {
         if (entry.element.IsEmpty()) continue;
-        const auto* element = dynamic_cast<const IMapElement*>(map->FindObject(entry.element));
+        const INorScenarioObject* object = map->FindObject(entry.element);
+        const IMapElement* element = object ? object->GetMapElement() : nullptr;
         if (!element || element->GetPosition() != CKyPoint(entry.GetX(), entry.GetY())) return false;
     }
     return true;

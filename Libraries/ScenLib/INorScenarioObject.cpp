@@ -1,5 +1,7 @@
 #include "ScenLib/INorScenarioObject.h"
 
+#include "ScenLib/IMapElement.h"
+
 INorScenarioObject::~INorScenarioObject() = default;
 
 bool INorScenarioObject::IsValid(INorvastObjectMap*) {
@@ -7,3 +9,7 @@ bool INorScenarioObject::IsValid(INorvastObjectMap*) {
 }
 
 void INorScenarioObject::FillSchemaSample() {}
+
+const IMapElement* INorScenarioObject::GetMapElement() const {
+    return dynamic_cast<const IMapElement*>(this);
+}

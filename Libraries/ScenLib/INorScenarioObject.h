@@ -3,6 +3,7 @@
 // every stream environment drives, and its check against the rest of the scenario.
 #include "GlobalData/GlobalRecords.h"
 
+class IMapElement;
 class INorvastObjectMap;
 class INorvastStreamEnv;
 
@@ -19,4 +20,7 @@ public:
     virtual void FillSchemaSample();
     // The base answers true.
     virtual bool IsValid(INorvastObjectMap* map);
+    // The object as a map element, or null when it is none. The base casts; the map element classes
+    // answer themselves, without the cast's search.
+    virtual const IMapElement* GetMapElement() const;
 };

@@ -263,8 +263,13 @@ TEST(KyTreeCore, SortedAndReverseInsertionsStayBalanced) {
     for (const Case& c : {Case{"ascending", 1, 1}, Case{"descending", 1000, -1}}) {
         SCOPED_TRACE(c.name);
         KySet<int> set;
-        for (int i = 0, k = c.first; i < 1000; ++i, k += c.step)
-            set.insert(k);
+        for (int i = 0, k = c.first; i < 1000; ++i, k += c.step) {
+            ASSERT_TRUE(set.insert(k).second);
+            // The key just inserted is refused again, whether it is the largest or the smallest.
+            const auto again = set.insert(k);
+            ASSERT_FALSE(again.second);
+            ASSERT_EQ(*again.first, k);
+        }
         int height = 0;
         ASSERT_EQ(CheckTree(set.TreeCore(), &height), "");
         EXPECT_LE(height, 2 * 10); // 2 log2(1001) < 20
@@ -328,6 +333,18 @@ TEST(KyMultiMap, AgreesWithStdMultimapAndKeepsInsertionOrder) {
         ExpectSameOrder(copy, model);
     }
     EXPECT_EQ(alloc.liveBlocks, 0);
+}
+
+TEST(KyMultiMap, AscendingKeysWithRepeatsKeepTheirInsertionOrder) {
+    KyMultiMap<int, int> map;
+    std::multimap<int, int, UnsignedLess> model;
+    int serial = 0;
+    for (int key : {1, 1, 2, 5, 5, 5, 9, -1, -1, 3}) { // -1 is the largest key as unsigned
+        map.insert({key, ++serial});
+        model.insert({key, serial});
+    }
+    ASSERT_EQ(CheckTree(map.TreeCore()), "");
+    ExpectSameOrder(map, model);
 }
 
 TEST(KyMultiMap, ThreeEqualKeysAndErasingTheMiddleOne) {

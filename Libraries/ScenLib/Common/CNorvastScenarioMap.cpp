@@ -430,9 +430,10 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     };
     try {
         INorvastStreamEnv* env = stream.GetEnv();
-        // Objects of one class mostly come in runs (their identifiers hash to neighbouring
-        // buckets): the class of the record before is tried first.
-        const CStreamRegisterBase* entry = nullptr;
+        // Objects of a few classes alternate (a stack, its units, their items): the classes of the
+        // last records are tried first, the newest first, before the registry is searched.
+        constexpr size_t kRecentClasses = 4;
+        const CStreamRegisterBase* recent[kRecentClasses] = {};
         for (int32_t i = 0; i < count; ++i) {
             char what[kWhatBuffer] = {};
             CNorvastID id;
@@ -440,7 +441,20 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
             stream.StreamString("WHAT", what, kWhatBuffer);
             stream.StreamId("OBJ_ID", &id);
             stream.EndRecord();
-            if (!entry || std::strcmp(what, entry->GetName()) != 0) entry = CStreamRegistry::Get().Find(what);
+            const CStreamRegisterBase* entry = nullptr;
+            size_t at = 0;
+            while (at < kRecentClasses && recent[at] && std::strcmp(what, recent[at]->GetName()) != 0)
+                ++at;
+            if (at < kRecentClasses && recent[at]) {
+                entry = recent[at];
+            } else {
+                entry = CStreamRegistry::Get().Find(what);
+                at = kRecentClasses - 1;
+            }
+            if (entry) {
+                std::copy_backward(recent, recent + at, recent + at + 1);
+                recent[0] = entry;
+            }
             std::unique_ptr<INorScenarioObject> object(entry ? entry->Create(id) : nullptr);
             if (!object)
                 ThrowScenarioFieldError(TextOf(id).c_str(),
