@@ -607,11 +607,30 @@ void CNorStreamEnvDB::ThrowOpenError(const char* name, const b_s& path) {
 
 void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
     if (FindStream(name, keys)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream");
+    Open(name, keys);
+}
+
+INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
+    opened = false;
+    if (INorvastStream* stream = FindStream(name, keys)) return stream;
+    INorvastStream* stream = Open(name, keys);
+    opened = true;
+    return stream;
+}
+
+const b_s& CNorStreamEnvDB::TablePath(const char* name) {
+    const std::string_view key(name);
+    auto found = m_paths.find(key);
+    if (found != m_paths.end()) return found->second;
+    return m_paths.emplace(std::string(key), b_s(ky::JoinPath(m_folder.view(), key).c_str())).first->second;
+}
+
+INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys) {
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
     // The table map keeps names of at most 12 characters; every scenario table's name fits.
     if (!CStreamTableMap::IsValidTableName(name))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
-    const b_s path(ky::JoinPath(m_folder.view(), DbText(name)).c_str());
+    const b_s& path = TablePath(name);
     // The filter refuses a value with a double quote.
     for (int32_t i = 0; i < keys.GetCount(); ++i)
         if (std::strchr(keys.GetKey(i)->value.c_str(), '"')) BuildFilter(m_scenarioId, keys);
@@ -619,17 +638,17 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
     if (m_checking) {
         // A checking write looks at the columns only: the table need not find the scenario's rows,
         // and every stream of one table checks through the one handle, which stays in edit mode.
-        const std::string key(path.c_str(), path.size());
+        const std::string_view key(path.c_str(), path.size());
         CDBTable table;
         auto found = m_checkTables.find(key);
         if (found != m_checkTables.end()) {
-            table = found->second;
+            stream.reset(new CNorStreamDB(found->second, this, keys));
         } else {
             table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
-            if (table.IsOpen() && table.BeginEdit()) m_checkTables.emplace(key, table);
+            if (table.IsOpen() && table.BeginEdit()) m_checkTables.emplace(std::string(key), table);
+            if (!table.IsOpen()) ThrowOpenError(name, path);
+            stream.reset(new CNorStreamDB(table, this, keys));
         }
-        if (!table.IsOpen()) ThrowOpenError(name, path);
-        stream.reset(new CNorStreamDB(table, this, keys));
     } else {
         CNorStreamTableDB& table = UseTable(name, path);
         if (const std::vector<uint32_t>* rows = TakeRows(table, name, path, keys)) {
@@ -643,10 +662,11 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
     }
     if (!m_streams.Insert(name, keys, stream))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
+    return stream.get();
 }
 
 CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) {
-    const std::string key(path.c_str(), path.size());
+    const std::string_view key(path.c_str(), path.size());
     auto found = m_tables.find(key);
     if (found != m_tables.end()) return *found->second;
     auto table = std::make_unique<CNorStreamTableDB>();
@@ -655,7 +675,7 @@ CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) 
     // A write is one operation: its record writes go to each file in runs, written at the latest
     // when the write closes.
     if (!m_reading) table->held = table->handle.HoldWrites(true);
-    return *m_tables.emplace(key, std::move(table)).first->second;
+    return *m_tables.emplace(std::string(key), std::move(table)).first->second;
 }
 
 std::string CNorStreamEnvDB::KeyText(const CStreamKeys& keys) {
@@ -753,7 +773,10 @@ INorvastStream* CNorStreamEnvDB::UseStream(const char* name, const CStreamKeys& 
 
 const char* CNorStreamEnvDB::FieldName(const char* name) {
     // The set's nodes stay where they are as it grows.
-    return m_fieldNames.emplace(name).first->c_str();
+    const std::string_view key(name);
+    auto found = m_fieldNames.find(key);
+    if (found != m_fieldNames.end()) return found->c_str();
+    return m_fieldNames.emplace(key).first->c_str();
 }
 
 void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -254,6 +255,8 @@ public:
     // stream is open already, when the name is longer than 12 characters and when the table does
     // not open.
     void OpenStream(const char* name, const CStreamKeys& keys) override;
+    // One look-up for a stream already open; otherwise as OpenStream.
+    INorvastStream* FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) override;
     // Only checks that the stream is open: streams stay open until the environment closes.
     void CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) override;
     void BegObject(const CNorvastID&) override {}
@@ -288,6 +291,10 @@ public:
 
 private:
     [[noreturn]] void ThrowOpenError(const char* name, const b_s& path);
+    // OpenStream once the stream is known not to be open; answers the stream.
+    INorvastStream* Open(const char* name, const CStreamKeys& keys);
+    // The path of the table `name` in the folder, joined once per name.
+    const b_s& TablePath(const char* name);
     // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
     CNorStreamTableDB& UseTable(const char* name, const b_s& path);
     // The rows of the stream of `keys`; null when a write must give the stream a handle of its own
@@ -307,12 +314,19 @@ private:
     b_s m_errors;
     std::unique_ptr<CNorStreamCountDB> m_count;
     std::unique_ptr<CNorStreamTextDB> m_text;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    template <class T>
+    using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
     // The tables by path; their streams go first.
-    std::unordered_map<std::string, std::unique_ptr<CNorStreamTableDB>> m_tables;
+    TextMap<std::unique_ptr<CNorStreamTableDB>> m_tables;
     CStreamTableMap m_streams;
     // A checking write's one handle per table path.
-    std::unordered_map<std::string, CDBTable> m_checkTables;
-    std::unordered_set<std::string> m_fieldNames;
+    TextMap<CDBTable> m_checkTables;
+    TextMap<b_s> m_paths; // by table name
+    std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     bool m_closed = false;
     bool m_deletingUnused = false;
 };
