@@ -34,6 +34,21 @@ const char* DbText(const char* s) {
     return s ? s : "";
 }
 
+// Whether a text of `length` characters holds a byte of the code pages' upper halves, the only
+// bytes the conversions between them change.
+bool HasUpperHalf(const char* text, size_t length) {
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        bits |= word;
+    }
+    for (; i < length; ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    return (bits & 0x8080808080808080ull) != 0;
+}
+
 } // namespace
 
 // ---- CNorStreamDB ----
@@ -212,10 +227,12 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
     if (!buffer || capacity < 1) ThrowScenarioFieldError(name, "CNorStreamDB::StreamString: param");
     if (IsReading()) {
         if (!RecordTable().ReadString(name, buffer, static_cast<size_t>(capacity))) ThrowFieldError(name);
-        OemToAnsi(buffer);
+        if (const size_t length = std::strlen(buffer); HasUpperHalf(buffer, length)) OemToAnsi(buffer, length);
         return;
     }
     const size_t length = strnlen(buffer, static_cast<size_t>(capacity));
+    // A text of the lower half is the same in both code pages: it is written as it stands.
+    if (length < static_cast<size_t>(capacity) && !HasUpperHalf(buffer, length)) return PutString(name, buffer);
     // The usual field converts on the stack; only a longer text takes a heap copy.
     char shortText[kShortText];
     if (length < sizeof shortText) {
@@ -281,8 +298,9 @@ void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
         return;
     }
     StreamString(name, text, kStreamStringBuffer);
-    if (!CNorvastID::IsValidString(text)) ThrowInvalidValue(name, text);
-    *id = CNorvastID::FromString(text);
+    const CNorvastID parsed = CNorvastID::FromString(text);
+    if (parsed.IsInvalid()) ThrowInvalidValue(name, text);
+    *id = parsed;
 }
 
 void CNorStreamDB::StreamCurrency(const char* name, CCurrency* value) {
@@ -426,12 +444,17 @@ CNorStreamTextDB::CNorStreamTextDB(CNorStreamEnvDB* env, const CNorvastID& scena
 
 CNorStreamTextDB::~CNorStreamTextDB() = default;
 
+const std::string& CNorStreamTextDB::KeyOf(const CNorvastID& owner, const char* field) {
+    const uint32_t raw = owner.GetRaw();
+    m_key.assign(reinterpret_cast<const char*>(&raw), sizeof raw);
+    m_key += field;
+    return m_key;
+}
+
 CNorStreamTextDB::Entry* CNorStreamTextDB::Find(const CNorvastID& owner, const char* field, int32_t number) {
-    const auto texts = m_byOwner.find(owner.GetRaw());
-    if (texts == m_byOwner.end()) return nullptr;
-    const auto positions = texts->second.find(field);
-    if (positions == texts->second.end()) return nullptr;
-    for (size_t at : positions->second) {
+    const auto chain = m_byKey.find(KeyOf(owner, field));
+    if (chain == m_byKey.end()) return nullptr;
+    for (size_t at = chain->second.first; at != kNoEntry; at = m_entries[at].next) {
         Entry& entry = m_entries[at];
         if (entry.number == number || entry.number == kAnyNumber) return &entry;
     }
@@ -439,9 +462,14 @@ CNorStreamTextDB::Entry* CNorStreamTextDB::Find(const CNorvastID& owner, const c
 }
 
 void CNorStreamTextDB::Append(const Entry& entry) {
-    m_byOwner[entry.owner.GetRaw()][std::string(entry.field.c_str(), entry.field.size())].push_back(
-        m_entries.size());
+    const size_t at = m_entries.size();
+    auto [chain, added] = m_byKey.try_emplace(KeyOf(entry.owner, entry.field.c_str()), Chain{at, at});
+    if (!added) {
+        m_entries[chain->second.last].next = at;
+        chain->second.last = at;
+    }
     m_entries.push_back(entry);
+    m_entries[at].next = kNoEntry;
 }
 
 void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {

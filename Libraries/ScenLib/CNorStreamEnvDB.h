@@ -206,12 +206,21 @@ public:
     void Write();
 
 private:
+    static constexpr size_t kNoEntry = SIZE_MAX;
     struct Entry {
         CNorvastID owner;
         int32_t number = 0;
         b_s field;
         b_s text;
+        size_t next = kNoEntry; // the next entry of the same owner and field, in list order
     };
+    // The first and the last entry of an owner and field.
+    struct Chain {
+        size_t first;
+        size_t last;
+    };
+    // The key of an owner's field in m_byKey: the identifier's bits and the field's name.
+    const std::string& KeyOf(const CNorvastID& owner, const char* field);
     // The first entry, in list order, of the owner and field whose number is `number` or the one
     // that answers any number.
     Entry* Find(const CNorvastID& owner, const char* field, int32_t number);
@@ -222,9 +231,10 @@ private:
     bool m_valid = false;
     INorvastStream* m_stream = nullptr;
     KyVector<Entry> m_entries;
-    // The positions in m_entries of each owner's texts by field name, in list order: a scenario has
-    // a text or more per object, and each is looked up as its object streams.
-    std::unordered_map<uint32_t, std::unordered_map<std::string, std::vector<size_t>>> m_byOwner;
+    // The entries of each owner and field name, chained in list order: a scenario has a text or
+    // more per object, and each is looked up as its object streams.
+    std::unordered_map<std::string, Chain> m_byKey;
+    std::string m_key; // the key being looked up
 };
 
 class CNorStreamEnvDB : public INorvastStreamEnv {
