@@ -162,9 +162,8 @@ private:
         const uintptr_t at = reinterpret_cast<uintptr_t>(name);
         return (at ^ (at >> 6)) % kMemoSlots;
     }
-    // A record of the scenario tables has up to about 40 columns, whose names come from the
-    // literals of many readers and writers: room enough that few of them meet in one slot.
-    static constexpr size_t kMemoSlots = 256;
+    // A record of the scenario tables has up to about 40 columns.
+    static constexpr size_t kMemoSlots = 64;
     void ForgetLookUps() { m_memo.fill(NameMemo{}); }
     // The look-ups learned by any table of one file, which a clone starts from: a transfer opens a
     // clone per stream, and each would otherwise learn the same names again. Clones may live on
