@@ -291,8 +291,10 @@ bool CDBcodeBaseTable::WriteString(const char* field, const char* text) {
 
 bool CDBcodeBaseTable::WriteBool(const char* field, bool value) {
     int number = 0;
-    if (const NameMemo* m = RecallWritable(field, 'L')) number = m->number;
-    else if (!WritableField(field, 'L', number)) return false;
+    if (const NameMemo* m = RecallWritable(field, 'L'))
+        number = m->number;
+    else if (!WritableField(field, 'L', number))
+        return false;
     return Outcome(m_table.SetRaw(number, value ? "T" : "F"));
 }
 

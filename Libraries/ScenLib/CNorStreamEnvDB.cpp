@@ -227,12 +227,14 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
     if (!buffer || capacity < 1) ThrowScenarioFieldError(name, "CNorStreamDB::StreamString: param");
     if (IsReading()) {
         if (!RecordTable().ReadString(name, buffer, static_cast<size_t>(capacity))) ThrowFieldError(name);
-        if (const size_t length = std::strlen(buffer); HasUpperHalf(buffer, length)) OemToAnsi(buffer, length);
+        if (const size_t length = std::strlen(buffer); HasUpperHalf(buffer, length))
+            OemToAnsi(buffer, length);
         return;
     }
     const size_t length = strnlen(buffer, static_cast<size_t>(capacity));
     // A text of the lower half is the same in both code pages: it is written as it stands.
-    if (length < static_cast<size_t>(capacity) && !HasUpperHalf(buffer, length)) return PutString(name, buffer);
+    if (length < static_cast<size_t>(capacity) && !HasUpperHalf(buffer, length))
+        return PutString(name, buffer);
     // The usual field converts on the stack; only a longer text takes a heap copy.
     char shortText[kShortText];
     if (length < sizeof shortText) {
