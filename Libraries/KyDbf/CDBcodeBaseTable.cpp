@@ -1,5 +1,6 @@
 #include "KyDbf/CDBcodeBaseTable.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -219,6 +220,7 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
         m.mask[k / 8] |= uint64_t(0xFF) << (8 * (k % 8));
     m.shape = ShapeOf(field);
     m.number = number - 1;
+    m.type = field.type;
     if (m_seed) {
         std::lock_guard<std::mutex> guard(m_seed->lock);
         m_seed->memo[MemoSlot(name)] = m;
@@ -266,10 +268,10 @@ const ky::DbfField* CDBcodeBaseTable::StringField(const char* name, const char* 
     return f;
 }
 
-const ky::DbfField* CDBcodeBaseTable::IntField(const char* name, const std::string& digits, int& number) {
+const ky::DbfField* CDBcodeBaseTable::IntField(const char* name, size_t digits, int& number) {
     const ky::DbfField* f = WritableField(name, 'N', number);
     if (!f) return nullptr;
-    if (digits.size() > size_t(f->width)) {
+    if (digits > size_t(f->width)) {
         Fail(ky::DbfError::ValueTooLong);
         return nullptr;
     }
@@ -278,41 +280,71 @@ const ky::DbfField* CDBcodeBaseTable::IntField(const char* name, const std::stri
 
 bool CDBcodeBaseTable::WriteString(const char* field, const char* text) {
     int number = 0;
+    if (const NameMemo* m = RecallWritable(field, 'C'); m && text) {
+        const size_t length = std::strlen(text);
+        if (length > m->shape.width) return Fail(ky::DbfError::ValueTooLong);
+        return Outcome(m_table.SetRaw(m->number, std::string_view(text, length)));
+    }
     if (!StringField(field, text, number)) return false;
     return Outcome(m_table.SetRaw(number, text));
 }
 
 bool CDBcodeBaseTable::WriteBool(const char* field, bool value) {
     int number = 0;
-    if (!WritableField(field, 'L', number)) return false;
+    if (const NameMemo* m = RecallWritable(field, 'L'))
+        number = m->number;
+    else if (!WritableField(field, 'L', number))
+        return false;
     return Outcome(m_table.SetRaw(number, value ? "T" : "F"));
 }
+
+namespace {
+
+// The decimal digits of a value, with its sign.
+struct IntDigits {
+    char text[16];
+    size_t length;
+    explicit IntDigits(int32_t value) {
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        length = size_t(end - text);
+    }
+    std::string_view View() const { return {text, length}; }
+};
+
+} // namespace
 
 // Written over the whole width, right-aligned. Every usable width takes only the values whose
 // digits it holds (a negative value gives one position to its sign), so no number is ever cut.
 bool CDBcodeBaseTable::WriteInt(const char* field, int32_t value) {
     int number = 0;
-    const std::string digits = std::to_string(value);
-    const ky::DbfField* f = IntField(field, digits, number);
-    if (!f) return false;
-    std::string text(size_t(f->width) - digits.size(), ' ');
-    text += digits;
-    return Outcome(m_table.SetRaw(number, text));
+    const IntDigits digits(value);
+    if (const NameMemo* m = RecallWritable(field, 'N')) {
+        if (digits.length > m->shape.width) return Fail(ky::DbfError::ValueTooLong);
+        return Outcome(m_table.SetRawRight(m->number, digits.View()));
+    }
+    if (!IntField(field, digits.length, number)) return false;
+    return Outcome(m_table.SetRawRight(number, digits.View()));
 }
 
 bool CDBcodeBaseTable::CanWriteString(const char* field, const char* text) {
     int number = 0;
+    if (const NameMemo* m = RecallWritable(field, 'C'); m && text)
+        return std::strlen(text) <= m->shape.width ? Succeed() : Fail(ky::DbfError::ValueTooLong);
     return StringField(field, text, number) && Succeed();
 }
 
 bool CDBcodeBaseTable::CanWriteBool(const char* field) {
     int number = 0;
+    if (RecallWritable(field, 'L')) return Succeed();
     return WritableField(field, 'L', number) && Succeed();
 }
 
 bool CDBcodeBaseTable::CanWriteInt(const char* field, int32_t value) {
     int number = 0;
-    return IntField(field, std::to_string(value), number) && Succeed();
+    const IntDigits digits(value);
+    if (const NameMemo* m = RecallWritable(field, 'N'))
+        return digits.length <= m->shape.width ? Succeed() : Fail(ky::DbfError::ValueTooLong);
+    return IntField(field, digits.length, number) && Succeed();
 }
 
 // Needs neither edit mode nor a numeric field; the field is found by the engine's own look-up.

@@ -140,6 +140,7 @@ private:
         uint64_t mask[2] = {0, 0};
         FieldShape shape;
         int32_t number = -1;
+        char type = 0; // the field's type letter
     };
     static bool Rememberable(const char* name) {
         return reinterpret_cast<uintptr_t>(name) % 4096 <= 4096 - 16;
@@ -290,12 +291,20 @@ private:
         out = c == 'T' || c == 'Y' || c == 't' || c == 'y';
         return true;
     }
+    // The remembered field of a typed write that passes the checks of WritableField, or null: the
+    // usual write, which then goes straight to the field by its number.
+    const NameMemo* RecallWritable(const char* name, char type) {
+        if (!m_editMode) return nullptr;
+        const NameMemo* m = Recall(name);
+        return m && m->type == type ? m : nullptr;
+    }
     // The field for a typed write: edit mode, an existing field of `type`.
     const ky::DbfField* WritableField(const char* name, char type, int& number);
     // The field a text or a number is written to when the value fits its width; null with the
     // error set otherwise.
     const ky::DbfField* StringField(const char* name, const char* text, int& number);
-    const ky::DbfField* IntField(const char* name, const std::string& digits, int& number);
+    // `digits`: the number of characters of the value's text.
+    const ky::DbfField* IntField(const char* name, size_t digits, int& number);
 
     bool m_filterIsTrue = false;
     b_s m_name = "None";

@@ -34,6 +34,21 @@ const char* DbText(const char* s) {
     return s ? s : "";
 }
 
+// Whether a text of `length` characters holds a byte of the code pages' upper halves, the only
+// bytes the conversions between them change.
+bool HasUpperHalf(const char* text, size_t length) {
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        bits |= word;
+    }
+    for (; i < length; ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    return (bits & 0x8080808080808080ull) != 0;
+}
+
 } // namespace
 
 // ---- CNorStreamDB ----
@@ -212,10 +227,14 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
     if (!buffer || capacity < 1) ThrowScenarioFieldError(name, "CNorStreamDB::StreamString: param");
     if (IsReading()) {
         if (!RecordTable().ReadString(name, buffer, static_cast<size_t>(capacity))) ThrowFieldError(name);
-        OemToAnsi(buffer);
+        if (const size_t length = std::strlen(buffer); HasUpperHalf(buffer, length))
+            OemToAnsi(buffer, length);
         return;
     }
     const size_t length = strnlen(buffer, static_cast<size_t>(capacity));
+    // A text of the lower half is the same in both code pages: it is written as it stands.
+    if (length < static_cast<size_t>(capacity) && !HasUpperHalf(buffer, length))
+        return PutString(name, buffer);
     // The usual field converts on the stack; only a longer text takes a heap copy.
     char shortText[kShortText];
     if (length < sizeof shortText) {
@@ -281,8 +300,9 @@ void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
         return;
     }
     StreamString(name, text, kStreamStringBuffer);
-    if (!CNorvastID::IsValidString(text)) ThrowInvalidValue(name, text);
-    *id = CNorvastID::FromString(text);
+    const CNorvastID parsed = CNorvastID::FromString(text);
+    if (parsed.IsInvalid()) ThrowInvalidValue(name, text);
+    *id = parsed;
 }
 
 void CNorStreamDB::StreamCurrency(const char* name, CCurrency* value) {
@@ -426,12 +446,17 @@ CNorStreamTextDB::CNorStreamTextDB(CNorStreamEnvDB* env, const CNorvastID& scena
 
 CNorStreamTextDB::~CNorStreamTextDB() = default;
 
+const std::string& CNorStreamTextDB::KeyOf(const CNorvastID& owner, const char* field) {
+    const uint32_t raw = owner.GetRaw();
+    m_key.assign(reinterpret_cast<const char*>(&raw), sizeof raw);
+    m_key += field;
+    return m_key;
+}
+
 CNorStreamTextDB::Entry* CNorStreamTextDB::Find(const CNorvastID& owner, const char* field, int32_t number) {
-    const auto texts = m_byOwner.find(owner.GetRaw());
-    if (texts == m_byOwner.end()) return nullptr;
-    const auto positions = texts->second.find(field);
-    if (positions == texts->second.end()) return nullptr;
-    for (size_t at : positions->second) {
+    const auto chain = m_byKey.find(KeyOf(owner, field));
+    if (chain == m_byKey.end()) return nullptr;
+    for (size_t at = chain->second.first; at != kNoEntry; at = m_entries[at].next) {
         Entry& entry = m_entries[at];
         if (entry.number == number || entry.number == kAnyNumber) return &entry;
     }
@@ -439,9 +464,14 @@ CNorStreamTextDB::Entry* CNorStreamTextDB::Find(const CNorvastID& owner, const c
 }
 
 void CNorStreamTextDB::Append(const Entry& entry) {
-    m_byOwner[entry.owner.GetRaw()][std::string(entry.field.c_str(), entry.field.size())].push_back(
-        m_entries.size());
+    const size_t at = m_entries.size();
+    auto [chain, added] = m_byKey.try_emplace(KeyOf(entry.owner, entry.field.c_str()), Chain{at, at});
+    if (!added) {
+        m_entries[chain->second.last].next = at;
+        chain->second.last = at;
+    }
     m_entries.push_back(entry);
+    m_entries[at].next = kNoEntry;
 }
 
 void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
@@ -607,11 +637,30 @@ void CNorStreamEnvDB::ThrowOpenError(const char* name, const b_s& path) {
 
 void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
     if (FindStream(name, keys)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream");
+    Open(name, keys);
+}
+
+INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
+    opened = false;
+    if (INorvastStream* stream = FindStream(name, keys)) return stream;
+    INorvastStream* stream = Open(name, keys);
+    opened = true;
+    return stream;
+}
+
+const b_s& CNorStreamEnvDB::TablePath(const char* name) {
+    const std::string_view key(name);
+    auto found = m_paths.find(key);
+    if (found != m_paths.end()) return found->second;
+    return m_paths.emplace(std::string(key), b_s(ky::JoinPath(m_folder.view(), key).c_str())).first->second;
+}
+
+INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys) {
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
     // The table map keeps names of at most 12 characters; every scenario table's name fits.
     if (!CStreamTableMap::IsValidTableName(name))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
-    const b_s path(ky::JoinPath(m_folder.view(), DbText(name)).c_str());
+    const b_s& path = TablePath(name);
     // The filter refuses a value with a double quote.
     for (int32_t i = 0; i < keys.GetCount(); ++i)
         if (std::strchr(keys.GetKey(i)->value.c_str(), '"')) BuildFilter(m_scenarioId, keys);
@@ -619,17 +668,17 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
     if (m_checking) {
         // A checking write looks at the columns only: the table need not find the scenario's rows,
         // and every stream of one table checks through the one handle, which stays in edit mode.
-        const std::string key(path.c_str(), path.size());
+        const std::string_view key(path.c_str(), path.size());
         CDBTable table;
         auto found = m_checkTables.find(key);
         if (found != m_checkTables.end()) {
-            table = found->second;
+            stream.reset(new CNorStreamDB(found->second, this, keys));
         } else {
             table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
-            if (table.IsOpen() && table.BeginEdit()) m_checkTables.emplace(key, table);
+            if (table.IsOpen() && table.BeginEdit()) m_checkTables.emplace(std::string(key), table);
+            if (!table.IsOpen()) ThrowOpenError(name, path);
+            stream.reset(new CNorStreamDB(table, this, keys));
         }
-        if (!table.IsOpen()) ThrowOpenError(name, path);
-        stream.reset(new CNorStreamDB(table, this, keys));
     } else {
         CNorStreamTableDB& table = UseTable(name, path);
         if (const std::vector<uint32_t>* rows = TakeRows(table, name, path, keys)) {
@@ -643,10 +692,11 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
     }
     if (!m_streams.Insert(name, keys, stream))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
+    return stream.get();
 }
 
 CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) {
-    const std::string key(path.c_str(), path.size());
+    const std::string_view key(path.c_str(), path.size());
     auto found = m_tables.find(key);
     if (found != m_tables.end()) return *found->second;
     auto table = std::make_unique<CNorStreamTableDB>();
@@ -655,7 +705,7 @@ CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) 
     // A write is one operation: its record writes go to each file in runs, written at the latest
     // when the write closes.
     if (!m_reading) table->held = table->handle.HoldWrites(true);
-    return *m_tables.emplace(key, std::move(table)).first->second;
+    return *m_tables.emplace(std::string(key), std::move(table)).first->second;
 }
 
 std::string CNorStreamEnvDB::KeyText(const CStreamKeys& keys) {
@@ -753,7 +803,10 @@ INorvastStream* CNorStreamEnvDB::UseStream(const char* name, const CStreamKeys& 
 
 const char* CNorStreamEnvDB::FieldName(const char* name) {
     // The set's nodes stay where they are as it grows.
-    return m_fieldNames.emplace(name).first->c_str();
+    const std::string_view key(name);
+    auto found = m_fieldNames.find(key);
+    if (found != m_fieldNames.end()) return found->c_str();
+    return m_fieldNames.emplace(key).first->c_str();
 }
 
 void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {

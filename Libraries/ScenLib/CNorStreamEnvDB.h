@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -205,12 +206,21 @@ public:
     void Write();
 
 private:
+    static constexpr size_t kNoEntry = SIZE_MAX;
     struct Entry {
         CNorvastID owner;
         int32_t number = 0;
         b_s field;
         b_s text;
+        size_t next = kNoEntry; // the next entry of the same owner and field, in list order
     };
+    // The first and the last entry of an owner and field.
+    struct Chain {
+        size_t first;
+        size_t last;
+    };
+    // The key of an owner's field in m_byKey: the identifier's bits and the field's name.
+    const std::string& KeyOf(const CNorvastID& owner, const char* field);
     // The first entry, in list order, of the owner and field whose number is `number` or the one
     // that answers any number.
     Entry* Find(const CNorvastID& owner, const char* field, int32_t number);
@@ -221,9 +231,10 @@ private:
     bool m_valid = false;
     INorvastStream* m_stream = nullptr;
     KyVector<Entry> m_entries;
-    // The positions in m_entries of each owner's texts by field name, in list order: a scenario has
-    // a text or more per object, and each is looked up as its object streams.
-    std::unordered_map<uint32_t, std::unordered_map<std::string, std::vector<size_t>>> m_byOwner;
+    // The entries of each owner and field name, chained in list order: a scenario has a text or
+    // more per object, and each is looked up as its object streams.
+    std::unordered_map<std::string, Chain> m_byKey;
+    std::string m_key; // the key being looked up
 };
 
 class CNorStreamEnvDB : public INorvastStreamEnv {
@@ -254,6 +265,8 @@ public:
     // stream is open already, when the name is longer than 12 characters and when the table does
     // not open.
     void OpenStream(const char* name, const CStreamKeys& keys) override;
+    // One look-up for a stream already open; otherwise as OpenStream.
+    INorvastStream* FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) override;
     // Only checks that the stream is open: streams stay open until the environment closes.
     void CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) override;
     void BegObject(const CNorvastID&) override {}
@@ -288,6 +301,10 @@ public:
 
 private:
     [[noreturn]] void ThrowOpenError(const char* name, const b_s& path);
+    // OpenStream once the stream is known not to be open; answers the stream.
+    INorvastStream* Open(const char* name, const CStreamKeys& keys);
+    // The path of the table `name` in the folder, joined once per name.
+    const b_s& TablePath(const char* name);
     // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
     CNorStreamTableDB& UseTable(const char* name, const b_s& path);
     // The rows of the stream of `keys`; null when a write must give the stream a handle of its own
@@ -307,12 +324,19 @@ private:
     b_s m_errors;
     std::unique_ptr<CNorStreamCountDB> m_count;
     std::unique_ptr<CNorStreamTextDB> m_text;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    template <class T>
+    using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
     // The tables by path; their streams go first.
-    std::unordered_map<std::string, std::unique_ptr<CNorStreamTableDB>> m_tables;
+    TextMap<std::unique_ptr<CNorStreamTableDB>> m_tables;
     CStreamTableMap m_streams;
     // A checking write's one handle per table path.
-    std::unordered_map<std::string, CDBTable> m_checkTables;
-    std::unordered_set<std::string> m_fieldNames;
+    TextMap<CDBTable> m_checkTables;
+    TextMap<b_s> m_paths; // by table name
+    std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     bool m_closed = false;
     bool m_deletingUnused = false;
 };

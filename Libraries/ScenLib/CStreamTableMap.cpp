@@ -51,27 +51,23 @@ INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys
     const Streams* streams = FindTable(table);
     if (!streams) return nullptr;
     auto entry = streams->byText.find(KeyText(keys, m_scratch));
-    return entry == streams->byText.end() ? nullptr : entry->second;
+    return entry == streams->byText.end() ? nullptr : entry->second.get();
 }
 
 bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
                              const refcount_ptr<INorvastStream>& stream) {
-    if (!stream || !IsValidTableName(table) || Find(table, keys)) return false;
+    if (!stream || !IsValidTableName(table)) return false;
     // A new table may move the others in the hash table.
     m_lastTable = nullptr;
     Streams& streams = m_tables[Name(table)];
-    if (!streams.byKeys.insert({keys, stream}).second) return false;
-    streams.byText.emplace(std::string(KeyText(keys, m_scratch)), stream.get());
-    return true;
+    return streams.byText.try_emplace(std::string(KeyText(keys, m_scratch)), stream).second;
 }
 
 void CStreamTableMap::Clear() {
     m_lastTable = nullptr;
     // Emptied table by table first, so a stream's destructor never runs while the hash table is
     // being taken apart.
-    for (auto& node : m_tables) {
+    for (auto& node : m_tables)
         node.second.byText.clear();
-        node.second.byKeys.clear();
-    }
     m_tables.clear();
 }

@@ -1,10 +1,9 @@
 #pragma once
 // The open record streams of a table environment: per table name (at most 12 characters, as every
-// scenario table's file name), an ordered map from key list to the stream opened for it. The hash
+// scenario table's file name), a map from key list, by its values, to the stream opened for it. The hash
 // table is the engine's: 203 buckets that grow to 2n + 1 past three quarters full, so its layout is
 // the one the rest of the engine has, though no caller walks it.
 #include "KyBase/KyHashMap.h"
-#include "KyBase/KyMap.h"
 #include "KyBase/quick_string.h"
 #include "KyBase/refcount_ptr.h"
 #include "ScenLib/CStreamKeys.h"
@@ -47,16 +46,14 @@ public:
 
 private:
     using Name = quick_string<kMaxTableName + 1>;
-    using KeyMap = KyMap<CStreamKeys, refcount_ptr<INorvastStream>, StreamKeyListLess>;
     struct TextHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
-    // A table's streams, and the same streams by the text of their key values: a transfer looks
-    // a stream up for every object it streams, among thousands of one table.
+    // A table's streams by the text of their key values: a transfer looks a stream up for every
+    // object it streams, among thousands of one table.
     struct Streams {
-        KeyMap byKeys;
-        std::unordered_map<std::string, INorvastStream*, TextHash, std::equal_to<>> byText;
+        std::unordered_map<std::string, refcount_ptr<INorvastStream>, TextHash, std::equal_to<>> byText;
     };
     // The key values as one text that two key lists share exactly when the order holds neither
     // before the other: the count, then per value its length and its characters.

@@ -379,13 +379,6 @@ const DbfField* DbfTable::Resolve(std::string_view name, bool write, char type) 
     return Resolve(index, write, type);
 }
 
-void DbfTable::Store(const DbfField& f, std::string_view text, bool rightAlign) {
-    uint8_t* p = OwnRecord() + f.offset;
-    std::memset(p, ' ', size_t(f.width));
-    std::memcpy(p + (rightAlign ? size_t(f.width) - text.size() : 0), text.data(), text.size());
-    m_changed = true;
-}
-
 bool DbfTable::GetRawFailed(int index) {
     Resolve(index, false, 0); // reports the failure
     return false;
@@ -397,12 +390,12 @@ bool DbfTable::GetRaw(std::string_view name, std::string_view& out) {
     return GetRaw(index, out);
 }
 
-bool DbfTable::SetRaw(int index, std::string_view text) {
+bool DbfTable::SetRawChecked(int index, std::string_view text, bool rightAlign) {
     const DbfField* f = Resolve(index, true, 0);
     if (!f) return false;
     if (text.size() > size_t(f->width))
         return Fail(DbfError::ValueTooLong, "field '" + f->name + "' of '" + m_name + "'");
-    Store(*f, text, false);
+    Store(*f, text, rightAlign);
     return Succeed();
 }
 

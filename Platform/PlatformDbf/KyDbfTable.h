@@ -12,6 +12,7 @@
 #include "PlatformDbf/KyDbfFilter.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,7 +111,21 @@ public:
     }
     bool GetRaw(std::string_view name, std::string_view& out);
     // Stores characters as they are, blank-filled on the right to the field's width.
-    bool SetRaw(int index, std::string_view text);
+    bool SetRaw(int index, std::string_view text) {
+        if (const DbfField* f = StorableField(index, text.size())) [[likely]] {
+            Store(*f, text, false);
+            return Succeed();
+        }
+        return SetRawChecked(index, text, false);
+    }
+    // The same, blank-filled on the left: the characters end at the field's end.
+    bool SetRawRight(int index, std::string_view text) {
+        if (const DbfField* f = StorableField(index, text.size())) [[likely]] {
+            Store(*f, text, true);
+            return Succeed();
+        }
+        return SetRawChecked(index, text, true);
+    }
     bool SetRaw(std::string_view name, std::string_view text);
     // Character fields: the text without trailing blanks; a text longer than the field is refused.
     bool GetString(std::string_view name, std::string& out);
@@ -157,7 +172,22 @@ private:
     // optionally of one type.
     const DbfField* Resolve(int index, bool write, char type);
     const DbfField* Resolve(std::string_view name, bool write, char type);
-    void Store(const DbfField& f, std::string_view text, bool rightAlign);
+    void Store(const DbfField& f, std::string_view text, bool rightAlign) {
+        uint8_t* p = (m_current == m_record.data() ? m_record.data() : OwnRecord()) + f.offset;
+        std::memset(p, ' ', size_t(f.width));
+        std::memcpy(p + (rightAlign ? size_t(f.width) - text.size() : 0), text.data(), text.size());
+        m_changed = true;
+    }
+    // The field a write of `length` characters goes to when every check of the write passes (an
+    // open, writable file, a current record, a field of that number as wide as the text at least);
+    // null otherwise.
+    const DbfField* StorableField(int index, size_t length) const {
+        if (!m_file || m_eof || unsigned(index) >= m_fields->size() || !m_file->Writable()) return nullptr;
+        const DbfField& f = (*m_fields)[size_t(index)];
+        return length <= size_t(f.width) ? &f : nullptr;
+    }
+    // SetRaw and SetRawRight with every check, and the failures' errors.
+    bool SetRawChecked(int index, std::string_view text, bool rightAlign);
 
     std::shared_ptr<DbfFile> m_file;
     const std::vector<DbfField>* m_fields = nullptr; // the file's
