@@ -222,7 +222,9 @@ int main(int argc, char** argv) {
     std::vector<double> turns = Bench().turns;
     const double save = reporter.Time("BM_SaveScenarioFile");
     if (turns.empty() || save <= 0) {
-        std::printf("no computer turn or no save was timed\n");
+        std::printf("no computer turn or no save was timed (both benchmarks are needed)\n");
+        benchmark::Shutdown();
+        Bench().after.reset();
         return 1;
     }
     std::sort(turns.begin(), turns.end());

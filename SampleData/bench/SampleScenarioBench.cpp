@@ -4,7 +4,10 @@
 // records it was written with; the program stops with the difference when it does not. The last
 // lines give the ratios of each scenario with their bars (on the large scenario: the load at most
 // 40 times the raw read, the save at most 6 times the raw write), and how far the sample's ratios
-// lie from the large one's (bar 1.5).
+// lie from the large one's (bar 1.5). The files timed lie on a memory file system where the machine
+// has one (/dev/shm): on a disk, replacing a file by a rename makes the kernel write the new one out
+// at once, a wait of milliseconds that both the save and the raw write pay whatever their size, which
+// would hide the program's own cost on the small file.
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleRoundTrip.h"
@@ -16,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -37,6 +41,21 @@ struct ScenarioCase {
 struct SampleBench {
     CSampleGameFolder game;
     ScenarioCase cases[2];
+    std::string timedFolder; // made on the memory file system, removed at the end; else empty
+
+    ~SampleBench() {
+        std::error_code ignored;
+        if (!timedFolder.empty()) std::filesystem::remove_all(timedFolder, ignored);
+    }
+
+    // The folder of the files timed: a new one on the memory file system, or the game folder.
+    std::string TimedFolder() {
+        std::string pattern = "/dev/shm/bench_samplescenario_XXXXXX";
+        std::error_code ignored;
+        if (std::filesystem::is_directory("/dev/shm", ignored) && mkdtemp(pattern.data()))
+            return timedFolder = pattern;
+        return game.Path();
+    }
 
     void Prepare() {
         std::string error;
@@ -47,12 +66,14 @@ struct SampleBench {
         const CSampleScenarioContent contents[2] = {CSampleScenarioBuilder::SampleContent(),
                                                     CSampleScenarioBuilder::LargeContent()};
         const char* names[2] = {"Sample", "Large"};
+        const std::string folder = TimedFolder();
+        std::printf("the files timed lie in %s\n", folder.c_str());
         for (int i = 0; i < 2; ++i) {
             ScenarioCase& c = cases[i];
             c.name = names[i];
-            c.filePath = game.Path() + "/" + c.name + ".sg";
-            c.savePath = game.Path() + "/saved" + c.name + ".sg";
-            c.rawPath = game.Path() + "/raw" + c.name + ".sg";
+            c.filePath = folder + "/" + c.name + ".sg";
+            c.savePath = folder + "/saved" + c.name + ".sg";
+            c.rawPath = folder + "/raw" + c.name + ".sg";
             if (!(c.map = CSampleScenarioBuilder(contents[i]).Build(error)) ||
                 !WriteScenarioFile(*c.map, c.filePath, error)) {
                 std::fprintf(stderr, "the %s scenario cannot be built: %s\n", names[i], error.c_str());
