@@ -58,7 +58,7 @@ int32_t CMovePathCosts::GetMoveCost(const CKyPoint& cell, const uint8_t* blocked
                                     const uint8_t* allowedCells) {
     if (!m_plain || CNorPathFinder::IsCellInBitmap(blockedCells, cell)) return 0;
     return CNorPathFinder::IsCellInBitmap(allowedCells, cell) ? m_allowed->GetMoveCost(cell)
-                                                               : m_plain->GetMoveCost(cell);
+                                                              : m_plain->GetMoveCost(cell);
 }
 
 const std::vector<CMovePathCosts::StackFacts>& CMovePathCosts::GetStacks() {

@@ -170,7 +170,8 @@ void FillBlockingBitmaps(const INorvastObjectMap* map, const CKyPoint& target, c
         // The stacks' facts kept for the mover on this map; only a stack on the target is asked
         // again, with its race ignored.
         for (const CMovePathCosts::StackFacts& other : costs->GetStacks()) {
-            const bool attacks = other.cell == target ? attackable(other.id, true, false, true) : other.attackable;
+            const bool attacks =
+                other.cell == target ? attackable(other.id, true, false, true) : other.attackable;
             if (!attacks) continue;
             MarkBlockingStack(map, target, flags, targetAttackable, other.cell, other.invisible, other.inside,
                               other.fortification, other.allied, blockedCells, allowedCells);
@@ -185,8 +186,8 @@ void FillBlockingBitmaps(const INorvastObjectMap* map, const CKyPoint& target, c
             // Alliance matters only to a stack on the map whose cell may be blocked.
             const bool allied = !flags.attackablePassable && !other->IsInside() &&
                                 ArePlayersAllied(map, other->GetOwner(), mover.GetOwner());
-            MarkBlockingStack(map, target, flags, targetAttackable, cell, other->IsInvisible(), other->IsInside(),
-                              other->GetInside(), allied, blockedCells, allowedCells);
+            MarkBlockingStack(map, target, flags, targetAttackable, cell, other->IsInvisible(),
+                              other->IsInside(), other->GetInside(), allied, blockedCells, allowedCells);
         }
     }
 

@@ -268,7 +268,8 @@ TEST(CNorvastID, PartParsersAnswerTheirOutOfRangeValues) {
 TEST(CNorvastID, ToStringWritesEveryPartOfEveryIdentifier) {
     const auto expected = [](int category, int number, int type, int counter) {
         char text[32];
-        std::snprintf(text, sizeof text, "%c%03d%.2s%04x", "GCSX"[category], number, kCodes + 2 * type, counter);
+        std::snprintf(text, sizeof text, "%c%03d%.2s%04x", "GCSX"[category], number, kCodes + 2 * type,
+                      counter);
         return std::string(text);
     };
     for (int category = 0; category < 4; ++category)

@@ -843,7 +843,8 @@ TEST_F(BattleChoiceTest, AShapeChangerKillsAnEnemyRatherThanItself) {
     choices.Allow(kAttack);
     choices.Attack().ownerId = actor;
     choices.Attack().groupId = own;
-    choices.Attack().codes = {m_state.FindUnit(actor)->GetPosition(), ~m_state.FindUnit(victim)->GetPosition()};
+    choices.Attack().codes = {m_state.FindUnit(actor)->GetPosition(),
+                              ~m_state.FindUnit(victim)->GetPosition()};
     const ChoiceMade made = Choose(actor, choices);
     EXPECT_EQ(made.kind, kAttack);
     EXPECT_EQ(made.target, victim);

@@ -40,32 +40,18 @@ std::string KeptCostsText(const CStackMovePath& path) {
            std::to_string(path.metObjectId.GetCounter());
 }
 
-class MovePathCostsTest : public kytest::WorldSuite {
+class MovePathCostsTest : public RouteWorldSuite {
 public:
-    static void SetUpTestSuite() {
-        NewWorld().Set("GUnits.dbf", "UNIT_ID", kRouteWaterLeader, "WATER_ONLY", "T");
-        LoadWorld();
-    }
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
-        std::string error;
-        m_map = BuildRouteScenario(error);
-        ASSERT_NE(m_map, nullptr) << error;
-        m_objects = std::make_unique<RouteObjects>(*m_map);
-    }
-
     // The route found with and without the kept costs.
     void ExpectSameRoute(const CNorvastID& stack, const CKyPoint& target, const KeptCostsSearch& search,
                          const std::string& what) {
-        const CStackMovePath own(m_map.get(), stack, target, search.unfitImpassable, false, search.mode, false,
-                                 search.bagsPassable, false, search.attackablePassable);
-        const CStackMovePath kept(m_map.get(), stack, target, search.unfitImpassable, false, search.mode, false,
-                                  search.bagsPassable, false, search.attackablePassable, &m_costs);
+        const CStackMovePath own(m_map.get(), stack, target, search.unfitImpassable, false, search.mode,
+                                 false, search.bagsPassable, false, search.attackablePassable);
+        const CStackMovePath kept(m_map.get(), stack, target, search.unfitImpassable, false, search.mode,
+                                  false, search.bagsPassable, false, search.attackablePassable, &m_costs);
         EXPECT_EQ(KeptCostsText(kept), KeptCostsText(own)) << what;
     }
 
-    std::unique_ptr<CNorvastScenarioMap> m_map;
-    std::unique_ptr<RouteObjects> m_objects;
     CMovePathCosts m_costs;
 };
 
@@ -83,10 +69,9 @@ TEST_F(MovePathCostsTest, KeptCostsFindTheRoutesOfFreshSearches) {
     const CNorvastID village = objects.Village(kRouteHeretic, CKyPoint(40, 4));
     objects.StackInside(kRouteHereticLeader, village);
     const std::vector<CNorvastID> stacks = {human, other, water, human};
-    const std::vector<CKyPoint> targets = {CKyPoint(11, 10), CKyPoint(6, 10),  CKyPoint(10, 12),
-                                           CKyPoint(24, 20), CKyPoint(14, 30), CKyPoint(16, 16),
-                                           CKyPoint(41, 5),  CKyPoint(35, 32), CKyPoint(10, 41),
-                                           CKyPoint(45, 45)};
+    const std::vector<CKyPoint> targets = {
+        CKyPoint(11, 10), CKyPoint(6, 10), CKyPoint(10, 12), CKyPoint(24, 20), CKyPoint(14, 30),
+        CKyPoint(16, 16), CKyPoint(41, 5), CKyPoint(35, 32), CKyPoint(10, 41), CKyPoint(45, 45)};
     // Stacks and searches change from one search to the next: the store serves each in turn.
     for (size_t s = 0; s < stacks.size(); ++s)
         for (size_t k = 0; k < std::size(kKeptCostsSearches); ++k)
@@ -125,8 +110,8 @@ TEST_F(MovePathCostsTest, ACostKeptBeforeTheMapChangedIsNotUsedAfter) {
     objects.Ruin(CKyPoint(8, 18));
     expectSame("after a ruin");
     for (size_t i = 0; i < std::size(searches); ++i) {
-        const CStackMovePath after(m_map.get(), mover, target, true, false, searches[i].mode, false, false, false,
-                                   false, &m_costs);
+        const CStackMovePath after(m_map.get(), mover, target, true, false, searches[i].mode, false, false,
+                                   false, false, &m_costs);
         EXPECT_NE(KeptCostsText(after), first[i]) << "the route goes round what was put on it";
     }
     // Forgotten costs are computed again.

@@ -50,20 +50,8 @@ std::string RoutePointText(const CKyPoint& cell) {
     return "(" + std::to_string(cell.x) + ", " + std::to_string(cell.y) + ")";
 }
 
-class StackMovePathTest : public kytest::WorldSuite {
+class StackMovePathTest : public RouteWorldSuite {
 public:
-    static void SetUpTestSuite() {
-        NewWorld().Set("GUnits.dbf", "UNIT_ID", kRouteWaterLeader, "WATER_ONLY", "T");
-        LoadWorld();
-    }
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
-        std::string error;
-        m_map = BuildRouteScenario(error);
-        ASSERT_NE(m_map, nullptr) << error;
-        m_objects = std::make_unique<RouteObjects>(*m_map);
-    }
-
     INorvastObjectMap* Map() { return m_map.get(); }
     RouteObjects& Objects() { return *m_objects; }
 
@@ -77,9 +65,6 @@ public:
                                           const CKyPoint& target, bool strict = false) {
         return std::make_unique<CStackMovePath>(Map(), RouteCellList(cells), stack, target, strict, false);
     }
-
-    std::unique_ptr<CNorvastScenarioMap> m_map;
-    std::unique_ptr<RouteObjects> m_objects;
 };
 
 void ExpectNoRoute(const CStackMovePath& path, const std::string& what) {

@@ -9,6 +9,7 @@
 #include "KyBase/KyList.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "TestSupport/KyTestWorld/KyTestWorld.h"
+#include "TestSupport/KyTestWorld/KyWorldSuite.h"
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,26 @@ public:
 
 private:
     CNorvastScenarioMap& m_map;
+};
+
+// A suite on the route world: the world loaded once for the suite, a fresh map per test.
+class RouteWorldSuite : public kytest::WorldSuite {
+public:
+    static void SetUpTestSuite() {
+        NewWorld().Set("GUnits.dbf", "UNIT_ID", kRouteWaterLeader, "WATER_ONLY", "T");
+        LoadWorld();
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WorldSuite::SetUp());
+        std::string error;
+        m_map = BuildRouteScenario(error);
+        ASSERT_NE(m_map, nullptr) << error;
+        m_objects = std::make_unique<RouteObjects>(*m_map);
+    }
+
+protected:
+    std::unique_ptr<CNorvastScenarioMap> m_map;
+    std::unique_ptr<RouteObjects> m_objects;
 };
 
 // The failures of a route's shape: it must be a chain of 8-adjacent cells on the map, starting at

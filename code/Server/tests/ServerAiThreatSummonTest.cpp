@@ -39,7 +39,8 @@ constexpr char kThreatSummon[] = "G000SS0009"; // summon, level 2, single cell
 // The operational layer's services: the player and the server's computer-player actions.
 class ThreatSummonLayer : public IAiOperationalInternal {
 public:
-    ThreatSummonLayer(IAiServerActions& actions, const CNorvastID& player) : m_actions(actions), m_player(player) {}
+    ThreatSummonLayer(IAiServerActions& actions, const CNorvastID& player)
+        : m_actions(actions), m_player(player) {}
     IAiServerActions& GetServerActions() override { return m_actions; }
     const CNorvastID* GetPlayerId() const override { return &m_player; }
 
@@ -109,7 +110,6 @@ TEST_F(ServerAiThreatSummonTest, ASummonAimedAtAnEnemyStackIsCastBesideIt) {
     EXPECT_EQ(GetStackPosition(&Map(), enemy), kHereticStack);
     EXPECT_EQ(GetPlayer(&Map(), Player(1))->GetBank(), CCurrency("G0500:R0000:Y0060:E0000:W0000"));
     EXPECT_EQ(GetSpellCast(&Map())->CountSpellCasts(Player(1), spell), 1);
-
 }
 
 } // namespace

@@ -157,7 +157,8 @@ void CAiHireMercsActionEval::Evaluate(AiTacticCandidates& candidates, const INor
     candidates.AddCandidate(std::make_unique<CAiHireMercsAction>(m_stack, m_target, m_cell), score);
 }
 
-void CAiHireMercsAction::Execute(INorvastObjectMap* map, IAiServerActions& actions, IAiTacticInternal& tactic) {
+void CAiHireMercsAction::Execute(INorvastObjectMap* map, IAiServerActions& actions,
+                                 IAiTacticInternal& tactic) {
     StopOnTargetWhenBeside();
     CAiMoveStackAction::Execute(map, actions, tactic);
 }

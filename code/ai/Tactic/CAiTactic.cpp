@@ -2,7 +2,6 @@
 
 #include "ai/Tactic/AiTacticFacts.h"
 
-
 #include "ai/AiEffectiveOrder.h"
 #include "ai/AiMessenger.h"
 #include "ai/AiStackList.h"
@@ -193,7 +192,8 @@ void CAiTactic::OnOwnerChanged(const CNorvastID& stack, const CNorvastID& owner)
         ForgetStack(stack);
 }
 
-void CAiTactic::OnOrderChanged(const CNorvastID& stack, const LOrderCategory& order, const CNorvastID& target) {
+void CAiTactic::OnOrderChanged(const CNorvastID& stack, const LOrderCategory& order,
+                               const CNorvastID& target) {
     const CNorStack* object = m_context.map ? GetStack(m_context.map, stack) : nullptr;
     if (!object || object->GetOwner() != m_context.player) return;
     if (order == LOrderCategory::L_STAND) {
@@ -240,10 +240,11 @@ bool CAiTactic::FindStackRoute(const INorvastObjectMap* map, const CNorvastID& s
     ++m_routeSearches;
     RouteAnswer answer{stack, target, mode, stopShort, false, AiRouteResult()};
     const auto start = std::chrono::steady_clock::now();
-    answer.found = FindRoute(map, *m_context.blocking, m_finder, stack, target, mode, stopShort, answer.result,
-                             &m_pathCosts);
+    answer.found = FindRoute(map, *m_context.blocking, m_finder, stack, target, mode, stopShort,
+                             answer.result, &m_pathCosts);
     m_routeSearchNanos +=
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     result = answer.result;
     m_routes.push_back(std::move(answer));
     return m_routes.back().found;
@@ -432,7 +433,8 @@ void CAiTactic::Act() {
     if (changes != m_actedChanges) m_acted.clear();
     m_actedChanges = changes;
     const CNorStack* before = GetStack(map, stackId);
-    const ActedKey key{stackId, action.Kind(), target, cell, AiStackCell(map, stackId), before ? before->GetMove() : 0};
+    const ActedKey key{
+        stackId, action.Kind(), target, cell, AiStackCell(map, stackId), before ? before->GetMove() : 0};
     if (std::find(m_acted.begin(), m_acted.end(), key) != m_acted.end()) {
         ClearCandidates();
         DropFront();

@@ -93,8 +93,8 @@ public:
         return AiCountArmyStacks(map, player);
     }
     int32_t GetTurn() const override;
-    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target, int32_t mode,
-                        int32_t stopShort, AiRouteResult& result) override;
+    bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
+                        int32_t mode, int32_t stopShort, AiRouteResult& result) override;
     // The route searches run since the layer was made (the remembered answers not counted).
     int64_t GetRouteSearches() const { return m_routeSearches; }
     // The time those searches took, in nanoseconds of the steady clock (measured only, never read by a
