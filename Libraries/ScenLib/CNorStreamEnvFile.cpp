@@ -522,13 +522,17 @@ void CNorStreamEnvFile::StreamString(const char* name, char* buffer, int32_t cap
     StreamStringValue(name, buffer, capacity);
 }
 
+void CNorStreamEnvFile::WriteStringValue(const char* text, size_t limit) {
+    const size_t length = strnlen(text, limit);
+    int32_t stored = static_cast<int32_t>(length) + 1;
+    StreamInt32(stored);
+    WriteBytes(text, length);
+    WriteBytes("", 1);
+}
+
 void CNorStreamEnvFile::StreamStringValue(const char*, char* buffer, int32_t capacity) {
     if (!m_reading) {
-        const size_t length = strnlen(buffer, static_cast<size_t>(capacity));
-        int32_t stored = static_cast<int32_t>(length) + 1;
-        StreamInt32(stored);
-        WriteBytes(buffer, length);
-        WriteBytes("", 1);
+        WriteStringValue(buffer, static_cast<size_t>(capacity));
         return;
     }
     int32_t stored = 0;
@@ -664,12 +668,8 @@ void CNorStreamEnvFile::StreamText(const char* name, ScenarioText* text) {
         // At most the characters a reader's buffer takes, up to the first zero; the text is not
         // copied first.
         const b_s& value = text->GetText();
-        const size_t length = strnlen(value.c_str(), std::min<size_t>(value.size(), kStreamStringBuffer - 2));
         StreamFieldId(name);
-        int32_t stored = static_cast<int32_t>(length) + 1;
-        StreamInt32(stored);
-        WriteBytes(value.c_str(), length);
-        WriteBytes("", 1);
+        WriteStringValue(value.c_str(), std::min<size_t>(value.size(), kStreamStringBuffer - 2));
         return;
     }
     char buffer[kStreamStringBuffer] = {};

@@ -154,6 +154,8 @@ private:
     void StreamFieldId(const char* name);
     void StreamFieldIdSlow(const char* name);
     void StreamStringValue(const char* name, char* buffer, int32_t capacity);
+    // A string value's length, characters up to the first zero or the limit, and its zero.
+    void WriteStringValue(const char* text, size_t limit);
     void StreamInt32(int32_t& value);
     void WriteBytes(const void* bytes, size_t count);
     void WriteBytesSlow(const void* bytes, size_t count);

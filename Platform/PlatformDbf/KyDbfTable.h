@@ -111,21 +111,9 @@ public:
     }
     bool GetRaw(std::string_view name, std::string_view& out);
     // Stores characters as they are, blank-filled on the right to the field's width.
-    bool SetRaw(int index, std::string_view text) {
-        if (const DbfField* f = StorableField(index, text.size())) [[likely]] {
-            Store(*f, text, false);
-            return Succeed();
-        }
-        return SetRawChecked(index, text, false);
-    }
+    bool SetRaw(int index, std::string_view text) { return SetRawAligned(index, text, false); }
     // The same, blank-filled on the left: the characters end at the field's end.
-    bool SetRawRight(int index, std::string_view text) {
-        if (const DbfField* f = StorableField(index, text.size())) [[likely]] {
-            Store(*f, text, true);
-            return Succeed();
-        }
-        return SetRawChecked(index, text, true);
-    }
+    bool SetRawRight(int index, std::string_view text) { return SetRawAligned(index, text, true); }
     bool SetRaw(std::string_view name, std::string_view text);
     // Character fields: the text without trailing blanks; a text longer than the field is refused.
     bool GetString(std::string_view name, std::string& out);
@@ -185,6 +173,15 @@ private:
         if (!m_file || m_eof || unsigned(index) >= m_fields->size() || !m_file->Writable()) return nullptr;
         const DbfField& f = (*m_fields)[size_t(index)];
         return length <= size_t(f.width) ? &f : nullptr;
+    }
+    // SetRaw and SetRawRight: the write stored at once when every check passes, else checked one
+    // by one for the failure's error.
+    bool SetRawAligned(int index, std::string_view text, bool rightAlign) {
+        if (const DbfField* f = StorableField(index, text.size())) [[likely]] {
+            Store(*f, text, rightAlign);
+            return Succeed();
+        }
+        return SetRawChecked(index, text, rightAlign);
     }
     // SetRaw and SetRawRight with every check, and the failures' errors.
     bool SetRawChecked(int index, std::string_view text, bool rightAlign);

@@ -44,7 +44,8 @@ public:
         // Its owner is allied with the owner of the stack given to Use.
         bool allied = false;
     };
-    // The map's stacks but the one given to Use, gathered on the first question after Use.
+    // The map's stacks (the mover among them, which is never attackable), gathered on the first
+    // question after Use.
     const std::vector<StackFacts>& GetStacks();
 
 private:
