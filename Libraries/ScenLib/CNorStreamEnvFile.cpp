@@ -200,6 +200,25 @@ inline void CNorStreamEnvFile::StreamFieldId(const char* name) {
     StreamFieldIdSlow(name);
 }
 
+inline bool CNorStreamEnvFile::TryWriteIdField(const char* name, const CNorvastID& id) {
+    // The field's name, then the string field of the text, its length known: ten characters and
+    // the zero.
+    const char* fieldName = name ? name : "";
+    const size_t nameLength = std::strlen(fieldName);
+    constexpr size_t kStored = 4 + CNorvastID::kTextSize;
+    if (!m_writable || nameLength + kStored > kWriteBufferSize - m_writeEnd) return false;
+    uint8_t* to = m_buffer.data() + m_writeEnd;
+    if (nameLength <= 16)
+        CopyShort(to, fieldName, nameLength);
+    else
+        std::memcpy(to, fieldName, nameLength);
+    to += nameLength;
+    ky::PutLe32(to, CNorvastID::kTextSize);
+    id.ToString(reinterpret_cast<char*>(to + 4));
+    m_writeEnd += nameLength + kStored;
+    return true;
+}
+
 // ---- CNorStreamFile ----
 
 CNorStreamFile::~CNorStreamFile() = default;
@@ -269,6 +288,7 @@ void CNorStreamFile::StreamBinary(const char* name, void* bytes, int32_t* length
 
 void CNorStreamFile::StreamId(const char* name, CNorvastID* id) {
     RequireRecord();
+    if (id && !m_env->m_reading && !id->IsInvalid() && m_env->TryWriteIdField(name, *id)) return;
     m_env->StreamId(name, id);
 }
 
@@ -525,6 +545,18 @@ void CNorStreamEnvFile::StreamString(const char* name, char* buffer, int32_t cap
 void CNorStreamEnvFile::WriteStringValue(const char* text, size_t limit) {
     const size_t length = strnlen(text, limit);
     int32_t stored = static_cast<int32_t>(length) + 1;
+    // The length, the characters and the zero in one move when the buffer has room for them.
+    if (m_writable && length + 5 <= kWriteBufferSize - m_writeEnd) {
+        uint8_t* to = m_buffer.data() + m_writeEnd;
+        ky::PutLe32(to, static_cast<uint32_t>(stored));
+        if (length <= 16)
+            CopyShort(to + 4, text, length);
+        else
+            std::memcpy(to + 4, text, length);
+        to[4 + length] = 0;
+        m_writeEnd += length + 5;
+        return;
+    }
     StreamInt32(stored);
     WriteBytes(text, length);
     WriteBytes("", 1);
@@ -601,21 +633,9 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: parm");
     if (!m_reading) {
         if (id->IsInvalid()) ThrowScenarioFieldError(name, "CNorStreamEnvFile::StreamId: Invalid id");
-        // The field's name, then the string field of the text, its length known: ten characters
-        // and the zero, all written straight into the buffer when it has room.
+        if (TryWriteIdField(name, *id)) return;
         const char* fieldName = name ? name : "";
-        const size_t nameLength = std::strlen(fieldName);
-        constexpr size_t kStored = 4 + CNorvastID::kTextSize;
-        if (m_writable && nameLength + kStored <= kWriteBufferSize - m_writeEnd) {
-            uint8_t* to = m_buffer.data() + m_writeEnd;
-            std::memcpy(to, fieldName, nameLength);
-            to += nameLength;
-            ky::PutLe32(to, CNorvastID::kTextSize);
-            id->ToString(reinterpret_cast<char*>(to + 4));
-            m_writeEnd += nameLength + kStored;
-            return;
-        }
-        WriteBytes(fieldName, nameLength);
+        WriteBytes(fieldName, std::strlen(fieldName));
         char text[CNorvastID::kTextSize];
         id->ToString(text);
         int32_t stored = CNorvastID::kTextSize;

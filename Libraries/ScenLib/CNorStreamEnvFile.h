@@ -145,6 +145,12 @@ public:
     CNorvastID TranslateCountId(const CNorvastID& id) const;
 
 private:
+    // The record stream writes identifier fields through TryWriteIdField without a second call.
+    friend class CNorStreamFile;
+
+    // Writes the field of a valid identifier straight into the buffer when the environment is
+    // writable and the buffer has room; false, having written nothing, otherwise.
+    bool TryWriteIdField(const char* name, const CNorvastID& id);
     void OpenForReading();
     void FailOpen();
     // A writing environment's buffer: the one its thread kept from the save before, or a new one;

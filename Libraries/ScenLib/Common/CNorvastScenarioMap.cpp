@@ -379,14 +379,30 @@ bool CNorvastScenarioMap::StreamObjectsInto(INorvastStreamEnv* env, KyVector<CNo
 
 void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
     INorvastStreamEnv* env = stream.GetEnv();
-    // Objects of one class mostly come in runs: the class of the object before is tried first.
+    // Objects of one class mostly come in runs, and the classes of one identifier type alternate
+    // among a few: the classes met last are tried before the registry is searched. A class has one
+    // type_info object in this statically linked program, so its address names it.
+    constexpr size_t kKnownClasses = 8;
+    const std::type_info* knownTypes[kKnownClasses] = {};
+    const char* knownNames[kKnownClasses] = {};
+    size_t nextKnown = 0;
     const std::type_info* lastType = nullptr;
     const char* lastName = nullptr;
     for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
         const INorScenarioObject* object = node->object.get();
-        if (object && (!lastType || typeid(*object) != *lastType)) {
+        if (object && &typeid(*object) != lastType) {
             lastType = &typeid(*object);
-            lastName = FindStreamClassName(object);
+            size_t known = 0;
+            while (known < kKnownClasses && knownTypes[known] != lastType)
+                ++known;
+            if (known < kKnownClasses) {
+                lastName = knownNames[known];
+            } else {
+                lastName = FindStreamClassName(object);
+                knownTypes[nextKnown] = lastType;
+                knownNames[nextKnown] = lastName;
+                nextKnown = (nextKnown + 1) % kKnownClasses;
+            }
         }
         // Saved with an empty class name, the object could never be read back.
         const char* registered = object ? lastName : nullptr;
