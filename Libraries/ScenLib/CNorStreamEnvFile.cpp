@@ -143,6 +143,33 @@ CNorvastID WithNumber(const CNorvastID& id, int number) {
     return CNorvastID::FromParts(kIdCategoryScenario, number, id.GetType(), id.GetCounter());
 }
 
+// Whether a stream's kept name is `name`. Stream names are short: up to 16 characters are compared
+// in two loads of each that may overlap, reading nothing beyond either name.
+inline bool SameStreamName(const std::string& held, std::string_view name) {
+    const size_t count = name.size();
+    if (held.size() != count) return false;
+    const char* a = held.data();
+    const char* b = name.data();
+    if (count > 16) return std::memcmp(a, b, count) == 0;
+    if (count >= 8) {
+        uint64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + count - 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + count - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (count >= 4) {
+        uint32_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&a1, a + count - 4, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&b1, b + count - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return count == 0 || (a[0] == b[0] && a[count / 2] == b[count / 2] && a[count - 1] == b[count - 1]);
+}
+
 } // namespace
 
 // The fast paths of the byte transfer, inline for the many small fields; the rest lies in the
@@ -219,6 +246,22 @@ inline bool CNorStreamEnvFile::TryWriteIdField(const char* name, const CNorvastI
     return true;
 }
 
+inline bool CNorStreamEnvFile::TryWriteNumberField(const char* name, uint32_t value, size_t size) {
+    const char* fieldName = name ? name : "";
+    const size_t nameLength = std::strlen(fieldName);
+    if (!m_writable || nameLength + 4 > kWriteBufferSize - m_writeEnd) return false;
+    uint8_t* to = m_buffer.data() + m_writeEnd;
+    if (nameLength <= 16)
+        CopyShort(to, fieldName, nameLength);
+    else
+        std::memcpy(to, fieldName, nameLength);
+    // Four bytes are written whatever the size: the buffer has room for them, and a one-byte value
+    // leaves the other three behind its end.
+    ky::PutLe32(to + nameLength, value);
+    m_writeEnd += nameLength + size;
+    return true;
+}
+
 // ---- CNorStreamFile ----
 
 CNorStreamFile::~CNorStreamFile() = default;
@@ -268,16 +311,20 @@ void CNorStreamFile::StreamString(const char* name, char* buffer, int32_t capaci
 
 void CNorStreamFile::StreamInt(const char* name, int32_t* value) {
     RequireRecord();
+    if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, static_cast<uint32_t>(*value), 4)) return;
     m_env->StreamInt(name, value);
 }
 
 void CNorStreamFile::StreamByte(const char* name, uint8_t* value) {
     RequireRecord();
+    // A byte is stored as an int32.
+    if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, *value, 4)) return;
     m_env->StreamByte(name, value);
 }
 
 void CNorStreamFile::StreamBool(const char* name, bool* value) {
     RequireRecord();
+    if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, *value ? 1 : 0, 1)) return;
     m_env->StreamBool(name, value);
 }
 
@@ -432,7 +479,7 @@ INorvastStreamCount* CNorStreamEnvFile::GetCountStream() {
 size_t CNorStreamEnvFile::FindOpen(std::string_view name, const CStreamKeys& keys) const {
     // The newest first: a stream is mostly looked up right after it was opened, or to be closed.
     for (size_t i = m_openCount; i-- > 0;)
-        if (m_slots[i].name == name && m_slots[i].keys.SameKeys(keys)) return i;
+        if (SameStreamName(m_slots[i].name, name) && m_slots[i].keys.SameKeys(keys)) return i;
     return m_openCount;
 }
 
@@ -464,7 +511,8 @@ void CNorStreamEnvFile::OpenInSlot(std::string_view name, const CStreamKeys& key
         slot.stream->Reopen();
     else
         slot.stream = std::make_unique<CNorStreamFile>(this);
-    slot.name.assign(name);
+    // A slot is mostly taken again by a stream of the name it held (the next object's).
+    if (!SameStreamName(slot.name, name)) slot.name.assign(name);
     slot.keys = keys;
     slot.count = name == kCountStreamName;
     ++m_openCount;

@@ -151,6 +151,8 @@ private:
     // Writes the field of a valid identifier straight into the buffer when the environment is
     // writable and the buffer has room; false, having written nothing, otherwise.
     bool TryWriteIdField(const char* name, const CNorvastID& id);
+    // The same for a field of a number: its name and the value's low `size` bytes (4 or 1).
+    bool TryWriteNumberField(const char* name, uint32_t value, size_t size);
     void OpenForReading();
     void FailOpen();
     // A writing environment's buffer: the one its thread kept from the save before, or a new one;

@@ -66,8 +66,7 @@ const CStreamKey* CStreamKeys::GetKey(int32_t index) const {
     return index == 0 ? &m_keys->first : &m_keys->more[static_cast<size_t>(index - 1)];
 }
 
-bool CStreamKeys::SameKeys(const CStreamKeys& other) const {
-    if (m_keys == other.m_keys) return true;
+bool CStreamKeys::SameEntries(const CStreamKeys& other) const {
     const int32_t count = GetCount();
     if (count != other.GetCount()) return false;
     for (int32_t i = 0; i < count; ++i) {

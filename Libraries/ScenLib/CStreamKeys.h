@@ -85,8 +85,9 @@ public:
     int32_t GetCount() const { return m_keys ? m_keys->count : 0; }
     // The key at `index`, or null when the index is not below the count.
     const CStreamKey* GetKey(int32_t index) const;
-    // Whether both lists hold the same keys in the same order.
-    bool SameKeys(const CStreamKeys& other) const;
+    // Whether both lists hold the same keys in the same order. Copies of one list, and two empty
+    // lists, answer without a call.
+    bool SameKeys(const CStreamKeys& other) const { return m_keys == other.m_keys || SameEntries(other); }
     // Per key in order: the name, "=", the value and one blank.
     b_s ToText() const;
     // The same text, appended to `text`.
@@ -106,6 +107,7 @@ private:
         std::vector<CStreamKey> more; // the keys after the first
     };
 
+    bool SameEntries(const CStreamKeys& other) const;
     void Release() {
         if (m_keys && --m_keys->shares == 0) Recycle(m_keys);
         m_keys = nullptr;
