@@ -362,6 +362,62 @@ TEST_F(StreamEnvFileTest, FieldsOfEverySizeReachTheFileInOrder) {
     EXPECT_EQ(Tail(kytest::ReadBytes(outer), kScenarioFileHeaderSize), both);
 }
 
+// Each kind of short field, with names of 1 to 20 characters, written over more than two of the
+// save's 256 KiB blocks: the field that meets a block's end lands at every offset, and the file
+// holds every field whole and in order.
+TEST_F(StreamEnvFileTest, ShortFieldsOfEveryKindCrossTheBlocksWhole) {
+    constexpr char kNames[] = "ABCDEFGHIJKLMNOPQRST";
+    constexpr int32_t kFields = 60000;
+    const auto nameOf = [&](int32_t i, std::string& name) -> const char* {
+        name.assign(kNames, static_cast<size_t>(i % 20 + 1));
+        return name.c_str();
+    };
+    enum Kind { kInt, kByte, kBool, kId, kString, kText };
+    for (Kind kind : {kInt, kByte, kBool, kId, kString, kText}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Bytes expected;
+        std::string name;
+        for (int32_t i = 0; i < kFields; ++i) {
+            const char* n = nameOf(i, name);
+            char text[CNorvastID::kTextSize];
+            const std::string value(static_cast<size_t>(i % 23), static_cast<char>('a' + i % 26));
+            switch (kind) {
+            case kInt: expected.IntField(n, i * 7919 - 5); break;
+            case kByte: expected.IntField(n, i & 0xFF); break;
+            case kBool: expected.Name(n).Byte(i % 3 == 0 ? 1 : 0); break;
+            case kId: expected.StrField(n, ObjectId(27, i & 0xFFFF).ToString(text)); break;
+            case kString:
+            case kText: expected.StrField(n, value.c_str()); break;
+            }
+        }
+        ASSERT_GT(expected.Get().size(), 2u * 256 * 1024);
+        const std::vector<uint8_t> written = Written([&](INorvastStream& s) {
+            std::string fieldName;
+            for (int32_t i = 0; i < kFields; ++i) {
+                const char* n = nameOf(i, fieldName);
+                int32_t number = i * 7919 - 5;
+                uint8_t byte = static_cast<uint8_t>(i & 0xFF);
+                bool truth = i % 3 == 0;
+                CNorvastID id = ObjectId(27, i & 0xFFFF);
+                std::string value(static_cast<size_t>(i % 23), static_cast<char>('a' + i % 26));
+                ScenarioText text(ObjectId(30, 1));
+                switch (kind) {
+                case kInt: s.StreamInt(n, &number); break;
+                case kByte: s.StreamByte(n, &byte); break;
+                case kBool: s.StreamBool(n, &truth); break;
+                case kId: s.StreamId(n, &id); break;
+                case kString: s.StreamString(n, value.data(), static_cast<int32_t>(value.size()) + 1); break;
+                case kText:
+                    text.SetText(value.c_str());
+                    s.StreamText(n, &text);
+                    break;
+                }
+            }
+        });
+        EXPECT_TRUE(written == expected.Get());
+    }
+}
+
 TEST_F(StreamEnvFileTest, ValuesReadBack) {
     const std::vector<uint8_t> stored = Bytes()
                                             .IntField("S", 0) // a stored length of 0: the empty text
