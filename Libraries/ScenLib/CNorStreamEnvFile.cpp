@@ -360,10 +360,13 @@ void CNorStreamCountFile::StreamCount(int32_t, const CNorvastID& owner, int32_t*
     char text[CNorvastID::kTextSize];
     m_env->TranslateCountId(owner).ToString(text);
     if (!count) ThrowScenarioFieldError(text, "CNorStreamCountFile::StreamCount: parm");
-    if (m_opener.HasFailed()) ThrowInvalidStream(CNorStreamEnvFile::kCountStreamName);
-    m_opener->BegRecord();
-    m_opener->StreamInt(text, count);
-    m_opener->EndRecord();
+    // The opener's stream is one of this environment's record streams, reached without virtual
+    // calls; it has failed when the environment has errors.
+    auto* stream = static_cast<CNorStreamFile*>(m_opener.GetStream());
+    if (!stream || m_env->GetErrors()) ThrowInvalidStream(CNorStreamEnvFile::kCountStreamName);
+    stream->BegRecord();
+    stream->StreamInt(text, count);
+    stream->EndRecord();
 }
 
 bool CNorStreamCountFile::HasCount(const CNorvastID& owner) {

@@ -40,7 +40,7 @@ class SaveSummary;
 
 // A record stream of the file environment: checks that fields lie inside a record and hands them to
 // the environment.
-class CNorStreamFile : public INorvastStream {
+class CNorStreamFile final : public INorvastStream {
 public:
     explicit CNorStreamFile(CNorStreamEnvFile* env) : m_env(env) {}
     ~CNorStreamFile() override;
@@ -74,7 +74,7 @@ private:
 };
 
 // The count stream of the file environment: one record of the stream "FCount" per count.
-class CNorStreamCountFile : public INorvastStreamCount {
+class CNorStreamCountFile final : public INorvastStreamCount {
 public:
     explicit CNorStreamCountFile(CNorStreamEnvFile* env);
     ~CNorStreamCountFile() override;
@@ -87,7 +87,7 @@ private:
     StreamOpener m_opener;
 };
 
-class CNorStreamEnvFile : public INorvastStreamEnv {
+class CNorStreamEnvFile final : public INorvastStreamEnv {
 public:
     static constexpr const char* kCountStreamName = "FCount";
 
