@@ -750,6 +750,11 @@ void CNorStreamEnvFile::StreamText(const char* name, ScenarioText* text) {
 
 // ---- bytes ----
 
+void CNorStreamEnvFile::WriteFieldBytes(const void* bytes, size_t count) {
+    if (m_reading) ThrowScenarioError(kWriteError);
+    WriteBytes(bytes, count);
+}
+
 void CNorStreamEnvFile::WriteBytesSlow(const void* bytes, size_t count) {
     if (!m_writable) ThrowScenarioError(kWriteError);
     Flush();

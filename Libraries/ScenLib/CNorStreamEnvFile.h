@@ -140,6 +140,11 @@ public:
     void StreamCurrency(const char* name, CCurrency* value);
     void StreamText(const char* name, ScenarioText* text);
 
+    // Writing: bytes laid out as the field operations write them, for records of many small fields
+    // written in one move. Reading, or after an error that closed the file, it throws as a field
+    // write does.
+    void WriteFieldBytes(const void* bytes, size_t count);
+
     // The count stream's identifiers are translated to the scenario's own number, the one the file
     // was written under.
     CNorvastID TranslateCountId(const CNorvastID& id) const;

@@ -1,7 +1,9 @@
 #include "ScenLib/CNorvastPlan.h"
 
+#include "PlatformBase/KyByteOrder.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CStreamCountTypes.h"
+#include "ScenLib/CNorStreamEnvFile.h"
 #include "ScenLib/CNorStreamEnvNet.h"
 #include "ScenLib/CNorvastMap.h"
 #include "ScenLib/Common/INorvastObjectMap.h"
@@ -301,6 +303,42 @@ void CNorvastPlan::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
                 }
             }
             net->WriteBytes("POS_X", bytes);
+            opener.Close();
+            return;
+        }
+        if (auto* file = dynamic_cast<CNorStreamEnvFile*>(env)) {
+            // A save holds many of these records: each is laid out as the loop below writes it (the
+            // two bytes as int32 fields, the identifier as the string field of its text) and they go
+            // to the file in blocks.
+            constexpr size_t kRecordSize = 40;
+            constexpr uint8_t kRecord[kRecordSize] = {'P', 'O', 'S', '_', 'X', 0,   0,   0,   0,   'P',
+                                                      'O', 'S', '_', 'Y', 0,   0,   0,   0,   'E', 'L',
+                                                      'E', 'M', 'E', 'N', 'T', CNorvastID::kTextSize};
+            constexpr size_t kBlockRecords = 256;
+            uint8_t block[kBlockRecords * kRecordSize];
+            size_t held = 0;
+            for (const KyVector<Entry>* entries : {&m_area, &m_point}) {
+                for (const Entry& entry : *entries) {
+                    check(entry.GetX(), entry.GetY(), entry.element);
+                    if (held > 0 && (held == kBlockRecords || entry.element.IsInvalid())) {
+                        file->WriteFieldBytes(block, held * kRecordSize);
+                        held = 0;
+                    }
+                    uint8_t x = static_cast<uint8_t>(entry.GetX()), y = static_cast<uint8_t>(entry.GetY());
+                    if (entry.element.IsInvalid()) {
+                        // The field write gives the error an invalid identifier has.
+                        CNorvastID id = entry.element;
+                        streamEntry(x, y, id);
+                        continue;
+                    }
+                    uint8_t* record = block + held++ * kRecordSize;
+                    std::memcpy(record, kRecord, kRecordSize);
+                    ky::PutLe32(record + 5, x);
+                    ky::PutLe32(record + 14, y);
+                    entry.element.ToString(reinterpret_cast<char*>(record + 29));
+                }
+            }
+            if (held > 0) file->WriteFieldBytes(block, held * kRecordSize);
             opener.Close();
             return;
         }
