@@ -262,6 +262,27 @@ inline bool CNorStreamEnvFile::TryWriteNumberField(const char* name, uint32_t va
     return true;
 }
 
+inline bool CNorStreamEnvFile::TryWriteStringField(const char* name, const char* text, size_t limit) {
+    const char* fieldName = name ? name : "";
+    const size_t nameLength = std::strlen(fieldName);
+    const size_t length = strnlen(text, limit);
+    if (!m_writable || nameLength + length + 5 > kWriteBufferSize - m_writeEnd) return false;
+    uint8_t* to = m_buffer.data() + m_writeEnd;
+    if (nameLength <= 16)
+        CopyShort(to, fieldName, nameLength);
+    else
+        std::memcpy(to, fieldName, nameLength);
+    to += nameLength;
+    ky::PutLe32(to, static_cast<uint32_t>(length + 1));
+    if (length <= 16)
+        CopyShort(to + 4, text, length);
+    else
+        std::memcpy(to + 4, text, length);
+    to[4 + length] = 0;
+    m_writeEnd += nameLength + length + 5;
+    return true;
+}
+
 // ---- CNorStreamFile ----
 
 CNorStreamFile::~CNorStreamFile() = default;
@@ -306,6 +327,9 @@ bool CNorStreamFile::HasField(const char* name) {
 
 void CNorStreamFile::StreamString(const char* name, char* buffer, int32_t capacity) {
     RequireRecord();
+    if (buffer && capacity >= 1 && !m_env->m_reading &&
+        m_env->TryWriteStringField(name, buffer, static_cast<size_t>(capacity)))
+        return;
     m_env->StreamString(name, buffer, capacity);
 }
 
@@ -346,6 +370,13 @@ void CNorStreamFile::StreamCurrency(const char* name, CCurrency* value) {
 
 void CNorStreamFile::StreamText(const char* name, ScenarioText* text) {
     RequireRecord();
+    if (text && !m_env->m_reading) {
+        // At most the characters a reader's buffer takes, up to the first zero.
+        const b_s& value = text->GetText();
+        if (m_env->TryWriteStringField(name, value.c_str(),
+                                       std::min<size_t>(value.size(), kStreamStringBuffer - 2)))
+            return;
+    }
     m_env->StreamText(name, text);
 }
 

@@ -158,6 +158,9 @@ private:
     bool TryWriteIdField(const char* name, const CNorvastID& id);
     // The same for a field of a number: its name and the value's low `size` bytes (4 or 1).
     bool TryWriteNumberField(const char* name, uint32_t value, size_t size);
+    // The same for a string field: its name and the characters of `text` up to the first zero or
+    // the limit, as a string value.
+    bool TryWriteStringField(const char* name, const char* text, size_t limit);
     void OpenForReading();
     void FailOpen();
     // A writing environment's buffer: the one its thread kept from the save before, or a new one;

@@ -388,6 +388,7 @@ void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
     size_t nextKnown = 0;
     const std::type_info* lastType = nullptr;
     const char* lastName = nullptr;
+    size_t lastLength = 0;
     for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
         const INorScenarioObject* object = node->object.get();
         if (object && &typeid(*object) != lastType) {
@@ -403,6 +404,7 @@ void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
                 knownNames[nextKnown] = lastName;
                 nextKnown = (nextKnown + 1) % kKnownClasses;
             }
+            lastLength = lastName ? std::strlen(lastName) : 0;
         }
         // Saved with an empty class name, the object could never be read back.
         const char* registered = object ? lastName : nullptr;
@@ -411,7 +413,7 @@ void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
                                     "CNorvastScenarioMap::SaveObjects: Class not registered for streaming");
         // Registered names are shorter than the buffer a load reads them into.
         char name[kWhatBuffer];
-        const size_t length = std::strlen(registered);
+        const size_t length = lastLength;
         std::memcpy(name, registered, length + 1);
         CNorvastID id = node->id;
         stream.BegRecord();
