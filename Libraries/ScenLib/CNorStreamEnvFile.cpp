@@ -335,7 +335,8 @@ void CNorStreamFile::StreamString(const char* name, char* buffer, int32_t capaci
 
 void CNorStreamFile::StreamInt(const char* name, int32_t* value) {
     RequireRecord();
-    if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, static_cast<uint32_t>(*value), 4)) return;
+    if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, static_cast<uint32_t>(*value), 4))
+        return;
     m_env->StreamInt(name, value);
 }
 

@@ -311,9 +311,9 @@ void CNorvastPlan::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
             // two bytes as int32 fields, the identifier as the string field of its text) and they go
             // to the file in blocks.
             constexpr size_t kRecordSize = 40;
-            constexpr uint8_t kRecord[kRecordSize] = {'P', 'O', 'S', '_', 'X', 0,   0,   0,   0,   'P',
-                                                      'O', 'S', '_', 'Y', 0,   0,   0,   0,   'E', 'L',
-                                                      'E', 'M', 'E', 'N', 'T', CNorvastID::kTextSize};
+            constexpr uint8_t kRecord[kRecordSize] = {
+                'P', 'O', 'S', '_', 'X', 0,   0,   0,   0,   'P', 'O', 'S', '_',
+                'Y', 0,   0,   0,   0,   'E', 'L', 'E', 'M', 'E', 'N', 'T', CNorvastID::kTextSize};
             constexpr size_t kBlockRecords = 256;
             uint8_t block[kBlockRecords * kRecordSize];
             size_t held = 0;

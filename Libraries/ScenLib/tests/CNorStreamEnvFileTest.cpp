@@ -382,12 +382,22 @@ TEST_F(StreamEnvFileTest, ShortFieldsOfEveryKindCrossTheBlocksWhole) {
             char text[CNorvastID::kTextSize];
             const std::string value(static_cast<size_t>(i % 23), static_cast<char>('a' + i % 26));
             switch (kind) {
-            case kInt: expected.IntField(n, i * 7919 - 5); break;
-            case kByte: expected.IntField(n, i & 0xFF); break;
-            case kBool: expected.Name(n).Byte(i % 3 == 0 ? 1 : 0); break;
-            case kId: expected.StrField(n, ObjectId(27, i & 0xFFFF).ToString(text)); break;
+            case kInt:
+                expected.IntField(n, i * 7919 - 5);
+                break;
+            case kByte:
+                expected.IntField(n, i & 0xFF);
+                break;
+            case kBool:
+                expected.Name(n).Byte(i % 3 == 0 ? 1 : 0);
+                break;
+            case kId:
+                expected.StrField(n, ObjectId(27, i & 0xFFFF).ToString(text));
+                break;
             case kString:
-            case kText: expected.StrField(n, value.c_str()); break;
+            case kText:
+                expected.StrField(n, value.c_str());
+                break;
             }
         }
         ASSERT_GT(expected.Get().size(), 2u * 256 * 1024);
@@ -402,11 +412,21 @@ TEST_F(StreamEnvFileTest, ShortFieldsOfEveryKindCrossTheBlocksWhole) {
                 std::string value(static_cast<size_t>(i % 23), static_cast<char>('a' + i % 26));
                 ScenarioText text(ObjectId(30, 1));
                 switch (kind) {
-                case kInt: s.StreamInt(n, &number); break;
-                case kByte: s.StreamByte(n, &byte); break;
-                case kBool: s.StreamBool(n, &truth); break;
-                case kId: s.StreamId(n, &id); break;
-                case kString: s.StreamString(n, value.data(), static_cast<int32_t>(value.size()) + 1); break;
+                case kInt:
+                    s.StreamInt(n, &number);
+                    break;
+                case kByte:
+                    s.StreamByte(n, &byte);
+                    break;
+                case kBool:
+                    s.StreamBool(n, &truth);
+                    break;
+                case kId:
+                    s.StreamId(n, &id);
+                    break;
+                case kString:
+                    s.StreamString(n, value.data(), static_cast<int32_t>(value.size()) + 1);
+                    break;
                 case kText:
                     text.SetText(value.c_str());
                     s.StreamText(n, &text);
