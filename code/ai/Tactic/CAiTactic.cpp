@@ -225,6 +225,17 @@ void CAiTactic::OnStackCreated(const CNorvastID& stack, const CNorvastID& owner)
     AddStack(stack, true);
 }
 
+int32_t CAiTactic::CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const {
+    const int64_t changes = map ? map->GetChangeCount() : 0;
+    if (map != m_armyCountsMap || changes != m_armyCountsChanges) m_armyCounts.clear();
+    m_armyCountsMap = map;
+    m_armyCountsChanges = changes;
+    for (const ArmyCount& known : m_armyCounts)
+        if (known.player == player) return known.count;
+    m_armyCounts.push_back({player, AiCountArmyStacks(map, player)});
+    return m_armyCounts.back().count;
+}
+
 bool CAiTactic::FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
                                int32_t mode, int32_t stopShort, AiRouteResult& result) {
     const int64_t changes = map ? map->GetChangeCount() : 0;
@@ -262,11 +273,17 @@ bool CAiTactic::Think() {
     // those records again, so that they are made as often as a search in each step would make them.
     ++m_steps;
     // The cells' costs serve the searches of this step only.
+    // So do the army stack counts.
     m_pathCosts.Forget();
+    m_armyCounts.clear();
     struct ForgetCosts {
         CMovePathCosts& costs;
-        ~ForgetCosts() { costs.Forget(); }
-    } forgetCosts{m_pathCosts};
+        std::vector<ArmyCount>& counts;
+        ~ForgetCosts() {
+            costs.Forget();
+            counts.clear();
+        }
+    } forgetCosts{m_pathCosts, m_armyCounts};
     // A message between two steps may have taken the stack's role away: its work starts over.
     if (m_state != kChooseStack && m_state != kDone && !m_role) {
         m_goals.clear();

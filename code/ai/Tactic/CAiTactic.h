@@ -90,9 +90,8 @@ public:
     AiStackTargetPairs& GetStackTargetPairs() override { return m_pairs; }
     void Say(const CNorvastID& to, const LAiMsgCategory& category) override;
     bool IsLeadingPlayer(const CNorvastID& player) const override;
-    int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const override {
-        return AiCountArmyStacks(map, player);
-    }
+    // Counted once per player within a step while the map is unchanged: every attack candidate asks.
+    int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const override;
     int32_t GetTurn() const override;
     bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
                         int32_t mode, int32_t stopShort, AiRouteResult& result) override;
@@ -184,6 +183,14 @@ private:
     int64_t m_failedRoutesRecalled = 0;
     // The cells' costs of the route searches within one step.
     CMovePathCosts m_pathCosts;
+    // The army stack counts of the current step, for the map at its change count.
+    struct ArmyCount {
+        CNorvastID player;
+        int32_t count = 0;
+    };
+    mutable std::vector<ArmyCount> m_armyCounts;
+    mutable const INorvastObjectMap* m_armyCountsMap = nullptr;
+    mutable int64_t m_armyCountsChanges = -1;
     int64_t m_routeSearches = 0;
     int64_t m_routeSearchNanos = 0;
     bool m_assigning = false;

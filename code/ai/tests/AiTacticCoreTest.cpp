@@ -733,3 +733,26 @@ TEST_F(AiTacticCoreTest, ARememberedBlockedRouteRecordsItsBlockerOncePerStep) {
 }
 
 } // namespace
+
+namespace {
+
+// The army stack count is kept for the step but follows every change of the map, a rolled-back one
+// included.
+TEST_F(AiTacticCoreTest, TheArmyStackCountFollowsTheMapWithinAStep) {
+    auto tactic = MakeTactic();
+    tactic->BeginTurn(5);
+    const int32_t before = AiCountArmyStacks(Map(), m_heretic);
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_heretic), before);
+    const CNorvastID stack = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 40));
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_heretic), before + 1);
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_human), AiCountArmyStacks(Map(), m_human));
+    Map()->BeginBatch();
+    ASSERT_TRUE(VisitorEraseStack(stack, Map(), kVisitorApply));
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_heretic), before);
+    Map()->RollBackBatch();
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_heretic), before + 1);
+    tactic->Think();
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_heretic), before + 1);
+}
+
+} // namespace
