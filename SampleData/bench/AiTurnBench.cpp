@@ -43,6 +43,8 @@ struct TacticTimes {
     double steps = 0;
     double routes = 0;
     int64_t searches = 0;
+    // The remembered answers without a route that made their records again in place of a search.
+    int64_t recalled = 0;
     // The rod plantings asked for, those the server made, and the time of all of them.
     int64_t plantingsAsked = 0;
     int64_t plantings = 0;
@@ -73,6 +75,7 @@ public:
         const bool active = ai.IsTurnActive();
         const bool tactical = active && &ai.GetCurrentLayer() == &ai.GetTactic();
         const int64_t searches = ai.GetTactic().GetRouteSearches();
+        const int64_t recalled = ai.GetTactic().GetFailedRoutesRecalled();
         const int64_t routeNanos = ai.GetTactic().GetRouteSearchNanos();
         const auto start = std::chrono::steady_clock::now();
         const bool more = Inner().Step();
@@ -82,6 +85,7 @@ public:
         m_time += time;
         if (tactical) m_tactic.steps += time;
         m_tactic.searches += ai.GetTactic().GetRouteSearches() - searches;
+        m_tactic.recalled += ai.GetTactic().GetFailedRoutesRecalled() - recalled;
         m_tactic.routes += double(ai.GetTactic().GetRouteSearchNanos() - routeNanos) / 1e6;
         if (!ai.IsTurnActive()) {
             m_turns.push_back(m_time);
@@ -240,6 +244,8 @@ int main(int argc, char** argv) {
     const TacticTimes& tactic = Bench().tactic;
     std::printf("tactical layer: %.3f ms of %.3f ms of computer turns; its %lld route searches %.3f ms\n",
                 tactic.steps, total, static_cast<long long>(tactic.searches), tactic.routes);
+    std::printf("route answers without a route given again from memory: %lld\n",
+                static_cast<long long>(tactic.recalled));
     std::printf("ratio tactical layer / computer turns: %.3f\n", total > 0 ? tactic.steps / total : 0.0);
     std::printf("ratio route searches / computer turns: %.3f\n", total > 0 ? tactic.routes / total : 0.0);
     std::printf("rod plantings: %lld made of %lld asked for, %.3f ms\n",

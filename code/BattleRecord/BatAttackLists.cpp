@@ -14,7 +14,12 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CNorUnit.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/CFortification.h"
+#include "ScenLib/CNorRuin.h"
+#include "ScenLib/CNorUnitGroup.h"
 #include "ScenLib/UnitGroupHolders.h"
+
+#include <array>
 
 namespace {
 
@@ -60,6 +65,46 @@ const IAttack* BatAttackListsOwnerAttack(const INorvastObjectMap* map, const CNo
     return battleItem ? FindGlobalAttack(battleItem->GetAttackId()) : nullptr;
 }
 
+// The holders of the units last asked about on this thread, for the map asked about last. A battle
+// asks for the same units' lists many times over, and a search walks every stack of the map.
+struct BatAttackListsHolderMemo {
+    struct Entry {
+        CNorvastID unit;
+        CNorvastID holder;
+    };
+    const INorvastObjectMap* map = nullptr;
+    std::array<Entry, 256> entries;
+};
+thread_local BatAttackListsHolderMemo g_batAttackListsHolders;
+
+// The unit's holder as FindUnitHolder finds it, cast as CastUnitGroupHolder casts it. A remembered
+// holder is given again only while it exists and its group lists the unit: a unit is listed by one
+// group at most, so it is then the holder a search would find. After any change that breaks that (the
+// unit moved to another holder, its holder destroyed, a change rolled back) the map is searched again.
+bool BatAttackListsHolder(const INorvastObjectMap* map, const CNorvastID& unit, CNorStack*& stack,
+                          CFortification*& fortification, CNorRuin*& ruin) {
+    BatAttackListsHolderMemo& memo = g_batAttackListsHolders;
+    if (memo.map != map) {
+        memo.entries.fill({});
+        memo.map = map;
+    }
+    BatAttackListsHolderMemo::Entry& entry = memo.entries[unit.GetRaw() % memo.entries.size()];
+    if (entry.unit == unit && CastUnitGroupHolder(map, entry.holder, stack, fortification, ruin)) {
+        const CNorUnitGroup* group = nullptr;
+        if (stack)
+            group = &stack->GetGroup();
+        else if (fortification)
+            group = &fortification->GetGroup();
+        else
+            group = &ruin->GetGroup();
+        if (group->HasUnit(unit)) return true;
+    }
+    const CNorvastID holder = FindUnitHolder(map, unit);
+    if (!CastUnitGroupHolder(map, holder, stack, fortification, ruin)) return false;
+    entry = {unit, holder};
+    return true;
+}
+
 } // namespace
 
 void GetUnitAttackList(const INorvastObjectMap* map, const CNorvastID& unit, bool withAlternatives,
@@ -82,7 +127,7 @@ void GetUnitAttackList(const INorvastObjectMap* map, const CNorvastID& unit, boo
     CNorStack* stack = nullptr;
     CFortification* fortification = nullptr;
     CNorRuin* ruin = nullptr;
-    if (!CastUnitGroupHolder(map, FindUnitHolder(map, unit), stack, fortification, ruin) || !stack ||
+    if (!BatAttackListsHolder(map, unit, stack, fortification, ruin) || !stack ||
         stack->GetLeader() != unit)
         return;
     for (int32_t slot : {CNorStack::kSlotArtifact1, CNorStack::kSlotArtifact2})

@@ -9,6 +9,8 @@
 #include "ScenLib/ScenIdTypes.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,14 @@ const std::vector<CMovePathCosts::StackFacts>& CMovePathCosts::GetStacks() {
     const CNorStack* mover = GetStack(m_map, m_stack);
     if (!mover) return m_stacks;
     const CAttackableStackTest attackable(m_map, m_stack);
+    // The alliance of each owner met with the mover's, looked up once (a map has few players).
+    std::vector<std::pair<CNorvastID, bool>> alliances;
+    const auto allied = [&](const CNorvastID& owner) {
+        for (const auto& [player, known] : alliances)
+            if (player == owner) return known;
+        alliances.emplace_back(owner, ArePlayersAllied(m_map, owner, mover->GetOwner()));
+        return alliances.back().second;
+    };
     for (iterator_omap walk(m_map, kIdTypeStack); !walk.IsEnd(); walk.Next()) {
         const CNorvastID& id = *walk.GetId();
         const CNorStack* other = GetStack(m_map, id);
@@ -78,7 +88,7 @@ const std::vector<CMovePathCosts::StackFacts>& CMovePathCosts::GetStacks() {
         facts.invisible = other->IsInvisible();
         facts.inside = other->IsInside();
         if (facts.inside) facts.fortification = other->GetInside();
-        facts.allied = ArePlayersAllied(m_map, other->GetOwner(), mover->GetOwner());
+        facts.allied = allied(other->GetOwner());
         m_stacks.push_back(facts);
     }
     return m_stacks;

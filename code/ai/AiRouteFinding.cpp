@@ -84,6 +84,12 @@ bool CanStandOn(const INorvastObjectMap* map, const CNorvastID& stackId, const C
     return grid && grid->GetGround(ground, cell, map) && ground == LGroundCategory::L_WATER;
 }
 
+void RecordRouteFailure(const INorvastObjectMap* map, CAiBlockingStacks& blockers, AiTargetFinder& finder,
+                        const CNorvastID& stack, const CKyPoint& target, const CNorvastID& blocker) {
+    if (blocker.GetType() == kIdTypeStack) blockers.RecordBlocker(map, stack, blocker);
+    finder.ExcludeObjectsAt(map, target);
+}
+
 bool FindRoute(const INorvastObjectMap* map, CAiBlockingStacks& blockers, AiTargetFinder& finder,
                const CNorvastID& stack, const CKyPoint& target, int32_t mode, int32_t stopShort,
                AiRouteResult& result, CMovePathCosts* costs) {
@@ -91,9 +97,8 @@ bool FindRoute(const INorvastObjectMap* map, CAiBlockingStacks& blockers, AiTarg
     if (!map) return false;
     const CStackMovePath route(map, stack, target, true, false, mode, false, false, false, false, costs);
     if (!route.HasRoute()) {
-        const CNorvastID blocker = RouteBlocker(map, stack, target, mode, costs);
-        if (blocker.GetType() == kIdTypeStack) blockers.RecordBlocker(map, stack, blocker);
-        finder.ExcludeObjectsAt(map, target);
+        result.blocker = RouteBlocker(map, stack, target, mode, costs);
+        RecordRouteFailure(map, blockers, finder, stack, target, result.blocker);
         return false;
     }
     result.end = route.GetLastPoint();

@@ -25,7 +25,14 @@ struct AiRouteResult {
     CKyPoint end{-1, -1};
     // The route (the shortened one, when it was cut) ends within one cell of its target point.
     bool near = false;
+    // No route: the foreign stack recorded as its blocker, the empty id when none was found.
+    CNorvastID blocker;
 };
+
+// What a search that found no route records: the blocker, when it is a stack, in `blockers`, and the
+// objects on the target cell excluded from `finder`.
+void RecordRouteFailure(const INorvastObjectMap* map, CAiBlockingStacks& blockers, AiTargetFinder& finder,
+                        const CNorvastID& stack, const CKyPoint& target, const CNorvastID& blocker);
 
 // The route of the stack towards the cell in the route mode (CStackMovePath's modes); with
 // `stopShort` above 1, stopShort - 1 points are taken from its end. No route: the foreign stack that

@@ -38,10 +38,16 @@ struct FinderEntry {
 using FinderScratch = std::vector<std::pair<double, FinderEntry>>;
 
 // What the filters need to know of the stack being run.
-// A stack that may guard a city: read once per run, not once per city.
+// A stack that may guard a city: read once per run, not once per city. Whether its leader moves on
+// water only is read when the stack stands where it would matter.
 struct FinderGuard {
     const CNorStack* stack;
     CKyPoint cell;
+};
+// Whether the mover's owner is allied with another player, looked up once per run and player.
+struct FinderAlliance {
+    CNorvastID player;
+    bool allied;
 };
 
 struct FinderMover {
@@ -53,10 +59,20 @@ struct FinderMover {
     CNorvastID orderTarget;
     // The mover's own sub-race, looked up once per run rather than once per candidate.
     const CNorSubRace* ownSubRace = nullptr;
-    // The stacks not led by a water-only unit, in map order; filled on first use.
+    // The stacks, in map order; filled on first use.
     mutable std::vector<FinderGuard> guards;
     mutable bool guardsRead = false;
+    mutable std::vector<FinderAlliance> alliances;
 };
+
+// ArePlayersAllied(mover's owner, player); the map does not change during a run.
+bool FinderAllied(const FinderMover& mover, const CNorvastID& player) {
+    for (const FinderAlliance& known : mover.alliances)
+        if (known.player == player) return known.allied;
+    const bool allied = ArePlayersAllied(mover.map, mover.stack->GetOwner(), player);
+    mover.alliances.push_back({player, allied});
+    return allied;
+}
 
 const IUsUnit* FinderLeaderType(const INorvastObjectMap* map, const CNorStack& stack) {
     const CNorUnit* leader = GetUnit(map, stack.GetLeader());
@@ -87,7 +103,7 @@ bool FinderEnemyOwnerRules(const FinderMover& mover, const CNorStack& other) {
     const CNorSubRace* theirs = FinderSubRace(mover.map, other.GetSubRace());
     if (own && theirs && own->GetCategory() == theirs->GetCategory() && !FinderNeutralCategory(own))
         return false;
-    return !ArePlayersAllied(mover.map, mover.stack->GetOwner(), other.GetOwner());
+    return !FinderAllied(mover, other.GetOwner());
 }
 
 bool FinderEnemyStack(const FinderMover& mover, const CNorvastID& id, const CNorStack& other) {
@@ -100,21 +116,21 @@ const std::vector<FinderGuard>& FinderGuards(const FinderMover& mover) {
     if (!mover.guardsRead) {
         mover.guardsRead = true;
         for (iterator_omap it(mover.map, CNorStack::kType); !it.IsEnd(); it.Next()) {
-            const CNorStack* guard = GetStack(mover.map, *it.GetId());
-            if (!guard) continue;
-            const IUsSoldier* soldier = QueryIUsSoldier(FinderLeaderType(mover.map, *guard));
-            if (soldier && soldier->IsWaterOnly()) continue;
-            mover.guards.push_back({guard, GetStackPosition(mover.map, *it.GetId())});
+            if (const CNorStack* guard = GetStack(mover.map, *it.GetId()))
+                mover.guards.push_back({guard, GetStackPosition(mover.map, *it.GetId())});
         }
     }
     return mover.guards;
 }
 
-// A stack of the city's people near its entrance that would meet the mover first.
+// A stack of the city's people near its entrance that would meet the mover first; none led by a unit
+// that moves on water only.
 bool FinderGuarded(const FinderMover& mover, const CFortification& city, const CKyPoint& entrance) {
     for (const FinderGuard& guard : FinderGuards(mover)) {
         if (guard.stack->GetSubRace() != city.GetSubRace() || AiCellDistance(guard.cell, entrance) > 3)
             continue;
+        const IUsSoldier* soldier = QueryIUsSoldier(FinderLeaderType(mover.map, *guard.stack));
+        if (soldier && soldier->IsWaterOnly()) continue;
         if (FinderEnemyOwnerRules(mover, *guard.stack)) return true;
     }
     return false;
@@ -122,7 +138,7 @@ bool FinderGuarded(const FinderMover& mover, const CFortification& city, const C
 
 bool FinderFortification(const FinderMover& mover, const CFortification& city, const CKyPoint& entrance) {
     if (city.GetSubRace() == mover.stack->GetSubRace() ||
-        ArePlayersAllied(mover.map, mover.stack->GetOwner(), city.GetOwner()))
+        FinderAllied(mover, city.GetOwner()))
         return false;
     const bool empty = city.GetVisitingStack().IsEmpty();
     if (empty) {

@@ -14,6 +14,7 @@
 #include "ScenLib/CNorStack.h"
 #include "ScenLib/CScenarioVisitor.h"
 #include "ScenLib/ItemVisitors.h"
+#include "ScenLib/UnitGroupVisitors.h"
 
 #include <cstring>
 #include <string>
@@ -90,6 +91,46 @@ TEST_F(BatAttackListsTest, AUnitListsItsTypesAttacksThenALeaderItsArtifactAttack
     EXPECT_EQ(CountOwnerAttacks(m_map.get(), second, kBatActionAttack), 2);
     EXPECT_EQ(CountOwnerAttacks(m_map.get(), leader, kBatActionAttack), 2);
     EXPECT_EQ(CountOwnerAttacks(m_map.get(), second, kBatActionDefend), 1);
+}
+
+// The leader's holder is remembered between lists; a remembered holder that no longer lists the unit
+// is never believed.
+TEST_F(BatAttackListsTest, ALeadersArtifactAttacksFollowItsHolderThroughMovesRollBacksAndDestruction) {
+    const CNorvastID home = NewStack(1, {{2, kFighter}});
+    const CNorvastID other = NewStack(1, {});
+    const CNorvastID leader = LeaderOf(home);
+    const CNorvastID artifact = GiveItem(home, kArtifactType);
+    ASSERT_TRUE(VisitorEquipItem(home, artifact, CNorStack::kSlotArtifact1, m_map.get(), kVisitorApply));
+    const auto count = [&] { return CountOwnerAttacks(m_map.get(), leader, kBatActionAttack); };
+    ASSERT_EQ(count(), 2);
+    EXPECT_EQ(GetOwnerAttackKind(m_map.get(), leader, 2), kBatAttackEntryArtifact);
+
+    // Moved to the other stack within a batch: no longer its holder's leader; rolled back, it is again.
+    m_map->BeginBatch();
+    ASSERT_TRUE(VisitorExtractUnitFromGroup(home, leader, m_map.get(), kVisitorApply));
+    ASSERT_TRUE(VisitorReinsertUnitIntoGroup(other, leader, 0, m_map.get(), kVisitorApply));
+    EXPECT_EQ(count(), 1);
+    m_map->RollBackBatch();
+    EXPECT_EQ(count(), 2);
+    // Rolled back and changed again as often, to another state: the map's change count is the one the
+    // moved unit was asked about at, its holder is not.
+    const int64_t changes = m_map->GetChangeCount();
+    m_map->BeginBatch();
+    ASSERT_TRUE(VisitorExtractUnitFromGroup(home, leader, m_map.get(), kVisitorApply));
+    ASSERT_TRUE(VisitorReinsertUnitIntoGroup(other, leader, 0, m_map.get(), kVisitorApply));
+    EXPECT_EQ(count(), 1);
+    m_map->RollBackBatch();
+    m_map->BeginBatch();
+    ASSERT_TRUE(VisitorExtractUnitFromGroup(home, leader, m_map.get(), kVisitorApply));
+    ASSERT_TRUE(VisitorReinsertUnitIntoGroup(home, leader, 1, m_map.get(), kVisitorApply));
+    m_map->CommitBatch();
+    EXPECT_EQ(m_map->GetChangeCount(), changes + 2);
+    EXPECT_EQ(count(), 2);
+
+    // Its stack destroyed, the unit has its type's attack alone.
+    ASSERT_TRUE(m_map->EraseObject(home));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(GetOwnerAttackKind(m_map.get(), leader, 2), kBatAttackEntryNone);
 }
 
 TEST_F(BatAttackListsTest, AShapeChangingAttackStandsForItsAlternativeExceptForTheFactorysChoice) {

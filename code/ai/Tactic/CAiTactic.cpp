@@ -225,20 +225,37 @@ void CAiTactic::OnStackCreated(const CNorvastID& stack, const CNorvastID& owner)
     AddStack(stack, true);
 }
 
+int32_t CAiTactic::CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const {
+    const int64_t changes = map ? map->GetChangeCount() : 0;
+    if (map != m_armyCountsMap || changes != m_armyCountsChanges) m_armyCounts.clear();
+    m_armyCountsMap = map;
+    m_armyCountsChanges = changes;
+    for (const ArmyCount& known : m_armyCounts)
+        if (known.player == player) return known.count;
+    m_armyCounts.push_back({player, AiCountArmyStacks(map, player)});
+    return m_armyCounts.back().count;
+}
+
 bool CAiTactic::FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
                                int32_t mode, int32_t stopShort, AiRouteResult& result) {
     const int64_t changes = map ? map->GetChangeCount() : 0;
     if (changes != m_routesChanges) m_routes.clear();
     m_routesChanges = changes;
-    for (const RouteAnswer& answer : m_routes)
+    for (RouteAnswer& answer : m_routes)
         if (answer.stack == stack && answer.target == target && answer.mode == mode &&
             answer.stopShort == stopShort) {
+            // The same map gives the same blocker: the search's records are made again without it.
+            if (!answer.found && answer.step != m_steps && m_context.blocking) {
+                RecordRouteFailure(map, *m_context.blocking, m_finder, stack, target, answer.result.blocker);
+                answer.step = m_steps;
+                ++m_failedRoutesRecalled;
+            }
             result = answer.result;
             return answer.found;
         }
     if (!m_context.blocking) return false;
     ++m_routeSearches;
-    RouteAnswer answer{stack, target, mode, stopShort, false, AiRouteResult()};
+    RouteAnswer answer{stack, target, mode, stopShort, false, AiRouteResult(), m_steps};
     const auto start = std::chrono::steady_clock::now();
     answer.found = FindRoute(map, *m_context.blocking, m_finder, stack, target, mode, stopShort,
                              answer.result, &m_pathCosts);
@@ -251,16 +268,22 @@ bool CAiTactic::FindStackRoute(const INorvastObjectMap* map, const CNorvastID& s
 }
 
 bool CAiTactic::Think() {
-    // A route found stays good while the map is unchanged, whatever step asks again. A search that found
-    // none recorded its blocker and excluded the target's objects: the next step searches again, so
-    // that those records are made as often as they would be without the memory.
-    std::erase_if(m_routes, [](const RouteAnswer& answer) { return !answer.found; });
+    // An answer stays good while the map is unchanged, whatever step asks again. One without a route
+    // recorded its blocker and excluded the target's objects: its first asking in a later step makes
+    // those records again, so that they are made as often as a search in each step would make them.
+    ++m_steps;
     // The cells' costs serve the searches of this step only.
+    // So do the army stack counts.
     m_pathCosts.Forget();
+    m_armyCounts.clear();
     struct ForgetCosts {
         CMovePathCosts& costs;
-        ~ForgetCosts() { costs.Forget(); }
-    } forgetCosts{m_pathCosts};
+        std::vector<ArmyCount>& counts;
+        ~ForgetCosts() {
+            costs.Forget();
+            counts.clear();
+        }
+    } forgetCosts{m_pathCosts, m_armyCounts};
     // A message between two steps may have taken the stack's role away: its work starts over.
     if (m_state != kChooseStack && m_state != kDone && !m_role) {
         m_goals.clear();

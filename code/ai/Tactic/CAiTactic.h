@@ -34,8 +34,9 @@ public:
     virtual int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const = 0;
     virtual int32_t GetTurn() const = 0;
     // FindRoute with the layer's blocking record and target finder. While the map is unchanged, the
-    // same question is searched once and answered again from memory: within one step always, and in
-    // later steps when a route was found.
+    // same question is searched once and answered again from memory. An answer without a route makes
+    // its records (the blocker, the excluded target) again at its first asking in each later step, as
+    // the search would.
     virtual bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
                                 int32_t mode, int32_t stopShort, AiRouteResult& result) = 0;
 
@@ -89,14 +90,16 @@ public:
     AiStackTargetPairs& GetStackTargetPairs() override { return m_pairs; }
     void Say(const CNorvastID& to, const LAiMsgCategory& category) override;
     bool IsLeadingPlayer(const CNorvastID& player) const override;
-    int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const override {
-        return AiCountArmyStacks(map, player);
-    }
+    // Counted once per player within a step while the map is unchanged: every attack candidate asks.
+    int32_t CountArmyStacks(const INorvastObjectMap* map, const CNorvastID& player) const override;
     int32_t GetTurn() const override;
     bool FindStackRoute(const INorvastObjectMap* map, const CNorvastID& stack, const CKyPoint& target,
                         int32_t mode, int32_t stopShort, AiRouteResult& result) override;
     // The route searches run since the layer was made (the remembered answers not counted).
     int64_t GetRouteSearches() const { return m_routeSearches; }
+    // The remembered answers without a route that made their records again in a later step in place of
+    // a search.
+    int64_t GetFailedRoutesRecalled() const { return m_failedRoutesRecalled; }
     // The time those searches took, in nanoseconds of the steady clock (measured only, never read by a
     // decision).
     int64_t GetRouteSearchNanos() const { return m_routeSearchNanos; }
@@ -170,11 +173,24 @@ private:
         int32_t stopShort = 0;
         bool found = false;
         AiRouteResult result;
+        // The step whose first asking made (or made again) the records of an answer without a route.
+        int64_t step = 0;
     };
     std::vector<RouteAnswer> m_routes;
     int64_t m_routesChanges = -1;
+    // Counts the steps, to tell a remembered answer's first asking in a step.
+    int64_t m_steps = 0;
+    int64_t m_failedRoutesRecalled = 0;
     // The cells' costs of the route searches within one step.
     CMovePathCosts m_pathCosts;
+    // The army stack counts of the current step, for the map at its change count.
+    struct ArmyCount {
+        CNorvastID player;
+        int32_t count = 0;
+    };
+    mutable std::vector<ArmyCount> m_armyCounts;
+    mutable const INorvastObjectMap* m_armyCountsMap = nullptr;
+    mutable int64_t m_armyCountsChanges = -1;
     int64_t m_routeSearches = 0;
     int64_t m_routeSearchNanos = 0;
     bool m_assigning = false;

@@ -26,6 +26,7 @@
 #include "ScenLib/Common/INorvastObjectMap.h"
 #include "ScenLib/IAiPriority.h"
 #include "ScenLib/InfoVisitors.h"
+#include "ScenLib/MapVisitors.h"
 #include "ScenLib/StackVisitors.h"
 
 #include <gtest/gtest.h>
@@ -644,8 +645,8 @@ TEST_F(AiTacticCoreTest, ARouteIsSearchedOnceWhileTheMapStaysTheSame) {
     EXPECT_EQ(whole.front(), start);
     EXPECT_EQ(route(0), whole);
     EXPECT_EQ(tactic->GetRouteSearches(), 1);
-    // Another question is searched; a found route is answered again in the next step, a search that
-    // found none (and recorded why) is made again.
+    // Another question is searched; a found route is answered again in the next step, and so is one
+    // without a route.
     EXPECT_EQ(route(2).size(), whole.size() - 1);
     EXPECT_EQ(tactic->GetRouteSearches(), 2);
     AiRouteResult none;
@@ -655,16 +656,103 @@ TEST_F(AiTacticCoreTest, ARouteIsSearchedOnceWhileTheMapStaysTheSame) {
     EXPECT_EQ(tactic->GetRouteSearches(), 3);
     tactic->Think();
     EXPECT_EQ(route(0), whole);
-    EXPECT_EQ(tactic->GetRouteSearches(), 3);
     EXPECT_FALSE(tactic->FindStackRoute(Map(), stack, outside, CStackMovePath::kModePlain, 0, none));
-    EXPECT_EQ(tactic->GetRouteSearches(), 4);
-    // A change to the map within the step makes the answer stale.
+    EXPECT_EQ(tactic->GetRouteSearches(), 3);
+    EXPECT_EQ(tactic->GetFailedRoutesRecalled(), 1);
+    // A change to the map within the step makes the answers stale.
     const CKyPoint moved = FreeCell(CKyPoint(start.x, start.y + 2));
     ASSERT_TRUE(VisitorMoveStack(stack, moved, Map(), kVisitorApply));
     const std::vector<CKyPoint> after = route(0);
-    EXPECT_EQ(tactic->GetRouteSearches(), 5);
+    EXPECT_EQ(tactic->GetRouteSearches(), 4);
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front(), moved);
+    EXPECT_FALSE(tactic->FindStackRoute(Map(), stack, outside, CStackMovePath::kModePlain, 0, none));
+    EXPECT_EQ(tactic->GetRouteSearches(), 5);
+}
+
+// A remembered answer without a route gives its blocker and makes the search's records again at its
+// first asking in each later step, as a search would; within a step, as a second search would not.
+TEST_F(AiTacticCoreTest, ARememberedBlockedRouteRecordsItsBlockerOncePerStep) {
+    const CNorvastID stack = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 40));
+    const CKyPoint start = At(stack);
+    const CNorvastID other = NewStack(kCoreFighter, m_heretic, CKyPoint(start.x, start.y + 4));
+    const CNorvastID foe = NewStack(kCoreFighter, m_human, CKyPoint(start.x + 4, start.y));
+    const CKyPoint target = At(foe);
+    // Mountains all round the foe: no route reaches his cell.
+    KyVector<CKyPoint> ring;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if (dx != 0 || dy != 0) ring.push_back(CKyPoint(target.x + dx, target.y + dy));
+    MapPointSet changed;
+    ASSERT_TRUE(VisitorMapGround(LGroundCategory::L_MOUNTAIN, ring, &changed, Map(), kVisitorApply));
+    auto tactic = MakeTactic();
+    tactic->BeginTurn(5);
+    CAiBlockingStacks& blocking = tactic->GetBlockingStacks();
+    AiTargetFinder& finder = tactic->GetTargetFinder();
+    const auto ask = [&](const CNorvastID& mover) {
+        AiRouteResult result;
+        EXPECT_FALSE(tactic->FindStackRoute(Map(), mover, target, CStackMovePath::kModeNoAttack, 0, result));
+        EXPECT_EQ(result.blocker, foe);
+        EXPECT_TRUE(result.path.empty());
+    };
+    const auto forget = [&] {
+        blocking.Forget(foe);
+        finder.Clear();
+    };
+    ask(stack);
+    ASSERT_EQ(tactic->GetRouteSearches(), 1);
+    EXPECT_EQ(blocking.CountFor(foe), 1);
+    EXPECT_TRUE(finder.IsExcluded(foe));
+    forget();
+    ask(stack);
+    EXPECT_EQ(blocking.CountFor(foe), 0);
+    EXPECT_FALSE(finder.IsExcluded(foe));
+    for (int step = 0; step < 2; ++step) {
+        tactic->Think();
+        forget();
+        ask(stack);
+        EXPECT_EQ(blocking.CountFor(foe), 1) << step;
+        EXPECT_TRUE(finder.IsExcluded(foe)) << step;
+        forget();
+        ask(stack);
+        EXPECT_EQ(blocking.CountFor(foe), 0) << step;
+    }
+    EXPECT_EQ(tactic->GetRouteSearches(), 1);
+    EXPECT_EQ(tactic->GetFailedRoutesRecalled(), 2);
+    // The same foe blocking two own stacks counts up at each recalled answer as at each search.
+    ask(other);
+    EXPECT_EQ(blocking.CountFor(foe), 1);
+    ask(stack);
+    EXPECT_EQ(blocking.CountFor(foe), 1);
+    tactic->Think();
+    ask(stack);
+    ask(other);
+    EXPECT_EQ(blocking.CountFor(foe), 3);
+    EXPECT_EQ(blocking.GetRecords().front().blocked, other);
+    EXPECT_EQ(tactic->GetRouteSearches(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The army stack count is kept for the step but follows every change of the map, a rolled-back one
+// included.
+TEST_F(AiTacticCoreTest, TheArmyStackCountFollowsTheMapWithinAStep) {
+    auto tactic = MakeTactic();
+    tactic->BeginTurn(5);
+    const int32_t before = AiCountArmyStacks(Map(), m_heretic);
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_heretic), before);
+    const CNorvastID stack = NewStack(kCoreFighter, m_heretic, CKyPoint(30, 40));
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_heretic), before + 1);
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_human), AiCountArmyStacks(Map(), m_human));
+    Map()->BeginBatch();
+    ASSERT_TRUE(VisitorEraseStack(stack, Map(), kVisitorApply));
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_heretic), before);
+    Map()->RollBackBatch();
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_heretic), before + 1);
+    tactic->Think();
+    EXPECT_EQ(tactic->CountArmyStacks(Map(), m_heretic), before + 1);
 }
 
 } // namespace
