@@ -51,7 +51,7 @@ const IItem* FindItemType(const CNorvastID& itemType) {
 }
 
 CNorItem* GetItem(const INorvastObjectMap* map, const CNorvastID& item) {
-    return map ? dynamic_cast<CNorItem*>(map->FindObject(item)) : nullptr;
+    return map ? ScenarioObjectCast<CNorItem>(map->FindObject(item)) : nullptr;
 }
 
 CNorItem* GetItemForChange(INorvastObjectMap* map, const CNorvastID& item) {

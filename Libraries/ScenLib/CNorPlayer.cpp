@@ -242,7 +242,7 @@ bool CNorPlayer::IsValid(INorvastObjectMap* map) {
 }
 
 CNorPlayer* GetPlayer(const INorvastObjectMap* map, const CNorvastID& id) {
-    return map ? dynamic_cast<CNorPlayer*>(map->FindObject(id)) : nullptr;
+    return map ? ScenarioObjectCast<CNorPlayer>(map->FindObject(id)) : nullptr;
 }
 
 CNorPlayer* GetPlayerForChange(INorvastObjectMap* map, const CNorvastID& id) {

@@ -514,7 +514,7 @@ bool CNorStack::IsValid(INorvastObjectMap* map) {
 }
 
 CNorStack* GetStack(const INorvastObjectMap* map, const CNorvastID& id) {
-    return map ? dynamic_cast<CNorStack*>(map->FindObject(id)) : nullptr;
+    return map ? ScenarioObjectCast<CNorStack>(map->FindObject(id)) : nullptr;
 }
 
 CNorStack* GetStackForChange(INorvastObjectMap* map, const CNorvastID& id) {

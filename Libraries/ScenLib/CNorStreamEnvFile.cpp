@@ -133,6 +133,30 @@ inline void CopyShort(uint8_t* to, const void* source, size_t count) {
     }
 }
 
+// Whether the first count bytes (at most 16) of both ranges are the same, without a call: two
+// loads that may overlap cover every length, and read nothing beyond either range.
+inline bool SameShort(const uint8_t* a, const char* b, size_t count) {
+    if (count >= 8) {
+        uint64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + count - 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + count - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (count >= 4) {
+        uint32_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&a1, a + count - 4, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&b1, b + count - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (count == 0) return true;
+    const auto* c = reinterpret_cast<const uint8_t*>(b);
+    return a[0] == c[0] && a[count / 2] == c[count / 2] && a[count - 1] == c[count - 1];
+}
+
 // A stream's name; none is the empty one.
 std::string_view NameOf(const char* name) {
     return name ? std::string_view(name) : std::string_view();
@@ -213,16 +237,17 @@ inline void CNorStreamEnvFile::StreamFieldId(const char* name) {
         WriteBytes(name, std::strlen(name));
         return;
     }
-    // The name is compared where it lies in the read-ahead buffer. What does not match there whole
-    // (a short buffer, a wrong or an overlong name) takes the full path and its errors.
-    const uint8_t* stored = m_buffer.data() + m_readPos;
-    const size_t available = std::min(m_readEnd - m_readPos, kMaxFieldName);
-    size_t i = 0;
-    while (i < available && name[i] != '\0' && stored[i] == static_cast<uint8_t>(name[i]))
-        ++i;
-    if (name[i] == '\0') {
-        m_readPos += i;
-        return;
+    // The name is compared where it lies in the read-ahead buffer, its length measured first so
+    // that the bytes compare in a few words. What does not match there whole (a short buffer, a
+    // wrong or an overlong name) takes the full path and its errors.
+    const size_t length = std::strlen(name);
+    if (length <= m_readEnd - m_readPos) {
+        const uint8_t* stored = m_buffer.data() + m_readPos;
+        if (length <= 16 ? SameShort(stored, name, length)
+                         : length <= kMaxFieldName && std::memcmp(stored, name, length) == 0) {
+            m_readPos += length;
+            return;
+        }
     }
     StreamFieldIdSlow(name);
 }

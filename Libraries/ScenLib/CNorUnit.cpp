@@ -382,7 +382,7 @@ void CNorUnit::StreamUnitModifiers(INorvastStreamEnv* env) {
 }
 
 CNorUnit* GetUnit(const INorvastObjectMap* map, const CNorvastID& id) {
-    return map ? dynamic_cast<CNorUnit*>(map->FindObject(id)) : nullptr;
+    return map ? ScenarioObjectCast<CNorUnit>(map->FindObject(id)) : nullptr;
 }
 
 const IUsSoldier* GetUnitSoldier(const INorvastObjectMap* map, const CNorvastID& id) {

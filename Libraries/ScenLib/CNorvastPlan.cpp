@@ -426,7 +426,7 @@ CNorvastID GetNorvastPlanId(const CNorvastID& scenarioId) {
 }
 
 CNorvastPlan* GetNorvastPlan(const INorvastObjectMap* map) {
-    return map ? dynamic_cast<CNorvastPlan*>(map->FindObject(GetNorvastPlanId(map->GetId()))) : nullptr;
+    return map ? ScenarioObjectCast<CNorvastPlan>(map->FindObject(GetNorvastPlanId(map->GetId()))) : nullptr;
 }
 
 CNorvastPlan* GetNorvastPlanForChange(INorvastObjectMap* map) {

@@ -3,6 +3,8 @@
 // every stream environment drives, and its check against the rest of the scenario.
 #include "GlobalData/GlobalRecords.h"
 
+#include <typeinfo>
+
 class IMapElement;
 class INorvastObjectMap;
 class INorvastStreamEnv;
@@ -24,3 +26,13 @@ public:
     // answer themselves, without the cast's search.
     virtual const IMapElement* GetMapElement() const;
 };
+
+// The object as a T, or null when it is none. An object of exactly the class T, the common case of
+// the look-ups by identifier, takes a comparison of its type; others (a class derived from T, or
+// another class) take the full cast.
+template <class T>
+T* ScenarioObjectCast(INorScenarioObject* object) {
+    if (!object) return nullptr;
+    if (typeid(*object) == typeid(T)) return static_cast<T*>(object);
+    return dynamic_cast<T*>(object);
+}

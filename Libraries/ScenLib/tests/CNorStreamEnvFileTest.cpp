@@ -543,6 +543,37 @@ TEST_F(StreamEnvFileTest, StoredFilesThatAreRefused) {
         EXPECT_EQ(ReadError(c.stored, c.read), c.message) << c.what;
 }
 
+// A field's name is matched whole whatever its length: every stored name that differs from the
+// one asked for in a single byte, at any place, is refused, and the right one reads its value.
+TEST_F(StreamEnvFileTest, FieldNamesOfEveryLengthMatchOnlyWhole) {
+    for (size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 40, 255}) {
+        std::string name(length, 'A');
+        for (size_t i = 0; i < length; ++i)
+            name[i] = static_cast<char>('A' + (i * 7) % 26);
+        const auto readValue = [&](INorvastStream& s) {
+            int32_t value = 0;
+            s.StreamInt(name.c_str(), &value);
+            EXPECT_EQ(value, 77) << length;
+        };
+        EXPECT_EQ(ReadError(Bytes().IntField(name.c_str(), 77).Get(), readValue), "") << length;
+        for (size_t at = 0; at < length; ++at) {
+            std::string stored = name;
+            stored[at] = '_';
+            EXPECT_EQ(ReadError(Bytes().IntField(stored.c_str(), 77).Get(), readValue),
+                      "Scenario: '" + name + "' StreamFile: Invalid field id")
+                << length << " " << at;
+        }
+    }
+    // A name longer than a field's name can be is refused, stored or not.
+    const std::string overlong(256, 'N');
+    EXPECT_EQ(ReadError(Bytes().IntField(overlong.c_str(), 1).Get(),
+                        [&](INorvastStream& s) {
+                            int32_t value = 0;
+                            s.StreamInt(overlong.c_str(), &value);
+                        }),
+              "Scenario: '" + overlong + "' StreamFile: Invalid field id");
+}
+
 // Every spelling of a stored identifier reads as CNorvastID::FromString reads it, category S taking
 // the scenario's number: the written form and the forms only a hand-made file holds alike.
 TEST_F(StreamEnvFileTest, IdentifiersReadAsTheirTextParses) {
