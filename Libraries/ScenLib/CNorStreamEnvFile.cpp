@@ -168,30 +168,12 @@ CNorvastID WithNumber(const CNorvastID& id, int number) {
 }
 
 // Whether a stream's kept name is `name`. Stream names are short: up to 16 characters are compared
-// in two loads of each that may overlap, reading nothing beyond either name.
+// without a call.
 inline bool SameStreamName(const std::string& held, std::string_view name) {
     const size_t count = name.size();
     if (held.size() != count) return false;
-    const char* a = held.data();
-    const char* b = name.data();
-    if (count > 16) return std::memcmp(a, b, count) == 0;
-    if (count >= 8) {
-        uint64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&a1, a + count - 8, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&b1, b + count - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (count >= 4) {
-        uint32_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
-        std::memcpy(&a0, a, 4);
-        std::memcpy(&a1, a + count - 4, 4);
-        std::memcpy(&b0, b, 4);
-        std::memcpy(&b1, b + count - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    return count == 0 || (a[0] == b[0] && a[count / 2] == b[count / 2] && a[count - 1] == b[count - 1]);
+    if (count > 16) return std::memcmp(held.data(), name.data(), count) == 0;
+    return SameShort(reinterpret_cast<const uint8_t*>(held.data()), name.data(), count);
 }
 
 } // namespace
