@@ -366,12 +366,17 @@ void CFlatMapTexture::PrepareGroundRows() {
     }
 }
 
-void CFlatMapTexture::OwnGroundRow(const CFlatMap::CCell* row, int32_t width, const int32_t* own,
-                                   uint32_t count, int32_t* out) {
+int32_t CFlatMapTexture::OwnGroundRow(const CFlatMap::CCell* row, int32_t width, const int32_t* own,
+                                      uint32_t count, int32_t hidden, int32_t* out, int32_t* missing) {
+    int32_t missed = 0;
     for (int32_t x = 0; x < width; ++x) {
-        const int32_t tile = own[std::min(static_cast<uint32_t>(row[x].tile), count)];
-        out[x] = row[x].hidden ? -1 : tile;
+        const int32_t tile =
+            row[x].hidden ? hidden : own[std::min(static_cast<uint32_t>(row[x].tile), count)];
+        out[x] = tile;
+        missing[missed] = x;
+        missed += tile < 0;
     }
+    return missed;
 }
 
 void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds) {
@@ -415,13 +420,17 @@ void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds)
         m_ownGround[tile] =
             usable[tile] && static_cast<int32_t>(tile) != special1 ? static_cast<int32_t>(tile) : -1;
     m_ownGround[groundCount] = -1;
+    // The fog covers a hidden cell's diamond later; when the fog's picture can be drawn the ground
+    // takes it already, which spares looking for the shifted tile and keeps runs long.
+    const int32_t hidden = drawable(m_map.m_hiddenTile) ? m_map.m_hiddenTile : -1;
+    m_missing.resize(static_cast<size_t>(w));
     for (int32_t y = 0; y < h; ++y) {
         int32_t* const out = tiles + static_cast<size_t>(y) * stride;
-        OwnGroundRow(cells + static_cast<size_t>(y) * static_cast<size_t>(w), w, m_ownGround.data(),
-                     groundCount, out);
-        if (y > 0)
-            for (int32_t x = 1; x < w; ++x)
-                if (out[x] < 0) out[x] = shiftedFrom(x - 1, y - 1);
+        const int32_t missed = OwnGroundRow(cells + static_cast<size_t>(y) * static_cast<size_t>(w), w,
+                                            m_ownGround.data(), groundCount, hidden, out, m_missing.data());
+        for (int32_t i = 0; i < missed; ++i)
+            if (const int32_t x = m_missing[static_cast<size_t>(i)]; x > 0 && y > 0)
+                out[x] = shiftedFrom(x - 1, y - 1);
         out[w] = y > 0 ? shiftedFrom(w - 1, y - 1) : -1;
     }
     int32_t* const beyond = tiles + static_cast<size_t>(h) * stride;

@@ -173,10 +173,11 @@ private:
     void PrepareIconMasks(uint16_t key);
     // The ground pass: the picture each cell's diamond ends up with, then the texture row by row.
     void DrawGround(CLockedSurface& surface, const CKyRect& bounds);
-    // A row's own ground: each cell's tile through `own` (`count` entries and a last one for
-    // tiles beyond them), or -1 for a hidden cell.
-    static void OwnGroundRow(const CFlatMap::CCell* row, int32_t width, const int32_t* own, uint32_t count,
-                             int32_t* out);
+    // A row's own ground: each shown cell's tile through `own` (`count` entries and a last one for
+    // tiles beyond them), `hidden` for a hidden cell; the columns left at -1 go to `missing`, and
+    // the answer is how many.
+    static int32_t OwnGroundRow(const CFlatMap::CCell* row, int32_t width, const int32_t* own, uint32_t count,
+                                int32_t hidden, int32_t* out, int32_t* missing);
     void DrawIcons(CLockedSurface& surface, uint16_t key);
     // One cell's diamond of a ground picture, given the cell's anchor.
     void DrawCell(CLockedSurface& surface, const CKyRect& bounds, int32_t tile, CKyPoint anchor) const;
@@ -186,6 +187,7 @@ private:
     std::vector<CGroundRows> m_groundRows; // one per ground picture
     std::vector<uint8_t> m_groundUsable;   // the pictures' drawable flags, side by side
     std::vector<int32_t> m_ownGround;      // per tile: drawn as a shown cell's own ground, or -1
+    std::vector<int32_t> m_missing;        // a row's cells without their own ground
     std::vector<CIconMask> m_iconMasks;    // one per object icon
     // The ground picture of each cell of the grid and of the row and column beyond it, with an
     // empty row above and below (-1: none); rebuilt at every render.
