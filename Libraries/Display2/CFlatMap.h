@@ -132,9 +132,9 @@ public:
     bool NeedsUpload() override;
 
 private:
-    // A ground picture prepared for a render: for a picture of at least 6 x 3, the picture's column
-    // and the offset of its row (in pixels) where the 4 x 2 block of each texture column and row
-    // starts, so that a cell needs no division or wrapping.
+    // A ground picture prepared for drawing single cells (the fog's): for a picture of at least 6 x 3, the
+    // picture's column and the offset of its row (in pixels) where the 4 x 2 block of each texture column and
+    // row starts, so that a cell needs no division or wrapping.
     struct CSampler {
         const uint16_t* pixels = nullptr;
         CKyPoint size;
