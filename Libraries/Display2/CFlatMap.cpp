@@ -379,7 +379,7 @@ int32_t CFlatMapTexture::OwnGroundRow(const CFlatMap::CCell* row, int32_t width,
     return missed;
 }
 
-void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds) {
+void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds, bool fillKey, uint16_t key) {
     const CKyPoint size = m_map.GetSize();
     const int32_t w = size.x, h = size.y;
     if (bounds.IsEmpty() || w <= 0 || h <= 0) return;
@@ -438,6 +438,11 @@ void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds)
     for (int32_t x = 1; x <= w; ++x)
         beyond[x] = shiftedFrom(x - 1, h - 1);
 
+    // With `fillKey` every pixel of the bounds is written here: the pictures' runs, and the
+    // transparent colour around and between them.
+    m_keyRow.assign(static_cast<size_t>(std::max(bounds.Width(), 0)), key);
+    const uint16_t* const keyRow = m_keyRow.data();
+
     // A texture row r holds the top pixels of the cells (x, r - x) and the lower three pixels of
     // the cells (x, r - 1 - x), one after the other from x = 0: runs of one picture along it are
     // copied from the picture's prepared rows.
@@ -449,13 +454,21 @@ void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds)
         const int32_t left = half - 2 * r;
         const int32_t first = std::max({0, r - 1 - h, FlatMapCeilDiv(bounds.x1 - left - 4, 4)});
         const int32_t last = std::min({w, r, FlatMapFloorDiv(bounds.x2 - left - 2, 4)});
-        if (first > last) continue;
         uint8_t* const line = base + pitch * r;
+        if (first > last) {
+            if (fillKey)
+                std::memcpy(line + int64_t{bounds.x1} * 2, keyRow, static_cast<size_t>(bounds.Width()) * 2);
+            continue;
+        }
         const auto copy = [&](int32_t tile, int32_t from, int32_t to) {
-            if (tile < 0) return;
             from = std::max(from, bounds.x1);
             to = std::min(to, bounds.x2);
             if (from >= to) return;
+            if (tile < 0) {
+                if (fillKey)
+                    std::memcpy(line + int64_t{from} * 2, keyRow, static_cast<size_t>(to - from) * 2);
+                return;
+            }
             const CGroundRows& rows = grounds[tile];
             const uint16_t* source = rows.pixels.data() + static_cast<size_t>(r % rows.rowPeriod) *
                                                               static_cast<size_t>(rows.length);
@@ -472,8 +485,8 @@ void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds)
         const int32_t* top =
             tiles + static_cast<ptrdiff_t>(r - first) * static_cast<ptrdiff_t>(stride) + first;
         const auto step = static_cast<ptrdiff_t>(stride);
-        int32_t runTile = *top;
-        int32_t runStart = left + 4 * first + 1;
+        int32_t runTile = -1;
+        int32_t runStart = bounds.x1;
         for (int32_t x = first; x <= last; ++x, top += 1 - step) {
             const int32_t same = FlatMapSameRun(top, step, last - x + 1, runTile);
             x += same;
@@ -493,6 +506,7 @@ void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds)
             }
         }
         copy(runTile, runStart, left + 4 * last + 5);
+        copy(-1, left + 4 * last + 5, bounds.x2);
     }
 }
 
@@ -582,16 +596,19 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
         return;
     }
     const uint32_t key = surface.ConvertColor(0xFF00FF);
-    surface.FillRect(key, surface.GetArea());
-    surface.SetTransparentColor(key);
-
     const CKyRect& area = surface.GetArea();
     const CKyPoint textureSize = m_map.GetTextureSize();
     const CKyRect bounds(std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, textureSize.x),
                          std::min(area.y2, textureSize.y));
     const CKyPoint size = m_map.GetSize();
+    // The ground pass writes every pixel of an area inside the texture, the transparent colour
+    // where no picture goes, so the area is filled first only when it reaches beyond.
+    const bool groundFills = area.x1 == bounds.x1 && area.y1 == bounds.y1 && area.x2 == bounds.x2 &&
+                             area.y2 == bounds.y2 && !bounds.IsEmpty() && size.x > 0 && size.y > 0;
+    if (!groundFills) surface.FillRect(key, area);
+    surface.SetTransparentColor(key);
     PrepareGroundRows();
-    DrawGround(surface, bounds);
+    DrawGround(surface, bounds, groundFills, static_cast<uint16_t>(key));
     // Object icons over the ground, keyed.
     DrawIcons(surface, static_cast<uint16_t>(key));
 

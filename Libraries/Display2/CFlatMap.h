@@ -171,8 +171,9 @@ private:
     void PrepareSamplers();
     void PrepareGroundRows();
     void PrepareIconMasks(uint16_t key);
-    // The ground pass: the picture each cell's diamond ends up with, then the texture row by row.
-    void DrawGround(CLockedSurface& surface, const CKyRect& bounds);
+    // The ground pass: the picture each cell's diamond ends up with, then the texture row by row;
+    // with `fillKey` the pixels of the bounds without a picture take `key`.
+    void DrawGround(CLockedSurface& surface, const CKyRect& bounds, bool fillKey, uint16_t key);
     // A row's own ground: each shown cell's tile through `own` (`count` entries and a last one for
     // tiles beyond them), `hidden` for a hidden cell; the columns left at -1 go to `missing`, and
     // the answer is how many.
@@ -188,6 +189,7 @@ private:
     std::vector<uint8_t> m_groundUsable;   // the pictures' drawable flags, side by side
     std::vector<int32_t> m_ownGround;      // per tile: drawn as a shown cell's own ground, or -1
     std::vector<int32_t> m_missing;        // a row's cells without their own ground
+    std::vector<uint16_t> m_keyRow;        // a row of the transparent colour
     std::vector<CIconMask> m_iconMasks;    // one per object icon
     // The ground picture of each cell of the grid and of the row and column beyond it, with an
     // empty row above and below (-1: none); rebuilt at every render.
