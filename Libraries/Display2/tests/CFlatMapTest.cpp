@@ -450,8 +450,8 @@ void FmRefRender(const CFlatMap& map, uint8_t* pixels, int32_t pitch, const CKyR
 
 // Random maps of many shapes against the plain drawing: ground pictures of every size (smaller than
 // the 4 x 2 block, odd, wide, without pixels), tiles beyond the picture list, water and its edges
-// everywhere, icons of every size at every edge, hidden cells, areas that cover part of the texture,
-// rows wider than the texture and buffers at odd addresses.
+// everywhere, icons of every size at every edge, hidden cells, areas that cover part of the texture or
+// reach beyond it, rows wider than the texture and buffers at odd addresses.
 TEST_F(FlatMapTest, RenderingMatchesThePlainCellByCellDrawing) {
     std::mt19937 random(4711);
     const CKyPoint pictureSizes[] = {{8, 4}, {1, 1},  {2, 1},   {5, 2}, {6, 3},
@@ -498,9 +498,17 @@ TEST_F(FlatMapTest, RenderingMatchesThePlainCellByCellDrawing) {
             area = CKyRect(x1, y1, x1 + 1 + static_cast<int32_t>(random() % (texture.x - x1)),
                            y1 + 1 + static_cast<int32_t>(random() % (texture.y - y1)));
         }
-        const int32_t pitch = texture.x * 2 + (round % 5 == 2 ? 6 : 0);
+        // Some areas reach beyond the texture into a larger buffer: only the texture is drawn, the
+        // rest of the area takes the transparent colour.
+        const CKyPoint beyond(round % 4 == 3 ? 5 : 0, round % 4 == 3 ? 3 : 0);
+        if (round % 4 == 3)
+            area = CKyRect(static_cast<int32_t>(random() % texture.x),
+                           static_cast<int32_t>(random() % texture.y), texture.x + beyond.x,
+                           texture.y + beyond.y);
+        const int32_t pitch = (texture.x + beyond.x) * 2 + (round % 5 == 2 ? 6 : 0);
         const size_t offset = round % 6 == 3 ? 1 : 0; // a buffer at an odd address
-        std::vector<uint8_t> expected(static_cast<size_t>(pitch) * texture.y + 1, 0x5A), got = expected;
+        std::vector<uint8_t> expected(static_cast<size_t>(pitch) * (texture.y + beyond.y) + 1, 0x5A),
+            got = expected;
         FmRefRender(map, expected.data() + offset, pitch, area);
         CLockedSurface surface(got.data() + offset, area, texture.x, texture.y, pitch, 0xF800, 0x7E0, 0x1F,
                                0);
