@@ -3,10 +3,12 @@
 #include "KyBase/KyDiamondCorner.h"
 
 #include "Display2/CLockedSurface.h"
+#include "Display2/KyPixelAccess.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 CFlatMap::CFlatMap(const CKyPoint& size)
     : m_size(std::clamp(size.x, 0, kMaxSide), std::clamp(size.y, 0, kMaxSide)),
@@ -201,6 +203,26 @@ int32_t FlatMapWrap(int32_t value, int32_t size) {
     return r < 0 ? r + size : r;
 }
 
+// How many of the next `count` steps along a texture row, each a cell and the cell above it, stay
+// on one tile; a step moves one cell right and one up (`stride` apart). Kept apart from its caller
+// so that the loop has its values in registers.
+int32_t FlatMapSameRun(const int32_t* top, ptrdiff_t stride, int32_t count, int32_t tile) {
+    int32_t same = 0;
+    while (same < count && top[0] == tile && top[-stride] == tile) {
+        ++same;
+        top += 1 - stride;
+    }
+    return same;
+}
+
+// Divisions by a positive number rounding toward minus and plus infinity.
+int32_t FlatMapFloorDiv(int32_t value, int32_t by) {
+    return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+int32_t FlatMapCeilDiv(int32_t value, int32_t by) {
+    return -FlatMapFloorDiv(-value, by);
+}
+
 // Writes the diamond of one cell sampled from a ground picture so that neighbouring cells of one
 // picture continue it seamlessly; pixels outside `bounds` are skipped. `anchor` is the cell's anchor.
 void DrawFlatMapCell(const CFlatMap& map, CLockedSurface& surface, const CKyRect& bounds, int32_t tile,
@@ -293,25 +315,308 @@ void CFlatMapTexture::DrawCell(CLockedSurface& surface, const CKyRect& bounds, i
     std::memcpy(to + pitch, from + sampler.size.x, 6);
 }
 
+void CFlatMapTexture::PrepareGroundRows() {
+    const CKyPoint texture = m_map.GetTextureSize();
+    m_groundRows.resize(m_map.m_groundImages.size());
+    m_groundUsable.resize(m_groundRows.size());
+    for (size_t i = 0; i < m_groundRows.size(); ++i) {
+        CGroundRows& rows = m_groundRows[i];
+        const IFlatMapImage* picture = m_map.m_groundImages[i].get();
+        if (rows.source == picture) continue;
+        rows = CGroundRows();
+        rows.source = picture;
+        const uint16_t* pixels = picture->GetPixels();
+        const CKyPoint size = picture->GetSize();
+        rows.drawable = pixels && size.x > 0 && size.y > 0 && texture.x > 0 && texture.y > 0;
+        m_groundUsable[i] = rows.drawable;
+        if (!rows.drawable) continue;
+        // Which pixel of a cell's diamond a texture point is repeats every 4 columns and 2 rows;
+        // where the block starts in the picture, every picture width and height. Periods as long
+        // as the texture need no repeat.
+        const int64_t rowPeriod = size.y % 2 == 0 ? size.y : int64_t{2} * size.y;
+        const int64_t columnPeriod = std::lcm(int64_t{size.x}, int64_t{4});
+        rows.rowPeriod = static_cast<int32_t>(std::min<int64_t>(rowPeriod, texture.y));
+        if (columnPeriod >= texture.x) {
+            rows.columnPeriod = rows.length = texture.x;
+        } else {
+            // Stored a few periods wide, so that long runs are copied in few pieces.
+            rows.columnPeriod = static_cast<int32_t>(columnPeriod);
+            const int32_t wanted = std::min(texture.x, 256);
+            rows.length = (wanted + rows.columnPeriod - 1) / rows.columnPeriod * rows.columnPeriod;
+        }
+        rows.pixels.resize(static_cast<size_t>(rows.rowPeriod) * static_cast<size_t>(rows.length));
+        const int32_t half = texture.x / 2;
+        uint16_t* out = rows.pixels.data();
+        for (int32_t y = 0; y < rows.rowPeriod; ++y)
+            for (int32_t x = 0; x < rows.length; ++x) {
+                // The point is the top pixel of the diamond of the cell anchored one left of it, or
+                // one of the three lower pixels of the cell anchored on the row above.
+                const int32_t corner = FlatMapWrap(x - half + 2 * y, 4);
+                const bool top = corner == 1;
+                const int32_t j = top ? 1 : FlatMapWrap(corner - 2, 4);
+                const int32_t i = top ? 0 : 1;
+                int32_t sx = FlatMapWrap(x - j, size.x);
+                int32_t sy = FlatMapWrap(y - i, size.y);
+                if (sx + 4 >= size.x) sx = sx + 4 - size.x;
+                if (sy + 2 >= size.y) sy = sy + 2 - size.y;
+                *out++ =
+                    pixels[static_cast<size_t>(FlatMapWrap(sy + i, size.y)) * static_cast<size_t>(size.x) +
+                           static_cast<size_t>(FlatMapWrap(sx + j, size.x))];
+            }
+    }
+}
+
+int32_t CFlatMapTexture::OwnGroundRow(const CFlatMap::CCell* row, int32_t width, const int32_t* own,
+                                      uint32_t count, int32_t hidden, int32_t* out, int32_t* missing) {
+    int32_t missed = 0;
+    for (int32_t x = 0; x < width; ++x) {
+        const int32_t tile =
+            row[x].hidden ? hidden : own[std::min(static_cast<uint32_t>(row[x].tile), count)];
+        out[x] = tile;
+        missing[missed] = x;
+        missed += tile < 0;
+    }
+    return missed;
+}
+
+void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds, bool fillKey, uint16_t key) {
+    const CKyPoint size = m_map.GetSize();
+    const int32_t w = size.x, h = size.y;
+    if (bounds.IsEmpty() || w <= 0 || h <= 0) return;
+    const size_t stride = static_cast<size_t>(w) + 1;
+    m_cellTiles.resize(stride * (static_cast<size_t>(h) + 3));
+    std::fill_n(m_cellTiles.begin(), stride, -1);
+    std::fill_n(m_cellTiles.end() - static_cast<ptrdiff_t>(stride), stride, -1);
+    int32_t* const tiles = m_cellTiles.data() + stride; // row 0
+
+    // Each cell's diamond is drawn twice at most: with the tile shifted from the cell up-left of it,
+    // then with its own ground over that, so the picture it ends up with is known beforehand.
+    const CGroundRows* const grounds = m_groundRows.data();
+    const auto groundCount = static_cast<uint32_t>(m_groundRows.size());
+    const uint8_t* const usable = m_groundUsable.data();
+    const auto drawable = [=](int32_t tile) {
+        return static_cast<uint32_t>(tile) < groundCount && usable[tile];
+    };
+    const CFlatMap::CCell* const cells = m_map.m_cells.data();
+    const int32_t special1 = m_map.m_specialTile1;
+    const int32_t special2 = m_map.m_specialTile2;
+    const auto tileAt = [=](int32_t x, int32_t y) {
+        return cells[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)].tile;
+    };
+    // What the cell (x, y) of the grid carries one cell down-right, as ShiftedTileAt, when it can be
+    // drawn; else -1.
+    const auto shiftedFrom = [=](int32_t x, int32_t y) {
+        int32_t tile = -1;
+        if (tileAt(x, y) == special1)
+            tile = special1;
+        else if (x < w - 1 && y < h - 1 && tileAt(x + 1, y + 1) == special1)
+            tile = x < w - 2 && y < h - 2 && tileAt(x + 2, y + 2) != special1 ? special1 : special2;
+        return drawable(tile) ? tile : -1;
+    };
+    // A shown cell's own tile is drawn over the shifted one when it is not special tile 1 and can
+    // be drawn: one look-up, with tiles beyond the list at the end of the table.
+    m_ownGround.resize(static_cast<size_t>(groundCount) + 1);
+    for (uint32_t tile = 0; tile < groundCount; ++tile)
+        m_ownGround[tile] =
+            usable[tile] && static_cast<int32_t>(tile) != special1 ? static_cast<int32_t>(tile) : -1;
+    m_ownGround[groundCount] = -1;
+    // The fog covers a hidden cell's diamond later; when the fog's picture can be drawn the ground
+    // takes it already, which spares looking for the shifted tile and keeps runs long.
+    const int32_t hidden = drawable(m_map.m_hiddenTile) ? m_map.m_hiddenTile : -1;
+    m_missing.resize(static_cast<size_t>(w));
+    for (int32_t y = 0; y < h; ++y) {
+        int32_t* const out = tiles + static_cast<size_t>(y) * stride;
+        const int32_t missed = OwnGroundRow(cells + static_cast<size_t>(y) * static_cast<size_t>(w), w,
+                                            m_ownGround.data(), groundCount, hidden, out, m_missing.data());
+        for (int32_t i = 0; i < missed; ++i)
+            if (const int32_t x = m_missing[static_cast<size_t>(i)]; x > 0 && y > 0)
+                out[x] = shiftedFrom(x - 1, y - 1);
+        out[w] = y > 0 ? shiftedFrom(w - 1, y - 1) : -1;
+    }
+    int32_t* const beyond = tiles + static_cast<size_t>(h) * stride;
+    beyond[0] = -1;
+    for (int32_t x = 1; x <= w; ++x)
+        beyond[x] = shiftedFrom(x - 1, h - 1);
+
+    // With `fillKey` every pixel of the bounds is written here: the pictures' runs, and the
+    // transparent colour around and between them.
+    m_keyRow.assign(static_cast<size_t>(std::max(bounds.Width(), 0)), key);
+    const uint16_t* const keyRow = m_keyRow.data();
+
+    // A texture row r holds the top pixels of the cells (x, r - x) and the lower three pixels of
+    // the cells (x, r - 1 - x), one after the other from x = 0: runs of one picture along it are
+    // copied from the picture's prepared rows.
+    auto* const base = static_cast<uint8_t*>(surface.GetPixels());
+    const int64_t pitch = surface.GetPitch();
+    const int32_t half = m_map.GetTextureSize().x / 2;
+    for (int32_t r = bounds.y1; r < bounds.y2; ++r) {
+        // The top pixel of cell x lies at left + 4x + 1, its lower neighbour's at left + 4x + 2 to 4.
+        const int32_t left = half - 2 * r;
+        const int32_t first = std::max({0, r - 1 - h, FlatMapCeilDiv(bounds.x1 - left - 4, 4)});
+        const int32_t last = std::min({w, r, FlatMapFloorDiv(bounds.x2 - left - 2, 4)});
+        uint8_t* const line = base + pitch * r;
+        if (first > last) {
+            if (fillKey)
+                std::memcpy(line + int64_t{bounds.x1} * 2, keyRow, static_cast<size_t>(bounds.Width()) * 2);
+            continue;
+        }
+        const auto copy = [&](int32_t tile, int32_t from, int32_t to) {
+            from = std::max(from, bounds.x1);
+            to = std::min(to, bounds.x2);
+            if (from >= to) return;
+            if (tile < 0) {
+                if (fillKey)
+                    std::memcpy(line + int64_t{from} * 2, keyRow, static_cast<size_t>(to - from) * 2);
+                return;
+            }
+            const CGroundRows& rows = grounds[tile];
+            const uint16_t* source = rows.pixels.data() + static_cast<size_t>(r % rows.rowPeriod) *
+                                                              static_cast<size_t>(rows.length);
+            uint8_t* target = line + int64_t{from} * 2;
+            int32_t at = from % rows.columnPeriod;
+            for (int32_t count = to - from; count > 0;) {
+                const int32_t piece = std::min(count, rows.length - at);
+                std::memcpy(target, source + at, static_cast<size_t>(piece) * 2);
+                target += int64_t{piece} * 2;
+                count -= piece;
+                at = 0;
+            }
+        };
+        const int32_t* top =
+            tiles + static_cast<ptrdiff_t>(r - first) * static_cast<ptrdiff_t>(stride) + first;
+        const auto step = static_cast<ptrdiff_t>(stride);
+        int32_t runTile = -1;
+        int32_t runStart = bounds.x1;
+        for (int32_t x = first; x <= last; ++x, top += 1 - step) {
+            const int32_t same = FlatMapSameRun(top, step, last - x + 1, runTile);
+            x += same;
+            top += (1 - step) * same;
+            if (x > last) break;
+            const int32_t upper = top[0], lower = top[-step];
+            const int32_t at = left + 4 * x + 1;
+            if (upper != runTile) {
+                copy(runTile, runStart, at);
+                runTile = upper;
+                runStart = at;
+            }
+            if (lower != runTile) {
+                copy(runTile, runStart, at + 1);
+                runTile = lower;
+                runStart = at + 1;
+            }
+        }
+        copy(runTile, runStart, left + 4 * last + 5);
+        copy(-1, left + 4 * last + 5, bounds.x2);
+    }
+}
+
+void CFlatMapTexture::PrepareIconMasks(uint16_t key) {
+    m_iconMasks.resize(m_map.m_objectImages.size());
+    for (size_t i = 0; i < m_iconMasks.size(); ++i) {
+        CIconMask& icon = m_iconMasks[i];
+        const IFlatMapImage* picture = m_map.m_objectImages[i].get();
+        if (icon.source == picture && icon.key == key) continue;
+        icon = CIconMask();
+        icon.source = picture;
+        icon.key = key;
+        const auto* pixels = reinterpret_cast<const uint8_t*>(picture->GetPixels());
+        icon.size = picture->GetSize();
+        const int32_t pitch = picture->GetPitch();
+        icon.drawable = pixels && icon.size.x > 0 && icon.size.y > 0;
+        if (!icon.drawable) continue;
+        icon.groups = (icon.size.x + 3) / 4;
+        icon.blend.assign(static_cast<size_t>(icon.groups) * 2 * static_cast<size_t>(icon.size.y), 0);
+        for (int32_t y = 0; y < icon.size.y; ++y)
+            for (int32_t g = 0; g < icon.groups; ++g) {
+                uint16_t drawn[4] = {}, mask[4] = {};
+                for (int32_t k = 0; k < 4 && g * 4 + k < icon.size.x; ++k) {
+                    const uint16_t pixel =
+                        kypix::Load16(pixels + int64_t{pitch} * y + int64_t{g * 4 + k} * 2);
+                    if (pixel == key) continue;
+                    drawn[k] = pixel;
+                    mask[k] = 0xFFFF;
+                }
+                uint64_t* at =
+                    &icon.blend[(static_cast<size_t>(y) * static_cast<size_t>(icon.groups) + g) * 2];
+                std::memcpy(at, drawn, 8);
+                std::memcpy(at + 1, mask, 8);
+            }
+    }
+}
+
+void CFlatMapTexture::DrawIcons(CLockedSurface& surface, uint16_t key) {
+    PrepareIconMasks(key);
+    const CKyRect& area = surface.GetArea();
+    auto* const base = static_cast<uint8_t*>(surface.GetPixels());
+    const int64_t pitch = surface.GetPitch();
+    for (const auto& [place, index] : m_map.m_objects) {
+        if (index < 0 || static_cast<size_t>(index) >= m_iconMasks.size()) continue;
+        const CIconMask& icon = m_iconMasks[static_cast<size_t>(index)];
+        if (!icon.drawable) continue;
+        const CKyPoint anchor = m_map.CellAnchor(CKyPoint(std::get<0>(place), std::get<1>(place)));
+        const CKyPoint at(anchor.x + 1 - icon.size.x / 2, anchor.y - icon.size.y / 2);
+        // Whole groups rewrite the pixels right of a narrower icon with their own values, so they
+        // must lie inside the area too; an icon at the area's edge is clipped by BlitKeyed.
+        if (at.x < area.x1 || at.y < area.y1 || at.x + icon.groups * 4 > area.x2 ||
+            at.y + icon.size.y > area.y2) {
+            const IFlatMapImage* picture = icon.source;
+            surface.BlitKeyed(picture->GetPixels(), CKyRect(0, 0, icon.size.x, icon.size.y),
+                              picture->GetPitch(), key, at);
+            continue;
+        }
+        uint8_t* to = base + pitch * at.y + int64_t{at.x} * 2;
+        const uint64_t* from = icon.blend.data();
+        // Four pixels: the icon's drawn ones over the target's others.
+        const auto blend = [](uint8_t* target, const uint64_t* group) {
+            uint64_t pixels;
+            std::memcpy(&pixels, target, 8);
+            pixels = (pixels & ~group[1]) | group[0];
+            std::memcpy(target, &pixels, 8);
+        };
+        // Icons are mostly one or two groups wide.
+        if (icon.groups == 1) {
+            for (int32_t y = 0; y < icon.size.y; ++y, to += pitch, from += 2)
+                blend(to, from);
+        } else if (icon.groups == 2) {
+            for (int32_t y = 0; y < icon.size.y; ++y, to += pitch, from += 4) {
+                blend(to, from);
+                blend(to + 8, from + 2);
+            }
+        } else {
+            for (int32_t y = 0; y < icon.size.y; ++y, to += pitch)
+                for (int32_t g = 0; g < icon.groups; ++g, from += 2)
+                    blend(to + int64_t{g} * 8, from);
+        }
+    }
+}
+
 void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     if (surface.GetKind() != CLockedSurface::Kind16) {
         m_map.ClearChanged();
         return;
     }
     const uint32_t key = surface.ConvertColor(0xFF00FF);
-    surface.FillRect(key, surface.GetArea());
-    surface.SetTransparentColor(key);
-
     const CKyRect& area = surface.GetArea();
     const CKyPoint textureSize = m_map.GetTextureSize();
     const CKyRect bounds(std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, textureSize.x),
                          std::min(area.y2, textureSize.y));
     const CKyPoint size = m_map.GetSize();
-    PrepareSamplers();
+    // The ground pass writes every pixel of an area inside the texture, the transparent colour
+    // where no picture goes, so the area is filled first only when it reaches beyond.
+    const bool groundFills = area.x1 == bounds.x1 && area.y1 == bounds.y1 && area.x2 == bounds.x2 &&
+                             area.y2 == bounds.y2 && !bounds.IsEmpty() && size.x > 0 && size.y > 0;
+    if (!groundFills) surface.FillRect(key, area);
+    surface.SetTransparentColor(key);
+    PrepareGroundRows();
+    DrawGround(surface, bounds, groundFills, static_cast<uint16_t>(key));
+    // Object icons over the ground, keyed.
+    DrawIcons(surface, static_cast<uint16_t>(key));
 
-    // A diamond wholly inside the bounds from a picture of at least 6 x 3 is copied straight from
-    // the prepared tables; any other goes through DrawCell. The copy goes through 16-bit pointers
-    // and values held here, so that the stores cannot be taken to change the tables.
+    // The hidden cells: a diamond wholly inside the bounds from a picture of at least 6 x 3 is
+    // copied straight from the prepared tables; any other goes through DrawCell. The copy goes
+    // through 16-bit pointers and values held here, so that the stores cannot be taken to change
+    // the tables.
+    PrepareSamplers();
     auto* const pixels = static_cast<uint16_t*>(surface.GetPixels());
     const int64_t pitch = surface.GetPitch() / 2;
     const bool aligned = surface.GetPitch() % 2 == 0 && reinterpret_cast<uintptr_t>(pixels) % 2 == 0;
@@ -320,8 +625,8 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     const int32_t left = bounds.x1, top = bounds.y1, right = bounds.x2 - 3, bottom = bounds.y2 - 2;
     // The copy itself, for a diamond known to lie inside the bounds.
     const auto copy = [=](const CSampler& sampler, int32_t x, int32_t y) {
-        const uint16_t* from = sampler.pixels + sampler.rows[static_cast<size_t>(y)] +
-                               sampler.columns[static_cast<size_t>(x)];
+        const uint16_t* from =
+            sampler.pixels + sampler.rows[static_cast<size_t>(y)] + sampler.columns[static_cast<size_t>(x)];
         const int32_t width = sampler.size.x;
         uint16_t* to = pixels + pitch * y + x;
         to[1] = from[1];
@@ -338,88 +643,7 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
         }
         copy(sampler, x, y);
     };
-    // The same where the caller knows the diamond is inside the bounds and the surface aligned.
-    const auto drawInside = [=, this, &surface](int32_t tile, int32_t x, int32_t y) {
-        if (tile < 0 || static_cast<size_t>(tile) >= samplerCount) return;
-        const CSampler& sampler = samplers[tile];
-        if (!sampler.direct) {
-            DrawCell(surface, bounds, tile, CKyPoint(x, y));
-            return;
-        }
-        copy(sampler, x, y);
-    };
-
-    // Cells do not overlap, so each cell's ground is drawn over what the cell up-left of it drew
-    // there; anchors step two pixels right and one down along a row of cells.
     const CFlatMap::CCell* cells = m_map.m_cells.data();
-    const int32_t special1 = m_map.m_specialTile1;
-    const int32_t special2 = m_map.m_specialTile2;
-    for (int32_t y = 0; y < size.y; ++y) {
-        const CFlatMap::CCell* row = cells + static_cast<size_t>(y) * size.x;
-        const auto visit = [&](int32_t x, const CKyPoint& anchor, const auto& drawTile) {
-            const CFlatMap::CCell& cell = row[x];
-            int32_t shifted = -1;
-            if (cell.tile == special1) {
-                shifted = special1;
-            } else if (x < size.x - 1 && y < size.y - 1 && row[x + size.x + 1].tile == special1) {
-                if (x < size.x - 2 && y < size.y - 2)
-                    shifted = row[x + 2 * size.x + 2].tile == special1 ? special2 : special1;
-                else
-                    shifted = special2;
-            }
-            if (shifted >= 0) drawTile(shifted, anchor.x, anchor.y + 2);
-            if (!cell.hidden && cell.tile != special1) drawTile(cell.tile, anchor.x, anchor.y);
-        };
-        // The cells of the row whose diamond, and the one two rows below it, lie inside the bounds
-        // (first..last), from the row's first anchor; halves round toward minus infinity.
-        const CKyPoint first = m_map.CellAnchor(CKyPoint(0, y));
-        int32_t inFirst = std::max({0, -((first.x - left) >> 1), top - first.y});
-        int32_t inLast = std::min({size.x - 1, (right - first.x) >> 1, bottom - 2 - first.y});
-        if (!aligned) inFirst = size.x, inLast = size.x - 1;
-        CKyPoint anchor = first;
-        int32_t x = 0;
-        for (; x < std::min(inFirst, size.x); ++x, anchor.x += 2, ++anchor.y)
-            visit(x, anchor, draw);
-        for (; x <= inLast; ++x, anchor.x += 2, ++anchor.y)
-            visit(x, anchor, drawInside);
-        for (; x < size.x; ++x, anchor.x += 2, ++anchor.y)
-            visit(x, anchor, draw);
-    }
-
-    // Object icons over the ground, keyed; an icon wholly inside the area is copied here, any other
-    // clipped by BlitKeyed.
-    m_icons.resize(m_map.m_objectImages.size());
-    for (size_t i = 0; i < m_icons.size(); ++i) {
-        const IFlatMapImage* picture = m_map.m_objectImages[i].get();
-        CIcon& icon = m_icons[i];
-        icon.pixels = picture->GetPixels();
-        icon.size = icon.pixels ? picture->GetSize() : CKyPoint();
-        icon.pitch = picture->GetPitch();
-        icon.direct = icon.pixels && icon.size.x > 0 && icon.size.y > 0 && icon.pitch % 2 == 0 &&
-                      reinterpret_cast<uintptr_t>(icon.pixels) % 2 == 0;
-    }
-    const auto keyPixel = static_cast<uint16_t>(key);
-    for (const auto& [place, index] : m_map.m_objects) {
-        if (index < 0 || static_cast<size_t>(index) >= m_icons.size()) continue;
-        const CIcon& icon = m_icons[static_cast<size_t>(index)];
-        if (!icon.pixels) continue;
-        const CKyPoint anchor = m_map.CellAnchor(CKyPoint(std::get<0>(place), std::get<1>(place)));
-        const CKyPoint at(anchor.x + 1 - icon.size.x / 2, anchor.y - icon.size.y / 2);
-        if (!icon.direct || !aligned || at.x < area.x1 || at.y < area.y1 || at.x + icon.size.x > area.x2 ||
-            at.y + icon.size.y > area.y2) {
-            surface.BlitKeyed(icon.pixels, CKyRect(0, 0, icon.size.x, icon.size.y), icon.pitch, key, at);
-            continue;
-        }
-        // A select in place of a branch per pixel: icons mix key and drawn pixels too irregularly
-        // for the branch to be predicted. Icons never share memory with the surface.
-        const uint16_t* __restrict from = icon.pixels;
-        uint16_t* __restrict to = pixels + pitch * at.y + at.x;
-        for (int32_t r = 0; r < icon.size.y; ++r, from += icon.pitch / 2, to += pitch)
-            for (int32_t c = 0; c < icon.size.x; ++c) {
-                const uint16_t pixel = from[c];
-                to[c] = pixel != keyPixel ? pixel : to[c];
-            }
-    }
 
     // Hidden cells on the map's edges also cover the five cells beyond that edge, so the fog has
     // no ragged border.

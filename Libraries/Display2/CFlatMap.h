@@ -132,9 +132,9 @@ public:
     bool NeedsUpload() override;
 
 private:
-    // A ground picture prepared for a render: for a picture of at least 6 x 3, the picture's column
-    // and the offset of its row (in pixels) where the 4 x 2 block of each texture column and row
-    // starts, so that a cell needs no division or wrapping.
+    // A ground picture prepared for drawing single cells (the fog's): for a picture of at least 6 x 3, the
+    // picture's column and the offset of its row (in pixels) where the 4 x 2 block of each texture column and
+    // row starts, so that a cell needs no division or wrapping.
     struct CSampler {
         const uint16_t* pixels = nullptr;
         CKyPoint size;
@@ -143,19 +143,55 @@ private:
         std::vector<int32_t> rows;
     };
 
-    // An object icon as drawn in a render.
-    struct CIcon {
-        const uint16_t* pixels = nullptr;
+    // A ground picture laid out along the texture's rows: the pixel that each texture point takes
+    // when the cell whose diamond holds the point shows this picture. The sampling repeats every
+    // `rowPeriod` texture rows and every `columnPeriod` columns, so a run of cells of one picture
+    // along a texture row is a copy of `length` pixels at a time. Made once per picture.
+    struct CGroundRows {
+        const IFlatMapImage* source = nullptr;
+        bool drawable = false;
+        int32_t rowPeriod = 1;
+        int32_t columnPeriod = 1;
+        int32_t length = 0;
+        std::vector<uint16_t> pixels; // rows of `length`
+    };
+
+    // An object icon widened to whole groups of four pixels, so that a row is drawn four pixels at
+    // a time: per group its pixels with the transparent ones cleared, then a mask of the drawn
+    // ones, each as the 8 bytes of the four pixels. Made once per icon and transparent colour.
+    struct CIconMask {
+        const IFlatMapImage* source = nullptr;
+        uint16_t key = 0;
+        bool drawable = false;
         CKyPoint size;
-        int32_t pitch = 0;
-        bool direct = false;
+        int32_t groups = 0; // four-pixel groups a row
+        std::vector<uint64_t> blend;
     };
 
     void PrepareSamplers();
+    void PrepareGroundRows();
+    void PrepareIconMasks(uint16_t key);
+    // The ground pass: the picture each cell's diamond ends up with, then the texture row by row;
+    // with `fillKey` the pixels of the bounds without a picture take `key`.
+    void DrawGround(CLockedSurface& surface, const CKyRect& bounds, bool fillKey, uint16_t key);
+    // A row's own ground: each shown cell's tile through `own` (`count` entries and a last one for
+    // tiles beyond them), `hidden` for a hidden cell; the columns left at -1 go to `missing`, and
+    // the answer is how many.
+    static int32_t OwnGroundRow(const CFlatMap::CCell* row, int32_t width, const int32_t* own, uint32_t count,
+                                int32_t hidden, int32_t* out, int32_t* missing);
+    void DrawIcons(CLockedSurface& surface, uint16_t key);
     // One cell's diamond of a ground picture, given the cell's anchor.
     void DrawCell(CLockedSurface& surface, const CKyRect& bounds, int32_t tile, CKyPoint anchor) const;
 
     CFlatMap& m_map;
-    std::vector<CSampler> m_samplers; // one per ground picture
-    std::vector<CIcon> m_icons;       // one per object icon
+    std::vector<CSampler> m_samplers;      // one per ground picture
+    std::vector<CGroundRows> m_groundRows; // one per ground picture
+    std::vector<uint8_t> m_groundUsable;   // the pictures' drawable flags, side by side
+    std::vector<int32_t> m_ownGround;      // per tile: drawn as a shown cell's own ground, or -1
+    std::vector<int32_t> m_missing;        // a row's cells without their own ground
+    std::vector<uint16_t> m_keyRow;        // a row of the transparent colour
+    std::vector<CIconMask> m_iconMasks;    // one per object icon
+    // The ground picture of each cell of the grid and of the row and column beyond it, with an
+    // empty row above and below (-1: none); rebuilt at every render.
+    std::vector<int32_t> m_cellTiles;
 };

@@ -1,12 +1,16 @@
 #include "Display2/CFlatMap.h"
 
 #include "Display2/CFlatMapImageBitmap.h"
+#include "Display2/CLockedSurface.h"
 #include "TestSupport/KyDisplayTestSupport/KyGoldenImage.h"
 #include "TestSupport/KyDisplayTestSupport/KyRecordingRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -359,6 +363,165 @@ TEST_F(FlatMapTest, BitmapsConvertOnceIntoTheDisplayFormat) {
         EXPECT_EQ(empty.GetPixels(), nullptr);
     }
     EXPECT_EQ(CFlatMapImageBitmap8(indices, 2, {2, 2}, nullptr).GetPixels(), nullptr);
+}
+
+// A picture of any size filled from a seed, with transparent pixels for icons; or, with `empty`, a
+// picture of a size but no pixels.
+class FmNoisy : public IFlatMapImage {
+public:
+    FmNoisy(std::mt19937& random, CKyPoint size, bool keyed, bool empty = false) : m_size(size) {
+        if (empty) return;
+        for (int i = 0; i < size.x * size.y; ++i) {
+            const auto pixel = static_cast<uint16_t>(random() & 0xFFFF);
+            m_pixels.push_back(keyed && random() % 3 == 0 ? kFmKey : pixel == kFmKey ? uint16_t{1} : pixel);
+        }
+    }
+    CKyPoint GetSize() const override { return m_size; }
+    const uint16_t* GetPixels() const override { return m_pixels.empty() ? nullptr : m_pixels.data(); }
+    int32_t GetPitch() const override { return m_size.x * 2; }
+
+private:
+    CKyPoint m_size;
+    std::vector<uint16_t> m_pixels;
+};
+
+int32_t FmRefMod(int32_t value, int32_t size) {
+    const int32_t r = value % size;
+    return r < 0 ? r + size : r;
+}
+
+// The texture of a flat map drawn cell by cell exactly as the model describes it, with none of the
+// renderer's shortcuts: the pixels every faster way of drawing must give. `pixels` holds the
+// texture's rows `pitch` bytes apart; only the area is written.
+void FmRefRender(const CFlatMap& map, uint8_t* pixels, int32_t pitch, const CKyRect& area) {
+    const CKyPoint texture = map.GetTextureSize();
+    const CKyRect bounds(std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, texture.x),
+                         std::min(area.y2, texture.y));
+    const auto put = [&](int32_t x, int32_t y, uint16_t pixel) {
+        if (x >= area.x1 && y >= area.y1 && x < area.x2 && y < area.y2)
+            std::memcpy(pixels + int64_t{pitch} * y + int64_t{x} * 2, &pixel, 2);
+    };
+    for (int32_t y = area.y1; y < area.y2; ++y)
+        for (int32_t x = area.x1; x < area.x2; ++x)
+            put(x, y, kFmKey);
+    const auto drawCell = [&](int32_t tile, const CKyPoint& cell) {
+        const IFlatMapImage* picture = map.GetGroundImage(tile);
+        if (!picture || !picture->GetPixels()) return;
+        const CKyPoint size = picture->GetSize();
+        const CKyPoint anchor = map.CellAnchor(cell);
+        int32_t sx = FmRefMod(anchor.x, size.x), sy = FmRefMod(anchor.y, size.y);
+        if (sx + 4 >= size.x) sx += 4 - size.x;
+        if (sy + 2 >= size.y) sy += 2 - size.y;
+        for (const CKyPoint d : {CKyPoint{1, 0}, CKyPoint{0, 1}, CKyPoint{1, 1}, CKyPoint{2, 1}}) {
+            const int32_t x = anchor.x + d.x, y = anchor.y + d.y;
+            if (x < bounds.x1 || y < bounds.y1 || x >= bounds.x2 || y >= bounds.y2) continue;
+            put(x, y, picture->GetPixels()[FmRefMod(sy + d.y, size.y) * size.x + FmRefMod(sx + d.x, size.x)]);
+        }
+    };
+    const CKyPoint size = map.GetSize();
+    for (int32_t y = 0; y < size.y; ++y)
+        for (int32_t x = 0; x < size.x; ++x) {
+            drawCell(map.ShiftedTileAt({x, y}), {x + 1, y + 1});
+            drawCell(map.GroundTileAt({x, y}), {x, y});
+        }
+    for (const CFlatMap::CObject& object : map.GetObjectsInDrawOrder()) {
+        const IFlatMapImage* icon = map.GetObjectImage(object.icon);
+        if (!icon || !icon->GetPixels()) continue;
+        const CKyPoint size = icon->GetSize();
+        const CKyPoint anchor = map.CellAnchor({object.x, object.y});
+        const CKyPoint at(anchor.x + 1 - size.x / 2, anchor.y - size.y / 2);
+        for (int32_t y = 0; y < size.y; ++y)
+            for (int32_t x = 0; x < size.x; ++x)
+                if (const uint16_t pixel = icon->GetPixels()[y * size.x + x]; pixel != kFmKey)
+                    put(at.x + x, at.y + y, pixel);
+    }
+    for (int32_t y = 0; y < size.y; ++y)
+        for (int32_t x = 0; x < size.x; ++x) {
+            if (!map.IsCellHidden({x, y})) continue;
+            drawCell(map.GetHiddenTile(), {x, y});
+            for (int32_t k = 1; k <= 5; ++k) {
+                if (x == 0) drawCell(map.GetHiddenTile(), {x - k, y});
+                if (y == 0) drawCell(map.GetHiddenTile(), {x, y - k});
+                if (x == size.x - 1) drawCell(map.GetHiddenTile(), {x + k, y});
+                if (y == size.y - 1) drawCell(map.GetHiddenTile(), {x, y + k});
+            }
+        }
+}
+
+// Random maps of many shapes against the plain drawing: ground pictures of every size (smaller than
+// the 4 x 2 block, odd, wide, without pixels), tiles beyond the picture list, water and its edges
+// everywhere, icons of every size at every edge, hidden cells, areas that cover part of the texture or
+// reach beyond it, rows wider than the texture and buffers at odd addresses.
+TEST_F(FlatMapTest, RenderingMatchesThePlainCellByCellDrawing) {
+    std::mt19937 random(4711);
+    const CKyPoint pictureSizes[] = {{8, 4}, {1, 1},  {2, 1},   {5, 2}, {6, 3},
+                                     {7, 5}, {13, 9}, {64, 32}, {3, 40}};
+    const CKyPoint mapSizes[] = {{1, 1}, {2, 3}, {7, 4}, {4, 9}, {12, 12}, {31, 17}, {48, 48}};
+    for (int round = 0; round < 60; ++round) {
+        const CKyPoint mapSize = mapSizes[round % std::size(mapSizes)];
+        SCOPED_TRACE(testing::Message() << "round " << round << ", map " << mapSize.x << " x " << mapSize.y);
+        CFlatMap map(mapSize);
+        const int32_t grounds = 1 + static_cast<int32_t>(random() % 6);
+        for (int32_t i = 0; i < grounds; ++i) {
+            // Most rounds draw from one picture size, as a real pack does; others mix them.
+            const CKyPoint size =
+                pictureSizes[(round % 3 == 0 ? random() : round / 3) % std::size(pictureSizes)];
+            map.AddGroundImage(new FmNoisy(random, size, false, random() % 11 == 0));
+        }
+        for (int32_t i = 0; i < 4; ++i)
+            map.AddObjectImage(new FmNoisy(
+                random, {1 + static_cast<int32_t>(random() % 9), 1 + static_cast<int32_t>(random() % 7)},
+                true, i == 3 && round % 2 == 0));
+        const int32_t tileRange = grounds + 2; // tiles up to two beyond the list
+        map.SetSpecialTiles(static_cast<int32_t>(random() % tileRange),
+                            static_cast<int32_t>(random() % tileRange));
+        map.SetHiddenTile(round % 7 == 0 ? grounds : static_cast<int32_t>(random() % grounds));
+        const int32_t hiddenShare = static_cast<int32_t>(random() % 4); // none, a third, a half, all
+        for (int32_t y = 0; y < mapSize.y; ++y)
+            for (int32_t x = 0; x < mapSize.x; ++x) {
+                // Runs of one tile, as terrain comes, broken by others.
+                map.SetCellTile({x, y}, random() % 4 == 0 ? static_cast<int32_t>(random() % tileRange)
+                                                          : (x / 5 + y / 3) % tileRange);
+                const bool hidden =
+                    hiddenShare == 3 || (hiddenShare > 0 && random() % (hiddenShare + 1) == 0);
+                map.SetCellHidden({x, y}, hidden);
+            }
+        for (int32_t i = 0; i < mapSize.x * mapSize.y / 4 + 2; ++i)
+            map.AddObject(
+                {static_cast<int32_t>(random() % mapSize.x), static_cast<int32_t>(random() % mapSize.y)},
+                static_cast<int32_t>(random() % 3), static_cast<int32_t>(random() % 5) - (i == 0));
+        const CKyPoint texture = map.GetTextureSize();
+        CKyRect area(0, 0, texture.x, texture.y);
+        if (round % 4 == 1) {
+            const int32_t x1 = static_cast<int32_t>(random() % texture.x),
+                          y1 = static_cast<int32_t>(random() % texture.y);
+            area = CKyRect(x1, y1, x1 + 1 + static_cast<int32_t>(random() % (texture.x - x1)),
+                           y1 + 1 + static_cast<int32_t>(random() % (texture.y - y1)));
+        }
+        // Some areas reach beyond the texture into a larger buffer: only the texture is drawn, the
+        // rest of the area takes the transparent colour.
+        const CKyPoint beyond(round % 4 == 3 ? 5 : 0, round % 4 == 3 ? 3 : 0);
+        if (round % 4 == 3)
+            area = CKyRect(static_cast<int32_t>(random() % texture.x),
+                           static_cast<int32_t>(random() % texture.y), texture.x + beyond.x,
+                           texture.y + beyond.y);
+        const int32_t pitch = (texture.x + beyond.x) * 2 + (round % 5 == 2 ? 6 : 0);
+        const size_t offset = round % 6 == 3 ? 1 : 0; // a buffer at an odd address
+        std::vector<uint8_t> expected(static_cast<size_t>(pitch) * (texture.y + beyond.y) + 1, 0x5A),
+            got = expected;
+        FmRefRender(map, expected.data() + offset, pitch, area);
+        CLockedSurface surface(got.data() + offset, area, texture.x, texture.y, pitch, 0xF800, 0x7E0, 0x1F,
+                               0);
+        map.GetTexture()->WritePixels(surface);
+        EXPECT_EQ(surface.GetTransparentColor(), kFmKey);
+        ASSERT_EQ(got, expected);
+        // Drawing again from the same model gives the same bytes.
+        std::vector<uint8_t> again(got.size(), 0x5A);
+        CLockedSurface second(again.data() + offset, area, texture.x, texture.y, pitch, 0xF800, 0x7E0, 0x1F,
+                              0);
+        map.GetTexture()->WritePixels(second);
+        ASSERT_EQ(again, expected);
+    }
 }
 
 } // namespace
