@@ -189,8 +189,9 @@ public:
             logic.SetAiClock([this] { return m_watch.clock; });
             logic.SetAiHandleMaker([this, &logic](const CNorvastID& player) {
                 return std::make_unique<HeadlessCountedAiHandle>(
-                    logic.MakeComputerPlayer(player), m_watch,
-                    [&logic](const CNorvastID& owner) { return HeadlessStacksOf(logic.GetObjectMap(), owner); });
+                    logic.MakeComputerPlayer(player), m_watch, [&logic](const CNorvastID& owner) {
+                        return HeadlessStacksOf(logic.GetObjectMap(), owner);
+                    });
             });
         });
         if (!m_client.Join(m_session.get(), "Ayla")) return Fail("the client did not join");
@@ -238,7 +239,8 @@ public:
             if (copy == m_records) return true;
             // Name the first object and field that differ, for the failure's text.
             WithLogic([&](CNorServerLogic& logic) {
-                if (CNorvastScenarioMap* model = logic.GetObjectMap()) m_difference = HeadlessFirstDifference(*model, *m_client.GetCopy(), m_records, copy);
+                if (CNorvastScenarioMap* model = logic.GetObjectMap())
+                    m_difference = HeadlessFirstDifference(*model, *m_client.GetCopy(), m_records, copy);
             });
             return false;
         };

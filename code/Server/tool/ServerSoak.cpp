@@ -154,22 +154,23 @@ std::string SoakGame(const std::string& game, uint32_t seed, const SoakSettings&
 
     // The re-save, reloaded and saved twice more, repeats its bytes.
     std::string error;
-    const std::string second = HeadlessResave(game, resaved, seat, "SoakSecond", settings.stepBound, error,
-                                                settings.stepsPerStack);
-    const std::string third =
-        second.empty() ? std::string()
-                       : HeadlessResave(game, second, seat, "SoakThird", settings.stepBound, error,
-                                          settings.stepsPerStack);
+    const std::string second =
+        HeadlessResave(game, resaved, seat, "SoakSecond", settings.stepBound, error, settings.stepsPerStack);
+    const std::string third = second.empty()
+                                  ? std::string()
+                                  : HeadlessResave(game, second, seat, "SoakThird", settings.stepBound, error,
+                                                   settings.stepsPerStack);
     if (third.empty()) return error;
     const std::vector<uint8_t> bytes = HeadlessFileBytes(resaved);
     if (bytes.empty() || bytes != HeadlessFileBytes(saved))
         return "desync: the re-save's bytes differ from the save";
     if (bytes != HeadlessFileBytes(third)) return "desync: reloaded and saved again, the save's bytes differ";
 
-    std::printf("game seed %u  %s  %d turns  saved at turn %d  most steps in a computer turn %d (bound %d and "
-                "%d per stack): no crash, no hang, no desync\n",
-                seed, large ? "Large.sg" : tables, settings.turns, savedTurn, mostSteps, settings.stepBound,
-                settings.stepsPerStack);
+    std::printf(
+        "game seed %u  %s  %d turns  saved at turn %d  most steps in a computer turn %d (bound %d and "
+        "%d per stack): no crash, no hang, no desync\n",
+        seed, large ? "Large.sg" : tables, settings.turns, savedTurn, mostSteps, settings.stepBound,
+        settings.stepsPerStack);
     return {};
 }
 
