@@ -99,12 +99,33 @@ inline std::string HeadlessFirstDifference(CNorvastScenarioMap& model, CNorvastS
     const std::vector<std::string> a = HeadlessObjectFields(model, id);
     const std::vector<std::string> b = HeadlessObjectFields(copy, id);
     std::string text = idText;
+    bool named = false;
     for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
         const std::string left = i < a.size() ? a[i] : "(none)";
         const std::string right = i < b.size() ? b[i] : "(none)";
         if (left == right) continue;
         text += " field " + std::to_string(i) + ": model " + left + ", copy " + right;
+        named = true;
         break;
+    }
+    if (!named) {
+        // The fields read alike as text (identifiers that print the same, say): name the first byte
+        // of the records that differs.
+        const auto recordOf = [&idText](const std::vector<std::string>& records) {
+            for (const std::string& record : records)
+                if (record.compare(0, idText.size() + 1, idText + ":") == 0)
+                    return record.substr(idText.size() + 1);
+            return std::string("(none)");
+        };
+        const std::string left = recordOf(modelRecords);
+        const std::string right = recordOf(copyRecords);
+        size_t at = 0;
+        while (at < left.size() && at < right.size() && left[at] == right[at])
+            ++at;
+        text += " byte " + std::to_string(at / 2) + " of the records (model " +
+                std::to_string(left.size() / 2) + " bytes, copy " + std::to_string(right.size() / 2) +
+                "): model " + left.substr(at & ~size_t(1), 16) + ", copy " +
+                right.substr(at & ~size_t(1), 16);
     }
     std::vector<std::string> ids;
     for (const std::string& record : only) {
