@@ -134,8 +134,8 @@ TEST_F(ServerSending, RefreshesAndErasedObjectsReachTheCopies) {
     EXPECT_EQ(ObjectRecordSet(*guest.GetCopy()), rig.ModelRecords());
 }
 
-// A popup for a player without a seat reaches nobody; the quest-log entry it made reaches every copy
-// all the same, in the refresh that follows the command.
+// A popup for a player without a seat, or for a seat nobody sits in, reaches no client; the quest-log
+// entry it made reaches every copy all the same, in the refresh that follows the command.
 TEST_F(ServerSending, ARefreshFollowsACommandThatReachesNobody) {
     ServerRig rig;
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
@@ -145,29 +145,41 @@ TEST_F(ServerSending, ARefreshFollowsACommandThatReachesNobody) {
     ServerFlush(host, 0);
     ServerFlush(guest, 0);
     ASSERT_EQ(ObjectRecordSet(*guest.GetCopy()), rig.ModelRecords());
-    const size_t mark = guest.GetReceived().size();
-    const size_t hostMark = host.GetReceived().size();
-    bool sent = true;
-    size_t entries = 0;
+    std::vector<CNorvastID> receivers;
     rig.WithLogic([&](CNorServerLogic& logic) {
-        CNorvastScenarioMap& map = *logic.GetObjectMap();
+        const CNorvastID& map = logic.GetObjectMap()->GetId();
         // A player of the map's kind of identifier that no seat holds.
-        const CNorvastID unseated =
-            CNorvastID::FromParts(map.GetId().GetCategory(), map.GetId().GetNumber(), kIdTypePlayer, 0x7ff);
-        ASSERT_EQ(logic.FindEntryByPlayer(unseated), nullptr);
-        CEffectPopup popup(unseated, CNorvastID(), 1, PopupContent{"Seen by nobody", "", "", "", "", true});
-        EffectTriggerList triggers;
-        sent = popup.Apply(map, logic, triggers);
-        KyVector<CQuestLogPlayerEntry> listed;
-        if (const CNorQuestLog* log = GetQuestLog(&map)) log->GetEntriesOfPlayer(unseated, listed);
-        entries = listed.size();
+        receivers.push_back(CNorvastID::FromParts(map.GetCategory(), map.GetNumber(), kIdTypePlayer, 0x7ff));
+        for (const ServerPlayerEntry& entry : logic.GetPlayerTable())
+            if (entry.IsFree()) {
+                receivers.push_back(entry.player);
+                break;
+            }
     });
-    EXPECT_TRUE(sent);
-    EXPECT_EQ(entries, 1u);
-    EXPECT_EQ(ServerFlush(guest, mark), (std::vector<std::string>{"CRefreshInfo"}));
-    EXPECT_EQ(ServerFlush(host, hostMark), (std::vector<std::string>{"CRefreshInfo"}));
-    EXPECT_TRUE(ObjectRecordSet(*guest.GetCopy()) == rig.ModelRecords());
-    EXPECT_TRUE(ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords());
+    ASSERT_EQ(receivers.size(), 2u);
+    for (const CNorvastID& receiver : receivers) {
+        SCOPED_TRACE(receiver.ToString().c_str());
+        const size_t mark = guest.GetReceived().size();
+        const size_t hostMark = host.GetReceived().size();
+        bool sent = true;
+        size_t entries = 0;
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            CNorvastScenarioMap& map = *logic.GetObjectMap();
+            CEffectPopup popup(receiver, CNorvastID(), 1,
+                               PopupContent{"Seen by nobody", "", "", "", "", true});
+            EffectTriggerList triggers;
+            sent = popup.Apply(map, logic, triggers);
+            KyVector<CQuestLogPlayerEntry> listed;
+            if (const CNorQuestLog* log = GetQuestLog(&map)) log->GetEntriesOfPlayer(receiver, listed);
+            entries = listed.size();
+        });
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(entries, 1u);
+        EXPECT_EQ(ServerFlush(guest, mark), (std::vector<std::string>{"CRefreshInfo"}));
+        EXPECT_EQ(ServerFlush(host, hostMark), (std::vector<std::string>{"CRefreshInfo"}));
+        EXPECT_TRUE(ObjectRecordSet(*guest.GetCopy()) == rig.ModelRecords());
+        EXPECT_TRUE(ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords());
+    }
 }
 
 // With a delayed end the end waits for the second check.
