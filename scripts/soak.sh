@@ -3,8 +3,9 @@
 # sample scenario S001SC0000 and on the large scenario, every playable seat a computer player and a
 # scripted client on the neutral seat ending his turns at once. Per game: no crash (the programs come
 # from the AddressSanitizer build, which stops the run at the first fault), no hang (no computer
-# player takes more than the step bound's steps, 1000 by default, in one turn: steps are counted, not
-# seconds), no desync (the client's copy equals the server's model at each of his turns; a save at the
+# player takes more steps in one turn than the step bound, 1000 by default, and the steps per stack,
+# 50 by default, for each stack it owns as the turn starts: a turn moves every stack of its player, and
+# the large scenario's players own near 300 stacks each; steps are counted, not seconds), no desync (the client's copy equals the server's model at each of his turns; a save at the
 # turn the seed picks, reloaded, saves the same bytes again and plays on with the same lines). Each
 # game sets the whole generator state from its seed, so a seed prints the same lines every run, and a
 # failing game replays alone: ServerSoak <game folder> [--four] --games 1 --first-seed <seed>.
@@ -17,7 +18,8 @@
 # and BuildSampleData only; SOAK_BIN=<folder of the programs> runs programs already built instead.
 # SOAK_JOBS (2) is both the build's job count and the number of soak processes, each playing its own
 # run of consecutive seeds; their outputs follow one another in seed order, then the total.
-# SOAK_TURNS and SOAK_STEP_BOUND change the turns per game (8; 80 with --four) and the step bound.
+# SOAK_TURNS, SOAK_STEP_BOUND and SOAK_STEPS_PER_STACK change the turns per game (8; 80 with --four),
+# the step bound and the steps per stack.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 four=()
@@ -59,7 +61,8 @@ for ((i = 0; i < jobs; i++)); do
     turns=()
     if [ -n "${SOAK_TURNS:-}" ] || [ ${#four[@]} -eq 0 ]; then turns=(--turns "${SOAK_TURNS:-8}"); fi
     "$bin/ServerSoak" "$game/folder$i" "${four[@]}" --games "$count" --first-seed "$first" "${turns[@]}" \
-        --step-bound "${SOAK_STEP_BOUND:-1000}" >"$game/soak$i.txt" 2>&1 &
+        --step-bound "${SOAK_STEP_BOUND:-1000}" --steps-per-stack "${SOAK_STEPS_PER_STACK:-50}" \
+        >"$game/soak$i.txt" 2>&1 &
     pids+=($!)
     first=$(( first + count ))
 done

@@ -908,8 +908,10 @@ bool CNorServerLogic::SendCommand(CCommandMsg& command, bool refreshAfter) {
     }
     bool result;
     if (refreshAfter) {
+        // The refresh goes out even when the command reaches nobody (a player without a seat): the
+        // objects the command's work changed must reach every copy all the same.
         result = SendToPlayers(command);
-        if (result) result = SendRefresh();
+        result = SendRefresh() && result;
     } else {
         result = SendRefresh();
         if (result) result = SendToPlayers(command);

@@ -7,6 +7,8 @@
 #include "Protocol/CmdPlayerMsgs.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
+#include "ScenLib/CNorQuestLog.h"
+#include "Server/CEffectPopup.h"
 #include "Server/IServerAiHandle.h"
 #include "ServerTestKit.h"
 
@@ -130,6 +132,54 @@ TEST_F(ServerSending, RefreshesAndErasedObjectsReachTheCopies) {
     EXPECT_EQ(erase.GetObjects().size(), 2u);
     EXPECT_EQ(guest.GetCopy()->FindObject(erased[0]), nullptr);
     EXPECT_EQ(ObjectRecordSet(*guest.GetCopy()), rig.ModelRecords());
+}
+
+// A popup for a player without a seat, or for a seat nobody sits in, reaches no client; the quest-log
+// entry it made reaches every copy all the same, in the refresh that follows the command.
+TEST_F(ServerSending, ARefreshFollowsACommandThatReachesNobody) {
+    ServerRig rig;
+    ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false)));
+    CScriptedClient host;
+    CScriptedClient guest;
+    ASSERT_TRUE(ServerStartTwoPlayers(rig, host, guest));
+    ServerFlush(host, 0);
+    ServerFlush(guest, 0);
+    ASSERT_EQ(ObjectRecordSet(*guest.GetCopy()), rig.ModelRecords());
+    std::vector<CNorvastID> receivers;
+    rig.WithLogic([&](CNorServerLogic& logic) {
+        const CNorvastID& map = logic.GetObjectMap()->GetId();
+        // A player of the map's kind of identifier that no seat holds.
+        receivers.push_back(CNorvastID::FromParts(map.GetCategory(), map.GetNumber(), kIdTypePlayer, 0x7ff));
+        for (const ServerPlayerEntry& entry : logic.GetPlayerTable())
+            if (entry.IsFree()) {
+                receivers.push_back(entry.player);
+                break;
+            }
+    });
+    ASSERT_EQ(receivers.size(), 2u);
+    for (const CNorvastID& receiver : receivers) {
+        SCOPED_TRACE(receiver.ToString().c_str());
+        const size_t mark = guest.GetReceived().size();
+        const size_t hostMark = host.GetReceived().size();
+        bool sent = true;
+        size_t entries = 0;
+        rig.WithLogic([&](CNorServerLogic& logic) {
+            CNorvastScenarioMap& map = *logic.GetObjectMap();
+            CEffectPopup popup(receiver, CNorvastID(), 1,
+                               PopupContent{"Seen by nobody", "", "", "", "", true});
+            EffectTriggerList triggers;
+            sent = popup.Apply(map, logic, triggers);
+            KyVector<CQuestLogPlayerEntry> listed;
+            if (const CNorQuestLog* log = GetQuestLog(&map)) log->GetEntriesOfPlayer(receiver, listed);
+            entries = listed.size();
+        });
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(entries, 1u);
+        EXPECT_EQ(ServerFlush(guest, mark), (std::vector<std::string>{"CRefreshInfo"}));
+        EXPECT_EQ(ServerFlush(host, hostMark), (std::vector<std::string>{"CRefreshInfo"}));
+        EXPECT_TRUE(ObjectRecordSet(*guest.GetCopy()) == rig.ModelRecords());
+        EXPECT_TRUE(ObjectRecordSet(*host.GetCopy()) == rig.ModelRecords());
+    }
 }
 
 // With a delayed end the end waits for the second check.

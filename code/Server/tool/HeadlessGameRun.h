@@ -1,9 +1,12 @@
 #pragma once
 // What RunServer's saved game and the soak runner share: a headless game on a loop-back session with
 // one scripted client in a seat the caller picks, every other seat a computer player whose steps are
-// counted per turn (a turn past the step bound is a hang: the game stops there), the slices timed by a
+// counted per turn (a turn past the step bound, which grows with the stacks the player owns, is a hang:
+// the game stops there), the slices timed by a
 // clock that moves with the steps so that a seed always plays the same way; one line per turn of the
 // client; saves asked for by the client; and games started again from a save.
+#include "HeadlessFieldTrace.h"
+
 #include "GlobalData/CCurrency.h"
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyRandom.h"
@@ -13,6 +16,7 @@
 #include "Protocol/RequestMsgs.h"
 #include "SampleData/SampleScenarioFile.h"
 #include "ScenLib/CNorPlayer.h"
+#include "ScenLib/CNorStack.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 #include "ScenLib/ScenIdTypes.h"
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,10 +62,18 @@ inline void HeadlessSeedGenerators(uint32_t seed) {
     SeedRandomModulo(seed);
 }
 
+// The steps a computer turn may take for each stack its player owns, above the step bound: a turn
+// moves each of its stacks, often one act at a time, so what a turn has to do grows with its stacks.
+inline constexpr int32_t kHeadlessStepsPerStack = 50;
+
 // The computer players' step counts, shared by the handles of one game. Written on the server
 // thread; `hang` is also read by the client's thread.
 struct HeadlessStepWatch {
+    // A turn's bound: `bound` and `perStack` steps for each stack the player owns as its count starts.
     int32_t bound = 0;
+    int32_t perStack = kHeadlessStepsPerStack;
+    int32_t turnBound = 0;
+    int32_t turnStacks = 0;
     int32_t turnSteps = 0;
     int32_t maxTurnSteps = 0;
     int64_t totalSteps = 0;
@@ -74,8 +87,10 @@ struct HeadlessStepWatch {
 // continues the turn's count, one without ends it. Past the bound it steps no more.
 class HeadlessCountedAiHandle : public CForwardingAiHandle {
 public:
-    HeadlessCountedAiHandle(std::unique_ptr<IServerAiHandle> inner, HeadlessStepWatch& watch)
-        : CForwardingAiHandle(std::move(inner)), m_watch(watch) {}
+    // `stacksOf` tells how many stacks a player owns.
+    HeadlessCountedAiHandle(std::unique_ptr<IServerAiHandle> inner, HeadlessStepWatch& watch,
+                            std::function<int32_t(const CNorvastID&)> stacksOf)
+        : CForwardingAiHandle(std::move(inner)), m_watch(watch), m_stacksOf(std::move(stacksOf)) {}
     bool Step() override {
         if (m_watch.hang) return false;
         // Only the steps of a turn that may act count: between its turns, and while it waits for an
@@ -91,12 +106,17 @@ public:
                 return Inner().Step();
             }
         }
+        if (m_watch.turnSteps == 0) {
+            m_watch.turnStacks = m_stacksOf ? m_stacksOf(GetPlayer()) : 0;
+            const int64_t bound = int64_t(m_watch.bound) + int64_t(m_watch.perStack) * m_watch.turnStacks;
+            m_watch.turnBound = int32_t(std::min<int64_t>(bound, INT32_MAX - 1));
+        }
         m_watch.clock += 1;
         ++m_watch.totalSteps;
         const bool more = Inner().Step();
         ++m_watch.turnSteps;
         if (m_watch.turnSteps > m_watch.maxTurnSteps) m_watch.maxTurnSteps = m_watch.turnSteps;
-        if (m_watch.turnSteps > m_watch.bound) {
+        if (m_watch.turnSteps > m_watch.turnBound) {
             m_watch.hungPlayer = GetPlayer();
             m_watch.hang = true;
             return false;
@@ -107,7 +127,19 @@ public:
 
 private:
     HeadlessStepWatch& m_watch;
+    std::function<int32_t(const CNorvastID&)> m_stacksOf;
 };
+
+// How many stacks of the map the player owns.
+inline int32_t HeadlessStacksOf(INorvastObjectMap* map, const CNorvastID& player) {
+    int32_t count = 0;
+    if (!map) return 0;
+    for (iterator_omap it(map, CNorStack::kType); !it.IsEnd(); it.Next()) {
+        const CNorStack* stack = GetStack(map, *it.GetId());
+        if (stack && stack->GetOwner() == player) ++count;
+    }
+    return count;
+}
 
 // One headless game: a server of the builder on a loop-back session, the client on the seat of
 // `race`, the computer players counted by the watch.
@@ -127,7 +159,11 @@ public:
         std::string line;
     };
 
-    explicit HeadlessGame(int32_t stepBound) { m_watch.bound = stepBound; }
+    // A computer turn may take `stepBound` steps and `stepsPerStack` more for each stack its player owns.
+    explicit HeadlessGame(int32_t stepBound, int32_t stepsPerStack = kHeadlessStepsPerStack) {
+        m_watch.bound = stepBound;
+        m_watch.perStack = stepsPerStack;
+    }
     ~HeadlessGame() { Stop(); }
     HeadlessGame(const HeadlessGame&) = delete;
     HeadlessGame& operator=(const HeadlessGame&) = delete;
@@ -152,7 +188,10 @@ public:
         WithLogic([&](CNorServerLogic& logic) {
             logic.SetAiClock([this] { return m_watch.clock; });
             logic.SetAiHandleMaker([this, &logic](const CNorvastID& player) {
-                return std::make_unique<HeadlessCountedAiHandle>(logic.MakeComputerPlayer(player), m_watch);
+                return std::make_unique<HeadlessCountedAiHandle>(
+                    logic.MakeComputerPlayer(player), m_watch, [&logic](const CNorvastID& owner) {
+                        return HeadlessStacksOf(logic.GetObjectMap(), owner);
+                    });
             });
         });
         if (!m_client.Join(m_session.get(), "Ayla")) return Fail("the client did not join");
@@ -195,7 +234,15 @@ public:
         // line too.
         const auto copyMatches = [&] {
             WithLogic([&](CNorServerLogic& logic) { m_records = ObjectRecordSet(*logic.GetObjectMap()); });
-            return m_client.GetCopy() && ObjectRecordSet(*m_client.GetCopy()) == m_records;
+            if (!m_client.GetCopy()) return false;
+            const std::vector<std::string> copy = ObjectRecordSet(*m_client.GetCopy());
+            if (copy == m_records) return true;
+            // Name the first object and field that differ, for the failure's text.
+            WithLogic([&](CNorServerLogic& logic) {
+                if (CNorvastScenarioMap* model = logic.GetObjectMap())
+                    m_difference = HeadlessFirstDifference(*model, *m_client.GetCopy(), m_records, copy);
+            });
+            return false;
         };
         const bool played = m_turns->Play(lastTurn, copyMatches, [&](const CScriptedTurnGame::Turn& turn) {
             Turn told{turn, Line(turn)};
@@ -211,10 +258,13 @@ public:
         if (m_watch.hang) {
             std::string player;
             WithLogic([&](CNorServerLogic&) { player = m_watch.hungPlayer.ToString().c_str(); });
-            return Fail("hang: " + player + " took more than " + std::to_string(m_watch.bound) +
-                        " steps in one turn");
+            return Fail("hang: " + player + " took more than " + std::to_string(m_watch.turnBound) +
+                        " steps in one turn (" + std::to_string(m_watch.bound) + " and " +
+                        std::to_string(m_watch.perStack) + " for each of its " +
+                        std::to_string(m_watch.turnStacks) + " stacks)");
         }
-        return Fail(m_turns->GetError() + " (" + Whereabouts() + ")");
+        return Fail(m_turns->GetError() + " (" + Whereabouts() + ")" +
+                    (m_difference.empty() ? std::string() : ": " + m_difference));
     }
 
     // The client asks for a save under the name; the path saved to, empty (with the reason in
@@ -357,6 +407,8 @@ private:
     int64_t m_stepsTold = 0;
     bool m_ended = false;
     std::vector<std::string> m_records;
+    // The first object and field in which the client's copy differed from the model.
+    std::string m_difference;
     std::string m_error;
 };
 
@@ -380,8 +432,9 @@ inline std::vector<uint8_t> HeadlessFileBytes(const std::string& path) {
 // Starts a game from the save, on the client's seat, and saves it again at once under `name`; the
 // path of the new save, empty (with the reason in `error`) when any step failed.
 inline std::string HeadlessResave(const std::string& game, const std::string& path, const LRaceCategory& race,
-                                  const std::string& name, int32_t stepBound, std::string& error) {
-    HeadlessGame again(stepBound);
+                                  const std::string& name, int32_t stepBound, std::string& error,
+                                  int32_t stepsPerStack = kHeadlessStepsPerStack) {
+    HeadlessGame again(stepBound, stepsPerStack);
     std::string saved;
     if (again.Start(HeadlessGame::FromFile(game, path, false), race)) saved = again.Save(name);
     if (saved.empty()) error = "the reload of " + path + ": " + again.GetError();

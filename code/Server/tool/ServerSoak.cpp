@@ -1,4 +1,5 @@
-// ServerSoak <game folder> [--four] [--games <n>] [--first-seed <seed>] [--turns <n>] [--step-bound <n>]:
+// ServerSoak <game folder> [--four] [--games <n>] [--first-seed <seed>] [--turns <n>] [--step-bound <n>]
+//            [--steps-per-stack <n>]:
 // plays seeded headless games, the even seeds on the sample scenario S001SC0000 of the scenario tables,
 // the odd ones on the large scenario file (Exports/Large.sg, which `BuildSampleData --large` writes);
 // with --four, every game on the four-player sample S004SC0000 of the scenario tables, by default to its
@@ -7,8 +8,10 @@
 // player. Each game sets the whole generator state (both generators' words and positions, the C
 // library's seed) from its seed, printed with the game's verdict so that a failing game replays alone
 // with --games 1 --first-seed <seed>, then:
-//   - no hang: no computer player takes more than the step bound's steps in one turn (counted steps,
-//     not time);
+//   - no hang: no computer player takes more steps in one turn (counted steps, not time) than the step
+//     bound (1000) and the steps per stack (50) for each stack it owns as the turn starts: a turn moves
+//     every stack of its player, often one act at a time, so the large scenario's players, with near
+//     300 stacks each, need many thousand steps where the sample's need some hundred;
 //   - no desync: the client's copy equals the server's model at each of his turns;
 //   - at a turn the seed picks the client saves; a game started from that save re-saves it at once with
 //     the save's bytes and plays on to the last turn with the same lines as the first game; that
@@ -39,6 +42,7 @@ struct SoakSettings {
     uint32_t firstSeed = 1;
     int32_t turns = 8;
     int32_t stepBound = 1000;
+    int32_t stepsPerStack = kHeadlessStepsPerStack;
 };
 
 // The turn under which a game's lines record that the scenario ended.
@@ -82,7 +86,7 @@ std::string SoakGame(const std::string& game, uint32_t seed, const SoakSettings&
     int32_t savedTurn = 0;
     int32_t mostSteps = 0;
     {
-        HeadlessGame play(settings.stepBound);
+        HeadlessGame play(settings.stepBound, settings.stepsPerStack);
         CNorServerBuilderFull* builder = large ? HeadlessGame::FromFile(game, LargeScenarioPath(game), true)
                                                : HeadlessGame::FromTables(game, tables);
         if (!play.Start(builder, seat)) return "crash: " + play.GetError();
@@ -111,7 +115,7 @@ std::string SoakGame(const std::string& game, uint32_t seed, const SoakSettings&
     SoakLines again;
     std::vector<std::string> reloadedRecords;
     {
-        HeadlessGame play(settings.stepBound);
+        HeadlessGame play(settings.stepBound, settings.stepsPerStack);
         if (!play.Start(HeadlessGame::FromFile(game, saved, false), seat))
             return "the save does not start a game: " + play.GetError();
         if (settings.four) play.SliceOnAndOn();
@@ -150,19 +154,23 @@ std::string SoakGame(const std::string& game, uint32_t seed, const SoakSettings&
 
     // The re-save, reloaded and saved twice more, repeats its bytes.
     std::string error;
-    const std::string second = HeadlessResave(game, resaved, seat, "SoakSecond", settings.stepBound, error);
-    const std::string third =
-        second.empty() ? std::string()
-                       : HeadlessResave(game, second, seat, "SoakThird", settings.stepBound, error);
+    const std::string second =
+        HeadlessResave(game, resaved, seat, "SoakSecond", settings.stepBound, error, settings.stepsPerStack);
+    const std::string third = second.empty()
+                                  ? std::string()
+                                  : HeadlessResave(game, second, seat, "SoakThird", settings.stepBound, error,
+                                                   settings.stepsPerStack);
     if (third.empty()) return error;
     const std::vector<uint8_t> bytes = HeadlessFileBytes(resaved);
     if (bytes.empty() || bytes != HeadlessFileBytes(saved))
         return "desync: the re-save's bytes differ from the save";
     if (bytes != HeadlessFileBytes(third)) return "desync: reloaded and saved again, the save's bytes differ";
 
-    std::printf("game seed %u  %s  %d turns  saved at turn %d  most steps in a computer turn %d of %d: no "
-                "crash, no hang, no desync\n",
-                seed, large ? "Large.sg" : tables, settings.turns, savedTurn, mostSteps, settings.stepBound);
+    std::printf(
+        "game seed %u  %s  %d turns  saved at turn %d  most steps in a computer turn %d (bound %d and "
+        "%d per stack): no crash, no hang, no desync\n",
+        seed, large ? "Large.sg" : tables, settings.turns, savedTurn, mostSteps, settings.stepBound,
+        settings.stepsPerStack);
     return {};
 }
 
@@ -181,7 +189,9 @@ int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const char* usage =
         "usage: %s <game folder> [--four] [--games <n>] [--first-seed <seed>] [--turns <3..99>] "
-        "[--step-bound <n>]\n";
+        "[--step-bound <n>] [--steps-per-stack <n>]\n"
+        "  a computer turn may take the step bound's steps (1000) and the steps per stack (50) for each\n"
+        "  stack its player owns as the turn starts; more is a hang\n";
     if (argc < 2) {
         std::fprintf(stderr, usage, argv[0]);
         return 2;
@@ -211,6 +221,10 @@ int main(int argc, char** argv) {
                    SoakNumber(argv[i + 1], 1, 1000000000, value)) {
             settings.stepBound = int32_t(value);
             read = true;
+        } else if (has && std::strcmp(argv[i], "--steps-per-stack") == 0 &&
+                   SoakNumber(argv[i + 1], 0, 1000000, value)) {
+            settings.stepsPerStack = int32_t(value);
+            read = true;
         }
         if (!read) {
             std::fprintf(stderr, "ServerSoak: bad argument '%s'\n", argv[i]);
@@ -236,9 +250,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "== soak: %d seeded headless games%s from seed %u, %d turns each, a computer turn bound to %d "
-        "steps\n",
+        "steps and %d per stack its player owns\n",
         settings.games, settings.four ? " of four computer players on S004SC0000" : "", settings.firstSeed,
-        settings.turns, settings.stepBound);
+        settings.turns, settings.stepBound, settings.stepsPerStack);
     int32_t failed = 0;
     for (int32_t i = 0; i < settings.games; ++i) {
         const uint32_t seed = settings.firstSeed + uint32_t(i);
