@@ -209,11 +209,8 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
     Succeed();
     const ky::DbfField& field = *m_table.Field(number - 1);
     // Names too long for an entry's words, or too near the end of a page, are looked up each time.
-    // The new name takes its set's first entry, and the name there moves to the second.
-    const size_t slot = MemoSlot(name);
-    NameMemo& m = m_memo[slot];
+    NameMemo& m = m_memo[MemoSlot(name)];
     if (field.name.size() + 1 > sizeof m.word || !Rememberable(name)) return number - 1;
-    m_memo[slot + 1] = m;
     m = NameMemo{};
     m.name = name;
     unsigned char bytes[sizeof m.word] = {};
@@ -226,8 +223,7 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
     m.type = field.type;
     if (m_seed) {
         std::lock_guard<std::mutex> guard(m_seed->lock);
-        m_seed->memo[slot] = m;
-        m_seed->memo[slot + 1] = m_memo[slot + 1];
+        m_seed->memo[MemoSlot(name)] = m;
     }
     return number - 1;
 }

@@ -157,16 +157,13 @@ private:
         std::memcpy(&w, at + 8, sizeof w);
         return (w & m.mask[1]) == m.word[1];
     }
-    // The first of the two entries a name may take, by the low bits of the address, folded: the
-    // literals of one reader lie next to each other. Two entries per set keep the names of a
-    // record's columns whose addresses fold alike.
+    // By the low bits of the address, folded: the literals of one reader lie next to each other.
     static size_t MemoSlot(const char* name) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(name);
-        return (at ^ (at >> 6)) % kMemoSets * 2;
+        return (at ^ (at >> 6)) % kMemoSlots;
     }
     // A record of the scenario tables has up to about 40 columns.
-    static constexpr size_t kMemoSets = 64;
-    static constexpr size_t kMemoSlots = 2 * kMemoSets;
+    static constexpr size_t kMemoSlots = 64;
     void ForgetLookUps() { m_memo.fill(NameMemo{}); }
     // The look-ups learned by any table of one file, which a clone starts from: a transfer opens a
     // clone per stream, and each would otherwise learn the same names again. Clones may live on
@@ -177,14 +174,11 @@ private:
     };
     // The entry that remembers the field of a name, or null. A remembered name is a success.
     const NameMemo* Recall(const char* name) {
-        const size_t slot = MemoSlot(name);
-        const NameMemo* m = &m_memo[slot];
-        if (!Recalls(*m, name)) [[unlikely]] {
-            m = &m_memo[slot + 1];
-            if (!Recalls(*m, name)) return nullptr;
-        }
+        const NameMemo& m = m_memo[MemoSlot(name)];
+        if (!Recalls(m, name)) [[unlikely]]
+            return nullptr;
         m_error = ky::kDbfNoErrorText;
-        return m;
+        return &m;
     }
     // The field's number from 0, or -1 (with the error set) when the table is closed or the name
     // is not in the index; the field index answers, and the name is remembered when it can be.
