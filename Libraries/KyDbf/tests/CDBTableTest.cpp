@@ -375,6 +375,46 @@ TEST(CDBTableRead, NamesOfEveryLengthAnywhereInMemory) {
     munmap(pages, 2 * pageSize);
 }
 
+// Names whose addresses lie a page apart, which the table's memory of names keeps side by side,
+// read their own fields however they take turns, more of them than it keeps at once among them.
+TEST(CDBTableRead, NamesAPageApartTakingTurns) {
+    kytest::TempDir dir;
+    const std::string path = dir / "p.dbf";
+    WriteTable(path, {{"A1", 'N', 3, 0}, {"B22", 'N', 3, 0}, {"C333", 'N', 3, 0}, {"D4444", 'N', 3, 0}},
+               {{{"  1", "  2", "  3", "  4"}}});
+    const char* const names[] = {"A1", "B22", "C333", "D4444"};
+    const size_t pageSize = size_t(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 4 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    char* at[4];
+    for (size_t i = 0; i < 4; ++i) {
+        at[i] = static_cast<char*>(pages) + i * pageSize + 128;
+        std::strcpy(at[i], names[i]);
+    }
+    auto env = MakeEnv();
+    CDBTable t = env->OpenTable(path.c_str(), ".T.");
+    ASSERT_TRUE(t.IsOpen()) << env->ErrorText();
+    // Two, three and four names in turn, forwards and backwards, each round twice.
+    const std::vector<std::vector<int>> orders = {{0, 1}, {0, 1, 2}, {2, 1, 0}, {0, 1, 2, 3}, {3, 2, 1, 0},
+                                                  {0, 2, 0, 3, 1, 3}};
+    for (const auto& order : orders) {
+        for (int round = 0; round < 2; ++round) {
+            for (const int i : order) {
+                SCOPED_TRACE(names[i]);
+                int32_t out = 99;
+                EXPECT_TRUE(t.ReadInt(at[i], out));
+                EXPECT_EQ(out, i + 1);
+            }
+        }
+    }
+    // A name replaced at its address finds the new name's field.
+    std::strcpy(at[0], "C333");
+    int32_t out = 99;
+    EXPECT_TRUE(t.ReadInt(at[0], out));
+    EXPECT_EQ(out, 3);
+    munmap(pages, 4 * pageSize);
+}
+
 TEST(CDBTableRead, ReadBoolTrueOnlyForTYty) {
     const std::pair<std::string, bool> cases[] = {{"T", true},  {"Y", true},  {"t", true},
                                                   {"y", true},  {"F", false}, {"N", false},
