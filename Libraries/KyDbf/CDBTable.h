@@ -60,6 +60,13 @@ public:
     bool CanWriteInt(const char* field, int32_t value);
     bool CanWriteString(const char* field, const char* text);
     bool CanWriteBool(const char* field);
+    // Whether a filter condition can compare the column `field` (CDBcodeBaseTable::IsFilterText);
+    // false for a handle that is not open and for any other kind of table, which a caller then
+    // asks by opening the table with the filter.
+    bool IsFilterText(const char* field) const {
+        CDBcodeBaseTable* t = Engine();
+        return t && t->IsFilterText(field);
+    }
     bool ReadBool(const char* field, bool& out) {
         if (CDBcodeBaseTable* t = Engine()) [[likely]]
             return t->CDBcodeBaseTable::ReadBool(field, out);

@@ -116,6 +116,24 @@ bool CDBcodeBaseTable::OpenClone(const CDBcodeBaseTable& source, const char* fil
     return true;
 }
 
+bool CDBcodeBaseTable::IsFilterText(const char* name) const {
+    if (!name || !*name || !m_table.IsOpen()) return false;
+    const std::string_view text(name);
+    for (const char c : text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    // The filter takes the first field whose name matches in any letter case.
+    for (int i = 0; i < m_table.FieldCount(); ++i) {
+        const ky::DbfField& field = *m_table.Field(i);
+        if (field.name.size() != text.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < text.size() && same; ++k)
+            same = ky::UpperAscii(field.name[k]) == ky::UpperAscii(text[k]);
+        if (same) return field.type == 'C';
+    }
+    return false;
+}
+
 const char* CDBcodeBaseTable::GetName() {
     return m_name.c_str();
 }
@@ -209,7 +227,8 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
     Succeed();
     const ky::DbfField& field = *m_table.Field(number - 1);
     // Names too long for an entry's words, or too near the end of a page, are looked up each time.
-    NameMemo& m = m_memo[MemoSlot(name)];
+    const size_t slot = FreeMemoSlot(name);
+    NameMemo& m = m_memo[slot];
     if (field.name.size() + 1 > sizeof m.word || !Rememberable(name)) return number - 1;
     m = NameMemo{};
     m.name = name;
@@ -223,7 +242,7 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
     m.type = field.type;
     if (m_seed) {
         std::lock_guard<std::mutex> guard(m_seed->lock);
-        m_seed->memo[MemoSlot(name)] = m;
+        m_seed->memo[slot] = m;
     }
     return number - 1;
 }

@@ -95,6 +95,10 @@ public:
     bool OpenClone(const CDBcodeBaseTable& source, const char* filter);
 
     bool IsOpen() const { return m_table.IsOpen(); }
+    // Whether a filter condition on the column `name` parses: a name of letters, digits and
+    // underscores whose first field in any letter case is a character field. Answers without
+    // opening a filtered table.
+    bool IsFilterText(const char* name) const;
     // Whether the filter given at open was ".T.", and whether a record was deleted through this table.
     bool FilterIsTrue() const { return m_filterIsTrue; }
     bool DeletedSome() const { return m_deletedSome; }
@@ -172,13 +176,26 @@ private:
         std::mutex lock;
         std::array<NameMemo, kMemoSlots> memo;
     };
-    // The entry that remembers the field of a name, or null. A remembered name is a success.
+    // The entry that remembers the field of a name, or null. A remembered name is a success. A
+    // name is remembered in its slot or, when another name holds that, in the other slot of the
+    // pair: two names of one reader whose slots meet would otherwise push each other out on every
+    // record.
     const NameMemo* Recall(const char* name) {
-        const NameMemo& m = m_memo[MemoSlot(name)];
-        if (!Recalls(m, name)) [[unlikely]]
-            return nullptr;
+        const size_t slot = MemoSlot(name);
+        const NameMemo* m = &m_memo[slot];
+        if (!Recalls(*m, name)) [[unlikely]] {
+            m = &m_memo[slot ^ 1];
+            if (!Recalls(*m, name)) return nullptr;
+        }
         m_error = ky::kDbfNoErrorText;
-        return &m;
+        return m;
+    }
+    // The slot a name newly looked up is remembered in: its own when that is free, else the other
+    // of the pair when that is free, else its own.
+    size_t FreeMemoSlot(const char* name) const {
+        const size_t slot = MemoSlot(name);
+        if (m_memo[slot].name == &kNoName || m_memo[(slot ^ 1)].name != &kNoName) return slot;
+        return slot ^ 1;
     }
     // The field's number from 0, or -1 (with the error set) when the table is closed or the name
     // is not in the index; the field index answers, and the name is remembered when it can be.

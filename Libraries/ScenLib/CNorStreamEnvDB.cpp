@@ -29,6 +29,9 @@ constexpr int32_t kBinaryText = 256;
 constexpr size_t kShortText = 256;
 // The buffer a count row's type name is read into.
 constexpr int32_t kTypeBuffer = 256;
+// The buffer a text row's field name and text are read into: room for more than the 256 characters
+// a field may hold.
+constexpr int32_t kTextRowBuffer = 260;
 
 const char* DbText(const char* s) {
     return s ? s : "";
@@ -365,6 +368,9 @@ void CNorStreamCountDB::ReadTable() {
     if (rows < 0) ThrowInvalidIntValue("COUNT", rows);
 
     const CStreamCountTypes& types = CStreamCountTypes::Get();
+    // The rows come ordered by type: a type's name is looked up when it changes.
+    char lastType[kTypeBuffer] = {};
+    const int32_t* lastKind = nullptr;
     for (int32_t i = 0; i < rows; ++i) {
         CNorvastID owner;
         int32_t count = 0;
@@ -374,7 +380,11 @@ void CNorStreamCountDB::ReadTable() {
         m_stream->StreamInt("COUNT", &count);
         m_stream->StreamString("TYPE", type, kTypeBuffer);
         m_stream->EndRecord();
-        const int32_t* kind = types.FindType(type);
+        if (!lastKind || std::strcmp(type, lastType) != 0) {
+            lastKind = types.FindType(type);
+            std::memcpy(lastType, type, sizeof lastType);
+        }
+        const int32_t* kind = lastKind;
         if (!kind) ThrowScenarioError("StreamCountRecord");
         if (!m_counts.insert({{*kind, owner}, count}).second)
             ThrowScenarioError("StreamCountTable: Duplicate");
@@ -431,15 +441,19 @@ CNorStreamTextDB::CNorStreamTextDB(CNorStreamEnvDB* env, const CNorvastID& scena
     int32_t rows = 0;
     env->GetCountStream()->StreamCount(kCountText, scenarioId, &rows);
     if (rows < 0) ThrowInvalidIntValue("COUNT", rows);
+    // Each text goes straight from the stream's buffer into its entry, which moves into the list.
+    char buffer[kTextRowBuffer];
     for (int32_t i = 0; i < rows; ++i) {
         Entry entry;
         m_stream->BegRecord();
         m_stream->StreamId("ID_OBJECT", &entry.owner);
-        ::StreamString(*m_stream, "ID_STRING", &entry.field);
-        ::StreamString(*m_stream, "TEXT", &entry.text);
+        m_stream->StreamString("ID_STRING", buffer, kTextRowBuffer);
+        entry.field = buffer;
+        m_stream->StreamString("TEXT", buffer, kTextRowBuffer);
+        entry.text = buffer;
         m_stream->StreamInt("SEQ_NUM", &entry.number);
         m_stream->EndRecord();
-        Append(entry);
+        Append(std::move(entry));
     }
     m_valid = true;
 }
@@ -463,15 +477,15 @@ CNorStreamTextDB::Entry* CNorStreamTextDB::Find(const CNorvastID& owner, const c
     return nullptr;
 }
 
-void CNorStreamTextDB::Append(const Entry& entry) {
+void CNorStreamTextDB::Append(Entry&& entry) {
     const size_t at = m_entries.size();
     auto [chain, added] = m_byKey.try_emplace(KeyOf(entry.owner, entry.field.c_str()), Chain{at, at});
     if (!added) {
         m_entries[chain->second.last].next = at;
         chain->second.last = at;
     }
-    m_entries.push_back(entry);
-    m_entries[at].next = kNoEntry;
+    entry.next = kNoEntry;
+    m_entries.push_back(std::move(entry));
 }
 
 void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
@@ -572,6 +586,7 @@ bool CNorStreamEnvDB::Close() {
     m_streams.Clear();
     m_checkTables.clear();
     m_tables.clear();
+    m_paths.clear();
     m_deletingUnused = false;
     // The last user of the tables closes them, which packs out the deleted rows.
     m_db.reset();
@@ -648,11 +663,12 @@ INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStrea
     return stream;
 }
 
-const b_s& CNorStreamEnvDB::TablePath(const char* name) {
+CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name) {
     const std::string_view key(name);
     auto found = m_paths.find(key);
     if (found != m_paths.end()) return found->second;
-    return m_paths.emplace(std::string(key), b_s(ky::JoinPath(m_folder.view(), key).c_str())).first->second;
+    return m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
+        .first->second;
 }
 
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys) {
@@ -660,7 +676,8 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
     // The table map keeps names of at most 12 characters; every scenario table's name fits.
     if (!CStreamTableMap::IsValidTableName(name))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
-    const b_s& path = TablePath(name);
+    NamedTable& named = Named(name);
+    const b_s& path = named.path;
     // The filter refuses a value with a double quote.
     for (int32_t i = 0; i < keys.GetCount(); ++i)
         if (std::strchr(keys.GetKey(i)->value.c_str(), '"')) BuildFilter(m_scenarioId, keys);
@@ -680,7 +697,8 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
             stream.reset(new CNorStreamDB(table, this, keys));
         }
     } else {
-        CNorStreamTableDB& table = UseTable(name, path);
+        if (!named.table) named.table = &UseTable(name, path);
+        CNorStreamTableDB& table = *named.table;
         if (const std::vector<uint32_t>* rows = TakeRows(table, name, path, keys)) {
             stream.reset(new CNorStreamDB(table, *rows, this, keys));
         } else {
@@ -702,6 +720,7 @@ CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) 
     auto table = std::make_unique<CNorStreamTableDB>();
     table->handle = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, CStreamKeys()).c_str());
     if (!table->handle.IsOpen()) ThrowOpenError(name, path);
+    table->first = table->handle.RecordNumber();
     // A write is one operation: its record writes go to each file in runs, written at the latest
     // when the write closes.
     if (!m_reading) table->held = table->handle.HoldWrites(true);
@@ -752,22 +771,34 @@ const std::vector<uint32_t>* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table,
 CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& table, const char* name,
                                                          const b_s& path, const CStreamKeys& keys,
                                                          std::string names) {
-    // The stream's own filter first: it refuses a key column that is missing or holds no text.
-    if (keys.GetCount() > 0) {
+    // The stream's own filter first: it refuses a key column that is missing or holds no text. The
+    // table's fields answer that for the usual column; another is opened with the filter for its error.
+    CDBTable& scan = table.handle;
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        if (scan.IsFilterText(keys.GetKey(i)->name.c_str())) continue;
         CDBTable check = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, keys).c_str());
         if (!check.IsOpen()) ThrowOpenError(name, path);
+        break;
     }
-    CDBTable scan = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, CStreamKeys()).c_str());
-    if (!scan.IsOpen()) ThrowOpenError(name, path);
     auto list = std::make_unique<CNorStreamTableDB::KeyRows>();
     list->names = std::move(names);
+    // The list joins the table only once it is whole.
+    auto keep = [&table, &list]() -> CNorStreamTableDB::KeyRows& {
+        table.lists.push_back(std::move(list));
+        return *table.lists.back();
+    };
+    if (table.first == 0) return keep();
+    // The scan walks the one handle from the scenario's first row; every stream goes back to its own
+    // row before it reads or writes.
+    table.at = nullptr;
+    if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
     // The filter finds a column whatever the letter case of its name, the reads by its exact name:
     // a name as the key gives it, else in capitals, as tables name their columns.
     std::vector<const char*> columns;
     char text[kBinaryText];
     for (int32_t i = 0; i < keys.GetCount(); ++i) {
         const char* column = FieldName(keys.GetKey(i)->name.c_str());
-        if (!scan.Eof() && !scan.ReadString(column, text)) {
+        if (!scan.ReadString(column, text)) {
             std::string upper(column);
             for (char& c : upper)
                 c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -781,14 +812,15 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         for (size_t i = 0; i < columns.size(); ++i) {
             if (!scan.ReadString(columns[i], text)) ThrowScenarioFieldError(columns[i], scan.GetErrorText());
             if (i > 0) value += '\0';
-            for (const char* c = text; *c; ++c)
-                value += *c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c;
+            const size_t start = value.size();
+            value += text;
+            for (size_t k = start; k < value.size(); ++k)
+                if (value[k] >= 'a' && value[k] <= 'z') value[k] = static_cast<char>(value[k] - 'a' + 'A');
         }
         list->groups[value].rows.push_back(scan.RecordNumber());
         if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
     }
-    table.lists.push_back(std::move(list));
-    return *table.lists.back();
+    return keep();
 }
 
 void CNorStreamEnvDB::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {

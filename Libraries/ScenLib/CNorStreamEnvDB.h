@@ -63,6 +63,9 @@ struct CNorStreamTableDB {
     // The stream whose row the handle stands on; another stream goes back to its own row first.
     const CNorStreamDB* at = nullptr;
     bool held = false; // the handle holds the file's writes until the transfer closes
+    // The scenario's first row as the handle stood on it when it opened (0: none), where a scan of
+    // the scenario's rows starts over the one handle.
+    uint32_t first = 0;
     // By key-name list, in the order the lists came; a write walks the first only.
     std::vector<std::unique_ptr<KeyRows>> lists;
 };
@@ -224,7 +227,7 @@ private:
     // The first entry, in list order, of the owner and field whose number is `number` or the one
     // that answers any number.
     Entry* Find(const CNorvastID& owner, const char* field, int32_t number);
-    void Append(const Entry& entry);
+    void Append(Entry&& entry);
 
     CNorStreamEnvDB* m_env;
     CNorvastID m_scenarioId;
@@ -303,8 +306,13 @@ private:
     [[noreturn]] void ThrowOpenError(const char* name, const b_s& path);
     // OpenStream once the stream is known not to be open; answers the stream.
     INorvastStream* Open(const char* name, const CStreamKeys& keys);
-    // The path of the table `name` in the folder, joined once per name.
-    const b_s& TablePath(const char* name);
+    // A table name's path in the folder, joined once per name, and the transfer's table of it once
+    // it is open.
+    struct NamedTable {
+        b_s path;
+        CNorStreamTableDB* table = nullptr;
+    };
+    NamedTable& Named(const char* name);
     // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
     CNorStreamTableDB& UseTable(const char* name, const b_s& path);
     // The rows of the stream of `keys`; null when a write must give the stream a handle of its own
@@ -335,7 +343,7 @@ private:
     CStreamTableMap m_streams;
     // A checking write's one handle per table path.
     TextMap<CDBTable> m_checkTables;
-    TextMap<b_s> m_paths; // by table name
+    TextMap<NamedTable> m_paths; // by table name
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     bool m_closed = false;
     bool m_deletingUnused = false;

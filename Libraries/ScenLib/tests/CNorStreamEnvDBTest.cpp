@@ -345,6 +345,58 @@ TEST_F(StreamEnvDBTest, StreamsOfOneTableTakeTurnsOnTheirOwnRows) {
     EXPECT_EQ(ErrorOf([&] { sa->BegRecord(); }), "Error reading past end of file");
 }
 
+// A key column the stream's filter cannot compare fails the stream's open with the filter's error,
+// reading and writing alike; a column in another letter case is the same column. A stream of a new
+// key list opened after another stream of the table has read finds its own rows.
+TEST_F(StreamEnvDBTest, KeyColumnsTheFilterCannotCompare) {
+    auto s1 = RecordMap(1, {2, 3});
+    std::string errors;
+    ASSERT_TRUE(SaveMapToTables(*s1, m_dir.Path(), &errors)) << errors;
+    const std::string opening =
+        "Scenario: 'STestE.dbf' StreamEnvDB: Error opening file '" + Table("STestE.dbf") + "'. ";
+    struct Case {
+        const char* column;
+        ky::DbfError error;
+    } cases[] = {{"ENTRY", ky::DbfError::FilterField},
+                 {"NOPE", ky::DbfError::FilterField},
+                 {"REC ID", ky::DbfError::BadFilter}};
+    for (const bool reading : {true, false}) {
+        for (const Case& c : cases) {
+            CNorStreamEnvDB env(ScenarioId(), reading, Folder());
+            CStreamKeys keys;
+            keys.AddString(c.column, "1");
+            EXPECT_EQ(ErrorOf([&] { env.OpenStream("STestE.dbf", keys); }),
+                      opening + ky::DbfErrorText(c.error))
+                << c.column << (reading ? " reading" : " writing");
+        }
+    }
+
+    CNorStreamEnvDB env(ScenarioId(), true, Folder());
+    CStreamKeys first, second;
+    first.AddId("REC_ID", ObjectId(kRecordType, 0, 1));
+    second.AddId("Rec_Id", ObjectId(kRecordType, 1, 1));
+    StreamOpener a(&env, "STestE.dbf", first);
+    std::vector<int32_t> read;
+    int32_t value = 0;
+    a->BegRecord();
+    a->StreamInt("ENTRY", &value);
+    read.push_back(value);
+    StreamOpener b(&env, "STestE.dbf", second);
+    for (int i = 0; i < 3; ++i) {
+        b->BegRecord();
+        b->StreamInt("ENTRY", &value);
+        read.push_back(value);
+        b->EndRecord();
+    }
+    a->EndRecord();
+    a->BegRecord();
+    a->StreamInt("ENTRY", &value);
+    read.push_back(value);
+    a->EndRecord();
+    EXPECT_EQ(read, (std::vector<int32_t>{1000, 1100, 1101, 1102, 1001}));
+    EXPECT_EQ(ErrorOf([&] { b->BegRecord(); }), "Error reading past end of file");
+}
+
 // The count table fails to take its rows: the finishing call answers false with the error, and no
 // row of any table is deleted. The destructor does the same for a caller that never finished.
 TEST_F(StreamEnvDBTest, FailedCountWriteDeletesNothing) {
