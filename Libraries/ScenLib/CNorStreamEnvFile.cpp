@@ -133,25 +133,23 @@ inline void CopyShort(uint8_t* to, const void* source, size_t count) {
     }
 }
 
-// Whether the first count bytes (at most 16) of both ranges are the same, without a call: two
-// loads that may overlap cover every length, and read nothing beyond either range.
+// Whether the first and last `sizeof(Word)` bytes of two ranges of `count` bytes (at most twice
+// that) are the same: two loads of each that may overlap.
+template <typename Word>
+inline bool SameEnds(const uint8_t* a, const char* b, size_t count) {
+    Word a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&a1, a + count - sizeof(Word), sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&b1, b + count - sizeof(Word), sizeof(Word));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+// Whether the first count bytes (at most 16) of both ranges are the same, without a call; reads
+// nothing beyond either range.
 inline bool SameShort(const uint8_t* a, const char* b, size_t count) {
-    if (count >= 8) {
-        uint64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&a1, a + count - 8, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&b1, b + count - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (count >= 4) {
-        uint32_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
-        std::memcpy(&a0, a, 4);
-        std::memcpy(&a1, a + count - 4, 4);
-        std::memcpy(&b0, b, 4);
-        std::memcpy(&b1, b + count - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
+    if (count >= 8) return SameEnds<uint64_t>(a, b, count);
+    if (count >= 4) return SameEnds<uint32_t>(a, b, count);
     if (count == 0) return true;
     const auto* c = reinterpret_cast<const uint8_t*>(b);
     return a[0] == c[0] && a[count / 2] == c[count / 2] && a[count - 1] == c[count - 1];

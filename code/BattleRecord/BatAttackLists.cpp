@@ -127,8 +127,7 @@ void GetUnitAttackList(const INorvastObjectMap* map, const CNorvastID& unit, boo
     CNorStack* stack = nullptr;
     CFortification* fortification = nullptr;
     CNorRuin* ruin = nullptr;
-    if (!BatAttackListsHolder(map, unit, stack, fortification, ruin) || !stack ||
-        stack->GetLeader() != unit)
+    if (!BatAttackListsHolder(map, unit, stack, fortification, ruin) || !stack || stack->GetLeader() != unit)
         return;
     for (int32_t slot : {CNorStack::kSlotArtifact1, CNorStack::kSlotArtifact2})
         if (const IAttack* granted = BatAttackListsArtifactAttack(map, *stack, slot))

@@ -137,9 +137,7 @@ bool FinderGuarded(const FinderMover& mover, const CFortification& city, const C
 }
 
 bool FinderFortification(const FinderMover& mover, const CFortification& city, const CKyPoint& entrance) {
-    if (city.GetSubRace() == mover.stack->GetSubRace() ||
-        FinderAllied(mover, city.GetOwner()))
-        return false;
+    if (city.GetSubRace() == mover.stack->GetSubRace() || FinderAllied(mover, city.GetOwner())) return false;
     const bool empty = city.GetVisitingStack().IsEmpty();
     if (empty) {
         const IUsUnit* leader = FinderLeaderType(mover.map, *mover.stack);

@@ -395,8 +395,8 @@ TEST(CDBTableRead, NamesAPageApartTakingTurns) {
     CDBTable t = env->OpenTable(path.c_str(), ".T.");
     ASSERT_TRUE(t.IsOpen()) << env->ErrorText();
     // Two, three and four names in turn, forwards and backwards, each round twice.
-    const std::vector<std::vector<int>> orders = {{0, 1}, {0, 1, 2}, {2, 1, 0}, {0, 1, 2, 3}, {3, 2, 1, 0},
-                                                  {0, 2, 0, 3, 1, 3}};
+    const std::vector<std::vector<int>> orders = {{0, 1},       {0, 1, 2},    {2, 1, 0},
+                                                  {0, 1, 2, 3}, {3, 2, 1, 0}, {0, 2, 0, 3, 1, 3}};
     for (const auto& order : orders) {
         for (int round = 0; round < 2; ++round) {
             for (const int i : order) {

@@ -350,21 +350,22 @@ TEST_F(AiTacticCoreTest, AStackWhoseActsChangeNothingEndsItsTurn) {
     // stack stays where it was with its allowance, which is what counts.
     const CNorvastID bystander = NewStack(kCoreFighter, m_neutral, CKyPoint(50, 50));
     for (const bool touches : {false, true})
-    for (int32_t status : {kAiStatusInterrupted, kAiStatusRunning}) {
-        SCOPED_TRACE(testing::Message() << status << (touches ? " touching the map" : ""));
-        m_script = CoreScript();
-        m_script.candidates = {
-            {m_human, CKyPoint(2, 2), 10.0, std::numeric_limits<double>::quiet_NaN(), status}};
-        int touched = 0;
-        if (touches)
-            m_script.onExecute = [&](INorvastObjectMap* map) {
-                ASSERT_TRUE(VisitorChangeStackMoveAllowance(bystander, ++touched % 2 ? 1 : -1, map, kVisitorApply));
-            };
-        auto tactic = MakeTactic();
-        ASSERT_TRUE(RunTurn(*tactic, 5));
-        // Each stack acted once.
-        EXPECT_EQ(m_script.executed.size(), 2u);
-    }
+        for (int32_t status : {kAiStatusInterrupted, kAiStatusRunning}) {
+            SCOPED_TRACE(testing::Message() << status << (touches ? " touching the map" : ""));
+            m_script = CoreScript();
+            m_script.candidates = {
+                {m_human, CKyPoint(2, 2), 10.0, std::numeric_limits<double>::quiet_NaN(), status}};
+            int touched = 0;
+            if (touches)
+                m_script.onExecute = [&](INorvastObjectMap* map) {
+                    ASSERT_TRUE(VisitorChangeStackMoveAllowance(bystander, ++touched % 2 ? 1 : -1, map,
+                                                                kVisitorApply));
+                };
+            auto tactic = MakeTactic();
+            ASSERT_TRUE(RunTurn(*tactic, 5));
+            // Each stack acted once.
+            EXPECT_EQ(m_script.executed.size(), 2u);
+        }
     (void)stack;
     (void)second;
 }
@@ -571,7 +572,9 @@ TEST_F(AiTacticCoreTest, TheBattlesOutcomeReachesTheHistoryAfterItsEndMessage) {
         for (int step = 0; step < kCoreStepBound && m_script.executed.empty(); ++step)
             ASSERT_TRUE(tactic->Think());
         ASSERT_EQ(m_script.executed.size(), 1u);
-        const auto recorded = [&] { return tactic->GetOutcomeHistory().Lookup(stack, target, At(target), 5); };
+        const auto recorded = [&] {
+            return tactic->GetOutcomeHistory().Lookup(stack, target, At(target), 5);
+        };
         EXPECT_EQ(recorded(), kAiStatusRunning);
 
         // The server's messages come after the step that acted: the action still runs and hears them.
@@ -637,7 +640,8 @@ TEST_F(AiTacticCoreTest, ARouteIsSearchedOnceWhileTheMapStaysTheSame) {
     tactic->BeginTurn(5);
     const auto route = [&](int32_t stopShort) {
         AiRouteResult result;
-        EXPECT_TRUE(tactic->FindStackRoute(Map(), stack, target, CStackMovePath::kModePlain, stopShort, result));
+        EXPECT_TRUE(
+            tactic->FindStackRoute(Map(), stack, target, CStackMovePath::kModePlain, stopShort, result));
         return std::vector<CKyPoint>(result.path.begin(), result.path.end());
     };
     const std::vector<CKyPoint> whole = route(0);
