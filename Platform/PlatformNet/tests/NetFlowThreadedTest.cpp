@@ -58,9 +58,11 @@ TEST(NetFlowThreadedTest, HeldBytesStopReadingUntilTheOwnerDrainsAndNothingIsLos
     constexpr std::uint32_t kFrames = 1536; // 24 MiB: far more than the bound and the kernel's buffers
     ky::KyNetOptions options;
     options.receiveQueueLimit = kLimit;
-    // Shorter than the stall below: a connection that waits for its owner must not time out.
-    options.keepAlivePeriodMs = 50;
-    options.keepAliveTimeoutMs = 200;
+    // Far longer than a pause of the sending thread on a loaded machine, and shorter than the stall
+    // below: a connection that waits for its owner must not time out.
+    constexpr int kTimeoutMs = 1000;
+    options.keepAlivePeriodMs = 200;
+    options.keepAliveTimeoutMs = kTimeoutMs;
     FlowHoldingOwner owner;
     ky::KyNetIo io(options);
     auto listener = io.Listen("127.0.0.1", 0, owner.Handlers());
@@ -74,11 +76,25 @@ TEST(NetFlowThreadedTest, HeldBytesStopReadingUntilTheOwnerDrainsAndNothingIsLos
             ++written;
         }
     });
+    // A failed verdict leaves the writer blocked on a full connection: closing it lets the writer end.
+    struct WriterJoin {
+        std::thread& writer;
+        FlowHoldingOwner& owner;
+        ~WriterJoin() {
+            if (!writer.joinable()) return;
+            {
+                std::lock_guard<std::mutex> lock(owner.mutex);
+                if (owner.connection) owner.connection->Close();
+            }
+            writer.join();
+        }
+    } writerJoin{writer, owner};
 
     {
         std::unique_lock<std::mutex> lock(owner.mutex);
-        ASSERT_TRUE(
-            owner.changed.wait_for(lock, kytest::kEventBound, [&] { return owner.heldBytes >= kLimit; }));
+        ASSERT_TRUE(owner.changed.wait_for(lock, kytest::kEventBound,
+                                           [&] { return owner.heldBytes >= kLimit || owner.closed; }));
+        ASSERT_FALSE(owner.closed) << "closed before the owner held " << kLimit << " bytes";
     }
     // Until the writer stops getting on. This wait gives a reader that would not stop the time to
     // show it; the verdicts below hold however long it lasts.
@@ -87,6 +103,9 @@ TEST(NetFlowThreadedTest, HeldBytesStopReadingUntilTheOwnerDrainsAndNothingIsLos
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return written == before;
     }));
+    // The stall outlasts the time-out twice over, so a reader that counted it as silence would have
+    // closed the connection by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kTimeoutMs));
     {
         std::lock_guard<std::mutex> lock(owner.mutex);
         // At most one read (64 KiB) past the bound, in whole frames.
