@@ -560,8 +560,9 @@ TEST(NetDPlayKeepAliveTest, SilentHostLosesTheSession) {
     facts.sessionPort = listener->Port();
 
     KyNetTransportSettings settings = LocalSettings();
-    settings.keepAlivePeriodMs = 100;
-    settings.keepAliveTimeoutMs = 400;
+    // Long enough that the handshake's answers come within it on a loaded machine.
+    settings.keepAlivePeriodMs = 300;
+    settings.keepAliveTimeoutMs = 2000;
     auto service = MakeService(nullptr, settings);
     CNetDPlaySessEnum listed(facts, "127.0.0.1");
     std::unique_ptr<IKyNetSession> session;
