@@ -216,4 +216,10 @@ private:
     size_t m_readEnd = 0;
     uint64_t m_bufferOffset = 0; // the file offset of m_buffer[0] while reading
     uint64_t m_fileSize = 0;
+    // Reading: the identifier text parsed last in the usual form (its ten characters as two words)
+    // and the identifier it gave.
+    bool m_lastIdKept = false;
+    uint64_t m_lastIdHead = 0;
+    uint16_t m_lastIdTail = 0;
+    CNorvastID m_lastId;
 };

@@ -440,6 +440,9 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     // fails: inserted in the order of the file, each would take a walk through a tree that no longer
     // fits a cache.
     const size_t first = inserted.size();
+    // A load into a map that never held an object makes every node of its table in the order of
+    // the file, which the chains can then take in one pass.
+    const bool unusedTable = m_table.IsUnused();
     auto markAdded = [&] {
         std::vector<CNorvastID> ids(inserted.begin() + static_cast<std::ptrdiff_t>(first), inserted.end());
         SortLoadedIds(ids);
@@ -491,7 +494,11 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     // Each insertion went to the head of its chain, and growth on the way relinks chains again: the
     // objects read are put back in the file's order, so that a save of the loaded map writes them
     // in the order it read them.
-    for (size_t i = inserted.size(); i > first; --i)
-        m_table.MoveToHead(inserted[i - 1]);
+    // The table holds exactly the objects inserted here (a routine that inserted one of its own
+    // keeps the general path).
+    if (!unusedTable || m_table.Size() != inserted.size() - first || !m_table.RelinkInMadeOrder()) {
+        for (size_t i = inserted.size(); i > first; --i)
+            m_table.MoveToHead(inserted[i - 1]);
+    }
     markAdded();
 }

@@ -2,6 +2,7 @@
 
 #include "ScenLib/INorScenarioObject.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -118,6 +119,23 @@ bool CScenarioObjectTable::MoveToHead(const CNorvastID& id) {
         return true;
     }
     return false;
+}
+
+bool CScenarioObjectTable::RelinkInMadeOrder() {
+    // Every node made is held: none waits on the free list and the size counts all made.
+    const size_t made = m_nodeBlocks.empty() ? 0 : (m_nodeBlocks.size() - 1) * kNodeBlock + m_nodesUsed;
+    if (IsJournalOpen() || m_freeNodes || made != m_size) return false;
+    std::fill(m_buckets.begin(), m_buckets.end(), nullptr);
+    const uint32_t count = BucketCount();
+    for (size_t block = m_nodeBlocks.size(); block-- > 0;) {
+        Node* nodes = m_nodeBlocks[block].get();
+        for (size_t i = block + 1 == m_nodeBlocks.size() ? m_nodesUsed : kNodeBlock; i-- > 0;) {
+            Node*& head = m_buckets[nodes[i].hash % count];
+            nodes[i].next = head;
+            head = &nodes[i];
+        }
+    }
+    return true;
 }
 
 void CScenarioObjectTable::Clear() {

@@ -59,6 +59,15 @@ public:
     // Moves the node of the identifier to the head of its bucket's chain; false when absent. A load
     // moves its objects, last read first, so that each chain holds them in the order of the file.
     bool MoveToHead(const CNorvastID& id);
+    // Whether no node was ever made: every node made from here on is one the table holds, in the
+    // order it was made, until one is removed.
+    bool IsUnused() const { return m_nodeBlocks.empty(); }
+    // Puts every chain in the order its nodes were made, the first made at its head: what moving each
+    // node to the head of its chain, last made first, gives. Only for a table that was unused, has
+    // removed no node since and has no journal open (false, changing nothing, otherwise): its nodes
+    // then lie in the blocks in the order they were made, and are relinked in one pass over them,
+    // with no look-up of their identifiers.
+    bool RelinkInMadeOrder();
     void Clear();
 
     // Makes this table a copy of `source`: the same bucket count, threshold and chains, each node

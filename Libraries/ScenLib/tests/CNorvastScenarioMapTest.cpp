@@ -152,6 +152,75 @@ TEST_F(ScenarioMapTest, ChainsThatMergeOnGrowthAreWalkedInTheirNewOrder) {
     EXPECT_EQ(IdList(at, at + 4), (IdList{b1, b2, a1, a2}));
 }
 
+// A table that was never used relinks its chains in the order its nodes were made, as moving each
+// node to its chain's head, last made first, does; through growths and chains shared by many
+// nodes. A table that removed a node, holds a journal or was used before refuses and keeps its
+// chains.
+TEST_F(ScenarioMapTest, AnUnusedTableRelinksItsChainsInTheOrderItsNodesWereMade) {
+    IdList made;
+    for (int i = 0; i < 1800; ++i)
+        made.push_back(ObjectId(i % 3 == 0 ? 5 : 36, i % 2 == 0 ? i : 2027 * (i % 7) + i));
+    auto fill = [&made](CScenarioObjectTable& table) {
+        for (const CNorvastID& id : made)
+            ASSERT_TRUE(table.Insert(id, refcount_ptr<INorScenarioObject>(new CTestRecord(id))));
+    };
+    auto walk = [](const CScenarioObjectTable& table) {
+        IdList ids;
+        for (auto* node = table.First(); node; node = table.Next(node))
+            ids.push_back(node->id);
+        return ids;
+    };
+    CScenarioObjectTable moved;
+    fill(moved);
+    ASSERT_EQ(moved.BucketCount(), 4055u);
+    for (size_t i = made.size(); i-- > 0;)
+        ASSERT_TRUE(moved.MoveToHead(made[i]));
+    CScenarioObjectTable relinked;
+    EXPECT_TRUE(relinked.IsUnused());
+    fill(relinked);
+    EXPECT_FALSE(relinked.IsUnused());
+    ASSERT_NE(walk(relinked), walk(moved));
+    ASSERT_TRUE(relinked.RelinkInMadeOrder());
+    EXPECT_EQ(walk(relinked), walk(moved));
+    // The typed walks read the same chains.
+    IdList typed;
+    for (auto* node = relinked.FirstOfType(5); node; node = relinked.NextOfType(node, 5))
+        typed.push_back(node->id);
+    IdList expected;
+    for (const CNorvastID& id : walk(moved))
+        if (id.GetType() == 5) expected.push_back(id);
+    EXPECT_EQ(typed, expected);
+
+    CScenarioObjectTable removed;
+    fill(removed);
+    ASSERT_TRUE(removed.Remove(made[7]));
+    const IdList before = walk(removed);
+    EXPECT_FALSE(removed.RelinkInMadeOrder());
+    EXPECT_EQ(walk(removed), before);
+    CScenarioObjectTable journal;
+    fill(journal);
+    journal.BeginJournal();
+    EXPECT_FALSE(journal.RelinkInMadeOrder());
+    journal.RollBackJournal();
+}
+
+// A load into a fresh map and one into a map that held an object before put the same objects in the
+// same order.
+TEST_F(ScenarioMapTest, LoadsIntoAFreshAndAUsedMapKeepTheSameOrder) {
+    CNorvastScenarioMap source(ScenarioId());
+    for (int i = 0; i < 900; ++i)
+        ASSERT_TRUE(source.InsertObject(CTestRecord::Make(ObjectId(36, i < 600 ? i : 1013 + i), i)));
+    ASSERT_TRUE(SaveMap(source, Path("s.sg")));
+    CNorvastScenarioMap fresh(ScenarioId());
+    ASSERT_TRUE(LoadMap(fresh, Path("s.sg")));
+    CNorvastScenarioMap used(ScenarioId());
+    ASSERT_TRUE(used.InsertObject(CTestRecord::Make(ObjectId(36, 5000), 1)));
+    ASSERT_TRUE(used.EraseObject(ObjectId(36, 5000)));
+    ASSERT_TRUE(LoadMap(used, Path("s.sg")));
+    EXPECT_EQ(Walk(fresh), Walk(source));
+    EXPECT_EQ(Walk(used), Walk(fresh));
+}
+
 // Objects of two types share a chain: removing one type's object keeps the other type's walk,
 // and a rolled-back removal puts the object back into its type's walk.
 TEST_F(ScenarioMapTest, TypedWalksFollowAChainSharedByTwoTypes) {
