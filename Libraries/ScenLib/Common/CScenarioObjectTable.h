@@ -63,10 +63,10 @@ public:
     // order it was made, until one is removed.
     bool IsUnused() const { return m_nodeBlocks.empty(); }
     // Puts every chain in the order its nodes were made, the first made at its head: what moving each
-    // node to the head of its chain, last made first, gives. Only for a table that was unused, has
-    // removed no node since and has no journal open (false, changing nothing, otherwise): its nodes
-    // then lie in the blocks in the order they were made, and are relinked in one pass over them,
-    // with no look-up of their identifiers.
+    // node to the head of its chain, last made first, gives. The caller asks it only of a table that
+    // was unused before the load; it refuses (false, changing nothing) once a node was removed or
+    // while a journal is open. Such a table's nodes lie in its blocks in the order they were made,
+    // and are relinked in one pass over them, with no look-up of their identifiers.
     bool RelinkInMadeOrder();
     void Clear();
 
