@@ -112,6 +112,24 @@ bool CDBTable::CanWriteBool(const char* field) {
     return t && t->CanWriteBool(field);
 }
 
+bool CDBTable::CanWriteInt(const char* field, int32_t value, int& number) {
+    number = -1;
+    if (CDBcodeBaseTable* t = Engine()) return t->CanWriteInt(field, value, number);
+    return CanWriteInt(field, value);
+}
+
+bool CDBTable::CanWriteString(const char* field, const char* text, int& number) {
+    number = -1;
+    if (CDBcodeBaseTable* t = Engine()) return t->CanWriteString(field, text, number);
+    return CanWriteString(field, text);
+}
+
+bool CDBTable::CanWriteBool(const char* field, int& number) {
+    number = -1;
+    if (CDBcodeBaseTable* t = Engine()) return t->CanWriteBool(field, number);
+    return CanWriteBool(field);
+}
+
 bool CDBTable::ReadString(const char* field, b_s& out) {
     IDBTable* t = Target();
     return t && t->ReadString(field, out);

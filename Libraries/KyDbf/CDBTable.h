@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 class IDBHandleRegistry;
 
@@ -60,6 +61,21 @@ public:
     bool CanWriteInt(const char* field, int32_t value);
     bool CanWriteString(const char* field, const char* text);
     bool CanWriteBool(const char* field);
+    // The same, answering the column a write that passes goes to, for WriteRaw; -1 on a table of
+    // another kind, which cannot write by column.
+    bool CanWriteInt(const char* field, int32_t value, int& number);
+    bool CanWriteString(const char* field, const char* text, int& number);
+    bool CanWriteBool(const char* field, int& number);
+    // See CDBcodeBaseTable::WriteRaw; false on a table of another kind.
+    bool WriteRaw(int number, std::string_view text, bool right) {
+        CDBcodeBaseTable* t = Engine();
+        return t && t->WriteRaw(number, text, right);
+    }
+    // See CDBcodeBaseTable::ColumnName; empty on a table of another kind.
+    const char* ColumnName(int number) const {
+        CDBcodeBaseTable* t = Engine();
+        return t ? t->ColumnName(number) : "";
+    }
     // Whether a filter condition can compare the column `field` (CDBcodeBaseTable::IsFilterText);
     // false for a handle that is not open and for any other kind of table, which a caller then
     // asks by opening the table with the filter.

@@ -347,23 +347,48 @@ bool CDBcodeBaseTable::WriteInt(const char* field, int32_t value) {
 
 bool CDBcodeBaseTable::CanWriteString(const char* field, const char* text) {
     int number = 0;
-    if (const NameMemo* m = RecallWritable(field, 'C'); m && text)
-        return std::strlen(text) <= m->shape.width ? Succeed() : Fail(ky::DbfError::ValueTooLong);
-    return StringField(field, text, number) && Succeed();
+    return CanWriteString(field, text, number);
 }
 
 bool CDBcodeBaseTable::CanWriteBool(const char* field) {
     int number = 0;
-    if (RecallWritable(field, 'L')) return Succeed();
-    return WritableField(field, 'L', number) && Succeed();
+    return CanWriteBool(field, number);
 }
 
 bool CDBcodeBaseTable::CanWriteInt(const char* field, int32_t value) {
     int number = 0;
+    return CanWriteInt(field, value, number);
+}
+
+bool CDBcodeBaseTable::CanWriteString(const char* field, const char* text, int& number) {
+    if (const NameMemo* m = RecallWritable(field, 'C'); m && text) {
+        number = m->number;
+        return std::strlen(text) <= m->shape.width ? Succeed() : Fail(ky::DbfError::ValueTooLong);
+    }
+    return StringField(field, text, number) && Succeed();
+}
+
+bool CDBcodeBaseTable::CanWriteBool(const char* field, int& number) {
+    if (const NameMemo* m = RecallWritable(field, 'L')) {
+        number = m->number;
+        return Succeed();
+    }
+    return WritableField(field, 'L', number) && Succeed();
+}
+
+bool CDBcodeBaseTable::CanWriteInt(const char* field, int32_t value, int& number) {
     const IntDigits digits(value);
-    if (const NameMemo* m = RecallWritable(field, 'N'))
+    if (const NameMemo* m = RecallWritable(field, 'N')) {
+        number = m->number;
         return digits.length <= m->shape.width ? Succeed() : Fail(ky::DbfError::ValueTooLong);
+    }
     return IntField(field, digits.length, number) && Succeed();
+}
+
+bool CDBcodeBaseTable::WriteRaw(int number, std::string_view text, bool right) {
+    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
+    if (!m_editMode) return Fail(kNotEditing);
+    return Outcome(right ? m_table.SetRawRight(number, text) : m_table.SetRaw(number, text));
 }
 
 // Needs neither edit mode nor a numeric field; the field is found by the engine's own look-up.

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 // The reads take a field's characters and a name's bytes a word at a time, the first byte lowest.
 static_assert(std::endian::native == std::endian::little);
@@ -67,6 +68,20 @@ public:
     bool CanWriteString(const char* field, const char* text) override;
     bool CanWriteBool(const char* field) override;
     bool CanWriteInt(const char* field, int32_t value) override;
+    // The same checks, answering the number of the column (from 0) that the write would go to,
+    // for WriteRaw.
+    bool CanWriteString(const char* field, const char* text, int& number);
+    bool CanWriteBool(const char* field, int& number);
+    bool CanWriteInt(const char* field, int32_t value, int& number);
+    // Stores the characters of a write those checks passed into the column `number`, left-aligned
+    // or right-aligned (a number), as the typed write would; needs edit mode.
+    bool WriteRaw(int number, std::string_view text, bool right);
+    // The name of column `number` (from 0) as the table has it, which is the name a check passed
+    // for it; empty when there is none.
+    const char* ColumnName(int number) const {
+        const ky::DbfField* field = m_table.Field(number);
+        return field ? field->name.c_str() : "";
+    }
     bool ReadString(const char* field, char* buffer, size_t size) override {
         if (const NameMemo* m = Recall(field)) [[likely]]
             return StringFrom(m->shape, buffer, size);

@@ -16,6 +16,7 @@
 #include "ScenLib/StreamFieldHelpers.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <exception>
 
@@ -53,6 +54,19 @@ bool HasUpperHalf(const char* text, size_t length) {
 }
 
 } // namespace
+
+// ---- CNorStreamDBLog ----
+
+void CNorStreamDBLog::Put(uint32_t stream, int32_t column, std::string_view text, bool right) {
+    Op op{kPut};
+    op.right = right;
+    op.index = stream;
+    op.column = column;
+    op.at = static_cast<uint32_t>(bytes.size());
+    op.length = static_cast<uint32_t>(text.size());
+    bytes.append(text);
+    ops.push_back(op);
+}
 
 // ---- CNorStreamDB ----
 
@@ -137,22 +151,59 @@ void CNorStreamDB::ThrowTableError() const {
     ThrowScenarioError(GetTable().GetErrorText());
 }
 
+CNorStreamDBLog* CNorStreamDB::Log() const {
+    return m_beginning ? nullptr : m_env->GetLog();
+}
+
+// A checking write's log takes each put that passes, with the characters the write stores: the
+// text as it stands, a number's digits, T or F.
 void CNorStreamDB::PutString(const char* name, const char* text) {
     CDBTable& table = RecordTable();
-    const bool ok = m_env->IsChecking() ? table.CanWriteString(name, text) : table.WriteString(name, text);
-    if (!ok) ThrowFieldError(name);
+    if (!m_env->IsChecking()) {
+        if (!table.WriteString(name, text)) ThrowFieldError(name);
+        return;
+    }
+    int column = -1;
+    if (!table.CanWriteString(name, text, column)) ThrowFieldError(name);
+    if (CNorStreamDBLog* log = Log()) {
+        if (column < 0) log->complete = false;
+        log->Put(m_logIndex, column, text, false);
+    }
 }
 
 void CNorStreamDB::PutInt(const char* name, int32_t value) {
     CDBTable& table = RecordTable();
-    const bool ok = m_env->IsChecking() ? table.CanWriteInt(name, value) : table.WriteInt(name, value);
-    if (!ok) ThrowFieldError(name);
+    if (!m_env->IsChecking()) {
+        if (!table.WriteInt(name, value)) ThrowFieldError(name);
+        return;
+    }
+    int column = -1;
+    if (!table.CanWriteInt(name, value, column)) ThrowFieldError(name);
+    if (CNorStreamDBLog* log = Log()) {
+        if (column < 0) log->complete = false;
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        log->Put(m_logIndex, column, std::string_view(digits, static_cast<size_t>(end - digits)), true);
+    }
 }
 
 void CNorStreamDB::PutBool(const char* name, bool value) {
     CDBTable& table = RecordTable();
-    const bool ok = m_env->IsChecking() ? table.CanWriteBool(name) : table.WriteBool(name, value);
-    if (!ok) ThrowFieldError(name);
+    if (!m_env->IsChecking()) {
+        if (!table.WriteBool(name, value)) ThrowFieldError(name);
+        return;
+    }
+    int column = -1;
+    if (!table.CanWriteBool(name, column)) ThrowFieldError(name);
+    if (CNorStreamDBLog* log = Log()) {
+        if (column < 0) log->complete = false;
+        log->Put(m_logIndex, column, value ? "T" : "F", false);
+    }
+}
+
+void CNorStreamDB::PutLogged(int32_t column, std::string_view text, bool right) {
+    CDBTable& table = RecordTable();
+    if (!table.WriteRaw(column, text, right)) ThrowFieldError(table.ColumnName(column));
 }
 
 void CNorStreamDB::StandOnRow() {
@@ -200,9 +251,13 @@ void CNorStreamDB::BegRecord() {
         // At the end a new row; before it the scenario's next row, reused. A checking write stays
         // where it is: the checks look at the columns only.
         if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
+        m_beginning = true;
         PutString(kDbNoScen, m_env->GetScenarioText());
         for (int32_t i = 0; i < m_keys.GetCount(); ++i)
             PutString(m_keyNames[static_cast<size_t>(i)], m_keys.GetKey(i)->value.c_str());
+        m_beginning = false;
+        if (CNorStreamDBLog* log = m_env->GetLog())
+            log->ops.push_back({CNorStreamDBLog::kBegin, false, m_logIndex});
     } else if (m_table.Eof()) {
         ThrowScenarioError("Error reading past end of file");
     }
@@ -213,7 +268,11 @@ void CNorStreamDB::EndRecord() {
     if (!m_inRecord) ThrowScenarioError("CNorStreamDB: Not in a record");
     m_inRecord = false;
     // A checking write's handle is shared by the table's streams and stays in edit mode.
-    if (m_env->IsChecking()) return;
+    if (m_env->IsChecking()) {
+        if (CNorStreamDBLog* log = m_env->GetLog())
+            log->ops.push_back({CNorStreamDBLog::kEnd, false, m_logIndex});
+        return;
+    }
     if (m_shared) {
         // The record goes to the file when the handle next moves, at the latest when the transfer
         // closes.
@@ -402,6 +461,10 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
             ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: invalid type");
         if (!m_counts.insert({{type, owner}, *count}).second)
             ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: duplicate");
+        if (CNorStreamDBLog* log = m_env->GetLog()) {
+            log->ops.push_back({CNorStreamDBLog::kCount, false, static_cast<uint32_t>(log->counts.size())});
+            log->counts.push_back({type, owner, *count});
+        }
         return;
     }
     auto found = m_counts.find({type, owner});
@@ -530,9 +593,11 @@ CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, bool reading, con
     m_scenarioId.ToString(m_scenarioText);
 }
 
-CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, const char* folder, CheckOnly)
+CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, const char* folder, CheckOnly,
+                                 CNorStreamDBLog* log)
     : CNorStreamEnvDB(scenarioId, false, folder) {
     m_checking = true;
+    m_log = log;
 }
 
 CNorStreamEnvDB::~CNorStreamEnvDB() {
@@ -546,6 +611,8 @@ CNorStreamEnvDB::~CNorStreamEnvDB() {
 bool CNorStreamEnvDB::Close() {
     if (m_closed) return GetErrors() == nullptr;
     m_closed = true;
+    // The texts and counts a write enters, it writes when it closes itself.
+    m_log = nullptr;
     // Every error is recorded before the streams go, so that a failed write deletes nothing.
     if (!m_reading) {
         for (int step = 0; step < 2; ++step) {
@@ -605,7 +672,10 @@ void CNorStreamEnvDB::AddError(const char* text) {
 }
 
 INorvastStreamCount* CNorStreamEnvDB::GetCountStream() {
-    if (!m_count) m_count = std::make_unique<CNorStreamCountDB>(this, m_scenarioId);
+    if (!m_count) {
+        m_count = std::make_unique<CNorStreamCountDB>(this, m_scenarioId);
+        if (m_log) m_log->ops.push_back({CNorStreamDBLog::kCountStream});
+    }
     return m_count.get();
 }
 
@@ -710,6 +780,12 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
     }
     if (!m_streams.Insert(name, keys, stream))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
+    if (m_log) {
+        const auto index = static_cast<uint32_t>(m_log->opened.size());
+        static_cast<CNorStreamDB*>(stream.get())->SetLogIndex(index);
+        m_log->opened.push_back({name, keys});
+        m_log->ops.push_back({CNorStreamDBLog::kOpen, false, index});
+    }
     return stream.get();
 }
 
@@ -844,12 +920,70 @@ const char* CNorStreamEnvDB::FieldName(const char* name) {
 void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {
     if (!m_text) m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
     m_text->StreamText(field, text);
+    if (m_log) {
+        m_log->ops.push_back({CNorStreamDBLog::kText, false, static_cast<uint32_t>(m_log->texts.size())});
+        m_log->texts.push_back({text->GetOwnerId(), text->GetIndex(), field, text->GetText()});
+    }
+}
+
+bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
+    if (GetErrors()) return false;
+    std::vector<CNorStreamDB*> streams(log.opened.size(), nullptr);
+    b_s error;
+    try {
+        for (const CNorStreamDBLog::Op& op : log.ops) {
+            switch (op.kind) {
+            case CNorStreamDBLog::kOpen: {
+                const CNorStreamDBLog::Opened& opened = log.opened[op.index];
+                streams[op.index] = static_cast<CNorStreamDB*>(Open(opened.name.c_str(), opened.keys));
+                break;
+            }
+            case CNorStreamDBLog::kBegin:
+                streams[op.index]->BegRecord();
+                break;
+            case CNorStreamDBLog::kPut: {
+                const char* at = log.bytes.data() + op.at;
+                streams[op.index]->PutLogged(op.column, std::string_view(at, op.length), op.right);
+                break;
+            }
+            case CNorStreamDBLog::kEnd:
+                streams[op.index]->EndRecord();
+                break;
+            case CNorStreamDBLog::kText: {
+                const CNorStreamDBLog::Text& entry = log.texts[op.index];
+                ScenarioText text(entry.owner);
+                text.SetIndex(entry.number);
+                text.SetText(entry.text);
+                StreamText(entry.field.c_str(), &text);
+                break;
+            }
+            case CNorStreamDBLog::kCountStream:
+                GetCountStream();
+                break;
+            case CNorStreamDBLog::kCount: {
+                const CNorStreamDBLog::Count& entry = log.counts[op.index];
+                int32_t count = entry.count;
+                GetCountStream()->StreamCount(entry.type, entry.owner, &count);
+                break;
+            }
+            }
+        }
+        return true;
+    } catch (const os_exception& e) {
+        error = e.what() ? e.what() : "";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    AddError(error.c_str());
+    return false;
 }
 
 bool SaveScenarioToTables(CNorvastScenarioMap& map, const char* folder, b_s& errors) {
-    // The checking write streams the map as the write does; nothing of it reaches the tables.
+    // The checking write streams the map as the write does; nothing of it reaches the tables. The
+    // write then follows its log rather than streaming the map a second time.
+    CNorStreamDBLog log;
     {
-        CNorStreamEnvDB check(map.GetId(), folder, CNorStreamEnvDB::CheckOnly{});
+        CNorStreamEnvDB check(map.GetId(), folder, CNorStreamEnvDB::CheckOnly{}, &log);
         bool ok = map.StreamObjects(&check);
         ok = check.Close() && ok;
         if (!ok) {
@@ -858,7 +992,7 @@ bool SaveScenarioToTables(CNorvastScenarioMap& map, const char* folder, b_s& err
         }
     }
     CNorStreamEnvDB env(map.GetId(), false, folder);
-    bool ok = map.StreamObjects(&env);
+    bool ok = log.complete ? env.Replay(log) : map.StreamObjects(&env);
     ok = env.Close() && ok;
     errors = DbText(env.GetErrors());
     return ok;

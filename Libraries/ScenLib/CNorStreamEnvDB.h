@@ -19,7 +19,8 @@
 // check of the write (key and field values against their columns, binary lengths, identifiers,
 // amounts, texts, counts, and the objects' own refusals) with the same errors, and touches no
 // table: SaveScenarioToTables runs one before the write, and writes only when it passes. What it
-// cannot foresee is a failure of the disk itself during the write.
+// cannot foresee is a failure of the disk itself during the write. The write follows the checking
+// write's log (CNorStreamDBLog) instead of streaming the map a second time.
 #include "GlobalData/CNorvastID.h"
 #include "KyBase/KyMap.h"
 #include "KyBase/KyVector.h"
@@ -68,6 +69,49 @@ struct CNorStreamTableDB {
     uint32_t first = 0;
     // By key-name list, in the order the lists came; a write walks the first only.
     std::vector<std::unique_ptr<KeyRows>> lists;
+};
+
+// What a checking write saw, in order, so that the write can follow it without streaming the map
+// again: the streams it opened, the records begun and ended, each field's characters and the column
+// they go to, and the texts and counts entered. A write that replays it makes the calls the map
+// would have made, with the same values, so it writes the same bytes and fails where they would.
+struct CNorStreamDBLog {
+    enum Kind : uint8_t { kOpen, kBegin, kPut, kEnd, kText, kCountStream, kCount };
+    struct Op {
+        Kind kind;
+        bool right = false; // a put's characters end at the column's end (a number)
+        uint32_t index = 0; // the stream's number, or that of the text or count entered
+        int32_t column = 0;
+        // A put's characters in `bytes`. Its field is the column's name: the check found the column
+        // by that exact name.
+        uint32_t at = 0;
+        uint32_t length = 0;
+    };
+    struct Opened {
+        std::string name;
+        CStreamKeys keys;
+    };
+    struct Text {
+        CNorvastID owner;
+        int32_t number = 0;
+        std::string field;
+        b_s text;
+    };
+    struct Count {
+        int32_t type = 0;
+        CNorvastID owner;
+        int32_t count = 0;
+    };
+    std::vector<Op> ops;
+    std::string bytes;
+    std::vector<Opened> opened;
+    std::vector<Text> texts;
+    std::vector<Count> counts;
+    // False once a call could not be recorded (a table that cannot write by column): the write
+    // then streams the map itself.
+    bool complete = true;
+
+    void Put(uint32_t stream, int32_t column, std::string_view text, bool right);
 };
 
 // A record stream of the table environment: the scenario's rows of one table with one key list.
@@ -124,6 +168,10 @@ public:
     const CStreamKeys& GetKeys() const { return m_keys; }
     // The filter that selects the stream's rows (CNorStreamEnvDB::BuildFilter).
     b_s GetFilter() const;
+    // The stream's number in its environment's log (CNorStreamEnvDB::Replay).
+    void SetLogIndex(uint32_t index) { m_logIndex = index; }
+    // A write of a field the log recorded: its characters into column `column` of the row.
+    void PutLogged(int32_t column, std::string_view text, bool right);
 
 private:
     CDBTable& Handle() { return m_shared ? m_shared->handle : m_table; }
@@ -143,6 +191,8 @@ private:
     void PutString(const char* name, const char* text);
     void PutInt(const char* name, int32_t value);
     void PutBool(const char* name, bool value);
+    // The environment's log of a checking write, or null; whether the puts are BegRecord's own.
+    CNorStreamDBLog* Log() const;
 
     CDBTable m_table; // not open for a stream over a shared handle
     CNorStreamTableDB* m_shared = nullptr;
@@ -156,6 +206,9 @@ private:
     // The key columns' names as the environment keeps them (see FieldName).
     std::vector<const char*> m_keyNames;
     bool m_inRecord = false;
+    // While BegRecord writes the scenario and the keys, which a replayed BegRecord writes again.
+    bool m_beginning = false;
+    uint32_t m_logIndex = 0;
 };
 
 // The count stream of the table environment: (count type, owner) -> count, read whole from the
@@ -248,8 +301,10 @@ public:
     // The environment of one transfer of `scenarioId` over the tables of `folder`.
     CNorStreamEnvDB(const CNorvastID& scenarioId, bool reading, const char* folder);
     // A checking write of `scenarioId` over the tables of `folder` (see the file comment): it
-    // streams as a write does and records the same errors, but changes no row of any table.
-    CNorStreamEnvDB(const CNorvastID& scenarioId, const char* folder, CheckOnly);
+    // streams as a write does and records the same errors, but changes no row of any table. With a
+    // log, it records there what it streams, until it closes.
+    CNorStreamEnvDB(const CNorvastID& scenarioId, const char* folder, CheckOnly,
+                    CNorStreamDBLog* log = nullptr);
     // Closes when that has not happened; no exception leaves it.
     ~CNorStreamEnvDB() override;
     CNorStreamEnvDB(const CNorStreamEnvDB&) = delete;
@@ -275,6 +330,10 @@ public:
     void BegObject(const CNorvastID&) override {}
     void EndObject(const CNorvastID&) override {}
 
+    // Makes the calls of a checking write's log, as a write of a map that streams as the checked one
+    // did. A failure ends it and goes to the errors as the map's streaming records it; false then.
+    bool Replay(CNorStreamDBLog& log);
+
     // Ends the transfer (see the file comment). Answers whether it ends without errors; nothing can
     // be streamed afterwards.
     bool Close();
@@ -295,6 +354,8 @@ public:
     bool IsDeletingUnusedRows() const { return m_deletingUnused; }
     // Whether this is a checking write.
     bool IsChecking() const { return m_checking; }
+    // The log a checking write records into, until it closes; else null.
+    CNorStreamDBLog* GetLog() const { return m_log; }
     // The one copy of a column name that every stream of the transfer writes through: a table
     // remembers its look-ups by the name's address, and each stream's keys hold their own copy.
     const char* FieldName(const char* name);
@@ -327,6 +388,7 @@ private:
     char m_scenarioText[CNorvastID::kTextSize] = {};
     bool m_reading;
     bool m_checking = false;
+    CNorStreamDBLog* m_log = nullptr;
     b_s m_folder;
     std::unique_ptr<CProxyCodeBaseEnv> m_db;
     b_s m_errors;
@@ -350,6 +412,6 @@ private:
 };
 
 // Saves the map's objects to the tables of `folder`: a checking write first, then, only when it
-// passes, the write. False with the environment's errors (those of the checking write when it
-// fails: then no table has changed).
+// passes, the write, which replays the checking write's log. False with the environment's errors (those of
+// the checking write when it fails: then no table has changed).
 bool SaveScenarioToTables(CNorvastScenarioMap& map, const char* folder, b_s& errors);

@@ -596,6 +596,66 @@ TEST(CDBTableWrite, CanWriteAnswersAsTheWriteAndChangesNothing) {
     EXPECT_EQ(checked[1].second, "value does not fit the field");
 }
 
+// A check that passes names the column its write goes to (a column of the name checked), and the
+// write's characters stored there by column give the file the bytes of the typed write: the first
+// time a name is looked up and the second time it is remembered. The checks fail as the writes do,
+// and a write by column needs edit mode as they do.
+TEST(CDBTableWrite, CheckedColumnsTakeTheWritesCharacters) {
+    kytest::TempDir dir;
+    const std::vector<FieldCase> fields = {{'C', 4, 0, "old"}, {'N', 5, 0, "    1"}, {'L', 1, 0, "F"}};
+    struct Case {
+        const char* what;
+        // The typed write; the check, answering the column; the characters that the column takes.
+        std::function<bool(CDBTable&)> write;
+        std::function<bool(CDBTable&, int&)> check;
+        std::string text;
+        bool right;
+    } cases[] = {
+        {"a text", [](CDBTable& t) { return t.WriteString("F0", "ab"); },
+         [](CDBTable& t, int& n) { return t.CanWriteString("F0", "ab", n); }, "ab", false},
+        {"a full text", [](CDBTable& t) { return t.WriteString("F0", "abcd"); },
+         [](CDBTable& t, int& n) { return t.CanWriteString("F0", "abcd", n); }, "abcd", false},
+        {"a negative number", [](CDBTable& t) { return t.WriteInt("F1", -42); },
+         [](CDBTable& t, int& n) { return t.CanWriteInt("F1", -42, n); }, "-42", true},
+        {"a full number", [](CDBTable& t) { return t.WriteInt("F1", 12345); },
+         [](CDBTable& t, int& n) { return t.CanWriteInt("F1", 12345, n); }, "12345", true},
+        {"a flag", [](CDBTable& t) { return t.WriteBool("F2", true); },
+         [](CDBTable& t, int& n) { return t.CanWriteBool("F2", n); }, "T", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string typed = dir / "typed.dbf", raw = dir / "raw.dbf";
+        WriteCaseTable(typed, fields);
+        WriteCaseTable(raw, fields);
+        auto env = MakeEnv();
+        CDBTable a = env->OpenTable(typed.c_str(), ".T.");
+        CDBTable b = env->OpenTable(raw.c_str(), ".T.");
+        ASSERT_TRUE(a.BeginEdit() && b.BeginEdit());
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_TRUE(c.write(a));
+            int column = -1;
+            ASSERT_TRUE(c.check(b, column));
+            EXPECT_EQ(b.ColumnName(column), FieldName(size_t(column)));
+            ASSERT_TRUE(b.WriteRaw(column, c.text, c.right)) << b.GetErrorText();
+        }
+        ASSERT_TRUE(a.EndEdit() && a.Next() && b.EndEdit() && b.Next());
+        a.Close();
+        b.Close();
+        env.reset();
+        EXPECT_EQ(kytest::ReadBytes(raw), kytest::ReadBytes(typed));
+    }
+    auto env = MakeEnv();
+    CDBTable t = env->OpenTable((dir / "raw.dbf").c_str(), ".T.");
+    int column = 7;
+    EXPECT_FALSE(t.WriteRaw(0, "x", false));
+    EXPECT_STREQ(t.GetErrorText(), "table is not in edit mode");
+    ASSERT_TRUE(t.BeginEdit());
+    EXPECT_FALSE(t.CanWriteString("F0", "abcde", column));
+    EXPECT_STREQ(t.GetErrorText(), "value does not fit the field");
+    EXPECT_FALSE(t.CanWriteInt("F0", 1, column));
+    EXPECT_FALSE(t.CanWriteBool("MISSING", column));
+}
+
 TEST(CDBTableWrite, MovingLeavesEditModeAndStoresTheRecord) {
     kytest::TempDir dir;
     const std::string path = dir / "t.dbf";

@@ -14,6 +14,7 @@
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/ScenarioText.h"
+#include "ScenLib/StreamFieldHelpers.h"
 #include "ScenLib/StreamOpener.h"
 
 #include <gtest/gtest.h>
@@ -791,5 +792,139 @@ TEST_F(StreamEnvDBTest, StoredValuesThatDoNotParse) {
         EXPECT_FALSE(LoadMapFromTables(loaded, dir.Path(), &errors));
         EXPECT_EQ(errors, "StreamDB: Scenario 'S001SC0000'\n" + std::string(c.error) + "\n");
         EXPECT_EQ(loaded.GetObjectCount(), 0);
+    }
+}
+
+// A write that follows a checking write's log writes the bytes the write that streams for itself
+// writes, and fails with its error where the check could not foresee the failure: streams of one
+// table taking turns within records, a second key-name list, texts and counts, over rows of an
+// earlier save that it reuses, appends to and deletes.
+TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
+    using Script = std::function<void(INorvastStreamEnv&)>;
+    const CNorvastID a = ObjectId(kRecordType, 1), b = ObjectId(kRecordType, 2);
+    auto keysOf = [](const char* name, const CNorvastID& id) {
+        CStreamKeys keys;
+        keys.AddId(name, id);
+        return keys;
+    };
+    // Entries of two streams of one table, interleaved; rows of a second key-name list over the
+    // table whose stream has none; a record of every field kind; `n` of each.
+    auto records = [&](int n) -> Script {
+        return [=](INorvastStreamEnv& env) {
+            StreamOpener sa(&env, "STestE.dbf", keysOf("REC_ID", a));
+            StreamOpener sb(&env, "STestE.dbf", keysOf("REC_ID", b));
+            CStreamKeys named;
+            named.AddString("NAME", "second");
+            StreamOpener other(&env, "STest.dbf", named);
+            StreamOpener fields(&env, "STest.dbf", CStreamKeys());
+            for (int i = 0; i < n; ++i) {
+                int32_t value = i;
+                sa->BegRecord();
+                sb->BegRecord();
+                sa->StreamInt("ENTRY", &value);
+                sb->StreamInt("ENTRY", &(value = -1000 * i));
+                sb->EndRecord();
+                sa->EndRecord();
+                other->BegRecord();
+                other->StreamInt("VALUE", &value);
+                other->EndRecord();
+
+                CNorvastID id = ObjectId(kRecordType, i);
+                b_s name = i % 2 ? "caf\xe9 " : "plain";
+                uint8_t level = static_cast<uint8_t>(200 + i);
+                bool flag = i % 2 == 0;
+                uint8_t blob[4] = {1, 2, static_cast<uint8_t>(i), 255};
+                int32_t length = i % 5;
+                CCurrency bank("G0012:R0000:Y0003:E0000:W9999");
+                ScenarioText title(id);
+                title.SetIndex(i % 3);
+                title.SetText(i % 2 ? "T\xe9tel" : "Title");
+                fields->BegRecord();
+                fields->StreamId("REC_ID", &id);
+                StreamString(*fields, "NAME", &name);
+                fields->StreamInt("VALUE", &(value = i * 7));
+                fields->StreamByte("LEVEL", &level);
+                fields->StreamBool("FLAG", &flag);
+                fields->StreamBinary("BLOB", blob, &length, sizeof blob);
+                fields->StreamCurrency("BANK", &bank);
+                fields->StreamText("TITLE", &title);
+                fields->EndRecord();
+                int32_t count = i;
+                env.GetCountStream()->StreamCount(kCountInventoryContent, id, &count);
+            }
+        };
+    };
+    struct Case {
+        const char* what;
+        Script earlier; // scenario 1's save before, in both folders
+        Script write;
+        const char* error; // what the write fails with, in part; null when it does not fail
+    } cases[] = {
+        {"more rows than before", records(2), records(5), nullptr},
+        {"fewer rows than before", records(6), records(3), nullptr},
+        // The check looks at the columns a record writes; the write's open finds the column missing.
+        {"a key column that no record writes", records(2),
+         [&](INorvastStreamEnv& env) {
+             records(1)(env);
+             StreamOpener missing(&env, "STest.dbf", keysOf("NO_COLUMN", a));
+         },
+         "Error opening file '<folder>/STest.dbf'"},
+        // The check's handle stays in edit mode; the write's leaves it between records.
+        {"a field outside a record", records(3),
+         [&](INorvastStreamEnv& env) {
+             records(2)(env);
+             StreamOpener sa(&env, "STestE.dbf", keysOf("REC_ID", a));
+             int32_t value = 5;
+             sa->StreamInt("ENTRY", &value);
+         },
+         "Scenario: 'ENTRY' table is not in edit mode"},
+    };
+    // Runs a script as a map's save does: its failure becomes an error of the transfer.
+    auto run = [](INorvastStreamEnv& env, const Script& script) {
+        const std::string error = ErrorOf([&] { script(env); });
+        if (!error.empty()) env.AddError(error.c_str());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir logged, streamed;
+        std::string errors[2];
+        for (int side = 0; side < 2; ++side) {
+            const std::string folder = side == 0 ? logged.Path() : streamed.Path();
+            CreateTestTables(folder);
+            {
+                CNorStreamEnvDB earlier(ScenarioId(), false, folder.c_str());
+                run(earlier, c.earlier);
+                ASSERT_TRUE(earlier.Close()) << earlier.GetErrors();
+            }
+            CNorStreamEnvDB env(ScenarioId(), false, folder.c_str());
+            if (side == 0) {
+                CNorStreamDBLog log;
+                CNorStreamEnvDB check(ScenarioId(), folder.c_str(), CNorStreamEnvDB::CheckOnly{}, &log);
+                run(check, c.write);
+                ASSERT_TRUE(check.Close()) << check.GetErrors();
+                ASSERT_TRUE(log.complete);
+                env.Replay(log);
+            } else {
+                run(env, c.write);
+            }
+            env.Close();
+            // The errors name the table by its path, which differs only in the folder.
+            errors[side] = env.GetErrors() ? env.GetErrors() : "";
+            for (size_t at; (at = errors[side].find(folder)) != std::string::npos;)
+                errors[side].replace(at, folder.size(), "<folder>");
+        }
+        EXPECT_EQ(errors[0], errors[1]);
+        if (c.error)
+            EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+        else
+            EXPECT_EQ(errors[0], "");
+        for (const char* table : {"STest.dbf", "STestE.dbf", "SCount.dbf", "TScen.dbf"}) {
+            // The header's date of the last update (bytes 1 to 3) may differ across midnight.
+            std::vector<uint8_t> bytes[2] = {kytest::ReadBytes(logged / table),
+                                             kytest::ReadBytes(streamed / table)};
+            for (auto& file : bytes)
+                if (file.size() > 3) file[1] = file[2] = file[3] = 0;
+            EXPECT_TRUE(bytes[0] == bytes[1]) << table;
+        }
     }
 }
