@@ -1,13 +1,15 @@
 #!/bin/sh
 # Runs RunServer --campaign on a fresh sample game folder and checks that the campaign save of quest 3
 # lists the running game and quests 4 and 5, that quest 4 opened with the carried leader and the two
-# items in the capital, and that the output stays under 8 lines.
+# items in the capital, and that the output stays under 8 lines. The game folder is given relative to
+# the working folder, as the run command gives it.
 #   RunServerCampaignCheck.sh <BuildSampleData> <RunServer>
 set -eu
-game=$(mktemp -d)
-trap 'rm -rf "$game"' EXIT
-"$1" "$game" >/dev/null
-out=$("$2" "$game" --campaign) || { echo "$out"; echo "RunServer --campaign failed"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/run"
+"$1" "$work/run/game" >/dev/null
+out=$(cd "$work" && "$2" run/game --campaign) || { echo "$out"; echo "RunServer --campaign failed"; exit 1; }
 for line in \
     "== campaign: Campaign/Sample.csg, quest 3 of 5" \
     "  campaign save SaveGame/CampaignRun.csg written: yes" \

@@ -102,7 +102,9 @@ inline int Run(const std::string& game) {
 
     CSaveGameMsg save;
     save.saveName = kSaveName;
-    save.campaignPath = package;
+    // The server reads a relative package path as one inside its game folder; this path is the
+    // working folder's, so it goes whole.
+    save.campaignPath = std::filesystem::absolute(package).string();
     save.campaignValue = kQuest;
     size_t mark = host.GetReceived().size();
     const bool saved = host.Send(save) && SaveAnswered(host, mark);
