@@ -133,6 +133,14 @@ inline void CopyShort(uint8_t* to, const void* source, size_t count) {
     }
 }
 
+// Any count of bytes: the short ones without a call.
+inline void CopyBytes(uint8_t* to, const void* source, size_t count) {
+    if (count <= 16)
+        CopyShort(to, source, count);
+    else
+        std::memcpy(to, source, count);
+}
+
 // Whether the first and last `sizeof(Word)` bytes of two ranges of `count` bytes (at most twice
 // that) are the same: two loads of each that may overlap.
 template <typename Word>
@@ -181,10 +189,7 @@ inline bool SameStreamName(const std::string& held, std::string_view name) {
 
 inline void CNorStreamEnvFile::WriteBytes(const void* bytes, size_t count) {
     if (m_writable && count <= kWriteBufferSize - m_writeEnd) {
-        if (count <= 16)
-            CopyShort(m_buffer.data() + m_writeEnd, bytes, count);
-        else
-            std::memcpy(m_buffer.data() + m_writeEnd, bytes, count);
+        CopyBytes(m_buffer.data() + m_writeEnd, bytes, count);
         m_writeEnd += count;
         return;
     }
@@ -240,10 +245,7 @@ inline bool CNorStreamEnvFile::TryWriteIdField(const char* name, const CNorvastI
     constexpr size_t kStored = 4 + CNorvastID::kTextSize;
     if (!m_writable || nameLength + kStored > kWriteBufferSize - m_writeEnd) return false;
     uint8_t* to = m_buffer.data() + m_writeEnd;
-    if (nameLength <= 16)
-        CopyShort(to, fieldName, nameLength);
-    else
-        std::memcpy(to, fieldName, nameLength);
+    CopyBytes(to, fieldName, nameLength);
     to += nameLength;
     ky::PutLe32(to, CNorvastID::kTextSize);
     id.ToString(reinterpret_cast<char*>(to + 4));
@@ -256,10 +258,7 @@ inline bool CNorStreamEnvFile::TryWriteNumberField(const char* name, uint32_t va
     const size_t nameLength = std::strlen(fieldName);
     if (!m_writable || nameLength + 4 > kWriteBufferSize - m_writeEnd) return false;
     uint8_t* to = m_buffer.data() + m_writeEnd;
-    if (nameLength <= 16)
-        CopyShort(to, fieldName, nameLength);
-    else
-        std::memcpy(to, fieldName, nameLength);
+    CopyBytes(to, fieldName, nameLength);
     // Four bytes are written whatever the size: the buffer has room for them, and a one-byte value
     // leaves the other three behind its end.
     ky::PutLe32(to + nameLength, value);
@@ -273,16 +272,10 @@ inline bool CNorStreamEnvFile::TryWriteStringField(const char* name, const char*
     const size_t length = strnlen(text, limit);
     if (!m_writable || nameLength + length + 5 > kWriteBufferSize - m_writeEnd) return false;
     uint8_t* to = m_buffer.data() + m_writeEnd;
-    if (nameLength <= 16)
-        CopyShort(to, fieldName, nameLength);
-    else
-        std::memcpy(to, fieldName, nameLength);
+    CopyBytes(to, fieldName, nameLength);
     to += nameLength;
     ky::PutLe32(to, static_cast<uint32_t>(length + 1));
-    if (length <= 16)
-        CopyShort(to + 4, text, length);
-    else
-        std::memcpy(to + 4, text, length);
+    CopyBytes(to + 4, text, length);
     to[4 + length] = 0;
     m_writeEnd += nameLength + length + 5;
     return true;
@@ -637,10 +630,7 @@ void CNorStreamEnvFile::WriteStringValue(const char* text, size_t limit) {
     if (m_writable && length + 5 <= kWriteBufferSize - m_writeEnd) {
         uint8_t* to = m_buffer.data() + m_writeEnd;
         ky::PutLe32(to, static_cast<uint32_t>(stored));
-        if (length <= 16)
-            CopyShort(to + 4, text, length);
-        else
-            std::memcpy(to + 4, text, length);
+        CopyBytes(to + 4, text, length);
         to[4 + length] = 0;
         m_writeEnd += length + 5;
         return;
