@@ -194,6 +194,7 @@ DbfError DbfFile::ReadPrefix(const uint8_t* prefix, uint64_t size, std::string& 
 DbfError DbfFile::ReadFields(const uint8_t* header, std::string& detail) {
     uint32_t pos = kPrefixSize;
     uint32_t offset = 1; // after the deleted flag
+    m_fields.reserve((m_headerLength - kPrefixSize) / kDescriptorSize);
     while (true) {
         if (pos >= m_headerLength) {
             detail = "the field descriptors have no terminator";
@@ -429,9 +430,13 @@ DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record, BlockRef* b
     const bool writerCurrent =
         block && generation && *generation == before && kept && block->get() == kept->get();
     if (DbfError e = WriteLocked(index, record); e != DbfError::None) return e;
-    IndexRecordLocked(index, record);
+    // The kept block has the record as every block of this generation has it, the file's last write.
+    const uint8_t* old = kept && (*kept)->Covers(index) ? (*kept)->Record(index, m_recordLength) : nullptr;
+    // A save mostly writes a row again as it was: then no block, no index and no handle's view changes.
+    if (old && std::memcmp(old, record, m_recordLength) == 0) return DbfError::None;
+    IndexRecordLocked(index, record, old);
     if (index >= m_coveredEnd) return DbfError::None; // no block holds the record
-    if (kept && (*kept)->Covers(index)) {
+    if (old) {
         // Other handles may be reading the kept block: they keep it, and the file takes a copy.
         if (kept->use_count() > (writerCurrent ? 2 : 1)) *kept = std::make_shared<Block>(**kept);
         std::memcpy(const_cast<uint8_t*>((*kept)->Record(index, m_recordLength)), record, m_recordLength);
@@ -527,20 +532,22 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
         m_appendsHeld = true;
         m_count.store(count + 1, std::memory_order_release);
         index = count;
-        IndexRecordLocked(index, record);
+        IndexRecordLocked(index, record, nullptr);
         return DbfError::None;
     }
     const uint64_t pos = uint64_t(m_headerLength) + uint64_t(count) * m_recordLength;
-    std::vector<uint8_t> bytes(record, record + m_recordLength);
-    bytes.push_back(kEndOfFile);
-    if (!WriteAt(m_fd, bytes.data(), bytes.size(), pos)) return DbfError::WriteFailed;
+    // The record and the end byte in one write, through a buffer that is kept for the next append.
+    m_appendBytes.resize(size_t(m_recordLength) + 1);
+    std::memcpy(m_appendBytes.data(), record, m_recordLength);
+    m_appendBytes[m_recordLength] = kEndOfFile;
+    if (!WriteAt(m_fd, m_appendBytes.data(), m_appendBytes.size(), pos)) return DbfError::WriteFailed;
     m_count.store(count + 1, std::memory_order_release);
     if (DbfError e = WriteCount(); e != DbfError::None) {
         m_count.store(count, std::memory_order_release); // the slot is reused by the next append
         return e;
     }
     index = count;
-    IndexRecordLocked(index, record);
+    IndexRecordLocked(index, record, nullptr);
     return DbfError::None;
 }
 
@@ -634,13 +641,24 @@ uint32_t DbfFile::NextOfValue(int index, uint32_t list, uint32_t from) const {
     return next == records.end() ? RecordCount() : *next;
 }
 
-void DbfFile::IndexRecordLocked(uint32_t number, const uint8_t* record) {
+void DbfFile::IndexRecordLocked(uint32_t number, const uint8_t* record, const uint8_t* old) {
     for (const std::unique_ptr<ValueIndexData>& index : m_indexes) {
         // A record written again mostly keeps its value: the scenario's rows are overwritten in place.
-        if (number < index->listOf.size() && HasValue(*index, record, *index->values[index->listOf[number]]))
+        // With the record as it was at hand, the field's bytes tell; else its value does.
+        if (number < index->listOf.size() &&
+            (old ? std::memcmp(old + index->offset, record + index->offset, size_t(index->width)) == 0
+                 : HasValue(*index, record, *index->values[index->listOf[number]])))
             continue;
-        ValueOf(*index, record, m_valueScratch);
-        const uint32_t list = ListOfValueLocked(*index, m_valueScratch);
+        // Rows of one scenario or owner are written together: a field as the record before had it
+        // takes its list.
+        const char* field = reinterpret_cast<const char*>(record) + index->offset;
+        if (index->lastList == kNoList ||
+            std::memcmp(field, index->lastField.data(), size_t(index->width)) != 0) {
+            ValueOf(*index, record, m_valueScratch);
+            index->lastList = ListOfValueLocked(*index, m_valueScratch);
+            index->lastField.assign(field, size_t(index->width));
+        }
+        const uint32_t list = index->lastList;
         if (number == index->listOf.size()) {
             index->listOf.push_back(list);
             index->records[list].push_back(number);
@@ -651,9 +669,9 @@ void DbfFile::IndexRecordLocked(uint32_t number, const uint8_t* record) {
             m_indexesTrusted = false;
             continue;
         }
-        const uint32_t old = index->listOf[number];
-        if (old == list) continue;
-        std::vector<uint32_t>& from = index->records[old];
+        const uint32_t was = index->listOf[number];
+        if (was == list) continue;
+        std::vector<uint32_t>& from = index->records[was];
         from.erase(std::lower_bound(from.begin(), from.end(), number));
         std::vector<uint32_t>& to = index->records[list];
         to.insert(std::lower_bound(to.begin(), to.end(), number), number);

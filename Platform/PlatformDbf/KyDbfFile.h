@@ -186,8 +186,8 @@ private:
     static bool HasValue(const ValueIndexData& index, const uint8_t* record, std::string_view value);
     uint32_t ListOfValueLocked(ValueIndexData& index, std::string_view value);
     // Moves a written record to the list of its new value in every index; an appended record joins
-    // the lists at their ends.
-    void IndexRecordLocked(uint32_t number, const uint8_t* record);
+    // the lists at their ends. `old`, when known, is the record as it was before the write.
+    void IndexRecordLocked(uint32_t number, const uint8_t* record, const uint8_t* old);
     DbfError WriteLocked(uint32_t index, const uint8_t* record);
     // Writes the held run, if any, and after held appends the end byte and the header's count.
     DbfError WriteRunLocked() const;
@@ -219,6 +219,7 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
+    static constexpr uint32_t kNoList = UINT32_MAX;
     struct ValueIndexData {
         int offset = 0;
         int width = 0;
@@ -227,18 +228,22 @@ private:
         std::vector<std::vector<uint32_t>> records; // per list, the record numbers in ascending order
         std::vector<const std::string*> values;     // per list, its value (the key in `lists`)
         std::vector<uint32_t> listOf;               // per record, its list
+        // The field's characters in the record last given a list, and that list.
+        std::string lastField;
+        uint32_t lastList = kNoList;
     };
     std::vector<std::unique_ptr<ValueIndexData>> m_indexes;
     mutable bool m_indexesTrusted = true;
     // Held writes: the holders, and the run of consecutive records not yet written.
     int m_holders = 0;
-    mutable std::vector<uint8_t> m_run;
+    mutable std::vector<uint8_t, UninitAllocator<uint8_t>> m_run; // every byte is copied in before use
     mutable uint32_t m_runFirst = 0;
     mutable uint32_t m_runCount = 0;
     // Records appended while held and not yet written: the file's end byte and the header's count
     // are behind until the run is written.
     mutable bool m_appendsHeld = false;
-    std::string m_valueScratch; // a value being looked up, kept to spare its allocation
+    std::string m_valueScratch;         // a value being looked up, kept to spare its allocation
+    std::vector<uint8_t> m_appendBytes; // an appended record and the end byte, kept likewise
 };
 
 } // namespace ky

@@ -97,7 +97,7 @@ bool DbfTable::Attach(std::shared_ptr<DbfFile> file, std::string name, std::stri
     m_name = std::move(name);
     m_selectsAll = m_filter.SelectsAll();
     m_recordLength = m_file->RecordLength();
-    m_record.assign(m_recordLength, ' ');
+    m_record.assign(2 * size_t(m_recordLength), ' ');
     m_current = m_record.data();
     m_blockEnd = 0;
     ChooseValueIndex();
@@ -169,7 +169,7 @@ bool DbfTable::Close() {
 void DbfTable::StandAtEnd(uint32_t count, bool bof) {
     // The blank record needs no block; one held by nobody else can take the next records read.
     m_file->ReleaseBlock(m_block);
-    std::fill(m_record.begin(), m_record.end(), ' ');
+    std::memset(m_record.data(), ' ', m_recordLength);
     m_current = m_record.data();
     m_blockEnd = 0;
     m_index = count;
@@ -221,7 +221,7 @@ bool DbfTable::Seek(uint32_t from) {
 
 uint8_t* DbfTable::OwnRecord() {
     if (m_current != m_record.data()) {
-        std::memcpy(m_record.data(), m_current, m_record.size());
+        std::memcpy(m_record.data(), m_current, m_recordLength);
         m_current = m_record.data();
         m_blockEnd = 0;
     }
@@ -284,10 +284,9 @@ bool DbfTable::AppendBlank() {
     if (!m_file) return Fail(DbfError::NotOpen);
     if (!m_file->Writable()) return Fail(DbfError::ReadOnly, m_name);
     if (!Flush()) return false;
-    std::vector<uint8_t> blank(m_file->RecordLength(), ' ');
     uint32_t index = 0;
-    if (DbfError e = m_file->AppendRecord(blank.data(), index); e != DbfError::None) return Fail(e, m_name);
-    m_record = std::move(blank);
+    if (DbfError e = m_file->AppendRecord(BlankRecord(), index); e != DbfError::None) return Fail(e, m_name);
+    std::memcpy(m_record.data(), BlankRecord(), m_recordLength);
     m_current = m_record.data();
     m_blockEnd = 0;
     m_index = index;

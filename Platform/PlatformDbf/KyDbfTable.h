@@ -146,6 +146,7 @@ private:
     // Next, when the record to come is not simply the next one of the block held.
     bool NextStep();
     bool WriteBack();
+    const uint8_t* BlankRecord() const { return m_record.data() + m_recordLength; }
     // Makes the current record the handle's own before a change.
     uint8_t* OwnRecord();
     // Stands on the blank record past the end, and lets the block go.
@@ -162,9 +163,47 @@ private:
     const DbfField* Resolve(std::string_view name, bool write, char type);
     void Store(const DbfField& f, std::string_view text, bool rightAlign) {
         uint8_t* p = (m_current == m_record.data() ? m_record.data() : OwnRecord()) + f.offset;
-        std::memset(p, ' ', size_t(f.width));
-        std::memcpy(p + (rightAlign ? size_t(f.width) - text.size() : 0), text.data(), text.size());
+        const size_t width = size_t(f.width);
+        if (width <= 16) [[likely]] {
+            StoreShort(p, width, text.data(), text.size(), rightAlign);
+        } else {
+            std::memset(p, ' ', width);
+            std::memcpy(p + (rightAlign ? width - text.size() : 0), text.data(), text.size());
+        }
         m_changed = true;
+    }
+    // Most fields are at most 16 characters wide: their blanks and text go in whole words, which may
+    // overlap, without a call.
+    static void StoreShort(uint8_t* p, size_t width, const char* text, size_t n, bool rightAlign) {
+        if (width >= 8) {
+            const uint64_t blanks = 0x2020202020202020ull;
+            std::memcpy(p, &blanks, 8);
+            std::memcpy(p + width - 8, &blanks, 8);
+        } else if (width >= 4) {
+            const uint32_t blanks = 0x20202020u;
+            std::memcpy(p, &blanks, 4);
+            std::memcpy(p + width - 4, &blanks, 4);
+        } else {
+            for (size_t i = 0; i < width; ++i)
+                p[i] = ' ';
+        }
+        uint8_t* to = p + (rightAlign ? width - n : 0);
+        if (n >= 8) {
+            uint64_t head, tail;
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            uint32_t head, tail;
+            std::memcpy(&head, text, 4);
+            std::memcpy(&tail, text + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = uint8_t(text[i]);
+        }
     }
     // The field a write of `length` characters goes to when every check of the write passes (an
     // open, writable file, a current record, a field of that number as wide as the text at least);
@@ -198,6 +237,8 @@ private:
     DbfFile::BlockRef m_block;
     uint64_t m_blockGeneration = 0;
     const uint8_t* m_current = nullptr; // in m_block, or m_record
+    // The handle's own record, followed by a blank record that stays blank, which AppendBlank
+    // appends: one buffer, made when the handle opens.
     std::vector<uint8_t> m_record;
     uint32_t m_recordLength = 0;
     uint32_t m_index = 0;

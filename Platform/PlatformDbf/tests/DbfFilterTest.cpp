@@ -3,6 +3,9 @@
 #include "TestSupport/KyTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 using dbftest::RawTable;
 using ky::DbfError;
@@ -110,4 +113,107 @@ TEST(DbfFilter, RefusesEveryOtherForm) {
     EXPECT_FALSE(clone.OpenClone(source, "OWNER = "));
     EXPECT_EQ(clone.Error(), DbfError::BadFilter);
     EXPECT_TRUE(source.Next()); // the source is unharmed
+}
+
+// Filtered clones find their records through the file's value indexes, which every write keeps up
+// to date: a record written again as it was, one whose other fields change, one whose key changes
+// only in letter case and one that moves to another key, on a table of more than one block. After
+// each write every filtered clone selects what a scan of every record selects.
+TEST(DbfFilter, WritesKeepEveryFilteredCloneRight) {
+    kytest::TempDir dir;
+    RawTable r;
+    r.fields = {{"KEY", 'C', 6, 0}, {"OWNER", 'C', 4, 0}, {"NUM", 'N', 6, 0}, {"PAD", 'C', 40, 0}};
+    constexpr int kRecords = 12000; // 57 bytes each: the records fill more than two blocks
+    for (int i = 0; i < kRecords; ++i)
+        r.Add({"k" + std::to_string(i % 7), "o" + std::to_string(i % 3), std::to_string(i), "pad"});
+    r.Write(dir / "t.dbf");
+
+    DbfTable writer;
+    ASSERT_TRUE(writer.Open(dir / "t.dbf", ".T."));
+    // Upper-cased and exact conditions index the same field apart; the last condition picks the index.
+    const std::vector<std::string> filters = {"UPPER(KEY) = \"K1\"",
+                                              "KEY = \"k1\"",
+                                              "KEY = \"K1\"",
+                                              "KEY = \"k9\"",
+                                              "UPPER(KEY) = \"K2\" .AND. OWNER = \"o1\"",
+                                              "OWNER = \"o2\" .AND. UPPER(KEY) = \"K9\""};
+    std::vector<std::unique_ptr<DbfTable>> clones;
+    for (const std::string& f : filters) {
+        clones.push_back(std::make_unique<DbfTable>());
+        ASSERT_TRUE(clones.back()->OpenClone(writer, f)) << f;
+    }
+    // What a clone must select, from a walk over every record.
+    auto expected = [&](const std::string& filter) {
+        DbfTable scan;
+        EXPECT_TRUE(scan.OpenClone(writer, ".T."));
+        std::vector<int> rows;
+        for (; !scan.Eof(); scan.Next()) {
+            std::string key, owner;
+            scan.GetString("KEY", key);
+            scan.GetString("OWNER", owner);
+            std::string upper = key;
+            for (char& c : upper)
+                c = ky::UpperAscii(c);
+            const bool k1 = upper == "K1", k2 = upper == "K2", k9 = upper == "K9";
+            const bool pass = filter == filters[0]   ? k1
+                              : filter == filters[1] ? key == "k1"
+                              : filter == filters[2] ? key == "K1"
+                              : filter == filters[3] ? key == "k9"
+                              : filter == filters[4] ? k2 && owner == "o1"
+                                                     : k9 && owner == "o2";
+            if (pass) rows.push_back(int(scan.RecordNumber()));
+        }
+        return rows;
+    };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (size_t i = 0; i < clones.size(); ++i) {
+            ASSERT_TRUE(clones[i]->First());
+            std::vector<int> rows;
+            for (; !clones[i]->Eof(); clones[i]->Next())
+                rows.push_back(int(clones[i]->RecordNumber()));
+            EXPECT_EQ(rows, expected(filters[i])) << filters[i];
+        }
+    };
+    struct Write {
+        uint32_t record; // from 0
+        const char* key; // null: as it is
+        const char* num;
+    };
+    const struct Step {
+        const char* name;
+        std::vector<Write> writes;
+    } steps[] = {
+        {"written again as they were", {{1, "k1", nullptr}, {8, nullptr, nullptr}, {11001, "k4", nullptr}}},
+        {"other fields change", {{1, nullptr, "-1"}, {11002, nullptr, "-2"}, {5002, nullptr, "-3"}}},
+        {"the key changes in letter case", {{1, "K1", nullptr}, {10998, "K1", nullptr}}},
+        {"the key moves",
+         {{8, "k2", nullptr}, {15, "k9", nullptr}, {11003, "k9", nullptr}, {2, "K9", nullptr}}},
+        {"and back", {{15, "k1", nullptr}, {1, "k1", nullptr}, {11003, "k1", nullptr}}},
+    };
+    check("as read");
+    for (const Step& step : steps) {
+        for (const Write& w : step.writes) {
+            ASSERT_TRUE(writer.Go(w.record));
+            if (w.key) {
+                ASSERT_TRUE(writer.SetString("KEY", w.key));
+            }
+            if (w.num) {
+                ASSERT_TRUE(writer.SetRawRight(writer.FieldIndex("NUM"), w.num));
+            }
+            if (!w.key && !w.num) {
+                ASSERT_TRUE(writer.SetString("PAD", "pad")); // the same bytes
+            }
+        }
+        ASSERT_TRUE(writer.Flush());
+        check(step.name);
+    }
+    // Opened again, the file gives the same selections.
+    for (auto& clone : clones)
+        EXPECT_TRUE(clone->Close());
+    ASSERT_TRUE(writer.Close());
+    ASSERT_TRUE(writer.Open(dir / "t.dbf", ".T."));
+    for (size_t i = 0; i < filters.size(); ++i)
+        ASSERT_TRUE(clones[i]->OpenClone(writer, filters[i]));
+    check("opened again");
 }

@@ -675,6 +675,39 @@ TEST(DbfWrite, ChangedRecordGoesBackWhenTheHandleMovesOrCloses) {
     EXPECT_FALSE(b);
 }
 
+// A record written back as the handle read it still goes to the file, held or not, over whatever
+// another program wrote there in the meantime; the handle's clones keep reading what it wrote.
+TEST(DbfWrite, ARecordWrittenBackUnchangedStillReachesTheFile) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        kytest::TempDir dir;
+        Sample().Write(dir / "t.dbf");
+        const std::vector<uint8_t> original = kytest::ReadBytes(dir / "t.dbf");
+        DbfTable t, clone;
+        ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+        ASSERT_TRUE(clone.OpenClone(t, ".T."));
+        ASSERT_TRUE(t.HoldWrites(held));
+        std::vector<uint8_t> changed = original;
+        const size_t second =
+            changed.size() - 1 - 3 * 25; // record 2's deleted flag: 3 records of 25 bytes follow
+        ASSERT_EQ(changed[second], ' ');
+        changed[second + 1] = 'X'; // another program writes record 2's name
+        kytest::WriteBytes(dir / "t.dbf", changed);
+        ASSERT_TRUE(t.Next());
+        ASSERT_TRUE(t.SetString("NAME", "  beta")); // as the handle read it
+        ASSERT_TRUE(t.Next());
+        ASSERT_TRUE(t.HoldWrites(false));
+        std::vector<uint8_t> bytes = kytest::ReadBytes(dir / "t.dbf");
+        for (size_t i = 1; i <= 3; ++i)
+            bytes[i] = original[i]; // the last-update date is today's
+        EXPECT_EQ(bytes, original);
+        ASSERT_TRUE(clone.Next());
+        std::string s;
+        ASSERT_TRUE(clone.GetString("NAME", s));
+        EXPECT_EQ(s, "  beta");
+    }
+}
+
 TEST(DbfWrite, ValuesAreCheckedAndLaidOutByFieldType) {
     kytest::TempDir dir;
     RawTable r;
