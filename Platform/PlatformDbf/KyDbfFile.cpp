@@ -649,16 +649,19 @@ void DbfFile::IndexRecordLocked(uint32_t number, const uint8_t* record, const ui
             (old ? std::memcmp(old + index->offset, record + index->offset, size_t(index->width)) == 0
                  : HasValue(*index, record, *index->values[index->listOf[number]])))
             continue;
-        // Rows of one scenario or owner are written together: a field as the record before had it
-        // takes its list.
+        // Rows of one scenario or owner are written together: a field as the record written before
+        // had it takes its list. Appended records are blank, and their values are written next, so
+        // they leave the list remembered as it is.
         const char* field = reinterpret_cast<const char*>(record) + index->offset;
-        if (index->lastList == kNoList ||
-            std::memcmp(field, index->lastField.data(), size_t(index->width)) != 0) {
+        uint32_t list = index->lastList;
+        if (list == kNoList || std::memcmp(field, index->lastField.data(), size_t(index->width)) != 0) {
             ValueOf(*index, record, m_valueScratch);
-            index->lastList = ListOfValueLocked(*index, m_valueScratch);
-            index->lastField.assign(field, size_t(index->width));
+            list = ListOfValueLocked(*index, m_valueScratch);
+            if (number != index->listOf.size()) {
+                index->lastList = list;
+                index->lastField.assign(field, size_t(index->width));
+            }
         }
-        const uint32_t list = index->lastList;
         if (number == index->listOf.size()) {
             index->listOf.push_back(list);
             index->records[list].push_back(number);
