@@ -71,25 +71,22 @@ void CNorStreamDBLog::Put(uint32_t stream, int32_t column, std::string_view text
 // ---- CNorStreamDB ----
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_table(table), m_handle(&m_table), m_env(env), m_keys(keys) {
-    m_keyNames.reserve(static_cast<size_t>(keys.GetCount()));
-    for (int32_t i = 0; i < keys.GetCount(); ++i)
-        m_keyNames.push_back(env->FieldName(keys.GetKey(i)->name.c_str()));
-}
+    : m_table(table), m_handle(&m_table), m_env(env), m_keys(keys) {}
 
 CNorStreamDB::CNorStreamDB(CDBTable* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_handle(checkTable), m_env(env), m_keys(keys) {
-    m_keyNames.reserve(static_cast<size_t>(keys.GetCount()));
-    for (int32_t i = 0; i < keys.GetCount(); ++i)
-        m_keyNames.push_back(env->FieldName(keys.GetKey(i)->name.c_str()));
-}
+    : m_handle(checkTable), m_env(env), m_keys(keys) {}
 
 CNorStreamDB::CNorStreamDB(CNorStreamTableDB& table, const std::vector<uint32_t>& rows, CNorStreamEnvDB* env,
                            const CStreamKeys& keys)
-    : m_shared(&table), m_handle(&table.handle), m_rows(&rows), m_env(env), m_keys(keys) {
-    m_keyNames.reserve(static_cast<size_t>(keys.GetCount()));
-    for (int32_t i = 0; i < keys.GetCount(); ++i)
-        m_keyNames.push_back(env->FieldName(keys.GetKey(i)->name.c_str()));
+    : m_shared(&table), m_handle(&table.handle), m_rows(&rows), m_env(env), m_keys(keys) {}
+
+const char* CNorStreamDB::KeyName(size_t index) {
+    if (m_keyNames.empty()) {
+        m_keyNames.reserve(static_cast<size_t>(m_keys.GetCount()));
+        for (int32_t i = 0; i < m_keys.GetCount(); ++i)
+            m_keyNames.push_back(m_env->FieldName(m_keys.GetKey(i)->name.c_str()));
+    }
+    return m_keyNames[index];
 }
 
 CNorStreamDB::~CNorStreamDB() {
@@ -255,14 +252,14 @@ void CNorStreamDB::PutHead() {
         for (int32_t i = 0; i < m_keys.GetCount(); ++i) {
             const size_t at = static_cast<size_t>(i);
             if (!table.WriteRaw(m_headColumns[at + 1], m_keys.GetKey(i)->value.view(), false))
-                ThrowFieldError(m_keyNames[at]);
+                ThrowFieldError(KeyName(at));
         }
         return;
     }
     if (!m_env->IsChecking()) {
         PutString(kDbNoScen, m_env->GetScenarioText());
         for (int32_t i = 0; i < m_keys.GetCount(); ++i)
-            PutString(m_keyNames[static_cast<size_t>(i)], m_keys.GetKey(i)->value.c_str());
+            PutString(KeyName(static_cast<size_t>(i)), m_keys.GetKey(i)->value.c_str());
         return;
     }
     if (m_headChecked) return;
@@ -282,7 +279,7 @@ void CNorStreamDB::PutHead() {
     found[0] = column;
     for (size_t i = 0; i < count; ++i) {
         column = -1;
-        const char* name = m_keyNames[i];
+        const char* name = KeyName(i);
         if (!table.CanWriteString(name, m_keys.GetKey(static_cast<int32_t>(i))->value.c_str(), column))
             ThrowFieldError(name);
         found[i + 1] = column;
@@ -620,6 +617,15 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
         ThrowScenarioFieldError(
             field, ScenarioFormat("StreamTextDB: Missing string. Field '%s', ID '%s'", field, owner).c_str());
     text->SetText(found->text);
+}
+
+void CNorStreamTextDB::AppendChecked(const CNorvastID& owner, int32_t number, b_s&& field, b_s&& text) {
+    if (!m_valid) ThrowScenarioFieldError(field.c_str(), "StreamTextDB: Invalid text table");
+    Entry& entry = m_entries.emplace_back();
+    entry.owner = owner;
+    entry.number = number;
+    entry.field = std::move(field);
+    entry.text = std::move(text);
 }
 
 void CNorStreamTextDB::Write() {
@@ -1007,11 +1013,11 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 streams[op.index]->EndRecord();
                 break;
             case CNorStreamDBLog::kText: {
-                const CNorStreamDBLog::Text& entry = log.texts[op.index];
-                ScenarioText text(entry.owner);
-                text.SetIndex(entry.number);
-                text.SetText(entry.text);
-                StreamText(entry.field.c_str(), &text);
+                // The check found no text twice: the texts go to the list without a look-up.
+                CNorStreamDBLog::Text& entry = log.texts[op.index];
+                if (!m_text) m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
+                m_text->AppendChecked(entry.owner, entry.number, std::move(entry.field),
+                                      std::move(entry.text));
                 break;
             }
             case CNorStreamDBLog::kCountStream:

@@ -98,7 +98,7 @@ struct CNorStreamDBLog {
     struct Text {
         CNorvastID owner;
         int32_t number = 0;
-        std::string field;
+        b_s field;
         b_s text;
     };
     struct Count {
@@ -220,7 +220,9 @@ private:
     uint32_t m_row = 0;
     CNorStreamEnvDB* m_env;
     CStreamKeys m_keys;
-    // The key columns' names as the environment keeps them (see FieldName).
+    // The key columns' names as the environment keeps them (see FieldName), found when first asked:
+    // a replaying write's streams write the keys by column.
+    const char* KeyName(size_t index);
     std::vector<const char*> m_keyNames;
     bool m_inRecord = false;
     // A checking write's stream once a record's scenario and keys passed their checks.
@@ -277,6 +279,9 @@ public:
     // Writing records the text (twice for one owner, field and number is an error); reading gives
     // the recorded one (missing is an error).
     void StreamText(const char* field, ScenarioText* text);
+    // Writing: a text that a checking write of the same texts entered, which can therefore be no
+    // duplicate; it is not entered for look-ups, so the table takes no other text.
+    void AppendChecked(const CNorvastID& owner, int32_t number, b_s&& field, b_s&& text);
     // Writes the text count and then one row per text, in the order they came. Failures throw.
     void Write();
 
@@ -351,6 +356,7 @@ public:
 
     // Makes the calls of a checking write's log, as a write of a map that streams as the checked one
     // did. A failure ends it and goes to the errors as the map's streaming records it; false then.
+    // The log's texts move into the write.
     bool Replay(CNorStreamDBLog& log);
 
     // Ends the transfer (see the file comment). Answers whether it ends without errors; nothing can
