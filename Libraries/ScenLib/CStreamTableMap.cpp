@@ -37,13 +37,16 @@ std::string_view CStreamTableMap::KeyText(const CStreamKeys& keys, std::string& 
     return scratch;
 }
 
-const CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
-    if (m_lastTable && std::strcmp(m_lastName.c_str(), table) == 0) return m_lastTable;
+CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
+    Recent& recent = m_recent[RecentSlot(table)];
+    if (recent.at == table && std::strcmp(recent.name.c_str(), table) == 0) return recent.streams;
     auto node = m_tables.find(Name(table));
     if (node == m_tables.end()) return nullptr;
-    m_lastTable = &node->second;
-    m_lastName = Name(table);
-    return m_lastTable;
+    // The map is this object's own: a const look-up hands out its entry for Insert too.
+    recent.streams = const_cast<Streams*>(&node->second);
+    recent.at = table;
+    recent.name = table;
+    return recent.streams;
 }
 
 INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys) const {
@@ -57,17 +60,17 @@ INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys
 bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
                              const refcount_ptr<INorvastStream>& stream) {
     if (!stream || !IsValidTableName(table)) return false;
-    // A new table may move the others in the hash table.
-    m_lastTable = nullptr;
-    Streams& streams = m_tables[Name(table)];
-    return streams.byText.try_emplace(std::string(KeyText(keys, m_scratch)), stream).second;
+    Streams* streams = FindTable(table);
+    if (!streams) streams = &m_tables[Name(table)];
+    return streams->byText.try_emplace(std::string(KeyText(keys, m_scratch)), stream).second;
 }
 
 void CStreamTableMap::Clear() {
-    m_lastTable = nullptr;
+    m_recent.fill(Recent{});
     // Emptied table by table first, so a stream's destructor never runs while the hash table is
     // being taken apart.
     for (auto& node : m_tables)
         node.second.byText.clear();
     m_tables.clear();
+    m_recent.fill(Recent{});
 }

@@ -8,6 +8,8 @@
 #include "KyBase/refcount_ptr.h"
 #include "ScenLib/CStreamKeys.h"
 
+#include <array>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -59,11 +61,22 @@ private:
     // before the other: the count, then per value its length and its characters.
     static std::string_view KeyText(const CStreamKeys& keys, std::string& scratch);
     // The streams of a table, or null.
-    const Streams* FindTable(const char* table) const;
+    Streams* FindTable(const char* table) const;
 
     KyHashMap<Name, Streams> m_tables;
-    // The table found last, by its name: one object's streams are mostly of one table.
-    mutable const Streams* m_lastTable = nullptr;
-    mutable Name m_lastName;
+    // The tables found last, by the address of the name they were asked by and that name: callers
+    // pass a table's name from one constant, and an object's streams go to a few tables in turn.
+    // The map's entries stay where they are until it is cleared.
+    struct Recent {
+        const char* at = nullptr;
+        Streams* streams = nullptr;
+        Name name;
+    };
+    static constexpr size_t kRecentTables = 16;
+    static size_t RecentSlot(const char* table) {
+        const auto at = reinterpret_cast<uintptr_t>(table);
+        return (at ^ (at >> 4) ^ (at >> 8)) % kRecentTables;
+    }
+    mutable std::array<Recent, kRecentTables> m_recent;
     mutable std::string m_scratch;
 };
