@@ -37,15 +37,23 @@ std::string_view CStreamTableMap::KeyText(const CStreamKeys& keys, std::string& 
     return scratch;
 }
 
+// Only for a valid table name (IsValidTableName).
+static_assert(CStreamTableMap::kMaxTableName < 16);
 CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
-    Recent& recent = m_recent[RecentSlot(table)];
-    if (recent.at == table && std::strcmp(recent.name.c_str(), table) == 0) return recent.streams;
+    char bytes[16] = {};
+    std::memcpy(bytes, table, std::strlen(table));
+    uint64_t word[2];
+    std::memcpy(word, bytes, sizeof word);
+    // Fibonacci hashing: the top bits of the product depend on every bit of the name.
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    Recent& recent = m_recent[static_cast<size_t>(((word[0] ^ (word[1] * kGolden)) * kGolden) >> 58)];
+    if (recent.streams && recent.word[0] == word[0] && recent.word[1] == word[1]) return recent.streams;
     auto node = m_tables.find(Name(table));
     if (node == m_tables.end()) return nullptr;
     // The map is this object's own: a const look-up hands out its entry for Insert too.
     recent.streams = const_cast<Streams*>(&node->second);
-    recent.at = table;
-    recent.name = table;
+    recent.word[0] = word[0];
+    recent.word[1] = word[1];
     return recent.streams;
 }
 

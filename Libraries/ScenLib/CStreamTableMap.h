@@ -64,19 +64,15 @@ private:
     Streams* FindTable(const char* table) const;
 
     KyHashMap<Name, Streams> m_tables;
-    // The tables found last, by the address of the name they were asked by and that name: callers
-    // pass a table's name from one constant, and an object's streams go to a few tables in turn.
+    // The tables found last, by their names: an object's streams go to a few tables in turn, and
+    // callers pass the names from buffers of their own. A name of at most 12 characters is kept as
+    // its bytes padded with zeros to two words, so two names are equal exactly when the words are.
     // The map's entries stay where they are until it is cleared.
     struct Recent {
-        const char* at = nullptr;
+        uint64_t word[2] = {0, 0};
         Streams* streams = nullptr;
-        Name name;
     };
-    static constexpr size_t kRecentTables = 16;
-    static size_t RecentSlot(const char* table) {
-        const auto at = reinterpret_cast<uintptr_t>(table);
-        return (at ^ (at >> 4) ^ (at >> 8)) % kRecentTables;
-    }
+    static constexpr size_t kRecentTables = 64;
     mutable std::array<Recent, kRecentTables> m_recent;
     mutable std::string m_scratch;
 };

@@ -109,8 +109,8 @@ TEST(CStreamTableMap, The153rdNameGrowsTheTableAndEveryNameStaysFound) {
         EXPECT_EQ(map.Find(name(i).c_str(), CStreamKeys()), stream.get()) << name(i);
 }
 
-// A name is found by its text: one buffer that names one table and then another, and the same
-// text at other addresses, find each table's own streams.
+// A name is found by its text: one buffer that names one table and then another, the same text at
+// other addresses, and names that differ in a last character only, find each table's own streams.
 TEST(CStreamTableMap, ANameIsItsTextNotItsAddress) {
     int alive = 0;
     CStreamTableMap map;
@@ -130,6 +130,13 @@ TEST(CStreamTableMap, ANameIsItsTextNotItsAddress) {
     const std::string copy = "SStack.dbf";
     EXPECT_EQ(map.Find(copy.c_str(), none), stack.get());
     EXPECT_EQ(map.Find("SUnit.dbf", none), unit.get());
+    // Names of twelve characters that differ in their last ones only.
+    EXPECT_TRUE(map.Insert("SUnitGrp.dbf", none, unit));
+    EXPECT_EQ(map.Find("SUnitGrp.dbx", none), nullptr);
+    EXPECT_TRUE(map.Insert("SUnitGrp.dbx", none, stack));
+    EXPECT_EQ(map.Find("SUnitGrp.dbf", none), unit.get());
+    EXPECT_EQ(map.Find("SUnitGrp.dbx", none), stack.get());
+    EXPECT_EQ(map.Find("SUnitGrp.db", none), nullptr);
     map.Clear();
     EXPECT_EQ(map.Find(name, none), nullptr);
     EXPECT_EQ(map.Find(copy.c_str(), none), nullptr);
