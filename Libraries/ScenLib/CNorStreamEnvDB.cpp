@@ -71,18 +71,22 @@ void CNorStreamDBLog::Put(uint32_t stream, int32_t column, std::string_view text
 // ---- CNorStreamDB ----
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_table(table), m_env(env), m_keys(keys) {
-    m_keyNames.reserve(static_cast<size_t>(keys.GetCount()));
-    for (int32_t i = 0; i < keys.GetCount(); ++i)
-        m_keyNames.push_back(env->FieldName(keys.GetKey(i)->name.c_str()));
-}
+    : m_table(table), m_handle(&m_table), m_env(env), m_keys(keys) {}
+
+CNorStreamDB::CNorStreamDB(CDBTable* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys)
+    : m_handle(checkTable), m_env(env), m_keys(keys) {}
 
 CNorStreamDB::CNorStreamDB(CNorStreamTableDB& table, const std::vector<uint32_t>& rows, CNorStreamEnvDB* env,
                            const CStreamKeys& keys)
-    : m_shared(&table), m_rows(&rows), m_env(env), m_keys(keys) {
-    m_keyNames.reserve(static_cast<size_t>(keys.GetCount()));
-    for (int32_t i = 0; i < keys.GetCount(); ++i)
-        m_keyNames.push_back(env->FieldName(keys.GetKey(i)->name.c_str()));
+    : m_shared(&table), m_handle(&table.handle), m_rows(&rows), m_env(env), m_keys(keys) {}
+
+const char* CNorStreamDB::KeyName(size_t index) {
+    if (m_keyNames.empty()) {
+        m_keyNames.reserve(static_cast<size_t>(m_keys.GetCount()));
+        for (int32_t i = 0; i < m_keys.GetCount(); ++i)
+            m_keyNames.push_back(m_env->FieldName(m_keys.GetKey(i)->name.c_str()));
+    }
+    return m_keyNames[index];
 }
 
 CNorStreamDB::~CNorStreamDB() {
@@ -152,7 +156,7 @@ void CNorStreamDB::ThrowTableError() const {
 }
 
 CNorStreamDBLog* CNorStreamDB::Log() const {
-    return m_beginning ? nullptr : m_env->GetLog();
+    return m_env->GetLog();
 }
 
 // A checking write's log takes each put that passes, with the characters the write stores: the
@@ -236,9 +240,57 @@ void CNorStreamDB::BegSharedRecord() {
     }
     if (IsWriting()) {
         if (!table.BeginEdit()) ThrowTableError();
+        PutHead();
+    }
+}
+
+void CNorStreamDB::PutHead() {
+    if (m_headColumns) {
+        CDBTable& table = Handle();
+        const char* scenario = m_env->GetScenarioText();
+        if (!table.WriteRaw(m_headColumns[0], scenario, false)) ThrowFieldError(kDbNoScen);
+        for (int32_t i = 0; i < m_keys.GetCount(); ++i) {
+            const size_t at = static_cast<size_t>(i);
+            if (!table.WriteRaw(m_headColumns[at + 1], m_keys.GetKey(i)->value.view(), false))
+                ThrowFieldError(KeyName(at));
+        }
+        return;
+    }
+    if (!m_env->IsChecking()) {
         PutString(kDbNoScen, m_env->GetScenarioText());
         for (int32_t i = 0; i < m_keys.GetCount(); ++i)
-            PutString(m_keyNames[static_cast<size_t>(i)], m_keys.GetKey(i)->value.c_str());
+            PutString(KeyName(static_cast<size_t>(i)), m_keys.GetKey(i)->value.c_str());
+        return;
+    }
+    if (m_headChecked) return;
+    // The checks of the first record answer for every record: the texts and the columns are the
+    // same, and the checking handle stays in edit mode.
+    CDBTable& table = Handle();
+    const size_t count = static_cast<size_t>(m_keys.GetCount());
+    int32_t columns[1 + 8];
+    std::vector<int32_t> more;
+    int32_t* found = columns;
+    if (count + 1 > std::size(columns)) {
+        more.resize(count + 1);
+        found = more.data();
+    }
+    int column = -1;
+    if (!table.CanWriteString(kDbNoScen, m_env->GetScenarioText(), column)) ThrowFieldError(kDbNoScen);
+    found[0] = column;
+    for (size_t i = 0; i < count; ++i) {
+        column = -1;
+        const char* name = KeyName(i);
+        if (!table.CanWriteString(name, m_keys.GetKey(static_cast<int32_t>(i))->value.c_str(), column))
+            ThrowFieldError(name);
+        found[i + 1] = column;
+    }
+    m_headChecked = true;
+    if (!m_log) return;
+    CNorStreamDBLog::Opened& opened = m_log->opened[m_logIndex];
+    opened.head = static_cast<uint32_t>(m_log->heads.size());
+    for (size_t i = 0; i <= count; ++i) {
+        if (found[i] < 0) m_log->complete = false;
+        m_log->heads.push_back(found[i]);
     }
 }
 
@@ -251,11 +303,7 @@ void CNorStreamDB::BegRecord() {
         // At the end a new row; before it the scenario's next row, reused. A checking write stays
         // where it is: the checks look at the columns only.
         if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
-        m_beginning = true;
-        PutString(kDbNoScen, m_env->GetScenarioText());
-        for (int32_t i = 0; i < m_keys.GetCount(); ++i)
-            PutString(m_keyNames[static_cast<size_t>(i)], m_keys.GetKey(i)->value.c_str());
-        m_beginning = false;
+        PutHead();
         if (CNorStreamDBLog* log = m_env->GetLog())
             log->ops.push_back({CNorStreamDBLog::kBegin, false, m_logIndex});
     } else if (m_table.Eof()) {
@@ -571,6 +619,15 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
     text->SetText(found->text);
 }
 
+void CNorStreamTextDB::AppendChecked(const CNorvastID& owner, int32_t number, b_s&& field, b_s&& text) {
+    if (!m_valid) ThrowScenarioFieldError(field.c_str(), "StreamTextDB: Invalid text table");
+    Entry& entry = m_entries.emplace_back();
+    entry.owner = owner;
+    entry.number = number;
+    entry.field = std::move(field);
+    entry.text = std::move(text);
+}
+
 void CNorStreamTextDB::Write() {
     if (!m_valid) return;
     int32_t rows = static_cast<int32_t>(m_entries.size());
@@ -756,15 +813,19 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
         // A checking write looks at the columns only: the table need not find the scenario's rows,
         // and every stream of one table checks through the one handle, which stays in edit mode.
         const std::string_view key(path.c_str(), path.size());
-        CDBTable table;
         auto found = m_checkTables.find(key);
         if (found != m_checkTables.end()) {
-            stream.reset(new CNorStreamDB(found->second, this, keys));
+            stream.reset(new CNorStreamDB(&found->second, this, keys));
         } else {
-            table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
-            if (table.IsOpen() && table.BeginEdit()) m_checkTables.emplace(std::string(key), table);
-            if (!table.IsOpen()) ThrowOpenError(name, path);
-            stream.reset(new CNorStreamDB(table, this, keys));
+            CDBTable table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
+            if (table.IsOpen() && table.BeginEdit()) {
+                // The map's nodes stay where they are as it grows.
+                CDBTable& kept = m_checkTables.emplace(std::string(key), table).first->second;
+                stream.reset(new CNorStreamDB(&kept, this, keys));
+            } else {
+                if (!table.IsOpen()) ThrowOpenError(name, path);
+                stream.reset(new CNorStreamDB(table, this, keys));
+            }
         }
     } else {
         if (!named.table) named.table = &UseTable(name, path);
@@ -782,7 +843,7 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
     if (m_log) {
         const auto index = static_cast<uint32_t>(m_log->opened.size());
-        static_cast<CNorStreamDB*>(stream.get())->SetLogIndex(index);
+        static_cast<CNorStreamDB*>(stream.get())->SetLog(m_log, index);
         m_log->opened.push_back({name, keys});
         m_log->ops.push_back({CNorStreamDBLog::kOpen, false, index});
     }
@@ -936,6 +997,8 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
             case CNorStreamDBLog::kOpen: {
                 const CNorStreamDBLog::Opened& opened = log.opened[op.index];
                 streams[op.index] = static_cast<CNorStreamDB*>(Open(opened.name.c_str(), opened.keys));
+                if (opened.head != CNorStreamDBLog::kNoHead)
+                    streams[op.index]->SetHeadColumns(&log.heads[opened.head]);
                 break;
             }
             case CNorStreamDBLog::kBegin:
@@ -950,11 +1013,11 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 streams[op.index]->EndRecord();
                 break;
             case CNorStreamDBLog::kText: {
-                const CNorStreamDBLog::Text& entry = log.texts[op.index];
-                ScenarioText text(entry.owner);
-                text.SetIndex(entry.number);
-                text.SetText(entry.text);
-                StreamText(entry.field.c_str(), &text);
+                // The check found no text twice: the texts go to the list without a look-up.
+                CNorStreamDBLog::Text& entry = log.texts[op.index];
+                if (!m_text) m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
+                m_text->AppendChecked(entry.owner, entry.number, std::move(entry.field),
+                                      std::move(entry.text));
                 break;
             }
             case CNorStreamDBLog::kCountStream:

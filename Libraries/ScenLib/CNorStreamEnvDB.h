@@ -90,11 +90,15 @@ struct CNorStreamDBLog {
     struct Opened {
         std::string name;
         CStreamKeys keys;
+        // Where the columns of the scenario and of each key begin in `heads`, once a record of the
+        // stream passed their checks (kNoHead before).
+        uint32_t head = kNoHead;
     };
+    static constexpr uint32_t kNoHead = UINT32_MAX;
     struct Text {
         CNorvastID owner;
         int32_t number = 0;
-        std::string field;
+        b_s field;
         b_s text;
     };
     struct Count {
@@ -107,6 +111,8 @@ struct CNorStreamDBLog {
     std::vector<Opened> opened;
     std::vector<Text> texts;
     std::vector<Count> counts;
+    // Per stream whose record began: the column of NO_SCEN, then those of its keys in order.
+    std::vector<int32_t> heads;
     // False once a call could not be recorded (a table that cannot write by column): the write
     // then streams the map itself.
     bool complete = true;
@@ -122,9 +128,10 @@ public:
     // A binary field holds at most this many bytes: 255 characters in its column.
     static constexpr int32_t kMaxBinary = 191;
 
-    // A stream through a handle of its own, opened with the stream's filter (or a checking write's
-    // handle of the table).
+    // A stream through a handle of its own, opened with the stream's filter.
     CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys);
+    // A stream of a checking write through the handle the write keeps for the table.
+    CNorStreamDB(CDBTable* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys);
     // A stream over `rows` of the transfer's one handle on `table`.
     CNorStreamDB(CNorStreamTableDB& table, const std::vector<uint32_t>& rows, CNorStreamEnvDB* env,
                  const CStreamKeys& keys);
@@ -164,17 +171,23 @@ public:
     void StreamText(const char* name, ScenarioText* text) override;
 
     // The handle the stream reads and writes through.
-    const CDBTable& GetTable() const { return m_shared ? m_shared->handle : m_table; }
+    const CDBTable& GetTable() const { return *m_handle; }
     const CStreamKeys& GetKeys() const { return m_keys; }
     // The filter that selects the stream's rows (CNorStreamEnvDB::BuildFilter).
     b_s GetFilter() const;
-    // The stream's number in its environment's log (CNorStreamEnvDB::Replay).
-    void SetLogIndex(uint32_t index) { m_logIndex = index; }
+    // The log of a checking write and the stream's number in it (CNorStreamEnvDB::Replay).
+    void SetLog(CNorStreamDBLog* log, uint32_t index) {
+        m_log = log;
+        m_logIndex = index;
+    }
+    // A replaying write's stream: the columns of the scenario and the keys, which its records write
+    // by number as the check found them (CNorStreamDBLog::heads).
+    void SetHeadColumns(const int32_t* columns) { m_headColumns = columns; }
     // A write of a field the log recorded: its characters into column `column` of the row.
     void PutLogged(int32_t column, std::string_view text, bool right);
 
 private:
-    CDBTable& Handle() { return m_shared ? m_shared->handle : m_table; }
+    CDBTable& Handle() { return *m_handle; }
     // The handle standing on this stream's row: another stream of the table may have moved it.
     CDBTable& RecordTable() {
         if (m_shared && m_shared->at != this) [[unlikely]]
@@ -183,6 +196,9 @@ private:
     }
     void StandOnRow();
     void BegSharedRecord();
+    // Writes the scenario and the key values into the record begun (a checking write checks them
+    // once: they and the columns are the same for every record).
+    void PutHead();
     // "Scenario: '<field>' <the table's error text>".
     [[noreturn]] void ThrowFieldError(const char* name) const;
     [[noreturn]] void ThrowTableError() const;
@@ -191,11 +207,12 @@ private:
     void PutString(const char* name, const char* text);
     void PutInt(const char* name, int32_t value);
     void PutBool(const char* name, bool value);
-    // The environment's log of a checking write, or null; whether the puts are BegRecord's own.
+    // The environment's log of a checking write, or null.
     CNorStreamDBLog* Log() const;
 
-    CDBTable m_table; // not open for a stream over a shared handle
+    CDBTable m_table; // not open for a stream over a shared handle or a checking write's
     CNorStreamTableDB* m_shared = nullptr;
+    CDBTable* m_handle; // the handle the stream works through
     // Over a shared handle: the stream's rows, the index of the row the next record takes (past
     // them, records are appended) and the record number of the record begun.
     const std::vector<uint32_t>* m_rows = nullptr;
@@ -203,12 +220,16 @@ private:
     uint32_t m_row = 0;
     CNorStreamEnvDB* m_env;
     CStreamKeys m_keys;
-    // The key columns' names as the environment keeps them (see FieldName).
+    // The key columns' names as the environment keeps them (see FieldName), found when first asked:
+    // a replaying write's streams write the keys by column.
+    const char* KeyName(size_t index);
     std::vector<const char*> m_keyNames;
     bool m_inRecord = false;
-    // While BegRecord writes the scenario and the keys, which a replayed BegRecord writes again.
-    bool m_beginning = false;
+    // A checking write's stream once a record's scenario and keys passed their checks.
+    bool m_headChecked = false;
+    CNorStreamDBLog* m_log = nullptr;
     uint32_t m_logIndex = 0;
+    const int32_t* m_headColumns = nullptr;
 };
 
 // The count stream of the table environment: (count type, owner) -> count, read whole from the
@@ -258,6 +279,9 @@ public:
     // Writing records the text (twice for one owner, field and number is an error); reading gives
     // the recorded one (missing is an error).
     void StreamText(const char* field, ScenarioText* text);
+    // Writing: a text that a checking write of the same texts entered, which can therefore be no
+    // duplicate; it is not entered for look-ups, so the table takes no other text.
+    void AppendChecked(const CNorvastID& owner, int32_t number, b_s&& field, b_s&& text);
     // Writes the text count and then one row per text, in the order they came. Failures throw.
     void Write();
 
@@ -332,6 +356,7 @@ public:
 
     // Makes the calls of a checking write's log, as a write of a map that streams as the checked one
     // did. A failure ends it and goes to the errors as the map's streaming records it; false then.
+    // The log's texts move into the write.
     bool Replay(CNorStreamDBLog& log);
 
     // Ends the transfer (see the file comment). Answers whether it ends without errors; nothing can

@@ -37,13 +37,24 @@ std::string_view CStreamTableMap::KeyText(const CStreamKeys& keys, std::string& 
     return scratch;
 }
 
-const CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
-    if (m_lastTable && std::strcmp(m_lastName.c_str(), table) == 0) return m_lastTable;
+// Only for a valid table name (IsValidTableName).
+static_assert(CStreamTableMap::kMaxTableName < 16);
+CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
+    char bytes[16] = {};
+    std::memcpy(bytes, table, std::strlen(table));
+    uint64_t word[2];
+    std::memcpy(word, bytes, sizeof word);
+    // Fibonacci hashing: the top bits of the product depend on every bit of the name.
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    Recent& recent = m_recent[static_cast<size_t>(((word[0] ^ (word[1] * kGolden)) * kGolden) >> 58)];
+    if (recent.streams && recent.word[0] == word[0] && recent.word[1] == word[1]) return recent.streams;
     auto node = m_tables.find(Name(table));
     if (node == m_tables.end()) return nullptr;
-    m_lastTable = &node->second;
-    m_lastName = Name(table);
-    return m_lastTable;
+    // The map is this object's own: a const look-up hands out its entry for Insert too.
+    recent.streams = const_cast<Streams*>(&node->second);
+    recent.word[0] = word[0];
+    recent.word[1] = word[1];
+    return recent.streams;
 }
 
 INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys) const {
@@ -57,17 +68,17 @@ INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys
 bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
                              const refcount_ptr<INorvastStream>& stream) {
     if (!stream || !IsValidTableName(table)) return false;
-    // A new table may move the others in the hash table.
-    m_lastTable = nullptr;
-    Streams& streams = m_tables[Name(table)];
-    return streams.byText.try_emplace(std::string(KeyText(keys, m_scratch)), stream).second;
+    Streams* streams = FindTable(table);
+    if (!streams) streams = &m_tables[Name(table)];
+    return streams->byText.try_emplace(std::string(KeyText(keys, m_scratch)), stream).second;
 }
 
 void CStreamTableMap::Clear() {
-    m_lastTable = nullptr;
+    m_recent.fill(Recent{});
     // Emptied table by table first, so a stream's destructor never runs while the hash table is
     // being taken apart.
     for (auto& node : m_tables)
         node.second.byText.clear();
     m_tables.clear();
+    m_recent.fill(Recent{});
 }

@@ -8,6 +8,8 @@
 #include "KyBase/refcount_ptr.h"
 #include "ScenLib/CStreamKeys.h"
 
+#include <array>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -59,11 +61,18 @@ private:
     // before the other: the count, then per value its length and its characters.
     static std::string_view KeyText(const CStreamKeys& keys, std::string& scratch);
     // The streams of a table, or null.
-    const Streams* FindTable(const char* table) const;
+    Streams* FindTable(const char* table) const;
 
     KyHashMap<Name, Streams> m_tables;
-    // The table found last, by its name: one object's streams are mostly of one table.
-    mutable const Streams* m_lastTable = nullptr;
-    mutable Name m_lastName;
+    // The tables found last, by their names: an object's streams go to a few tables in turn, and
+    // callers pass the names from buffers of their own. A name of at most 12 characters is kept as
+    // its bytes padded with zeros to two words, so two names are equal exactly when the words are.
+    // The map's entries stay where they are until it is cleared.
+    struct Recent {
+        uint64_t word[2] = {0, 0};
+        Streams* streams = nullptr;
+    };
+    static constexpr size_t kRecentTables = 64;
+    mutable std::array<Recent, kRecentTables> m_recent;
     mutable std::string m_scratch;
 };

@@ -808,7 +808,8 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
         return keys;
     };
     // Entries of two streams of one table, interleaved; rows of a second key-name list over the
-    // table whose stream has none; a record of every field kind; `n` of each.
+    // table whose stream has none, and of a third with two keys (each key in its own column); a
+    // record of every field kind; `n` of each.
     auto records = [&](int n) -> Script {
         return [=](INorvastStreamEnv& env) {
             StreamOpener sa(&env, "STestE.dbf", keysOf("REC_ID", a));
@@ -816,6 +817,9 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             CStreamKeys named;
             named.AddString("NAME", "second");
             StreamOpener other(&env, "STest.dbf", named);
+            CStreamKeys pair = keysOf("REC_ID", b);
+            pair.AddString("NAME", "Pair");
+            StreamOpener two(&env, "STest.dbf", pair);
             StreamOpener fields(&env, "STest.dbf", CStreamKeys());
             for (int i = 0; i < n; ++i) {
                 int32_t value = i;
@@ -828,6 +832,9 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
                 other->BegRecord();
                 other->StreamInt("VALUE", &value);
                 other->EndRecord();
+                two->BegRecord();
+                two->StreamInt("LEVEL", &value);
+                two->EndRecord();
 
                 CNorvastID id = ObjectId(kRecordType, i);
                 b_s name = i % 2 ? "caf\xe9 " : "plain";

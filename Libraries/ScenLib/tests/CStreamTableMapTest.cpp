@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -106,6 +107,39 @@ TEST(CStreamTableMap, The153rdNameGrowsTheTableAndEveryNameStaysFound) {
     EXPECT_EQ(map.GetBucketCount(), 407u);
     for (int i = 0; i <= 152; ++i)
         EXPECT_EQ(map.Find(name(i).c_str(), CStreamKeys()), stream.get()) << name(i);
+}
+
+// A name is found by its text: one buffer that names one table and then another, the same text at
+// other addresses, and names that differ in a last character only, find each table's own streams.
+TEST(CStreamTableMap, ANameIsItsTextNotItsAddress) {
+    int alive = 0;
+    CStreamTableMap map;
+    const refcount_ptr<INorvastStream> unit(new CountedStream(&alive));
+    const refcount_ptr<INorvastStream> stack(new CountedStream(&alive));
+    const CStreamKeys none;
+    char name[16] = "SUnit.dbf";
+    EXPECT_TRUE(map.Insert(name, none, unit));
+    EXPECT_EQ(map.Find(name, none), unit.get());
+    std::strcpy(name, "SStack.dbf");
+    EXPECT_EQ(map.Find(name, none), nullptr);
+    EXPECT_TRUE(map.Insert(name, none, stack));
+    EXPECT_EQ(map.Find(name, none), stack.get());
+    std::strcpy(name, "SUnit.dbf");
+    EXPECT_EQ(map.Find(name, none), unit.get());
+    EXPECT_FALSE(map.Insert(name, none, stack));
+    const std::string copy = "SStack.dbf";
+    EXPECT_EQ(map.Find(copy.c_str(), none), stack.get());
+    EXPECT_EQ(map.Find("SUnit.dbf", none), unit.get());
+    // Names of twelve characters that differ in their last ones only.
+    EXPECT_TRUE(map.Insert("SUnitGrp.dbf", none, unit));
+    EXPECT_EQ(map.Find("SUnitGrp.dbx", none), nullptr);
+    EXPECT_TRUE(map.Insert("SUnitGrp.dbx", none, stack));
+    EXPECT_EQ(map.Find("SUnitGrp.dbf", none), unit.get());
+    EXPECT_EQ(map.Find("SUnitGrp.dbx", none), stack.get());
+    EXPECT_EQ(map.Find("SUnitGrp.db", none), nullptr);
+    map.Clear();
+    EXPECT_EQ(map.Find(name, none), nullptr);
+    EXPECT_EQ(map.Find(copy.c_str(), none), nullptr);
 }
 
 TEST(CStreamTableMap, ClearReleasesWhatOnlyTheMapHeld) {
