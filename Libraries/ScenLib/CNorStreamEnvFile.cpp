@@ -730,14 +730,16 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
         at[kStored - 1] == 0) {
         const char* text = reinterpret_cast<const char*>(at + 4);
         m_readPos += kStored;
-        // An identifier often follows its own text (an object's record names it, then its fields
-        // do): the text parsed last answers again without a second parse.
+        // A text parsed before answers again without a second parse.
         uint64_t head = 0;
-        uint16_t tail = 0;
+        uint16_t last = 0;
         std::memcpy(&head, text, sizeof head);
-        std::memcpy(&tail, text + sizeof head, sizeof tail);
-        if (m_lastIdKept && head == m_lastIdHead && tail == m_lastIdTail) {
-            *id = m_lastId;
+        std::memcpy(&last, text + sizeof head, sizeof last);
+        const uint32_t tail = last | kKnownIdFilled;
+        KnownId& known =
+            m_knownIds[((head ^ (uint64_t{tail} << 48)) * 0x9E3779B97F4A7C15u) >> (64 - kKnownIdBits)];
+        if (known.head == head && known.tail == tail) {
+            *id = known.id;
             return;
         }
         uint32_t raw = 0;
@@ -746,10 +748,9 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
             if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
                 raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
             *id = CNorvastID::FromRaw(raw);
-            m_lastId = *id;
-            m_lastIdHead = head;
-            m_lastIdTail = tail;
-            m_lastIdKept = true;
+            known.head = head;
+            known.tail = tail;
+            known.id = *id;
             return;
         }
         const CNorvastID read = CNorvastID::FromString(text);

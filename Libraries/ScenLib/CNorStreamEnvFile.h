@@ -216,10 +216,16 @@ private:
     size_t m_readEnd = 0;
     uint64_t m_bufferOffset = 0; // the file offset of m_buffer[0] while reading
     uint64_t m_fileSize = 0;
-    // Reading: the identifier text parsed last in the usual form (its ten characters as two words)
-    // and the identifier it gave.
-    bool m_lastIdKept = false;
-    uint64_t m_lastIdHead = 0;
-    uint16_t m_lastIdTail = 0;
-    CNorvastID m_lastId;
+    // Reading: identifier texts parsed in the usual form (their ten characters as two words) and the
+    // identifiers they gave, by a hash of the text. A file names the same few identifiers again and
+    // again (an object's own, its owner's, the global types of its pieces). `tail` holds the last
+    // two characters and kKnownIdFilled, so that an empty entry matches no text.
+    static constexpr uint32_t kKnownIdFilled = 0x10000;
+    struct KnownId {
+        uint64_t head = 0;
+        uint32_t tail = 0;
+        CNorvastID id;
+    };
+    static constexpr int kKnownIdBits = 7;
+    KnownId m_knownIds[size_t{1} << kKnownIdBits];
 };
