@@ -184,8 +184,9 @@ private:
     bool OnlyCountStreamOpen() const;
     // The index in m_slots of the open stream of (name, keys), or m_openCount when none is open.
     size_t FindOpen(std::string_view name, const CStreamKeys& keys) const;
-    // Opens the stream of (name, keys), known not to be open, in the next slot.
-    void OpenInSlot(std::string_view name, const CStreamKeys& keys);
+    // Opens the stream of (name, keys), known not to be open, in the next slot; `given` is the name
+    // as the caller passed it.
+    void OpenInSlot(std::string_view name, const char* given, const CStreamKeys& keys);
 
     CNorvastID m_scenarioId;
     bool m_reading;
@@ -205,6 +206,10 @@ private:
         CStreamKeys keys; // shares the opener's list; emptied at the close
         std::unique_ptr<CNorStreamFile> stream;
         bool count = false; // the count stream's
+        // The name's characters where the opener passed them: a close that passes them there again
+        // (an opener closing what it opened) is matched by comparing the characters without
+        // measuring them first.
+        const char* given = nullptr;
     };
     std::vector<StreamSlot> m_slots;
     size_t m_openCount = 0;

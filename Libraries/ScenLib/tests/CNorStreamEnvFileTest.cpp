@@ -729,6 +729,30 @@ TEST_F(StreamEnvFileTest, RecordsAndStreams) {
               "Scenario: 'SInfo.dbf' CNorStreamEnvFile::CloseStream: Not found");
 }
 
+// A close finds its stream by the name's characters, wherever the caller keeps them: the same text
+// elsewhere closes it, and a buffer that held the name at the open but holds another text now (a
+// longer one, a shorter one, one changed in its last character) does not.
+TEST_F(StreamEnvFileTest, StreamsCloseByTheNamesTextNotItsPlace) {
+    CNorStreamEnvFile env(Path().c_str(), ScenarioId(), SaveSummary());
+    const CStreamKeys keys;
+    char opened[32] = "SInfo.dbf";
+    env.OpenStream(opened, keys);
+    const std::string copy = opened;
+    env.CloseStream(nullptr, copy.c_str(), keys);
+    EXPECT_EQ(env.FindStream("SInfo.dbf", keys), nullptr);
+    for (const char* changed : {"SInfo.dbf2", "SInfo", "SInfo.dbx", ""}) {
+        SCOPED_TRACE(changed);
+        std::strcpy(opened, "SInfo.dbf");
+        env.OpenStream(opened, keys);
+        std::strcpy(opened, changed);
+        EXPECT_EQ(ErrorOf([&] { env.CloseStream(nullptr, opened, keys); }),
+                  "Scenario: '" + std::string(changed) + "' CNorStreamEnvFile::CloseStream: Not found");
+        std::strcpy(opened, "SInfo.dbf");
+        env.CloseStream(nullptr, opened, keys);
+        EXPECT_EQ(env.FindStream("SInfo.dbf", keys), nullptr);
+    }
+}
+
 // The environment keeps closed streams for the next opens: a stream is found by its whole name and
 // key list, closing one in the middle leaves the others where they are, and a stream opened again
 // starts outside a record even when the one closed before it was inside one.
