@@ -524,7 +524,7 @@ INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKey
 void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
     const std::string_view wanted = NameOf(name);
     if (FindOpen(wanted, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
-    OpenInSlot(wanted, keys);
+    OpenInSlot(wanted, name, keys);
 }
 
 INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
@@ -532,12 +532,12 @@ INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStr
     const std::string_view wanted = NameOf(name);
     const size_t at = FindOpen(wanted, keys);
     if (at != m_openCount) return m_slots[at].stream.get();
-    OpenInSlot(wanted, keys);
+    OpenInSlot(wanted, name, keys);
     opened = true;
     return m_slots[m_openCount - 1].stream.get();
 }
 
-void CNorStreamEnvFile::OpenInSlot(std::string_view name, const CStreamKeys& keys) {
+void CNorStreamEnvFile::OpenInSlot(std::string_view name, const char* given, const CStreamKeys& keys) {
     if (m_openCount == m_slots.size()) m_slots.emplace_back();
     StreamSlot& slot = m_slots[m_openCount];
     if (slot.stream)
@@ -548,11 +548,24 @@ void CNorStreamEnvFile::OpenInSlot(std::string_view name, const CStreamKeys& key
     if (!SameStreamName(slot.name, name)) slot.name.assign(name);
     slot.keys = keys;
     slot.count = name == kCountStreamName;
+    slot.given = given;
     ++m_openCount;
 }
 
 void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {
-    const size_t at = FindOpen(NameOf(name), keys);
+    // Mostly the stream opened last is closed, by the opener that opened it: when the name lies
+    // where it lay at the open and holds the same characters, the newest slot is the one the search
+    // below would find first.
+    size_t at = m_openCount;
+    if (at > 0) {
+        const StreamSlot& newest = m_slots[at - 1];
+        const size_t length = newest.name.size();
+        if (name && name == newest.given && std::memcmp(name, newest.name.data(), length) == 0 &&
+            name[length] == '\0' && newest.keys.SameKeys(keys))
+            --at;
+        else
+            at = FindOpen(NameOf(name), keys);
+    }
     if (at == m_openCount) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
     // The closed slot goes behind the open ones, keeping its storage for the next open.
     --m_openCount;
@@ -730,14 +743,16 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
         at[kStored - 1] == 0) {
         const char* text = reinterpret_cast<const char*>(at + 4);
         m_readPos += kStored;
-        // An identifier often follows its own text (an object's record names it, then its fields
-        // do): the text parsed last answers again without a second parse.
+        // A text parsed before answers again without a second parse.
         uint64_t head = 0;
-        uint16_t tail = 0;
+        uint16_t last = 0;
         std::memcpy(&head, text, sizeof head);
-        std::memcpy(&tail, text + sizeof head, sizeof tail);
-        if (m_lastIdKept && head == m_lastIdHead && tail == m_lastIdTail) {
-            *id = m_lastId;
+        std::memcpy(&last, text + sizeof head, sizeof last);
+        const uint32_t tail = last | kKnownIdFilled;
+        KnownId& known =
+            m_knownIds[((head ^ (uint64_t{tail} << 48)) * 0x9E3779B97F4A7C15u) >> (64 - kKnownIdBits)];
+        if (known.head == head && known.tail == tail) {
+            *id = known.id;
             return;
         }
         uint32_t raw = 0;
@@ -746,10 +761,9 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
             if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
                 raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
             *id = CNorvastID::FromRaw(raw);
-            m_lastId = *id;
-            m_lastIdHead = head;
-            m_lastIdTail = tail;
-            m_lastIdKept = true;
+            known.head = head;
+            known.tail = tail;
+            known.id = *id;
             return;
         }
         const CNorvastID read = CNorvastID::FromString(text);

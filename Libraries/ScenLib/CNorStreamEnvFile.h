@@ -184,8 +184,9 @@ private:
     bool OnlyCountStreamOpen() const;
     // The index in m_slots of the open stream of (name, keys), or m_openCount when none is open.
     size_t FindOpen(std::string_view name, const CStreamKeys& keys) const;
-    // Opens the stream of (name, keys), known not to be open, in the next slot.
-    void OpenInSlot(std::string_view name, const CStreamKeys& keys);
+    // Opens the stream of (name, keys), known not to be open, in the next slot; `given` is the name
+    // as the caller passed it.
+    void OpenInSlot(std::string_view name, const char* given, const CStreamKeys& keys);
 
     CNorvastID m_scenarioId;
     bool m_reading;
@@ -205,6 +206,10 @@ private:
         CStreamKeys keys; // shares the opener's list; emptied at the close
         std::unique_ptr<CNorStreamFile> stream;
         bool count = false; // the count stream's
+        // The name's characters where the opener passed them: a close that passes them there again
+        // (an opener closing what it opened) is matched by comparing the characters without
+        // measuring them first.
+        const char* given = nullptr;
     };
     std::vector<StreamSlot> m_slots;
     size_t m_openCount = 0;
@@ -216,10 +221,16 @@ private:
     size_t m_readEnd = 0;
     uint64_t m_bufferOffset = 0; // the file offset of m_buffer[0] while reading
     uint64_t m_fileSize = 0;
-    // Reading: the identifier text parsed last in the usual form (its ten characters as two words)
-    // and the identifier it gave.
-    bool m_lastIdKept = false;
-    uint64_t m_lastIdHead = 0;
-    uint16_t m_lastIdTail = 0;
-    CNorvastID m_lastId;
+    // Reading: identifier texts parsed in the usual form (their ten characters as two words) and the
+    // identifiers they gave, by a hash of the text. A file names the same few identifiers again and
+    // again (an object's own, its owner's, the global types of its pieces). `tail` holds the last
+    // two characters and kKnownIdFilled, so that an empty entry matches no text.
+    static constexpr uint32_t kKnownIdFilled = 0x10000;
+    struct KnownId {
+        uint64_t head = 0;
+        uint32_t tail = 0;
+        CNorvastID id;
+    };
+    static constexpr int kKnownIdBits = 7;
+    KnownId m_knownIds[size_t{1} << kKnownIdBits];
 };

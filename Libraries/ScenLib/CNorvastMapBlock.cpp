@@ -186,19 +186,29 @@ void CNorvastMapBlock::CountPlainCells(KyMap<LTerrainCategory, int32_t>& counts,
 void CNorvastMapBlock::CheckReadCells() {
     const CEnumConstantTable<LTerrainCategory>* terrains = LoadedEnumTable<LTerrainCategory>();
     const CEnumConstantTable<LGroundCategory>* grounds = LoadedEnumTable<LGroundCategory>();
+    // A cell's checks depend only on its kind (terrain and ground), and a block holds few kinds:
+    // each kind is checked where it is first met, the cells after it answer from the bits below.
+    static_assert(mapcell::kKindMask < 64);
+    uint64_t checked = 0;
+    uint64_t mountains = 0;
     for (uint32_t& word : m_cells) {
-        const LTerrainCategory terrain =
-            terrains ? terrains->Find(static_cast<int32_t>(mapcell::Terrain(word))) : LTerrainCategory();
-        if (!terrain.IsResolved())
-            ThrowScenarioFormatted("NorvastMap: Invalid terrain block '%d:%d'", m_origin.x, m_origin.y);
-        const LGroundCategory ground =
-            grounds ? grounds->Find(static_cast<int32_t>(mapcell::Ground(word))) : LGroundCategory();
-        if (!ground.IsResolved())
-            ThrowScenarioFormatted("NorvastMap: Invalid ground block '%d:%d'", m_origin.x, m_origin.y);
-        if (ground == LGroundCategory::L_WATER && !(terrain == LTerrainCategory::L_NE))
-            ThrowScenarioFormatted("NorvastMap: Invalid ground & terrain combination block '%d:%d'",
-                                   m_origin.x, m_origin.y);
-        if (ground == LGroundCategory::L_MOUNTAIN) word &= mapcell::kKindMask;
+        const uint32_t kind = word & mapcell::kKindMask;
+        if (!((checked >> kind) & 1)) {
+            const LTerrainCategory terrain =
+                terrains ? terrains->Find(static_cast<int32_t>(mapcell::Terrain(word))) : LTerrainCategory();
+            if (!terrain.IsResolved())
+                ThrowScenarioFormatted("NorvastMap: Invalid terrain block '%d:%d'", m_origin.x, m_origin.y);
+            const LGroundCategory ground =
+                grounds ? grounds->Find(static_cast<int32_t>(mapcell::Ground(word))) : LGroundCategory();
+            if (!ground.IsResolved())
+                ThrowScenarioFormatted("NorvastMap: Invalid ground block '%d:%d'", m_origin.x, m_origin.y);
+            if (ground == LGroundCategory::L_WATER && !(terrain == LTerrainCategory::L_NE))
+                ThrowScenarioFormatted("NorvastMap: Invalid ground & terrain combination block '%d:%d'",
+                                       m_origin.x, m_origin.y);
+            checked |= uint64_t{1} << kind;
+            if (ground == LGroundCategory::L_MOUNTAIN) mountains |= uint64_t{1} << kind;
+        }
+        if ((mountains >> kind) & 1) word &= mapcell::kKindMask;
         word &= ~mapcell::kZeroMask;
     }
 }

@@ -1,6 +1,8 @@
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/Common/iterator_omap.h"
 
+#include "KyBase/KyHeap.h"
+#include "KyBase/KyTreeCore.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CNorStreamEnvMemory.h"
 #include "ScenLib/CStreamCountTypes.h"
@@ -16,10 +18,73 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
 #include <vector>
 
 namespace {
+
+// The nodes of the map's change sets. A load adds every object it reads to the added set and the
+// map's end drops them all again: tens of thousands of small blocks, which the C allocator makes and
+// frees one by one at a high price once its per-thread cache is full. Here they come from a free
+// list of the thread that makes or drops them, refilled a block of nodes at a time. The blocks are
+// kept for the process's life, listed (so that they remain reachable), and serve every map: a node
+// dropped on another thread than the one that made it joins that thread's list. Larger requests
+// (the tree's header) take the program heap.
+class CIdSetNodeAllocator final : public IKyAllocator {
+public:
+    void* Allocate(size_t size) override {
+        if (size > kNodeSize) return KyDefaultAllocator()->Allocate(size);
+        if (!t_free) Refill();
+        FreeNode* node = t_free;
+        t_free = node->next;
+        return node;
+    }
+    void Deallocate(void* block, size_t size) override {
+        if (size > kNodeSize) {
+            KyDefaultAllocator()->Deallocate(block, size);
+            return;
+        }
+        FreeNode* node = static_cast<FreeNode*>(block);
+        node->next = t_free;
+        t_free = node;
+    }
+
+private:
+    // A set's node: the tree's links and colour, and one identifier.
+    static constexpr size_t kNodeSize = 48;
+    static constexpr size_t kNodesPerBlock = 256;
+    struct FreeNode {
+        FreeNode* next;
+    };
+    static_assert(sizeof(KyTreeNode) + sizeof(CNorvastID) <= kNodeSize);
+
+    static void Refill() {
+        static std::mutex lock;
+        static auto* blocks = new std::vector<std::unique_ptr<unsigned char[]>>();
+        auto block = std::make_unique<unsigned char[]>(kNodeSize * kNodesPerBlock);
+        unsigned char* bytes = block.get();
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            blocks->push_back(std::move(block));
+        }
+        for (size_t i = kNodesPerBlock; i-- > 0;) {
+            FreeNode* node = reinterpret_cast<FreeNode*>(bytes + i * kNodeSize);
+            node->next = t_free;
+            t_free = node;
+        }
+    }
+
+    static thread_local FreeNode* t_free;
+};
+
+thread_local CIdSetNodeAllocator::FreeNode* CIdSetNodeAllocator::t_free = nullptr;
+
+// Never destroyed: maps of static storage may drop their nodes at the process's end.
+IKyAllocator* IdSetNodes() {
+    static auto* allocator = new CIdSetNodeAllocator();
+    return allocator;
+}
 
 // The buffer the class name of a record is read into.
 constexpr int32_t kWhatBuffer = 256;
@@ -84,7 +149,8 @@ INorvastObjectMap::Iterator::~Iterator() = default;
 
 INorvastObjectMap::~INorvastObjectMap() = default;
 
-CNorvastScenarioMap::CNorvastScenarioMap(const CNorvastID& scenarioId) : m_scenarioId(scenarioId) {}
+CNorvastScenarioMap::CNorvastScenarioMap(const CNorvastID& scenarioId)
+    : m_scenarioId(scenarioId), m_added(IdSetNodes()), m_changed(IdSetNodes()), m_erased(IdSetNodes()) {}
 
 CNorvastScenarioMap::~CNorvastScenarioMap() = default;
 

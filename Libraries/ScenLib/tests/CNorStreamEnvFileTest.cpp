@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -532,6 +533,9 @@ TEST_F(StreamEnvFileTest, StoredFilesThatAreRefused) {
          "Scenario: 'OBJ_ID' S001ZZ0000"},
         {"the invalid identifier", Bytes().StrField("OBJ_ID", "INVALID-ID").Get(), readId,
          "Scenario: 'OBJ_ID' INVALID-ID"},
+        {"identifier text of zero bytes",
+         Bytes().Name("OBJ_ID").Int(11).Raw(std::string(11, '\0').data(), 11).Get(), readId,
+         "Scenario: 'OBJ_ID' "},
         {"currency", Bytes().StrField("BANK", "G10000").Get(),
          [](INorvastStream& s) {
              CCurrency c;
@@ -541,6 +545,39 @@ TEST_F(StreamEnvFileTest, StoredFilesThatAreRefused) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadError(c.stored, c.read), c.message) << c.what;
+}
+
+// Identifier texts met again, after many others and in another order, read as they did the first
+// time: S ones with the scenario's number, others as they stand.
+TEST_F(StreamEnvFileTest, IdentifiersMetAgainReadAsBefore) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%03dUU%04x", i % 3 == 0 ? 'G' : 'S', i % 7, i * 37);
+        texts.push_back(text);
+    }
+    Bytes stored;
+    std::vector<std::string> order;
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t i = 0; i < texts.size(); ++i)
+            order.push_back(texts[pass == 1 ? texts.size() - 1 - i : (i * 7 + pass) % texts.size()]);
+    for (const std::string& text : order)
+        stored.StrField("OBJ_ID", text.c_str());
+    EXPECT_EQ(ReadError(stored.Get(),
+                        [&](INorvastStream& s) {
+                            for (const std::string& text : order) {
+                                const CNorvastID parsed = CNorvastID::FromString(text.c_str());
+                                const CNorvastID expected =
+                                    parsed.GetCategory() == kIdCategoryScenario
+                                        ? CNorvastID::FromParts(kIdCategoryScenario, ScenarioId().GetNumber(),
+                                                                parsed.GetType(), parsed.GetCounter())
+                                        : parsed;
+                                CNorvastID read;
+                                s.StreamId("OBJ_ID", &read);
+                                ASSERT_EQ(read, expected) << text;
+                            }
+                        }),
+              "");
 }
 
 // A field's name is matched whole whatever its length: every stored name that differs from the
@@ -690,6 +727,30 @@ TEST_F(StreamEnvFileTest, RecordsAndStreams) {
     EXPECT_EQ(env.FindStream("SInfo.dbf", keys), nullptr);
     EXPECT_EQ(ErrorOf([&] { env.CloseStream(nullptr, "SInfo.dbf", keys); }),
               "Scenario: 'SInfo.dbf' CNorStreamEnvFile::CloseStream: Not found");
+}
+
+// A close finds its stream by the name's characters, wherever the caller keeps them: the same text
+// elsewhere closes it, and a buffer that held the name at the open but holds another text now (a
+// longer one, a shorter one, one changed in its last character) does not.
+TEST_F(StreamEnvFileTest, StreamsCloseByTheNamesTextNotItsPlace) {
+    CNorStreamEnvFile env(Path().c_str(), ScenarioId(), SaveSummary());
+    const CStreamKeys keys;
+    char opened[32] = "SInfo.dbf";
+    env.OpenStream(opened, keys);
+    const std::string copy = opened;
+    env.CloseStream(nullptr, copy.c_str(), keys);
+    EXPECT_EQ(env.FindStream("SInfo.dbf", keys), nullptr);
+    for (const char* changed : {"SInfo.dbf2", "SInfo", "SInfo.dbx", ""}) {
+        SCOPED_TRACE(changed);
+        std::strcpy(opened, "SInfo.dbf");
+        env.OpenStream(opened, keys);
+        std::strcpy(opened, changed);
+        EXPECT_EQ(ErrorOf([&] { env.CloseStream(nullptr, opened, keys); }),
+                  "Scenario: '" + std::string(changed) + "' CNorStreamEnvFile::CloseStream: Not found");
+        std::strcpy(opened, "SInfo.dbf");
+        env.CloseStream(nullptr, opened, keys);
+        EXPECT_EQ(env.FindStream("SInfo.dbf", keys), nullptr);
+    }
 }
 
 // The environment keeps closed streams for the next opens: a stream is found by its whole name and
