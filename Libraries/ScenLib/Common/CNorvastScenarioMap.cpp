@@ -29,28 +29,38 @@ namespace {
 // frees one by one at a high price once its per-thread cache is full. Here they come from a free
 // list of the thread that makes or drops them, refilled a block of nodes at a time. The blocks are
 // kept for the process's life, listed (so that they remain reachable), and serve every map: a node
-// dropped on another thread than the one that made it joins that thread's list. Larger requests
-// (the tree's header) take the program heap.
+// dropped on another thread than the one that made it joins that thread's list. A thread that drops
+// more than it makes (maps made on one thread and ended on another) hands the surplus back to a
+// shared list, which refills come from first, so the blocks held stay bounded by the nodes alive at
+// once. Larger requests (the tree's header) take the program heap. Under AddressSanitizer every node
+// takes the program heap, so that a node used after its set dropped it is still caught.
 class CIdSetNodeAllocator final : public IKyAllocator {
 public:
     void* Allocate(size_t size) override {
-        if (size > kNodeSize) return KyDefaultAllocator()->Allocate(size);
+        if (kPlainHeap || size > kNodeSize) return KyDefaultAllocator()->Allocate(size);
         if (!t_free) Refill();
         FreeNode* node = t_free;
         t_free = node->next;
+        --t_count;
         return node;
     }
     void Deallocate(void* block, size_t size) override {
-        if (size > kNodeSize) {
+        if (kPlainHeap || size > kNodeSize) {
             KyDefaultAllocator()->Deallocate(block, size);
             return;
         }
         FreeNode* node = static_cast<FreeNode*>(block);
         node->next = t_free;
         t_free = node;
+        if (++t_count >= 2 * kNodesPerBlock) GiveBack();
     }
 
 private:
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kPlainHeap = true;
+#else
+    static constexpr bool kPlainHeap = false;
+#endif
     // A set's node: the tree's links and colour, and one identifier.
     static constexpr size_t kNodeSize = 48;
     static constexpr size_t kNodesPerBlock = 256;
@@ -59,26 +69,62 @@ private:
     };
     static_assert(sizeof(KyTreeNode) + sizeof(CNorvastID) <= kNodeSize);
 
+    struct Shared {
+        std::mutex lock;
+        std::vector<std::unique_ptr<unsigned char[]>> blocks;
+        // Runs of kNodesPerBlock free nodes handed back by threads, each chained through `next`.
+        std::vector<FreeNode*> runs;
+    };
+    static Shared& Common() {
+        static auto* shared = new Shared();
+        return *shared;
+    }
+
     static void Refill() {
-        static std::mutex lock;
-        static auto* blocks = new std::vector<std::unique_ptr<unsigned char[]>>();
+        Shared& shared = Common();
+        {
+            std::lock_guard<std::mutex> hold(shared.lock);
+            if (!shared.runs.empty()) {
+                t_free = shared.runs.back();
+                shared.runs.pop_back();
+                t_count = kNodesPerBlock;
+                return;
+            }
+        }
         auto block = std::make_unique<unsigned char[]>(kNodeSize * kNodesPerBlock);
         unsigned char* bytes = block.get();
         {
-            std::lock_guard<std::mutex> hold(lock);
-            blocks->push_back(std::move(block));
+            std::lock_guard<std::mutex> hold(shared.lock);
+            shared.blocks.push_back(std::move(block));
         }
         for (size_t i = kNodesPerBlock; i-- > 0;) {
             FreeNode* node = reinterpret_cast<FreeNode*>(bytes + i * kNodeSize);
             node->next = t_free;
             t_free = node;
         }
+        t_count = kNodesPerBlock;
+    }
+
+    // Keeps one block's worth of nodes and hands the other run of kNodesPerBlock to the shared list.
+    static void GiveBack() {
+        FreeNode* run = t_free;
+        FreeNode* last = run;
+        for (size_t i = 1; i < kNodesPerBlock; ++i)
+            last = last->next;
+        t_free = last->next;
+        last->next = nullptr;
+        t_count -= kNodesPerBlock;
+        Shared& shared = Common();
+        std::lock_guard<std::mutex> hold(shared.lock);
+        shared.runs.push_back(run);
     }
 
     static thread_local FreeNode* t_free;
+    static thread_local size_t t_count;
 };
 
 thread_local CIdSetNodeAllocator::FreeNode* CIdSetNodeAllocator::t_free = nullptr;
+thread_local size_t CIdSetNodeAllocator::t_count = 0;
 
 // Never destroyed: maps of static storage may drop their nodes at the process's end.
 IKyAllocator* IdSetNodes() {
