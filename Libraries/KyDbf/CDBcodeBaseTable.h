@@ -15,6 +15,7 @@
 #include "KyDbf/CDBFieldIndex.h"
 #include "KyDbf/CDBLibraryEnv.h"
 #include "KyDbf/IDBTable.h"
+#include "PlatformBase/KyShortCopy.h"
 #include "PlatformDbf/KyDbfTable.h"
 
 #include <array>
@@ -280,7 +281,7 @@ private:
         const char* chars = Chars(s);
         const size_t n = TrimmedLength(chars, s.width);
         if (!buffer || n >= size || n > 16) return StringFromChars(chars, n, buffer, size);
-        CopyShort(buffer, chars, n);
+        ky::CopyShort(buffer, chars, n);
         buffer[n] = 0;
         return true;
     }
@@ -298,25 +299,6 @@ private:
         while (n > 0 && chars[n - 1] == ' ')
             --n;
         return n;
-    }
-    // Copies up to 16 bytes without a call.
-    static void CopyShort(char* to, const char* from, size_t n) {
-        if (n >= 8) {
-            uint64_t head, tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + n - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + n - 8, &tail, 8);
-        } else if (n >= 4) {
-            uint32_t head, tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + n - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + n - 4, &tail, 4);
-        } else {
-            for (size_t i = 0; i < n; ++i)
-                to[i] = from[i];
-        }
     }
     bool BoolFrom(FieldShape s, bool& out) const {
         const char c = Chars(s)[0]; // every field is at least one character wide

@@ -2,6 +2,7 @@
 
 #include "GlobalData/CCurrency.h"
 #include "PlatformBase/KyByteOrder.h"
+#include "PlatformBase/KyShortCopy.h"
 #include "PlatformBase/KyPath.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CStreamKeys.h"
@@ -110,37 +111,6 @@ inline bool ParseWrittenId(const char* text, uint32_t& raw) {
     return true;
 }
 
-// Copies at most 16 bytes without a call, as most field names and values are that short: two
-// moves that may overlap cover every length of a range, and read nothing beyond the source.
-inline void CopyShort(uint8_t* to, const void* source, size_t count) {
-    const uint8_t* from = static_cast<const uint8_t*>(source);
-    if (count >= 8) {
-        uint64_t head = 0, tail = 0;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + count - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + count - 8, &tail, 8);
-    } else if (count >= 4) {
-        uint32_t head = 0, tail = 0;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + count - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + count - 4, &tail, 4);
-    } else if (count > 0) {
-        to[0] = from[0];
-        to[count / 2] = from[count / 2];
-        to[count - 1] = from[count - 1];
-    }
-}
-
-// Any count of bytes: the short ones without a call.
-inline void CopyBytes(uint8_t* to, const void* source, size_t count) {
-    if (count <= 16)
-        CopyShort(to, source, count);
-    else
-        std::memcpy(to, source, count);
-}
-
 // Whether the first and last `sizeof(Word)` bytes of two ranges of `count` bytes (at most twice
 // that) are the same: two loads of each that may overlap.
 template <typename Word>
@@ -189,7 +159,7 @@ inline bool SameStreamName(const std::string& held, std::string_view name) {
 
 inline void CNorStreamEnvFile::WriteBytes(const void* bytes, size_t count) {
     if (m_writable && count <= kWriteBufferSize - m_writeEnd) {
-        CopyBytes(m_buffer.data() + m_writeEnd, bytes, count);
+        ky::CopyBytes(m_buffer.data() + m_writeEnd, bytes, count);
         m_writeEnd += count;
         return;
     }
@@ -245,7 +215,7 @@ inline bool CNorStreamEnvFile::TryWriteIdField(const char* name, const CNorvastI
     constexpr size_t kStored = 4 + CNorvastID::kTextSize;
     if (!m_writable || nameLength + kStored > kWriteBufferSize - m_writeEnd) return false;
     uint8_t* to = m_buffer.data() + m_writeEnd;
-    CopyBytes(to, fieldName, nameLength);
+    ky::CopyBytes(to, fieldName, nameLength);
     to += nameLength;
     ky::PutLe32(to, CNorvastID::kTextSize);
     id.ToString(reinterpret_cast<char*>(to + 4));
@@ -258,7 +228,7 @@ inline bool CNorStreamEnvFile::TryWriteNumberField(const char* name, uint32_t va
     const size_t nameLength = std::strlen(fieldName);
     if (!m_writable || nameLength + 4 > kWriteBufferSize - m_writeEnd) return false;
     uint8_t* to = m_buffer.data() + m_writeEnd;
-    CopyBytes(to, fieldName, nameLength);
+    ky::CopyBytes(to, fieldName, nameLength);
     // Four bytes are written whatever the size: the buffer has room for them, and a one-byte value
     // leaves the other three behind its end.
     ky::PutLe32(to + nameLength, value);
@@ -272,10 +242,10 @@ inline bool CNorStreamEnvFile::TryWriteStringField(const char* name, const char*
     const size_t length = strnlen(text, limit);
     if (!m_writable || nameLength + length + 5 > kWriteBufferSize - m_writeEnd) return false;
     uint8_t* to = m_buffer.data() + m_writeEnd;
-    CopyBytes(to, fieldName, nameLength);
+    ky::CopyBytes(to, fieldName, nameLength);
     to += nameLength;
     ky::PutLe32(to, static_cast<uint32_t>(length + 1));
-    CopyBytes(to + 4, text, length);
+    ky::CopyBytes(to + 4, text, length);
     to[4 + length] = 0;
     m_writeEnd += nameLength + length + 5;
     return true;
@@ -643,7 +613,7 @@ void CNorStreamEnvFile::WriteStringValue(const char* text, size_t limit) {
     if (m_writable && length + 5 <= kWriteBufferSize - m_writeEnd) {
         uint8_t* to = m_buffer.data() + m_writeEnd;
         ky::PutLe32(to, static_cast<uint32_t>(stored));
-        CopyBytes(to + 4, text, length);
+        ky::CopyBytes(to + 4, text, length);
         to[4 + length] = 0;
         m_writeEnd += length + 5;
         return;

@@ -8,6 +8,7 @@
 // handle stands on a blank record: its fields read as blanks, and nothing is written there. One
 // thread uses a handle at a time; clones of one table may be used on different threads.
 #include "PlatformDbf/KyDbfError.h"
+#include "PlatformBase/KyShortCopy.h"
 #include "PlatformDbf/KyDbfFile.h"
 #include "PlatformDbf/KyDbfFilter.h"
 
@@ -187,23 +188,7 @@ private:
             for (size_t i = 0; i < width; ++i)
                 p[i] = ' ';
         }
-        uint8_t* to = p + (rightAlign ? width - n : 0);
-        if (n >= 8) {
-            uint64_t head, tail;
-            std::memcpy(&head, text, 8);
-            std::memcpy(&tail, text + n - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + n - 8, &tail, 8);
-        } else if (n >= 4) {
-            uint32_t head, tail;
-            std::memcpy(&head, text, 4);
-            std::memcpy(&tail, text + n - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + n - 4, &tail, 4);
-        } else {
-            for (size_t i = 0; i < n; ++i)
-                to[i] = uint8_t(text[i]);
-        }
+        CopyShort(p + (rightAlign ? width - n : 0), text, n);
     }
     // The field a write of `length` characters goes to when every check of the write passes (an
     // open, writable file, a current record, a field of that number as wide as the text at least);
