@@ -245,7 +245,7 @@ void CNorStreamDB::BegSharedRecord() {
 }
 
 void CNorStreamDB::PutHead() {
-    if (m_headColumns) {
+    if (!m_headColumns.empty()) {
         CDBTable& table = Handle();
         const char* scenario = m_env->GetScenarioText();
         if (!table.WriteRaw(m_headColumns[0], scenario, false)) ThrowFieldError(kDbNoScen);

@@ -182,7 +182,11 @@ public:
     }
     // A replaying write's stream: the columns of the scenario and the keys, which its records write
     // by number as the check found them (CNorStreamDBLog::heads).
-    void SetHeadColumns(const int32_t* columns) { m_headColumns = columns; }
+    // The stream keeps its own copy: it may write records (the text rows at the close) after the log
+    // is gone.
+    void SetHeadColumns(const int32_t* columns) {
+        m_headColumns.assign(columns, columns + 1 + m_keys.GetCount());
+    }
     // A write of a field the log recorded: its characters into column `column` of the row.
     void PutLogged(int32_t column, std::string_view text, bool right);
 
@@ -229,7 +233,7 @@ private:
     bool m_headChecked = false;
     CNorStreamDBLog* m_log = nullptr;
     uint32_t m_logIndex = 0;
-    const int32_t* m_headColumns = nullptr;
+    std::vector<int32_t> m_headColumns;
 };
 
 // The count stream of the table environment: (count type, owner) -> count, read whole from the
