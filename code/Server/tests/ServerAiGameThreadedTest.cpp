@@ -70,12 +70,13 @@ bool ServerAiStartAlone(ServerRig& rig, CScriptedClient& host) {
 }
 
 TEST_F(ServerAiGame, TenTurnsWithTwoComputerPlayersOnATestClock) {
+    // Both are touched on the server thread only. They are made before the rig, so that they outlive
+    // its server thread when an assertion ends the test early.
+    int64_t clock = 0;
+    std::string record;
     ServerRig rig;
     // The shortest timer: a computer player's act waits for the next slice.
     ASSERT_TRUE(rig.Start(ServerTablesBuilder(GameDir(), "S001SC0000", true, false), true, 10));
-    // Both are touched on the server thread only.
-    int64_t clock = 0;
-    std::string record;
     rig.WithLogic([&](CNorServerLogic& logic) {
         logic.SetAiClock([&] {
             record += "C";

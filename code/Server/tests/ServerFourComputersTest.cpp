@@ -142,9 +142,10 @@ void FourPlay(const std::string& gameDir, FourGame& game, int32_t stopTurn,
     std::string error;
     const std::string path = FourScenarioPath(gameDir);
     ASSERT_TRUE(FourWriteScenario(path, lastTurn, error)) << error;
+    // Made before the rig, so that it outlives the server thread when an assertion ends the test early.
+    int64_t clock = 0;
     ServerRig rig;
     ASSERT_TRUE(rig.Start(new CNorServerBuilderFull(path.c_str(), ServerTestOptions(gameDir, true, false))));
-    int64_t clock = 0;
     rig.WithLogic([&](CNorServerLogic& logic) {
         logic.SetAiClock([&clock] { return clock; });
         logic.SetAiHandleMaker([&logic, &clock](const CNorvastID& player) {
