@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,19 @@ double LeadingNumber(std::string_view chars) {
     }
     if (!digits) return 0;
     return std::strtod(text.c_str(), nullptr);
+}
+
+// Whether a table has these fields, in this order.
+bool SameFields(const std::vector<ky::DbfField>& fields, const ky::DbfTable& table) {
+    if (fields.size() != size_t(table.FieldCount())) return false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const ky::DbfField& f = *table.Field(int(i));
+        const ky::DbfField& g = fields[i];
+        if (f.name != g.name || f.type != g.type || f.width != g.width || f.decimals != g.decimals ||
+            f.offset != g.offset)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -75,7 +90,7 @@ bool CDBcodeBaseTable::Opened(bool ok) {
 }
 
 bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* filter, int) {
-    ForgetLookUps();
+    // The look-ups are replaced below, or forgotten when the open fails.
     m_table.Close();
     m_library = env;
     m_name = name ? name : "";
@@ -84,11 +99,35 @@ bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* fi
     // A missing filter is refused like an empty one, by the engine's parser.
     if (!Opened(m_table.Open(m_name.view(), filter ? filter : ""))) return false;
 
-    auto index = refcount_ptr<CDBFieldIndex>(new CDBFieldIndex());
-    for (int j = 1; j <= m_table.FieldCount(); ++j)
-        index->Insert(m_table.Field(j - 1)->name.c_str(), j);
-    m_fieldIndex = index;
-    m_seed = std::make_shared<MemoSeed>();
+    // A file opened again with the same fields takes the look-ups learned by the tables opened on
+    // it before: a scenario load opens the same tables each time. The seed's entries answer for the
+    // fields alone, and each is checked against the name it is asked for. The field index, needed
+    // only for a name not remembered, is made by each table when it first needs it.
+    struct Layout {
+        std::vector<ky::DbfField> fields;
+        std::shared_ptr<MemoSeed> seed;
+    };
+    struct Layouts {
+        std::mutex lock;
+        std::unordered_map<std::string, Layout> byName;
+    };
+    static Layouts* const layouts = new Layouts(); // never destroyed: tables may close at exit
+    constexpr size_t kMaxLayouts = 4096;
+    const std::string key(m_name.view());
+    std::lock_guard<std::mutex> guard(layouts->lock);
+    auto found = layouts->byName.find(key);
+    if (found == layouts->byName.end() || !SameFields(found->second.fields, m_table)) {
+        if (found == layouts->byName.end() && layouts->byName.size() >= kMaxLayouts) layouts->byName.clear();
+        Layout fresh;
+        for (int j = 0; j < m_table.FieldCount(); ++j)
+            fresh.fields.push_back(*m_table.Field(j));
+        fresh.seed = std::make_shared<MemoSeed>();
+        found = layouts->byName.insert_or_assign(key, std::move(fresh)).first;
+    }
+    m_fieldIndex.reset();
+    m_seed = found->second.seed;
+    std::lock_guard<std::mutex> seedGuard(m_seed->lock);
+    m_memo = m_seed->memo;
     return true;
 }
 
@@ -105,7 +144,8 @@ bool CDBcodeBaseTable::OpenClone(const CDBcodeBaseTable& source, const char* fil
         return Fail(ky::DbfError::NotOpen);
     }
     if (!Opened(m_table.OpenClone(source.m_table, filter ? filter : ""))) return false;
-    m_fieldIndex = source.m_fieldIndex;
+    // The index is the table's own, made when it is first needed; clones may live on other threads.
+    m_fieldIndex.reset();
     m_seed = source.m_seed;
     if (m_seed) {
         std::lock_guard<std::mutex> guard(m_seed->lock);
@@ -219,7 +259,13 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
         Fail(ky::DbfError::NotOpen);
         return -1;
     }
-    const int32_t number = m_fieldIndex ? m_fieldIndex->Find(name) : 0;
+    if (!m_fieldIndex) {
+        auto index = refcount_ptr<CDBFieldIndex>(new CDBFieldIndex());
+        for (int j = 1; j <= m_table.FieldCount(); ++j)
+            index->Insert(m_table.Field(j - 1)->name.c_str(), j);
+        m_fieldIndex = index;
+    }
+    const int32_t number = m_fieldIndex->Find(name);
     if (number < 1 || number > m_table.FieldCount()) {
         Fail(ky::DbfError::UnknownField);
         return -1;

@@ -8,8 +8,8 @@
 // - writes need edit mode (WriteFloat excepted) and a field of the right type, and a value must
 //   fit the field's width; a refused write changes nothing.
 // A changed record goes back to the file when the cursor moves or the table closes. Fields are
-// found by exact name through an index shared with the table's clones. Past the last record the
-// fields read as those of a blank record.
+// found by exact name through the table's own index, made when a name is first looked up. Past the
+// last record the fields read as those of a blank record.
 #include "KyBase/b_s.h"
 #include "KyBase/refcount_ptr.h"
 #include "KyDbf/CDBFieldIndex.h"
@@ -185,9 +185,10 @@ private:
     // A record of the scenario tables has up to about 40 columns.
     static constexpr size_t kMemoSlots = 64;
     void ForgetLookUps() { m_memo.fill(NameMemo{}); }
-    // The look-ups learned by any table of one file, which a clone starts from: a transfer opens a
-    // clone per stream, and each would otherwise learn the same names again. Clones may live on
-    // other threads, so it is copied and added to under its own lock.
+    // The look-ups learned by any table of one file with the same fields, which a clone and a later
+    // open start from: a transfer opens a clone per stream, and a load opens the same tables each
+    // time; each would otherwise learn the same names again. Tables may live on other threads, so it
+    // is copied and added to under its own lock.
     struct MemoSeed {
         std::mutex lock;
         std::array<NameMemo, kMemoSlots> memo;

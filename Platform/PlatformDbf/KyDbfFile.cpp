@@ -150,7 +150,36 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         return nullptr;
     }
     error = file->ReadPrefix(first->bytes.data(), size, detail);
-    if (error == DbfError::None) error = file->ReadFields(first->bytes.data(), detail);
+    if (error == DbfError::None) {
+        // A file whose field descriptors and record length are those of the file at this path when
+        // it was last opened takes the fields read then: a scenario load opens the same tables each
+        // time. The bytes decide, so a file changed since is read again whatever its dates say.
+        struct Parsed {
+            std::string descriptors;
+            uint32_t recordLength = 0;
+            std::vector<DbfField> fields;
+        };
+        struct ParsedFiles {
+            std::mutex lock;
+            std::unordered_map<std::string, Parsed> byPath;
+        };
+        static ParsedFiles* const parsed = new ParsedFiles(); // never destroyed: files may open at exit
+        constexpr size_t kMaxParsed = 4096;
+        const std::string_view descriptors(reinterpret_cast<const char*>(first->bytes.data()) + kPrefixSize,
+                                           file->m_headerLength - kPrefixSize);
+        std::lock_guard guard(parsed->lock);
+        auto found = parsed->byPath.find(path);
+        if (found != parsed->byPath.end() && found->second.recordLength == file->m_recordLength &&
+            found->second.descriptors == descriptors) {
+            file->m_fields = found->second.fields;
+        } else if (error = file->ReadFields(first->bytes.data(), detail); error == DbfError::None) {
+            if (found == parsed->byPath.end() && parsed->byPath.size() >= kMaxParsed) parsed->byPath.clear();
+            Parsed& entry = parsed->byPath[path];
+            entry.descriptors.assign(descriptors);
+            entry.recordLength = file->m_recordLength;
+            entry.fields = file->m_fields;
+        }
+    }
     if (error != DbfError::None) return nullptr;
     const uint64_t need =
         uint64_t(file->m_headerLength) + uint64_t(file->RecordCount()) * file->m_recordLength;

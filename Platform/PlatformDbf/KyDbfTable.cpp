@@ -179,6 +179,9 @@ void DbfTable::StandAtEnd(uint32_t count, bool bof) {
 
 void DbfTable::ChooseValueIndex() {
     m_valueIndex = -1;
+    // A few records are walked through faster than an index of them is made.
+    constexpr uint32_t kIndexedRecords = 32;
+    if (m_file->RecordCount() < kIndexedRecords) return;
     // The last equality condition: the filters name the widest selection first (the scenario) and
     // narrow it down after (the owner), so the last one selects the fewest records.
     const std::vector<DbfFilter::Equality> equalities = m_filter.Equalities();

@@ -1,5 +1,7 @@
 // Scanning a 100,000-row table through the dBASE layer, reading three fields of every row, against
-// one read of the same file into memory. The ratio of the two is printed at the end of the run.
+// one read of the same file into memory; and opening, reading and closing a small table of a few
+// rows and many columns, as a scenario load does for each of its tables, against opening, reading
+// and closing the same file raw. The ratios are printed at the end of the run.
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "PlatformDbf/KyDbfTable.h"
 
@@ -44,9 +46,45 @@ void MakeTable() {
     if (!t.Close()) std::abort();
 }
 
+// A table of a scenario's kind: the scenario and a key first, then 30 columns, 4 rows of two
+// scenarios.
+constexpr int kSmallColumns = 30;
+constexpr int kSmallRows = 4;
+
+std::string SmallTablePath() {
+    return TablePath().substr(0, TablePath().rfind('/')) + "/small.dbf";
+}
+
+std::string ColumnName(int i) {
+    return "COLUMN_" + std::to_string(i);
+}
+
+void MakeSmallTable() {
+    std::vector<ky::DbfField> fields = {{"SCEN", 'C', 12, 0}, {"KEY", 'C', 10, 0}};
+    for (int i = 0; i < kSmallColumns; ++i)
+        fields.push_back({ColumnName(i), i % 2 ? 'N' : 'C', i % 2 ? 8 : 16, 0});
+    ky::DbfTable t;
+    if (!t.Create(SmallTablePath(), fields, true)) std::abort();
+    for (int row = 0; row < kSmallRows; ++row) {
+        if (!t.AppendBlank() || !t.SetString("SCEN", row % 2 ? "S_OTHER" : "S_BENCH") ||
+            !t.SetString("KEY", std::to_string(row)))
+            std::abort();
+        for (int i = 0; i < kSmallColumns; ++i)
+            if (!(i % 2 ? t.SetInteger(ColumnName(i), row * i) : t.SetString(ColumnName(i), "text")))
+                std::abort();
+    }
+    if (!t.Close()) std::abort();
+}
+
+void MakeTables() {
+    MakeTable();
+    MakeSmallTable();
+}
+
 void RemoveTable() {
     const std::string path = TablePath();
     std::remove(path.c_str());
+    std::remove(SmallTablePath().c_str());
     std::remove(path.substr(0, path.rfind('/')).c_str());
 }
 
@@ -84,10 +122,55 @@ void BM_ReadFileIntoMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileIntoMemory)->Unit(benchmark::kMillisecond);
 
+// The small table opened with a scenario's filter, every column of its rows read, and closed: the
+// environment closes its tables when its last user goes.
+void BM_OpenSmallTable(benchmark::State& state) {
+    const std::string path = SmallTablePath();
+    std::vector<std::string> names;
+    for (int i = 0; i < kSmallColumns; ++i)
+        names.push_back(ColumnName(i));
+    for (auto _ : state) {
+        std::unique_ptr<CProxyCodeBaseEnv> env(CDBEnvironmentFactory());
+        CDBTable t = env->OpenTable(path.c_str(), "UPPER(SCEN) = \"S_BENCH\"");
+        int64_t sum = 0;
+        char text[64];
+        for (; !t.Eof(); t.Next())
+            for (int i = 0; i < kSmallColumns; ++i) {
+                int32_t value = 0;
+                if (i % 2 ? t.ReadInt(names[size_t(i)].c_str(), value)
+                          : t.ReadString(names[size_t(i)].c_str(), text))
+                    sum += value + text[0];
+            }
+        t.Close();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_OpenSmallTable)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadSmallFile(benchmark::State& state) {
+    const std::string path = SmallTablePath();
+    std::vector<char> bytes(64 * 1024);
+    for (auto _ : state) {
+        int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) std::abort();
+        benchmark::DoNotOptimize(::pread(fd, bytes.data(), bytes.size(), 0));
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_ReadSmallFile)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    int rc = kytest::RunRatioBenchmarks(argc, argv, MakeTable, "BM_ReadFileIntoMemory", {"BM_ScanThroughCDBTable"});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MakeTables();
+    kytest::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios("BM_ReadFileIntoMemory", {"BM_ScanThroughCDBTable"});
+    reporter.PrintRatios("BM_ReadSmallFile", {"BM_OpenSmallTable"});
+    benchmark::Shutdown();
     RemoveTable();
-    return rc;
+    return 0;
 }

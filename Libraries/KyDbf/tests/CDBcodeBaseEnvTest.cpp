@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using kydbftest::Column;
 using kydbftest::MakeEnv;
 using kydbftest::ReplaceTable;
@@ -229,4 +231,73 @@ TEST(CDBEnvironment, AFailedOpenLeavesTheCacheUnchanged) {
     CDBTable ok = env->OpenTable(g.file.c_str(), ".T.");
     EXPECT_TRUE(ok.IsOpen());
     EXPECT_STREQ(env->ErrorText(), "no error");
+}
+
+// A file written again at the same path, of the same size, whose fields differ in their order, a
+// name or a type, is read and written by its new fields, though tables opened on it before learned
+// the old ones through the same name texts.
+TEST(CDBEnvironment, AFileWrittenAgainWithOtherFieldsOfTheSameSizeIsReadByTheNewOnes) {
+    static const char kFirst[] = "FIRST";
+    static const char kSecond[] = "SECOND";
+    static const char kThird[] = "THIRD";
+    const std::vector<ky::DbfField> before = {{kFirst, 'C', 4, 0}, {kSecond, 'N', 4, 0}};
+    const struct {
+        const char* what;
+        std::vector<ky::DbfField> fields;
+        Row row;
+        std::string first;   // FIRST as read
+        bool secondIsNumber; // SECOND reads as a number and takes one
+        int32_t number;      // SECOND's, else THIRD's
+    } cases[] = {
+        {"order", {{kSecond, 'N', 4, 0}, {kFirst, 'C', 4, 0}}, {{"  34", "dddd"}}, "dddd", true, 34},
+        {"name", {{kFirst, 'C', 4, 0}, {kThird, 'N', 4, 0}}, {{"eeee", "  56"}}, "eeee", false, 56},
+        {"type", {{kFirst, 'C', 4, 0}, {kSecond, 'C', 4, 0}}, {{"ffff", "gggg"}}, "ffff", false, 0},
+    };
+    kytest::TempDir dir;
+    const std::string file = dir / "Fields.dbf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTable(file, before, {Row{{"aaaa", "  12"}}});
+        {
+            auto env = MakeEnv();
+            CDBTable t = env->OpenTable(file.c_str(), ".T.");
+            char text[16];
+            int32_t n = 0;
+            ASSERT_TRUE(t.ReadString(kFirst, text));
+            EXPECT_STREQ(text, "aaaa");
+            ASSERT_TRUE(t.ReadInt(kSecond, n));
+            EXPECT_EQ(n, 12);
+            EXPECT_TRUE(t.BeginEdit());
+            EXPECT_TRUE(t.CanWriteInt(kSecond, 7));
+        }
+        const auto size = std::filesystem::file_size(file);
+        WriteTable(file, c.fields, {c.row});
+        ASSERT_EQ(std::filesystem::file_size(file), size);
+
+        auto env = MakeEnv();
+        CDBTable t = env->OpenTable(file.c_str(), ".T.");
+        ASSERT_TRUE(t.IsOpen());
+        char text[16];
+        int32_t n = 0;
+        ASSERT_TRUE(t.ReadString(kFirst, text));
+        EXPECT_EQ(std::string(text), c.first);
+        ASSERT_TRUE(t.BeginEdit());
+        if (c.secondIsNumber) {
+            ASSERT_TRUE(t.ReadInt(kSecond, n));
+            EXPECT_EQ(n, c.number);
+            EXPECT_TRUE(t.CanWriteInt(kSecond, 7));
+            continue;
+        }
+        // SECOND is now a text field, or no field at all: it takes no number.
+        EXPECT_FALSE(t.CanWriteInt(kSecond, 7));
+        EXPECT_FALSE(t.WriteInt(kSecond, 7));
+        if (c.number != 0) {
+            EXPECT_FALSE(t.ReadInt(kSecond, n)); // no longer a field
+            ASSERT_TRUE(t.ReadInt(kThird, n));
+            EXPECT_EQ(n, c.number);
+        } else {
+            ASSERT_TRUE(t.ReadString(kSecond, text));
+            EXPECT_STREQ(text, "gggg");
+        }
+    }
 }
