@@ -126,8 +126,7 @@ bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* fi
     }
     m_fieldIndex.reset();
     m_seed = found->second.seed;
-    std::lock_guard<std::mutex> seedGuard(m_seed->lock);
-    m_memo = m_seed->memo;
+    TakeLookUps(*m_seed);
     return true;
 }
 
@@ -148,12 +147,21 @@ bool CDBcodeBaseTable::OpenClone(const CDBcodeBaseTable& source, const char* fil
     m_fieldIndex.reset();
     m_seed = source.m_seed;
     if (m_seed) {
-        std::lock_guard<std::mutex> guard(m_seed->lock);
-        m_memo = m_seed->memo;
+        TakeLookUps(*m_seed);
     } else {
         ForgetLookUps();
     }
     return true;
+}
+
+void CDBcodeBaseTable::TakeLookUps(MemoSeed& seed) {
+    ForgetLookUps();
+    std::lock_guard<std::mutex> guard(seed.lock);
+    for (uint64_t used = seed.used; used != 0; used &= used - 1) {
+        const size_t slot = size_t(__builtin_ctzll(used));
+        m_memo[slot] = seed.memo[slot];
+    }
+    m_memoUsed = seed.used;
 }
 
 bool CDBcodeBaseTable::IsFilterText(const char* name) const {
@@ -275,6 +283,7 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
     // Names too long for an entry's words, or too near the end of a page, are looked up each time.
     const size_t slot = FreeMemoSlot(name);
     NameMemo& m = m_memo[slot];
+    m_memoUsed |= uint64_t(1) << slot;
     if (field.name.size() + 1 > sizeof m.word || !Rememberable(name)) return number - 1;
     m = NameMemo{};
     m.name = name;
@@ -289,6 +298,7 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
     if (m_seed) {
         std::lock_guard<std::mutex> guard(m_seed->lock);
         m_seed->memo[slot] = m;
+        m_seed->used |= uint64_t(1) << slot;
     }
     return number - 1;
 }

@@ -184,7 +184,11 @@ private:
     }
     // A record of the scenario tables has up to about 40 columns.
     static constexpr size_t kMemoSlots = 64;
-    void ForgetLookUps() { m_memo.fill(NameMemo{}); }
+    void ForgetLookUps() {
+        for (uint64_t used = m_memoUsed; used != 0; used &= used - 1)
+            m_memo[size_t(__builtin_ctzll(used))] = NameMemo{};
+        m_memoUsed = 0;
+    }
     // The look-ups learned by any table of one file with the same fields, which a clone and a later
     // open start from: a transfer opens a clone per stream, and a load opens the same tables each
     // time; each would otherwise learn the same names again. Tables may live on other threads, so it
@@ -192,7 +196,10 @@ private:
     struct MemoSeed {
         std::mutex lock;
         std::array<NameMemo, kMemoSlots> memo;
+        uint64_t used = 0; // a bit per slot that holds an entry
     };
+    // Takes the entries of a seed in place of its own.
+    void TakeLookUps(MemoSeed& seed);
     // The entry that remembers the field of a name, or null. A remembered name is a success. A
     // name is remembered in its slot or, when another name holds that, in the other slot of the
     // pair: two names of one reader whose slots meet would otherwise push each other out on every
@@ -331,5 +338,6 @@ private:
     refcount_ptr<CDBFieldIndex> m_fieldIndex;
     const char* m_error = ky::kDbfNoErrorText;
     std::array<NameMemo, kMemoSlots> m_memo;
+    uint64_t m_memoUsed = 0;          // a bit per entry of m_memo that may hold a name
     std::shared_ptr<MemoSeed> m_seed; // shared with the clones
 };

@@ -104,10 +104,11 @@ DbfFile::~DbfFile() {
 }
 
 int DbfFile::FieldIndex(std::string_view name) const {
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name == name) return int(i);
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (SameIgnoringCase(m_fields[i].name, name)) return int(i);
+    const std::vector<DbfField>& fields = *m_fields;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name == name) return int(i);
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (SameIgnoringCase(fields[i].name, name)) return int(i);
     return -1;
 }
 
@@ -157,7 +158,7 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         struct Parsed {
             std::string descriptors;
             uint32_t recordLength = 0;
-            std::vector<DbfField> fields;
+            std::shared_ptr<const std::vector<DbfField>> fields;
         };
         struct ParsedFiles {
             std::mutex lock;
@@ -223,7 +224,8 @@ DbfError DbfFile::ReadPrefix(const uint8_t* prefix, uint64_t size, std::string& 
 DbfError DbfFile::ReadFields(const uint8_t* header, std::string& detail) {
     uint32_t pos = kPrefixSize;
     uint32_t offset = 1; // after the deleted flag
-    m_fields.reserve((m_headerLength - kPrefixSize) / kDescriptorSize);
+    std::vector<DbfField> fields;
+    fields.reserve((m_headerLength - kPrefixSize) / kDescriptorSize);
     while (true) {
         if (pos >= m_headerLength) {
             detail = "the field descriptors have no terminator";
@@ -246,7 +248,7 @@ DbfError DbfFile::ReadFields(const uint8_t* header, std::string& detail) {
         for (unsigned char c : f.name)
             if (c <= 0x20 || c == 0x7F) nameOk = false;
         if (!nameOk) {
-            detail = Printf("field %zu has no usable name", m_fields.size() + 1);
+            detail = Printf("field %zu has no usable name", fields.size() + 1);
             return DbfError::BadField;
         }
         f.type = char(d[11]);
@@ -256,10 +258,10 @@ DbfError DbfFile::ReadFields(const uint8_t* header, std::string& detail) {
         f.offset = int(offset);
         if (!CheckReadField(f, detail)) return DbfError::BadField;
         offset += uint32_t(f.width);
-        m_fields.push_back(std::move(f));
+        fields.push_back(std::move(f));
         pos += kDescriptorSize;
     }
-    if (m_fields.empty()) {
+    if (fields.empty()) {
         detail = "the table has no fields";
         return DbfError::BadHeader;
     }
@@ -267,6 +269,7 @@ DbfError DbfFile::ReadFields(const uint8_t* header, std::string& detail) {
         detail = Printf("record length %u, the fields need %u", m_recordLength, offset);
         return DbfError::BadHeader;
     }
+    m_fields = std::make_shared<const std::vector<DbfField>>(std::move(fields));
     return DbfError::None;
 }
 

@@ -109,7 +109,7 @@ public:
                                    bool wideCharacters = false);
 
     const std::string& Path() const { return m_path; }
-    const std::vector<DbfField>& Fields() const { return m_fields; }
+    const std::vector<DbfField>& Fields() const { return *m_fields; }
     // The field of a name: an exact match first, then one that differs in ASCII letter case; -1 if none.
     int FieldIndex(std::string_view name) const;
     uint32_t RecordCount() const { return m_count.load(std::memory_order_acquire); }
@@ -206,7 +206,8 @@ private:
     std::atomic<uint32_t> m_count{0}; // changed under the lock
     uint32_t m_headerLength = 0;
     uint32_t m_recordLength = 0;
-    std::vector<DbfField> m_fields;
+    // Shared with the files opened later on the same field descriptors.
+    std::shared_ptr<const std::vector<DbfField>> m_fields;
     mutable std::mutex m_mutex; // guards the flags, the writes, the blocks and every block reference
     mutable std::atomic<uint64_t> m_generation{0}; // changed under the lock
     uint32_t m_perBlock = 1;                       // records per block place
