@@ -217,3 +217,64 @@ TEST(DbfFilter, WritesKeepEveryFilteredCloneRight) {
         ASSERT_TRUE(clones[i]->OpenClone(writer, filters[i]));
     check("opened again");
 }
+
+// Records appended one by one, left blank or given a key, reach every filtered clone, on tables too
+// small for a value index and on tables that have one, held or not: after each record every clone
+// selects what a scan of every record selects. A blank record is selected by an empty value.
+TEST(DbfFilter, AppendedRecordsReachEveryFilteredClone) {
+    const std::vector<std::string> filters = {"KEY = \"k1\"", "UPPER(KEY) = \"K2\"", "KEY = \"\"",
+                                              "UPPER(KEY) = \"K2\" .AND. KEY = \"k2\""};
+    for (const int start : {0, 31, 32, 100}) {
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::to_string(start) + (held ? " held" : ""));
+            kytest::TempDir dir;
+            RawTable r;
+            r.fields = {{"KEY", 'C', 4, 0}, {"NUM", 'N', 6, 0}};
+            for (int i = 0; i < start; ++i)
+                r.Add({i % 5 == 4 ? "" : "k" + std::to_string(i % 3), std::to_string(i)});
+            r.Write(dir / "t.dbf");
+            DbfTable writer;
+            ASSERT_TRUE(writer.Open(dir / "t.dbf", ".T."));
+            ASSERT_TRUE(writer.HoldWrites(held));
+            std::vector<std::unique_ptr<DbfTable>> clones;
+            for (const std::string& f : filters) {
+                clones.push_back(std::make_unique<DbfTable>());
+                ASSERT_TRUE(clones.back()->OpenClone(writer, f)) << f;
+            }
+            auto expected = [&](size_t filter) {
+                DbfTable scan;
+                EXPECT_TRUE(scan.OpenClone(writer, ".T."));
+                std::vector<uint32_t> rows;
+                for (; !scan.Eof(); scan.Next()) {
+                    std::string key;
+                    scan.GetString("KEY", key);
+                    std::string upper = key;
+                    for (char& c : upper)
+                        c = ky::UpperAscii(c);
+                    const bool pass = filter == 0   ? key == "k1"
+                                      : filter == 1 ? upper == "K2"
+                                      : filter == 2 ? key.empty()
+                                                    : key == "k2";
+                    if (pass) rows.push_back(scan.RecordNumber());
+                }
+                return rows;
+            };
+            for (int i = 0; i < 40; ++i) {
+                ASSERT_TRUE(writer.AppendBlank());
+                if (i % 4 != 3) {
+                    ASSERT_TRUE(writer.SetString("KEY", i % 3 == 0 ? "k1" : i % 3 == 1 ? "K2" : "k2"));
+                }
+                ASSERT_TRUE(writer.SetInteger("NUM", i));
+                ASSERT_TRUE(writer.Flush());
+                for (size_t f = 0; f < clones.size(); ++f) {
+                    ASSERT_TRUE(clones[f]->First());
+                    std::vector<uint32_t> rows;
+                    for (; !clones[f]->Eof(); clones[f]->Next())
+                        rows.push_back(clones[f]->RecordNumber());
+                    ASSERT_EQ(rows, expected(f)) << filters[f] << " after record " << i;
+                }
+            }
+            ASSERT_TRUE(writer.HoldWrites(false));
+        }
+    }
+}
