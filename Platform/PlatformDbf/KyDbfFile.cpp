@@ -501,7 +501,7 @@ DbfError DbfFile::WriteRunLocked() const {
     const bool appended = m_appendsHeld;
     m_appendsHeld = false;
     if (appended) {
-        m_run.resize(bytes + 1);
+        if (m_run.size() < bytes + 1) m_run.resize(bytes + 1);
         m_run[bytes++] = kEndOfFile;
     }
     if (!WriteAt(m_fd, m_run.data(), bytes, pos) || (appended && WriteCount() != DbfError::None)) {
@@ -546,7 +546,8 @@ DbfError DbfFile::HoldRecordLocked(uint32_t index, const uint8_t* record) const 
     }
     if (!inRun) {
         ++m_runCount;
-        m_run.resize(size_t(m_runCount) * m_recordLength);
+        // The buffer only grows: a run written leaves its bytes for the next.
+        if (const size_t need = size_t(m_runCount) * m_recordLength; m_run.size() < need) m_run.resize(need);
     }
     std::memcpy(m_run.data() + size_t(index - m_runFirst) * m_recordLength, record, m_recordLength);
     return DbfError::None;

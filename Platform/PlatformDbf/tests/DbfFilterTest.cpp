@@ -55,6 +55,7 @@ TEST(DbfFilter, SelectsExactlyTheMatchingRecords) {
         {"OWNER = \"G000RR0001\"", {1}},
         {"owner = 'g000rr0001'", {2}},
         {"UPPER(OWNER) = \"G000RR000\"", {4}}, // no prefix match either way
+        {"OWNER = \"G000RR00011\"", {}},       // longer than the field
         {"UPPER(OWNER) = \"G000RR0001   \"", {1, 2}},
         {"UPPER(OWNER) = \" G000RR000\"", {5}},
         {"UPPER(OWNER) = \"\xe9T\xe9\"", {7}},
