@@ -11,6 +11,9 @@ namespace ky {
 
 namespace {
 
+// Records that a filtered walk goes through without a value index.
+constexpr uint32_t kIndexedRecords = 32;
+
 std::string_view Trim(std::string_view s, bool left) {
     while (!s.empty() && s.back() == ' ')
         s.remove_suffix(1);
@@ -178,10 +181,13 @@ void DbfTable::StandAtEnd(uint32_t count, bool bof) {
 }
 
 void DbfTable::ChooseValueIndex() {
-    m_valueIndex = -1;
-    // A few records are walked through faster than an index of them is made.
-    constexpr uint32_t kIndexedRecords = 32;
-    if (m_file->RecordCount() < kIndexedRecords) return;
+    // Until the file has a few more records than are walked through faster than an index of them
+    // is made, the choice waits (-1); a filter that no index serves walks every record (-2).
+    m_valueIndex = -2;
+    if (m_file->RecordCount() < kIndexedRecords) {
+        m_valueIndex = -1;
+        return;
+    }
     // The last equality condition: the filters name the widest selection first (the scenario) and
     // narrow it down after (the owner), so the last one selects the fewest records.
     const std::vector<DbfFilter::Equality> equalities = m_filter.Equalities();
@@ -195,6 +201,7 @@ void DbfTable::ChooseValueIndex() {
 
 bool DbfTable::Seek(uint32_t from) {
     const uint32_t count = m_file->RecordCount();
+    if (m_valueIndex == -1 && count >= kIndexedRecords) ChooseValueIndex();
     const uint32_t length = m_file->RecordLength();
     uint64_t generation = m_file->Generation();
     for (uint32_t i = from; i < count; ++i) {
