@@ -28,6 +28,7 @@ CFlatMap::~CFlatMap() {
 int32_t CFlatMap::AddGroundImage(IFlatMapImage* image) {
     if (!image) return -1;
     m_groundImages.emplace_back(image);
+    m_allCellsChanged = true;
     return static_cast<int32_t>(m_groundImages.size()) - 1;
 }
 
@@ -61,9 +62,22 @@ const CFlatMap::CCell& CFlatMap::CellAt(const CKyPoint& cell) const {
 
 bool CFlatMap::SetCellTile(const CKyPoint& cell, int32_t tile) {
     if (!InGrid(cell)) return false;
-    m_cells[CellIndex(cell)].tile = tile;
+    int32_t& current = m_cells[CellIndex(cell)].tile;
+    if (current != tile) NoteCellChanged(cell);
+    current = tile;
     m_changed = true;
     return true;
+}
+
+void CFlatMap::NoteCellChanged(const CKyPoint& cell) {
+    if (m_allCellsChanged) return;
+    // Past a sixteenth of the grid the texture takes every cell again anyway.
+    if (m_changedCells.size() >= std::max<size_t>(16, m_cells.size() / 16)) {
+        m_allCellsChanged = true;
+        m_changedCells.clear();
+        return;
+    }
+    m_changedCells.push_back(cell);
 }
 
 int32_t CFlatMap::GetCellTile(const CKyPoint& cell) const {
@@ -73,7 +87,10 @@ int32_t CFlatMap::GetCellTile(const CKyPoint& cell) const {
 void CFlatMap::SetCellHidden(const CKyPoint& cell, bool hidden) {
     if (!InGrid(cell)) return;
     uint8_t& flag = m_cells[CellIndex(cell)].hidden;
-    if (flag != (hidden ? 1 : 0)) m_hiddenInRow[static_cast<size_t>(cell.y)] += hidden ? 1 : -1;
+    if (flag != (hidden ? 1 : 0)) {
+        m_hiddenInRow[static_cast<size_t>(cell.y)] += hidden ? 1 : -1;
+        NoteCellChanged(cell);
+    }
     flag = hidden ? 1 : 0;
     m_changed = true;
 }
@@ -87,12 +104,14 @@ bool CFlatMap::IsCellHidden(const CKyPoint& cell) const {
 void CFlatMap::SetHiddenTile(int32_t tile) {
     m_hiddenTile = tile;
     m_changed = true;
+    m_allCellsChanged = true;
 }
 
 void CFlatMap::SetSpecialTiles(int32_t tile1, int32_t tile2) {
     m_specialTile1 = tile1;
     m_specialTile2 = tile2;
     m_changed = true;
+    m_allCellsChanged = true;
 }
 
 bool CFlatMap::AddObject(const CKyPoint& cell, int32_t z, int32_t icon) {
@@ -309,9 +328,10 @@ template <typename Code>
 void CFlatMapTexture::FillCodes(std::vector<Code>& codes, const CDiagonalLayout& layout) {
     const CKyPoint size = m_map.GetSize();
     const int32_t w = size.x, h = size.y;
-    // Every entry a render sets is set again at every render, so the tables are cleared only when
-    // they are made for another size.
+    // The tables are made, with every entry 0, for the first render; later renders set again only
+    // the entries that the cells changed since decide, unless too many or all of them did.
     const size_t entries = layout.diagonals * layout.width;
+    const bool fresh = codes.size() != entries || m_fogCodes.size() != entries;
     if (codes.size() != entries) codes.assign(entries, 0);
     if (m_fogCodes.size() != entries) m_fogCodes.assign(entries, 0);
     Code* const table = codes.data();
@@ -351,6 +371,40 @@ void CFlatMapTexture::FillCodes(std::vector<Code>& codes, const CDiagonalLayout&
     // The fog covers a hidden cell's diamond later; when the fog's picture can be drawn the ground
     // takes it already, which spares looking for the shifted tile and keeps runs long.
     const uint32_t hidden = drawable(m_map.m_hiddenTile) ? static_cast<uint32_t>(m_map.m_hiddenTile) + 1 : 0;
+    if (!fresh && !m_map.m_allCellsChanged) {
+        // The code of an entry of the grid or of the column and row beyond it: its own, else the
+        // one shifted from up-left. It follows from the cells one up-left, the cell itself and
+        // one down-right.
+        const auto groundCode = [&](int32_t x, int32_t y) -> Code {
+            if (x < w && y < h) {
+                const CFlatMap::CCell& cell = cells[static_cast<size_t>(y) * static_cast<size_t>(w) + x];
+                const uint32_t code =
+                    cell.hidden ? hidden : own[std::min(static_cast<uint32_t>(cell.tile), groundCount)];
+                if (code != 0) return static_cast<Code>(code);
+            }
+            return x > 0 && y > 0 ? shiftedFrom(x - 1, y - 1) : Code{0};
+        };
+        for (const CKyPoint& cell : m_map.m_changedCells) {
+            for (const int32_t d : {-1, 0, 1})
+                if (const CKyPoint at(cell.x + d, cell.y + d);
+                    at.x >= 0 && at.y >= 0 && at.x <= w && at.y <= h)
+                    table[layout.At(at.x, at.y)] = groundCode(at.x, at.y);
+            const uint8_t fogged =
+                cells[static_cast<size_t>(cell.y) * static_cast<size_t>(w) + cell.x].hidden;
+            fogTable[layout.At(cell.x, cell.y)] = fogged;
+            for (int32_t k = 1; k <= kFogBeyond; ++k) {
+                if (cell.x == 0) fogTable[layout.At(-k, cell.y)] = fogged;
+                if (cell.x == w - 1) fogTable[layout.At(w - 1 + k, cell.y)] = fogged;
+                if (cell.y == 0) fogTable[layout.At(cell.x, -k)] = fogged;
+                if (cell.y == h - 1) fogTable[layout.At(cell.x, h - 1 + k)] = fogged;
+            }
+        }
+        m_map.m_changedCells.clear();
+        return;
+    }
+    m_map.m_changedCells.clear();
+    m_map.m_allCellsChanged = false;
+
     m_missing.resize(static_cast<size_t>(w));
     int32_t* const missing = m_missing.data();
     // Along a row of the grid, the next cell lies on the next diagonal, one column on.

@@ -110,6 +110,11 @@ private:
     int32_t m_specialTile1 = 65536;
     int32_t m_specialTile2 = 65536;
     bool m_changed = true;
+    // The cells whose tile or hidden flag changed since the texture last took the cells over; all
+    // of them once too many changed, or the hidden tile, the special tiles or the pictures did.
+    std::vector<CKyPoint> m_changedCells;
+    bool m_allCellsChanged = true;
+    void NoteCellChanged(const CKyPoint& cell);
     std::vector<std::unique_ptr<IFlatMapImage>> m_groundImages;
     std::vector<std::unique_ptr<IFlatMapImage>> m_objectImages;
     CKyPoint m_textureSize;
