@@ -583,4 +583,47 @@ TEST_F(FlatMapTest, RenderingFollowsModelChangesBetweenRenders) {
     }
 }
 
+// Tiles past the 255th picture, which the renderer keeps in wider codes, drawn as the plain drawing
+// does, on the first render and after a few cells changed.
+TEST_F(FlatMapTest, MoreThan255PicturesMatchThePlainDrawing) {
+    std::mt19937 random(31337);
+    const CKyPoint mapSize(12, 9);
+    CFlatMap map(mapSize);
+    for (int32_t i = 0; i < 300; ++i)
+        map.AddGroundImage(new FmNoisy(random, {8, 4}, false));
+    map.AddObjectImage(new FmNoisy(random, {3, 3}, true));
+    map.SetSpecialTiles(290, 291);
+    map.SetHiddenTile(299);
+    const auto randomCell = [&] {
+        return CKyPoint(static_cast<int32_t>(random() % mapSize.x),
+                        static_cast<int32_t>(random() % mapSize.y));
+    };
+    // Tiles 250 to 301: water among them, and two beyond the list.
+    const auto randomTile = [&] { return 250 + static_cast<int32_t>(random() % 52); };
+    for (int32_t y = 0; y < mapSize.y; ++y)
+        for (int32_t x = 0; x < mapSize.x; ++x) {
+            map.SetCellTile({x, y}, random() % 3 == 0 ? 290 : randomTile());
+            map.SetCellHidden({x, y}, random() % 4 == 0);
+        }
+    for (int32_t i = 0; i < 10; ++i)
+        map.AddObject(randomCell(), 0, 0);
+    const CKyPoint texture = map.GetTextureSize();
+    const int32_t pitch = texture.x * 2;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        if (round > 0) {
+            map.SetCellTile(randomCell(), randomTile());
+            map.SetCellTile(randomCell(), 290);
+            const CKyPoint cell = randomCell();
+            map.SetCellHidden(cell, !map.IsCellHidden(cell));
+        }
+        std::vector<uint8_t> expected(static_cast<size_t>(pitch) * texture.y, 0x5A), got = expected;
+        FmRefRender(map, expected.data(), pitch, CKyRect(0, 0, texture.x, texture.y));
+        CLockedSurface surface(got.data(), CKyRect(0, 0, texture.x, texture.y), texture.x, texture.y, pitch,
+                               0xF800, 0x7E0, 0x1F, 0);
+        map.GetTexture()->WritePixels(surface);
+        ASSERT_EQ(got, expected);
+    }
+}
+
 } // namespace
