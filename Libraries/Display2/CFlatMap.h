@@ -183,7 +183,8 @@ private:
     void DrawGround(CLockedSurface& surface, const CKyRect& bounds, bool fillKey, uint16_t key);
     // The code of the picture each cell of the grid and of the column and row beyond it takes
     // (tile + 1; 0 for none), and the fog's table: 1 for the hidden cells and the cells beyond the
-    // edges their fog reaches.
+    // edges their fog reaches. All of both the first time and after the model's list of changed
+    // cells overflowed; else only the entries those cells decide.
     template <typename Code>
     void FillCodes(std::vector<Code>& codes, const CDiagonalLayout& layout);
     // The texture rows of the bounds from a table of codes: code c shows pictures[c - 1], code 0
@@ -202,8 +203,8 @@ private:
     std::vector<int32_t> m_missing;        // a row's cells without their own ground
     std::vector<uint16_t> m_keyRow;        // a row of the transparent colour
     std::vector<CIconMask> m_iconMasks;    // one per object icon
-    // The ground codes (narrow while there are at most 255 pictures) and the fog's, set again at
-    // every render.
+    // The ground codes (narrow while there are at most 255 pictures) and the fog's, kept from one
+    // render to the next.
     std::vector<uint8_t> m_groundCodes8;
     std::vector<uint32_t> m_groundCodes32;
     std::vector<uint8_t> m_fogCodes;
