@@ -6,6 +6,7 @@
 #include "Display2/KyPixelAccess.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -27,6 +28,7 @@ CFlatMap::~CFlatMap() {
 int32_t CFlatMap::AddGroundImage(IFlatMapImage* image) {
     if (!image) return -1;
     m_groundImages.emplace_back(image);
+    m_allCellsChanged = true;
     return static_cast<int32_t>(m_groundImages.size()) - 1;
 }
 
@@ -60,9 +62,22 @@ const CFlatMap::CCell& CFlatMap::CellAt(const CKyPoint& cell) const {
 
 bool CFlatMap::SetCellTile(const CKyPoint& cell, int32_t tile) {
     if (!InGrid(cell)) return false;
-    m_cells[CellIndex(cell)].tile = tile;
+    int32_t& current = m_cells[CellIndex(cell)].tile;
+    if (current != tile) NoteCellChanged(cell);
+    current = tile;
     m_changed = true;
     return true;
+}
+
+void CFlatMap::NoteCellChanged(const CKyPoint& cell) {
+    if (m_allCellsChanged) return;
+    // Past a sixteenth of the grid the texture takes every cell again anyway.
+    if (m_changedCells.size() >= std::max<size_t>(16, m_cells.size() / 16)) {
+        m_allCellsChanged = true;
+        m_changedCells.clear();
+        return;
+    }
+    m_changedCells.push_back(cell);
 }
 
 int32_t CFlatMap::GetCellTile(const CKyPoint& cell) const {
@@ -72,7 +87,10 @@ int32_t CFlatMap::GetCellTile(const CKyPoint& cell) const {
 void CFlatMap::SetCellHidden(const CKyPoint& cell, bool hidden) {
     if (!InGrid(cell)) return;
     uint8_t& flag = m_cells[CellIndex(cell)].hidden;
-    if (flag != (hidden ? 1 : 0)) m_hiddenInRow[static_cast<size_t>(cell.y)] += hidden ? 1 : -1;
+    if (flag != (hidden ? 1 : 0)) {
+        m_hiddenInRow[static_cast<size_t>(cell.y)] += hidden ? 1 : -1;
+        NoteCellChanged(cell);
+    }
     flag = hidden ? 1 : 0;
     m_changed = true;
 }
@@ -86,12 +104,14 @@ bool CFlatMap::IsCellHidden(const CKyPoint& cell) const {
 void CFlatMap::SetHiddenTile(int32_t tile) {
     m_hiddenTile = tile;
     m_changed = true;
+    m_allCellsChanged = true;
 }
 
 void CFlatMap::SetSpecialTiles(int32_t tile1, int32_t tile2) {
     m_specialTile1 = tile1;
     m_specialTile2 = tile2;
     m_changed = true;
+    m_allCellsChanged = true;
 }
 
 bool CFlatMap::AddObject(const CKyPoint& cell, int32_t z, int32_t icon) {
@@ -195,24 +215,9 @@ CKyPoint CFlatMap::TextureToCell(const CKyPoint& point) const {
 
 namespace {
 
-// The four pixels of a cell's diamond relative to its anchor: (column, row).
-constexpr int32_t kDiamond[4][2] = {{1, 0}, {0, 1}, {1, 1}, {2, 1}};
-
 int32_t FlatMapWrap(int32_t value, int32_t size) {
     const int32_t r = value % size;
     return r < 0 ? r + size : r;
-}
-
-// How many of the next `count` steps along a texture row, each a cell and the cell above it, stay
-// on one tile; a step moves one cell right and one up (`stride` apart). Kept apart from its caller
-// so that the loop has its values in registers.
-int32_t FlatMapSameRun(const int32_t* top, ptrdiff_t stride, int32_t count, int32_t tile) {
-    int32_t same = 0;
-    while (same < count && top[0] == tile && top[-stride] == tile) {
-        ++same;
-        top += 1 - stride;
-    }
-    return same;
 }
 
 // Divisions by a positive number rounding toward minus and plus infinity.
@@ -223,38 +228,26 @@ int32_t FlatMapCeilDiv(int32_t value, int32_t by) {
     return -FlatMapFloorDiv(-value, by);
 }
 
-// Writes the diamond of one cell sampled from a ground picture so that neighbouring cells of one
-// picture continue it seamlessly; pixels outside `bounds` are skipped. `anchor` is the cell's anchor.
-void DrawFlatMapCell(const CFlatMap& map, CLockedSurface& surface, const CKyRect& bounds, int32_t tile,
-                     const CKyPoint anchor) {
-    const IFlatMapImage* picture = map.GetGroundImage(tile);
-    if (!picture || !picture->GetPixels()) return;
-    const CKyPoint size = picture->GetSize();
-    int32_t sx = FlatMapWrap(anchor.x, size.x);
-    int32_t sy = FlatMapWrap(anchor.y, size.y);
-    if (sx + 4 >= size.x) sx = sx + 4 - size.x;
-    if (sy + 2 >= size.y) sy = sy + 2 - size.y;
-    auto* base = static_cast<uint8_t*>(surface.GetPixels());
-    const uint16_t* pixels = picture->GetPixels();
-    // The common case, a picture of at least 6 x 3 and a diamond wholly inside the bounds, needs
-    // neither wrapping nor a check per pixel.
-    if (size.x >= 6 && size.y >= 3 && anchor.x >= bounds.x1 && anchor.y >= bounds.y1 &&
-        anchor.x + 3 <= bounds.x2 && anchor.y + 2 <= bounds.y2) {
-        for (const auto& [j, i] : kDiamond)
-            std::memcpy(base + int64_t{surface.GetPitch()} * (anchor.y + i) + int64_t{anchor.x + j} * 2,
-                        &pixels[static_cast<size_t>(sy + i) * size.x + (sx + j)], 2);
-        return;
+// How far beyond the map's edges the fog of an edge's hidden cells reaches, in cells.
+constexpr int32_t kFogBeyond = 5;
+
+static_assert(std::endian::native == std::endian::little, "the run search reads codes a word at a time");
+
+// How many of the next `count` steps along a texture row keep to `code`, each step a cell of
+// `upper` and the cell beside it in `lower`; eight bytes of codes are compared at a time, so both
+// rows must be readable eight bytes past the last step.
+template <typename Code>
+int32_t FlatMapSameRun(const Code* upper, const Code* lower, int32_t count, Code code) {
+    constexpr int32_t kBits = 8 * sizeof(Code);
+    const uint64_t pattern = uint64_t{code} * (~uint64_t{0} / ((uint64_t{1} << kBits) - 1));
+    for (int32_t same = 0; same < count; same += 8 / static_cast<int32_t>(sizeof(Code))) {
+        uint64_t a, b;
+        std::memcpy(&a, upper + same, 8);
+        std::memcpy(&b, lower + same, 8);
+        if (const uint64_t differ = (a ^ pattern) | (b ^ pattern))
+            return std::min(count, same + std::countr_zero(differ) / kBits);
     }
-    for (const auto& [j, i] : kDiamond) {
-        const int32_t x = anchor.x + j;
-        const int32_t y = anchor.y + i;
-        if (x < bounds.x1 || y < bounds.y1 || x >= bounds.x2 || y >= bounds.y2) continue;
-        // Pictures narrower than the block wrap around instead of reading past a row.
-        const int32_t px = FlatMapWrap(sx + j, size.x);
-        const int32_t py = FlatMapWrap(sy + i, size.y);
-        const uint16_t pixel = pixels[static_cast<size_t>(py) * size.x + px];
-        std::memcpy(base + int64_t{surface.GetPitch()} * y + int64_t{x} * 2, &pixel, 2);
-    }
+    return count;
 }
 
 } // namespace
@@ -266,53 +259,6 @@ CFlatMapTexture::~CFlatMapTexture() = default;
 
 bool CFlatMapTexture::NeedsUpload() {
     return m_map.IsChanged();
-}
-
-void CFlatMapTexture::PrepareSamplers() {
-    const CKyPoint textureSize = m_map.GetTextureSize();
-    m_samplers.resize(m_map.m_groundImages.size());
-    for (size_t i = 0; i < m_samplers.size(); ++i) {
-        CSampler& sampler = m_samplers[i];
-        const IFlatMapImage* picture = m_map.m_groundImages[i].get();
-        sampler.pixels = picture->GetPixels();
-        const CKyPoint size = sampler.pixels ? picture->GetSize() : CKyPoint();
-        sampler.direct = sampler.pixels && size.x >= 6 && size.y >= 3;
-        if (!sampler.direct || (sampler.size == size && sampler.columns.size() == size_t(textureSize.x) &&
-                                sampler.rows.size() == size_t(textureSize.y)))
-            continue;
-        sampler.size = size;
-        // The block starts where the texture point falls in the picture, moved back so that it
-        // fits whole.
-        sampler.columns.resize(static_cast<size_t>(textureSize.x));
-        for (int32_t x = 0; x < textureSize.x; ++x) {
-            const int32_t sx = x % size.x;
-            sampler.columns[static_cast<size_t>(x)] = sx + 4 >= size.x ? sx + 4 - size.x : sx;
-        }
-        sampler.rows.resize(static_cast<size_t>(textureSize.y));
-        for (int32_t y = 0; y < textureSize.y; ++y) {
-            const int32_t sy = y % size.y;
-            sampler.rows[static_cast<size_t>(y)] = (sy + 2 >= size.y ? sy + 2 - size.y : sy) * size.x;
-        }
-    }
-}
-
-// The same diamond as DrawFlatMapCell, read through the prepared tables when the picture allows
-// it and the diamond lies wholly inside the bounds.
-void CFlatMapTexture::DrawCell(CLockedSurface& surface, const CKyRect& bounds, int32_t tile,
-                               const CKyPoint anchor) const {
-    if (tile < 0 || static_cast<size_t>(tile) >= m_samplers.size()) return;
-    const CSampler& sampler = m_samplers[static_cast<size_t>(tile)];
-    if (!sampler.direct || anchor.x < bounds.x1 || anchor.y < bounds.y1 || anchor.x + 3 > bounds.x2 ||
-        anchor.y + 2 > bounds.y2) {
-        DrawFlatMapCell(m_map, surface, bounds, tile, anchor);
-        return;
-    }
-    const uint16_t* from = sampler.pixels + sampler.rows[static_cast<size_t>(anchor.y)] +
-                           sampler.columns[static_cast<size_t>(anchor.x)];
-    const int64_t pitch = surface.GetPitch();
-    uint8_t* to = static_cast<uint8_t*>(surface.GetPixels()) + pitch * anchor.y + int64_t{anchor.x} * 2;
-    std::memcpy(to + 2, from + 1, 2);
-    std::memcpy(to + pitch, from + sampler.size.x, 6);
 }
 
 void CFlatMapTexture::PrepareGroundRows() {
@@ -366,33 +312,35 @@ void CFlatMapTexture::PrepareGroundRows() {
     }
 }
 
-int32_t CFlatMapTexture::OwnGroundRow(const CFlatMap::CCell* row, int32_t width, const int32_t* own,
-                                      uint32_t count, int32_t hidden, int32_t* out, int32_t* missing) {
-    int32_t missed = 0;
-    for (int32_t x = 0; x < width; ++x) {
-        const int32_t tile =
-            row[x].hidden ? hidden : own[std::min(static_cast<uint32_t>(row[x].tile), count)];
-        out[x] = tile;
-        missing[missed] = x;
-        missed += tile < 0;
-    }
-    return missed;
+CFlatMapTexture::CDiagonalLayout CFlatMapTexture::CDiagonalLayout::Make(int32_t xLow, int32_t xHigh,
+                                                                        int32_t yLow, int32_t yHigh) {
+    CDiagonalLayout layout;
+    layout.xLow = xLow;
+    layout.xHigh = xHigh;
+    layout.yLow = yLow;
+    layout.yHigh = yHigh;
+    layout.width = static_cast<size_t>(xHigh - xLow + 1) + 8;
+    layout.diagonals = static_cast<size_t>(xHigh + yHigh - xLow - yLow + 3);
+    return layout;
 }
 
-void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds, bool fillKey, uint16_t key) {
+template <typename Code>
+void CFlatMapTexture::FillCodes(std::vector<Code>& codes, const CDiagonalLayout& layout) {
     const CKyPoint size = m_map.GetSize();
     const int32_t w = size.x, h = size.y;
-    if (bounds.IsEmpty() || w <= 0 || h <= 0) return;
-    const size_t stride = static_cast<size_t>(w) + 1;
-    m_cellTiles.resize(stride * (static_cast<size_t>(h) + 3));
-    std::fill_n(m_cellTiles.begin(), stride, -1);
-    std::fill_n(m_cellTiles.end() - static_cast<ptrdiff_t>(stride), stride, -1);
-    int32_t* const tiles = m_cellTiles.data() + stride; // row 0
+    // The tables are made, with every entry 0, for the first render; later renders set again only
+    // the entries that the cells changed since decide, unless too many or all of them did.
+    const size_t entries = layout.diagonals * layout.width;
+    const bool fresh = codes.size() != entries || m_fogCodes.size() != entries;
+    if (codes.size() != entries) codes.assign(entries, 0);
+    if (m_fogCodes.size() != entries) m_fogCodes.assign(entries, 0);
+    Code* const table = codes.data();
+    uint8_t* const fogTable = m_fogCodes.data();
 
     // Each cell's diamond is drawn twice at most: with the tile shifted from the cell up-left of it,
-    // then with its own ground over that, so the picture it ends up with is known beforehand.
-    const CGroundRows* const grounds = m_groundRows.data();
-    const auto groundCount = static_cast<uint32_t>(m_groundRows.size());
+    // then with its own tile. The own tile wins wherever it can be drawn, so each cell takes one
+    // picture, or none.
+    const uint32_t groundCount = static_cast<uint32_t>(m_groundRows.size());
     const uint8_t* const usable = m_groundUsable.data();
     const auto drawable = [=](int32_t tile) {
         return static_cast<uint32_t>(tile) < groundCount && usable[tile];
@@ -403,73 +351,133 @@ void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds,
     const auto tileAt = [=](int32_t x, int32_t y) {
         return cells[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)].tile;
     };
-    // What the cell (x, y) of the grid carries one cell down-right, as ShiftedTileAt, when it can be
-    // drawn; else -1.
+    // The code of what the cell (x, y) of the grid carries one cell down-right, as ShiftedTileAt,
+    // when it can be drawn; else 0.
     const auto shiftedFrom = [=](int32_t x, int32_t y) {
         int32_t tile = -1;
         if (tileAt(x, y) == special1)
             tile = special1;
         else if (x < w - 1 && y < h - 1 && tileAt(x + 1, y + 1) == special1)
             tile = x < w - 2 && y < h - 2 && tileAt(x + 2, y + 2) != special1 ? special1 : special2;
-        return drawable(tile) ? tile : -1;
+        return static_cast<Code>(drawable(tile) ? tile + 1 : 0);
     };
     // A shown cell's own tile is drawn over the shifted one when it is not special tile 1 and can
     // be drawn: one look-up, with tiles beyond the list at the end of the table.
     m_ownGround.resize(static_cast<size_t>(groundCount) + 1);
     for (uint32_t tile = 0; tile < groundCount; ++tile)
-        m_ownGround[tile] =
-            usable[tile] && static_cast<int32_t>(tile) != special1 ? static_cast<int32_t>(tile) : -1;
-    m_ownGround[groundCount] = -1;
+        m_ownGround[tile] = usable[tile] && static_cast<int32_t>(tile) != special1 ? tile + 1 : 0;
+    m_ownGround[groundCount] = 0;
+    const uint32_t* const own = m_ownGround.data();
     // The fog covers a hidden cell's diamond later; when the fog's picture can be drawn the ground
     // takes it already, which spares looking for the shifted tile and keeps runs long.
-    const int32_t hidden = drawable(m_map.m_hiddenTile) ? m_map.m_hiddenTile : -1;
-    m_missing.resize(static_cast<size_t>(w));
-    for (int32_t y = 0; y < h; ++y) {
-        int32_t* const out = tiles + static_cast<size_t>(y) * stride;
-        const int32_t missed = OwnGroundRow(cells + static_cast<size_t>(y) * static_cast<size_t>(w), w,
-                                            m_ownGround.data(), groundCount, hidden, out, m_missing.data());
-        for (int32_t i = 0; i < missed; ++i)
-            if (const int32_t x = m_missing[static_cast<size_t>(i)]; x > 0 && y > 0)
-                out[x] = shiftedFrom(x - 1, y - 1);
-        out[w] = y > 0 ? shiftedFrom(w - 1, y - 1) : -1;
+    const uint32_t hidden = drawable(m_map.m_hiddenTile) ? static_cast<uint32_t>(m_map.m_hiddenTile) + 1 : 0;
+    if (!fresh && !m_map.m_allCellsChanged) {
+        // The code of an entry of the grid or of the column and row beyond it: its own, else the
+        // one shifted from up-left. It follows from the cells one up-left, the cell itself and
+        // one down-right.
+        const auto groundCode = [&](int32_t x, int32_t y) -> Code {
+            if (x < w && y < h) {
+                const CFlatMap::CCell& cell = cells[static_cast<size_t>(y) * static_cast<size_t>(w) + x];
+                const uint32_t code =
+                    cell.hidden ? hidden : own[std::min(static_cast<uint32_t>(cell.tile), groundCount)];
+                if (code != 0) return static_cast<Code>(code);
+            }
+            return x > 0 && y > 0 ? shiftedFrom(x - 1, y - 1) : Code{0};
+        };
+        for (const CKyPoint& cell : m_map.m_changedCells) {
+            for (const int32_t d : {-1, 0, 1})
+                if (const CKyPoint at(cell.x + d, cell.y + d);
+                    at.x >= 0 && at.y >= 0 && at.x <= w && at.y <= h)
+                    table[layout.At(at.x, at.y)] = groundCode(at.x, at.y);
+            const uint8_t fogged =
+                cells[static_cast<size_t>(cell.y) * static_cast<size_t>(w) + cell.x].hidden;
+            fogTable[layout.At(cell.x, cell.y)] = fogged;
+            for (int32_t k = 1; k <= kFogBeyond; ++k) {
+                if (cell.x == 0) fogTable[layout.At(-k, cell.y)] = fogged;
+                if (cell.x == w - 1) fogTable[layout.At(w - 1 + k, cell.y)] = fogged;
+                if (cell.y == 0) fogTable[layout.At(cell.x, -k)] = fogged;
+                if (cell.y == h - 1) fogTable[layout.At(cell.x, h - 1 + k)] = fogged;
+            }
+        }
+        m_map.m_changedCells.clear();
+        return;
     }
-    int32_t* const beyond = tiles + static_cast<size_t>(h) * stride;
-    beyond[0] = -1;
+    m_map.m_changedCells.clear();
+    m_map.m_allCellsChanged = false;
+
+    m_missing.resize(static_cast<size_t>(w));
+    int32_t* const missing = m_missing.data();
+    // Along a row of the grid, the next cell lies on the next diagonal, one column on.
+    const size_t along = layout.width + 1;
+    for (int32_t y = 0; y < h; ++y) {
+        const CFlatMap::CCell* const row = cells + static_cast<size_t>(y) * static_cast<size_t>(w);
+        Code* const out = table + layout.At(0, y);
+        uint8_t* const fogOut = fogTable + layout.At(0, y);
+        int32_t missed = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t fogged = row[x].hidden;
+            const uint32_t code =
+                fogged ? hidden : own[std::min(static_cast<uint32_t>(row[x].tile), groundCount)];
+            out[static_cast<size_t>(x) * along] = static_cast<Code>(code);
+            fogOut[static_cast<size_t>(x) * along] = fogged;
+            if (code == 0) missing[missed++] = x;
+        }
+        // Hidden cells on the map's edges also cover the cells beyond that edge, so the fog has no
+        // ragged border.
+        for (int32_t k = 1; k <= kFogBeyond; ++k) {
+            fogTable[layout.At(-k, y)] = row[0].hidden;
+            fogTable[layout.At(w - 1 + k, y)] = row[w - 1].hidden;
+        }
+        if (y > 0) {
+            for (int32_t i = 0; i < missed; ++i)
+                if (const int32_t x = missing[i]; x > 0)
+                    out[static_cast<size_t>(x) * along] = shiftedFrom(x - 1, y - 1);
+            out[static_cast<size_t>(w) * along] = shiftedFrom(w - 1, y - 1);
+        }
+    }
     for (int32_t x = 1; x <= w; ++x)
-        beyond[x] = shiftedFrom(x - 1, h - 1);
+        table[layout.At(x, h)] = shiftedFrom(x - 1, h - 1);
+    const CFlatMap::CCell* const bottom = cells + static_cast<size_t>(h - 1) * static_cast<size_t>(w);
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t k = 1; k <= kFogBeyond; ++k) {
+            fogTable[layout.At(x, -k)] = cells[x].hidden;
+            fogTable[layout.At(x, h - 1 + k)] = bottom[x].hidden;
+        }
+}
 
-    // With `fillKey` every pixel of the bounds is written here: the pictures' runs, and the
-    // transparent colour around and between them.
-    m_keyRow.assign(static_cast<size_t>(std::max(bounds.Width(), 0)), key);
-    const uint16_t* const keyRow = m_keyRow.data();
-
+template <typename Code>
+void CFlatMapTexture::DrawDiagonalRuns(CLockedSurface& surface, const CKyRect& bounds,
+                                       const CDiagonalLayout& layout, const Code* codes,
+                                       const CGroundRows* pictures, const uint16_t* keyRow) {
     // A texture row r holds the top pixels of the cells (x, r - x) and the lower three pixels of
-    // the cells (x, r - 1 - x), one after the other from x = 0: runs of one picture along it are
-    // copied from the picture's prepared rows.
+    // the cells (x, r - 1 - x), one after the other: runs of one picture along it are copied from
+    // the picture's prepared rows.
     auto* const base = static_cast<uint8_t*>(surface.GetPixels());
     const int64_t pitch = surface.GetPitch();
     const int32_t half = m_map.GetTextureSize().x / 2;
+    const int32_t lowest = layout.xLow + layout.yLow - 1; // the first diagonal of the table
     for (int32_t r = bounds.y1; r < bounds.y2; ++r) {
         // The top pixel of cell x lies at left + 4x + 1, its lower neighbour's at left + 4x + 2 to 4.
         const int32_t left = half - 2 * r;
-        const int32_t first = std::max({0, r - 1 - h, FlatMapCeilDiv(bounds.x1 - left - 4, 4)});
-        const int32_t last = std::min({w, r, FlatMapFloorDiv(bounds.x2 - left - 2, 4)});
+        const int32_t first =
+            std::max({layout.xLow, r - 1 - layout.yHigh, FlatMapCeilDiv(bounds.x1 - left - 4, 4)});
+        const int32_t last =
+            std::min({layout.xHigh, r - layout.yLow, FlatMapFloorDiv(bounds.x2 - left - 2, 4)});
         uint8_t* const line = base + pitch * r;
         if (first > last) {
-            if (fillKey)
+            if (keyRow)
                 std::memcpy(line + int64_t{bounds.x1} * 2, keyRow, static_cast<size_t>(bounds.Width()) * 2);
             continue;
         }
-        const auto copy = [&](int32_t tile, int32_t from, int32_t to) {
+        const auto copy = [&](Code code, int32_t from, int32_t to) {
             from = std::max(from, bounds.x1);
             to = std::min(to, bounds.x2);
             if (from >= to) return;
-            if (tile < 0) {
-                if (fillKey)
-                    std::memcpy(line + int64_t{from} * 2, keyRow, static_cast<size_t>(to - from) * 2);
+            if (code == 0) {
+                if (keyRow) std::memcpy(line + int64_t{from} * 2, keyRow, static_cast<size_t>(to - from) * 2);
                 return;
             }
-            const CGroundRows& rows = grounds[tile];
+            const CGroundRows& rows = pictures[code - 1];
             const uint16_t* source = rows.pixels.data() + static_cast<size_t>(r % rows.rowPeriod) *
                                                               static_cast<size_t>(rows.length);
             uint8_t* target = line + int64_t{from} * 2;
@@ -482,32 +490,67 @@ void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds,
                 at = 0;
             }
         };
-        const int32_t* top =
-            tiles + static_cast<ptrdiff_t>(r - first) * static_cast<ptrdiff_t>(stride) + first;
-        const auto step = static_cast<ptrdiff_t>(stride);
-        int32_t runTile = -1;
+        // Indexed by x: the cells (x, r - x) and (x, r - 1 - x).
+        const Code* const upper =
+            codes + static_cast<ptrdiff_t>(r - lowest) * static_cast<ptrdiff_t>(layout.width) - layout.xLow;
+        const Code* const lower = upper - layout.width;
+        Code run = 0;
         int32_t runStart = bounds.x1;
-        for (int32_t x = first; x <= last; ++x, top += 1 - step) {
-            const int32_t same = FlatMapSameRun(top, step, last - x + 1, runTile);
-            x += same;
-            top += (1 - step) * same;
+        for (int32_t x = first; x <= last; ++x) {
+            x += FlatMapSameRun(upper + x, lower + x, last - x + 1, run);
             if (x > last) break;
-            const int32_t upper = top[0], lower = top[-step];
             const int32_t at = left + 4 * x + 1;
-            if (upper != runTile) {
-                copy(runTile, runStart, at);
-                runTile = upper;
+            if (upper[x] != run) {
+                copy(run, runStart, at);
+                run = upper[x];
                 runStart = at;
             }
-            if (lower != runTile) {
-                copy(runTile, runStart, at + 1);
-                runTile = lower;
+            if (lower[x] != run) {
+                copy(run, runStart, at + 1);
+                run = lower[x];
                 runStart = at + 1;
             }
         }
-        copy(runTile, runStart, left + 4 * last + 5);
-        copy(-1, left + 4 * last + 5, bounds.x2);
+        copy(run, runStart, left + 4 * last + 5);
+        copy(0, left + 4 * last + 5, bounds.x2);
     }
+}
+
+void CFlatMapTexture::DrawGround(CLockedSurface& surface, const CKyRect& bounds, bool fillKey, uint16_t key) {
+    const CKyPoint size = m_map.GetSize();
+    if (bounds.IsEmpty() || size.x <= 0 || size.y <= 0) return;
+    // With `fillKey` every pixel of the bounds is written here: the pictures' runs, and the
+    // transparent colour around and between them.
+    m_keyRow.assign(static_cast<size_t>(bounds.Width()), key);
+    const uint16_t* const keyRow = fillKey ? m_keyRow.data() : nullptr;
+    // The grid with the cells beyond it that the fog reaches; the ground shows pictures on the grid
+    // and on the column and the row beyond it, which show shifted tiles.
+    const CDiagonalLayout layout =
+        CDiagonalLayout::Make(-kFogBeyond, size.x - 1 + kFogBeyond, -kFogBeyond, size.y - 1 + kFogBeyond);
+    if (m_groundRows.size() <= 0xFF) {
+        FillCodes(m_groundCodes8, layout);
+        DrawDiagonalRuns(surface, bounds, layout, m_groundCodes8.data(), m_groundRows.data(), keyRow);
+    } else {
+        FillCodes(m_groundCodes32, layout);
+        DrawDiagonalRuns(surface, bounds, layout, m_groundCodes32.data(), m_groundRows.data(), keyRow);
+    }
+}
+
+void CFlatMapTexture::DrawFog(CLockedSurface& surface, const CKyRect& bounds) {
+    const CKyPoint size = m_map.GetSize();
+    const int32_t fog = m_map.m_hiddenTile;
+    if (bounds.IsEmpty() || size.x <= 0 || size.y <= 0 || fog < 0 ||
+        static_cast<size_t>(fog) >= m_groundRows.size() || !m_groundUsable[static_cast<size_t>(fog)])
+        return;
+    bool any = false;
+    for (const int32_t hidden : m_map.m_hiddenInRow)
+        any = any || hidden > 0;
+    // The table the ground pass filled.
+    if (any)
+        DrawDiagonalRuns(
+            surface, bounds,
+            CDiagonalLayout::Make(-kFogBeyond, size.x - 1 + kFogBeyond, -kFogBeyond, size.y - 1 + kFogBeyond),
+            m_fogCodes.data(), &m_groundRows[static_cast<size_t>(fog)], nullptr);
 }
 
 void CFlatMapTexture::PrepareIconMasks(uint16_t key) {
@@ -612,74 +655,7 @@ void CFlatMapTexture::WritePixels(CLockedSurface& surface) {
     // Object icons over the ground, keyed.
     DrawIcons(surface, static_cast<uint16_t>(key));
 
-    // The hidden cells: a diamond wholly inside the bounds from a picture of at least 6 x 3 is
-    // copied straight from the prepared tables; any other goes through DrawCell. The copy goes
-    // through 16-bit pointers and values held here, so that the stores cannot be taken to change
-    // the tables.
-    PrepareSamplers();
-    auto* const pixels = static_cast<uint16_t*>(surface.GetPixels());
-    const int64_t pitch = surface.GetPitch() / 2;
-    const bool aligned = surface.GetPitch() % 2 == 0 && reinterpret_cast<uintptr_t>(pixels) % 2 == 0;
-    const CSampler* const samplers = m_samplers.data();
-    const size_t samplerCount = m_samplers.size();
-    const int32_t left = bounds.x1, top = bounds.y1, right = bounds.x2 - 3, bottom = bounds.y2 - 2;
-    // The copy itself, for a diamond known to lie inside the bounds.
-    const auto copy = [=](const CSampler& sampler, int32_t x, int32_t y) {
-        const uint16_t* from =
-            sampler.pixels + sampler.rows[static_cast<size_t>(y)] + sampler.columns[static_cast<size_t>(x)];
-        const int32_t width = sampler.size.x;
-        uint16_t* to = pixels + pitch * y + x;
-        to[1] = from[1];
-        to[pitch] = from[width];
-        to[pitch + 1] = from[width + 1];
-        to[pitch + 2] = from[width + 2];
-    };
-    const auto draw = [=, this, &surface](int32_t tile, int32_t x, int32_t y) {
-        if (tile < 0 || static_cast<size_t>(tile) >= samplerCount) return;
-        const CSampler& sampler = samplers[tile];
-        if (!sampler.direct || !aligned || x < left || y < top || x > right || y > bottom) {
-            DrawCell(surface, bounds, tile, CKyPoint(x, y));
-            return;
-        }
-        copy(sampler, x, y);
-    };
-    const CFlatMap::CCell* cells = m_map.m_cells.data();
-
-    // Hidden cells on the map's edges also cover the five cells beyond that edge, so the fog has
-    // no ragged border.
-    const int32_t hiddenTile = m_map.GetHiddenTile();
-    const bool fogInside = aligned && hiddenTile >= 0 && static_cast<size_t>(hiddenTile) < samplerCount &&
-                           samplers[hiddenTile].direct;
-    for (int32_t y = 0; y < size.y; ++y) {
-        if (m_map.m_hiddenInRow[static_cast<size_t>(y)] == 0) continue;
-        const CFlatMap::CCell* row = cells + static_cast<size_t>(y) * size.x;
-        CKyPoint anchor = m_map.CellAnchor(CKyPoint(0, y));
-        // Inside the bounds (first..last, as for the ground) the fog's picture is copied directly.
-        int32_t inFirst = size.x, inLast = size.x - 1;
-        if (fogInside && y > 0 && y < size.y - 1) {
-            inFirst = std::max({1, -((anchor.x - left) >> 1), top - anchor.y});
-            inLast = std::min({size.x - 2, (right - anchor.x) >> 1, bottom - anchor.y});
-        }
-        for (int32_t x = 0; x < size.x; ++x, anchor.x += 2, ++anchor.y) {
-            if (x >= inFirst && x <= inLast) {
-                const CFlatMap::CCell* cell = row + x;
-                for (; x <= inLast; ++x, ++cell, anchor.x += 2, ++anchor.y)
-                    if (cell->hidden) copy(samplers[hiddenTile], anchor.x, anchor.y);
-                if (x >= size.x) break;
-            }
-            if (!row[x].hidden) continue;
-            draw(hiddenTile, anchor.x, anchor.y);
-            if (x > 0 && y > 0 && x < size.x - 1 && y < size.y - 1) continue;
-            for (int32_t k = 1; k <= 5; ++k) {
-                const auto beyond = [&](const CKyPoint& c) {
-                    DrawCell(surface, bounds, hiddenTile, m_map.CellAnchor(c));
-                };
-                if (x == 0) beyond(CKyPoint(x - k, y));
-                if (y == 0) beyond(CKyPoint(x, y - k));
-                if (x == size.x - 1) beyond(CKyPoint(x + k, y));
-                if (y == size.y - 1) beyond(CKyPoint(x, y + k));
-            }
-        }
-    }
+    // The hidden cells over everything.
+    DrawFog(surface, bounds);
     m_map.ClearChanged();
 }

@@ -110,6 +110,11 @@ private:
     int32_t m_specialTile1 = 65536;
     int32_t m_specialTile2 = 65536;
     bool m_changed = true;
+    // The cells whose tile or hidden flag changed since the texture last took the cells over; all
+    // of them once too many changed, or the hidden tile, the special tiles or the pictures did.
+    std::vector<CKyPoint> m_changedCells;
+    bool m_allCellsChanged = true;
+    void NoteCellChanged(const CKyPoint& cell);
     std::vector<std::unique_ptr<IFlatMapImage>> m_groundImages;
     std::vector<std::unique_ptr<IFlatMapImage>> m_objectImages;
     CKyPoint m_textureSize;
@@ -132,17 +137,6 @@ public:
     bool NeedsUpload() override;
 
 private:
-    // A ground picture prepared for drawing single cells (the fog's): for a picture of at least 6 x 3, the
-    // picture's column and the offset of its row (in pixels) where the 4 x 2 block of each texture column and
-    // row starts, so that a cell needs no division or wrapping.
-    struct CSampler {
-        const uint16_t* pixels = nullptr;
-        CKyPoint size;
-        bool direct = false;
-        std::vector<int32_t> columns;
-        std::vector<int32_t> rows;
-    };
-
     // A ground picture laid out along the texture's rows: the pixel that each texture point takes
     // when the cell whose diamond holds the point shows this picture. The sampling repeats every
     // `rowPeriod` texture rows and every `columnPeriod` columns, so a run of cells of one picture
@@ -168,30 +162,50 @@ private:
         std::vector<uint64_t> blend;
     };
 
-    void PrepareSamplers();
     void PrepareGroundRows();
     void PrepareIconMasks(uint16_t key);
+    // Codes of cells kept along the map's diagonals, so that the cells a texture row passes lie side
+    // by side: cell (x, y) for x in xLow..xHigh and y in yLow..yHigh at column x - xLow of diagonal
+    // x + y. A diagonal before and after them and eight columns past xHigh are there too; every
+    // entry not set is 0.
+    struct CDiagonalLayout {
+        int32_t xLow = 0, xHigh = -1, yLow = 0, yHigh = -1;
+        size_t width = 0;     // entries a diagonal
+        size_t diagonals = 0; // diagonals of the table
+        static CDiagonalLayout Make(int32_t xLow, int32_t xHigh, int32_t yLow, int32_t yHigh);
+        size_t At(int32_t x, int32_t y) const {
+            return static_cast<size_t>(x + y - (xLow + yLow - 1)) * width + static_cast<size_t>(x - xLow);
+        }
+    };
+
     // The ground pass: the picture each cell's diamond ends up with, then the texture row by row;
     // with `fillKey` the pixels of the bounds without a picture take `key`.
     void DrawGround(CLockedSurface& surface, const CKyRect& bounds, bool fillKey, uint16_t key);
-    // A row's own ground: each shown cell's tile through `own` (`count` entries and a last one for
-    // tiles beyond them), `hidden` for a hidden cell; the columns left at -1 go to `missing`, and
-    // the answer is how many.
-    static int32_t OwnGroundRow(const CFlatMap::CCell* row, int32_t width, const int32_t* own, uint32_t count,
-                                int32_t hidden, int32_t* out, int32_t* missing);
+    // The code of the picture each cell of the grid and of the column and row beyond it takes
+    // (tile + 1; 0 for none), and the fog's table: 1 for the hidden cells and the cells beyond the
+    // edges their fog reaches. All of both the first time and after the model's list of changed
+    // cells overflowed; else only the entries those cells decide.
+    template <typename Code>
+    void FillCodes(std::vector<Code>& codes, const CDiagonalLayout& layout);
+    // The texture rows of the bounds from a table of codes: code c shows pictures[c - 1], code 0
+    // `keyRow` when there is one and nothing otherwise.
+    template <typename Code>
+    void DrawDiagonalRuns(CLockedSurface& surface, const CKyRect& bounds, const CDiagonalLayout& layout,
+                          const Code* codes, const CGroundRows* pictures, const uint16_t* keyRow);
     void DrawIcons(CLockedSurface& surface, uint16_t key);
-    // One cell's diamond of a ground picture, given the cell's anchor.
-    void DrawCell(CLockedSurface& surface, const CKyRect& bounds, int32_t tile, CKyPoint anchor) const;
+    // The fog's picture over the cells of the fog's table (filled by the ground pass).
+    void DrawFog(CLockedSurface& surface, const CKyRect& bounds);
 
     CFlatMap& m_map;
-    std::vector<CSampler> m_samplers;      // one per ground picture
     std::vector<CGroundRows> m_groundRows; // one per ground picture
     std::vector<uint8_t> m_groundUsable;   // the pictures' drawable flags, side by side
-    std::vector<int32_t> m_ownGround;      // per tile: drawn as a shown cell's own ground, or -1
+    std::vector<uint32_t> m_ownGround;     // per tile: its code as a shown cell's own ground, or 0
     std::vector<int32_t> m_missing;        // a row's cells without their own ground
     std::vector<uint16_t> m_keyRow;        // a row of the transparent colour
     std::vector<CIconMask> m_iconMasks;    // one per object icon
-    // The ground picture of each cell of the grid and of the row and column beyond it, with an
-    // empty row above and below (-1: none); rebuilt at every render.
-    std::vector<int32_t> m_cellTiles;
+    // The ground codes (narrow while there are at most 255 pictures) and the fog's, kept from one
+    // render to the next.
+    std::vector<uint8_t> m_groundCodes8;
+    std::vector<uint32_t> m_groundCodes32;
+    std::vector<uint8_t> m_fogCodes;
 };

@@ -524,4 +524,106 @@ TEST_F(FlatMapTest, RenderingMatchesThePlainCellByCellDrawing) {
     }
 }
 
+// A map rendered again and again while its model changes in between, as a game's fog and terrain
+// do: a few cells at a time (water and its edges next to them, hidden cells on every edge), many
+// cells at once, and the hidden and special tiles. Every render matches the plain drawing.
+TEST_F(FlatMapTest, RenderingFollowsModelChangesBetweenRenders) {
+    std::mt19937 random(90210);
+    for (const CKyPoint mapSize : {CKyPoint{1, 1}, CKyPoint{3, 2}, CKyPoint{9, 13}, CKyPoint{24, 24}}) {
+        SCOPED_TRACE(testing::Message() << "map " << mapSize.x << " x " << mapSize.y);
+        CFlatMap map(mapSize);
+        const int32_t grounds = 5;
+        for (int32_t i = 0; i < grounds; ++i)
+            map.AddGroundImage(new FmNoisy(random, i == 4 ? CKyPoint{5, 2} : CKyPoint{8, 4}, false));
+        map.AddObjectImage(new FmNoisy(random, {5, 5}, true));
+        map.SetSpecialTiles(0, 1);
+        map.SetHiddenTile(4);
+        const auto randomCell = [&] {
+            return CKyPoint(static_cast<int32_t>(random() % mapSize.x),
+                            static_cast<int32_t>(random() % mapSize.y));
+        };
+        for (int32_t i = 0; i < mapSize.x * mapSize.y / 5 + 1; ++i)
+            map.AddObject(randomCell(), 0, 0);
+        const CKyPoint texture = map.GetTextureSize();
+        const int32_t pitch = texture.x * 2;
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            const int kind = round == 0 ? 3 : static_cast<int>(random() % 8);
+            if (kind == 3) {
+                // Every cell.
+                for (int32_t y = 0; y < mapSize.y; ++y)
+                    for (int32_t x = 0; x < mapSize.x; ++x) {
+                        map.SetCellTile({x, y}, static_cast<int32_t>(random() % (grounds + 1)));
+                        map.SetCellHidden({x, y}, random() % 3 == 0);
+                    }
+            } else if (kind == 4) {
+                map.SetHiddenTile(static_cast<int32_t>(random() % (grounds + 1)));
+            } else if (kind == 5) {
+                map.SetSpecialTiles(static_cast<int32_t>(random() % grounds),
+                                    static_cast<int32_t>(random() % grounds));
+            } else {
+                // A few cells, some of them water, some set to what they already were.
+                const int count = 1 + static_cast<int>(random() % 4);
+                for (int i = 0; i < count; ++i) {
+                    const CKyPoint cell = randomCell();
+                    if (random() % 2 == 0)
+                        map.SetCellTile(
+                            cell, random() % 2 == 0 ? 0 : static_cast<int32_t>(random() % (grounds + 1)));
+                    else
+                        map.SetCellHidden(cell, !map.IsCellHidden(cell));
+                }
+            }
+            std::vector<uint8_t> expected(static_cast<size_t>(pitch) * texture.y, 0x5A), got = expected;
+            FmRefRender(map, expected.data(), pitch, CKyRect(0, 0, texture.x, texture.y));
+            CLockedSurface surface(got.data(), CKyRect(0, 0, texture.x, texture.y), texture.x, texture.y,
+                                   pitch, 0xF800, 0x7E0, 0x1F, 0);
+            map.GetTexture()->WritePixels(surface);
+            ASSERT_EQ(got, expected);
+        }
+    }
+}
+
+// Tiles past the 255th picture, which the renderer keeps in wider codes, drawn as the plain drawing
+// does, on the first render and after a few cells changed.
+TEST_F(FlatMapTest, MoreThan255PicturesMatchThePlainDrawing) {
+    std::mt19937 random(31337);
+    const CKyPoint mapSize(12, 9);
+    CFlatMap map(mapSize);
+    for (int32_t i = 0; i < 300; ++i)
+        map.AddGroundImage(new FmNoisy(random, {8, 4}, false));
+    map.AddObjectImage(new FmNoisy(random, {3, 3}, true));
+    map.SetSpecialTiles(290, 291);
+    map.SetHiddenTile(299);
+    const auto randomCell = [&] {
+        return CKyPoint(static_cast<int32_t>(random() % mapSize.x),
+                        static_cast<int32_t>(random() % mapSize.y));
+    };
+    // Tiles 250 to 301: water among them, and two beyond the list.
+    const auto randomTile = [&] { return 250 + static_cast<int32_t>(random() % 52); };
+    for (int32_t y = 0; y < mapSize.y; ++y)
+        for (int32_t x = 0; x < mapSize.x; ++x) {
+            map.SetCellTile({x, y}, random() % 3 == 0 ? 290 : randomTile());
+            map.SetCellHidden({x, y}, random() % 4 == 0);
+        }
+    for (int32_t i = 0; i < 10; ++i)
+        map.AddObject(randomCell(), 0, 0);
+    const CKyPoint texture = map.GetTextureSize();
+    const int32_t pitch = texture.x * 2;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        if (round > 0) {
+            map.SetCellTile(randomCell(), randomTile());
+            map.SetCellTile(randomCell(), 290);
+            const CKyPoint cell = randomCell();
+            map.SetCellHidden(cell, !map.IsCellHidden(cell));
+        }
+        std::vector<uint8_t> expected(static_cast<size_t>(pitch) * texture.y, 0x5A), got = expected;
+        FmRefRender(map, expected.data(), pitch, CKyRect(0, 0, texture.x, texture.y));
+        CLockedSurface surface(got.data(), CKyRect(0, 0, texture.x, texture.y), texture.x, texture.y, pitch,
+                               0xF800, 0x7E0, 0x1F, 0);
+        map.GetTexture()->WritePixels(surface);
+        ASSERT_EQ(got, expected);
+    }
+}
+
 } // namespace
