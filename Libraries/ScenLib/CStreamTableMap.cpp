@@ -88,6 +88,16 @@ void streamblocks::Give(void* block, size_t size) noexcept {
     ++lists->count[kind];
 }
 
+IKyAllocator* streamblocks::KyAllocator() {
+    class Pool final : public IKyAllocator {
+    public:
+        void* Allocate(size_t size) override { return Take(size); }
+        void Deallocate(void* block, size_t size) override { Give(block, size); }
+    };
+    static Pool pool;
+    return &pool;
+}
+
 bool StreamKeyListLess::operator()(const CStreamKeys& a, const CStreamKeys& b) const {
     if (a.GetCount() != b.GetCount()) return a.GetCount() < b.GetCount();
     for (int32_t i = 0; i < a.GetCount(); ++i) {

@@ -4,6 +4,7 @@
 // table is the engine's: 203 buckets that grow to 2n + 1 past three quarters full, so its layout is
 // the one the rest of the engine has, though no caller walks it.
 #include "KyBase/KyHashMap.h"
+#include "KyBase/KyHeap.h"
 #include "KyBase/quick_string.h"
 #include "KyBase/refcount_ptr.h"
 #include "ScenLib/CStreamKeys.h"
@@ -26,6 +27,9 @@ namespace streamblocks {
 constexpr size_t kMaxPooledBlock = 512;
 void* Take(size_t size);
 void Give(void* block, size_t size) noexcept;
+
+// The pool as the engine's containers take an allocator.
+IKyAllocator* KyAllocator();
 
 // An allocator over the pool, for the node-based containers of a transfer.
 template <class T>
