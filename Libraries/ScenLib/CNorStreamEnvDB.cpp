@@ -58,17 +58,6 @@ bool HasUpperHalf(const char* text, size_t length) {
 
 // ---- CNorStreamDBLog ----
 
-void CNorStreamDBLog::Put(uint32_t stream, int32_t column, std::string_view text, bool right) {
-    Op op{kPut};
-    op.right = right;
-    op.index = stream;
-    op.column = column;
-    op.at = static_cast<uint32_t>(bytes.size());
-    op.length = static_cast<uint32_t>(text.size());
-    bytes.append(text);
-    ops.push_back(op);
-}
-
 // ---- CNorStreamDB ----
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
@@ -840,14 +829,18 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
         // A checking write looks at the columns only: the table need not find the scenario's rows,
         // and every stream of one table checks through the one handle, which stays in edit mode.
         const std::string_view key(path.c_str(), path.size());
-        auto found = m_checkTables.find(key);
-        if (found != m_checkTables.end()) {
-            stream.reset(new CNorStreamDB(&found->second, this, keys));
+        if (!named.check) {
+            auto found = m_checkTables.find(key);
+            if (found != m_checkTables.end()) named.check = &found->second;
+        }
+        if (named.check) {
+            stream.reset(new CNorStreamDB(named.check, this, keys));
         } else {
             CDBTable table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
             if (table.IsOpen() && table.BeginEdit()) {
                 // The map's nodes stay where they are as it grows.
                 CDBTable& kept = m_checkTables.emplace(std::string(key), table).first->second;
+                named.check = &kept;
                 stream.reset(new CNorStreamDB(&kept, this, keys));
             } else {
                 if (!table.IsOpen()) ThrowOpenError(name, path);

@@ -124,7 +124,12 @@ struct CNorStreamDBLog {
     // then streams the map itself.
     bool complete = true;
 
-    void Put(uint32_t stream, int32_t column, std::string_view text, bool right);
+    // Inline: a checking write logs every field it checks.
+    void Put(uint32_t stream, int32_t column, std::string_view text, bool right) {
+        ops.push_back({kPut, right, stream, column, static_cast<uint32_t>(bytes.size()),
+                       static_cast<uint32_t>(text.size())});
+        bytes.append(text);
+    }
 };
 
 // A record stream of the table environment: the scenario's rows of one table with one key list.
@@ -425,6 +430,7 @@ private:
     struct NamedTable {
         b_s path;
         CNorStreamTableDB* table = nullptr;
+        CDBTable* check = nullptr; // a checking write's handle of the table, in m_checkTables
     };
     NamedTable& Named(const char* name);
     // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
