@@ -15,6 +15,7 @@
 #include "ScenLib/SixBitCodec.h"
 #include "ScenLib/StreamFieldHelpers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -57,17 +58,6 @@ bool HasUpperHalf(const char* text, size_t length) {
 
 // ---- CNorStreamDBLog ----
 
-void CNorStreamDBLog::Put(uint32_t stream, int32_t column, std::string_view text, bool right) {
-    Op op{kPut};
-    op.right = right;
-    op.index = stream;
-    op.column = column;
-    op.at = static_cast<uint32_t>(bytes.size());
-    op.length = static_cast<uint32_t>(text.size());
-    bytes.append(text);
-    ops.push_back(op);
-}
-
 // ---- CNorStreamDB ----
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
@@ -76,17 +66,32 @@ CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CS
 CNorStreamDB::CNorStreamDB(CDBTable* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys)
     : m_handle(checkTable), m_env(env), m_keys(keys) {}
 
-CNorStreamDB::CNorStreamDB(CNorStreamTableDB& table, const std::vector<uint32_t>& rows, CNorStreamEnvDB* env,
+CNorStreamDB::CNorStreamDB(CNorStreamTableDB& table, const uint32_t* rows, size_t count, CNorStreamEnvDB* env,
                            const CStreamKeys& keys)
-    : m_shared(&table), m_handle(&table.handle), m_rows(&rows), m_env(env), m_keys(keys) {}
+    : m_shared(&table), m_handle(&table.handle), m_rows(rows), m_rowCount(count), m_env(env), m_keys(keys) {}
 
 const char* CNorStreamDB::KeyName(size_t index) {
-    if (m_keyNames.empty()) {
-        m_keyNames.reserve(static_cast<size_t>(m_keys.GetCount()));
-        for (int32_t i = 0; i < m_keys.GetCount(); ++i)
-            m_keyNames.push_back(m_env->FieldName(m_keys.GetKey(i)->name.c_str()));
+    const size_t count = static_cast<size_t>(m_keys.GetCount());
+    if (!m_keyNamesFound) {
+        for (size_t i = 0; i < count; ++i) {
+            const char* name = m_env->FieldName(m_keys.GetKey(static_cast<int32_t>(i))->name.c_str());
+            if (i < kKeptKeys)
+                m_keyNamesKept[i] = name;
+            else
+                m_keyNames.push_back(name);
+        }
+        m_keyNamesFound = true;
     }
-    return m_keyNames[index];
+    return index < kKeptKeys ? m_keyNamesKept[index] : m_keyNames[index - kKeptKeys];
+}
+
+void CNorStreamDB::SetHeadColumns(const int32_t* columns) {
+    const size_t count = 1 + static_cast<size_t>(m_keys.GetCount());
+    if (count <= std::size(m_headKept))
+        std::copy(columns, columns + count, m_headKept);
+    else
+        m_headMore.assign(columns, columns + count);
+    m_hasHeadColumns = true;
 }
 
 CNorStreamDB::~CNorStreamDB() {
@@ -109,8 +114,8 @@ void CNorStreamDB::DeleteUnusedRows() {
     if (m_shared) {
         CDBTable& table = m_shared->handle;
         m_shared->at = nullptr;
-        for (size_t i = m_next; i < m_rows->size(); ++i) {
-            if (!table.Go((*m_rows)[i]) || !table.BeginEdit() || !table.Delete() || !table.EndEdit()) return;
+        for (size_t i = m_next; i < m_rowCount; ++i) {
+            if (!table.Go(m_rows[i]) || !table.BeginEdit() || !table.Delete() || !table.EndEdit()) return;
         }
         return;
     }
@@ -215,8 +220,8 @@ void CNorStreamDB::StandOnRow() {
     m_shared->at = this;
     if (m_inRecord) {
         if (!table.Go(m_row) || (IsWriting() && !table.BeginEdit())) ThrowTableError();
-    } else if (m_next < m_rows->size()) {
-        if (!table.Go((*m_rows)[m_next])) ThrowTableError();
+    } else if (m_next < m_rowCount) {
+        if (!table.Go(m_rows[m_next])) ThrowTableError();
     } else {
         // Out of edit mode, so that nothing of another stream's record is written through this one.
         table.EndEdit();
@@ -228,8 +233,8 @@ void CNorStreamDB::BegSharedRecord() {
     // The row goes to this stream before anything can fail, so that no other stream's record is
     // written through it.
     m_shared->at = this;
-    if (m_next < m_rows->size()) {
-        m_row = (*m_rows)[m_next];
+    if (m_next < m_rowCount) {
+        m_row = m_rows[m_next];
         if (!table.Go(m_row)) ThrowTableError();
     } else if (IsReading()) {
         ThrowScenarioError("Error reading past end of file");
@@ -245,13 +250,14 @@ void CNorStreamDB::BegSharedRecord() {
 }
 
 void CNorStreamDB::PutHead() {
-    if (!m_headColumns.empty()) {
+    if (m_hasHeadColumns) {
         CDBTable& table = Handle();
+        const int32_t* columns = HeadColumns();
         const char* scenario = m_env->GetScenarioText();
-        if (!table.WriteRaw(m_headColumns[0], scenario, false)) ThrowFieldError(kDbNoScen);
+        if (!table.WriteRaw(columns[0], scenario, false)) ThrowFieldError(kDbNoScen);
         for (int32_t i = 0; i < m_keys.GetCount(); ++i) {
             const size_t at = static_cast<size_t>(i);
-            if (!table.WriteRaw(m_headColumns[at + 1], m_keys.GetKey(i)->value.view(), false))
+            if (!table.WriteRaw(columns[at + 1], m_keys.GetKey(i)->value.view(), false))
                 ThrowFieldError(KeyName(at));
         }
         return;
@@ -442,7 +448,7 @@ bool CNorStreamCountDB::CountKeyLess::operator()(const std::pair<int32_t, CNorva
 }
 
 CNorStreamCountDB::CNorStreamCountDB(CNorStreamEnvDB* env, const CNorvastID& scenarioId)
-    : m_env(env), m_scenarioId(scenarioId) {
+    : m_env(env), m_scenarioId(scenarioId), m_counts(streamblocks::KyAllocator()) {
     if (!env->IsReading()) {
         m_stream = env->UseStream(scenstream::kCountTable, CStreamKeys());
         m_valid = env->GetErrors() == nullptr;
@@ -628,6 +634,14 @@ void CNorStreamTextDB::AppendChecked(const CNorvastID& owner, int32_t number, b_
     entry.text = std::move(text);
 }
 
+void CNorStreamTextDB::MoveTexts(std::vector<CNorStreamDBLog::Text>& texts) {
+    texts.reserve(texts.size() + m_entries.size());
+    for (Entry& entry : m_entries)
+        texts.push_back({entry.owner, entry.number, std::move(entry.field), std::move(entry.text)});
+    m_entries.clear();
+    m_byKey.clear();
+}
+
 void CNorStreamTextDB::Write() {
     if (!m_valid) return;
     int32_t rows = static_cast<int32_t>(m_entries.size());
@@ -669,7 +683,7 @@ bool CNorStreamEnvDB::Close() {
     if (m_closed) return GetErrors() == nullptr;
     m_closed = true;
     // The texts and counts a write enters, it writes when it closes itself.
-    m_log = nullptr;
+    CNorStreamDBLog* log = std::exchange(m_log, nullptr);
     // Every error is recorded before the streams go, so that a failed write deletes nothing.
     if (!m_reading) {
         for (int step = 0; step < 2; ++step) {
@@ -683,6 +697,8 @@ bool CNorStreamEnvDB::Close() {
             }
         }
     }
+    // A checking write's texts, which its log numbers in the order they came, go to the log whole.
+    if (log && m_text) m_text->MoveTexts(log->texts);
     m_text.reset();
     m_count.reset();
     // The record each table's handle holds goes to the file (a record a failure left open too: the
@@ -808,19 +824,23 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
     // The filter refuses a value with a double quote.
     for (int32_t i = 0; i < keys.GetCount(); ++i)
         if (std::strchr(keys.GetKey(i)->value.c_str(), '"')) BuildFilter(m_scenarioId, keys);
-    refcount_ptr<INorvastStream> stream;
+    std::unique_ptr<INorvastStream> stream;
     if (m_checking) {
         // A checking write looks at the columns only: the table need not find the scenario's rows,
         // and every stream of one table checks through the one handle, which stays in edit mode.
         const std::string_view key(path.c_str(), path.size());
-        auto found = m_checkTables.find(key);
-        if (found != m_checkTables.end()) {
-            stream.reset(new CNorStreamDB(&found->second, this, keys));
+        if (!named.check) {
+            auto found = m_checkTables.find(key);
+            if (found != m_checkTables.end()) named.check = &found->second;
+        }
+        if (named.check) {
+            stream.reset(new CNorStreamDB(named.check, this, keys));
         } else {
             CDBTable table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
             if (table.IsOpen() && table.BeginEdit()) {
                 // The map's nodes stay where they are as it grows.
                 CDBTable& kept = m_checkTables.emplace(std::string(key), table).first->second;
+                named.check = &kept;
                 stream.reset(new CNorStreamDB(&kept, this, keys));
             } else {
                 if (!table.IsOpen()) ThrowOpenError(name, path);
@@ -830,8 +850,9 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
     } else {
         if (!named.table) named.table = &UseTable(name, path);
         CNorStreamTableDB& table = *named.table;
-        if (const std::vector<uint32_t>* rows = TakeRows(table, name, path, keys)) {
-            stream.reset(new CNorStreamDB(table, *rows, this, keys));
+        size_t count = 0;
+        if (const uint32_t* rows = TakeRows(table, name, path, keys, count)) {
+            stream.reset(new CNorStreamDB(table, rows, count, this, keys));
         } else {
             // A handle of its own that walks the rows of the stream's filter, as the file has them.
             CDBTable own = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, keys).c_str());
@@ -839,15 +860,16 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
             stream.reset(new CNorStreamDB(own, this, keys));
         }
     }
+    CNorStreamDB* opened = static_cast<CNorStreamDB*>(stream.get());
     if (!m_streams.Insert(name, keys, stream))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
     if (m_log) {
         const auto index = static_cast<uint32_t>(m_log->opened.size());
-        static_cast<CNorStreamDB*>(stream.get())->SetLog(m_log, index);
+        opened->SetLog(m_log, index);
         m_log->opened.push_back({name, keys});
         m_log->ops.push_back({CNorStreamDBLog::kOpen, false, index});
     }
-    return stream.get();
+    return opened;
 }
 
 CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) {
@@ -880,8 +902,8 @@ std::string CNorStreamEnvDB::KeyText(const CStreamKeys& keys) {
     return text;
 }
 
-const std::vector<uint32_t>* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* name,
-                                                       const b_s& path, const CStreamKeys& keys) {
+const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* name, const b_s& path,
+                                          const CStreamKeys& keys, size_t& count) {
     std::string names;
     for (int32_t i = 0; i < keys.GetCount(); ++i) {
         if (i > 0) names += '\0';
@@ -893,16 +915,24 @@ const std::vector<uint32_t>* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table,
     // A write changes the rows it walks: one key-name list keeps every stream's rows apart.
     if (!m_reading && (list ? list != table.lists.front().get() : !table.lists.empty())) return nullptr;
     if (!list) list = &ReadKeyRows(table, name, path, keys, std::move(names));
+    // Not null for a stream without rows: null asks for a handle of its own.
+    static const uint32_t kNoRows[1] = {};
+    count = 0;
     if (m_reading) {
-        static const std::vector<uint32_t> kNoRows;
         auto found = list->groups.find(KeyText(keys));
-        return found == list->groups.end() ? &kNoRows : &found->second.rows;
+        if (found == list->groups.end()) return kNoRows;
+        const CNorStreamTableDB::Group& group = list->list[found->second];
+        count = group.count;
+        return count ? list->rows.data() + group.first : kNoRows;
     }
     // Values that differ only in letter case select the same rows.
-    CNorStreamTableDB::Group& group = list->groups[KeyText(keys)];
+    auto [found, added] = list->groups.try_emplace(KeyText(keys), static_cast<uint32_t>(list->list.size()));
+    if (added) list->list.emplace_back();
+    CNorStreamTableDB::Group& group = list->list[found->second];
     if (group.taken) return nullptr;
     group.taken = true;
-    return &group.rows;
+    count = group.count;
+    return count ? list->rows.data() + group.first : kNoRows;
 }
 
 CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& table, const char* name,
@@ -943,7 +973,9 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         }
         columns.push_back(column);
     }
+    // Each row's group first, then the rows placed group after group, each group in table order.
     std::string value;
+    std::vector<std::pair<uint32_t, uint32_t>> found; // (group, row) in table order
     while (!scan.Eof()) {
         value.clear();
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -954,8 +986,22 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
             for (size_t k = start; k < value.size(); ++k)
                 if (value[k] >= 'a' && value[k] <= 'z') value[k] = static_cast<char>(value[k] - 'a' + 'A');
         }
-        list->groups[value].rows.push_back(scan.RecordNumber());
+        auto [group, added] = list->groups.try_emplace(value, static_cast<uint32_t>(list->list.size()));
+        if (added) list->list.emplace_back();
+        ++list->list[group->second].count;
+        found.emplace_back(group->second, scan.RecordNumber());
         if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
+    }
+    uint32_t first = 0;
+    for (CNorStreamTableDB::Group& group : list->list) {
+        group.first = first;
+        first += group.count;
+        group.count = 0;
+    }
+    list->rows.resize(found.size());
+    for (const auto& [group, row] : found) {
+        CNorStreamTableDB::Group& into = list->list[group];
+        list->rows[into.first + into.count++] = row;
     }
     return keep();
 }
@@ -981,10 +1027,9 @@ const char* CNorStreamEnvDB::FieldName(const char* name) {
 void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {
     if (!m_text) m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
     m_text->StreamText(field, text);
-    if (m_log) {
-        m_log->ops.push_back({CNorStreamDBLog::kText, false, static_cast<uint32_t>(m_log->texts.size())});
-        m_log->texts.push_back({text->GetOwnerId(), text->GetIndex(), field, text->GetText()});
-    }
+    // The text itself goes to the log when the check closes (CNorStreamTextDB::MoveTexts).
+    if (m_log)
+        m_log->ops.push_back({CNorStreamDBLog::kText, false, static_cast<uint32_t>(m_text->GetCount() - 1)});
 }
 
 bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {

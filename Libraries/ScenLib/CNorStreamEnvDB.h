@@ -49,15 +49,22 @@ class CProxyCodeBaseEnv;
 // Each stream walks the rows of its key values over the handle, going to each row as its record
 // begins: a transfer opens thousands of streams over one table, most of them with few rows or none.
 struct CNorStreamTableDB {
-    // The rows of one value list, and whether a stream of a write walks them.
+    // The rows of one value list: `count` rows from `first` in the list's `rows`, and whether a
+    // stream of a write walks them.
     struct Group {
-        std::vector<uint32_t> rows;
+        uint32_t first = 0;
+        uint32_t count = 0;
         bool taken = false;
     };
-    // The rows of one key-name list, by the key values as the filter compares them (see KeyText).
+    // The rows of one key-name list, by the key values as the filter compares them (see KeyText):
+    // every group's rows in one array, group after group, each in table order.
     struct KeyRows {
         std::string names;
-        std::unordered_map<std::string, Group> groups;
+        std::unordered_map<std::string, uint32_t, std::hash<std::string>, std::equal_to<std::string>,
+                           streamblocks::Allocator<std::pair<const std::string, uint32_t>>>
+            groups; // the group's number in `list`
+        std::vector<Group> list;
+        std::vector<uint32_t> rows;
     };
 
     CDBTable handle;
@@ -117,7 +124,12 @@ struct CNorStreamDBLog {
     // then streams the map itself.
     bool complete = true;
 
-    void Put(uint32_t stream, int32_t column, std::string_view text, bool right);
+    // Inline: a checking write logs every field it checks.
+    void Put(uint32_t stream, int32_t column, std::string_view text, bool right) {
+        ops.push_back({kPut, right, stream, column, static_cast<uint32_t>(bytes.size()),
+                       static_cast<uint32_t>(text.size())});
+        bytes.append(text);
+    }
 };
 
 // A record stream of the table environment: the scenario's rows of one table with one key list.
@@ -133,7 +145,7 @@ public:
     // A stream of a checking write through the handle the write keeps for the table.
     CNorStreamDB(CDBTable* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys);
     // A stream over `rows` of the transfer's one handle on `table`.
-    CNorStreamDB(CNorStreamTableDB& table, const std::vector<uint32_t>& rows, CNorStreamEnvDB* env,
+    CNorStreamDB(CNorStreamTableDB& table, const uint32_t* rows, size_t count, CNorStreamEnvDB* env,
                  const CStreamKeys& keys);
     // Writes back a record a failure left open (over a shared handle the environment has done so).
     // While its environment closes a write without errors: deletes the rows from the current one
@@ -141,6 +153,9 @@ public:
     ~CNorStreamDB() override;
     CNorStreamDB(const CNorStreamDB&) = delete;
     CNorStreamDB& operator=(const CNorStreamDB&) = delete;
+    // A transfer opens thousands of streams: they come from the pool of transfer blocks.
+    static void* operator new(size_t size) { return streamblocks::Take(size); }
+    static void operator delete(void* block, size_t size) noexcept { streamblocks::Give(block, size); }
 
     INorvastStreamEnv* GetEnv() const override;
     bool IsWriting() const override;
@@ -184,9 +199,7 @@ public:
     // by number as the check found them (CNorStreamDBLog::heads).
     // The stream keeps its own copy: it may write records (the text rows at the close) after the log
     // is gone.
-    void SetHeadColumns(const int32_t* columns) {
-        m_headColumns.assign(columns, columns + 1 + m_keys.GetCount());
-    }
+    void SetHeadColumns(const int32_t* columns);
     // A write of a field the log recorded: its characters into column `column` of the row.
     void PutLogged(int32_t column, std::string_view text, bool right);
 
@@ -219,7 +232,8 @@ private:
     CDBTable* m_handle; // the handle the stream works through
     // Over a shared handle: the stream's rows, the index of the row the next record takes (past
     // them, records are appended) and the record number of the record begun.
-    const std::vector<uint32_t>* m_rows = nullptr;
+    const uint32_t* m_rows = nullptr;
+    size_t m_rowCount = 0;
     size_t m_next = 0;
     uint32_t m_row = 0;
     CNorStreamEnvDB* m_env;
@@ -227,13 +241,22 @@ private:
     // The key columns' names as the environment keeps them (see FieldName), found when first asked:
     // a replaying write's streams write the keys by column.
     const char* KeyName(size_t index);
+    // Nearly every stream has a key or none: the names and head columns of a few keys are kept in
+    // place, the rest in the vectors.
+    static constexpr size_t kKeptKeys = 3;
+    const char* m_keyNamesKept[kKeptKeys] = {};
     std::vector<const char*> m_keyNames;
+    bool m_keyNamesFound = false;
     bool m_inRecord = false;
     // A checking write's stream once a record's scenario and keys passed their checks.
     bool m_headChecked = false;
     CNorStreamDBLog* m_log = nullptr;
     uint32_t m_logIndex = 0;
-    std::vector<int32_t> m_headColumns;
+    // The head columns: none (the fields are written by name), or 1 + the key count of them.
+    const int32_t* HeadColumns() const { return m_headMore.empty() ? m_headKept : m_headMore.data(); }
+    bool m_hasHeadColumns = false;
+    int32_t m_headKept[1 + kKeptKeys] = {};
+    std::vector<int32_t> m_headMore;
 };
 
 // The count stream of the table environment: (count type, owner) -> count, read whole from the
@@ -288,6 +311,10 @@ public:
     void AppendChecked(const CNorvastID& owner, int32_t number, b_s&& field, b_s&& text);
     // Writes the text count and then one row per text, in the order they came. Failures throw.
     void Write();
+    // How many texts there are.
+    size_t GetCount() const { return m_entries.size(); }
+    // Moves the texts, in the order they came, to the end of `texts`; none are left.
+    void MoveTexts(std::vector<CNorStreamDBLog::Text>& texts);
 
 private:
     static constexpr size_t kNoEntry = SIZE_MAX;
@@ -317,7 +344,9 @@ private:
     KyVector<Entry> m_entries;
     // The entries of each owner and field name, chained in list order: a scenario has a text or
     // more per object, and each is looked up as its object streams.
-    std::unordered_map<std::string, Chain> m_byKey;
+    std::unordered_map<std::string, Chain, std::hash<std::string>, std::equal_to<std::string>,
+                       streamblocks::Allocator<std::pair<const std::string, Chain>>>
+        m_byKey;
     std::string m_key; // the key being looked up
 };
 
@@ -401,14 +430,16 @@ private:
     struct NamedTable {
         b_s path;
         CNorStreamTableDB* table = nullptr;
+        CDBTable* check = nullptr; // a checking write's handle of the table, in m_checkTables
     };
     NamedTable& Named(const char* name);
     // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
     CNorStreamTableDB& UseTable(const char* name, const b_s& path);
     // The rows of the stream of `keys`; null when a write must give the stream a handle of its own
     // (a key-name list other than the table's first, or key values another stream has taken).
-    const std::vector<uint32_t>* TakeRows(CNorStreamTableDB& table, const char* name, const b_s& path,
-                                          const CStreamKeys& keys);
+    // The rows are `count` from the answer.
+    const uint32_t* TakeRows(CNorStreamTableDB& table, const char* name, const b_s& path,
+                             const CStreamKeys& keys, size_t& count);
     // Groups the scenario's rows of the table by the values of the columns `keys` names.
     CNorStreamTableDB::KeyRows& ReadKeyRows(CNorStreamTableDB& table, const char* name, const b_s& path,
                                             const CStreamKeys& keys, std::string names);

@@ -1,6 +1,9 @@
 #include "ScenLib/CStreamKeys.h"
 
 #include "GlobalData/CNorvastID.h"
+#include "ScenLib/CStreamTableMap.h"
+
+#include <new>
 
 void CStreamKeys::AddId(const char* name, const CNorvastID& id) {
     char text[CNorvastID::kTextSize];
@@ -23,7 +26,7 @@ struct CStreamKeys::FreeBlocks {
     size_t count = 0;
     ~FreeBlocks() {
         while (count > 0)
-            delete blocks[--count];
+            Drop(blocks[--count]);
         t_keyBlocksGone = true;
         t_keyBlocks = nullptr;
     }
@@ -36,7 +39,14 @@ CStreamKeys::Entries* CStreamKeys::TakeEntries() {
         entries->count = 0;
         return entries;
     }
-    return new Entries();
+    // Past the few kept here, blocks come from the pool of transfer blocks: a save holds a key list
+    // per stream it opened.
+    return new (streamblocks::Take(sizeof(Entries))) Entries();
+}
+
+void CStreamKeys::Drop(Entries* entries) {
+    entries->~Entries();
+    streamblocks::Give(entries, sizeof(Entries));
 }
 
 void CStreamKeys::Recycle(Entries* entries) {
@@ -45,7 +55,7 @@ void CStreamKeys::Recycle(Entries* entries) {
         t_keyBlocks = &blocks;
     }
     if (t_keyBlocksGone || t_keyBlocks->count == kKeptKeyBlocks) {
-        delete entries;
+        Drop(entries);
         return;
     }
     entries->more.clear();

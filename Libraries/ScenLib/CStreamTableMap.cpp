@@ -3,6 +3,100 @@
 #include "ScenLib/INorvastStream.h"
 
 #include <cstring>
+#include <new>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlainHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPlainHeap = true;
+#else
+constexpr bool kPlainHeap = false;
+#endif
+#else
+constexpr bool kPlainHeap = false;
+#endif
+
+constexpr size_t kGrain = 16;
+constexpr size_t kClasses = streamblocks::kMaxPooledBlock / kGrain;
+// At most this many free blocks of one size are kept per thread: enough for the streams and nodes
+// of a large scenario's save.
+constexpr size_t kKeptPerClass = 16384;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Set once the thread's free lists are gone (a block may be given back after them); a plain flag,
+// so that it outlives them.
+thread_local bool t_listsGone = false;
+
+struct FreeLists {
+    FreeBlock* head[kClasses] = {};
+    size_t count[kClasses] = {};
+    ~FreeLists();
+};
+
+thread_local FreeLists* t_lists = nullptr;
+
+FreeLists::~FreeLists() {
+    for (FreeBlock* block : head) {
+        while (block) {
+            FreeBlock* next = block->next;
+            ::operator delete(block);
+            block = next;
+        }
+    }
+    t_listsGone = true;
+    t_lists = nullptr;
+}
+
+FreeLists* Lists() {
+    if (!t_lists && !t_listsGone) {
+        thread_local FreeLists lists;
+        t_lists = &lists;
+    }
+    return t_lists;
+}
+
+} // namespace
+
+void* streamblocks::Take(size_t size) {
+    if (kPlainHeap || size == 0 || size > kMaxPooledBlock) return ::operator new(size);
+    const size_t kind = (size - 1) / kGrain;
+    if (FreeLists* lists = Lists(); lists && lists->head[kind]) {
+        FreeBlock* block = lists->head[kind];
+        lists->head[kind] = block->next;
+        --lists->count[kind];
+        return block;
+    }
+    // The block takes its whole size class, so that it serves any size of the class later.
+    return ::operator new((kind + 1) * kGrain);
+}
+
+void streamblocks::Give(void* block, size_t size) noexcept {
+    if (!block) return;
+    if (kPlainHeap || size == 0 || size > kMaxPooledBlock) return ::operator delete(block);
+    const size_t kind = (size - 1) / kGrain;
+    FreeLists* lists = Lists();
+    if (!lists || lists->count[kind] >= kKeptPerClass) return ::operator delete(block);
+    FreeBlock* free = static_cast<FreeBlock*>(block);
+    free->next = lists->head[kind];
+    lists->head[kind] = free;
+    ++lists->count[kind];
+}
+
+IKyAllocator* streamblocks::KyAllocator() {
+    class Pool final : public IKyAllocator {
+    public:
+        void* Allocate(size_t size) override { return Take(size); }
+        void Deallocate(void* block, size_t size) override { Give(block, size); }
+    };
+    static Pool pool;
+    return &pool;
+}
 
 bool StreamKeyListLess::operator()(const CStreamKeys& a, const CStreamKeys& b) const {
     if (a.GetCount() != b.GetCount()) return a.GetCount() < b.GetCount();
@@ -68,9 +162,22 @@ INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys
 bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
                              const refcount_ptr<INorvastStream>& stream) {
     if (!stream || !IsValidTableName(table)) return false;
+    return UseTable(table)
+        ->byText.try_emplace(std::string(KeyText(keys, m_scratch)), Entry{stream, nullptr})
+        .second;
+}
+
+bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
+                             std::unique_ptr<INorvastStream>& stream) {
+    if (!stream || !IsValidTableName(table)) return false;
+    auto [entry, added] = UseTable(table)->byText.try_emplace(std::string(KeyText(keys, m_scratch)));
+    if (added) entry->second.own = std::move(stream);
+    return added;
+}
+
+CStreamTableMap::Streams* CStreamTableMap::UseTable(const char* table) {
     Streams* streams = FindTable(table);
-    if (!streams) streams = &m_tables[Name(table)];
-    return streams->byText.try_emplace(std::string(KeyText(keys, m_scratch)), stream).second;
+    return streams ? streams : &m_tables[Name(table)];
 }
 
 void CStreamTableMap::Clear() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -162,4 +163,31 @@ TEST(CStreamTableMap, ClearReleasesWhatOnlyTheMapHeld) {
         EXPECT_EQ(alive, 2);
     }
     EXPECT_EQ(alive, 1);
+}
+
+// A stream handed over whole belongs to the map once taken; one refused (a duplicate key list, an
+// invalid name) stays with the caller, so nothing is destroyed twice or lost.
+TEST(CStreamTableMap, AStreamHandedOverIsTheMapsOnlyOnceTaken) {
+    int alive = 0;
+    {
+        CStreamTableMap map;
+        std::unique_ptr<INorvastStream> first(new CountedStream(&alive));
+        INorvastStream* taken = first.get();
+        ASSERT_TRUE(map.Insert("SUnit.dbf", Keys({{"K", "1"}}), first));
+        EXPECT_EQ(first, nullptr);
+        EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"OTHER", "1"}})), taken);
+
+        const refcount_ptr<INorvastStream> shared(new CountedStream(&alive));
+        for (const char* table : {"SUnit.dbf", "ABCDEFGHI.dbf"}) {
+            std::unique_ptr<INorvastStream> refused(new CountedStream(&alive));
+            EXPECT_FALSE(map.Insert(table, Keys({{"K", "1"}}), refused)) << table;
+            ASSERT_NE(refused, nullptr) << table;
+            EXPECT_FALSE(map.Insert(table, Keys({{"K", "1"}}), shared)) << table;
+        }
+        EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"K", "1"}})), taken);
+        EXPECT_EQ(alive, 2);
+        map.Clear();
+        EXPECT_EQ(alive, 1);
+    }
+    EXPECT_EQ(alive, 0);
 }
