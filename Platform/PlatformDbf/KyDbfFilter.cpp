@@ -1,7 +1,5 @@
 #include "PlatformDbf/KyDbfFilter.h"
 
-#include <cstring>
-
 namespace ky {
 
 namespace {
@@ -139,37 +137,14 @@ std::vector<DbfFilter::Equality> DbfFilter::Equalities() const {
     return equalities;
 }
 
-namespace {
-
-// Whether `n` characters are all blanks, eight at a time.
-bool AllBlanks(const char* p, size_t n) {
-    constexpr uint64_t kBlanks = 0x2020202020202020ull;
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (word != kBlanks) return false;
-    }
-    for (; n > 0; ++p, --n)
-        if (*p != ' ') return false;
-    return true;
-}
-
-} // namespace
-
 bool DbfFilter::Matches(const uint8_t* record) const {
     if (!m_valid) return false;
     for (const Condition& c : m_conditions) {
-        // The field without its trailing blanks is the value (which has none) when it starts with
-        // the value's characters and only blanks follow them.
-        const char* field = reinterpret_cast<const char*>(record) + c.offset;
-        const size_t n = c.value.size();
-        bool equal = n <= size_t(c.width) && AllBlanks(field + n, size_t(c.width) - n);
-        if (equal && c.upper) {
-            for (size_t i = 0; equal && i < n; ++i)
-                equal = UpperAscii(field[i]) == c.value[i];
-        } else if (equal) {
-            equal = std::memcmp(field, c.value.data(), n) == 0;
-        }
+        std::string_view field =
+            TrimRight(std::string_view(reinterpret_cast<const char*>(record) + c.offset, size_t(c.width)));
+        bool equal = field.size() == c.value.size();
+        for (size_t i = 0; equal && i < field.size(); ++i)
+            equal = (c.upper ? UpperAscii(field[i]) : field[i]) == c.value[i];
         if (equal == c.notEqual) return false;
     }
     return true;
