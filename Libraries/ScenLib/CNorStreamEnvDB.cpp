@@ -448,7 +448,7 @@ bool CNorStreamCountDB::CountKeyLess::operator()(const std::pair<int32_t, CNorva
 }
 
 CNorStreamCountDB::CNorStreamCountDB(CNorStreamEnvDB* env, const CNorvastID& scenarioId)
-    : m_env(env), m_scenarioId(scenarioId), m_counts(streamblocks::KyAllocator()) {
+    : m_env(env), m_scenarioId(scenarioId) {
     if (!env->IsReading()) {
         m_stream = env->UseStream(scenstream::kCountTable, CStreamKeys());
         m_valid = env->GetErrors() == nullptr;
