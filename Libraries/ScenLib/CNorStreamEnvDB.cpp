@@ -56,8 +56,6 @@ bool HasUpperHalf(const char* text, size_t length) {
 
 } // namespace
 
-// ---- CNorStreamDBLog ----
-
 // ---- CNorStreamDB ----
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
