@@ -56,8 +56,6 @@ bool HasUpperHalf(const char* text, size_t length) {
 
 } // namespace
 
-// ---- CNorStreamDBLog ----
-
 // ---- CNorStreamDB ----
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
@@ -448,7 +446,7 @@ bool CNorStreamCountDB::CountKeyLess::operator()(const std::pair<int32_t, CNorva
 }
 
 CNorStreamCountDB::CNorStreamCountDB(CNorStreamEnvDB* env, const CNorvastID& scenarioId)
-    : m_env(env), m_scenarioId(scenarioId), m_counts(streamblocks::KyAllocator()) {
+    : m_env(env), m_scenarioId(scenarioId) {
     if (!env->IsReading()) {
         m_stream = env->UseStream(scenstream::kCountTable, CStreamKeys());
         m_valid = env->GetErrors() == nullptr;

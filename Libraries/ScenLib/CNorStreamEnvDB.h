@@ -60,9 +60,7 @@ struct CNorStreamTableDB {
     // every group's rows in one array, group after group, each in table order.
     struct KeyRows {
         std::string names;
-        std::unordered_map<std::string, uint32_t, std::hash<std::string>, std::equal_to<std::string>,
-                           streamblocks::Allocator<std::pair<const std::string, uint32_t>>>
-            groups; // the group's number in `list`
+        std::unordered_map<std::string, uint32_t> groups; // the group's number in `list`
         std::vector<Group> list;
         std::vector<uint32_t> rows;
     };
@@ -153,9 +151,6 @@ public:
     ~CNorStreamDB() override;
     CNorStreamDB(const CNorStreamDB&) = delete;
     CNorStreamDB& operator=(const CNorStreamDB&) = delete;
-    // A transfer opens thousands of streams: they come from the pool of transfer blocks.
-    static void* operator new(size_t size) { return streamblocks::Take(size); }
-    static void operator delete(void* block, size_t size) noexcept { streamblocks::Give(block, size); }
 
     INorvastStreamEnv* GetEnv() const override;
     bool IsWriting() const override;
@@ -344,9 +339,7 @@ private:
     KyVector<Entry> m_entries;
     // The entries of each owner and field name, chained in list order: a scenario has a text or
     // more per object, and each is looked up as its object streams.
-    std::unordered_map<std::string, Chain, std::hash<std::string>, std::equal_to<std::string>,
-                       streamblocks::Allocator<std::pair<const std::string, Chain>>>
-        m_byKey;
+    std::unordered_map<std::string, Chain> m_byKey;
     std::string m_key; // the key being looked up
 };
 

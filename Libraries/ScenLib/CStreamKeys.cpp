@@ -1,9 +1,6 @@
 #include "ScenLib/CStreamKeys.h"
 
 #include "GlobalData/CNorvastID.h"
-#include "ScenLib/CStreamTableMap.h"
-
-#include <new>
 
 void CStreamKeys::AddId(const char* name, const CNorvastID& id) {
     char text[CNorvastID::kTextSize];
@@ -26,7 +23,7 @@ struct CStreamKeys::FreeBlocks {
     size_t count = 0;
     ~FreeBlocks() {
         while (count > 0)
-            Drop(blocks[--count]);
+            delete blocks[--count];
         t_keyBlocksGone = true;
         t_keyBlocks = nullptr;
     }
@@ -39,14 +36,7 @@ CStreamKeys::Entries* CStreamKeys::TakeEntries() {
         entries->count = 0;
         return entries;
     }
-    // Past the few kept here, blocks come from the pool of transfer blocks: a save holds a key list
-    // per stream it opened.
-    return new (streamblocks::Take(sizeof(Entries))) Entries();
-}
-
-void CStreamKeys::Drop(Entries* entries) {
-    entries->~Entries();
-    streamblocks::Give(entries, sizeof(Entries));
+    return new Entries();
 }
 
 void CStreamKeys::Recycle(Entries* entries) {
@@ -55,7 +45,7 @@ void CStreamKeys::Recycle(Entries* entries) {
         t_keyBlocks = &blocks;
     }
     if (t_keyBlocksGone || t_keyBlocks->count == kKeptKeyBlocks) {
-        Drop(entries);
+        delete entries;
         return;
     }
     entries->more.clear();

@@ -116,7 +116,6 @@ private:
     // streams with a fresh key list.
     static Entries* TakeEntries();
     static void Recycle(Entries* entries);
-    static void Drop(Entries* entries);
 
     Entries* m_keys = nullptr;
 };

@@ -4,7 +4,6 @@
 // table is the engine's: 203 buckets that grow to 2n + 1 past three quarters full, so its layout is
 // the one the rest of the engine has, though no caller walks it.
 #include "KyBase/KyHashMap.h"
-#include "KyBase/KyHeap.h"
 #include "KyBase/quick_string.h"
 #include "KyBase/refcount_ptr.h"
 #include "ScenLib/CStreamKeys.h"
@@ -18,40 +17,6 @@
 #include <unordered_map>
 
 class INorvastStream;
-
-// Small blocks of a table transfer (its streams, the nodes of its look-up tables) kept for reuse on
-// their thread: a save opens thousands of streams twice, and the next save the same again. Blocks
-// up to kMaxPooledBlock bytes are pooled by size in steps of 16; larger ones take the heap. Under
-// AddressSanitizer every block takes the heap, so a block used after it went is still caught.
-namespace streamblocks {
-constexpr size_t kMaxPooledBlock = 512;
-void* Take(size_t size);
-void Give(void* block, size_t size) noexcept;
-
-// The pool as the engine's containers take an allocator.
-IKyAllocator* KyAllocator();
-
-// An allocator over the pool, for the node-based containers of a transfer.
-template <class T>
-struct Allocator {
-    using value_type = T;
-    Allocator() noexcept = default;
-    template <class U>
-    Allocator(const Allocator<U>&) noexcept {}
-    T* allocate(size_t n) {
-        if (n == 1) return static_cast<T*>(Take(sizeof(T)));
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* p, size_t n) noexcept {
-        if (n == 1) return Give(p, sizeof(T));
-        ::operator delete(p);
-    }
-    template <class U>
-    friend bool operator==(const Allocator&, const Allocator<U>&) noexcept {
-        return true;
-    }
-};
-} // namespace streamblocks
 
 // The order of key lists: fewer keys first; lists of one length by their values in order (strcmp);
 // the names take no part, so lists that differ only in names are one key.
@@ -90,18 +55,16 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
-    // A table's streams by the text of their key values: a transfer looks a stream up for every
-    // object it streams, among thousands of one table.
     // A stream, shared with others or the map's alone (a transfer's own streams need no count).
     struct Entry {
         refcount_ptr<INorvastStream> shared;
         std::unique_ptr<INorvastStream> own;
         INorvastStream* get() const { return own ? own.get() : shared.get(); }
     };
+    // A table's streams by the text of their key values: a transfer looks a stream up for every
+    // object it streams, among thousands of one table.
     struct Streams {
-        std::unordered_map<std::string, Entry, TextHash, std::equal_to<>,
-                           streamblocks::Allocator<std::pair<const std::string, Entry>>>
-            byText;
+        std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> byText;
     };
     Streams* UseTable(const char* table);
     // The key values as one text that two key lists share exactly when the order holds neither
