@@ -2,6 +2,12 @@
 // The engine's counted pointer: {count, object}, the 32-bit counter allocated apart from the object
 // and shared by every copy. Not thread-safe: a counted pointer stays on one thread. The last release
 // frees the counter first, then deletes the object through D (d_s<T>, plain delete, by default).
+//
+// make_refcount<T>(...) makes the object and its counter in one heap block instead, the counter at
+// the block's start: one allocation in place of two for code that makes many objects (a load). The
+// counter then carries kJoinedCount, so the last release destroys the object in place and frees the
+// block; such an object is never detached.
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -17,6 +23,18 @@ struct d_s {
 };
 
 template <class T, class D = d_s<T>>
+class refcount_ptr;
+
+template <class T, class... Args>
+refcount_ptr<T> make_refcount(Args&&... args);
+
+// g++ 12 at -O2 cannot tell the counter from blocks freed by earlier inlined releases and reports a
+// use after free that cannot happen, in whichever member reads the counter.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+template <class T, class D>
 class refcount_ptr {
 public:
     using element_type = T;
@@ -88,7 +106,8 @@ public:
 
     // Gives up the object without deleting it, when this pointer is its only holder: the counter is
     // freed, the pointer ends empty and the caller owns the object. While other copies still share
-    // the object nothing changes and null is answered, so an object never gets two owners.
+    // the object nothing changes and null is answered, so an object never gets two owners; so it is for an
+    // object made by make_refcount, which lives in its counter's block.
     T* detach() noexcept {
         if (!m_count || *m_count != 1) return nullptr;
         delete m_count;
@@ -102,7 +121,7 @@ public:
     explicit operator bool() const noexcept { return m_object != nullptr; }
     bool empty() const noexcept { return m_object == nullptr; }
     // How many pointers share the object (0 when empty).
-    int32_t use_count() const noexcept { return m_count ? *m_count : 0; }
+    int32_t use_count() const noexcept { return m_count ? *m_count & kCountMask : 0; }
 
     void swap(refcount_ptr& other) noexcept {
         std::swap(m_count, other.m_count);
@@ -115,24 +134,55 @@ public:
 private:
     template <class U, class E>
     friend class refcount_ptr;
+    template <class U, class... Args>
+    friend refcount_ptr<U> make_refcount(Args&&... args);
 
-// g++ 12 at -O2 cannot tell the counter from blocks freed by earlier inlined releases and reports a
-// use after free that cannot happen.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuse-after-free"
-#endif
+    // The bit of a counter that shares its block with the object; the count lies in the bits below.
+    static constexpr int32_t kJoinedCount = int32_t{1} << 30;
+    static constexpr int32_t kCountMask = kJoinedCount - 1;
+
     static void Release(int32_t* count, T* object) {
         if (!count) return;
-        if (--*count == 0) {
+        const int32_t left = --*count;
+        if (left == 0) {
             delete count;
             D()(object);
+        } else if (left == kJoinedCount) {
+            // Through T's virtual destructor when T is a base; the block goes after the object. A
+            // joined counter always has its object: the test only spares the compiler's doubt.
+            if (object) object->~T();
+            ::operator delete(static_cast<void*>(count));
         }
     }
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic pop
-#endif
 
     int32_t* m_count = nullptr;
     T* m_object = nullptr;
 };
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
+
+// The offset of the object in a block made by make_refcount: behind the counter, aligned for T.
+template <class T>
+inline constexpr size_t kRefcountObjectOffset = alignof(T) > sizeof(int32_t) ? alignof(T) : sizeof(int32_t);
+
+// A new T made from `args` in one block with its counter; empty when the block cannot be allocated.
+// The constructor's exceptions pass through, the block freed.
+template <class T, class... Args>
+refcount_ptr<T> make_refcount(Args&&... args) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned types take reset(new T)");
+    constexpr size_t offset = kRefcountObjectOffset<T>;
+    void* block = ::operator new(offset + sizeof(T), std::nothrow);
+    refcount_ptr<T> result;
+    if (!block) return result;
+    T* object = nullptr;
+    try {
+        object = ::new (static_cast<unsigned char*>(block) + offset) T(std::forward<Args>(args)...);
+    } catch (...) {
+        ::operator delete(block);
+        throw;
+    }
+    result.m_count = ::new (block) int32_t(refcount_ptr<T>::kJoinedCount | 1);
+    result.m_object = object;
+    return result;
+}

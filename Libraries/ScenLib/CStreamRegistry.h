@@ -12,6 +12,7 @@
 #include "KyBase/KyVector.h"
 #include "KyBase/StringTree.h"
 #include "KyBase/b_s.h"
+#include "KyBase/refcount_ptr.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,9 @@ public:
     virtual ~CStreamRegisterBase();
     // A new object of the class with that identifier; null when it cannot be allocated.
     virtual INorScenarioObject* Create(const CNorvastID& id) const = 0;
+    // The same object made in one block with its counter (make_refcount): a load makes thousands.
+    // Empty when it cannot be allocated.
+    virtual refcount_ptr<INorScenarioObject> CreateShared(const CNorvastID& id) const = 0;
 
     const char* GetName() const { return m_name; }
     const std::type_info& GetType() const { return m_type; }
@@ -46,6 +50,9 @@ class CStreamRegister : public CStreamRegisterBase {
 public:
     explicit CStreamRegister(const char* name) : CStreamRegisterBase(name, typeid(T)) {}
     INorScenarioObject* Create(const CNorvastID& id) const override { return new (std::nothrow) T(id); }
+    refcount_ptr<INorScenarioObject> CreateShared(const CNorvastID& id) const override {
+        return make_refcount<T>(id);
+    }
 };
 
 class CStreamRegistry {

@@ -126,6 +126,47 @@ TEST_F(RefcountPtr, DetachGivesUpOnlyASoleObject) {
     delete raw;
 }
 
+// An object made with its counter in one block lives as long as its last copy, also when the last
+// copy is a base pointer or sits inside another such object; it cannot be detached.
+TEST_F(RefcountPtr, MadeWithItsCounter) {
+    refcount_ptr<Derived> d = make_refcount<Derived>(7);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->value, 7);
+    EXPECT_EQ(d.use_count(), 1);
+    EXPECT_TRUE(d.detach() == nullptr); // it lives in its counter's block
+    EXPECT_EQ(d.use_count(), 1);
+    refcount_ptr<Tracked> base = d;
+    EXPECT_EQ(base.use_count(), 2);
+    d.reset();
+    EXPECT_EQ(Tracked::live, 1);
+    EXPECT_EQ(base->value, 7);
+    base = make_refcount<Tracked>(8); // the last copy of the first: destroyed through the base
+    EXPECT_EQ(Tracked::live, 1);
+    EXPECT_EQ(base->value, 8);
+    base.reset();
+    EXPECT_EQ(Tracked::live, 0);
+
+    refcount_ptr<Link> head = make_refcount<Link>(1);
+    head->next = make_refcount<Link>(2);
+    head->next->next.reset(new Link(3)); // both kinds in one chain
+    head = head->next;
+    EXPECT_EQ(head->value, 2);
+    EXPECT_EQ(Link::live, 2);
+    head = head->next;
+    EXPECT_EQ(head->value, 3);
+    head.reset();
+    EXPECT_EQ(Link::live, 0);
+}
+
+struct Refusing : Tracked {
+    explicit Refusing(int v) : Tracked(v) { throw v; }
+};
+
+TEST_F(RefcountPtr, MadeWithItsCounterFromAThrowingConstructor) {
+    EXPECT_THROW(make_refcount<Refusing>(9), int); // the block is freed: a leak check finds nothing
+    EXPECT_EQ(Tracked::live, 0);
+}
+
 struct CountingDeleter {
     static int calls;
     void operator()(Tracked* p) const {

@@ -588,12 +588,12 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
                 std::copy_backward(recent, recent + at, recent + at + 1);
                 recent[0] = entry;
             }
-            std::unique_ptr<INorScenarioObject> object(entry ? entry->Create(id) : nullptr);
-            if (!object)
+            // An identifier that is present already keeps its object; the one read here is dropped.
+            const refcount_ptr<INorScenarioObject> read =
+                entry ? entry->CreateShared(id) : refcount_ptr<INorScenarioObject>();
+            if (!read)
                 ThrowScenarioFieldError(TextOf(id).c_str(),
                                         "CNorvastScenarioMap::LoadObjects: Creating object");
-            // An identifier that is present already keeps its object; the one read here is dropped.
-            const refcount_ptr<INorScenarioObject> read(object.release());
             if (m_table.Insert(id, read)) inserted.push_back(id);
             env->BegObject(id);
             read->Stream(this, env);
