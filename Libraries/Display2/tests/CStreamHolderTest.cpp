@@ -3,6 +3,7 @@
 #include "KySound/CSoundSystem.h"
 #include "KySound/CSoundSystemStream.h"
 #include "PlatformSound/KySoundDriver.h"
+#include "PlatformSound/KySoundStream.h"
 #include "PlatformWindow/KyWindow.h"
 #include "TestSupport/KyKernelTestSupport/KyKernelFixture.h"
 #include "TestSupport/KySoundTestSupport/KySoundTestAudio.h"
@@ -37,7 +38,7 @@ protected:
         kytest::WriteBytes(
             a, kysoundtest::MakeLevelWave(kysoundtest::Frames(20000), kHolderLevelA, kHolderLevelA));
         kytest::WriteBytes(
-            b, kysoundtest::MakeLevelWave(kysoundtest::Frames(20000), kHolderLevelB, kHolderLevelB));
+            b, kysoundtest::MakeLevelWave(kysoundtest::Frames(24000), kHolderLevelB, kHolderLevelB));
     }
     void TearDown() override {
         holder.reset();
@@ -59,6 +60,17 @@ protected:
         while (ky::PeekMessage(&m, true))
             ky::DispatchMessage(m);
     }
+    // Whether the stream `seen` stands for is still open. A closed stream's block may be taken by the
+    // next stream opened, so an open handle equal to it does not show by itself that the old stream
+    // stayed: the pieces differ in length, which tells them apart.
+    struct Seen {
+        KyStreamHandle handle = nullptr;
+        int32_t length = 0;
+    };
+    static Seen See(KyStreamHandle handle) { return {handle, handle ? handle->Length() : 0}; }
+    bool StillOpen(const Seen& seen) const {
+        return streams->IsOpen(seen.handle) && seen.handle->Length() == seen.length;
+    }
     ky::SoundDriver* Driver() const { return CSoundSystem::GetRef()->GetDriver(); }
     std::string Output() const { return dir / "output.raw"; }
 
@@ -78,6 +90,7 @@ TEST_P(StreamHolderFadeTest, FallsLinearlyAndStartsTheNextPieceAtTheEnd) {
     MakeHolder(start);
     ASSERT_TRUE(holder->Play(a.c_str()));
     const KyStreamHandle first = holder->GetCurrentStream();
+    const Seen firstSeen = See(first);
     ASSERT_TRUE(kysoundtest::WaitForMixing(Driver(), kysoundtest::Frames(60)));
     EXPECT_TRUE(holder->FadeTo(b.c_str(), 2000));
     EXPECT_TRUE(holder->IsFading());
@@ -101,7 +114,7 @@ TEST_P(StreamHolderFadeTest, FallsLinearlyAndStartsTheNextPieceAtTheEnd) {
     Pump();
     const KyStreamHandle second = holder->GetCurrentStream();
     ASSERT_NE(second, nullptr);
-    EXPECT_FALSE(streams->IsOpen(first));
+    EXPECT_FALSE(StillOpen(firstSeen));
     EXPECT_FALSE(holder->IsMainPlaying());
     EXPECT_EQ(streams->GetStreamVolume(second), streams->GetMusicVolume());
     ASSERT_TRUE(kysoundtest::WaitForMixing(Driver(), kysoundtest::Frames(60)));
@@ -127,6 +140,7 @@ TEST_F(StreamHolderTest, TheMessageLoopDrivesTheFade) {
     MakeHolder(10000);
     ASSERT_TRUE(holder->Play(a.c_str()));
     const KyStreamHandle first = holder->GetCurrentStream();
+    const Seen firstSeen = See(first);
     EXPECT_TRUE(holder->FadeTo(b.c_str(), 2000));
     now = 11000;
     KyStreamHandle second = nullptr;
@@ -144,31 +158,33 @@ TEST_F(StreamHolderTest, TheMessageLoopDrivesTheFade) {
               0);
     EXPECT_EQ(steps, 3);
     EXPECT_FALSE(holder->IsFading());
-    EXPECT_NE(second, nullptr);
-    EXPECT_NE(second, first);
-    EXPECT_FALSE(streams->IsOpen(first));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->Length(), firstSeen.length);
+    EXPECT_FALSE(StillOpen(firstSeen));
 }
 
 TEST_F(StreamHolderTest, ZeroDurationSwitchesAtTheNextLoopTurnWithoutAVolumeChange) {
     MakeHolder(5000);
     ASSERT_TRUE(holder->Play(a.c_str()));
     const KyStreamHandle first = holder->GetCurrentStream();
+    const Seen firstSeen = See(first);
     streams->SetStreamVolume(first, 90);
     EXPECT_TRUE(holder->FadeTo(b.c_str(), 0));
     EXPECT_FALSE(holder->IsFading());
     EXPECT_EQ(holder->GetCurrentStream(), first);
     EXPECT_EQ(streams->GetStreamVolume(first), 90);
     Pump();
-    EXPECT_FALSE(streams->IsOpen(first));
+    EXPECT_FALSE(StillOpen(firstSeen));
     ASSERT_NE(holder->GetCurrentStream(), nullptr);
     EXPECT_EQ(streams->GetStreamVolume(holder->GetCurrentStream()), streams->GetMusicVolume());
 
     // While the main piece is not playing, a fade switches at once as well.
     const KyStreamHandle second = holder->GetCurrentStream();
+    const Seen secondSeen = See(second);
     EXPECT_TRUE(holder->FadeTo(a.c_str(), 3000));
     EXPECT_FALSE(holder->IsFading());
     Pump();
-    EXPECT_FALSE(streams->IsOpen(second));
+    EXPECT_FALSE(StillOpen(secondSeen));
     EXPECT_TRUE(streams->IsOpen(holder->GetCurrentStream()));
 
     // An empty next name closes and plays nothing.
@@ -223,6 +239,7 @@ TEST_F(StreamHolderTest, ALaterCallSupersedesAPostedSwitch) {
     EXPECT_TRUE(holder->FadeTo(b.c_str(), 0));
     ASSERT_TRUE(holder->Play(a.c_str()));
     const KyStreamHandle main = holder->GetCurrentStream();
+    const Seen mainSeen = See(main);
     Pump();
     EXPECT_EQ(holder->GetCurrentStream(), main);
     EXPECT_TRUE(holder->IsMainPlaying());
@@ -236,7 +253,7 @@ TEST_F(StreamHolderTest, ALaterCallSupersedesAPostedSwitch) {
     now = 1000;
     holder->OnFadeTick();
     Pump();
-    EXPECT_FALSE(streams->IsOpen(main));
+    EXPECT_FALSE(StillOpen(mainSeen));
     EXPECT_NE(holder->GetCurrentStream(), nullptr);
 }
 
