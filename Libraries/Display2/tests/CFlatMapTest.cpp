@@ -527,6 +527,11 @@ TEST_F(FlatMapTest, RenderingMatchesThePlainCellByCellDrawing) {
 // A map rendered again and again while its model changes in between, as a game's fog and terrain
 // do: a few cells at a time (water and its edges next to them, hidden cells on every edge), many
 // cells at once, and the hidden and special tiles. Every render matches the plain drawing.
+// A cell of a map of `size` drawn from `random`.
+CKyPoint RandomCell(std::mt19937& random, CKyPoint size) {
+    return CKyPoint(static_cast<int32_t>(random() % size.x), static_cast<int32_t>(random() % size.y));
+}
+
 TEST_F(FlatMapTest, RenderingFollowsModelChangesBetweenRenders) {
     std::mt19937 random(90210);
     for (const CKyPoint mapSize : {CKyPoint{1, 1}, CKyPoint{3, 2}, CKyPoint{9, 13}, CKyPoint{24, 24}}) {
@@ -538,12 +543,8 @@ TEST_F(FlatMapTest, RenderingFollowsModelChangesBetweenRenders) {
         map.AddObjectImage(new FmNoisy(random, {5, 5}, true));
         map.SetSpecialTiles(0, 1);
         map.SetHiddenTile(4);
-        const auto randomCell = [&] {
-            return CKyPoint(static_cast<int32_t>(random() % mapSize.x),
-                            static_cast<int32_t>(random() % mapSize.y));
-        };
         for (int32_t i = 0; i < mapSize.x * mapSize.y / 5 + 1; ++i)
-            map.AddObject(randomCell(), 0, 0);
+            map.AddObject(RandomCell(random, mapSize), 0, 0);
         const CKyPoint texture = map.GetTextureSize();
         const int32_t pitch = texture.x * 2;
         for (int round = 0; round < 40; ++round) {
@@ -565,7 +566,7 @@ TEST_F(FlatMapTest, RenderingFollowsModelChangesBetweenRenders) {
                 // A few cells, some of them water, some set to what they already were.
                 const int count = 1 + static_cast<int>(random() % 4);
                 for (int i = 0; i < count; ++i) {
-                    const CKyPoint cell = randomCell();
+                    const CKyPoint cell = RandomCell(random, mapSize);
                     if (random() % 2 == 0)
                         map.SetCellTile(
                             cell, random() % 2 == 0 ? 0 : static_cast<int32_t>(random() % (grounds + 1)));
@@ -594,10 +595,6 @@ TEST_F(FlatMapTest, MoreThan255PicturesMatchThePlainDrawing) {
     map.AddObjectImage(new FmNoisy(random, {3, 3}, true));
     map.SetSpecialTiles(290, 291);
     map.SetHiddenTile(299);
-    const auto randomCell = [&] {
-        return CKyPoint(static_cast<int32_t>(random() % mapSize.x),
-                        static_cast<int32_t>(random() % mapSize.y));
-    };
     // Tiles 250 to 301: water among them, and two beyond the list.
     const auto randomTile = [&] { return 250 + static_cast<int32_t>(random() % 52); };
     for (int32_t y = 0; y < mapSize.y; ++y)
@@ -606,15 +603,15 @@ TEST_F(FlatMapTest, MoreThan255PicturesMatchThePlainDrawing) {
             map.SetCellHidden({x, y}, random() % 4 == 0);
         }
     for (int32_t i = 0; i < 10; ++i)
-        map.AddObject(randomCell(), 0, 0);
+        map.AddObject(RandomCell(random, mapSize), 0, 0);
     const CKyPoint texture = map.GetTextureSize();
     const int32_t pitch = texture.x * 2;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         if (round > 0) {
-            map.SetCellTile(randomCell(), randomTile());
-            map.SetCellTile(randomCell(), 290);
-            const CKyPoint cell = randomCell();
+            map.SetCellTile(RandomCell(random, mapSize), randomTile());
+            map.SetCellTile(RandomCell(random, mapSize), 290);
+            const CKyPoint cell = RandomCell(random, mapSize);
             map.SetCellHidden(cell, !map.IsCellHidden(cell));
         }
         std::vector<uint8_t> expected(static_cast<size_t>(pitch) * texture.y, 0x5A), got = expected;
