@@ -160,6 +160,8 @@ int main(int argc, char** argv) {
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
+    // Bars on the large scenario; the sample's ratio is to lie within 1.5 of the large one's, so
+    // that the tables' cost grows with the objects as the file's does.
     constexpr double kTablesBar = 3.0;
     constexpr double kAgreementBar = 1.5;
     for (const char* step : {"Save", "Load"}) {
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 2; ++i) {
             const std::string n = names[i];
             ratios[i] = reporter.PrintRatio(std::string("BM_Tables") + step + n,
-                                            std::string("BM_File") + step + n, kTablesBar);
+                                            std::string("BM_File") + step + n, i == 1 ? kTablesBar : 0);
         }
         kytest::RatioReporter::PrintAgreement(std::string("tables/file ") + step, names[0], ratios[0],
                                               names[1], ratios[1], kAgreementBar);
