@@ -76,6 +76,24 @@ struct CNorStreamTableDB {
     std::vector<std::unique_ptr<KeyRows>> lists;
 };
 
+// A checking write's one handle on a table, in edit mode for the whole check, and what its checks
+// learned of the table's columns: a stream puts the same fields in the same order in every record,
+// and the streams of a table put the same ones, so a record's k-th put is answered by the column
+// the k-th put of the record before found, when its name is the same. Per place of a put in a
+// record, and per column of the scenario and the keys, the name checked there last and the facts
+// of its column that decide a check.
+struct CNorStreamCheckTableDB {
+    struct Column {
+        uint64_t name[2] = {0, 0}; // the name's characters, then zeros to the end
+        int32_t number = -1;
+        int32_t width = 0;
+        char type = 0;
+    };
+    CDBTable handle;
+    std::vector<Column> puts;
+    std::vector<Column> head;
+};
+
 // What a checking write saw, in order, so that the write can follow it without streaming the map
 // again: the streams it opened, the records begun and ended, each field's characters and the column
 // they go to, and the texts and counts entered. A write that replays it makes the calls the map
@@ -141,7 +159,7 @@ public:
     // A stream through a handle of its own, opened with the stream's filter.
     CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys);
     // A stream of a checking write through the handle the write keeps for the table.
-    CNorStreamDB(CDBTable* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys);
+    CNorStreamDB(CNorStreamCheckTableDB* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys);
     // A stream over `rows` of the transfer's one handle on `table`.
     CNorStreamDB(CNorStreamTableDB& table, const uint32_t* rows, size_t count, CNorStreamEnvDB* env,
                  const CStreamKeys& keys);
@@ -215,10 +233,17 @@ private:
     [[noreturn]] void ThrowFieldError(const char* name) const;
     [[noreturn]] void ThrowTableError() const;
     void DeleteUnusedRows();
-    // The writes to the table, or only their checks while the environment checks.
-    void PutString(const char* name, const char* text);
+    // The writes to the table, or only their checks while the environment checks. `length` is the
+    // text's.
+    void PutString(const char* name, const char* text, size_t length);
     void PutInt(const char* name, int32_t value);
     void PutBool(const char* name, bool value);
+    // The check of a put of `chars` (`length` of them) into the field `name`, whose column must be of
+    // `type` ('C' for a text, 'N' for the digits of `value`, 'L'): the column, from `learned[slot]`
+    // when that holds the name and the value fits, else from the table's own check, which throws
+    // when it refuses and is then learned. -1 for a table that cannot write by column.
+    int32_t CheckColumn(std::vector<CNorStreamCheckTableDB::Column>* learned, size_t slot, const char* name,
+                        char type, const char* chars, size_t length, int32_t value);
     // The environment's log of a checking write, or null.
     CNorStreamDBLog* Log() const;
 
@@ -247,6 +272,10 @@ private:
     bool m_headChecked = false;
     CNorStreamDBLog* m_log = nullptr;
     uint32_t m_logIndex = 0;
+    // A checking write's table, whose columns its checks learn (null for a handle of its own), and
+    // the place in the record of the next put.
+    CNorStreamCheckTableDB* m_checkTable = nullptr;
+    uint32_t m_put = 0;
     // The head columns: none (the fields are written by name), or 1 + the key count of them.
     const int32_t* HeadColumns() const { return m_headMore.empty() ? m_headKept : m_headMore.data(); }
     bool m_hasHeadColumns = false;
@@ -423,7 +452,7 @@ private:
     struct NamedTable {
         b_s path;
         CNorStreamTableDB* table = nullptr;
-        CDBTable* check = nullptr; // a checking write's handle of the table, in m_checkTables
+        CNorStreamCheckTableDB* check = nullptr; // a checking write's handle of the table, in m_checkTables
     };
     NamedTable& Named(const char* name);
     // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
@@ -456,8 +485,13 @@ private:
     // The tables by path; their streams go first.
     TextMap<std::unique_ptr<CNorStreamTableDB>> m_tables;
     CStreamTableMap m_streams;
+    // The stream opened last, by its name and keys: the usual close is of the stream just opened,
+    // which is then known to be there.
+    INorvastStream* m_lastOpened = nullptr;
+    CStreamKeys m_lastOpenedKeys;
+    char m_lastOpenedName[CStreamTableMap::kMaxTableName + 1] = {};
     // A checking write's one handle per table path.
-    TextMap<CDBTable> m_checkTables;
+    TextMap<CNorStreamCheckTableDB> m_checkTables;
     TextMap<NamedTable> m_paths; // by table name
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     bool m_closed = false;
