@@ -54,42 +54,6 @@ bool HasUpperHalf(const char* text, size_t length) {
     return (bits & 0x8080808080808080ull) != 0;
 }
 
-// A field name of up to 15 characters as two words: its characters, the first lowest, then zeros.
-// False for a longer name. The two words are read whole: not for a name within 16 bytes of the end
-// of a page (pages are 4096 bytes or more), where the characters are taken one by one.
-KY_DBF_READS_WORDS bool NameWords(const char* name, uint64_t (&words)[2]) {
-    if (reinterpret_cast<uintptr_t>(name) % 4096 > 4096 - 16) [[unlikely]] {
-        char bytes[16] = {};
-        for (size_t i = 0; i < sizeof bytes; ++i) {
-            if (name[i] == '\0') {
-                std::memcpy(words, bytes, sizeof bytes);
-                return true;
-            }
-            bytes[i] = name[i];
-        }
-        return false;
-    }
-    const char* at = name;
-    asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
-    uint64_t word[2];
-    std::memcpy(word, at, sizeof word);
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    for (int i = 0; i < 2; ++i) {
-        // The lowest byte flagged is the first zero byte (a flag above it may be false).
-        const uint64_t zeros = (word[i] - kOnes) & ~word[i] & kHighBits;
-        if (zeros == 0) continue;
-        const int bits = __builtin_ctzll(zeros) - 7; // the first zero byte's lowest bit
-        words[i] = word[i] & ((uint64_t(1) << bits) - 1);
-        if (i == 0)
-            words[1] = 0;
-        else
-            words[0] = word[0];
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // ---- CNorStreamDB ----
@@ -198,18 +162,11 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
     return m_env->GetLog();
 }
 
-int32_t CNorStreamDB::CheckColumn(std::vector<CNorStreamCheckTableDB::Column>* learned, size_t slot,
-                                  const char* name, char type, const char* chars, size_t length,
-                                  int32_t value) {
+int32_t CNorStreamDB::CheckColumnOfTable(std::vector<CNorStreamCheckTableDB::Column>* learned, size_t slot,
+                                         const char* name, char type, const char* chars, size_t length,
+                                         int32_t value) {
     uint64_t words[2];
-    const bool named = learned && NameWords(name, words);
-    if (named && slot < learned->size()) {
-        // The table's check passes exactly when the column has the type and the characters fit.
-        const CNorStreamCheckTableDB::Column& c = (*learned)[slot];
-        if (c.name[0] == words[0] && c.name[1] == words[1] && c.type == type &&
-            (type == 'L' || length <= static_cast<size_t>(c.width)))
-            return c.number;
-    }
+    const bool named = learned && StreamNameWords(name, words);
     CDBTable& table = RecordTable();
     int column = -1;
     const bool passed = type == 'C'   ? table.CanWriteString(name, chars, column)
@@ -794,6 +751,7 @@ bool CNorStreamEnvDB::Close() {
     m_checkTables.clear();
     m_tables.clear();
     m_paths.clear();
+    m_recentNames.fill(RecentName{});
     m_deletingUnused = false;
     // The last user of the tables closes them, which packs out the deleted rows.
     m_db.reset();
@@ -874,11 +832,22 @@ INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStrea
 }
 
 CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name) {
+    uint64_t words[2];
+    RecentName* recent = nullptr;
+    if (StreamNameWords(name, words)) {
+        // Fibonacci hashing: the top bits of the product depend on every bit of the name.
+        constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+        recent = &m_recentNames[static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> 60)];
+        if (recent->named && recent->word[0] == words[0] && recent->word[1] == words[1])
+            return *recent->named;
+    }
     const std::string_view key(name);
     auto found = m_paths.find(key);
-    if (found != m_paths.end()) return found->second;
-    return m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
-        .first->second;
+    if (found == m_paths.end())
+        found = m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
+                    .first;
+    if (recent) *recent = RecentName{{words[0], words[1]}, &found->second};
+    return found->second;
 }
 
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys) {

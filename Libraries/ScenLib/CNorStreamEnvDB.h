@@ -30,7 +30,9 @@
 #include "ScenLib/CStreamTableMap.h"
 #include "ScenLib/INorvastStream.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,6 +77,42 @@ struct CNorStreamTableDB {
     // By key-name list, in the order the lists came; a write walks the first only.
     std::vector<std::unique_ptr<KeyRows>> lists;
 };
+
+// A field name of up to 15 characters as two words: its characters, the first lowest, then zeros.
+// False for a longer name. The two words are read whole: not for a name within 16 bytes of the end
+// of a page (pages are 4096 bytes or more), where the characters are taken one by one.
+KY_DBF_READS_WORDS inline bool StreamNameWords(const char* name, uint64_t (&words)[2]) {
+    if (reinterpret_cast<uintptr_t>(name) % 4096 > 4096 - 16) [[unlikely]] {
+        char bytes[16] = {};
+        for (size_t i = 0; i < sizeof bytes; ++i) {
+            if (name[i] == '\0') {
+                std::memcpy(words, bytes, sizeof bytes);
+                return true;
+            }
+            bytes[i] = name[i];
+        }
+        return false;
+    }
+    const char* at = name;
+    asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
+    uint64_t word[2];
+    std::memcpy(word, at, sizeof word);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    for (int i = 0; i < 2; ++i) {
+        // The lowest byte flagged is the first zero byte (a flag above it may be false).
+        const uint64_t zeros = (word[i] - kOnes) & ~word[i] & kHighBits;
+        if (zeros == 0) continue;
+        const int bits = __builtin_ctzll(zeros) - 7; // the first zero byte's lowest bit
+        words[i] = word[i] & ((uint64_t(1) << bits) - 1);
+        if (i == 0)
+            words[1] = 0;
+        else
+            words[0] = word[0];
+        return true;
+    }
+    return false;
+}
 
 // A checking write's one handle on a table, in edit mode for the whole check, and what its checks
 // learned of the table's columns: a stream puts the same fields in the same order in every record,
@@ -243,7 +281,20 @@ private:
     // when that holds the name and the value fits, else from the table's own check, which throws
     // when it refuses and is then learned. -1 for a table that cannot write by column.
     int32_t CheckColumn(std::vector<CNorStreamCheckTableDB::Column>* learned, size_t slot, const char* name,
-                        char type, const char* chars, size_t length, int32_t value);
+                        char type, const char* chars, size_t length, int32_t value) {
+        uint64_t words[2];
+        if (learned && slot < learned->size() && StreamNameWords(name, words)) {
+            // The table's check passes exactly when the column has the type and the characters fit.
+            const CNorStreamCheckTableDB::Column& c = (*learned)[slot];
+            if (c.name[0] == words[0] && c.name[1] == words[1] && c.type == type &&
+                (type == 'L' || length <= static_cast<size_t>(c.width)))
+                return c.number;
+        }
+        return CheckColumnOfTable(learned, slot, name, type, chars, length, value);
+    }
+    // The same through the table's own check.
+    int32_t CheckColumnOfTable(std::vector<CNorStreamCheckTableDB::Column>* learned, size_t slot,
+                               const char* name, char type, const char* chars, size_t length, int32_t value);
     // The environment's log of a checking write, or null.
     CNorStreamDBLog* Log() const;
 
@@ -493,6 +544,13 @@ private:
     // A checking write's one handle per table path.
     TextMap<CNorStreamCheckTableDB> m_checkTables;
     TextMap<NamedTable> m_paths; // by table name
+    // The tables named last, by their names' characters (see StreamNameWords): a transfer opens
+    // thousands of streams of a few tables. The map's nodes stay where they are until it is cleared.
+    struct RecentName {
+        uint64_t word[2] = {0, 0};
+        NamedTable* named = nullptr;
+    };
+    std::array<RecentName, 16> m_recentNames;
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     bool m_closed = false;
     bool m_deletingUnused = false;
