@@ -162,11 +162,10 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
     return m_env->GetLog();
 }
 
-int32_t CNorStreamDB::CheckColumnOfTable(std::vector<CNorStreamCheckTableDB::Column>* learned, size_t slot,
-                                         const char* name, char type, const char* chars, size_t length,
-                                         int32_t value) {
+int32_t CNorStreamDB::CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
+                                         const char* name, char type, const char* chars, int32_t value) {
     uint64_t words[2];
-    const bool named = learned && StreamNameWords(name, words);
+    const bool named = slot < learned.size() && StreamNameWords(name, words);
     CDBTable& table = RecordTable();
     int column = -1;
     const bool passed = type == 'C'   ? table.CanWriteString(name, chars, column)
@@ -176,8 +175,7 @@ int32_t CNorStreamDB::CheckColumnOfTable(std::vector<CNorStreamCheckTableDB::Col
     char columnType = 0;
     int width = 0;
     if (named && column >= 0 && table.ColumnShape(column, columnType, width)) {
-        if (slot >= learned->size()) learned->resize(slot + 1);
-        (*learned)[slot] = {{words[0], words[1]}, column, width, columnType};
+        learned[slot] = {{words[0], words[1]}, column, width, columnType};
     }
     return column;
 }
@@ -189,8 +187,7 @@ void CNorStreamDB::PutString(const char* name, const char* text, size_t length) 
         if (!RecordTable().WriteString(name, text)) ThrowFieldError(name);
         return;
     }
-    const int32_t column =
-        CheckColumn(m_checkTable ? &m_checkTable->puts : nullptr, m_put++, name, 'C', text, length, 0);
+    const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'C', text, length, 0);
     if (CNorStreamDBLog* log = Log()) {
         if (column < 0) log->complete = false;
         log->Put(m_logIndex, column, std::string_view(text, length), false);
@@ -205,8 +202,7 @@ void CNorStreamDB::PutInt(const char* name, int32_t value) {
     char digits[16];
     const auto length =
         static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    const int32_t column =
-        CheckColumn(m_checkTable ? &m_checkTable->puts : nullptr, m_put++, name, 'N', digits, length, value);
+    const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'N', digits, length, value);
     if (CNorStreamDBLog* log = Log()) {
         if (column < 0) log->complete = false;
         log->Put(m_logIndex, column, std::string_view(digits, length), true);
@@ -219,8 +215,7 @@ void CNorStreamDB::PutBool(const char* name, bool value) {
         return;
     }
     const char* letter = value ? "T" : "F";
-    const int32_t column =
-        CheckColumn(m_checkTable ? &m_checkTable->puts : nullptr, m_put++, name, 'L', letter, 1, 0);
+    const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'L', letter, 1, 0);
     if (CNorStreamDBLog* log = Log()) {
         if (column < 0) log->complete = false;
         log->Put(m_logIndex, column, std::string_view(letter, 1), false);
@@ -299,7 +294,8 @@ void CNorStreamDB::PutHead() {
         more.resize(count + 1);
         found = more.data();
     }
-    std::vector<CNorStreamCheckTableDB::Column>* learned = m_checkTable ? &m_checkTable->head : nullptr;
+    std::span<CNorStreamCheckTableDB::Column> learned;
+    if (m_checkTable) learned = m_checkTable->head;
     const char* scenario = m_env->GetScenarioText();
     found[0] = CheckColumn(learned, 0, kDbNoScen, 'C', scenario, std::strlen(scenario), 0);
     for (size_t i = 0; i < count; ++i) {

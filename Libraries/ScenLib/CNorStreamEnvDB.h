@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -128,8 +129,12 @@ struct CNorStreamCheckTableDB {
         char type = 0;
     };
     CDBTable handle;
-    std::vector<Column> puts;
-    std::vector<Column> head;
+    // Kept in place, so that learning allocates nothing: puts past them are checked by the table
+    // each time.
+    static constexpr size_t kLearnedPuts = 64;
+    static constexpr size_t kLearnedHead = 8;
+    std::array<Column, kLearnedPuts> puts;
+    std::array<Column, kLearnedHead> head;
 };
 
 // What a checking write saw, in order, so that the write can follow it without streaming the map
@@ -280,21 +285,26 @@ private:
     // `type` ('C' for a text, 'N' for the digits of `value`, 'L'): the column, from `learned[slot]`
     // when that holds the name and the value fits, else from the table's own check, which throws
     // when it refuses and is then learned. -1 for a table that cannot write by column.
-    int32_t CheckColumn(std::vector<CNorStreamCheckTableDB::Column>* learned, size_t slot, const char* name,
+    int32_t CheckColumn(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot, const char* name,
                         char type, const char* chars, size_t length, int32_t value) {
         uint64_t words[2];
-        if (learned && slot < learned->size() && StreamNameWords(name, words)) {
+        if (slot < learned.size() && StreamNameWords(name, words)) {
             // The table's check passes exactly when the column has the type and the characters fit.
-            const CNorStreamCheckTableDB::Column& c = (*learned)[slot];
+            const CNorStreamCheckTableDB::Column& c = learned[slot];
             if (c.name[0] == words[0] && c.name[1] == words[1] && c.type == type &&
                 (type == 'L' || length <= static_cast<size_t>(c.width)))
                 return c.number;
         }
-        return CheckColumnOfTable(learned, slot, name, type, chars, length, value);
+        return CheckColumnOfTable(learned, slot, name, type, chars, value);
     }
     // The same through the table's own check.
-    int32_t CheckColumnOfTable(std::vector<CNorStreamCheckTableDB::Column>* learned, size_t slot,
-                               const char* name, char type, const char* chars, size_t length, int32_t value);
+    int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
+                               const char* name, char type, const char* chars, int32_t value);
+    // What the table's checks learned of its puts; none for a handle of the stream's own.
+    std::span<CNorStreamCheckTableDB::Column> LearnedPuts() {
+        if (!m_checkTable) return {};
+        return m_checkTable->puts;
+    }
     // The environment's log of a checking write, or null.
     CNorStreamDBLog* Log() const;
 

@@ -854,6 +854,15 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
             s.StreamBool(name, &v);
         };
     };
+    // `count` puts in one record: `last` after `count - 1` of `put`.
+    auto many = [](int count, std::function<void(INorvastStream&, char*)> put,
+                   std::function<void(INorvastStream&, char*)> last) {
+        return [=](INorvastStream& s, char* name) {
+            for (int i = 1; i < count; ++i)
+                put(s, name);
+            last(s, name);
+        };
+    };
     // Streams of STestE.dbf whose key values are the ones given, one record each.
     auto keyValues = [](std::vector<std::string> values) -> Script {
         return [values](INorvastStreamEnv& env) {
@@ -887,6 +896,10 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
          "Scenario: 'VALUE' wrong field type"},
         {"columns of one kind and width in turn",
          puts({number("VALUE", 1), number("LEVEL", 2), number("VALUE", -3), flag("FLAG")}), nullptr},
+        {"a record of more puts than the places kept",
+         puts({many(70, text("NAME", "a"), text("NAME", "a")),
+               many(70, text("NAME", "a"), text("NAME", tooLong))}),
+         "Scenario: 'NAME' value does not fit the field"},
         {"a key value too long for its column after one that fitted",
          keyValues({"S001UN000a", "S001UN000b", "S001UN000ab"}),
          "Scenario: 'REC_ID' value does not fit the field"},
