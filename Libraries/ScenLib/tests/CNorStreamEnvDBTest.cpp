@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace scentest;
 
@@ -805,6 +806,29 @@ TEST_F(StreamEnvDBTest, StoredValuesThatDoNotParse) {
         EXPECT_FALSE(LoadMapFromTables(loaded, dir.Path(), &errors));
         EXPECT_EQ(errors, "StreamDB: Scenario 'S001SC0000'\n" + std::string(c.error) + "\n");
         EXPECT_EQ(loaded.GetObjectCount(), 0);
+    }
+}
+
+// A field name's words are its characters and then zeros, whatever follows its end and wherever it
+// lies: near the end of a page too, where the words are not read whole. A name of 16 characters or
+// more has none.
+TEST(StreamNameWords, TheCharactersThenZerosWhereverTheNameLies) {
+    alignas(4096) static char pages[2 * 4096];
+    for (size_t length = 0; length <= 17; ++length) {
+        for (size_t offset = 4064; offset < 4096; ++offset) {
+            SCOPED_TRACE(std::to_string(length) + " characters at " + std::to_string(offset));
+            std::memset(pages, 'z', sizeof pages);
+            char* name = pages + offset;
+            for (size_t i = 0; i < length; ++i)
+                name[i] = static_cast<char>('A' + i);
+            name[length] = '\0';
+            uint64_t words[2] = {1, 1};
+            ASSERT_EQ(StreamNameWords(name, words), length < 16);
+            if (length >= 16) continue;
+            char expected[16] = {};
+            std::memcpy(expected, name, length);
+            EXPECT_EQ(std::memcmp(words, expected, sizeof expected), 0);
+        }
     }
 }
 
