@@ -628,15 +628,26 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
     if (!m_valid) ThrowScenarioFieldError(field, "StreamTextDB: Invalid text table");
     char owner[CNorvastID::kTextSize];
     text->GetOwnerId().ToString(owner);
-    Entry* found = Find(text->GetOwnerId(), field, text->GetIndex());
     if (m_env->IsWriting()) {
-        if (found)
-            ThrowScenarioFieldError(
-                field,
-                ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner).c_str());
-        Append(Entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()});
+        // One look-up of the owner's field: the text joins the end of its chain unless an entry there
+        // answers its number.
+        Entry entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()};
+        const size_t at = m_entries.size();
+        auto [chain, added] = m_byKey.try_emplace(KeyOf(entry.owner, field), Chain{at, at});
+        if (!added) {
+            for (size_t k = chain->second.first; k != kNoEntry; k = m_entries[k].next)
+                if (m_entries[k].number == entry.number || m_entries[k].number == kAnyNumber)
+                    ThrowScenarioFieldError(
+                        field,
+                        ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner)
+                            .c_str());
+            m_entries[chain->second.last].next = at;
+            chain->second.last = at;
+        }
+        m_entries.push_back(std::move(entry));
         return;
     }
+    Entry* found = Find(text->GetOwnerId(), field, text->GetIndex());
     if (!found)
         ThrowScenarioFieldError(
             field, ScenarioFormat("StreamTextDB: Missing string. Field '%s', ID '%s'", field, owner).c_str());
