@@ -71,6 +71,12 @@ public:
         CDBcodeBaseTable* t = Engine();
         return t && t->WriteRaw(number, text, right);
     }
+    // The type letter and width of column `number` (from 0); false on a table of another kind and
+    // for a number no column has.
+    bool ColumnShape(int number, char& type, int& width) const {
+        CDBcodeBaseTable* t = Engine();
+        return t && t->ColumnShape(number, type, width);
+    }
     // See CDBcodeBaseTable::ColumnName; empty on a table of another kind.
     const char* ColumnName(int number) const {
         CDBcodeBaseTable* t = Engine();

@@ -83,6 +83,14 @@ public:
         const ky::DbfField* field = m_table.Field(number);
         return field ? field->name.c_str() : "";
     }
+    // The type letter and width of column `number`; false when there is no such column.
+    bool ColumnShape(int number, char& type, int& width) const {
+        const ky::DbfField* field = m_table.Field(number);
+        if (!field) return false;
+        type = field->type;
+        width = field->width;
+        return true;
+    }
     bool ReadString(const char* field, char* buffer, size_t size) override {
         if (const NameMemo* m = Recall(field)) [[likely]]
             return StringFrom(m->shape, buffer, size);

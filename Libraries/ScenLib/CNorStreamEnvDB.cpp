@@ -61,8 +61,8 @@ bool HasUpperHalf(const char* text, size_t length) {
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
     : m_table(table), m_handle(&m_table), m_env(env), m_keys(keys) {}
 
-CNorStreamDB::CNorStreamDB(CDBTable* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_handle(checkTable), m_env(env), m_keys(keys) {}
+CNorStreamDB::CNorStreamDB(CNorStreamCheckTableDB* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys)
+    : m_handle(&checkTable->handle), m_env(env), m_keys(keys), m_checkTable(checkTable) {}
 
 CNorStreamDB::CNorStreamDB(CNorStreamTableDB& table, const uint32_t* rows, size_t count, CNorStreamEnvDB* env,
                            const CStreamKeys& keys)
@@ -162,49 +162,63 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
     return m_env->GetLog();
 }
 
+int32_t CNorStreamDB::CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
+                                         const char* name, char type, const char* chars, int32_t value) {
+    uint64_t words[2];
+    const bool named = slot < learned.size() && StreamNameWords(name, words);
+    CDBTable& table = RecordTable();
+    int column = -1;
+    const bool passed = type == 'C'   ? table.CanWriteString(name, chars, column)
+                        : type == 'N' ? table.CanWriteInt(name, value, column)
+                                      : table.CanWriteBool(name, column);
+    if (!passed) ThrowFieldError(name);
+    char columnType = 0;
+    int width = 0;
+    if (named && column >= 0 && table.ColumnShape(column, columnType, width)) {
+        learned[slot] = {{words[0], words[1]}, column, width, columnType};
+    }
+    return column;
+}
+
 // A checking write's log takes each put that passes, with the characters the write stores: the
 // text as it stands, a number's digits, T or F.
-void CNorStreamDB::PutString(const char* name, const char* text) {
-    CDBTable& table = RecordTable();
+void CNorStreamDB::PutString(const char* name, const char* text, size_t length) {
     if (!m_env->IsChecking()) {
-        if (!table.WriteString(name, text)) ThrowFieldError(name);
+        if (!RecordTable().WriteString(name, text)) ThrowFieldError(name);
         return;
     }
-    int column = -1;
-    if (!table.CanWriteString(name, text, column)) ThrowFieldError(name);
+    const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'C', text, length, 0);
     if (CNorStreamDBLog* log = Log()) {
         if (column < 0) log->complete = false;
-        log->Put(m_logIndex, column, text, false);
+        log->Put(m_logIndex, column, std::string_view(text, length), false);
     }
 }
 
 void CNorStreamDB::PutInt(const char* name, int32_t value) {
-    CDBTable& table = RecordTable();
     if (!m_env->IsChecking()) {
-        if (!table.WriteInt(name, value)) ThrowFieldError(name);
+        if (!RecordTable().WriteInt(name, value)) ThrowFieldError(name);
         return;
     }
-    int column = -1;
-    if (!table.CanWriteInt(name, value, column)) ThrowFieldError(name);
+    char digits[16];
+    const auto length =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'N', digits, length, value);
     if (CNorStreamDBLog* log = Log()) {
         if (column < 0) log->complete = false;
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        log->Put(m_logIndex, column, std::string_view(digits, static_cast<size_t>(end - digits)), true);
+        log->Put(m_logIndex, column, std::string_view(digits, length), true);
     }
 }
 
 void CNorStreamDB::PutBool(const char* name, bool value) {
-    CDBTable& table = RecordTable();
     if (!m_env->IsChecking()) {
-        if (!table.WriteBool(name, value)) ThrowFieldError(name);
+        if (!RecordTable().WriteBool(name, value)) ThrowFieldError(name);
         return;
     }
-    int column = -1;
-    if (!table.CanWriteBool(name, column)) ThrowFieldError(name);
+    const char* letter = value ? "T" : "F";
+    const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'L', letter, 1, 0);
     if (CNorStreamDBLog* log = Log()) {
         if (column < 0) log->complete = false;
-        log->Put(m_logIndex, column, value ? "T" : "F", false);
+        log->Put(m_logIndex, column, std::string_view(letter, 1), false);
     }
 }
 
@@ -261,15 +275,17 @@ void CNorStreamDB::PutHead() {
         return;
     }
     if (!m_env->IsChecking()) {
-        PutString(kDbNoScen, m_env->GetScenarioText());
-        for (int32_t i = 0; i < m_keys.GetCount(); ++i)
-            PutString(KeyName(static_cast<size_t>(i)), m_keys.GetKey(i)->value.c_str());
+        const char* scenario = m_env->GetScenarioText();
+        PutString(kDbNoScen, scenario, std::strlen(scenario));
+        for (int32_t i = 0; i < m_keys.GetCount(); ++i) {
+            const auto& value = m_keys.GetKey(i)->value;
+            PutString(KeyName(static_cast<size_t>(i)), value.c_str(), value.size());
+        }
         return;
     }
     if (m_headChecked) return;
     // The checks of the first record answer for every record: the texts and the columns are the
     // same, and the checking handle stays in edit mode.
-    CDBTable& table = Handle();
     const size_t count = static_cast<size_t>(m_keys.GetCount());
     int32_t columns[1 + 8];
     std::vector<int32_t> more;
@@ -278,15 +294,13 @@ void CNorStreamDB::PutHead() {
         more.resize(count + 1);
         found = more.data();
     }
-    int column = -1;
-    if (!table.CanWriteString(kDbNoScen, m_env->GetScenarioText(), column)) ThrowFieldError(kDbNoScen);
-    found[0] = column;
+    std::span<CNorStreamCheckTableDB::Column> learned;
+    if (m_checkTable) learned = m_checkTable->head;
+    const char* scenario = m_env->GetScenarioText();
+    found[0] = CheckColumn(learned, 0, kDbNoScen, 'C', scenario, std::strlen(scenario), 0);
     for (size_t i = 0; i < count; ++i) {
-        column = -1;
-        const char* name = KeyName(i);
-        if (!table.CanWriteString(name, m_keys.GetKey(static_cast<int32_t>(i))->value.c_str(), column))
-            ThrowFieldError(name);
-        found[i + 1] = column;
+        const auto& value = m_keys.GetKey(static_cast<int32_t>(i))->value;
+        found[i + 1] = CheckColumn(learned, i + 1, KeyName(i), 'C', value.c_str(), value.size(), 0);
     }
     m_headChecked = true;
     if (!m_log) return;
@@ -307,6 +321,7 @@ void CNorStreamDB::BegRecord() {
         // At the end a new row; before it the scenario's next row, reused. A checking write stays
         // where it is: the checks look at the columns only.
         if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
+        m_put = 0;
         PutHead();
         if (CNorStreamDBLog* log = m_env->GetLog())
             log->ops.push_back({CNorStreamDBLog::kBegin, false, m_logIndex});
@@ -348,19 +363,19 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
     const size_t length = strnlen(buffer, static_cast<size_t>(capacity));
     // A text of the lower half is the same in both code pages: it is written as it stands.
     if (length < static_cast<size_t>(capacity) && !HasUpperHalf(buffer, length))
-        return PutString(name, buffer);
+        return PutString(name, buffer, length);
     // The usual field converts on the stack; only a longer text takes a heap copy.
     char shortText[kShortText];
     if (length < sizeof shortText) {
         std::memcpy(shortText, buffer, length);
         shortText[length] = '\0';
         AnsiToOem(shortText);
-        PutString(name, shortText);
+        PutString(name, shortText, std::strlen(shortText));
         return;
     }
     b_s text(buffer, length);
     AnsiToOem(text.writable());
-    PutString(name, text.c_str());
+    PutString(name, text.c_str(), std::strlen(text.c_str()));
 }
 
 void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
@@ -406,13 +421,18 @@ void CNorStreamDB::StreamBinary(const char* name, void* bytes, int32_t* length, 
 
 void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
-    char text[kStreamStringBuffer] = {};
     if (IsWriting()) {
+        char written[CNorvastID::kTextSize];
         // Its text would not read back as an identifier.
-        if (id->IsInvalid()) ThrowInvalidValue(name, id->ToString(text));
-        StreamString(name, id->ToString(text), kStreamStringBuffer);
+        if (id->IsInvalid()) ThrowInvalidValue(name, id->ToString(written));
+        id->ToString(written);
+        const size_t length = std::strlen(written);
+        // The usual text is of the lower half, the same in both code pages: written as it stands.
+        if (HasUpperHalf(written, length)) return StreamString(name, written, CNorvastID::kTextSize);
+        PutString(name, written, length);
         return;
     }
+    char text[kStreamStringBuffer] = {};
     StreamString(name, text, kStreamStringBuffer);
     const CNorvastID parsed = CNorvastID::FromString(text);
     if (parsed.IsInvalid()) ThrowInvalidValue(name, text);
@@ -608,15 +628,26 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
     if (!m_valid) ThrowScenarioFieldError(field, "StreamTextDB: Invalid text table");
     char owner[CNorvastID::kTextSize];
     text->GetOwnerId().ToString(owner);
-    Entry* found = Find(text->GetOwnerId(), field, text->GetIndex());
     if (m_env->IsWriting()) {
-        if (found)
-            ThrowScenarioFieldError(
-                field,
-                ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner).c_str());
-        Append(Entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()});
+        // One look-up of the owner's field: the text joins the end of its chain unless an entry there
+        // answers its number.
+        Entry entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()};
+        const size_t at = m_entries.size();
+        auto [chain, added] = m_byKey.try_emplace(KeyOf(entry.owner, field), Chain{at, at});
+        if (!added) {
+            for (size_t k = chain->second.first; k != kNoEntry; k = m_entries[k].next)
+                if (m_entries[k].number == entry.number || m_entries[k].number == kAnyNumber)
+                    ThrowScenarioFieldError(
+                        field,
+                        ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner)
+                            .c_str());
+            m_entries[chain->second.last].next = at;
+            chain->second.last = at;
+        }
+        m_entries.push_back(std::move(entry));
         return;
     }
+    Entry* found = Find(text->GetOwnerId(), field, text->GetIndex());
     if (!found)
         ThrowScenarioFieldError(
             field, ScenarioFormat("StreamTextDB: Missing string. Field '%s', ID '%s'", field, owner).c_str());
@@ -722,9 +753,12 @@ bool CNorStreamEnvDB::Close() {
     }
     m_deletingUnused = !m_reading && !m_checking && GetErrors() == nullptr;
     m_streams.Clear();
+    m_lastOpened = nullptr;
+    m_lastOpenedKeys = CStreamKeys();
     m_checkTables.clear();
     m_tables.clear();
     m_paths.clear();
+    m_recentNames.fill(RecentName{});
     m_deletingUnused = false;
     // The last user of the tables closes them, which packs out the deleted rows.
     m_db.reset();
@@ -805,11 +839,22 @@ INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStrea
 }
 
 CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name) {
+    uint64_t words[2];
+    RecentName* recent = nullptr;
+    if (StreamNameWords(name, words)) {
+        // Fibonacci hashing: the top bits of the product depend on every bit of the name.
+        constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+        recent = &m_recentNames[static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> 60)];
+        if (recent->named && recent->word[0] == words[0] && recent->word[1] == words[1])
+            return *recent->named;
+    }
     const std::string_view key(name);
     auto found = m_paths.find(key);
-    if (found != m_paths.end()) return found->second;
-    return m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
-        .first->second;
+    if (found == m_paths.end())
+        found = m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
+                    .first;
+    if (recent) *recent = RecentName{{words[0], words[1]}, &found->second};
+    return found->second;
 }
 
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys) {
@@ -837,7 +882,8 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
             CDBTable table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
             if (table.IsOpen() && table.BeginEdit()) {
                 // The map's nodes stay where they are as it grows.
-                CDBTable& kept = m_checkTables.emplace(std::string(key), table).first->second;
+                CNorStreamCheckTableDB& kept = m_checkTables.try_emplace(std::string(key)).first->second;
+                kept.handle = table;
                 named.check = &kept;
                 stream.reset(new CNorStreamDB(&kept, this, keys));
             } else {
@@ -861,6 +907,10 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
     CNorStreamDB* opened = static_cast<CNorStreamDB*>(stream.get());
     if (!m_streams.Insert(name, keys, stream))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
+    // The name is a valid table name: it fits.
+    m_lastOpened = opened;
+    m_lastOpenedKeys = keys;
+    std::strcpy(m_lastOpenedName, name);
     if (m_log) {
         const auto index = static_cast<uint32_t>(m_log->opened.size());
         opened->SetLog(m_log, index);
@@ -1004,7 +1054,11 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     return keep();
 }
 
-void CNorStreamEnvDB::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {
+void CNorStreamEnvDB::CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) {
+    // The streams stay in the map until the environment closes.
+    if (stream && stream == m_lastOpened && !m_closed && name && keys.SameKeys(m_lastOpenedKeys) &&
+        std::strcmp(name, m_lastOpenedName) == 0)
+        return;
     if (!FindStream(name, keys)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::CloseStream: Not found");
 }
 

@@ -30,8 +30,11 @@
 #include "ScenLib/CStreamTableMap.h"
 #include "ScenLib/INorvastStream.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,6 +77,64 @@ struct CNorStreamTableDB {
     uint32_t first = 0;
     // By key-name list, in the order the lists came; a write walks the first only.
     std::vector<std::unique_ptr<KeyRows>> lists;
+};
+
+// A field name of up to 15 characters as two words: its characters, the first lowest, then zeros.
+// False for a longer name. The two words are read whole: not for a name within 16 bytes of the end
+// of a page (pages are 4096 bytes or more), where the characters are taken one by one.
+KY_DBF_READS_WORDS inline bool StreamNameWords(const char* name, uint64_t (&words)[2]) {
+    if (reinterpret_cast<uintptr_t>(name) % 4096 > 4096 - 16) [[unlikely]] {
+        char bytes[16] = {};
+        for (size_t i = 0; i < sizeof bytes; ++i) {
+            if (name[i] == '\0') {
+                std::memcpy(words, bytes, sizeof bytes);
+                return true;
+            }
+            bytes[i] = name[i];
+        }
+        return false;
+    }
+    const char* at = name;
+    asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
+    uint64_t word[2];
+    std::memcpy(word, at, sizeof word);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    for (int i = 0; i < 2; ++i) {
+        // The lowest byte flagged is the first zero byte (a flag above it may be false).
+        const uint64_t zeros = (word[i] - kOnes) & ~word[i] & kHighBits;
+        if (zeros == 0) continue;
+        const int bits = __builtin_ctzll(zeros) - 7; // the first zero byte's lowest bit
+        words[i] = word[i] & ((uint64_t(1) << bits) - 1);
+        if (i == 0)
+            words[1] = 0;
+        else
+            words[0] = word[0];
+        return true;
+    }
+    return false;
+}
+
+// A checking write's one handle on a table, in edit mode for the whole check, and what its checks
+// learned of the table's columns: a stream puts the same fields in the same order in every record,
+// and the streams of a table put the same ones, so a record's k-th put is answered by the column
+// the k-th put of the record before found, when its name is the same. Per place of a put in a
+// record, and per column of the scenario and the keys, the name checked there last and the facts
+// of its column that decide a check.
+struct CNorStreamCheckTableDB {
+    struct Column {
+        uint64_t name[2] = {0, 0}; // the name's characters, then zeros to the end
+        int32_t number = -1;
+        int32_t width = 0;
+        char type = 0;
+    };
+    CDBTable handle;
+    // Kept in place, so that learning allocates nothing: puts past them are checked by the table
+    // each time.
+    static constexpr size_t kLearnedPuts = 64;
+    static constexpr size_t kLearnedHead = 8;
+    std::array<Column, kLearnedPuts> puts;
+    std::array<Column, kLearnedHead> head;
 };
 
 // What a checking write saw, in order, so that the write can follow it without streaming the map
@@ -141,7 +202,7 @@ public:
     // A stream through a handle of its own, opened with the stream's filter.
     CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys);
     // A stream of a checking write through the handle the write keeps for the table.
-    CNorStreamDB(CDBTable* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys);
+    CNorStreamDB(CNorStreamCheckTableDB* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys);
     // A stream over `rows` of the transfer's one handle on `table`.
     CNorStreamDB(CNorStreamTableDB& table, const uint32_t* rows, size_t count, CNorStreamEnvDB* env,
                  const CStreamKeys& keys);
@@ -215,10 +276,35 @@ private:
     [[noreturn]] void ThrowFieldError(const char* name) const;
     [[noreturn]] void ThrowTableError() const;
     void DeleteUnusedRows();
-    // The writes to the table, or only their checks while the environment checks.
-    void PutString(const char* name, const char* text);
+    // The writes to the table, or only their checks while the environment checks. `length` is the
+    // text's.
+    void PutString(const char* name, const char* text, size_t length);
     void PutInt(const char* name, int32_t value);
     void PutBool(const char* name, bool value);
+    // The check of a put of `chars` (`length` of them) into the field `name`, whose column must be of
+    // `type` ('C' for a text, 'N' for the digits of `value`, 'L'): the column, from `learned[slot]`
+    // when that holds the name and the value fits, else from the table's own check, which throws
+    // when it refuses and is then learned. -1 for a table that cannot write by column.
+    int32_t CheckColumn(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot, const char* name,
+                        char type, const char* chars, size_t length, int32_t value) {
+        uint64_t words[2];
+        if (slot < learned.size() && StreamNameWords(name, words)) {
+            // The table's check passes exactly when the column has the type and the characters fit.
+            const CNorStreamCheckTableDB::Column& c = learned[slot];
+            if (c.name[0] == words[0] && c.name[1] == words[1] && c.type == type &&
+                (type == 'L' || length <= static_cast<size_t>(c.width)))
+                return c.number;
+        }
+        return CheckColumnOfTable(learned, slot, name, type, chars, value);
+    }
+    // The same through the table's own check.
+    int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
+                               const char* name, char type, const char* chars, int32_t value);
+    // What the table's checks learned of its puts; none for a handle of the stream's own.
+    std::span<CNorStreamCheckTableDB::Column> LearnedPuts() {
+        if (!m_checkTable) return {};
+        return m_checkTable->puts;
+    }
     // The environment's log of a checking write, or null.
     CNorStreamDBLog* Log() const;
 
@@ -247,6 +333,10 @@ private:
     bool m_headChecked = false;
     CNorStreamDBLog* m_log = nullptr;
     uint32_t m_logIndex = 0;
+    // A checking write's table, whose columns its checks learn (null for a handle of its own), and
+    // the place in the record of the next put.
+    CNorStreamCheckTableDB* m_checkTable = nullptr;
+    uint32_t m_put = 0;
     // The head columns: none (the fields are written by name), or 1 + the key count of them.
     const int32_t* HeadColumns() const { return m_headMore.empty() ? m_headKept : m_headMore.data(); }
     bool m_hasHeadColumns = false;
@@ -423,7 +513,7 @@ private:
     struct NamedTable {
         b_s path;
         CNorStreamTableDB* table = nullptr;
-        CDBTable* check = nullptr; // a checking write's handle of the table, in m_checkTables
+        CNorStreamCheckTableDB* check = nullptr; // a checking write's handle of the table, in m_checkTables
     };
     NamedTable& Named(const char* name);
     // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
@@ -456,9 +546,21 @@ private:
     // The tables by path; their streams go first.
     TextMap<std::unique_ptr<CNorStreamTableDB>> m_tables;
     CStreamTableMap m_streams;
+    // The stream opened last, by its name and keys: the usual close is of the stream just opened,
+    // which is then known to be there.
+    INorvastStream* m_lastOpened = nullptr;
+    CStreamKeys m_lastOpenedKeys;
+    char m_lastOpenedName[CStreamTableMap::kMaxTableName + 1] = {};
     // A checking write's one handle per table path.
-    TextMap<CDBTable> m_checkTables;
+    TextMap<CNorStreamCheckTableDB> m_checkTables;
     TextMap<NamedTable> m_paths; // by table name
+    // The tables named last, by their names' characters (see StreamNameWords): a transfer opens
+    // thousands of streams of a few tables. The map's nodes stay where they are until it is cleared.
+    struct RecentName {
+        uint64_t word[2] = {0, 0};
+        NamedTable* named = nullptr;
+    };
+    std::array<RecentName, 16> m_recentNames;
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     bool m_closed = false;
     bool m_deletingUnused = false;

@@ -61,6 +61,7 @@ INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys
     if (!IsValidTableName(table)) return nullptr;
     const Streams* streams = FindTable(table);
     if (!streams) return nullptr;
+    if (keys.GetCount() == 0) return streams->keyless;
     auto entry = streams->byText.find(KeyText(keys, m_scratch));
     return entry == streams->byText.end() ? nullptr : entry->second.get();
 }
@@ -68,17 +69,22 @@ INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys
 bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
                              const refcount_ptr<INorvastStream>& stream) {
     if (!stream || !IsValidTableName(table)) return false;
-    return UseTable(table)
-        ->byText.try_emplace(std::string(KeyText(keys, m_scratch)), Entry{stream, nullptr})
-        .second;
+    Streams* streams = UseTable(table);
+    if (!streams->byText.try_emplace(std::string(KeyText(keys, m_scratch)), Entry{stream, nullptr}).second)
+        return false;
+    if (keys.GetCount() == 0) streams->keyless = stream.get();
+    return true;
 }
 
 bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
                              std::unique_ptr<INorvastStream>& stream) {
     if (!stream || !IsValidTableName(table)) return false;
-    auto [entry, added] = UseTable(table)->byText.try_emplace(std::string(KeyText(keys, m_scratch)));
-    if (added) entry->second.own = std::move(stream);
-    return added;
+    Streams* streams = UseTable(table);
+    auto [entry, added] = streams->byText.try_emplace(std::string(KeyText(keys, m_scratch)));
+    if (!added) return false;
+    entry->second.own = std::move(stream);
+    if (keys.GetCount() == 0) streams->keyless = entry->second.own.get();
+    return true;
 }
 
 CStreamTableMap::Streams* CStreamTableMap::UseTable(const char* table) {
@@ -90,8 +96,10 @@ void CStreamTableMap::Clear() {
     m_recent.fill(Recent{});
     // Emptied table by table first, so a stream's destructor never runs while the hash table is
     // being taken apart.
-    for (auto& node : m_tables)
+    for (auto& node : m_tables) {
+        node.second.keyless = nullptr;
         node.second.byText.clear();
+    }
     m_tables.clear();
     m_recent.fill(Recent{});
 }

@@ -65,6 +65,9 @@ private:
     // object it streams, among thousands of one table.
     struct Streams {
         std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> byText;
+        // The stream without keys, also in byText: an object's own record goes there, and every
+        // object of a kind looks it up.
+        INorvastStream* keyless = nullptr;
     };
     Streams* UseTable(const char* table);
     // The key values as one text that two key lists share exactly when the order holds neither

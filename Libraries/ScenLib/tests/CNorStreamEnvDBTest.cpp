@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace scentest;
 
@@ -177,6 +179,16 @@ TEST_F(StreamEnvDBTest, OpeningAndClosingStreams) {
              ky::DbfErrorText(ky::DbfError::FileNotFound)},
         {"name of 13 characters", [&] { env.OpenStream("SPlayers.dbff", CStreamKeys()); },
          "Scenario: 'SPlayers.dbff' CNorStreamEnvDB::OpenStream: Name"},
+        // The stream just opened, closed under a name or keys it was not opened with.
+        {"close under another name", [&] { env.CloseStream(stream, "SUnit.dbf", CStreamKeys()); },
+         "Scenario: 'SUnit.dbf' CNorStreamEnvDB::CloseStream: Not found"},
+        {"close under other keys",
+         [&] {
+             CStreamKeys keys;
+             keys.AddString("PLAYER_ID", "S001PL0000");
+             env.CloseStream(stream, "SPlayer.dbf", keys);
+         },
+         "Scenario: 'SPlayer.dbf' CNorStreamEnvDB::CloseStream: Not found"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorOf(c.action), c.message) << c.what;
@@ -189,6 +201,8 @@ TEST_F(StreamEnvDBTest, OpeningAndClosingStreams) {
     EXPECT_FALSE(env.Close());
     EXPECT_EQ(ErrorOf([&] { env.OpenStream("SUnit.dbf", CStreamKeys()); }),
               "Scenario: 'SUnit.dbf' CNorStreamEnvDB::OpenStream: Closed");
+    EXPECT_EQ(ErrorOf([&] { env.CloseStream(stream, "SPlayer.dbf", CStreamKeys()); }),
+              "Scenario: 'SPlayer.dbf' CNorStreamEnvDB::CloseStream: Not found");
 }
 
 // Two scenarios in one set of tables: each loads back as saved, and saving one leaves the other's
@@ -795,6 +809,151 @@ TEST_F(StreamEnvDBTest, StoredValuesThatDoNotParse) {
     }
 }
 
+// A field name's words are its characters and then zeros, whatever follows its end and wherever it
+// lies: near the end of a page too, where the words are not read whole. A name of 16 characters or
+// more has none.
+TEST(StreamNameWords, TheCharactersThenZerosWhereverTheNameLies) {
+    alignas(4096) static char pages[2 * 4096];
+    for (size_t length = 0; length <= 17; ++length) {
+        for (size_t offset = 4064; offset < 4096; ++offset) {
+            SCOPED_TRACE(std::to_string(length) + " characters at " + std::to_string(offset));
+            std::memset(pages, 'z', sizeof pages);
+            char* name = pages + offset;
+            for (size_t i = 0; i < length; ++i)
+                name[i] = static_cast<char>('A' + i);
+            name[length] = '\0';
+            uint64_t words[2] = {1, 1};
+            ASSERT_EQ(StreamNameWords(name, words), length < 16);
+            if (length >= 16) continue;
+            char expected[16] = {};
+            std::memcpy(expected, name, length);
+            EXPECT_EQ(std::memcmp(words, expected, sizeof expected), 0);
+        }
+    }
+}
+
+// A checking write refuses what the write refuses, with its error, whatever the puts before found:
+// a stream puts the same fields in the same order in every record, so a check may answer a put from
+// the one at the same place of a record before, of the stream or of another stream of the table.
+// Names are compared by their characters: callers build them in buffers of their own.
+TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
+    using Script = std::function<void(INorvastStreamEnv&)>;
+    const std::string fits(40, 'x'), tooLong(255, 'x');
+    // Puts one field per record of a key-less stream of STest.dbf, then of a keyed one, through one
+    // name buffer: `name` and `put` give the field of each record.
+    auto puts = [](std::vector<std::function<void(INorvastStream&, char*)>> records) -> Script {
+        return [records](INorvastStreamEnv& env) {
+            CStreamKeys keys;
+            keys.AddString("NAME", "other");
+            StreamOpener plain(&env, "STest.dbf", CStreamKeys());
+            StreamOpener keyed(&env, "STest.dbf", keys);
+            char name[16];
+            for (size_t i = 0; i < records.size(); ++i) {
+                INorvastStream& s = i % 2 ? *keyed : *plain;
+                s.BegRecord();
+                records[i](s, name);
+                s.EndRecord();
+            }
+        };
+    };
+    auto text = [](const char* field, const std::string& value) {
+        return [field, value](INorvastStream& s, char* name) {
+            std::strcpy(name, field);
+            char buffer[kStreamStringBuffer] = {};
+            value.copy(buffer, value.size());
+            s.StreamString(name, buffer, sizeof buffer);
+        };
+    };
+    auto number = [](const char* field, int32_t value) {
+        return [field, value](INorvastStream& s, char* name) {
+            std::strcpy(name, field);
+            int32_t v = value;
+            s.StreamInt(name, &v);
+        };
+    };
+    auto flag = [](const char* field) {
+        return [field](INorvastStream& s, char* name) {
+            std::strcpy(name, field);
+            bool v = true;
+            s.StreamBool(name, &v);
+        };
+    };
+    // `count` puts in one record: `last` after `count - 1` of `put`.
+    auto many = [](int count, std::function<void(INorvastStream&, char*)> put,
+                   std::function<void(INorvastStream&, char*)> last) {
+        return [=](INorvastStream& s, char* name) {
+            for (int i = 1; i < count; ++i)
+                put(s, name);
+            last(s, name);
+        };
+    };
+    // Streams of STestE.dbf whose key values are the ones given, one record each.
+    auto keyValues = [](std::vector<std::string> values) -> Script {
+        return [values](INorvastStreamEnv& env) {
+            for (const std::string& value : values) {
+                CStreamKeys keys;
+                keys.AddString("REC_ID", value.c_str());
+                StreamOpener s(&env, "STestE.dbf", keys);
+                int32_t entry = 1;
+                s->BegRecord();
+                s->StreamInt("ENTRY", &entry);
+                s->EndRecord();
+            }
+        };
+    };
+    struct Case {
+        const char* what;
+        Script write;
+        const char* error; // null when both pass
+    } cases[] = {
+        {"a text that fitted the record before", puts({text("NAME", "short"), text("NAME", tooLong)}),
+         "Scenario: 'NAME' value does not fit the field"},
+        {"a wider column's name before, of the same length", puts({text("BLOB", fits), text("BANK", fits)}),
+         "Scenario: 'BANK' value does not fit the field"},
+        {"a name of the same length that no column has", puts({number("VALUE", 1), number("VALUX", 1)}),
+         "Scenario: 'VALUX' unknown field"},
+        {"a text in a logical column, after a text column's name",
+         puts({text("NAME", "a"), text("FLAG", "a")}), "Scenario: 'FLAG' wrong field type"},
+        {"a number where a text went", puts({text("NAME", "a"), number("NAME", 1)}),
+         "Scenario: 'NAME' wrong field type"},
+        {"a logical where a number went", puts({number("VALUE", 1), flag("VALUE")}),
+         "Scenario: 'VALUE' wrong field type"},
+        {"columns of one kind and width in turn",
+         puts({number("VALUE", 1), number("LEVEL", 2), number("VALUE", -3), flag("FLAG")}), nullptr},
+        {"a record of more puts than the places kept",
+         puts({many(70, text("NAME", "a"), text("NAME", "a")),
+               many(70, text("NAME", "a"), text("NAME", tooLong))}),
+         "Scenario: 'NAME' value does not fit the field"},
+        {"a key value too long for its column after one that fitted",
+         keyValues({"S001UN000a", "S001UN000b", "S001UN000ab"}),
+         "Scenario: 'REC_ID' value does not fit the field"},
+    };
+    auto run = [](INorvastStreamEnv& env, const Script& script) {
+        const std::string error = ErrorOf([&] { script(env); });
+        if (!error.empty()) env.AddError(error.c_str());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir checked, written;
+        CreateTestTables(checked.Path());
+        CreateTestTables(written.Path());
+        CNorStreamDBLog log;
+        CNorStreamEnvDB check(ScenarioId(), checked.Path().c_str(), CNorStreamEnvDB::CheckOnly{}, &log);
+        run(check, c.write);
+        check.Close();
+        CNorStreamEnvDB env(ScenarioId(), false, written.Path().c_str());
+        run(env, c.write);
+        env.Close();
+        const std::string errors[2] = {check.GetErrors() ? check.GetErrors() : "",
+                                       env.GetErrors() ? env.GetErrors() : ""};
+        EXPECT_EQ(errors[0], errors[1]);
+        if (c.error)
+            EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+        else
+            EXPECT_EQ(errors[0], "");
+    }
+}
+
 // A write that follows a checking write's log writes the bytes the write that streams for itself
 // writes, and fails with its error where the check could not foresee the failure: streams of one
 // table taking turns within records, a second key-name list, texts and counts, over rows of an
@@ -832,8 +991,11 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
                 other->BegRecord();
                 other->StreamInt("VALUE", &value);
                 other->EndRecord();
+                // One place of the record, two columns of one kind and width in turn.
+                char column[8];
+                std::strcpy(column, i % 2 ? "VALUE" : "LEVEL");
                 two->BegRecord();
-                two->StreamInt("LEVEL", &value);
+                two->StreamInt(column, &value);
                 two->EndRecord();
 
                 CNorvastID id = ObjectId(kRecordType, i);

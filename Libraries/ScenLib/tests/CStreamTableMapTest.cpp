@@ -186,8 +186,20 @@ TEST(CStreamTableMap, AStreamHandedOverIsTheMapsOnlyOnceTaken) {
         }
         EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"K", "1"}})), taken);
         EXPECT_EQ(alive, 2);
+        // The same for the stream without keys, which a look-up finds apart from the others.
+        std::unique_ptr<INorvastStream> keyless(new CountedStream(&alive));
+        INorvastStream* keylessTaken = keyless.get();
+        ASSERT_TRUE(map.Insert("SUnit.dbf", CStreamKeys(), keyless));
+        std::unique_ptr<INorvastStream> second(new CountedStream(&alive));
+        EXPECT_FALSE(map.Insert("SUnit.dbf", CStreamKeys(), second));
+        EXPECT_FALSE(map.Insert("SUnit.dbf", CStreamKeys(), shared));
+        EXPECT_EQ(map.Find("SUnit.dbf", CStreamKeys()), keylessTaken);
+        EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"K", "1"}})), taken);
+        second.reset();
+        EXPECT_EQ(alive, 3);
         map.Clear();
         EXPECT_EQ(alive, 1);
+        EXPECT_EQ(map.Find("SUnit.dbf", CStreamKeys()), nullptr);
     }
     EXPECT_EQ(alive, 0);
 }
