@@ -83,6 +83,27 @@ public:
         const ky::DbfField* field = m_table.Field(number);
         return field ? field->name.c_str() : "";
     }
+    // The column (from 0) that a read of `field` reads, or -1, with the error that read would give,
+    // when there is none.
+    int ReadColumn(const char* field) { return FieldNumber(field); }
+    // The characters of column `number` (one ReadColumn answered) of the current record as stored,
+    // trailing blanks included: valid until the table moves or changes the record.
+    std::string_view ColumnChars(int number) const {
+        const ky::DbfField& f = *m_table.Field(number);
+        return {reinterpret_cast<const char*>(m_table.Record()) + f.offset, size_t(f.width)};
+    }
+    // The characters a ReadString of `field` gives, in place: valid until the table moves or
+    // changes the record. False, with the error the read gives, for a name the table does not have.
+    bool ReadChars(const char* field, std::string_view& out) {
+        FieldShape shape;
+        if (const NameMemo* m = Recall(field)) [[likely]]
+            shape = m->shape;
+        else if (!FindField(field, shape))
+            return false;
+        const char* chars = Chars(shape);
+        out = std::string_view(chars, TrimmedLength(chars, shape.width));
+        return true;
+    }
     bool ReadString(const char* field, char* buffer, size_t size) override {
         if (const NameMemo* m = Recall(field)) [[likely]]
             return StringFrom(m->shape, buffer, size);

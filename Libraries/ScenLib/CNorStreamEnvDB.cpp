@@ -972,22 +972,69 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         columns.push_back(column);
     }
     // Each row's group first, then the rows placed group after group, each group in table order.
+    // On a table of the engine's kind the key columns are read in place by number; a column the
+    // read by name does not find leaves the rows to those reads, which give its error.
+    const size_t keyCount = columns.size();
+    std::vector<int> numbers(keyCount, -1);
+    bool inPlace = scan.ReadsInPlace();
+    for (size_t i = 0; i < keyCount && inPlace; ++i)
+        inPlace = (numbers[i] = scan.ReadColumn(columns[i])) >= 0;
     std::string value;
+    auto groupOf = [&list](const std::string& key) {
+        auto [group, added] = list->groups.try_emplace(key, static_cast<uint32_t>(list->list.size()));
+        if (added) list->list.emplace_back();
+        return group->second;
+    };
+    // The key columns' characters in the row before, as stored, and that row's group: rows of one
+    // owner lie together, and a row whose characters are those of the row before takes its group.
+    std::string last;
+    constexpr uint32_t kNoGroup = UINT32_MAX;
+    uint32_t lastGroup = kNoGroup;
     std::vector<std::pair<uint32_t, uint32_t>> found; // (group, row) in table order
     while (!scan.Eof()) {
-        value.clear();
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (!scan.ReadString(columns[i], text)) ThrowScenarioFieldError(columns[i], scan.GetErrorText());
-            if (i > 0) value += '\0';
-            const size_t start = value.size();
-            value += text;
-            for (size_t k = start; k < value.size(); ++k)
-                if (value[k] >= 'a' && value[k] <= 'z') value[k] = static_cast<char>(value[k] - 'a' + 'A');
+        uint32_t group;
+        if (inPlace) {
+            bool same = lastGroup != kNoGroup;
+            for (size_t i = 0, at = 0; i < keyCount && same; ++i) {
+                const std::string_view chars = scan.ColumnChars(numbers[i]);
+                same = last.compare(at, chars.size(), chars) == 0;
+                at += chars.size();
+            }
+            if (!same) {
+                last.clear();
+                value.clear();
+                for (size_t i = 0; i < keyCount; ++i) {
+                    const std::string_view chars = scan.ColumnChars(numbers[i]);
+                    last.append(chars);
+                    // What ReadString gives, as far as a zero byte in it: the text the key compares.
+                    size_t length = chars.size();
+                    while (length > 0 && chars[length - 1] == ' ')
+                        --length;
+                    if (const void* zero = std::memchr(chars.data(), 0, length))
+                        length = static_cast<size_t>(static_cast<const char*>(zero) - chars.data());
+                    if (i > 0) value += '\0';
+                    for (const char c : chars.substr(0, length))
+                        value += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+                }
+                lastGroup = groupOf(value);
+            }
+            group = lastGroup;
+        } else {
+            value.clear();
+            for (size_t i = 0; i < keyCount; ++i) {
+                if (!scan.ReadString(columns[i], text))
+                    ThrowScenarioFieldError(columns[i], scan.GetErrorText());
+                if (i > 0) value += '\0';
+                const size_t start = value.size();
+                value += text;
+                for (size_t k = start; k < value.size(); ++k)
+                    if (value[k] >= 'a' && value[k] <= 'z')
+                        value[k] = static_cast<char>(value[k] - 'a' + 'A');
+            }
+            group = groupOf(value);
         }
-        auto [group, added] = list->groups.try_emplace(value, static_cast<uint32_t>(list->list.size()));
-        if (added) list->list.emplace_back();
-        ++list->list[group->second].count;
-        found.emplace_back(group->second, scan.RecordNumber());
+        ++list->list[group].count;
+        found.emplace_back(group, scan.RecordNumber());
         if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
     }
     uint32_t first = 0;
