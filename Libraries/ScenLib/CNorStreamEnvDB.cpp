@@ -340,7 +340,21 @@ void CNorStreamDB::EndRecord() {
 void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity) {
     if (!buffer || capacity < 1) ThrowScenarioFieldError(name, "CNorStreamDB::StreamString: param");
     if (IsReading()) {
-        if (!RecordTable().ReadString(name, buffer, static_cast<size_t>(capacity))) ThrowFieldError(name);
+        CDBTable& table = RecordTable();
+        // The text is taken from the record in place; one too long for the buffer is left to
+        // ReadString, which refuses it with its error.
+        std::string_view chars;
+        if (table.ReadsInPlace()) {
+            if (!table.ReadChars(name, chars)) ThrowFieldError(name);
+            if (chars.size() < static_cast<size_t>(capacity)) [[likely]] {
+                std::memcpy(buffer, chars.data(), chars.size());
+                buffer[chars.size()] = '\0';
+                // The text is what comes before a zero byte.
+                if (HasUpperHalf(chars.data(), chars.size())) OemToAnsi(buffer, std::strlen(buffer));
+                return;
+            }
+        }
+        if (!table.ReadString(name, buffer, static_cast<size_t>(capacity))) ThrowFieldError(name);
         if (const size_t length = std::strlen(buffer); HasUpperHalf(buffer, length))
             OemToAnsi(buffer, length);
         return;
@@ -404,8 +418,26 @@ void CNorStreamDB::StreamBinary(const char* name, void* bytes, int32_t* length, 
     *length = count;
 }
 
+bool CNorStreamDB::ReadIdInPlace(const char* name, CNorvastID* id) {
+    CDBTable& table = RecordTable();
+    if (!table.ReadsInPlace()) return false;
+    std::string_view chars;
+    if (!table.ReadChars(name, chars)) ThrowFieldError(name);
+    // A text with a byte of the upper half converts first, as StreamString converts it.
+    char text[16];
+    if (chars.size() >= sizeof text || HasUpperHalf(chars.data(), chars.size())) return false;
+    std::memcpy(text, chars.data(), chars.size());
+    text[chars.size()] = '\0';
+    const CNorvastID parsed = CNorvastID::FromString(text);
+    if (parsed.IsInvalid()) ThrowInvalidValue(name, text);
+    *id = parsed;
+    return true;
+}
+
 void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
+    // An identifier is read from the record's characters in place.
+    if (IsReading() && ReadIdInPlace(name, id)) return;
     char text[kStreamStringBuffer] = {};
     if (IsWriting()) {
         // Its text would not read back as an identifier.
@@ -556,16 +588,22 @@ CNorStreamTextDB::CNorStreamTextDB(CNorStreamEnvDB* env, const CNorvastID& scena
     int32_t rows = 0;
     env->GetCountStream()->StreamCount(kCountText, scenarioId, &rows);
     if (rows < 0) ThrowInvalidIntValue("COUNT", rows);
-    // Each text goes straight from the stream's buffer into its entry, which moves into the list.
+    // Each text goes straight from the stream's buffer into its entry, which moves into the list;
+    // the list and its look-up take every row at once, as far as the scenario has rows: a count
+    // beyond them fails at the row past the last one.
+    const size_t reserved =
+        std::min(static_cast<size_t>(rows), static_cast<CNorStreamDB*>(m_stream)->RowCount());
+    m_entries.reserve(reserved);
+    m_byKey.reserve(reserved);
     char buffer[kTextRowBuffer];
     for (int32_t i = 0; i < rows; ++i) {
         Entry entry;
         m_stream->BegRecord();
         m_stream->StreamId("ID_OBJECT", &entry.owner);
         m_stream->StreamString("ID_STRING", buffer, kTextRowBuffer);
-        entry.field = buffer;
+        entry.field.assign(buffer, std::strlen(buffer));
         m_stream->StreamString("TEXT", buffer, kTextRowBuffer);
-        entry.text = buffer;
+        entry.text.assign(buffer, std::strlen(buffer));
         m_stream->StreamInt("SEQ_NUM", &entry.number);
         m_stream->EndRecord();
         Append(std::move(entry));
@@ -990,7 +1028,10 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     std::string last;
     constexpr uint32_t kNoGroup = UINT32_MAX;
     uint32_t lastGroup = kNoGroup;
-    std::vector<std::pair<uint32_t, uint32_t>> found; // (group, row) in table order
+    // (group, row) in table order, in a buffer the transfer's tables share: it grows to the largest
+    // table's rows once rather than for each table.
+    std::vector<std::pair<uint32_t, uint32_t>>& found = m_foundRows;
+    found.clear();
     while (!scan.Eof()) {
         uint32_t group;
         if (inPlace) {

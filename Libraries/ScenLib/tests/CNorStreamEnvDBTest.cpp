@@ -827,17 +827,29 @@ TEST_F(StreamEnvDBTest, StoredValuesThatDoNotParse) {
         {"STest.dbf", "LEVEL", "256", "Scenario: Error invalid value '256' in field 'LEVEL'"},
         {"STest.dbf", "VALUE", "12a", "Scenario: 'VALUE' field does not hold a number"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+    auto expectError = [&](const char* table, const char* field, const std::string& value,
+                           const std::string& error) {
+        SCOPED_TRACE(std::string(field) + "=" + value);
         kytest::TempDir dir;
         CreateTestTables(dir.Path());
         ASSERT_TRUE(SaveMapToTables(*map, dir.Path(), &errors)) << errors;
-        SetRawField(dir / c.table, c.field, c.value);
+        SetRawField(dir / table, field, value);
         CNorvastScenarioMap loaded(ScenarioId());
         EXPECT_FALSE(LoadMapFromTables(loaded, dir.Path(), &errors));
-        EXPECT_EQ(errors, "StreamDB: Scenario 'S001SC0000'\n" + std::string(c.error) + "\n");
+        EXPECT_EQ(errors, "StreamDB: Scenario 'S001SC0000'\n" + error + "\n");
         EXPECT_EQ(loaded.GetObjectCount(), 0);
-    }
+    };
+    for (const Case& c : cases)
+        expectError(c.table, c.field, c.value, c.error);
+    // An identifier's characters are converted from the stored code page before they are read, so
+    // the error shows them converted.
+    const std::string stored = "S001\x82"
+                               "N000A";
+    std::string shown = stored;
+    OemToAnsi(shown.data(), shown.size());
+    ASSERT_NE(shown, stored);
+    expectError("STest.dbf", "REC_ID", stored,
+                "Scenario: Error invalid value '" + shown + "' in field 'REC_ID'");
 }
 
 // A write that follows a checking write's log writes the bytes the write that streams for itself
