@@ -55,7 +55,12 @@ public:
             return Succeed();
         return MoveOn();
     }
-    bool Go(uint32_t number) override;
+    bool Go(uint32_t number) override {
+        m_editMode = false;
+        if (m_table.IsOpen() && number != 0 && m_table.Go(number - 1)) [[likely]]
+            return Succeed();
+        return GoFailed(number);
+    }
     uint32_t RecordNumber() override { return m_table.RecordNumber(); }
     bool LockAll() override;
     bool Unlock() override;
@@ -150,6 +155,8 @@ private:
     // The engine's result of an operation: its error code's text on failure.
     bool Outcome(bool ok);
     bool Opened(bool ok);
+    // Go's failures, each with its error.
+    bool GoFailed(uint32_t number);
     // Next, when the step is more than one record on in the block held.
     bool MoveOn();
 

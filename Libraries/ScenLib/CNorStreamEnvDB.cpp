@@ -16,7 +16,6 @@
 #include "ScenLib/StreamFieldHelpers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -517,7 +516,8 @@ void CNorStreamCountDB::ReadTable() {
     for (int32_t i = 0; i < rows; ++i) {
         CNorvastID owner;
         int32_t count = 0;
-        char type[kTypeBuffer] = {};
+        char type[kTypeBuffer]; // StreamString fills it or throws
+        type[0] = '\0';
         m_stream->BegRecord();
         m_stream->StreamId("ID", &owner);
         m_stream->StreamInt("COUNT", &count);
@@ -525,7 +525,7 @@ void CNorStreamCountDB::ReadTable() {
         m_stream->EndRecord();
         if (!lastKind || std::strcmp(type, lastType) != 0) {
             lastKind = types.FindType(type);
-            std::memcpy(lastType, type, sizeof lastType);
+            std::memcpy(lastType, type, std::strlen(type) + 1);
         }
         const int32_t* kind = lastKind;
         if (!kind) ThrowScenarioError("StreamCountRecord");
@@ -930,10 +930,10 @@ std::string CNorStreamEnvDB::KeyText(const CStreamKeys& keys) {
         size_t length = value.size();
         while (length > 0 && value.c_str()[length - 1] == ' ')
             --length;
-        const size_t start = text.size();
-        text.append(value.c_str(), length);
-        for (size_t k = start; k < text.size(); ++k)
-            text[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[k])));
+        // ASCII letters only, as the tables' filters compare (the program keeps the C locale, in
+        // which this is also what StrUpper does to BuildFilter's text).
+        for (const char c : std::string_view(value.c_str(), length))
+            text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     return text;
 }

@@ -396,7 +396,9 @@ TEST(DbfRead, RefusesWhatIsNoTable) {
         EXPECT_FALSE(t.Open(c.path, ".T."));
         EXPECT_EQ(t.Error(), c.error) << c.path;
         EXPECT_STREQ(t.ErrorText(), ky::DbfErrorText(c.error));
-        if (c.detail) EXPECT_TRUE(t.ErrorDetail().ends_with(c.detail)) << t.ErrorDetail();
+        if (c.detail) {
+            EXPECT_TRUE(t.ErrorDetail().ends_with(c.detail)) << t.ErrorDetail();
+        }
     }
     EXPECT_STREQ(ky::DbfErrorText(DbfError::FileNotFound), "file not found");
     EXPECT_STREQ(ky::DbfErrorText(DbfError(-999)), "unknown error");
