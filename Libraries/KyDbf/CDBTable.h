@@ -106,6 +106,13 @@ public:
             return t->CDBcodeBaseTable::ReadString(field, buffer, size);
         return ReadStringOther(field, buffer, size);
     }
+    // Whether the reads below work, on a table of the engine's kind; on any other the caller reads
+    // through ReadString.
+    bool ReadsInPlace() const { return Engine() != nullptr; }
+    // See CDBcodeBaseTable::ReadChars, ReadColumn and ColumnChars; only where ReadsInPlace.
+    bool ReadChars(const char* field, std::string_view& out) { return Engine()->ReadChars(field, out); }
+    int ReadColumn(const char* field) { return Engine()->ReadColumn(field); }
+    std::string_view ColumnChars(int number) const { return Engine()->ColumnChars(number); }
     template <size_t N>
     bool ReadString(const char* field, char (&buffer)[N]) {
         return ReadString(field, buffer, N);

@@ -228,11 +228,10 @@ bool CDBcodeBaseTable::First() {
     return Outcome(m_table.First());
 }
 
-bool CDBcodeBaseTable::Go(uint32_t number) {
-    m_editMode = false;
+bool CDBcodeBaseTable::GoFailed(uint32_t number) {
     if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
     if (number == 0) return Fail(ky::DbfError::NoRecord);
-    return Outcome(m_table.Go(number - 1));
+    return Outcome(false);
 }
 
 bool CDBcodeBaseTable::MoveOn() {

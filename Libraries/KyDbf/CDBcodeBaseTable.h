@@ -55,7 +55,12 @@ public:
             return Succeed();
         return MoveOn();
     }
-    bool Go(uint32_t number) override;
+    bool Go(uint32_t number) override {
+        m_editMode = false;
+        if (m_table.IsOpen() && number != 0 && m_table.Go(number - 1)) [[likely]]
+            return Succeed();
+        return GoFailed(number);
+    }
     uint32_t RecordNumber() override { return m_table.RecordNumber(); }
     bool LockAll() override;
     bool Unlock() override;
@@ -89,6 +94,27 @@ public:
         if (!field) return false;
         type = field->type;
         width = field->width;
+        return true;
+    }
+    // The column (from 0) that a read of `field` reads, or -1, with the error that read would give,
+    // when there is none.
+    int ReadColumn(const char* field) { return FieldNumber(field); }
+    // The characters of column `number` (one ReadColumn answered) of the current record as stored,
+    // trailing blanks included: valid until the table moves or changes the record.
+    std::string_view ColumnChars(int number) const {
+        const ky::DbfField& f = *m_table.Field(number);
+        return {reinterpret_cast<const char*>(m_table.Record()) + f.offset, size_t(f.width)};
+    }
+    // The characters a ReadString of `field` gives, in place: valid until the table moves or
+    // changes the record. False, with the error the read gives, for a name the table does not have.
+    bool ReadChars(const char* field, std::string_view& out) {
+        FieldShape shape;
+        if (const NameMemo* m = Recall(field)) [[likely]]
+            shape = m->shape;
+        else if (!FindField(field, shape))
+            return false;
+        const char* chars = Chars(shape);
+        out = std::string_view(chars, TrimmedLength(chars, shape.width));
         return true;
     }
     bool ReadString(const char* field, char* buffer, size_t size) override {
@@ -137,6 +163,8 @@ private:
     // The engine's result of an operation: its error code's text on failure.
     bool Outcome(bool ok);
     bool Opened(bool ok);
+    // Go's failures, each with its error.
+    bool GoFailed(uint32_t number);
     // Next, when the step is more than one record on in the block held.
     bool MoveOn();
 

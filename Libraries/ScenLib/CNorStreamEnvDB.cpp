@@ -16,7 +16,6 @@
 #include "ScenLib/StreamFieldHelpers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -355,7 +354,21 @@ void CNorStreamDB::EndRecord() {
 void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity) {
     if (!buffer || capacity < 1) ThrowScenarioFieldError(name, "CNorStreamDB::StreamString: param");
     if (IsReading()) {
-        if (!RecordTable().ReadString(name, buffer, static_cast<size_t>(capacity))) ThrowFieldError(name);
+        CDBTable& table = RecordTable();
+        // The text is taken from the record in place; one too long for the buffer is left to
+        // ReadString, which refuses it with its error.
+        std::string_view chars;
+        if (table.ReadsInPlace()) {
+            if (!table.ReadChars(name, chars)) ThrowFieldError(name);
+            if (chars.size() < static_cast<size_t>(capacity)) [[likely]] {
+                std::memcpy(buffer, chars.data(), chars.size());
+                buffer[chars.size()] = '\0';
+                // The text is what comes before a zero byte.
+                if (HasUpperHalf(chars.data(), chars.size())) OemToAnsi(buffer, std::strlen(buffer));
+                return;
+            }
+        }
+        if (!table.ReadString(name, buffer, static_cast<size_t>(capacity))) ThrowFieldError(name);
         if (const size_t length = std::strlen(buffer); HasUpperHalf(buffer, length))
             OemToAnsi(buffer, length);
         return;
@@ -419,8 +432,26 @@ void CNorStreamDB::StreamBinary(const char* name, void* bytes, int32_t* length, 
     *length = count;
 }
 
+bool CNorStreamDB::ReadIdInPlace(const char* name, CNorvastID* id) {
+    CDBTable& table = RecordTable();
+    if (!table.ReadsInPlace()) return false;
+    std::string_view chars;
+    if (!table.ReadChars(name, chars)) ThrowFieldError(name);
+    // A text with a byte of the upper half converts first, as StreamString converts it.
+    char text[16];
+    if (chars.size() >= sizeof text || HasUpperHalf(chars.data(), chars.size())) return false;
+    std::memcpy(text, chars.data(), chars.size());
+    text[chars.size()] = '\0';
+    const CNorvastID parsed = CNorvastID::FromString(text);
+    if (parsed.IsInvalid()) ThrowInvalidValue(name, text);
+    *id = parsed;
+    return true;
+}
+
 void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
+    // An identifier is read from the record's characters in place.
+    if (IsReading() && ReadIdInPlace(name, id)) return;
     if (IsWriting()) {
         char written[CNorvastID::kTextSize];
         // Its text would not read back as an identifier.
@@ -505,7 +536,8 @@ void CNorStreamCountDB::ReadTable() {
     for (int32_t i = 0; i < rows; ++i) {
         CNorvastID owner;
         int32_t count = 0;
-        char type[kTypeBuffer] = {};
+        char type[kTypeBuffer]; // StreamString fills it or throws
+        type[0] = '\0';
         m_stream->BegRecord();
         m_stream->StreamId("ID", &owner);
         m_stream->StreamInt("COUNT", &count);
@@ -513,7 +545,7 @@ void CNorStreamCountDB::ReadTable() {
         m_stream->EndRecord();
         if (!lastKind || std::strcmp(type, lastType) != 0) {
             lastKind = types.FindType(type);
-            std::memcpy(lastType, type, sizeof lastType);
+            std::memcpy(lastType, type, std::strlen(type) + 1);
         }
         const int32_t* kind = lastKind;
         if (!kind) ThrowScenarioError("StreamCountRecord");
@@ -576,16 +608,22 @@ CNorStreamTextDB::CNorStreamTextDB(CNorStreamEnvDB* env, const CNorvastID& scena
     int32_t rows = 0;
     env->GetCountStream()->StreamCount(kCountText, scenarioId, &rows);
     if (rows < 0) ThrowInvalidIntValue("COUNT", rows);
-    // Each text goes straight from the stream's buffer into its entry, which moves into the list.
+    // Each text goes straight from the stream's buffer into its entry, which moves into the list;
+    // the list and its look-up take every row at once, as far as the scenario has rows: a count
+    // beyond them fails at the row past the last one.
+    const size_t reserved =
+        std::min(static_cast<size_t>(rows), static_cast<CNorStreamDB*>(m_stream)->RowCount());
+    m_entries.reserve(reserved);
+    m_byKey.reserve(reserved);
     char buffer[kTextRowBuffer];
     for (int32_t i = 0; i < rows; ++i) {
         Entry entry;
         m_stream->BegRecord();
         m_stream->StreamId("ID_OBJECT", &entry.owner);
         m_stream->StreamString("ID_STRING", buffer, kTextRowBuffer);
-        entry.field = buffer;
+        entry.field.assign(buffer, std::strlen(buffer));
         m_stream->StreamString("TEXT", buffer, kTextRowBuffer);
-        entry.text = buffer;
+        entry.text.assign(buffer, std::strlen(buffer));
         m_stream->StreamInt("SEQ_NUM", &entry.number);
         m_stream->EndRecord();
         Append(std::move(entry));
@@ -942,10 +980,10 @@ std::string CNorStreamEnvDB::KeyText(const CStreamKeys& keys) {
         size_t length = value.size();
         while (length > 0 && value.c_str()[length - 1] == ' ')
             --length;
-        const size_t start = text.size();
-        text.append(value.c_str(), length);
-        for (size_t k = start; k < text.size(); ++k)
-            text[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[k])));
+        // ASCII letters only, as the tables' filters compare (the program keeps the C locale, in
+        // which this is also what StrUpper does to BuildFilter's text).
+        for (const char c : std::string_view(value.c_str(), length))
+            text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     return text;
 }
@@ -1022,22 +1060,72 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         columns.push_back(column);
     }
     // Each row's group first, then the rows placed group after group, each group in table order.
+    // On a table of the engine's kind the key columns are read in place by number; a column the
+    // read by name does not find leaves the rows to those reads, which give its error.
+    const size_t keyCount = columns.size();
+    std::vector<int> numbers(keyCount, -1);
+    bool inPlace = scan.ReadsInPlace();
+    for (size_t i = 0; i < keyCount && inPlace; ++i)
+        inPlace = (numbers[i] = scan.ReadColumn(columns[i])) >= 0;
     std::string value;
-    std::vector<std::pair<uint32_t, uint32_t>> found; // (group, row) in table order
-    while (!scan.Eof()) {
-        value.clear();
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (!scan.ReadString(columns[i], text)) ThrowScenarioFieldError(columns[i], scan.GetErrorText());
-            if (i > 0) value += '\0';
-            const size_t start = value.size();
-            value += text;
-            for (size_t k = start; k < value.size(); ++k)
-                if (value[k] >= 'a' && value[k] <= 'z') value[k] = static_cast<char>(value[k] - 'a' + 'A');
-        }
-        auto [group, added] = list->groups.try_emplace(value, static_cast<uint32_t>(list->list.size()));
+    auto groupOf = [&list](const std::string& key) {
+        auto [group, added] = list->groups.try_emplace(key, static_cast<uint32_t>(list->list.size()));
         if (added) list->list.emplace_back();
-        ++list->list[group->second].count;
-        found.emplace_back(group->second, scan.RecordNumber());
+        return group->second;
+    };
+    // The key columns' characters in the row before, as stored, and that row's group: rows of one
+    // owner lie together, and a row whose characters are those of the row before takes its group.
+    std::string last;
+    constexpr uint32_t kNoGroup = UINT32_MAX;
+    uint32_t lastGroup = kNoGroup;
+    // (group, row) in table order, in a buffer the transfer's tables share: it grows to the largest
+    // table's rows once rather than for each table.
+    std::vector<std::pair<uint32_t, uint32_t>>& found = m_foundRows;
+    found.clear();
+    while (!scan.Eof()) {
+        uint32_t group;
+        if (inPlace) {
+            bool same = lastGroup != kNoGroup;
+            for (size_t i = 0, at = 0; i < keyCount && same; ++i) {
+                const std::string_view chars = scan.ColumnChars(numbers[i]);
+                same = last.compare(at, chars.size(), chars) == 0;
+                at += chars.size();
+            }
+            if (!same) {
+                last.clear();
+                value.clear();
+                for (size_t i = 0; i < keyCount; ++i) {
+                    const std::string_view chars = scan.ColumnChars(numbers[i]);
+                    last.append(chars);
+                    // What ReadString gives, as far as a zero byte in it: the text the key compares.
+                    size_t length = chars.size();
+                    while (length > 0 && chars[length - 1] == ' ')
+                        --length;
+                    if (const void* zero = std::memchr(chars.data(), 0, length))
+                        length = static_cast<size_t>(static_cast<const char*>(zero) - chars.data());
+                    if (i > 0) value += '\0';
+                    for (const char c : chars.substr(0, length))
+                        value += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+                }
+                lastGroup = groupOf(value);
+            }
+            group = lastGroup;
+        } else {
+            value.clear();
+            for (size_t i = 0; i < keyCount; ++i) {
+                if (!scan.ReadString(columns[i], text))
+                    ThrowScenarioFieldError(columns[i], scan.GetErrorText());
+                if (i > 0) value += '\0';
+                const size_t start = value.size();
+                value += text;
+                for (size_t k = start; k < value.size(); ++k)
+                    if (value[k] >= 'a' && value[k] <= 'z')
+                        value[k] = static_cast<char>(value[k] - 'a' + 'A');
+            }
+            group = groupOf(value);
+        }
+        ++list->list[group].count;
+        found.emplace_back(group, scan.RecordNumber());
         if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
     }
     uint32_t first = 0;

@@ -244,6 +244,8 @@ public:
     // The handle the stream reads and writes through.
     const CDBTable& GetTable() const { return *m_handle; }
     const CStreamKeys& GetKeys() const { return m_keys; }
+    // The rows of a stream over the transfer's shared handle; 0 for any other stream.
+    size_t RowCount() const { return m_shared ? m_rowCount : 0; }
     // The filter that selects the stream's rows (CNorStreamEnvDB::BuildFilter).
     b_s GetFilter() const;
     // The log of a checking write and the stream's number in it (CNorStreamEnvDB::Replay).
@@ -268,6 +270,9 @@ private:
         return Handle();
     }
     void StandOnRow();
+    // Reads an identifier from the record in place; false, having read nothing, when StreamString
+    // must read it.
+    bool ReadIdInPlace(const char* name, CNorvastID* id);
     void BegSharedRecord();
     // Writes the scenario and the key values into the record begun (a checking write checks them
     // once: they and the columns are the same for every record).
@@ -562,6 +567,7 @@ private:
     };
     std::array<RecentName, 16> m_recentNames;
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
+    std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
     bool m_closed = false;
     bool m_deletingUnused = false;
 };

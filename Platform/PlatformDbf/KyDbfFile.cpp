@@ -131,6 +131,22 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         return nullptr;
     }
     file->m_fd = fd;
+    // One read takes the header and the records of a small table, and its size: a regular file reads
+    // short only at its end. Anything else, a read that fills the buffer (a larger file) or a table
+    // the bytes read refuse, goes the long way, which asks the system what the file is and how long,
+    // and answers as it always did.
+    auto first = std::make_shared<Block>();
+    first->bytes.resize(size_t(kFirstRead));
+    ssize_t got;
+    do
+        got = ::pread(fd, first->bytes.data(), first->bytes.size(), 0);
+    while (got < 0 && errno == EINTR);
+    if (got >= 0 && uint64_t(got) < kFirstRead) {
+        first->bytes.resize(size_t(got));
+        first->bytes.shrink_to_fit();
+        std::string quiet;
+        if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) return file;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = DbfError::NotDbf;
@@ -143,14 +159,25 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         detail = Printf("%llu bytes are too few for a table header", (unsigned long long)size);
         return nullptr;
     }
-    auto first = std::make_shared<Block>();
-    first->bytes.resize(size_t(std::min(size, kFirstRead)));
-    if (!ReadAt(fd, first->bytes.data(), first->bytes.size(), 0)) {
-        error = DbfError::ReadFailed;
-        detail = path;
-        return nullptr;
+    // A full first read holds what the long way reads; else it reads again.
+    const size_t want = size_t(std::min(size, kFirstRead));
+    if (got < 0 || size_t(got) != want || want != kFirstRead) {
+        first->bytes.resize(want);
+        if (!ReadAt(fd, first->bytes.data(), first->bytes.size(), 0)) {
+            error = DbfError::ReadFailed;
+            detail = path;
+            return nullptr;
+        }
     }
-    error = file->ReadPrefix(first->bytes.data(), size, detail);
+    error = file->TakeHeader(first, size, detail);
+    if (error != DbfError::None) return nullptr;
+    return file;
+}
+
+DbfError DbfFile::TakeHeader(std::shared_ptr<Block>& first, uint64_t size, std::string& detail) {
+    // The long way refuses a shorter file before it reads.
+    if (first->bytes.size() < kPrefixSize) return DbfError::NotDbf;
+    DbfError error = ReadPrefix(first->bytes.data(), size, detail);
     if (error == DbfError::None) {
         // A file whose field descriptors and record length are those of the file at this path when
         // it was last opened takes the fields read then: a scenario load opens the same tables each
@@ -167,37 +194,34 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         static ParsedFiles* const parsed = new ParsedFiles(); // never destroyed: files may open at exit
         constexpr size_t kMaxParsed = 4096;
         const std::string_view descriptors(reinterpret_cast<const char*>(first->bytes.data()) + kPrefixSize,
-                                           file->m_headerLength - kPrefixSize);
+                                           m_headerLength - kPrefixSize);
         std::lock_guard guard(parsed->lock);
-        auto found = parsed->byPath.find(path);
-        if (found != parsed->byPath.end() && found->second.recordLength == file->m_recordLength &&
+        auto found = parsed->byPath.find(m_path);
+        if (found != parsed->byPath.end() && found->second.recordLength == m_recordLength &&
             found->second.descriptors == descriptors) {
-            file->m_fields = found->second.fields;
-        } else if (error = file->ReadFields(first->bytes.data(), detail); error == DbfError::None) {
+            m_fields = found->second.fields;
+        } else if (error = ReadFields(first->bytes.data(), detail); error == DbfError::None) {
             if (found == parsed->byPath.end() && parsed->byPath.size() >= kMaxParsed) parsed->byPath.clear();
-            Parsed& entry = parsed->byPath[path];
+            Parsed& entry = parsed->byPath[m_path];
             entry.descriptors.assign(descriptors);
-            entry.recordLength = file->m_recordLength;
-            entry.fields = file->m_fields;
+            entry.recordLength = m_recordLength;
+            entry.fields = m_fields;
         }
     }
-    if (error != DbfError::None) return nullptr;
-    const uint64_t need =
-        uint64_t(file->m_headerLength) + uint64_t(file->RecordCount()) * file->m_recordLength;
+    if (error != DbfError::None) return error;
+    const uint64_t need = uint64_t(m_headerLength) + uint64_t(RecordCount()) * m_recordLength;
     if (need > size) {
-        error = DbfError::Truncated;
-        detail = Printf("%u records of %u bytes need %llu bytes, the file has %llu", file->RecordCount(),
-                        file->m_recordLength, (unsigned long long)need, (unsigned long long)size);
-        return nullptr;
+        detail = Printf("%u records of %u bytes need %llu bytes, the file has %llu", RecordCount(),
+                        m_recordLength, (unsigned long long)need, (unsigned long long)size);
+        return DbfError::Truncated;
     }
-    file->m_perBlock = std::max(1u, kBlockBytes / file->m_recordLength);
+    m_perBlock = std::max(1u, kBlockBytes / m_recordLength);
     first->first = 0;
-    first->offset = file->m_headerLength;
-    first->records =
-        uint32_t(std::min<uint64_t>({file->RecordCount(), file->m_perBlock,
-                                     (first->bytes.size() - file->m_headerLength) / file->m_recordLength}));
-    if (first->records > 0) file->Publish(std::move(first));
-    return file;
+    first->offset = m_headerLength;
+    first->records = uint32_t(std::min<uint64_t>(
+        {RecordCount(), m_perBlock, (first->bytes.size() - m_headerLength) / m_recordLength}));
+    if (first->records > 0) Publish(std::move(first));
+    return DbfError::None;
 }
 
 DbfError DbfFile::ReadPrefix(const uint8_t* prefix, uint64_t size, std::string& detail) {

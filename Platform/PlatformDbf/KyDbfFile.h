@@ -171,6 +171,9 @@ private:
     // descriptors that follow it; both fill in the members they read.
     DbfError ReadPrefix(const uint8_t* prefix, uint64_t size, std::string& detail);
     DbfError ReadFields(const uint8_t* header, std::string& detail);
+    // The checks and the fields of the header in the first bytes of a file of `size` bytes; when
+    // they pass, the records among those bytes become the first block.
+    DbfError TakeHeader(std::shared_ptr<Block>& first, uint64_t size, std::string& detail);
     DbfError Pack(std::string& detail);
     // Reads the records of the block place of record `index` into a new block.
     DbfError ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block) const;

@@ -1,5 +1,8 @@
 #include "PlatformDbf/KyDbfFilter.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ky {
 
 namespace {
@@ -137,14 +140,57 @@ std::vector<DbfFilter::Equality> DbfFilter::Equalities() const {
     return equalities;
 }
 
+namespace {
+
+// The eight characters of a word with their ASCII letters upper-cased, as UpperAscii does one by
+// one: a byte is a small letter when its low seven bits lie in 'a'..'z' and its top bit is clear.
+uint64_t UpperWord(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t low = w & (0x7F * kOnes);
+    const uint64_t fromA = low + (0x80 - 'a') * kOnes;     // top bit set from 'a' on
+    const uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes; // top bit set past 'z'
+    const uint64_t small = fromA & ~pastZ & ~w & (0x80 * kOnes);
+    return w ^ (small >> 2);
+}
+
+// Whether `n` characters of a field are those of `value`, upper-cased first when `upper` says.
+bool SameChars(const char* field, const char* value, size_t n, bool upper) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w, v;
+        std::memcpy(&w, field + i, 8);
+        std::memcpy(&v, value + i, 8);
+        if ((upper ? UpperWord(w) : w) != v) return false;
+    }
+    for (; i < n; ++i)
+        if ((upper ? UpperAscii(field[i]) : field[i]) != value[i]) return false;
+    return true;
+}
+
+bool AllBlank(const char* chars, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, chars + i, 8);
+        if (w != 0x2020202020202020ull) return false;
+    }
+    for (; i < n; ++i)
+        if (chars[i] != ' ') return false;
+    return true;
+}
+
+} // namespace
+
+// A field without its trailing blanks is the value (which has none) exactly when it starts with the
+// value's characters and only blanks follow them.
 bool DbfFilter::Matches(const uint8_t* record) const {
     if (!m_valid) return false;
     for (const Condition& c : m_conditions) {
-        std::string_view field =
-            TrimRight(std::string_view(reinterpret_cast<const char*>(record) + c.offset, size_t(c.width)));
-        bool equal = field.size() == c.value.size();
-        for (size_t i = 0; equal && i < field.size(); ++i)
-            equal = (c.upper ? UpperAscii(field[i]) : field[i]) == c.value[i];
+        const char* field = reinterpret_cast<const char*>(record) + c.offset;
+        const size_t n = c.value.size();
+        const size_t width = size_t(c.width);
+        const bool equal =
+            n <= width && SameChars(field, c.value.data(), n, c.upper) && AllBlank(field + n, width - n);
         if (equal == c.notEqual) return false;
     }
     return true;

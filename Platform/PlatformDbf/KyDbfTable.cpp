@@ -244,7 +244,7 @@ bool DbfTable::First() {
     return Seek(0);
 }
 
-bool DbfTable::Go(uint32_t index) {
+bool DbfTable::GoFar(uint32_t index) {
     if (!m_file) return Fail(DbfError::NotOpen);
     if (!Flush()) return false;
     const uint32_t count = m_file->RecordCount();

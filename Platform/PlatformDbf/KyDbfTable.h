@@ -66,7 +66,20 @@ public:
     // Stands on record `index` (from 0) whatever the filter, deleted or not, after writing back a
     // changed record; walking on from there follows the filter again. A number past the last
     // record fails and the handle stays; a record that cannot be read leaves it at the end.
-    bool Go(uint32_t index);
+    bool Go(uint32_t index) {
+        // The usual move: to a record of the block held, unchanged since it was fetched, with no
+        // changed record to write back first.
+        if (m_file && !m_changed && m_block && index < m_file->RecordCount() && m_block->Covers(index) &&
+            m_blockGeneration == m_file->Generation()) [[likely]] {
+            m_current = m_block->Record(index, m_recordLength);
+            m_blockEnd = m_block->first + m_block->records;
+            m_index = index;
+            m_eof = false;
+            m_bof = false;
+            return Succeed();
+        }
+        return GoFar(index);
+    }
     // Past the last matching record (also when there is none).
     bool Eof() const { return m_eof; }
     // Before the first record: after a First that found no matching record.
@@ -144,6 +157,8 @@ private:
         return true;
     }
     bool GetRawFailed(int index);
+    // Go, when the record is not one of the block held or a changed record goes back first.
+    bool GoFar(uint32_t index);
     // Next, when the record to come is not simply the next one of the block held.
     bool NextStep();
     bool WriteBack();

@@ -360,6 +360,51 @@ TEST_F(StreamEnvDBTest, StreamsOfOneTableTakeTurnsOnTheirOwnRows) {
     EXPECT_EQ(ErrorOf([&] { sa->BegRecord(); }), "Error reading past end of file");
 }
 
+// Rows another writer stored: a stream reads the rows whose key column holds its value in any letter
+// case, in table order, wherever they lie among other owners' and other scenarios' rows.
+TEST_F(StreamEnvDBTest, AStreamReadsItsRowsWhereverTheyLie) {
+    const std::string a = Text(ObjectId(kRecordType, 1)), b = Text(ObjectId(kRecordType, 2));
+    std::string lowerA = a;
+    for (char& c : lowerA)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    struct Row {
+        int scenario;
+        std::string id;
+        int entry;
+    } rows[] = {{1, a, 1},  {1, a, 2},  {1, b, 10}, {1, lowerA, 3},
+                {2, a, 99}, {1, b, 11}, {1, a, 4},  {2, b, 98}};
+    {
+        ky::DbfTable table;
+        ASSERT_TRUE(table.Open(Table("STestE.dbf"), ".T.")) << table.ErrorDetail();
+        for (const Row& row : rows) {
+            ASSERT_TRUE(table.AppendBlank());
+            ASSERT_TRUE(table.SetString("NO_SCEN", Text(ScenarioId(row.scenario))));
+            ASSERT_TRUE(table.SetString("REC_ID", row.id));
+            ASSERT_TRUE(table.SetInteger("ENTRY", row.entry));
+        }
+        ASSERT_TRUE(table.Close());
+    }
+    CNorStreamEnvDB env(ScenarioId(), true, Folder());
+    const std::pair<const char*, std::vector<int32_t>> owners[] = {
+        {"", {1, 2, 10, 3, 11, 4}}, {b.c_str(), {10, 11}}, {lowerA.c_str(), {1, 2, 3, 4}}};
+    for (const auto& [owner, entries] : owners) {
+        SCOPED_TRACE(owner);
+        CStreamKeys keys;
+        if (*owner) keys.AddString("REC_ID", owner);
+        StreamOpener stream(&env, "STestE.dbf", keys);
+        std::vector<int32_t> read;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            int32_t value = 0;
+            stream->BegRecord();
+            stream->StreamInt("ENTRY", &value);
+            stream->EndRecord();
+            read.push_back(value);
+        }
+        EXPECT_EQ(read, entries);
+        EXPECT_EQ(ErrorOf([&] { stream->BegRecord(); }), "Error reading past end of file");
+    }
+}
+
 // A key column the stream's filter cannot compare fails the stream's open with the filter's error,
 // reading and writing alike; a column in another letter case is the same column. A stream of a new
 // key list opened after another stream of the table has read finds its own rows.
@@ -796,17 +841,29 @@ TEST_F(StreamEnvDBTest, StoredValuesThatDoNotParse) {
         {"STest.dbf", "LEVEL", "256", "Scenario: Error invalid value '256' in field 'LEVEL'"},
         {"STest.dbf", "VALUE", "12a", "Scenario: 'VALUE' field does not hold a number"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+    auto expectError = [&](const char* table, const char* field, const std::string& value,
+                           const std::string& error) {
+        SCOPED_TRACE(std::string(field) + "=" + value);
         kytest::TempDir dir;
         CreateTestTables(dir.Path());
         ASSERT_TRUE(SaveMapToTables(*map, dir.Path(), &errors)) << errors;
-        SetRawField(dir / c.table, c.field, c.value);
+        SetRawField(dir / table, field, value);
         CNorvastScenarioMap loaded(ScenarioId());
         EXPECT_FALSE(LoadMapFromTables(loaded, dir.Path(), &errors));
-        EXPECT_EQ(errors, "StreamDB: Scenario 'S001SC0000'\n" + std::string(c.error) + "\n");
+        EXPECT_EQ(errors, "StreamDB: Scenario 'S001SC0000'\n" + error + "\n");
         EXPECT_EQ(loaded.GetObjectCount(), 0);
-    }
+    };
+    for (const Case& c : cases)
+        expectError(c.table, c.field, c.value, c.error);
+    // An identifier's characters are converted from the stored code page before they are read, so
+    // the error shows them converted.
+    const std::string stored = "S001\x82"
+                               "N000A";
+    std::string shown = stored;
+    OemToAnsi(shown.data(), shown.size());
+    ASSERT_NE(shown, stored);
+    expectError("STest.dbf", "REC_ID", stored,
+                "Scenario: Error invalid value '" + shown + "' in field 'REC_ID'");
 }
 
 // A field name's words are its characters and then zeros, whatever follows its end and wherever it

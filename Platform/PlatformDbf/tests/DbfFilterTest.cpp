@@ -77,6 +77,41 @@ TEST(DbfFilter, SelectsExactlyTheMatchingRecords) {
     }
 }
 
+// UPPER compares longer texts several characters at a time: only ASCII letters change, never the
+// characters next to them nor code-page bytes whose low bits are those of a letter.
+TEST(DbfFilter, UpperChangesOnlyAsciiLettersInLongTexts) {
+    RawTable r;
+    r.fields = {{"TEXT", 'C', 20, 0}, {"NUM", 'N', 3, 0}};
+    r.Add({"abcdefghijklmnopqrst", "  1"});
+    r.Add({"`{@[`{@[`{@[", "  2"});
+    r.Add({"\xe1\xfa\xe1\xfa\xe1\xfa\xe1\xfa\xe1", "  3"});
+    r.Add({"azAZazAZ", "  4"});
+    r.Add({"azAZazAZ  x", "  5"});
+    kytest::TempDir dir;
+    r.Write(dir / "u.dbf");
+    struct Case {
+        std::string filter;
+        std::vector<int> rows;
+    } cases[] = {
+        {"UPPER(TEXT) = \"ABCDEFGHIJKLMNOPQRST\"", {1}},
+        {"UPPER(TEXT) = \"ABCDEFGHIJKLMNOPQRS\"", {}},
+        {"UPPER(TEXT) = \"`{@[`{@[`{@[\"", {2}},
+        {"UPPER(TEXT) = \"@[@[@[@[@[@[\"", {}},
+        {"UPPER(TEXT) = \"\xe1\xfa\xe1\xfa\xe1\xfa\xe1\xfa\xe1\"", {3}},
+        {"UPPER(TEXT) = \"\xc1\xda\xc1\xda\xc1\xda\xc1\xda\xc1\"", {}},
+        {"UPPER(TEXT) = \"AZAZAZAZ\"", {4}},
+        {"TEXT = \"azAZazAZ\"", {4}},
+        {"TEXT = \"AZAZAZAZ\"", {}},
+        {"UPPER(TEXT) <> \"AZAZAZAZ\"", {1, 2, 3, 5}},
+        {"UPPER(TEXT) = \"AZAZAZAZ  X\"", {5}},
+    };
+    for (auto& c : cases) {
+        DbfTable t;
+        ASSERT_TRUE(t.Open(dir / "u.dbf", c.filter)) << c.filter << ": " << t.ErrorDetail();
+        EXPECT_EQ(Selected(t), c.rows) << c.filter;
+    }
+}
+
 TEST(DbfFilter, RefusesEveryOtherForm) {
     kytest::TempDir dir;
     OwnerTable().Write(dir / "o.dbf");

@@ -381,20 +381,66 @@ TEST(DbfRead, RefusesWhatIsNoTable) {
     struct Case {
         std::string path;
         DbfError error;
+        const char* detail = nullptr; // how the detail ends, when it matters
     } cases[] = {
         {dir / "missing.dbf", DbfError::FileNotFound},
         {dir / "missing/t.dbf", DbfError::FileNotFound},
         {dir / "folder.dbf", DbfError::NotDbf},
-        {dir / "pipe.dbf", DbfError::NotDbf}, // must not hang waiting for a writer
+        {dir / "pipe.dbf", DbfError::NotDbf, ": not a regular file"}, // must not hang waiting for a writer
+        // Devices that read as nothing, or as more zeros than a table's first read takes.
+        {"/dev/null", DbfError::NotDbf, ": not a regular file"},
+        {"/dev/zero", DbfError::NotDbf, ": not a regular file"},
     };
     for (auto& c : cases) {
         DbfTable t;
         EXPECT_FALSE(t.Open(c.path, ".T."));
         EXPECT_EQ(t.Error(), c.error) << c.path;
         EXPECT_STREQ(t.ErrorText(), ky::DbfErrorText(c.error));
+        if (c.detail) {
+            EXPECT_TRUE(t.ErrorDetail().ends_with(c.detail)) << t.ErrorDetail();
+        }
     }
     EXPECT_STREQ(ky::DbfErrorText(DbfError::FileNotFound), "file not found");
     EXPECT_STREQ(ky::DbfErrorText(DbfError(-999)), "unknown error");
+}
+
+// A table is first read in one go of 64 KiB, which holds a small file whole and tells its size; a
+// file of that size or more is measured before it is read. Around that size every record is read,
+// and a record count the file cannot hold is refused.
+TEST(DbfRead, TablesAroundTheFirstReadSize) {
+    constexpr size_t kFirstRead = 64 * 1024;
+    RawTable base;
+    base.fields = dbftest::SampleFields();
+    const size_t header = 32 + 32 * base.fields.size() + 1;
+    const size_t recordLength = 25;
+    const size_t rows = (kFirstRead - header - 1) / recordLength - 2;
+    for (size_t i = 0; i < rows; ++i)
+        base.Add({"r" + std::to_string(i), "1", "0", "T"});
+    for (const long delta : {-2L, -1L, 0L, 1L, 40L}) {
+        const size_t size = size_t(long(kFirstRead) + delta);
+        for (const bool countTooHigh : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (countTooHigh ? " bytes, a count too high" : " bytes"));
+            RawTable r = base;
+            r.headerPadding.assign(size - (header + rows * recordLength + 1), '\0');
+            if (countTooHigh) r.count = uint32_t(rows + 1);
+            kytest::TempDir dir;
+            r.Write(dir / "t.dbf");
+            ASSERT_EQ(std::filesystem::file_size(dir / "t.dbf"), size);
+            DbfTable t;
+            if (countTooHigh) {
+                EXPECT_FALSE(t.Open(dir / "t.dbf", ".T."));
+                EXPECT_EQ(t.Error(), DbfError::Truncated);
+                EXPECT_TRUE(t.ErrorDetail().ends_with("the file has " + std::to_string(size)))
+                    << t.ErrorDetail();
+                continue;
+            }
+            ASSERT_TRUE(t.Open(dir / "t.dbf", ".T.")) << t.ErrorDetail();
+            const Strings names = Names(t);
+            ASSERT_EQ(names.size(), rows);
+            EXPECT_EQ(names.front(), "r0");
+            EXPECT_EQ(names.back(), "r" + std::to_string(rows - 1));
+        }
+    }
 }
 
 TEST(DbfRead, NamesGoThroughThePathMapping) {
