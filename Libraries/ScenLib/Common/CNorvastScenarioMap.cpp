@@ -132,6 +132,16 @@ IKyAllocator* IdSetNodes() {
     return allocator;
 }
 
+// Asks for the first lines of an object to be fetched ahead of its use; most objects' fields lie
+// within them.
+inline void PrefetchObject(const void* object) {
+    constexpr size_t kLine = 64;
+    constexpr size_t kLines = 4;
+    const auto* bytes = static_cast<const char*>(object);
+    for (size_t line = 0; line < kLines; ++line)
+        __builtin_prefetch(bytes + line * kLine);
+}
+
 // The buffer the class name of a record is read into.
 constexpr int32_t kWhatBuffer = 256;
 
@@ -501,7 +511,18 @@ void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
     const std::type_info* lastType = nullptr;
     const char* lastName = nullptr;
     size_t lastLength = 0;
-    for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
+    // The walk follows the table's chains, and the nodes and objects lie where they were made, so
+    // each step would wait on memory: while one object streams, the next one and the node after it
+    // are fetched. The stream routines change no place in the table while writing.
+    const CScenarioObjectTable::Node* next = m_table.First();
+    const CScenarioObjectTable::Node* ahead = next ? m_table.Next(next) : nullptr;
+    while (const CScenarioObjectTable::Node* node = next) {
+        next = ahead;
+        if (next) {
+            PrefetchObject(next->object.get());
+            ahead = m_table.Next(next);
+            if (ahead) __builtin_prefetch(ahead);
+        }
         const INorScenarioObject* object = node->object.get();
         if (object && &typeid(*object) != lastType) {
             lastType = &typeid(*object);
