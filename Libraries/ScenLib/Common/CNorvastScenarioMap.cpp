@@ -531,7 +531,7 @@ void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
     while (const CScenarioObjectTable::Node* node = next) {
         next = ahead;
         if (next) {
-            PrefetchObject(next->object.get());
+            if (const INorScenarioObject* coming = next->object.get()) PrefetchObject(coming);
             ahead = m_table.Next(next);
             if (ahead) __builtin_prefetch(ahead);
         }
