@@ -530,7 +530,7 @@ void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CSt
     if (at > 0) {
         const StreamSlot& newest = m_slots[at - 1];
         const size_t length = newest.name.size();
-        if (name && name == newest.given && std::memcmp(name, newest.name.data(), length) == 0 &&
+        if (name && name == newest.given && SameStreamName(newest.name, std::string_view(name, length)) &&
             name[length] == '\0' && newest.keys.SameKeys(keys))
             --at;
         else

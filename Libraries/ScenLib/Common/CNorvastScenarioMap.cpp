@@ -3,7 +3,9 @@
 
 #include "KyBase/KyHeap.h"
 #include "KyBase/KyTreeCore.h"
+#include "PlatformBase/KyByteOrder.h"
 #include "ScenLib/CNorScenException.h"
+#include "ScenLib/CNorStreamEnvFile.h"
 #include "ScenLib/CNorStreamEnvMemory.h"
 #include "ScenLib/CStreamCountTypes.h"
 #include "ScenLib/CStreamRegistry.h"
@@ -130,6 +132,16 @@ thread_local size_t CIdSetNodeAllocator::t_count = 0;
 IKyAllocator* IdSetNodes() {
     static auto* allocator = new CIdSetNodeAllocator();
     return allocator;
+}
+
+// Asks for the first lines of an object to be fetched ahead of its use; most objects' fields lie
+// within them.
+inline void PrefetchObject(const void* object) {
+    constexpr size_t kLine = 64;
+    constexpr size_t kLines = 4;
+    const auto* bytes = static_cast<const char*>(object);
+    for (size_t line = 0; line < kLines; ++line)
+        __builtin_prefetch(bytes + line * kLine);
 }
 
 // The buffer the class name of a record is read into.
@@ -501,7 +513,28 @@ void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
     const std::type_info* lastType = nullptr;
     const char* lastName = nullptr;
     size_t lastLength = 0;
-    for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
+    // The file environment takes each object's record of its class and identifier as the bytes the
+    // two field writes would lay out: the class's part is made once per change of class, and only
+    // the identifier's text is written for each object.
+    auto* file = dynamic_cast<CNorStreamEnvFile*>(env);
+    constexpr char kWhatField[] = "WHAT";
+    constexpr char kIdField[] = "OBJ_ID";
+    constexpr size_t kWhatName = sizeof kWhatField - 1;
+    constexpr size_t kIdName = sizeof kIdField - 1;
+    uint8_t record[kWhatName + 4 + kWhatBuffer + kIdName + 4 + CNorvastID::kTextSize];
+    size_t recordHead = 0; // the bytes before the identifier's text, for the class met last
+    // The walk follows the table's chains, and the nodes and objects lie where they were made, so
+    // each step would wait on memory: while one object streams, the next one and the node after it
+    // are fetched. The stream routines change no place in the table while writing.
+    const CScenarioObjectTable::Node* next = m_table.First();
+    const CScenarioObjectTable::Node* ahead = next ? m_table.Next(next) : nullptr;
+    while (const CScenarioObjectTable::Node* node = next) {
+        next = ahead;
+        if (next) {
+            if (const INorScenarioObject* coming = next->object.get()) PrefetchObject(coming);
+            ahead = m_table.Next(next);
+            if (ahead) __builtin_prefetch(ahead);
+        }
         const INorScenarioObject* object = node->object.get();
         if (object && &typeid(*object) != lastType) {
             lastType = &typeid(*object);
@@ -517,20 +550,36 @@ void CNorvastScenarioMap::SaveObjects(INorvastStream& stream, int32_t) {
                 nextKnown = (nextKnown + 1) % kKnownClasses;
             }
             lastLength = lastName ? std::strlen(lastName) : 0;
+            if (lastName) {
+                uint8_t* to = record;
+                std::memcpy(to, kWhatField, kWhatName);
+                to += kWhatName;
+                ky::PutLe32(to, static_cast<uint32_t>(lastLength + 1));
+                std::memcpy(to + 4, lastName, lastLength + 1);
+                to += 4 + lastLength + 1;
+                std::memcpy(to, kIdField, kIdName);
+                ky::PutLe32(to + kIdName, CNorvastID::kTextSize);
+                recordHead = static_cast<size_t>(to + kIdName + 4 - record);
+            }
         }
         // Saved with an empty class name, the object could never be read back.
         const char* registered = object ? lastName : nullptr;
         if (!registered)
             ThrowScenarioFieldError(TextOf(node->id).c_str(),
                                     "CNorvastScenarioMap::SaveObjects: Class not registered for streaming");
-        // Registered names are shorter than the buffer a load reads them into.
-        char name[kWhatBuffer];
-        const size_t length = lastLength;
-        std::memcpy(name, registered, length + 1);
         CNorvastID id = node->id;
         stream.BegRecord();
-        stream.StreamString("WHAT", name, static_cast<int32_t>(length) + 1);
-        stream.StreamId("OBJ_ID", &id);
+        if (file && !id.IsInvalid()) {
+            id.ToString(reinterpret_cast<char*>(record + recordHead));
+            file->WriteFieldBytes(record, recordHead + CNorvastID::kTextSize);
+        } else {
+            // Registered names are shorter than the buffer a load reads them into.
+            char name[kWhatBuffer];
+            const size_t length = lastLength;
+            std::memcpy(name, registered, length + 1);
+            stream.StreamString(kWhatField, name, static_cast<int32_t>(length) + 1);
+            stream.StreamId(kIdField, &id);
+        }
         stream.EndRecord();
         env->BegObject(id);
         node->object->Stream(this, env);
