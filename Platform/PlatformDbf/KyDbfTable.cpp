@@ -256,11 +256,7 @@ bool DbfTable::GoFar(uint32_t index) {
             return Fail(e, "record " + std::to_string(index + 1) + " of '" + m_name + "'");
         }
     }
-    m_current = m_block->Record(index, m_recordLength);
-    m_blockEnd = m_block->first + m_block->records;
-    m_index = index;
-    m_eof = false;
-    m_bof = false;
+    StandInBlock(index);
     return Succeed();
 }
 

@@ -71,11 +71,7 @@ public:
         // changed record to write back first.
         if (m_file && !m_changed && m_block && index < m_file->RecordCount() && m_block->Covers(index) &&
             m_blockGeneration == m_file->Generation()) [[likely]] {
-            m_current = m_block->Record(index, m_recordLength);
-            m_blockEnd = m_block->first + m_block->records;
-            m_index = index;
-            m_eof = false;
-            m_bof = false;
+            StandInBlock(index);
             return Succeed();
         }
         return GoFar(index);
@@ -159,6 +155,14 @@ private:
     bool GetRawFailed(int index);
     // Go, when the record is not one of the block held or a changed record goes back first.
     bool GoFar(uint32_t index);
+    // Stands on record `index` of the block held.
+    void StandInBlock(uint32_t index) {
+        m_current = m_block->Record(index, m_recordLength);
+        m_blockEnd = m_block->first + m_block->records;
+        m_index = index;
+        m_eof = false;
+        m_bof = false;
+    }
     // Next, when the record to come is not simply the next one of the block held.
     bool NextStep();
     bool WriteBack();
