@@ -114,6 +114,12 @@ std::unique_ptr<CNorvastScenarioMap> RecordMap(int number, const std::vector<int
     return map;
 }
 
+// Runs a script as a map's save does: its failure becomes an error of the transfer.
+void RunAsSave(INorvastStreamEnv& env, const std::function<void(INorvastStreamEnv&)>& script) {
+    const std::string error = ErrorOf([&] { script(env); });
+    if (!error.empty()) env.AddError(error.c_str());
+}
+
 } // namespace
 
 TEST_F(StreamEnvDBTest, FilterIsTheScenarioAndEachKeyUpperCased) {
@@ -985,10 +991,6 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
          keyValues({"S001UN000a", "S001UN000b", "S001UN000ab"}),
          "Scenario: 'REC_ID' value does not fit the field"},
     };
-    auto run = [](INorvastStreamEnv& env, const Script& script) {
-        const std::string error = ErrorOf([&] { script(env); });
-        if (!error.empty()) env.AddError(error.c_str());
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kytest::TempDir checked, written;
@@ -996,10 +998,10 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
         CreateTestTables(written.Path());
         CNorStreamDBLog log;
         CNorStreamEnvDB check(ScenarioId(), checked.Path().c_str(), CNorStreamEnvDB::CheckOnly{}, &log);
-        run(check, c.write);
+        RunAsSave(check, c.write);
         check.Close();
         CNorStreamEnvDB env(ScenarioId(), false, written.Path().c_str());
-        run(env, c.write);
+        RunAsSave(env, c.write);
         env.Close();
         const std::string errors[2] = {check.GetErrors() ? check.GetErrors() : "",
                                        env.GetErrors() ? env.GetErrors() : ""};
@@ -1105,11 +1107,6 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
          },
          "Scenario: 'ENTRY' table is not in edit mode"},
     };
-    // Runs a script as a map's save does: its failure becomes an error of the transfer.
-    auto run = [](INorvastStreamEnv& env, const Script& script) {
-        const std::string error = ErrorOf([&] { script(env); });
-        if (!error.empty()) env.AddError(error.c_str());
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kytest::TempDir logged, streamed;
@@ -1119,19 +1116,19 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             CreateTestTables(folder);
             {
                 CNorStreamEnvDB earlier(ScenarioId(), false, folder.c_str());
-                run(earlier, c.earlier);
+                RunAsSave(earlier, c.earlier);
                 ASSERT_TRUE(earlier.Close()) << earlier.GetErrors();
             }
             CNorStreamEnvDB env(ScenarioId(), false, folder.c_str());
             if (side == 0) {
                 CNorStreamDBLog log;
                 CNorStreamEnvDB check(ScenarioId(), folder.c_str(), CNorStreamEnvDB::CheckOnly{}, &log);
-                run(check, c.write);
+                RunAsSave(check, c.write);
                 ASSERT_TRUE(check.Close()) << check.GetErrors();
                 ASSERT_TRUE(log.complete);
                 env.Replay(log);
             } else {
-                run(env, c.write);
+                RunAsSave(env, c.write);
             }
             env.Close();
             // The errors name the table by its path, which differs only in the folder.
