@@ -55,6 +55,25 @@ bool HasUpperHalf(const char* text, size_t length) {
 
 } // namespace
 
+// ---- CNorStreamDBLog ----
+
+void CNorStreamDBLog::GrowOps() {
+    ops.resize(std::max<size_t>(1024, ops.size() * 2));
+}
+
+void CNorStreamDBLog::GrowBytes(size_t more) {
+    bytes.resize(std::max<size_t>(4096, std::max(bytes.size() * 2, m_byteCount + more)));
+}
+
+void CNorStreamDBLog::Reserve(const Sizes& sizes) {
+    if (ops.size() < sizes.ops) ops.resize(sizes.ops);
+    if (bytes.size() < sizes.bytes) bytes.resize(sizes.bytes);
+    opened.reserve(sizes.opened);
+    texts.reserve(sizes.texts);
+    counts.reserve(sizes.counts);
+    heads.reserve(sizes.heads);
+}
+
 // ---- CNorStreamDB ----
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
@@ -226,6 +245,63 @@ void CNorStreamDB::PutLogged(int32_t column, std::string_view text, bool right) 
     if (!table.WriteRaw(column, text, right)) ThrowFieldError(table.ColumnName(column));
 }
 
+bool CNorStreamDB::PutRowByColumn(const RowField& field, std::string_view text, bool right) {
+    if (field.column < 0 || text.size() > static_cast<size_t>(field.width)) return false;
+    // A checking write's check of a value that fits the column passes; its handle stays in edit mode.
+    if (m_env->IsChecking()) {
+        ++m_put;
+        return true;
+    }
+    // A failure goes by name, which gives its error.
+    return RecordTable().WriteRaw(field.column, text, right);
+}
+
+void CNorStreamDB::LearnRowField(RowField& field, char type) {
+    CDBTable& table = Handle();
+    if (field.column >= 0 || !table.ReadsInPlace()) return;
+    const int column = table.ReadColumn(field.name);
+    char columnType = 0;
+    int width = 0;
+    if (column >= 0 && table.ColumnShape(column, columnType, width) && columnType == type) {
+        field.column = column;
+        field.width = width;
+    }
+}
+
+void CNorStreamDB::PutRowChars(RowField& field, const char* text, size_t length) {
+    if (PutRowByColumn(field, std::string_view(text, length), false)) return;
+    PutString(field.name, text, length);
+    LearnRowField(field, 'C');
+}
+
+void CNorStreamDB::PutRowId(RowField& field, const CNorvastID& id) {
+    char written[CNorvastID::kTextSize];
+    if (!id.IsInvalid()) {
+        const size_t length = std::strlen(id.ToString(written));
+        if (!HasUpperHalf(written, length)) return PutRowChars(field, written, length);
+    }
+    CNorvastID copy = id;
+    StreamId(field.name, &copy);
+}
+
+void CNorStreamDB::PutRowString(RowField& field, b_s& value) {
+    // What the copy into StreamString's buffer gives: the characters before a zero byte.
+    if (value.size() < static_cast<size_t>(kStreamStringBuffer)) {
+        const size_t length = strnlen(value.c_str(), value.size());
+        if (!HasUpperHalf(value.c_str(), length)) return PutRowChars(field, value.c_str(), length);
+    }
+    ::StreamString(*this, field.name, &value);
+}
+
+void CNorStreamDB::PutRowInt(RowField& field, int32_t value) {
+    char digits[16];
+    const auto length =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    if (PutRowByColumn(field, std::string_view(digits, length), true)) return;
+    PutInt(field.name, value);
+    LearnRowField(field, 'N');
+}
+
 void CNorStreamDB::StandOnRow() {
     CDBTable& table = m_shared->handle;
     m_shared->at = this;
@@ -322,8 +398,7 @@ void CNorStreamDB::BegRecord() {
         if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
         m_put = 0;
         PutHead();
-        if (CNorStreamDBLog* log = m_env->GetLog())
-            log->ops.push_back({CNorStreamDBLog::kBegin, false, m_logIndex});
+        if (CNorStreamDBLog* log = m_env->GetLog()) log->Add({CNorStreamDBLog::kBegin, false, m_logIndex});
     } else if (m_table.Eof()) {
         ThrowScenarioError("Error reading past end of file");
     }
@@ -335,8 +410,7 @@ void CNorStreamDB::EndRecord() {
     m_inRecord = false;
     // A checking write's handle is shared by the table's streams and stays in edit mode.
     if (m_env->IsChecking()) {
-        if (CNorStreamDBLog* log = m_env->GetLog())
-            log->ops.push_back({CNorStreamDBLog::kEnd, false, m_logIndex});
+        if (CNorStreamDBLog* log = m_env->GetLog()) log->Add({CNorStreamDBLog::kEnd, false, m_logIndex});
         return;
     }
     if (m_shared) {
@@ -566,7 +640,7 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
         if (!m_counts.insert({{type, owner}, *count}).second)
             ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: duplicate");
         if (CNorStreamDBLog* log = m_env->GetLog()) {
-            log->ops.push_back({CNorStreamDBLog::kCount, false, static_cast<uint32_t>(log->counts.size())});
+            log->Add({CNorStreamDBLog::kCount, false, static_cast<uint32_t>(log->counts.size())});
             log->counts.push_back({type, owner, *count});
         }
         return;
@@ -582,16 +656,36 @@ void CNorStreamCountDB::Write() {
     m_counts.insert_or_assign({kCountCountStream, m_scenarioId}, 0);
     m_counts.insert_or_assign({kCountCountStream, m_scenarioId}, static_cast<int32_t>(m_counts.size()));
     const CStreamCountTypes& types = CStreamCountTypes::Get();
+    CNorStreamDB& stream = *static_cast<CNorStreamDB*>(m_stream);
+    CNorStreamDB::RowField id{"ID"};
+    CNorStreamDB::RowField count{"COUNT"};
+    CNorStreamDB::RowField typeField{"TYPE"};
+    // The rows come by type: a type's name is looked up when it changes. A name of the lower half
+    // within the buffer goes as it stands; any other as the buffer holds it.
+    bool typeFound = false;
+    int32_t lastType = 0;
+    const char* typeName = "";
+    size_t typeLength = 0;
+    bool typeAsItStands = false;
     for (auto& entry : m_counts) {
-        CNorvastID owner = entry.first.second;
-        int32_t count = entry.second;
-        char type[kTypeBuffer] = {};
-        std::strncpy(type, DbText(types.GetName(entry.first.first)), kTypeBuffer - 1);
-        m_stream->BegRecord();
-        m_stream->StreamId("ID", &owner);
-        m_stream->StreamInt("COUNT", &count);
-        m_stream->StreamString("TYPE", type, kTypeBuffer);
-        m_stream->EndRecord();
+        if (!typeFound || entry.first.first != lastType) {
+            typeFound = true;
+            lastType = entry.first.first;
+            typeName = DbText(types.GetName(lastType));
+            typeLength = strnlen(typeName, kTypeBuffer - 1);
+            typeAsItStands = typeLength < kTypeBuffer - 1 && !HasUpperHalf(typeName, typeLength);
+        }
+        stream.BegRecord();
+        stream.PutRowId(id, entry.first.second);
+        stream.PutRowInt(count, entry.second);
+        if (typeAsItStands) {
+            stream.PutRowChars(typeField, typeName, typeLength);
+        } else {
+            char type[kTypeBuffer] = {};
+            std::strncpy(type, typeName, kTypeBuffer - 1);
+            stream.StreamString("TYPE", type, kTypeBuffer);
+        }
+        stream.EndRecord();
     }
 }
 
@@ -713,13 +807,18 @@ void CNorStreamTextDB::Write() {
     if (!m_valid) return;
     int32_t rows = static_cast<int32_t>(m_entries.size());
     m_env->GetCountStream()->StreamCount(kCountText, m_scenarioId, &rows);
+    CNorStreamDB& stream = *static_cast<CNorStreamDB*>(m_stream);
+    CNorStreamDB::RowField owner{"ID_OBJECT"};
+    CNorStreamDB::RowField field{"ID_STRING"};
+    CNorStreamDB::RowField text{"TEXT"};
+    CNorStreamDB::RowField number{"SEQ_NUM"};
     for (Entry& entry : m_entries) {
-        m_stream->BegRecord();
-        m_stream->StreamId("ID_OBJECT", &entry.owner);
-        ::StreamString(*m_stream, "ID_STRING", &entry.field);
-        ::StreamString(*m_stream, "TEXT", &entry.text);
-        m_stream->StreamInt("SEQ_NUM", &entry.number);
-        m_stream->EndRecord();
+        stream.BegRecord();
+        stream.PutRowId(owner, entry.owner);
+        stream.PutRowString(field, entry.field);
+        stream.PutRowString(text, entry.text);
+        stream.PutRowInt(number, entry.number);
+        stream.EndRecord();
     }
 }
 
@@ -766,6 +865,7 @@ bool CNorStreamEnvDB::Close() {
     }
     // A checking write's texts, which its log numbers in the order they came, go to the log whole.
     if (log && m_text) m_text->MoveTexts(log->texts);
+    if (log) log->Finish();
     m_text.reset();
     m_count.reset();
     // The record each table's handle holds goes to the file (a record a failure left open too: the
@@ -817,7 +917,7 @@ void CNorStreamEnvDB::AddError(const char* text) {
 INorvastStreamCount* CNorStreamEnvDB::GetCountStream() {
     if (!m_count) {
         m_count = std::make_unique<CNorStreamCountDB>(this, m_scenarioId);
-        if (m_log) m_log->ops.push_back({CNorStreamDBLog::kCountStream});
+        if (m_log) m_log->Add({CNorStreamDBLog::kCountStream});
     }
     return m_count.get();
 }
@@ -870,8 +970,8 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
 
 INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
     opened = false;
-    if (INorvastStream* stream = FindStream(name, keys)) return stream;
-    INorvastStream* stream = Open(name, keys);
+    if (INorvastStream* stream = m_streams.Find(name, keys, m_place)) return stream;
+    INorvastStream* stream = Open(name, keys, &m_place);
     opened = true;
     return stream;
 }
@@ -895,7 +995,8 @@ CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name) {
     return found->second;
 }
 
-INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys) {
+INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
+                                      CStreamTableMap::Place* place) {
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
     // The table map keeps names of at most 12 characters; every scenario table's name fits.
     if (!CStreamTableMap::IsValidTableName(name))
@@ -943,7 +1044,7 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
         }
     }
     CNorStreamDB* opened = static_cast<CNorStreamDB*>(stream.get());
-    if (!m_streams.Insert(name, keys, stream))
+    if (place ? !m_streams.Insert(name, *place, stream) : !m_streams.Insert(name, keys, stream))
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
     // The name is a valid table name: it fits.
     m_lastOpened = opened;
@@ -953,7 +1054,7 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys)
         const auto index = static_cast<uint32_t>(m_log->opened.size());
         opened->SetLog(m_log, index);
         m_log->opened.push_back({name, keys});
-        m_log->ops.push_back({CNorStreamDBLog::kOpen, false, index});
+        m_log->Add({CNorStreamDBLog::kOpen, false, index});
     }
     return opened;
 }
@@ -1168,8 +1269,7 @@ void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {
     if (!m_text) m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
     m_text->StreamText(field, text);
     // The text itself goes to the log when the check closes (CNorStreamTextDB::MoveTexts).
-    if (m_log)
-        m_log->ops.push_back({CNorStreamDBLog::kText, false, static_cast<uint32_t>(m_text->GetCount() - 1)});
+    if (m_log) m_log->Add({CNorStreamDBLog::kText, false, static_cast<uint32_t>(m_text->GetCount() - 1)});
 }
 
 bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
@@ -1229,11 +1329,27 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
 bool SaveScenarioToTables(CNorvastScenarioMap& map, const char* folder, b_s& errors) {
     // The checking write streams the map as the write does; nothing of it reaches the tables. The
     // write then follows its log rather than streaming the map a second time.
+    // The log takes at once the room the last save of the scenario to the folder took: a save
+    // logs hundreds of thousands of calls.
+    thread_local std::vector<std::pair<std::string, CNorStreamDBLog::Sizes>> lastSizes;
+    constexpr size_t kKeptSizes = 8;
+    char id[CNorvastID::kTextSize];
+    std::string place = DbText(folder);
+    place += '\0';
+    place += map.GetId().ToString(id);
+    auto last = std::find_if(lastSizes.begin(), lastSizes.end(),
+                             [&place](const auto& entry) { return entry.first == place; });
     CNorStreamDBLog log;
+    if (last != lastSizes.end()) log.Reserve(last->second);
     {
         CNorStreamEnvDB check(map.GetId(), folder, CNorStreamEnvDB::CheckOnly{}, &log);
         bool ok = map.StreamObjects(&check);
         ok = check.Close() && ok;
+        if (last == lastSizes.end()) {
+            if (lastSizes.size() == kKeptSizes) lastSizes.erase(lastSizes.begin());
+            last = lastSizes.emplace(lastSizes.end(), std::move(place), CNorStreamDBLog::Sizes{});
+        }
+        last->second = log.GetSizes();
         if (!ok) {
             errors = DbText(check.GetErrors());
             return false;

@@ -183,18 +183,55 @@ struct CNorStreamDBLog {
     // then streams the map itself.
     bool complete = true;
 
+    // While the check records, `ops` and `bytes` are made long ahead and only the first
+    // `m_opCount` and `m_byteCount` are the log's: an append is then a store, without a call.
+    // Finish cuts them to what was recorded.
+    void Add(const Op& op) {
+        if (m_opCount == ops.size()) [[unlikely]]
+            GrowOps();
+        ops[m_opCount++] = op;
+    }
     // Inline: a checking write logs every field it checks.
     void Put(uint32_t stream, int32_t column, std::string_view text, bool right) {
-        ops.push_back({kPut, right, stream, column, static_cast<uint32_t>(bytes.size()),
-                       static_cast<uint32_t>(text.size())});
-        bytes.append(text);
+        const size_t at = m_byteCount;
+        Add({kPut, right, stream, column, static_cast<uint32_t>(at), static_cast<uint32_t>(text.size())});
+        if (text.size() > bytes.size() - at) [[unlikely]]
+            GrowBytes(text.size());
+        std::memcpy(bytes.data() + at, text.data(), text.size());
+        m_byteCount = at + text.size();
     }
+    // How much a recorded log holds; room for as much, made before the recording starts (a save
+    // reserves what the last save of its scenario took).
+    struct Sizes {
+        size_t ops = 0;
+        size_t bytes = 0;
+        size_t opened = 0;
+        size_t texts = 0;
+        size_t counts = 0;
+        size_t heads = 0;
+    };
+    Sizes GetSizes() const {
+        return {ops.size(), bytes.size(), opened.size(), texts.size(), counts.size(), heads.size()};
+    }
+    void Reserve(const Sizes& sizes);
+    // Ends the recording (the checking write's close).
+    void Finish() {
+        ops.resize(m_opCount);
+        bytes.resize(m_byteCount);
+    }
+
+private:
+    void GrowOps();
+    void GrowBytes(size_t more);
+
+    size_t m_opCount = 0;
+    size_t m_byteCount = 0;
 };
 
 // A record stream of the table environment: the scenario's rows of one table with one key list.
 // Reading walks them in table order; writing overwrites them in order and appends when they run
 // out. Failures throw CNorScenException.
-class CNorStreamDB : public INorvastStream {
+class CNorStreamDB final : public INorvastStream {
 public:
     // A binary field holds at most this many bytes: 255 characters in its column.
     static constexpr int32_t kMaxBinary = 191;
@@ -261,6 +298,24 @@ public:
     // A write of a field the log recorded: its characters into column `column` of the row.
     void PutLogged(int32_t column, std::string_view text, bool right);
 
+    // A field of the rows a close writes (texts and counts): its name and, once a put by name
+    // passed, its column, type and width (column -1 before, and on a table that cannot write by
+    // column).
+    struct RowField {
+        const char* name;
+        int32_t column = -1;
+        int32_t width = 0;
+    };
+    // The puts of those rows: a value that fits the column found goes there by number; any other
+    // value goes through the field's own write, with its checks and errors, and the column is
+    // then found. Each has the outcome of StreamId, ::StreamString and StreamInt with the field's
+    // name.
+    void PutRowId(RowField& field, const CNorvastID& id);
+    void PutRowString(RowField& field, b_s& value);
+    void PutRowInt(RowField& field, int32_t value);
+    // A text of the lower half, followed by a zero byte, as StreamString writes it.
+    void PutRowChars(RowField& field, const char* text, size_t length);
+
 private:
     CDBTable& Handle() { return *m_handle; }
     // The handle standing on this stream's row: another stream of the table may have moved it.
@@ -312,6 +367,10 @@ private:
     }
     // The environment's log of a checking write, or null.
     CNorStreamDBLog* Log() const;
+    // A row field's put by column (see RowField); false when it must go by name.
+    bool PutRowByColumn(const RowField& field, std::string_view text, bool right);
+    // Finds the column of a row field whose put by name passed, when it is of `type`.
+    void LearnRowField(RowField& field, char type);
 
     CDBTable m_table; // not open for a stream over a shared handle or a checking write's
     CNorStreamTableDB* m_shared = nullptr;
@@ -351,7 +410,7 @@ private:
 
 // The count stream of the table environment: (count type, owner) -> count, read whole from the
 // count table when reading, and written there whole when the write closes.
-class CNorStreamCountDB : public INorvastStreamCount {
+class CNorStreamCountDB final : public INorvastStreamCount {
 public:
     // Reading: reads the scenario's count rows; a failure goes to the environment's errors and
     // leaves the stream invalid. Writing: opens the count table (its failure throws).
@@ -438,7 +497,7 @@ private:
     std::string m_key; // the key being looked up
 };
 
-class CNorStreamEnvDB : public INorvastStreamEnv {
+class CNorStreamEnvDB final : public INorvastStreamEnv {
 public:
     // The tag of a checking write.
     struct CheckOnly {};
@@ -511,8 +570,9 @@ public:
 
 private:
     [[noreturn]] void ThrowOpenError(const char* name, const b_s& path);
-    // OpenStream once the stream is known not to be open; answers the stream.
-    INorvastStream* Open(const char* name, const CStreamKeys& keys);
+    // OpenStream once the stream is known not to be open; answers the stream. With the place a
+    // look-up of the stream left, the stream goes there.
+    INorvastStream* Open(const char* name, const CStreamKeys& keys, CStreamTableMap::Place* place = nullptr);
     // A table name's path in the folder, joined once per name, and the transfer's table of it once
     // it is open.
     struct NamedTable {
@@ -551,6 +611,7 @@ private:
     // The tables by path; their streams go first.
     TextMap<std::unique_ptr<CNorStreamTableDB>> m_tables;
     CStreamTableMap m_streams;
+    CStreamTableMap::Place m_place; // FindOrOpenStream's, kept for its text's room
     // The stream opened last, by its name and keys: the usual close is of the stream just opened,
     // which is then known to be there.
     INorvastStream* m_lastOpened = nullptr;

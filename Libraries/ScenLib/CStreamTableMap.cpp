@@ -1,5 +1,6 @@
 #include "ScenLib/CStreamTableMap.h"
 
+#include "ScenLib/CNorStreamEnvDB.h"
 #include "ScenLib/INorvastStream.h"
 
 #include <cstring>
@@ -44,6 +45,16 @@ CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
     std::memcpy(bytes, table, std::strlen(table));
     uint64_t word[2];
     std::memcpy(word, bytes, sizeof word);
+    return FindTable(table, word);
+}
+
+bool CStreamTableMap::NameWords(const char* table, uint64_t (&word)[2]) {
+    // Up to 12 characters: the last four bytes of the second word are zeros.
+    static_assert(kMaxTableName == 12);
+    return table && StreamNameWords(table, word) && (word[1] >> 32) == 0;
+}
+
+CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table, const uint64_t (&word)[2]) const {
     // Fibonacci hashing: the top bits of the product depend on every bit of the name.
     constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
     Recent& recent = m_recent[static_cast<size_t>(((word[0] ^ (word[1] * kGolden)) * kGolden) >> 58)];
@@ -58,12 +69,37 @@ CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
 }
 
 INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys) const {
-    if (!IsValidTableName(table)) return nullptr;
-    const Streams* streams = FindTable(table);
+    uint64_t word[2];
+    if (!NameWords(table, word)) return nullptr;
+    const Streams* streams = FindTable(table, word);
     if (!streams) return nullptr;
     if (keys.GetCount() == 0) return streams->keyless;
     auto entry = streams->byText.find(KeyText(keys, m_scratch));
     return entry == streams->byText.end() ? nullptr : entry->second.get();
+}
+
+INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys, Place& place) {
+    place.valid = false;
+    uint64_t word[2];
+    if (!NameWords(table, word)) return nullptr;
+    place.valid = true;
+    place.streams = FindTable(table, word);
+    place.keyless = keys.GetCount() == 0;
+    if (place.streams && place.keyless && place.streams->keyless) return place.streams->keyless;
+    KeyText(keys, place.text);
+    if (!place.streams || place.keyless) return nullptr;
+    auto entry = place.streams->byText.find(place.text);
+    return entry == place.streams->byText.end() ? nullptr : entry->second.get();
+}
+
+bool CStreamTableMap::Insert(const char* table, Place& place, std::unique_ptr<INorvastStream>& stream) {
+    if (!stream || !place.valid) return false;
+    Streams* streams = place.streams ? place.streams : UseTable(table);
+    auto [entry, added] = streams->byText.try_emplace(std::move(place.text));
+    if (!added) return false;
+    entry->second.own = std::move(stream);
+    if (place.keyless) streams->keyless = entry->second.own.get();
+    return true;
 }
 
 bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,

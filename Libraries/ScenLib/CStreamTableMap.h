@@ -25,9 +25,20 @@ struct StreamKeyListLess {
 };
 
 class CStreamTableMap {
+    struct Streams;
+
 public:
     static constexpr size_t kMaxTableName = 12;
     static constexpr size_t kInitialBuckets = 203;
+
+    // Where a look-up that found nothing puts the stream of its table and key list: the table's
+    // streams (none while the table has none) and the key values' text.
+    struct Place {
+        bool valid = false; // a valid table name
+        bool keyless = false;
+        Streams* streams = nullptr;
+        std::string text;
+    };
 
     CStreamTableMap();
     // Clears; the streams only the map held go with it.
@@ -37,6 +48,12 @@ public:
 
     // The stream of this table and key list, or null (also for a name no table can have).
     INorvastStream* Find(const char* table, const CStreamKeys& keys) const;
+    // The same, which when it finds nothing fills `place` for the Insert below: an opener looks a
+    // stream up, then opens and inserts it, and the key text and table are found once.
+    INorvastStream* Find(const char* table, const CStreamKeys& keys, Place& place);
+    // Insert of the table and key list of a look-up that found nothing (the map was not cleared
+    // since); the stream stays with the caller when it is not taken.
+    bool Insert(const char* table, Place& place, std::unique_ptr<INorvastStream>& stream);
     // False when a stream is there already for this table and key list, for a null stream, and for
     // a name longer than 12 characters (or null).
     bool Insert(const char* table, const CStreamKeys& keys, const refcount_ptr<INorvastStream>& stream);
@@ -75,6 +92,10 @@ private:
     static std::string_view KeyText(const CStreamKeys& keys, std::string& scratch);
     // The streams of a table, or null.
     Streams* FindTable(const char* table) const;
+    // The same for a valid name whose characters `word` holds, zeros after them.
+    Streams* FindTable(const char* table, const uint64_t (&word)[2]) const;
+    // A name's characters as two words, zeros after them; false for a name no table can have.
+    static bool NameWords(const char* table, uint64_t (&word)[2]);
 
     KyHashMap<Name, Streams> m_tables;
     // The tables found last, by their names: an object's streams go to a few tables in turn, and
