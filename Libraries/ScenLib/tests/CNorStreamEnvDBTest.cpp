@@ -1013,6 +1013,101 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
     }
 }
 
+// The close writes the text and count rows, whose fields go by the columns the first row found:
+// a later row's value that does not fit them, or that converts, is refused or written as by name,
+// alike by a checking write and a write.
+TEST_F(StreamEnvDBTest, TheCloseRowsAfterTheFirstAsTheFirst) {
+    const CNorvastID a = ObjectId(kRecordType, 0), b = ObjectId(kRecordType, 1);
+    struct Entered {
+        CNorvastID owner;
+        std::string field;
+        std::string text;
+    };
+    const std::string upper = "caf\xE9";
+    std::string upperOem = upper;
+    AnsiToOem(upperOem.data());
+    struct Case {
+        const char* what;
+        std::vector<Entered> texts;
+        std::vector<CNorvastID> counted; // owners of a count of type MAP, after the texts
+        const char* error;               // null when both pass
+        std::vector<std::string> rows;   // TScen's rows (ID_STRING|TEXT) when they pass
+    } cases[] = {
+        {"a text too long for its column",
+         {{a, "NAME_TXT", "short"}, {b, "NAME_TXT", std::string(255, 'x')}},
+         {},
+         "Scenario: 'TEXT' value does not fit the field",
+         {}},
+        {"a text too long for the stream's buffer",
+         {{a, "NAME_TXT", "short"}, {b, "NAME_TXT", std::string(257, 'x')}},
+         {},
+         "Scenario: 'TEXT' StreamString: param size",
+         {}},
+        {"a field name too long for its column",
+         {{a, "NAME_TXT", "short"}, {b, std::string(255, 'N'), "short"}},
+         {},
+         "Scenario: 'ID_STRING' value does not fit the field",
+         {}},
+        {"a text's owner that is no identifier",
+         {{a, "NAME_TXT", "short"}, {CNorvastID::MakeInvalid(), "NAME_TXT", "short"}},
+         {},
+         "Scenario: Error invalid value 'INVALID-ID' in field 'ID_OBJECT'",
+         {}},
+        {"a count's owner that is no identifier",
+         {},
+         {a, CNorvastID::MakeInvalid()},
+         "Scenario: Error invalid value 'INVALID-ID' in field 'ID'",
+         {}},
+        {"a text of the upper half, and texts as wide as their column",
+         {{a, "NAME_TXT", "short"},
+          {b, "NAME_TXT", upper},
+          {b, std::string(254, 'N'), std::string(254, 'x')}},
+         {a, b},
+         nullptr,
+         {"ID_STRING=NAME_TXT|TEXT=short", "ID_STRING=NAME_TXT|TEXT=" + upperOem,
+          "ID_STRING=" + std::string(254, 'N') + "|TEXT=" + std::string(254, 'x')}},
+    };
+    auto script = [](const Case& c) {
+        return [&c](INorvastStreamEnv& env) {
+            StreamOpener opener(&env, "STest.dbf", CStreamKeys());
+            for (const Entered& t : c.texts) {
+                ScenarioText text(t.owner);
+                text.SetText(t.text.c_str());
+                opener->StreamText(t.field.c_str(), &text);
+            }
+            for (const CNorvastID& owner : c.counted) {
+                int32_t count = 1;
+                env.GetCountStream()->StreamCount(kCountMap, owner, &count);
+            }
+        };
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir checked, written;
+        CreateTestTables(checked.Path());
+        CreateTestTables(written.Path());
+        CNorStreamEnvDB check(ScenarioId(), checked.Path().c_str(), CNorStreamEnvDB::CheckOnly{});
+        RunAsSave(check, script(c));
+        check.Close();
+        CNorStreamEnvDB env(ScenarioId(), false, written.Path().c_str());
+        RunAsSave(env, script(c));
+        env.Close();
+        const std::string errors[2] = {check.GetErrors() ? check.GetErrors() : "",
+                                       env.GetErrors() ? env.GetErrors() : ""};
+        EXPECT_EQ(errors[0], errors[1]);
+        if (c.error) {
+            EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+            continue;
+        }
+        EXPECT_EQ(errors[0], "");
+        EXPECT_EQ(TableRows(written / "TScen.dbf", {"ID_STRING", "TEXT"}, ".T."), c.rows);
+        EXPECT_EQ(TableRows(written / "SCount.dbf", {"ID", "COUNT", "TYPE"}, ".T."),
+                  (std::vector<std::string>{
+                      "ID=" + Text(a) + "|COUNT=1|TYPE=MAP", "ID=" + Text(b) + "|COUNT=1|TYPE=MAP",
+                      "ID=S001SC0000|COUNT=3|TYPE=TEXT", "ID=S001SC0000|COUNT=4|TYPE=COUNTSTREAM"}));
+    }
+}
+
 // A write that follows a checking write's log writes the bytes the write that streams for itself
 // writes, and fails with its error where the check could not foresee the failure: streams of one
 // table taking turns within records, a second key-name list, texts and counts, over rows of an
