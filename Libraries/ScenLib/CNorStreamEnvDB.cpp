@@ -193,7 +193,12 @@ int32_t CNorStreamDB::CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Colum
     char columnType = 0;
     int width = 0;
     if (named && column >= 0 && table.ColumnShape(column, columnType, width)) {
-        learned[slot] = {{words[0], words[1]}, column, width, columnType};
+        CNorStreamCheckTableDB::Column& c = learned[slot];
+        c = {{words[0], words[1]}, {0, 0}, column, width, columnType};
+        // The name has at most 15 characters; the mask takes the zero after them too.
+        const size_t length = strnlen(name, 16);
+        for (size_t k = 0; k <= length; ++k)
+            c.mask[k / 8] |= uint64_t(0xFF) << (8 * (k % 8));
     }
     return column;
 }
@@ -786,6 +791,11 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
     text->SetText(found->text);
 }
 
+void CNorStreamTextDB::Reserve(size_t count) {
+    m_entries.reserve(count);
+    m_byKey.reserve(count);
+}
+
 void CNorStreamTextDB::AppendChecked(const CNorvastID& owner, int32_t number, b_s&& field, b_s&& text) {
     if (!m_valid) ThrowScenarioFieldError(field.c_str(), "StreamTextDB: Invalid text table");
     Entry& entry = m_entries.emplace_back();
@@ -1266,7 +1276,11 @@ const char* CNorStreamEnvDB::FieldName(const char* name) {
 }
 
 void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {
-    if (!m_text) m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
+    if (!m_text) {
+        m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
+        // As many texts as the log has room for: those of the last save of the scenario.
+        if (m_log) m_text->Reserve(m_log->texts.capacity());
+    }
     m_text->StreamText(field, text);
     // The text itself goes to the log when the check closes (CNorStreamTextDB::MoveTexts).
     if (m_log) m_log->Add({CNorStreamDBLog::kText, false, static_cast<uint32_t>(m_text->GetCount() - 1)});

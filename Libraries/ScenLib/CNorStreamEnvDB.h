@@ -124,9 +124,27 @@ KY_DBF_READS_WORDS inline bool StreamNameWords(const char* name, uint64_t (&word
 struct CNorStreamCheckTableDB {
     struct Column {
         uint64_t name[2] = {0, 0}; // the name's characters, then zeros to the end
+        uint64_t mask[2] = {0, 0}; // ones over the characters and the zero after them
         int32_t number = -1;
         int32_t width = 0;
-        char type = 0;
+        char type = 0; // none until a check learned the place
+
+        // Whether the text at `name` is this column's name: the masked words compare exactly when
+        // the characters and the zero after them do.
+        KY_DBF_READS_WORDS bool Names(const char* text) const {
+            if (reinterpret_cast<uintptr_t>(text) % 4096 > 4096 - 16) [[unlikely]] {
+                uint64_t words[2];
+                return StreamNameWords(text, words) && words[0] == name[0] && words[1] == name[1];
+            }
+            const char* at = text;
+            asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
+            uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            if ((word & mask[0]) != name[0]) return false;
+            if (mask[1] == 0) return true;
+            std::memcpy(&word, at + 8, sizeof word);
+            return (word & mask[1]) == name[1];
+        }
     };
     CDBTable handle;
     // Kept in place, so that learning allocates nothing: puts past them are checked by the table
@@ -347,12 +365,10 @@ private:
     // when it refuses and is then learned. -1 for a table that cannot write by column.
     int32_t CheckColumn(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot, const char* name,
                         char type, const char* chars, size_t length, int32_t value) {
-        uint64_t words[2];
-        if (slot < learned.size() && StreamNameWords(name, words)) {
+        if (slot < learned.size()) {
             // The table's check passes exactly when the column has the type and the characters fit.
             const CNorStreamCheckTableDB::Column& c = learned[slot];
-            if (c.name[0] == words[0] && c.name[1] == words[1] && c.type == type &&
-                (type == 'L' || length <= static_cast<size_t>(c.width)))
+            if (c.type == type && (type == 'L' || length <= static_cast<size_t>(c.width)) && c.Names(name))
                 return c.number;
         }
         return CheckColumnOfTable(learned, slot, name, type, chars, value);
@@ -462,6 +478,8 @@ public:
     void Write();
     // How many texts there are.
     size_t GetCount() const { return m_entries.size(); }
+    // Room for `count` texts, made at once.
+    void Reserve(size_t count);
     // Moves the texts, in the order they came, to the end of `texts`; none are left.
     void MoveTexts(std::vector<CNorStreamDBLog::Text>& texts);
 
