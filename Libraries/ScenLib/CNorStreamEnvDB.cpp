@@ -402,7 +402,8 @@ void CNorStreamDB::BegRecord() {
         // where it is: the checks look at the columns only.
         if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
         m_put = 0;
-        PutHead();
+        // A checking write checks the scenario and the keys in the stream's first record only.
+        if (!m_headChecked) PutHead();
         if (CNorStreamDBLog* log = m_env->GetLog()) log->Add({CNorStreamDBLog::kBegin, false, m_logIndex});
     } else if (m_table.Eof()) {
         ThrowScenarioError("Error reading past end of file");

@@ -26,14 +26,21 @@ bool CStreamTableMap::IsValidTableName(const char* table) {
 
 std::string_view CStreamTableMap::KeyText(const CStreamKeys& keys, std::string& scratch) {
     const int32_t count = keys.GetCount();
-    const char head[2] = {static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
-    scratch.assign(head, sizeof head);
+    size_t size = 2;
+    for (int32_t i = 0; i < count; ++i)
+        size += 2 + keys.GetKey(i)->value.size();
+    // Sized once and filled in place: a transfer makes one for every stream it looks up.
+    scratch.resize(size);
+    char* out = scratch.data();
+    *out++ = static_cast<char>(count & 0xFF);
+    *out++ = static_cast<char>(count >> 8);
     for (int32_t i = 0; i < count; ++i) {
         const auto& value = keys.GetKey(i)->value;
         // A value holds at most 256 characters and no zero byte, as strcmp reads it.
-        const char length[2] = {static_cast<char>(value.size() & 0xFF), static_cast<char>(value.size() >> 8)};
-        scratch.append(length, sizeof length);
-        scratch.append(value.c_str(), value.size());
+        *out++ = static_cast<char>(value.size() & 0xFF);
+        *out++ = static_cast<char>(value.size() >> 8);
+        std::memcpy(out, value.c_str(), value.size());
+        out += value.size();
     }
     return scratch;
 }

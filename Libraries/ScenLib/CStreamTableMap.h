@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,9 +69,27 @@ public:
 
 private:
     using Name = quick_string<kMaxTableName + 1>;
+    // The key texts are short (an identifier's is 14 characters): taken a word at a time and
+    // mixed by multiplication, in place of the library's byte hash. No caller walks the map, so
+    // its order does not matter.
     struct TextHash {
         using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+        size_t operator()(std::string_view s) const {
+            constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+            uint64_t h = s.size() * kGolden;
+            size_t i = 0;
+            for (; i + 8 <= s.size(); i += 8) {
+                uint64_t word;
+                std::memcpy(&word, s.data() + i, sizeof word);
+                h = (h ^ word) * kGolden;
+                h ^= h >> 32;
+            }
+            uint64_t rest = 0;
+            for (size_t k = 0; i + k < s.size(); ++k)
+                rest |= uint64_t(static_cast<unsigned char>(s[i + k])) << (8 * k);
+            h = (h ^ rest) * kGolden;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
     };
     // A stream, shared with others or the map's alone (a transfer's own streams need no count).
     struct Entry {
