@@ -9,8 +9,9 @@ void CStreamKeys::AddId(const char* name, const CNorvastID& id) {
 
 namespace {
 
-// At most this many free blocks are kept per thread.
-constexpr size_t kKeptKeyBlocks = 16;
+// At most this many free blocks are kept per thread: a save holds the key list of each stream it
+// opened (about 5,000 for a large scenario) until it closes, and the next save takes them again.
+constexpr size_t kKeptKeyBlocks = 8192;
 // Set once the thread's free blocks are gone (key lists of static storage may end after them);
 // a plain flag, so that it outlives them.
 thread_local bool t_keyBlocksGone = false;
@@ -19,19 +20,21 @@ thread_local CStreamKeys::FreeBlocks* t_keyBlocks = nullptr;
 } // namespace
 
 struct CStreamKeys::FreeBlocks {
-    Entries* blocks[kKeptKeyBlocks];
-    size_t count = 0;
+    // The room is made whole at first, so that keeping a block allocates nothing.
+    std::vector<Entries*> blocks;
+    FreeBlocks() { blocks.reserve(kKeptKeyBlocks); }
     ~FreeBlocks() {
-        while (count > 0)
-            delete blocks[--count];
+        for (Entries* entries : blocks)
+            delete entries;
         t_keyBlocksGone = true;
         t_keyBlocks = nullptr;
     }
 };
 
 CStreamKeys::Entries* CStreamKeys::TakeEntries() {
-    if (t_keyBlocks && t_keyBlocks->count > 0) {
-        Entries* entries = t_keyBlocks->blocks[--t_keyBlocks->count];
+    if (t_keyBlocks && !t_keyBlocks->blocks.empty()) {
+        Entries* entries = t_keyBlocks->blocks.back();
+        t_keyBlocks->blocks.pop_back();
         entries->shares = 1;
         entries->count = 0;
         return entries;
@@ -44,12 +47,12 @@ void CStreamKeys::Recycle(Entries* entries) {
         thread_local FreeBlocks blocks;
         t_keyBlocks = &blocks;
     }
-    if (t_keyBlocksGone || t_keyBlocks->count == kKeptKeyBlocks) {
+    if (t_keyBlocksGone || t_keyBlocks->blocks.size() == kKeptKeyBlocks) {
         delete entries;
         return;
     }
     entries->more.clear();
-    t_keyBlocks->blocks[t_keyBlocks->count++] = entries;
+    t_keyBlocks->blocks.push_back(entries);
 }
 
 void CStreamKeys::AddString(const char* name, const char* value) {
