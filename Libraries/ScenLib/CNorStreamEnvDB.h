@@ -320,7 +320,7 @@ public:
     void PutLogged(int32_t column, std::string_view text, bool right);
 
     // A field of the rows a close writes (texts and counts): its name and, once a put by name
-    // passed, its column, type and width (column -1 before, and on a table that cannot write by
+    // passed, its column and width (column -1 before, and on a table that cannot write by
     // column).
     struct RowField {
         const char* name;
