@@ -1,6 +1,5 @@
 #include "ScenLib/CStreamTableMap.h"
 
-#include "ScenLib/CNorStreamEnvDB.h"
 #include "ScenLib/INorvastStream.h"
 
 #include <cstring>
@@ -56,9 +55,13 @@ CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
 }
 
 bool CStreamTableMap::NameWords(const char* table, uint64_t (&word)[2]) {
-    // Up to 12 characters: the last four bytes of the second word are zeros.
-    static_assert(kMaxTableName == 12);
-    return table && StreamNameWords(table, word) && (word[1] >> 32) == 0;
+    if (!table) return false;
+    const size_t length = strnlen(table, kMaxTableName + 1);
+    if (length > kMaxTableName) return false;
+    char bytes[16] = {};
+    std::memcpy(bytes, table, length);
+    std::memcpy(word, bytes, sizeof word);
+    return true;
 }
 
 CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table, const uint64_t (&word)[2]) const {
