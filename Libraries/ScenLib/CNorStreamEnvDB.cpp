@@ -16,6 +16,7 @@
 #include "ScenLib/StreamFieldHelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -64,6 +65,14 @@ std::string_view WithoutTrailingBlanks(std::string_view chars) {
         std::memcpy(&word, at + from, sizeof word);
         return word ^ kBlanks;
     };
+    // Most texts are shorter than 32 characters: the rest of their column is compared with blanks
+    // at once.
+    static constexpr auto kBlankRun = [] {
+        std::array<char, 256> blanks{};
+        blanks.fill(' ');
+        return blanks;
+    }();
+    if (n > 32 && n - 32 <= kBlankRun.size() && std::memcmp(at + 32, kBlankRun.data(), n - 32) == 0) n = 32;
     for (; n >= 32; n -= 32)
         if ((other(n - 32) | other(n - 24) | other(n - 16) | other(n - 8)) != 0) break;
     for (; n >= 8; n -= 8)
@@ -74,41 +83,30 @@ std::string_view WithoutTrailingBlanks(std::string_view chars) {
     return std::string_view(at, n);
 }
 
-// What each character can be in an identifier's text as every writer gives it: a category letter,
-// a decimal digit, a type code character ('0'..'Z' once upper-cased) and a hexadecimal digit; and
-// the values those characters stand for.
+// What each character stands for in an identifier's text as every writer gives it, kNoValue for
+// a character that cannot stand there: a category letter's number, a type code character's offset
+// from '0' (upper-cased), a hexadecimal digit's value; and the type index of each pair of code
+// offsets (-1 for none).
 struct IdCharTable {
-    static constexpr uint8_t kCategory = 1, kDecimal = 2, kCode = 4, kHex = 8;
-    uint8_t classes[256] = {};
-    uint8_t code[256] = {};     // a code character's offset from '0'
-    uint8_t hex[256] = {};      // a hexadecimal digit's value
-    uint8_t category[256] = {}; // a category letter's number
+    static constexpr uint8_t kNoValue = 0xFF;
+    uint8_t category[256] = {};
+    uint8_t code[256] = {};
+    uint8_t hex[256] = {};
     int8_t typeByCode[43 * 43] = {};
 };
 
 constexpr IdCharTable MakeIdCharTable() {
     IdCharTable t;
+    constexpr char kCategories[] = "GCSX";
     for (int c = 0; c < 256; ++c) {
         const int upper = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
         const auto at = static_cast<size_t>(c);
-        if (upper >= '0' && upper <= 'Z') {
-            t.classes[at] |= IdCharTable::kCode;
-            t.code[at] = static_cast<uint8_t>(upper - '0');
-        }
-        if (c >= '0' && c <= '9') {
-            t.classes[at] |= IdCharTable::kDecimal | IdCharTable::kHex;
-            t.hex[at] = static_cast<uint8_t>(c - '0');
-        }
-        if (upper >= 'A' && upper <= 'F') {
-            t.classes[at] |= IdCharTable::kHex;
-            t.hex[at] = static_cast<uint8_t>(upper - 'A' + 10);
-        }
-        constexpr char kCategories[] = "GCSX";
+        t.category[at] = t.code[at] = t.hex[at] = IdCharTable::kNoValue;
         for (int k = 0; k < 4; ++k)
-            if (upper == kCategories[k]) {
-                t.classes[at] |= IdCharTable::kCategory;
-                t.category[at] = static_cast<uint8_t>(k);
-            }
+            if (upper == kCategories[k]) t.category[at] = static_cast<uint8_t>(k);
+        if (upper >= '0' && upper <= 'Z') t.code[at] = static_cast<uint8_t>(upper - '0');
+        if (c >= '0' && c <= '9') t.hex[at] = static_cast<uint8_t>(c - '0');
+        if (upper >= 'A' && upper <= 'F') t.hex[at] = static_cast<uint8_t>(upper - 'A' + 10);
     }
     for (int8_t& type : t.typeByCode)
         type = -1;
@@ -126,25 +124,24 @@ constexpr IdCharTable kIdChars = MakeIdCharTable();
 // digits, a type code and four hexadecimal digits) at once, any other text through FromString.
 CNorvastID IdOfTenChars(const char* text) {
     const auto* c = reinterpret_cast<const unsigned char*>(text);
-    const uint8_t* classes = kIdChars.classes;
-    const unsigned digits = classes[c[1]] & classes[c[2]] & classes[c[3]];
-    const unsigned code = classes[c[4]] & classes[c[5]];
-    const unsigned hex = classes[c[6]] & classes[c[7]] & classes[c[8]] & classes[c[9]];
-    if (!(classes[c[0]] & IdCharTable::kCategory) || !(digits & IdCharTable::kDecimal) ||
-        !(code & IdCharTable::kCode) || !(hex & IdCharTable::kHex)) [[unlikely]] {
+    const unsigned category = kIdChars.category[c[0]];
+    const unsigned first = kIdChars.code[c[4]], second = kIdChars.code[c[5]];
+    const unsigned h0 = kIdChars.hex[c[6]], h1 = kIdChars.hex[c[7]], h2 = kIdChars.hex[c[8]],
+                   h3 = kIdChars.hex[c[9]];
+    const unsigned d0 = c[1] - unsigned('0'), d1 = c[2] - unsigned('0'), d2 = c[3] - unsigned('0');
+    // Every value that stands is below kNoValue's top bit; a digit's is at most 9.
+    if (((category | first | second | h0 | h1 | h2 | h3) & 0x80) != 0 || (d0 > 9) | (d1 > 9) | (d2 > 9))
+        [[unlikely]] {
         char zeroEnded[CNorvastID::kTextSize];
         std::memcpy(zeroEnded, text, 10);
         zeroEnded[10] = '\0';
         return CNorvastID::FromString(zeroEnded);
     }
-    const int number = (c[1] - '0') * 100 + (c[2] - '0') * 10 + (c[3] - '0');
-    const int type = kIdChars.typeByCode[kIdChars.code[c[4]] * 43 + kIdChars.code[c[5]]];
+    const unsigned number = d0 * 100 + d1 * 10 + d2;
+    const int type = kIdChars.typeByCode[first * 43 + second];
     if (number > 255 || type < 0) return CNorvastID::MakeInvalid();
-    const uint8_t* hexes = kIdChars.hex;
-    const uint32_t counter =
-        uint32_t(hexes[c[6]]) << 12 | uint32_t(hexes[c[7]]) << 8 | uint32_t(hexes[c[8]]) << 4 | hexes[c[9]];
-    return CNorvastID::FromRaw(uint32_t(kIdChars.category[c[0]]) << 30 | uint32_t(number) << 22 |
-                               uint32_t(type) << 16 | counter);
+    return CNorvastID::FromRaw(category << 30 | number << 22 | unsigned(type) << 16 | h0 << 12 | h1 << 8 |
+                               h2 << 4 | h3);
 }
 
 } // namespace
@@ -152,14 +149,16 @@ CNorvastID IdOfTenChars(const char* text) {
 // ---- CNorStreamDB ----
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_table(table), m_handle(&m_table), m_env(env), m_keys(keys) {}
+    : m_table(table), m_handle(&m_table), m_env(env), m_reading(env->IsReading()), m_keys(keys) {}
 
 CNorStreamDB::CNorStreamDB(CNorStreamCheckTableDB* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_handle(&checkTable->handle), m_env(env), m_keys(keys), m_checkTable(checkTable) {}
+    : m_handle(&checkTable->handle), m_env(env), m_reading(env->IsReading()), m_keys(keys),
+      m_checkTable(checkTable) {}
 
 CNorStreamDB::CNorStreamDB(CNorStreamTableDB& table, const uint32_t* rows, size_t count, CNorStreamEnvDB* env,
                            const CStreamKeys& keys)
-    : m_shared(&table), m_handle(&table.handle), m_rows(rows), m_rowCount(count), m_env(env), m_keys(keys) {}
+    : m_shared(&table), m_handle(&table.handle), m_rows(rows), m_rowCount(count), m_env(env),
+      m_reading(env->IsReading()), m_keys(keys) {}
 
 const char* CNorStreamDB::KeyName(size_t index) {
     const size_t count = static_cast<size_t>(m_keys.GetCount());
@@ -217,14 +216,6 @@ void CNorStreamDB::DeleteUnusedRows() {
 
 INorvastStreamEnv* CNorStreamDB::GetEnv() const {
     return m_env;
-}
-
-bool CNorStreamDB::IsWriting() const {
-    return m_env->IsWriting();
-}
-
-bool CNorStreamDB::IsReading() const {
-    return m_env->IsReading();
 }
 
 const char* CNorStreamDB::GetErrors() const {

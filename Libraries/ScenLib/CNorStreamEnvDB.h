@@ -214,8 +214,9 @@ public:
     CNorStreamDB& operator=(const CNorStreamDB&) = delete;
 
     INorvastStreamEnv* GetEnv() const override;
-    bool IsWriting() const override;
-    bool IsReading() const override;
+    // The environment's direction, kept by the stream: every field it streams asks.
+    bool IsWriting() const final { return !m_reading; }
+    bool IsReading() const final { return m_reading; }
     const char* GetErrors() const override;
     // Adds "StreamDB: <text> \nTable: '<table>' \nQuery: '<key list>'" to the environment's errors.
     void AddError(const char* text) override;
@@ -323,6 +324,7 @@ private:
     size_t m_next = 0;
     uint32_t m_row = 0;
     CNorStreamEnvDB* m_env;
+    bool m_reading;
     CStreamKeys m_keys;
     // The key columns' names as the environment keeps them (see FieldName), found when first asked:
     // a replaying write's streams write the keys by column.
