@@ -1240,6 +1240,17 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     // row before it reads or writes.
     table.at = nullptr;
     if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
+    if (keys.GetCount() == 0) {
+        // Every row is in the one group of no key values.
+        list->groups.emplace(std::string(), 0);
+        list->list.emplace_back();
+        while (!scan.Eof()) {
+            list->rows.push_back(scan.RecordNumber());
+            if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
+        }
+        list->list.front().count = static_cast<uint32_t>(list->rows.size());
+        return keep();
+    }
     // The filter finds a column whatever the letter case of its name, the reads by its exact name:
     // a name as the key gives it, else in capitals, as tables name their columns.
     std::vector<const char*> columns;
@@ -1277,7 +1288,15 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     // table's rows once rather than for each table.
     std::vector<std::pair<uint32_t, uint32_t>>& found = m_foundRows;
     found.clear();
-    while (!scan.Eof()) {
+    // A read that holds the scenario's rows already, in table order in the list without keys,
+    // walks those rather than having the table's filter find them again.
+    const CNorStreamTableDB::KeyRows* all = nullptr;
+    for (const auto& rows : table.lists)
+        if (m_reading && rows->names.empty() && rows->list.size() == 1 &&
+            rows->list.front().count == rows->rows.size())
+            all = rows.get();
+    size_t walked = 0; // with `all`: the index of the row the scan stands on
+    while (all ? walked < all->rows.size() : !scan.Eof()) {
         uint32_t group;
         if (inPlace) {
             bool same = lastGroup != kNoGroup;
@@ -1322,7 +1341,10 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         }
         ++list->list[group].count;
         found.emplace_back(group, scan.RecordNumber());
-        if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
+        const bool moved = !all                          ? scan.Next()
+                           : ++walked < all->rows.size() ? scan.Go(all->rows[walked])
+                                                         : true;
+        if (!moved) ThrowScenarioError(scan.GetErrorText());
     }
     uint32_t first = 0;
     for (CNorStreamTableDB::Group& group : list->list) {
