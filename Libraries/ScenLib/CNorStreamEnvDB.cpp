@@ -525,9 +525,19 @@ bool CNorStreamDB::ReadIdInPlace(const char* name, CNorvastID* id) {
     if (!table.ReadChars(name, chars)) ThrowFieldError(name);
     // A text with a byte of the upper half converts first, as StreamString converts it.
     char text[16];
-    if (chars.size() >= sizeof text || HasUpperHalf(chars.data(), chars.size())) return false;
-    // The usual text has the ten characters every writer gives.
-    const CNorvastID parsed = chars.size() == CNorvastID::kTextSize - 1 ? IdOfTenChars(chars.data()) : [&] {
+    // The usual text has the ten characters every writer gives: their bytes are looked at in two
+    // words.
+    const bool ten = chars.size() == CNorvastID::kTextSize - 1;
+    if (ten) {
+        uint64_t first;
+        uint16_t last;
+        std::memcpy(&first, chars.data(), sizeof first);
+        std::memcpy(&last, chars.data() + sizeof first, sizeof last);
+        if (((first | last) & 0x8080808080808080ull) != 0) return false;
+    } else if (chars.size() >= sizeof text || HasUpperHalf(chars.data(), chars.size())) {
+        return false;
+    }
+    const CNorvastID parsed = ten ? IdOfTenChars(chars.data()) : [&] {
         std::memcpy(text, chars.data(), chars.size());
         text[chars.size()] = '\0';
         return CNorvastID::FromString(text);
