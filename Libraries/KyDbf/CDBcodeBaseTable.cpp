@@ -515,7 +515,18 @@ bool CDBcodeBaseTable::IntStoppedBy(int stop, int32_t& out) {
 // Scans from the last character to the first.
 bool CDBcodeBaseTable::IntFromChars(FieldShape s, int32_t& out) {
     const char* chars = Chars(s);
-    if (s.width > 9) return WideIntFrom(chars, s.width, out);
+    if (s.width > 9) {
+        // The usual value has eight digits or fewer before a blank or a sign: its last eight
+        // characters answer at once, and cannot leave the 32-bit range.
+        uint64_t word;
+        std::memcpy(&word, chars + s.width - 8, sizeof word);
+        if (const RightDigits digits = ScanRightDigits(word, ~uint64_t(0));
+            digits.stop == ' ' || digits.stop == '-') {
+            out = digits.stop == '-' ? -digits.value : digits.value;
+            return true;
+        }
+        return WideIntFrom(chars, s.width, out);
+    }
     // Nine digits or fewer cannot leave the 32-bit range.
     const char* p = chars + s.width;
     int32_t sum = 0;

@@ -16,6 +16,7 @@
 #include "ScenLib/StreamFieldHelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -51,6 +52,96 @@ bool HasUpperHalf(const char* text, size_t length) {
     for (; i < length; ++i)
         bits |= static_cast<unsigned char>(text[i]);
     return (bits & 0x8080808080808080ull) != 0;
+}
+
+// The characters without their trailing blanks, as a read of the column gives them. Text columns
+// are wide and their texts mostly short: the blanks are passed over 32 at a time.
+std::string_view WithoutTrailingBlanks(std::string_view chars) {
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    const char* at = chars.data();
+    size_t n = chars.size();
+    const auto other = [at](size_t from) {
+        uint64_t word;
+        std::memcpy(&word, at + from, sizeof word);
+        return word ^ kBlanks;
+    };
+    // Most texts are shorter than 32 characters: the rest of their column is compared with blanks
+    // at once.
+    static constexpr auto kBlankRun = [] {
+        std::array<char, 256> blanks{};
+        blanks.fill(' ');
+        return blanks;
+    }();
+    if (n > 32 && n - 32 <= kBlankRun.size() && std::memcmp(at + 32, kBlankRun.data(), n - 32) == 0) n = 32;
+    for (; n >= 32; n -= 32)
+        if ((other(n - 32) | other(n - 24) | other(n - 16) | other(n - 8)) != 0) break;
+    for (; n >= 8; n -= 8)
+        if (const uint64_t last = other(n - 8); last != 0)
+            return std::string_view(at, n - static_cast<size_t>(__builtin_clzll(last) / 8));
+    while (n > 0 && at[n - 1] == ' ')
+        --n;
+    return std::string_view(at, n);
+}
+
+// What each character stands for in an identifier's text as every writer gives it, kNoValue for
+// a character that cannot stand there: a category letter's number, a type code character's offset
+// from '0' (upper-cased), a hexadecimal digit's value; and the type index of each pair of code
+// offsets (-1 for none).
+struct IdCharTable {
+    static constexpr uint8_t kNoValue = 0xFF;
+    uint8_t category[256] = {};
+    uint8_t code[256] = {};
+    uint8_t hex[256] = {};
+    int8_t typeByCode[43 * 43] = {};
+};
+
+constexpr IdCharTable MakeIdCharTable() {
+    IdCharTable t;
+    constexpr char kCategories[] = "GCSX";
+    for (int c = 0; c < 256; ++c) {
+        const int upper = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        const auto at = static_cast<size_t>(c);
+        t.category[at] = t.code[at] = t.hex[at] = IdCharTable::kNoValue;
+        for (int k = 0; k < 4; ++k)
+            if (upper == kCategories[k]) t.category[at] = static_cast<uint8_t>(k);
+        if (upper >= '0' && upper <= 'Z') t.code[at] = static_cast<uint8_t>(upper - '0');
+        if (c >= '0' && c <= '9') t.hex[at] = static_cast<uint8_t>(c - '0');
+        if (upper >= 'A' && upper <= 'F') t.hex[at] = static_cast<uint8_t>(upper - 'A' + 10);
+    }
+    for (int8_t& type : t.typeByCode)
+        type = -1;
+    for (int index = 0; index < CNorvastID::kTypeCount; ++index) {
+        const char* code = kNorvastIdTypeCodes[index];
+        t.typeByCode[(code[0] - '0') * 43 + (code[1] - '0')] = static_cast<int8_t>(index);
+    }
+    return t;
+}
+
+constexpr IdCharTable kIdChars = MakeIdCharTable();
+
+// The identifier of a text of exactly ten characters, as CNorvastID::FromString reads the same
+// characters followed by a zero: the form every writer gives (a category letter, three decimal
+// digits, a type code and four hexadecimal digits) at once, any other text through FromString.
+CNorvastID IdOfTenChars(const char* text) {
+    const auto* c = reinterpret_cast<const unsigned char*>(text);
+    const unsigned category = kIdChars.category[c[0]];
+    const unsigned first = kIdChars.code[c[4]], second = kIdChars.code[c[5]];
+    const unsigned h0 = kIdChars.hex[c[6]], h1 = kIdChars.hex[c[7]], h2 = kIdChars.hex[c[8]],
+                   h3 = kIdChars.hex[c[9]];
+    const unsigned d0 = c[1] - unsigned('0'), d1 = c[2] - unsigned('0'), d2 = c[3] - unsigned('0');
+    // Every value that stands is below kNoValue's top bit; a digit's is at most 9.
+    if (((category | first | second | h0 | h1 | h2 | h3) & 0x80) != 0 || (d0 > 9) | (d1 > 9) | (d2 > 9))
+        [[unlikely]] {
+        char zeroEnded[CNorvastID::kTextSize];
+        std::memcpy(zeroEnded, text, 10);
+        zeroEnded[10] = '\0';
+        return CNorvastID::FromString(zeroEnded);
+    }
+    const unsigned number = d0 * 100 + d1 * 10 + d2;
+    const int type = kIdChars.typeByCode[first * 43 + second];
+    if (number > 255 || type < 0) return CNorvastID::MakeInvalid();
+    return CNorvastID::FromRaw(category << 30 | number << 22 | unsigned(type) << 16 | h0 << 12 | h1 << 8 |
+                               h2 << 4 | h3);
 }
 
 } // namespace
@@ -123,14 +214,16 @@ void CNorStreamDB::operator delete(void* block, size_t size) noexcept {
 }
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_table(table), m_handle(&m_table), m_env(env), m_keys(keys) {}
+    : m_table(table), m_handle(&m_table), m_env(env), m_reading(env->IsReading()), m_keys(keys) {}
 
 CNorStreamDB::CNorStreamDB(CNorStreamCheckTableDB* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_handle(&checkTable->handle), m_env(env), m_keys(keys), m_checkTable(checkTable) {}
+    : m_handle(&checkTable->handle), m_env(env), m_reading(env->IsReading()), m_keys(keys),
+      m_checkTable(checkTable) {}
 
 CNorStreamDB::CNorStreamDB(CNorStreamTableDB& table, const uint32_t* rows, size_t count, CNorStreamEnvDB* env,
                            const CStreamKeys& keys)
-    : m_shared(&table), m_handle(&table.handle), m_rows(rows), m_rowCount(count), m_env(env), m_keys(keys) {}
+    : m_shared(&table), m_handle(&table.handle), m_rows(rows), m_rowCount(count), m_env(env),
+      m_reading(env->IsReading()), m_keys(keys) {}
 
 const char* CNorStreamDB::KeyName(size_t index) {
     const size_t count = static_cast<size_t>(m_keys.GetCount());
@@ -188,14 +281,6 @@ void CNorStreamDB::DeleteUnusedRows() {
 
 INorvastStreamEnv* CNorStreamDB::GetEnv() const {
     return m_env;
-}
-
-bool CNorStreamDB::IsWriting() const {
-    return m_env->IsWriting();
-}
-
-bool CNorStreamDB::IsReading() const {
-    return m_env->IsReading();
 }
 
 const char* CNorStreamDB::GetErrors() const {
@@ -483,9 +568,10 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
         CDBTable& table = RecordTable();
         // The text is taken from the record in place; one too long for the buffer is left to
         // ReadString, which refuses it with its error.
-        std::string_view chars;
         if (table.ReadsInPlace()) {
-            if (!table.ReadChars(name, chars)) ThrowFieldError(name);
+            const int column = table.ReadColumn(name);
+            if (column < 0) ThrowFieldError(name);
+            const std::string_view chars = WithoutTrailingBlanks(table.ColumnChars(column));
             if (chars.size() < static_cast<size_t>(capacity)) [[likely]] {
                 std::memcpy(buffer, chars.data(), chars.size());
                 buffer[chars.size()] = '\0';
@@ -565,11 +651,28 @@ bool CNorStreamDB::ReadIdInPlace(const char* name, CNorvastID* id) {
     if (!table.ReadChars(name, chars)) ThrowFieldError(name);
     // A text with a byte of the upper half converts first, as StreamString converts it.
     char text[16];
-    if (chars.size() >= sizeof text || HasUpperHalf(chars.data(), chars.size())) return false;
-    std::memcpy(text, chars.data(), chars.size());
-    text[chars.size()] = '\0';
-    const CNorvastID parsed = CNorvastID::FromString(text);
-    if (parsed.IsInvalid()) ThrowInvalidValue(name, text);
+    // The usual text has the ten characters every writer gives: their bytes are looked at in two
+    // words.
+    const bool ten = chars.size() == CNorvastID::kTextSize - 1;
+    if (ten) {
+        uint64_t first;
+        uint16_t last;
+        std::memcpy(&first, chars.data(), sizeof first);
+        std::memcpy(&last, chars.data() + sizeof first, sizeof last);
+        if (((first | last) & 0x8080808080808080ull) != 0) return false;
+    } else if (chars.size() >= sizeof text || HasUpperHalf(chars.data(), chars.size())) {
+        return false;
+    }
+    const CNorvastID parsed = ten ? IdOfTenChars(chars.data()) : [&] {
+        std::memcpy(text, chars.data(), chars.size());
+        text[chars.size()] = '\0';
+        return CNorvastID::FromString(text);
+    }();
+    if (parsed.IsInvalid()) [[unlikely]] {
+        std::memcpy(text, chars.data(), chars.size());
+        text[chars.size()] = '\0';
+        ThrowInvalidValue(name, text);
+    }
     *id = parsed;
     return true;
 }
@@ -634,8 +737,24 @@ CNorStreamCountDB::CNorStreamCountDB(CNorStreamEnvDB* env, const CNorvastID& sce
         m_valid = true;
     } catch (const CNorScenException& e) {
         m_counts.clear();
+        m_ordered.clear();
         env->AddError(e.what());
     }
+}
+
+bool CNorStreamCountDB::EnterRead(const Key& key, int32_t count) {
+    if (m_inOrder) {
+        if (m_ordered.empty() || CountKeyLess()(m_ordered.back().first, key)) {
+            m_ordered.emplace_back(key, count);
+            return true;
+        }
+        if (!CountKeyLess()(key, m_ordered.back().first)) return false;
+        for (const auto& [entered, value] : m_ordered)
+            m_counts.insert({entered, value});
+        m_ordered.clear();
+        m_inOrder = false;
+    }
+    return m_counts.insert({key, count}).second;
 }
 
 CNorStreamCountDB::~CNorStreamCountDB() = default;
@@ -656,6 +775,7 @@ void CNorStreamCountDB::ReadTable() {
     if (rows < 0) ThrowInvalidIntValue("COUNT", rows);
 
     const CStreamCountTypes& types = CStreamCountTypes::Get();
+    m_ordered.reserve(std::min(static_cast<size_t>(rows), static_cast<CNorStreamDB*>(m_stream)->RowCount()));
     // The rows come ordered by type: a type's name is looked up when it changes.
     char lastType[kTypeBuffer] = {};
     const int32_t* lastKind = nullptr;
@@ -675,8 +795,7 @@ void CNorStreamCountDB::ReadTable() {
         }
         const int32_t* kind = lastKind;
         if (!kind) ThrowScenarioError("StreamCountRecord");
-        if (!m_counts.insert({{*kind, owner}, count}).second)
-            ThrowScenarioError("StreamCountTable: Duplicate");
+        if (!EnterRead({*kind, owner}, count)) ThrowScenarioError("StreamCountTable: Duplicate");
     }
 }
 
@@ -697,7 +816,17 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
         }
         return;
     }
-    auto found = m_counts.find({type, owner});
+    const Key key{type, owner};
+    if (m_inOrder) {
+        const auto found =
+            std::lower_bound(m_ordered.begin(), m_ordered.end(), key,
+                             [](const auto& entry, const Key& k) { return CountKeyLess()(entry.first, k); });
+        if (found == m_ordered.end() || CountKeyLess()(key, found->first))
+            ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: not found");
+        *count = found->second;
+        return;
+    }
+    auto found = m_counts.find(key);
     if (found == m_counts.end()) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: not found");
     *count = found->second;
 }
@@ -759,22 +888,85 @@ CNorStreamTextDB::CNorStreamTextDB(CNorStreamEnvDB* env, const CNorvastID& scena
     // beyond them fails at the row past the last one.
     const size_t reserved =
         std::min(static_cast<size_t>(rows), static_cast<CNorStreamDB*>(m_stream)->RowCount());
-    m_entries.reserve(reserved);
-    m_byKey.reserve(reserved);
+    m_rows.reserve(reserved);
     char buffer[kTextRowBuffer];
     for (int32_t i = 0; i < rows; ++i) {
-        Entry entry;
+        Row& row = m_rows.emplace_back();
         m_stream->BegRecord();
-        m_stream->StreamId("ID_OBJECT", &entry.owner);
+        m_stream->StreamId("ID_OBJECT", &row.owner);
         m_stream->StreamString("ID_STRING", buffer, kTextRowBuffer);
-        entry.field.assign(buffer, std::strlen(buffer));
+        row.field = m_chars.size();
+        row.fieldLength = std::strlen(buffer);
+        m_chars.append(buffer, row.fieldLength + 1);
         m_stream->StreamString("TEXT", buffer, kTextRowBuffer);
-        entry.text.assign(buffer, std::strlen(buffer));
-        m_stream->StreamInt("SEQ_NUM", &entry.number);
+        row.text = m_chars.size();
+        m_chars.append(buffer, std::strlen(buffer) + 1);
+        m_stream->StreamInt("SEQ_NUM", &row.number);
         m_stream->EndRecord();
-        Append(std::move(entry));
     }
+    IndexRows();
     m_valid = true;
+}
+
+uint64_t CNorStreamTextDB::RowKeyHash(const CNorvastID& owner, const char* field, size_t length) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (owner.GetRaw() ^ (uint64_t(length) << 32)) * kMul;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, field + i, sizeof word);
+        h = (h ^ word) * kMul;
+        h ^= h >> 29;
+    }
+    if (i < length) {
+        uint64_t word = 0;
+        std::memcpy(&word, field + i, length - i);
+        h = (h ^ word) * kMul;
+    }
+    return h ^ (h >> 32);
+}
+
+CNorStreamTextDB::Slot& CNorStreamTextDB::RowSlot(const CNorvastID& owner, const char* field, size_t length,
+                                                  uint64_t hash) {
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& slot = m_slots[at];
+        if (slot.first == kNoRow) return slot;
+        if (slot.hash != hash) continue;
+        const Row& row = m_rows[slot.first];
+        if (row.owner == owner && row.fieldLength == length &&
+            std::memcmp(m_chars.data() + row.field, field, length) == 0)
+            return slot;
+    }
+}
+
+void CNorStreamTextDB::IndexRows() {
+    size_t size = 16;
+    while (size < 2 * m_rows.size())
+        size *= 2;
+    m_slots.assign(size, Slot{});
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        const char* field = m_chars.data() + row.field;
+        const uint64_t hash = RowKeyHash(row.owner, field, row.fieldLength);
+        Slot& slot = RowSlot(row.owner, field, row.fieldLength, hash);
+        const auto at = static_cast<uint32_t>(i);
+        if (slot.first == kNoRow)
+            slot = Slot{hash, at, at};
+        else
+            m_rows[std::exchange(slot.last, at)].next = at;
+    }
+}
+
+const CNorStreamTextDB::Row* CNorStreamTextDB::FindRow(const CNorvastID& owner, const char* field,
+                                                       int32_t number) {
+    const size_t length = std::strlen(field);
+    const Slot& slot = RowSlot(owner, field, length, RowKeyHash(owner, field, length));
+    for (uint32_t at = slot.first; at != kNoRow; at = m_rows[at].next) {
+        const Row& row = m_rows[at];
+        if (row.number == number || row.number == kAnyNumber) return &row;
+    }
+    return nullptr;
 }
 
 CNorStreamTextDB::~CNorStreamTextDB() = default;
@@ -786,56 +978,38 @@ const std::string& CNorStreamTextDB::KeyOf(const CNorvastID& owner, const char* 
     return m_key;
 }
 
-CNorStreamTextDB::Entry* CNorStreamTextDB::Find(const CNorvastID& owner, const char* field, int32_t number) {
-    const auto chain = m_byKey.find(KeyOf(owner, field));
-    if (chain == m_byKey.end()) return nullptr;
-    for (size_t at = chain->second.first; at != kNoEntry; at = m_entries[at].next) {
-        Entry& entry = m_entries[at];
-        if (entry.number == number || entry.number == kAnyNumber) return &entry;
-    }
-    return nullptr;
-}
-
-void CNorStreamTextDB::Append(Entry&& entry) {
-    const size_t at = m_entries.size();
-    auto [chain, added] = m_byKey.try_emplace(KeyOf(entry.owner, entry.field.c_str()), Chain{at, at});
-    if (!added) {
-        m_entries[chain->second.last].next = at;
-        chain->second.last = at;
-    }
-    entry.next = kNoEntry;
-    m_entries.push_back(std::move(entry));
-}
-
 void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
     if (!field || !text) ThrowScenarioFieldError(field, "CNorStreamTextDB::StreamText: param");
     if (!m_valid) ThrowScenarioFieldError(field, "StreamTextDB: Invalid text table");
     char owner[CNorvastID::kTextSize];
-    text->GetOwnerId().ToString(owner);
-    if (m_env->IsWriting()) {
-        // One look-up of the owner's field: the text joins the end of its chain unless an entry there
-        // answers its number.
-        Entry entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()};
-        const size_t at = m_entries.size();
-        auto [chain, added] = m_byKey.try_emplace(KeyOf(entry.owner, field), Chain{at, at});
-        if (!added) {
-            for (size_t k = chain->second.first; k != kNoEntry; k = m_entries[k].next)
-                if (m_entries[k].number == entry.number || m_entries[k].number == kAnyNumber)
-                    ThrowScenarioFieldError(
-                        field,
-                        ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner)
-                            .c_str());
-            m_entries[chain->second.last].next = at;
-            chain->second.last = at;
+    if (m_env->IsReading()) {
+        const Row* found = FindRow(text->GetOwnerId(), field, text->GetIndex());
+        if (!found) {
+            text->GetOwnerId().ToString(owner);
+            ThrowScenarioFieldError(
+                field,
+                ScenarioFormat("StreamTextDB: Missing string. Field '%s', ID '%s'", field, owner).c_str());
         }
-        m_entries.push_back(std::move(entry));
+        // The characters end at the first zero, as the text read from the row did.
+        text->SetText(m_chars.data() + found->text);
         return;
     }
-    Entry* found = Find(text->GetOwnerId(), field, text->GetIndex());
-    if (!found)
-        ThrowScenarioFieldError(
-            field, ScenarioFormat("StreamTextDB: Missing string. Field '%s', ID '%s'", field, owner).c_str());
-    text->SetText(found->text);
+    text->GetOwnerId().ToString(owner);
+    // One look-up of the owner's field: the text joins the end of its chain unless an entry there
+    // answers its number.
+    Entry entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()};
+    const size_t at = m_entries.size();
+    auto [chain, added] = m_byKey.try_emplace(KeyOf(entry.owner, field), Chain{at, at});
+    if (!added) {
+        for (size_t k = chain->second.first; k != kNoEntry; k = m_entries[k].next)
+            if (m_entries[k].number == entry.number || m_entries[k].number == kAnyNumber)
+                ThrowScenarioFieldError(
+                    field, ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner)
+                               .c_str());
+        m_entries[chain->second.last].next = at;
+        chain->second.last = at;
+    }
+    m_entries.push_back(std::move(entry));
 }
 
 void CNorStreamTextDB::Reserve(size_t count) {
@@ -1132,45 +1306,76 @@ CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) 
 
 std::string CNorStreamEnvDB::KeyText(const CStreamKeys& keys) {
     std::string text;
+    AppendKeyText(keys, text);
+    return text;
+}
+
+namespace {
+
+// The characters as the tables' filters compare them: ASCII letters upper-cased (the program keeps
+// the C locale, in which this is also what StrUpper does to BuildFilter's text), written from `at`.
+void PutUpper(char* at, std::string_view chars) {
+    for (const char c : chars)
+        *at++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether `names` holds the key names of `keys`, joined by zero bytes.
+bool SameKeyNames(const std::string& names, const CStreamKeys& keys) {
+    size_t at = 0;
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        if (i > 0 && (at >= names.size() || names[at++] != '\0')) return false;
+        const std::string_view name = keys.GetKey(i)->name.view();
+        if (names.compare(at, name.size(), name) != 0) return false;
+        at += name.size();
+    }
+    return at == names.size();
+}
+
+} // namespace
+
+void CNorStreamEnvDB::AppendKeyText(const CStreamKeys& keys, std::string& text) {
     for (int32_t i = 0; i < keys.GetCount(); ++i) {
         if (i > 0) text += '\0';
-        const auto& value = keys.GetKey(i)->value;
-        size_t length = value.size();
-        while (length > 0 && value.c_str()[length - 1] == ' ')
-            --length;
-        // ASCII letters only, as the tables' filters compare (the program keeps the C locale, in
-        // which this is also what StrUpper does to BuildFilter's text).
-        for (const char c : std::string_view(value.c_str(), length))
-            text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        std::string_view value = keys.GetKey(i)->value.view();
+        while (!value.empty() && value.back() == ' ')
+            value.remove_suffix(1);
+        const size_t start = text.size();
+        text.resize(start + value.size());
+        PutUpper(text.data() + start, value);
     }
-    return text;
 }
 
 const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* name, const b_s& path,
                                           const CStreamKeys& keys, size_t& count) {
-    std::string names;
-    for (int32_t i = 0; i < keys.GetCount(); ++i) {
-        if (i > 0) names += '\0';
-        names += keys.GetKey(i)->name.c_str();
-    }
     CNorStreamTableDB::KeyRows* list = nullptr;
     for (const auto& rows : table.lists)
-        if (rows->names == names) list = rows.get();
+        if (SameKeyNames(rows->names, keys)) list = rows.get();
     // A write changes the rows it walks: one key-name list keeps every stream's rows apart.
     if (!m_reading && (list ? list != table.lists.front().get() : !table.lists.empty())) return nullptr;
-    if (!list) list = &ReadKeyRows(table, name, path, keys, std::move(names));
+    if (!list) {
+        std::string names;
+        for (int32_t i = 0; i < keys.GetCount(); ++i) {
+            if (i > 0) names += '\0';
+            names += keys.GetKey(i)->name.c_str();
+        }
+        list = &ReadKeyRows(table, name, path, keys, std::move(names));
+    }
     // Not null for a stream without rows: null asks for a handle of its own.
     static const uint32_t kNoRows[1] = {};
     count = 0;
+    // The key text is built in a buffer the transfer keeps.
+    std::string& text = m_keyText;
+    text.clear();
+    AppendKeyText(keys, text);
     if (m_reading) {
-        auto found = list->groups.find(KeyText(keys));
+        auto found = list->groups.find(text);
         if (found == list->groups.end()) return kNoRows;
         const CNorStreamTableDB::Group& group = list->list[found->second];
         count = group.count;
         return count ? list->rows.data() + group.first : kNoRows;
     }
     // Values that differ only in letter case select the same rows.
-    auto [found, added] = list->groups.try_emplace(KeyText(keys), static_cast<uint32_t>(list->list.size()));
+    auto [found, added] = list->groups.try_emplace(text, static_cast<uint32_t>(list->list.size()));
     if (added) list->list.emplace_back();
     CNorStreamTableDB::Group& group = list->list[found->second];
     if (group.taken) return nullptr;
@@ -1203,6 +1408,17 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     // row before it reads or writes.
     table.at = nullptr;
     if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
+    if (keys.GetCount() == 0) {
+        // Every row is in the one group of no key values.
+        list->groups.emplace(std::string(), 0);
+        list->list.emplace_back();
+        while (!scan.Eof()) {
+            list->rows.push_back(scan.RecordNumber());
+            if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
+        }
+        list->list.front().count = static_cast<uint32_t>(list->rows.size());
+        return keep();
+    }
     // The filter finds a column whatever the letter case of its name, the reads by its exact name:
     // a name as the key gives it, else in capitals, as tables name their columns.
     std::vector<const char*> columns;
@@ -1240,7 +1456,15 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     // table's rows once rather than for each table.
     std::vector<std::pair<uint32_t, uint32_t>>& found = m_foundRows;
     found.clear();
-    while (!scan.Eof()) {
+    // A read that holds the scenario's rows already, in table order in the list without keys,
+    // walks those rather than having the table's filter find them again.
+    const CNorStreamTableDB::KeyRows* all = nullptr;
+    for (const auto& rows : table.lists)
+        if (m_reading && rows->names.empty() && rows->list.size() == 1 &&
+            rows->list.front().count == rows->rows.size())
+            all = rows.get();
+    size_t walked = 0; // with `all`: the index of the row the scan stands on
+    while (all ? walked < all->rows.size() : !scan.Eof()) {
         uint32_t group;
         if (inPlace) {
             bool same = lastGroup != kNoGroup;
@@ -1262,8 +1486,9 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                     if (const void* zero = std::memchr(chars.data(), 0, length))
                         length = static_cast<size_t>(static_cast<const char*>(zero) - chars.data());
                     if (i > 0) value += '\0';
-                    for (const char c : chars.substr(0, length))
-                        value += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+                    const size_t start = value.size();
+                    value.resize(start + length);
+                    PutUpper(value.data() + start, chars.substr(0, length));
                 }
                 lastGroup = groupOf(value);
             }
@@ -1284,7 +1509,10 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         }
         ++list->list[group].count;
         found.emplace_back(group, scan.RecordNumber());
-        if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
+        const bool moved = !all                          ? scan.Next()
+                           : ++walked < all->rows.size() ? scan.Go(all->rows[walked])
+                                                         : true;
+        if (!moved) ThrowScenarioError(scan.GetErrorText());
     }
     uint32_t first = 0;
     for (CNorStreamTableDB::Group& group : list->list) {

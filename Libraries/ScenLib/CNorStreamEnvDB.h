@@ -272,8 +272,9 @@ public:
     static void operator delete(void* block, size_t size) noexcept;
 
     INorvastStreamEnv* GetEnv() const override;
-    bool IsWriting() const override;
-    bool IsReading() const override;
+    // The environment's direction, kept by the stream: every field it streams asks.
+    bool IsWriting() const final { return !m_reading; }
+    bool IsReading() const final { return m_reading; }
     const char* GetErrors() const override;
     // Adds "StreamDB: <text> \nTable: '<table>' \nQuery: '<key list>'" to the environment's errors.
     void AddError(const char* text) override;
@@ -401,6 +402,7 @@ private:
     size_t m_next = 0;
     uint32_t m_row = 0;
     CNorStreamEnvDB* m_env;
+    bool m_reading;
     CStreamKeys m_keys;
     // The key columns' names as the environment keeps them (see FieldName), found when first asked:
     // a replaying write's streams write the keys by column.
@@ -450,13 +452,21 @@ private:
         bool operator()(const std::pair<int32_t, CNorvastID>& a,
                         const std::pair<int32_t, CNorvastID>& b) const;
     };
+    using Key = std::pair<int32_t, CNorvastID>;
     void ReadTable();
+    // Enters a count read from the table; false when its pair is there already.
+    bool EnterRead(const Key& key, int32_t count);
 
     CNorStreamEnvDB* m_env;
     CNorvastID m_scenarioId;
     bool m_valid = false;
     INorvastStream* m_stream = nullptr; // the count table without keys; the environment holds it
-    KyMap<std::pair<int32_t, CNorvastID>, int32_t, CountKeyLess> m_counts;
+    KyMap<Key, int32_t, CountKeyLess> m_counts;
+    // A read's counts while the rows come in (type, owner) order, as a write leaves them: in that
+    // order, with no map to keep. A row out of order moves them into m_counts, which then takes
+    // every count.
+    std::vector<std::pair<Key, int32_t>> m_ordered;
+    bool m_inOrder = true;
 };
 
 // The texts of the scenario's objects: rows of (owner, field name, number, text) of the text
@@ -480,7 +490,7 @@ public:
     // Writes the text count and then one row per text, in the order they came. Failures throw.
     void Write();
     // How many texts there are.
-    size_t GetCount() const { return m_entries.size(); }
+    size_t GetCount() const { return m_entries.size() + m_rows.size(); }
     // Room for `count` texts, made at once.
     void Reserve(size_t count);
     // Moves the texts, in the order they came, to the end of `texts`; none are left.
@@ -502,18 +512,42 @@ private:
     };
     // The key of an owner's field in m_byKey: the identifier's bits and the field's name.
     const std::string& KeyOf(const CNorvastID& owner, const char* field);
-    // The first entry, in list order, of the owner and field whose number is `number` or the one
-    // that answers any number.
-    Entry* Find(const CNorvastID& owner, const char* field, int32_t number);
-    void Append(Entry&& entry);
+
+    // A reading table's rows: the characters of their fields and texts in one buffer, each ended by
+    // a zero, and the rows of each owner and field chained in table order from one slot of an
+    // open-addressed index (a load reads thousands of texts and looks each up once).
+    static constexpr uint32_t kNoRow = UINT32_MAX;
+    struct Row {
+        CNorvastID owner;
+        int32_t number = 0;
+        size_t field = 0; // where the field's characters begin in m_chars
+        size_t fieldLength = 0;
+        size_t text = 0;
+        uint32_t next = kNoRow;
+    };
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t first = kNoRow; // kNoRow: a free slot
+        uint32_t last = kNoRow;
+    };
+    static uint64_t RowKeyHash(const CNorvastID& owner, const char* field, size_t length);
+    // The slot of the owner's field: the one that holds its rows, else the free one it would take.
+    Slot& RowSlot(const CNorvastID& owner, const char* field, size_t length, uint64_t hash);
+    void IndexRows();
+    // The first row, in table order, of the owner and field whose number is `number` or the one
+    // that answers any number; null when there is none.
+    const Row* FindRow(const CNorvastID& owner, const char* field, int32_t number);
 
     CNorStreamEnvDB* m_env;
     CNorvastID m_scenarioId;
     bool m_valid = false;
     INorvastStream* m_stream = nullptr;
+    std::vector<Row> m_rows;
+    std::string m_chars;
+    std::vector<Slot> m_slots; // a power of two of them, at most half taken
     KyVector<Entry> m_entries;
-    // The entries of each owner and field name, chained in list order: a scenario has a text or
-    // more per object, and each is looked up as its object streams.
+    // A write's entries of each owner and field name, chained in list order: a scenario has a text
+    // or more per object, and each is checked as its object streams.
     std::unordered_map<std::string, Chain> m_byKey;
     std::string m_key; // the key being looked up
 };
@@ -588,6 +622,8 @@ public:
     // The key values as the filter compares them: each upper-cased (as BuildFilter does) without
     // its trailing blanks, joined by zero bytes.
     static std::string KeyText(const CStreamKeys& keys);
+    // The same text, appended to `text`.
+    static void AppendKeyText(const CStreamKeys& keys, std::string& text);
 
 private:
     [[noreturn]] void ThrowOpenError(const char* name, const b_s& path);
@@ -650,6 +686,7 @@ private:
     std::array<RecentName, 16> m_recentNames;
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
+    std::string m_keyText;                                  // TakeRows' key text
     bool m_closed = false;
     bool m_deletingUnused = false;
 };

@@ -71,6 +71,13 @@ TEST(CDBTableRead, ReadIntScansFromTheRightEnd) {
         {10, 0, "2147483648", false, 0}, // beyond 32 bits: refused, not wrapped
         {12, 0, "100000000000", false, 0},
         {14, 0, "00000000000012", true, 12}, // zeros beyond the range do no harm
+        {11, 0, "         12", true, 12},    // wide fields: the usual short value
+        {11, 0, "           ", true, 0},
+        {11, 0, "   12345678", true, 12345678},
+        {11, 0, "  -12345678", true, -12345678},
+        {11, 0, "1  12345678", true, 12345678}, // the blank ends the scan
+        {11, 0, "   x1234567", false, 1234567},
+        {10, 0, "-123456789", true, -123456789},
         {20, 0, "99999999999999999999", false, 0},
     };
     std::vector<FieldCase> fields;

@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace scentest;
 
@@ -870,6 +872,190 @@ TEST_F(StreamEnvDBTest, StoredValuesThatDoNotParse) {
     ASSERT_NE(shown, stored);
     expectError("STest.dbf", "REC_ID", stored,
                 "Scenario: Error invalid value '" + shown + "' in field 'REC_ID'");
+}
+
+// An identifier reads as CNorvastID::FromString reads its stored characters, whatever they are: the
+// form every writer gives, letters in either case, and every character in every place of it, which
+// either still reads (digits in other forms) or is an invalid value.
+TEST_F(StreamEnvDBTest, AStoredIdentifierReadsAsItsTextParses) {
+    std::string errors;
+    ASSERT_TRUE(WriteRecord(
+        "STest.dbf",
+        [](INorvastStream& s) {
+            CNorvastID id = ObjectId(kRecordType, 1);
+            s.StreamId("REC_ID", &id);
+        },
+        &errors))
+        << errors;
+    std::vector<std::string> texts = {"S001UN000a", "s001un000A", "G255TS0000", "X000TS0fFf", "S256UN0000",
+                                      "S001ZZ0000", "S001UN000",  "S1",         " S001UN000", "S001UN000A"};
+    const std::string valid = "C123BB4c5D";
+    for (size_t place = 0; place < valid.size(); ++place)
+        for (const char c : std::string(" +-/09:@AFGZ[`afgz~"))
+            texts.push_back(valid.substr(0, place) + c + valid.substr(place + 1));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("'" + text + "'");
+        SetRawField(Table("STest.dbf"), "REC_ID", text);
+        // The stored characters without their trailing blanks.
+        const std::string stored = text.substr(0, text.find_last_not_of(' ') + 1);
+        const CNorvastID expected = CNorvastID::FromString(stored.c_str());
+        CNorvastID id;
+        const std::string error =
+            ReadRecord("STest.dbf", [&](INorvastStream& s) { s.StreamId("REC_ID", &id); });
+        if (expected.IsInvalid()) {
+            EXPECT_EQ(error, "Scenario: Error invalid value '" + stored + "' in field 'REC_ID'");
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(id.GetRaw(), expected.GetRaw());
+        }
+    }
+}
+
+// A text column gives its characters without the trailing blanks, whatever their number: texts of
+// every length around the steps the blanks are passed over in, inner blanks, and a full column.
+TEST_F(StreamEnvDBTest, AStoredTextLosesOnlyItsTrailingBlanks) {
+    std::string errors;
+    ASSERT_TRUE(WriteRecord(
+        "STest.dbf",
+        [](INorvastStream& s) {
+            char name[8] = "x";
+            s.StreamString("NAME", name, sizeof name);
+        },
+        &errors))
+        << errors;
+    std::vector<std::string> texts = {"",
+                                      " ",
+                                      "a",
+                                      "a b",
+                                      std::string(40, ' ') + "z",
+                                      std::string(254, 'w'),
+                                      std::string(253, 'v') + " ",
+                                      "a" + std::string(252, ' ') + "b"};
+    for (const size_t length : {7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 222, 223, 224, 225})
+        texts.push_back(std::string(length - 1, 'q') + "r" + std::string(length % 5, ' '));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(std::to_string(text.size()) + " '" + text + "'");
+        SetRawField(Table("STest.dbf"), "NAME", text);
+        char name[300];
+        std::memset(name, '#', sizeof name);
+        EXPECT_EQ(
+            ReadRecord("STest.dbf", [&](INorvastStream& s) { s.StreamString("NAME", name, sizeof name); }),
+            "");
+        EXPECT_EQ(std::string(name), text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+}
+
+// Counts read whatever the order of their rows: a table a write left in (type, owner) order, and one
+// whose rows another writer put out of order, where a pair twice is still refused.
+TEST_F(StreamEnvDBTest, CountsReadWhateverTheOrderOfTheirRows) {
+    const CNorvastID owners[] = {ObjectId(kIdTypeObjectMap, 0), ObjectId(kIdTypeObjectMap, 1),
+                                 ObjectId(kIdTypeObjectMap, 2)};
+    const CNorvastID moved = ObjectId(kIdTypeObjectMap, 7);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<CNorvastID, CNorvastID>> renamed; // rows whose owner changes
+        std::vector<std::pair<CNorvastID, int32_t>> counts;     // the map objects' counts then read
+        const char* error;                                      // null: none
+    } cases[] = {
+        {"as written", {}, {{owners[0], 10}, {owners[1], 11}, {owners[2], 12}, {moved, -1}}, nullptr},
+        {"the first row last",
+         {{owners[0], moved}},
+         {{moved, 10}, {owners[1], 11}, {owners[2], 12}, {owners[0], -1}},
+         nullptr},
+        {"a pair twice out of order",
+         {{owners[0], moved}, {owners[2], moved}},
+         {},
+         "StreamCountTable: Duplicate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir dir;
+        CreateTestTables(dir.Path());
+        {
+            CNorStreamEnvDB env(ScenarioId(), false, dir.Path().c_str());
+            for (int32_t i = 0; i < 3; ++i) {
+                int32_t n = 10 + i;
+                env.GetCountStream()->StreamCount(kCountMapObject, owners[i], &n);
+                n = 20 + i;
+                env.GetCountStream()->StreamCount(kCountFog, owners[i], &n);
+            }
+            ASSERT_TRUE(env.Close()) << env.GetErrors();
+        }
+        for (const auto& [from, to] : c.renamed)
+            EditRow(dir / "SCount.dbf",
+                    ("UPPER(ID) = \"" + Text(from) + "\" .AND. UPPER(TYPE) = \"MAP_OBJECT\"").c_str(),
+                    [&](CDBTable& t) { EXPECT_TRUE(t.WriteString("ID", Text(to).c_str())); });
+        CNorStreamEnvDB env(ScenarioId(), true, dir.Path().c_str());
+        INorvastStreamCount* counts = env.GetCountStream();
+        if (c.error) {
+            EXPECT_STREQ(env.GetErrors(),
+                         ("StreamDB: Scenario 'S001SC0000'\n" + std::string(c.error) + "\n").c_str());
+            continue;
+        }
+        for (const auto& [owner, expected] : c.counts) {
+            int32_t n = 0;
+            const std::string error = ErrorOf([&] { counts->StreamCount(kCountMapObject, owner, &n); });
+            if (expected < 0) {
+                EXPECT_EQ(error, "Scenario: '" + Text(owner) + "' CNorStreamCountDB::StreamCount: not found");
+            } else {
+                EXPECT_EQ(error, "");
+                EXPECT_EQ(n, expected) << Text(owner);
+            }
+        }
+        for (int32_t i = 0; i < 3; ++i) {
+            int32_t n = 0;
+            counts->StreamCount(kCountFog, owners[i], &n);
+            EXPECT_EQ(n, 20 + i);
+        }
+        EXPECT_EQ(env.GetErrors(), nullptr);
+    }
+}
+
+// Many owners' texts read back, each from its own rows, in table order; a field of one owner is
+// not another's, and a field's name is compared exactly.
+TEST_F(StreamEnvDBTest, EveryOwnersTextsReadBack) {
+    constexpr int kOwners = 300;
+    auto textOf = [](int owner, const char* field, int number) {
+        return std::string(field) + "-" + std::to_string(owner) + "-" + std::to_string(number);
+    };
+    {
+        CNorStreamEnvDB env(ScenarioId(), false, Folder());
+        StreamOpener opener(&env, "STest.dbf", CStreamKeys());
+        for (int owner = 0; owner < kOwners; ++owner)
+            for (const char* field : {"NAME_TXT", "A_LONGER_FIELD_NAME_TXT"})
+                for (int number = 0; number < 1 + owner % 3; ++number) {
+                    ScenarioText t(ObjectId(kRecordType, owner));
+                    t.SetIndex(number);
+                    t.SetText(textOf(owner, field, number).c_str());
+                    opener->StreamText(field, &t);
+                }
+        opener.Close();
+        ASSERT_TRUE(env.Close()) << env.GetErrors();
+    }
+    CNorStreamEnvDB env(ScenarioId(), true, Folder());
+    StreamOpener opener(&env, "STest.dbf", CStreamKeys());
+    for (int owner = kOwners - 1; owner >= 0; --owner)
+        for (const char* field : {"A_LONGER_FIELD_NAME_TXT", "NAME_TXT"})
+            for (int number = 0; number < 4; ++number) {
+                ScenarioText t(ObjectId(kRecordType, owner));
+                t.SetIndex(number);
+                const std::string error = ErrorOf([&] { opener->StreamText(field, &t); });
+                if (number < 1 + owner % 3) {
+                    EXPECT_EQ(error, "");
+                    EXPECT_EQ(t.c_str(), textOf(owner, field, number));
+                } else {
+                    EXPECT_NE(error.find("StreamTextDB: Missing string"), std::string::npos) << error;
+                }
+            }
+    for (const char* field : {"NAME_TX", "NAME_TXT_", "name_txt", ""}) {
+        ScenarioText t(ObjectId(kRecordType, 0));
+        EXPECT_NE(ErrorOf([&] { opener->StreamText(field, &t); }).find("Missing string"), std::string::npos)
+            << field;
+    }
+    ScenarioText stranger(ObjectId(kRecordType, kOwners));
+    EXPECT_NE(ErrorOf([&] { opener->StreamText("NAME_TXT", &stranger); }).find("Missing string"),
+              std::string::npos);
+    EXPECT_EQ(env.GetErrors(), nullptr);
 }
 
 // A field name's words are its characters and then zeros, whatever follows its end and wherever it
