@@ -160,16 +160,21 @@ uint64_t UpperWord(uint64_t w) {
     return w ^ (small >> 2);
 }
 
-// Whether `n` characters of a field are those of `value`, upper-cased first when `upper` says.
+// Whether `n` characters of a field are those of `value`, upper-cased first when `upper` says. From
+// eight characters on, the last word ends with the last character and may overlap the one before.
 bool SameChars(const char* field, const char* value, size_t n, bool upper) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    auto sameWord = [&](size_t i) {
         uint64_t w, v;
         std::memcpy(&w, field + i, 8);
         std::memcpy(&v, value + i, 8);
-        if ((upper ? UpperWord(w) : w) != v) return false;
+        return (upper ? UpperWord(w) : w) == v;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (!sameWord(i)) return false;
+        return sameWord(n - 8);
     }
-    for (; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
         if ((upper ? UpperAscii(field[i]) : field[i]) != value[i]) return false;
     return true;
 }
