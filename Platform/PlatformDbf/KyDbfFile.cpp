@@ -161,31 +161,37 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
     // short only at its end. Anything else, a read that fills the buffer (a larger file) or a table
     // the bytes read refuse, goes the long way, which asks the system what the file is and how long,
     // and answers as it always did. A file opened before is read into the first block at its size
-    // then and a byte more, which it fills only when it has grown; other reads go to a buffer the
-    // thread keeps, and the first block takes the bytes read, at their size.
+    // then and a byte more (which it fills only when it has grown), or a whole first read when it
+    // was as large; other reads go to a buffer the thread keeps, and the first block takes the bytes
+    // read, at their size.
     auto first = std::make_shared<Block>();
-    ssize_t got;
-    if (const uint64_t last = LastSize(path); last >= kPrefixSize && last < kFirstRead) {
-        first->bytes.resize(size_t(last) + 1);
+    ssize_t got = -1;
+    bool inBlock = false; // the bytes read are those of the first block, not of the thread's buffer
+    if (const uint64_t last = LastSize(path); last >= kPrefixSize) {
+        const size_t n = size_t(std::min(last + 1, kFirstRead));
+        first->bytes.resize(n);
         do
-            got = ::pread(fd, first->bytes.data(), first->bytes.size(), 0);
+            got = ::pread(fd, first->bytes.data(), n, 0);
         while (got < 0 && errno == EINTR);
-        if (got >= 0 && uint64_t(got) <= last) {
+        if (got >= 0 && size_t(got) < n) {
             first->bytes.resize(size_t(got));
             std::string quiet;
             if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) return file;
         }
+        inBlock = got >= 0 && size_t(got) == n && n == kFirstRead;
     }
     thread_local std::unique_ptr<uint8_t[]> readBuffer;
-    if (!readBuffer) readBuffer.reset(new uint8_t[size_t(kFirstRead)]);
-    do
-        got = ::pread(fd, readBuffer.get(), size_t(kFirstRead), 0);
-    while (got < 0 && errno == EINTR);
-    if (got >= 0 && uint64_t(got) < kFirstRead) {
-        first->bytes.resize(size_t(got));
-        std::memcpy(first->bytes.data(), readBuffer.get(), size_t(got));
-        std::string quiet;
-        if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) return file;
+    if (!inBlock) {
+        if (!readBuffer) readBuffer.reset(new uint8_t[size_t(kFirstRead)]);
+        do
+            got = ::pread(fd, readBuffer.get(), size_t(kFirstRead), 0);
+        while (got < 0 && errno == EINTR);
+        if (got >= 0 && uint64_t(got) < kFirstRead) {
+            first->bytes.resize(size_t(got));
+            std::memcpy(first->bytes.data(), readBuffer.get(), size_t(got));
+            std::string quiet;
+            if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) return file;
+        }
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -201,11 +207,12 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
     }
     // A first read of every byte the long way reads is taken as it is; else it reads again.
     const size_t want = size_t(std::min(size, kFirstRead));
-    first->bytes.resize(want);
-    if (got >= 0 && size_t(got) == want) {
-        std::memcpy(first->bytes.data(), readBuffer.get(), want);
-    } else {
-        if (!ReadAt(fd, first->bytes.data(), first->bytes.size(), 0)) {
+    const bool haveAll = got >= 0 && size_t(got) == want;
+    if (!inBlock || !haveAll) {
+        first->bytes.resize(want);
+        if (!inBlock && haveAll) {
+            std::memcpy(first->bytes.data(), readBuffer.get(), want);
+        } else if (!ReadAt(fd, first->bytes.data(), first->bytes.size(), 0)) {
             error = DbfError::ReadFailed;
             detail = path;
             return nullptr;

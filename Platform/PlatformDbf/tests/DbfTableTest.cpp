@@ -447,7 +447,8 @@ TEST(DbfRead, TablesAroundTheFirstReadSize) {
 
 // A table opened again is read as the file is now, whatever it was when it was last opened: grown
 // by a record or by the one byte that its last size leaves room for, shrunk, changed at the same
-// size, broken at the same size, emptied, and whole again. The path keeps its name throughout.
+// size, broken at the same size, emptied, whole again, and the same past the size of a first read.
+// The path keeps its name throughout.
 TEST(DbfRead, TablesChangedSinceTheirLastOpenReadAsTheyAreNow) {
     auto table = [](const Strings& names, bool endMarker = true) {
         RawTable r;
@@ -459,6 +460,13 @@ TEST(DbfRead, TablesChangedSinceTheirLastOpenReadAsTheyAreNow) {
     };
     RawTable truncated = table({"abc", "def"});
     truncated.count = 3;
+    // Larger than the first read, which then holds part of the records.
+    Strings many;
+    for (int i = 0; i < 14000; ++i)
+        many.push_back("r" + std::to_string(i));
+    Strings fewer(many.begin(), many.end() - 1);
+    RawTable manyTruncated = table(fewer);
+    manyTruncated.count = uint32_t(many.size());
     struct Version {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -479,6 +487,14 @@ TEST(DbfRead, TablesChangedSinceTheirLastOpenReadAsTheyAreNow) {
          "the file has " + std::to_string(truncated.Bytes().size())},
         {"emptied", {}, {}, DbfError::NotDbf, "0 bytes are too few for a table header"},
         {"whole again", table({"one", "two", "three", "four"}).Bytes(), {"one", "two", "three", "four"}},
+        {"larger than a first read", table(many).Bytes(), many},
+        {"a record less", table(fewer).Bytes(), fewer},
+        {"a count too high",
+         manyTruncated.Bytes(),
+         {},
+         DbfError::Truncated,
+         "the file has " + std::to_string(manyTruncated.Bytes().size())},
+        {"small again", table({"alpha"}).Bytes(), {"alpha"}},
     };
     kytest::TempDir dir;
     const std::string path = dir / "t.dbf";
