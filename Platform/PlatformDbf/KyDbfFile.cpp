@@ -122,6 +122,13 @@ uint64_t LastSize(const std::string& path) {
     return found == parsed.byPath.end() ? 0 : found->second.size;
 }
 
+// Updates the size remembered for a file opened before, which a writer changed.
+void RememberSize(const std::string& path, uint64_t size) {
+    ParsedFiles& parsed = Parsed();
+    std::lock_guard guard(parsed.lock);
+    if (auto found = parsed.byPath.find(path); found != parsed.byPath.end()) found->second.size = size;
+}
+
 } // namespace
 
 DbfFile::~DbfFile() {
@@ -863,6 +870,10 @@ DbfError DbfFile::Close(std::string& detail) {
         result = Pack(detail);
     m_holders = 0;
     m_deletedSome = false;
+    // A file written here ends with its end byte after the last record: the next open reads it at
+    // that size. Should it hold more, that open reads it the long way.
+    if (m_dated && result == DbfError::None)
+        RememberSize(m_path, uint64_t(m_headerLength) + uint64_t(RecordCount()) * m_recordLength + 1);
     if (::close(m_fd) != 0 && result == DbfError::None) {
         result = DbfError::WriteFailed;
         detail = m_path + ": " + std::strerror(errno);
