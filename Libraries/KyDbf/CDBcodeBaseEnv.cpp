@@ -45,17 +45,18 @@ CDBTable CDBcodeBaseEnv::OpenTable(const char* name, const char* filter, int) {
         t_lastOpenError = m_library->errorCode;
         return CDBTable();
     }
-    const b_s key = MakeKey(name);
+    // The name's list is looked up once, made empty for a name not cached yet; an open that fails
+    // leaves no list behind, so a list is never empty.
+    auto [found, added] = m_cache.try_emplace(MakeKey(name));
+    EntryList& list = found->second;
     auto table = std::make_unique<CDBcodeBaseTable>();
-    auto found = m_cache.find(key);
-    const bool ok = found != m_cache.end() && !found->second.empty()
-                        ? table->OpenClone(*found->second.front().table, filter)
-                        : table->Open(m_library, name, filter, 0);
+    const bool ok = !list.empty() ? table->OpenClone(*list.front().table, filter)
+                                  : table->Open(m_library, name, filter, 0);
     t_lastOpenError = m_library->errorCode;
-    if (!ok) return CDBTable();
-
-    // A clone joins the list it was found in; only a first table looks its name up again.
-    EntryList& list = found != m_cache.end() ? found->second : m_cache[key];
+    if (!ok) {
+        if (added) m_cache.erase(found);
+        return CDBTable();
+    }
     CacheEntry& entry = list.emplace_back();
     entry.table = table.get();
     m_entries[entry.table] = &entry;

@@ -102,7 +102,7 @@ bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* fi
     // A file opened again with the same fields takes the look-ups learned by the tables opened on
     // it before: a scenario load opens the same tables each time. The seed's entries answer for the
     // fields alone, and each is checked against the name it is asked for. The field index, needed
-    // only for a name not remembered, is made by each table when it first needs it.
+    // only for a name not remembered, is the seed's, made when a table of these fields first needs it.
     struct Layout {
         std::vector<ky::DbfField> fields;
         std::shared_ptr<MemoSeed> seed;
@@ -143,7 +143,7 @@ bool CDBcodeBaseTable::OpenClone(const CDBcodeBaseTable& source, const char* fil
         return Fail(ky::DbfError::NotOpen);
     }
     if (!Opened(m_table.OpenClone(source.m_table, filter ? filter : ""))) return false;
-    // The index is the table's own, made when it is first needed; clones may live on other threads.
+    // The index is the seed's, taken when it is first needed.
     m_fieldIndex.reset();
     m_seed = source.m_seed;
     if (m_seed) {
@@ -267,10 +267,19 @@ int CDBcodeBaseTable::LookUpField(const char* name) {
         return -1;
     }
     if (!m_fieldIndex) {
-        auto index = refcount_ptr<CDBFieldIndex>(new CDBFieldIndex());
-        for (int j = 1; j <= m_table.FieldCount(); ++j)
-            index->Insert(m_table.Field(j - 1)->name.c_str(), j);
-        m_fieldIndex = index;
+        auto make = [this] {
+            auto index = std::make_shared<CDBFieldIndex>();
+            for (int j = 1; j <= m_table.FieldCount(); ++j)
+                index->Insert(m_table.Field(j - 1)->name.c_str(), j);
+            return std::shared_ptr<const CDBFieldIndex>(std::move(index));
+        };
+        if (m_seed) {
+            std::lock_guard<std::mutex> guard(m_seed->lock);
+            if (!m_seed->index) m_seed->index = make();
+            m_fieldIndex = m_seed->index;
+        } else {
+            m_fieldIndex = make();
+        }
     }
     const int32_t number = m_fieldIndex->Find(name);
     if (number < 1 || number > m_table.FieldCount()) {

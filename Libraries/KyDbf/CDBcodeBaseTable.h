@@ -233,6 +233,9 @@ private:
         std::mutex lock;
         std::array<NameMemo, kMemoSlots> memo;
         uint64_t used = 0; // a bit per slot that holds an entry
+        // The field index of these fields, made by the first table that needs it and never changed
+        // after: a load opens the same tables each time, and each would make it again.
+        std::shared_ptr<const CDBFieldIndex> index;
     };
     // Takes the entries of a seed in place of its own.
     void TakeLookUps(MemoSeed& seed);
@@ -371,7 +374,7 @@ private:
     CDBLibraryEnv* m_library = nullptr;
     // The engine's table; closed until an open succeeds.
     ky::DbfTable m_table;
-    refcount_ptr<CDBFieldIndex> m_fieldIndex;
+    std::shared_ptr<const CDBFieldIndex> m_fieldIndex; // the seed's, when there is one
     const char* m_error = ky::kDbfNoErrorText;
     std::array<NameMemo, kMemoSlots> m_memo;
     uint64_t m_memoUsed = 0;          // a bit per entry of m_memo that may hold a name

@@ -33,9 +33,10 @@ constexpr size_t kKeptBlockBytes = 64 * 1024 * 1024;
 constexpr size_t kHeldRunBytes = 256 * 1024;
 // Packing moves the live records down in runs of this size.
 constexpr uint32_t kPackBytes = 64 * 1024;
-// A header is at most 65535 bytes long, so this first read holds all of it, and the records that
-// follow it become the first block.
-constexpr uint64_t kFirstRead = 64 * 1024;
+// A header is at most 65535 bytes long, so this first read holds all of it and a whole block of the
+// records that follow it, which become the first block: a table of up to this size is read whole
+// in one call, and its size is that of the read.
+constexpr uint64_t kFirstRead = 64 * 1024 + kBlockBytes;
 
 // Version bytes of the dBASE III layout: plain, and the memo variants of dBASE III, dBASE IV and
 // FoxPro 2, whose records and descriptors are the same. Visual FoxPro (0x30 and up) and dBASE 7
@@ -96,6 +97,38 @@ bool CheckReadField(const DbfField& f, std::string& why) {
     return false;
 }
 
+// What the last open of a path found: the field descriptors' bytes and the record length, the fields
+// made of them, and the file's size.
+struct ParsedFile {
+    std::string descriptors;
+    uint32_t recordLength = 0;
+    std::shared_ptr<const std::vector<DbfField>> fields;
+    uint64_t size = 0;
+};
+struct ParsedFiles {
+    std::mutex lock;
+    std::unordered_map<std::string, ParsedFile> byPath;
+};
+ParsedFiles& Parsed() {
+    static ParsedFiles* const parsed = new ParsedFiles(); // never destroyed: files may open at exit
+    return *parsed;
+}
+
+// The size of the file at `path` when it was last opened, 0 when unknown.
+uint64_t LastSize(const std::string& path) {
+    ParsedFiles& parsed = Parsed();
+    std::lock_guard guard(parsed.lock);
+    auto found = parsed.byPath.find(path);
+    return found == parsed.byPath.end() ? 0 : found->second.size;
+}
+
+// Updates the size remembered for a file opened before, which a writer changed.
+void RememberSize(const std::string& path, uint64_t size) {
+    ParsedFiles& parsed = Parsed();
+    std::lock_guard guard(parsed.lock);
+    if (auto found = parsed.byPath.find(path); found != parsed.byPath.end()) found->second.size = size;
+}
+
 } // namespace
 
 DbfFile::~DbfFile() {
@@ -134,18 +167,38 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
     // One read takes the header and the records of a small table, and its size: a regular file reads
     // short only at its end. Anything else, a read that fills the buffer (a larger file) or a table
     // the bytes read refuse, goes the long way, which asks the system what the file is and how long,
-    // and answers as it always did.
+    // and answers as it always did. A file opened before is read into the first block at its size
+    // then and a byte more (which it fills only when it has grown), or a whole first read when it
+    // was as large; other reads go to a buffer the thread keeps, and the first block takes the bytes
+    // read, at their size.
     auto first = std::make_shared<Block>();
-    first->bytes.resize(size_t(kFirstRead));
-    ssize_t got;
-    do
-        got = ::pread(fd, first->bytes.data(), first->bytes.size(), 0);
-    while (got < 0 && errno == EINTR);
-    if (got >= 0 && uint64_t(got) < kFirstRead) {
-        first->bytes.resize(size_t(got));
-        first->bytes.shrink_to_fit();
-        std::string quiet;
-        if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) return file;
+    ssize_t got = -1;
+    bool inBlock = false; // the bytes read are those of the first block, not of the thread's buffer
+    if (const uint64_t last = LastSize(path); last >= kPrefixSize) {
+        const size_t n = size_t(std::min(last + 1, kFirstRead));
+        first->bytes.resize(n);
+        do
+            got = ::pread(fd, first->bytes.data(), n, 0);
+        while (got < 0 && errno == EINTR);
+        if (got >= 0 && size_t(got) < n) {
+            first->bytes.resize(size_t(got));
+            std::string quiet;
+            if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) return file;
+        }
+        inBlock = got >= 0 && size_t(got) == n && n == kFirstRead;
+    }
+    thread_local std::unique_ptr<uint8_t[]> readBuffer;
+    if (!inBlock) {
+        if (!readBuffer) readBuffer.reset(new uint8_t[size_t(kFirstRead)]);
+        do
+            got = ::pread(fd, readBuffer.get(), size_t(kFirstRead), 0);
+        while (got < 0 && errno == EINTR);
+        if (got >= 0 && uint64_t(got) < kFirstRead) {
+            first->bytes.resize(size_t(got));
+            std::memcpy(first->bytes.data(), readBuffer.get(), size_t(got));
+            std::string quiet;
+            if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) return file;
+        }
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -159,11 +212,14 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         detail = Printf("%llu bytes are too few for a table header", (unsigned long long)size);
         return nullptr;
     }
-    // A full first read holds what the long way reads; else it reads again.
+    // A first read of every byte the long way reads is taken as it is; else it reads again.
     const size_t want = size_t(std::min(size, kFirstRead));
-    if (got < 0 || size_t(got) != want || want != kFirstRead) {
+    const bool haveAll = got >= 0 && size_t(got) == want;
+    if (!inBlock || !haveAll) {
         first->bytes.resize(want);
-        if (!ReadAt(fd, first->bytes.data(), first->bytes.size(), 0)) {
+        if (!inBlock && haveAll) {
+            std::memcpy(first->bytes.data(), readBuffer.get(), want);
+        } else if (!ReadAt(fd, first->bytes.data(), first->bytes.size(), 0)) {
             error = DbfError::ReadFailed;
             detail = path;
             return nullptr;
@@ -182,30 +238,23 @@ DbfError DbfFile::TakeHeader(std::shared_ptr<Block>& first, uint64_t size, std::
         // A file whose field descriptors and record length are those of the file at this path when
         // it was last opened takes the fields read then: a scenario load opens the same tables each
         // time. The bytes decide, so a file changed since is read again whatever its dates say.
-        struct Parsed {
-            std::string descriptors;
-            uint32_t recordLength = 0;
-            std::shared_ptr<const std::vector<DbfField>> fields;
-        };
-        struct ParsedFiles {
-            std::mutex lock;
-            std::unordered_map<std::string, Parsed> byPath;
-        };
-        static ParsedFiles* const parsed = new ParsedFiles(); // never destroyed: files may open at exit
         constexpr size_t kMaxParsed = 4096;
+        ParsedFiles& parsed = Parsed();
         const std::string_view descriptors(reinterpret_cast<const char*>(first->bytes.data()) + kPrefixSize,
                                            m_headerLength - kPrefixSize);
-        std::lock_guard guard(parsed->lock);
-        auto found = parsed->byPath.find(m_path);
-        if (found != parsed->byPath.end() && found->second.recordLength == m_recordLength &&
+        std::lock_guard guard(parsed.lock);
+        auto found = parsed.byPath.find(m_path);
+        if (found != parsed.byPath.end() && found->second.recordLength == m_recordLength &&
             found->second.descriptors == descriptors) {
             m_fields = found->second.fields;
+            found->second.size = size;
         } else if (error = ReadFields(first->bytes.data(), detail); error == DbfError::None) {
-            if (found == parsed->byPath.end() && parsed->byPath.size() >= kMaxParsed) parsed->byPath.clear();
-            Parsed& entry = parsed->byPath[m_path];
+            if (found == parsed.byPath.end() && parsed.byPath.size() >= kMaxParsed) parsed.byPath.clear();
+            ParsedFile& entry = parsed.byPath[m_path];
             entry.descriptors.assign(descriptors);
             entry.recordLength = m_recordLength;
             entry.fields = m_fields;
+            entry.size = size;
         }
     }
     if (error != DbfError::None) return error;
@@ -648,12 +697,13 @@ uint32_t DbfFile::ListOfValueLocked(ValueIndexData& index, std::string_view valu
     return list;
 }
 
-int DbfFile::ValueIndex(int offset, int width, bool upper) {
+int DbfFile::ValueIndex(int offset, int width, bool upper, bool build) {
     std::lock_guard lock(m_mutex);
     if (m_fd < 0 || offset < 1 || width < 1 || uint32_t(offset + width) > m_recordLength) return -1;
     for (size_t i = 0; i < m_indexes.size(); ++i)
         if (m_indexes[i]->offset == offset && m_indexes[i]->width == width && m_indexes[i]->upper == upper)
             return int(i);
+    if (!build) return -1;
     auto index = std::make_unique<ValueIndexData>();
     index->offset = offset;
     index->width = width;
@@ -820,6 +870,10 @@ DbfError DbfFile::Close(std::string& detail) {
         result = Pack(detail);
     m_holders = 0;
     m_deletedSome = false;
+    // A file written here ends with its end byte after the last record: the next open reads it at
+    // that size. Should it hold more, that open reads it the long way.
+    if (m_dated && result == DbfError::None)
+        RememberSize(m_path, uint64_t(m_headerLength) + uint64_t(RecordCount()) * m_recordLength + 1);
     if (::close(m_fd) != 0 && result == DbfError::None) {
         result = DbfError::WriteFailed;
         detail = m_path + ": " + std::strerror(errno);

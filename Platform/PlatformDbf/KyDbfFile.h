@@ -149,9 +149,13 @@ public:
 
     // The value index of a character field (by its offset and width in the record): the value of a
     // record is the field's characters without their trailing blanks, ASCII letters upper-cased when
-    // `upper`. Built from every record (deleted ones too) on first use; -1 when the records cannot be
-    // read.
-    int ValueIndex(int offset, int width, bool upper);
+    // `upper`. Built from every record (deleted ones too) when first asked for with `build`; -1 when
+    // the records cannot be read, or when it is not built and `build` is false.
+    int ValueIndex(int offset, int width, bool upper, bool build);
+    // The records that filtered walks went through one by one for want of a value index, counted
+    // by the walks: they tell when an index pays for its making.
+    void CountWalked(uint32_t records) { m_walked.fetch_add(records, std::memory_order_relaxed); }
+    uint64_t Walked() const { return m_walked.load(std::memory_order_relaxed); }
     // The list of the records of `value` in an index (an empty one for a value no record has yet).
     uint32_t ValueList(int index, std::string_view value);
     // The first record from `from` on in a list; RecordCount() when there is none. When a write
@@ -237,6 +241,7 @@ private:
         uint32_t lastList = kNoList;
     };
     std::vector<std::unique_ptr<ValueIndexData>> m_indexes;
+    std::atomic<uint64_t> m_walked{0};
     mutable bool m_indexesTrusted = true;
     // Held writes: the holders, and the run of consecutive records not yet written.
     int m_holders = 0;

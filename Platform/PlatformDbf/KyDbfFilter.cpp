@@ -124,6 +124,11 @@ DbfError DbfFilter::Parse(std::string_view text, const std::vector<DbfField>& fi
         c.value.assign(TrimRight(value));
         c.offset = fields[size_t(index)].offset;
         c.width = fields[size_t(index)].width;
+        c.fits = c.value.size() <= size_t(c.width);
+        if (c.fits) {
+            c.field = c.value;
+            c.field.resize(size_t(c.width), ' ');
+        }
         conditions.push_back(std::move(c));
     } while (s.Take(".AND."));
     if (!s.AtEnd()) return fail("'.AND.' or end expected");
@@ -132,12 +137,14 @@ DbfError DbfFilter::Parse(std::string_view text, const std::vector<DbfField>& fi
     return DbfError::None;
 }
 
-std::vector<DbfFilter::Equality> DbfFilter::Equalities() const {
-    std::vector<Equality> equalities;
-    if (!m_valid) return equalities;
-    for (const Condition& c : m_conditions)
-        if (!c.notEqual) equalities.push_back({c.offset, c.width, c.upper, c.value});
-    return equalities;
+bool DbfFilter::LastEquality(Equality& equality) const {
+    if (!m_valid) return false;
+    for (auto c = m_conditions.rbegin(); c != m_conditions.rend(); ++c) {
+        if (c->notEqual) continue;
+        equality = {c->offset, c->width, c->upper, c->value};
+        return true;
+    }
+    return false;
 }
 
 namespace {
@@ -153,44 +160,34 @@ uint64_t UpperWord(uint64_t w) {
     return w ^ (small >> 2);
 }
 
-// Whether `n` characters of a field are those of `value`, upper-cased first when `upper` says.
+// Whether `n` characters of a field are those of `value`, upper-cased first when `upper` says. From
+// eight characters on, the last word ends with the last character and may overlap the one before.
 bool SameChars(const char* field, const char* value, size_t n, bool upper) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    auto sameWord = [&](size_t i) {
         uint64_t w, v;
         std::memcpy(&w, field + i, 8);
         std::memcpy(&v, value + i, 8);
-        if ((upper ? UpperWord(w) : w) != v) return false;
+        return (upper ? UpperWord(w) : w) == v;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (!sameWord(i)) return false;
+        return sameWord(n - 8);
     }
-    for (; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
         if ((upper ? UpperAscii(field[i]) : field[i]) != value[i]) return false;
-    return true;
-}
-
-bool AllBlank(const char* chars, size_t n) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, chars + i, 8);
-        if (w != 0x2020202020202020ull) return false;
-    }
-    for (; i < n; ++i)
-        if (chars[i] != ' ') return false;
     return true;
 }
 
 } // namespace
 
-// A field without its trailing blanks is the value (which has none) exactly when it starts with the
-// value's characters and only blanks follow them.
+// A field without its trailing blanks is the value (which has none) exactly when it holds the value's
+// characters and only blanks after them, which UPPER leaves as they are.
 bool DbfFilter::Matches(const uint8_t* record) const {
     if (!m_valid) return false;
     for (const Condition& c : m_conditions) {
         const char* field = reinterpret_cast<const char*>(record) + c.offset;
-        const size_t n = c.value.size();
-        const size_t width = size_t(c.width);
-        const bool equal =
-            n <= width && SameChars(field, c.value.data(), n, c.upper) && AllBlank(field + n, width - n);
+        const bool equal = c.fits && SameChars(field, c.field.data(), size_t(c.width), c.upper);
         if (equal == c.notEqual) return false;
     }
     return true;

@@ -24,15 +24,16 @@ public:
     // text are ignored, the comparison is exact otherwise, and UPPER changes ASCII letters only.
     bool Matches(const uint8_t* record) const;
     bool SelectsAll() const { return m_valid && m_conditions.empty(); }
-    // The conditions "=" of a valid filter, in their order: a record passes only when the field at
-    // `offset` of `width` characters, without trailing blanks (upper-cased when `upper`), is `value`.
+    // A condition "=" of a valid filter: a record passes only when the field at `offset` of `width`
+    // characters, without trailing blanks (upper-cased when `upper`), is `value`.
     struct Equality {
         int offset;
         int width;
         bool upper;
         std::string_view value;
     };
-    std::vector<Equality> Equalities() const;
+    // The last condition "=" of a valid filter; false when it has none.
+    bool LastEquality(Equality& equality) const;
     const std::string& Text() const { return m_text; }
 
 private:
@@ -41,7 +42,12 @@ private:
         int width = 0;
         bool upper = false;
         bool notEqual = false;
+        // Whether the value fits the field; one that does not equals no record's field.
+        bool fits = false;
         std::string value; // without its trailing blanks
+        // The value filled with blanks to the field's width: what a field equal to it holds, so a
+        // record's field is compared whole, a word at a time.
+        std::string field;
     };
     std::string m_text;
     std::vector<Condition> m_conditions;

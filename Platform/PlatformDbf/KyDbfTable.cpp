@@ -103,7 +103,7 @@ bool DbfTable::Attach(std::shared_ptr<DbfFile> file, std::string name, std::stri
     m_record.assign(2 * size_t(m_recordLength), ' ');
     m_current = m_record.data();
     m_blockEnd = 0;
-    ChooseValueIndex();
+    m_valueIndex = -1; // chosen by the first walk
     if (!Seek(0)) {
         DbfError e = m_error;
         std::string d = m_detail;
@@ -182,19 +182,27 @@ void DbfTable::StandAtEnd(uint32_t count, bool bof) {
 
 void DbfTable::ChooseValueIndex() {
     // Until the file has a few more records than are walked through faster than an index of them
-    // is made, the choice waits (-1); a filter that no index serves walks every record (-2).
+    // is made, and until its index pays, the choice waits (-1); a filter that no index serves walks
+    // every record (-2).
     m_valueIndex = -2;
-    if (m_file->RecordCount() < kIndexedRecords) {
+    const uint32_t count = m_file->RecordCount();
+    if (count < kIndexedRecords) {
         m_valueIndex = -1;
         return;
     }
     // The last equality condition: the filters name the widest selection first (the scenario) and
     // narrow it down after (the owner), so the last one selects the fewest records.
-    const std::vector<DbfFilter::Equality> equalities = m_filter.Equalities();
-    if (equalities.empty()) return;
-    const DbfFilter::Equality& e = equalities.back();
-    const int index = m_file->ValueIndex(e.offset, e.width, e.upper);
-    if (index < 0) return;
+    DbfFilter::Equality e;
+    if (!m_filter.LastEquality(e)) return;
+    // The index is made once filtered walks have gone through the file's records twice: a table
+    // read through one handle, as a load reads each, is walked at less cost than an index is made,
+    // while the many handles of a file that has one share it.
+    const bool build = m_file->Walked() >= 2 * uint64_t(count);
+    const int index = m_file->ValueIndex(e.offset, e.width, e.upper, build);
+    if (index < 0) {
+        if (!build) m_valueIndex = -1;
+        return;
+    }
     m_valueIndex = index;
     m_valueList = m_file->ValueList(index, e.value);
 }
@@ -202,6 +210,8 @@ void DbfTable::ChooseValueIndex() {
 bool DbfTable::Seek(uint32_t from) {
     const uint32_t count = m_file->RecordCount();
     if (m_valueIndex == -1 && count >= kIndexedRecords) ChooseValueIndex();
+    // A walk that an index could have spared is counted towards making one.
+    const bool counted = m_valueIndex == -1 && !m_selectsAll;
     const uint32_t length = m_file->RecordLength();
     uint64_t generation = m_file->Generation();
     for (uint32_t i = from; i < count; ++i) {
@@ -217,6 +227,7 @@ bool DbfTable::Seek(uint32_t from) {
         }
         const uint8_t* record = m_block->Record(i, length);
         if (record[0] != '*' && (m_selectsAll || m_filter.Matches(record))) {
+            if (counted) m_file->CountWalked(i - from + 1);
             m_current = record;
             m_blockEnd = m_block->first + m_block->records;
             m_index = i;
@@ -225,6 +236,7 @@ bool DbfTable::Seek(uint32_t from) {
             return Succeed();
         }
     }
+    if (counted && count > from) m_file->CountWalked(count - from);
     StandAtEnd(count, from == 0);
     return Succeed();
 }

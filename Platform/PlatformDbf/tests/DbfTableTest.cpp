@@ -404,23 +404,25 @@ TEST(DbfRead, RefusesWhatIsNoTable) {
     EXPECT_STREQ(ky::DbfErrorText(DbfError(-999)), "unknown error");
 }
 
-// A table is first read in one go of 64 KiB, which holds a small file whole and tells its size; a
-// file of that size or more is measured before it is read. Around that size every record is read,
-// and a record count the file cannot hold is refused.
+// A table is first read in one go of 320 KiB (the longest header and a block of records), which
+// holds a smaller file whole and tells its size; a file of that size or more is measured before it
+// is read. Around that size, and at a size between that of the longest header and it, every record
+// is read, and a record count the file cannot hold is refused.
 TEST(DbfRead, TablesAroundTheFirstReadSize) {
-    constexpr size_t kFirstRead = 64 * 1024;
+    constexpr size_t kFirstRead = (64 + 256) * 1024;
     RawTable base;
     base.fields = dbftest::SampleFields();
     const size_t header = 32 + 32 * base.fields.size() + 1;
     const size_t recordLength = 25;
-    const size_t rows = (kFirstRead - header - 1) / recordLength - 2;
-    for (size_t i = 0; i < rows; ++i)
-        base.Add({"r" + std::to_string(i), "1", "0", "T"});
-    for (const long delta : {-2L, -1L, 0L, 1L, 40L}) {
-        const size_t size = size_t(long(kFirstRead) + delta);
+    for (const size_t size :
+         {size_t(100000), kFirstRead - 2, kFirstRead - 1, kFirstRead, kFirstRead + 1, kFirstRead + 40}) {
+        const size_t rows = (size - header - 1) / recordLength - 2;
+        RawTable filled = base;
+        for (size_t i = 0; i < rows; ++i)
+            filled.Add({"r" + std::to_string(i), "1", "0", "T"});
         for (const bool countTooHigh : {false, true}) {
             SCOPED_TRACE(std::to_string(size) + (countTooHigh ? " bytes, a count too high" : " bytes"));
-            RawTable r = base;
+            RawTable r = filled;
             r.headerPadding.assign(size - (header + rows * recordLength + 1), '\0');
             if (countTooHigh) r.count = uint32_t(rows + 1);
             kytest::TempDir dir;
@@ -437,9 +439,77 @@ TEST(DbfRead, TablesAroundTheFirstReadSize) {
             ASSERT_TRUE(t.Open(dir / "t.dbf", ".T.")) << t.ErrorDetail();
             const Strings names = Names(t);
             ASSERT_EQ(names.size(), rows);
-            EXPECT_EQ(names.front(), "r0");
-            EXPECT_EQ(names.back(), "r" + std::to_string(rows - 1));
+            for (size_t i = 0; i < rows; ++i)
+                ASSERT_EQ(names[i], "r" + std::to_string(i));
         }
+    }
+}
+
+// A table opened again is read as the file is now, whatever it was when it was last opened: grown
+// by a record or by the one byte that its last size leaves room for, shrunk, changed at the same
+// size, broken at the same size, emptied, whole again, and the same past the size of a first read.
+// The path keeps its name throughout.
+TEST(DbfRead, TablesChangedSinceTheirLastOpenReadAsTheyAreNow) {
+    auto table = [](const Strings& names, bool endMarker = true) {
+        RawTable r;
+        r.fields = dbftest::SampleFields();
+        for (const std::string& name : names)
+            r.Add({name, "1", "0", "T"});
+        r.endMarker = endMarker;
+        return r;
+    };
+    RawTable truncated = table({"abc", "def"});
+    truncated.count = 3;
+    // Larger than the first read, which then holds part of the records.
+    Strings many;
+    for (int i = 0; i < 14000; ++i)
+        many.push_back("r" + std::to_string(i));
+    Strings fewer(many.begin(), many.end() - 1);
+    RawTable manyTruncated = table(fewer);
+    manyTruncated.count = uint32_t(many.size());
+    struct Version {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        Strings names;
+        DbfError error = DbfError::None;
+        std::string detail = {};
+    } versions[] = {
+        {"first", table({"alpha", "beta"}).Bytes(), {"alpha", "beta"}},
+        {"a record more", table({"alpha", "beta", "gamma"}).Bytes(), {"alpha", "beta", "gamma"}},
+        {"no end byte", table({"alpha", "beta", "gamma"}, false).Bytes(), {"alpha", "beta", "gamma"}},
+        {"the end byte again", table({"alpha", "beta", "gamma"}).Bytes(), {"alpha", "beta", "gamma"}},
+        {"a record less", table({"alpha", "beta"}).Bytes(), {"alpha", "beta"}},
+        {"other names", table({"abc", "def"}).Bytes(), {"abc", "def"}},
+        {"a count too high",
+         truncated.Bytes(),
+         {},
+         DbfError::Truncated,
+         "the file has " + std::to_string(truncated.Bytes().size())},
+        {"emptied", {}, {}, DbfError::NotDbf, "0 bytes are too few for a table header"},
+        {"whole again", table({"one", "two", "three", "four"}).Bytes(), {"one", "two", "three", "four"}},
+        {"larger than a first read", table(many).Bytes(), many},
+        {"a record less", table(fewer).Bytes(), fewer},
+        {"a count too high",
+         manyTruncated.Bytes(),
+         {},
+         DbfError::Truncated,
+         "the file has " + std::to_string(manyTruncated.Bytes().size())},
+        {"small again", table({"alpha"}).Bytes(), {"alpha"}},
+    };
+    kytest::TempDir dir;
+    const std::string path = dir / "t.dbf";
+    for (const Version& v : versions) {
+        SCOPED_TRACE(v.what);
+        kytest::WriteBytes(path, v.bytes);
+        DbfTable t;
+        if (v.error != DbfError::None) {
+            EXPECT_FALSE(t.Open(path, ".T."));
+            EXPECT_EQ(t.Error(), v.error);
+            EXPECT_TRUE(t.ErrorDetail().ends_with(v.detail)) << t.ErrorDetail();
+            continue;
+        }
+        ASSERT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();
+        EXPECT_EQ(Names(t), v.names);
     }
 }
 
