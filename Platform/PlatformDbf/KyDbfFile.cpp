@@ -485,9 +485,15 @@ DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record, BlockRef* b
     std::shared_ptr<Block>* kept = place < m_blocks.size() && m_blocks[place] ? &m_blocks[place] : nullptr;
     const bool writerCurrent =
         block && generation && *generation == before && kept && block->get() == kept->get();
-    if (DbfError e = WriteLocked(index, record); e != DbfError::None) return e;
     // The kept block has the record as every block of this generation has it, the file's last write.
     const uint8_t* old = kept && (*kept)->Covers(index) ? (*kept)->Record(index, m_recordLength) : nullptr;
+    // While writes are held, a record written again as it was is the file's already, or the run's:
+    // it joins the run only as its next record, so that the runs are written in the same calls.
+    if (old && m_holders > 0 && m_fd >= 0 && m_writable && index < RecordCount() &&
+        !(m_runCount > 0 && index - m_runFirst == m_runCount) &&
+        std::memcmp(old, record, m_recordLength) == 0)
+        return m_dated || m_appendsHeld ? DbfError::None : WriteCount();
+    if (DbfError e = WriteLocked(index, record); e != DbfError::None) return e;
     // A save mostly writes a row again as it was: then no block, no index and no handle's view changes.
     if (old && std::memcmp(old, record, m_recordLength) == 0) return DbfError::None;
     IndexRecordLocked(index, record, old);
