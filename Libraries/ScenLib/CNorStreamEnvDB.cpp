@@ -88,6 +88,8 @@ void CNorStreamDB::SetHeadColumns(const int32_t* columns) {
         std::copy(columns, columns + count, m_headKept);
     else
         m_headMore.assign(columns, columns + count);
+    for (size_t i = 0; i + 1 < count && i < kKeptKeys; ++i)
+        m_headValues[i] = m_keys.GetKey(static_cast<int32_t>(i))->value.view();
     m_hasHeadColumns = true;
 }
 
@@ -221,9 +223,7 @@ void CNorStreamDB::PutBool(const char* name, bool value) {
     }
 }
 
-void CNorStreamDB::PutLogged(int32_t column, std::string_view text, bool right) {
-    if (m_inRecord && LayInPlace(column, text, right)) [[likely]]
-        return;
+void CNorStreamDB::PutLoggedByTable(int32_t column, std::string_view text, bool right) {
     CDBTable& table = RecordTable();
     if (!table.WriteRaw(column, text, right)) ThrowFieldError(table.ColumnName(column));
 }
@@ -273,7 +273,7 @@ void CNorStreamDB::PutHead() {
             ThrowFieldError(kDbNoScen);
         for (int32_t i = 0; i < m_keys.GetCount(); ++i) {
             const size_t at = static_cast<size_t>(i);
-            const std::string_view value = m_keys.GetKey(i)->value.view();
+            const std::string_view value = at < kKeptKeys ? m_headValues[at] : m_keys.GetKey(i)->value.view();
             if (!LayInPlace(columns[at + 1], value, false) && !table.WriteRaw(columns[at + 1], value, false))
                 ThrowFieldError(KeyName(at));
         }
@@ -999,8 +999,59 @@ std::string CNorStreamEnvDB::KeyText(const CStreamKeys& keys) {
     return text;
 }
 
+const uint32_t* CNorStreamEnvDB::TakeWriteRows(CNorStreamTableDB& table, const char* name, const b_s& path,
+                                               const CStreamKeys& keys, size_t& count) {
+    // A write changes the rows it walks: one key-name list keeps every stream's rows apart. The
+    // table's streams mostly have its first list: it is compared in place.
+    CNorStreamTableDB::KeyRows* list = nullptr;
+    if (table.lists.empty()) {
+        std::string names;
+        for (int32_t i = 0; i < keys.GetCount(); ++i) {
+            if (i > 0) names += '\0';
+            names += keys.GetKey(i)->name.c_str();
+        }
+        list = &ReadKeyRows(table, name, path, keys, std::move(names));
+    } else {
+        list = table.lists.front().get();
+        std::string_view names(list->names);
+        for (int32_t i = 0; i < keys.GetCount(); ++i) {
+            const std::string_view key(keys.GetKey(i)->name.c_str());
+            if (i > 0) {
+                if (names.empty() || names.front() != '\0') return nullptr;
+                names.remove_prefix(1);
+            }
+            if (names.substr(0, key.size()) != key) return nullptr;
+            names.remove_prefix(key.size());
+        }
+        if (!names.empty()) return nullptr;
+    }
+    // The key values as KeyText gives them: values that differ only in letter case select the same
+    // rows.
+    std::string& text = m_keyText;
+    text.clear();
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        if (i > 0) text += '\0';
+        const auto& value = keys.GetKey(i)->value;
+        size_t length = value.size();
+        while (length > 0 && value.c_str()[length - 1] == ' ')
+            --length;
+        for (const char c : std::string_view(value.c_str(), length))
+            text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    static const uint32_t kNoRows[1] = {};
+    count = 0;
+    auto [found, added] = list->groups.try_emplace(text, static_cast<uint32_t>(list->list.size()));
+    if (added) list->list.emplace_back();
+    CNorStreamTableDB::Group& group = list->list[found->second];
+    if (group.taken) return nullptr;
+    group.taken = true;
+    count = group.count;
+    return count ? list->rows.data() + group.first : kNoRows;
+}
+
 const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* name, const b_s& path,
                                           const CStreamKeys& keys, size_t& count) {
+    if (!m_reading) return TakeWriteRows(table, name, path, keys, count);
     std::string names;
     for (int32_t i = 0; i < keys.GetCount(); ++i) {
         if (i > 0) names += '\0';
@@ -1198,7 +1249,7 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 break;
             }
             case CNorStreamDBLog::kBegin:
-                streams[op.index]->BegRecord();
+                streams[op.index]->CNorStreamDB::BegRecord();
                 break;
             case CNorStreamDBLog::kPut: {
                 const char* at = log.bytes.data() + op.at;
@@ -1206,7 +1257,7 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 break;
             }
             case CNorStreamDBLog::kEnd:
-                streams[op.index]->EndRecord();
+                streams[op.index]->CNorStreamDB::EndRecord();
                 break;
             case CNorStreamDBLog::kText: {
                 // The check found no text twice: the texts go to the list without a look-up.

@@ -263,7 +263,11 @@ public:
     // is gone.
     void SetHeadColumns(const int32_t* columns);
     // A write of a field the log recorded: its characters into column `column` of the row.
-    void PutLogged(int32_t column, std::string_view text, bool right);
+    void PutLogged(int32_t column, std::string_view text, bool right) {
+        if (m_inRecord && LayInPlace(column, text, right)) [[likely]]
+            return;
+        PutLoggedByTable(column, text, right);
+    }
 
 private:
     CDBTable& Handle() { return *m_handle; }
@@ -274,10 +278,12 @@ private:
         return Handle();
     }
     void StandOnRow();
+    // PutLogged through the table's write, with its error.
+    void PutLoggedByTable(int32_t column, std::string_view text, bool right);
     // Lays a field's characters into column `column` of the record in place, as WriteRaw stores
     // them, when the handle stands on this stream's record in edit mode and they fit; false,
     // having done nothing, when WriteRaw must write them (and give its error).
-    bool LayInPlace(int32_t column, std::string_view text, bool right) {
+    [[gnu::always_inline]] bool LayInPlace(int32_t column, std::string_view text, bool right) {
         if (!m_shared || m_shared->at != this || static_cast<size_t>(column) >= m_shared->columnCount)
             return false;
         const ky::DbfField& field = m_shared->columns[column];
@@ -365,6 +371,8 @@ private:
     const int32_t* HeadColumns() const { return m_headMore.empty() ? m_headKept : m_headMore.data(); }
     bool m_hasHeadColumns = false;
     int32_t m_headKept[1 + kKeptKeys] = {};
+    // The values of the first keys, which the head columns take in every record.
+    std::string_view m_headValues[kKeptKeys];
     std::vector<int32_t> m_headMore;
 };
 
@@ -548,6 +556,9 @@ private:
     // The rows are `count` from the answer.
     const uint32_t* TakeRows(CNorStreamTableDB& table, const char* name, const b_s& path,
                              const CStreamKeys& keys, size_t& count);
+    // TakeRows of a write: the rows of the table's one key-name list, or null.
+    const uint32_t* TakeWriteRows(CNorStreamTableDB& table, const char* name, const b_s& path,
+                                  const CStreamKeys& keys, size_t& count);
     // Groups the scenario's rows of the table by the values of the columns `keys` names.
     CNorStreamTableDB::KeyRows& ReadKeyRows(CNorStreamTableDB& table, const char* name, const b_s& path,
                                             const CStreamKeys& keys, std::string names);
@@ -589,6 +600,7 @@ private:
     std::array<RecentName, 16> m_recentNames;
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
+    std::string m_keyText;                                  // TakeWriteRows' key values, kept for its room
     bool m_closed = false;
     bool m_deletingUnused = false;
 };

@@ -478,6 +478,47 @@ void DbfFile::ReleaseBlock(BlockRef& block) const {
     block.reset();
 }
 
+[[gnu::always_inline]] inline DbfError DbfFile::HoldRecordLocked(uint32_t index,
+                                                                 const uint8_t* record) const {
+    // A record of the run, or the next one while the run has room, joins it; any other first
+    // writes the run.
+    const bool inRun = m_runCount > 0 && index >= m_runFirst && index - m_runFirst < m_runCount;
+    const bool next = m_runCount > 0 && index - m_runFirst == m_runCount &&
+                      size_t(m_runCount + 1) * m_recordLength <= kHeldRunBytes;
+    if (!inRun && !next) {
+        if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
+        m_runFirst = index;
+    }
+    if (!inRun) {
+        ++m_runCount;
+        // The buffer only grows: a run written leaves its bytes for the next.
+        if (const size_t need = size_t(m_runCount) * m_recordLength; m_run.size() < need) m_run.resize(need);
+    }
+    std::memcpy(m_run.data() + size_t(index - m_runFirst) * m_recordLength, record, m_recordLength);
+    return DbfError::None;
+}
+
+// Inline: every record a transfer writes goes through it.
+[[gnu::always_inline]] inline DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
+    if (m_fd < 0) return DbfError::NotOpen;
+    if (!m_writable) return DbfError::ReadOnly;
+    if (index >= RecordCount()) return DbfError::NoRecord;
+    if (m_holders > 0) {
+        if (DbfError e = HoldRecordLocked(index, record); e != DbfError::None) return e;
+        // With appends held, the header is written with the run, when its count is on disk.
+        return m_dated || m_appendsHeld ? DbfError::None : WriteCount();
+    }
+    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
+    if (!WriteAt(m_fd, record, m_recordLength, pos)) {
+        // The file may hold part of the record: every block is read again, and no index is trusted.
+        ForgetBlocks();
+        m_indexesTrusted = false;
+        m_generation.fetch_add(1, std::memory_order_release);
+        return DbfError::WriteFailed;
+    }
+    return m_dated ? DbfError::None : WriteCount();
+}
+
 DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record, BlockRef* block, uint64_t* generation) {
     std::lock_guard lock(m_mutex);
     const uint64_t before = m_generation.load(std::memory_order_relaxed);
@@ -485,15 +526,9 @@ DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record, BlockRef* b
     std::shared_ptr<Block>* kept = place < m_blocks.size() && m_blocks[place] ? &m_blocks[place] : nullptr;
     const bool writerCurrent =
         block && generation && *generation == before && kept && block->get() == kept->get();
+    if (DbfError e = WriteLocked(index, record); e != DbfError::None) return e;
     // The kept block has the record as every block of this generation has it, the file's last write.
     const uint8_t* old = kept && (*kept)->Covers(index) ? (*kept)->Record(index, m_recordLength) : nullptr;
-    // While writes are held, a record written again as it was is the file's already, or the run's:
-    // it joins the run only as its next record, so that the runs are written in the same calls.
-    if (old && m_holders > 0 && m_fd >= 0 && m_writable && index < RecordCount() &&
-        !(m_runCount > 0 && index - m_runFirst == m_runCount) &&
-        std::memcmp(old, record, m_recordLength) == 0)
-        return m_dated || m_appendsHeld ? DbfError::None : WriteCount();
-    if (DbfError e = WriteLocked(index, record); e != DbfError::None) return e;
     // A save mostly writes a row again as it was: then no block, no index and no handle's view changes.
     if (old && std::memcmp(old, record, m_recordLength) == 0) return DbfError::None;
     IndexRecordLocked(index, record, old);
@@ -541,45 +576,6 @@ DbfError DbfFile::WriteRunLocked() const {
         m_generation.fetch_add(1, std::memory_order_release);
         return DbfError::WriteFailed;
     }
-    return DbfError::None;
-}
-
-DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
-    if (m_fd < 0) return DbfError::NotOpen;
-    if (!m_writable) return DbfError::ReadOnly;
-    if (index >= RecordCount()) return DbfError::NoRecord;
-    if (m_holders > 0) {
-        if (DbfError e = HoldRecordLocked(index, record); e != DbfError::None) return e;
-        // With appends held, the header is written with the run, when its count is on disk.
-        return m_dated || m_appendsHeld ? DbfError::None : WriteCount();
-    }
-    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
-    if (!WriteAt(m_fd, record, m_recordLength, pos)) {
-        // The file may hold part of the record: every block is read again, and no index is trusted.
-        ForgetBlocks();
-        m_indexesTrusted = false;
-        m_generation.fetch_add(1, std::memory_order_release);
-        return DbfError::WriteFailed;
-    }
-    return m_dated ? DbfError::None : WriteCount();
-}
-
-DbfError DbfFile::HoldRecordLocked(uint32_t index, const uint8_t* record) const {
-    // A record of the run, or the next one while the run has room, joins it; any other first
-    // writes the run.
-    const bool inRun = m_runCount > 0 && index >= m_runFirst && index - m_runFirst < m_runCount;
-    const bool next = m_runCount > 0 && index - m_runFirst == m_runCount &&
-                      size_t(m_runCount + 1) * m_recordLength <= kHeldRunBytes;
-    if (!inRun && !next) {
-        if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
-        m_runFirst = index;
-    }
-    if (!inRun) {
-        ++m_runCount;
-        // The buffer only grows: a run written leaves its bytes for the next.
-        if (const size_t need = size_t(m_runCount) * m_recordLength; m_run.size() < need) m_run.resize(need);
-    }
-    std::memcpy(m_run.data() + size_t(index - m_runFirst) * m_recordLength, record, m_recordLength);
     return DbfError::None;
 }
 

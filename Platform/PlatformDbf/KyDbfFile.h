@@ -144,9 +144,7 @@ public:
     // read from the file, before an unlock, on close, and when the last holder lets go. The
     // handles of this file see held writes at once; another program sees them once they are
     // written. Letting go answers the outcome of writing the run; a run that fails to be written
-    // is a failed write (no block or index is trusted), answered by the call that wrote it. A
-    // record written again as a kept block has it (the file's or the run's bytes already) is held
-    // only when it is the run's next record.
+    // is a failed write (no block or index is trusted), answered by the call that wrote it.
     DbfError HoldWrites(bool hold);
 
     // The value index of a character field (by its offset and width in the record): the value of a
