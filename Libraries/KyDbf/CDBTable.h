@@ -71,6 +71,16 @@ public:
         CDBcodeBaseTable* t = Engine();
         return t && t->WriteRaw(number, text, right);
     }
+    // See CDBcodeBaseTable::EditRecord and Columns; null on a table of another kind.
+    uint8_t* EditRecord() {
+        CDBcodeBaseTable* t = Engine();
+        return t ? t->EditRecord() : nullptr;
+    }
+    const ky::DbfField* Columns(size_t& count) const {
+        count = 0;
+        CDBcodeBaseTable* t = Engine();
+        return t ? t->Columns(count) : nullptr;
+    }
     // The type letter and width of column `number` (from 0); false on a table of another kind and
     // for a number no column has.
     bool ColumnShape(int number, char& type, int& width) const {

@@ -82,6 +82,14 @@ public:
     // Stores the characters of a write those checks passed into the column `number`, left-aligned
     // or right-aligned (a number), as the typed write would; needs edit mode.
     bool WriteRaw(int number, std::string_view text, bool right);
+    // The current record for writes in place (ky::DbfTable::EditRecord), in edit mode only; null
+    // otherwise.
+    uint8_t* EditRecord() { return m_editMode ? m_table.EditRecord() : nullptr; }
+    // The columns, numbered from 0, with their offsets and widths in the record; `count` of them.
+    const ky::DbfField* Columns(size_t& count) const {
+        count = size_t(m_table.FieldCount());
+        return count ? m_table.Field(0) : nullptr;
+    }
     // The name of column `number` (from 0) as the table has it, which is the name a check passed
     // for it; empty when there is none.
     const char* ColumnName(int number) const {

@@ -246,6 +246,8 @@ void CNorStreamDB::SetHeadColumns(const int32_t* columns) {
         std::copy(columns, columns + count, m_headKept);
     else
         m_headMore.assign(columns, columns + count);
+    for (size_t i = 0; i + 1 < count && i < kKeptKeys; ++i)
+        m_headValues[i] = m_keys.GetKey(static_cast<int32_t>(i))->value.view();
     m_hasHeadColumns = true;
 }
 
@@ -376,7 +378,7 @@ void CNorStreamDB::PutBool(const char* name, bool value) {
     }
 }
 
-void CNorStreamDB::PutLogged(int32_t column, std::string_view text, bool right) {
+void CNorStreamDB::PutLoggedByTable(int32_t column, std::string_view text, bool right) {
     CDBTable& table = RecordTable();
     if (!table.WriteRaw(column, text, right)) ThrowFieldError(table.ColumnName(column));
 }
@@ -441,6 +443,7 @@ void CNorStreamDB::PutRowInt(RowField& field, int32_t value) {
 void CNorStreamDB::StandOnRow() {
     CDBTable& table = m_shared->handle;
     m_shared->at = this;
+    m_edit = nullptr;
     if (m_inRecord) {
         if (!table.Go(m_row) || (IsWriting() && !table.BeginEdit())) ThrowTableError();
     } else if (m_next < m_rowCount) {
@@ -456,6 +459,7 @@ void CNorStreamDB::BegSharedRecord() {
     // The row goes to this stream before anything can fail, so that no other stream's record is
     // written through it.
     m_shared->at = this;
+    m_edit = nullptr;
     if (m_next < m_rowCount) {
         m_row = m_rows[m_next];
         if (!table.Go(m_row)) ThrowTableError();
@@ -476,11 +480,13 @@ void CNorStreamDB::PutHead() {
     if (m_hasHeadColumns) {
         CDBTable& table = Handle();
         const int32_t* columns = HeadColumns();
-        const char* scenario = m_env->GetScenarioText();
-        if (!table.WriteRaw(columns[0], scenario, false)) ThrowFieldError(kDbNoScen);
+        const std::string_view scenario = m_env->ScenarioTextView();
+        if (!LayInPlace(columns[0], scenario, false) && !table.WriteRaw(columns[0], scenario, false))
+            ThrowFieldError(kDbNoScen);
         for (int32_t i = 0; i < m_keys.GetCount(); ++i) {
             const size_t at = static_cast<size_t>(i);
-            if (!table.WriteRaw(columns[at + 1], m_keys.GetKey(i)->value.view(), false))
+            const std::string_view value = at < kKeptKeys ? m_headValues[at] : m_keys.GetKey(i)->value.view();
+            if (!LayInPlace(columns[at + 1], value, false) && !table.WriteRaw(columns[at + 1], value, false))
                 ThrowFieldError(KeyName(at));
         }
         return;
@@ -554,6 +560,7 @@ void CNorStreamDB::EndRecord() {
         // The record goes to the file when the handle next moves, at the latest when the transfer
         // closes.
         ++m_next;
+        m_edit = nullptr;
         if (IsWriting() && m_shared->at == this) m_shared->handle.EndEdit();
         return;
     }
@@ -1059,6 +1066,7 @@ CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, bool reading, con
     : m_scenarioId(scenarioId), m_reading(reading), m_folder(DbText(folder)),
       m_db(CDBEnvironmentFactory("")) {
     m_scenarioId.ToString(m_scenarioText);
+    m_scenarioLength = std::strlen(m_scenarioText);
 }
 
 CNorStreamEnvDB::CNorStreamEnvDB(const CNorvastID& scenarioId, const char* folder, CheckOnly,
@@ -1300,7 +1308,10 @@ CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) 
     table->first = table->handle.RecordNumber();
     // A write is one operation: its record writes go to each file in runs, written at the latest
     // when the write closes.
-    if (!m_reading) table->held = table->handle.HoldWrites(true);
+    if (!m_reading) {
+        table->held = table->handle.HoldWrites(true);
+        table->columns = table->handle.Columns(table->columnCount);
+    }
     return *m_tables.emplace(std::string(key), std::move(table)).first->second;
 }
 
@@ -1576,7 +1587,7 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 break;
             }
             case CNorStreamDBLog::kBegin:
-                streams[op.index]->BegRecord();
+                streams[op.index]->CNorStreamDB::BegRecord();
                 break;
             case CNorStreamDBLog::kPut: {
                 const char* at = log.bytes.data() + op.at;
@@ -1584,7 +1595,7 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 break;
             }
             case CNorStreamDBLog::kEnd:
-                streams[op.index]->EndRecord();
+                streams[op.index]->CNorStreamDB::EndRecord();
                 break;
             case CNorStreamDBLog::kText: {
                 // The check found no text twice: the texts go to the list without a look-up.

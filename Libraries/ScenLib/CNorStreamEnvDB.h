@@ -77,6 +77,10 @@ struct CNorStreamTableDB {
     uint32_t first = 0;
     // By key-name list, in the order the lists came; a write walks the first only.
     std::vector<std::unique_ptr<KeyRows>> lists;
+    // A write's columns by number, with their places in the record, where its streams lay the
+    // fields the check passed (none on a table of another kind).
+    const ky::DbfField* columns = nullptr;
+    size_t columnCount = 0;
 };
 
 // A field name of up to 15 characters as two words: its characters, the first lowest, then zeros.
@@ -318,7 +322,11 @@ public:
     // is gone.
     void SetHeadColumns(const int32_t* columns);
     // A write of a field the log recorded: its characters into column `column` of the row.
-    void PutLogged(int32_t column, std::string_view text, bool right);
+    void PutLogged(int32_t column, std::string_view text, bool right) {
+        if (m_inRecord && LayInPlace(column, text, right)) [[likely]]
+            return;
+        PutLoggedByTable(column, text, right);
+    }
 
     // A field of the rows a close writes (texts and counts): its name and, once a put by name
     // passed, its column and width (column -1 before, and on a table that cannot write by
@@ -347,6 +355,20 @@ private:
         return Handle();
     }
     void StandOnRow();
+    // PutLogged through the table's write, with its error.
+    void PutLoggedByTable(int32_t column, std::string_view text, bool right);
+    // Lays a field's characters into column `column` of the record in place, as WriteRaw stores
+    // them, when the handle stands on this stream's record in edit mode and they fit; false,
+    // having done nothing, when WriteRaw must write them (and give its error).
+    [[gnu::always_inline]] bool LayInPlace(int32_t column, std::string_view text, bool right) {
+        if (!m_shared || m_shared->at != this || static_cast<size_t>(column) >= m_shared->columnCount)
+            return false;
+        const ky::DbfField& field = m_shared->columns[column];
+        const auto width = static_cast<size_t>(field.width);
+        if (text.size() > width || (!m_edit && !(m_edit = Handle().EditRecord()))) return false;
+        ky::DbfTable::LayChars(m_edit + field.offset, width, text, right);
+        return true;
+    }
     // Reads an identifier from the record in place; false, having read nothing, when StreamString
     // must read it.
     bool ReadIdInPlace(const char* name, CNorvastID* id);
@@ -401,6 +423,9 @@ private:
     size_t m_rowCount = 0;
     size_t m_next = 0;
     uint32_t m_row = 0;
+    // The record in place that LayInPlace writes into, once taken; null whenever the handle may have
+    // moved since (another stream took it, or the record ended).
+    uint8_t* m_edit = nullptr;
     CNorStreamEnvDB* m_env;
     bool m_reading;
     CStreamKeys m_keys;
@@ -426,6 +451,8 @@ private:
     const int32_t* HeadColumns() const { return m_headMore.empty() ? m_headKept : m_headMore.data(); }
     bool m_hasHeadColumns = false;
     int32_t m_headKept[1 + kKeptKeys] = {};
+    // The values of the first keys, which the head columns take in every record.
+    std::string_view m_headValues[kKeptKeys];
     std::vector<int32_t> m_headMore;
 };
 
@@ -605,6 +632,7 @@ public:
     const CNorvastID& GetScenarioId() const { return m_scenarioId; }
     // The scenario identifier's text, which every row carries.
     const char* GetScenarioText() const { return m_scenarioText; }
+    std::string_view ScenarioTextView() const { return {m_scenarioText, m_scenarioLength}; }
     const char* GetFolder() const { return m_folder.c_str(); }
     // The stream of (name, keys), opened when it is not open yet.
     INorvastStream* UseStream(const char* name, const CStreamKeys& keys);
@@ -651,6 +679,7 @@ private:
 
     CNorvastID m_scenarioId;
     char m_scenarioText[CNorvastID::kTextSize] = {};
+    size_t m_scenarioLength = 0;
     bool m_reading;
     bool m_checking = false;
     CNorStreamDBLog* m_log = nullptr;

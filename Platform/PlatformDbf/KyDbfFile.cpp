@@ -527,6 +527,47 @@ void DbfFile::ReleaseBlock(BlockRef& block) const {
     block.reset();
 }
 
+[[gnu::always_inline]] inline DbfError DbfFile::HoldRecordLocked(uint32_t index,
+                                                                 const uint8_t* record) const {
+    // A record of the run, or the next one while the run has room, joins it; any other first
+    // writes the run.
+    const bool inRun = m_runCount > 0 && index >= m_runFirst && index - m_runFirst < m_runCount;
+    const bool next = m_runCount > 0 && index - m_runFirst == m_runCount &&
+                      size_t(m_runCount + 1) * m_recordLength <= kHeldRunBytes;
+    if (!inRun && !next) {
+        if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
+        m_runFirst = index;
+    }
+    if (!inRun) {
+        ++m_runCount;
+        // The buffer only grows: a run written leaves its bytes for the next.
+        if (const size_t need = size_t(m_runCount) * m_recordLength; m_run.size() < need) m_run.resize(need);
+    }
+    std::memcpy(m_run.data() + size_t(index - m_runFirst) * m_recordLength, record, m_recordLength);
+    return DbfError::None;
+}
+
+// Inline: every record a transfer writes goes through it.
+[[gnu::always_inline]] inline DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
+    if (m_fd < 0) return DbfError::NotOpen;
+    if (!m_writable) return DbfError::ReadOnly;
+    if (index >= RecordCount()) return DbfError::NoRecord;
+    if (m_holders > 0) {
+        if (DbfError e = HoldRecordLocked(index, record); e != DbfError::None) return e;
+        // With appends held, the header is written with the run, when its count is on disk.
+        return m_dated || m_appendsHeld ? DbfError::None : WriteCount();
+    }
+    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
+    if (!WriteAt(m_fd, record, m_recordLength, pos)) {
+        // The file may hold part of the record: every block is read again, and no index is trusted.
+        ForgetBlocks();
+        m_indexesTrusted = false;
+        m_generation.fetch_add(1, std::memory_order_release);
+        return DbfError::WriteFailed;
+    }
+    return m_dated ? DbfError::None : WriteCount();
+}
+
 DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record, BlockRef* block, uint64_t* generation) {
     std::lock_guard lock(m_mutex);
     const uint64_t before = m_generation.load(std::memory_order_relaxed);
@@ -584,45 +625,6 @@ DbfError DbfFile::WriteRunLocked() const {
         m_generation.fetch_add(1, std::memory_order_release);
         return DbfError::WriteFailed;
     }
-    return DbfError::None;
-}
-
-DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
-    if (m_fd < 0) return DbfError::NotOpen;
-    if (!m_writable) return DbfError::ReadOnly;
-    if (index >= RecordCount()) return DbfError::NoRecord;
-    if (m_holders > 0) {
-        if (DbfError e = HoldRecordLocked(index, record); e != DbfError::None) return e;
-        // With appends held, the header is written with the run, when its count is on disk.
-        return m_dated || m_appendsHeld ? DbfError::None : WriteCount();
-    }
-    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
-    if (!WriteAt(m_fd, record, m_recordLength, pos)) {
-        // The file may hold part of the record: every block is read again, and no index is trusted.
-        ForgetBlocks();
-        m_indexesTrusted = false;
-        m_generation.fetch_add(1, std::memory_order_release);
-        return DbfError::WriteFailed;
-    }
-    return m_dated ? DbfError::None : WriteCount();
-}
-
-DbfError DbfFile::HoldRecordLocked(uint32_t index, const uint8_t* record) const {
-    // A record of the run, or the next one while the run has room, joins it; any other first
-    // writes the run.
-    const bool inRun = m_runCount > 0 && index >= m_runFirst && index - m_runFirst < m_runCount;
-    const bool next = m_runCount > 0 && index - m_runFirst == m_runCount &&
-                      size_t(m_runCount + 1) * m_recordLength <= kHeldRunBytes;
-    if (!inRun && !next) {
-        if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
-        m_runFirst = index;
-    }
-    if (!inRun) {
-        ++m_runCount;
-        // The buffer only grows: a run written leaves its bytes for the next.
-        if (const size_t need = size_t(m_runCount) * m_recordLength; m_run.size() < need) m_run.resize(need);
-    }
-    std::memcpy(m_run.data() + size_t(index - m_runFirst) * m_recordLength, record, m_recordLength);
     return DbfError::None;
 }
 

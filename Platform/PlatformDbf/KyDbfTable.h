@@ -120,6 +120,25 @@ public:
         return GetRawFailed(index);
     }
     bool GetRaw(std::string_view name, std::string_view& out);
+    // The current record made the handle's own, for writes in place at the fields' offsets (see
+    // LayChars); from now on it counts as changed and goes back to the file when the handle moves.
+    // Valid until the handle moves. Null, changing nothing, for a handle that is not open, a file
+    // that cannot be written and at the end.
+    uint8_t* EditRecord() {
+        if (!m_file || m_eof || !m_file->Writable()) return nullptr;
+        m_changed = true;
+        return m_current == m_record.data() ? m_record.data() : OwnRecord();
+    }
+    // Lays characters into a field of `width` at `p` as SetRaw (or SetRawRight) stores them:
+    // blank-filled on the right (on the left). The text is at most `width` long.
+    static void LayChars(uint8_t* p, size_t width, std::string_view text, bool rightAlign) {
+        if (width <= 16) [[likely]] {
+            StoreShort(p, width, text.data(), text.size(), rightAlign);
+        } else {
+            std::memset(p, ' ', width);
+            std::memcpy(p + (rightAlign ? width - text.size() : 0), text.data(), text.size());
+        }
+    }
     // Stores characters as they are, blank-filled on the right to the field's width.
     bool SetRaw(int index, std::string_view text) { return SetRawAligned(index, text, false); }
     // The same, blank-filled on the left: the characters end at the field's end.
@@ -183,13 +202,7 @@ private:
     const DbfField* Resolve(std::string_view name, bool write, char type);
     void Store(const DbfField& f, std::string_view text, bool rightAlign) {
         uint8_t* p = (m_current == m_record.data() ? m_record.data() : OwnRecord()) + f.offset;
-        const size_t width = size_t(f.width);
-        if (width <= 16) [[likely]] {
-            StoreShort(p, width, text.data(), text.size(), rightAlign);
-        } else {
-            std::memset(p, ' ', width);
-            std::memcpy(p + (rightAlign ? width - text.size() : 0), text.data(), text.size());
-        }
+        LayChars(p, size_t(f.width), text, rightAlign);
         m_changed = true;
     }
     // Most fields are at most 16 characters wide: their blanks and text go in whole words, which may

@@ -1369,6 +1369,26 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             }
         };
     };
+    // Two streams of one table whose records are open at once, each writing its row again after
+    // the other wrote its own, past the rows there were before.
+    auto turns = [&](int n) -> Script {
+        return [=](INorvastStreamEnv& env) {
+            StreamOpener sa(&env, "STestE.dbf", keysOf("REC_ID", a));
+            StreamOpener sb(&env, "STestE.dbf", keysOf("REC_ID", b));
+            for (int i = 0; i < n; ++i) {
+                int32_t value = i;
+                sa->BegRecord();
+                sa->StreamInt("ENTRY", &value);
+                sb->BegRecord();
+                sb->StreamInt("ENTRY", &(value = -i));
+                sa->StreamInt("ENTRY", &(value = 10 * i));
+                sa->StreamInt("ENTRY", &(value = 100 * i));
+                sb->StreamInt("ENTRY", &(value = -100 * i));
+                sa->EndRecord();
+                sb->EndRecord();
+            }
+        };
+    };
     struct Case {
         const char* what;
         Script earlier; // scenario 1's save before, in both folders
@@ -1377,6 +1397,7 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
     } cases[] = {
         {"more rows than before", records(2), records(5), nullptr},
         {"fewer rows than before", records(6), records(3), nullptr},
+        {"streams taking turns within their records", records(2), turns(4), nullptr},
         // The check looks at the columns a record writes; the write's open finds the column missing.
         {"a key column that no record writes", records(2),
          [&](INorvastStreamEnv& env) {

@@ -883,6 +883,65 @@ TEST(DbfWrite, ValuesAreCheckedAndLaidOutByFieldType) {
     EXPECT_EQ(t.Error(), DbfError::NoRecord);
 }
 
+// Characters laid into the record in place (EditRecord, LayChars) are what SetRaw and SetRawRight
+// store, in fields short and wide, and go to the file when the handle moves; there is no record to
+// lay at the end or on a file that cannot be written.
+TEST(DbfWrite, FieldsLaidInPlaceAreWhatSetRawStores) {
+    RawTable r;
+    r.fields = {
+        {"C3", 'C', 3, 0}, {"C7", 'C', 7, 0}, {"N12", 'N', 12, 0}, {"C20", 'C', 20, 0}, {"L", 'L', 1, 0}};
+    r.Add({"abc", "old", "1", "twenty characters..", "T"});
+    r.Add({"x"});
+    struct Put {
+        int field;
+        const char* text;
+        bool right;
+    } puts[] = {{0, "", false},
+                {0, "ab", true},
+                {1, "seven77", false},
+                {1, "ab", false},
+                {2, "-12345", true},
+                {2, "123456789012", true},
+                {3, "a longer text", false},
+                {3, "right", true},
+                {3, "", false},
+                {4, "F", false}};
+    kytest::TempDir dir;
+    r.Write(dir / "set.dbf");
+    r.Write(dir / "laid.dbf");
+    DbfTable set, laid;
+    ASSERT_TRUE(set.Open(dir / "set.dbf", ".T."));
+    ASSERT_TRUE(laid.Open(dir / "laid.dbf", ".T."));
+    for (const Put& p : puts) {
+        SCOPED_TRACE(std::string(p.text) + (p.right ? " right" : " left"));
+        ASSERT_TRUE(p.right ? set.SetRawRight(p.field, p.text) : set.SetRaw(p.field, p.text));
+        uint8_t* record = laid.EditRecord();
+        ASSERT_NE(record, nullptr);
+        const ky::DbfField& f = *laid.Field(p.field);
+        DbfTable::LayChars(record + f.offset, size_t(f.width), p.text, p.right);
+        std::string_view a, b;
+        ASSERT_TRUE(set.GetRaw(p.field, a));
+        ASSERT_TRUE(laid.GetRaw(p.field, b));
+        EXPECT_EQ(a, b);
+    }
+    ASSERT_TRUE(set.Next());
+    ASSERT_TRUE(laid.Next());
+    std::vector<uint8_t> bytes[2] = {kytest::ReadBytes(dir / "set.dbf"), kytest::ReadBytes(dir / "laid.dbf")};
+    for (auto& file : bytes)
+        for (size_t i = 1; i <= 3; ++i)
+            file[i] = 0; // the last-update date may differ across midnight
+    EXPECT_EQ(bytes[0], bytes[1]);
+    ASSERT_TRUE(laid.Next());
+    ASSERT_TRUE(laid.Eof());
+    EXPECT_EQ(laid.EditRecord(), nullptr);
+    if (geteuid() != 0) {
+        ASSERT_TRUE(laid.Close());
+        ASSERT_EQ(chmod((dir / "laid.dbf").c_str(), 0444), 0);
+        ASSERT_TRUE(laid.Open(dir / "laid.dbf", ".T."));
+        EXPECT_EQ(laid.EditRecord(), nullptr);
+    }
+}
+
 TEST(DbfWrite, ReadOnlyFileIsReadButNeverWritten) {
     if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
     kytest::TempDir dir;
