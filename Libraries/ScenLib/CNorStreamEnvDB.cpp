@@ -167,52 +167,6 @@ void CNorStreamDBLog::Reserve(const Sizes& sizes) {
 
 // ---- CNorStreamDB ----
 
-namespace {
-
-// At most this many free stream blocks are kept per thread (a large save opens about 5,000 streams).
-constexpr size_t kKeptStreamBlocks = 8192;
-// Set once the thread's free blocks are gone (a stream may end after them); a plain flag, so that
-// it outlives them.
-thread_local bool t_streamBlocksGone = false;
-
-struct StreamBlocks {
-    std::vector<void*> blocks;
-    StreamBlocks() { blocks.reserve(kKeptStreamBlocks); }
-    ~StreamBlocks() {
-        for (void* block : blocks)
-            ::operator delete(block);
-        t_streamBlocksGone = true;
-    }
-};
-
-StreamBlocks* KeptStreamBlocks() {
-    if (t_streamBlocksGone) return nullptr;
-    thread_local StreamBlocks blocks;
-    return &blocks;
-}
-
-} // namespace
-
-void* CNorStreamDB::operator new(size_t size) {
-    if (StreamBlocks* kept = size == sizeof(CNorStreamDB) ? KeptStreamBlocks() : nullptr;
-        kept && !kept->blocks.empty()) {
-        void* block = kept->blocks.back();
-        kept->blocks.pop_back();
-        return block;
-    }
-    return ::operator new(size);
-}
-
-void CNorStreamDB::operator delete(void* block, size_t size) noexcept {
-    StreamBlocks* kept = size == sizeof(CNorStreamDB) ? KeptStreamBlocks() : nullptr;
-    // The room was reserved whole: keeping a block allocates nothing.
-    if (kept && kept->blocks.size() < kKeptStreamBlocks) {
-        kept->blocks.push_back(block);
-        return;
-    }
-    ::operator delete(block);
-}
-
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
     : m_table(table), m_handle(&m_table), m_env(env), m_reading(env->IsReading()), m_keys(keys) {}
 

@@ -271,9 +271,6 @@ public:
     ~CNorStreamDB() override;
     CNorStreamDB(const CNorStreamDB&) = delete;
     CNorStreamDB& operator=(const CNorStreamDB&) = delete;
-    // A save makes and frees thousands of streams: their blocks are kept for reuse on their thread.
-    static void* operator new(size_t size);
-    static void operator delete(void* block, size_t size) noexcept;
 
     INorvastStreamEnv* GetEnv() const override;
     // The environment's direction, kept by the stream: every field it streams asks.
