@@ -194,8 +194,7 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
             got = ::pread(fd, readBuffer.get(), size_t(kFirstRead), 0);
         while (got < 0 && errno == EINTR);
         if (got >= 0 && uint64_t(got) < kFirstRead) {
-            first->bytes.resize(size_t(got));
-            std::memcpy(first->bytes.data(), readBuffer.get(), size_t(got));
+            first->bytes.assign(readBuffer.get(), readBuffer.get() + got);
             std::string quiet;
             if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) return file;
         }
