@@ -47,11 +47,8 @@ std::string_view CStreamTableMap::KeyText(const CStreamKeys& keys, std::string& 
 // Only for a valid table name (IsValidTableName).
 static_assert(CStreamTableMap::kMaxTableName < 16);
 CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
-    char bytes[16] = {};
-    std::memcpy(bytes, table, std::strlen(table));
     uint64_t word[2];
-    std::memcpy(word, bytes, sizeof word);
-    return FindTable(table, word);
+    return NameWords(table, word) ? FindTable(table, word) : nullptr;
 }
 
 bool CStreamTableMap::NameWords(const char* table, uint64_t (&word)[2]) {
