@@ -148,17 +148,16 @@ CNorvastID IdOfTenChars(const char* text) {
 
 // ---- CNorStreamDBLog ----
 
-void CNorStreamDBLog::GrowOps() {
-    ops.resize(std::max<size_t>(1024, ops.size() * 2));
-}
-
-void CNorStreamDBLog::GrowBytes(size_t more) {
-    bytes.resize(std::max<size_t>(4096, std::max(bytes.size() * 2, m_byteCount + more)));
+void CNorStreamDBLog::Grow(size_t more) {
+    const size_t capacity = std::max<size_t>(4096, std::max(m_capacity * 2, m_size + more));
+    auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (m_size) std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
 }
 
 void CNorStreamDBLog::Reserve(const Sizes& sizes) {
-    if (ops.size() < sizes.ops) ops.resize(sizes.ops);
-    if (bytes.size() < sizes.bytes) bytes.resize(sizes.bytes);
+    if (m_capacity < sizes.bytes + kSlack) Grow(sizes.bytes + kSlack - m_size);
     opened.reserve(sizes.opened);
     texts.reserve(sizes.texts);
     counts.reserve(sizes.counts);
@@ -495,7 +494,7 @@ void CNorStreamDB::BegRecord() {
         m_put = 0;
         // A checking write checks the scenario and the keys in the stream's first record only.
         if (!m_headChecked) PutHead();
-        if (CNorStreamDBLog* log = m_env->GetLog()) log->Add({CNorStreamDBLog::kBegin, false, m_logIndex});
+        if (CNorStreamDBLog* log = m_env->GetLog()) log->Add(CNorStreamDBLog::kBegin, m_logIndex);
     } else if (m_table.Eof()) {
         ThrowScenarioError("Error reading past end of file");
     }
@@ -507,7 +506,7 @@ void CNorStreamDB::EndRecord() {
     m_inRecord = false;
     // A checking write's handle is shared by the table's streams and stays in edit mode.
     if (m_env->IsChecking()) {
-        if (CNorStreamDBLog* log = m_env->GetLog()) log->Add({CNorStreamDBLog::kEnd, false, m_logIndex});
+        if (CNorStreamDBLog* log = m_env->GetLog()) log->Add(CNorStreamDBLog::kEnd, m_logIndex);
         return;
     }
     if (m_shared) {
@@ -772,7 +771,7 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
         if (!m_counts.insert({{type, owner}, *count}).second)
             ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: duplicate");
         if (CNorStreamDBLog* log = m_env->GetLog()) {
-            log->Add({CNorStreamDBLog::kCount, false, static_cast<uint32_t>(log->counts.size())});
+            log->Add(CNorStreamDBLog::kCount, static_cast<uint32_t>(log->counts.size()));
             log->counts.push_back({type, owner, *count});
         }
         return;
@@ -1058,7 +1057,6 @@ bool CNorStreamEnvDB::Close() {
     }
     // A checking write's texts, which its log numbers in the order they came, go to the log whole.
     if (log && m_text) m_text->MoveTexts(log->texts);
-    if (log) log->Finish();
     m_text.reset();
     m_count.reset();
     // The record each table's handle holds goes to the file (a record a failure left open too: the
@@ -1110,7 +1108,7 @@ void CNorStreamEnvDB::AddError(const char* text) {
 INorvastStreamCount* CNorStreamEnvDB::GetCountStream() {
     if (!m_count) {
         m_count = std::make_unique<CNorStreamCountDB>(this, m_scenarioId);
-        if (m_log) m_log->Add({CNorStreamDBLog::kCountStream});
+        if (m_log) m_log->Add(CNorStreamDBLog::kCountStream);
     }
     return m_count.get();
 }
@@ -1247,7 +1245,7 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         const auto index = static_cast<uint32_t>(m_log->opened.size());
         opened->SetLog(m_log, index);
         m_log->opened.push_back({name, keys});
-        m_log->Add({CNorStreamDBLog::kOpen, false, index});
+        m_log->Add(CNorStreamDBLog::kOpen, index);
     }
     return opened;
 }
@@ -1523,7 +1521,7 @@ void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {
     }
     m_text->StreamText(field, text);
     // The text itself goes to the log when the check closes (CNorStreamTextDB::MoveTexts).
-    if (m_log) m_log->Add({CNorStreamDBLog::kText, false, static_cast<uint32_t>(m_text->GetCount() - 1)});
+    if (m_log) m_log->Add(CNorStreamDBLog::kText, static_cast<uint32_t>(m_text->GetCount() - 1));
 }
 
 bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
@@ -1531,43 +1529,67 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
     std::vector<CNorStreamDB*> streams(log.opened.size(), nullptr);
     b_s error;
     try {
-        for (const CNorStreamDBLog::Op& op : log.ops) {
-            switch (op.kind) {
+        // The puts' stream, as the last kSelect named it.
+        CNorStreamDB* current = nullptr;
+        const uint8_t* at = log.Data();
+        const uint8_t* const end = at + log.Size();
+        const auto number = [](const uint8_t* from) {
+            uint32_t value;
+            std::memcpy(&value, from, sizeof value);
+            return value;
+        };
+        while (at < end) {
+            const auto kind = static_cast<CNorStreamDBLog::Kind>(*at);
+            if (kind == CNorStreamDBLog::kPut || kind == CNorStreamDBLog::kPutRight) [[likely]] {
+                uint16_t column, length;
+                std::memcpy(&column, at + 1, sizeof column);
+                std::memcpy(&length, at + 3, sizeof length);
+                const char* chars = reinterpret_cast<const char*>(at + CNorStreamDBLog::kPutHead);
+                at += CNorStreamDBLog::kPutHead + length;
+                current->PutLogged(column, std::string_view(chars, length),
+                                   kind == CNorStreamDBLog::kPutRight);
+                continue;
+            }
+            if (kind == CNorStreamDBLog::kCountStream) {
+                ++at;
+                GetCountStream();
+                continue;
+            }
+            const uint32_t index = number(at + 1);
+            at += 5;
+            switch (kind) {
             case CNorStreamDBLog::kOpen: {
-                const CNorStreamDBLog::Opened& opened = log.opened[op.index];
-                streams[op.index] = static_cast<CNorStreamDB*>(Open(opened.name.c_str(), opened.keys));
+                const CNorStreamDBLog::Opened& opened = log.opened[index];
+                streams[index] = static_cast<CNorStreamDB*>(Open(opened.name.c_str(), opened.keys));
                 if (opened.head != CNorStreamDBLog::kNoHead)
-                    streams[op.index]->SetHeadColumns(&log.heads[opened.head]);
+                    streams[index]->SetHeadColumns(&log.heads[opened.head]);
                 break;
             }
             case CNorStreamDBLog::kBegin:
-                streams[op.index]->CNorStreamDB::BegRecord();
+                streams[index]->CNorStreamDB::BegRecord();
                 break;
-            case CNorStreamDBLog::kPut: {
-                const char* at = log.bytes.data() + op.at;
-                streams[op.index]->PutLogged(op.column, std::string_view(at, op.length), op.right);
+            case CNorStreamDBLog::kSelect:
+                current = streams[index];
                 break;
-            }
             case CNorStreamDBLog::kEnd:
-                streams[op.index]->CNorStreamDB::EndRecord();
+                streams[index]->CNorStreamDB::EndRecord();
                 break;
             case CNorStreamDBLog::kText: {
                 // The check found no text twice: the texts go to the list without a look-up.
-                CNorStreamDBLog::Text& entry = log.texts[op.index];
+                CNorStreamDBLog::Text& entry = log.texts[index];
                 if (!m_text) m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
                 m_text->AppendChecked(entry.owner, entry.number, std::move(entry.field),
                                       std::move(entry.text));
                 break;
             }
-            case CNorStreamDBLog::kCountStream:
-                GetCountStream();
-                break;
             case CNorStreamDBLog::kCount: {
-                const CNorStreamDBLog::Count& entry = log.counts[op.index];
+                const CNorStreamDBLog::Count& entry = log.counts[index];
                 int32_t count = entry.count;
                 GetCountStream()->StreamCount(entry.type, entry.owner, &count);
                 break;
             }
+            default:
+                break;
             }
         }
         return true;

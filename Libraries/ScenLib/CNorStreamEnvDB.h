@@ -163,18 +163,18 @@ struct CNorStreamCheckTableDB {
 // again: the streams it opened, the records begun and ended, each field's characters and the column
 // they go to, and the texts and counts entered. A write that replays it makes the calls the map
 // would have made, with the same values, so it writes the same bytes and fails where they would.
+//
+// The calls are recorded in one buffer of bytes, each a kind byte and what it takes: a stream's,
+// text's or count's number (4 bytes), or for a put its column and its length (2 bytes each) and
+// then its characters. A put names no stream: it goes to the stream a kSelect named last, which
+// is recorded only when a put's stream differs from the put's before.
 struct CNorStreamDBLog {
-    enum Kind : uint8_t { kOpen, kBegin, kPut, kEnd, kText, kCountStream, kCount };
-    struct Op {
-        Kind kind;
-        bool right = false; // a put's characters end at the column's end (a number)
-        uint32_t index = 0; // the stream's number, or that of the text or count entered
-        int32_t column = 0;
-        // A put's characters in `bytes`. Its field is the column's name: the check found the column
-        // by that exact name.
-        uint32_t at = 0;
-        uint32_t length = 0;
-    };
+    enum Kind : uint8_t { kOpen, kBegin, kSelect, kPut, kPutRight, kEnd, kText, kCountStream, kCount };
+    // A put's header: its kind, column and length.
+    static constexpr size_t kPutHead = 5;
+    // Room kept past the recorded bytes: a put's header is stored as one word, and a short put's
+    // characters are copied in whole words.
+    static constexpr size_t kSlack = 16;
     struct Opened {
         std::string name;
         CStreamKeys keys;
@@ -194,8 +194,6 @@ struct CNorStreamDBLog {
         CNorvastID owner;
         int32_t count = 0;
     };
-    std::vector<Op> ops;
-    std::string bytes;
     std::vector<Opened> opened;
     std::vector<Text> texts;
     std::vector<Count> counts;
@@ -205,49 +203,73 @@ struct CNorStreamDBLog {
     // then streams the map itself.
     bool complete = true;
 
-    // While the check records, `ops` and `bytes` are made long ahead and only the first
-    // `m_opCount` and `m_byteCount` are the log's: an append is then a store, without a call.
-    // Finish cuts them to what was recorded.
-    void Add(const Op& op) {
-        if (m_opCount == ops.size()) [[unlikely]]
-            GrowOps();
-        ops[m_opCount++] = op;
+    CNorStreamDBLog() = default;
+    CNorStreamDBLog(const CNorStreamDBLog&) = delete;
+    CNorStreamDBLog& operator=(const CNorStreamDBLog&) = delete;
+
+    // A call of one of the kinds that take a number.
+    void Add(Kind kind, uint32_t index) {
+        uint8_t* at = Room(5);
+        at[0] = kind;
+        std::memcpy(at + 1, &index, sizeof index);
+        m_size += 5;
+    }
+    void Add(Kind kind) {
+        *Room(1) = kind;
+        m_size += 1;
+    }
+    // Room for the characters of a put of `length` of them into `column` of stream `stream`'s
+    // record, with kSlack bytes more that may be written over; the put is recorded. Null, and the
+    // log incomplete, for a column or a length that the log cannot hold.
+    char* PutRoom(uint32_t stream, int32_t column, size_t length, bool right) {
+        if (static_cast<uint32_t>(column) > 0xFFFF || length > 0xFFFF) [[unlikely]] {
+            complete = false;
+            return nullptr;
+        }
+        if (stream != m_putStream) [[unlikely]] {
+            Add(kSelect, stream);
+            m_putStream = stream;
+        }
+        uint8_t* at = Room(kPutHead + length);
+        const uint64_t head =
+            uint64_t(right ? kPutRight : kPut) | uint64_t(column) << 8 | uint64_t(length) << 24;
+        std::memcpy(at, &head, sizeof head);
+        m_size += kPutHead + length;
+        return reinterpret_cast<char*>(at + kPutHead);
     }
     // Inline: a checking write logs every field it checks.
     void Put(uint32_t stream, int32_t column, std::string_view text, bool right) {
-        const size_t at = m_byteCount;
-        Add({kPut, right, stream, column, static_cast<uint32_t>(at), static_cast<uint32_t>(text.size())});
-        if (text.size() > bytes.size() - at) [[unlikely]]
-            GrowBytes(text.size());
-        std::memcpy(bytes.data() + at, text.data(), text.size());
-        m_byteCount = at + text.size();
+        if (char* at = PutRoom(stream, column, text.size(), right)) std::memcpy(at, text.data(), text.size());
     }
+    // The recorded calls.
+    const uint8_t* Data() const { return m_data.get(); }
+    size_t Size() const { return m_size; }
     // How much a recorded log holds; room for as much, made before the recording starts (a save
     // reserves what the last save of its scenario took).
     struct Sizes {
-        size_t ops = 0;
         size_t bytes = 0;
         size_t opened = 0;
         size_t texts = 0;
         size_t counts = 0;
         size_t heads = 0;
     };
-    Sizes GetSizes() const {
-        return {ops.size(), bytes.size(), opened.size(), texts.size(), counts.size(), heads.size()};
-    }
+    Sizes GetSizes() const { return {m_size, opened.size(), texts.size(), counts.size(), heads.size()}; }
     void Reserve(const Sizes& sizes);
-    // Ends the recording (the checking write's close).
-    void Finish() {
-        ops.resize(m_opCount);
-        bytes.resize(m_byteCount);
-    }
 
 private:
-    void GrowOps();
-    void GrowBytes(size_t more);
+    // Room for `more` bytes at the end, and kSlack past them.
+    uint8_t* Room(size_t more) {
+        if (m_capacity - m_size < more + kSlack) [[unlikely]]
+            Grow(more + kSlack);
+        return m_data.get() + m_size;
+    }
+    void Grow(size_t more);
 
-    size_t m_opCount = 0;
-    size_t m_byteCount = 0;
+    // Not initialised: only the first m_size bytes are the log's.
+    std::unique_ptr<uint8_t[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    uint32_t m_putStream = UINT32_MAX; // the stream of the puts, as the last kSelect named it
 };
 
 // A record stream of the table environment: the scenario's rows of one table with one key list.
