@@ -119,6 +119,17 @@ constexpr IdCharTable MakeIdCharTable() {
 
 constexpr IdCharTable kIdChars = MakeIdCharTable();
 
+// The text of an identifier that is not the invalid one and whose type has a code: ten characters
+// of the lower half (a category letter, three digits, the type's two code characters of '0'..'Z',
+// four hexadecimal digits), with the zero after them.
+constexpr size_t kIdTextLength = CNorvastID::kTextSize - 1;
+static_assert([] {
+    for (const auto& code : kNorvastIdTypeCodes)
+        if (code[0] < '0' || code[0] > 'Z' || code[1] < '0' || code[1] > 'Z' || code[2] != '\0') return false;
+    return true;
+}());
+static_assert(CNorvastID::kTextSize <= CNorStreamDBLog::kSlack);
+
 // The identifier of a text of exactly ten characters, as CNorvastID::FromString reads the same
 // characters followed by a zero: the form every writer gives (a category letter, three decimal
 // digits, a type code and four hexadecimal digits) at once, any other text through FromString.
@@ -167,16 +178,17 @@ void CNorStreamDBLog::Reserve(const Sizes& sizes) {
 // ---- CNorStreamDB ----
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_table(table), m_handle(&m_table), m_env(env), m_reading(env->IsReading()), m_keys(keys) {}
+    : m_table(table), m_handle(&m_table), m_env(env), m_reading(env->IsReading()),
+      m_checking(env->IsChecking()), m_keys(keys) {}
 
 CNorStreamDB::CNorStreamDB(CNorStreamCheckTableDB* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys)
-    : m_handle(&checkTable->handle), m_env(env), m_reading(env->IsReading()), m_keys(keys),
-      m_checkTable(checkTable) {}
+    : m_handle(&checkTable->handle), m_env(env), m_reading(env->IsReading()), m_checking(env->IsChecking()),
+      m_keys(keys), m_checkTable(checkTable) {}
 
 CNorStreamDB::CNorStreamDB(CNorStreamTableDB& table, const uint32_t* rows, size_t count, CNorStreamEnvDB* env,
                            const CStreamKeys& keys)
     : m_shared(&table), m_handle(&table.handle), m_rows(rows), m_rowCount(count), m_env(env),
-      m_reading(env->IsReading()), m_keys(keys) {}
+      m_reading(env->IsReading()), m_checking(env->IsChecking()), m_keys(keys) {}
 
 const char* CNorStreamDB::KeyName(size_t index) {
     const size_t count = static_cast<size_t>(m_keys.GetCount());
@@ -292,19 +304,16 @@ int32_t CNorStreamDB::CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Colum
 // A checking write's log takes each put that passes, with the characters the write stores: the
 // text as it stands, a number's digits, T or F.
 void CNorStreamDB::PutString(const char* name, const char* text, size_t length) {
-    if (!m_env->IsChecking()) {
+    if (!m_checking) {
         if (!RecordTable().WriteString(name, text)) ThrowFieldError(name);
         return;
     }
     const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'C', text, length, 0);
-    if (CNorStreamDBLog* log = Log()) {
-        if (column < 0) log->complete = false;
-        log->Put(m_logIndex, column, std::string_view(text, length), false);
-    }
+    if (CNorStreamDBLog* log = Log()) log->Put(m_logIndex, column, std::string_view(text, length), false);
 }
 
 void CNorStreamDB::PutInt(const char* name, int32_t value) {
-    if (!m_env->IsChecking()) {
+    if (!m_checking) {
         if (!RecordTable().WriteInt(name, value)) ThrowFieldError(name);
         return;
     }
@@ -312,23 +321,21 @@ void CNorStreamDB::PutInt(const char* name, int32_t value) {
     const auto length =
         static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'N', digits, length, value);
-    if (CNorStreamDBLog* log = Log()) {
-        if (column < 0) log->complete = false;
-        log->Put(m_logIndex, column, std::string_view(digits, length), true);
-    }
+    // The digits are copied as one block of the buffer's size: the log has that room past them.
+    static_assert(sizeof digits <= CNorStreamDBLog::kSlack);
+    if (CNorStreamDBLog* log = Log())
+        if (char* at = log->PutRoom(m_logIndex, column, length, true)) std::memcpy(at, digits, sizeof digits);
 }
 
 void CNorStreamDB::PutBool(const char* name, bool value) {
-    if (!m_env->IsChecking()) {
+    if (!m_checking) {
         if (!RecordTable().WriteBool(name, value)) ThrowFieldError(name);
         return;
     }
     const char* letter = value ? "T" : "F";
     const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'L', letter, 1, 0);
-    if (CNorStreamDBLog* log = Log()) {
-        if (column < 0) log->complete = false;
-        log->Put(m_logIndex, column, std::string_view(letter, 1), false);
-    }
+    if (CNorStreamDBLog* log = Log())
+        if (char* at = log->PutRoom(m_logIndex, column, 1, false)) *at = *letter;
 }
 
 void CNorStreamDB::PutLoggedByTable(int32_t column, std::string_view text, bool right) {
@@ -642,6 +649,16 @@ void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
     // An identifier is read from the record's characters in place.
     if (IsReading() && ReadIdInPlace(name, id)) return;
     if (IsWriting()) {
+        // A checking write's usual identifier, whose column a learned place answers: its text goes
+        // straight into the log.
+        if (m_checking && !id->IsInvalid() && id->GetType() < CNorvastID::kTypeCount) {
+            if (const int32_t column = LearnedColumn(m_put, name, 'C', kIdTextLength); column >= 0) {
+                ++m_put;
+                if (CNorStreamDBLog* log = Log())
+                    if (char* at = log->PutRoom(m_logIndex, column, kIdTextLength, false)) id->ToString(at);
+                return;
+            }
+        }
         char written[CNorvastID::kTextSize];
         // Its text would not read back as an identifier.
         if (id->IsInvalid()) ThrowInvalidValue(name, id->ToString(written));

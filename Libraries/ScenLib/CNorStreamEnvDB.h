@@ -418,6 +418,15 @@ private:
         }
         return CheckColumnOfTable(learned, slot, name, type, chars, value);
     }
+    // The column that the learned place `slot` answers for a put of `length` characters into the
+    // field `name` of `type` (as CheckColumn); -1 when the table's check must answer.
+    int32_t LearnedColumn(size_t slot, const char* name, char type, size_t length) const {
+        if (!m_checkTable || slot >= CNorStreamCheckTableDB::kLearnedPuts) return -1;
+        const CNorStreamCheckTableDB::Column& c = m_checkTable->puts[slot];
+        if (c.type == type && (type == 'L' || length <= static_cast<size_t>(c.width)) && c.Names(name))
+            return c.number;
+        return -1;
+    }
     // The same through the table's own check.
     int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
                                const char* name, char type, const char* chars, int32_t value);
@@ -447,6 +456,7 @@ private:
     uint8_t* m_edit = nullptr;
     CNorStreamEnvDB* m_env;
     bool m_reading;
+    bool m_checking; // the environment's, kept by the stream: every put asks
     CStreamKeys m_keys;
     // The key columns' names as the environment keeps them (see FieldName), found when first asked:
     // a replaying write's streams write the keys by column.
