@@ -679,6 +679,43 @@ TEST_F(StreamEnvDBTest, TextsGoToTheTextTable) {
     }
 }
 
+// A write finds a text entered twice for one owner and field among many, by the field's text
+// wherever it is held, after its index of owners and fields has grown.
+TEST_F(StreamEnvDBTest, AWriteFindsATextTwiceAmongManyOwners) {
+    CNorStreamEnvDB check(ScenarioId(), Folder(), CNorStreamEnvDB::CheckOnly{});
+    StreamOpener opener(&check, "STest.dbf", CStreamKeys());
+    auto enter = [&](int owner, const char* field, int number) {
+        ScenarioText text(ObjectId(kRecordType, owner));
+        text.SetIndex(number);
+        text.SetText("x");
+        // The field's characters at an address of their own.
+        const std::string copy = field;
+        return ErrorOf([&] { opener->StreamText(copy.c_str(), &text); });
+    };
+    for (int owner = 0; owner < 300; ++owner) {
+        ASSERT_EQ(enter(owner, "NAME_TXT", 0), "");
+        if (owner % 3 == 0) ASSERT_EQ(enter(owner, "DESC_TXT", 1), "");
+    }
+    ASSERT_EQ(enter(7, "LONG_FIELD_NAME", CNorStreamTextDB::kAnyNumber), "");
+    const std::string twice = "StreamTextDB: Duplicate string";
+    struct Case {
+        int owner;
+        const char* field;
+        int number;
+        bool duplicate;
+    } cases[] = {
+        {150, "NAME_TXT", 0, true},      {150, "NAME_TXT", 1, false},      {150, "NAME_TXT", 1, true},
+        {150, "NAME_TX", 0, false},      {150, "NAME_TXTS", 0, false},     {151, "DESC_TXT", 1, false},
+        {153, "DESC_TXT", 1, true},      {299, "NAME_TXT", 0, true},       {300, "NAME_TXT", 0, false},
+        {7, "LONG_FIELD_NAME", 3, true}, {7, "LONG_FIELD_NAMF", 3, false}, {8, "LONG_FIELD_NAME", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.owner) + " " + c.field + " " + std::to_string(c.number));
+        const std::string error = enter(c.owner, c.field, c.number);
+        EXPECT_EQ(error.find(twice) != std::string::npos, c.duplicate) << error;
+    }
+}
+
 // Every field kind as its column holds it, and what writing refuses.
 TEST_F(StreamEnvDBTest, FieldKindsInTheirColumns) {
     // "Élan" in the ANSI code page; the table holds the OEM bytes.
