@@ -130,6 +130,23 @@ static_assert([] {
 }());
 static_assert(CNorvastID::kTextSize <= CNorStreamDBLog::kSlack);
 
+// The decimal digits of `value`, as std::to_chars writes them, into a buffer of kSlack bytes; their
+// count. Most numbers streamed are below 100.
+constexpr size_t kDigitsBuffer = CNorStreamDBLog::kSlack;
+[[gnu::always_inline]] inline size_t DecimalDigits(int32_t value, char (&digits)[kDigitsBuffer]) {
+    const auto small = static_cast<uint32_t>(value);
+    if (small < 10) {
+        digits[0] = static_cast<char>('0' + small);
+        return 1;
+    }
+    if (small < 100) {
+        digits[0] = static_cast<char>('0' + small / 10);
+        digits[1] = static_cast<char>('0' + small % 10);
+        return 2;
+    }
+    return static_cast<size_t>(std::to_chars(digits, digits + kDigitsBuffer, value).ptr - digits);
+}
+
 // The identifier of a text of exactly ten characters, as CNorvastID::FromString reads the same
 // characters followed by a zero: the form every writer gives (a category letter, three decimal
 // digits, a type code and four hexadecimal digits) at once, any other text through FromString.
@@ -278,6 +295,16 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
     return m_env->GetLog();
 }
 
+[[gnu::always_inline]] inline bool CNorStreamDB::LearnedPut(const char* name, char type, size_t length,
+                                                            bool right, char*& room) {
+    const int32_t column = LearnedColumn(m_put, name, type, length);
+    if (column < 0) return false;
+    ++m_put;
+    CNorStreamDBLog* log = Log();
+    room = log ? log->PutRoom(m_logIndex, column, length, right) : nullptr;
+    return true;
+}
+
 int32_t CNorStreamDB::CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
                                          const char* name, char type, const char* chars, int32_t value) {
     uint64_t words[2];
@@ -317,12 +344,10 @@ void CNorStreamDB::PutInt(const char* name, int32_t value) {
         if (!RecordTable().WriteInt(name, value)) ThrowFieldError(name);
         return;
     }
-    char digits[16];
-    const auto length =
-        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    char digits[kDigitsBuffer];
+    const size_t length = DecimalDigits(value, digits);
     const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'N', digits, length, value);
     // The digits are copied as one block of the buffer's size: the log has that room past them.
-    static_assert(sizeof digits <= CNorStreamDBLog::kSlack);
     if (CNorStreamDBLog* log = Log())
         if (char* at = log->PutRoom(m_logIndex, column, length, true)) std::memcpy(at, digits, sizeof digits);
 }
@@ -491,17 +516,23 @@ void CNorStreamDB::PutHead() {
 
 void CNorStreamDB::BegRecord() {
     if (m_inRecord) ThrowScenarioError("CNorStreamDB: Already in a record");
+    if (m_checking) {
+        // A checking write stays where it is: the checks look at the columns only. It checks the
+        // scenario and the keys in the stream's first record only.
+        m_put = 0;
+        if (!m_headChecked) PutHead();
+        if (CNorStreamDBLog* log = Log()) log->Add(CNorStreamDBLog::kBegin, m_logIndex);
+        m_inRecord = true;
+        return;
+    }
     if (m_shared) {
         BegSharedRecord();
     } else if (IsWriting()) {
-        if (!m_env->IsChecking() && !m_table.BeginEdit()) ThrowTableError();
-        // At the end a new row; before it the scenario's next row, reused. A checking write stays
-        // where it is: the checks look at the columns only.
-        if (!m_env->IsChecking() && m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
+        if (!m_table.BeginEdit()) ThrowTableError();
+        // At the end a new row; before it the scenario's next row, reused.
+        if (m_table.Eof() && !m_table.AppendBlank()) ThrowTableError();
         m_put = 0;
-        // A checking write checks the scenario and the keys in the stream's first record only.
-        if (!m_headChecked) PutHead();
-        if (CNorStreamDBLog* log = m_env->GetLog()) log->Add(CNorStreamDBLog::kBegin, m_logIndex);
+        PutHead();
     } else if (m_table.Eof()) {
         ThrowScenarioError("Error reading past end of file");
     }
@@ -512,8 +543,8 @@ void CNorStreamDB::EndRecord() {
     if (!m_inRecord) ThrowScenarioError("CNorStreamDB: Not in a record");
     m_inRecord = false;
     // A checking write's handle is shared by the table's streams and stays in edit mode.
-    if (m_env->IsChecking()) {
-        if (CNorStreamDBLog* log = m_env->GetLog()) log->Add(CNorStreamDBLog::kEnd, m_logIndex);
+    if (m_checking) {
+        if (CNorStreamDBLog* log = Log()) log->Add(CNorStreamDBLog::kEnd, m_logIndex);
         return;
     }
     if (m_shared) {
@@ -572,6 +603,15 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
 
 void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
+    if (m_checking) {
+        char digits[kDigitsBuffer];
+        const size_t length = DecimalDigits(*value, digits);
+        // The digits are copied as one block of the buffer's size: the log has that room past them.
+        if (char* room; LearnedPut(name, 'N', length, true, room)) {
+            if (room) std::memcpy(room, digits, sizeof digits);
+            return;
+        }
+    }
     if (!IsReading()) return PutInt(name, *value);
     if (!RecordTable().ReadInt(name, *value)) ThrowFieldError(name);
 }
@@ -586,6 +626,12 @@ void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
 
 void CNorStreamDB::StreamBool(const char* name, bool* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
+    if (m_checking) {
+        if (char* room; LearnedPut(name, 'L', 1, false, room)) {
+            if (room) *room = *value ? 'T' : 'F';
+            return;
+        }
+    }
     if (!IsReading()) return PutBool(name, *value);
     if (!RecordTable().ReadBool(name, *value)) ThrowFieldError(name);
 }
@@ -652,10 +698,8 @@ void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
         // A checking write's usual identifier, whose column a learned place answers: its text goes
         // straight into the log.
         if (m_checking && !id->IsInvalid() && id->GetType() < CNorvastID::kTypeCount) {
-            if (const int32_t column = LearnedColumn(m_put, name, 'C', kIdTextLength); column >= 0) {
-                ++m_put;
-                if (CNorStreamDBLog* log = Log())
-                    if (char* at = log->PutRoom(m_logIndex, column, kIdTextLength, false)) id->ToString(at);
+            if (char* room; LearnedPut(name, 'C', kIdTextLength, false, room)) {
+                if (room) id->ToString(room);
                 return;
             }
         }

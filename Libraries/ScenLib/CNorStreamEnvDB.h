@@ -208,7 +208,7 @@ struct CNorStreamDBLog {
     CNorStreamDBLog& operator=(const CNorStreamDBLog&) = delete;
 
     // A call of one of the kinds that take a number.
-    void Add(Kind kind, uint32_t index) {
+    [[gnu::always_inline]] void Add(Kind kind, uint32_t index) {
         uint8_t* at = Room(5);
         at[0] = kind;
         std::memcpy(at + 1, &index, sizeof index);
@@ -221,7 +221,7 @@ struct CNorStreamDBLog {
     // Room for the characters of a put of `length` of them into `column` of stream `stream`'s
     // record, with kSlack bytes more that may be written over; the put is recorded. Null, and the
     // log incomplete, for a column or a length that the log cannot hold.
-    char* PutRoom(uint32_t stream, int32_t column, size_t length, bool right) {
+    [[gnu::always_inline]] char* PutRoom(uint32_t stream, int32_t column, size_t length, bool right) {
         if (static_cast<uint32_t>(column) > 0xFFFF || length > 0xFFFF) [[unlikely]] {
             complete = false;
             return nullptr;
@@ -258,7 +258,7 @@ struct CNorStreamDBLog {
 
 private:
     // Room for `more` bytes at the end, and kSlack past them.
-    uint8_t* Room(size_t more) {
+    [[gnu::always_inline]] uint8_t* Room(size_t more) {
         if (m_capacity - m_size < more + kSlack) [[unlikely]]
             Grow(more + kSlack);
         return m_data.get() + m_size;
@@ -427,6 +427,11 @@ private:
             return c.number;
         return -1;
     }
+    // A checking write's put that the learned place of the next put answers (LearnedColumn): it
+    // is counted and recorded, and `room` is where its characters go in the log (kSlack bytes more
+    // may be written there), null when nothing is to be written. False, having done nothing, when
+    // the put must go through the table's check.
+    bool LearnedPut(const char* name, char type, size_t length, bool right, char*& room);
     // The same through the table's own check.
     int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
                                const char* name, char type, const char* chars, int32_t value);
