@@ -501,8 +501,18 @@ void CNorStreamDB::PutHead() {
     const char* scenario = m_env->GetScenarioText();
     found[0] = CheckColumn(learned, 0, kDbNoScen, 'C', scenario, std::strlen(scenario), 0);
     for (size_t i = 0; i < count; ++i) {
-        const auto& value = m_keys.GetKey(static_cast<int32_t>(i))->value;
-        found[i + 1] = CheckColumn(learned, i + 1, KeyName(i), 'C', value.c_str(), value.size(), 0);
+        const auto* key = m_keys.GetKey(static_cast<int32_t>(i));
+        const auto& value = key->value;
+        // A learned place compares the name's characters: the key's own copy serves. The table's
+        // check takes the environment's copy, by whose address the table remembers its look-ups.
+        int32_t column = -1;
+        if (i + 1 < learned.size()) {
+            const CNorStreamCheckTableDB::Column& c = learned[i + 1];
+            if (c.type == 'C' && value.size() <= static_cast<size_t>(c.width) && c.Names(key->name.c_str()))
+                column = c.number;
+        }
+        found[i + 1] = column >= 0 ? column
+                                   : CheckColumnOfTable(learned, i + 1, KeyName(i), 'C', value.c_str(), 0);
     }
     m_headChecked = true;
     if (!m_log) return;
@@ -585,8 +595,13 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
     }
     const size_t length = strnlen(buffer, static_cast<size_t>(capacity));
     // A text of the lower half is the same in both code pages: it is written as it stands.
-    if (length < static_cast<size_t>(capacity) && !HasUpperHalf(buffer, length))
+    if (length < static_cast<size_t>(capacity) && !HasUpperHalf(buffer, length)) {
+        if (char* room; m_checking && LearnedPut(name, 'C', length, false, room)) {
+            if (room) std::memcpy(room, buffer, length);
+            return;
+        }
         return PutString(name, buffer, length);
+    }
     // The usual field converts on the stack; only a longer text takes a heap copy.
     char shortText[kShortText];
     if (length < sizeof shortText) {

@@ -1164,6 +1164,13 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
             s.StreamBool(name, &v);
         };
     };
+    auto ident = [](const char* field) {
+        return [field](INorvastStream& s, char* name) {
+            std::strcpy(name, field);
+            CNorvastID id = ObjectId(kRecordType, 10);
+            s.StreamId(name, &id);
+        };
+    };
     // `count` puts in one record: `last` after `count - 1` of `put`.
     auto many = [](int count, std::function<void(INorvastStream&, char*)> put,
                    std::function<void(INorvastStream&, char*)> last) {
@@ -1210,6 +1217,15 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
          "Scenario: 'NAME' wrong field type"},
         {"a logical where a number went", puts({number("VALUE", 1), flag("VALUE")}),
          "Scenario: 'VALUE' wrong field type"},
+        {"an identifier where a number went", puts({number("VALUE", 1), ident("VALUE")}),
+         "Scenario: 'VALUE' wrong field type"},
+        {"an identifier's name of the same length that no column has",
+         puts({ident("REC_ID"), ident("REC_IX")}), "Scenario: 'REC_IX' unknown field"},
+        {"an identifier in another text column, and a text in the identifier's",
+         puts({ident("REC_ID"), ident("NAME"), text("REC_ID", "S001UN0001"), ident("REC_ID")}), nullptr},
+        {"a text too long for the identifier's column",
+         puts({ident("REC_ID"), text("REC_ID", "S001UN00012")}),
+         "Scenario: 'REC_ID' value does not fit the field"},
         {"columns of one kind and width in turn",
          puts({number("VALUE", 1), number("LEVEL", 2), number("VALUE", -3), flag("FLAG")}), nullptr},
         {"a record of more puts than the places kept",
