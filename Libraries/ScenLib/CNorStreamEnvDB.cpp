@@ -15,6 +15,10 @@
 #include "ScenLib/SixBitCodec.h"
 #include "ScenLib/StreamFieldHelpers.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -166,6 +170,14 @@ void CNorStreamDBLog::Reserve(const Sizes& sizes) {
 }
 
 // ---- CNorStreamDB ----
+
+void CNorStreamDB::operator delete(void* room) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(room, sizeof(CNorStreamDB));
+#else
+    (void)room;
+#endif
+}
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
     : m_table(table), m_handle(&m_table), m_env(env), m_reading(env->IsReading()), m_keys(keys) {}
@@ -1084,6 +1096,12 @@ bool CNorStreamEnvDB::Close() {
     }
     m_deletingUnused = !m_reading && !m_checking && GetErrors() == nullptr;
     m_streams.Clear();
+#if defined(__SANITIZE_ADDRESS__)
+    for (const auto& block : m_streamBlocks)
+        ASAN_UNPOISON_MEMORY_REGION(block.get(), sizeof(StreamRoom) * kStreamsPerBlock);
+#endif
+    m_streamBlocks.clear();
+    m_streamsInBlock = kStreamsPerBlock;
     m_lastOpened = nullptr;
     m_lastOpenedKeys = CStreamKeys();
     m_checkTables.clear();
@@ -1188,6 +1206,14 @@ CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name) {
     return found->second;
 }
 
+void* CNorStreamEnvDB::TakeStreamRoom() {
+    if (m_streamsInBlock == kStreamsPerBlock) {
+        m_streamBlocks.push_back(std::make_unique_for_overwrite<StreamRoom[]>(kStreamsPerBlock));
+        m_streamsInBlock = 0;
+    }
+    return &m_streamBlocks.back()[m_streamsInBlock++];
+}
+
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
                                       CStreamTableMap::Place* place) {
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
@@ -1209,7 +1235,7 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
             if (found != m_checkTables.end()) named.check = &found->second;
         }
         if (named.check) {
-            stream.reset(new CNorStreamDB(named.check, this, keys));
+            stream.reset(new (TakeStreamRoom()) CNorStreamDB(named.check, this, keys));
         } else {
             CDBTable table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
             if (table.IsOpen() && table.BeginEdit()) {
@@ -1217,10 +1243,10 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
                 CNorStreamCheckTableDB& kept = m_checkTables.try_emplace(std::string(key)).first->second;
                 kept.handle = table;
                 named.check = &kept;
-                stream.reset(new CNorStreamDB(&kept, this, keys));
+                stream.reset(new (TakeStreamRoom()) CNorStreamDB(&kept, this, keys));
             } else {
                 if (!table.IsOpen()) ThrowOpenError(name, path);
-                stream.reset(new CNorStreamDB(table, this, keys));
+                stream.reset(new (TakeStreamRoom()) CNorStreamDB(table, this, keys));
             }
         }
     } else {
@@ -1228,12 +1254,12 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         CNorStreamTableDB& table = *named.table;
         size_t count = 0;
         if (const uint32_t* rows = TakeRows(table, name, path, keys, count)) {
-            stream.reset(new CNorStreamDB(table, rows, count, this, keys));
+            stream.reset(new (TakeStreamRoom()) CNorStreamDB(table, rows, count, this, keys));
         } else {
             // A handle of its own that walks the rows of the stream's filter, as the file has them.
             CDBTable own = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, keys).c_str());
             if (!own.IsOpen()) ThrowOpenError(name, path);
-            stream.reset(new CNorStreamDB(own, this, keys));
+            stream.reset(new (TakeStreamRoom()) CNorStreamDB(own, this, keys));
         }
     }
     CNorStreamDB* opened = static_cast<CNorStreamDB*>(stream.get());
@@ -1304,8 +1330,9 @@ void CNorStreamEnvDB::AppendKeyText(const CStreamKeys& keys, std::string& text) 
         std::string_view value = keys.GetKey(i)->value.view();
         while (!value.empty() && value.back() == ' ')
             value.remove_suffix(1);
+        // Appended as they are, then upper-cased in place: a resize would clear them first.
         const size_t start = text.size();
-        text.resize(start + value.size());
+        text.append(value);
         PutUpper(text.data() + start, value);
     }
 }

@@ -249,6 +249,11 @@ public:
     ~CNorStreamDB() override;
     CNorStreamDB(const CNorStreamDB&) = delete;
     CNorStreamDB& operator=(const CNorStreamDB&) = delete;
+    // Streams are made in their environment's room (CNorStreamEnvDB::TakeStreamRoom), which the
+    // environment frees when it closes: deleting a stream only ends its life, and leaves its room
+    // poisoned for the address sanitizer.
+    static void* operator new(size_t, void* room) noexcept { return room; }
+    static void operator delete(void* room) noexcept;
 
     INorvastStreamEnv* GetEnv() const override;
     // The environment's direction, kept by the stream: every field it streams asks.
@@ -671,6 +676,15 @@ private:
     using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
     // The tables by path; their streams go first.
     TextMap<std::unique_ptr<CNorStreamTableDB>> m_tables;
+    // The room of the streams: blocks of kStreamsPerBlock, taken in turn, freed when the transfer
+    // closes (after its streams), so that a stream used after that is used after it was freed.
+    struct StreamRoom {
+        alignas(CNorStreamDB) unsigned char bytes[sizeof(CNorStreamDB)];
+    };
+    static constexpr size_t kStreamsPerBlock = 64;
+    void* TakeStreamRoom();
+    std::vector<std::unique_ptr<StreamRoom[]>> m_streamBlocks;
+    size_t m_streamsInBlock = kStreamsPerBlock;
     CStreamTableMap m_streams;
     CStreamTableMap::Place m_place; // FindOrOpenStream's look-up
     // The stream opened last, by its name and keys: the usual close is of the stream just opened,

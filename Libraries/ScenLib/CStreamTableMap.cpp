@@ -24,27 +24,6 @@ bool CStreamTableMap::IsValidTableName(const char* table) {
     return table && std::strlen(table) <= kMaxTableName;
 }
 
-void CStreamTableMap::AppendKeyText(const CStreamKeys& keys, std::string& text) {
-    const int32_t count = keys.GetCount();
-    size_t size = 2;
-    for (int32_t i = 0; i < count; ++i)
-        size += 2 + keys.GetKey(i)->value.size();
-    // Sized once and filled in place.
-    const size_t start = text.size();
-    text.resize(start + size);
-    char* out = text.data() + start;
-    *out++ = static_cast<char>(count & 0xFF);
-    *out++ = static_cast<char>(count >> 8);
-    for (int32_t i = 0; i < count; ++i) {
-        // A value holds at most 256 characters and no zero byte, as strcmp reads it.
-        const std::string_view value = keys.GetKey(i)->value.view();
-        *out++ = static_cast<char>(value.size() & 0xFF);
-        *out++ = static_cast<char>(value.size() >> 8);
-        std::memcpy(out, value.data(), value.size());
-        out += value.size();
-    }
-}
-
 namespace {
 
 constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
@@ -54,25 +33,15 @@ uint64_t Mix(uint64_t hash, uint64_t word) {
     return hash ^ (hash >> 32);
 }
 
-// Whether `text` (a key text, see KeyText) holds the values of `keys`.
-bool TextHolds(std::string_view text, const CStreamKeys& keys) {
-    const int32_t count = keys.GetCount();
-    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = at + text.size();
-    if (text.size() < 2 || (at[0] | at[1] << 8) != count) return false;
-    at += 2;
-    for (int32_t i = 0; i < count; ++i) {
-        const std::string_view value = keys.GetKey(i)->value.view();
-        if (end - at < 2 || static_cast<size_t>(at[0] | at[1] << 8) != value.size()) return false;
-        at += 2;
-        if (static_cast<size_t>(end - at) < value.size() || std::memcmp(at, value.data(), value.size()) != 0)
-            return false;
-        at += value.size();
-    }
-    return at == end;
-}
-
 } // namespace
+
+bool CStreamTableMap::SameValues(const CStreamKeys& a, const CStreamKeys& b) {
+    const int32_t count = a.GetCount();
+    if (count != b.GetCount()) return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (a.GetKey(i)->value.view() != b.GetKey(i)->value.view()) return false;
+    return true;
+}
 
 uint64_t CStreamTableMap::KeyHash(const CStreamKeys& keys) {
     const int32_t count = keys.GetCount();
@@ -101,9 +70,7 @@ uint32_t CStreamTableMap::FindEntry(const Streams& streams, const CStreamKeys& k
         const uint32_t taken = streams.slots[slot];
         if (taken == 0) return kNoEntry;
         const Entry& entry = streams.entries[taken - 1];
-        if (entry.hash == hash &&
-            TextHolds(std::string_view(streams.texts).substr(entry.textAt, entry.textLength), keys))
-            return taken - 1;
+        if (entry.hash == hash && SameValues(entry.keys, keys)) return taken - 1;
     }
 }
 
@@ -127,9 +94,7 @@ CStreamTableMap::Entry& CStreamTableMap::AddEntry(Streams& streams, const CStrea
     Entry& entry = streams.entries.emplace_back();
     streams.slots[slot] = static_cast<uint32_t>(streams.entries.size());
     entry.hash = hash;
-    entry.textAt = static_cast<uint32_t>(streams.texts.size());
-    AppendKeyText(keys, streams.texts);
-    entry.textLength = static_cast<uint32_t>(streams.texts.size() - entry.textAt);
+    entry.keys = keys;
     return entry;
 }
 
@@ -229,7 +194,6 @@ void CStreamTableMap::Clear() {
         Streams& streams = node.second;
         streams.keyless = nullptr;
         streams.slots.clear();
-        streams.texts.clear();
         std::vector<Entry> entries = std::move(streams.entries);
         streams.entries.clear();
         for (Entry& entry : entries) {

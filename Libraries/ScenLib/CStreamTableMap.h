@@ -108,34 +108,31 @@ public:
 private:
     using Name = quick_string<kMaxTableName + 1>;
     // A stream, shared with others or the map's alone (a transfer's own streams need no count), with
-    // its key list's hash and where its key text lies in the table's texts.
+    // its key list (a copy, which shares the list's block) and the list's hash.
     struct Entry {
         refcount_ptr<INorvastStream> shared;
         std::unique_ptr<INorvastStream> own;
+        CStreamKeys keys;
         uint64_t hash = 0;
-        uint32_t textAt = 0;
-        uint32_t textLength = 0;
         INorvastStream* get() const { return own ? own.get() : shared.get(); }
     };
     // A table's streams by their key values: a transfer looks a stream up for every object it
     // streams, among thousands of one table. The entries in the order they came, found through an
-    // open-addressed index of their hashes; their key texts (see KeyText) back to back in one text.
+    // open-addressed index of their hashes.
     struct Streams {
         std::vector<Entry> entries;
         std::vector<uint32_t>
             slots; // 1 + the entry's index, 0 for a free slot; a power of two, at most half taken
-        std::string texts;
         // The stream without keys, also among the entries: an object's own record goes there, and
         // every object of a kind looks it up.
         INorvastStream* keyless = nullptr;
     };
     static constexpr uint32_t kNoEntry = UINT32_MAX;
     Streams* UseTable(const char* table);
-    // The key values as one text that two key lists share exactly when the order holds neither
-    // before the other: the count, then per value its length and its characters.
-    static void AppendKeyText(const CStreamKeys& keys, std::string& text);
-    // A hash of the key values that lists with the same text share: taken a word at a time and
-    // mixed by multiplication.
+    // Whether two key lists are one key: the same values in the same order.
+    static bool SameValues(const CStreamKeys& a, const CStreamKeys& b);
+    // A hash of the key values that lists of one key share: taken a word at a time and mixed by
+    // multiplication.
     static uint64_t KeyHash(const CStreamKeys& keys);
     // The entry of the key list in the table's streams, or kNoEntry.
     static uint32_t FindEntry(const Streams& streams, const CStreamKeys& keys, uint64_t hash);
