@@ -1410,8 +1410,9 @@ uint32_t CNorStreamTableDB::KeyRows::Use(std::string_view text, uint64_t hash) {
     const uint32_t found = Find(text, hash);
     if (found != kNone) return found;
     if ((list.size() + 1) * 2 > slots.size()) {
-        // Twice the room, and every group placed again.
-        std::vector<uint32_t> more(std::max<size_t>(16, slots.size() * 2), 0);
+        // Four times the room, and every group placed again: a table holds a few groups or
+        // thousands.
+        std::vector<uint32_t> more(std::max<size_t>(16, slots.size() * 4), 0);
         const size_t mask = more.size() - 1;
         for (size_t i = 0; i < list.size(); ++i) {
             size_t slot = static_cast<size_t>(list[i].hash) & mask;

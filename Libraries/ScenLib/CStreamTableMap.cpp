@@ -76,8 +76,9 @@ uint32_t CStreamTableMap::FindEntry(const Streams& streams, const CStreamKeys& k
 
 CStreamTableMap::Entry& CStreamTableMap::AddEntry(Streams& streams, const CStreamKeys& keys, uint64_t hash) {
     if ((streams.entries.size() + 1) * 2 > streams.slots.size()) {
-        // Twice the room, and every entry placed again.
-        std::vector<uint32_t> slots(std::max<size_t>(16, streams.slots.size() * 2), 0);
+        // Four times the room, and every entry placed again: a table of a transfer holds one stream
+        // or thousands.
+        std::vector<uint32_t> slots(std::max<size_t>(16, streams.slots.size() * 4), 0);
         const size_t mask = slots.size() - 1;
         for (size_t i = 0; i < streams.entries.size(); ++i) {
             size_t slot = static_cast<size_t>(streams.entries[i].hash) & mask;
@@ -91,6 +92,9 @@ CStreamTableMap::Entry& CStreamTableMap::AddEntry(Streams& streams, const CStrea
     size_t slot = static_cast<size_t>(hash) & mask;
     while (streams.slots[slot] != 0)
         slot = (slot + 1) & mask;
+    // The entries grow as the slots do, so that few of them move.
+    if (streams.entries.size() == streams.entries.capacity())
+        streams.entries.reserve(std::max<size_t>(8, streams.entries.capacity() * 4));
     Entry& entry = streams.entries.emplace_back();
     streams.slots[slot] = static_cast<uint32_t>(streams.entries.size());
     entry.hash = hash;
