@@ -70,8 +70,8 @@ struct CNorStreamTableDB {
         static constexpr uint32_t kNone = UINT32_MAX;
         std::string names;
         std::vector<Group> list;
-        std::vector<uint32_t>
-            slots; // 1 + the group's number, 0 for a free slot; a power of two, at most half taken
+        // 1 + the group's number, 0 for a free slot; a power of two of them, at most half taken.
+        std::vector<uint32_t> slots;
         std::string texts;
         std::vector<uint32_t> rows;
 

@@ -4,9 +4,9 @@
 // table is the engine's: 203 buckets that grow to 2n + 1 past three quarters full, so its layout is
 // the one the rest of the engine has, though no caller walks it.
 #include "KyBase/KyHashMap.h"
-#include "KyDbf/CDBcodeBaseTable.h"
 #include "KyBase/quick_string.h"
 #include "KyBase/refcount_ptr.h"
+#include "KyDbf/CDBcodeBaseTable.h"
 #include "ScenLib/CStreamKeys.h"
 
 #include <array>
@@ -108,7 +108,8 @@ public:
 private:
     using Name = quick_string<kMaxTableName + 1>;
     // A stream, shared with others or the map's alone (a transfer's own streams need no count), with
-    // its key list (a copy, which shares the list's block) and the list's hash.
+    // its key list (a copy, which shares the list's block: a list is not changed once a stream is
+    // opened with it, as the stream keeps the same copy) and the list's hash.
     struct Entry {
         refcount_ptr<INorvastStream> shared;
         std::unique_ptr<INorvastStream> own;
@@ -121,8 +122,8 @@ private:
     // open-addressed index of their hashes.
     struct Streams {
         std::vector<Entry> entries;
-        std::vector<uint32_t>
-            slots; // 1 + the entry's index, 0 for a free slot; a power of two, at most half taken
+        // 1 + the entry's index, 0 for a free slot; a power of two of them, at most half taken.
+        std::vector<uint32_t> slots;
         // The stream without keys, also among the entries: an object's own record goes there, and
         // every object of a kind looks it up.
         INorvastStream* keyless = nullptr;
