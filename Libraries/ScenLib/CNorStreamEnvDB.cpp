@@ -15,6 +15,10 @@
 #include "ScenLib/SixBitCodec.h"
 #include "ScenLib/StreamFieldHelpers.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -193,6 +197,14 @@ void CNorStreamDBLog::Reserve(const Sizes& sizes) {
 }
 
 // ---- CNorStreamDB ----
+
+void CNorStreamDB::operator delete(void* room) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(room, sizeof(CNorStreamDB));
+#else
+    (void)room;
+#endif
+}
 
 CNorStreamDB::CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys)
     : m_table(table), m_handle(&m_table), m_env(env), m_reading(env->IsReading()),
@@ -1214,6 +1226,12 @@ bool CNorStreamEnvDB::Close() {
     }
     m_deletingUnused = !m_reading && !m_checking && GetErrors() == nullptr;
     m_streams.Clear();
+#if defined(__SANITIZE_ADDRESS__)
+    for (const auto& block : m_streamBlocks)
+        ASAN_UNPOISON_MEMORY_REGION(block.get(), sizeof(StreamRoom) * kStreamsPerBlock);
+#endif
+    m_streamBlocks.clear();
+    m_streamsInBlock = kStreamsPerBlock;
     m_lastOpened = nullptr;
     m_lastOpenedKeys = CStreamKeys();
     m_checkTables.clear();
@@ -1318,6 +1336,14 @@ CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name) {
     return found->second;
 }
 
+void* CNorStreamEnvDB::TakeStreamRoom() {
+    if (m_streamsInBlock == kStreamsPerBlock) {
+        m_streamBlocks.push_back(std::make_unique_for_overwrite<StreamRoom[]>(kStreamsPerBlock));
+        m_streamsInBlock = 0;
+    }
+    return &m_streamBlocks.back()[m_streamsInBlock++];
+}
+
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
                                       CStreamTableMap::Place* place) {
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
@@ -1339,7 +1365,7 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
             if (found != m_checkTables.end()) named.check = &found->second;
         }
         if (named.check) {
-            stream.reset(new CNorStreamDB(named.check, this, keys));
+            stream.reset(new (TakeStreamRoom()) CNorStreamDB(named.check, this, keys));
         } else {
             CDBTable table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
             if (table.IsOpen() && table.BeginEdit()) {
@@ -1347,10 +1373,10 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
                 CNorStreamCheckTableDB& kept = m_checkTables.try_emplace(std::string(key)).first->second;
                 kept.handle = table;
                 named.check = &kept;
-                stream.reset(new CNorStreamDB(&kept, this, keys));
+                stream.reset(new (TakeStreamRoom()) CNorStreamDB(&kept, this, keys));
             } else {
                 if (!table.IsOpen()) ThrowOpenError(name, path);
-                stream.reset(new CNorStreamDB(table, this, keys));
+                stream.reset(new (TakeStreamRoom()) CNorStreamDB(table, this, keys));
             }
         }
     } else {
@@ -1358,12 +1384,12 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         CNorStreamTableDB& table = *named.table;
         size_t count = 0;
         if (const uint32_t* rows = TakeRows(table, name, path, keys, count)) {
-            stream.reset(new CNorStreamDB(table, rows, count, this, keys));
+            stream.reset(new (TakeStreamRoom()) CNorStreamDB(table, rows, count, this, keys));
         } else {
             // A handle of its own that walks the rows of the stream's filter, as the file has them.
             CDBTable own = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, keys).c_str());
             if (!own.IsOpen()) ThrowOpenError(name, path);
-            stream.reset(new CNorStreamDB(own, this, keys));
+            stream.reset(new (TakeStreamRoom()) CNorStreamDB(own, this, keys));
         }
     }
     CNorStreamDB* opened = static_cast<CNorStreamDB*>(stream.get());
@@ -1434,8 +1460,9 @@ void CNorStreamEnvDB::AppendKeyText(const CStreamKeys& keys, std::string& text) 
         std::string_view value = keys.GetKey(i)->value.view();
         while (!value.empty() && value.back() == ' ')
             value.remove_suffix(1);
+        // Appended as they are, then upper-cased in place: a resize would clear them first.
         const size_t start = text.size();
-        text.resize(start + value.size());
+        text.append(value);
         PutUpper(text.data() + start, value);
     }
 }
@@ -1462,21 +1489,80 @@ const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* 
     std::string& text = m_keyText;
     text.clear();
     AppendKeyText(keys, text);
+    const uint64_t hash = CNorStreamTableDB::KeyRows::Hash(text);
     if (m_reading) {
-        auto found = list->groups.find(text);
-        if (found == list->groups.end()) return kNoRows;
-        const CNorStreamTableDB::Group& group = list->list[found->second];
+        const uint32_t found = list->Find(text, hash);
+        if (found == CNorStreamTableDB::KeyRows::kNone) return kNoRows;
+        const CNorStreamTableDB::Group& group = list->list[found];
         count = group.count;
         return count ? list->rows.data() + group.first : kNoRows;
     }
     // Values that differ only in letter case select the same rows.
-    auto [found, added] = list->groups.try_emplace(text, static_cast<uint32_t>(list->list.size()));
-    if (added) list->list.emplace_back();
-    CNorStreamTableDB::Group& group = list->list[found->second];
+    CNorStreamTableDB::Group& group = list->list[list->Use(text, hash)];
     if (group.taken) return nullptr;
     group.taken = true;
     count = group.count;
     return count ? list->rows.data() + group.first : kNoRows;
+}
+
+uint64_t CNorStreamTableDB::KeyRows::Hash(std::string_view text) {
+    // A word at a time, mixed by multiplication.
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = text.size() * kGolden;
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        hash = (hash ^ word) * kGolden;
+        hash ^= hash >> 32;
+    }
+    uint64_t rest = 0;
+    for (size_t k = 0; at + k < text.size(); ++k)
+        rest |= uint64_t(static_cast<unsigned char>(text[at + k])) << (8 * k);
+    hash = (hash ^ rest) * kGolden;
+    return hash ^ (hash >> 29);
+}
+
+uint32_t CNorStreamTableDB::KeyRows::Find(std::string_view text, uint64_t hash) const {
+    if (slots.empty()) return kNone;
+    const size_t mask = slots.size() - 1;
+    for (size_t slot = static_cast<size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+        const uint32_t taken = slots[slot];
+        if (taken == 0) return kNone;
+        const Group& group = list[taken - 1];
+        if (group.hash == hash && group.textLength == text.size() &&
+            std::memcmp(texts.data() + group.textAt, text.data(), text.size()) == 0)
+            return taken - 1;
+    }
+}
+
+uint32_t CNorStreamTableDB::KeyRows::Use(std::string_view text, uint64_t hash) {
+    const uint32_t found = Find(text, hash);
+    if (found != kNone) return found;
+    if ((list.size() + 1) * 2 > slots.size()) {
+        // Four times the room, and every group placed again: a table holds a few groups or
+        // thousands.
+        std::vector<uint32_t> more(std::max<size_t>(16, slots.size() * 4), 0);
+        const size_t mask = more.size() - 1;
+        for (size_t i = 0; i < list.size(); ++i) {
+            size_t slot = static_cast<size_t>(list[i].hash) & mask;
+            while (more[slot] != 0)
+                slot = (slot + 1) & mask;
+            more[slot] = static_cast<uint32_t>(i + 1);
+        }
+        slots = std::move(more);
+    }
+    const size_t mask = slots.size() - 1;
+    size_t slot = static_cast<size_t>(hash) & mask;
+    while (slots[slot] != 0)
+        slot = (slot + 1) & mask;
+    Group& group = list.emplace_back();
+    slots[slot] = static_cast<uint32_t>(list.size());
+    group.hash = hash;
+    group.textAt = static_cast<uint32_t>(texts.size());
+    group.textLength = static_cast<uint32_t>(text.size());
+    texts.append(text);
+    return static_cast<uint32_t>(list.size() - 1);
 }
 
 CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& table, const char* name,
@@ -1505,8 +1591,7 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
     if (keys.GetCount() == 0) {
         // Every row is in the one group of no key values.
-        list->groups.emplace(std::string(), 0);
-        list->list.emplace_back();
+        list->Use(std::string_view(), CNorStreamTableDB::KeyRows::Hash(std::string_view()));
         while (!scan.Eof()) {
             list->rows.push_back(scan.RecordNumber());
             if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
@@ -1538,13 +1623,12 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         inPlace = (numbers[i] = scan.ReadColumn(columns[i])) >= 0;
     std::string value;
     auto groupOf = [&list](const std::string& key) {
-        auto [group, added] = list->groups.try_emplace(key, static_cast<uint32_t>(list->list.size()));
-        if (added) list->list.emplace_back();
-        return group->second;
+        return list->Use(key, CNorStreamTableDB::KeyRows::Hash(key));
     };
     // The key columns' characters in the row before, as stored, and that row's group: rows of one
     // owner lie together, and a row whose characters are those of the row before takes its group.
     std::string last;
+    std::vector<std::pair<ptrdiff_t, size_t>> places; // per key column: where from the first, how wide
     constexpr uint32_t kNoGroup = UINT32_MAX;
     uint32_t lastGroup = kNoGroup;
     // (group, row) in table order, in a buffer the transfer's tables share: it grows to the largest
@@ -1562,17 +1646,25 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     while (all ? walked < all->rows.size() : !scan.Eof()) {
         uint32_t group;
         if (inPlace) {
+            // The key columns lie at the same places in every row: found once, from the first.
+            const char* base = scan.ColumnChars(numbers[0]).data();
+            if (places.empty()) {
+                for (size_t i = 0; i < keyCount; ++i) {
+                    const std::string_view chars = scan.ColumnChars(numbers[i]);
+                    places.emplace_back(chars.data() - base, chars.size());
+                }
+            }
             bool same = lastGroup != kNoGroup;
             for (size_t i = 0, at = 0; i < keyCount && same; ++i) {
-                const std::string_view chars = scan.ColumnChars(numbers[i]);
-                same = last.compare(at, chars.size(), chars) == 0;
-                at += chars.size();
+                const auto [offset, width] = places[i];
+                same = std::memcmp(last.data() + at, base + offset, width) == 0;
+                at += width;
             }
             if (!same) {
                 last.clear();
                 value.clear();
                 for (size_t i = 0; i < keyCount; ++i) {
-                    const std::string_view chars = scan.ColumnChars(numbers[i]);
+                    const std::string_view chars(base + places[i].first, places[i].second);
                     last.append(chars);
                     // What ReadString gives, as far as a zero byte in it: the text the key compares.
                     size_t length = chars.size();

@@ -52,20 +52,34 @@ class CProxyCodeBaseEnv;
 // Each stream walks the rows of its key values over the handle, going to each row as its record
 // begins: a transfer opens thousands of streams over one table, most of them with few rows or none.
 struct CNorStreamTableDB {
-    // The rows of one value list: `count` rows from `first` in the list's `rows`, and whether a
-    // stream of a write walks them.
+    // The rows of one value list: `count` rows from `first` in the list's `rows`, whether a
+    // stream of a write walks them, and the list's hash and where its text lies in `texts`.
     struct Group {
         uint32_t first = 0;
         uint32_t count = 0;
         bool taken = false;
+        uint32_t textAt = 0;
+        uint32_t textLength = 0;
+        uint64_t hash = 0;
     };
     // The rows of one key-name list, by the key values as the filter compares them (see KeyText):
-    // every group's rows in one array, group after group, each in table order.
+    // every group's rows in one array, group after group, each in table order. The groups come in
+    // the order their values were first seen, found through an open-addressed index of their
+    // hashes, with their texts back to back: a table has thousands of them.
     struct KeyRows {
+        static constexpr uint32_t kNone = UINT32_MAX;
         std::string names;
-        std::unordered_map<std::string, uint32_t> groups; // the group's number in `list`
         std::vector<Group> list;
+        // 1 + the group's number, 0 for a free slot; a power of two of them, at most half taken.
+        std::vector<uint32_t> slots;
+        std::string texts;
         std::vector<uint32_t> rows;
+
+        static uint64_t Hash(std::string_view text);
+        // The group of the key text, or kNone.
+        uint32_t Find(std::string_view text, uint64_t hash) const;
+        // The group of the key text, made without rows when there is none.
+        uint32_t Use(std::string_view text, uint64_t hash);
     };
 
     CDBTable handle;
@@ -82,42 +96,6 @@ struct CNorStreamTableDB {
     const ky::DbfField* columns = nullptr;
     size_t columnCount = 0;
 };
-
-// A field name of up to 15 characters as two words: its characters, the first lowest, then zeros.
-// False for a longer name. The two words are read whole: not for a name within 16 bytes of the end
-// of a page (pages are 4096 bytes or more), where the characters are taken one by one.
-KY_DBF_READS_WORDS inline bool StreamNameWords(const char* name, uint64_t (&words)[2]) {
-    if (reinterpret_cast<uintptr_t>(name) % 4096 > 4096 - 16) [[unlikely]] {
-        char bytes[16] = {};
-        for (size_t i = 0; i < sizeof bytes; ++i) {
-            if (name[i] == '\0') {
-                std::memcpy(words, bytes, sizeof bytes);
-                return true;
-            }
-            bytes[i] = name[i];
-        }
-        return false;
-    }
-    const char* at = name;
-    asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
-    uint64_t word[2];
-    std::memcpy(word, at, sizeof word);
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    for (int i = 0; i < 2; ++i) {
-        // The lowest byte flagged is the first zero byte (a flag above it may be false).
-        const uint64_t zeros = (word[i] - kOnes) & ~word[i] & kHighBits;
-        if (zeros == 0) continue;
-        const int bits = __builtin_ctzll(zeros) - 7; // the first zero byte's lowest bit
-        words[i] = word[i] & ((uint64_t(1) << bits) - 1);
-        if (i == 0)
-            words[1] = 0;
-        else
-            words[0] = word[0];
-        return true;
-    }
-    return false;
-}
 
 // A checking write's one handle on a table, in edit mode for the whole check, and what its checks
 // learned of the table's columns: a stream puts the same fields in the same order in every record,
@@ -293,6 +271,11 @@ public:
     ~CNorStreamDB() override;
     CNorStreamDB(const CNorStreamDB&) = delete;
     CNorStreamDB& operator=(const CNorStreamDB&) = delete;
+    // Streams are made in their environment's room (CNorStreamEnvDB::TakeStreamRoom), which the
+    // environment frees when it closes: deleting a stream only ends its life, and leaves its room
+    // poisoned for the address sanitizer.
+    static void* operator new(size_t, void* room) noexcept { return room; }
+    static void operator delete(void* room) noexcept;
 
     INorvastStreamEnv* GetEnv() const override;
     // The environment's direction, kept by the stream: every field it streams asks.
@@ -734,8 +717,17 @@ private:
     using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
     // The tables by path; their streams go first.
     TextMap<std::unique_ptr<CNorStreamTableDB>> m_tables;
+    // The room of the streams: blocks of kStreamsPerBlock, taken in turn, freed when the transfer
+    // closes (after its streams), so that a stream used after that is used after it was freed.
+    struct StreamRoom {
+        alignas(CNorStreamDB) unsigned char bytes[sizeof(CNorStreamDB)];
+    };
+    static constexpr size_t kStreamsPerBlock = 64;
+    void* TakeStreamRoom();
+    std::vector<std::unique_ptr<StreamRoom[]>> m_streamBlocks;
+    size_t m_streamsInBlock = kStreamsPerBlock;
     CStreamTableMap m_streams;
-    CStreamTableMap::Place m_place; // FindOrOpenStream's, kept for its text's room
+    CStreamTableMap::Place m_place; // FindOrOpenStream's look-up
     // The stream opened last, by its name and keys: the usual close is of the stream just opened,
     // which is then known to be there.
     INorvastStream* m_lastOpened = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ScenLib/INorvastStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool StreamKeyListLess::operator()(const CStreamKeys& a, const CStreamKeys& b) const {
@@ -23,25 +24,82 @@ bool CStreamTableMap::IsValidTableName(const char* table) {
     return table && std::strlen(table) <= kMaxTableName;
 }
 
-std::string_view CStreamTableMap::KeyText(const CStreamKeys& keys, std::string& scratch) {
-    const int32_t count = keys.GetCount();
-    size_t size = 2;
+namespace {
+
+constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+
+uint64_t Mix(uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * kGolden;
+    return hash ^ (hash >> 32);
+}
+
+} // namespace
+
+bool CStreamTableMap::SameValues(const CStreamKeys& a, const CStreamKeys& b) {
+    const int32_t count = a.GetCount();
+    if (count != b.GetCount()) return false;
     for (int32_t i = 0; i < count; ++i)
-        size += 2 + keys.GetKey(i)->value.size();
-    // Sized once and filled in place: a transfer makes one for every stream it looks up.
-    scratch.resize(size);
-    char* out = scratch.data();
-    *out++ = static_cast<char>(count & 0xFF);
-    *out++ = static_cast<char>(count >> 8);
+        if (a.GetKey(i)->value.view() != b.GetKey(i)->value.view()) return false;
+    return true;
+}
+
+uint64_t CStreamTableMap::KeyHash(const CStreamKeys& keys) {
+    const int32_t count = keys.GetCount();
+    uint64_t hash = Mix(kGolden, static_cast<uint64_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        const auto& value = keys.GetKey(i)->value;
-        // A value holds at most 256 characters and no zero byte, as strcmp reads it.
-        *out++ = static_cast<char>(value.size() & 0xFF);
-        *out++ = static_cast<char>(value.size() >> 8);
-        std::memcpy(out, value.c_str(), value.size());
-        out += value.size();
+        const std::string_view value = keys.GetKey(i)->value.view();
+        hash = Mix(hash, value.size());
+        size_t at = 0;
+        for (; at + 8 <= value.size(); at += 8) {
+            uint64_t word;
+            std::memcpy(&word, value.data() + at, sizeof word);
+            hash = Mix(hash, word);
+        }
+        uint64_t rest = 0;
+        for (size_t k = 0; at + k < value.size(); ++k)
+            rest |= uint64_t(static_cast<unsigned char>(value[at + k])) << (8 * k);
+        hash = Mix(hash, rest);
     }
-    return scratch;
+    return hash ^ (hash >> 29);
+}
+
+uint32_t CStreamTableMap::FindEntry(const Streams& streams, const CStreamKeys& keys, uint64_t hash) {
+    if (streams.slots.empty()) return kNoEntry;
+    const size_t mask = streams.slots.size() - 1;
+    for (size_t slot = static_cast<size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+        const uint32_t taken = streams.slots[slot];
+        if (taken == 0) return kNoEntry;
+        const Entry& entry = streams.entries[taken - 1];
+        if (entry.hash == hash && SameValues(entry.keys, keys)) return taken - 1;
+    }
+}
+
+CStreamTableMap::Entry& CStreamTableMap::AddEntry(Streams& streams, const CStreamKeys& keys, uint64_t hash) {
+    if ((streams.entries.size() + 1) * 2 > streams.slots.size()) {
+        // Four times the room, and every entry placed again: a table of a transfer holds one stream
+        // or thousands.
+        std::vector<uint32_t> slots(std::max<size_t>(16, streams.slots.size() * 4), 0);
+        const size_t mask = slots.size() - 1;
+        for (size_t i = 0; i < streams.entries.size(); ++i) {
+            size_t slot = static_cast<size_t>(streams.entries[i].hash) & mask;
+            while (slots[slot] != 0)
+                slot = (slot + 1) & mask;
+            slots[slot] = static_cast<uint32_t>(i + 1);
+        }
+        streams.slots = std::move(slots);
+    }
+    const size_t mask = streams.slots.size() - 1;
+    size_t slot = static_cast<size_t>(hash) & mask;
+    while (streams.slots[slot] != 0)
+        slot = (slot + 1) & mask;
+    // The entries grow as the slots do, so that few of them move.
+    if (streams.entries.size() == streams.entries.capacity())
+        streams.entries.reserve(std::max<size_t>(8, streams.entries.capacity() * 4));
+    Entry& entry = streams.entries.emplace_back();
+    streams.slots[slot] = static_cast<uint32_t>(streams.entries.size());
+    entry.hash = hash;
+    entry.keys = keys;
+    return entry;
 }
 
 // Only for a valid table name (IsValidTableName).
@@ -51,19 +109,8 @@ CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
     return NameWords(table, word) ? FindTable(table, word) : nullptr;
 }
 
-bool CStreamTableMap::NameWords(const char* table, uint64_t (&word)[2]) {
-    if (!table) return false;
-    const size_t length = strnlen(table, kMaxTableName + 1);
-    if (length > kMaxTableName) return false;
-    char bytes[16] = {};
-    std::memcpy(bytes, table, length);
-    std::memcpy(word, bytes, sizeof word);
-    return true;
-}
-
 CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table, const uint64_t (&word)[2]) const {
     // Fibonacci hashing: the top bits of the product depend on every bit of the name.
-    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
     Recent& recent = m_recent[static_cast<size_t>(((word[0] ^ (word[1] * kGolden)) * kGolden) >> 58)];
     if (recent.streams && recent.word[0] == word[0] && recent.word[1] == word[1]) return recent.streams;
     auto node = m_tables.find(Name(table));
@@ -81,8 +128,8 @@ INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys
     const Streams* streams = FindTable(table, word);
     if (!streams) return nullptr;
     if (keys.GetCount() == 0) return streams->keyless;
-    auto entry = streams->byText.find(KeyText(keys, m_scratch));
-    return entry == streams->byText.end() ? nullptr : entry->second.get();
+    const uint32_t entry = FindEntry(*streams, keys, KeyHash(keys));
+    return entry == kNoEntry ? nullptr : streams->entries[entry].get();
 }
 
 INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys, Place& place) {
@@ -90,22 +137,28 @@ INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys
     uint64_t word[2];
     if (!NameWords(table, word)) return nullptr;
     place.valid = true;
+    place.keys = &keys;
     place.streams = FindTable(table, word);
-    place.keyless = keys.GetCount() == 0;
-    if (place.streams && place.keyless && place.streams->keyless) return place.streams->keyless;
-    KeyText(keys, place.text);
-    if (!place.streams || place.keyless) return nullptr;
-    auto entry = place.streams->byText.find(place.text);
-    return entry == place.streams->byText.end() ? nullptr : entry->second.get();
+    if (keys.GetCount() == 0) {
+        place.hash = 0;
+        return place.streams ? place.streams->keyless : nullptr;
+    }
+    place.hash = KeyHash(keys);
+    if (!place.streams) return nullptr;
+    const uint32_t entry = FindEntry(*place.streams, keys, place.hash);
+    return entry == kNoEntry ? nullptr : place.streams->entries[entry].get();
 }
 
 bool CStreamTableMap::Insert(const char* table, Place& place, std::unique_ptr<INorvastStream>& stream) {
     if (!stream || !place.valid) return false;
+    const CStreamKeys& keys = *place.keys;
     Streams* streams = place.streams ? place.streams : UseTable(table);
-    auto [entry, added] = streams->byText.try_emplace(std::move(place.text));
-    if (!added) return false;
-    entry->second.own = std::move(stream);
-    if (place.keyless) streams->keyless = entry->second.own.get();
+    const bool keyless = keys.GetCount() == 0;
+    if (keyless ? streams->keyless != nullptr : FindEntry(*streams, keys, place.hash) != kNoEntry)
+        return false;
+    Entry& entry = AddEntry(*streams, keys, keyless ? KeyHash(keys) : place.hash);
+    entry.own = std::move(stream);
+    if (keyless) streams->keyless = entry.own.get();
     return true;
 }
 
@@ -113,8 +166,9 @@ bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
                              const refcount_ptr<INorvastStream>& stream) {
     if (!stream || !IsValidTableName(table)) return false;
     Streams* streams = UseTable(table);
-    if (!streams->byText.try_emplace(std::string(KeyText(keys, m_scratch)), Entry{stream, nullptr}).second)
-        return false;
+    const uint64_t hash = KeyHash(keys);
+    if (FindEntry(*streams, keys, hash) != kNoEntry) return false;
+    AddEntry(*streams, keys, hash).shared = stream;
     if (keys.GetCount() == 0) streams->keyless = stream.get();
     return true;
 }
@@ -123,10 +177,11 @@ bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
                              std::unique_ptr<INorvastStream>& stream) {
     if (!stream || !IsValidTableName(table)) return false;
     Streams* streams = UseTable(table);
-    auto [entry, added] = streams->byText.try_emplace(std::string(KeyText(keys, m_scratch)));
-    if (!added) return false;
-    entry->second.own = std::move(stream);
-    if (keys.GetCount() == 0) streams->keyless = entry->second.own.get();
+    const uint64_t hash = KeyHash(keys);
+    if (FindEntry(*streams, keys, hash) != kNoEntry) return false;
+    Entry& entry = AddEntry(*streams, keys, hash);
+    entry.own = std::move(stream);
+    if (keys.GetCount() == 0) streams->keyless = entry.own.get();
     return true;
 }
 
@@ -137,11 +192,18 @@ CStreamTableMap::Streams* CStreamTableMap::UseTable(const char* table) {
 
 void CStreamTableMap::Clear() {
     m_recent.fill(Recent{});
-    // Emptied table by table first, so a stream's destructor never runs while the hash table is
-    // being taken apart.
+    // Emptied table by table first, each table's streams in the order they came, so a stream's
+    // destructor never runs while the hash table is being taken apart.
     for (auto& node : m_tables) {
-        node.second.keyless = nullptr;
-        node.second.byText.clear();
+        Streams& streams = node.second;
+        streams.keyless = nullptr;
+        streams.slots.clear();
+        std::vector<Entry> entries = std::move(streams.entries);
+        streams.entries.clear();
+        for (Entry& entry : entries) {
+            entry.own.reset();
+            entry.shared.reset();
+        }
     }
     m_tables.clear();
     m_recent.fill(Recent{});

@@ -6,6 +6,7 @@
 #include "KyBase/KyHashMap.h"
 #include "KyBase/quick_string.h"
 #include "KyBase/refcount_ptr.h"
+#include "KyDbf/CDBcodeBaseTable.h"
 #include "ScenLib/CStreamKeys.h"
 
 #include <array>
@@ -15,9 +16,45 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 class INorvastStream;
+
+// A field name of up to 15 characters as two words: its characters, the first lowest, then zeros.
+// False for a longer name. The two words are read whole: not for a name within 16 bytes of the end
+// of a page (pages are 4096 bytes or more), where the characters are taken one by one.
+KY_DBF_READS_WORDS inline bool StreamNameWords(const char* name, uint64_t (&words)[2]) {
+    if (reinterpret_cast<uintptr_t>(name) % 4096 > 4096 - 16) [[unlikely]] {
+        char bytes[16] = {};
+        for (size_t i = 0; i < sizeof bytes; ++i) {
+            if (name[i] == '\0') {
+                std::memcpy(words, bytes, sizeof bytes);
+                return true;
+            }
+            bytes[i] = name[i];
+        }
+        return false;
+    }
+    const char* at = name;
+    asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
+    uint64_t word[2];
+    std::memcpy(word, at, sizeof word);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    for (int i = 0; i < 2; ++i) {
+        // The lowest byte flagged is the first zero byte (a flag above it may be false).
+        const uint64_t zeros = (word[i] - kOnes) & ~word[i] & kHighBits;
+        if (zeros == 0) continue;
+        const int bits = __builtin_ctzll(zeros) - 7; // the first zero byte's lowest bit
+        words[i] = word[i] & ((uint64_t(1) << bits) - 1);
+        if (i == 0)
+            words[1] = 0;
+        else
+            words[0] = word[0];
+        return true;
+    }
+    return false;
+}
 
 // The order of key lists: fewer keys first; lists of one length by their values in order (strcmp);
 // the names take no part, so lists that differ only in names are one key.
@@ -33,12 +70,13 @@ public:
     static constexpr size_t kInitialBuckets = 203;
 
     // Where a look-up that found nothing puts the stream of its table and key list: the table's
-    // streams (none while the table has none) and the key values' text.
+    // streams (none while the table has none), the key list looked up, which must outlive the
+    // Insert, and its hash.
     struct Place {
         bool valid = false; // a valid table name
-        bool keyless = false;
+        const CStreamKeys* keys = nullptr;
         Streams* streams = nullptr;
-        std::string text;
+        uint64_t hash = 0;
     };
 
     CStreamTableMap();
@@ -50,7 +88,7 @@ public:
     // The stream of this table and key list, or null (also for a name no table can have).
     INorvastStream* Find(const char* table, const CStreamKeys& keys) const;
     // The same, which when it finds nothing fills `place` for the Insert below: an opener looks a
-    // stream up, then opens and inserts it, and the key text and table are found once.
+    // stream up, then opens and inserts it, and the key list's hash and table are found once.
     INorvastStream* Find(const char* table, const CStreamKeys& keys, Place& place);
     // Insert of the table and key list of a look-up that found nothing (the map was not cleared
     // since); the stream stays with the caller when it is not taken.
@@ -69,52 +107,46 @@ public:
 
 private:
     using Name = quick_string<kMaxTableName + 1>;
-    // The key texts are short (an identifier's is 14 characters): taken a word at a time and
-    // mixed by multiplication, in place of the library's byte hash. No caller walks the map, so
-    // its order does not matter.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const {
-            constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
-            uint64_t h = s.size() * kGolden;
-            size_t i = 0;
-            for (; i + 8 <= s.size(); i += 8) {
-                uint64_t word;
-                std::memcpy(&word, s.data() + i, sizeof word);
-                h = (h ^ word) * kGolden;
-                h ^= h >> 32;
-            }
-            uint64_t rest = 0;
-            for (size_t k = 0; i + k < s.size(); ++k)
-                rest |= uint64_t(static_cast<unsigned char>(s[i + k])) << (8 * k);
-            h = (h ^ rest) * kGolden;
-            return static_cast<size_t>(h ^ (h >> 29));
-        }
-    };
-    // A stream, shared with others or the map's alone (a transfer's own streams need no count).
+    // A stream, shared with others or the map's alone (a transfer's own streams need no count), with
+    // its key list (a copy, which shares the list's block: a list is not changed once a stream is
+    // opened with it, as the stream keeps the same copy) and the list's hash.
     struct Entry {
         refcount_ptr<INorvastStream> shared;
         std::unique_ptr<INorvastStream> own;
+        CStreamKeys keys;
+        uint64_t hash = 0;
         INorvastStream* get() const { return own ? own.get() : shared.get(); }
     };
-    // A table's streams by the text of their key values: a transfer looks a stream up for every
-    // object it streams, among thousands of one table.
+    // A table's streams by their key values: a transfer looks a stream up for every object it
+    // streams, among thousands of one table. The entries in the order they came, found through an
+    // open-addressed index of their hashes.
     struct Streams {
-        std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> byText;
-        // The stream without keys, also in byText: an object's own record goes there, and every
-        // object of a kind looks it up.
+        std::vector<Entry> entries;
+        // 1 + the entry's index, 0 for a free slot; a power of two of them, at most half taken.
+        std::vector<uint32_t> slots;
+        // The stream without keys, also among the entries: an object's own record goes there, and
+        // every object of a kind looks it up.
         INorvastStream* keyless = nullptr;
     };
+    static constexpr uint32_t kNoEntry = UINT32_MAX;
     Streams* UseTable(const char* table);
-    // The key values as one text that two key lists share exactly when the order holds neither
-    // before the other: the count, then per value its length and its characters.
-    static std::string_view KeyText(const CStreamKeys& keys, std::string& scratch);
+    // Whether two key lists are one key: the same values in the same order.
+    static bool SameValues(const CStreamKeys& a, const CStreamKeys& b);
+    // A hash of the key values that lists of one key share: taken a word at a time and mixed by
+    // multiplication.
+    static uint64_t KeyHash(const CStreamKeys& keys);
+    // The entry of the key list in the table's streams, or kNoEntry.
+    static uint32_t FindEntry(const Streams& streams, const CStreamKeys& keys, uint64_t hash);
+    // Adds the stream under the key list (not there yet) to the table's streams.
+    static Entry& AddEntry(Streams& streams, const CStreamKeys& keys, uint64_t hash);
     // The streams of a table, or null.
     Streams* FindTable(const char* table) const;
     // The same for a valid name whose characters `word` holds, zeros after them.
     Streams* FindTable(const char* table, const uint64_t (&word)[2]) const;
     // A name's characters as two words, zeros after them; false for a name no table can have.
-    static bool NameWords(const char* table, uint64_t (&word)[2]);
+    static bool NameWords(const char* table, uint64_t (&word)[2]) {
+        return table && StreamNameWords(table, word) && (word[1] >> 32) == 0;
+    }
 
     KyHashMap<Name, Streams> m_tables;
     // The tables found last, by their names: an object's streams go to a few tables in turn, and
@@ -127,5 +159,4 @@ private:
     };
     static constexpr size_t kRecentTables = 64;
     mutable std::array<Recent, kRecentTables> m_recent;
-    mutable std::string m_scratch;
 };

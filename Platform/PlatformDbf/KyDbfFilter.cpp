@@ -125,6 +125,11 @@ DbfError DbfFilter::Parse(std::string_view text, const std::vector<DbfField>& fi
         c.offset = fields[size_t(index)].offset;
         c.width = fields[size_t(index)].width;
         c.fits = c.value.size() <= size_t(c.width);
+        // UPPER gives no small letter: a value holding one equals no field. Matches relies on this
+        // to take a field holding the value's characters exactly as equal without upper-casing it.
+        if (c.upper)
+            for (const char ch : c.value)
+                if (ch >= 'a' && ch <= 'z') c.fits = false;
         if (c.fits) {
             c.field = c.value;
             c.field.resize(size_t(c.width), ' ');
@@ -179,6 +184,12 @@ bool SameChars(const char* field, const char* value, size_t n, bool upper) {
     return true;
 }
 
+// The same with the field's characters upper-cased, apart from the usual comparison, which
+// needs none of its constants.
+[[gnu::noinline]] bool SameUpperChars(const char* field, const char* value, size_t n) {
+    return SameChars(field, value, n, true);
+}
+
 } // namespace
 
 // A field without its trailing blanks is the value (which has none) exactly when it holds the value's
@@ -187,7 +198,10 @@ bool DbfFilter::Matches(const uint8_t* record) const {
     if (!m_valid) return false;
     for (const Condition& c : m_conditions) {
         const char* field = reinterpret_cast<const char*>(record) + c.offset;
-        const bool equal = c.fits && SameChars(field, c.field.data(), size_t(c.width), c.upper);
+        // The characters as stored first: a value compared upper-cased has no small letters (see
+        // Parse), so a field holding its characters exactly is equal whatever UPPER would do.
+        const bool equal = c.fits && (SameChars(field, c.field.data(), size_t(c.width), false) ||
+                                      (c.upper && SameUpperChars(field, c.field.data(), size_t(c.width))));
         if (equal == c.notEqual) return false;
     }
     return true;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -366,6 +367,75 @@ TEST_F(StreamEnvDBTest, StreamsOfOneTableTakeTurnsOnTheirOwnRows) {
     }
     EXPECT_EQ(read, (std::vector<int32_t>{23, 4, 5, 6}));
     EXPECT_EQ(ErrorOf([&] { sa->BegRecord(); }), "Error reading past end of file");
+}
+
+// Dozens of owners of one table whose key values differ only in their last characters: each stream
+// writes, rewrites and reads its own rows, whatever order the owners' streams open in, and a write
+// that gives an owner fewer rows or none deletes the rest.
+TEST_F(StreamEnvDBTest, ManyOwnersWhoseKeysDifferAtTheirEnds) {
+    constexpr int kOwners = 40;
+    auto owner = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "ABCDEFGH%02d", i);
+        return std::string(text);
+    };
+    auto keysOf = [](const std::string& id) {
+        CStreamKeys keys;
+        keys.AddString("REC_ID", id.c_str());
+        return keys;
+    };
+    auto entriesOf = [](int i, int count, int base) {
+        std::vector<std::string> rows;
+        for (int e = 0; e < count; ++e)
+            rows.push_back("ENTRY=" + std::to_string(base + i * 10 + e));
+        return rows;
+    };
+    struct Pass {
+        bool reversed;
+        int (*count)(int);
+        int base;
+    } passes[] = {{false, [](int i) { return i % 3 + 1; }, 1000},
+                  {true, [](int i) { return (i * 7) % 4; }, 2000},
+                  {false, [](int i) { return i % 5 == 0 ? 3 : 1; }, 3000}};
+    for (const Pass& pass : passes) {
+        {
+            CNorStreamEnvDB env(ScenarioId(), false, Folder());
+            RunAsSave(env, [&](INorvastStreamEnv& e) {
+                for (int k = 0; k < kOwners; ++k) {
+                    const int i = pass.reversed ? kOwners - 1 - k : k;
+                    StreamOpener opener(&e, "STestE.dbf", keysOf(owner(i)));
+                    for (int32_t entry = 0; entry < pass.count(i); ++entry) {
+                        int32_t value = pass.base + i * 10 + entry;
+                        opener->BegRecord();
+                        opener->StreamInt("ENTRY", &value);
+                        opener->EndRecord();
+                    }
+                }
+            });
+            ASSERT_TRUE(env.Close()) << env.GetErrors();
+        }
+        CNorStreamEnvDB env(ScenarioId(), true, Folder());
+        for (int i = 0; i < kOwners; ++i) {
+            SCOPED_TRACE(owner(i));
+            const std::string filter =
+                "NO_SCEN = \"" + Text(ScenarioId()) + "\" .AND. REC_ID = \"" + owner(i) + "\"";
+            EXPECT_EQ(TableRows(Table("STestE.dbf"), {"ENTRY"}, filter.c_str()),
+                      entriesOf(i, pass.count(i), pass.base));
+            // Read back in another order than written: the last owners first.
+            const int j = kOwners - 1 - i;
+            StreamOpener opener(&env, "STestE.dbf", keysOf(owner(j)));
+            std::vector<std::string> read;
+            for (int e = 0; e < pass.count(j); ++e) {
+                int32_t value = 0;
+                opener->BegRecord();
+                opener->StreamInt("ENTRY", &value);
+                opener->EndRecord();
+                read.push_back("ENTRY=" + std::to_string(value));
+            }
+            EXPECT_EQ(read, entriesOf(j, pass.count(j), pass.base));
+            EXPECT_EQ(ErrorOf([&] { opener->BegRecord(); }), "Error reading past end of file");
+        }
+    }
 }
 
 // Rows another writer stored: a stream reads the rows whose key column holds its value in any letter

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,5 +202,52 @@ TEST(CStreamTableMap, AStreamHandedOverIsTheMapsOnlyOnceTaken) {
         EXPECT_EQ(alive, 1);
         EXPECT_EQ(map.Find("SUnit.dbf", CStreamKeys()), nullptr);
     }
+    EXPECT_EQ(alive, 0);
+}
+
+// Each key list is its own among hundreds of one table: values that differ past their eighth
+// character only, and lists whose values join to the same characters, are other lists; a list is
+// found by its values whatever its names, through either look-up.
+TEST(CStreamTableMap, EveryKeyListIsItsOwnAmongMany) {
+    int alive = 0;
+    CStreamTableMap map;
+    std::vector<CStreamKeys> lists;
+    for (int i = 0; i < 300; ++i)
+        lists.push_back(Keys({{"ID", ("ABCDEFGHIJKLMNOP" + std::to_string(i)).c_str()}}));
+    lists.push_back(Keys({{"A", "AB"}, {"B", "C"}}));
+    lists.push_back(Keys({{"A", "A"}, {"B", "BC"}}));
+    lists.push_back(Keys({{"A", "ABC"}}));
+    lists.push_back(Keys({{"A", "ABC"}, {"B", ""}}));
+    lists.push_back(Keys({{"A", ""}}));
+    lists.push_back(Keys({}));
+    std::vector<INorvastStream*> streams;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        std::unique_ptr<INorvastStream> stream(new CountedStream(&alive));
+        streams.push_back(stream.get());
+        // Every other list through the look-up that leaves its place.
+        CStreamTableMap::Place place;
+        const bool inserted = i % 2 ? map.Insert("SUnit.dbf", lists[i], stream)
+                                    : (map.Find("SUnit.dbf", lists[i], place) == nullptr &&
+                                       map.Insert("SUnit.dbf", place, stream));
+        ASSERT_TRUE(inserted) << lists[i].ToText().c_str();
+    }
+    for (size_t i = 0; i < lists.size(); ++i) {
+        SCOPED_TRACE(lists[i].ToText().c_str());
+        // A list made anew, under other names, is the same list.
+        CStreamKeys again;
+        for (int32_t k = 0; k < lists[i].GetCount(); ++k)
+            again.AddString("OTHER", lists[i].GetKey(k)->value.c_str());
+        EXPECT_EQ(map.Find("SUnit.dbf", again), streams[i]);
+        CStreamTableMap::Place place;
+        EXPECT_EQ(map.Find("SUnit.dbf", again, place), streams[i]);
+        EXPECT_EQ(map.Find("SStack.dbf", again), nullptr);
+        std::unique_ptr<INorvastStream> twice(new CountedStream(&alive));
+        EXPECT_FALSE(map.Insert("SUnit.dbf", again, twice));
+    }
+    EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"ID", "ABCDEFGHIJKLMNOP300"}})), nullptr);
+    EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"ID", "ABCDEFGHIJKLMNOP"}})), nullptr);
+    EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"A", "A"}, {"B", "B"}, {"C", "C"}})), nullptr);
+    EXPECT_EQ(alive, static_cast<int>(lists.size()));
+    map.Clear();
     EXPECT_EQ(alive, 0);
 }

@@ -52,6 +52,7 @@ TEST(DbfFilter, SelectsExactlyTheMatchingRecords) {
         {" .t. ", {1, 2, 3, 4, 5, 7, 8}},
         {"UPPER(OWNER) = \"G000RR0001\"", {1, 2}},
         {"UPPER(OWNER) = \"g000rr0001\"", {}}, // the text is not upper-cased
+        {"UPPER(OWNER) <> \"g000rr0001\"", {1, 2, 3, 4, 5, 7, 8}},
         {"OWNER = \"G000RR0001\"", {1}},
         {"owner = 'g000rr0001'", {2}},
         {"UPPER(OWNER) = \"G000RR000\"", {4}}, // no prefix match either way
@@ -95,6 +96,8 @@ TEST(DbfFilter, UpperChangesOnlyAsciiLettersInLongTexts) {
     } cases[] = {
         {"UPPER(TEXT) = \"ABCDEFGHIJKLMNOPQRST\"", {1}},
         {"UPPER(TEXT) = \"ABCDEFGHIJKLMNOPQRS\"", {}},
+        {"UPPER(TEXT) = \"abcdefghijklmnopqrst\"", {}}, // a small letter is no letter UPPER gives
+        {"UPPER(TEXT) = \"azAZazAZ\"", {}},
         {"UPPER(TEXT) = \"`{@[`{@[`{@[\"", {2}},
         {"UPPER(TEXT) = \"@[@[@[@[@[@[\"", {}},
         {"UPPER(TEXT) = \"\xe1\xfa\xe1\xfa\xe1\xfa\xe1\xfa\xe1\"", {3}},
