@@ -432,13 +432,6 @@ private:
     // may be written there), null when nothing is to be written. False, having done nothing, when
     // the put must go through the table's check.
     bool LearnedPut(const char* name, char type, size_t length, bool right, char*& room);
-    // LearnedPut of a number's digits.
-    bool LearnedIntPut(const char* name, int32_t value);
-    // The stream calls past a checking write's learned puts, which the calls answer first.
-    void StreamIdFully(const char* name, CNorvastID* id);
-    void StreamIntFully(const char* name, int32_t* value);
-    void StreamByteFully(const char* name, uint8_t* value);
-    void StreamBoolFully(const char* name, bool* value);
     // The same through the table's own check.
     int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
                                const char* name, char type, const char* chars, int32_t value);
