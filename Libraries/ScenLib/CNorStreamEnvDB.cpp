@@ -346,6 +346,11 @@ void CNorStreamDB::PutInt(const char* name, int32_t value) {
     }
     char digits[kDigitsBuffer];
     const size_t length = DecimalDigits(value, digits);
+    // The digits are copied as one block of the buffer's size: the log has that room past them.
+    if (char* room; LearnedPut(name, 'N', length, true, room)) {
+        if (room) std::memcpy(room, digits, sizeof digits);
+        return;
+    }
     const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'N', digits, length, value);
     // The digits are copied as one block of the buffer's size: the log has that room past them.
     if (CNorStreamDBLog* log = Log())
@@ -358,6 +363,10 @@ void CNorStreamDB::PutBool(const char* name, bool value) {
         return;
     }
     const char* letter = value ? "T" : "F";
+    if (char* room; LearnedPut(name, 'L', 1, false, room)) {
+        if (room) *room = *letter;
+        return;
+    }
     const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'L', letter, 1, 0);
     if (CNorStreamDBLog* log = Log())
         if (char* at = log->PutRoom(m_logIndex, column, 1, false)) *at = *letter;
@@ -511,8 +520,8 @@ void CNorStreamDB::PutHead() {
             if (c.type == 'C' && value.size() <= static_cast<size_t>(c.width) && c.Names(key->name.c_str()))
                 column = c.number;
         }
-        found[i + 1] = column >= 0 ? column
-                                   : CheckColumnOfTable(learned, i + 1, KeyName(i), 'C', value.c_str(), 0);
+        found[i + 1] =
+            column >= 0 ? column : CheckColumnOfTable(learned, i + 1, KeyName(i), 'C', value.c_str(), 0);
     }
     m_headChecked = true;
     if (!m_log) return;
@@ -618,15 +627,6 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
 
 void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
-    if (m_checking) {
-        char digits[kDigitsBuffer];
-        const size_t length = DecimalDigits(*value, digits);
-        // The digits are copied as one block of the buffer's size: the log has that room past them.
-        if (char* room; LearnedPut(name, 'N', length, true, room)) {
-            if (room) std::memcpy(room, digits, sizeof digits);
-            return;
-        }
-    }
     if (!IsReading()) return PutInt(name, *value);
     if (!RecordTable().ReadInt(name, *value)) ThrowFieldError(name);
 }
@@ -641,12 +641,6 @@ void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
 
 void CNorStreamDB::StreamBool(const char* name, bool* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
-    if (m_checking) {
-        if (char* room; LearnedPut(name, 'L', 1, false, room)) {
-            if (room) *room = *value ? 'T' : 'F';
-            return;
-        }
-    }
     if (!IsReading()) return PutBool(name, *value);
     if (!RecordTable().ReadBool(name, *value)) ThrowFieldError(name);
 }
@@ -709,30 +703,32 @@ void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
     // An identifier is read from the record's characters in place.
     if (IsReading() && ReadIdInPlace(name, id)) return;
-    if (IsWriting()) {
-        // A checking write's usual identifier, whose column a learned place answers: its text goes
-        // straight into the log.
-        if (m_checking && !id->IsInvalid() && id->GetType() < CNorvastID::kTypeCount) {
-            if (char* room; LearnedPut(name, 'C', kIdTextLength, false, room)) {
-                if (room) id->ToString(room);
-                return;
-            }
-        }
-        char written[CNorvastID::kTextSize];
-        // Its text would not read back as an identifier.
-        if (id->IsInvalid()) ThrowInvalidValue(name, id->ToString(written));
-        id->ToString(written);
-        const size_t length = std::strlen(written);
-        // The usual text is of the lower half, the same in both code pages: written as it stands.
-        if (HasUpperHalf(written, length)) return StreamString(name, written, CNorvastID::kTextSize);
-        PutString(name, written, length);
-        return;
-    }
+    if (IsWriting()) return PutId(name, *id);
     char text[kStreamStringBuffer] = {};
     StreamString(name, text, kStreamStringBuffer);
     const CNorvastID parsed = CNorvastID::FromString(text);
     if (parsed.IsInvalid()) ThrowInvalidValue(name, text);
     *id = parsed;
+}
+
+// Apart from StreamId, whose reads it would slow.
+[[gnu::noinline]] void CNorStreamDB::PutId(const char* name, const CNorvastID& id) {
+    // A checking write's usual identifier, whose column a learned place answers: its text goes
+    // straight into the log.
+    if (m_checking && !id.IsInvalid() && id.GetType() < CNorvastID::kTypeCount) {
+        if (char* room; LearnedPut(name, 'C', kIdTextLength, false, room)) {
+            if (room) id.ToString(room);
+            return;
+        }
+    }
+    char written[CNorvastID::kTextSize];
+    // Its text would not read back as an identifier.
+    if (id.IsInvalid()) ThrowInvalidValue(name, id.ToString(written));
+    id.ToString(written);
+    const size_t length = std::strlen(written);
+    // The usual text is of the lower half, the same in both code pages: written as it stands.
+    if (HasUpperHalf(written, length)) return StreamString(name, written, CNorvastID::kTextSize);
+    PutString(name, written, length);
 }
 
 void CNorStreamDB::StreamCurrency(const char* name, CCurrency* value) {

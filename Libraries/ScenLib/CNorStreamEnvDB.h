@@ -404,6 +404,8 @@ private:
     void PutString(const char* name, const char* text, size_t length);
     void PutInt(const char* name, int32_t value);
     void PutBool(const char* name, bool value);
+    // StreamId's write.
+    void PutId(const char* name, const CNorvastID& id);
     // The check of a put of `chars` (`length` of them) into the field `name`, whose column must be of
     // `type` ('C' for a text, 'N' for the digits of `value`, 'L'): the column, from `learned[slot]`
     // when that holds the name and the value fits, else from the table's own check, which throws
