@@ -358,6 +358,11 @@ void CNorStreamDB::PutInt(const char* name, int32_t value) {
     }
     char digits[kDigitsBuffer];
     const size_t length = DecimalDigits(value, digits);
+    // The digits are copied as one block of the buffer's size: the log has that room past them.
+    if (char* room; LearnedPut(name, 'N', length, true, room)) {
+        if (room) std::memcpy(room, digits, sizeof digits);
+        return;
+    }
     const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'N', digits, length, value);
     // The digits are copied as one block of the buffer's size: the log has that room past them.
     if (CNorStreamDBLog* log = Log())
@@ -370,6 +375,10 @@ void CNorStreamDB::PutBool(const char* name, bool value) {
         return;
     }
     const char* letter = value ? "T" : "F";
+    if (char* room; LearnedPut(name, 'L', 1, false, room)) {
+        if (room) *room = *letter;
+        return;
+    }
     const int32_t column = CheckColumn(LearnedPuts(), m_put++, name, 'L', letter, 1, 0);
     if (CNorStreamDBLog* log = Log())
         if (char* at = log->PutRoom(m_logIndex, column, 1, false)) *at = *letter;
@@ -628,51 +637,21 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
     PutString(name, text.c_str(), std::strlen(text.c_str()));
 }
 
-[[gnu::always_inline]] inline bool CNorStreamDB::LearnedIntPut(const char* name, int32_t value) {
-    char digits[kDigitsBuffer];
-    const size_t length = DecimalDigits(value, digits);
-    char* room;
-    if (!LearnedPut(name, 'N', length, true, room)) return false;
-    // The digits are copied as one block of the buffer's size: the log has that room past them.
-    if (room) std::memcpy(room, digits, sizeof digits);
-    return true;
-}
-
-// A checking write's usual puts are answered first, in calls that need little of the machine;
-// everything else, with every check and error, goes the full way.
 void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
-    if (m_checking && value && LearnedIntPut(name, *value)) return;
-    StreamIntFully(name, value);
-}
-
-[[gnu::noinline]] void CNorStreamDB::StreamIntFully(const char* name, int32_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
     if (!IsReading()) return PutInt(name, *value);
     if (!RecordTable().ReadInt(name, *value)) ThrowFieldError(name);
 }
 
 void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
-    if (m_checking && value && LearnedIntPut(name, *value)) return;
-    StreamByteFully(name, value);
-}
-
-[[gnu::noinline]] void CNorStreamDB::StreamByteFully(const char* name, uint8_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamByte: param");
     int32_t widened = *value;
-    StreamIntFully(name, &widened);
+    StreamInt(name, &widened);
     if (widened < 0 || widened > 255) ThrowInvalidIntValue(name, widened);
     *value = static_cast<uint8_t>(widened);
 }
 
 void CNorStreamDB::StreamBool(const char* name, bool* value) {
-    if (char* room; m_checking && value && LearnedPut(name, 'L', 1, false, room)) {
-        if (room) *room = *value ? 'T' : 'F';
-        return;
-    }
-    StreamBoolFully(name, value);
-}
-
-[[gnu::noinline]] void CNorStreamDB::StreamBoolFully(const char* name, bool* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
     if (!IsReading()) return PutBool(name, *value);
     if (!RecordTable().ReadBool(name, *value)) ThrowFieldError(name);
@@ -733,36 +712,35 @@ bool CNorStreamDB::ReadIdInPlace(const char* name, CNorvastID* id) {
 }
 
 void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
-    // A checking write's usual identifier, whose column a learned place answers: its text goes
-    // straight into the log.
-    if (char* room; m_checking && id && !id->IsInvalid() && id->GetType() < CNorvastID::kTypeCount &&
-                    LearnedPut(name, 'C', kIdTextLength, false, room)) {
-        if (room) id->ToString(room);
-        return;
-    }
-    StreamIdFully(name, id);
-}
-
-[[gnu::noinline]] void CNorStreamDB::StreamIdFully(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
     // An identifier is read from the record's characters in place.
     if (IsReading() && ReadIdInPlace(name, id)) return;
-    if (IsWriting()) {
-        char written[CNorvastID::kTextSize];
-        // Its text would not read back as an identifier.
-        if (id->IsInvalid()) ThrowInvalidValue(name, id->ToString(written));
-        id->ToString(written);
-        const size_t length = std::strlen(written);
-        // The usual text is of the lower half, the same in both code pages: written as it stands.
-        if (HasUpperHalf(written, length)) return StreamString(name, written, CNorvastID::kTextSize);
-        PutString(name, written, length);
-        return;
-    }
+    if (IsWriting()) return PutId(name, *id);
     char text[kStreamStringBuffer] = {};
     StreamString(name, text, kStreamStringBuffer);
     const CNorvastID parsed = CNorvastID::FromString(text);
     if (parsed.IsInvalid()) ThrowInvalidValue(name, text);
     *id = parsed;
+}
+
+// Apart from StreamId, whose reads it would slow.
+[[gnu::noinline]] void CNorStreamDB::PutId(const char* name, const CNorvastID& id) {
+    // A checking write's usual identifier, whose column a learned place answers: its text goes
+    // straight into the log.
+    if (m_checking && !id.IsInvalid() && id.GetType() < CNorvastID::kTypeCount) {
+        if (char* room; LearnedPut(name, 'C', kIdTextLength, false, room)) {
+            if (room) id.ToString(room);
+            return;
+        }
+    }
+    char written[CNorvastID::kTextSize];
+    // Its text would not read back as an identifier.
+    if (id.IsInvalid()) ThrowInvalidValue(name, id.ToString(written));
+    id.ToString(written);
+    const size_t length = std::strlen(written);
+    // The usual text is of the lower half, the same in both code pages: written as it stands.
+    if (HasUpperHalf(written, length)) return StreamString(name, written, CNorvastID::kTextSize);
+    PutString(name, written, length);
 }
 
 void CNorStreamDB::StreamCurrency(const char* name, CCurrency* value) {

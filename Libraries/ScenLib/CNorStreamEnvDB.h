@@ -387,6 +387,8 @@ private:
     void PutString(const char* name, const char* text, size_t length);
     void PutInt(const char* name, int32_t value);
     void PutBool(const char* name, bool value);
+    // StreamId's write.
+    void PutId(const char* name, const CNorvastID& id);
     // The check of a put of `chars` (`length` of them) into the field `name`, whose column must be of
     // `type` ('C' for a text, 'N' for the digits of `value`, 'L'): the column, from `learned[slot]`
     // when that holds the name and the value fits, else from the table's own check, which throws
@@ -415,13 +417,6 @@ private:
     // may be written there), null when nothing is to be written. False, having done nothing, when
     // the put must go through the table's check.
     bool LearnedPut(const char* name, char type, size_t length, bool right, char*& room);
-    // LearnedPut of a number's digits.
-    bool LearnedIntPut(const char* name, int32_t value);
-    // The stream calls past a checking write's learned puts, which the calls answer first.
-    void StreamIdFully(const char* name, CNorvastID* id);
-    void StreamIntFully(const char* name, int32_t* value);
-    void StreamByteFully(const char* name, uint8_t* value);
-    void StreamBoolFully(const char* name, bool* value);
     // The same through the table's own check.
     int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
                                const char* name, char type, const char* chars, int32_t value);

@@ -764,7 +764,9 @@ TEST_F(StreamEnvDBTest, AWriteFindsATextTwiceAmongManyOwners) {
     };
     for (int owner = 0; owner < 300; ++owner) {
         ASSERT_EQ(enter(owner, "NAME_TXT", 0), "");
-        if (owner % 3 == 0) ASSERT_EQ(enter(owner, "DESC_TXT", 1), "");
+        if (owner % 3 == 0) {
+            ASSERT_EQ(enter(owner, "DESC_TXT", 1), "");
+        }
     }
     ASSERT_EQ(enter(7, "LONG_FIELD_NAME", CNorStreamTextDB::kAnyNumber), "");
     const std::string twice = "StreamTextDB: Duplicate string";
