@@ -1015,32 +1015,11 @@ const CNorStreamTextDB::Row* CNorStreamTextDB::FindRow(const CNorvastID& owner, 
 
 CNorStreamTextDB::~CNorStreamTextDB() = default;
 
-CNorStreamTextDB::Slot& CNorStreamTextDB::EntrySlot(const CNorvastID& owner, const char* field, size_t length,
-                                                    uint64_t hash) {
-    if (2 * (m_slotsTaken + 1) > m_slots.size()) SizeEntrySlots(std::max<size_t>(16, 2 * m_slots.size()));
-    const size_t mask = m_slots.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        Slot& slot = m_slots[at];
-        if (slot.first == kNoRow) return slot;
-        if (slot.hash != hash) continue;
-        const Entry& entry = m_entries[slot.first];
-        if (entry.owner == owner && entry.field.size() == length &&
-            std::memcmp(entry.field.c_str(), field, length) == 0)
-            return slot;
-    }
-}
-
-void CNorStreamTextDB::SizeEntrySlots(size_t size) {
-    std::vector<Slot> slots(size);
-    const size_t mask = size - 1;
-    for (const Slot& slot : m_slots) {
-        if (slot.first == kNoRow) continue;
-        size_t at = slot.hash & mask;
-        while (slots[at].first != kNoRow)
-            at = (at + 1) & mask;
-        slots[at] = slot;
-    }
-    m_slots = std::move(slots);
+const std::string& CNorStreamTextDB::KeyOf(const CNorvastID& owner, const char* field) {
+    const uint32_t raw = owner.GetRaw();
+    m_key.assign(reinterpret_cast<const char*>(&raw), sizeof raw);
+    m_key += field;
+    return m_key;
 }
 
 void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
@@ -1059,43 +1038,27 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
         text->SetText(m_chars.data() + found->text);
         return;
     }
+    text->GetOwnerId().ToString(owner);
     // One look-up of the owner's field: the text joins the end of its chain unless an entry there
     // answers its number.
-    const CNorvastID& ownerId = text->GetOwnerId();
-    const int32_t number = text->GetIndex();
-    const size_t length = std::strlen(field);
-    const uint64_t hash = RowKeyHash(ownerId, field, length);
-    Slot& slot = EntrySlot(ownerId, field, length, hash);
+    Entry entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()};
     const size_t at = m_entries.size();
-    if (slot.first != kNoRow) {
-        for (size_t k = slot.first; k != kNoEntry; k = m_entries[k].next)
-            if (m_entries[k].number == number || m_entries[k].number == kAnyNumber) {
-                ownerId.ToString(owner);
+    auto [chain, added] = m_byKey.try_emplace(KeyOf(entry.owner, field), Chain{at, at});
+    if (!added) {
+        for (size_t k = chain->second.first; k != kNoEntry; k = m_entries[k].next)
+            if (m_entries[k].number == entry.number || m_entries[k].number == kAnyNumber)
                 ThrowScenarioFieldError(
                     field, ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner)
                                .c_str());
-            }
+        m_entries[chain->second.last].next = at;
+        chain->second.last = at;
     }
-    Entry& entry = m_entries.emplace_back();
-    entry.owner = ownerId;
-    entry.number = number;
-    entry.field = b_s(field, length);
-    entry.text = text->GetText();
-    if (slot.first == kNoRow) {
-        slot = {hash, static_cast<uint32_t>(at), static_cast<uint32_t>(at)};
-        ++m_slotsTaken;
-    } else {
-        m_entries[slot.last].next = at;
-        slot.last = static_cast<uint32_t>(at);
-    }
+    m_entries.push_back(std::move(entry));
 }
 
 void CNorStreamTextDB::Reserve(size_t count) {
     m_entries.reserve(count);
-    size_t size = 16;
-    while (size < 2 * count)
-        size *= 2;
-    if (size > m_slots.size()) SizeEntrySlots(size);
+    m_byKey.reserve(count);
 }
 
 void CNorStreamTextDB::AppendChecked(const CNorvastID& owner, int32_t number, b_s&& field, b_s&& text) {
@@ -1112,8 +1075,7 @@ void CNorStreamTextDB::MoveTexts(std::vector<CNorStreamDBLog::Text>& texts) {
     for (Entry& entry : m_entries)
         texts.push_back({entry.owner, entry.number, std::move(entry.field), std::move(entry.text)});
     m_entries.clear();
-    m_slots.clear();
-    m_slotsTaken = 0;
+    m_byKey.clear();
 }
 
 void CNorStreamTextDB::Write() {

@@ -551,6 +551,13 @@ private:
         b_s text;
         size_t next = kNoEntry; // the next entry of the same owner and field, in list order
     };
+    // The first and the last entry of an owner and field.
+    struct Chain {
+        size_t first;
+        size_t last;
+    };
+    // The key of an owner's field in m_byKey: the identifier's bits and the field's name.
+    const std::string& KeyOf(const CNorvastID& owner, const char* field);
 
     // A reading table's rows: the characters of their fields and texts in one buffer, each ended by
     // a zero, and the rows of each owner and field chained in table order from one slot of an
@@ -576,10 +583,6 @@ private:
     // The first row, in table order, of the owner and field whose number is `number` or the one
     // that answers any number; null when there is none.
     const Row* FindRow(const CNorvastID& owner, const char* field, int32_t number);
-    // A write's slot of the owner's field: the one that chains its entries (first and last), else
-    // the free one it would take, in m_slots kept at most half taken.
-    Slot& EntrySlot(const CNorvastID& owner, const char* field, size_t length, uint64_t hash);
-    void SizeEntrySlots(size_t size);
 
     CNorStreamEnvDB* m_env;
     CNorvastID m_scenarioId;
@@ -587,12 +590,12 @@ private:
     INorvastStream* m_stream = nullptr;
     std::vector<Row> m_rows;
     std::string m_chars;
-    // A power of two of them, at most half taken: a read's rows, or a write's entries of each owner
-    // and field name, chained in list order (a scenario has a text or more per object, and each is
-    // checked as its object streams).
-    std::vector<Slot> m_slots;
-    size_t m_slotsTaken = 0; // a write's
+    std::vector<Slot> m_slots; // a power of two of them, at most half taken
     KyVector<Entry> m_entries;
+    // A write's entries of each owner and field name, chained in list order: a scenario has a text
+    // or more per object, and each is checked as its object streams.
+    std::unordered_map<std::string, Chain> m_byKey;
+    std::string m_key; // the key being looked up
 };
 
 class CNorStreamEnvDB final : public INorvastStreamEnv {
