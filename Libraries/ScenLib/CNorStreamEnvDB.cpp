@@ -800,8 +800,11 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
         // A type without a name could not be written to the table.
         if (!CStreamCountTypes::Get().GetName(type))
             ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: invalid type");
-        if (!m_counts.insert({{type, owner}, *count}).second)
-            ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: duplicate");
+        const Key key{type, owner};
+        uint32_t& slot = WrittenSlot(key);
+        if (slot != 0) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: duplicate");
+        m_written.emplace_back(key, *count);
+        slot = static_cast<uint32_t>(m_written.size());
         if (CNorStreamDBLog* log = m_env->GetLog()) {
             log->Add({CNorStreamDBLog::kCount, false, static_cast<uint32_t>(log->counts.size())});
             log->counts.push_back({type, owner, *count});
@@ -823,11 +826,42 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
     *count = found->second;
 }
 
+uint32_t& CNorStreamCountDB::WrittenSlot(const Key& key) {
+    // At most half the slots taken, the new pair's among them.
+    if (2 * (m_written.size() + 1) > m_writtenSlots.size()) {
+        size_t size = 64;
+        while (size < 4 * (m_written.size() + 1))
+            size *= 2;
+        m_writtenSlots.assign(size, 0);
+        for (size_t i = 0; i < m_written.size(); ++i)
+            WrittenSlot(m_written[i].first) = static_cast<uint32_t>(i + 1);
+    }
+    const uint64_t bits = (uint64_t(static_cast<uint32_t>(key.first)) << 32) | key.second.GetRaw();
+    uint64_t hash = bits * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+    const size_t mask = m_writtenSlots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        uint32_t& slot = m_writtenSlots[at];
+        if (slot == 0) return slot;
+        const Key& entered = m_written[slot - 1].first;
+        if (entered.first == key.first && entered.second == key.second) return slot;
+    }
+}
+
 void CNorStreamCountDB::Write() {
     if (!m_valid || !m_stream) return;
     // The row that says how many rows there are counts itself.
-    m_counts.insert_or_assign({kCountCountStream, m_scenarioId}, 0);
-    m_counts.insert_or_assign({kCountCountStream, m_scenarioId}, static_cast<int32_t>(m_counts.size()));
+    const Key self{kCountCountStream, m_scenarioId};
+    uint32_t& slot = WrittenSlot(self);
+    if (slot == 0) {
+        m_written.emplace_back(self, 0);
+        slot = static_cast<uint32_t>(m_written.size());
+    }
+    m_written[slot - 1].second = static_cast<int32_t>(m_written.size());
+    // The pairs are distinct: the order is the map's, whatever the sort.
+    std::sort(m_written.begin(), m_written.end(),
+              [](const auto& a, const auto& b) { return CountKeyLess()(a.first, b.first); });
+    m_writtenSlots.clear();
     const CStreamCountTypes& types = CStreamCountTypes::Get();
     CNorStreamDB& stream = *static_cast<CNorStreamDB*>(m_stream);
     CNorStreamDB::RowField id{"ID"};
@@ -841,7 +875,7 @@ void CNorStreamCountDB::Write() {
     size_t typeLength = 0;
     bool typeAsItStands = false;
     const bool checking = m_env->IsChecking();
-    for (auto& entry : m_counts) {
+    for (auto& entry : m_written) {
         if (!typeFound || entry.first.first != lastType) {
             typeFound = true;
             lastType = entry.first.first;

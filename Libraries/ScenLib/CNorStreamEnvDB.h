@@ -483,6 +483,9 @@ private:
     void ReadTable();
     // Enters a count read from the table; false when its pair is there already.
     bool EnterRead(const Key& key, int32_t count);
+    // The slot of a write's pair in m_writtenSlots: the one that holds its count, else the free one
+    // it would take.
+    uint32_t& WrittenSlot(const Key& key);
 
     CNorStreamEnvDB* m_env;
     CNorvastID m_scenarioId;
@@ -494,6 +497,11 @@ private:
     // every count.
     std::vector<std::pair<Key, int32_t>> m_ordered;
     bool m_inOrder = true;
+    // A write's counts in the order they came, put in (type, owner) order when written, and an
+    // open-addressed index of their pairs: a power of two of slots, at most half taken, each the
+    // count's place plus one (0: free). A save enters thousands of counts, with no allocation each.
+    std::vector<std::pair<Key, int32_t>> m_written;
+    std::vector<uint32_t> m_writtenSlots;
 };
 
 // The texts of the scenario's objects: rows of (owner, field name, number, text) of the text
