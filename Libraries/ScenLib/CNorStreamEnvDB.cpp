@@ -24,6 +24,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 namespace {
 
@@ -56,6 +57,30 @@ bool HasUpperHalf(const char* text, size_t length) {
     for (; i < length; ++i)
         bits |= static_cast<unsigned char>(text[i]);
     return (bits & 0x8080808080808080ull) != 0;
+}
+
+// Whether a checking write's put of a row field passes as the field's put by column would (see
+// CNorStreamDB::PutRowByColumn): its column is known and the characters, of the lower half, fit.
+bool RowCharsPass(const CNorStreamDB::RowField& field, const char* text, size_t length) {
+    return field.column >= 0 && length <= static_cast<size_t>(field.width) && !HasUpperHalf(text, length);
+}
+
+bool RowIdPasses(const CNorStreamDB::RowField& field, const CNorvastID& id) {
+    if (id.IsInvalid()) return false;
+    char text[CNorvastID::kTextSize];
+    return RowCharsPass(field, text, std::strlen(id.ToString(text)));
+}
+
+bool RowStringPasses(const CNorStreamDB::RowField& field, const b_s& value) {
+    return value.size() < static_cast<size_t>(kStreamStringBuffer) &&
+           RowCharsPass(field, value.c_str(), strnlen(value.c_str(), value.size()));
+}
+
+bool RowIntPasses(const CNorStreamDB::RowField& field, int32_t value) {
+    char digits[16];
+    const auto length =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    return field.column >= 0 && length <= static_cast<size_t>(field.width);
 }
 
 // The characters without their trailing blanks, as a read of the column gives them. Text columns
@@ -396,8 +421,14 @@ bool CNorStreamDB::PutRowByColumn(const RowField& field, std::string_view text, 
         ++m_put;
         return true;
     }
-    // A failure goes by name, which gives its error.
+    // Into the record in place when the handle stands on it; a failure goes by name, which gives
+    // its error.
+    if (m_inRecord && LayInPlace(field.column, text, right)) return true;
     return RecordTable().WriteRaw(field.column, text, right);
+}
+
+bool CNorStreamDB::ChecksOnlyPuts() const {
+    return m_env->IsChecking() && !m_shared && m_headChecked && !m_inRecord;
 }
 
 void CNorStreamDB::LearnRowField(RowField& field, char type) {
@@ -852,8 +883,11 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
         // A type without a name could not be written to the table.
         if (!CStreamCountTypes::Get().GetName(type))
             ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: invalid type");
-        if (!m_counts.insert({{type, owner}, *count}).second)
-            ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: duplicate");
+        const Key key{type, owner};
+        uint32_t& slot = WrittenSlot(key);
+        if (slot != 0) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: duplicate");
+        m_written.emplace_back(key, *count);
+        slot = static_cast<uint32_t>(m_written.size());
         if (CNorStreamDBLog* log = m_env->GetLog()) {
             log->Add(CNorStreamDBLog::kCount, static_cast<uint32_t>(log->counts.size()));
             log->counts.push_back({type, owner, *count});
@@ -875,11 +909,42 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
     *count = found->second;
 }
 
+uint32_t& CNorStreamCountDB::WrittenSlot(const Key& key) {
+    // At most half the slots taken, the new pair's among them.
+    if (2 * (m_written.size() + 1) > m_writtenSlots.size()) {
+        size_t size = 64;
+        while (size < 4 * (m_written.size() + 1))
+            size *= 2;
+        m_writtenSlots.assign(size, 0);
+        for (size_t i = 0; i < m_written.size(); ++i)
+            WrittenSlot(m_written[i].first) = static_cast<uint32_t>(i + 1);
+    }
+    const uint64_t bits = (uint64_t(static_cast<uint32_t>(key.first)) << 32) | key.second.GetRaw();
+    uint64_t hash = bits * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+    const size_t mask = m_writtenSlots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        uint32_t& slot = m_writtenSlots[at];
+        if (slot == 0) return slot;
+        const Key& entered = m_written[slot - 1].first;
+        if (entered.first == key.first && entered.second == key.second) return slot;
+    }
+}
+
 void CNorStreamCountDB::Write() {
     if (!m_valid || !m_stream) return;
     // The row that says how many rows there are counts itself.
-    m_counts.insert_or_assign({kCountCountStream, m_scenarioId}, 0);
-    m_counts.insert_or_assign({kCountCountStream, m_scenarioId}, static_cast<int32_t>(m_counts.size()));
+    const Key self{kCountCountStream, m_scenarioId};
+    uint32_t& slot = WrittenSlot(self);
+    if (slot == 0) {
+        m_written.emplace_back(self, 0);
+        slot = static_cast<uint32_t>(m_written.size());
+    }
+    m_written[slot - 1].second = static_cast<int32_t>(m_written.size());
+    // The pairs are distinct: the order is the map's, whatever the sort.
+    std::sort(m_written.begin(), m_written.end(),
+              [](const auto& a, const auto& b) { return CountKeyLess()(a.first, b.first); });
+    m_writtenSlots.clear();
     const CStreamCountTypes& types = CStreamCountTypes::Get();
     CNorStreamDB& stream = *static_cast<CNorStreamDB*>(m_stream);
     CNorStreamDB::RowField id{"ID"};
@@ -892,7 +957,8 @@ void CNorStreamCountDB::Write() {
     const char* typeName = "";
     size_t typeLength = 0;
     bool typeAsItStands = false;
-    for (auto& entry : m_counts) {
+    const bool checking = m_env->IsChecking();
+    for (auto& entry : m_written) {
         if (!typeFound || entry.first.first != lastType) {
             typeFound = true;
             lastType = entry.first.first;
@@ -900,6 +966,10 @@ void CNorStreamCountDB::Write() {
             typeLength = strnlen(typeName, kTypeBuffer - 1);
             typeAsItStands = typeLength < kTypeBuffer - 1 && !HasUpperHalf(typeName, typeLength);
         }
+        // As the texts: a checking write's row whose puts pass as they stand needs no call.
+        if (checking && typeAsItStands && stream.ChecksOnlyPuts() && RowIdPasses(id, entry.first.second) &&
+            RowIntPasses(count, entry.second) && RowCharsPass(typeField, typeName, typeLength))
+            continue;
         stream.BegRecord();
         stream.PutRowId(id, entry.first.second);
         stream.PutRowInt(count, entry.second);
@@ -1015,11 +1085,35 @@ const CNorStreamTextDB::Row* CNorStreamTextDB::FindRow(const CNorvastID& owner, 
 
 CNorStreamTextDB::~CNorStreamTextDB() = default;
 
-const std::string& CNorStreamTextDB::KeyOf(const CNorvastID& owner, const char* field) {
-    const uint32_t raw = owner.GetRaw();
-    m_key.assign(reinterpret_cast<const char*>(&raw), sizeof raw);
-    m_key += field;
-    return m_key;
+CNorStreamTextDB::KeySlot& CNorStreamTextDB::FindKeySlot(const CNorvastID& owner, const char* field,
+                                                         size_t length, uint64_t hash) {
+    const size_t mask = m_keySlots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        KeySlot& slot = m_keySlots[at];
+        if (slot.first == kNoEntry) return slot;
+        if (slot.hash != hash) continue;
+        const CNorStreamDBLog::Text& first = m_texts[slot.first];
+        if (first.owner == owner && first.field.size() == length &&
+            std::memcmp(first.field.data(), field, length) == 0)
+            return slot;
+    }
+}
+
+void CNorStreamTextDB::GrowKeySlots(size_t count) {
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    if (size <= m_keySlots.size()) return;
+    std::vector<KeySlot> old(size);
+    old.swap(m_keySlots);
+    for (const KeySlot& slot : old) {
+        if (slot.first == kNoEntry) continue;
+        const size_t mask = m_keySlots.size() - 1;
+        size_t at = slot.hash & mask;
+        while (m_keySlots[at].first != kNoEntry)
+            at = (at + 1) & mask;
+        m_keySlots[at] = slot;
+    }
 }
 
 void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
@@ -1038,56 +1132,75 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
         text->SetText(m_chars.data() + found->text);
         return;
     }
-    text->GetOwnerId().ToString(owner);
-    // One look-up of the owner's field: the text joins the end of its chain unless an entry there
+    // One look-up of the owner's field: the text joins the end of its chain unless a text there
     // answers its number.
-    Entry entry{text->GetOwnerId(), text->GetIndex(), b_s(field), text->GetText()};
-    const size_t at = m_entries.size();
-    auto [chain, added] = m_byKey.try_emplace(KeyOf(entry.owner, field), Chain{at, at});
-    if (!added) {
-        for (size_t k = chain->second.first; k != kNoEntry; k = m_entries[k].next)
-            if (m_entries[k].number == entry.number || m_entries[k].number == kAnyNumber)
+    const CNorvastID id = text->GetOwnerId();
+    const int32_t number = text->GetIndex();
+    const size_t length = std::strlen(field);
+    const uint64_t hash = RowKeyHash(id, field, length);
+    GrowKeySlots(m_keysUsed + 1);
+    KeySlot& slot = FindKeySlot(id, field, length, hash);
+    if (slot.first != kNoEntry) {
+        for (uint32_t k = slot.first; k != kNoEntry; k = m_next[k])
+            if (m_texts[k].number == number || m_texts[k].number == kAnyNumber) {
+                id.ToString(owner);
                 ThrowScenarioFieldError(
                     field, ScenarioFormat("StreamTextDB: Duplicate string. Field '%s', ID '%s'", field, owner)
                                .c_str());
-        m_entries[chain->second.last].next = at;
-        chain->second.last = at;
+            }
     }
-    m_entries.push_back(std::move(entry));
+    const auto at = static_cast<uint32_t>(m_texts.size());
+    m_texts.push_back({id, number, b_s(field, length), text->GetText()});
+    m_next.resize(m_texts.size(), kNoEntry);
+    if (slot.first == kNoEntry) {
+        slot = KeySlot{hash, at, at};
+        ++m_keysUsed;
+    } else {
+        m_next[std::exchange(slot.last, at)] = at;
+    }
 }
 
 void CNorStreamTextDB::Reserve(size_t count) {
-    m_entries.reserve(count);
-    m_byKey.reserve(count);
+    m_texts.reserve(count);
+    m_next.reserve(count);
+    GrowKeySlots(count);
 }
 
 void CNorStreamTextDB::AppendChecked(const CNorvastID& owner, int32_t number, b_s&& field, b_s&& text) {
     if (!m_valid) ThrowScenarioFieldError(field.c_str(), "StreamTextDB: Invalid text table");
-    Entry& entry = m_entries.emplace_back();
-    entry.owner = owner;
-    entry.number = number;
-    entry.field = std::move(field);
-    entry.text = std::move(text);
+    m_texts.push_back({owner, number, std::move(field), std::move(text)});
 }
 
 void CNorStreamTextDB::MoveTexts(std::vector<CNorStreamDBLog::Text>& texts) {
-    texts.reserve(texts.size() + m_entries.size());
-    for (Entry& entry : m_entries)
-        texts.push_back({entry.owner, entry.number, std::move(entry.field), std::move(entry.text)});
-    m_entries.clear();
-    m_byKey.clear();
+    if (texts.empty()) {
+        texts.swap(m_texts);
+    } else {
+        texts.reserve(texts.size() + m_texts.size());
+        std::move(m_texts.begin(), m_texts.end(), std::back_inserter(texts));
+    }
+    m_texts.clear();
+    m_next.clear();
+    m_keySlots.clear();
+    m_keysUsed = 0;
 }
 
 void CNorStreamTextDB::Write() {
     if (!m_valid) return;
-    int32_t rows = static_cast<int32_t>(m_entries.size());
+    int32_t rows = static_cast<int32_t>(m_texts.size());
     m_env->GetCountStream()->StreamCount(kCountText, m_scenarioId, &rows);
     CNorStreamDB& stream = *static_cast<CNorStreamDB*>(m_stream);
     CNorStreamDB::RowField owner{"ID_OBJECT"};
     CNorStreamDB::RowField field{"ID_STRING"};
     CNorStreamDB::RowField text{"TEXT"};
     CNorStreamDB::RowField number{"SEQ_NUM"};
-    for (Entry& entry : m_entries) {
+    // A checking write's records check nothing but their puts once the first has passed: a text
+    // whose puts pass as they stand needs no call.
+    const bool checking = m_env->IsChecking();
+    for (CNorStreamDBLog::Text& entry : m_texts) {
+        if (checking && stream.ChecksOnlyPuts() && RowIdPasses(owner, entry.owner) &&
+            RowStringPasses(field, entry.field) && RowStringPasses(text, entry.text) &&
+            RowIntPasses(number, entry.number))
+            continue;
         stream.BegRecord();
         stream.PutRowId(owner, entry.owner);
         stream.PutRowString(field, entry.field);

@@ -347,6 +347,9 @@ public:
     void PutRowInt(RowField& field, int32_t value);
     // A text of the lower half, followed by a zero byte, as StreamString writes it.
     void PutRowChars(RowField& field, const char* text, size_t length);
+    // Whether a record of a checking write would do nothing but check its puts: the scenario and
+    // the keys passed their checks in a record before, and no record is begun.
+    bool ChecksOnlyPuts() const;
 
 private:
     CDBTable& Handle() { return *m_handle; }
@@ -502,6 +505,9 @@ private:
     void ReadTable();
     // Enters a count read from the table; false when its pair is there already.
     bool EnterRead(const Key& key, int32_t count);
+    // The slot of a write's pair in m_writtenSlots: the one that holds its count, else the free one
+    // it would take.
+    uint32_t& WrittenSlot(const Key& key);
 
     CNorStreamEnvDB* m_env;
     CNorvastID m_scenarioId;
@@ -513,6 +519,11 @@ private:
     // every count.
     std::vector<std::pair<Key, int32_t>> m_ordered;
     bool m_inOrder = true;
+    // A write's counts in the order they came, put in (type, owner) order when written, and an
+    // open-addressed index of their pairs: a power of two of slots, at most half taken, each the
+    // count's place plus one (0: free). A save enters thousands of counts, with no allocation each.
+    std::vector<std::pair<Key, int32_t>> m_written;
+    std::vector<uint32_t> m_writtenSlots;
 };
 
 // The texts of the scenario's objects: rows of (owner, field name, number, text) of the text
@@ -536,28 +547,26 @@ public:
     // Writes the text count and then one row per text, in the order they came. Failures throw.
     void Write();
     // How many texts there are.
-    size_t GetCount() const { return m_entries.size() + m_rows.size(); }
+    size_t GetCount() const { return m_texts.size() + m_rows.size(); }
     // Room for `count` texts, made at once.
     void Reserve(size_t count);
     // Moves the texts, in the order they came, to the end of `texts`; none are left.
     void MoveTexts(std::vector<CNorStreamDBLog::Text>& texts);
 
 private:
-    static constexpr size_t kNoEntry = SIZE_MAX;
-    struct Entry {
-        CNorvastID owner;
-        int32_t number = 0;
-        b_s field;
-        b_s text;
-        size_t next = kNoEntry; // the next entry of the same owner and field, in list order
+    static constexpr uint32_t kNoEntry = UINT32_MAX;
+    // The slot of a write's owner and field in m_keySlots: the first and the last of its texts,
+    // chained through m_next in list order.
+    struct KeySlot {
+        uint64_t hash = 0;
+        uint32_t first = kNoEntry; // kNoEntry: a free slot
+        uint32_t last = kNoEntry;
     };
-    // The first and the last entry of an owner and field.
-    struct Chain {
-        size_t first;
-        size_t last;
-    };
-    // The key of an owner's field in m_byKey: the identifier's bits and the field's name.
-    const std::string& KeyOf(const CNorvastID& owner, const char* field);
+    // The slot of the owner's field among the texts entered: the one that holds them, else the free
+    // one it would take.
+    KeySlot& FindKeySlot(const CNorvastID& owner, const char* field, size_t length, uint64_t hash);
+    // Room in m_keySlots for `count` owners and fields, at most half of the slots taken.
+    void GrowKeySlots(size_t count);
 
     // A reading table's rows: the characters of their fields and texts in one buffer, each ended by
     // a zero, and the rows of each owner and field chained in table order from one slot of an
@@ -591,11 +600,15 @@ private:
     std::vector<Row> m_rows;
     std::string m_chars;
     std::vector<Slot> m_slots; // a power of two of them, at most half taken
-    KyVector<Entry> m_entries;
-    // A write's entries of each owner and field name, chained in list order: a scenario has a text
-    // or more per object, and each is checked as its object streams.
-    std::unordered_map<std::string, Chain> m_byKey;
-    std::string m_key; // the key being looked up
+    // A write's texts in the order they came, as the log takes them whole.
+    std::vector<CNorStreamDBLog::Text> m_texts;
+    // A write's texts of each owner and field name, chained in list order from one slot of an
+    // open-addressed index (a power of two of them, at most half taken): a scenario has a text or
+    // more per object, and each is checked as its object streams. The index and the chains hold
+    // no allocation per text.
+    std::vector<uint32_t> m_next; // per text entered for look-ups, the next of its chain
+    std::vector<KeySlot> m_keySlots;
+    size_t m_keysUsed = 0;
 };
 
 class CNorStreamEnvDB final : public INorvastStreamEnv {

@@ -130,6 +130,13 @@ std::vector<FsFailingCase> FsFailingCases() {
         {"a text too long for its column",
          [](FsStored& s) { s.record->title.SetText(std::string(255, 't').c_str()); },
          FsScenarioErrors("Scenario: 'TEXT' value does not fit the field")},
+        {"a text too long for its column after texts that fit",
+         [](FsStored& s) {
+             CTestRecord* later = CTestRecord::Make(ObjectId(CTestRecord::kType, 5), 3);
+             later->title.SetText(std::string(255, 't').c_str());
+             EXPECT_TRUE(s.map.InsertObject(later));
+         },
+         FsScenarioErrors("Scenario: 'TEXT' value does not fit the field")},
         {"a string too long for its column",
          [](FsStored& s) { s.record->name = std::string(255, 'n').c_str(); },
          FsScenarioErrors("Scenario: 'NAME' value does not fit the field")},
