@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kIndexedRecords = 32;
 // The bytes of a run of write-backs at most: a run ends within a block, and its buffer is kept.
 constexpr uint32_t kBackBytes = 32 * 1024;
+// The bytes of the block's records a run's buffer takes at a time.
+constexpr uint32_t kBackFill = 2048;
 
 std::string_view Trim(std::string_view s, bool left) {
     while (!s.empty() && s.back() == ' ')
@@ -251,8 +253,15 @@ uint8_t* DbfTable::OwnRecord() {
     // A record of the block held (m_blockEnd is set) that follows the run's last one.
     if (m_blockEnd != 0 && (m_backOn || (m_file->MayHoldWrites() && StartBackRun())) &&
         m_index == m_backRun.first + m_backDone && m_backDone < m_backCapacity) {
+        // The buffer takes the block's records a few at a time, ahead of their changes: the block
+        // held does not change while the run is on (another handle's write takes a copy of it).
+        if (m_backDone == m_backFilled) {
+            const uint32_t n =
+                std::min(m_backCapacity - m_backFilled, std::max(1u, kBackFill / m_recordLength));
+            std::memcpy(BackSlot(m_backFilled), m_current, size_t(n) * m_recordLength);
+            m_backFilled += n;
+        }
         uint8_t* slot = BackSlot(m_backDone);
-        std::memcpy(slot, m_current, m_recordLength);
         m_current = m_own = slot;
         m_blockEnd = 0;
         return slot;
@@ -273,6 +282,7 @@ bool DbfTable::StartBackRun() {
         return false;
     m_backCapacity = capacity;
     m_backDone = 0;
+    m_backFilled = 0;
     m_backOn = true;
     return true;
 }

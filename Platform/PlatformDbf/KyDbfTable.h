@@ -139,7 +139,8 @@ public:
     }
     // Lays characters into a field of `width` at `p` as SetRaw (or SetRawRight) stores them:
     // blank-filled on the right (on the left). The text is at most `width` long.
-    static void LayChars(uint8_t* p, size_t width, std::string_view text, bool rightAlign) {
+    [[gnu::always_inline]] static void LayChars(uint8_t* p, size_t width, std::string_view text,
+                                                bool rightAlign) {
         if (width <= 16) [[likely]] {
             StoreShort(p, width, text.data(), text.size(), rightAlign);
         } else {
@@ -292,6 +293,7 @@ private:
     uint64_t m_backState = 0;    // the run's state after the last finish
     uint32_t m_backDone = 0;     // records finished
     uint32_t m_backCapacity = 0; // records m_back has room for in this run
+    uint32_t m_backFilled = 0;   // records m_back holds from the block
     bool m_backOn = false;
     uint32_t m_recordLength = 0;
     uint32_t m_index = 0;
