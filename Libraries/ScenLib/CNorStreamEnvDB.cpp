@@ -454,6 +454,15 @@ void CNorStreamDB::BegSharedRecord() {
     }
     if (IsWriting()) {
         if (!table.BeginEdit()) ThrowTableError();
+        // A replaying write's head as its one image (see PutHead), without the call.
+        if (m_headPieceCount > 0 && (m_edit || (m_edit = table.EditRecord()))) {
+            const uint8_t* image = m_headImage;
+            for (size_t i = 0; i < m_headPieceCount; ++i) {
+                ky::CopyBytes(m_edit + m_headPieces[i].offset, image, m_headPieces[i].length);
+                image += m_headPieces[i].length;
+            }
+            return;
+        }
         PutHead();
     }
 }
