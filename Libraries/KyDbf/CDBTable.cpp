@@ -67,7 +67,7 @@ bool CDBTable::Delete() {
     return t && t->Delete();
 }
 
-bool CDBTable::BeginEdit() {
+bool CDBTable::BeginEditOther() {
     IDBTable* t = Target();
     return t && t->BeginEdit();
 }
@@ -77,7 +77,7 @@ bool CDBTable::HoldWrites(bool hold) {
     return t && t->HoldWrites(hold);
 }
 
-bool CDBTable::EndEdit() {
+bool CDBTable::EndEditOther() {
     IDBTable* t = Target();
     return t && t->EndEdit();
 }

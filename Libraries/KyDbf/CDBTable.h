@@ -50,10 +50,18 @@ public:
             return t->CDBcodeBaseTable::RecordNumber();
         return RecordNumberOther();
     }
-    bool BeginEdit();
+    bool BeginEdit() {
+        if (CDBcodeBaseTable* t = Engine()) [[likely]]
+            return t->CDBcodeBaseTable::BeginEdit();
+        return BeginEditOther();
+    }
     // See IDBTable::HoldWrites.
     bool HoldWrites(bool hold);
-    bool EndEdit();
+    bool EndEdit() {
+        if (CDBcodeBaseTable* t = Engine()) [[likely]]
+            return t->CDBcodeBaseTable::EndEdit();
+        return EndEditOther();
+    }
     bool WriteInt(const char* field, int32_t value);
     bool WriteString(const char* field, const char* text);
     bool WriteBool(const char* field, bool value);
@@ -149,6 +157,8 @@ private:
     void Bind(IDBHandleRegistry* env, IDBTable* table);
     // The operations of the reading loop on any other table, or on none.
     bool EofOther() const;
+    bool BeginEditOther();
+    bool EndEditOther();
     bool NextOther();
     bool GoOther(uint32_t number);
     uint32_t RecordNumberOther() const;

@@ -191,15 +191,8 @@ const char* CDBcodeBaseTable::GetFilter() {
     return m_filterIsTrue ? kTrueFilter : m_table.FilterText().c_str();
 }
 
-bool CDBcodeBaseTable::BeginEdit() {
-    if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
-    m_editMode = true;
-    return Succeed();
-}
-
-bool CDBcodeBaseTable::EndEdit() {
-    m_editMode = false;
-    return Succeed();
+bool CDBcodeBaseTable::BeginEditFailed() {
+    return Fail(ky::DbfError::NotOpen);
 }
 
 bool CDBcodeBaseTable::AppendBlank() {

@@ -44,8 +44,16 @@ public:
 
     const char* GetName() override;
     const char* GetFilter() override;
-    bool BeginEdit() override;
-    bool EndEdit() override;
+    bool BeginEdit() override {
+        if (!m_table.IsOpen()) [[unlikely]]
+            return BeginEditFailed();
+        m_editMode = true;
+        return Succeed();
+    }
+    bool EndEdit() override {
+        m_editMode = false;
+        return Succeed();
+    }
     bool AppendBlank() override;
     bool Delete() override;
     bool First() override;
@@ -173,6 +181,7 @@ private:
     bool Opened(bool ok);
     // Go's failures, each with its error.
     bool GoFailed(uint32_t number);
+    bool BeginEditFailed();
     // Next, when the step is more than one record on in the block held.
     bool MoveOn();
 

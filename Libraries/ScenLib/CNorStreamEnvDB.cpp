@@ -268,6 +268,34 @@ void CNorStreamDB::SetHeadColumns(const int32_t* columns) {
     for (size_t i = 0; i + 1 < count && i < kKeptKeys; ++i)
         m_headValues[i] = m_keys.GetKey(static_cast<int32_t>(i))->value.view();
     m_hasHeadColumns = true;
+    MakeHeadImage();
+}
+
+void CNorStreamDB::MakeHeadImage() {
+    m_headPieceCount = 0;
+    if (!m_shared) return;
+    const int32_t* columns = HeadColumns();
+    const auto count = static_cast<int32_t>(1 + m_keys.GetCount());
+    size_t used = 0, pieces = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string_view value =
+            i == 0 ? m_env->ScenarioTextView() : m_keys.GetKey(i - 1)->value.view();
+        const auto column = static_cast<size_t>(columns[i]);
+        if (column >= m_shared->columnCount) return;
+        const ky::DbfField& field = m_shared->columns[column];
+        const auto width = static_cast<size_t>(field.width);
+        if (value.size() > width || used + width > kHeadImageBytes || field.offset > UINT16_MAX) return;
+        ky::DbfTable::LayChars(m_headImage + used, width, value, false);
+        used += width;
+        HeadPiece* last = pieces ? &m_headPieces[pieces - 1] : nullptr;
+        if (last && last->offset + last->length == field.offset) {
+            last->length = static_cast<uint16_t>(last->length + width);
+        } else {
+            if (pieces == kHeadPieces) return;
+            m_headPieces[pieces++] = {static_cast<uint16_t>(field.offset), static_cast<uint16_t>(width)};
+        }
+    }
+    m_headPieceCount = static_cast<uint8_t>(pieces);
 }
 
 CNorStreamDB::~CNorStreamDB() {
@@ -509,12 +537,30 @@ void CNorStreamDB::BegSharedRecord() {
     }
     if (IsWriting()) {
         if (!table.BeginEdit()) ThrowTableError();
+        // A replaying write's head as its one image (see PutHead), without the call.
+        if (m_headPieceCount > 0 && (m_edit || (m_edit = table.EditRecord()))) {
+            const uint8_t* image = m_headImage;
+            for (size_t i = 0; i < m_headPieceCount; ++i) {
+                ky::CopyBytes(m_edit + m_headPieces[i].offset, image, m_headPieces[i].length);
+                image += m_headPieces[i].length;
+            }
+            return;
+        }
         PutHead();
     }
 }
 
 void CNorStreamDB::PutHead() {
     if (m_hasHeadColumns) {
+        // The whole head at once, where LayInPlace would lay each of its columns.
+        if (m_headPieceCount > 0 && m_shared->at == this && (m_edit || (m_edit = Handle().EditRecord()))) {
+            const uint8_t* image = m_headImage;
+            for (size_t i = 0; i < m_headPieceCount; ++i) {
+                ky::CopyBytes(m_edit + m_headPieces[i].offset, image, m_headPieces[i].length);
+                image += m_headPieces[i].length;
+            }
+            return;
+        }
         CDBTable& table = Handle();
         const int32_t* columns = HeadColumns();
         const std::string_view scenario = m_env->ScenarioTextView();

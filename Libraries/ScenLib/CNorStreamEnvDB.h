@@ -476,6 +476,20 @@ private:
     // The values of the first keys, which the head columns take in every record.
     std::string_view m_headValues[kKeptKeys];
     std::vector<int32_t> m_headMore;
+    // A replaying write's head over a shared handle as every record takes it: the characters that
+    // LayInPlace lays for the scenario and the keys, in pieces of adjacent columns (offset in the
+    // record, length), laid in the order of the columns. No pieces when a column or a value does
+    // not allow it or the head is larger: the head then goes column by column.
+    static constexpr size_t kHeadImageBytes = 64;
+    static constexpr size_t kHeadPieces = 4;
+    struct HeadPiece {
+        uint16_t offset;
+        uint16_t length;
+    };
+    uint8_t m_headImage[kHeadImageBytes];
+    HeadPiece m_headPieces[kHeadPieces];
+    uint8_t m_headPieceCount = 0;
+    void MakeHeadImage();
 };
 
 // The count stream of the table environment: (count type, owner) -> count, read whole from the

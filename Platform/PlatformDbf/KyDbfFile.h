@@ -146,6 +146,35 @@ public:
     // written. Letting go answers the outcome of writing the run; a run that fails to be written
     // is a failed write (no block or index is trusted), answered by the call that wrote it.
     DbfError HoldWrites(bool hold);
+    // Whether writes may be held: a hint read without the lock, for a handle deciding whether to
+    // ask for a run of write-backs.
+    bool MayHoldWrites() const { return m_held.load(std::memory_order_relaxed); }
+
+    // A handle's run of write-backs while writes are held: records first, first + 1, ... of the
+    // block it holds, changed in the handle's own buffer (record first + i at i * RecordLength).
+    // The handle finishes a record by moving `state` from (round, done) to (round, done + 1)
+    // without the lock. Whatever else locks the file first writes the finished records as
+    // WriteRecord writes them and moves the round on, so that the handle's next finish fails and
+    // it ends its run; a write of the run's records that fails is answered by the call that made
+    // it. A record that is not finished is never written, nor is any record of the block the
+    // handle did not finish.
+    struct BackRun {
+        std::atomic<uint64_t> state{0}; // the round in the high half, the finished records in the low
+        uint32_t first = 0;
+        uint32_t written = 0; // finished records written (under the file's lock)
+        const uint8_t* bytes = nullptr;
+    };
+    // Starts `run` at record `index` over `bytes` when writes are held, no other run is on, and
+    // `block` is the kept block of the current generation `generation`, which moves on (records
+    // the run finishes are then read again by every other handle). False, changing nothing,
+    // otherwise. Writes nothing.
+    // `state` gets the run's first state, from which the handle counts its finished records.
+    bool StartBackRun(BackRun& run, uint32_t index, const uint8_t* bytes, const BlockRef& block,
+                      uint64_t& generation, uint64_t& state);
+    // Ends the handle's run, `done` records of it finished (the handle's own count: it is the only
+    // one that finishes them), writing those not written yet; `block` and `generation` as for
+    // WriteRecord.
+    DbfError EndBackRun(BackRun& run, uint32_t done, BlockRef* block, uint64_t* generation);
 
     // The value index of a character field (by its offset and width in the record): the value of a
     // record is the field's characters without their trailing blanks, ASCII letters upper-cased when
@@ -198,6 +227,13 @@ private:
     DbfError WriteLocked(uint32_t index, const uint8_t* record);
     // Writes the held run, if any, and after held appends the end byte and the header's count.
     DbfError WriteRunLocked() const;
+    // Writes the finished records of a run of write-backs that were not written yet and moves its
+    // round on; done before anything else is done under the lock.
+    DbfError SettleBackRunLocked() const;
+    // Writes `count` records from `index` (of one block place), as WriteRecord writes each.
+    DbfError WriteRecordsLocked(uint32_t index, uint32_t count, const uint8_t* records, BlockRef* block,
+                                uint64_t* generation);
+    DbfError HoldRecordsLocked(uint32_t index, uint32_t count, const uint8_t* records) const;
     // Adds record `index` to the held run, writing the run first when the record cannot join it.
     DbfError HoldRecordLocked(uint32_t index, const uint8_t* record) const;
     // Writes the last-update date and the record count into the header.
@@ -245,6 +281,8 @@ private:
     mutable bool m_indexesTrusted = true;
     // Held writes: the holders, and the run of consecutive records not yet written.
     int m_holders = 0;
+    std::atomic<bool> m_held{false};                              // m_holders > 0, for MayHoldWrites
+    mutable BackRun* m_backRun = nullptr;                         // the run of write-backs on, if any
     mutable std::vector<uint8_t, UninitAllocator<uint8_t>> m_run; // every byte is copied in before use
     mutable uint32_t m_runFirst = 0;
     mutable uint32_t m_runCount = 0;

@@ -13,6 +13,10 @@ namespace {
 
 // Records that a filtered walk goes through without a value index.
 constexpr uint32_t kIndexedRecords = 32;
+// The bytes of a run of write-backs at most: a run ends within a block, and its buffer is kept.
+constexpr uint32_t kBackBytes = 32 * 1024;
+// The bytes of the block's records a run's buffer takes at a time.
+constexpr uint32_t kBackFill = 2048;
 
 std::string_view Trim(std::string_view s, bool left) {
     while (!s.empty() && s.back() == ' ')
@@ -69,6 +73,9 @@ bool DbfTable::Fail(DbfError error, std::string detail) {
 }
 
 void DbfTable::Reset() {
+    if (m_backOn) m_file->EndBackRun(m_backRun, m_backDone, nullptr, nullptr);
+    m_backOn = false;
+    m_own = nullptr;
     if (m_file) m_file->ReleaseBlock(m_block);
     m_block.reset();
     m_blockGeneration = 0;
@@ -101,7 +108,7 @@ bool DbfTable::Attach(std::shared_ptr<DbfFile> file, std::string name, std::stri
     m_selectsAll = m_filter.SelectsAll();
     m_recordLength = m_file->RecordLength();
     m_record.assign(2 * size_t(m_recordLength), ' ');
-    m_current = m_record.data();
+    m_current = m_own = m_record.data();
     m_blockEnd = 0;
     m_valueIndex = -1; // chosen by the first walk
     if (!Seek(0)) {
@@ -173,7 +180,7 @@ void DbfTable::StandAtEnd(uint32_t count, bool bof) {
     // The blank record needs no block; one held by nobody else can take the next records read.
     m_file->ReleaseBlock(m_block);
     std::memset(m_record.data(), ' ', m_recordLength);
-    m_current = m_record.data();
+    m_current = m_own = m_record.data();
     m_blockEnd = 0;
     m_index = count;
     m_eof = true;
@@ -242,12 +249,58 @@ bool DbfTable::Seek(uint32_t from) {
 }
 
 uint8_t* DbfTable::OwnRecord() {
-    if (m_current != m_record.data()) {
+    if (m_current == m_own) return m_own;
+    // A record of the block held (m_blockEnd is set) that follows the run's last one.
+    if (m_blockEnd != 0 && (m_backOn || (m_file->MayHoldWrites() && StartBackRun())) &&
+        m_index == m_backRun.first + m_backDone && m_backDone < m_backCapacity) {
+        // The buffer takes the block's records a few at a time, ahead of their changes: the block
+        // held does not change while the run is on (another handle's write takes a copy of it).
+        if (m_backDone == m_backFilled) {
+            const uint32_t n =
+                std::min(m_backCapacity - m_backFilled, std::max(1u, kBackFill / m_recordLength));
+            std::memcpy(BackSlot(m_backFilled), m_current, size_t(n) * m_recordLength);
+            m_backFilled += n;
+        }
+        uint8_t* slot = BackSlot(m_backDone);
+        m_current = m_own = slot;
+        m_blockEnd = 0;
+        return slot;
+    }
+    std::memcpy(m_record.data(), m_current, m_recordLength);
+    m_current = m_own = m_record.data();
+    m_blockEnd = 0;
+    return m_own;
+}
+
+bool DbfTable::StartBackRun() {
+    // As many records as the block has from here, within the run's bytes; the buffer is no
+    // run's while it grows.
+    const uint32_t capacity = std::min(m_blockEnd - m_index, kBackBytes / m_recordLength);
+    if (capacity < 2) return false;
+    if (m_back.size() < size_t(capacity) * m_recordLength) m_back.resize(size_t(capacity) * m_recordLength);
+    if (!m_file->StartBackRun(m_backRun, m_index, m_back.data(), m_block, m_blockGeneration, m_backState))
+        return false;
+    m_backCapacity = capacity;
+    m_backDone = 0;
+    m_backFilled = 0;
+    m_backOn = true;
+    return true;
+}
+
+bool DbfTable::EndBackRun() {
+    const bool current = m_changed && !m_eof && m_current == BackSlot(m_backDone);
+    m_backOn = false;
+    const DbfError e =
+        m_file->EndBackRun(m_backRun, m_backDone + (current ? 1 : 0), &m_block, &m_blockGeneration);
+    if (current) {
+        // The record stays the handle's, in m_record; one that failed to go back is still changed.
         std::memcpy(m_record.data(), m_current, m_recordLength);
         m_current = m_record.data();
-        m_blockEnd = 0;
+        m_changed = e != DbfError::None;
     }
-    return m_record.data();
+    m_own = m_record.data();
+    if (e != DbfError::None) return Fail(e, "record " + std::to_string(m_index + 1) + " of '" + m_name + "'");
+    return true;
 }
 
 bool DbfTable::First() {
@@ -281,6 +334,7 @@ bool DbfTable::NextStep() {
 
 bool DbfTable::WriteBack() {
     if (!m_file) return Fail(DbfError::NotOpen);
+    if (m_backOn && !EndBackRun()) return false;
     if (m_changed && !m_eof) {
         if (DbfError e = m_file->WriteRecord(m_index, m_record.data(), &m_block, &m_blockGeneration);
             e != DbfError::None)
@@ -305,7 +359,7 @@ bool DbfTable::AppendBlank() {
     uint32_t index = 0;
     if (DbfError e = m_file->AppendRecord(BlankRecord(), index); e != DbfError::None) return Fail(e, m_name);
     std::memcpy(m_record.data(), BlankRecord(), m_recordLength);
-    m_current = m_record.data();
+    m_current = m_own = m_record.data();
     m_blockEnd = 0;
     m_index = index;
     m_eof = false;

@@ -74,6 +74,14 @@ public:
             StandInBlock(index);
             return Succeed();
         }
+        // The next record after one changed in a run of write-backs: the changed one is finished
+        // and goes back with the run.
+        if (m_backOn && m_changed && index == m_index + 1 && m_current == BackSlot(m_backDone) &&
+            m_block->Covers(index) && m_blockGeneration == m_file->Generation() && FinishBackRecord()) {
+            m_changed = false;
+            StandInBlock(index);
+            return Succeed();
+        }
         return GoFar(index);
     }
     // Past the last matching record (also when there is none).
@@ -93,7 +101,7 @@ public:
     // then on; it leaves the file when the file is packed.
     bool Delete();
     // Writes the current record back when it was changed.
-    bool Flush() { return m_file && !m_changed ? Succeed() : WriteBack(); }
+    bool Flush() { return m_file && !m_changed && !m_backOn ? Succeed() : WriteBack(); }
     // Holds the file's record writes back in runs (see DbfFile::HoldWrites), or lets them go.
     bool HoldWrites(bool hold);
     // Advisory lock of the whole file, shared with the clones.
@@ -127,11 +135,12 @@ public:
     uint8_t* EditRecord() {
         if (!m_file || m_eof || !m_file->Writable()) return nullptr;
         m_changed = true;
-        return m_current == m_record.data() ? m_record.data() : OwnRecord();
+        return m_current == m_own ? m_own : OwnRecord();
     }
     // Lays characters into a field of `width` at `p` as SetRaw (or SetRawRight) stores them:
     // blank-filled on the right (on the left). The text is at most `width` long.
-    static void LayChars(uint8_t* p, size_t width, std::string_view text, bool rightAlign) {
+    [[gnu::always_inline]] static void LayChars(uint8_t* p, size_t width, std::string_view text,
+                                                bool rightAlign) {
         if (width <= 16) [[likely]] {
             StoreShort(p, width, text.data(), text.size(), rightAlign);
         } else {
@@ -186,8 +195,28 @@ private:
     bool NextStep();
     bool WriteBack();
     const uint8_t* BlankRecord() const { return m_record.data() + m_recordLength; }
-    // Makes the current record the handle's own before a change.
+    // Makes the current record the handle's own before a change: the next record of a run of
+    // write-backs when it can be, else m_record.
     uint8_t* OwnRecord();
+    // Runs of write-backs (DbfFile::BackRun): while the file's writes are held, records of the
+    // block held that the handle changes one after the other are laid in m_back, record
+    // m_backRun.first + i at i, and finished by the move to the next one without a call to the
+    // file; they go back together when the run ends (at the first move or write back of any other
+    // kind) or when another handle or call locks the file.
+    uint8_t* BackSlot(uint32_t i) { return m_back.data() + size_t(i) * m_recordLength; }
+    bool FinishBackRecord() {
+        uint64_t expected = m_backState;
+        if (!m_backRun.state.compare_exchange_strong(expected, m_backState + 1, std::memory_order_release,
+                                                     std::memory_order_relaxed))
+            return false;
+        ++m_backState;
+        ++m_backDone;
+        return true;
+    }
+    bool StartBackRun();
+    // Ends the run, the current record with it when it is the run's; false, with the error, when
+    // writing the records failed.
+    bool EndBackRun();
     // Stands on the blank record past the end, and lets the block go.
     void StandAtEnd(uint32_t count, bool bof);
     bool Attach(std::shared_ptr<DbfFile> file, std::string name, std::string_view filter);
@@ -201,7 +230,7 @@ private:
     const DbfField* Resolve(int index, bool write, char type);
     const DbfField* Resolve(std::string_view name, bool write, char type);
     void Store(const DbfField& f, std::string_view text, bool rightAlign) {
-        uint8_t* p = (m_current == m_record.data() ? m_record.data() : OwnRecord()) + f.offset;
+        uint8_t* p = (m_current == m_own ? m_own : OwnRecord()) + f.offset;
         LayChars(p, size_t(f.width), text, rightAlign);
         m_changed = true;
     }
@@ -257,6 +286,15 @@ private:
     // The handle's own record, followed by a blank record that stays blank, which AppendBlank
     // appends: one buffer, made when the handle opens.
     std::vector<uint8_t> m_record;
+    // The record the handle owns and changes: m_record's first, or the current one of the run.
+    uint8_t* m_own = nullptr;
+    DbfFile::BackRun m_backRun;
+    std::vector<uint8_t> m_back;
+    uint64_t m_backState = 0;    // the run's state after the last finish
+    uint32_t m_backDone = 0;     // records finished
+    uint32_t m_backCapacity = 0; // records m_back has room for in this run
+    uint32_t m_backFilled = 0;   // records m_back holds from the block
+    bool m_backOn = false;
     uint32_t m_recordLength = 0;
     uint32_t m_index = 0;
     // While the current record lies in m_block: the number just past the block's last record;

@@ -3,9 +3,11 @@
 #include "TestSupport/KyTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1194,6 +1196,184 @@ TEST(DbfWrite, HeldAppendsReachTheFileWithTheirCountAndEndByte) {
     EXPECT_EQ(Names(outside), (Strings{"A1", "  beta", "gamma", "delta", "E1", "F1", "G1"}));
     const std::vector<uint8_t> after = kytest::ReadBytes(dir / "t.dbf");
     EXPECT_EQ(after.back(), 0x1A);
+}
+
+// A held table of records NAME C(8) "R<i>", the names its file must end with, and what another
+// program does to the file meanwhile.
+struct HeldNames {
+    kytest::TempDir dir;
+    std::string path = dir / "t.dbf";
+    Strings expect;
+
+    explicit HeldNames(int count) {
+        RawTable r;
+        r.fields = {{"NAME", 'C', 8, 0}};
+        for (int i = 0; i < count; ++i) {
+            expect.push_back("R" + std::to_string(i));
+            r.Add({expect.back()});
+        }
+        r.Write(path);
+    }
+    // A change of a record's name and its place in the table's names.
+    void Put(DbfTable& t, uint32_t index, const std::string& name) {
+        ASSERT_TRUE(t.Go(index)) << t.ErrorDetail();
+        ASSERT_TRUE(t.SetString("NAME", name)) << t.ErrorDetail();
+        expect[index] = name;
+    }
+    std::string NameAt(DbfTable& t, uint32_t index) {
+        std::string name;
+        EXPECT_TRUE(t.Go(index)) << t.ErrorDetail();
+        EXPECT_TRUE(t.GetString("NAME", name));
+        return name;
+    }
+    Strings OnDisk() {
+        DbfTable outside; // a file of its own, read from the disk
+        EXPECT_TRUE(outside.Open(path, ".T."));
+        return Names(outside);
+    }
+    // Another program writes a record's name into the file.
+    void WriteOutside(uint32_t index, const std::string& name) {
+        std::vector<uint8_t> bytes = kytest::ReadBytes(path);
+        const size_t at = 65 + size_t(index) * 9 + 1; // a header of one field, records of 9 bytes
+        std::memset(&bytes[at], ' ', 8);
+        std::memcpy(&bytes[at], name.data(), name.size());
+        kytest::WriteBytes(path, bytes);
+    }
+    // The disk refuses every write to the file from now on: the descriptors the process has open
+    // on it are made read-only.
+    void FailWrites() {
+        const std::string target = std::filesystem::canonical(path).string();
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path(), error).string() != target) continue;
+            const int readOnly = ::open(path.c_str(), O_RDONLY);
+            ASSERT_GE(readOnly, 0);
+            ASSERT_GE(::dup2(readOnly, std::stoi(entry.path().filename().string())), 0);
+            ::close(readOnly);
+        }
+    }
+};
+
+// A held handle that changes records one after the other as it goes from each to the next writes
+// them back in runs: its clones and the file get what writing each back as it moves would give,
+// whatever comes between two of them, another handle's reads and writes, another program's changes
+// to the file, appends, any other move, a block's end, and a disk that fails.
+TEST(DbfWrite, RecordsChangedOneAfterTheOtherGoBackAsEachWould) {
+    struct Case {
+        const char* what;
+        int records;
+        std::function<void(HeldNames&, DbfTable& writer, DbfTable& clone)> run;
+    } cases[] = {
+        {"a clone reads between two records", 12,
+         [](HeldNames& h, DbfTable& w, DbfTable& clone) {
+             h.Put(w, 0, "A0");
+             h.Put(w, 1, "A1");
+             ASSERT_TRUE(w.Go(2));
+             EXPECT_EQ(h.NameAt(clone, 1), "A1");
+             EXPECT_EQ(h.NameAt(clone, 0), "A0");
+             h.Put(w, 2, "A2");
+             h.Put(w, 3, "A3");
+             ASSERT_TRUE(w.Go(4));
+             ASSERT_TRUE(clone.Go(0));
+             EXPECT_EQ(Names(clone), Strings(h.expect.begin(), h.expect.end()));
+             h.Put(w, 4, "A4");
+         }},
+        {"another program changes the file", 12,
+         [](HeldNames& h, DbfTable& w, DbfTable&) {
+             h.Put(w, 0, "A0");
+             ASSERT_TRUE(w.Go(1));
+             h.WriteOutside(1, "X1");
+             h.WriteOutside(2, "X2");
+             h.WriteOutside(5, "X5");
+             h.expect[5] = "X5"; // a record the handle never wrote keeps it
+             h.Put(w, 1, "R1");  // written back as the handle read it, it still reaches the file
+             h.Put(w, 2, "A2");
+             ASSERT_TRUE(w.Go(3));
+         }},
+        {"two held handles take turns", 12,
+         [](HeldNames& h, DbfTable& w, DbfTable& clone) {
+             ASSERT_TRUE(clone.HoldWrites(true));
+             h.Put(w, 0, "A0");
+             h.Put(clone, 5, "B5");
+             h.Put(w, 1, "A1");
+             h.Put(clone, 6, "B6");
+             h.Put(w, 2, "A2");
+             ASSERT_TRUE(w.Go(3));
+             h.Put(clone, 7, "B7");
+             ASSERT_TRUE(clone.Go(8));
+             ASSERT_TRUE(clone.HoldWrites(false));
+         }},
+        {"appends and moves of every other kind", 12,
+         [](HeldNames& h, DbfTable& w, DbfTable& clone) {
+             h.Put(w, 0, "A0");
+             h.Put(w, 1, "A1");
+             ASSERT_TRUE(w.AppendBlank());
+             ASSERT_TRUE(w.SetString("NAME", "N12"));
+             h.expect.push_back("N12");
+             h.Put(w, 2, "A2");
+             ASSERT_TRUE(w.Flush());
+             h.Put(w, 3, "A3");
+             ASSERT_TRUE(w.Next());
+             h.Put(w, 5, "A5");
+             h.Put(w, 6, "A6");
+             ASSERT_TRUE(w.Go(9));
+             h.Put(w, 10, "A10");
+             h.Put(w, 11, "A11");
+             ASSERT_TRUE(w.First());
+             h.Put(w, 7, "A7");
+             ASSERT_TRUE(clone.AppendBlank());
+             ASSERT_TRUE(clone.SetString("NAME", "N13"));
+             h.expect.push_back("N13");
+             h.Put(w, 8, "A8");
+             ASSERT_TRUE(clone.Flush());
+             ASSERT_TRUE(w.Go(2));
+             EXPECT_EQ(h.NameAt(clone, 8), "A8");
+             EXPECT_EQ(h.NameAt(clone, 7), "A7");
+         }},
+        // Records of 9 bytes: a block holds 29,127 of them, a run a few thousand.
+        {"past a run's room and a block's end", 30000,
+         [](HeldNames& h, DbfTable& w, DbfTable&) {
+             for (uint32_t i = 0; i < 8000; ++i)
+                 h.Put(w, i, "A" + std::to_string(i));
+             for (uint32_t i = 29100; i < 29200; ++i)
+                 h.Put(w, i, "B" + std::to_string(i));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldNames h(c.records);
+        DbfTable w, clone;
+        ASSERT_TRUE(w.Open(h.path, ".T."));
+        ASSERT_TRUE(clone.OpenClone(w, ".T."));
+        ASSERT_TRUE(w.HoldWrites(true));
+        c.run(h, w, clone);
+        ASSERT_TRUE(w.Flush()) << w.ErrorDetail();
+        ASSERT_TRUE(w.HoldWrites(false)) << w.ErrorDetail();
+        const Strings onDisk = h.OnDisk();
+        EXPECT_EQ(onDisk, h.expect);
+        for (size_t i = 0; i < onDisk.size() && i < h.expect.size(); ++i)
+            if (onDisk[i] != h.expect[i]) {
+                ADD_FAILURE() << "record " << i << ": " << onDisk[i] << " for " << h.expect[i];
+                break;
+            }
+        EXPECT_TRUE(w.Close());
+        EXPECT_TRUE(clone.Close());
+        EXPECT_EQ(h.OnDisk(), h.expect);
+    }
+
+    // The disk fails while the run's records wait: the call that writes them answers the failure.
+    HeldNames h(12);
+    DbfTable w;
+    ASSERT_TRUE(w.Open(h.path, ".T."));
+    ASSERT_TRUE(w.HoldWrites(true));
+    h.Put(w, 0, "A0");
+    h.Put(w, 1, "A1");
+    ASSERT_TRUE(w.Go(2));
+    h.FailWrites();
+    h.Put(w, 2, "A2");
+    ASSERT_TRUE(w.Go(3));
+    EXPECT_FALSE(w.HoldWrites(false));
+    EXPECT_EQ(w.Error(), DbfError::WriteFailed);
 }
 
 TEST(DbfWrite, LockIsSharedByClonesAndExcludesOtherOpens) {

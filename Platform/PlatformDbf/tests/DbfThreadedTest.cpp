@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 // Clones of one table share its file and its block of cached records; two threads may each walk
 // their own clone while a third rewrites records through another clone.
@@ -54,6 +55,72 @@ TEST(DbfThreaded, ClonesOnSeveralThreadsShareTheFileSafely) {
     double d = 0;
     source.GetNumber("CNT", d);
     EXPECT_EQ(d, 3);
+}
+
+// A held clone rewriting records one after the other by number, in runs of write-backs, while two
+// threads walk their own clones: every record they read is whole, a value once read is never
+// followed by an older one, and the file ends with the last pass.
+TEST(DbfThreaded, RunsOfWriteBacksAreSeenWholeAndInOrder) {
+    kytest::TempDir dir;
+    dbftest::RawTable r;
+    r.fields = {{"NAME", 'C', 8, 0}, {"CNT", 'N', 6, 0}};
+    constexpr int kRecords = 5000;
+    for (int i = 0; i < kRecords; ++i)
+        r.Add({"R" + std::to_string(i), "     0"});
+    r.Write(dir / "t.dbf");
+    ky::DbfTable source;
+    ASSERT_TRUE(source.Open(dir / "t.dbf", ".T."));
+    constexpr int kPasses = 3;
+    auto reader = [&](int& bad) {
+        ky::DbfTable t;
+        if (!t.OpenClone(source, ".T.")) {
+            ++bad;
+            return;
+        }
+        std::vector<int> seen(kRecords, 0);
+        for (int pass = 0; pass < 20; ++pass) {
+            int n = 0;
+            for (t.First(); !t.Eof(); t.Next(), ++n) {
+                std::string name;
+                double count = -1;
+                if (!t.GetString("NAME", name) || !t.GetNumber("CNT", count) || n >= kRecords ||
+                    name != "R" + std::to_string(n) || count < seen[size_t(n)] || count > kPasses)
+                    ++bad;
+                else
+                    seen[size_t(n)] = int(count);
+            }
+            if (n != kRecords) ++bad;
+        }
+    };
+    ky::DbfTable writerTable;
+    ASSERT_TRUE(writerTable.OpenClone(source, ".T."));
+    int bad1 = 0, bad2 = 0, badWriter = 0;
+    std::thread a(reader, std::ref(bad1));
+    std::thread b(reader, std::ref(bad2));
+    std::thread w([&] {
+        if (!writerTable.HoldWrites(true)) ++badWriter;
+        for (int pass = 1; pass <= kPasses; ++pass)
+            for (uint32_t i = 0; i < uint32_t(kRecords); ++i)
+                if (!writerTable.Go(i) || !writerTable.SetInteger("CNT", pass)) ++badWriter;
+        if (!writerTable.Flush() || !writerTable.HoldWrites(false)) ++badWriter;
+    });
+    a.join();
+    b.join();
+    w.join();
+    EXPECT_EQ(bad1, 0);
+    EXPECT_EQ(bad2, 0);
+    EXPECT_EQ(badWriter, 0);
+    EXPECT_TRUE(writerTable.Close());
+    EXPECT_TRUE(source.Close());
+    ky::DbfTable outside;
+    ASSERT_TRUE(outside.Open(dir / "t.dbf", ".T."));
+    int n = 0;
+    for (; !outside.Eof(); outside.Next(), ++n) {
+        double count = 0;
+        ASSERT_TRUE(outside.GetNumber("CNT", count));
+        EXPECT_EQ(count, kPasses) << "record " << n;
+    }
+    EXPECT_EQ(n, kRecords);
 }
 
 // Clones appending on two threads at once: each handle stands on the record it appended itself, so
