@@ -489,6 +489,14 @@ void DbfFile::ForgetBlocks() const {
     m_keptBytes = 0;
 }
 
+DbfError DbfFile::WriteFailedLocked() const {
+    // The file may hold part of what was written: every block is read again, and no index is trusted.
+    ForgetBlocks();
+    m_indexesTrusted = false;
+    m_generation.fetch_add(1, std::memory_order_release);
+    return DbfError::WriteFailed;
+}
+
 DbfError DbfFile::ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block) const {
     // The file is read as written: held records go first.
     if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
@@ -569,11 +577,7 @@ void DbfFile::ReleaseBlock(BlockRef& block) const {
     }
     const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
     if (!WriteAt(m_fd, record, m_recordLength, pos)) {
-        // The file may hold part of the record: every block is read again, and no index is trusted.
-        ForgetBlocks();
-        m_indexesTrusted = false;
-        m_generation.fetch_add(1, std::memory_order_release);
-        return DbfError::WriteFailed;
+        return WriteFailedLocked();
     }
     return m_dated ? DbfError::None : WriteCount();
 }
@@ -701,11 +705,7 @@ DbfError DbfFile::WriteRecordsLocked(uint32_t index, uint32_t count, const uint8
     } else {
         const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
         if (!WriteAt(m_fd, records, bytes, pos)) {
-            // The file may hold part of the records: every block is read again, and no index is trusted.
-            ForgetBlocks();
-            m_indexesTrusted = false;
-            m_generation.fetch_add(1, std::memory_order_release);
-            return DbfError::WriteFailed;
+            return WriteFailedLocked();
         }
         if (!m_dated)
             if (DbfError e = WriteCount(); e != DbfError::None) return e;
@@ -754,11 +754,7 @@ DbfError DbfFile::WriteRunLocked() const {
         m_run[bytes++] = kEndOfFile;
     }
     if (!WriteAt(m_fd, m_run.data(), bytes, pos) || (appended && WriteCount() != DbfError::None)) {
-        // The file may hold part of the run: every block is read again, and no index is trusted.
-        ForgetBlocks();
-        m_indexesTrusted = false;
-        m_generation.fetch_add(1, std::memory_order_release);
-        return DbfError::WriteFailed;
+        return WriteFailedLocked();
     }
     return DbfError::None;
 }

@@ -214,6 +214,8 @@ private:
     const Block* KeptBlockLocked(uint32_t index, DbfError& error) const;
     void Publish(std::shared_ptr<Block> block) const;
     void ForgetBlocks() const;
+    // After a failed write: forgets the blocks and the indexes' trust; returns WriteFailed.
+    DbfError WriteFailedLocked() const;
 
     // The value of a record in an index; trailing blanks are cut, letters upper-cased as it says.
     struct ValueIndexData;
