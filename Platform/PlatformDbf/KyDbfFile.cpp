@@ -545,69 +545,10 @@ void DbfFile::ReleaseBlock(BlockRef& block) const {
     block.reset();
 }
 
-[[gnu::always_inline]] inline DbfError DbfFile::HoldRecordLocked(uint32_t index,
-                                                                 const uint8_t* record) const {
-    // A record of the run, or the next one while the run has room, joins it; any other first
-    // writes the run.
-    const bool inRun = m_runCount > 0 && index >= m_runFirst && index - m_runFirst < m_runCount;
-    const bool next = m_runCount > 0 && index - m_runFirst == m_runCount &&
-                      size_t(m_runCount + 1) * m_recordLength <= kHeldRunBytes;
-    if (!inRun && !next) {
-        if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
-        m_runFirst = index;
-    }
-    if (!inRun) {
-        ++m_runCount;
-        // The buffer only grows: a run written leaves its bytes for the next.
-        if (const size_t need = size_t(m_runCount) * m_recordLength; m_run.size() < need) m_run.resize(need);
-    }
-    std::memcpy(m_run.data() + size_t(index - m_runFirst) * m_recordLength, record, m_recordLength);
-    return DbfError::None;
-}
-
-// Inline: every record a transfer writes goes through it.
-[[gnu::always_inline]] inline DbfError DbfFile::WriteLocked(uint32_t index, const uint8_t* record) {
-    if (m_fd < 0) return DbfError::NotOpen;
-    if (!m_writable) return DbfError::ReadOnly;
-    if (index >= RecordCount()) return DbfError::NoRecord;
-    if (m_holders > 0) {
-        if (DbfError e = HoldRecordLocked(index, record); e != DbfError::None) return e;
-        // With appends held, the header is written with the run, when its count is on disk.
-        return m_dated || m_appendsHeld ? DbfError::None : WriteCount();
-    }
-    const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
-    if (!WriteAt(m_fd, record, m_recordLength, pos)) {
-        return WriteFailedLocked();
-    }
-    return m_dated ? DbfError::None : WriteCount();
-}
-
 DbfError DbfFile::WriteRecord(uint32_t index, const uint8_t* record, BlockRef* block, uint64_t* generation) {
     std::lock_guard lock(m_mutex);
     if (DbfError e = SettleBackRunLocked(); e != DbfError::None) return e;
-    const uint64_t before = m_generation.load(std::memory_order_relaxed);
-    const size_t place = index / m_perBlock;
-    std::shared_ptr<Block>* kept = place < m_blocks.size() && m_blocks[place] ? &m_blocks[place] : nullptr;
-    const bool writerCurrent =
-        block && generation && *generation == before && kept && block->get() == kept->get();
-    if (DbfError e = WriteLocked(index, record); e != DbfError::None) return e;
-    // The kept block has the record as every block of this generation has it, the file's last write.
-    const uint8_t* old = kept && (*kept)->Covers(index) ? (*kept)->Record(index, m_recordLength) : nullptr;
-    // A save mostly writes a row again as it was: then no block, no index and no handle's view changes.
-    if (old && std::memcmp(old, record, m_recordLength) == 0) return DbfError::None;
-    IndexRecordLocked(index, record, old);
-    if (index >= m_coveredEnd) return DbfError::None; // no block holds the record
-    if (old) {
-        // Other handles may be reading the kept block: they keep it, and the file takes a copy.
-        if (kept->use_count() > (writerCurrent ? 2 : 1)) *kept = std::make_shared<Block>(**kept);
-        std::memcpy(const_cast<uint8_t*>((*kept)->Record(index, m_recordLength)), record, m_recordLength);
-    }
-    m_generation.store(before + 1, std::memory_order_release);
-    if (writerCurrent) {
-        *block = *kept;
-        *generation = before + 1;
-    }
-    return DbfError::None;
+    return WriteRecordsLocked(index, 1, record, block, generation);
 }
 
 DbfError DbfFile::HoldWrites(bool hold) {
@@ -768,7 +709,7 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
     if (count == UINT32_MAX) return DbfError::TableFull;
     if (m_holders > 0) {
         // The new record is the last one: once in the run, it stays the run's last until written.
-        if (DbfError e = HoldRecordLocked(count, record); e != DbfError::None) return e;
+        if (DbfError e = HoldRecordsLocked(count, 1, record); e != DbfError::None) return e;
         m_appendsHeld = true;
         m_count.store(count + 1, std::memory_order_release);
         index = count;

@@ -226,18 +226,17 @@ private:
     // Moves a written record to the list of its new value in every index; an appended record joins
     // the lists at their ends. `old`, when known, is the record as it was before the write.
     void IndexRecordLocked(uint32_t number, const uint8_t* record, const uint8_t* old);
-    DbfError WriteLocked(uint32_t index, const uint8_t* record);
     // Writes the held run, if any, and after held appends the end byte and the header's count.
     DbfError WriteRunLocked() const;
     // Writes the finished records of a run of write-backs that were not written yet and moves its
     // round on; done before anything else is done under the lock.
     DbfError SettleBackRunLocked() const;
-    // Writes `count` records from `index` (of one block place), as WriteRecord writes each.
+    // Writes `count` records from `index` (of one block place): to the file, or to the held run
+    // while writes are held; the kept block, the indexes and the writer's view follow.
     DbfError WriteRecordsLocked(uint32_t index, uint32_t count, const uint8_t* records, BlockRef* block,
                                 uint64_t* generation);
+    // Adds records to the held run, writing the run first when they cannot join it.
     DbfError HoldRecordsLocked(uint32_t index, uint32_t count, const uint8_t* records) const;
-    // Adds record `index` to the held run, writing the run first when the record cannot join it.
-    DbfError HoldRecordLocked(uint32_t index, const uint8_t* record) const;
     // Writes the last-update date and the record count into the header.
     DbfError WriteCount() const;
 
