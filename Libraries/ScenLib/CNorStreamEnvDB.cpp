@@ -76,6 +76,21 @@ bool RowStringPasses(const CNorStreamDB::RowField& field, const b_s& value) {
            RowCharsPass(field, value.c_str(), strnlen(value.c_str(), value.size()));
 }
 
+// The characters that CNorStreamDB::PutRowId and PutRowString give to a put by column: an
+// identifier's text, a value's characters before a zero byte, both of the lower half. False for a
+// value those puts give to the field's own write.
+bool IdRowChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize], std::string_view& chars) {
+    if (id.IsInvalid()) return false;
+    chars = std::string_view(text, std::strlen(id.ToString(text)));
+    return !HasUpperHalf(chars.data(), chars.size());
+}
+
+bool StringRowChars(const b_s& value, std::string_view& chars) {
+    if (value.size() >= static_cast<size_t>(kStreamStringBuffer)) return false;
+    chars = std::string_view(value.c_str(), strnlen(value.c_str(), value.size()));
+    return !HasUpperHalf(chars.data(), chars.size());
+}
+
 bool RowIntPasses(const CNorStreamDB::RowField& field, int32_t value) {
     char digits[16];
     const auto length =
@@ -977,6 +992,36 @@ uint32_t& CNorStreamCountDB::WrittenSlot(const Key& key) {
     }
 }
 
+void CNorStreamCountDB::SortWritten() {
+    // The pairs are distinct: the order is the map's, whatever the sort. As one integer, the type
+    // with its sign bit turned over and then the owner's value, a pair sorts as CountKeyLess
+    // orders it: a byte at a time from the lowest, in passes over the bytes in which pairs differ.
+    const auto packed = [](const Key& key) {
+        return uint64_t(static_cast<uint32_t>(key.first) ^ 0x80000000u) << 32 | key.second.GetRaw();
+    };
+    if (m_written.size() < 2) return;
+    const uint64_t first = packed(m_written.front().first);
+    uint64_t differ = 0;
+    for (const auto& entry : m_written)
+        differ |= packed(entry.first) ^ first;
+    std::vector<std::pair<Key, int32_t>> other(m_written.size());
+    std::vector<std::pair<Key, int32_t>>* from = &m_written;
+    std::vector<std::pair<Key, int32_t>>* to = &other;
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if ((differ >> shift & 0xFF) == 0) continue;
+        std::array<uint32_t, 256> places{};
+        for (const auto& entry : *from)
+            ++places[packed(entry.first) >> shift & 0xFF];
+        uint32_t at = 0;
+        for (uint32_t& place : places)
+            at += std::exchange(place, at);
+        for (const auto& entry : *from)
+            (*to)[places[packed(entry.first) >> shift & 0xFF]++] = entry;
+        std::swap(from, to);
+    }
+    if (from != &m_written) m_written.swap(other);
+}
+
 void CNorStreamCountDB::Write() {
     if (!m_valid || !m_stream) return;
     // The row that says how many rows there are counts itself.
@@ -987,9 +1032,7 @@ void CNorStreamCountDB::Write() {
         slot = static_cast<uint32_t>(m_written.size());
     }
     m_written[slot - 1].second = static_cast<int32_t>(m_written.size());
-    // The pairs are distinct: the order is the map's, whatever the sort.
-    std::sort(m_written.begin(), m_written.end(),
-              [](const auto& a, const auto& b) { return CountKeyLess()(a.first, b.first); });
+    SortWritten();
     m_writtenSlots.clear();
     const CStreamCountTypes& types = CStreamCountTypes::Get();
     CNorStreamDB& stream = *static_cast<CNorStreamDB*>(m_stream);
@@ -1017,6 +1060,20 @@ void CNorStreamCountDB::Write() {
             RowIntPasses(count, entry.second) && RowCharsPass(typeField, typeName, typeLength))
             continue;
         stream.BegRecord();
+        // Once a row found the columns, a row whose values go by column is laid whole.
+        char idText[CNorvastID::kTextSize];
+        std::string_view idChars;
+        if (!checking && typeAsItStands && IdRowChars(entry.first.second, idText, idChars)) {
+            char digits[kDigitsBuffer];
+            const CNorStreamDB::RowChars row[] = {
+                {&id, idChars, false},
+                {&count, std::string_view(digits, DecimalDigits(entry.second, digits)), true},
+                {&typeField, std::string_view(typeName, typeLength), false}};
+            if (stream.LayRow(row)) {
+                stream.EndRecord();
+                continue;
+            }
+        }
         stream.PutRowId(id, entry.first.second);
         stream.PutRowInt(count, entry.second);
         if (typeAsItStands) {
@@ -1248,6 +1305,22 @@ void CNorStreamTextDB::Write() {
             RowIntPasses(number, entry.number))
             continue;
         stream.BegRecord();
+        // Once a row found the columns, a row whose values go by column is laid whole.
+        char idText[CNorvastID::kTextSize];
+        std::string_view idChars, fieldChars, textChars;
+        if (!checking && IdRowChars(entry.owner, idText, idChars) &&
+            StringRowChars(entry.field, fieldChars) && StringRowChars(entry.text, textChars)) {
+            char digits[kDigitsBuffer];
+            const CNorStreamDB::RowChars row[] = {
+                {&owner, idChars, false},
+                {&field, fieldChars, false},
+                {&text, textChars, false},
+                {&number, std::string_view(digits, DecimalDigits(entry.number, digits)), true}};
+            if (stream.LayRow(row)) {
+                stream.EndRecord();
+                continue;
+            }
+        }
         stream.PutRowId(owner, entry.owner);
         stream.PutRowString(field, entry.field);
         stream.PutRowString(text, entry.text);

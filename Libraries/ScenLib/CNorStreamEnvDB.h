@@ -347,6 +347,39 @@ public:
     void PutRowInt(RowField& field, int32_t value);
     // A text of the lower half, followed by a zero byte, as StreamString writes it.
     void PutRowChars(RowField& field, const char* text, size_t length);
+    // One field of a row laid whole: the characters its put by column lays, and their alignment.
+    struct RowChars {
+        const RowField* field;
+        std::string_view text;
+        bool right;
+    };
+    // A write's whole row at once, into the record begun: what the puts by column of its fields
+    // lay one after the other, when the handle stands on the record in edit mode and each field's
+    // column is known and takes its characters. False, having done nothing, when the puts must go
+    // one by one (with their checks and errors).
+    template <size_t N>
+    bool LayRow(const RowChars (&row)[N]) {
+        if (m_checking || !m_inRecord || !m_shared || m_shared->at != this) return false;
+        // Every field is checked before any is laid, as each put by column would find it.
+        const ky::DbfField* columns = m_shared->columns;
+        const size_t columnCount = m_shared->columnCount;
+        uint32_t offsets[N];
+        uint32_t widths[N];
+        for (size_t i = 0; i < N; ++i) {
+            const RowField& field = *row[i].field;
+            const auto number = static_cast<size_t>(field.column);
+            if (field.column < 0 || row[i].text.size() > static_cast<size_t>(field.width) ||
+                number >= columnCount || row[i].text.size() > static_cast<size_t>(columns[number].width))
+                return false;
+            offsets[i] = static_cast<uint32_t>(columns[number].offset);
+            widths[i] = static_cast<uint32_t>(columns[number].width);
+        }
+        uint8_t* record = m_edit ? m_edit : (m_edit = Handle().EditRecord());
+        if (!record) return false;
+        for (size_t i = 0; i < N; ++i)
+            ky::DbfTable::LayChars(record + offsets[i], widths[i], row[i].text, row[i].right);
+        return true;
+    }
     // Whether a record of a checking write would do nothing but check its puts: the scenario and
     // the keys passed their checks in a record before, and no record is begun.
     bool ChecksOnlyPuts() const;
@@ -517,6 +550,8 @@ private:
     };
     using Key = std::pair<int32_t, CNorvastID>;
     void ReadTable();
+    // Puts m_written in (type, owner) order.
+    void SortWritten();
     // Enters a count read from the table; false when its pair is there already.
     bool EnterRead(const Key& key, int32_t count);
     // The slot of a write's pair in m_writtenSlots: the one that holds its count, else the free one
