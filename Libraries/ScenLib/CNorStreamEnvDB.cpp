@@ -71,9 +71,9 @@ bool RowIdPasses(const CNorStreamDB::RowField& field, const CNorvastID& id) {
     return RowCharsPass(field, text, std::strlen(id.ToString(text)));
 }
 
-bool RowStringPasses(const CNorStreamDB::RowField& field, const b_s& value) {
+bool RowStringPasses(const CNorStreamDB::RowField& field, std::string_view value) {
     return value.size() < static_cast<size_t>(kStreamStringBuffer) &&
-           RowCharsPass(field, value.c_str(), strnlen(value.c_str(), value.size()));
+           RowCharsPass(field, value.data(), strnlen(value.data(), value.size()));
 }
 
 // The characters that CNorStreamDB::PutRowId and PutRowString give to a put by column: an
@@ -85,9 +85,9 @@ bool IdRowChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize], std::
     return !HasUpperHalf(chars.data(), chars.size());
 }
 
-bool StringRowChars(const b_s& value, std::string_view& chars) {
+bool StringRowChars(std::string_view value, std::string_view& chars) {
     if (value.size() >= static_cast<size_t>(kStreamStringBuffer)) return false;
-    chars = std::string_view(value.c_str(), strnlen(value.c_str(), value.size()));
+    chars = std::string_view(value.data(), strnlen(value.data(), value.size()));
     return !HasUpperHalf(chars.data(), chars.size());
 }
 
@@ -232,6 +232,7 @@ void CNorStreamDBLog::Reserve(const Sizes& sizes) {
     if (m_capacity < sizes.bytes + kSlack) Grow(sizes.bytes + kSlack - m_size);
     opened.reserve(sizes.opened);
     texts.reserve(sizes.texts);
+    textChars.reserve(sizes.textChars);
     counts.reserve(sizes.counts);
     heads.reserve(sizes.heads);
 }
@@ -1196,8 +1197,8 @@ CNorStreamTextDB::KeySlot& CNorStreamTextDB::FindKeySlot(const CNorvastID& owner
         if (slot.first == kNoEntry) return slot;
         if (slot.hash != hash) continue;
         const CNorStreamDBLog::Text& first = m_texts[slot.first];
-        if (first.owner == owner && first.field.size() == length &&
-            std::memcmp(first.field.data(), field, length) == 0)
+        if (first.owner == owner && first.fieldLength == length &&
+            std::memcmp(m_textChars.data() + first.field, field, length) == 0)
             return slot;
     }
 }
@@ -1253,7 +1254,11 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
             }
     }
     const auto at = static_cast<uint32_t>(m_texts.size());
-    m_texts.push_back({id, number, b_s(field, length), text->GetText()});
+    const b_s& chars = text->GetText();
+    m_texts.push_back(
+        {id, number, m_textChars.size(), static_cast<uint32_t>(length), static_cast<uint32_t>(chars.size())});
+    m_textChars.append(field, length);
+    m_textChars.append(chars.data(), chars.size());
     m_next.resize(m_texts.size(), kNoEntry);
     if (slot.first == kNoEntry) {
         slot = KeySlot{hash, at, at};
@@ -1263,25 +1268,37 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
     }
 }
 
-void CNorStreamTextDB::Reserve(size_t count) {
+void CNorStreamTextDB::Reserve(size_t count, size_t chars) {
     m_texts.reserve(count);
+    m_textChars.reserve(chars);
     m_next.reserve(count);
     GrowKeySlots(count);
 }
 
-void CNorStreamTextDB::AppendChecked(const CNorvastID& owner, int32_t number, b_s&& field, b_s&& text) {
-    if (!m_valid) ThrowScenarioFieldError(field.c_str(), "StreamTextDB: Invalid text table");
-    m_texts.push_back({owner, number, std::move(field), std::move(text)});
+void CNorStreamTextDB::AppendChecked(const CNorStreamDBLog& log, uint32_t index) {
+    const CNorStreamDBLog::Text& entry = log.texts[index];
+    const std::string_view field = entry.Field(log.textChars);
+    if (!m_valid) ThrowScenarioFieldError(std::string(field).c_str(), "StreamTextDB: Invalid text table");
+    // Room for every text of the log at once.
+    if (m_texts.empty()) Reserve(log.texts.size(), log.textChars.size());
+    m_texts.push_back({entry.owner, entry.number, m_textChars.size(), entry.fieldLength, entry.textLength});
+    m_textChars.append(field.data(), size_t(entry.fieldLength) + entry.textLength);
 }
 
-void CNorStreamTextDB::MoveTexts(std::vector<CNorStreamDBLog::Text>& texts) {
-    if (texts.empty()) {
-        texts.swap(m_texts);
+void CNorStreamTextDB::MoveTexts(CNorStreamDBLog& log) {
+    if (log.texts.empty()) {
+        log.texts.swap(m_texts);
+        log.textChars.swap(m_textChars);
     } else {
-        texts.reserve(texts.size() + m_texts.size());
-        std::move(m_texts.begin(), m_texts.end(), std::back_inserter(texts));
+        log.texts.reserve(log.texts.size() + m_texts.size());
+        for (CNorStreamDBLog::Text entry : m_texts) {
+            entry.field += log.textChars.size();
+            log.texts.push_back(entry);
+        }
+        log.textChars += m_textChars;
     }
     m_texts.clear();
+    m_textChars.clear();
     m_next.clear();
     m_keySlots.clear();
     m_keysUsed = 0;
@@ -1299,17 +1316,18 @@ void CNorStreamTextDB::Write() {
     // A checking write's records check nothing but their puts once the first has passed: a text
     // whose puts pass as they stand needs no call.
     const bool checking = m_env->IsChecking();
-    for (CNorStreamDBLog::Text& entry : m_texts) {
+    for (const CNorStreamDBLog::Text& entry : m_texts) {
+        const std::string_view fieldName = entry.Field(m_textChars), chars = entry.Chars(m_textChars);
         if (checking && stream.ChecksOnlyPuts() && RowIdPasses(owner, entry.owner) &&
-            RowStringPasses(field, entry.field) && RowStringPasses(text, entry.text) &&
+            RowStringPasses(field, fieldName) && RowStringPasses(text, chars) &&
             RowIntPasses(number, entry.number))
             continue;
         stream.BegRecord();
         // Once a row found the columns, a row whose values go by column is laid whole.
         char idText[CNorvastID::kTextSize];
         std::string_view idChars, fieldChars, textChars;
-        if (!checking && IdRowChars(entry.owner, idText, idChars) &&
-            StringRowChars(entry.field, fieldChars) && StringRowChars(entry.text, textChars)) {
+        if (!checking && IdRowChars(entry.owner, idText, idChars) && StringRowChars(fieldName, fieldChars) &&
+            StringRowChars(chars, textChars)) {
             char digits[kDigitsBuffer];
             const CNorStreamDB::RowChars row[] = {
                 {&owner, idChars, false},
@@ -1321,9 +1339,10 @@ void CNorStreamTextDB::Write() {
                 continue;
             }
         }
+        b_s fieldValue(fieldName), textValue(chars);
         stream.PutRowId(owner, entry.owner);
-        stream.PutRowString(field, entry.field);
-        stream.PutRowString(text, entry.text);
+        stream.PutRowString(field, fieldValue);
+        stream.PutRowString(text, textValue);
         stream.PutRowInt(number, entry.number);
         stream.EndRecord();
     }
@@ -1372,7 +1391,7 @@ bool CNorStreamEnvDB::Close() {
         }
     }
     // A checking write's texts, which its log numbers in the order they came, go to the log whole.
-    if (log && m_text) m_text->MoveTexts(log->texts);
+    if (log && m_text) m_text->MoveTexts(*log);
     m_text.reset();
     m_count.reset();
     // The record each table's handle holds goes to the file (a record a failure left open too: the
@@ -1913,7 +1932,7 @@ void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {
     if (!m_text) {
         m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
         // As many texts as the log has room for: those of the last save of the scenario.
-        if (m_log) m_text->Reserve(m_log->texts.capacity());
+        if (m_log) m_text->Reserve(m_log->texts.capacity(), m_log->textChars.capacity());
     }
     m_text->StreamText(field, text);
     // The text itself goes to the log when the check closes (CNorStreamTextDB::MoveTexts).
@@ -1972,10 +1991,8 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 break;
             case CNorStreamDBLog::kText: {
                 // The check found no text twice: the texts go to the list without a look-up.
-                CNorStreamDBLog::Text& entry = log.texts[index];
                 if (!m_text) m_text = std::make_unique<CNorStreamTextDB>(this, m_scenarioId);
-                m_text->AppendChecked(entry.owner, entry.number, std::move(entry.field),
-                                      std::move(entry.text));
+                m_text->AppendChecked(log, index);
                 break;
             }
             case CNorStreamDBLog::kCount: {

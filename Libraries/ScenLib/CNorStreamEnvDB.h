@@ -161,11 +161,20 @@ struct CNorStreamDBLog {
         uint32_t head = kNoHead;
     };
     static constexpr uint32_t kNoHead = UINT32_MAX;
+    // A text's owner and number, and where its field name's characters lie in the texts'
+    // characters, its own right after them: a save enters thousands of texts, without an
+    // allocation each.
     struct Text {
         CNorvastID owner;
         int32_t number = 0;
-        b_s field;
-        b_s text;
+        size_t field = 0;
+        uint32_t fieldLength = 0;
+        uint32_t textLength = 0;
+
+        std::string_view Field(const std::string& chars) const { return {chars.data() + field, fieldLength}; }
+        std::string_view Chars(const std::string& chars) const {
+            return {chars.data() + field + fieldLength, textLength};
+        }
     };
     struct Count {
         int32_t type = 0;
@@ -174,6 +183,7 @@ struct CNorStreamDBLog {
     };
     std::vector<Opened> opened;
     std::vector<Text> texts;
+    std::string textChars; // the texts' characters (see Text)
     std::vector<Count> counts;
     // Per stream whose record began: the column of NO_SCEN, then those of its keys in order.
     std::vector<int32_t> heads;
@@ -228,10 +238,13 @@ struct CNorStreamDBLog {
         size_t bytes = 0;
         size_t opened = 0;
         size_t texts = 0;
+        size_t textChars = 0;
         size_t counts = 0;
         size_t heads = 0;
     };
-    Sizes GetSizes() const { return {m_size, opened.size(), texts.size(), counts.size(), heads.size()}; }
+    Sizes GetSizes() const {
+        return {m_size, opened.size(), texts.size(), textChars.size(), counts.size(), heads.size()};
+    }
     void Reserve(const Sizes& sizes);
 
 private:
@@ -590,17 +603,17 @@ public:
     // Writing records the text (twice for one owner, field and number is an error); reading gives
     // the recorded one (missing is an error).
     void StreamText(const char* field, ScenarioText* text);
-    // Writing: a text that a checking write of the same texts entered, which can therefore be no
-    // duplicate; it is not entered for look-ups, so the table takes no other text.
-    void AppendChecked(const CNorvastID& owner, int32_t number, b_s&& field, b_s&& text);
+    // Writing: the text `index` of the log, which its checking write entered and which can therefore
+    // be no duplicate; it is not entered for look-ups, so the table takes no other text.
+    void AppendChecked(const CNorStreamDBLog& log, uint32_t index);
     // Writes the text count and then one row per text, in the order they came. Failures throw.
     void Write();
     // How many texts there are.
     size_t GetCount() const { return m_texts.size() + m_rows.size(); }
-    // Room for `count` texts, made at once.
-    void Reserve(size_t count);
-    // Moves the texts, in the order they came, to the end of `texts`; none are left.
-    void MoveTexts(std::vector<CNorStreamDBLog::Text>& texts);
+    // Room for `count` texts of `chars` characters, made at once.
+    void Reserve(size_t count, size_t chars);
+    // Moves the texts, in the order they came, to the end of the log's; none are left.
+    void MoveTexts(CNorStreamDBLog& log);
 
 private:
     static constexpr uint32_t kNoEntry = UINT32_MAX;
@@ -649,8 +662,9 @@ private:
     std::vector<Row> m_rows;
     std::string m_chars;
     std::vector<Slot> m_slots; // a power of two of them, at most half taken
-    // A write's texts in the order they came, as the log takes them whole.
+    // A write's texts in the order they came, and their characters, as the log takes them whole.
     std::vector<CNorStreamDBLog::Text> m_texts;
+    std::string m_textChars;
     // A write's texts of each owner and field name, chained in list order from one slot of an
     // open-addressed index (a power of two of them, at most half taken): a scenario has a text or
     // more per object, and each is checked as its object streams. The index and the chains hold
@@ -699,7 +713,7 @@ public:
 
     // Makes the calls of a checking write's log, as a write of a map that streams as the checked one
     // did. A failure ends it and goes to the errors as the map's streaming records it; false then.
-    // The log's texts move into the write.
+    // The write takes the log's texts.
     bool Replay(CNorStreamDBLog& log);
 
     // Ends the transfer (see the file comment). Answers whether it ends without errors; nothing can
