@@ -994,12 +994,9 @@ uint32_t& CNorStreamCountDB::WrittenSlot(const Key& key) {
 }
 
 void CNorStreamCountDB::SortWritten() {
-    // The pairs are distinct: the order is the map's, whatever the sort. As one integer, the type
-    // with its sign bit turned over and then the owner's value, a pair sorts as CountKeyLess
-    // orders it: a byte at a time from the lowest, in passes over the bytes in which pairs differ.
-    const auto packed = [](const Key& key) {
-        return uint64_t(static_cast<uint32_t>(key.first) ^ 0x80000000u) << 32 | key.second.GetRaw();
-    };
+    // The pairs are distinct: the order is the map's, whatever the sort. By SortKey, a byte at a
+    // time from the lowest, in passes over the bytes in which pairs differ.
+    const auto packed = SortKey;
     if (m_written.size() < 2) return;
     const uint64_t first = packed(m_written.front().first);
     uint64_t differ = 0;
@@ -1033,59 +1030,89 @@ void CNorStreamCountDB::Write() {
         slot = static_cast<uint32_t>(m_written.size());
     }
     m_written[slot - 1].second = static_cast<int32_t>(m_written.size());
-    SortWritten();
     m_writtenSlots.clear();
     const CStreamCountTypes& types = CStreamCountTypes::Get();
     CNorStreamDB& stream = *static_cast<CNorStreamDB*>(m_stream);
     CNorStreamDB::RowField id{"ID"};
     CNorStreamDB::RowField count{"COUNT"};
     CNorStreamDB::RowField typeField{"TYPE"};
-    // The rows come by type: a type's name is looked up when it changes. A name of the lower half
-    // within the buffer goes as it stands; any other as the buffer holds it.
-    bool typeFound = false;
-    int32_t lastType = 0;
-    const char* typeName = "";
-    size_t typeLength = 0;
-    bool typeAsItStands = false;
-    const bool checking = m_env->IsChecking();
-    for (auto& entry : m_written) {
-        if (!typeFound || entry.first.first != lastType) {
-            typeFound = true;
-            lastType = entry.first.first;
-            typeName = DbText(types.GetName(lastType));
-            typeLength = strnlen(typeName, kTypeBuffer - 1);
-            typeAsItStands = typeLength < kTypeBuffer - 1 && !HasUpperHalf(typeName, typeLength);
+    // A type's name, looked up once for the first types: a name of the lower half within the
+    // buffer goes as it stands; any other as the buffer holds it.
+    struct TypeName {
+        const char* name = nullptr;
+        size_t length = 0;
+        bool asItStands = false;
+    };
+    std::array<TypeName, 64> known;
+    TypeName other;
+    const auto typeName = [&](int32_t type) -> const TypeName& {
+        TypeName& name =
+            static_cast<uint32_t>(type) < known.size() ? known[static_cast<size_t>(type)] : other;
+        if (!name.name || &name == &other) {
+            name.name = DbText(types.GetName(type));
+            name.length = strnlen(name.name, kTypeBuffer - 1);
+            name.asItStands = name.length < kTypeBuffer - 1 && !HasUpperHalf(name.name, name.length);
         }
-        // As the texts: a checking write's row whose puts pass as they stand needs no call.
-        if (checking && typeAsItStands && stream.ChecksOnlyPuts() && RowIdPasses(id, entry.first.second) &&
-            RowIntPasses(count, entry.second) && RowCharsPass(typeField, typeName, typeLength))
-            continue;
+        return name;
+    };
+    const bool checking = m_env->IsChecking();
+    // As the texts: a checking write's row whose puts pass as they stand needs no call.
+    const auto checksOnly = [&](const std::pair<Key, int32_t>& entry) {
+        const TypeName& type = typeName(entry.first.first);
+        return checking && type.asItStands && stream.ChecksOnlyPuts() &&
+               RowIdPasses(id, entry.first.second) && RowIntPasses(count, entry.second) &&
+               RowCharsPass(typeField, type.name, type.length);
+    };
+    const auto writeRow = [&](const std::pair<Key, int32_t>& entry) {
+        if (checksOnly(entry)) return;
+        const TypeName& type = typeName(entry.first.first);
         stream.BegRecord();
         // Once a row found the columns, a row whose values go by column is laid whole.
         char idText[CNorvastID::kTextSize];
         std::string_view idChars;
-        if (!checking && typeAsItStands && IdRowChars(entry.first.second, idText, idChars)) {
+        if (!checking && type.asItStands && IdRowChars(entry.first.second, idText, idChars)) {
             char digits[kDigitsBuffer];
             const CNorStreamDB::RowChars row[] = {
                 {&id, idChars, false},
                 {&count, std::string_view(digits, DecimalDigits(entry.second, digits)), true},
-                {&typeField, std::string_view(typeName, typeLength), false}};
+                {&typeField, std::string_view(type.name, type.length), false}};
             if (stream.LayRow(row)) {
                 stream.EndRecord();
-                continue;
+                return;
             }
         }
         stream.PutRowId(id, entry.first.second);
         stream.PutRowInt(count, entry.second);
-        if (typeAsItStands) {
-            stream.PutRowChars(typeField, typeName, typeLength);
+        if (type.asItStands) {
+            stream.PutRowChars(typeField, type.name, type.length);
         } else {
-            char type[kTypeBuffer] = {};
-            std::strncpy(type, typeName, kTypeBuffer - 1);
-            stream.StreamString("TYPE", type, kTypeBuffer);
+            char text[kTypeBuffer] = {};
+            std::strncpy(text, type.name, kTypeBuffer - 1);
+            stream.StreamString("TYPE", text, kTypeBuffer);
         }
         stream.EndRecord();
+    };
+    if (!checking) {
+        SortWritten();
+        for (const auto& entry : m_written)
+            writeRow(entry);
+        return;
     }
+    // A check goes as in (type, owner) order without the sort: a row's checks only learn columns,
+    // so a row that needs no call once the first row is checked needs none at its turn either.
+    // The first row, then the rows that need a call, in that order, are all the order decides.
+    const auto packed = SortKey;
+    size_t first = 0;
+    for (size_t i = 1; i < m_written.size(); ++i)
+        if (packed(m_written[i].first) < packed(m_written[first].first)) first = i;
+    writeRow(m_written[first]);
+    std::vector<std::pair<Key, int32_t>> calls;
+    for (size_t i = 0; i < m_written.size(); ++i)
+        if (i != first && !checksOnly(m_written[i])) calls.push_back(m_written[i]);
+    m_written.swap(calls);
+    SortWritten();
+    for (const auto& entry : m_written)
+        writeRow(entry);
 }
 
 // ---- CNorStreamTextDB ----
@@ -1279,8 +1306,11 @@ void CNorStreamTextDB::AppendChecked(const CNorStreamDBLog& log, uint32_t index)
     const CNorStreamDBLog::Text& entry = log.texts[index];
     const std::string_view field = entry.Field(log.textChars);
     if (!m_valid) ThrowScenarioFieldError(std::string(field).c_str(), "StreamTextDB: Invalid text table");
-    // Room for every text of the log at once.
-    if (m_texts.empty()) Reserve(log.texts.size(), log.textChars.size());
+    // Room for every text of the log at once; the write looks up none.
+    if (m_texts.empty()) {
+        m_texts.reserve(log.texts.size());
+        m_textChars.reserve(log.textChars.size());
+    }
     m_texts.push_back({entry.owner, entry.number, m_textChars.size(), entry.fieldLength, entry.textLength});
     m_textChars.append(field.data(), size_t(entry.fieldLength) + entry.textLength);
 }

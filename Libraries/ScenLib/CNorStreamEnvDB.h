@@ -563,6 +563,11 @@ private:
     };
     using Key = std::pair<int32_t, CNorvastID>;
     void ReadTable();
+    // A pair as one integer that orders as CountKeyLess: the type with its sign bit turned over,
+    // then the owner's value.
+    static uint64_t SortKey(const Key& key) {
+        return uint64_t(static_cast<uint32_t>(key.first) ^ 0x80000000u) << 32 | key.second.GetRaw();
+    }
     // Puts m_written in (type, owner) order.
     void SortWritten();
     // Enters a count read from the table; false when its pair is there already.
