@@ -370,6 +370,44 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
     return true;
 }
 
+[[gnu::always_inline]] inline char* CNorStreamDB::QuickPut(const char* name, char type, size_t length,
+                                                           bool right) {
+    if (!m_checking) return nullptr;
+    const int32_t column = LearnedColumn(m_put, name, type, length);
+    if (column < 0) return nullptr;
+    CNorStreamDBLog* log = Log();
+    if (!log) return nullptr;
+    char* room = log->PutRoomAsItStands(m_logIndex, column, length, right);
+    if (room) ++m_put;
+    return room;
+}
+
+[[gnu::always_inline]] inline bool CNorStreamDB::QuickPutInt(const char* name, int32_t value) {
+    if (!m_checking) return false;
+    // The digits as std::to_chars writes them, the first in the lowest byte.
+    const auto small = static_cast<uint32_t>(value);
+    uint64_t digits;
+    size_t length;
+    if (small < 10) {
+        digits = '0' + small;
+        length = 1;
+    } else if (small < 100) {
+        digits = ('0' + small / 10) | uint64_t('0' + small % 10) << 8;
+        length = 2;
+    } else if (small < 1000) {
+        digits =
+            ('0' + small / 100) | uint64_t('0' + small / 10 % 10) << 8 | uint64_t('0' + small % 10) << 16;
+        length = 3;
+    } else {
+        return false;
+    }
+    char* room = QuickPut(name, 'N', length, true);
+    if (!room) return false;
+    static_assert(sizeof digits <= CNorStreamDBLog::kSlack);
+    std::memcpy(room, &digits, sizeof digits);
+    return true;
+}
+
 int32_t CNorStreamDB::CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
                                          const char* name, char type, const char* chars, int32_t value) {
     uint64_t words[2];
@@ -715,12 +753,25 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
 }
 
 void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
+    if (value && QuickPutInt(name, *value)) [[likely]]
+        return;
+    StreamIntWhole(name, value);
+}
+
+void CNorStreamDB::StreamIntWhole(const char* name, int32_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
     if (!IsReading()) return PutInt(name, *value);
     if (!RecordTable().ReadInt(name, *value)) ThrowFieldError(name);
 }
 
 void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
+    // A byte written is within 0..255: nothing to check after the put.
+    if (value && QuickPutInt(name, *value)) [[likely]]
+        return;
+    StreamByteWhole(name, value);
+}
+
+void CNorStreamDB::StreamByteWhole(const char* name, uint8_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamByte: param");
     int32_t widened = *value;
     StreamInt(name, &widened);
@@ -729,6 +780,15 @@ void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
 }
 
 void CNorStreamDB::StreamBool(const char* name, bool* value) {
+    if (value) [[likely]]
+        if (char* room = QuickPut(name, 'L', 1, false)) {
+            *room = *value ? 'T' : 'F';
+            return;
+        }
+    StreamBoolWhole(name, value);
+}
+
+void CNorStreamDB::StreamBoolWhole(const char* name, bool* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
     if (!IsReading()) return PutBool(name, *value);
     if (!RecordTable().ReadBool(name, *value)) ThrowFieldError(name);
@@ -789,6 +849,16 @@ bool CNorStreamDB::ReadIdInPlace(const char* name, CNorvastID* id) {
 }
 
 void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
+    // A checking write's usual identifier: its text goes straight into the log.
+    if (m_checking && id && !id->IsInvalid() && id->GetType() < CNorvastID::kTypeCount) [[likely]]
+        if (char* room = QuickPut(name, 'C', kIdTextLength, false)) {
+            id->ToString(room);
+            return;
+        }
+    StreamIdWhole(name, id);
+}
+
+void CNorStreamDB::StreamIdWhole(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
     // An identifier is read from the record's characters in place.
     if (IsReading() && ReadIdInPlace(name, id)) return;

@@ -215,6 +215,28 @@ struct CNorStreamDBLog {
         m_size += kPutHead + length;
         return reinterpret_cast<char*>(at + kPutHead);
     }
+    // PutRoom for a put that the log has room for as it stands, with no call: null, having recorded
+    // nothing, when the log would have to grow first or cannot hold the put.
+    [[gnu::always_inline]] char* PutRoomAsItStands(uint32_t stream, int32_t column, size_t length,
+                                                   bool right) {
+        if (static_cast<uint32_t>(column) > 0xFFFF || length > 0xFFFF ||
+            m_capacity - m_size < 5 + kPutHead + length + kSlack) [[unlikely]]
+            return nullptr;
+        uint8_t* at = m_data.get() + m_size;
+        if (stream != m_putStream) {
+            // The bytes of Add(kSelect, stream).
+            at[0] = kSelect;
+            std::memcpy(at + 1, &stream, sizeof stream);
+            at += 5;
+            m_size += 5;
+            m_putStream = stream;
+        }
+        const uint64_t head =
+            uint64_t(right ? kPutRight : kPut) | uint64_t(column) << 8 | uint64_t(length) << 24;
+        std::memcpy(at, &head, sizeof head);
+        m_size += kPutHead + length;
+        return reinterpret_cast<char*>(at + kPutHead);
+    }
     // Inline: a checking write logs every field it checks.
     void Put(uint32_t stream, int32_t column, std::string_view text, bool right) {
         if (char* at = PutRoom(stream, column, text.size(), right)) std::memcpy(at, text.data(), text.size());
@@ -420,6 +442,19 @@ private:
     // may be written there), null when nothing is to be written. False, having done nothing, when
     // the put must go through the table's check.
     bool LearnedPut(const char* name, char type, size_t length, bool right, char*& room);
+    // The usual put of a checking write, as LearnedPut records it, on a path without calls: the
+    // learned place answers it and the log has room for it as it stands. Where its characters go
+    // in the log (kSlack bytes more may be written there); null, having done nothing, for any
+    // other put, which goes the whole way.
+    char* QuickPut(const char* name, char type, size_t length, bool right);
+    // A number's put on that path: a value of one to three digits; false, having done nothing,
+    // for any other.
+    bool QuickPutInt(const char* name, int32_t value);
+    // The fields past their quick puts, apart: the quick puts' callers then keep no registers.
+    [[gnu::noinline]] void StreamIntWhole(const char* name, int32_t* value);
+    [[gnu::noinline]] void StreamByteWhole(const char* name, uint8_t* value);
+    [[gnu::noinline]] void StreamBoolWhole(const char* name, bool* value);
+    [[gnu::noinline]] void StreamIdWhole(const char* name, CNorvastID* id);
     // The same through the table's own check.
     int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
                                const char* name, char type, const char* chars, int32_t value);
