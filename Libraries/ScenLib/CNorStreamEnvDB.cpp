@@ -991,17 +991,23 @@ void CNorStreamCountDB::ReadTable() {
 }
 
 void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32_t* count) {
+    // The owner's text is made for an error only: a save enters thousands of counts.
     char text[CNorvastID::kTextSize];
-    owner.ToString(text);
-    if (!count) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: param");
+    if (!count) ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: param");
     if (!m_valid) ThrowScenarioError("CNorStreamCountDB::StreamCount: invalid map");
     if (m_env->IsWriting()) {
-        // A type without a name could not be written to the table.
-        if (!CStreamCountTypes::Get().GetName(type))
-            ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: invalid type");
+        // A type without a name could not be written to the table. The types do not change: the
+        // type named last needs no look-up.
+        if (!m_namedTypeKnown || type != m_namedType) {
+            if (!CStreamCountTypes::Get().GetName(type))
+                ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: invalid type");
+            m_namedType = type;
+            m_namedTypeKnown = true;
+        }
         const Key key{type, owner};
         uint32_t& slot = WrittenSlot(key);
-        if (slot != 0) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: duplicate");
+        if (slot != 0)
+            ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: duplicate");
         m_written.emplace_back(key, *count);
         slot = static_cast<uint32_t>(m_written.size());
         if (CNorStreamDBLog* log = m_env->GetLog()) {
@@ -1016,13 +1022,24 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
             std::lower_bound(m_ordered.begin(), m_ordered.end(), key,
                              [](const auto& entry, const Key& k) { return CountKeyLess()(entry.first, k); });
         if (found == m_ordered.end() || CountKeyLess()(key, found->first))
-            ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: not found");
+            ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: not found");
         *count = found->second;
         return;
     }
     auto found = m_counts.find(key);
-    if (found == m_counts.end()) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: not found");
+    if (found == m_counts.end())
+        ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: not found");
     *count = found->second;
+}
+
+void CNorStreamCountDB::Reserve(size_t count) {
+    if (!m_written.empty()) return;
+    m_written.reserve(count);
+    // As WrittenSlot grows them: at most half of the slots taken once the counts are in.
+    size_t size = 64;
+    while (size < 2 * (count + 1))
+        size *= 2;
+    if (size > m_writtenSlots.size()) m_writtenSlots.assign(size, 0);
 }
 
 uint32_t& CNorStreamCountDB::WrittenSlot(const Key& key) {
@@ -1394,6 +1411,7 @@ bool CNorStreamEnvDB::Close() {
         table->held = false;
     }
     m_deletingUnused = !m_reading && !m_checking && GetErrors() == nullptr;
+    m_recentKeyless.fill(RecentKeyless{});
     m_streams.Clear();
 #if defined(__SANITIZE_ADDRESS__)
     for (const auto& block : m_streamBlocks)
@@ -1427,7 +1445,11 @@ void CNorStreamEnvDB::AddError(const char* text) {
 INorvastStreamCount* CNorStreamEnvDB::GetCountStream() {
     if (!m_count) {
         m_count = std::make_unique<CNorStreamCountDB>(this, m_scenarioId);
-        if (m_log) m_log->Add(CNorStreamDBLog::kCountStream);
+        if (m_log) {
+            m_log->Add(CNorStreamDBLog::kCountStream);
+            // As many counts as the log has room for: those of the last save of the scenario.
+            m_count->Reserve(m_log->counts.capacity());
+        }
     }
     return m_count.get();
 }
@@ -1480,9 +1502,22 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
 
 INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
     opened = false;
-    if (INorvastStream* stream = m_streams.Find(name, keys, m_place)) return stream;
-    INorvastStream* stream = Open(name, keys, &m_place);
-    opened = true;
+    uint64_t words[2];
+    RecentKeyless* recent = nullptr;
+    // A name no table can have goes the whole way, to its error.
+    if (keys.GetCount() == 0 && name && StreamNameWords(name, words) && (words[1] >> 32) == 0) {
+        // Fibonacci hashing: the top bits of the product depend on every bit of the name.
+        constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+        recent = &m_recentKeyless[static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> 60)];
+        if (recent->stream && recent->word[0] == words[0] && recent->word[1] == words[1])
+            return recent->stream;
+    }
+    INorvastStream* stream = m_streams.Find(name, keys, m_place);
+    if (!stream) {
+        stream = Open(name, keys, &m_place);
+        opened = true;
+    }
+    if (recent) *recent = RecentKeyless{{words[0], words[1]}, stream};
     return stream;
 }
 
@@ -1945,7 +1980,10 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
             }
             if (kind == CNorStreamDBLog::kCountStream) {
                 ++at;
-                GetCountStream();
+                if (!m_count) {
+                    GetCountStream();
+                    m_count->Reserve(log.counts.size());
+                }
                 continue;
             }
             const uint32_t index = number(at + 1);

@@ -544,6 +544,8 @@ public:
     // holds the number of rows. Failures throw. Nothing when the stream is invalid.
     void Write();
     bool IsValid() const { return m_valid; }
+    // A write's room for `count` counts, made at once (before the first is entered).
+    void Reserve(size_t count);
 
 private:
     struct CountKeyLess {
@@ -573,6 +575,9 @@ private:
     // count's place plus one (0: free). A save enters thousands of counts, with no allocation each.
     std::vector<std::pair<Key, int32_t>> m_written;
     std::vector<uint32_t> m_writtenSlots;
+    // The count type whose name a write found last.
+    int32_t m_namedType = 0;
+    bool m_namedTypeKnown = false;
 };
 
 // The texts of the scenario's objects: rows of (owner, field name, number, text) of the text
@@ -788,6 +793,13 @@ private:
     size_t m_streamsInBlock = kStreamsPerBlock;
     CStreamTableMap m_streams;
     CStreamTableMap::Place m_place; // FindOrOpenStream's look-up
+    // The streams without keys found last, by their names' characters (see StreamNameWords): every
+    // object of a kind finds its own record's stream again. Streams stay until the transfer closes.
+    struct RecentKeyless {
+        uint64_t word[2] = {0, 0};
+        INorvastStream* stream = nullptr;
+    };
+    std::array<RecentKeyless, 16> m_recentKeyless;
     // The stream opened last, by its name and keys: the usual close is of the stream just opened,
     // which is then known to be there.
     INorvastStream* m_lastOpened = nullptr;
