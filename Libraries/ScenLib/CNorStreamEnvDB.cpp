@@ -159,6 +159,45 @@ static_assert([] {
 }());
 static_assert(CNorvastID::kTextSize <= CNorStreamDBLog::kSlack);
 
+// The text CNorvastID::ToString gives such an identifier, without the zero: the category's letter
+// and the number's three digits, the type's code, four lower-case hexadecimal digits, each part
+// from a table. A save puts an identifier for nearly every object and list entry.
+struct IdTextTable {
+    char letterAndNumber[1024][4] = {};
+    char hexPairs[256][2] = {};
+};
+
+constexpr IdTextTable MakeIdTextTable() {
+    IdTextTable t;
+    constexpr char kCategories[] = "GCSX";
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int category = 0; category < 4; ++category)
+        for (int number = 0; number < 256; ++number) {
+            char* text = t.letterAndNumber[category * 256 + number];
+            text[0] = kCategories[category];
+            text[1] = static_cast<char>('0' + number / 100);
+            text[2] = static_cast<char>('0' + number / 10 % 10);
+            text[3] = static_cast<char>('0' + number % 10);
+        }
+    for (int byte = 0; byte < 256; ++byte) {
+        t.hexPairs[byte][0] = kHex[byte >> 4];
+        t.hexPairs[byte][1] = kHex[byte & 0xF];
+    }
+    return t;
+}
+
+constexpr IdTextTable kIdText = MakeIdTextTable();
+
+// The ten characters, from `at`, of an identifier that is not the invalid one and whose type has
+// a code.
+[[gnu::always_inline]] inline void WriteIdText(const CNorvastID& id, char* at) {
+    const uint32_t raw = id.GetRaw();
+    std::memcpy(at, kIdText.letterAndNumber[raw >> 22], 4);
+    std::memcpy(at + 4, kNorvastIdTypeCodes[(raw >> 16) & 0x3F], 2);
+    std::memcpy(at + 6, kIdText.hexPairs[(raw >> 8) & 0xFF], 2);
+    std::memcpy(at + 8, kIdText.hexPairs[raw & 0xFF], 2);
+}
+
 // The decimal digits of `value`, as std::to_chars writes them, into a buffer of kSlack bytes; their
 // count. Most numbers streamed are below 100.
 constexpr size_t kDigitsBuffer = CNorStreamDBLog::kSlack;
@@ -852,7 +891,7 @@ void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
     // A checking write's usual identifier: its text goes straight into the log.
     if (m_checking && id && !id->IsInvalid() && id->GetType() < CNorvastID::kTypeCount) [[likely]]
         if (char* room = QuickPut(name, 'C', kIdTextLength, false)) {
-            id->ToString(room);
+            WriteIdText(*id, room);
             return;
         }
     StreamIdWhole(name, id);
