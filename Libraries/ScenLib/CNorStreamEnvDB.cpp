@@ -1272,6 +1272,8 @@ CNorStreamTextDB::KeySlot& CNorStreamTextDB::FindKeySlot(const CNorvastID& owner
 }
 
 void CNorStreamTextDB::GrowKeySlots(size_t count) {
+    // Mostly the slots have the room: a write asks for every text.
+    if (2 * count <= m_keySlots.size()) return;
     size_t size = 16;
     while (size < 2 * count)
         size *= 2;
@@ -1322,7 +1324,17 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
             }
     }
     const auto at = static_cast<uint32_t>(m_texts.size());
-    m_texts.push_back({id, number, b_s(field, length), text->GetText()});
+    // Made in place: a save enters a text or more per object. A failure to copy leaves no entry.
+    CNorStreamDBLog::Text& entered = m_texts.emplace_back();
+    try {
+        entered.owner = id;
+        entered.number = number;
+        entered.field.assign(field, length);
+        entered.text = text->GetText();
+    } catch (...) {
+        m_texts.pop_back();
+        throw;
+    }
     m_next.resize(m_texts.size(), kNoEntry);
     if (slot.first == kNoEntry) {
         slot = KeySlot{hash, at, at};
@@ -1560,22 +1572,19 @@ INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStrea
     return stream;
 }
 
-CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name) {
-    uint64_t words[2];
-    RecentName* recent = nullptr;
-    if (StreamNameWords(name, words)) {
-        // Fibonacci hashing: the top bits of the product depend on every bit of the name.
-        constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
-        recent = &m_recentNames[static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> 60)];
-        if (recent->named && recent->word[0] == words[0] && recent->word[1] == words[1])
-            return *recent->named;
-    }
+CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name, const uint64_t (&words)[2]) {
+    // Fibonacci hashing: the top bits of the product depend on every bit of the name.
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    static_assert(std::tuple_size_v<decltype(m_recentNames)> == 64);
+    RecentName& recent =
+        m_recentNames[static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> 58)];
+    if (recent.named && recent.word[0] == words[0] && recent.word[1] == words[1]) return *recent.named;
     const std::string_view key(name);
     auto found = m_paths.find(key);
     if (found == m_paths.end())
         found = m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
                     .first;
-    if (recent) *recent = RecentName{{words[0], words[1]}, &found->second};
+    recent = RecentName{{words[0], words[1]}, &found->second};
     return found->second;
 }
 
@@ -1590,14 +1599,19 @@ void* CNorStreamEnvDB::TakeStreamRoom() {
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
                                       CStreamTableMap::Place* place) {
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
-    // The table map keeps names of at most 12 characters; every scenario table's name fits.
-    if (!CStreamTableMap::IsValidTableName(name))
+    // The table map keeps names of at most 12 characters; every scenario table's name fits. Its
+    // characters are taken once, as two words with zeros after them.
+    uint64_t words[2];
+    static_assert(CStreamTableMap::kMaxTableName == 12);
+    if (!name || !StreamNameWords(name, words) || (words[1] >> 32) != 0)
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
-    NamedTable& named = Named(name);
+    NamedTable& named = Named(name, words);
     const b_s& path = named.path;
     // The filter refuses a value with a double quote.
-    for (int32_t i = 0; i < keys.GetCount(); ++i)
-        if (std::strchr(keys.GetKey(i)->value.c_str(), '"')) BuildFilter(m_scenarioId, keys);
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        const std::string_view value = keys.GetKey(i)->value.view();
+        if (value.find('"') != std::string_view::npos) BuildFilter(m_scenarioId, keys);
+    }
     std::unique_ptr<INorvastStream> stream;
     if (m_checking) {
         // A checking write looks at the columns only: the table need not find the scenario's rows,
@@ -1641,11 +1655,18 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
     // The name is a valid table name: it fits.
     m_lastOpened = opened;
     m_lastOpenedKeys = keys;
-    std::strcpy(m_lastOpenedName, name);
+    static_assert(sizeof m_lastOpenedName <= sizeof words);
+    std::memcpy(m_lastOpenedName, words, sizeof m_lastOpenedName);
     if (m_log) {
         const auto index = static_cast<uint32_t>(m_log->opened.size());
         opened->SetLog(m_log, index);
-        m_log->opened.push_back({name, keys});
+        CNorStreamDBLog::Opened& logged = m_log->opened.emplace_back();
+        // The name's characters are not zero: its length is up to the highest byte not zero.
+        const auto bytes = [](uint64_t word) {
+            return word ? 8 - static_cast<size_t>(__builtin_clzll(word)) / 8 : 0;
+        };
+        logged.name.assign(m_lastOpenedName, words[1] ? 8 + bytes(words[1]) : bytes(words[0]));
+        logged.keys = keys;
         m_log->Add(CNorStreamDBLog::kOpen, index);
     }
     return opened;

@@ -751,7 +751,8 @@ private:
         CNorStreamTableDB* table = nullptr;
         CNorStreamCheckTableDB* check = nullptr; // a checking write's handle of the table, in m_checkTables
     };
-    NamedTable& Named(const char* name);
+    // For a valid table name, whose characters `words` holds (see StreamNameWords).
+    NamedTable& Named(const char* name, const uint64_t (&words)[2]);
     // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
     CNorStreamTableDB& UseTable(const char* name, const b_s& path);
     // The rows of the stream of `keys`; null when a write must give the stream a handle of its own
@@ -814,7 +815,7 @@ private:
         uint64_t word[2] = {0, 0};
         NamedTable* named = nullptr;
     };
-    std::array<RecentName, 16> m_recentNames;
+    std::array<RecentName, 64> m_recentNames;
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
     std::string m_keyText;                                  // TakeRows' key text
