@@ -174,6 +174,45 @@ static_assert([] {
 }());
 static_assert(CNorvastID::kTextSize <= CNorStreamDBLog::kSlack);
 
+// The text CNorvastID::ToString gives such an identifier, without the zero: the category's letter
+// and the number's three digits, the type's code, four lower-case hexadecimal digits, each part
+// from a table. A save puts an identifier for nearly every object and list entry.
+struct IdTextTable {
+    char letterAndNumber[1024][4] = {};
+    char hexPairs[256][2] = {};
+};
+
+constexpr IdTextTable MakeIdTextTable() {
+    IdTextTable t;
+    constexpr char kCategories[] = "GCSX";
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int category = 0; category < 4; ++category)
+        for (int number = 0; number < 256; ++number) {
+            char* text = t.letterAndNumber[category * 256 + number];
+            text[0] = kCategories[category];
+            text[1] = static_cast<char>('0' + number / 100);
+            text[2] = static_cast<char>('0' + number / 10 % 10);
+            text[3] = static_cast<char>('0' + number % 10);
+        }
+    for (int byte = 0; byte < 256; ++byte) {
+        t.hexPairs[byte][0] = kHex[byte >> 4];
+        t.hexPairs[byte][1] = kHex[byte & 0xF];
+    }
+    return t;
+}
+
+constexpr IdTextTable kIdText = MakeIdTextTable();
+
+// The ten characters, from `at`, of an identifier that is not the invalid one and whose type has
+// a code.
+[[gnu::always_inline]] inline void WriteIdText(const CNorvastID& id, char* at) {
+    const uint32_t raw = id.GetRaw();
+    std::memcpy(at, kIdText.letterAndNumber[raw >> 22], 4);
+    std::memcpy(at + 4, kNorvastIdTypeCodes[(raw >> 16) & 0x3F], 2);
+    std::memcpy(at + 6, kIdText.hexPairs[(raw >> 8) & 0xFF], 2);
+    std::memcpy(at + 8, kIdText.hexPairs[raw & 0xFF], 2);
+}
+
 // The decimal digits of `value`, as std::to_chars writes them, into a buffer of kSlack bytes; their
 // count. Most numbers streamed are below 100.
 constexpr size_t kDigitsBuffer = CNorStreamDBLog::kSlack;
@@ -383,6 +422,44 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
     ++m_put;
     CNorStreamDBLog* log = Log();
     room = log ? log->PutRoom(m_logIndex, column, length, right) : nullptr;
+    return true;
+}
+
+[[gnu::always_inline]] inline char* CNorStreamDB::QuickPut(const char* name, char type, size_t length,
+                                                           bool right) {
+    if (!m_checking) return nullptr;
+    const int32_t column = LearnedColumn(m_put, name, type, length);
+    if (column < 0) return nullptr;
+    CNorStreamDBLog* log = Log();
+    if (!log) return nullptr;
+    char* room = log->PutRoomAsItStands(m_logIndex, column, length, right);
+    if (room) ++m_put;
+    return room;
+}
+
+[[gnu::always_inline]] inline bool CNorStreamDB::QuickPutInt(const char* name, int32_t value) {
+    if (!m_checking) return false;
+    // The digits as std::to_chars writes them, the first in the lowest byte.
+    const auto small = static_cast<uint32_t>(value);
+    uint64_t digits;
+    size_t length;
+    if (small < 10) {
+        digits = '0' + small;
+        length = 1;
+    } else if (small < 100) {
+        digits = ('0' + small / 10) | uint64_t('0' + small % 10) << 8;
+        length = 2;
+    } else if (small < 1000) {
+        digits =
+            ('0' + small / 100) | uint64_t('0' + small / 10 % 10) << 8 | uint64_t('0' + small % 10) << 16;
+        length = 3;
+    } else {
+        return false;
+    }
+    char* room = QuickPut(name, 'N', length, true);
+    if (!room) return false;
+    static_assert(sizeof digits <= CNorStreamDBLog::kSlack);
+    std::memcpy(room, &digits, sizeof digits);
     return true;
 }
 
@@ -731,12 +808,25 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
 }
 
 void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
+    if (value && QuickPutInt(name, *value)) [[likely]]
+        return;
+    StreamIntWhole(name, value);
+}
+
+void CNorStreamDB::StreamIntWhole(const char* name, int32_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
     if (!IsReading()) return PutInt(name, *value);
     if (!RecordTable().ReadInt(name, *value)) ThrowFieldError(name);
 }
 
 void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
+    // A byte written is within 0..255: nothing to check after the put.
+    if (value && QuickPutInt(name, *value)) [[likely]]
+        return;
+    StreamByteWhole(name, value);
+}
+
+void CNorStreamDB::StreamByteWhole(const char* name, uint8_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamByte: param");
     int32_t widened = *value;
     StreamInt(name, &widened);
@@ -745,6 +835,15 @@ void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
 }
 
 void CNorStreamDB::StreamBool(const char* name, bool* value) {
+    if (value) [[likely]]
+        if (char* room = QuickPut(name, 'L', 1, false)) {
+            *room = *value ? 'T' : 'F';
+            return;
+        }
+    StreamBoolWhole(name, value);
+}
+
+void CNorStreamDB::StreamBoolWhole(const char* name, bool* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
     if (!IsReading()) return PutBool(name, *value);
     if (!RecordTable().ReadBool(name, *value)) ThrowFieldError(name);
@@ -805,6 +904,16 @@ bool CNorStreamDB::ReadIdInPlace(const char* name, CNorvastID* id) {
 }
 
 void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
+    // A checking write's usual identifier: its text goes straight into the log.
+    if (m_checking && id && !id->IsInvalid() && id->GetType() < CNorvastID::kTypeCount) [[likely]]
+        if (char* room = QuickPut(name, 'C', kIdTextLength, false)) {
+            WriteIdText(*id, room);
+            return;
+        }
+    StreamIdWhole(name, id);
+}
+
+void CNorStreamDB::StreamIdWhole(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
     // An identifier is read from the record's characters in place.
     if (IsReading() && ReadIdInPlace(name, id)) return;
@@ -937,17 +1046,23 @@ void CNorStreamCountDB::ReadTable() {
 }
 
 void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32_t* count) {
+    // The owner's text is made for an error only: a save enters thousands of counts.
     char text[CNorvastID::kTextSize];
-    owner.ToString(text);
-    if (!count) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: param");
+    if (!count) ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: param");
     if (!m_valid) ThrowScenarioError("CNorStreamCountDB::StreamCount: invalid map");
     if (m_env->IsWriting()) {
-        // A type without a name could not be written to the table.
-        if (!CStreamCountTypes::Get().GetName(type))
-            ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: invalid type");
+        // A type without a name could not be written to the table. The types do not change: the
+        // type named last needs no look-up.
+        if (!m_namedTypeKnown || type != m_namedType) {
+            if (!CStreamCountTypes::Get().GetName(type))
+                ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: invalid type");
+            m_namedType = type;
+            m_namedTypeKnown = true;
+        }
         const Key key{type, owner};
         uint32_t& slot = WrittenSlot(key);
-        if (slot != 0) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: duplicate");
+        if (slot != 0)
+            ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: duplicate");
         m_written.emplace_back(key, *count);
         slot = static_cast<uint32_t>(m_written.size());
         if (CNorStreamDBLog* log = m_env->GetLog()) {
@@ -962,13 +1077,24 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
             std::lower_bound(m_ordered.begin(), m_ordered.end(), key,
                              [](const auto& entry, const Key& k) { return CountKeyLess()(entry.first, k); });
         if (found == m_ordered.end() || CountKeyLess()(key, found->first))
-            ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: not found");
+            ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: not found");
         *count = found->second;
         return;
     }
     auto found = m_counts.find(key);
-    if (found == m_counts.end()) ThrowScenarioFieldError(text, "CNorStreamCountDB::StreamCount: not found");
+    if (found == m_counts.end())
+        ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: not found");
     *count = found->second;
+}
+
+void CNorStreamCountDB::Reserve(size_t count) {
+    if (!m_written.empty()) return;
+    m_written.reserve(count);
+    // As WrittenSlot grows them: at most half of the slots taken once the counts are in.
+    size_t size = 64;
+    while (size < 2 * (count + 1))
+        size *= 2;
+    if (size > m_writtenSlots.size()) m_writtenSlots.assign(size, 0);
 }
 
 uint32_t& CNorStreamCountDB::WrittenSlot(const Key& key) {
@@ -1231,6 +1357,8 @@ CNorStreamTextDB::KeySlot& CNorStreamTextDB::FindKeySlot(const CNorvastID& owner
 }
 
 void CNorStreamTextDB::GrowKeySlots(size_t count) {
+    // Mostly the slots have the room: a write asks for every text.
+    if (2 * count <= m_keySlots.size()) return;
     size_t size = 16;
     while (size < 2 * count)
         size *= 2;
@@ -1446,6 +1574,7 @@ bool CNorStreamEnvDB::Close() {
         table->held = false;
     }
     m_deletingUnused = !m_reading && !m_checking && GetErrors() == nullptr;
+    m_recentKeyless.fill(RecentKeyless{});
     m_streams.Clear();
 #if defined(__SANITIZE_ADDRESS__)
     for (const auto& block : m_streamBlocks)
@@ -1479,7 +1608,11 @@ void CNorStreamEnvDB::AddError(const char* text) {
 INorvastStreamCount* CNorStreamEnvDB::GetCountStream() {
     if (!m_count) {
         m_count = std::make_unique<CNorStreamCountDB>(this, m_scenarioId);
-        if (m_log) m_log->Add(CNorStreamDBLog::kCountStream);
+        if (m_log) {
+            m_log->Add(CNorStreamDBLog::kCountStream);
+            // As many counts as the log has room for: those of the last save of the scenario.
+            m_count->Reserve(m_log->counts.capacity());
+        }
     }
     return m_count.get();
 }
@@ -1532,28 +1665,38 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
 
 INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
     opened = false;
-    if (INorvastStream* stream = m_streams.Find(name, keys, m_place)) return stream;
-    INorvastStream* stream = Open(name, keys, &m_place);
-    opened = true;
+    uint64_t words[2];
+    RecentKeyless* recent = nullptr;
+    // A name no table can have goes the whole way, to its error.
+    if (keys.GetCount() == 0 && name && StreamNameWords(name, words) && (words[1] >> 32) == 0) {
+        // Fibonacci hashing: the top bits of the product depend on every bit of the name.
+        constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+        recent = &m_recentKeyless[static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> 60)];
+        if (recent->stream && recent->word[0] == words[0] && recent->word[1] == words[1])
+            return recent->stream;
+    }
+    INorvastStream* stream = m_streams.Find(name, keys, m_place);
+    if (!stream) {
+        stream = Open(name, keys, &m_place);
+        opened = true;
+    }
+    if (recent) *recent = RecentKeyless{{words[0], words[1]}, stream};
     return stream;
 }
 
-CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name) {
-    uint64_t words[2];
-    RecentName* recent = nullptr;
-    if (StreamNameWords(name, words)) {
-        // Fibonacci hashing: the top bits of the product depend on every bit of the name.
-        constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
-        recent = &m_recentNames[static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> 60)];
-        if (recent->named && recent->word[0] == words[0] && recent->word[1] == words[1])
-            return *recent->named;
-    }
+CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name, const uint64_t (&words)[2]) {
+    // Fibonacci hashing: the top bits of the product depend on every bit of the name.
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    static_assert(std::tuple_size_v<decltype(m_recentNames)> == 64);
+    RecentName& recent =
+        m_recentNames[static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> 58)];
+    if (recent.named && recent.word[0] == words[0] && recent.word[1] == words[1]) return *recent.named;
     const std::string_view key(name);
     auto found = m_paths.find(key);
     if (found == m_paths.end())
         found = m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
                     .first;
-    if (recent) *recent = RecentName{{words[0], words[1]}, &found->second};
+    recent = RecentName{{words[0], words[1]}, &found->second};
     return found->second;
 }
 
@@ -1568,14 +1711,19 @@ void* CNorStreamEnvDB::TakeStreamRoom() {
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
                                       CStreamTableMap::Place* place) {
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
-    // The table map keeps names of at most 12 characters; every scenario table's name fits.
-    if (!CStreamTableMap::IsValidTableName(name))
+    // The table map keeps names of at most 12 characters; every scenario table's name fits. Its
+    // characters are taken once, as two words with zeros after them.
+    uint64_t words[2];
+    static_assert(CStreamTableMap::kMaxTableName == 12);
+    if (!name || !StreamNameWords(name, words) || (words[1] >> 32) != 0)
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
-    NamedTable& named = Named(name);
+    NamedTable& named = Named(name, words);
     const b_s& path = named.path;
     // The filter refuses a value with a double quote.
-    for (int32_t i = 0; i < keys.GetCount(); ++i)
-        if (std::strchr(keys.GetKey(i)->value.c_str(), '"')) BuildFilter(m_scenarioId, keys);
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        const std::string_view value = keys.GetKey(i)->value.view();
+        if (value.find('"') != std::string_view::npos) BuildFilter(m_scenarioId, keys);
+    }
     std::unique_ptr<INorvastStream> stream;
     if (m_checking) {
         // A checking write looks at the columns only: the table need not find the scenario's rows,
@@ -1619,11 +1767,18 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
     // The name is a valid table name: it fits.
     m_lastOpened = opened;
     m_lastOpenedKeys = keys;
-    std::strcpy(m_lastOpenedName, name);
+    static_assert(sizeof m_lastOpenedName <= sizeof words);
+    std::memcpy(m_lastOpenedName, words, sizeof m_lastOpenedName);
     if (m_log) {
         const auto index = static_cast<uint32_t>(m_log->opened.size());
         opened->SetLog(m_log, index);
-        m_log->opened.push_back({name, keys});
+        CNorStreamDBLog::Opened& logged = m_log->opened.emplace_back();
+        // The name's characters are not zero: its length is up to the highest byte not zero.
+        const auto bytes = [](uint64_t word) {
+            return word ? 8 - static_cast<size_t>(__builtin_clzll(word)) / 8 : 0;
+        };
+        logged.name.assign(m_lastOpenedName, words[1] ? 8 + bytes(words[1]) : bytes(words[0]));
+        logged.keys = keys;
         m_log->Add(CNorStreamDBLog::kOpen, index);
     }
     return opened;
@@ -1997,7 +2152,10 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
             }
             if (kind == CNorStreamDBLog::kCountStream) {
                 ++at;
-                GetCountStream();
+                if (!m_count) {
+                    GetCountStream();
+                    m_count->Reserve(log.counts.size());
+                }
                 continue;
             }
             const uint32_t index = number(at + 1);

@@ -225,6 +225,28 @@ struct CNorStreamDBLog {
         m_size += kPutHead + length;
         return reinterpret_cast<char*>(at + kPutHead);
     }
+    // PutRoom for a put that the log has room for as it stands, with no call: null, having recorded
+    // nothing, when the log would have to grow first or cannot hold the put.
+    [[gnu::always_inline]] char* PutRoomAsItStands(uint32_t stream, int32_t column, size_t length,
+                                                   bool right) {
+        if (static_cast<uint32_t>(column) > 0xFFFF || length > 0xFFFF ||
+            m_capacity - m_size < 5 + kPutHead + length + kSlack) [[unlikely]]
+            return nullptr;
+        uint8_t* at = m_data.get() + m_size;
+        if (stream != m_putStream) {
+            // The bytes of Add(kSelect, stream).
+            at[0] = kSelect;
+            std::memcpy(at + 1, &stream, sizeof stream);
+            at += 5;
+            m_size += 5;
+            m_putStream = stream;
+        }
+        const uint64_t head =
+            uint64_t(right ? kPutRight : kPut) | uint64_t(column) << 8 | uint64_t(length) << 24;
+        std::memcpy(at, &head, sizeof head);
+        m_size += kPutHead + length;
+        return reinterpret_cast<char*>(at + kPutHead);
+    }
     // Inline: a checking write logs every field it checks.
     void Put(uint32_t stream, int32_t column, std::string_view text, bool right) {
         if (char* at = PutRoom(stream, column, text.size(), right)) std::memcpy(at, text.data(), text.size());
@@ -466,6 +488,19 @@ private:
     // may be written there), null when nothing is to be written. False, having done nothing, when
     // the put must go through the table's check.
     bool LearnedPut(const char* name, char type, size_t length, bool right, char*& room);
+    // The usual put of a checking write, as LearnedPut records it, on a path without calls: the
+    // learned place answers it and the log has room for it as it stands. Where its characters go
+    // in the log (kSlack bytes more may be written there); null, having done nothing, for any
+    // other put, which goes the whole way.
+    char* QuickPut(const char* name, char type, size_t length, bool right);
+    // A number's put on that path: a value of one to three digits; false, having done nothing,
+    // for any other.
+    bool QuickPutInt(const char* name, int32_t value);
+    // The fields past their quick puts, apart: the quick puts' callers then keep no registers.
+    [[gnu::noinline]] void StreamIntWhole(const char* name, int32_t* value);
+    [[gnu::noinline]] void StreamByteWhole(const char* name, uint8_t* value);
+    [[gnu::noinline]] void StreamBoolWhole(const char* name, bool* value);
+    [[gnu::noinline]] void StreamIdWhole(const char* name, CNorvastID* id);
     // The same through the table's own check.
     int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
                                const char* name, char type, const char* chars, int32_t value);
@@ -555,6 +590,8 @@ public:
     // holds the number of rows. Failures throw. Nothing when the stream is invalid.
     void Write();
     bool IsValid() const { return m_valid; }
+    // A write's room for `count` counts, made at once (before the first is entered).
+    void Reserve(size_t count);
 
 private:
     struct CountKeyLess {
@@ -591,6 +628,9 @@ private:
     // count's place plus one (0: free). A save enters thousands of counts, with no allocation each.
     std::vector<std::pair<Key, int32_t>> m_written;
     std::vector<uint32_t> m_writtenSlots;
+    // The count type whose name a write found last.
+    int32_t m_namedType = 0;
+    bool m_namedTypeKnown = false;
 };
 
 // The texts of the scenario's objects: rows of (owner, field name, number, text) of the text
@@ -765,7 +805,8 @@ private:
         CNorStreamTableDB* table = nullptr;
         CNorStreamCheckTableDB* check = nullptr; // a checking write's handle of the table, in m_checkTables
     };
-    NamedTable& Named(const char* name);
+    // For a valid table name, whose characters `words` holds (see StreamNameWords).
+    NamedTable& Named(const char* name, const uint64_t (&words)[2]);
     // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
     CNorStreamTableDB& UseTable(const char* name, const b_s& path);
     // The rows of the stream of `keys`; null when a write must give the stream a handle of its own
@@ -807,6 +848,13 @@ private:
     size_t m_streamsInBlock = kStreamsPerBlock;
     CStreamTableMap m_streams;
     CStreamTableMap::Place m_place; // FindOrOpenStream's look-up
+    // The streams without keys found last, by their names' characters (see StreamNameWords): every
+    // object of a kind finds its own record's stream again. Streams stay until the transfer closes.
+    struct RecentKeyless {
+        uint64_t word[2] = {0, 0};
+        INorvastStream* stream = nullptr;
+    };
+    std::array<RecentKeyless, 16> m_recentKeyless;
     // The stream opened last, by its name and keys: the usual close is of the stream just opened,
     // which is then known to be there.
     INorvastStream* m_lastOpened = nullptr;
@@ -821,7 +869,7 @@ private:
         uint64_t word[2] = {0, 0};
         NamedTable* named = nullptr;
     };
-    std::array<RecentName, 16> m_recentNames;
+    std::array<RecentName, 64> m_recentNames;
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
     std::string m_keyText;                                  // TakeRows' key text

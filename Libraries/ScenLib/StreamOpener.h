@@ -32,6 +32,10 @@ private:
     INorvastStream* m_stream = nullptr;
     bool m_openedHere = false;
     INorvastStreamEnv* m_env;
-    std::string m_name;
+    // The name as given, in m_shortName when it has at most 15 characters (every stream name), else
+    // in m_longName: an object opens or finds a stream for every list it streams.
+    const char* m_name = "";
+    char m_shortName[16];
+    std::string m_longName;
     CStreamKeys m_keys;
 };

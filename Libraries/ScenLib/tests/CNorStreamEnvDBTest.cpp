@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1514,6 +1516,26 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             }
         };
     };
+    // Identifiers of every type, category and width of number, with hexadecimal digits and
+    // letters; numbers and bytes at each count of digits and past it, negative ones too.
+    auto values = [](INorvastStreamEnv& env) {
+        StreamOpener fields(&env, "STest.dbf", CStreamKeys());
+        const int idNumbers[] = {0, 9, 10, 99, 100, 255};
+        const int counters[] = {0x0000, 0x09af, 0xabcd, 0xffff, 0x1f2e};
+        const int32_t numbers[] = {0, 9, 10, 99, 100, 999, 1000, 99999, -1, -100, INT32_MAX, INT32_MIN};
+        for (int type = 0; type < CNorvastID::kTypeCount; ++type) {
+            CNorvastID id = CNorvastID::FromParts(type % 4, idNumbers[type % 6], type, counters[type % 5]);
+            int32_t value = numbers[type % std::size(numbers)];
+            uint8_t level = static_cast<uint8_t>(type * 37 % 256);
+            bool flag = type % 3 == 0;
+            fields->BegRecord();
+            fields->StreamId("REC_ID", &id);
+            fields->StreamInt("VALUE", &value);
+            fields->StreamByte("LEVEL", &level);
+            fields->StreamBool("FLAG", &flag);
+            fields->EndRecord();
+        }
+    };
     struct Case {
         const char* what;
         Script earlier; // scenario 1's save before, in both folders
@@ -1523,6 +1545,7 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
         {"more rows than before", records(2), records(5), nullptr},
         {"fewer rows than before", records(6), records(3), nullptr},
         {"streams taking turns within their records", records(2), turns(4), nullptr},
+        {"identifiers, numbers, bytes and flags of every form", records(2), values, nullptr},
         // The check looks at the columns a record writes; the write's open finds the column missing.
         {"a key column that no record writes", records(2),
          [&](INorvastStreamEnv& env) {
