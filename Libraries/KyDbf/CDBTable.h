@@ -127,10 +127,14 @@ public:
     // Whether the reads below work, on a table of the engine's kind; on any other the caller reads
     // through ReadString.
     bool ReadsInPlace() const { return Engine() != nullptr; }
-    // See CDBcodeBaseTable::ReadChars, ReadColumn and ColumnChars; only where ReadsInPlace.
+    // See CDBcodeBaseTable::ReadChars, ReadColumn, ColumnChars and Scan; only where ReadsInPlace.
     bool ReadChars(const char* field, std::string_view& out) { return Engine()->ReadChars(field, out); }
     int ReadColumn(const char* field) { return Engine()->ReadColumn(field); }
     std::string_view ColumnChars(int number) const { return Engine()->ColumnChars(number); }
+    template <class Take>
+    bool Scan(uint32_t number, Take&& take) {
+        return Engine()->Scan(number, take);
+    }
     template <size_t N>
     bool ReadString(const char* field, char (&buffer)[N]) {
         return ReadString(field, buffer, N);

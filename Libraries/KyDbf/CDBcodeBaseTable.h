@@ -70,6 +70,14 @@ public:
         return GoFailed(number);
     }
     uint32_t RecordNumber() override { return m_table.RecordNumber(); }
+    // The records a reading loop of Next goes through from record `number` (from 1) on, each to
+    // `take(number, record)` as ky::DbfTable::Scan hands them; the table then stands at its end.
+    template <class Take>
+    bool Scan(uint32_t number, Take&& take) {
+        m_editMode = false;
+        if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
+        return Outcome(m_table.Scan(number == 0 ? 0 : number - 1, take));
+    }
     bool LockAll() override;
     bool Unlock() override;
     bool NotBof() override;

@@ -1816,6 +1816,21 @@ void PutUpper(char* at, std::string_view chars) {
         *at++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Whether `n` characters at `a` are those at `b`: a word at a time, the last word ending with the
+// last character (key columns are mostly 10 wide).
+bool SameChars(const char* a, const char* b, size_t n) {
+    if (n < 8) return std::memcmp(a, b, n) == 0;
+    uint64_t x, y;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y) return false;
+    }
+    std::memcpy(&x, a + n - 8, sizeof x);
+    std::memcpy(&y, b + n - 8, sizeof y);
+    return x == y;
+}
+
 // Whether `names` holds the key names of `keys`, joined by zero bytes.
 bool SameKeyNames(const std::string& names, const CStreamKeys& keys) {
     size_t at = 0;
@@ -1964,21 +1979,28 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     // The scan walks the one handle from the scenario's first row; every stream goes back to its own
     // row before it reads or writes.
     table.at = nullptr;
-    if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
     if (keys.GetCount() == 0) {
         // Every row is in the one group of no key values.
         list->Use(std::string_view(), CNorStreamTableDB::KeyRows::Hash(std::string_view()));
-        while (!scan.Eof()) {
-            list->rows.push_back(scan.RecordNumber());
-            if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
+        std::vector<uint32_t>& rows = list->rows;
+        if (scan.ReadsInPlace()) {
+            if (!scan.Scan(table.first, [&rows](uint32_t row, const uint8_t*) { rows.push_back(row); }))
+                ThrowScenarioError(scan.GetErrorText());
+        } else {
+            if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
+            while (!scan.Eof()) {
+                rows.push_back(scan.RecordNumber());
+                if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
+            }
         }
-        list->list.front().count = static_cast<uint32_t>(list->rows.size());
+        list->list.front().count = static_cast<uint32_t>(rows.size());
         return keep();
     }
     // The filter finds a column whatever the letter case of its name, the reads by its exact name:
     // a name as the key gives it, else in capitals, as tables name their columns.
     std::vector<const char*> columns;
     char text[kBinaryText];
+    if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
     for (int32_t i = 0; i < keys.GetCount(); ++i) {
         const char* column = FieldName(keys.GetKey(i)->name.c_str());
         if (!scan.ReadString(column, text)) {
@@ -2001,12 +2023,6 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     auto groupOf = [&list](const std::string& key) {
         return list->Use(key, CNorStreamTableDB::KeyRows::Hash(key));
     };
-    // The key columns' characters in the row before, as stored, and that row's group: rows of one
-    // owner lie together, and a row whose characters are those of the row before takes its group.
-    std::string last;
-    std::vector<std::pair<ptrdiff_t, size_t>> places; // per key column: where from the first, how wide
-    constexpr uint32_t kNoGroup = UINT32_MAX;
-    uint32_t lastGroup = kNoGroup;
     // (group, row) in table order, in a buffer the transfer's tables share: it grows to the largest
     // table's rows once rather than for each table.
     std::vector<std::pair<uint32_t, uint32_t>>& found = m_foundRows;
@@ -2018,30 +2034,36 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         if (m_reading && rows->names.empty() && rows->list.size() == 1 &&
             rows->list.front().count == rows->rows.size())
             all = rows.get();
-    size_t walked = 0; // with `all`: the index of the row the scan stands on
-    while (all ? walked < all->rows.size() : !scan.Eof()) {
-        uint32_t group;
-        if (inPlace) {
-            // The key columns lie at the same places in every row: found once, from the first.
-            const char* base = scan.ColumnChars(numbers[0]).data();
-            if (places.empty()) {
-                for (size_t i = 0; i < keyCount; ++i) {
-                    const std::string_view chars = scan.ColumnChars(numbers[i]);
-                    places.emplace_back(chars.data() - base, chars.size());
-                }
-            }
+    if (inPlace) {
+        // The key columns lie at the same places in every row (from the record's start, how wide).
+        size_t columnCount = 0;
+        const ky::DbfField* fields = scan.Columns(columnCount);
+        std::vector<std::pair<size_t, size_t>> places;
+        size_t keyBytes = 0;
+        for (size_t i = 0; i < keyCount; ++i) {
+            const ky::DbfField& field = fields[numbers[i]];
+            places.emplace_back(static_cast<size_t>(field.offset), static_cast<size_t>(field.width));
+            keyBytes += static_cast<size_t>(field.width);
+        }
+        // The key columns' characters in the row before, as stored, and that row's group: rows of
+        // one owner lie together, and a row whose characters are those of the row before takes its
+        // group, which is looked up only for new characters.
+        std::string last(keyBytes, '\0');
+        constexpr uint32_t kNoGroup = UINT32_MAX;
+        uint32_t lastGroup = kNoGroup;
+        auto enter = [&](uint32_t row, const char* record) {
             bool same = lastGroup != kNoGroup;
             for (size_t i = 0, at = 0; i < keyCount && same; ++i) {
                 const auto [offset, width] = places[i];
-                same = std::memcmp(last.data() + at, base + offset, width) == 0;
+                same = SameChars(last.data() + at, record + offset, width);
                 at += width;
             }
             if (!same) {
-                last.clear();
                 value.clear();
-                for (size_t i = 0; i < keyCount; ++i) {
-                    const std::string_view chars(base + places[i].first, places[i].second);
-                    last.append(chars);
+                for (size_t i = 0, at = 0; i < keyCount; ++i) {
+                    const std::string_view chars(record + places[i].first, places[i].second);
+                    std::memcpy(last.data() + at, chars.data(), chars.size());
+                    at += chars.size();
                     // What ReadString gives, as far as a zero byte in it: the text the key compares.
                     size_t length = chars.size();
                     while (length > 0 && chars[length - 1] == ' ')
@@ -2055,8 +2077,22 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                 }
                 lastGroup = groupOf(value);
             }
-            group = lastGroup;
-        } else {
+            ++list->list[lastGroup].count;
+            found.emplace_back(lastGroup, row);
+        };
+        if (all) {
+            for (size_t walked = 0; walked < all->rows.size(); ++walked) {
+                if (!scan.Go(all->rows[walked])) ThrowScenarioError(scan.GetErrorText());
+                enter(all->rows[walked], scan.ColumnChars(numbers[0]).data() - places[0].first);
+            }
+        } else if (!scan.Scan(table.first, [&enter](uint32_t row, const uint8_t* record) {
+                       enter(row, reinterpret_cast<const char*>(record));
+                   })) {
+            ThrowScenarioError(scan.GetErrorText());
+        }
+    } else {
+        size_t walked = 0; // with `all`: the index of the row the scan stands on
+        while (all ? walked < all->rows.size() : !scan.Eof()) {
             value.clear();
             for (size_t i = 0; i < keyCount; ++i) {
                 if (!scan.ReadString(columns[i], text))
@@ -2068,14 +2104,14 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                     if (value[k] >= 'a' && value[k] <= 'z')
                         value[k] = static_cast<char>(value[k] - 'a' + 'A');
             }
-            group = groupOf(value);
+            const uint32_t group = groupOf(value);
+            ++list->list[group].count;
+            found.emplace_back(group, scan.RecordNumber());
+            const bool moved = !all                          ? scan.Next()
+                               : ++walked < all->rows.size() ? scan.Go(all->rows[walked])
+                                                             : true;
+            if (!moved) ThrowScenarioError(scan.GetErrorText());
         }
-        ++list->list[group].count;
-        found.emplace_back(group, scan.RecordNumber());
-        const bool moved = !all                          ? scan.Next()
-                           : ++walked < all->rows.size() ? scan.Go(all->rows[walked])
-                                                         : true;
-        if (!moved) ThrowScenarioError(scan.GetErrorText());
     }
     uint32_t first = 0;
     for (CNorStreamTableDB::Group& group : list->list) {

@@ -37,6 +37,17 @@ inline char UpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
+// The eight characters of a word with their ASCII letters upper-cased, as UpperAscii does one by
+// one: a byte is a small letter when its low seven bits lie in 'a'..'z' and its top bit is clear.
+inline uint64_t UpperAsciiWord(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t low = w & (0x7F * kOnes);
+    const uint64_t fromA = low + (0x80 - 'a') * kOnes;     // top bit set from 'a' on
+    const uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes; // top bit set past 'z'
+    const uint64_t small = fromA & ~pastZ & ~w & (0x80 * kOnes);
+    return w ^ (small >> 2);
+}
+
 // A field of a table: name, dBASE type letter (C, N, L, D, M or F), width, decimals, and its offset
 // in the record (the deleted flag is byte 0, so the first field starts at 1). `offset` is filled
 // in by the engine.

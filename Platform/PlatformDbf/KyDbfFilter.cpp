@@ -152,18 +152,17 @@ bool DbfFilter::LastEquality(Equality& equality) const {
     return false;
 }
 
-namespace {
-
-// The eight characters of a word with their ASCII letters upper-cased, as UpperAscii does one by
-// one: a byte is a small letter when its low seven bits lie in 'a'..'z' and its top bit is clear.
-uint64_t UpperWord(uint64_t w) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    const uint64_t low = w & (0x7F * kOnes);
-    const uint64_t fromA = low + (0x80 - 'a') * kOnes;     // top bit set from 'a' on
-    const uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes; // top bit set past 'z'
-    const uint64_t small = fromA & ~pastZ & ~w & (0x80 * kOnes);
-    return w ^ (small >> 2);
+bool DbfFilter::SoleEquality(int& offset, std::string_view& field, bool& upper) const {
+    if (!m_valid || m_conditions.size() != 1) return false;
+    const Condition& c = m_conditions.front();
+    if (c.notEqual || !c.fits) return false;
+    offset = c.offset;
+    field = c.field;
+    upper = c.upper;
+    return true;
 }
+
+namespace {
 
 // Whether `n` characters of a field are those of `value`, upper-cased first when `upper` says. From
 // eight characters on, the last word ends with the last character and may overlap the one before.
@@ -172,7 +171,7 @@ bool SameChars(const char* field, const char* value, size_t n, bool upper) {
         uint64_t w, v;
         std::memcpy(&w, field + i, 8);
         std::memcpy(&v, value + i, 8);
-        return (upper ? UpperWord(w) : w) == v;
+        return (upper ? UpperAsciiWord(w) : w) == v;
     };
     if (n >= 8) {
         for (size_t i = 0; i + 8 < n; i += 8)

@@ -34,6 +34,11 @@ public:
     };
     // The last condition "=" of a valid filter; false when it has none.
     bool LastEquality(Equality& equality) const;
+    // A valid filter of one condition "=" whose value fits its field: the field's offset, what a
+    // field equal to the value holds (the value filled with blanks to the width), and whether the
+    // field is upper-cased before the comparison. A record passes exactly when its field holds
+    // these characters, upper-cased first when `upper` says. False for any other filter.
+    bool SoleEquality(int& offset, std::string_view& field, bool& upper) const;
     const std::string& Text() const { return m_text; }
 
 private:

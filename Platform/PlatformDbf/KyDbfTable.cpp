@@ -248,6 +248,48 @@ bool DbfTable::Seek(uint32_t from) {
     return Succeed();
 }
 
+bool DbfTable::BeginScan(uint32_t index, ScanState& s) {
+    if (!m_file) return Fail(DbfError::NotOpen);
+    if (!Flush()) return false;
+    s.count = m_file->RecordCount();
+    if (m_valueIndex == -1 && s.count >= kIndexedRecords) ChooseValueIndex();
+    s.counted = m_valueIndex == -1 && !m_selectsAll;
+    s.sole = !m_selectsAll && m_filter.SoleEquality(s.offset, s.field, s.upper);
+    s.from = s.at = index;
+    return true;
+}
+
+bool DbfTable::NextScanBlock(ScanState& s) {
+    s.count = m_file->RecordCount();
+    // Only the records of the condition's value can pass.
+    if (m_valueIndex >= 0 && s.at < s.count) s.at = m_file->NextOfValue(m_valueIndex, m_valueList, s.at);
+    if (s.at >= s.count) return false;
+    if (!m_block || m_blockGeneration != m_file->Generation() || !m_block->Covers(s.at)) {
+        if (DbfError e = m_file->FetchBlock(s.at, m_block, m_blockGeneration); e != DbfError::None) {
+            s.error = e;
+            return false;
+        }
+    }
+    s.record = m_block->Record(s.at, m_recordLength);
+    s.end = std::min(m_block->first + m_block->records, s.count);
+    return true;
+}
+
+bool DbfTable::EndScan(ScanState& s) {
+    if (s.error != DbfError::None) {
+        // As a move that cannot read: to the end, so that a reading loop still stops.
+        StandAtEnd(s.count, false);
+        return Fail(s.error, "record " + std::to_string(s.at + 1) + " of '" + m_name + "'");
+    }
+    const uint32_t after = s.last == kNoRecord ? s.from : s.last + 1;
+    if (s.counted) {
+        if (s.count > after) s.walked += s.count - after;
+        if (s.walked > 0) m_file->CountWalked(uint32_t(s.walked));
+    }
+    StandAtEnd(s.count, s.last == kNoRecord && s.from == 0);
+    return Succeed();
+}
+
 uint8_t* DbfTable::OwnRecord() {
     if (m_current == m_own) return m_own;
     // A record of the block held (m_blockEnd is set) that follows the run's last one.

@@ -84,6 +84,14 @@ public:
         }
         return GoFar(index);
     }
+    // Hands the records that a walk of Next goes through from record `index` (from 0) on to
+    // `take(number, record)`, one after the other: every live record the filter selects, with its
+    // number from 1 and its bytes as stored, valid during the call. The records are read in place a
+    // block at a time, without standing on each; `take` neither uses the handle nor writes to the
+    // file. A changed record is written back first. The handle then stands at the end, as such a
+    // walk leaves it, also when a record cannot be read (with the error).
+    template <class Take>
+    bool Scan(uint32_t index, Take&& take);
     // Past the last matching record (also when there is none).
     bool Eof() const { return m_eof; }
     // Before the first record: after a First that found no matching record.
@@ -193,6 +201,50 @@ private:
     }
     // Next, when the record to come is not simply the next one of the block held.
     bool NextStep();
+    // Where a Scan stands: the record `at` and its bytes, the end of the block that holds it, the
+    // filter's sole equality when it has one, and the records walked, counted towards a value
+    // index as a walk of Next counts them (every record that Seek goes through).
+    static constexpr uint32_t kNoRecord = UINT32_MAX;
+    struct ScanState {
+        uint32_t from = 0;
+        uint32_t at = 0;
+        uint32_t end = 0;
+        uint32_t count = 0;
+        const uint8_t* record = nullptr;
+        int offset = 0;
+        std::string_view field;
+        bool upper = false;
+        bool sole = false;
+        bool counted = false;
+        uint64_t walked = 0;
+        uint32_t last = kNoRecord; // the last record taken, and the end of its block
+        uint32_t lastEnd = 0;
+        DbfError error = DbfError::None;
+    };
+    bool BeginScan(uint32_t index, ScanState& s);
+    // The block that holds the next record the scan may take, from `s.at` on; false at the end and
+    // when it cannot be read (s.error).
+    bool NextScanBlock(ScanState& s);
+    bool EndScan(ScanState& s);
+    // Whether the filter selects a live record: a sole equality on a field of 8 to 16 characters
+    // (a scenario's identifier has 10) is decided in two words, each upper-cased first when the
+    // condition says; the value has no small letters (see DbfFilter::Parse), so a field holding
+    // it exactly passes either way.
+    bool ScanSelects(const uint8_t* record, const ScanState& s) const {
+        if (m_selectsAll) return true;
+        const size_t n = s.field.size();
+        if (s.sole && n >= 8 && n <= 16) {
+            const uint8_t* at = record + s.offset;
+            uint64_t a, b, c, d;
+            std::memcpy(&a, at, 8);
+            std::memcpy(&b, s.field.data(), 8);
+            std::memcpy(&c, at + n - 8, 8);
+            std::memcpy(&d, s.field.data() + n - 8, 8);
+            if (a == b && c == d) return true;
+            return s.upper && UpperAsciiWord(a) == b && UpperAsciiWord(c) == d;
+        }
+        return m_filter.Matches(record);
+    }
     bool WriteBack();
     const uint8_t* BlankRecord() const { return m_record.data() + m_recordLength; }
     // Makes the current record the handle's own before a change: the next record of a run of
@@ -306,5 +358,26 @@ private:
     DbfError m_error = DbfError::None;
     std::string m_detail;
 };
+
+template <class Take>
+bool DbfTable::Scan(uint32_t index, Take&& take) {
+    ScanState s;
+    if (!BeginScan(index, s)) return false;
+    while (NextScanBlock(s)) {
+        for (; s.at < s.end; ++s.at, s.record += m_recordLength) {
+            if (s.record[0] == '*' || !ScanSelects(s.record, s)) continue;
+            // Next steps to the record that follows in the block without a Seek; any other step
+            // seeks.
+            if (s.last == kNoRecord)
+                s.walked += s.at - s.from + 1;
+            else if (s.at != s.last + 1 || s.at >= s.lastEnd)
+                s.walked += s.at - s.last;
+            s.last = s.at;
+            s.lastEnd = s.end;
+            take(s.at + 1, s.record);
+        }
+    }
+    return EndScan(s);
+}
 
 } // namespace ky

@@ -441,47 +441,73 @@ TEST_F(StreamEnvDBTest, ManyOwnersWhoseKeysDifferAtTheirEnds) {
 }
 
 // Rows another writer stored: a stream reads the rows whose key column holds its value in any letter
-// case, in table order, wherever they lie among other owners' and other scenarios' rows.
+// case, in table order, wherever they lie among other owners' and other scenarios' rows; a row
+// whose scenario is written in small letters is the scenario's, a deleted row is no one's. The
+// streams open in either order: the first groups the rows the table's filter finds.
 TEST_F(StreamEnvDBTest, AStreamReadsItsRowsWhereverTheyLie) {
     const std::string a = Text(ObjectId(kRecordType, 1)), b = Text(ObjectId(kRecordType, 2));
-    std::string lowerA = a;
-    for (char& c : lowerA)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string lowerA = lower(a);
     struct Row {
         int scenario;
         std::string id;
         int entry;
-    } rows[] = {{1, a, 1},  {1, a, 2},  {1, b, 10}, {1, lowerA, 3},
-                {2, a, 99}, {1, b, 11}, {1, a, 4},  {2, b, 98}};
+        bool lowerScenario = false;
+        bool deleted = false;
+    } rows[] = {{1, a, 1},
+                {1, a, 2},
+                {1, b, 10},
+                {1, lowerA, 3},
+                {2, a, 99},
+                {1, b, 11},
+                {1, a, 4},
+                {2, b, 98},
+                {1, a, 77, false, true},
+                {1, a, 5, true},
+                {1, b, 97, true, true}};
     {
         ky::DbfTable table;
         ASSERT_TRUE(table.Open(Table("STestE.dbf"), ".T.")) << table.ErrorDetail();
         for (const Row& row : rows) {
             ASSERT_TRUE(table.AppendBlank());
-            ASSERT_TRUE(table.SetString("NO_SCEN", Text(ScenarioId(row.scenario))));
+            const std::string scenario = Text(ScenarioId(row.scenario));
+            ASSERT_TRUE(table.SetString("NO_SCEN", row.lowerScenario ? lower(scenario) : scenario));
             ASSERT_TRUE(table.SetString("REC_ID", row.id));
             ASSERT_TRUE(table.SetInteger("ENTRY", row.entry));
         }
         ASSERT_TRUE(table.Close());
     }
-    CNorStreamEnvDB env(ScenarioId(), true, Folder());
+    // The deleted marks, as another writer leaves them before the table is packed.
+    std::vector<uint8_t> bytes = kytest::ReadBytes(Table("STestE.dbf"));
+    const size_t header = bytes[8] | size_t(bytes[9]) << 8, length = bytes[10] | size_t(bytes[11]) << 8;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        if (rows[i].deleted) bytes[header + i * length] = '*';
+    kytest::WriteBytes(Table("STestE.dbf"), bytes);
     const std::pair<const char*, std::vector<int32_t>> owners[] = {
-        {"", {1, 2, 10, 3, 11, 4}}, {b.c_str(), {10, 11}}, {lowerA.c_str(), {1, 2, 3, 4}}};
-    for (const auto& [owner, entries] : owners) {
-        SCOPED_TRACE(owner);
-        CStreamKeys keys;
-        if (*owner) keys.AddString("REC_ID", owner);
-        StreamOpener stream(&env, "STestE.dbf", keys);
-        std::vector<int32_t> read;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            int32_t value = 0;
-            stream->BegRecord();
-            stream->StreamInt("ENTRY", &value);
-            stream->EndRecord();
-            read.push_back(value);
+        {"", {1, 2, 10, 3, 11, 4, 5}}, {b.c_str(), {10, 11}}, {lowerA.c_str(), {1, 2, 3, 4, 5}}};
+    for (bool keysFirst : {false, true}) {
+        CNorStreamEnvDB env(ScenarioId(), true, Folder());
+        for (size_t k = 0; k < std::size(owners); ++k) {
+            const auto& [owner, entries] = owners[keysFirst ? std::size(owners) - 1 - k : k];
+            SCOPED_TRACE(std::string(owner) + (keysFirst ? " (keys first)" : ""));
+            CStreamKeys keys;
+            if (*owner) keys.AddString("REC_ID", owner);
+            StreamOpener stream(&env, "STestE.dbf", keys);
+            std::vector<int32_t> read;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                int32_t value = 0;
+                stream->BegRecord();
+                stream->StreamInt("ENTRY", &value);
+                stream->EndRecord();
+                read.push_back(value);
+            }
+            EXPECT_EQ(read, entries);
+            EXPECT_EQ(ErrorOf([&] { stream->BegRecord(); }), "Error reading past end of file");
         }
-        EXPECT_EQ(read, entries);
-        EXPECT_EQ(ErrorOf([&] { stream->BegRecord(); }), "Error reading past end of file");
     }
 }
 

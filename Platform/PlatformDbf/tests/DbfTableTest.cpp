@@ -763,6 +763,103 @@ TEST(DbfCursor, PackClosesUpLiveRecordsAcrossBlocks) {
     EXPECT_EQ(bytes, expect);
 }
 
+// A scan hands out the records a walk of Next stands on, in order, with their bytes: rows of
+// several scenarios interleaved in every letter case, deleted rows, blank and short values, runs
+// across the blocks' ends, filters the scan decides itself and those it leaves to the filter, and
+// a walk that a value index serves.
+TEST(DbfCursor, AScanHandsOutWhatAWalkOfNextStandsOn) {
+    kytest::TempDir dir;
+    RawTable r;
+    r.fields = {{"SCEN", 'C', 10, 0}, {"TAG", 'C', 3, 0}, {"NAME", 'C', 20, 0}};
+    const char* scenarios[] = {"SC-A", "sc-a", "SC-B", "Sc-A", "", "SC-A\xE9", "sc-a\xC9"};
+    const char* tags[] = {"X", "x", "Y", "", "XY"};
+    for (int i = 0; i < 6000; ++i) { // 204,000 bytes of records: several blocks
+        // Runs of one scenario of changing lengths, as owners' rows lie together.
+        const char* scenario = scenarios[(i / 7 + i / 500) % 7];
+        r.Add({scenario, tags[i % 5], (i % 2 ? "name-" : "NAME-") + std::to_string(i)},
+              i % 11 == 3 || (i >= 2040 && i < 2100));
+    }
+    r.Write(dir / "t.dbf");
+    using Records = std::vector<std::pair<uint32_t, std::string>>;
+    const char* filters[] = {"UPPER(SCEN) = \"SC-A\"",
+                             "SCEN = \"SC-A\"",
+                             "UPPER(SCEN) = \"\"",
+                             "UPPER(SCEN) = \"SC-A\xC9\"",
+                             "UPPER(TAG) = \"X\"",
+                             "UPPER(NAME) = \"NAME-17\"",
+                             "UPPER(SCEN) = \"SC-B\" .AND. UPPER(TAG) = \"X\"",
+                             "SCEN <> \"SC-A\"",
+                             ".T.",
+                             "UPPER(SCEN) = \"NONE\""};
+    const uint32_t starts[] = {0, 1, 2039, 3001, 5999, 6000, 7000};
+    for (bool indexed : {false, true}) {
+        DbfTable t;
+        if (indexed) {
+            // Filtered walks through the file twice over make the next filtered open build an index.
+            DbfTable walker;
+            ASSERT_TRUE(walker.Open(dir / "t.dbf", "UPPER(SCEN) = \"SC-A\" .AND. TAG = \"X\""));
+            for (int pass = 0; pass < 3; ++pass) {
+                ASSERT_TRUE(walker.First());
+                while (!walker.Eof())
+                    ASSERT_TRUE(walker.Next());
+            }
+            ASSERT_TRUE(t.OpenClone(walker, ".T."));
+        } else {
+            ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+        }
+        constexpr size_t length = 1 + 10 + 3 + 20; // the deleted flag and the fields
+        for (const char* filter : filters) {
+            SCOPED_TRACE(std::string(filter) + (indexed ? " (indexed)" : ""));
+            ASSERT_TRUE(t.OpenClone(t, filter)) << t.ErrorDetail();
+            Records walked;
+            ASSERT_TRUE(t.First());
+            while (!t.Eof()) {
+                walked.emplace_back(t.RecordNumber(),
+                                    std::string(reinterpret_cast<const char*>(t.Record()), length));
+                ASSERT_TRUE(t.Next());
+            }
+            ASSERT_FALSE(walked.empty() && std::string(filter) != "UPPER(SCEN) = \"NONE\"");
+            for (uint32_t start : starts) {
+                SCOPED_TRACE(start);
+                Records expected, scanned;
+                for (const auto& record : walked)
+                    if (record.first > start) expected.push_back(record);
+                ASSERT_TRUE(t.Scan(start, [&](uint32_t number, const uint8_t* record) {
+                    scanned.emplace_back(number, std::string(reinterpret_cast<const char*>(record), length));
+                })) << t.ErrorDetail();
+                EXPECT_EQ(scanned, expected);
+                // The handle stands at the end, as the walk leaves it, and walks again from the start.
+                EXPECT_TRUE(t.Eof());
+                ASSERT_TRUE(t.First());
+                EXPECT_EQ(t.RecordNumber(), walked.empty() ? 0u : walked.front().first);
+            }
+        }
+    }
+}
+
+// A scan writes a changed record back before it reads, and sees it; a closed handle refuses.
+TEST(DbfCursor, AScanReadsAfterTheChangedRecordWentBack) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    DbfTable t;
+    ASSERT_TRUE(t.Open(dir / "t.dbf", "UPPER(NAME) = \"ALPHA\""));
+    ASSERT_TRUE(t.Go(2));
+    ASSERT_TRUE(t.SetString("NAME", "Alpha"));
+    std::vector<uint32_t> numbers;
+    ASSERT_TRUE(t.Scan(0, [&](uint32_t number, const uint8_t*) { numbers.push_back(number); }));
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 3}));
+    EXPECT_TRUE(t.Close());
+    RawTable changed = Sample();
+    changed.rows[2].text.replace(0, 5, "Alpha");
+    std::vector<uint8_t> bytes = kytest::ReadBytes(dir / "t.dbf"), expect = changed.Bytes();
+    ASSERT_EQ(bytes.size(), expect.size());
+    for (size_t i = 1; i <= 3; ++i)
+        bytes[i] = expect[i]; // the last-update date is today's
+    EXPECT_EQ(bytes, expect);
+    EXPECT_FALSE(t.Scan(0, [](uint32_t, const uint8_t*) {}));
+    EXPECT_EQ(t.Error(), DbfError::NotOpen);
+}
+
 TEST(DbfWrite, ChangedRecordGoesBackWhenTheHandleMovesOrCloses) {
     kytest::TempDir dir;
     Sample().Write(dir / "t.dbf");
