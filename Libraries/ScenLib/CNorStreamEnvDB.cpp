@@ -807,26 +807,52 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
     PutString(name, text.c_str(), std::strlen(text.c_str()));
 }
 
-void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
+// A checking write's fields go their own way, which keeps the reads' code as it is.
+void CNorStreamDB::CheckInt(const char* name, int32_t* value) {
     if (value && QuickPutInt(name, *value)) [[likely]]
         return;
-    StreamIntWhole(name, value);
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
+    PutInt(name, *value);
 }
 
-void CNorStreamDB::StreamIntWhole(const char* name, int32_t* value) {
+void CNorStreamDB::CheckByte(const char* name, uint8_t* value) {
+    // A byte written is within 0..255: nothing to check after the put.
+    if (value && QuickPutInt(name, *value)) [[likely]]
+        return;
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamByte: param");
+    PutInt(name, *value);
+}
+
+void CNorStreamDB::CheckBool(const char* name, bool* value) {
+    if (value) [[likely]]
+        if (char* room = QuickPut(name, 'L', 1, false)) {
+            *room = *value ? 'T' : 'F';
+            return;
+        }
+    if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
+    PutBool(name, *value);
+}
+
+void CNorStreamDB::CheckId(const char* name, CNorvastID* id) {
+    // The usual identifier: its text goes straight into the log.
+    if (id && !id->IsInvalid() && id->GetType() < CNorvastID::kTypeCount) [[likely]]
+        if (char* room = QuickPut(name, 'C', kIdTextLength, false)) {
+            WriteIdText(*id, room);
+            return;
+        }
+    if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
+    PutId(name, *id);
+}
+
+void CNorStreamDB::StreamInt(const char* name, int32_t* value) {
+    if (m_checking) return CheckInt(name, value);
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
     if (!IsReading()) return PutInt(name, *value);
     if (!RecordTable().ReadInt(name, *value)) ThrowFieldError(name);
 }
 
 void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
-    // A byte written is within 0..255: nothing to check after the put.
-    if (value && QuickPutInt(name, *value)) [[likely]]
-        return;
-    StreamByteWhole(name, value);
-}
-
-void CNorStreamDB::StreamByteWhole(const char* name, uint8_t* value) {
+    if (m_checking) return CheckByte(name, value);
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamByte: param");
     int32_t widened = *value;
     StreamInt(name, &widened);
@@ -835,15 +861,7 @@ void CNorStreamDB::StreamByteWhole(const char* name, uint8_t* value) {
 }
 
 void CNorStreamDB::StreamBool(const char* name, bool* value) {
-    if (value) [[likely]]
-        if (char* room = QuickPut(name, 'L', 1, false)) {
-            *room = *value ? 'T' : 'F';
-            return;
-        }
-    StreamBoolWhole(name, value);
-}
-
-void CNorStreamDB::StreamBoolWhole(const char* name, bool* value) {
+    if (m_checking) return CheckBool(name, value);
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
     if (!IsReading()) return PutBool(name, *value);
     if (!RecordTable().ReadBool(name, *value)) ThrowFieldError(name);
@@ -904,16 +922,7 @@ bool CNorStreamDB::ReadIdInPlace(const char* name, CNorvastID* id) {
 }
 
 void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
-    // A checking write's usual identifier: its text goes straight into the log.
-    if (m_checking && id && !id->IsInvalid() && id->GetType() < CNorvastID::kTypeCount) [[likely]]
-        if (char* room = QuickPut(name, 'C', kIdTextLength, false)) {
-            WriteIdText(*id, room);
-            return;
-        }
-    StreamIdWhole(name, id);
-}
-
-void CNorStreamDB::StreamIdWhole(const char* name, CNorvastID* id) {
+    if (m_checking) return CheckId(name, id);
     if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
     // An identifier is read from the record's characters in place.
     if (IsReading() && ReadIdInPlace(name, id)) return;

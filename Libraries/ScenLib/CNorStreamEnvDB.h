@@ -496,11 +496,11 @@ private:
     // A number's put on that path: a value of one to three digits; false, having done nothing,
     // for any other.
     bool QuickPutInt(const char* name, int32_t value);
-    // The fields past their quick puts, apart: the quick puts' callers then keep no registers.
-    [[gnu::noinline]] void StreamIntWhole(const char* name, int32_t* value);
-    [[gnu::noinline]] void StreamByteWhole(const char* name, uint8_t* value);
-    [[gnu::noinline]] void StreamBoolWhole(const char* name, bool* value);
-    [[gnu::noinline]] void StreamIdWhole(const char* name, CNorvastID* id);
+    // The fields of a checking write, apart from the reads and writes: the usual put on that path.
+    [[gnu::noinline]] void CheckInt(const char* name, int32_t* value);
+    [[gnu::noinline]] void CheckByte(const char* name, uint8_t* value);
+    [[gnu::noinline]] void CheckBool(const char* name, bool* value);
+    [[gnu::noinline]] void CheckId(const char* name, CNorvastID* id);
     // The same through the table's own check.
     int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
                                const char* name, char type, const char* chars, int32_t value);
