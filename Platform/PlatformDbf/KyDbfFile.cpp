@@ -139,6 +139,81 @@ void RememberSize(const std::string& path, uint64_t size) {
     if (auto found = parsed.byPath.find(path); found != parsed.byPath.end()) found->second.size = size;
 }
 
+// The descriptors of files that closed without a write and without a lock, kept open by path for
+// the next open of the path, which then makes no open call: a scenario load opens every table of
+// its folder each time. A kept descriptor is used again only when the path names the same file
+// (device and inode, which no other file can take while the descriptor holds this one open) with
+// the same mode and owner, so that it is the file a new open would give, with the same access;
+// anything else closes it and opens anew. Every open reads the file's bytes again through it, so a
+// file another program rewrote in place is read as it now is, and one it replaced is opened anew.
+struct KeptDescriptor {
+    int fd = -1;
+    bool writable = false;
+    DbfFile::Identity identity;
+};
+struct KeptDescriptors {
+    std::mutex lock;
+    std::unordered_map<std::string, KeptDescriptor> byPath;
+};
+KeptDescriptors& Kept() {
+    static KeptDescriptors* const kept = new KeptDescriptors(); // never destroyed: files may close at exit
+    return *kept;
+}
+// At most this many are kept: past it, every one kept is closed.
+constexpr size_t kMaxKept = 256;
+
+DbfFile::Identity IdentityOf(const struct stat& st) {
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), uint32_t(st.st_mode),
+            uint32_t(st.st_uid), uint32_t(st.st_gid), true};
+}
+
+// The descriptor kept for `path`, taken out of the keeping, when the path still names its file; -1
+// otherwise (a descriptor kept for another file is closed).
+int TakeKeptDescriptor(const std::string& path, bool& writable, DbfFile::Identity& identity) {
+    KeptDescriptor kept;
+    {
+        KeptDescriptors& all = Kept();
+        std::lock_guard guard(all.lock);
+        auto found = all.byPath.find(path);
+        if (found == all.byPath.end() || found->second.fd < 0) return -1;
+        // The entry stays, without a descriptor, for the one this open will keep.
+        kept = std::exchange(found->second, KeptDescriptor{});
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !(IdentityOf(st) == kept.identity)) {
+        ::close(kept.fd);
+        return -1;
+    }
+    writable = kept.writable;
+    identity = kept.identity;
+    return kept.fd;
+}
+
+// Keeps the descriptor of a regular file for the next open of `path`; false when it is not kept,
+// and the caller closes it.
+bool KeepDescriptor(const std::string& path, int fd, bool writable, DbfFile::Identity identity) {
+    if (!identity.known) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) return false;
+        identity = IdentityOf(st);
+    }
+    if (!S_ISREG(identity.mode)) return false;
+    KeptDescriptors& all = Kept();
+    std::lock_guard guard(all.lock);
+    auto found = all.byPath.find(path);
+    if (found == all.byPath.end()) {
+        if (all.byPath.size() >= kMaxKept) {
+            for (const auto& [keptPath, kept] : all.byPath)
+                if (kept.fd >= 0) ::close(kept.fd);
+            all.byPath.clear();
+        }
+        found = all.byPath.emplace(path, KeptDescriptor{}).first;
+    }
+    if (found->second.fd >= 0) return false;
+    found->second = KeptDescriptor{fd, writable, identity};
+    return true;
+}
+
 } // namespace
 
 DbfFile::~DbfFile() {
@@ -161,17 +236,20 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
     file->m_path = path;
     // O_NONBLOCK keeps a FIFO or device from hanging the open; it is refused just below. For the
     // regular file that is left the flag changes nothing, so it stays.
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    file->m_writable = fd >= 0;
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = TakeKeptDescriptor(path, file->m_writable, file->m_identity);
     if (fd < 0) {
-        int e = errno;
-        error = e == ENOENT || e == ENOTDIR ? DbfError::FileNotFound
-                : e == EISDIR               ? DbfError::NotDbf
-                                            : DbfError::OpenFailed;
-        detail = path + ": " + std::strerror(e);
-        return nullptr;
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        file->m_writable = fd >= 0;
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            int e = errno;
+            error = e == ENOENT || e == ENOTDIR ? DbfError::FileNotFound
+                    : e == EISDIR               ? DbfError::NotDbf
+                                                : DbfError::OpenFailed;
+            detail = path + ": " + std::strerror(e);
+            return nullptr;
+        }
     }
     file->m_fd = fd;
     // One read takes the header and the records of a small table, and its size: a regular file reads
@@ -645,7 +723,7 @@ DbfError DbfFile::WriteRecordsLocked(uint32_t index, uint32_t count, const uint8
             if (DbfError e = WriteCount(); e != DbfError::None) return e;
     } else {
         const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
-        if (!WriteAt(m_fd, records, bytes, pos)) {
+        if (!WriteBytes(records, bytes, pos)) {
             return WriteFailedLocked();
         }
         if (!m_dated)
@@ -694,7 +772,7 @@ DbfError DbfFile::WriteRunLocked() const {
         if (m_run.size() < bytes + 1) m_run.resize(bytes + 1);
         m_run[bytes++] = kEndOfFile;
     }
-    if (!WriteAt(m_fd, m_run.data(), bytes, pos) || (appended && WriteCount() != DbfError::None)) {
+    if (!WriteBytes(m_run.data(), bytes, pos) || (appended && WriteCount() != DbfError::None)) {
         return WriteFailedLocked();
     }
     return DbfError::None;
@@ -721,7 +799,7 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
     m_appendBytes.resize(size_t(m_recordLength) + 1);
     std::memcpy(m_appendBytes.data(), record, m_recordLength);
     m_appendBytes[m_recordLength] = kEndOfFile;
-    if (!WriteAt(m_fd, m_appendBytes.data(), m_appendBytes.size(), pos)) return DbfError::WriteFailed;
+    if (!WriteBytes(m_appendBytes.data(), m_appendBytes.size(), pos)) return DbfError::WriteFailed;
     m_count.store(count + 1, std::memory_order_release);
     if (DbfError e = WriteCount(); e != DbfError::None) {
         m_count.store(count, std::memory_order_release); // the slot is reused by the next append
@@ -732,11 +810,16 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
     return DbfError::None;
 }
 
+bool DbfFile::WriteBytes(const void* bytes, size_t count, uint64_t offset) const {
+    m_wrote = true;
+    return WriteAt(m_fd, bytes, count, offset);
+}
+
 DbfError DbfFile::WriteCount() const {
     uint8_t bytes[7];
     PutToday(bytes);
     PutLe32(bytes + 3, RecordCount());
-    if (!WriteAt(m_fd, bytes, sizeof bytes, 1)) return DbfError::WriteFailed;
+    if (!WriteBytes(bytes, sizeof bytes, 1)) return DbfError::WriteFailed;
     m_dated = true;
     return DbfError::None;
 }
@@ -876,7 +959,10 @@ DbfError DbfFile::Lock() {
     if (fd < 0) return DbfError::NotOpen;
     // The wait for another process's lock does not hold up the clones' reads.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return DbfError::None;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_lockTaken.store(true, std::memory_order_release);
+            return DbfError::None;
+        }
         if (errno != EWOULDBLOCK && errno != EINTR) break;
         SleepMs(10);
     }
@@ -920,8 +1006,8 @@ DbfError DbfFile::Pack(std::string& detail) {
             ++live;
         }
         if (live > 0 && (kept != i || live != n) &&
-            !WriteAt(m_fd, block.data(), size_t(live) * m_recordLength,
-                     uint64_t(m_headerLength) + uint64_t(kept) * m_recordLength)) {
+            !WriteBytes(block.data(), size_t(live) * m_recordLength,
+                        uint64_t(m_headerLength) + uint64_t(kept) * m_recordLength)) {
             detail = Printf("packing: record %u", kept + 1);
             return DbfError::WriteFailed;
         }
@@ -931,7 +1017,7 @@ DbfError DbfFile::Pack(std::string& detail) {
     if (kept == count) return DbfError::None;
     m_count.store(kept, std::memory_order_release);
     const uint64_t end = uint64_t(m_headerLength) + uint64_t(kept) * m_recordLength;
-    if (WriteCount() != DbfError::None || !WriteAt(m_fd, &kEndOfFile, 1, end) ||
+    if (WriteCount() != DbfError::None || !WriteBytes(&kEndOfFile, 1, end) ||
         ::ftruncate(m_fd, off_t(end + 1)) != 0) {
         detail = "packing: finishing the file";
         return DbfError::WriteFailed;
@@ -956,7 +1042,11 @@ DbfError DbfFile::Close(std::string& detail) {
     // that size. Should it hold more, that open reads it the long way.
     if (m_dated && result == DbfError::None)
         RememberSize(m_path, uint64_t(m_headerLength) + uint64_t(RecordCount()) * m_recordLength + 1);
-    if (::close(m_fd) != 0 && result == DbfError::None) {
+    // A file that was never written nor locked here keeps its descriptor for the next open; a
+    // written one is closed, whose failure is the write's.
+    const bool keep = result == DbfError::None && !m_wrote && !m_lockTaken.load(std::memory_order_acquire) &&
+                      KeepDescriptor(m_path, m_fd, m_writable, m_identity);
+    if (!keep && ::close(m_fd) != 0 && result == DbfError::None) {
         result = DbfError::WriteFailed;
         detail = m_path + ": " + std::strerror(errno);
     }

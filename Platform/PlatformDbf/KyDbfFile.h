@@ -202,6 +202,17 @@ public:
     // failed midway the indexes are no longer trusted, and every record is a candidate: `from`.
     uint32_t NextOfValue(int index, uint32_t list, uint32_t from) const;
 
+    // Which file a descriptor is open on, and the mode and owner it had then (known: filled in).
+    struct Identity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        uint32_t mode = 0;
+        uint32_t owner = 0;
+        uint32_t group = 0;
+        bool known = false;
+        bool operator==(const Identity&) const = default;
+    };
+
     // Advisory whole-file lock shared by the handles of this file; waits about a second.
     DbfError Lock();
     DbfError Unlock();
@@ -248,6 +259,8 @@ private:
                                 uint64_t* generation);
     // Adds records to the held run, writing the run first when they cannot join it.
     DbfError HoldRecordsLocked(uint32_t index, uint32_t count, const uint8_t* records) const;
+    // Every write to the file goes through here: a file written is closed, not kept open.
+    bool WriteBytes(const void* bytes, size_t count, uint64_t offset) const;
     // Writes the last-update date and the record count into the header.
     DbfError WriteCount() const;
 
@@ -255,7 +268,10 @@ private:
     int m_fd = -1;
     bool m_writable = false;
     bool m_deletedSome = false;
-    mutable bool m_dated = false; // the header holds today's date and the current count
+    mutable bool m_dated = false;         // the header holds today's date and the current count
+    mutable bool m_wrote = false;         // a write to the file was made or tried
+    std::atomic<bool> m_lockTaken{false}; // the advisory lock was taken
+    Identity m_identity;                  // known when the descriptor was kept open before
     uint8_t m_version = 0x03;
     uint8_t m_languageDriver = 0;
     std::atomic<uint32_t> m_count{0}; // changed under the lock

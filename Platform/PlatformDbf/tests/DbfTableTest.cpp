@@ -3,6 +3,7 @@
 #include "TestSupport/KyTestSupport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -512,6 +513,84 @@ TEST(DbfRead, TablesChangedSinceTheirLastOpenReadAsTheyAreNow) {
         }
         ASSERT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();
         EXPECT_EQ(Names(t), v.names);
+    }
+}
+
+// A table closed after reading is opened again as its path now stands, whatever became of the file
+// it was read from: replaced by another file, removed, written anew, replaced by a folder, made
+// read-only.
+TEST(DbfRead, ATableReplacedOrRemovedSinceItsLastOpenIsOpenedAnew) {
+    auto table = [](const Strings& names) {
+        RawTable r;
+        r.fields = dbftest::SampleFields();
+        for (const std::string& name : names)
+            r.Add({name, "1", "0", "T"});
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> change;
+        Strings names;
+        DbfError error = DbfError::None;
+        bool writable = true;
+    } cases[] = {
+        {"replaced by another file",
+         [&table](const std::string& path) {
+             table({"gamma"}).Write(path + ".new");
+             ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+         },
+         {"gamma"}},
+        {"removed",
+         [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); },
+         {},
+         DbfError::FileNotFound},
+        {"removed and written anew",
+         [&table](const std::string& path) {
+             ASSERT_EQ(std::remove(path.c_str()), 0);
+             table({"delta", "epsilon"}).Write(path);
+         },
+         {"delta", "epsilon"}},
+        {"replaced by a folder",
+         [](const std::string& path) {
+             ASSERT_EQ(std::remove(path.c_str()), 0);
+             std::filesystem::create_directory(path);
+         },
+         {},
+         DbfError::NotDbf},
+        {"made read-only",
+         [](const std::string& path) { ASSERT_EQ(chmod(path.c_str(), 0444), 0); },
+         {"alpha", "beta"},
+         DbfError::None,
+         // File permissions do not bind the superuser.
+         geteuid() == 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir dir;
+        const std::string path = dir / "t.dbf";
+        table({"alpha", "beta"}).Write(path);
+        // Read and closed twice, so that the second open is one that follows an open of the file.
+        for (int i = 0; i < 2; ++i) {
+            DbfTable t;
+            ASSERT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();
+            ASSERT_EQ(Names(t), (Strings{"alpha", "beta"}));
+            ASSERT_TRUE(t.Close());
+        }
+        c.change(path);
+        DbfTable t;
+        if (c.error != DbfError::None) {
+            EXPECT_FALSE(t.Open(path, ".T."));
+            EXPECT_EQ(t.Error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();
+        EXPECT_EQ(Names(t), c.names);
+        ASSERT_TRUE(t.First());
+        EXPECT_EQ(t.SetString("NAME", "zeta"), c.writable);
+        if (!c.writable) EXPECT_EQ(t.Error(), DbfError::ReadOnly);
+        ASSERT_TRUE(t.Close());
+        ASSERT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();
+        EXPECT_EQ(Names(t).front(), c.writable ? "zeta" : c.names.front());
     }
 }
 
