@@ -45,6 +45,13 @@ public:
             return t->CDBcodeBaseTable::Go(number);
         return GoOther(number);
     }
+    // See CDBcodeBaseTable::GoEdit; on a table of another kind, Go and BeginEdit, and no record.
+    bool GoEdit(uint32_t number, uint8_t** record) {
+        if (CDBcodeBaseTable* t = Engine()) [[likely]]
+            return t->CDBcodeBaseTable::GoEdit(number, record);
+        if (record) *record = nullptr;
+        return GoOther(number) && BeginEditOther();
+    }
     uint32_t RecordNumber() const {
         if (CDBcodeBaseTable* t = Engine()) [[likely]]
             return t->CDBcodeBaseTable::RecordNumber();

@@ -69,6 +69,18 @@ public:
             return Succeed();
         return GoFailed(number);
     }
+    // Go, then BeginEdit, and with `record` given the record made the table's own for writes in
+    // place (EditRecord), in one call: a write that rewrites records in order takes each so. The
+    // outcome is Go's; after a Go that failed nothing else is done, and `record` is null.
+    bool GoEdit(uint32_t number, uint8_t** record) {
+        if (!record) return Go(number) && BeginEdit();
+        m_editMode = false;
+        *record = nullptr;
+        if (!m_table.IsOpen() || number == 0 || !m_table.GoEdit(number - 1, *record)) [[unlikely]]
+            return GoFailed(number);
+        m_editMode = true; // BeginEdit on an open table
+        return Succeed();
+    }
     uint32_t RecordNumber() override { return m_table.RecordNumber(); }
     // The records a reading loop of Next goes through from record `number` (from 1) on, each to
     // `take(number, record)` as ky::DbfTable::Scan hands them; the table then stands at its end.

@@ -620,27 +620,31 @@ void CNorStreamDB::BegSharedRecord() {
     m_edit = nullptr;
     if (m_next < m_rowCount) {
         m_row = m_rows[m_next];
-        if (!table.Go(m_row)) ThrowTableError();
+        if (IsReading()) {
+            if (!table.Go(m_row)) ThrowTableError();
+            return;
+        }
+        // The move and the edit mode in one call, which also takes the record that the head image
+        // is laid into.
+        if (!table.GoEdit(m_row, m_headPieceCount > 0 ? &m_edit : nullptr)) ThrowTableError();
     } else if (IsReading()) {
         ThrowScenarioError("Error reading past end of file");
     } else {
         // Past the scenario's rows with these keys: a new row at the end.
         if (!table.AppendBlank()) ThrowTableError();
         m_row = table.RecordNumber();
-    }
-    if (IsWriting()) {
         if (!table.BeginEdit()) ThrowTableError();
-        // A replaying write's head as its one image (see PutHead), without the call.
-        if (m_headPieceCount > 0 && (m_edit || (m_edit = table.EditRecord()))) {
-            const uint8_t* image = m_headImage;
-            for (size_t i = 0; i < m_headPieceCount; ++i) {
-                ky::CopyBytes(m_edit + m_headPieces[i].offset, image, m_headPieces[i].length);
-                image += m_headPieces[i].length;
-            }
-            return;
-        }
-        PutHead();
     }
+    // A replaying write's head as its one image (see PutHead), without the call.
+    if (m_headPieceCount > 0 && (m_edit || (m_edit = table.EditRecord()))) {
+        const uint8_t* image = m_headImage;
+        for (size_t i = 0; i < m_headPieceCount; ++i) {
+            ky::CopyBytes(m_edit + m_headPieces[i].offset, image, m_headPieces[i].length);
+            image += m_headPieces[i].length;
+        }
+        return;
+    }
+    PutHead();
 }
 
 void CNorStreamDB::PutHead() {

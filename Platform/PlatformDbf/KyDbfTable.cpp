@@ -295,14 +295,7 @@ uint8_t* DbfTable::OwnRecord() {
     // A record of the block held (m_blockEnd is set) that follows the run's last one.
     if (m_blockEnd != 0 && (m_backOn || (m_file->MayHoldWrites() && StartBackRun())) &&
         m_index == m_backRun.first + m_backDone && m_backDone < m_backCapacity) {
-        // The buffer takes the block's records a few at a time, ahead of their changes: the block
-        // held does not change while the run is on (another handle's write takes a copy of it).
-        if (m_backDone == m_backFilled) {
-            const uint32_t n =
-                std::min(m_backCapacity - m_backFilled, std::max(1u, kBackFill / m_recordLength));
-            std::memcpy(BackSlot(m_backFilled), m_current, size_t(n) * m_recordLength);
-            m_backFilled += n;
-        }
+        if (m_backDone == m_backFilled) FillBack();
         uint8_t* slot = BackSlot(m_backDone);
         m_current = m_own = slot;
         m_blockEnd = 0;
@@ -314,12 +307,23 @@ uint8_t* DbfTable::OwnRecord() {
     return m_own;
 }
 
+void DbfTable::FillBack() {
+    const uint32_t n = std::min(m_backCapacity - m_backFilled, std::max(1u, kBackFill / m_recordLength));
+    std::memcpy(BackSlot(m_backFilled), m_block->Record(m_backRun.first + m_backFilled, m_recordLength),
+                size_t(n) * m_recordLength);
+    m_backFilled += n;
+}
+
 bool DbfTable::StartBackRun() {
     // As many records as the block has from here, within the run's bytes; the buffer is no
     // run's while it grows.
     const uint32_t capacity = std::min(m_blockEnd - m_index, kBackBytes / m_recordLength);
     if (capacity < 2) return false;
-    if (m_back.size() < size_t(capacity) * m_recordLength) m_back.resize(size_t(capacity) * m_recordLength);
+    // The buffer is made once, with room for the longest run.
+    if (m_back.size() < size_t(capacity) * m_recordLength) {
+        m_back.clear();
+        m_back.resize(size_t(kBackBytes / m_recordLength) * m_recordLength);
+    }
     if (!m_file->StartBackRun(m_backRun, m_index, m_back.data(), m_block, m_blockGeneration, m_backState))
         return false;
     m_backCapacity = capacity;

@@ -92,6 +92,27 @@ public:
     // walk leaves it, also when a record cannot be read (with the error).
     template <class Take>
     bool Scan(uint32_t index, Take&& take);
+    // Go, then EditRecord after a Go that succeeded, in one call: the step of a write that rewrites
+    // records in order. The outcome is Go's; `record` gets what EditRecord gives, null after a Go
+    // that failed. The usual step, to the next record of a run of write-backs that has room for
+    // it, finishes the record before it and takes the next in the run's buffer.
+    bool GoEdit(uint32_t index, uint8_t*& record) {
+        if (m_backOn && m_changed && index == m_index + 1 && m_current == BackSlot(m_backDone) &&
+            m_backDone + 1 < m_backCapacity && m_blockGeneration == m_file->Generation() &&
+            FinishBackRecord()) [[likely]] {
+            // The run's records are those of the block held from its first one on, so the block
+            // holds this one; the handle owns it from now on, as OwnRecord would make it.
+            if (m_backDone == m_backFilled) FillBack();
+            m_current = m_own = BackSlot(m_backDone);
+            m_index = index;
+            record = m_own;
+            return Succeed();
+        }
+        record = nullptr;
+        if (!Go(index)) return false;
+        record = EditRecord();
+        return true;
+    }
     // Past the last matching record (also when there is none).
     bool Eof() const { return m_eof; }
     // Before the first record: after a First that found no matching record.
@@ -265,6 +286,9 @@ private:
         ++m_backDone;
         return true;
     }
+    // The run's buffer takes the next few records of the block held, ahead of their changes: the
+    // block held does not change while the run is on (another handle's write takes a copy of it).
+    void FillBack();
     bool StartBackRun();
     // Ends the run, the current record with it when it is the run's; false, with the error, when
     // writing the records failed.
@@ -341,7 +365,8 @@ private:
     // The record the handle owns and changes: m_record's first, or the current one of the run.
     uint8_t* m_own = nullptr;
     DbfFile::BackRun m_backRun;
-    std::vector<uint8_t> m_back;
+    // A run's records are copied in from the block before they are read or written.
+    std::vector<uint8_t, DbfFile::UninitAllocator<uint8_t>> m_back;
     uint64_t m_backState = 0;    // the run's state after the last finish
     uint32_t m_backDone = 0;     // records finished
     uint32_t m_backCapacity = 0; // records m_back has room for in this run

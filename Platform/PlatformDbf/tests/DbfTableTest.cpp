@@ -1134,6 +1134,11 @@ TEST(DbfWrite, ReadOnlyFileIsReadButNeverWritten) {
     EXPECT_FALSE(t.AppendBlank());
     EXPECT_FALSE(t.Delete());
     EXPECT_EQ(t.Error(), DbfError::ReadOnly);
+    // The move succeeds; the record is not to be had for writing.
+    uint8_t* record = nullptr;
+    EXPECT_TRUE(t.GoEdit(2, record));
+    EXPECT_EQ(record, nullptr);
+    EXPECT_EQ(t.RecordNumber(), 3u);
     EXPECT_TRUE(t.Close());
     EXPECT_EQ(kytest::ReadBytes(dir / "t.dbf"), Sample().Bytes());
 }
@@ -1380,8 +1385,11 @@ struct HeldNames {
     kytest::TempDir dir;
     std::string path = dir / "t.dbf";
     Strings expect;
+    // Whether the writer's changes go through GoEdit, the record laid in place, rather than Go and
+    // SetString: both must leave the same file.
+    bool byGoEdit = false;
 
-    explicit HeldNames(int count) {
+    HeldNames(int count, bool goEdit) : byGoEdit(goEdit) {
         RawTable r;
         r.fields = {{"NAME", 'C', 8, 0}};
         for (int i = 0; i < count; ++i) {
@@ -1392,10 +1400,29 @@ struct HeldNames {
     }
     // A change of a record's name and its place in the table's names.
     void Put(DbfTable& t, uint32_t index, const std::string& name) {
-        ASSERT_TRUE(t.Go(index)) << t.ErrorDetail();
-        ASSERT_TRUE(t.SetString("NAME", name)) << t.ErrorDetail();
+        if (byGoEdit) {
+            uint8_t* record = nullptr;
+            ASSERT_TRUE(t.GoEdit(index, record)) << t.ErrorDetail();
+            ASSERT_NE(record, nullptr);
+            ASSERT_EQ(t.Record(), record);
+            ASSERT_EQ(t.RecordNumber(), index + 1);
+            DbfTable::LayChars(record + 1, 8, name, false);
+        } else {
+            ASSERT_TRUE(t.Go(index)) << t.ErrorDetail();
+            ASSERT_TRUE(t.SetString("NAME", name)) << t.ErrorDetail();
+        }
         expect[index] = name;
     }
+    // A move to record `index` as Put moves: false, with the error, when it fails; a GoEdit that
+    // fails gives no record.
+    bool Move(DbfTable& t, uint32_t index) {
+        if (!byGoEdit) return t.Go(index);
+        uint8_t* record = &m_unused;
+        const bool moved = t.GoEdit(index, record);
+        EXPECT_EQ(record == nullptr, !moved);
+        return moved;
+    }
+    uint8_t m_unused = 0;
     std::string NameAt(DbfTable& t, uint32_t index) {
         std::string name;
         EXPECT_TRUE(t.Go(index)) << t.ErrorDetail();
@@ -1433,7 +1460,8 @@ struct HeldNames {
 // A held handle that changes records one after the other as it goes from each to the next writes
 // them back in runs: its clones and the file get what writing each back as it moves would give,
 // whatever comes between two of them, another handle's reads and writes, another program's changes
-// to the file, appends, any other move, a block's end, and a disk that fails.
+// to the file, appends, any other move, a move past the last record, a block's end, and a disk
+// that fails. The writer moves and takes each record by Go and a write, or by GoEdit.
 TEST(DbfWrite, RecordsChangedOneAfterTheOtherGoBackAsEachWould) {
     struct Case {
         const char* what;
@@ -1506,6 +1534,17 @@ TEST(DbfWrite, RecordsChangedOneAfterTheOtherGoBackAsEachWould) {
              EXPECT_EQ(h.NameAt(clone, 8), "A8");
              EXPECT_EQ(h.NameAt(clone, 7), "A7");
          }},
+        {"a move past the last record", 12,
+         [](HeldNames& h, DbfTable& w, DbfTable& clone) {
+             h.Put(w, 0, "A0");
+             h.Put(w, 1, "A1");
+             EXPECT_FALSE(h.Move(w, 12));
+             EXPECT_EQ(w.Error(), DbfError::NoRecord);
+             EXPECT_EQ(w.RecordNumber(), 2u);
+             EXPECT_EQ(h.NameAt(clone, 1), "A1");
+             h.Put(w, 2, "A2");
+             h.Put(w, 3, "A3");
+         }},
         // Records of 9 bytes: a block holds 29,127 of them, a run a few thousand.
         {"past a run's room and a block's end", 30000,
          [](HeldNames& h, DbfTable& w, DbfTable&) {
@@ -1515,41 +1554,58 @@ TEST(DbfWrite, RecordsChangedOneAfterTheOtherGoBackAsEachWould) {
                  h.Put(w, i, "B" + std::to_string(i));
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        HeldNames h(c.records);
-        DbfTable w, clone;
-        ASSERT_TRUE(w.Open(h.path, ".T."));
-        ASSERT_TRUE(clone.OpenClone(w, ".T."));
-        ASSERT_TRUE(w.HoldWrites(true));
-        c.run(h, w, clone);
-        ASSERT_TRUE(w.Flush()) << w.ErrorDetail();
-        ASSERT_TRUE(w.HoldWrites(false)) << w.ErrorDetail();
-        const Strings onDisk = h.OnDisk();
-        EXPECT_EQ(onDisk, h.expect);
-        for (size_t i = 0; i < onDisk.size() && i < h.expect.size(); ++i)
-            if (onDisk[i] != h.expect[i]) {
-                ADD_FAILURE() << "record " << i << ": " << onDisk[i] << " for " << h.expect[i];
-                break;
-            }
-        EXPECT_TRUE(w.Close());
-        EXPECT_TRUE(clone.Close());
-        EXPECT_EQ(h.OnDisk(), h.expect);
-    }
+    for (const bool goEdit : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (goEdit ? ", by GoEdit" : ", by Go"));
+            HeldNames h(c.records, goEdit);
+            DbfTable w, clone;
+            ASSERT_TRUE(w.Open(h.path, ".T."));
+            ASSERT_TRUE(clone.OpenClone(w, ".T."));
+            ASSERT_TRUE(w.HoldWrites(true));
+            c.run(h, w, clone);
+            ASSERT_TRUE(w.Flush()) << w.ErrorDetail();
+            ASSERT_TRUE(w.HoldWrites(false)) << w.ErrorDetail();
+            const Strings onDisk = h.OnDisk();
+            EXPECT_EQ(onDisk, h.expect);
+            for (size_t i = 0; i < onDisk.size() && i < h.expect.size(); ++i)
+                if (onDisk[i] != h.expect[i]) {
+                    ADD_FAILURE() << "record " << i << ": " << onDisk[i] << " for " << h.expect[i];
+                    break;
+                }
+            EXPECT_TRUE(w.Close());
+            EXPECT_TRUE(clone.Close());
+            EXPECT_EQ(h.OnDisk(), h.expect);
+        }
 
     // The disk fails while the run's records wait: the call that writes them answers the failure.
-    HeldNames h(12);
-    DbfTable w;
-    ASSERT_TRUE(w.Open(h.path, ".T."));
-    ASSERT_TRUE(w.HoldWrites(true));
-    h.Put(w, 0, "A0");
-    h.Put(w, 1, "A1");
-    ASSERT_TRUE(w.Go(2));
-    h.FailWrites();
-    h.Put(w, 2, "A2");
-    ASSERT_TRUE(w.Go(3));
-    EXPECT_FALSE(w.HoldWrites(false));
-    EXPECT_EQ(w.Error(), DbfError::WriteFailed);
+    for (const bool goEdit : {false, true}) {
+        SCOPED_TRACE(goEdit ? "by GoEdit" : "by Go");
+        HeldNames h(12, goEdit);
+        DbfTable w;
+        ASSERT_TRUE(w.Open(h.path, ".T."));
+        ASSERT_TRUE(w.HoldWrites(true));
+        h.Put(w, 0, "A0");
+        h.Put(w, 1, "A1");
+        ASSERT_TRUE(w.Go(2));
+        h.FailWrites();
+        h.Put(w, 2, "A2");
+        h.Put(w, 3, "A3");
+        ASSERT_TRUE(w.Go(4));
+        EXPECT_FALSE(w.HoldWrites(false));
+        EXPECT_EQ(w.Error(), DbfError::WriteFailed);
+    }
+    // Without holding, the move writes the changed record back: it fails and stays where it was.
+    for (const bool goEdit : {false, true}) {
+        SCOPED_TRACE(goEdit ? "unheld, by GoEdit" : "unheld, by Go");
+        HeldNames h(12, goEdit);
+        DbfTable w;
+        ASSERT_TRUE(w.Open(h.path, ".T."));
+        h.Put(w, 0, "A0");
+        h.FailWrites();
+        EXPECT_FALSE(h.Move(w, 1));
+        EXPECT_EQ(w.Error(), DbfError::WriteFailed);
+        EXPECT_EQ(w.RecordNumber(), 1u);
+    }
 }
 
 TEST(DbfWrite, LockIsSharedByClonesAndExcludesOtherOpens) {

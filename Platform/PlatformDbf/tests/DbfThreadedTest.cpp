@@ -57,9 +57,10 @@ TEST(DbfThreaded, ClonesOnSeveralThreadsShareTheFileSafely) {
     EXPECT_EQ(d, 3);
 }
 
-// A held clone rewriting records one after the other by number, in runs of write-backs, while two
-// threads walk their own clones: every record they read is whole, a value once read is never
-// followed by an older one, and the file ends with the last pass.
+// A held clone rewriting records one after the other by number, in runs of write-backs (by Go and
+// a write, or by GoEdit and the record laid in place), while two threads walk their own clones:
+// every record they read is whole, a value once read is never followed by an older one, and the
+// file ends with the last pass.
 TEST(DbfThreaded, RunsOfWriteBacksAreSeenWholeAndInOrder) {
     kytest::TempDir dir;
     dbftest::RawTable r;
@@ -99,9 +100,18 @@ TEST(DbfThreaded, RunsOfWriteBacksAreSeenWholeAndInOrder) {
     std::thread b(reader, std::ref(bad2));
     std::thread w([&] {
         if (!writerTable.HoldWrites(true)) ++badWriter;
+        // The second pass takes each record by GoEdit and lays the number in place.
+        const ky::DbfField& cnt = *writerTable.Field(1);
         for (int pass = 1; pass <= kPasses; ++pass)
-            for (uint32_t i = 0; i < uint32_t(kRecords); ++i)
-                if (!writerTable.Go(i) || !writerTable.SetInteger("CNT", pass)) ++badWriter;
+            for (uint32_t i = 0; i < uint32_t(kRecords); ++i) {
+                uint8_t* record = nullptr;
+                if (pass != 2 ? !writerTable.Go(i) || !writerTable.SetInteger("CNT", pass)
+                              : !writerTable.GoEdit(i, record) || !record)
+                    ++badWriter;
+                else if (record)
+                    ky::DbfTable::LayChars(record + cnt.offset, size_t(cnt.width), std::to_string(pass),
+                                           true);
+            }
         if (!writerTable.Flush() || !writerTable.HoldWrites(false)) ++badWriter;
     });
     a.join();
