@@ -587,7 +587,9 @@ TEST(DbfRead, ATableReplacedOrRemovedSinceItsLastOpenIsOpenedAnew) {
         EXPECT_EQ(Names(t), c.names);
         ASSERT_TRUE(t.First());
         EXPECT_EQ(t.SetString("NAME", "zeta"), c.writable);
-        if (!c.writable) EXPECT_EQ(t.Error(), DbfError::ReadOnly);
+        if (!c.writable) {
+            EXPECT_EQ(t.Error(), DbfError::ReadOnly);
+        }
         ASSERT_TRUE(t.Close());
         ASSERT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();
         EXPECT_EQ(Names(t).front(), c.writable ? "zeta" : c.names.front());
