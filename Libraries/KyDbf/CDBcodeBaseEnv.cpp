@@ -31,7 +31,9 @@ CDBcodeBaseEnv::~CDBcodeBaseEnv() {
 b_s CDBcodeBaseEnv::MakeKey(const char* name) {
     char key[kMaxName + 1];
     StrCopyN(key, name, sizeof key);
-    StrUpper(key);
+    // What StrUpper gives in the C locale the program keeps: ASCII letters only.
+    for (char* c = key; *c; ++c)
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
     return b_s(key);
 }
 

@@ -1801,8 +1801,17 @@ CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) 
     const std::string_view key(path.c_str(), path.size());
     auto found = m_tables.find(key);
     if (found != m_tables.end()) return *found->second;
-    auto table = std::make_unique<CNorStreamTableDB>();
-    table->handle = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, CStreamKeys()).c_str());
+    // Every table's filter selects the scenario's rows: one text for the transfer's tables.
+    if (m_tableFilter.empty()) m_tableFilter = BuildFilter(m_scenarioId, CStreamKeys());
+    // The handle is made in its place: a copy would bind it and unbind the one it came from.
+    std::unique_ptr<CNorStreamTableDB> table(
+        new CNorStreamTableDB{.handle = m_db->OpenTable(path.c_str(), m_tableFilter.c_str()),
+                              .at = nullptr,
+                              .held = false,
+                              .first = 0,
+                              .lists = {},
+                              .columns = nullptr,
+                              .columnCount = 0});
     if (!table->handle.IsOpen()) ThrowOpenError(name, path);
     table->first = table->handle.RecordNumber();
     // A write is one operation: its record writes go to each file in runs, written at the latest

@@ -825,6 +825,8 @@ private:
     bool m_checking = false;
     CNorStreamDBLog* m_log = nullptr;
     b_s m_folder;
+    // The filter of the transfer's tables (the scenario's rows), built by the first UseTable.
+    b_s m_tableFilter;
     std::unique_ptr<CProxyCodeBaseEnv> m_db;
     b_s m_errors;
     std::unique_ptr<CNorStreamCountDB> m_count;

@@ -113,6 +113,9 @@ TEST(CDBEnvironment, TheCacheKeyIsTheUpperCasedName) {
     EXPECT_EQ(CDBcodeBaseEnv::MakeKey("Globals\\LGround.dbf"), b_s("GLOBALS\\LGROUND.DBF"));
     EXPECT_EQ(CDBcodeBaseEnv::MakeKey(std::string(300, 'a').c_str()), b_s(std::string(260, 'A').c_str()));
     EXPECT_EQ(CDBcodeBaseEnv::MakeKey(nullptr), b_s(""));
+    // Only ASCII letters change: the characters next to them in the code table, and bytes of the
+    // data's code page, stay as they are.
+    EXPECT_EQ(CDBcodeBaseEnv::MakeKey("az@[`{_09\xe9\xff.dbf"), b_s("AZ@[`{_09\xe9\xff.DBF"));
 }
 
 TEST(CDBEnvironment, ANameLongerThanTheKeyIsRefused) {
