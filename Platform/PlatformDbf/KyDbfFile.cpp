@@ -118,13 +118,21 @@ struct ParsedFile {
     std::shared_ptr<const std::vector<DbfField>> fields;
     uint64_t size = 0;
 };
-struct ParsedFiles {
+// What the process keeps per file path, under a lock of its own; never destroyed, as files may open
+// and close at exit.
+template <class Entry>
+struct ByPath {
     std::mutex lock;
-    std::unordered_map<std::string, ParsedFile> byPath;
+    std::unordered_map<std::string, Entry> byPath;
+
+    static ByPath& Get() {
+        static ByPath* const kept = new ByPath();
+        return *kept;
+    }
 };
+using ParsedFiles = ByPath<ParsedFile>;
 ParsedFiles& Parsed() {
-    static ParsedFiles* const parsed = new ParsedFiles(); // never destroyed: files may open at exit
-    return *parsed;
+    return ParsedFiles::Get();
 }
 
 // The size of the file at `path` when it was last opened, 0 when unknown.
@@ -154,13 +162,9 @@ struct KeptDescriptor {
     bool writable = false;
     DbfFile::Identity identity;
 };
-struct KeptDescriptors {
-    std::mutex lock;
-    std::unordered_map<std::string, KeptDescriptor> byPath;
-};
+using KeptDescriptors = ByPath<KeptDescriptor>;
 KeptDescriptors& Kept() {
-    static KeptDescriptors* const kept = new KeptDescriptors(); // never destroyed: files may close at exit
-    return *kept;
+    return KeptDescriptors::Get();
 }
 // At most this many are kept: past it, every one kept is closed.
 constexpr size_t kMaxKept = 256;
