@@ -1722,7 +1722,7 @@ void* CNorStreamEnvDB::TakeStreamRoom() {
 }
 
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
-                                      CStreamTableMap::Place* place) {
+                                      CStreamTableMap::Place* place, const uint64_t* replayedKeyHash) {
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
     // The table map keeps names of at most 12 characters; every scenario table's name fits. Its
     // characters are taken once, as two words with zeros after them.
@@ -1775,8 +1775,14 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         }
     }
     CNorStreamDB* opened = static_cast<CNorStreamDB*>(stream.get());
-    if (place ? !m_streams.Insert(name, *place, stream) : !m_streams.Insert(name, keys, stream))
-        ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
+    if (replayedKeyHash) {
+        named.replayed.keys = &keys;
+        named.replayed.hash = *replayedKeyHash;
+    }
+    const bool inserted = replayedKeyHash ? m_streams.InsertNew(name, named.replayed, stream)
+                          : place         ? m_streams.Insert(name, *place, stream)
+                                          : m_streams.Insert(name, keys, stream);
+    if (!inserted) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
     // The name is a valid table name: it fits.
     m_lastOpened = opened;
     m_lastOpenedKeys = keys;
@@ -1792,6 +1798,8 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         };
         logged.name.assign(m_lastOpenedName, words[1] ? 8 + bytes(words[1]) : bytes(words[0]));
         logged.keys = keys;
+        // A look-up's place holds the hash of a key list that is not empty.
+        logged.keyHash = place && keys.GetCount() > 0 ? place->hash : CStreamTableMap::KeyHash(keys);
         m_log->Add(CNorStreamDBLog::kOpen, index);
     }
     return opened;
@@ -2212,7 +2220,8 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
             switch (kind) {
             case CNorStreamDBLog::kOpen: {
                 const CNorStreamDBLog::Opened& opened = log.opened[index];
-                streams[index] = static_cast<CNorStreamDB*>(Open(opened.name.c_str(), opened.keys));
+                streams[index] = static_cast<CNorStreamDB*>(
+                    Open(opened.name.c_str(), opened.keys, nullptr, &opened.keyHash));
                 if (opened.head != CNorStreamDBLog::kNoHead)
                     streams[index]->SetHeadColumns(&log.heads[opened.head]);
                 break;
