@@ -1732,8 +1732,8 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
     NamedTable& named = Named(name, words);
     const b_s& path = named.path;
-    // The filter refuses a value with a double quote.
-    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+    // The filter refuses a value with a double quote (the check of a replayed open's keys did).
+    for (int32_t i = 0; i < keys.GetCount() && !replayedKeyHash; ++i) {
         const std::string_view value = keys.GetKey(i)->value.view();
         if (value.find('"') != std::string_view::npos) BuildFilter(m_scenarioId, keys);
     }
@@ -1833,8 +1833,23 @@ namespace {
 // The characters as the tables' filters compare them: ASCII letters upper-cased (the program keeps
 // the C locale, in which this is also what StrUpper does to BuildFilter's text), written from `at`.
 void PutUpper(char* at, std::string_view chars) {
-    for (const char c : chars)
-        *at++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    // Eight characters at a time: a byte below 0x80 gets the high bit of its low seven bits plus
+    // 0x1f from 'a' up and plus 0x05 past 'z' (no carry between bytes); a letter loses 0x20.
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= chars.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, chars.data() + i, sizeof word);
+        const uint64_t low = word & ~kHighBits;
+        const uint64_t letters =
+            (low + 0x1f1f1f1f1f1f1f1full) & ~(low + 0x0505050505050505ull) & ~word & kHighBits;
+        word -= letters >> 2;
+        std::memcpy(at + i, &word, sizeof word);
+    }
+    for (; i < chars.size(); ++i) {
+        const char c = chars[i];
+        at[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
 }
 
 // Whether `n` characters at `a` are those at `b`: a word at a time, the last word ending with the
