@@ -1722,7 +1722,7 @@ void* CNorStreamEnvDB::TakeStreamRoom() {
 }
 
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
-                                      CStreamTableMap::Place* place) {
+                                      CStreamTableMap::Place* place, const uint64_t* replayedKeyHash) {
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
     // The table map keeps names of at most 12 characters; every scenario table's name fits. Its
     // characters are taken once, as two words with zeros after them.
@@ -1732,8 +1732,8 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
     NamedTable& named = Named(name, words);
     const b_s& path = named.path;
-    // The filter refuses a value with a double quote.
-    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+    // The filter refuses a value with a double quote (the check of a replayed open's keys did).
+    for (int32_t i = 0; i < keys.GetCount() && !replayedKeyHash; ++i) {
         const std::string_view value = keys.GetKey(i)->value.view();
         if (value.find('"') != std::string_view::npos) BuildFilter(m_scenarioId, keys);
     }
@@ -1775,8 +1775,14 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         }
     }
     CNorStreamDB* opened = static_cast<CNorStreamDB*>(stream.get());
-    if (place ? !m_streams.Insert(name, *place, stream) : !m_streams.Insert(name, keys, stream))
-        ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
+    if (replayedKeyHash) {
+        named.replayed.keys = &keys;
+        named.replayed.hash = *replayedKeyHash;
+    }
+    const bool inserted = replayedKeyHash ? m_streams.InsertNew(name, named.replayed, stream)
+                          : place         ? m_streams.Insert(name, *place, stream)
+                                          : m_streams.Insert(name, keys, stream);
+    if (!inserted) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
     // The name is a valid table name: it fits.
     m_lastOpened = opened;
     m_lastOpenedKeys = keys;
@@ -1792,6 +1798,8 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         };
         logged.name.assign(m_lastOpenedName, words[1] ? 8 + bytes(words[1]) : bytes(words[0]));
         logged.keys = keys;
+        // A look-up's place holds the hash of a key list that is not empty.
+        logged.keyHash = place && keys.GetCount() > 0 ? place->hash : CStreamTableMap::KeyHash(keys);
         m_log->Add(CNorStreamDBLog::kOpen, index);
     }
     return opened;
@@ -1834,8 +1842,23 @@ namespace {
 // The characters as the tables' filters compare them: ASCII letters upper-cased (the program keeps
 // the C locale, in which this is also what StrUpper does to BuildFilter's text), written from `at`.
 void PutUpper(char* at, std::string_view chars) {
-    for (const char c : chars)
-        *at++ = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    // Eight characters at a time: a byte below 0x80 gets the high bit of its low seven bits plus
+    // 0x1f from 'a' up and plus 0x05 past 'z' (no carry between bytes); a letter loses 0x20.
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= chars.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, chars.data() + i, sizeof word);
+        const uint64_t low = word & ~kHighBits;
+        const uint64_t letters =
+            (low + 0x1f1f1f1f1f1f1f1full) & ~(low + 0x0505050505050505ull) & ~word & kHighBits;
+        word -= letters >> 2;
+        std::memcpy(at + i, &word, sizeof word);
+    }
+    for (; i < chars.size(); ++i) {
+        const char c = chars[i];
+        at[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
 }
 
 // Whether `n` characters at `a` are those at `b`: a word at a time, the last word ending with the
@@ -2221,7 +2244,8 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
             switch (kind) {
             case CNorStreamDBLog::kOpen: {
                 const CNorStreamDBLog::Opened& opened = log.opened[index];
-                streams[index] = static_cast<CNorStreamDB*>(Open(opened.name.c_str(), opened.keys));
+                streams[index] = static_cast<CNorStreamDB*>(
+                    Open(opened.name.c_str(), opened.keys, nullptr, &opened.keyHash));
                 if (opened.head != CNorStreamDBLog::kNoHead)
                     streams[index]->SetHeadColumns(&log.heads[opened.head]);
                 break;

@@ -156,6 +156,7 @@ struct CNorStreamDBLog {
     struct Opened {
         std::string name;
         CStreamKeys keys;
+        uint64_t keyHash = 0; // the stream map's hash of the keys (CStreamTableMap::KeyHash)
         // Where the columns of the scenario and of each key begin in `heads`, once a record of the
         // stream passed their checks (kNoHead before).
         uint32_t head = kNoHead;
@@ -796,14 +797,17 @@ public:
 private:
     [[noreturn]] void ThrowOpenError(const char* name, const b_s& path);
     // OpenStream once the stream is known not to be open; answers the stream. With the place a
-    // look-up of the stream left, the stream goes there.
-    INorvastStream* Open(const char* name, const CStreamKeys& keys, CStreamTableMap::Place* place = nullptr);
+    // look-up of the stream left, the stream goes there. A replayed open passes its logged key
+    // hash: the check refused its duplicates, so the map is not searched for one.
+    INorvastStream* Open(const char* name, const CStreamKeys& keys, CStreamTableMap::Place* place = nullptr,
+                         const uint64_t* replayedKeyHash = nullptr);
     // A table name's path in the folder, joined once per name, and the transfer's table of it once
     // it is open.
     struct NamedTable {
         b_s path;
         CNorStreamTableDB* table = nullptr;
         CNorStreamCheckTableDB* check = nullptr; // a checking write's handle of the table, in m_checkTables
+        CStreamTableMap::Place replayed;         // where a replayed open puts its stream in m_streams
     };
     // For a valid table name, whose characters `words` holds (see StreamNameWords).
     NamedTable& Named(const char* name, const uint64_t (&words)[2]);

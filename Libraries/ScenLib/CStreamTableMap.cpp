@@ -3,6 +3,7 @@
 #include "ScenLib/INorvastStream.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 bool StreamKeyListLess::operator()(const CStreamKeys& a, const CStreamKeys& b) const {
@@ -182,6 +183,22 @@ bool CStreamTableMap::Insert(const char* table, const CStreamKeys& keys,
     Entry& entry = AddEntry(*streams, keys, hash);
     entry.own = std::move(stream);
     if (keys.GetCount() == 0) streams->keyless = entry.own.get();
+    return true;
+}
+
+bool CStreamTableMap::InsertNew(const char* table, Place& place, std::unique_ptr<INorvastStream>& stream) {
+    if (!stream) return false;
+    if (!place.streams) {
+        if (!IsValidTableName(table)) return false;
+        place.streams = UseTable(table);
+    }
+    Streams& streams = *place.streams;
+    const CStreamKeys& keys = *place.keys;
+    assert(place.hash == KeyHash(keys));
+    assert(FindEntry(streams, keys, place.hash) == kNoEntry);
+    Entry& entry = AddEntry(streams, keys, place.hash);
+    entry.own = std::move(stream);
+    if (keys.GetCount() == 0) streams.keyless = entry.own.get();
     return true;
 }
 

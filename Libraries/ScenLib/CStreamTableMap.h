@@ -98,10 +98,19 @@ public:
     bool Insert(const char* table, const CStreamKeys& keys, const refcount_ptr<INorvastStream>& stream);
     // The same for a stream the map alone holds; a stream not taken stays with the caller.
     bool Insert(const char* table, const CStreamKeys& keys, std::unique_ptr<INorvastStream>& stream);
+    // Insert of a stream the map holds nothing under yet for this table and the key list of
+    // `place` (the caller knows: a write that replays another's opens, which had their duplicates
+    // refused), with no search for a duplicate. `place` holds the key list, its KeyHash (also for
+    // no keys), and the table's streams an earlier InsertNew of the same table left there, or
+    // null; the Insert leaves them there. False for a null stream and for a name no table can have.
+    bool InsertNew(const char* table, Place& place, std::unique_ptr<INorvastStream>& stream);
     // Releases every stream; the bucket count stays.
     void Clear();
 
     static bool IsValidTableName(const char* table);
+    // A hash of the key values that lists of one key share: taken a word at a time and mixed by
+    // multiplication.
+    static uint64_t KeyHash(const CStreamKeys& keys);
     size_t GetTableCount() const { return m_tables.size(); }
     size_t GetBucketCount() const { return m_tables.bucket_count(); }
 
@@ -132,9 +141,6 @@ private:
     Streams* UseTable(const char* table);
     // Whether two key lists are one key: the same values in the same order.
     static bool SameValues(const CStreamKeys& a, const CStreamKeys& b);
-    // A hash of the key values that lists of one key share: taken a word at a time and mixed by
-    // multiplication.
-    static uint64_t KeyHash(const CStreamKeys& keys);
     // The entry of the key list in the table's streams, or kNoEntry.
     static uint32_t FindEntry(const Streams& streams, const CStreamKeys& keys, uint64_t hash);
     // Adds the stream under the key list (not there yet) to the table's streams.

@@ -440,6 +440,48 @@ TEST_F(StreamEnvDBTest, ManyOwnersWhoseKeysDifferAtTheirEnds) {
     }
 }
 
+// Only the letters a to z are one with their capitals: the characters just outside them ('`', '{',
+// '~', a byte past 127) are not those 32 below them, wherever in the value they stand.
+TEST_F(StreamEnvDBTest, OnlyLettersAreOneWithTheirCapitals) {
+    const struct Row {
+        const char* id;
+        int entry;
+    } rows[] = {{"`{abcdz\xe1~q", 1}, {"@{ABCDZ\xe1~Q", 2}, {"`[ABCDZ\xe1~Q", 3}, {"`{ABCDZ\xe1^Q", 4},
+                {"`{ABCDZ\xc1~Q", 5}, {"`{ABCDZ\xe1~Q", 6}, {"`{abcdz\xe1~", 7}};
+    {
+        ky::DbfTable table;
+        ASSERT_TRUE(table.Open(Table("STestE.dbf"), ".T.")) << table.ErrorDetail();
+        for (const Row& row : rows) {
+            ASSERT_TRUE(table.AppendBlank());
+            ASSERT_TRUE(table.SetString("NO_SCEN", Text(ScenarioId())));
+            ASSERT_TRUE(table.SetString("REC_ID", row.id));
+            ASSERT_TRUE(table.SetInteger("ENTRY", row.entry));
+        }
+        ASSERT_TRUE(table.Close());
+    }
+    // Each value but the first differs from the capitals of the first in one character.
+    const std::pair<const char*, std::vector<int32_t>> owners[] = {
+        {"`{abcdz\xe1~q", {1, 6}}, {"@{ABCDZ\xe1~Q", {2}}, {"`[ABCDZ\xe1~Q", {3}},
+        {"`{ABCDZ\xe1^Q", {4}},    {"`{ABCDZ\xc1~Q", {5}}, {"`{ABCDZ\xe1~", {7}}};
+    CNorStreamEnvDB env(ScenarioId(), true, Folder());
+    for (const auto& [owner, entries] : owners) {
+        SCOPED_TRACE(owner);
+        CStreamKeys keys;
+        keys.AddString("REC_ID", owner);
+        StreamOpener stream(&env, "STestE.dbf", keys);
+        std::vector<int32_t> read;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            int32_t value = 0;
+            stream->BegRecord();
+            stream->StreamInt("ENTRY", &value);
+            stream->EndRecord();
+            read.push_back(value);
+        }
+        EXPECT_EQ(read, entries);
+        EXPECT_EQ(ErrorOf([&] { stream->BegRecord(); }), "Error reading past end of file");
+    }
+}
+
 // Rows another writer stored: a stream reads the rows whose key column holds its value in any letter
 // case, in table order, wherever they lie among other owners' and other scenarios' rows; a row
 // whose scenario is written in small letters is the scenario's, a deleted row is no one's. The

@@ -183,6 +183,15 @@ TEST(CStreamTableMap, AStreamHandedOverIsTheMapsOnlyOnceTaken) {
             std::unique_ptr<INorvastStream> refused(new CountedStream(&alive));
             EXPECT_FALSE(map.Insert(table, Keys({{"K", "1"}}), refused)) << table;
             ASSERT_NE(refused, nullptr) << table;
+            if (table[0] == 'A') {
+                // A name no table can have, also for a list known new.
+                const CStreamKeys keys = Keys({{"K", "2"}});
+                CStreamTableMap::Place place;
+                place.keys = &keys;
+                place.hash = CStreamTableMap::KeyHash(keys);
+                EXPECT_FALSE(map.InsertNew(table, place, refused));
+                ASSERT_NE(refused, nullptr);
+            }
             EXPECT_FALSE(map.Insert(table, Keys({{"K", "1"}}), shared)) << table;
         }
         EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"K", "1"}})), taken);
@@ -207,7 +216,7 @@ TEST(CStreamTableMap, AStreamHandedOverIsTheMapsOnlyOnceTaken) {
 
 // Each key list is its own among hundreds of one table: values that differ past their eighth
 // character only, and lists whose values join to the same characters, are other lists; a list is
-// found by its values whatever its names, through either look-up.
+// found by its values whatever its names, through either look-up, however it was inserted.
 TEST(CStreamTableMap, EveryKeyListIsItsOwnAmongMany) {
     int alive = 0;
     CStreamTableMap map;
@@ -221,14 +230,20 @@ TEST(CStreamTableMap, EveryKeyListIsItsOwnAmongMany) {
     lists.push_back(Keys({{"A", ""}}));
     lists.push_back(Keys({}));
     std::vector<INorvastStream*> streams;
+    CStreamTableMap::Place knownNew;
     for (size_t i = 0; i < lists.size(); ++i) {
         std::unique_ptr<INorvastStream> stream(new CountedStream(&alive));
         streams.push_back(stream.get());
-        // Every other list through the look-up that leaves its place.
+        // In turn: through the look-up that leaves its place, by the list, and as a list known
+        // new with its hash, the table's streams kept from one such insert to the next (the stream
+        // without keys among these).
         CStreamTableMap::Place place;
-        const bool inserted = i % 2 ? map.Insert("SUnit.dbf", lists[i], stream)
-                                    : (map.Find("SUnit.dbf", lists[i], place) == nullptr &&
-                                       map.Insert("SUnit.dbf", place, stream));
+        knownNew.keys = &lists[i];
+        knownNew.hash = CStreamTableMap::KeyHash(lists[i]);
+        const bool inserted = i % 3 == 0   ? (map.Find("SUnit.dbf", lists[i], place) == nullptr &&
+                                            map.Insert("SUnit.dbf", place, stream))
+                              : i % 3 == 1 ? map.Insert("SUnit.dbf", lists[i], stream)
+                                           : map.InsertNew("SUnit.dbf", knownNew, stream);
         ASSERT_TRUE(inserted) << lists[i].ToText().c_str();
     }
     for (size_t i = 0; i < lists.size(); ++i) {
