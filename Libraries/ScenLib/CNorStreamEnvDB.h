@@ -807,7 +807,7 @@ private:
         b_s path;
         CNorStreamTableDB* table = nullptr;
         CNorStreamCheckTableDB* check = nullptr; // a checking write's handle of the table, in m_checkTables
-        CStreamTableMap::Place replayed;         // where a replayed open puts its stream in m_streams
+        CStreamTableMap::Place replayed{};       // where a replayed open puts its stream in m_streams
     };
     // For a valid table name, whose characters `words` holds (see StreamNameWords).
     NamedTable& Named(const char* name, const uint64_t (&words)[2]);
