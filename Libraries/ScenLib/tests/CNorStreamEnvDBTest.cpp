@@ -105,6 +105,23 @@ void SetRawField(const std::string& path, const char* field, const std::string& 
     ASSERT_TRUE(table.Close());
 }
 
+// Reads the "ENTRY" of as many records of stream `name` with `keys` as `expected` holds: they are
+// to be those values, and the stream's rows are then to end.
+void ExpectEntries(CNorStreamEnvDB& env, const char* name, const CStreamKeys& keys,
+                   const std::vector<int32_t>& expected) {
+    StreamOpener stream(&env, name, keys);
+    std::vector<int32_t> read;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        int32_t value = 0;
+        stream->BegRecord();
+        stream->StreamInt("ENTRY", &value);
+        stream->EndRecord();
+        read.push_back(value);
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(ErrorOf([&] { stream->BegRecord(); }), "Error reading past end of file");
+}
+
 // A map of scenario `number` with records of the given entry counts.
 std::unique_ptr<CNorvastScenarioMap> RecordMap(int number, const std::vector<int>& entryCounts) {
     auto map = std::make_unique<CNorvastScenarioMap>(ScenarioId(number));
@@ -468,17 +485,7 @@ TEST_F(StreamEnvDBTest, OnlyLettersAreOneWithTheirCapitals) {
         SCOPED_TRACE(owner);
         CStreamKeys keys;
         keys.AddString("REC_ID", owner);
-        StreamOpener stream(&env, "STestE.dbf", keys);
-        std::vector<int32_t> read;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            int32_t value = 0;
-            stream->BegRecord();
-            stream->StreamInt("ENTRY", &value);
-            stream->EndRecord();
-            read.push_back(value);
-        }
-        EXPECT_EQ(read, entries);
-        EXPECT_EQ(ErrorOf([&] { stream->BegRecord(); }), "Error reading past end of file");
+        ExpectEntries(env, "STestE.dbf", keys, entries);
     }
 }
 
@@ -538,17 +545,7 @@ TEST_F(StreamEnvDBTest, AStreamReadsItsRowsWhereverTheyLie) {
             SCOPED_TRACE(std::string(owner) + (keysFirst ? " (keys first)" : ""));
             CStreamKeys keys;
             if (*owner) keys.AddString("REC_ID", owner);
-            StreamOpener stream(&env, "STestE.dbf", keys);
-            std::vector<int32_t> read;
-            for (size_t i = 0; i < entries.size(); ++i) {
-                int32_t value = 0;
-                stream->BegRecord();
-                stream->StreamInt("ENTRY", &value);
-                stream->EndRecord();
-                read.push_back(value);
-            }
-            EXPECT_EQ(read, entries);
-            EXPECT_EQ(ErrorOf([&] { stream->BegRecord(); }), "Error reading past end of file");
+            ExpectEntries(env, "STestE.dbf", keys, entries);
         }
     }
 }
