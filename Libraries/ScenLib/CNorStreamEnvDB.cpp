@@ -1682,9 +1682,7 @@ INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStrea
     RecentKeyless* recent = nullptr;
     // A name no table can have goes the whole way, to its error.
     if (keys.GetCount() == 0 && name && StreamNameWords(name, words) && (words[1] >> 32) == 0) {
-        // Fibonacci hashing: the top bits of the product depend on every bit of the name.
-        constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
-        recent = &m_recentKeyless[static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> 60)];
+        recent = &m_recentKeyless[StreamNameSlot(words, 4)];
         if (recent->stream && recent->word[0] == words[0] && recent->word[1] == words[1])
             return recent->stream;
     }
@@ -1698,11 +1696,8 @@ INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStrea
 }
 
 CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name, const uint64_t (&words)[2]) {
-    // Fibonacci hashing: the top bits of the product depend on every bit of the name.
-    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
     static_assert(std::tuple_size_v<decltype(m_recentNames)> == 64);
-    RecentName& recent =
-        m_recentNames[static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> 58)];
+    RecentName& recent = m_recentNames[StreamNameSlot(words, 6)];
     if (recent.named && recent.word[0] == words[0] && recent.word[1] == words[1]) return *recent.named;
     const std::string_view key(name);
     auto found = m_paths.find(key);

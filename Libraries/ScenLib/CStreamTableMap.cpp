@@ -111,8 +111,7 @@ CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
 }
 
 CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table, const uint64_t (&word)[2]) const {
-    // Fibonacci hashing: the top bits of the product depend on every bit of the name.
-    Recent& recent = m_recent[static_cast<size_t>(((word[0] ^ (word[1] * kGolden)) * kGolden) >> 58)];
+    Recent& recent = m_recent[StreamNameSlot(word, 6)];
     if (recent.streams && recent.word[0] == word[0] && recent.word[1] == word[1]) return recent.streams;
     auto node = m_tables.find(Name(table));
     if (node == m_tables.end()) return nullptr;

@@ -56,6 +56,14 @@ KY_DBF_READS_WORDS inline bool StreamNameWords(const char* name, uint64_t (&word
     return false;
 }
 
+// The slot among `1 << bits` of a name whose characters `words` holds (StreamNameWords), for a
+// table of names found last. Fibonacci hashing: the top bits of the product depend on every bit
+// of the name.
+inline size_t StreamNameSlot(const uint64_t (&words)[2], unsigned bits) {
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> (64 - bits));
+}
+
 // The order of key lists: fewer keys first; lists of one length by their values in order (strcmp);
 // the names take no part, so lists that differ only in names are one key.
 struct StreamKeyListLess {
