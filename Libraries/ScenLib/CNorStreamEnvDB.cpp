@@ -417,8 +417,11 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
 
 [[gnu::always_inline]] inline bool CNorStreamDB::LearnedPut(const char* name, char type, size_t length,
                                                             bool right, char*& room) {
-    const int32_t column = LearnedColumn(m_put, name, type, length);
-    if (column < 0) return false;
+    int32_t column = LearnedColumn(m_put, name, type, length);
+    if (column < 0) [[unlikely]] {
+        column = NamedColumn(LearnedPuts(), m_put, name, type, length);
+        if (column < 0) return false;
+    }
     ++m_put;
     CNorStreamDBLog* log = Log();
     room = log ? log->PutRoom(m_logIndex, column, length, right) : nullptr;
@@ -463,10 +466,27 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
     return true;
 }
 
-int32_t CNorStreamDB::CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
-                                         const char* name, char type, const char* chars, int32_t value) {
+int32_t CNorStreamDB::NamedColumn(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
+                                  const char* name, char type, size_t length) {
     uint64_t words[2];
-    const bool named = slot < learned.size() && StreamNameWords(name, words);
+    if (!m_checkTable || !StreamNameWords(name, words)) return -1;
+    const CNorStreamCheckTableDB::Column& c =
+        m_checkTable->named[StreamNameSlot(words, CNorStreamCheckTableDB::kNamedBits)];
+    // A free entry has no type.
+    if (c.type != type || (type != 'L' && length > static_cast<size_t>(c.width)) || c.name[0] != words[0] ||
+        c.name[1] != words[1])
+        return -1;
+    if (slot < learned.size()) learned[slot] = c;
+    return c.number;
+}
+
+int32_t CNorStreamDB::CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
+                                         const char* name, char type, const char* chars, size_t length,
+                                         int32_t value) {
+    // A name learned at another place passes the same check.
+    if (const int32_t column = NamedColumn(learned, slot, name, type, length); column >= 0) return column;
+    uint64_t words[2];
+    const bool named = m_checkTable && StreamNameWords(name, words);
     CDBTable& table = RecordTable();
     int column = -1;
     const bool passed = type == 'C'   ? table.CanWriteString(name, chars, column)
@@ -476,12 +496,13 @@ int32_t CNorStreamDB::CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Colum
     char columnType = 0;
     int width = 0;
     if (named && column >= 0 && table.ColumnShape(column, columnType, width)) {
-        CNorStreamCheckTableDB::Column& c = learned[slot];
-        c = {{words[0], words[1]}, {0, 0}, column, width, columnType};
+        CNorStreamCheckTableDB::Column c{{words[0], words[1]}, {0, 0}, column, width, columnType};
         // The name has at most 15 characters; the mask takes the zero after them too.
-        const size_t length = strnlen(name, 16);
-        for (size_t k = 0; k <= length; ++k)
+        const size_t nameLength = strnlen(name, 16);
+        for (size_t k = 0; k <= nameLength; ++k)
             c.mask[k / 8] |= uint64_t(0xFF) << (8 * (k % 8));
+        m_checkTable->named[StreamNameSlot(words, CNorStreamCheckTableDB::kNamedBits)] = c;
+        if (slot < learned.size()) learned[slot] = c;
     }
     return column;
 }
@@ -707,7 +728,8 @@ void CNorStreamDB::PutHead() {
                 column = c.number;
         }
         found[i + 1] =
-            column >= 0 ? column : CheckColumnOfTable(learned, i + 1, KeyName(i), 'C', value.c_str(), 0);
+            column >= 0 ? column
+                        : CheckColumnOfTable(learned, i + 1, KeyName(i), 'C', value.c_str(), value.size(), 0);
     }
     m_headChecked = true;
     if (!m_log) return;

@@ -97,6 +97,19 @@ struct CNorStreamTableDB {
     size_t columnCount = 0;
 };
 
+// Column::Names inlined wherever it is called, except in a sanitizer's build: inlined, its reads
+// would lose their exemption from the sanitizer's checks.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KY_STREAM_NAMES_INLINE
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KY_STREAM_NAMES_INLINE
+#endif
+#endif
+#ifndef KY_STREAM_NAMES_INLINE
+#define KY_STREAM_NAMES_INLINE [[gnu::always_inline]]
+#endif
+
 // A checking write's one handle on a table, in edit mode for the whole check, and what its checks
 // learned of the table's columns: a stream puts the same fields in the same order in every record,
 // and the streams of a table put the same ones, so a record's k-th put is answered by the column
@@ -113,7 +126,7 @@ struct CNorStreamCheckTableDB {
 
         // Whether the text at `name` is this column's name: the masked words compare exactly when
         // the characters and the zero after them do.
-        KY_DBF_READS_WORDS bool Names(const char* text) const {
+        KY_STREAM_NAMES_INLINE KY_DBF_READS_WORDS bool Names(const char* text) const {
             if (reinterpret_cast<uintptr_t>(text) % 4096 > 4096 - 16) [[unlikely]] {
                 uint64_t words[2];
                 return StreamNameWords(text, words) && words[0] == name[0] && words[1] == name[1];
@@ -135,6 +148,11 @@ struct CNorStreamCheckTableDB {
     static constexpr size_t kLearnedHead = 8;
     std::array<Column, kLearnedPuts> puts;
     std::array<Column, kLearnedHead> head;
+    // Every column a check of the table learned, by its name (StreamNameSlot of its characters):
+    // the records of one table do not all put the same fields (an event's effects of different
+    // kinds), and a put whose place learned another name is answered by the column of its own.
+    static constexpr unsigned kNamedBits = 6;
+    std::array<Column, size_t(1) << kNamedBits> named;
 };
 
 // What a checking write saw, in order, so that the write can follow it without streaming the map
@@ -473,18 +491,25 @@ private:
             if (c.type == type && (type == 'L' || length <= static_cast<size_t>(c.width)) && c.Names(name))
                 return c.number;
         }
-        return CheckColumnOfTable(learned, slot, name, type, chars, value);
+        return CheckColumnOfTable(learned, slot, name, type, chars, length, value);
     }
     // The column that the learned place `slot` answers for a put of `length` characters into the
     // field `name` of `type` (as CheckColumn); -1 when the table's check must answer.
-    int32_t LearnedColumn(size_t slot, const char* name, char type, size_t length) const {
+    [[gnu::always_inline]] int32_t LearnedColumn(size_t slot, const char* name, char type,
+                                                 size_t length) const {
         if (!m_checkTable || slot >= CNorStreamCheckTableDB::kLearnedPuts) return -1;
         const CNorStreamCheckTableDB::Column& c = m_checkTable->puts[slot];
         if (c.type == type && (type == 'L' || length <= static_cast<size_t>(c.width)) && c.Names(name))
             return c.number;
         return -1;
     }
-    // A checking write's put that the learned place of the next put answers (LearnedColumn): it
+    // The column that the table's checks learned for the name, when it answers a put of `length`
+    // characters of `type` (as CheckColumn); the place `slot` of `learned` then learns it too. -1
+    // when the table's check must answer.
+    [[gnu::noinline]] int32_t NamedColumn(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
+                                          const char* name, char type, size_t length);
+    // A checking write's put that the learned place of the next put or its name answers
+    // (LearnedColumn, NamedColumn): it
     // is counted and recorded, and `room` is where its characters go in the log (kSlack bytes more
     // may be written there), null when nothing is to be written. False, having done nothing, when
     // the put must go through the table's check.
@@ -504,7 +529,7 @@ private:
     [[gnu::noinline]] void CheckId(const char* name, CNorvastID* id);
     // The same through the table's own check.
     int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
-                               const char* name, char type, const char* chars, int32_t value);
+                               const char* name, char type, const char* chars, size_t length, int32_t value);
     // What the table's checks learned of its puts; none for a handle of the stream's own.
     std::span<CNorStreamCheckTableDB::Column> LearnedPuts() {
         if (!m_checkTable) return {};

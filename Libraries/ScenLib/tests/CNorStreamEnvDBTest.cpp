@@ -1319,6 +1319,14 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
             last(s, name);
         };
     };
+    // Two puts in one record: `second` at the place after `first`.
+    auto then = [](std::function<void(INorvastStream&, char*)> first,
+                   std::function<void(INorvastStream&, char*)> second) {
+        return [=](INorvastStream& s, char* name) {
+            first(s, name);
+            second(s, name);
+        };
+    };
     // Streams of STestE.dbf whose key values are the ones given, one record each.
     auto keyValues = [](std::vector<std::string> values) -> Script {
         return [values](INorvastStreamEnv& env) {
@@ -1367,6 +1375,23 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
          "Scenario: 'REC_ID' value does not fit the field"},
         {"columns of one kind and width in turn",
          puts({number("VALUE", 1), number("LEVEL", 2), number("VALUE", -3), flag("FLAG")}), nullptr},
+        // A column that a check found at one place of a record, its name put at another.
+        {"a text too long for the column its name found at another place",
+         puts({text("NAME", "short"), then(number("VALUE", 1), text("NAME", tooLong))}),
+         "Scenario: 'NAME' value does not fit the field"},
+        {"a number in the text column its name found at another place",
+         puts({text("NAME", "a"), then(flag("FLAG"), number("NAME", 1))}),
+         "Scenario: 'NAME' wrong field type"},
+        {"a logical in the number column its name found at another place",
+         puts({number("VALUE", 1), then(ident("REC_ID"), flag("VALUE"))}),
+         "Scenario: 'VALUE' wrong field type"},
+        {"a name of the same length that no column has, at the place of another",
+         puts({then(number("VALUE", 1), flag("FLAG")), then(flag("FLAG"), number("VALUX", 1))}),
+         "Scenario: 'VALUX' unknown field"},
+        {"columns found at one place put at others",
+         puts({then(ident("REC_ID"), number("VALUE", 1)), then(number("VALUE", 999), ident("REC_ID")),
+               then(text("NAME", "a"), then(ident("REC_ID"), number("VALUE", -99)))}),
+         nullptr},
         {"a record of more puts than the places kept",
          puts({many(70, text("NAME", "a"), text("NAME", "a")),
                many(70, text("NAME", "a"), text("NAME", tooLong))}),
@@ -1601,6 +1626,42 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             fields->EndRecord();
         }
     };
+    // Records of one table that put their fields in different orders, each order in turn.
+    auto orders = [](int n) -> Script {
+        return [=](INorvastStreamEnv& env) {
+            StreamOpener fields(&env, "STest.dbf", CStreamKeys());
+            for (int i = 0; i < n; ++i) {
+                CNorvastID id = ObjectId(kRecordType, i);
+                b_s name = i % 2 ? "odd" : "even";
+                int32_t value = i * 11;
+                uint8_t level = static_cast<uint8_t>(i);
+                bool flag = i % 2 == 1;
+                fields->BegRecord();
+                switch (i % 3) {
+                case 0:
+                    fields->StreamId("REC_ID", &id);
+                    StreamString(*fields, "NAME", &name);
+                    fields->StreamInt("VALUE", &value);
+                    fields->StreamBool("FLAG", &flag);
+                    break;
+                case 1:
+                    fields->StreamInt("VALUE", &value);
+                    fields->StreamBool("FLAG", &flag);
+                    StreamString(*fields, "NAME", &name);
+                    fields->StreamId("REC_ID", &id);
+                    fields->StreamByte("LEVEL", &level);
+                    break;
+                default:
+                    fields->StreamBool("FLAG", &flag);
+                    fields->StreamByte("LEVEL", &level);
+                    fields->StreamId("REC_ID", &id);
+                    fields->StreamInt("VALUE", &value);
+                    break;
+                }
+                fields->EndRecord();
+            }
+        };
+    };
     struct Case {
         const char* what;
         Script earlier; // scenario 1's save before, in both folders
@@ -1611,6 +1672,7 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
         {"fewer rows than before", records(6), records(3), nullptr},
         {"streams taking turns within their records", records(2), turns(4), nullptr},
         {"identifiers, numbers, bytes and flags of every form", records(2), values, nullptr},
+        {"records of one table whose fields come in different orders", records(2), orders(9), nullptr},
         // The check looks at the columns a record writes; the write's open finds the column missing.
         {"a key column that no record writes", records(2),
          [&](INorvastStreamEnv& env) {
