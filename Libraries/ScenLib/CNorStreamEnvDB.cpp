@@ -411,6 +411,11 @@ void CNorStreamDB::ThrowTableError() const {
     ThrowScenarioError(GetTable().GetErrorText());
 }
 
+bool CNorStreamCheckTableDB::Column::NamesNearPageEnd(const char* text) const {
+    uint64_t words[2];
+    return StreamNameWords(text, words) && words[0] == name[0] && words[1] == name[1];
+}
+
 CNorStreamDBLog* CNorStreamDB::Log() const {
     return m_env->GetLog();
 }
@@ -433,6 +438,8 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
     if (!m_checking) return nullptr;
     const int32_t column = LearnedColumn(m_put, name, type, length);
     if (column < 0) return nullptr;
+    // A column is learned only when the log can name it (CheckColumnOfTable).
+    if (column > 0xFFFF) __builtin_unreachable();
     CNorStreamDBLog* log = Log();
     if (!log) return nullptr;
     char* room = log->PutRoomAsItStands(m_logIndex, column, length, right);
@@ -440,25 +447,31 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
     return room;
 }
 
+namespace {
+
+// Per number below 1000: its digits as std::to_chars writes them, the first in the lowest byte,
+// and their count in the highest byte.
+constexpr auto kSmallDigits = [] {
+    std::array<uint32_t, 1000> table{};
+    for (uint32_t n = 0; n < table.size(); ++n) {
+        if (n < 10)
+            table[n] = ('0' + n) | 1u << 24;
+        else if (n < 100)
+            table[n] = ('0' + n / 10) | ('0' + n % 10) << 8 | 2u << 24;
+        else
+            table[n] = ('0' + n / 100) | ('0' + n / 10 % 10) << 8 | ('0' + n % 10) << 16 | 3u << 24;
+    }
+    return table;
+}();
+
+} // namespace
+
 [[gnu::always_inline]] inline bool CNorStreamDB::QuickPutInt(const char* name, int32_t value) {
     if (!m_checking) return false;
-    // The digits as std::to_chars writes them, the first in the lowest byte.
     const auto small = static_cast<uint32_t>(value);
-    uint64_t digits;
-    size_t length;
-    if (small < 10) {
-        digits = '0' + small;
-        length = 1;
-    } else if (small < 100) {
-        digits = ('0' + small / 10) | uint64_t('0' + small % 10) << 8;
-        length = 2;
-    } else if (small < 1000) {
-        digits =
-            ('0' + small / 100) | uint64_t('0' + small / 10 % 10) << 8 | uint64_t('0' + small % 10) << 16;
-        length = 3;
-    } else {
-        return false;
-    }
+    if (small >= kSmallDigits.size()) return false;
+    const uint64_t digits = kSmallDigits[small] & 0xFFFFFF;
+    const size_t length = kSmallDigits[small] >> 24;
     char* room = QuickPut(name, 'N', length, true);
     if (!room) return false;
     static_assert(sizeof digits <= CNorStreamDBLog::kSlack);
@@ -495,7 +508,8 @@ int32_t CNorStreamDB::CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Colum
     if (!passed) ThrowFieldError(name);
     char columnType = 0;
     int width = 0;
-    if (named && column >= 0 && table.ColumnShape(column, columnType, width)) {
+    // Only a column the log can name is learned (see QuickPut).
+    if (named && column >= 0 && column <= 0xFFFF && table.ColumnShape(column, columnType, width)) {
         CNorStreamCheckTableDB::Column c{{words[0], words[1]}, {0, 0}, column, width, columnType};
         // The name has at most 15 characters; the mask takes the zero after them too.
         const size_t nameLength = strnlen(name, 16);

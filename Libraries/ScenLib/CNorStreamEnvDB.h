@@ -127,10 +127,8 @@ struct CNorStreamCheckTableDB {
         // Whether the text at `name` is this column's name: the masked words compare exactly when
         // the characters and the zero after them do.
         KY_STREAM_NAMES_INLINE KY_DBF_READS_WORDS bool Names(const char* text) const {
-            if (reinterpret_cast<uintptr_t>(text) % 4096 > 4096 - 16) [[unlikely]] {
-                uint64_t words[2];
-                return StreamNameWords(text, words) && words[0] == name[0] && words[1] == name[1];
-            }
+            if (reinterpret_cast<uintptr_t>(text) % 4096 > 4096 - 16) [[unlikely]]
+                return NamesNearPageEnd(text);
             const char* at = text;
             asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
             uint64_t word;
@@ -140,6 +138,9 @@ struct CNorStreamCheckTableDB {
             std::memcpy(&word, at + 8, sizeof word);
             return (word & mask[1]) == name[1];
         }
+        // Names for a text within 16 bytes of the end of a page, whose characters are taken one
+        // by one; apart, so that the usual compare needs no room for them.
+        [[gnu::noinline]] bool NamesNearPageEnd(const char* text) const;
     };
     CDBTable handle;
     // Kept in place, so that learning allocates nothing: puts past them are checked by the table
@@ -251,19 +252,21 @@ struct CNorStreamDBLog {
         if (static_cast<uint32_t>(column) > 0xFFFF || length > 0xFFFF ||
             m_capacity - m_size < 5 + kPutHead + length + kSlack) [[unlikely]]
             return nullptr;
-        uint8_t* at = m_data.get() + m_size;
+        // The size is kept in a local: the bytes written below could be taken for it.
+        size_t size = m_size;
+        uint8_t* at = m_data.get() + size;
         if (stream != m_putStream) {
             // The bytes of Add(kSelect, stream).
             at[0] = kSelect;
             std::memcpy(at + 1, &stream, sizeof stream);
             at += 5;
-            m_size += 5;
+            size += 5;
             m_putStream = stream;
         }
+        m_size = size + kPutHead + length;
         const uint64_t head =
             uint64_t(right ? kPutRight : kPut) | uint64_t(column) << 8 | uint64_t(length) << 24;
         std::memcpy(at, &head, sizeof head);
-        m_size += kPutHead + length;
         return reinterpret_cast<char*>(at + kPutHead);
     }
     // Inline: a checking write logs every field it checks.

@@ -1264,15 +1264,18 @@ TEST(StreamNameWords, TheCharactersThenZerosWhereverTheNameLies) {
 TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
     using Script = std::function<void(INorvastStreamEnv&)>;
     const std::string fits(40, 'x'), tooLong(255, 'x');
+    // The name buffer of the puts below: at an ordinary place, or ending a page, where a learned
+    // name is compared character by character.
+    alignas(4096) static char pages[2 * 4096];
+    char* name = pages + 64;
     // Puts one field per record of a key-less stream of STest.dbf, then of a keyed one, through one
     // name buffer: `name` and `put` give the field of each record.
-    auto puts = [](std::vector<std::function<void(INorvastStream&, char*)>> records) -> Script {
-        return [records](INorvastStreamEnv& env) {
+    auto puts = [&name](std::vector<std::function<void(INorvastStream&, char*)>> records) -> Script {
+        return [records, &name](INorvastStreamEnv& env) {
             CStreamKeys keys;
             keys.AddString("NAME", "other");
             StreamOpener plain(&env, "STest.dbf", CStreamKeys());
             StreamOpener keyed(&env, "STest.dbf", keys);
-            char name[16];
             for (size_t i = 0; i < records.size(); ++i) {
                 INorvastStream& s = i % 2 ? *keyed : *plain;
                 s.BegRecord();
@@ -1400,26 +1403,28 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
          keyValues({"S001UN000a", "S001UN000b", "S001UN000ab"}),
          "Scenario: 'REC_ID' value does not fit the field"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        kytest::TempDir checked, written;
-        CreateTestTables(checked.Path());
-        CreateTestTables(written.Path());
-        CNorStreamDBLog log;
-        CNorStreamEnvDB check(ScenarioId(), checked.Path().c_str(), CNorStreamEnvDB::CheckOnly{}, &log);
-        RunAsSave(check, c.write);
-        check.Close();
-        CNorStreamEnvDB env(ScenarioId(), false, written.Path().c_str());
-        RunAsSave(env, c.write);
-        env.Close();
-        const std::string errors[2] = {check.GetErrors() ? check.GetErrors() : "",
-                                       env.GetErrors() ? env.GetErrors() : ""};
-        EXPECT_EQ(errors[0], errors[1]);
-        if (c.error)
-            EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
-        else
-            EXPECT_EQ(errors[0], "");
-    }
+    for (const size_t offset : {size_t(64), size_t(4096 - 11)})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", names at " + std::to_string(offset));
+            name = pages + offset;
+            kytest::TempDir checked, written;
+            CreateTestTables(checked.Path());
+            CreateTestTables(written.Path());
+            CNorStreamDBLog log;
+            CNorStreamEnvDB check(ScenarioId(), checked.Path().c_str(), CNorStreamEnvDB::CheckOnly{}, &log);
+            RunAsSave(check, c.write);
+            check.Close();
+            CNorStreamEnvDB env(ScenarioId(), false, written.Path().c_str());
+            RunAsSave(env, c.write);
+            env.Close();
+            const std::string errors[2] = {check.GetErrors() ? check.GetErrors() : "",
+                                           env.GetErrors() ? env.GetErrors() : ""};
+            EXPECT_EQ(errors[0], errors[1]);
+            if (c.error)
+                EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+            else
+                EXPECT_EQ(errors[0], "");
+        }
 }
 
 // The close writes the text and count rows, whose fields go by the columns the first row found:
