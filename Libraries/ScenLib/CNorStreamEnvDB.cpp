@@ -803,6 +803,7 @@ void CNorStreamDB::EndRecord() {
 
 void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity) {
     if (!buffer || capacity < 1) ThrowScenarioFieldError(name, "CNorStreamDB::StreamString: param");
+    if (m_checking) return CheckString(name, buffer, static_cast<size_t>(capacity));
     if (IsReading()) {
         CDBTable& table = RecordTable();
         // The text is taken from the record in place; one too long for the buffer is left to
@@ -824,6 +825,41 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
             OemToAnsi(buffer, length);
         return;
     }
+    WriteString(name, buffer, capacity);
+}
+
+void CNorStreamDB::CheckString(const char* name, const char* buffer, size_t capacity) {
+    // The usual text: of the lower half and ended within the buffer, looked at a word at a time.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    uint64_t bits = 0; // the text's bytes ORed
+    size_t length = 0;
+    for (;; length += 8) {
+        if (capacity - length < 8) {
+            while (length < capacity && buffer[length] != '\0')
+                bits |= static_cast<uint8_t>(buffer[length++]);
+            break;
+        }
+        uint64_t word;
+        std::memcpy(&word, buffer + length, sizeof word);
+        // The lowest byte flagged is the first zero byte (a flag above it may be false).
+        if (const uint64_t zeros = (word - kOnes) & ~word & kHighBits; zeros != 0) {
+            const unsigned bytes = static_cast<unsigned>(__builtin_ctzll(zeros)) / 8;
+            bits |= word & ((uint64_t(1) << (8 * bytes)) - 1);
+            length += bytes;
+            break;
+        }
+        bits |= word;
+    }
+    if (length < capacity && (bits & kHighBits) == 0) [[likely]]
+        if (char* room = QuickPut(name, 'C', length, false)) {
+            std::memcpy(room, buffer, length);
+            return;
+        }
+    WriteString(name, buffer, static_cast<int32_t>(capacity));
+}
+
+void CNorStreamDB::WriteString(const char* name, const char* buffer, int32_t capacity) {
     const size_t length = strnlen(buffer, static_cast<size_t>(capacity));
     // A text of the lower half is the same in both code pages: it is written as it stands.
     if (length < static_cast<size_t>(capacity) && !HasUpperHalf(buffer, length)) {

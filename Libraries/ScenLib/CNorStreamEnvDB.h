@@ -530,6 +530,9 @@ private:
     [[gnu::noinline]] void CheckByte(const char* name, uint8_t* value);
     [[gnu::noinline]] void CheckBool(const char* name, bool* value);
     [[gnu::noinline]] void CheckId(const char* name, CNorvastID* id);
+    [[gnu::noinline]] void CheckString(const char* name, const char* buffer, size_t capacity);
+    // StreamString's write, past its checks of the parameters.
+    void WriteString(const char* name, const char* buffer, int32_t capacity);
     // The same through the table's own check.
     int32_t CheckColumnOfTable(std::span<CNorStreamCheckTableDB::Column> learned, size_t slot,
                                const char* name, char type, const char* chars, size_t length, int32_t value);

@@ -1631,6 +1631,36 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             fields->EndRecord();
         }
     };
+    // Texts through buffers of their own size: of every length about a word and about the buffer's
+    // end, with a byte of the upper half at each place of the text or only past its end, and texts
+    // that fill their buffer with no zero after them.
+    auto texts = [](INorvastStreamEnv& env) {
+        StreamOpener fields(&env, "STest.dbf", CStreamKeys());
+        auto put = [&](const std::string& text, size_t capacity, char after) {
+            std::vector<char> buffer(capacity, after);
+            text.copy(buffer.data(), capacity);
+            if (text.size() < capacity) buffer[text.size()] = '\0';
+            fields->BegRecord();
+            fields->StreamString("NAME", buffer.data(), static_cast<int32_t>(capacity));
+            fields->EndRecord();
+        };
+        for (size_t length = 0; length <= 18; ++length) {
+            const std::string plain(length, static_cast<char>('a' + length));
+            for (const size_t capacity :
+                 {length + 1, length + 2, size_t(8), size_t(9), size_t(16), size_t(24)}) {
+                if (capacity <= length) continue;
+                put(plain, capacity, 'z');
+                put(plain, capacity, '\xe9');
+            }
+            for (size_t at = 0; at < length; ++at) {
+                std::string upper = plain;
+                upper[at] = '\xe9';
+                put(upper, length + 1, 'z');
+                put(upper, 24, 'z');
+            }
+            if (length > 0) put(plain, length, 'z');
+        }
+    };
     // Records of one table that put their fields in different orders, each order in turn.
     auto orders = [](int n) -> Script {
         return [=](INorvastStreamEnv& env) {
@@ -1678,6 +1708,7 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
         {"streams taking turns within their records", records(2), turns(4), nullptr},
         {"identifiers, numbers, bytes and flags of every form", records(2), values, nullptr},
         {"records of one table whose fields come in different orders", records(2), orders(9), nullptr},
+        {"texts of every length about a word, of either half, ended or not", records(2), texts, nullptr},
         // The check looks at the columns a record writes; the write's open finds the column missing.
         {"a key column that no record writes", records(2),
          [&](INorvastStreamEnv& env) {
