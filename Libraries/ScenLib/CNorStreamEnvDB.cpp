@@ -436,7 +436,7 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
 [[gnu::always_inline]] inline char* CNorStreamDB::QuickPut(const char* name, char type, size_t length,
                                                            bool right) {
     if (!m_checking) return nullptr;
-    const int32_t column = LearnedColumn(m_put, name, type, length);
+    const int32_t column = LearnedColumn(m_put, name, type, length, true);
     if (column < 0) return nullptr;
     // A column is learned only when the log can name it (CheckColumnOfTable).
     if (column > 0xFFFF) __builtin_unreachable();
@@ -887,6 +887,10 @@ void CNorStreamDB::WriteString(const char* name, const char* buffer, int32_t cap
 void CNorStreamDB::CheckInt(const char* name, int32_t* value) {
     if (value && QuickPutInt(name, *value)) [[likely]]
         return;
+    CheckIntByTable(name, value);
+}
+
+void CNorStreamDB::CheckIntByTable(const char* name, int32_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamInt: param");
     PutInt(name, *value);
 }
@@ -895,6 +899,10 @@ void CNorStreamDB::CheckByte(const char* name, uint8_t* value) {
     // A byte written is within 0..255: nothing to check after the put.
     if (value && QuickPutInt(name, *value)) [[likely]]
         return;
+    CheckByteByTable(name, value);
+}
+
+void CNorStreamDB::CheckByteByTable(const char* name, uint8_t* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamByte: param");
     PutInt(name, *value);
 }
@@ -905,6 +913,10 @@ void CNorStreamDB::CheckBool(const char* name, bool* value) {
             *room = *value ? 'T' : 'F';
             return;
         }
+    CheckBoolByTable(name, value);
+}
+
+void CNorStreamDB::CheckBoolByTable(const char* name, bool* value) {
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamBool: param");
     PutBool(name, *value);
 }
@@ -916,6 +928,10 @@ void CNorStreamDB::CheckId(const char* name, CNorvastID* id) {
             WriteIdText(*id, room);
             return;
         }
+    CheckIdByTable(name, id);
+}
+
+void CNorStreamDB::CheckIdByTable(const char* name, CNorvastID* id) {
     if (!id) ThrowScenarioFieldError(name, "CNorStreamDB::StreamId: param");
     PutId(name, *id);
 }

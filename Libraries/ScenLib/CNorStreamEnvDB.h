@@ -127,8 +127,20 @@ struct CNorStreamCheckTableDB {
         // Whether the text at `name` is this column's name: the masked words compare exactly when
         // the characters and the zero after them do.
         KY_STREAM_NAMES_INLINE KY_DBF_READS_WORDS bool Names(const char* text) const {
-            if (reinterpret_cast<uintptr_t>(text) % 4096 > 4096 - 16) [[unlikely]]
+            if (NearPageEnd(text)) [[unlikely]]
                 return NamesNearPageEnd(text);
+            return NamesByWords(text);
+        }
+        // Names without a call: false for a text near the end of a page, which Names answers.
+        KY_STREAM_NAMES_INLINE KY_DBF_READS_WORDS bool NamesAwayFromPageEnd(const char* text) const {
+            return !NearPageEnd(text) && NamesByWords(text);
+        }
+        // Whether the text lies within 16 bytes of the end of a page, where its words are not read
+        // whole.
+        static bool NearPageEnd(const char* text) {
+            return reinterpret_cast<uintptr_t>(text) % 4096 > 4096 - 16;
+        }
+        KY_STREAM_NAMES_INLINE KY_DBF_READS_WORDS bool NamesByWords(const char* text) const {
             const char* at = text;
             asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
             uint64_t word;
@@ -498,13 +510,17 @@ private:
     }
     // The column that the learned place `slot` answers for a put of `length` characters into the
     // field `name` of `type` (as CheckColumn); -1 when the table's check must answer.
-    [[gnu::always_inline]] int32_t LearnedColumn(size_t slot, const char* name, char type,
-                                                 size_t length) const {
+    // With `withoutCall`, a name near the end of a page is not compared (-1).
+    [[gnu::always_inline]] int32_t LearnedColumn(size_t slot, const char* name, char type, size_t length,
+                                                 bool withoutCall = false) const {
         if (!m_checkTable || slot >= CNorStreamCheckTableDB::kLearnedPuts) return -1;
         const CNorStreamCheckTableDB::Column& c = m_checkTable->puts[slot];
-        if (c.type == type && (type == 'L' || length <= static_cast<size_t>(c.width)) && c.Names(name))
-            return c.number;
-        return -1;
+        if (c.type != type || (type != 'L' && length > static_cast<size_t>(c.width)) ||
+            !(withoutCall ? c.NamesAwayFromPageEnd(name) : c.Names(name)))
+            return -1;
+        // A place learns only a column that was found (CheckColumnOfTable).
+        if (c.number < 0) __builtin_unreachable();
+        return c.number;
     }
     // The column that the table's checks learned for the name, when it answers a put of `length`
     // characters of `type` (as CheckColumn); the place `slot` of `learned` then learns it too. -1
@@ -530,6 +546,12 @@ private:
     [[gnu::noinline]] void CheckByte(const char* name, uint8_t* value);
     [[gnu::noinline]] void CheckBool(const char* name, bool* value);
     [[gnu::noinline]] void CheckId(const char* name, CNorvastID* id);
+    // The same for a field that the usual put does not answer, with the write's checks: apart, so
+    // that the usual put needs no room for the calls.
+    [[gnu::noinline]] void CheckIntByTable(const char* name, int32_t* value);
+    [[gnu::noinline]] void CheckByteByTable(const char* name, uint8_t* value);
+    [[gnu::noinline]] void CheckBoolByTable(const char* name, bool* value);
+    [[gnu::noinline]] void CheckIdByTable(const char* name, CNorvastID* id);
     [[gnu::noinline]] void CheckString(const char* name, const char* buffer, size_t capacity);
     // StreamString's write, past its checks of the parameters.
     void WriteString(const char* name, const char* buffer, int32_t capacity);
