@@ -607,6 +607,8 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     auto markAdded = [&] {
         std::vector<CNorvastID> ids(inserted.begin() + static_cast<std::ptrdiff_t>(first), inserted.end());
         SortLoadedIds(ids);
+        // A map that had none added (a load into a new map) takes them all in one build of the set.
+        if (m_batches.empty() && m_added.AssignSorted(ids.begin(), ids.end())) return;
         for (const CNorvastID& id : ids)
             ChangeSet(m_added, id, true);
     };
