@@ -347,6 +347,39 @@ protected:
         }
     }
 
+    // Fills an empty container from elements whose keys are strictly ascending, building the tree at
+    // once (TreeBuildFromChain). False, changing nothing, when the container is not empty or a key
+    // is not greater than the one before it. The nodes are made first, chained through their right
+    // links, so that a failed allocation frees them and leaves the container empty.
+    template <class It>
+    bool BuildFromSorted(It first, It last) {
+        if (m_tree.count != 0) return false;
+        size_t count = 0;
+        for (It prev = first, it = first; it != last; prev = it, ++it, ++count)
+            if (count != 0 && !m_less(KeyOf()(*prev), KeyOf()(*it))) return false;
+        if (count == 0) return true;
+        EnsureInit();
+        KyTreeNode* chain = nullptr;
+        KyTreeNode** tail = &chain;
+        try {
+            for (It it = first; it != last; ++it) {
+                Node* n = KyAllocNew<Node>(m_tree.alloc, *it);
+                *tail = n;
+                tail = &n->right;
+            }
+        } catch (...) {
+            *tail = nullptr;
+            while (KyTreeNode* n = chain) {
+                chain = n->right;
+                DestroyNode(static_cast<Node*>(n));
+            }
+            throw;
+        }
+        TreeBuildFromChain(chain, count, m_tree.header, m_tree.nil);
+        m_tree.count = count;
+        return true;
+    }
+
     // Appends the elements of `other` (already in order) at the largest end.
     void CopyFrom(const KyOrderedTree& other) {
         if (!other.m_tree.header) return;

@@ -50,6 +50,13 @@ public:
         for (; first != last; ++first)
             insert(*first);
     }
+    // Fills an empty set from keys in strictly ascending order, with no search and no rebalancing:
+    // what a large sorted batch is cheapest inserted with. False, changing nothing, when the set is
+    // not empty or the keys are not strictly ascending.
+    template <std::forward_iterator It>
+    bool AssignSorted(It first, It last) {
+        return this->BuildFromSorted(first, last);
+    }
     template <class... Args>
     std::pair<iterator, bool> emplace(Args&&... args) {
         return this->EmplaceBuilt(std::forward<Args>(args)...);

@@ -99,6 +99,39 @@ void TreeRotateRight(KyTreeNode* x, KyTreeNode*& root, KyTreeNode* nil) {
     x->parent = y;
 }
 
+namespace {
+
+// Links the next `count` nodes of the chain as a subtree whose root lies at `depth`; answers its root.
+KyTreeNode* BuildChainSubtree(KyTreeNode*& chain, size_t count, int depth, int redDepth, KyTreeNode* nil) {
+    if (count == 0) return nil;
+    const size_t leftCount = (count - 1) / 2;
+    KyTreeNode* left = BuildChainSubtree(chain, leftCount, depth + 1, redDepth, nil);
+    KyTreeNode* node = chain;
+    chain = chain->right;
+    KyTreeNode* right = BuildChainSubtree(chain, count - 1 - leftCount, depth + 1, redDepth, nil);
+    node->left = left;
+    node->right = right;
+    if (left != nil) left->parent = node;
+    if (right != nil) right->parent = node;
+    node->colour = depth == redDepth ? kTreeRed : kTreeBlack;
+    return node;
+}
+
+} // namespace
+
+void TreeBuildFromChain(KyTreeNode* chain, size_t count, KyTreeNode* header, KyTreeNode* nil) {
+    if (count == 0) return;
+    KyTreeNode* smallest = chain;
+    int deepest = 0;
+    for (size_t n = count; n > 1; n /= 2)
+        ++deepest;
+    KyTreeNode* root = BuildChainSubtree(chain, count, 0, deepest > 0 ? deepest : -1, nil);
+    root->parent = header;
+    header->parent = root;
+    header->left = smallest;
+    header->right = TreeMax(root, nil);
+}
+
 void TreeInsertRebalance(bool insertLeft, KyTreeNode* parent, KyTreeNode* x, KyTreeNode* header,
                          KyTreeNode* nil) {
     KyTreeNode*& root = header->parent;

@@ -48,6 +48,11 @@ void TreeRotateRight(KyTreeNode* node, KyTreeNode*& root, KyTreeNode* nil);
 // leftmost and rightmost links right, and repairs the colours.
 void TreeInsertRebalance(bool insertLeft, KyTreeNode* parent, KyTreeNode* node, KyTreeNode* header,
                          KyTreeNode* nil);
+// Makes the whole of an empty tree from `count` nodes chained in the tree's order through their right
+// links: a balanced tree at once, with no comparison and no rotation. The median of each run is its
+// subtree's root, so every leaf lies on the deepest level or the one above; the nodes of the deepest
+// level are red (but a lone root), the others black, which gives every path as many black nodes.
+void TreeBuildFromChain(KyTreeNode* chain, size_t count, KyTreeNode* header, KyTreeNode* nil);
 // Unlinks `node` from the tree, keeps the header right and repairs the colours; answers the node the
 // caller frees (always `node`).
 KyTreeNode* TreeEraseRebalance(KyTreeNode* node, KyTreeNode* header, KyTreeNode* nil);

@@ -77,6 +77,8 @@ void StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* t
         if (!base.IsEmpty()) {
             *unitType = generator ? generator->GetGeneratedUnitId(base, level) : CNorvastID();
             if (!unitType->IsEmpty()) generator->GenerateUnitType(*unitType);
+            // A unit of its base type's own level has that type, just found in the table.
+            if (*unitType == base) return;
             base = *unitType;
         }
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <iterator>
@@ -395,6 +397,91 @@ TEST(KySet, AgreesWithStdSet) {
     }
     ASSERT_EQ(CheckTree(set.TreeCore()), "");
     ExpectSameOrder(set, model);
+}
+
+TEST(KySet, AssignSortedBuildsASoundTreeThatLaterChangesKeepSound) {
+    // Sizes around the full levels: a complete tree, one node past it, one short of it.
+    for (int size : {0, 1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 17, 31, 100, 1000, 1023, 1024}) {
+        SCOPED_TRACE(size);
+        CountingAllocator alloc;
+        {
+            std::vector<int> keys;
+            for (int i = 0; i < size; ++i)
+                keys.push_back(3 * i - size); // negative and positive, in the set's unsigned order below
+            std::sort(keys.begin(), keys.end(), UnsignedLess());
+            KySet<int> set(&alloc);
+            ASSERT_TRUE(set.AssignSorted(keys.begin(), keys.end()));
+            int height = 0;
+            ASSERT_EQ(CheckTree(set.TreeCore(), &height), "");
+            EXPECT_LE(height, size == 0 ? 0 : std::bit_width(static_cast<unsigned>(size)));
+            std::set<int, UnsignedLess> model(keys.begin(), keys.end());
+            ExpectSameOrder(set, model);
+            // The built tree takes insertions and erasures like any other.
+            std::mt19937 rng(static_cast<unsigned>(size));
+            for (int step = 0; step < 200; ++step) {
+                const int key = std::uniform_int_distribution<int>(-size - 5, 2 * size + 5)(rng);
+                if (rng() % 2)
+                    ASSERT_EQ(set.insert(key).second, model.insert(key).second);
+                else
+                    ASSERT_EQ(set.erase(key), model.erase(key));
+                ASSERT_EQ(CheckTree(set.TreeCore()), "");
+            }
+            ExpectSameOrder(set, model);
+        }
+        EXPECT_EQ(alloc.liveBlocks, 0);
+    }
+}
+
+TEST(KySet, AssignSortedRefusesWhatItCannotBuildAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<int> before;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"a repeated key", {}, {1, 2, 2, 3}},
+        {"keys out of order", {}, {1, 3, 2}},
+        {"unsigned order: -1 is the largest", {}, {-1, 0}},
+        {"a set that is not empty", {5}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingAllocator alloc;
+        {
+            KySet<int> set(&alloc);
+            set.insert(c.before.begin(), c.before.end());
+            const long blocks = alloc.liveBlocks;
+            EXPECT_FALSE(set.AssignSorted(c.keys.begin(), c.keys.end()));
+            EXPECT_EQ(alloc.liveBlocks, blocks);
+            EXPECT_EQ(std::vector<int>(set.begin(), set.end()), c.before);
+            ASSERT_EQ(CheckTree(set.TreeCore()), "");
+        }
+        EXPECT_EQ(alloc.liveBlocks, 0);
+    }
+}
+
+TEST(KySet, AssignSortedThatFailsToCopyAKeyLeavesTheSetEmpty) {
+    CountingAllocator alloc;
+    {
+        const std::vector<kytest::Fragile> keys = {1, 2, 3, 4, 5};
+        struct FragileLess {
+            bool operator()(const kytest::Fragile& a, const kytest::Fragile& b) const {
+                return a.value < b.value;
+            }
+        };
+        KySet<kytest::Fragile, FragileLess> set(&alloc);
+        const int live = kytest::Fragile::live;
+        kytest::Fragile::countdown = 3;
+        EXPECT_THROW(set.AssignSorted(keys.begin(), keys.end()), std::exception);
+        kytest::Fragile::countdown = -1;
+        EXPECT_TRUE(set.empty());
+        EXPECT_EQ(kytest::Fragile::live, live);
+        ASSERT_EQ(CheckTree(set.TreeCore()), "");
+        // Still usable: the same keys now go in.
+        EXPECT_TRUE(set.AssignSorted(keys.begin(), keys.end()));
+        EXPECT_EQ(set.size(), 5u);
+    }
+    EXPECT_EQ(alloc.liveBlocks, 0);
 }
 
 } // namespace

@@ -155,16 +155,24 @@ void SortLoadedIds(std::vector<CNorvastID>& ids) {
         std::sort(ids.begin(), ids.end());
         return;
     }
-    std::vector<CNorvastID> other(ids.size());
-    for (int shift = 0; shift < 32; shift += 8) {
-        size_t counts[257] = {};
-        for (const CNorvastID& id : ids)
-            ++counts[((id.GetRaw() >> shift) & 0xFF) + 1];
-        if (counts[((ids.front().GetRaw() >> shift) & 0xFF) + 1] == ids.size()) continue;
+    // The counts of all four bytes come from one pass: a pass moves the identifiers but changes
+    // none of them.
+    uint32_t counts[4][257] = {};
+    for (const CNorvastID& id : ids) {
+        const uint32_t raw = id.GetRaw();
+        for (int byte = 0; byte < 4; ++byte)
+            ++counts[byte][((raw >> (8 * byte)) & 0xFF) + 1];
+    }
+    std::vector<CNorvastID> other;
+    for (int byte = 0; byte < 4; ++byte) {
+        const int shift = 8 * byte;
+        uint32_t* count = counts[byte];
+        if (count[((ids.front().GetRaw() >> shift) & 0xFF) + 1] == ids.size()) continue;
         for (size_t i = 1; i < 257; ++i)
-            counts[i] += counts[i - 1];
+            count[i] += count[i - 1];
+        if (other.empty()) other.resize(ids.size());
         for (const CNorvastID& id : ids)
-            other[counts[(id.GetRaw() >> shift) & 0xFF]++] = id;
+            other[count[(id.GetRaw() >> shift) & 0xFF]++] = id;
         ids.swap(other);
     }
 }
@@ -607,6 +615,8 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     auto markAdded = [&] {
         std::vector<CNorvastID> ids(inserted.begin() + static_cast<std::ptrdiff_t>(first), inserted.end());
         SortLoadedIds(ids);
+        // A map that had none added (a load into a new map) takes them all in one build of the set.
+        if (m_batches.empty() && m_added.AssignSorted(ids.begin(), ids.end())) return;
         for (const CNorvastID& id : ids)
             ChangeSet(m_added, id, true);
     };

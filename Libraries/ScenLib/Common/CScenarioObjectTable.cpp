@@ -12,23 +12,18 @@ CScenarioObjectTable::CScenarioObjectTable()
 }
 
 CScenarioObjectTable::~CScenarioObjectTable() {
-    // The nodes leave the buckets in one list, in the table's order, and the bucket array goes
-    // before them: the C library sweeps every small block freed before when a block of 64 KiB or
-    // more is freed, and a large table's array is such a block.
-    Node* first = nullptr;
-    Node** tail = &first;
-    for (Node* head : m_buckets) {
-        *tail = head;
-        while (*tail)
-            tail = &(*tail)->next;
-    }
+    // The bucket array goes first: the C library sweeps every small block freed before when a block
+    // of 64 KiB or more is freed, and a large table's array is such a block. The objects then go in
+    // the order their nodes were made, a walk through the blocks rather than along the chains; a
+    // node on the free list holds nothing, and one a journal removed lets its object go here too.
     std::vector<Node*>().swap(m_buckets);
     std::vector<uint64_t>().swap(m_kinds);
-    while (Node* node = first) {
-        first = node->next;
-        FreeNode(node);
+    for (size_t block = 0; block < m_nodeBlocks.size(); ++block) {
+        Node* nodes = m_nodeBlocks[block].get();
+        const size_t used = block + 1 == m_nodeBlocks.size() ? m_nodesUsed : kNodeBlock;
+        for (size_t i = 0; i < used; ++i)
+            nodes[i].object = refcount_ptr<INorScenarioObject>();
     }
-    DeleteRemovedNodes();
 }
 
 CScenarioObjectTable::Node* CScenarioObjectTable::NewNode(const CNorvastID& id,
@@ -239,19 +234,23 @@ void CScenarioObjectTable::RebuildKindsOf(uint32_t bucket) {
 void CScenarioObjectTable::Grow() {
     const uint32_t count = BucketCount() * 2 + 1;
     std::vector<Node*> grown(count, nullptr);
+    // The type bit sets are remade for the new buckets in the same pass that moves the nodes.
+    m_kindWords = (static_cast<size_t>(count) + 63) / 64;
+    m_kinds.assign(static_cast<size_t>(kKinds) * m_kindWords, 0);
     for (Node* head : m_buckets) {
         for (Node* node = head; node;) {
             Node* next = node->next;
-            Node*& target = grown[node->hash % count];
+            const uint32_t bucket = node->hash % count;
+            Node*& target = grown[bucket];
             if (IsJournalOpen()) m_journal.push_back({JournalEntry::kLink, 0, node, node->next});
             node->next = target;
             target = node;
+            MarkKind(node, bucket);
             node = next;
         }
     }
     m_buckets.swap(grown);
     m_threshold = ThresholdOf(count);
-    RebuildKinds();
     if (IsJournalOpen()) {
         m_journal.push_back(
             {JournalEntry::kGrown, static_cast<uint32_t>(m_oldBuckets.size()), nullptr, nullptr});

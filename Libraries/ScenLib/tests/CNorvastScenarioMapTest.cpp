@@ -204,6 +204,34 @@ TEST_F(ScenarioMapTest, AnUnusedTableRelinksItsChainsInTheOrderItsNodesWereMade)
     journal.RollBackJournal();
 }
 
+// A table's end lets every object it still shares go exactly once: those in its chains after growth,
+// one removed inside a journal left open, and none whose node went back to the free list or was
+// taken up again.
+TEST_F(ScenarioMapTest, TheTableEndLetsEachObjectItSharesGoOnce) {
+    std::vector<refcount_ptr<INorScenarioObject>> objects;
+    {
+        CScenarioObjectTable table;
+        for (int i = 0; i < 1000; ++i) {
+            objects.emplace_back(new CTestRecord(ObjectId(36, i)));
+            ASSERT_TRUE(table.Insert(ObjectId(36, i), objects.back()));
+        }
+        ASSERT_GT(table.BucketCount(), CScenarioObjectTable::kInitialBuckets);
+        // Removed: the node waits on the free list and is taken by the next insertion.
+        ASSERT_TRUE(table.Remove(ObjectId(36, 3)));
+        ASSERT_TRUE(table.Remove(ObjectId(36, 4)));
+        objects.emplace_back(new CTestRecord(ObjectId(36, 5000)));
+        ASSERT_TRUE(table.Insert(ObjectId(36, 5000), objects.back()));
+        table.BeginJournal();
+        ASSERT_TRUE(table.Remove(ObjectId(36, 7)));
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const bool held = i != 3 && i != 4;
+            ASSERT_EQ(objects[i].use_count(), held ? 2 : 1) << i;
+        }
+    }
+    for (size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(objects[i].use_count(), 1) << i;
+}
+
 // A load into a fresh map and one into a map that held an object before put the same objects in the
 // same order.
 TEST_F(ScenarioMapTest, LoadsIntoAFreshAndAUsedMapKeepTheSameOrder) {
@@ -219,6 +247,20 @@ TEST_F(ScenarioMapTest, LoadsIntoAFreshAndAUsedMapKeepTheSameOrder) {
     ASSERT_TRUE(LoadMap(used, Path("s.sg")));
     EXPECT_EQ(Walk(fresh), Walk(source));
     EXPECT_EQ(Walk(used), Walk(fresh));
+    // Both added sets hold every object read, in order, and take later changes as before.
+    IdList sorted = Walk(source);
+    std::sort(sorted.begin(), sorted.end());
+    for (CNorvastScenarioMap* map : {&fresh, &used}) {
+        EXPECT_EQ(Ids(map->GetAddedSet()), sorted);
+        ASSERT_TRUE(map->EraseObject(sorted[450]));
+        ASSERT_TRUE(map->InsertObject(CTestRecord::Make(ObjectId(36, 4000), 1)));
+    }
+    IdList changed = sorted;
+    changed.erase(changed.begin() + 450);
+    changed.push_back(ObjectId(36, 4000));
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(Ids(fresh.GetAddedSet()), changed);
+    EXPECT_EQ(Ids(used.GetAddedSet()), changed);
 }
 
 // Objects of two types share a chain: removing one type's object keeps the other type's walk,
