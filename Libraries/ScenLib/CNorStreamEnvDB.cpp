@@ -1983,9 +1983,16 @@ uint64_t CNorStreamTableDB::KeyRows::Hash(std::string_view text) {
         hash = (hash ^ word) * kGolden;
         hash ^= hash >> 32;
     }
+    // The characters past the last whole word: those of a text's last eight, moved down, or of a
+    // shorter text one by one.
     uint64_t rest = 0;
-    for (size_t k = 0; at + k < text.size(); ++k)
-        rest |= uint64_t(static_cast<unsigned char>(text[at + k])) << (8 * k);
+    if (const size_t left = text.size() - at; left > 0 && text.size() >= 8) {
+        std::memcpy(&rest, text.data() + text.size() - 8, sizeof rest);
+        rest >>= 8 * (8 - left);
+    } else {
+        for (size_t k = 0; k < left; ++k)
+            rest |= uint64_t(static_cast<unsigned char>(text[at + k])) << (8 * k);
+    }
     hash = (hash ^ rest) * kGolden;
     return hash ^ (hash >> 29);
 }
@@ -2147,9 +2154,10 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                     if (const void* zero = std::memchr(chars.data(), 0, length))
                         length = static_cast<size_t>(static_cast<const char*>(zero) - chars.data());
                     if (i > 0) value += '\0';
+                    // Appended as they are, then upper-cased in place: a resize would clear them first.
                     const size_t start = value.size();
-                    value.resize(start + length);
-                    PutUpper(value.data() + start, chars.substr(0, length));
+                    value.append(chars.data(), length);
+                    PutUpper(value.data() + start, std::string_view(value.data() + start, length));
                 }
                 lastGroup = groupOf(value);
             }
