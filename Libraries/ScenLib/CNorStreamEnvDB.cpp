@@ -1241,7 +1241,7 @@ void CNorStreamCountDB::Write() {
     const auto writeRow = [&](const std::pair<Key, int32_t>& entry) {
         if (checksOnly(entry)) return;
         const TypeName& type = typeName(entry.first.first);
-        stream.BegRecord();
+        stream.BegSharedWriteRecord();
         // Once a row found the columns, a row whose values go by column is laid whole.
         char idText[CNorvastID::kTextSize];
         std::string_view idChars;
@@ -1252,7 +1252,7 @@ void CNorStreamCountDB::Write() {
                 {&count, std::string_view(digits, DecimalDigits(entry.second, digits)), true},
                 {&typeField, std::string_view(type.name, type.length), false}};
             if (stream.LayRow(row)) {
-                stream.EndRecord();
+                stream.EndSharedWriteRecord();
                 return;
             }
         }
@@ -1265,7 +1265,7 @@ void CNorStreamCountDB::Write() {
             std::strncpy(text, type.name, kTypeBuffer - 1);
             stream.StreamString("TYPE", text, kTypeBuffer);
         }
-        stream.EndRecord();
+        stream.EndSharedWriteRecord();
     };
     if (!checking) {
         SortWritten();
@@ -1529,7 +1529,7 @@ void CNorStreamTextDB::Write() {
             RowStringPasses(field, fieldName) && RowStringPasses(text, chars) &&
             RowIntPasses(number, entry.number))
             continue;
-        stream.BegRecord();
+        stream.BegSharedWriteRecord();
         // Once a row found the columns, a row whose values go by column is laid whole.
         char idText[CNorvastID::kTextSize];
         std::string_view idChars, fieldChars, textChars;
@@ -1542,7 +1542,7 @@ void CNorStreamTextDB::Write() {
                 {&text, textChars, false},
                 {&number, std::string_view(digits, DecimalDigits(entry.number, digits)), true}};
             if (stream.LayRow(row)) {
-                stream.EndRecord();
+                stream.EndSharedWriteRecord();
                 continue;
             }
         }
@@ -1551,7 +1551,7 @@ void CNorStreamTextDB::Write() {
         stream.PutRowString(field, fieldValue);
         stream.PutRowString(text, textValue);
         stream.PutRowInt(number, entry.number);
-        stream.EndRecord();
+        stream.EndSharedWriteRecord();
     }
 }
 
@@ -2290,13 +2290,13 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 break;
             }
             case CNorStreamDBLog::kBegin:
-                streams[index]->CNorStreamDB::BegRecord();
+                streams[index]->BegSharedWriteRecord();
                 break;
             case CNorStreamDBLog::kSelect:
                 current = streams[index];
                 break;
             case CNorStreamDBLog::kEnd:
-                streams[index]->CNorStreamDB::EndRecord();
+                streams[index]->EndSharedWriteRecord();
                 break;
             case CNorStreamDBLog::kText: {
                 // The check found no text twice: the texts go to the list without a look-up.
