@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -65,37 +66,42 @@ bool RowCharsPass(const CNorStreamDB::RowField& field, const char* text, size_t 
     return field.column >= 0 && length <= static_cast<size_t>(field.width) && !HasUpperHalf(text, length);
 }
 
-bool RowIdPasses(const CNorStreamDB::RowField& field, const CNorvastID& id) {
-    if (id.IsInvalid()) return false;
-    char text[CNorvastID::kTextSize];
-    return RowCharsPass(field, text, std::strlen(id.ToString(text)));
+// The characters of `value` before its first zero byte (all of them when it has none), in one pass
+// a word at a time; whether they are all of the lower half, as HasUpperHalf would answer.
+bool LowerHalfBeforeZero(std::string_view value, std::string_view& chars) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    const char* text = value.data();
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= value.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        // The lowest byte flagged is the first zero byte (flags above it may be false).
+        if (const uint64_t zeros = (word - kOnes) & ~word & kHighBits) {
+            const auto before = static_cast<size_t>(std::countr_zero(zeros)) / 8;
+            bits |= word & ((uint64_t(1) << (8 * before)) - 1);
+            chars = std::string_view(text, i + before);
+            return (bits & kHighBits) == 0;
+        }
+        bits |= word;
+    }
+    for (; i < value.size() && text[i] != '\0'; ++i)
+        bits |= static_cast<unsigned char>(text[i]);
+    chars = std::string_view(text, i);
+    return (bits & kHighBits) == 0;
 }
 
 bool RowStringPasses(const CNorStreamDB::RowField& field, std::string_view value) {
-    return value.size() < static_cast<size_t>(kStreamStringBuffer) &&
-           RowCharsPass(field, value.data(), strnlen(value.data(), value.size()));
+    std::string_view chars;
+    return value.size() < static_cast<size_t>(kStreamStringBuffer) && field.column >= 0 &&
+           LowerHalfBeforeZero(value, chars) && chars.size() <= static_cast<size_t>(field.width);
 }
 
-// The characters that CNorStreamDB::PutRowId and PutRowString give to a put by column: an
-// identifier's text, a value's characters before a zero byte, both of the lower half. False for a
-// value those puts give to the field's own write.
-bool IdRowChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize], std::string_view& chars) {
-    if (id.IsInvalid()) return false;
-    chars = std::string_view(text, std::strlen(id.ToString(text)));
-    return !HasUpperHalf(chars.data(), chars.size());
-}
-
+// The characters that CNorStreamDB::PutRowString gives to a put by column: a value's characters
+// before a zero byte, of the lower half. False for a value it gives to the field's own write.
 bool StringRowChars(std::string_view value, std::string_view& chars) {
-    if (value.size() >= static_cast<size_t>(kStreamStringBuffer)) return false;
-    chars = std::string_view(value.data(), strnlen(value.data(), value.size()));
-    return !HasUpperHalf(chars.data(), chars.size());
-}
-
-bool RowIntPasses(const CNorStreamDB::RowField& field, int32_t value) {
-    char digits[16];
-    const auto length =
-        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    return field.column >= 0 && length <= static_cast<size_t>(field.width);
+    return value.size() < static_cast<size_t>(kStreamStringBuffer) && LowerHalfBeforeZero(value, chars);
 }
 
 // The characters without their trailing blanks, as a read of the column gives them. Text columns
@@ -228,6 +234,36 @@ constexpr size_t kDigitsBuffer = CNorStreamDBLog::kSlack;
         return 2;
     }
     return static_cast<size_t>(std::to_chars(digits, digits + kDigitsBuffer, value).ptr - digits);
+}
+
+// The text CNorvastID::ToString gives an identifier that is not the invalid one, without the zero:
+// from the tables when its type has a code (a close writes one per text and count row).
+std::string_view IdChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize]) {
+    if (id.GetType() < CNorvastID::kTypeCount) [[likely]] {
+        WriteIdText(id, text);
+        return std::string_view(text, kIdTextLength);
+    }
+    return std::string_view(text, std::strlen(id.ToString(text)));
+}
+
+bool RowIdPasses(const CNorStreamDB::RowField& field, const CNorvastID& id) {
+    if (id.IsInvalid()) return false;
+    char text[CNorvastID::kTextSize];
+    const std::string_view chars = IdChars(id, text);
+    return RowCharsPass(field, chars.data(), chars.size());
+}
+
+// The characters that CNorStreamDB::PutRowId gives to a put by column: the identifier's text, of
+// the lower half. False for an identifier it gives to the field's own write.
+bool IdRowChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize], std::string_view& chars) {
+    if (id.IsInvalid()) return false;
+    chars = IdChars(id, text);
+    return !HasUpperHalf(chars.data(), chars.size());
+}
+
+bool RowIntPasses(const CNorStreamDB::RowField& field, int32_t value) {
+    char digits[kDigitsBuffer];
+    return field.column >= 0 && DecimalDigits(value, digits) <= static_cast<size_t>(field.width);
 }
 
 // The identifier of a text of exactly ten characters, as CNorvastID::FromString reads the same
@@ -1293,7 +1329,7 @@ void CNorStreamCountDB::Write() {
     const auto writeRow = [&](const std::pair<Key, int32_t>& entry) {
         if (checksOnly(entry)) return;
         const TypeName& type = typeName(entry.first.first);
-        stream.BegRecord();
+        stream.BegSharedWriteRecord();
         // Once a row found the columns, a row whose values go by column is laid whole.
         char idText[CNorvastID::kTextSize];
         std::string_view idChars;
@@ -1304,7 +1340,7 @@ void CNorStreamCountDB::Write() {
                 {&count, std::string_view(digits, DecimalDigits(entry.second, digits)), true},
                 {&typeField, std::string_view(type.name, type.length), false}};
             if (stream.LayRow(row)) {
-                stream.EndRecord();
+                stream.EndSharedWriteRecord();
                 return;
             }
         }
@@ -1317,7 +1353,7 @@ void CNorStreamCountDB::Write() {
             std::strncpy(text, type.name, kTypeBuffer - 1);
             stream.StreamString("TYPE", text, kTypeBuffer);
         }
-        stream.EndRecord();
+        stream.EndSharedWriteRecord();
     };
     if (!checking) {
         SortWritten();
@@ -1581,7 +1617,7 @@ void CNorStreamTextDB::Write() {
             RowStringPasses(field, fieldName) && RowStringPasses(text, chars) &&
             RowIntPasses(number, entry.number))
             continue;
-        stream.BegRecord();
+        stream.BegSharedWriteRecord();
         // Once a row found the columns, a row whose values go by column is laid whole.
         char idText[CNorvastID::kTextSize];
         std::string_view idChars, fieldChars, textChars;
@@ -1594,7 +1630,7 @@ void CNorStreamTextDB::Write() {
                 {&text, textChars, false},
                 {&number, std::string_view(digits, DecimalDigits(entry.number, digits)), true}};
             if (stream.LayRow(row)) {
-                stream.EndRecord();
+                stream.EndSharedWriteRecord();
                 continue;
             }
         }
@@ -1603,7 +1639,7 @@ void CNorStreamTextDB::Write() {
         stream.PutRowString(field, fieldValue);
         stream.PutRowString(text, textValue);
         stream.PutRowInt(number, entry.number);
-        stream.EndRecord();
+        stream.EndSharedWriteRecord();
     }
 }
 
@@ -2035,9 +2071,16 @@ uint64_t CNorStreamTableDB::KeyRows::Hash(std::string_view text) {
         hash = (hash ^ word) * kGolden;
         hash ^= hash >> 32;
     }
+    // The characters past the last whole word: those of a text's last eight, moved down, or of a
+    // shorter text one by one.
     uint64_t rest = 0;
-    for (size_t k = 0; at + k < text.size(); ++k)
-        rest |= uint64_t(static_cast<unsigned char>(text[at + k])) << (8 * k);
+    if (const size_t left = text.size() - at; left > 0 && text.size() >= 8) {
+        std::memcpy(&rest, text.data() + text.size() - 8, sizeof rest);
+        rest >>= 8 * (8 - left);
+    } else {
+        for (size_t k = 0; k < left; ++k)
+            rest |= uint64_t(static_cast<unsigned char>(text[at + k])) << (8 * k);
+    }
     hash = (hash ^ rest) * kGolden;
     return hash ^ (hash >> 29);
 }
@@ -2199,9 +2242,10 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                     if (const void* zero = std::memchr(chars.data(), 0, length))
                         length = static_cast<size_t>(static_cast<const char*>(zero) - chars.data());
                     if (i > 0) value += '\0';
+                    // Appended as they are, then upper-cased in place: a resize would clear them first.
                     const size_t start = value.size();
-                    value.resize(start + length);
-                    PutUpper(value.data() + start, chars.substr(0, length));
+                    value.append(chars.data(), length);
+                    PutUpper(value.data() + start, std::string_view(value.data() + start, length));
                 }
                 lastGroup = groupOf(value);
             }
@@ -2334,13 +2378,13 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 break;
             }
             case CNorStreamDBLog::kBegin:
-                streams[index]->CNorStreamDB::BegRecord();
+                streams[index]->BegSharedWriteRecord();
                 break;
             case CNorStreamDBLog::kSelect:
                 current = streams[index];
                 break;
             case CNorStreamDBLog::kEnd:
-                streams[index]->CNorStreamDB::EndRecord();
+                streams[index]->EndSharedWriteRecord();
                 break;
             case CNorStreamDBLog::kText: {
                 // The check found no text twice: the texts go to the list without a look-up.

@@ -392,6 +392,28 @@ public:
     // The stream keeps its own copy: it may write records (the text rows at the close) after the log
     // is gone.
     void SetHeadColumns(const int32_t* columns);
+    // BegRecord and EndRecord with the usual step of a write over the transfer's shared handle
+    // inline: a save's replay and its closes write tens of thousands of records one after the
+    // other. Any other step goes through BegRecord and EndRecord.
+    void BegSharedWriteRecord() {
+        if (m_shared && !m_inRecord && !m_checking && !m_reading) [[likely]] {
+            BegSharedRecord();
+            m_inRecord = true;
+            return;
+        }
+        BegRecord();
+    }
+    void EndSharedWriteRecord() {
+        if (m_shared && m_inRecord && !m_checking && !m_reading) [[likely]] {
+            // As EndRecord: the record goes to the file when the handle next moves.
+            m_inRecord = false;
+            ++m_next;
+            m_edit = nullptr;
+            if (m_shared->at == this) m_shared->handle.EndEdit();
+            return;
+        }
+        EndRecord();
+    }
     // A write of a field the log recorded: its characters into column `column` of the row.
     void PutLogged(int32_t column, std::string_view text, bool right) {
         if (m_inRecord && LayInPlace(column, text, right)) [[likely]]

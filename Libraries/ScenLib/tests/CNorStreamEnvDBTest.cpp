@@ -1191,8 +1191,13 @@ TEST_F(StreamEnvDBTest, CountsReadWhateverTheOrderOfTheirRows) {
 // not another's, and a field's name is compared exactly.
 TEST_F(StreamEnvDBTest, EveryOwnersTextsReadBack) {
     constexpr int kOwners = 300;
+    // Owners of every type; texts of 14 to 29 characters, most with a character of the upper half
+    // (which the table holds in its own code page) at a different place.
+    auto ownerId = [](int owner) { return ObjectId(owner % CNorvastID::kTypeCount, owner); };
     auto textOf = [](int owner, const char* field, int number) {
-        return std::string(field) + "-" + std::to_string(owner) + "-" + std::to_string(number);
+        std::string text = std::string(field) + "-" + std::to_string(owner) + "-" + std::to_string(number);
+        if (owner % 4 != 3) text[static_cast<size_t>(owner * 5 + number) % text.size()] = '\xe9';
+        return text;
     };
     {
         CNorStreamEnvDB env(ScenarioId(), false, Folder());
@@ -1200,7 +1205,7 @@ TEST_F(StreamEnvDBTest, EveryOwnersTextsReadBack) {
         for (int owner = 0; owner < kOwners; ++owner)
             for (const char* field : {"NAME_TXT", "A_LONGER_FIELD_NAME_TXT"})
                 for (int number = 0; number < 1 + owner % 3; ++number) {
-                    ScenarioText t(ObjectId(kRecordType, owner));
+                    ScenarioText t(ownerId(owner));
                     t.SetIndex(number);
                     t.SetText(textOf(owner, field, number).c_str());
                     opener->StreamText(field, &t);
@@ -1213,7 +1218,7 @@ TEST_F(StreamEnvDBTest, EveryOwnersTextsReadBack) {
     for (int owner = kOwners - 1; owner >= 0; --owner)
         for (const char* field : {"A_LONGER_FIELD_NAME_TXT", "NAME_TXT"})
             for (int number = 0; number < 4; ++number) {
-                ScenarioText t(ObjectId(kRecordType, owner));
+                ScenarioText t(ownerId(owner));
                 t.SetIndex(number);
                 const std::string error = ErrorOf([&] { opener->StreamText(field, &t); });
                 if (number < 1 + owner % 3) {
@@ -1224,7 +1229,7 @@ TEST_F(StreamEnvDBTest, EveryOwnersTextsReadBack) {
                 }
             }
     for (const char* field : {"NAME_TX", "NAME_TXT_", "name_txt", ""}) {
-        ScenarioText t(ObjectId(kRecordType, 0));
+        ScenarioText t(ownerId(0));
         EXPECT_NE(ErrorOf([&] { opener->StreamText(field, &t); }).find("Missing string"), std::string::npos)
             << field;
     }
