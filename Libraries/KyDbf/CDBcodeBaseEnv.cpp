@@ -16,7 +16,7 @@ thread_local ky::DbfError t_lastOpenError = ky::DbfError::None;
 } // namespace
 
 CDBcodeBaseEnv::CDBcodeBaseEnv()
-    : m_library(new CDBLibraryEnv()), m_cache(KyHashMap<b_s, EntryList>::kDefaultBuckets),
+    : m_library(new CDBLibraryEnv()), m_cache(KyHashMap<b_s, NameEntry>::kDefaultBuckets),
       m_section(ky::CreateCriticalSection()) {
     m_spareClones.reserve(kMaxSpareClones);
 }
