@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -15,14 +16,17 @@ thread_local ky::DbfError t_lastOpenError = ky::DbfError::None;
 } // namespace
 
 CDBcodeBaseEnv::CDBcodeBaseEnv()
-    : m_library(new CDBLibraryEnv()), m_cache(KyHashMap<b_s, EntryList>::kDefaultBuckets),
-      m_section(ky::CreateCriticalSection()) {}
+    : m_library(new CDBLibraryEnv()), m_cache(KyHashMap<b_s, NameEntry>::kDefaultBuckets),
+      m_section(ky::CreateCriticalSection()) {
+    m_spareClones.reserve(kMaxSpareClones);
+}
 
 CDBcodeBaseEnv::~CDBcodeBaseEnv() {
     {
         CKyLock lock(m_section);
         lock.Enter();
         EmptyCache();
+        DeleteSpares();
     }
     ky::DeleteCriticalSection(m_section);
     delete m_library;
@@ -47,15 +51,18 @@ CDBTable CDBcodeBaseEnv::OpenTable(const char* name, const char* filter, int) {
         t_lastOpenError = m_library->errorCode;
         return CDBTable();
     }
-    // The name's list is looked up once, made empty for a name not cached yet; an open that fails
-    // leaves no list behind, so a list is never empty.
+    // The name's entry is looked up once, made for a name not cached yet; an open that fails
+    // leaves no new entry behind.
     auto [found, added] = m_cache.try_emplace(MakeKey(name));
-    EntryList& list = found->second;
-    auto table = std::make_unique<CDBcodeBaseTable>();
+    NameEntry& named = found->second;
+    EntryList& list = named.list;
+    std::unique_ptr<CDBcodeBaseTable> table(TakeSpare(named));
     const bool ok = !list.empty() ? table->OpenClone(*list.front().table, filter)
                                   : table->Open(m_library, name, filter, 0);
     t_lastOpenError = m_library->errorCode;
     if (!ok) {
+        // A failed open leaves the table closed.
+        KeepSpare(added ? nullptr : &named, table.release());
         if (added) m_cache.erase(found);
         return CDBTable();
     }
@@ -113,25 +120,62 @@ int32_t CDBcodeBaseEnv::UserCount() {
 }
 
 void CDBcodeBaseEnv::EmptyCache() {
-    for (auto it = m_cache.begin(); it != m_cache.end();) {
-        for (CacheEntry& entry : it->second) {
+    for (auto& [key, named] : m_cache) {
+        for (CacheEntry& entry : named.list) {
             for (CDBTable* handle : entry.handles)
                 handle->ClearEnvironment();
             entry.handles.clear();
-            delete entry.table;
+            // Closed as deleting it would close it; the first is kept for the name's next open.
+            entry.table->Recycle();
+            KeepSpare(&named, entry.table);
             entry.table = nullptr;
         }
-        it = m_cache.erase(it);
+        named.list.clear();
     }
     m_entries.clear();
+    // Past the bound the names are let go with their tables.
+    if (m_cache.size() > kMaxSpareNames) DeleteSpares();
+}
+
+CDBcodeBaseTable* CDBcodeBaseEnv::TakeSpare(NameEntry& entry) {
+    if (entry.list.empty() && entry.spare) return std::exchange(entry.spare, nullptr);
+    if (!m_spareClones.empty()) {
+        CDBcodeBaseTable* table = m_spareClones.back();
+        m_spareClones.pop_back();
+        return table;
+    }
+    return new CDBcodeBaseTable();
+}
+
+void CDBcodeBaseEnv::KeepSpare(NameEntry* entry, CDBcodeBaseTable* table) {
+    if (entry && !entry->spare)
+        entry->spare = table;
+    else if (m_spareClones.size() < kMaxSpareClones)
+        m_spareClones.push_back(table);
+    else
+        delete table;
+}
+
+void CDBcodeBaseEnv::DeleteSpares() {
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (!it->second.list.empty()) {
+            ++it;
+            continue;
+        }
+        delete it->second.spare;
+        it = m_cache.erase(it);
+    }
+    for (CDBcodeBaseTable* table : m_spareClones)
+        delete table;
+    m_spareClones.clear();
 }
 
 size_t CDBcodeBaseEnv::TableCount() {
     CKyLock lock(m_section);
     lock.Enter();
     size_t n = 0;
-    for (const auto& [key, list] : m_cache)
-        n += list.size();
+    for (const auto& [key, named] : m_cache)
+        n += named.list.size();
     return n;
 }
 
@@ -139,7 +183,7 @@ size_t CDBcodeBaseEnv::TableCount(const char* name) {
     CKyLock lock(m_section);
     lock.Enter();
     auto found = m_cache.find(MakeKey(name));
-    return found == m_cache.end() ? 0 : found->second.size();
+    return found == m_cache.end() ? 0 : found->second.list.size();
 }
 
 int32_t CDBcodeBaseEnv::HandleCount(const IDBTable* table) {

@@ -4,8 +4,11 @@
 // table of that name (same file, own position and filter) and does not read the file's header
 // again. Tables stay open while any user (a CProxyCodeBaseEnv) lives; when the last user goes,
 // every handle is unbound and every table closed, which writes back changes and packs out deleted
-// records. Opening and the handle books are serialised by one critical section; moving through a
-// table and reading or writing it take no lock (one thread uses a table at a time).
+// records. The closed tables are kept, holding nothing of their files, for the next opens: the
+// first table of a name for the next open of that name (a scenario transfer opens the same tables
+// each time), the clones for any clone, so that a transfer allocates no tables. Opening and the handle books
+// are serialised by one critical section; moving through a table and reading or writing it take no lock (one
+// thread uses a table at a time).
 #include "KyBase/KyHashMap.h"
 #include "KyBase/KyList.h"
 #include "KyBase/b_s.h"
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class CDBcodeBaseTable;
 
@@ -62,12 +66,27 @@ private:
         std::unordered_multiset<CDBTable*> handles;
     };
     using EntryList = KyList<CacheEntry>;
+    // A name's open tables, the first one the source of the clones, and a closed table kept for
+    // the name's next first open (owned, or null). A name with neither is not kept.
+    struct NameEntry {
+        EntryList list;
+        CDBcodeBaseTable* spare = nullptr;
+    };
+    // Names kept with a closed table at most, and closed clones kept for any name.
+    static constexpr size_t kMaxSpareNames = 256;
+    static constexpr size_t kMaxSpareClones = 64;
 
     CacheEntry* FindEntry(const IDBTable* table);
     void EmptyCache();
+    // A closed table for an open: the name's own when it is the name's first, else a kept clone,
+    // else a new one. Closed tables go back to be kept, or are deleted past the bounds.
+    CDBcodeBaseTable* TakeSpare(NameEntry& entry);
+    void KeepSpare(NameEntry* entry, CDBcodeBaseTable* table);
+    void DeleteSpares();
 
     CDBLibraryEnv* m_library;
-    KyHashMap<b_s, EntryList> m_cache;
+    KyHashMap<b_s, NameEntry> m_cache;
+    std::vector<CDBcodeBaseTable*> m_spareClones; // owned
     // Every cached table's entry by the table's address: a scenario's transfer opens a clone per
     // stream, thousands of one name, and each handle's coming and going finds its entry here.
     std::unordered_map<const IDBTable*, CacheEntry*> m_entries;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -61,6 +62,19 @@ CDBcodeBaseTable::~CDBcodeBaseTable() {
     m_fieldIndex.reset();
 }
 
+void CDBcodeBaseTable::Recycle() {
+    m_table.Close();
+    m_name = "None";
+    m_fieldIndex.reset();
+    m_seed.reset();
+    ForgetLookUps();
+    m_filterIsTrue = false;
+    m_editMode = false;
+    m_deletedSome = false;
+    m_library = nullptr;
+    m_error = ky::kDbfNoErrorText;
+}
+
 bool CDBcodeBaseTable::Fail(const char* text) {
     m_error = text;
     return false;
@@ -103,26 +117,37 @@ bool CDBcodeBaseTable::Open(CDBLibraryEnv* env, const char* name, const char* fi
     // it before: a scenario load opens the same tables each time. The seed's entries answer for the
     // fields alone, and each is checked against the name it is asked for. The field index, needed
     // only for a name not remembered, is the seed's, made when a table of these fields first needs it.
+    // The engine shares one vector among the files opened on the same field descriptors: a file
+    // whose vector is the one the layout last saw has its fields without comparing them.
     struct Layout {
         std::vector<ky::DbfField> fields;
         std::shared_ptr<MemoSeed> seed;
+        std::shared_ptr<const std::vector<ky::DbfField>> seen; // held, so its address stays its own
+    };
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     struct Layouts {
         std::mutex lock;
-        std::unordered_map<std::string, Layout> byName;
+        std::unordered_map<std::string, Layout, NameHash, std::equal_to<>> byName;
     };
     static Layouts* const layouts = new Layouts(); // never destroyed: tables may close at exit
     constexpr size_t kMaxLayouts = 4096;
-    const std::string key(m_name.view());
+    const std::string_view key(m_name.view());
     std::lock_guard<std::mutex> guard(layouts->lock);
     auto found = layouts->byName.find(key);
-    if (found == layouts->byName.end() || !SameFields(found->second.fields, m_table)) {
+    if (found != layouts->byName.end() && found->second.seen.get() != m_table.FieldList() &&
+        SameFields(found->second.fields, m_table))
+        found->second.seen = m_table.SharedFields();
+    if (found == layouts->byName.end() || found->second.seen.get() != m_table.FieldList()) {
         if (found == layouts->byName.end() && layouts->byName.size() >= kMaxLayouts) layouts->byName.clear();
         Layout fresh;
         for (int j = 0; j < m_table.FieldCount(); ++j)
             fresh.fields.push_back(*m_table.Field(j));
         fresh.seed = std::make_shared<MemoSeed>();
-        found = layouts->byName.insert_or_assign(key, std::move(fresh)).first;
+        fresh.seen = m_table.SharedFields();
+        found = layouts->byName.insert_or_assign(std::string(key), std::move(fresh)).first;
     }
     m_fieldIndex.reset();
     m_seed = found->second.seed;

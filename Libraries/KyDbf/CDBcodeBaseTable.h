@@ -179,6 +179,9 @@ public:
     virtual bool Open(CDBLibraryEnv* env, const char* name, const char* filter, int unused = 0);
     // A second table on the file of an open table, with its own position and filter.
     bool OpenClone(const CDBcodeBaseTable& source, const char* filter);
+    // Closes as the destructor does and leaves the table as a new one, holding nothing of the file,
+    // with its buffers kept for the next open.
+    void Recycle();
 
     bool IsOpen() const { return m_table.IsOpen(); }
     // Whether a filter condition on the column `name` parses: a name of letters, digits and

@@ -221,6 +221,48 @@ bool KeepDescriptor(const std::string& path, int fd, bool writable, DbfFile::Ide
     return true;
 }
 
+// Blocks of files that closed, kept with their buffers for the first blocks of the next opens: a
+// scenario transfer opens and closes every table each time. Only the buffer is of use: an open
+// reads the file's bytes into it, and uses only the bytes read.
+struct SpareBlocks {
+    std::mutex lock;
+    std::vector<std::shared_ptr<DbfFile::Block>> blocks;
+};
+SpareBlocks& Spares() {
+    static SpareBlocks* const spares = new SpareBlocks(); // never destroyed: files may close at exit
+    return *spares;
+}
+constexpr size_t kMaxSpareBlocks = 64;
+constexpr size_t kMaxSpareBlockBytes = 64 * 1024;
+
+std::shared_ptr<DbfFile::Block> TakeSpareBlock() {
+    SpareBlocks& spares = Spares();
+    {
+        std::lock_guard guard(spares.lock);
+        if (!spares.blocks.empty()) {
+            std::shared_ptr<DbfFile::Block> block = std::move(spares.blocks.back());
+            spares.blocks.pop_back();
+            return block;
+        }
+    }
+    return std::make_shared<DbfFile::Block>();
+}
+
+// Keeps a block that nothing else holds (references are taken and dropped under its file's lock,
+// which the caller holds), when it is small enough and there is room; `block` is let go either way.
+void KeepSpareBlock(std::shared_ptr<DbfFile::Block>& block) {
+    if (block && block.use_count() == 1 && block->bytes.capacity() <= kMaxSpareBlockBytes) {
+        block->first = 0;
+        block->records = 0;
+        block->offset = 0;
+        block->bytes.clear();
+        SpareBlocks& spares = Spares();
+        std::lock_guard guard(spares.lock);
+        if (spares.blocks.size() < kMaxSpareBlocks) spares.blocks.push_back(std::move(block));
+    }
+    block.reset();
+}
+
 } // namespace
 
 DbfFile::~DbfFile() {
@@ -266,7 +308,7 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
     // then and a byte more (which it fills only when it has grown), or a whole first read when it
     // was as large; other reads go to a buffer the thread keeps, and the first block takes the bytes
     // read, at their size.
-    auto first = std::make_shared<Block>();
+    std::shared_ptr<Block> first = TakeSpareBlock();
     ssize_t got = -1;
     bool inBlock = false; // the bytes read are those of the first block, not of the thread's buffer
     if (const uint64_t last = LastSize(path); last >= kPrefixSize) {
@@ -1065,6 +1107,8 @@ DbfError DbfFile::Close(std::string& detail) {
         detail = m_path + ": " + std::strerror(errno);
     }
     m_fd = -1;
+    for (std::shared_ptr<Block>& block : m_blocks)
+        KeepSpareBlock(block);
     ForgetBlocks();
     m_indexes.clear();
     return result;

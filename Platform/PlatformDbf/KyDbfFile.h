@@ -121,6 +121,8 @@ public:
 
     const std::string& Path() const { return m_path; }
     const std::vector<DbfField>& Fields() const { return *m_fields; }
+    // The same, shared with the files opened on the same field descriptors: the one vector for them.
+    const std::shared_ptr<const std::vector<DbfField>>& SharedFields() const { return m_fields; }
     // The field of a name: an exact match first, then one that differs in ASCII letter case; -1 if none.
     int FieldIndex(std::string_view name) const;
     uint32_t RecordCount() const { return m_count.load(std::memory_order_acquire); }

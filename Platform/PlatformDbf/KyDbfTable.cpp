@@ -83,7 +83,6 @@ void DbfTable::Reset() {
     m_file.reset();
     m_fields = nullptr;
     m_name.clear();
-    m_filter = DbfFilter();
     m_selectsAll = false;
     m_valueIndex = -1;
     m_valueList = 0;
@@ -96,15 +95,24 @@ void DbfTable::Reset() {
     m_changed = false;
 }
 
-bool DbfTable::Attach(std::shared_ptr<DbfFile> file, std::string name, std::string_view filter) {
-    std::string detail;
-    if (DbfError e = m_filter.Parse(filter, file->Fields(), detail); e != DbfError::None) {
-        Reset();
-        return Fail(e, detail);
+const std::string& DbfTable::NoText() {
+    static const std::string none;
+    return none;
+}
+
+bool DbfTable::Attach(std::shared_ptr<DbfFile> file, std::string_view name, std::string_view filter) {
+    if (!m_filterFields || m_filterFields != file->SharedFields() || m_filter.Text() != filter) {
+        std::string detail;
+        m_filterFields.reset();
+        if (DbfError e = m_filter.Parse(filter, file->Fields(), detail); e != DbfError::None) {
+            Reset();
+            return Fail(e, detail);
+        }
+        m_filterFields = file->SharedFields();
     }
     m_file = std::move(file);
     m_fields = &m_file->Fields();
-    m_name = std::move(name);
+    m_name.assign(name);
     m_selectsAll = m_filter.SelectsAll();
     m_recordLength = m_file->RecordLength();
     m_record.assign(2 * size_t(m_recordLength), ' ');
@@ -126,23 +134,28 @@ bool DbfTable::Open(std::string_view name, std::string_view filter) {
     std::string detail;
     // A path that names the file as it stands opens at once; the mapping, which looks the path up
     // on disk, is needed only when it does not.
-    std::string path(name);
+    std::string& path = m_path;
+    path.assign(name);
     std::replace(path.begin(), path.end(), '\\', '/');
     std::shared_ptr<DbfFile> file;
     if (path.find("//") == std::string::npos) file = DbfFile::Open(path, error, detail);
     if (!file && (path.find("//") != std::string::npos || error == DbfError::FileNotFound))
         file = DbfFile::Open(MapPath(name), error, detail);
     if (!file) return Fail(error, detail);
-    return Attach(std::move(file), std::string(name), filter);
+    return Attach(std::move(file), name, filter);
 }
 
 bool DbfTable::OpenClone(const DbfTable& source, std::string_view filter) {
     if (!source.IsOpen()) return Fail(DbfError::NotOpen, "clone of a closed table");
     std::shared_ptr<DbfFile> file = source.m_file;
+    if (&source != this) {
+        Close();
+        return Attach(std::move(file), source.m_name, filter);
+    }
     std::string name = source.m_name;
-    std::string filterText(filter); // the source may be this handle
+    std::string filterText(filter); // the source is this handle
     Close();
-    return Attach(std::move(file), std::move(name), filterText);
+    return Attach(std::move(file), name, filterText);
 }
 
 bool DbfTable::Create(std::string_view name, const std::vector<DbfField>& fields, bool replace,

@@ -44,7 +44,7 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     // The name as given to Open (a clone has its source's), and the filter text.
     const std::string& Name() const { return m_name; }
-    const std::string& FilterText() const { return m_filter.Text(); }
+    const std::string& FilterText() const { return m_file ? m_filter.Text() : NoText(); }
 
     // Moving. Both write back a changed record first; when that fails the handle does not move.
     bool First();
@@ -140,6 +140,11 @@ public:
     // Fields, numbered from 0.
     int FieldCount() const;
     const DbfField* Field(int index) const;
+    // The fields' vector, shared by the files opened on the same field descriptors; null when closed.
+    std::shared_ptr<const std::vector<DbfField>> SharedFields() const {
+        return m_file ? m_file->SharedFields() : nullptr;
+    }
+    const std::vector<DbfField>* FieldList() const { return m_fields; }
     // An exact name first, then one differing in ASCII letter case; -1 when there is none.
     int FieldIndex(std::string_view name) const;
 
@@ -295,7 +300,8 @@ private:
     bool EndBackRun();
     // Stands on the blank record past the end, and lets the block go.
     void StandAtEnd(uint32_t count, bool bof);
-    bool Attach(std::shared_ptr<DbfFile> file, std::string name, std::string_view filter);
+    bool Attach(std::shared_ptr<DbfFile> file, std::string_view name, std::string_view filter);
+    static const std::string& NoText();
     // Moves to the first matching record at `from` or after it.
     bool Seek(uint32_t from);
     // Picks the value index of the filter's last equality condition, when it has one.
@@ -350,7 +356,12 @@ private:
     std::shared_ptr<DbfFile> m_file;
     const std::vector<DbfField>* m_fields = nullptr; // the file's
     std::string m_name;
+    // The filter, and the fields it was parsed against when it parsed (else null). Both outlive a
+    // close, holding nothing of the file: an open of the same text on those fields (the same table
+    // opened again by the next transfer) takes the filter as it is instead of parsing it again.
     DbfFilter m_filter;
+    std::shared_ptr<const std::vector<DbfField>> m_filterFields;
+    std::string m_path; // the path an open is given, kept to spare its allocation
     bool m_selectsAll = false;
     // The file's value index and list that hold every record the filter can select; -1 when the
     // walk visits every record.

@@ -304,3 +304,85 @@ TEST(CDBEnvironment, AFileWrittenAgainWithOtherFieldsOfTheSameSizeIsReadByTheNew
         }
     }
 }
+
+// The tables kept when the last user goes hold nothing of their files: each next user reads the
+// file as it then is, through its filter as the file's fields then parse it, also after an open of
+// the name that failed, and a failed open leaves the name's next open working.
+TEST(CDBEnvironment, TheNextUserOfAKeptTableReadsTheFileAsItIsThen) {
+    const std::vector<ky::DbfField> nameFirst = {{"NAME", 'C', 4, 0}, {"OWNER", 'C', 4, 0}};
+    // NAME moved and wider, OWNER gone.
+    const std::vector<ky::DbfField> nameLast = {{"CNT", 'N', 4, 0}, {"NAME", 'C', 6, 0}};
+    const std::vector<Row> first = {{{"a", "x"}}, {{"b", "y"}}, {{"b", "z"}}};
+    const std::vector<Row> moved = {{{"   1", "b"}}, {{"   2", "a"}}, {{"   3", "bb"}}};
+    const std::string byName = "UPPER(NAME) = \"B\"";
+    const std::string byOwner = "OWNER = \"y\"";
+    const struct {
+        const char* what;
+        const std::vector<ky::DbfField>* fields; // null: the file is gone
+        const std::vector<Row>* rows;
+        std::string filter;
+        const char* error; // null: the open succeeds
+        Strings names;     // NAME of the rows the filter selects
+        Strings all;       // NAME of every row, through a second open by the same user
+    } steps[] = {
+        {"first", &nameFirst, &first, byName, nullptr, {"b", "b"}, {"a", "b", "b"}},
+        {"the field moved", &nameLast, &moved, byName, nullptr, {"b"}, {"b", "a", "bb"}},
+        {"a field gone",
+         &nameLast,
+         &moved,
+         byOwner,
+         "filter names an unknown or non-character field",
+         {},
+         {"b", "a", "bb"}},
+        {"the file gone", nullptr, nullptr, byName, "file not found", {}, {}},
+        {"back", &nameFirst, &first, byName, nullptr, {"b", "b"}, {"a", "b", "b"}},
+        {"another filter", &nameFirst, &first, byOwner, nullptr, {"b"}, {"a", "b", "b"}},
+    };
+    kytest::TempDir dir;
+    const std::string file = dir / "Kept.dbf";
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.fields)
+            WriteTable(file, *s.fields, *s.rows);
+        else
+            std::filesystem::remove(file);
+        auto env = MakeEnv();
+        CDBTable t = env->OpenTable(file.c_str(), s.filter.c_str());
+        if (s.error) {
+            EXPECT_FALSE(t.IsOpen());
+            EXPECT_STREQ(env->ErrorText(), s.error);
+        } else {
+            ASSERT_TRUE(t.IsOpen());
+            EXPECT_STREQ(t.GetFilter(), s.filter.c_str());
+            EXPECT_EQ(Column(t, "NAME"), s.names);
+        }
+        if (!s.fields) continue;
+        CDBTable every = env->OpenTable(file.c_str(), ".T.");
+        ASSERT_TRUE(every.IsOpen());
+        EXPECT_EQ(Column(every, "NAME"), s.all);
+    }
+}
+
+// More names than are kept: the closed tables are let go, and every name opens again.
+TEST(CDBEnvironment, ManyNamesOpenAgainAfterTheirTablesAreLetGo) {
+    kytest::TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(dir / ("T" + std::to_string(i) + ".dbf"));
+        WriteTable(files.back(), Fields(), Rows({std::to_string(i)}));
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto env = MakeEnv();
+        std::vector<CDBTable> tables;
+        tables.reserve(600);
+        for (int i = 0; i < 300; ++i) {
+            tables.push_back(env->OpenTable(files[size_t(i)].c_str(), ".T."));
+            tables.push_back(env->OpenTable(files[size_t(i)].c_str(), "NAME = \"x\""));
+            ASSERT_TRUE(tables.back().IsOpen());
+            EXPECT_EQ(Column(tables[tables.size() - 2], "NAME"), (Strings{std::to_string(i)}));
+            EXPECT_TRUE(tables.back().Eof());
+        }
+        EXPECT_EQ(env->Shared()->TableCount(), 600u);
+    }
+}
