@@ -1701,9 +1701,19 @@ CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name, const uint
     if (recent.named && recent.word[0] == words[0] && recent.word[1] == words[1]) return *recent.named;
     const std::string_view key(name);
     auto found = m_paths.find(key);
-    if (found == m_paths.end())
-        found = m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
-                    .first;
+    if (found == m_paths.end()) {
+        // The folder and the name joined as ky::JoinPath joins them, into the path's own text.
+        std::string_view rest = key;
+        while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
+            rest.remove_prefix(1);
+        const std::string_view folder = m_folder.view();
+        b_s path;
+        path.reserve(folder.size() + 1 + rest.size());
+        path.append(folder.data(), folder.size());
+        if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') path += '/';
+        path.append(rest.data(), rest.size());
+        found = m_paths.emplace(std::string(key), NamedTable{std::move(path)}).first;
+    }
     recent = RecentName{{words[0], words[1]}, &found->second};
     return found->second;
 }
@@ -1857,9 +1867,10 @@ void PutUpper(char* at, std::string_view chars) {
 }
 
 // Whether `n` characters at `a` are those at `b`: a word at a time, the last word ending with the
-// last character (key columns are mostly 10 wide).
+// last character (key columns are mostly 10 wide); a wide column (a type's name) by the library's
+// compare, which takes many words at once.
 bool SameChars(const char* a, const char* b, size_t n) {
-    if (n < 8) return std::memcmp(a, b, n) == 0;
+    if (n < 8 || n > 32) return std::memcmp(a, b, n) == 0;
     uint64_t x, y;
     for (size_t i = 0; i + 8 < n; i += 8) {
         std::memcpy(&x, a + i, sizeof x);
@@ -1881,6 +1892,17 @@ bool SameKeyNames(const std::string& names, const CStreamKeys& keys) {
         at += name.size();
     }
     return at == names.size();
+}
+
+// The text a key column's characters compare as (see KeyText), appended to `value`: what a read
+// of the column gives, as far as a zero byte in it, upper-cased.
+void AppendColumnKeyText(std::string_view chars, std::string& value) {
+    size_t length = WithoutTrailingBlanks(chars).size();
+    if (const void* zero = std::memchr(chars.data(), 0, length))
+        length = static_cast<size_t>(static_cast<const char*>(zero) - chars.data());
+    const size_t start = value.size();
+    value.resize(start + length);
+    PutUpper(value.data() + start, chars.substr(0, length));
 }
 
 } // namespace
@@ -2022,7 +2044,9 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     if (keys.GetCount() == 0) {
         // Every row is in the one group of no key values.
         list->Use(std::string_view(), CNorStreamTableDB::KeyRows::Hash(std::string_view()));
-        std::vector<uint32_t>& rows = list->rows;
+        // Gathered in a buffer the transfer keeps, then taken in one allocation of their size.
+        std::vector<uint32_t>& rows = m_scanRows;
+        rows.clear();
         if (scan.ReadsInPlace()) {
             if (!scan.Scan(table.first, [&rows](uint32_t row, const uint8_t*) { rows.push_back(row); }))
                 ThrowScenarioError(scan.GetErrorText());
@@ -2033,12 +2057,16 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                 if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
             }
         }
+        list->rows.assign(rows.begin(), rows.end());
         list->list.front().count = static_cast<uint32_t>(rows.size());
         return keep();
     }
     // The filter finds a column whatever the letter case of its name, the reads by its exact name:
     // a name as the key gives it, else in capitals, as tables name their columns.
-    std::vector<const char*> columns;
+    // The key columns' names, numbers and places, in buffers the transfer keeps: it reads a few
+    // key lists of each table.
+    std::vector<const char*>& columns = m_keyColumns;
+    columns.clear();
     char text[kBinaryText];
     if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
     for (int32_t i = 0; i < keys.GetCount(); ++i) {
@@ -2055,11 +2083,13 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     // On a table of the engine's kind the key columns are read in place by number; a column the
     // read by name does not find leaves the rows to those reads, which give its error.
     const size_t keyCount = columns.size();
-    std::vector<int> numbers(keyCount, -1);
+    std::vector<int>& numbers = m_keyNumbers;
+    numbers.assign(keyCount, -1);
     bool inPlace = scan.ReadsInPlace();
     for (size_t i = 0; i < keyCount && inPlace; ++i)
         inPlace = (numbers[i] = scan.ReadColumn(columns[i])) >= 0;
-    std::string value;
+    std::string& value = m_keyValue;
+    value.clear();
     auto groupOf = [&list](const std::string& key) {
         return list->Use(key, CNorStreamTableDB::KeyRows::Hash(key));
     };
@@ -2078,7 +2108,8 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         // The key columns lie at the same places in every row (from the record's start, how wide).
         size_t columnCount = 0;
         const ky::DbfField* fields = scan.Columns(columnCount);
-        std::vector<std::pair<size_t, size_t>> places;
+        std::vector<std::pair<size_t, size_t>>& places = m_keyPlaces;
+        places.clear();
         size_t keyBytes = 0;
         for (size_t i = 0; i < keyCount; ++i) {
             const ky::DbfField& field = fields[numbers[i]];
@@ -2088,7 +2119,8 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         // The key columns' characters in the row before, as stored, and that row's group: rows of
         // one owner lie together, and a row whose characters are those of the row before takes its
         // group, which is looked up only for new characters.
-        std::string last(keyBytes, '\0');
+        std::string& last = m_keyLast;
+        last.assign(keyBytes, '\0');
         constexpr uint32_t kNoGroup = UINT32_MAX;
         uint32_t lastGroup = kNoGroup;
         auto enter = [&](uint32_t row, const char* record) {
@@ -2104,16 +2136,8 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                     const std::string_view chars(record + places[i].first, places[i].second);
                     std::memcpy(last.data() + at, chars.data(), chars.size());
                     at += chars.size();
-                    // What ReadString gives, as far as a zero byte in it: the text the key compares.
-                    size_t length = chars.size();
-                    while (length > 0 && chars[length - 1] == ' ')
-                        --length;
-                    if (const void* zero = std::memchr(chars.data(), 0, length))
-                        length = static_cast<size_t>(static_cast<const char*>(zero) - chars.data());
                     if (i > 0) value += '\0';
-                    const size_t start = value.size();
-                    value.resize(start + length);
-                    PutUpper(value.data() + start, chars.substr(0, length));
+                    AppendColumnKeyText(chars, value);
                 }
                 lastGroup = groupOf(value);
             }

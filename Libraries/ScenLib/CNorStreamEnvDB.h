@@ -878,7 +878,15 @@ private:
     std::array<RecentName, 64> m_recentNames;
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
-    std::string m_keyText;                                  // TakeRows' key text
+    // ReadKeyRows' buffers: the rows of a scan, and the key columns' names, numbers, places, the
+    // characters of the row before and the key text.
+    std::vector<uint32_t> m_scanRows;
+    std::vector<const char*> m_keyColumns;
+    std::vector<int> m_keyNumbers;
+    std::vector<std::pair<size_t, size_t>> m_keyPlaces;
+    std::string m_keyLast;
+    std::string m_keyValue;
+    std::string m_keyText; // TakeRows' key text
     bool m_closed = false;
     bool m_deletingUnused = false;
 };
