@@ -1023,7 +1023,8 @@ void CNorStreamCountDB::ReadTable() {
     if (!m_stream) ThrowInvalidStream("");
     CStreamKeys keys;
     keys.AddString("TYPE", kCountStreamType);
-    INorvastStream* head = m_env->UseStream(scenstream::kCountTable, keys);
+    // Only the first row of the type is read: the stream need not group the table's rows by type.
+    INorvastStream* head = m_env->UseHeadStream(scenstream::kCountTable, keys);
     if (!head) ThrowInvalidStream("");
     CNorvastID id;
     int32_t rows = 0;
@@ -1770,7 +1771,9 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         if (!named.table) named.table = &UseTable(name, path);
         CNorStreamTableDB& table = *named.table;
         size_t count = 0;
-        if (const uint32_t* rows = TakeRows(table, name, path, keys, count)) {
+        const uint32_t* rows = m_headOnly ? TakeHeadRow(table, keys, count) : nullptr;
+        if (!rows) rows = TakeRows(table, name, path, keys, count);
+        if (rows) {
             stream.reset(new (TakeStreamRoom()) CNorStreamDB(table, rows, count, this, keys));
         } else {
             // A handle of its own that walks the rows of the stream's filter, as the file has them.
@@ -1824,7 +1827,9 @@ CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) 
                               .first = 0,
                               .lists = {},
                               .columns = nullptr,
-                              .columnCount = 0});
+                              .columnCount = 0,
+                              .headRow = 0,
+                              .headTaken = false});
     if (!table->handle.IsOpen()) ThrowOpenError(name, path);
     table->first = table->handle.RecordNumber();
     // A write is one operation: its record writes go to each file in runs, written at the latest
@@ -1956,6 +1961,62 @@ const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* 
     group.taken = true;
     count = group.count;
     return count ? list->rows.data() + group.first : kNoRows;
+}
+
+const uint32_t* CNorStreamEnvDB::TakeHeadRow(CNorStreamTableDB& table, const CStreamKeys& keys,
+                                             size_t& count) {
+    // A read's stream of one key over a table whose list without keys holds the scenario's rows,
+    // while no list of the key's name is there; any other goes through TakeRows.
+    if (!m_reading || keys.GetCount() != 1 || table.headTaken || table.first == 0) return nullptr;
+    const CNorStreamTableDB::KeyRows* all = nullptr;
+    for (const auto& rows : table.lists) {
+        if (SameKeyNames(rows->names, keys)) return nullptr;
+        if (rows->names.empty() && rows->list.size() == 1 && rows->list.front().count == rows->rows.size())
+            all = rows.get();
+    }
+    CDBTable& scan = table.handle;
+    const char* key = keys.GetKey(0)->name.c_str();
+    if (!all || !scan.ReadsInPlace() || !scan.IsFilterText(key)) return nullptr;
+    // The key's column as ReadKeyRows finds it.
+    table.at = nullptr;
+    if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
+    const char* column = FieldName(key);
+    char text[kBinaryText];
+    if (!scan.ReadString(column, text)) {
+        std::string upper(column);
+        for (char& c : upper)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        column = FieldName(upper.c_str());
+    }
+    const int number = scan.ReadColumn(column);
+    if (number < 0) return nullptr;
+    std::string& wanted = m_keyText;
+    wanted.clear();
+    AppendKeyText(keys, wanted);
+    // The first of the scenario's rows, in table order, whose value is the key's. A row whose
+    // characters are those of the row before, which did not match, does not match either.
+    std::string& value = m_keyValue;
+    std::string& last = m_keyLast;
+    bool lastKnown = false;
+    for (const uint32_t row : all->rows) {
+        if (!scan.Go(row)) ThrowScenarioError(scan.GetErrorText());
+        const std::string_view chars = scan.ColumnChars(number);
+        if (lastKnown && last.size() == chars.size() && SameChars(last.data(), chars.data(), chars.size()))
+            continue;
+        last.assign(chars);
+        lastKnown = true;
+        value.clear();
+        AppendColumnKeyText(chars, value);
+        if (value == wanted) {
+            table.headRow = row;
+            table.headTaken = true;
+            count = 1;
+            return &table.headRow;
+        }
+    }
+    static const uint32_t kNoRows[1] = {};
+    count = 0;
+    return kNoRows;
 }
 
 uint64_t CNorStreamTableDB::KeyRows::Hash(std::string_view text) {
@@ -2202,6 +2263,19 @@ void CNorStreamEnvDB::CloseStream(INorvastStream* stream, const char* name, cons
 INorvastStream* CNorStreamEnvDB::UseStream(const char* name, const CStreamKeys& keys) {
     if (INorvastStream* stream = FindStream(name, keys)) return stream;
     OpenStream(name, keys);
+    return FindStream(name, keys);
+}
+
+INorvastStream* CNorStreamEnvDB::UseHeadStream(const char* name, const CStreamKeys& keys) {
+    if (INorvastStream* stream = FindStream(name, keys)) return stream;
+    m_headOnly = true;
+    try {
+        OpenStream(name, keys);
+    } catch (...) {
+        m_headOnly = false;
+        throw;
+    }
+    m_headOnly = false;
     return FindStream(name, keys);
 }
 

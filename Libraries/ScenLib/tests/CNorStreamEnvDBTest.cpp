@@ -758,6 +758,48 @@ TEST_F(StreamEnvDBTest, BrokenCountTablesLeaveTheCountStreamInvalid) {
     }
 }
 
+// A read takes the row count from the first of the scenario's rows, in table order, whose type
+// is the row count's, whatever the letter case; none gives the read past the end.
+TEST_F(StreamEnvDBTest, TheRowCountComesFromTheFirstRowOfItsType) {
+    const std::string filter = "UPPER(NO_SCEN) = \"" + Text(ScenarioId()) + "\"";
+    const CNorvastID object = ObjectId(kIdTypeObjectMap, 0);
+    struct Case {
+        const char* what;
+        const char* type; // the row whose type is changed
+        const char* newType;
+        const char* countError; // of a read of the map object's count
+        const char* envError;
+    } cases[] = {
+        // It is found, and then read as a count of no known type.
+        {"in small letters", "COUNTSTREAM", "countstream", "CNorStreamCountDB::StreamCount: invalid map",
+         "StreamDB: Scenario 'S001SC0000'\nStreamCountRecord\n"},
+        // The text's row comes first and counts no rows: the map object's row is not read.
+        {"another row of its type before it", "TEXT", "CountStream",
+         "Scenario: 'S001OB0000' CNorStreamCountDB::StreamCount: not found", nullptr},
+        {"no row of its type", "COUNTSTREAM", "COUNTSTREAMS", "CNorStreamCountDB::StreamCount: invalid map",
+         "StreamDB: Scenario 'S001SC0000'\nError reading past end of file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir dir;
+        CreateTestTables(dir.Path());
+        {
+            CNorStreamEnvDB env(ScenarioId(), false, dir.Path().c_str());
+            int32_t n = 2, texts = 0;
+            env.GetCountStream()->StreamCount(kCountMapObject, object, &n);
+            env.GetCountStream()->StreamCount(kCountText, ScenarioId(), &texts);
+            ASSERT_TRUE(env.Close()) << env.GetErrors();
+        }
+        EditRow(dir / "SCount.dbf", (filter + " .AND. UPPER(TYPE) = \"" + c.type + "\"").c_str(),
+                [&c](CDBTable& t) { EXPECT_TRUE(t.WriteString("TYPE", c.newType)); });
+        CNorStreamEnvDB env(ScenarioId(), true, dir.Path().c_str());
+        int32_t n = 0;
+        EXPECT_EQ(ErrorOf([&] { env.GetCountStream()->StreamCount(kCountMapObject, object, &n); }),
+                  c.countError);
+        EXPECT_STREQ(env.GetErrors(), c.envError);
+    }
+}
+
 TEST_F(StreamEnvDBTest, TextsGoToTheTextTable) {
     const CNorvastID a = ObjectId(kRecordType, 0);
     const CNorvastID b = ObjectId(kRecordType, 1);
