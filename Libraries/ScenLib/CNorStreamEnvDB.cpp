@@ -255,6 +255,59 @@ CNorvastID IdOfTenChars(const char* text) {
                                h2 << 4 | h3);
 }
 
+// Key-row lists of closed transfers, emptied, kept by the thread for its next transfer: a transfer
+// groups the rows of a few dozen tables and frees their lists when it closes. Only so many are
+// kept, and only lists whose room a small table's rows fit.
+struct SpareKeyRows {
+    static constexpr size_t kKept = 128;
+    static constexpr size_t kRows = 1024;
+    static constexpr size_t kGroups = 256;
+    static constexpr size_t kTextChars = 4096;
+    std::vector<std::unique_ptr<CNorStreamTableDB::KeyRows>> kept;
+};
+// Valid while the thread's pool lives; null before it is made and after it is gone, when lists
+// are made and freed as they come.
+thread_local SpareKeyRows* t_spareKeyRows = nullptr;
+thread_local bool t_spareKeyRowsGone = false;
+
+SpareKeyRows* ThreadSpareKeyRows() {
+    if (t_spareKeyRows || t_spareKeyRowsGone) return t_spareKeyRows;
+    struct Owner {
+        SpareKeyRows spares;
+        Owner() { t_spareKeyRows = &spares; }
+        ~Owner() {
+            t_spareKeyRows = nullptr;
+            t_spareKeyRowsGone = true;
+        }
+    };
+    thread_local Owner owner;
+    return t_spareKeyRows;
+}
+
+std::unique_ptr<CNorStreamTableDB::KeyRows> TakeKeyRows() {
+    SpareKeyRows* spares = ThreadSpareKeyRows();
+    if (!spares || spares->kept.empty()) return std::make_unique<CNorStreamTableDB::KeyRows>();
+    std::unique_ptr<CNorStreamTableDB::KeyRows> rows = std::move(spares->kept.back());
+    spares->kept.pop_back();
+    return rows;
+}
+
+// Frees the list, or empties it into the thread's pool.
+void GiveKeyRows(std::unique_ptr<CNorStreamTableDB::KeyRows> rows) {
+    SpareKeyRows* spares = ThreadSpareKeyRows();
+    if (!rows || !spares || spares->kept.size() == SpareKeyRows::kKept ||
+        rows->rows.capacity() > SpareKeyRows::kRows || rows->list.capacity() > SpareKeyRows::kGroups ||
+        rows->slots.capacity() > 4 * SpareKeyRows::kGroups ||
+        rows->texts.capacity() > SpareKeyRows::kTextChars)
+        return;
+    rows->names.clear();
+    rows->list.clear();
+    rows->slots.clear();
+    rows->texts.clear();
+    rows->rows.clear();
+    spares->kept.push_back(std::move(rows));
+}
+
 } // namespace
 
 // ---- CNorStreamDBLog ----
@@ -1599,6 +1652,9 @@ bool CNorStreamEnvDB::Close() {
     m_lastOpened = nullptr;
     m_lastOpenedKeys = CStreamKeys();
     m_checkTables.clear();
+    for (auto& [path, table] : m_tables)
+        for (auto& list : table->lists)
+            GiveKeyRows(std::move(list));
     m_tables.clear();
     m_paths.clear();
     m_recentNames.fill(RecentName{});
@@ -2054,17 +2110,16 @@ uint32_t CNorStreamTableDB::KeyRows::Use(std::string_view text, uint64_t hash) {
     const uint32_t found = Find(text, hash);
     if (found != kNone) return found;
     if ((list.size() + 1) * 2 > slots.size()) {
-        // Four times the room, and every group placed again: a table holds a few groups or
-        // thousands.
-        std::vector<uint32_t> more(std::max<size_t>(16, slots.size() * 4), 0);
-        const size_t mask = more.size() - 1;
+        // Four times the room, and every group placed again from its hash: a table holds a few
+        // groups or thousands. A list taken again keeps the room it had.
+        slots.assign(std::max<size_t>(16, slots.size() * 4), 0);
+        const size_t mask = slots.size() - 1;
         for (size_t i = 0; i < list.size(); ++i) {
             size_t slot = static_cast<size_t>(list[i].hash) & mask;
-            while (more[slot] != 0)
+            while (slots[slot] != 0)
                 slot = (slot + 1) & mask;
-            more[slot] = static_cast<uint32_t>(i + 1);
+            slots[slot] = static_cast<uint32_t>(i + 1);
         }
-        slots = std::move(more);
     }
     const size_t mask = slots.size() - 1;
     size_t slot = static_cast<size_t>(hash) & mask;
@@ -2091,7 +2146,7 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         if (!check.IsOpen()) ThrowOpenError(name, path);
         break;
     }
-    auto list = std::make_unique<CNorStreamTableDB::KeyRows>();
+    std::unique_ptr<CNorStreamTableDB::KeyRows> list = TakeKeyRows();
     list->names = std::move(names);
     // The list joins the table only once it is whole.
     auto keep = [&table, &list]() -> CNorStreamTableDB::KeyRows& {

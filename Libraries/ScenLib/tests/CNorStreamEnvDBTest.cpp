@@ -550,6 +550,34 @@ TEST_F(StreamEnvDBTest, AStreamReadsItsRowsWhereverTheyLie) {
     }
 }
 
+// Transfers one after another, over two folders that hold the scenario with other rows: each finds
+// the rows of its own folder alone, whatever the transfer before it grouped.
+TEST_F(StreamEnvDBTest, EachTransferGroupsItsOwnRows) {
+    kytest::TempDir other;
+    CreateTestTables(other.Path());
+    std::string errors;
+    ASSERT_TRUE(SaveMapToTables(*RecordMap(1, {2, 3}), m_dir.Path(), &errors)) << errors;
+    ASSERT_TRUE(SaveMapToTables(*RecordMap(1, {4, 0, 1}), other.Path(), &errors)) << errors;
+    const std::vector<std::vector<int32_t>> here = {{1000, 1001}, {1100, 1101, 1102}, {}};
+    const std::vector<std::vector<int32_t>> there = {{1000, 1001, 1002, 1003}, {}, {1200}};
+    for (const bool inOther : {false, true, false, true}) {
+        SCOPED_TRACE(inOther ? "the other folder" : "the first folder");
+        CNorStreamEnvDB env(ScenarioId(), true, inOther ? other.Path().c_str() : Folder());
+        const auto& expected = inOther ? there : here;
+        // The stream without keys first, as a load opens them, then each record's.
+        std::vector<int32_t> all;
+        for (const auto& entries : expected)
+            all.insert(all.end(), entries.begin(), entries.end());
+        ExpectEntries(env, "STestE.dbf", CStreamKeys(), all);
+        for (int i = 0; i < 3; ++i) {
+            CStreamKeys keys;
+            keys.AddId("REC_ID", ObjectId(kRecordType, i, 1));
+            ExpectEntries(env, "STestE.dbf", keys, expected[static_cast<size_t>(i)]);
+        }
+        EXPECT_TRUE(env.Close()) << env.GetErrors();
+    }
+}
+
 // A key column the stream's filter cannot compare fails the stream's open with the filter's error,
 // reading and writing alike; a column in another letter case is the same column. A stream of a new
 // key list opened after another stream of the table has read finds its own rows.
