@@ -291,6 +291,59 @@ CNorvastID IdOfTenChars(const char* text) {
                                h2 << 4 | h3);
 }
 
+// Key-row lists of closed transfers, emptied, kept by the thread for its next transfer: a transfer
+// groups the rows of a few dozen tables and frees their lists when it closes. Only so many are
+// kept, and only lists whose room a small table's rows fit.
+struct SpareKeyRows {
+    static constexpr size_t kKept = 128;
+    static constexpr size_t kRows = 1024;
+    static constexpr size_t kGroups = 256;
+    static constexpr size_t kTextChars = 4096;
+    std::vector<std::unique_ptr<CNorStreamTableDB::KeyRows>> kept;
+};
+// Valid while the thread's pool lives; null before it is made and after it is gone, when lists
+// are made and freed as they come.
+thread_local SpareKeyRows* t_spareKeyRows = nullptr;
+thread_local bool t_spareKeyRowsGone = false;
+
+SpareKeyRows* ThreadSpareKeyRows() {
+    if (t_spareKeyRows || t_spareKeyRowsGone) return t_spareKeyRows;
+    struct Owner {
+        SpareKeyRows spares;
+        Owner() { t_spareKeyRows = &spares; }
+        ~Owner() {
+            t_spareKeyRows = nullptr;
+            t_spareKeyRowsGone = true;
+        }
+    };
+    thread_local Owner owner;
+    return t_spareKeyRows;
+}
+
+std::unique_ptr<CNorStreamTableDB::KeyRows> TakeKeyRows() {
+    SpareKeyRows* spares = ThreadSpareKeyRows();
+    if (!spares || spares->kept.empty()) return std::make_unique<CNorStreamTableDB::KeyRows>();
+    std::unique_ptr<CNorStreamTableDB::KeyRows> rows = std::move(spares->kept.back());
+    spares->kept.pop_back();
+    return rows;
+}
+
+// Frees the list, or empties it into the thread's pool.
+void GiveKeyRows(std::unique_ptr<CNorStreamTableDB::KeyRows> rows) {
+    SpareKeyRows* spares = ThreadSpareKeyRows();
+    if (!rows || !spares || spares->kept.size() == SpareKeyRows::kKept ||
+        rows->rows.capacity() > SpareKeyRows::kRows || rows->list.capacity() > SpareKeyRows::kGroups ||
+        rows->slots.capacity() > 4 * SpareKeyRows::kGroups ||
+        rows->texts.capacity() > SpareKeyRows::kTextChars)
+        return;
+    rows->names.clear();
+    rows->list.clear();
+    rows->slots.clear();
+    rows->texts.clear();
+    rows->rows.clear();
+    spares->kept.push_back(std::move(rows));
+}
+
 } // namespace
 
 // ---- CNorStreamDBLog ----
@@ -1147,7 +1200,8 @@ void CNorStreamCountDB::ReadTable() {
     if (!m_stream) ThrowInvalidStream("");
     CStreamKeys keys;
     keys.AddString("TYPE", kCountStreamType);
-    INorvastStream* head = m_env->UseStream(scenstream::kCountTable, keys);
+    // Only the first row of the type is read: the stream need not group the table's rows by type.
+    INorvastStream* head = m_env->UseHeadStream(scenstream::kCountTable, keys);
     if (!head) ThrowInvalidStream("");
     CNorvastID id;
     int32_t rows = 0;
@@ -1722,6 +1776,9 @@ bool CNorStreamEnvDB::Close() {
     m_lastOpened = nullptr;
     m_lastOpenedKeys = CStreamKeys();
     m_checkTables.clear();
+    for (auto& [path, table] : m_tables)
+        for (auto& list : table->lists)
+            GiveKeyRows(std::move(list));
     m_tables.clear();
     m_paths.clear();
     m_recentNames.fill(RecentName{});
@@ -1825,9 +1882,19 @@ CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name, const uint
     if (recent.named && recent.word[0] == words[0] && recent.word[1] == words[1]) return *recent.named;
     const std::string_view key(name);
     auto found = m_paths.find(key);
-    if (found == m_paths.end())
-        found = m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
-                    .first;
+    if (found == m_paths.end()) {
+        // The folder and the name joined as ky::JoinPath joins them, into the path's own text.
+        std::string_view rest = key;
+        while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
+            rest.remove_prefix(1);
+        const std::string_view folder = m_folder.view();
+        b_s path;
+        path.reserve(folder.size() + 1 + rest.size());
+        path.append(folder.data(), folder.size());
+        if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') path += '/';
+        path.append(rest.data(), rest.size());
+        found = m_paths.emplace(std::string(key), NamedTable{std::move(path)}).first;
+    }
     recent = RecentName{{words[0], words[1]}, &found->second};
     return found->second;
 }
@@ -1884,7 +1951,9 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         if (!named.table) named.table = &UseTable(name, path);
         CNorStreamTableDB& table = *named.table;
         size_t count = 0;
-        if (const uint32_t* rows = TakeRows(table, name, path, keys, count)) {
+        const uint32_t* rows = m_headOnly ? TakeHeadRow(table, keys, count) : nullptr;
+        if (!rows) rows = TakeRows(table, name, path, keys, count);
+        if (rows) {
             stream.reset(new (TakeStreamRoom()) CNorStreamDB(table, rows, count, this, keys));
         } else {
             // A handle of its own that walks the rows of the stream's filter, as the file has them.
@@ -1938,7 +2007,9 @@ CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) 
                               .first = 0,
                               .lists = {},
                               .columns = nullptr,
-                              .columnCount = 0});
+                              .columnCount = 0,
+                              .headRow = 0,
+                              .headTaken = false});
     if (!table->handle.IsOpen()) ThrowOpenError(name, path);
     table->first = table->handle.RecordNumber();
     // A write is one operation: its record writes go to each file in runs, written at the latest
@@ -1981,9 +2052,10 @@ void PutUpper(char* at, std::string_view chars) {
 }
 
 // Whether `n` characters at `a` are those at `b`: a word at a time, the last word ending with the
-// last character (key columns are mostly 10 wide).
+// last character (key columns are mostly 10 wide); a wide column (a type's name) by the library's
+// compare, which takes many words at once.
 bool SameChars(const char* a, const char* b, size_t n) {
-    if (n < 8) return std::memcmp(a, b, n) == 0;
+    if (n < 8 || n > 32) return std::memcmp(a, b, n) == 0;
     uint64_t x, y;
     for (size_t i = 0; i + 8 < n; i += 8) {
         std::memcpy(&x, a + i, sizeof x);
@@ -2005,6 +2077,18 @@ bool SameKeyNames(const std::string& names, const CStreamKeys& keys) {
         at += name.size();
     }
     return at == names.size();
+}
+
+// The text a key column's characters compare as (see KeyText), appended to `value`: what a read
+// of the column gives, as far as a zero byte in it, upper-cased.
+void AppendColumnKeyText(std::string_view chars, std::string& value) {
+    size_t length = WithoutTrailingBlanks(chars).size();
+    if (const void* zero = std::memchr(chars.data(), 0, length))
+        length = static_cast<size_t>(static_cast<const char*>(zero) - chars.data());
+    // Appended as they are, then upper-cased in place: a resize would clear them first.
+    const size_t start = value.size();
+    value.append(chars.data(), length);
+    PutUpper(value.data() + start, std::string_view(value.data() + start, length));
 }
 
 } // namespace
@@ -2060,6 +2144,62 @@ const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* 
     return count ? list->rows.data() + group.first : kNoRows;
 }
 
+const uint32_t* CNorStreamEnvDB::TakeHeadRow(CNorStreamTableDB& table, const CStreamKeys& keys,
+                                             size_t& count) {
+    // A read's stream of one key over a table whose list without keys holds the scenario's rows,
+    // while no list of the key's name is there; any other goes through TakeRows.
+    if (!m_reading || keys.GetCount() != 1 || table.headTaken || table.first == 0) return nullptr;
+    const CNorStreamTableDB::KeyRows* all = nullptr;
+    for (const auto& rows : table.lists) {
+        if (SameKeyNames(rows->names, keys)) return nullptr;
+        if (rows->names.empty() && rows->list.size() == 1 && rows->list.front().count == rows->rows.size())
+            all = rows.get();
+    }
+    CDBTable& scan = table.handle;
+    const char* key = keys.GetKey(0)->name.c_str();
+    if (!all || !scan.ReadsInPlace() || !scan.IsFilterText(key)) return nullptr;
+    // The key's column as ReadKeyRows finds it.
+    table.at = nullptr;
+    if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
+    const char* column = FieldName(key);
+    char text[kBinaryText];
+    if (!scan.ReadString(column, text)) {
+        std::string upper(column);
+        for (char& c : upper)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        column = FieldName(upper.c_str());
+    }
+    const int number = scan.ReadColumn(column);
+    if (number < 0) return nullptr;
+    std::string& wanted = m_keyText;
+    wanted.clear();
+    AppendKeyText(keys, wanted);
+    // The first of the scenario's rows, in table order, whose value is the key's. A row whose
+    // characters are those of the row before, which did not match, does not match either.
+    std::string& value = m_keyValue;
+    std::string& last = m_keyLast;
+    bool lastKnown = false;
+    for (const uint32_t row : all->rows) {
+        if (!scan.Go(row)) ThrowScenarioError(scan.GetErrorText());
+        const std::string_view chars = scan.ColumnChars(number);
+        if (lastKnown && last.size() == chars.size() && SameChars(last.data(), chars.data(), chars.size()))
+            continue;
+        last.assign(chars);
+        lastKnown = true;
+        value.clear();
+        AppendColumnKeyText(chars, value);
+        if (value == wanted) {
+            table.headRow = row;
+            table.headTaken = true;
+            count = 1;
+            return &table.headRow;
+        }
+    }
+    static const uint32_t kNoRows[1] = {};
+    count = 0;
+    return kNoRows;
+}
+
 uint64_t CNorStreamTableDB::KeyRows::Hash(std::string_view text) {
     // A word at a time, mixed by multiplication.
     constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
@@ -2102,17 +2242,16 @@ uint32_t CNorStreamTableDB::KeyRows::Use(std::string_view text, uint64_t hash) {
     const uint32_t found = Find(text, hash);
     if (found != kNone) return found;
     if ((list.size() + 1) * 2 > slots.size()) {
-        // Four times the room, and every group placed again: a table holds a few groups or
-        // thousands.
-        std::vector<uint32_t> more(std::max<size_t>(16, slots.size() * 4), 0);
-        const size_t mask = more.size() - 1;
+        // Four times the room, and every group placed again from its hash: a table holds a few
+        // groups or thousands. A list taken again keeps the room it had.
+        slots.assign(std::max<size_t>(16, slots.size() * 4), 0);
+        const size_t mask = slots.size() - 1;
         for (size_t i = 0; i < list.size(); ++i) {
             size_t slot = static_cast<size_t>(list[i].hash) & mask;
-            while (more[slot] != 0)
+            while (slots[slot] != 0)
                 slot = (slot + 1) & mask;
-            more[slot] = static_cast<uint32_t>(i + 1);
+            slots[slot] = static_cast<uint32_t>(i + 1);
         }
-        slots = std::move(more);
     }
     const size_t mask = slots.size() - 1;
     size_t slot = static_cast<size_t>(hash) & mask;
@@ -2139,7 +2278,7 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         if (!check.IsOpen()) ThrowOpenError(name, path);
         break;
     }
-    auto list = std::make_unique<CNorStreamTableDB::KeyRows>();
+    std::unique_ptr<CNorStreamTableDB::KeyRows> list = TakeKeyRows();
     list->names = std::move(names);
     // The list joins the table only once it is whole.
     auto keep = [&table, &list]() -> CNorStreamTableDB::KeyRows& {
@@ -2153,7 +2292,9 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     if (keys.GetCount() == 0) {
         // Every row is in the one group of no key values.
         list->Use(std::string_view(), CNorStreamTableDB::KeyRows::Hash(std::string_view()));
-        std::vector<uint32_t>& rows = list->rows;
+        // Gathered in a buffer the transfer keeps, then taken in one allocation of their size.
+        std::vector<uint32_t>& rows = m_scanRows;
+        rows.clear();
         if (scan.ReadsInPlace()) {
             if (!scan.Scan(table.first, [&rows](uint32_t row, const uint8_t*) { rows.push_back(row); }))
                 ThrowScenarioError(scan.GetErrorText());
@@ -2164,12 +2305,16 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                 if (!scan.Next()) ThrowScenarioError(scan.GetErrorText());
             }
         }
+        list->rows.assign(rows.begin(), rows.end());
         list->list.front().count = static_cast<uint32_t>(rows.size());
         return keep();
     }
     // The filter finds a column whatever the letter case of its name, the reads by its exact name:
     // a name as the key gives it, else in capitals, as tables name their columns.
-    std::vector<const char*> columns;
+    // The key columns' names, numbers and places, in buffers the transfer keeps: it reads a few
+    // key lists of each table.
+    std::vector<const char*>& columns = m_keyColumns;
+    columns.clear();
     char text[kBinaryText];
     if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
     for (int32_t i = 0; i < keys.GetCount(); ++i) {
@@ -2186,11 +2331,13 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
     // On a table of the engine's kind the key columns are read in place by number; a column the
     // read by name does not find leaves the rows to those reads, which give its error.
     const size_t keyCount = columns.size();
-    std::vector<int> numbers(keyCount, -1);
+    std::vector<int>& numbers = m_keyNumbers;
+    numbers.assign(keyCount, -1);
     bool inPlace = scan.ReadsInPlace();
     for (size_t i = 0; i < keyCount && inPlace; ++i)
         inPlace = (numbers[i] = scan.ReadColumn(columns[i])) >= 0;
-    std::string value;
+    std::string& value = m_keyValue;
+    value.clear();
     auto groupOf = [&list](const std::string& key) {
         return list->Use(key, CNorStreamTableDB::KeyRows::Hash(key));
     };
@@ -2209,7 +2356,8 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         // The key columns lie at the same places in every row (from the record's start, how wide).
         size_t columnCount = 0;
         const ky::DbfField* fields = scan.Columns(columnCount);
-        std::vector<std::pair<size_t, size_t>> places;
+        std::vector<std::pair<size_t, size_t>>& places = m_keyPlaces;
+        places.clear();
         size_t keyBytes = 0;
         for (size_t i = 0; i < keyCount; ++i) {
             const ky::DbfField& field = fields[numbers[i]];
@@ -2219,7 +2367,8 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         // The key columns' characters in the row before, as stored, and that row's group: rows of
         // one owner lie together, and a row whose characters are those of the row before takes its
         // group, which is looked up only for new characters.
-        std::string last(keyBytes, '\0');
+        std::string& last = m_keyLast;
+        last.assign(keyBytes, '\0');
         constexpr uint32_t kNoGroup = UINT32_MAX;
         uint32_t lastGroup = kNoGroup;
         auto enter = [&](uint32_t row, const char* record) {
@@ -2235,17 +2384,8 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                     const std::string_view chars(record + places[i].first, places[i].second);
                     std::memcpy(last.data() + at, chars.data(), chars.size());
                     at += chars.size();
-                    // What ReadString gives, as far as a zero byte in it: the text the key compares.
-                    size_t length = chars.size();
-                    while (length > 0 && chars[length - 1] == ' ')
-                        --length;
-                    if (const void* zero = std::memchr(chars.data(), 0, length))
-                        length = static_cast<size_t>(static_cast<const char*>(zero) - chars.data());
                     if (i > 0) value += '\0';
-                    // Appended as they are, then upper-cased in place: a resize would clear them first.
-                    const size_t start = value.size();
-                    value.append(chars.data(), length);
-                    PutUpper(value.data() + start, std::string_view(value.data() + start, length));
+                    AppendColumnKeyText(chars, value);
                 }
                 lastGroup = groupOf(value);
             }
@@ -2310,6 +2450,19 @@ void CNorStreamEnvDB::CloseStream(INorvastStream* stream, const char* name, cons
 INorvastStream* CNorStreamEnvDB::UseStream(const char* name, const CStreamKeys& keys) {
     if (INorvastStream* stream = FindStream(name, keys)) return stream;
     OpenStream(name, keys);
+    return FindStream(name, keys);
+}
+
+INorvastStream* CNorStreamEnvDB::UseHeadStream(const char* name, const CStreamKeys& keys) {
+    if (INorvastStream* stream = FindStream(name, keys)) return stream;
+    m_headOnly = true;
+    try {
+        OpenStream(name, keys);
+    } catch (...) {
+        m_headOnly = false;
+        throw;
+    }
+    m_headOnly = false;
     return FindStream(name, keys);
 }
 

@@ -95,6 +95,10 @@ struct CNorStreamTableDB {
     // fields the check passed (none on a table of another kind).
     const ky::DbfField* columns = nullptr;
     size_t columnCount = 0;
+    // The one row of a stream that reads only its first row (CNorStreamEnvDB::UseHeadStream), once
+    // one such stream of the table took it.
+    uint32_t headRow = 0;
+    bool headTaken = false;
 };
 
 // Column::Names inlined wherever it is called, except in a sanitizer's build: inlined, its reads
@@ -852,6 +856,9 @@ public:
     const char* GetFolder() const { return m_folder.c_str(); }
     // The stream of (name, keys), opened when it is not open yet.
     INorvastStream* UseStream(const char* name, const CStreamKeys& keys);
+    // The same for a read of the stream's first record only: a read's stream of one key opened
+    // here may hold that first row alone, found without grouping the table's rows by the key.
+    INorvastStream* UseHeadStream(const char* name, const CStreamKeys& keys);
     // A text field, for the record streams.
     void StreamText(const char* field, ScenarioText* text);
     // True while Close releases the streams of a write that recorded no error.
@@ -893,6 +900,9 @@ private:
     // The rows are `count` from the answer.
     const uint32_t* TakeRows(CNorStreamTableDB& table, const char* name, const b_s& path,
                              const CStreamKeys& keys, size_t& count);
+    // For UseHeadStream: the first row of the stream of `keys` (`count` 1, or 0 without one), or
+    // null when TakeRows must find its rows.
+    const uint32_t* TakeHeadRow(CNorStreamTableDB& table, const CStreamKeys& keys, size_t& count);
     // Groups the scenario's rows of the table by the values of the columns `keys` names.
     CNorStreamTableDB::KeyRows& ReadKeyRows(CNorStreamTableDB& table, const char* name, const b_s& path,
                                             const CStreamKeys& keys, std::string names);
@@ -953,9 +963,18 @@ private:
     std::array<RecentName, 64> m_recentNames;
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
-    std::string m_keyText;                                  // TakeRows' key text
+    // ReadKeyRows' buffers: the rows of a scan, and the key columns' names, numbers, places, the
+    // characters of the row before and the key text.
+    std::vector<uint32_t> m_scanRows;
+    std::vector<const char*> m_keyColumns;
+    std::vector<int> m_keyNumbers;
+    std::vector<std::pair<size_t, size_t>> m_keyPlaces;
+    std::string m_keyLast;
+    std::string m_keyValue;
+    std::string m_keyText; // TakeRows' key text
     bool m_closed = false;
     bool m_deletingUnused = false;
+    bool m_headOnly = false; // within UseHeadStream
 };
 
 // Saves the map's objects to the tables of `folder`: a checking write first, then, only when it

@@ -36,6 +36,51 @@ uint64_t Mix(uint64_t hash, uint64_t word) {
 
 } // namespace
 
+// A transfer makes a map of a few dozen tables and clears it when it closes: the vectors of their
+// streams go, emptied, to the thread's spares for the next map. Only small ones are kept, and so
+// many; no stream or key list passes from one map to the next.
+struct CStreamTableMap::Spares {
+    static constexpr size_t kKept = 128;
+    static constexpr size_t kRoom = 256;
+    std::vector<std::vector<Entry>> entries;
+    std::vector<std::vector<uint32_t>> slots;
+
+    // An emptied vector's room for a vector without any.
+    template <class T>
+    static void Take(std::vector<std::vector<T>>& kept, std::vector<T>& into) {
+        if (kept.empty()) return;
+        into = std::move(kept.back());
+        kept.pop_back();
+    }
+    // Empties `from` and keeps its room, or frees it.
+    template <class T>
+    static void Give(std::vector<std::vector<T>>& kept, std::vector<T>& from) {
+        from.clear();
+        if (from.capacity() == 0 || from.capacity() > kRoom || kept.size() == kKept) {
+            std::vector<T>().swap(from);
+            return;
+        }
+        kept.push_back(std::move(from));
+        from = std::vector<T>();
+    }
+};
+
+CStreamTableMap::Spares* CStreamTableMap::ThreadSpares() {
+    thread_local Spares* spares = nullptr;
+    thread_local bool gone = false;
+    if (spares || gone) return spares;
+    struct Owner {
+        Spares kept;
+        Owner() { spares = &kept; }
+        ~Owner() {
+            spares = nullptr;
+            gone = true;
+        }
+    };
+    thread_local Owner owner;
+    return spares;
+}
+
 bool CStreamTableMap::SameValues(const CStreamKeys& a, const CStreamKeys& b) {
     const int32_t count = a.GetCount();
     if (count != b.GetCount()) return false;
@@ -76,10 +121,14 @@ uint32_t CStreamTableMap::FindEntry(const Streams& streams, const CStreamKeys& k
 }
 
 CStreamTableMap::Entry& CStreamTableMap::AddEntry(Streams& streams, const CStreamKeys& keys, uint64_t hash) {
+    Spares* spares =
+        streams.slots.capacity() == 0 || streams.entries.capacity() == 0 ? ThreadSpares() : nullptr;
     if ((streams.entries.size() + 1) * 2 > streams.slots.size()) {
-        // Four times the room, and every entry placed again: a table of a transfer holds one stream
-        // or thousands.
-        std::vector<uint32_t> slots(std::max<size_t>(16, streams.slots.size() * 4), 0);
+        // Four times the room, and every entry placed again from its hash: a table of a transfer
+        // holds one stream or thousands.
+        if (spares && streams.slots.capacity() == 0) Spares::Take(spares->slots, streams.slots);
+        std::vector<uint32_t>& slots = streams.slots;
+        slots.assign(std::max<size_t>(16, slots.size() * 4), 0);
         const size_t mask = slots.size() - 1;
         for (size_t i = 0; i < streams.entries.size(); ++i) {
             size_t slot = static_cast<size_t>(streams.entries[i].hash) & mask;
@@ -87,13 +136,13 @@ CStreamTableMap::Entry& CStreamTableMap::AddEntry(Streams& streams, const CStrea
                 slot = (slot + 1) & mask;
             slots[slot] = static_cast<uint32_t>(i + 1);
         }
-        streams.slots = std::move(slots);
     }
     const size_t mask = streams.slots.size() - 1;
     size_t slot = static_cast<size_t>(hash) & mask;
     while (streams.slots[slot] != 0)
         slot = (slot + 1) & mask;
     // The entries grow as the slots do, so that few of them move.
+    if (spares && streams.entries.capacity() == 0) Spares::Take(spares->entries, streams.entries);
     if (streams.entries.size() == streams.entries.capacity())
         streams.entries.reserve(std::max<size_t>(8, streams.entries.capacity() * 4));
     Entry& entry = streams.entries.emplace_back();
@@ -213,12 +262,17 @@ void CStreamTableMap::Clear() {
     for (auto& node : m_tables) {
         Streams& streams = node.second;
         streams.keyless = nullptr;
-        streams.slots.clear();
         std::vector<Entry> entries = std::move(streams.entries);
         streams.entries.clear();
         for (Entry& entry : entries) {
             entry.own.reset();
             entry.shared.reset();
+        }
+        if (Spares* spares = ThreadSpares()) {
+            Spares::Give(spares->slots, streams.slots);
+            Spares::Give(spares->entries, entries);
+        } else {
+            streams.slots.clear();
         }
     }
     m_tables.clear();

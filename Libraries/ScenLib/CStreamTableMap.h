@@ -146,6 +146,10 @@ private:
         INorvastStream* keyless = nullptr;
     };
     static constexpr uint32_t kNoEntry = UINT32_MAX;
+    // Emptied vectors of the tables' streams, which the thread keeps for its next map; null before
+    // the thread's are made and after they are gone.
+    struct Spares;
+    static Spares* ThreadSpares();
     Streams* UseTable(const char* table);
     // Whether two key lists are one key: the same values in the same order.
     static bool SameValues(const CStreamKeys& a, const CStreamKeys& b);

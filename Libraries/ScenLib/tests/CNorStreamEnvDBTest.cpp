@@ -550,6 +550,34 @@ TEST_F(StreamEnvDBTest, AStreamReadsItsRowsWhereverTheyLie) {
     }
 }
 
+// Transfers one after another, over two folders that hold the scenario with other rows: each finds
+// the rows of its own folder alone, whatever the transfer before it grouped.
+TEST_F(StreamEnvDBTest, EachTransferGroupsItsOwnRows) {
+    kytest::TempDir other;
+    CreateTestTables(other.Path());
+    std::string errors;
+    ASSERT_TRUE(SaveMapToTables(*RecordMap(1, {2, 3}), m_dir.Path(), &errors)) << errors;
+    ASSERT_TRUE(SaveMapToTables(*RecordMap(1, {4, 0, 1}), other.Path(), &errors)) << errors;
+    const std::vector<std::vector<int32_t>> here = {{1000, 1001}, {1100, 1101, 1102}, {}};
+    const std::vector<std::vector<int32_t>> there = {{1000, 1001, 1002, 1003}, {}, {1200}};
+    for (const bool inOther : {false, true, false, true}) {
+        SCOPED_TRACE(inOther ? "the other folder" : "the first folder");
+        CNorStreamEnvDB env(ScenarioId(), true, inOther ? other.Path().c_str() : Folder());
+        const auto& expected = inOther ? there : here;
+        // The stream without keys first, as a load opens them, then each record's.
+        std::vector<int32_t> all;
+        for (const auto& entries : expected)
+            all.insert(all.end(), entries.begin(), entries.end());
+        ExpectEntries(env, "STestE.dbf", CStreamKeys(), all);
+        for (int i = 0; i < 3; ++i) {
+            CStreamKeys keys;
+            keys.AddId("REC_ID", ObjectId(kRecordType, i, 1));
+            ExpectEntries(env, "STestE.dbf", keys, expected[static_cast<size_t>(i)]);
+        }
+        EXPECT_TRUE(env.Close()) << env.GetErrors();
+    }
+}
+
 // A key column the stream's filter cannot compare fails the stream's open with the filter's error,
 // reading and writing alike; a column in another letter case is the same column. A stream of a new
 // key list opened after another stream of the table has read finds its own rows.
@@ -755,6 +783,48 @@ TEST_F(StreamEnvDBTest, BrokenCountTablesLeaveTheCountStreamInvalid) {
                   "CNorStreamCountDB::StreamCount: invalid map");
         EXPECT_STREQ(env.GetErrors(),
                      ("StreamDB: Scenario 'S001SC0000'\n" + std::string(c.error) + "\n").c_str());
+    }
+}
+
+// A read takes the row count from the first of the scenario's rows, in table order, whose type
+// is the row count's, whatever the letter case; none gives the read past the end.
+TEST_F(StreamEnvDBTest, TheRowCountComesFromTheFirstRowOfItsType) {
+    const std::string filter = "UPPER(NO_SCEN) = \"" + Text(ScenarioId()) + "\"";
+    const CNorvastID object = ObjectId(kIdTypeObjectMap, 0);
+    struct Case {
+        const char* what;
+        const char* type; // the row whose type is changed
+        const char* newType;
+        const char* countError; // of a read of the map object's count
+        const char* envError;
+    } cases[] = {
+        // It is found, and then read as a count of no known type.
+        {"in small letters", "COUNTSTREAM", "countstream", "CNorStreamCountDB::StreamCount: invalid map",
+         "StreamDB: Scenario 'S001SC0000'\nStreamCountRecord\n"},
+        // The text's row comes first and counts no rows: the map object's row is not read.
+        {"another row of its type before it", "TEXT", "CountStream",
+         "Scenario: 'S001OB0000' CNorStreamCountDB::StreamCount: not found", nullptr},
+        {"no row of its type", "COUNTSTREAM", "COUNTSTREAMS", "CNorStreamCountDB::StreamCount: invalid map",
+         "StreamDB: Scenario 'S001SC0000'\nError reading past end of file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir dir;
+        CreateTestTables(dir.Path());
+        {
+            CNorStreamEnvDB env(ScenarioId(), false, dir.Path().c_str());
+            int32_t n = 2, texts = 0;
+            env.GetCountStream()->StreamCount(kCountMapObject, object, &n);
+            env.GetCountStream()->StreamCount(kCountText, ScenarioId(), &texts);
+            ASSERT_TRUE(env.Close()) << env.GetErrors();
+        }
+        EditRow(dir / "SCount.dbf", (filter + " .AND. UPPER(TYPE) = \"" + c.type + "\"").c_str(),
+                [&c](CDBTable& t) { EXPECT_TRUE(t.WriteString("TYPE", c.newType)); });
+        CNorStreamEnvDB env(ScenarioId(), true, dir.Path().c_str());
+        int32_t n = 0;
+        EXPECT_EQ(ErrorOf([&] { env.GetCountStream()->StreamCount(kCountMapObject, object, &n); }),
+                  c.countError);
+        EXPECT_STREQ(env.GetErrors(), c.envError);
     }
 }
 

@@ -166,6 +166,35 @@ TEST(CStreamTableMap, ClearReleasesWhatOnlyTheMapHeld) {
     EXPECT_EQ(alive, 1);
 }
 
+// Maps one after another, as transfers make them: each starts without any stream of the maps before
+// it, takes the same tables and key lists anew, and releases what it holds.
+TEST(CStreamTableMap, AMapHoldsNothingOfTheMapsBeforeIt) {
+    int alive = 0;
+    std::vector<CStreamKeys> lists = {CStreamKeys()};
+    for (int i = 0; i < 20; ++i)
+        lists.push_back(Keys({{"ID", std::to_string(i).c_str()}}));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        CStreamTableMap map;
+        std::vector<INorvastStream*> streams;
+        for (const char* table : {"SUnit.dbf", "SStack.dbf"}) {
+            for (const CStreamKeys& keys : lists) {
+                EXPECT_EQ(map.Find(table, keys), nullptr);
+                std::unique_ptr<INorvastStream> stream(new CountedStream(&alive));
+                streams.push_back(stream.get());
+                EXPECT_TRUE(map.Insert(table, keys, stream));
+            }
+        }
+        size_t at = 0;
+        for (const char* table : {"SUnit.dbf", "SStack.dbf"})
+            for (const CStreamKeys& keys : lists)
+                EXPECT_EQ(map.Find(table, keys), streams[at++]);
+        EXPECT_EQ(alive, static_cast<int>(streams.size()));
+        if (round == 1) map.Clear();
+    }
+    EXPECT_EQ(alive, 0);
+}
+
 // A stream handed over whole belongs to the map once taken; one refused (a duplicate key list, an
 // invalid name) stays with the caller, so nothing is destroyed twice or lost.
 TEST(CStreamTableMap, AStreamHandedOverIsTheMapsOnlyOnceTaken) {
