@@ -298,12 +298,12 @@ void CNorUnit::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     if (unitId != m_id) ThrowInvalidValue("UNIT_ID", unitId.ToString(text));
 
     CNorvastID typeId = GetTypeId();
-    StreamUnitLevel(s, &typeId, "TYPE", "LEVEL");
+    IUsUnit* type = StreamUnitLevel(s, &typeId, "TYPE", "LEVEL");
     if (s.IsReading()) {
         CUmModifier::DeleteChain(m_type);
         m_type = nullptr;
         if (!typeId.IsEmpty()) {
-            m_type = FindGlobalUnitType(typeId);
+            m_type = type;
             if (!m_type) ThrowScenarioFormatted("NorUnit: Invalid unit type '%s'", typeId.ToString(text));
         }
     }
