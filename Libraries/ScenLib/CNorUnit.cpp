@@ -181,10 +181,11 @@ bool CNorUnit::Upgrade(const CScenarioVisitor&, const CNorvastID& type) {
     return true;
 }
 
-bool CNorUnit::BuildChain(IUsUnit*& chain, IUsUnit* base, const KyVector<CNorvastID>& list,
+bool CNorUnit::BuildChain(IUsUnit*& chain, IUsUnit* base, const CNorvastID* first, const CNorvastID* last,
                           bool onlyApplicable, CNorvastID* failed) {
     chain = base;
-    for (const CNorvastID& id : list) {
+    for (const CNorvastID* at = first; at != last; ++at) {
+        const CNorvastID& id = *at;
         const TUnitModifier* record = FindUnitModifierRecord(id);
         const bool applies = record && chain && record->CanApplyTo(chain);
         if (!applies) {
@@ -298,12 +299,12 @@ void CNorUnit::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
     if (unitId != m_id) ThrowInvalidValue("UNIT_ID", unitId.ToString(text));
 
     CNorvastID typeId = GetTypeId();
-    StreamUnitLevel(s, &typeId, "TYPE", "LEVEL");
+    IUsUnit* type = StreamUnitLevel(s, &typeId, "TYPE", "LEVEL");
     if (s.IsReading()) {
         CUmModifier::DeleteChain(m_type);
         m_type = nullptr;
         if (!typeId.IsEmpty()) {
-            m_type = FindGlobalUnitType(typeId);
+            m_type = type;
             if (!m_type) ThrowScenarioFormatted("NorUnit: Invalid unit type '%s'", typeId.ToString(text));
         }
     }
@@ -340,7 +341,8 @@ void CNorUnit::FillSchemaSample() {
 
 void CNorUnit::StreamUnitModifiers(INorvastStreamEnv* env) {
     KyVector<CNorvastID> modifiers;
-    CollectModifiers(modifiers);
+    // A unit being read has just taken a type without modifiers: there is nothing to collect.
+    if (!env->IsReading()) CollectModifiers(modifiers);
     // The modifiers hang on the unit's type, which a schema sample has not (it needs the global
     // data): the recorder gets one entry all the same.
     if (env->IsRecordingSchema() && modifiers.empty()) modifiers.push_back(CNorvastID());
@@ -360,19 +362,29 @@ void CNorUnit::StreamUnitModifiers(INorvastStreamEnv* env) {
         opener.Close();
         return;
     }
-    // The list grows as records come: a count from the data allocates nothing.
+    // The list grows as records come: a count from the data allocates nothing. The few modifiers a
+    // unit usually has stay in `held`; the list takes them over when more come.
+    constexpr int32_t kHeld = 4;
+    CNorvastID held[kHeld];
     modifiers.clear();
     for (int32_t i = 0; i < count; ++i) {
         CNorvastID modifier;
         s.BegRecord();
         s.StreamId("MODIF_ID", &modifier);
         s.EndRecord();
+        if (i < kHeld) {
+            held[i] = modifier;
+            continue;
+        }
+        if (i == kHeld) modifiers.assign(held, held + kHeld);
         modifiers.push_back(modifier);
     }
     opener.Close();
+    const CNorvastID* first = count > kHeld ? modifiers.begin() : held;
+    const CNorvastID* last = count > kHeld ? modifiers.end() : held + std::max(count, 0);
     IUsUnit* chain = nullptr;
     CNorvastID failed;
-    if (!BuildChain(chain, m_type, modifiers, false, &failed)) {
+    if (!BuildChain(chain, m_type, first, last, false, &failed)) {
         char modifierText[CNorvastID::kTextSize];
         char unitText[CNorvastID::kTextSize];
         ThrowScenarioFormatted("NorUnit: Invalid modifier '%s', unit '%s'", failed.ToString(modifierText),

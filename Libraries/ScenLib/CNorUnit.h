@@ -110,8 +110,12 @@ private:
     // Puts the list's modifiers on a chain over `base` in list order, skipping those that do not
     // apply when `onlyApplicable`. False, with `chain` left as `base`, at the first refusal; the
     // refused identifier goes to `failed`.
-    static bool BuildChain(IUsUnit*& chain, IUsUnit* base, const KyVector<CNorvastID>& list,
+    static bool BuildChain(IUsUnit*& chain, IUsUnit* base, const CNorvastID* first, const CNorvastID* last,
                            bool onlyApplicable, CNorvastID* failed);
+    static bool BuildChain(IUsUnit*& chain, IUsUnit* base, const KyVector<CNorvastID>& list,
+                           bool onlyApplicable, CNorvastID* failed) {
+        return BuildChain(chain, base, list.begin(), list.end(), onlyApplicable, failed);
+    }
     // The type experience is limited by: the type before a transformation that keeps the hit
     // points, else the current type.
     IUsUnit* GetExperienceType() const;

@@ -49,8 +49,8 @@ void StreamLimit(INorvastStream& stream, const char* name, int32_t* value, int32
     if (*value < low || *value > high) ThrowValueOutOfBound(name, *value, low, high);
 }
 
-void StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* typeName,
-                     const char* levelName) {
+IUsUnit* StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* typeName,
+                         const char* levelName) {
     if (!unitType) ThrowScenarioFieldError(typeName, "StreamUnitLevel: param");
     const CGlobalData* globals = GlobalDataGet();
     const IUnitGenerator* generator = globals ? globals->GetUnitGenerator() : nullptr;
@@ -59,9 +59,11 @@ void StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* t
 
     CNorvastID base;
     int32_t level = 0;
+    IUsUnit* type = nullptr;
     if (stream.IsWriting() && !unitType->IsEmpty()) {
         base = generator ? generator->GetBaseUnitType(*unitType) : CNorvastID();
-        const IUsSoldier* soldier = QueryIUsSoldier(units ? units->Find(*unitType) : nullptr);
+        type = units ? units->Find(*unitType) : nullptr;
+        const IUsSoldier* soldier = QueryIUsSoldier(type);
         level = soldier ? soldier->GetLevel() : 0;
         // A type the generator cannot trace to a base would be written as none and lost.
         if (base.IsEmpty())
@@ -71,19 +73,25 @@ void StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* t
     stream.StreamInt(levelName, &level);
     if (stream.IsReading()) {
         // A stored type the units table does not know is an error, not a unit without a type.
-        if (!base.IsEmpty() && (!units || !units->Find(base)))
+        IUsUnit* baseType = base.IsEmpty() || !units ? nullptr : units->Find(base);
+        if (!base.IsEmpty() && !baseType)
             ThrowScenarioFormatted("NorUnit: Invalid unit type '%s'", base.ToString(text));
         *unitType = CNorvastID();
         if (!base.IsEmpty()) {
             *unitType = generator ? generator->GetGeneratedUnitId(base, level) : CNorvastID();
+            // At the stored type's own level the unit has that type, found above: it exists, so
+            // there is nothing to generate and no need to look it up again.
+            if (*unitType == base) return baseType;
             if (!unitType->IsEmpty()) generator->GenerateUnitType(*unitType);
             // A unit of its base type's own level has that type, just found in the table.
             if (*unitType == base) return;
             base = *unitType;
         }
     }
-    if (!base.IsEmpty() && (!units || !units->Find(base)))
-        ThrowScenarioFormatted("NorUnit: Invalid unit type '%s'", base.ToString(text));
+    if (base.IsEmpty()) return type;
+    IUsUnit* found = units ? units->Find(base) : nullptr;
+    if (!found) ThrowScenarioFormatted("NorUnit: Invalid unit type '%s'", base.ToString(text));
+    return stream.IsReading() ? found : type;
 }
 
 void StreamSize(INorvastStream& stream, const char* widthName, const char* heightName, CScenSize* size) {

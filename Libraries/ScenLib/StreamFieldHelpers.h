@@ -13,6 +13,7 @@ class CNorvastID;
 class CPercent;
 class INorvastStream;
 class INorvastStreamEnv;
+class IUsUnit;
 class TurnValue;
 
 // A width and a height, streamed as two bytes.
@@ -30,8 +31,10 @@ void StreamString(INorvastStream& stream, const char* name, b_s* value);
 // An integer that must lie within low..high.
 void StreamLimit(INorvastStream& stream, const char* name, int32_t* value, int32_t low, int32_t high);
 // A unit type as its base type and its level, so that generated types travel as what makes them.
-void StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* typeName,
-                     const char* levelName);
+// Returns the units table's type of *unitType after the transfer (null when *unitType is empty), so
+// that a caller needs no look-up of its own.
+IUsUnit* StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const char* typeName,
+                         const char* levelName);
 // Two bytes; writing keeps the low 8 bits of each member, reading gives 0..255.
 void StreamSize(INorvastStream& stream, const char* widthName, const char* heightName, CScenSize* size);
 void StreamPoint(INorvastStream& stream, const char* xName, const char* yName, CKyPoint* point);

@@ -95,6 +95,33 @@ TEST_F(CNorUnitTest, ModifiersComeBackFromASaveInTheirNesting) {
     EXPECT_EQ(back->GetTypeId(), Gid(us::kSoldier));
 }
 
+// Units of chains shorter and longer than the few a load keeps aside, saved side by side: each comes
+// back whole and in its order, untouched by its neighbours.
+TEST_F(CNorUnitTest, ChainsOfEveryLengthComeBackFromASave) {
+    const char* const cycle[] = {us::kStoneskin, us::kFrailty, us::kKeenBlade};
+    std::vector<std::pair<CNorvastID, std::vector<CNorvastID>>> units;
+    for (size_t length : {0u, 1u, 4u, 5u, 9u, 0u, 3u}) {
+        const CNorvastID id = NewUnit(m_map, us::kSoldier);
+        std::vector<CNorvastID> chain;
+        for (size_t i = 0; i < length; ++i) {
+            chain.push_back(Gid(cycle[i % 3]));
+            ASSERT_TRUE(Unit(id).AddModifier(chain.back()));
+        }
+        units.emplace_back(id, chain);
+    }
+    std::string errors;
+    const std::string path = m_dir / "units.sg";
+    ASSERT_TRUE(SaveMap(m_map, path, &errors)) << errors;
+    CNorvastScenarioMap loaded(ScenarioId());
+    ASSERT_TRUE(LoadMap(loaded, path, &errors)) << errors;
+    for (const auto& [id, chain] : units) {
+        const CNorUnit* back = GetUnit(&loaded, id);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(ModifiersOf(*back), chain) << chain.size();
+        EXPECT_EQ(back->GetHitPointMax(), Unit(id).GetHitPointMax()) << chain.size();
+    }
+}
+
 TEST_F(CNorUnitTest, RemovingAModifierListedTwiceTakesTheOutermost) {
     CNorUnit& unit = Unit(NewUnit(m_map, us::kSoldier));
     for (const char* modifier : {us::kStoneskin, us::kFrailty, us::kStoneskin})

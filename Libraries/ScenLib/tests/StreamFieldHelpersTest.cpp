@@ -3,6 +3,7 @@
 
 #include "GlobalData/CGlobalData.h"
 #include "GlobalData/CUnitGenerator.h"
+#include "GlobalData/CUnitTypeTable.h"
 #include "ScenLib/ScenarioFileHeader.h"
 #include "ScenLib/StreamFieldHelpers.h"
 
@@ -162,10 +163,17 @@ TEST_F(UnitLevelTest, GeneratedTypesTravelAsBaseAndLevel) {
     ASSERT_TRUE(generator->GenerateUnitType(generated));
     const CNorvastID loadedLevel2 = CNorvastID::FromString("G000UU0021");
 
+    // Each call answers the units table's record of the identifier it leaves: the generated type
+    // itself, not its base, and none for no type.
+    const CUnitTypeTable* units = GlobalDataGet()->GetUnits();
+    auto recordOf = [&](const CNorvastID& id) { return id.IsEmpty() ? nullptr : units->Find(id); };
+    ASSERT_NE(recordOf(generated), nullptr);
+    ASSERT_NE(recordOf(generated), recordOf(base));
+
     CNorvastID types[3] = {generated, CNorvastID(), loadedLevel2};
     WriteFields(Path(), [&](INorvastStream& s) {
         for (CNorvastID& type : types)
-            StreamUnitLevel(s, &type, "TYPE", "LEVEL");
+            EXPECT_EQ(StreamUnitLevel(s, &type, "TYPE", "LEVEL"), recordOf(type)) << type.GetRaw();
     });
     EXPECT_EQ(Tail(kytest::ReadBytes(Path()), kScenarioFileHeaderSize), Bytes()
                                                                             .StrField("TYPE", "G000UU0020")
@@ -176,13 +184,16 @@ TEST_F(UnitLevelTest, GeneratedTypesTravelAsBaseAndLevel) {
                                                                             .IntField("LEVEL", 2)
                                                                             .Get());
     CNorvastID read[3] = {base, base, base};
+    const IUsUnit* records[3] = {};
     ReadFields(Path(), [&](INorvastStream& s) {
-        for (CNorvastID& type : read)
-            StreamUnitLevel(s, &type, "TYPE", "LEVEL");
+        for (int i = 0; i < 3; ++i)
+            records[i] = StreamUnitLevel(s, &read[i], "TYPE", "LEVEL");
     });
     EXPECT_EQ(read[0], generated);
     EXPECT_TRUE(read[1].IsEmpty());
     EXPECT_EQ(read[2], loadedLevel2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(records[i], recordOf(read[i])) << i;
 }
 
 TEST_F(UnitLevelTest, LevelsOutsideTheGeneratorAndUnknownTypes) {
