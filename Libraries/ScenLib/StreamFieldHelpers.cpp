@@ -83,8 +83,6 @@ IUsUnit* StreamUnitLevel(INorvastStream& stream, CNorvastID* unitType, const cha
             // there is nothing to generate and no need to look it up again.
             if (*unitType == base) return baseType;
             if (!unitType->IsEmpty()) generator->GenerateUnitType(*unitType);
-            // A unit of its base type's own level has that type, just found in the table.
-            if (*unitType == base) return;
             base = *unitType;
         }
     }
