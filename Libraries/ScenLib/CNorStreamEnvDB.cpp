@@ -14,6 +14,7 @@
 #include "ScenLib/ScenarioText.h"
 #include "ScenLib/SixBitCodec.h"
 #include "ScenLib/StreamFieldHelpers.h"
+#include "ScenLib/ThreadKept.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -301,27 +302,8 @@ struct SpareKeyRows {
     static constexpr size_t kTextChars = 4096;
     std::vector<std::unique_ptr<CNorStreamTableDB::KeyRows>> kept;
 };
-// Valid while the thread's pool lives; null before it is made and after it is gone, when lists
-// are made and freed as they come.
-thread_local SpareKeyRows* t_spareKeyRows = nullptr;
-thread_local bool t_spareKeyRowsGone = false;
-
-SpareKeyRows* ThreadSpareKeyRows() {
-    if (t_spareKeyRows || t_spareKeyRowsGone) return t_spareKeyRows;
-    struct Owner {
-        SpareKeyRows spares;
-        Owner() { t_spareKeyRows = &spares; }
-        ~Owner() {
-            t_spareKeyRows = nullptr;
-            t_spareKeyRowsGone = true;
-        }
-    };
-    thread_local Owner owner;
-    return t_spareKeyRows;
-}
-
 std::unique_ptr<CNorStreamTableDB::KeyRows> TakeKeyRows() {
-    SpareKeyRows* spares = ThreadSpareKeyRows();
+    SpareKeyRows* spares = ThreadKept<SpareKeyRows>();
     if (!spares || spares->kept.empty()) return std::make_unique<CNorStreamTableDB::KeyRows>();
     std::unique_ptr<CNorStreamTableDB::KeyRows> rows = std::move(spares->kept.back());
     spares->kept.pop_back();
@@ -330,7 +312,7 @@ std::unique_ptr<CNorStreamTableDB::KeyRows> TakeKeyRows() {
 
 // Frees the list, or empties it into the thread's pool.
 void GiveKeyRows(std::unique_ptr<CNorStreamTableDB::KeyRows> rows) {
-    SpareKeyRows* spares = ThreadSpareKeyRows();
+    SpareKeyRows* spares = ThreadKept<SpareKeyRows>();
     if (!rows || !spares || spares->kept.size() == SpareKeyRows::kKept ||
         rows->rows.capacity() > SpareKeyRows::kRows || rows->list.capacity() > SpareKeyRows::kGroups ||
         rows->slots.capacity() > 4 * SpareKeyRows::kGroups ||

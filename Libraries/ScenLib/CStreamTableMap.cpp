@@ -1,6 +1,7 @@
 #include "ScenLib/CStreamTableMap.h"
 
 #include "ScenLib/INorvastStream.h"
+#include "ScenLib/ThreadKept.h"
 
 #include <algorithm>
 #include <cassert>
@@ -66,19 +67,7 @@ struct CStreamTableMap::Spares {
 };
 
 CStreamTableMap::Spares* CStreamTableMap::ThreadSpares() {
-    thread_local Spares* spares = nullptr;
-    thread_local bool gone = false;
-    if (spares || gone) return spares;
-    struct Owner {
-        Spares kept;
-        Owner() { spares = &kept; }
-        ~Owner() {
-            spares = nullptr;
-            gone = true;
-        }
-    };
-    thread_local Owner owner;
-    return spares;
+    return ThreadKept<Spares>();
 }
 
 bool CStreamTableMap::SameValues(const CStreamKeys& a, const CStreamKeys& b) {
