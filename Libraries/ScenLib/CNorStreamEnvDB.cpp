@@ -900,31 +900,11 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
 }
 
 void CNorStreamDB::CheckString(const char* name, const char* buffer, size_t capacity) {
-    // The usual text: of the lower half and ended within the buffer, looked at a word at a time.
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    uint64_t bits = 0; // the text's bytes ORed
-    size_t length = 0;
-    for (;; length += 8) {
-        if (capacity - length < 8) {
-            while (length < capacity && buffer[length] != '\0')
-                bits |= static_cast<uint8_t>(buffer[length++]);
-            break;
-        }
-        uint64_t word;
-        std::memcpy(&word, buffer + length, sizeof word);
-        // The lowest byte flagged is the first zero byte (a flag above it may be false).
-        if (const uint64_t zeros = (word - kOnes) & ~word & kHighBits; zeros != 0) {
-            const unsigned bytes = static_cast<unsigned>(__builtin_ctzll(zeros)) / 8;
-            bits |= word & ((uint64_t(1) << (8 * bytes)) - 1);
-            length += bytes;
-            break;
-        }
-        bits |= word;
-    }
-    if (length < capacity && (bits & kHighBits) == 0) [[likely]]
-        if (char* room = QuickPut(name, 'C', length, false)) {
-            std::memcpy(room, buffer, length);
+    // The usual text: of the lower half and ended within the buffer.
+    std::string_view chars;
+    if (LowerHalfBeforeZero(std::string_view(buffer, capacity), chars) && chars.size() < capacity) [[likely]]
+        if (char* room = QuickPut(name, 'C', chars.size(), false)) {
+            std::memcpy(room, buffer, chars.size());
             return;
         }
     WriteString(name, buffer, static_cast<int32_t>(capacity));
@@ -1864,19 +1844,9 @@ CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name, const uint
     if (recent.named && recent.word[0] == words[0] && recent.word[1] == words[1]) return *recent.named;
     const std::string_view key(name);
     auto found = m_paths.find(key);
-    if (found == m_paths.end()) {
-        // The folder and the name joined as ky::JoinPath joins them, into the path's own text.
-        std::string_view rest = key;
-        while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
-            rest.remove_prefix(1);
-        const std::string_view folder = m_folder.view();
-        b_s path;
-        path.reserve(folder.size() + 1 + rest.size());
-        path.append(folder.data(), folder.size());
-        if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') path += '/';
-        path.append(rest.data(), rest.size());
-        found = m_paths.emplace(std::string(key), NamedTable{std::move(path)}).first;
-    }
+    if (found == m_paths.end())
+        found = m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
+                    .first;
     recent = RecentName{{words[0], words[1]}, &found->second};
     return found->second;
 }
@@ -2143,15 +2113,7 @@ const uint32_t* CNorStreamEnvDB::TakeHeadRow(CNorStreamTableDB& table, const CSt
     // The key's column as ReadKeyRows finds it.
     table.at = nullptr;
     if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
-    const char* column = FieldName(key);
-    char text[kBinaryText];
-    if (!scan.ReadString(column, text)) {
-        std::string upper(column);
-        for (char& c : upper)
-            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        column = FieldName(upper.c_str());
-    }
-    const int number = scan.ReadColumn(column);
+    const int number = scan.ReadColumn(KeyColumnName(scan, key));
     if (number < 0) return nullptr;
     std::string& wanted = m_keyText;
     wanted.clear();
@@ -2291,24 +2253,14 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         list->list.front().count = static_cast<uint32_t>(rows.size());
         return keep();
     }
-    // The filter finds a column whatever the letter case of its name, the reads by its exact name:
-    // a name as the key gives it, else in capitals, as tables name their columns.
     // The key columns' names, numbers and places, in buffers the transfer keeps: it reads a few
     // key lists of each table.
     std::vector<const char*>& columns = m_keyColumns;
     columns.clear();
     char text[kBinaryText];
     if (!scan.Go(table.first)) ThrowScenarioError(scan.GetErrorText());
-    for (int32_t i = 0; i < keys.GetCount(); ++i) {
-        const char* column = FieldName(keys.GetKey(i)->name.c_str());
-        if (!scan.ReadString(column, text)) {
-            std::string upper(column);
-            for (char& c : upper)
-                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-            column = FieldName(upper.c_str());
-        }
-        columns.push_back(column);
-    }
+    for (int32_t i = 0; i < keys.GetCount(); ++i)
+        columns.push_back(KeyColumnName(scan, keys.GetKey(i)->name.c_str()));
     // Each row's group first, then the rows placed group after group, each group in table order.
     // On a table of the engine's kind the key columns are read in place by number; a column the
     // read by name does not find leaves the rows to those reads, which give its error.
@@ -2446,6 +2398,16 @@ INorvastStream* CNorStreamEnvDB::UseHeadStream(const char* name, const CStreamKe
     }
     m_headOnly = false;
     return FindStream(name, keys);
+}
+
+const char* CNorStreamEnvDB::KeyColumnName(CDBTable& scan, const char* key) {
+    const char* column = FieldName(key);
+    char text[kBinaryText];
+    if (scan.ReadString(column, text)) return column;
+    std::string upper(column);
+    for (char& c : upper)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return FieldName(upper.c_str());
 }
 
 const char* CNorStreamEnvDB::FieldName(const char* name) {

@@ -870,6 +870,10 @@ public:
     // The one copy of a column name that every stream of the transfer writes through: a table
     // remembers its look-ups by the name's address, and each stream's keys hold their own copy.
     const char* FieldName(const char* name);
+    // The name a key's column reads by, on the record `scan` stands on: the filter finds a column
+    // whatever the letter case of its name, the reads by its exact name; so the name as the key
+    // gives it, else in capitals, as tables name their columns.
+    const char* KeyColumnName(CDBTable& scan, const char* key);
     // The key values as the filter compares them: each upper-cased (as BuildFilter does) without
     // its trailing blanks, joined by zero bytes.
     static std::string KeyText(const CStreamKeys& keys);
