@@ -7,6 +7,9 @@
 #   fuzz  every fuzz target (clang 14, libFuzzer + ASan), side by side on every core, KY_FUZZ_SECONDS
 #         each (default 30) within KY_FUZZ_TOTAL_SECONDS of wall time (default 600)
 # With arguments, runs only the named stages: scripts/test.sh asan fuzz
+# A run of several stages removes each stage's build tree once the stage passed (the trees share
+# nothing and together take more disk than a test machine may have); a run of one stage, or
+# KY_KEEP_BUILDS=1, keeps them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -26,6 +29,8 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then NORAND=(setarch "$(uname -m)"
 
 stages=("$@")
 if [ ${#stages[@]} -eq 0 ]; then stages=(release asan tsan fuzz); fi
+KEEP=${KY_KEEP_BUILDS:-0}
+if [ ${#stages[@]} -eq 1 ]; then KEEP=1; fi
 
 # Unity builds: each batch of sources compiles as one unit, which cuts the sanitizer builds'
 # time to about a third. Sources must therefore not clash on file-local names across a folder.
@@ -71,4 +76,10 @@ for stage in "${stages[@]}"; do
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
     esac
     echo "== stage $stage passed in $(( $(date +%s) - start )) s"
+    if [ "$KEEP" != 1 ]; then
+        case "$stage" in
+        release) rm -rf build/release-tests ;;
+        *) rm -rf "build/$stage" ;;
+        esac
+    fi
 done
