@@ -1,7 +1,7 @@
 // Saving and loading the sample scenario and the large scenario through the file environment (the
-// save with its summary filled), against writing and reading the same bytes raw, in the same run.
-// Before timing, the large scenario must come back from a file, the tables and a message with the
-// records it was written with; the program stops with the difference when it does not. The last
+// save with its summary filled), against writing and reading the same bytes raw through the system's calls,
+// in the same run. Before timing, the large scenario must come back from a file, the tables and a message
+// with the records it was written with; the program stops with the difference when it does not. The last
 // lines give the ratios of each scenario with their bars (on the large scenario: the load at most
 // 40 times the raw read, the save at most 6 times the raw write), and how far the sample's ratios
 // lie from the large one's (bar 1.5). The files timed lie on a memory file system where the machine
@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,9 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +97,29 @@ struct SampleBench {
     }
 };
 
+// The raw baselines' whole write and read, through the system's calls.
+bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::read(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
 SampleBench& Bench() {
     static SampleBench bench;
     return bench;
@@ -119,15 +146,13 @@ void BM_Load(benchmark::State& state, int which) {
 
 void BM_WriteRaw(benchmark::State& state, int which) {
     ScenarioCase& c = Bench().cases[which];
-    // As the save does: the bytes go to a new file, which then replaces the one before.
+    // As the save does: the bytes go to a new file, which then replaces the one before; through the
+    // system's calls, as the file environment writes them.
     const std::string newPath = c.rawPath + ".tmp";
     for (auto _ : state) {
-        {
-            std::ofstream out(newPath, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(c.bytes.data()),
-                      static_cast<std::streamsize>(c.bytes.size()));
-            if (!out) state.SkipWithError("write failed");
-        }
+        const int fd = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || !WriteAll(fd, c.bytes.data(), c.bytes.size()) || ::close(fd) != 0)
+            state.SkipWithError("write failed");
         if (std::rename(newPath.c_str(), c.rawPath.c_str()) != 0) state.SkipWithError("rename failed");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
@@ -135,11 +160,11 @@ void BM_WriteRaw(benchmark::State& state, int which) {
 
 void BM_ReadRaw(benchmark::State& state, int which) {
     ScenarioCase& c = Bench().cases[which];
-    std::vector<char> buffer(c.bytes.size());
+    std::vector<uint8_t> buffer(c.bytes.size());
     for (auto _ : state) {
-        std::ifstream in(c.filePath, std::ios::binary);
-        if (!in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())))
-            state.SkipWithError("read failed");
+        const int fd = ::open(c.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !ReadAll(fd, buffer.data(), buffer.size())) state.SkipWithError("read failed");
+        if (fd >= 0) ::close(fd);
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
