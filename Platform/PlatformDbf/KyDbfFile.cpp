@@ -155,28 +155,114 @@ void RememberSize(const std::string& path, uint64_t size) {
 // its folder each time. A kept descriptor is used again only when the path names the same file
 // (device and inode, which no other file can take while the descriptor holds this one open) with
 // the same mode and owner, so that it is the file a new open would give, with the same access;
-// anything else closes it and opens anew. Every open reads the file's bytes again through it, so a
-// file another program rewrote in place is read as it now is, and one it replaced is opened anew.
+// anything else closes it and opens anew. A file that was read whole keeps its snapshot with its
+// descriptor: the next open takes it in place of reading the file only when the file's size and
+// change stamps are still those of the snapshot (see StampsProve); any other open reads the file's
+// bytes again through the descriptor, so a file another program rewrote in place is read as it now
+// is, and one it replaced is opened anew. A snapshot goes whenever its descriptor goes.
 struct KeptDescriptor {
     int fd = -1;
     bool writable = false;
     DbfFile::Identity identity;
+    std::shared_ptr<DbfFile::Snapshot> snapshot;
+    uint64_t age = 0; // the order in which the snapshots were kept
 };
-using KeptDescriptors = ByPath<KeptDescriptor>;
+struct KeptDescriptors {
+    std::mutex lock;
+    std::unordered_map<std::string, KeptDescriptor> byPath;
+    size_t snapshotBytes = 0;
+    uint64_t snapshotsKept = 0;
+};
 KeptDescriptors& Kept() {
-    return KeptDescriptors::Get();
+    static KeptDescriptors* const kept = new KeptDescriptors(); // never destroyed, like ByPath
+    return *kept;
 }
 // At most this many are kept: past it, every one kept is closed.
 constexpr size_t kMaxKept = 256;
+// The bytes of the snapshots kept together; past them, the oldest snapshots go first.
+constexpr size_t kMaxSnapshotBytes = 32 * 1024 * 1024;
+std::atomic<uint64_t> g_opensFromSnapshots{0};
 
 DbfFile::Identity IdentityOf(const struct stat& st) {
     return {uint64_t(st.st_dev), uint64_t(st.st_ino), uint32_t(st.st_mode),
             uint32_t(st.st_uid), uint32_t(st.st_gid), true};
 }
 
+// The clock the kernel stamps a file's changes with.
+void CoarseNow(int64_t now[2]) {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    now[0] = ts.tv_sec;
+    now[1] = ts.tv_nsec;
+}
+
+} // namespace
+
+struct DbfFile::Snapshot {
+    // The file's size and change stamps (seconds, nanoseconds); known once `stamped`.
+    bool stamped = false;
+    uint64_t size = 0;
+    int64_t mtime[2] = {0, 0};
+    int64_t ctime[2] = {0, 0};
+    // What the header gave.
+    uint8_t version = 0;
+    uint8_t languageDriver = 0;
+    uint32_t count = 0;
+    uint32_t headerLength = 0;
+    uint32_t recordLength = 0;
+    uint32_t perBlock = 1;
+    std::shared_ptr<const std::vector<DbfField>> fields;
+    // Every byte of the file; its records as the first block, laid out as TakeHeader laid them.
+    std::shared_ptr<Block> block;
+};
+
+namespace {
+
+bool SameStamps(const DbfFile::Snapshot& s, const struct stat& st) {
+    return s.size == uint64_t(st.st_size) && s.mtime[0] == st.st_mtim.tv_sec &&
+           s.mtime[1] == st.st_mtim.tv_nsec && s.ctime[0] == st.st_ctim.tv_sec &&
+           s.ctime[1] == st.st_ctim.tv_nsec;
+}
+
+// Whether a stat's stamps prove that bytes read after `readStart` (the coarse clock before the
+// read) are the file as these stamps describe it. The kernel stamps a write from the clock
+// CoarseNow reads, so a write made once the read began bears stamps no earlier than readStart, and
+// every later write moves ctime, which nothing can set back: stamps strictly earlier than
+// readStart were made before the read, and stamps found equal later prove no write since. Stamps
+// at or past readStart may be those of a write during the read, which the next write in the same
+// tick would not move: such a "racy" read is not trusted, and a later read may be. A stamp without
+// nanoseconds comes from a file system that keeps whole seconds (or two), which rounds a later
+// write's stamp down: both stamps must then be at least 2 seconds earlier.
+bool StampsProve(const struct stat& st, const int64_t readStart[2]) {
+    // Whether the stamp moved on by `margin` seconds lies before the read's time (or at it, `orAt`).
+    auto before = [readStart](const timespec& t, int64_t margin, bool orAt) {
+        const int64_t sec = int64_t(t.tv_sec) + margin;
+        return sec < readStart[0] || (sec == readStart[0] && (int64_t(t.tv_nsec) < readStart[1] ||
+                                                              (orAt && t.tv_nsec == readStart[1])));
+    };
+    if (st.st_mtim.tv_nsec == 0 || st.st_ctim.tv_nsec == 0)
+        return before(st.st_mtim, 2, true) && before(st.st_ctim, 2, true);
+    return before(st.st_mtim, 0, false) && before(st.st_ctim, 0, false);
+}
+
+// Gives a snapshot the stamps of `st` when they prove its bytes, read after `readStart`; false
+// otherwise.
+bool StampSnapshot(DbfFile::Snapshot& snapshot, const struct stat& st, const int64_t readStart[2]) {
+    if (uint64_t(st.st_size) != snapshot.block->bytes.size() || !StampsProve(st, readStart)) return false;
+    snapshot.size = uint64_t(st.st_size);
+    snapshot.mtime[0] = st.st_mtim.tv_sec;
+    snapshot.mtime[1] = st.st_mtim.tv_nsec;
+    snapshot.ctime[0] = st.st_ctim.tv_sec;
+    snapshot.ctime[1] = st.st_ctim.tv_nsec;
+    snapshot.stamped = true;
+    return true;
+}
+
 // The descriptor kept for `path`, taken out of the keeping, when the path still names its file; -1
-// otherwise (a descriptor kept for another file is closed).
-int TakeKeptDescriptor(const std::string& path, bool& writable, DbfFile::Identity& identity) {
+// otherwise (a descriptor kept for another file is closed). `st` gets the path's stat. `snapshot`
+// gets the descriptor's snapshot when the file's stamps are still its own; else it goes.
+int TakeKeptDescriptor(const std::string& path, bool& writable, DbfFile::Identity& identity, struct stat& st,
+                       std::shared_ptr<DbfFile::Snapshot>& snapshot) {
     KeptDescriptor kept;
     {
         KeptDescriptors& all = Kept();
@@ -185,26 +271,32 @@ int TakeKeptDescriptor(const std::string& path, bool& writable, DbfFile::Identit
         if (found == all.byPath.end() || found->second.fd < 0) return -1;
         // The entry stays, without a descriptor, for the one this open will keep.
         kept = std::exchange(found->second, KeptDescriptor{});
+        if (kept.snapshot) all.snapshotBytes -= kept.snapshot->size;
     }
-    struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !(IdentityOf(st) == kept.identity)) {
         ::close(kept.fd);
         return -1;
     }
     writable = kept.writable;
     identity = kept.identity;
+    if (kept.snapshot && SameStamps(*kept.snapshot, st)) snapshot = std::move(kept.snapshot);
     return kept.fd;
 }
 
-// Keeps the descriptor of a regular file for the next open of `path`; false when it is not kept,
-// and the caller closes it.
-bool KeepDescriptor(const std::string& path, int fd, bool writable, DbfFile::Identity identity) {
+// Keeps the descriptor of a regular file for the next open of `path`, with the snapshot of its
+// first read if it has one; false when it is not kept, and the caller closes it. A snapshot without
+// stamps (the open made no stat before its read) takes those of the stat made here when they
+// prove its bytes: no write since the read began.
+bool KeepDescriptor(const std::string& path, int fd, bool writable, DbfFile::Identity identity,
+                    std::shared_ptr<DbfFile::Snapshot> snapshot, const int64_t readStart[2]) {
     if (!identity.known) {
         struct stat st;
         if (::fstat(fd, &st) != 0) return false;
         identity = IdentityOf(st);
+        if (snapshot && !snapshot->stamped) StampSnapshot(*snapshot, st, readStart);
     }
     if (!S_ISREG(identity.mode)) return false;
+    if (snapshot && !snapshot->stamped) snapshot.reset();
     KeptDescriptors& all = Kept();
     std::lock_guard guard(all.lock);
     auto found = all.byPath.find(path);
@@ -213,11 +305,21 @@ bool KeepDescriptor(const std::string& path, int fd, bool writable, DbfFile::Ide
             for (const auto& [keptPath, kept] : all.byPath)
                 if (kept.fd >= 0) ::close(kept.fd);
             all.byPath.clear();
+            all.snapshotBytes = 0;
         }
         found = all.byPath.emplace(path, KeptDescriptor{}).first;
     }
     if (found->second.fd >= 0) return false;
-    found->second = KeptDescriptor{fd, writable, identity};
+    const size_t bytes = snapshot ? snapshot->size : 0;
+    found->second = KeptDescriptor{fd, writable, identity, std::move(snapshot), ++all.snapshotsKept};
+    all.snapshotBytes += bytes;
+    while (all.snapshotBytes > kMaxSnapshotBytes) {
+        KeptDescriptor* oldest = nullptr;
+        for (auto& [keptPath, kept] : all.byPath)
+            if (kept.snapshot && (!oldest || kept.age < oldest->age)) oldest = &kept;
+        all.snapshotBytes -= oldest->snapshot->size;
+        oldest->snapshot.reset();
+    }
     return true;
 }
 
@@ -283,9 +385,20 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
     detail.clear();
     std::shared_ptr<DbfFile> file(new DbfFile());
     file->m_path = path;
+    // Before the stat and the read: the stamps of a write made since are no earlier.
+    CoarseNow(file->m_readStart);
     // O_NONBLOCK keeps a FIFO or device from hanging the open; it is refused just below. For the
     // regular file that is left the flag changes nothing, so it stays.
-    int fd = TakeKeptDescriptor(path, file->m_writable, file->m_identity);
+    struct stat before;
+    std::shared_ptr<Snapshot> snapshot;
+    int fd = TakeKeptDescriptor(path, file->m_writable, file->m_identity, before, snapshot);
+    const struct stat* stated = fd >= 0 ? &before : nullptr;
+    if (snapshot) {
+        file->m_fd = fd;
+        file->TakeSnapshot(std::move(snapshot));
+        g_opensFromSnapshots.fetch_add(1, std::memory_order_relaxed);
+        return file;
+    }
     if (fd < 0) {
         fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         file->m_writable = fd >= 0;
@@ -320,7 +433,10 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         if (got >= 0 && size_t(got) < n) {
             first->bytes.resize(size_t(got));
             std::string quiet;
-            if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) return file;
+            if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) {
+                file->NoteWholeRead(std::move(first), stated);
+                return file;
+            }
         }
         inBlock = got >= 0 && size_t(got) == n && n == kFirstRead;
     }
@@ -333,7 +449,10 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         if (got >= 0 && uint64_t(got) < kFirstRead) {
             first->bytes.assign(readBuffer.get(), readBuffer.get() + got);
             std::string quiet;
-            if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) return file;
+            if (file->TakeHeader(first, uint64_t(got), quiet) == DbfError::None) {
+                file->NoteWholeRead(std::move(first), stated);
+                return file;
+            }
         }
     }
     struct stat st;
@@ -407,6 +526,46 @@ DbfError DbfFile::TakeHeader(std::shared_ptr<Block>& first, uint64_t size, std::
         {RecordCount(), m_perBlock, (first->bytes.size() - m_headerLength) / m_recordLength}));
     if (first->records > 0) Publish(std::move(first));
     return DbfError::None;
+}
+
+void DbfFile::NoteWholeRead(std::shared_ptr<Block> whole, const struct ::stat* st) {
+    // TakeHeader kept the block when it holds records.
+    if (!whole) whole = m_blocks[0];
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->version = m_version;
+    snapshot->languageDriver = m_languageDriver;
+    snapshot->count = RecordCount();
+    snapshot->headerLength = m_headerLength;
+    snapshot->recordLength = m_recordLength;
+    snapshot->perBlock = m_perBlock;
+    snapshot->fields = m_fields;
+    snapshot->block = std::move(whole);
+    // Without a stat before the read, the one the close makes decides.
+    if (st && !StampSnapshot(*snapshot, *st, m_readStart)) return;
+    m_snapshot = std::move(snapshot);
+}
+
+void DbfFile::TakeSnapshot(std::shared_ptr<Snapshot> snapshot) {
+    m_version = snapshot->version;
+    m_languageDriver = snapshot->languageDriver;
+    m_count.store(snapshot->count, std::memory_order_relaxed);
+    m_headerLength = snapshot->headerLength;
+    m_recordLength = snapshot->recordLength;
+    m_perBlock = snapshot->perBlock;
+    m_fields = snapshot->fields;
+    if (snapshot->block->records > 0) Publish(snapshot->block);
+    m_snapshot = std::move(snapshot);
+}
+
+uint64_t DbfFile::OpensFromSnapshots() {
+    return g_opensFromSnapshots.load(std::memory_order_relaxed);
+}
+
+bool DbfFile::SnapshotKept(const std::string& path) {
+    KeptDescriptors& all = Kept();
+    std::lock_guard guard(all.lock);
+    auto found = all.byPath.find(path);
+    return found != all.byPath.end() && found->second.fd >= 0 && found->second.snapshot;
 }
 
 DbfError DbfFile::ReadPrefix(const uint8_t* prefix, uint64_t size, std::string& detail) {
@@ -868,6 +1027,8 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
 
 bool DbfFile::WriteBytes(const void* bytes, size_t count, uint64_t offset) const {
     m_wrote = true;
+    // A written file keeps no snapshot; its block is then the file's own to change.
+    m_snapshot.reset();
     return WriteAt(m_fd, bytes, count, offset);
 }
 
@@ -1100,8 +1261,10 @@ DbfError DbfFile::Close(std::string& detail) {
         RememberSize(m_path, uint64_t(m_headerLength) + uint64_t(RecordCount()) * m_recordLength + 1);
     // A file that was never written nor locked here keeps its descriptor for the next open; a
     // written one is closed, whose failure is the write's.
-    const bool keep = result == DbfError::None && !m_wrote && !m_lockTaken.load(std::memory_order_acquire) &&
-                      KeepDescriptor(m_path, m_fd, m_writable, m_identity);
+    const bool keep =
+        result == DbfError::None && !m_wrote && !m_lockTaken.load(std::memory_order_acquire) &&
+        KeepDescriptor(m_path, m_fd, m_writable, m_identity, std::move(m_snapshot), m_readStart);
+    m_snapshot.reset();
     if (!keep && ::close(m_fd) != 0 && result == DbfError::None) {
         result = DbfError::WriteFailed;
         detail = m_path + ": " + std::strerror(errno);

@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+struct stat;
+
 namespace ky {
 
 // The ASCII capital of `c`; other bytes, code-page letters among them, stay as they are. Field
@@ -215,6 +217,16 @@ public:
         bool operator==(const Identity&) const = default;
     };
 
+    // What a file closed unwritten leaves with its kept descriptor: the bytes of its first read, which
+    // held the whole file, what its header gave, and the file's size and change stamps that prove
+    // those bytes. The next open of the path takes it in place of a read while the stamps are the
+    // file's. Never changed once made.
+    struct Snapshot;
+    // For tests: the opens that took a snapshot in place of reading the file, and whether a
+    // snapshot is kept for a path.
+    static uint64_t OpensFromSnapshots();
+    static bool SnapshotKept(const std::string& path);
+
     // Advisory whole-file lock shared by the handles of this file; waits about a second.
     DbfError Lock();
     DbfError Unlock();
@@ -231,6 +243,12 @@ private:
     // The checks and the fields of the header in the first bytes of a file of `size` bytes; when
     // they pass, the records among those bytes become the first block.
     DbfError TakeHeader(std::shared_ptr<Block>& first, uint64_t size, std::string& detail);
+    // After TakeHeader took a first read that held the whole file (`whole`): the snapshot of it, if
+    // it may be trusted. `st` is the stat made before the read, null when none was made (the
+    // snapshot then takes the stamps that the close finds).
+    void NoteWholeRead(std::shared_ptr<Block> whole, const struct ::stat* st);
+    // Takes the header's values and the first block from a snapshot.
+    void TakeSnapshot(std::shared_ptr<Snapshot> snapshot);
     DbfError Pack(std::string& detail);
     // Reads the records of the block place of record `index` into a new block.
     DbfError ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block) const;
@@ -274,6 +292,12 @@ private:
     mutable bool m_wrote = false;         // a write to the file was made or tried
     std::atomic<bool> m_lockTaken{false}; // the advisory lock was taken
     Identity m_identity;                  // known when the descriptor was kept open before
+    // The snapshot of the first read, kept with the descriptor when the file closes unwritten; let
+    // go at the first write. While it is held its block is shared, and a write copies a shared
+    // block before changing it.
+    mutable std::shared_ptr<Snapshot> m_snapshot;
+    // The coarse clock (seconds, nanoseconds) before the open's stat and read.
+    int64_t m_readStart[2] = {0, 0};
     uint8_t m_version = 0x03;
     uint8_t m_languageDriver = 0;
     std::atomic<uint32_t> m_count{0}; // changed under the lock

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using dbftest::RawTable;
@@ -54,6 +55,56 @@ struct SampleVariation {
         return bytes;
     }
 };
+
+// A table of the sample fields whose records have these names.
+RawTable NamedTable(const Strings& names) {
+    RawTable r;
+    r.fields = dbftest::SampleFields();
+    for (const std::string& name : names)
+        r.Add({name, "1", "0", "T"});
+    return r;
+}
+
+// The clock the kernel stamps a file's changes with.
+timespec CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+// Sets a file's modification time, as another program may; its change time becomes now.
+void SetModified(const std::string& path, timespec when) {
+    const timespec times[2] = {{0, UTIME_OMIT}, when};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
+}
+
+// Waits until the clock that stamps changes has moved past the file's last change, so that a
+// read from now on begins after it.
+void WaitPastLastChange(const std::string& path) {
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    for (timespec now = CoarseNow(); now.tv_sec < st.st_ctim.tv_sec ||
+                                     (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec);
+         now = CoarseNow())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Writes bytes into a file in place through a descriptor of its own, as another program would.
+void WriteInPlace(const std::string& path, const std::vector<uint8_t>& bytes, off_t at = 0) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), ssize_t(bytes.size()));
+    EXPECT_EQ(close(fd), 0);
+}
+
+// Opens a table, reads the names of its records and closes it.
+Strings NamesOfTable(const std::string& path) {
+    DbfTable t;
+    EXPECT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();
+    Strings names = Names(t);
+    EXPECT_TRUE(t.Close()) << t.ErrorDetail();
+    return names;
+}
 
 } // namespace
 
@@ -593,6 +644,164 @@ TEST(DbfRead, ATableReplacedOrRemovedSinceItsLastOpenIsOpenedAnew) {
         ASSERT_TRUE(t.Close());
         ASSERT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();
         EXPECT_EQ(Names(t).front(), c.writable ? "zeta" : c.names.front());
+    }
+}
+
+// A table closed unwritten keeps its descriptor and what was read of it: the next open takes those
+// bytes in place of reading the file, while the file's stamps are those it had before that read
+// and older than the read. Stamps that are not (a time to come, or whole seconds less than 2
+// seconds before the read) leave the file to be read each time. A table opened from what was kept
+// and then written reads as written.
+TEST(DbfRead, ATableUnchangedSinceItWasReadIsNotReadAgain) {
+    struct Case {
+        const char* what;
+        timespec modified;
+        bool trusted;
+    } cases[] = {
+        {"modified an hour before", {CoarseNow().tv_sec - 3600, 123456789}, true},
+        {"modified an hour from now", {CoarseNow().tv_sec + 3600, 123456789}, false},
+        {"whole seconds, less than 2 seconds before", {CoarseNow().tv_sec, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir dir;
+        const std::string path = dir / "t.dbf";
+        NamedTable({"alpha", "beta"}).Write(path);
+        SetModified(path, c.modified);
+        WaitPastLastChange(path);
+        for (int open = 0; open < 3; ++open) {
+            SCOPED_TRACE(open);
+            const uint64_t taken = ky::DbfFile::OpensFromSnapshots();
+            EXPECT_EQ(NamesOfTable(path), (Strings{"alpha", "beta"}));
+            // The first open reads the file; the others take what the one before kept, if trusted.
+            EXPECT_EQ(ky::DbfFile::OpensFromSnapshots() - taken, open > 0 && c.trusted ? 1u : 0u);
+            // A machine slower than the 2 seconds leaves nothing to check of whole-second stamps.
+            if (!c.trusted && c.modified.tv_nsec == 0 && CoarseNow().tv_sec >= c.modified.tv_sec + 2) break;
+            EXPECT_EQ(ky::DbfFile::SnapshotKept(path), c.trusted);
+        }
+        if (!c.trusted) continue;
+        DbfTable t;
+        ASSERT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();
+        ASSERT_TRUE(t.SetString("NAME", "zeta"));
+        ASSERT_TRUE(t.Next()); // writes the record back
+        DbfTable clone;
+        ASSERT_TRUE(clone.OpenClone(t, ".T."));
+        EXPECT_EQ(Names(clone), (Strings{"zeta", "beta"}));
+        ASSERT_TRUE(t.Close());
+        ASSERT_TRUE(clone.Close());
+        const uint64_t taken = ky::DbfFile::OpensFromSnapshots();
+        EXPECT_EQ(NamesOfTable(path), (Strings{"zeta", "beta"}));
+        EXPECT_EQ(ky::DbfFile::OpensFromSnapshots(), taken);
+    }
+}
+
+// A table read and closed unwritten, then changed by another program in ways its size or its
+// modification time may hide: the next open reads the file as it now is.
+TEST(DbfRead, ATableChangedSinceItWasReadIsReadAgain) {
+    const std::vector<uint8_t> changed = NamedTable({"gamma", "delta"}).Bytes();
+    struct Case {
+        const char* what;
+        bool settled; // the file's stamps are older than the first read, which then keeps a snapshot
+        std::function<void(const std::string& path, const struct stat& before)> change;
+        Strings names;
+    } cases[] = {
+        {"rewritten in place at the same size right after the read",
+         false,
+         [&](const std::string& path, const struct stat&) { WriteInPlace(path, changed); },
+         {"gamma", "delta"}},
+        {"rewritten in place at the same size, its modification time set back",
+         true,
+         [&](const std::string& path, const struct stat& before) {
+             WriteInPlace(path, changed);
+             SetModified(path, before.st_mtim);
+         },
+         {"gamma", "delta"}},
+        {"replaced by a new file of the same size",
+         true,
+         [&](const std::string& path, const struct stat&) {
+             kytest::WriteBytes(path + ".new", changed);
+             ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+         },
+         {"gamma", "delta"}},
+        {"truncated and grown back to the same size",
+         true,
+         [&](const std::string& path, const struct stat&) {
+             ASSERT_EQ(truncate(path.c_str(), 0), 0);
+             WriteInPlace(path, changed);
+         },
+         {"gamma", "delta"}},
+        {"grown by an appended record",
+         true,
+         [](const std::string& path, const struct stat&) {
+             WriteInPlace(path, NamedTable({"alpha", "beta", "gamma"}).Bytes());
+         },
+         {"alpha", "beta", "gamma"}},
+        {"only the header's count changed",
+         true,
+         [](const std::string& path, const struct stat&) {
+             WriteInPlace(path, {1, 0, 0, 0}, 4);
+         },
+         {"alpha"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir dir;
+        const std::string path = dir / "t.dbf";
+        NamedTable({"alpha", "beta"}).Write(path);
+        if (c.settled) {
+            SetModified(path, {CoarseNow().tv_sec - 3600, 123456789});
+            WaitPastLastChange(path);
+        }
+        EXPECT_EQ(NamesOfTable(path), (Strings{"alpha", "beta"}));
+        if (c.settled) {
+            ASSERT_TRUE(ky::DbfFile::SnapshotKept(path));
+        }
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        c.change(path, before);
+        const uint64_t taken = ky::DbfFile::OpensFromSnapshots();
+        EXPECT_EQ(NamesOfTable(path), c.names);
+        EXPECT_EQ(ky::DbfFile::OpensFromSnapshots(), taken);
+    }
+}
+
+// What the closed tables keep of their reads is bounded: past the bound the oldest go first, and
+// the tables whose snapshots went are read again.
+TEST(DbfRead, SnapshotsPastTheirBoundGoOldestFirst) {
+    // 120 tables of about 300,000 bytes each, which one first read holds whole: more than 32 MB.
+    RawTable r;
+    r.fields = dbftest::SampleFields();
+    while (r.Bytes().size() + 1000 * 25 < 320000)
+        for (int i = 0; i < 1000; ++i)
+            r.Add({"r" + std::to_string(r.rows.size()), "1", "0", "T"});
+    const std::vector<uint8_t> bytes = r.Bytes();
+    const std::string last = "r" + std::to_string(r.rows.size() - 1);
+    kytest::TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 120; ++i) {
+        paths.push_back(dir / ("t" + std::to_string(i) + ".dbf"));
+        kytest::WriteBytes(paths.back(), bytes);
+        SetModified(paths.back(), {CoarseNow().tv_sec - 3600, 123456789});
+    }
+    WaitPastLastChange(paths.back());
+    auto readWhole = [&](const std::string& path) {
+        DbfTable t;
+        ASSERT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();
+        EXPECT_EQ(t.RecordCount(), r.rows.size());
+        ASSERT_TRUE(t.Go(t.RecordCount() - 1));
+        std::string name;
+        EXPECT_TRUE(t.GetString("NAME", name));
+        EXPECT_EQ(name, last);
+        EXPECT_TRUE(t.Close());
+    };
+    for (const std::string& path : paths)
+        readWhole(path);
+    EXPECT_FALSE(ky::DbfFile::SnapshotKept(paths.front()));
+    EXPECT_TRUE(ky::DbfFile::SnapshotKept(paths.back()));
+    for (const std::string* path : {&paths.front(), &paths.back()}) {
+        const uint64_t taken = ky::DbfFile::OpensFromSnapshots();
+        readWhole(*path);
+        EXPECT_EQ(ky::DbfFile::OpensFromSnapshots() - taken, path == &paths.back() ? 1u : 0u);
     }
 }
 

@@ -2,8 +2,14 @@
 #include "PlatformDbf/KyDbfTable.h"
 #include "TestSupport/KyTestSupport.h"
 
+#include <atomic>
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <shared_mutex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // Clones of one table share its file and its block of cached records; two threads may each walk
@@ -181,4 +187,121 @@ TEST(DbfThreaded, ClonesAppendingAtOnceEachKeepTheirOwnRecord) {
     EXPECT_EQ(next[0], kEach);
     EXPECT_EQ(next[1], kEach);
     EXPECT_EQ(source.RecordCount(), uint32_t(2 * kEach));
+}
+
+namespace {
+
+// The clock the kernel stamps a file's changes with.
+timespec CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+} // namespace
+
+// Tables opened, read and closed over and over on several threads, which hand the kept descriptors
+// and what was read of the files to one another, while each table is rewritten in turn, through the
+// engine or in place by another program, and read on until the rewrite is older than the reads:
+// every open reads one whole version of its table, never one older than a version the same thread
+// read before, and the last opens read the last versions.
+TEST(DbfThreaded, TablesReadAgainOnSeveralThreadsSeeEveryRewrite) {
+    kytest::TempDir dir;
+    constexpr int kTables = 3;
+    constexpr int kRecords = 40;
+    constexpr int kRewrites = 60;
+    // A table at version `v`: the same size at every version.
+    auto bytesAt = [](int v) {
+        dbftest::RawTable r;
+        r.fields = {{"NAME", 'C', 8, 0}, {"VER", 'N', 6, 0}};
+        for (int k = 0; k < kRecords; ++k)
+            r.Add({"R" + std::to_string(k), std::to_string(v)});
+        return r.Bytes();
+    };
+    std::vector<std::string> paths;
+    for (int i = 0; i < kTables; ++i) {
+        paths.push_back(dir / ("t" + std::to_string(i) + ".dbf"));
+        kytest::WriteBytes(paths.back(), bytesAt(0));
+    }
+    // A rewrite is not read while it is under way: a reader would see part of it. Readers let a
+    // waiting rewrite go first.
+    std::shared_mutex rewriting;
+    std::atomic<bool> rewriteWaits{false};
+    std::atomic<bool> done{false};
+    // The version of every record of a table, -1 when the records disagree or cannot be read.
+    auto version = [](const std::string& path) {
+        ky::DbfTable t;
+        if (!t.Open(path, ".T.") || t.RecordCount() != uint32_t(kRecords)) return -1;
+        int seen = -2;
+        for (t.First(); !t.Eof(); t.Next()) {
+            double v = -1;
+            if (!t.GetNumber("VER", v) || (seen != -2 && int(v) != seen)) return -1;
+            seen = int(v);
+        }
+        return t.Close() ? seen : -1;
+    };
+    std::atomic<int> passes[3] = {};
+    auto reader = [&](int& bad, std::atomic<int>& passesMade) {
+        int last[kTables] = {};
+        for (int pass = 0; !done.load() || pass % kTables != 0; passesMade.store(++pass)) {
+            const int table = pass % kTables;
+            while (rewriteWaits.load())
+                std::this_thread::yield();
+            std::shared_lock lock(rewriting);
+            const int v = version(paths[size_t(table)]);
+            if (v < last[table]) ++bad;
+            last[table] = std::max(last[table], v);
+        }
+    };
+    int bad[3] = {};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.emplace_back(reader, std::ref(bad[i]), std::ref(passes[i]));
+    int writeFailures = 0;
+    for (int v = 1; v <= kRewrites; ++v) {
+        rewriteWaits.store(true);
+        std::unique_lock lock(rewriting);
+        rewriteWaits.store(false);
+        const std::string& path = paths[size_t(v % kTables)];
+        if (v % 2 == 0) {
+            // Another program writes the table in place.
+            const std::vector<uint8_t> bytes = bytesAt(v);
+            const int fd = open(path.c_str(), O_WRONLY);
+            if (fd < 0 || pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) ++writeFailures;
+            if (fd >= 0 && close(fd) != 0) ++writeFailures;
+        } else {
+            ky::DbfTable t;
+            if (!t.Open(path, ".T.")) ++writeFailures;
+            for (t.First(); !t.Eof(); t.Next())
+                if (!t.SetInteger("VER", v)) ++writeFailures;
+            if (!t.Close()) ++writeFailures;
+        }
+        lock.unlock();
+        // Once the rewrite is older than the reads, they keep what they read, and hand it on.
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) ++writeFailures;
+        for (timespec now = CoarseNow();
+             !(now.tv_sec > st.st_ctim.tv_sec ||
+               (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec));
+             now = CoarseNow())
+            std::this_thread::yield();
+        int from[3];
+        for (int i = 0; i < 3; ++i)
+            from[i] = passes[i].load();
+        for (int i = 0; i < 3; ++i)
+            while (passes[i].load() < from[i] + 2 * kTables)
+                std::this_thread::yield();
+    }
+    done.store(true);
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(writeFailures, 0);
+    for (int b : bad)
+        EXPECT_EQ(b, 0);
+    for (int i = 0; i < kTables; ++i) {
+        int lastVersion = 0;
+        for (int v = 1; v <= kRewrites; ++v)
+            if (v % kTables == i) lastVersion = v;
+        EXPECT_EQ(version(paths[size_t(i)]), lastVersion) << paths[size_t(i)];
+    }
 }
