@@ -182,6 +182,8 @@ constexpr size_t kMaxKept = 256;
 // The bytes of the snapshots kept together; past them, the oldest snapshots go first.
 constexpr size_t kMaxSnapshotBytes = 32 * 1024 * 1024;
 std::atomic<uint64_t> g_opensFromSnapshots{0};
+// How long before a read the file's last change must lie; see StampsProve.
+std::atomic<int64_t> g_snapshotSettle{1'000'000'000};
 
 DbfFile::Identity IdentityOf(const struct stat& st) {
     return {uint64_t(st.st_dev), uint64_t(st.st_ino), uint32_t(st.st_mode),
@@ -226,23 +228,28 @@ bool SameStamps(const DbfFile::Snapshot& s, const struct stat& st) {
 
 // Whether a stat's stamps prove that bytes read after `readStart` (the coarse clock before the
 // read) are the file as these stamps describe it. The kernel stamps a write from the clock
-// CoarseNow reads, so a write made once the read began bears stamps no earlier than readStart, and
-// every later write moves ctime, which nothing can set back: stamps strictly earlier than
-// readStart were made before the read, and stamps found equal later prove no write since. Stamps
-// at or past readStart may be those of a write during the read, which the next write in the same
-// tick would not move: such a "racy" read is not trusted, and a later read may be. A stamp without
+// CoarseNow reads, when the write begins, so a write begun once the read began bears stamps no
+// earlier than readStart, and every later write moves ctime, which nothing can set back: stamps
+// found equal later prove that no write began since. A write begun before the read may still be
+// landing while it reads, though (its writer held up between pages): the stamps must therefore lie
+// a settling time (a second) before the read, far longer than a write of a table takes. A stamp without
 // nanoseconds comes from a file system that keeps whole seconds (or two), which rounds a later
-// write's stamp down: both stamps must then be at least 2 seconds earlier.
+// write's stamp down: both stamps must then lie 2 seconds more before it. Stamps that prove nothing
+// leave the file to be read again at the next open, which may then prove them.
 bool StampsProve(const struct stat& st, const int64_t readStart[2]) {
-    // Whether the stamp moved on by `margin` seconds lies before the read's time (or at it, `orAt`).
-    auto before = [readStart](const timespec& t, int64_t margin, bool orAt) {
-        const int64_t sec = int64_t(t.tv_sec) + margin;
-        return sec < readStart[0] || (sec == readStart[0] && (int64_t(t.tv_nsec) < readStart[1] ||
-                                                              (orAt && t.tv_nsec == readStart[1])));
+    constexpr int64_t kNano = 1'000'000'000;
+    int64_t settle = g_snapshotSettle.load(std::memory_order_relaxed);
+    if (st.st_mtim.tv_nsec == 0 || st.st_ctim.tv_nsec == 0) settle += 2 * kNano;
+    // A stamp past the read proves nothing; the others are added to in whole seconds and
+    // nanoseconds apart, which cannot overflow.
+    auto before = [&](const timespec& t) {
+        if (int64_t(t.tv_sec) > readStart[0]) return false;
+        const int64_t sec = int64_t(t.tv_sec) + settle / kNano;
+        const int64_t nsec = int64_t(t.tv_nsec) + settle % kNano;
+        const int64_t s = sec + nsec / kNano, ns = nsec % kNano;
+        return s < readStart[0] || (s == readStart[0] && ns < readStart[1]);
     };
-    if (st.st_mtim.tv_nsec == 0 || st.st_ctim.tv_nsec == 0)
-        return before(st.st_mtim, 2, true) && before(st.st_ctim, 2, true);
-    return before(st.st_mtim, 0, false) && before(st.st_ctim, 0, false);
+    return before(st.st_mtim) && before(st.st_ctim);
 }
 
 // Gives a snapshot the stamps of `st` when they prove its bytes, read after `readStart`; false
@@ -559,6 +566,14 @@ void DbfFile::TakeSnapshot(std::shared_ptr<Snapshot> snapshot) {
 
 uint64_t DbfFile::OpensFromSnapshots() {
     return g_opensFromSnapshots.load(std::memory_order_relaxed);
+}
+
+int64_t DbfFile::SetSnapshotSettle(int64_t nanoseconds) {
+    return g_snapshotSettle.exchange(std::max<int64_t>(0, nanoseconds));
+}
+
+int64_t DbfFile::SnapshotSettle() {
+    return g_snapshotSettle.load(std::memory_order_relaxed);
 }
 
 bool DbfFile::SnapshotKept(const std::string& path) {

@@ -226,6 +226,10 @@ public:
     // snapshot is kept for a path.
     static uint64_t OpensFromSnapshots();
     static bool SnapshotKept(const std::string& path);
+    // How long before a read the file's last change must lie for the read to make a snapshot
+    // (nanoseconds; a second unless a test sets it); answers the one before.
+    static int64_t SetSnapshotSettle(int64_t nanoseconds);
+    static int64_t SnapshotSettle();
 
     // Advisory whole-file lock shared by the handles of this file; waits about a second.
     DbfError Lock();

@@ -3,6 +3,9 @@
 #include "TestSupport/KyTestSupport.h"
 
 #include <stdexcept>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace dbftest {
 
@@ -68,6 +71,21 @@ void RawTable::Write(const std::string& path) const {
 
 std::vector<ky::DbfField> SampleFields() {
     return {{"NAME", 'C', 10, 0}, {"CNT", 'N', 5, 0}, {"VAL", 'N', 8, 2}, {"FLAG", 'L', 1, 0}};
+}
+
+timespec CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+void WaitPastChange(const std::string& path, int64_t nanoseconds) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) throw std::runtime_error("no file to wait on: " + path);
+    const int64_t past = int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec + nanoseconds;
+    for (timespec now = CoarseNow(); int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec <= past;
+         now = CoarseNow())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace dbftest

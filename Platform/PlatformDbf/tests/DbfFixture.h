@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <ctime>
 #include <vector>
 
 namespace dbftest {
@@ -36,6 +37,26 @@ struct RawTable {
 
 // The fields used by most tests: NAME C(10), CNT N(5), VAL N(8,2), FLAG L.
 std::vector<ky::DbfField> SampleFields();
+
+// The clock the kernel stamps a file's changes with.
+timespec CoarseNow();
+
+// How long before a read a file's last change must lie for the read to make a snapshot, for the
+// guard's life.
+class SnapshotSettle {
+public:
+    explicit SnapshotSettle(int64_t nanoseconds) : m_before(ky::DbfFile::SetSnapshotSettle(nanoseconds)) {}
+    ~SnapshotSettle() { ky::DbfFile::SetSnapshotSettle(m_before); }
+    SnapshotSettle(const SnapshotSettle&) = delete;
+    SnapshotSettle& operator=(const SnapshotSettle&) = delete;
+
+private:
+    int64_t m_before;
+};
+
+// Waits until the stamping clock has moved `nanoseconds` past the file's last change (its change
+// time), so that a read from then on begins that long after it.
+void WaitPastChange(const std::string& path, int64_t nanoseconds);
 
 } // namespace dbftest
 

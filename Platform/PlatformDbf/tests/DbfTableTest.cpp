@@ -13,7 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
+using dbftest::CoarseNow;
 using dbftest::RawTable;
+using dbftest::WaitPastChange;
 using ky::DbfError;
 using ky::DbfTable;
 
@@ -31,6 +33,10 @@ std::vector<std::string> Names(DbfTable& t) {
 }
 
 using Strings = std::vector<std::string>;
+
+// The settling time the snapshot tests give files (the engine's is a second): short, so that a
+// test waits little for a file to settle.
+constexpr int64_t kSettle = 20'000'000;
 
 RawTable Sample() {
     RawTable r;
@@ -65,28 +71,10 @@ RawTable NamedTable(const Strings& names) {
     return r;
 }
 
-// The clock the kernel stamps a file's changes with.
-timespec CoarseNow() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now;
-}
-
 // Sets a file's modification time, as another program may; its change time becomes now.
 void SetModified(const std::string& path, timespec when) {
     const timespec times[2] = {{0, UTIME_OMIT}, when};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
-}
-
-// Waits until the clock that stamps changes has moved past the file's last change, so that a
-// read from now on begins after it.
-void WaitPastLastChange(const std::string& path) {
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    for (timespec now = CoarseNow(); now.tv_sec < st.st_ctim.tv_sec ||
-                                     (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec);
-         now = CoarseNow())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Writes bytes into a file in place through a descriptor of its own, as another program would.
@@ -649,26 +637,30 @@ TEST(DbfRead, ATableReplacedOrRemovedSinceItsLastOpenIsOpenedAnew) {
 
 // A table closed unwritten keeps its descriptor and what was read of it: the next open takes those
 // bytes in place of reading the file, while the file's stamps are those it had before that read
-// and older than the read. Stamps that are not (a time to come, or whole seconds less than 2
-// seconds before the read) leave the file to be read each time. A table opened from what was kept
-// and then written reads as written.
+// and lie the settling time before it. Stamps that do not (a change less than the settling time
+// before, a time to come, or whole seconds less than 2 seconds more before the read) leave the
+// file to be read each time. A table opened from what was kept and then written reads as written.
 TEST(DbfRead, ATableUnchangedSinceItWasReadIsNotReadAgain) {
+    constexpr int64_t kHour = 3600'000'000'000;
     struct Case {
         const char* what;
         timespec modified;
+        int64_t settle;
         bool trusted;
     } cases[] = {
-        {"modified an hour before", {CoarseNow().tv_sec - 3600, 123456789}, true},
-        {"modified an hour from now", {CoarseNow().tv_sec + 3600, 123456789}, false},
-        {"whole seconds, less than 2 seconds before", {CoarseNow().tv_sec, 0}, false},
+        {"modified an hour before", {CoarseNow().tv_sec - 3600, 123456789}, kSettle, true},
+        {"changed less than the settling time before", {CoarseNow().tv_sec - 3600, 123456789}, kHour, false},
+        {"modified an hour from now", {CoarseNow().tv_sec + 3600, 123456789}, kSettle, false},
+        {"whole seconds, less than 2 seconds before", {CoarseNow().tv_sec, 0}, kSettle, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        dbftest::SnapshotSettle settle(c.settle);
         kytest::TempDir dir;
         const std::string path = dir / "t.dbf";
         NamedTable({"alpha", "beta"}).Write(path);
         SetModified(path, c.modified);
-        WaitPastLastChange(path);
+        WaitPastChange(path, std::min(c.settle, kSettle));
         for (int open = 0; open < 3; ++open) {
             SCOPED_TRACE(open);
             const uint64_t taken = ky::DbfFile::OpensFromSnapshots();
@@ -698,6 +690,7 @@ TEST(DbfRead, ATableUnchangedSinceItWasReadIsNotReadAgain) {
 // A table read and closed unwritten, then changed by another program in ways its size or its
 // modification time may hide: the next open reads the file as it now is.
 TEST(DbfRead, ATableChangedSinceItWasReadIsReadAgain) {
+    dbftest::SnapshotSettle settle(kSettle);
     const std::vector<uint8_t> changed = NamedTable({"gamma", "delta"}).Bytes();
     struct Case {
         const char* what;
@@ -750,7 +743,7 @@ TEST(DbfRead, ATableChangedSinceItWasReadIsReadAgain) {
         NamedTable({"alpha", "beta"}).Write(path);
         if (c.settled) {
             SetModified(path, {CoarseNow().tv_sec - 3600, 123456789});
-            WaitPastLastChange(path);
+            WaitPastChange(path, kSettle);
         }
         EXPECT_EQ(NamesOfTable(path), (Strings{"alpha", "beta"}));
         if (c.settled) {
@@ -768,6 +761,7 @@ TEST(DbfRead, ATableChangedSinceItWasReadIsReadAgain) {
 // What the closed tables keep of their reads is bounded: past the bound the oldest go first, and
 // the tables whose snapshots went are read again.
 TEST(DbfRead, SnapshotsPastTheirBoundGoOldestFirst) {
+    dbftest::SnapshotSettle settle(kSettle);
     // 120 tables of about 300,000 bytes each, which one first read holds whole: more than 32 MB.
     RawTable r;
     r.fields = dbftest::SampleFields();
@@ -783,7 +777,7 @@ TEST(DbfRead, SnapshotsPastTheirBoundGoOldestFirst) {
         kytest::WriteBytes(paths.back(), bytes);
         SetModified(paths.back(), {CoarseNow().tv_sec - 3600, 123456789});
     }
-    WaitPastLastChange(paths.back());
+    WaitPastChange(paths.back(), kSettle);
     auto readWhole = [&](const std::string& path) {
         DbfTable t;
         ASSERT_TRUE(t.Open(path, ".T.")) << t.ErrorDetail();

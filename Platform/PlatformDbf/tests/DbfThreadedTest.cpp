@@ -189,23 +189,15 @@ TEST(DbfThreaded, ClonesAppendingAtOnceEachKeepTheirOwnRecord) {
     EXPECT_EQ(source.RecordCount(), uint32_t(2 * kEach));
 }
 
-namespace {
-
-// The clock the kernel stamps a file's changes with.
-timespec CoarseNow() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now;
-}
-
-} // namespace
-
 // Tables opened, read and closed over and over on several threads, which hand the kept descriptors
 // and what was read of the files to one another, while each table is rewritten in turn, through the
 // engine or in place by another program, and read on until the rewrite is older than the reads:
 // every open reads one whole version of its table, never one older than a version the same thread
 // read before, and the last opens read the last versions.
 TEST(DbfThreaded, TablesReadAgainOnSeveralThreadsSeeEveryRewrite) {
+    // A short settling time, so that the rewrites settle soon.
+    constexpr int64_t kSettle = 5'000'000;
+    dbftest::SnapshotSettle settle(kSettle);
     kytest::TempDir dir;
     constexpr int kTables = 3;
     constexpr int kRecords = 40;
@@ -277,14 +269,8 @@ TEST(DbfThreaded, TablesReadAgainOnSeveralThreadsSeeEveryRewrite) {
             if (!t.Close()) ++writeFailures;
         }
         lock.unlock();
-        // Once the rewrite is older than the reads, they keep what they read, and hand it on.
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) ++writeFailures;
-        for (timespec now = CoarseNow();
-             !(now.tv_sec > st.st_ctim.tv_sec ||
-               (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec));
-             now = CoarseNow())
-            std::this_thread::yield();
+        // Once the rewrite has settled, the reads keep what they read, and hand it on.
+        dbftest::WaitPastChange(path, kSettle);
         int from[3];
         for (int i = 0; i < 3; ++i)
             from[i] = passes[i].load();
