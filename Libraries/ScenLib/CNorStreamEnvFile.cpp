@@ -207,6 +207,15 @@ inline void CNorStreamEnvFile::StreamFieldId(const char* name) {
     StreamFieldIdSlow(name);
 }
 
+inline bool CNorStreamEnvFile::SkipMarker(const char* marker) {
+    // Compared where it lies in the read-ahead buffer, in two words; anything else (a short buffer,
+    // another marker) takes the full read and its error.
+    if (m_readEnd - m_readPos < kMarkerSize || !SameShort(m_buffer.data() + m_readPos, marker, kMarkerSize))
+        return false;
+    m_readPos += kMarkerSize;
+    return true;
+}
+
 inline bool CNorStreamEnvFile::TryWriteIdField(const char* name, const CNorvastID& id) {
     // The field's name, then the string field of the text, its length known: ten characters and
     // the zero.
@@ -557,6 +566,7 @@ void CNorStreamEnvFile::BegObject(const CNorvastID&) {
         WriteBytes(kBegObject, kMarkerSize);
         return;
     }
+    if (SkipMarker(kBegObject)) return;
     char marker[kMarkerSize];
     ReadBytes(marker, kMarkerSize);
     if (std::memcmp(marker, kBegObject, kMarkerSize) != 0) ThrowScenarioError("CNorStreamEnvFile::BegObject");
@@ -567,6 +577,7 @@ void CNorStreamEnvFile::EndObject(const CNorvastID&) {
         WriteBytes(kEndObject, kMarkerSize);
         return;
     }
+    if (SkipMarker(kEndObject)) return;
     char marker[kMarkerSize];
     ReadBytes(marker, kMarkerSize);
     if (std::memcmp(marker, kEndObject, kMarkerSize) != 0) ThrowScenarioError("CNorStreamEnvFile::EndObject");

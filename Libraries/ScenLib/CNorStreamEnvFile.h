@@ -168,6 +168,9 @@ private:
     void TakeWriteBuffer();
     void GiveBackWriteBuffer();
     void StreamFieldId(const char* name);
+    // Reading: steps over the object marker (with its zero) when the buffer holds it whole; false,
+    // having read nothing, otherwise.
+    bool SkipMarker(const char* marker);
     void StreamFieldIdSlow(const char* name);
     void StreamStringValue(const char* name, char* buffer, int32_t capacity);
     // A string value's length, characters up to the first zero or the limit, and its zero.
