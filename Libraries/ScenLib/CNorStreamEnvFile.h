@@ -168,6 +168,8 @@ private:
     void TakeWriteBuffer();
     void GiveBackWriteBuffer();
     void StreamFieldId(const char* name);
+    // Reading: the identifier field `name` into `id` (not null), translated to the target.
+    void ReadIdField(const char* name, CNorvastID* id);
     // Reading: steps over the object marker (with its zero) when the buffer holds it whole; false,
     // having read nothing, otherwise.
     bool SkipMarker(const char* marker);
