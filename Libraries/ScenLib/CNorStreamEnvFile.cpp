@@ -207,6 +207,60 @@ inline void CNorStreamEnvFile::StreamFieldId(const char* name) {
     StreamFieldIdSlow(name);
 }
 
+inline void CNorStreamEnvFile::ReadIdField(const char* name, CNorvastID* id) {
+    StreamFieldId(name);
+    // The form every writer gives (the length 11, ten characters and the zero) is parsed where it
+    // lies in the read-ahead buffer; anything else takes the string path and its checks.
+    constexpr size_t kStored = 4 + CNorvastID::kTextSize;
+    const uint8_t* at = m_buffer.data() + m_readPos;
+    if (m_readEnd - m_readPos >= kStored && ky::GetLe32(at) == CNorvastID::kTextSize &&
+        at[kStored - 1] == 0) {
+        const char* text = reinterpret_cast<const char*>(at + 4);
+        m_readPos += kStored;
+        // A text parsed before answers again without a second parse.
+        uint64_t head = 0;
+        uint16_t last = 0;
+        std::memcpy(&head, text, sizeof head);
+        std::memcpy(&last, text + sizeof head, sizeof last);
+        const uint32_t tail = last | kKnownIdFilled;
+        KnownId& known =
+            m_knownIds[((head ^ (uint64_t{tail} << 48)) * 0x9E3779B97F4A7C15u) >> (64 - kKnownIdBits)];
+        if (known.head == head && known.tail == tail) {
+            *id = known.id;
+            return;
+        }
+        uint32_t raw = 0;
+        if (!m_targetId.IsInvalid() && ParseWrittenId(text, raw)) {
+            // Category S takes the target's number.
+            if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
+                raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
+            *id = CNorvastID::FromRaw(raw);
+            known.head = head;
+            known.tail = tail;
+            known.id = *id;
+            return;
+        }
+        const CNorvastID read = CNorvastID::FromString(text);
+        if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
+        *id = TranslateId(read);
+        return;
+    }
+    char text[CNorvastID::kTextSize + 1] = {};
+    StreamStringValue(name, text, sizeof text);
+    const CNorvastID read = CNorvastID::FromString(text);
+    if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
+    *id = TranslateId(read);
+}
+
+inline bool CNorStreamEnvFile::SkipMarker(const char* marker) {
+    // Compared where it lies in the read-ahead buffer, in two words; anything else (a short buffer,
+    // another marker) takes the full read and its error.
+    if (m_readEnd - m_readPos < kMarkerSize || !SameShort(m_buffer.data() + m_readPos, marker, kMarkerSize))
+        return false;
+    m_readPos += kMarkerSize;
+    return true;
+}
+
 inline bool CNorStreamEnvFile::TryWriteIdField(const char* name, const CNorvastID& id) {
     // The field's name, then the string field of the text, its length known: ten characters and
     // the zero.
@@ -328,6 +382,11 @@ void CNorStreamFile::StreamBinary(const char* name, void* bytes, int32_t* length
 
 void CNorStreamFile::StreamId(const char* name, CNorvastID* id) {
     RequireRecord();
+    // Reading, the field is read here without a second call: a file holds many identifiers.
+    if (id && m_env->m_reading) {
+        m_env->ReadIdField(name, id);
+        return;
+    }
     if (id && !m_env->m_reading && !id->IsInvalid() && m_env->TryWriteIdField(name, *id)) return;
     m_env->StreamId(name, id);
 }
@@ -557,6 +616,7 @@ void CNorStreamEnvFile::BegObject(const CNorvastID&) {
         WriteBytes(kBegObject, kMarkerSize);
         return;
     }
+    if (SkipMarker(kBegObject)) return;
     char marker[kMarkerSize];
     ReadBytes(marker, kMarkerSize);
     if (std::memcmp(marker, kBegObject, kMarkerSize) != 0) ThrowScenarioError("CNorStreamEnvFile::BegObject");
@@ -567,6 +627,7 @@ void CNorStreamEnvFile::EndObject(const CNorvastID&) {
         WriteBytes(kEndObject, kMarkerSize);
         return;
     }
+    if (SkipMarker(kEndObject)) return;
     char marker[kMarkerSize];
     ReadBytes(marker, kMarkerSize);
     if (std::memcmp(marker, kEndObject, kMarkerSize) != 0) ThrowScenarioError("CNorStreamEnvFile::EndObject");
@@ -704,48 +765,7 @@ void CNorStreamEnvFile::StreamId(const char* name, CNorvastID* id) {
         WriteBytes(text, CNorvastID::kTextSize);
         return;
     }
-    StreamFieldId(name);
-    // The form every writer gives (the length 11, ten characters and the zero) is parsed where it
-    // lies in the read-ahead buffer; anything else takes the string path and its checks.
-    constexpr size_t kStored = 4 + CNorvastID::kTextSize;
-    const uint8_t* at = m_buffer.data() + m_readPos;
-    if (m_readEnd - m_readPos >= kStored && ky::GetLe32(at) == CNorvastID::kTextSize &&
-        at[kStored - 1] == 0) {
-        const char* text = reinterpret_cast<const char*>(at + 4);
-        m_readPos += kStored;
-        // A text parsed before answers again without a second parse.
-        uint64_t head = 0;
-        uint16_t last = 0;
-        std::memcpy(&head, text, sizeof head);
-        std::memcpy(&last, text + sizeof head, sizeof last);
-        const uint32_t tail = last | kKnownIdFilled;
-        KnownId& known =
-            m_knownIds[((head ^ (uint64_t{tail} << 48)) * 0x9E3779B97F4A7C15u) >> (64 - kKnownIdBits)];
-        if (known.head == head && known.tail == tail) {
-            *id = known.id;
-            return;
-        }
-        uint32_t raw = 0;
-        if (!m_targetId.IsInvalid() && ParseWrittenId(text, raw)) {
-            // Category S takes the target's number.
-            if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
-                raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
-            *id = CNorvastID::FromRaw(raw);
-            known.head = head;
-            known.tail = tail;
-            known.id = *id;
-            return;
-        }
-        const CNorvastID read = CNorvastID::FromString(text);
-        if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
-        *id = TranslateId(read);
-        return;
-    }
-    char text[CNorvastID::kTextSize + 1] = {};
-    StreamStringValue(name, text, sizeof text);
-    const CNorvastID read = CNorvastID::FromString(text);
-    if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
-    *id = TranslateId(read);
+    ReadIdField(name, id);
 }
 
 void CNorStreamEnvFile::StreamCurrency(const char* name, CCurrency* value) {

@@ -168,6 +168,11 @@ private:
     void TakeWriteBuffer();
     void GiveBackWriteBuffer();
     void StreamFieldId(const char* name);
+    // Reading: the identifier field `name` into `id` (not null), translated to the target.
+    void ReadIdField(const char* name, CNorvastID* id);
+    // Reading: steps over the object marker (with its zero) when the buffer holds it whole; false,
+    // having read nothing, otherwise.
+    bool SkipMarker(const char* marker);
     void StreamFieldIdSlow(const char* name);
     void StreamStringValue(const char* name, char* buffer, int32_t capacity);
     // A string value's length, characters up to the first zero or the limit, and its zero.

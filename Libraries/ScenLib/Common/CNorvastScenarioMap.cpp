@@ -612,6 +612,8 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     // A load into a map that never held an object makes every node of its table in the order of
     // the file, which the chains can then take in one pass.
     const bool unusedTable = m_table.IsUnused();
+    // Its buckets are sized for the count at once; the table keeps its order whatever the count.
+    if (unusedTable) m_table.ReserveForLoad(static_cast<uint32_t>(count));
     auto markAdded = [&] {
         std::vector<CNorvastID> ids(inserted.begin() + static_cast<std::ptrdiff_t>(first), inserted.end());
         SortLoadedIds(ids);
@@ -659,6 +661,7 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
             env->EndObject(id);
         }
     } catch (...) {
+        m_table.EndReservation();
         markAdded();
         throw;
     }
@@ -671,5 +674,6 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
         for (size_t i = inserted.size(); i > first; --i)
             m_table.MoveToHead(inserted[i - 1]);
     }
+    m_table.EndReservation();
     markAdded();
 }

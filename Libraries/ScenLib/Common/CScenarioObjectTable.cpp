@@ -26,6 +26,16 @@ CScenarioObjectTable::~CScenarioObjectTable() {
     }
 }
 
+template <class Visit>
+void CScenarioObjectTable::ForEachMade(Visit visit) {
+    for (size_t block = 0; block < m_nodeBlocks.size(); ++block) {
+        Node* nodes = m_nodeBlocks[block].get();
+        const size_t used = block + 1 == m_nodeBlocks.size() ? m_nodesUsed : kNodeBlock;
+        for (size_t i = 0; i < used; ++i)
+            visit(nodes[i]);
+    }
+}
+
 CScenarioObjectTable::Node* CScenarioObjectTable::NewNode(const CNorvastID& id,
                                                           const refcount_ptr<INorScenarioObject>& object,
                                                           uint32_t hash) {
@@ -54,7 +64,7 @@ void CScenarioObjectTable::FreeNode(Node* node) {
 }
 
 CScenarioObjectTable::Node* CScenarioObjectTable::Find(const CNorvastID& id) const {
-    for (Node* node = m_buckets[BucketOf(id)]; node; node = node->next)
+    for (Node* node = m_buckets[SlotOf(id)]; node; node = node->next)
         if (node->id == id) return node;
     return nullptr;
 }
@@ -72,7 +82,7 @@ void CScenarioObjectTable::Record(JournalEntry::Kind kind, Node* node) {
 bool CScenarioObjectTable::Insert(const CNorvastID& id, const refcount_ptr<INorScenarioObject>& object) {
     if (Find(id)) return false;
     Node* node = NewNode(id, object, HashOf(id));
-    const uint32_t bucket = node->hash % BucketCount();
+    const uint32_t bucket = node->hash % Buckets();
     node->next = m_buckets[bucket];
     Record(JournalEntry::kCreated, node);
     SetLink(nullptr, bucket, node);
@@ -83,7 +93,8 @@ bool CScenarioObjectTable::Insert(const CNorvastID& id, const refcount_ptr<INorS
 }
 
 refcount_ptr<INorScenarioObject> CScenarioObjectTable::Remove(const CNorvastID& id) {
-    const uint32_t bucket = BucketOf(id);
+    Settle();
+    const uint32_t bucket = SlotOf(id);
     Node* before = nullptr;
     for (Node* node = m_buckets[bucket]; node; before = node, node = node->next) {
         if (node->id != id) continue;
@@ -103,7 +114,8 @@ refcount_ptr<INorScenarioObject> CScenarioObjectTable::Remove(const CNorvastID& 
 }
 
 bool CScenarioObjectTable::MoveToHead(const CNorvastID& id) {
-    const uint32_t bucket = BucketOf(id);
+    Settle();
+    const uint32_t bucket = SlotOf(id);
     Node* before = nullptr;
     for (Node* node = m_buckets[bucket]; node; before = node, node = node->next) {
         if (node->id != id) continue;
@@ -119,9 +131,26 @@ bool CScenarioObjectTable::MoveToHead(const CNorvastID& id) {
 bool CScenarioObjectTable::RelinkInMadeOrder() {
     // Every node made is held: none waits on the free list and the size counts all made.
     const size_t made = m_nodeBlocks.empty() ? 0 : (m_nodeBlocks.size() - 1) * kNodeBlock + m_nodesUsed;
-    if (IsJournalOpen() || m_freeNodes || made != m_size) return false;
+    if (IsJournalOpen() || m_freeNodes || made != m_size) {
+        Settle();
+        return false;
+    }
+    // Under a reservation only insertions were made: the growth would have reached the bucket
+    // count that the size asks for, and the relinked chains depend on nothing else.
+    bool rebuildKinds = false;
+    if (m_reserved) {
+        m_reserved = false;
+        uint32_t grown = m_reserveBase;
+        while (m_size > ThresholdOf(grown))
+            grown = grown * 2 + 1;
+        if (grown != Buckets()) {
+            m_buckets.assign(grown, nullptr);
+            m_threshold = ThresholdOf(grown);
+            rebuildKinds = true;
+        }
+    }
     std::fill(m_buckets.begin(), m_buckets.end(), nullptr);
-    const uint32_t count = BucketCount();
+    const uint32_t count = Buckets();
     for (size_t block = m_nodeBlocks.size(); block-- > 0;) {
         Node* nodes = m_nodeBlocks[block].get();
         for (size_t i = block + 1 == m_nodeBlocks.size() ? m_nodesUsed : kNodeBlock; i-- > 0;) {
@@ -130,10 +159,44 @@ bool CScenarioObjectTable::RelinkInMadeOrder() {
             head = &nodes[i];
         }
     }
+    if (rebuildKinds) RebuildKinds();
     return true;
 }
 
+void CScenarioObjectTable::ReserveForLoad(uint32_t count) {
+    if (!IsUnused() || IsJournalOpen() || m_reserved) return;
+    count = std::min(count, kMaxReserve);
+    uint32_t grown = Buckets();
+    while (count > ThresholdOf(grown))
+        grown = grown * 2 + 1;
+    if (grown == Buckets()) return;
+    m_reserveBase = Buckets();
+    m_buckets.assign(grown, nullptr);
+    m_threshold = ThresholdOf(grown);
+    ResetKinds();
+    m_reserved = true;
+}
+
+void CScenarioObjectTable::EndReservation() {
+    if (!m_reserved) return;
+    m_reserved = false;
+    // The insertions again, in the order their nodes were made (every node made is held: nothing
+    // was removed meanwhile), each at the head of its chain and growing the table where it grew.
+    m_buckets.assign(m_reserveBase, nullptr);
+    m_threshold = ThresholdOf(m_reserveBase);
+    ResetKinds();
+    m_size = 0;
+    ForEachMade([this](Node& node) {
+        Node*& head = m_buckets[node.hash % Buckets()];
+        node.next = head;
+        head = &node;
+        MarkKind(&node, node.hash % Buckets());
+        if (++m_size > m_threshold) Grow();
+    });
+}
+
 void CScenarioObjectTable::Clear() {
+    Settle();
     for (Node*& head : m_buckets) {
         while (Node* node = head) {
             head = node->next;
@@ -147,6 +210,7 @@ void CScenarioObjectTable::Clear() {
 bool CScenarioObjectTable::CopyFrom(
     const CScenarioObjectTable& source,
     const std::function<refcount_ptr<INorScenarioObject>(const INorScenarioObject&)>& copy) {
+    source.Settle();
     Clear();
     m_buckets.assign(source.m_buckets.size(), nullptr);
     m_threshold = source.m_threshold;
@@ -172,11 +236,11 @@ bool CScenarioObjectTable::CopyFrom(
 CScenarioObjectTable::Node* CScenarioObjectTable::Next(const Node* node) const {
     if (!node) return nullptr;
     if (node->next) return node->next;
-    return FirstFrom(node->hash % BucketCount() + 1);
+    return FirstFrom(node->hash % Buckets() + 1);
 }
 
 CScenarioObjectTable::Node* CScenarioObjectTable::FirstFrom(uint32_t bucket) const {
-    for (uint32_t b = bucket; b < BucketCount(); ++b)
+    for (uint32_t b = bucket; b < Buckets(); ++b)
         if (m_buckets[b]) return m_buckets[b];
     return nullptr;
 }
@@ -185,13 +249,13 @@ CScenarioObjectTable::Node* CScenarioObjectTable::NextOfType(const Node* node, i
     if (!node) return nullptr;
     for (Node* next = node->next; next; next = next->next)
         if (next->id.GetType() == type) return next;
-    return FirstOfTypeFrom(type, node->hash % BucketCount() + 1);
+    return FirstOfTypeFrom(type, node->hash % Buckets() + 1);
 }
 
 CScenarioObjectTable::Node* CScenarioObjectTable::FirstOfTypeFrom(int type, uint32_t bucket) const {
     if (type < 0 || type >= kKinds) return nullptr;
     const uint64_t* bits = KindBits(type);
-    const uint32_t count = BucketCount();
+    const uint32_t count = Buckets();
     for (uint32_t word = bucket / 64; bucket < count; word = bucket / 64) {
         uint64_t set = bits[word] & (~uint64_t{0} << (bucket % 64));
         while (set) {
@@ -218,7 +282,7 @@ void CScenarioObjectTable::ResetKinds() {
 
 void CScenarioObjectTable::RebuildKinds() {
     ResetKinds();
-    for (uint32_t bucket = 0; bucket < BucketCount(); ++bucket)
+    for (uint32_t bucket = 0; bucket < Buckets(); ++bucket)
         for (const Node* node = m_buckets[bucket]; node; node = node->next)
             MarkKind(node, bucket);
 }
@@ -232,7 +296,7 @@ void CScenarioObjectTable::RebuildKindsOf(uint32_t bucket) {
 }
 
 void CScenarioObjectTable::Grow() {
-    const uint32_t count = BucketCount() * 2 + 1;
+    const uint32_t count = Buckets() * 2 + 1;
     std::vector<Node*> grown(count, nullptr);
     // The type bit sets are remade for the new buckets in the same pass that moves the nodes.
     m_kindWords = (static_cast<size_t>(count) + 63) / 64;
@@ -259,6 +323,7 @@ void CScenarioObjectTable::Grow() {
 }
 
 void CScenarioObjectTable::BeginJournal() {
+    Settle();
     m_marks.push_back({m_journal.size(), m_size});
 }
 
@@ -283,7 +348,7 @@ void CScenarioObjectTable::RollBackJournal() {
         m_journal.pop_back();
         switch (entry.kind) {
         case JournalEntry::kLink:
-            if (!grown) touched.push_back(entry.node ? entry.node->hash % BucketCount() : entry.bucket);
+            if (!grown) touched.push_back(entry.node ? entry.node->hash % Buckets() : entry.bucket);
             (entry.node ? entry.node->next : m_buckets[entry.bucket]) = entry.old;
             break;
         case JournalEntry::kCreated:
@@ -295,7 +360,7 @@ void CScenarioObjectTable::RollBackJournal() {
             // Growth entries are undone newest first, so the last list kept is this one's.
             m_buckets = std::move(m_oldBuckets[entry.bucket]);
             m_oldBuckets.pop_back();
-            m_threshold = ThresholdOf(BucketCount());
+            m_threshold = ThresholdOf(Buckets());
             grown = true;
             break;
         }

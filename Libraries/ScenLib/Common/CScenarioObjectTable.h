@@ -16,6 +16,14 @@
 // very chains, bucket count and size it began with, and with them the iteration order. Journals
 // nest; the nodes removed are released when the outermost one is committed.
 //
+// A load that knows how many objects it reads into a table no node was ever made in reserves the
+// buckets the growth would reach at once (ReserveForLoad), and so skips the rehashes on the way.
+// Its chains then differ from those the growth gives until the load relinks them in the order the
+// nodes were made, which depends on the bucket count alone; every step that sees or changes the
+// order before (a walk, a removal, a move, a journal, the bucket count asked for) first ends the
+// reservation by replaying the insertions with the growth they would have met, so that no step
+// can tell the difference. A count that lies costs time, never the order.
+//
 // Walks over one identifier type read a per-type bit set of the buckets that hold a node of that
 // type, so they cost the objects of the type and a scan of the bit set, not the whole table; their
 // order is the table's order filtered by type.
@@ -68,6 +76,14 @@ public:
     // while a journal is open. Such a table's nodes lie in its blocks in the order they were made,
     // and are relinked in one pass over them, with no look-up of their identifiers.
     bool RelinkInMadeOrder();
+    // Sizes the buckets for `count` insertions (at most kMaxReserve) when no node was ever made and
+    // no journal is open; otherwise, or when the buckets suffice already, does nothing.
+    void ReserveForLoad(uint32_t count);
+    // Puts the table into the state the insertions since ReserveForLoad would have given without
+    // it; nothing when there is no reservation.
+    void EndReservation();
+    bool IsReserved() const { return m_reserved; }
+    static constexpr uint32_t kMaxReserve = 1u << 16;
     void Clear();
 
     // Makes this table a copy of `source`: the same bucket count, threshold and chains, each node
@@ -84,16 +100,33 @@ public:
     bool IsJournalOpen() const { return !m_marks.empty(); }
 
     uint32_t Size() const { return m_size; }
-    uint32_t BucketCount() const { return static_cast<uint32_t>(m_buckets.size()); }
-    uint32_t Threshold() const { return m_threshold; }
-    uint32_t BucketOf(const CNorvastID& id) const { return HashOf(id) % BucketCount(); }
+    uint32_t BucketCount() const {
+        Settle();
+        return Buckets();
+    }
+    uint32_t Threshold() const {
+        Settle();
+        return m_threshold;
+    }
+    uint32_t BucketOf(const CNorvastID& id) const {
+        Settle();
+        return SlotOf(id);
+    }
 
-    // Iteration in the table's order; null past the last node.
-    Node* First() const { return FirstFrom(0); }
+    // Iteration in the table's order; null past the last node. A walk starts at First or
+    // FirstOfType, which end a reservation: one is only ever made in a table without nodes, so no
+    // walk runs across its start.
+    Node* First() const {
+        Settle();
+        return FirstFrom(0);
+    }
     Node* Next(const Node* node) const;
     // Iteration over the nodes whose identifier has the type `type` (0..63), in the table's order;
     // null past the last one.
-    Node* FirstOfType(int type) const { return FirstOfTypeFrom(type, 0); }
+    Node* FirstOfType(int type) const {
+        Settle();
+        return FirstOfTypeFrom(type, 0);
+    }
     Node* NextOfType(const Node* node, int type) const;
 
 private:
@@ -115,6 +148,16 @@ private:
         uint32_t size;
     };
 
+    uint32_t Buckets() const { return static_cast<uint32_t>(m_buckets.size()); }
+    uint32_t SlotOf(const CNorvastID& id) const { return HashOf(id) % Buckets(); }
+    // Ends a reservation before a step that sees the order. A reservation is only ever made by a
+    // load, through a table that is not const, so the const steps may end it too.
+    void Settle() const {
+        if (m_reserved) const_cast<CScenarioObjectTable*>(this)->EndReservation();
+    }
+    // Calls `visit` for every node made, in the order they were made.
+    template <class Visit>
+    void ForEachMade(Visit visit);
     Node* FirstFrom(uint32_t bucket) const;
     Node* FirstOfTypeFrom(int type, uint32_t bucket) const;
     // The walk's filter: the invalid identifier has a type of its own, inside the range too.
@@ -159,4 +202,6 @@ private:
     std::vector<std::unique_ptr<Node[]>> m_nodeBlocks;
     size_t m_nodesUsed = kNodeBlock; // nodes handed out of the newest block
     Node* m_freeNodes = nullptr;     // linked through `next`
+    bool m_reserved = false;
+    uint32_t m_reserveBase = 0; // the bucket count before the reservation
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -202,6 +203,136 @@ TEST_F(ScenarioMapTest, AnUnusedTableRelinksItsChainsInTheOrderItsNodesWereMade)
     journal.BeginJournal();
     EXPECT_FALSE(journal.RelinkInMadeOrder());
     journal.RollBackJournal();
+}
+
+namespace {
+
+// A table's visible state: its bucket count, threshold, size, walk and one type's walk.
+struct TableState {
+    uint32_t buckets = 0;
+    uint32_t threshold = 0;
+    uint32_t size = 0;
+    IdList walk;
+    IdList typed;
+    bool operator==(const TableState&) const = default;
+};
+
+TableState StateOf(const CScenarioObjectTable& table) {
+    TableState state{table.BucketCount(), table.Threshold(), table.Size(), {}, {}};
+    for (auto* node = table.First(); node; node = table.Next(node))
+        state.walk.push_back(node->id);
+    for (auto* node = table.FirstOfType(5); node; node = table.NextOfType(node, 5))
+        state.typed.push_back(node->id);
+    return state;
+}
+
+// Identifiers of two types, many sharing chains, through several growths.
+IdList MadeIds(size_t count) {
+    IdList made;
+    for (size_t i = 0; i < count; ++i)
+        made.push_back(ObjectId(i % 3 == 0 ? 5 : 36, static_cast<int>(i % 2 == 0 ? i : 2027 * (i % 7) + i)));
+    return made;
+}
+
+void Fill(CScenarioObjectTable& table, const IdList& ids) {
+    for (const CNorvastID& id : ids)
+        ASSERT_TRUE(table.Insert(id, refcount_ptr<INorScenarioObject>(new CTestRecord(id))));
+}
+
+} // namespace
+
+// A load sizes an unused table for the count it was given, which may lie either way: after the
+// relink the table is the one the same insertions give without it, and later insertions grow it
+// as they would.
+TEST_F(ScenarioMapTest, AReservedTableRelinksIntoTheStateOfOneThatGrew) {
+    const struct {
+        uint32_t count;
+        size_t inserted;
+    } cases[] = {{1800, 1800}, {760, 760}, {5000, 1800}, {800, 1800}, {UINT32_MAX, 10}, {100000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " for " << c.inserted);
+        const IdList made = MadeIds(c.inserted);
+        CScenarioObjectTable grown;
+        Fill(grown, made);
+        ASSERT_TRUE(grown.RelinkInMadeOrder());
+        CScenarioObjectTable reserved;
+        reserved.ReserveForLoad(c.count);
+        EXPECT_EQ(reserved.IsReserved(), c.count > 759);
+        Fill(reserved, made);
+        for (const CNorvastID& id : made)
+            ASSERT_NE(reserved.Find(id), nullptr);
+        ASSERT_TRUE(reserved.RelinkInMadeOrder());
+        EXPECT_FALSE(reserved.IsReserved());
+        EXPECT_EQ(StateOf(reserved), StateOf(grown));
+        const IdList more = {ObjectId(5, 60000), ObjectId(36, 60001)};
+        Fill(grown, more);
+        Fill(reserved, more);
+        EXPECT_EQ(StateOf(reserved), StateOf(grown));
+    }
+    // A table that held a node once, or holds a journal, keeps its buckets.
+    CScenarioObjectTable used;
+    Fill(used, {ObjectId(36, 1)});
+    ASSERT_TRUE(used.Remove(ObjectId(36, 1)));
+    used.ReserveForLoad(5000);
+    EXPECT_FALSE(used.IsReserved());
+    EXPECT_EQ(used.BucketCount(), CScenarioObjectTable::kInitialBuckets);
+    CScenarioObjectTable journal;
+    journal.BeginJournal();
+    journal.ReserveForLoad(5000);
+    EXPECT_FALSE(journal.IsReserved());
+    journal.RollBackJournal();
+}
+
+// Whatever sees or changes the order before the relink (a walk, the bucket count, a removal, a move,
+// a journal rolled back, a copy, a clearing) meets the table the insertions give without the
+// reservation, and both go on alike.
+TEST_F(ScenarioMapTest, AStepBeforeTheRelinkSeesNoReservation) {
+    const IdList made = MadeIds(1800);
+    using Step = std::function<void(CScenarioObjectTable&)>;
+    const std::pair<const char*, Step> steps[] = {
+        {"walk", [](CScenarioObjectTable& t) { StateOf(t); }},
+        {"bucket", [&](CScenarioObjectTable& t) { t.BucketOf(made[3]); }},
+        {"remove", [&](CScenarioObjectTable& t) { ASSERT_TRUE(t.Remove(made[17])); }},
+        {"move", [&](CScenarioObjectTable& t) { ASSERT_TRUE(t.MoveToHead(made[900])); }},
+        {"journal",
+         [&](CScenarioObjectTable& t) {
+             t.BeginJournal();
+             ASSERT_TRUE(t.Remove(made[5]));
+             // Enough to grow the table inside the journal.
+             IdList grow;
+             for (int i = 0; i < 3000; ++i)
+                 grow.push_back(ObjectId(36, 20000 + i));
+             Fill(t, grow);
+             t.RollBackJournal();
+         }},
+        {"copy",
+         [](CScenarioObjectTable& t) {
+             CScenarioObjectTable copy;
+             ASSERT_TRUE(copy.CopyFrom(t, [](const INorScenarioObject& o) {
+                 return refcount_ptr<INorScenarioObject>(new CTestRecord(o.GetId()));
+             }));
+             t.Clear();
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        CScenarioObjectTable grown;
+        CScenarioObjectTable reserved;
+        reserved.ReserveForLoad(4000);
+        ASSERT_TRUE(reserved.IsReserved());
+        for (CScenarioObjectTable* table : {&grown, &reserved}) {
+            Fill(*table, made);
+            step(*table);
+        }
+        EXPECT_FALSE(reserved.IsReserved());
+        EXPECT_EQ(StateOf(reserved), StateOf(grown));
+        const IdList more = {ObjectId(5, 60000), ObjectId(36, 60001)};
+        Fill(grown, more);
+        Fill(reserved, more);
+        EXPECT_EQ(StateOf(reserved), StateOf(grown));
+        EXPECT_EQ(reserved.RelinkInMadeOrder(), grown.RelinkInMadeOrder());
+        EXPECT_EQ(StateOf(reserved), StateOf(grown));
+    }
 }
 
 // A table's end lets every object it still shares go exactly once: those in its chains after growth,
