@@ -239,6 +239,15 @@ void Fill(CScenarioObjectTable& table, const IdList& ids) {
         ASSERT_TRUE(table.Insert(id, refcount_ptr<INorScenarioObject>(new CTestRecord(id))));
 }
 
+// Both tables are alike, and stay alike when the same two objects are added to each.
+void ExpectAlikeAfterMore(CScenarioObjectTable& reserved, CScenarioObjectTable& grown) {
+    EXPECT_EQ(StateOf(reserved), StateOf(grown));
+    const IdList more = {ObjectId(5, 60000), ObjectId(36, 60001)};
+    Fill(grown, more);
+    Fill(reserved, more);
+    EXPECT_EQ(StateOf(reserved), StateOf(grown));
+}
+
 } // namespace
 
 // A load sizes an unused table for the count it was given, which may lie either way: after the
@@ -263,11 +272,7 @@ TEST_F(ScenarioMapTest, AReservedTableRelinksIntoTheStateOfOneThatGrew) {
             ASSERT_NE(reserved.Find(id), nullptr);
         ASSERT_TRUE(reserved.RelinkInMadeOrder());
         EXPECT_FALSE(reserved.IsReserved());
-        EXPECT_EQ(StateOf(reserved), StateOf(grown));
-        const IdList more = {ObjectId(5, 60000), ObjectId(36, 60001)};
-        Fill(grown, more);
-        Fill(reserved, more);
-        EXPECT_EQ(StateOf(reserved), StateOf(grown));
+        ExpectAlikeAfterMore(reserved, grown);
     }
     // A table that held a node once, or holds a journal, keeps its buckets.
     CScenarioObjectTable used;
@@ -325,11 +330,7 @@ TEST_F(ScenarioMapTest, AStepBeforeTheRelinkSeesNoReservation) {
             step(*table);
         }
         EXPECT_FALSE(reserved.IsReserved());
-        EXPECT_EQ(StateOf(reserved), StateOf(grown));
-        const IdList more = {ObjectId(5, 60000), ObjectId(36, 60001)};
-        Fill(grown, more);
-        Fill(reserved, more);
-        EXPECT_EQ(StateOf(reserved), StateOf(grown));
+        ExpectAlikeAfterMore(reserved, grown);
         EXPECT_EQ(reserved.RelinkInMadeOrder(), grown.RelinkInMadeOrder());
         EXPECT_EQ(StateOf(reserved), StateOf(grown));
     }
