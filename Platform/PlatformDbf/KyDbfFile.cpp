@@ -357,10 +357,12 @@ std::shared_ptr<DbfFile::Block> TakeSpareBlock() {
     return std::make_shared<DbfFile::Block>();
 }
 
-// Keeps a block that nothing else holds (references are taken and dropped under its file's lock,
-// which the caller holds), when it is small enough and there is room; `block` is let go either way.
+// Keeps a block that nothing else holds (references to a block of no snapshot are taken and dropped
+// under its file's lock, which the caller holds), when it is small enough and there is room;
+// `block` is let go either way.
 void KeepSpareBlock(std::shared_ptr<DbfFile::Block>& block) {
-    if (block && block.use_count() == 1 && block->bytes.capacity() <= kMaxSpareBlockBytes) {
+    if (block && !block->inSnapshot && block.use_count() == 1 &&
+        block->bytes.capacity() <= kMaxSpareBlockBytes) {
         block->first = 0;
         block->records = 0;
         block->offset = 0;
@@ -549,6 +551,8 @@ void DbfFile::NoteWholeRead(std::shared_ptr<Block> whole, const struct ::stat* s
     snapshot->block = std::move(whole);
     // Without a stat before the read, the one the close makes decides.
     if (st && !StampSnapshot(*snapshot, *st, m_readStart)) return;
+    // The file is not shared with another thread yet: the mark is made before any other reads it.
+    snapshot->block->inSnapshot = true;
     m_snapshot = std::move(snapshot);
 }
 
@@ -974,7 +978,10 @@ DbfError DbfFile::WriteRecordsLocked(uint32_t index, uint32_t count, const uint8
         IndexRecordLocked(number, record, old);
         if (number >= m_coveredEnd) continue;
         if (old) {
-            if (kept->use_count() > (writerCurrent ? 2 : 1)) *kept = std::make_shared<Block>(**kept);
+            if ((*kept)->inSnapshot || kept->use_count() > (writerCurrent ? 2 : 1)) {
+                *kept = std::make_shared<Block>(**kept);
+                (*kept)->inSnapshot = false;
+            }
             std::memcpy(const_cast<uint8_t*>((*kept)->Record(number, m_recordLength)), record,
                         m_recordLength);
         }

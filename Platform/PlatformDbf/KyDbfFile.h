@@ -91,6 +91,9 @@ public:
         uint32_t first = 0;
         uint32_t records = 0;
         size_t offset = 0; // where the first record starts in `bytes`
+        // A snapshot's block: opens of the file on other threads may read it under locks of their
+        // own, so it is never changed in place nor kept for reuse; it goes with its last holder.
+        bool inSnapshot = false;
         std::vector<uint8_t, UninitAllocator<uint8_t>> bytes;
 
         bool Covers(uint32_t index) const { return index >= first && index - first < records; }
