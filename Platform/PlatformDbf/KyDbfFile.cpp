@@ -167,14 +167,12 @@ struct KeptDescriptor {
     std::shared_ptr<DbfFile::Snapshot> snapshot;
     uint64_t age = 0; // the order in which the snapshots were kept
 };
-struct KeptDescriptors {
-    std::mutex lock;
-    std::unordered_map<std::string, KeptDescriptor> byPath;
+struct KeptDescriptors : ByPath<KeptDescriptor> {
     size_t snapshotBytes = 0;
     uint64_t snapshotsKept = 0;
 };
 KeptDescriptors& Kept() {
-    static KeptDescriptors* const kept = new KeptDescriptors(); // never destroyed, like ByPath
+    static KeptDescriptors* const kept = new KeptDescriptors(); // never destroyed, like ByPath's
     return *kept;
 }
 // At most this many are kept: past it, every one kept is closed.
@@ -1049,7 +1047,7 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
 
 bool DbfFile::WriteBytes(const void* bytes, size_t count, uint64_t offset) const {
     m_wrote = true;
-    // A written file keeps no snapshot; its block is then the file's own to change.
+    // A written file keeps no snapshot; the snapshot's block is copied at its first change.
     m_snapshot.reset();
     return WriteAt(m_fd, bytes, count, offset);
 }
