@@ -207,6 +207,11 @@ void BM_AiTurns(benchmark::State& state) {
 
 void BM_SaveScenarioFile(benchmark::State& state) {
     AiTurnBench& b = Bench();
+    // The state saved is the one the game left: without the game (a filter left it out) there is none.
+    if (!b.after) {
+        state.SkipWithError("no game was played (BM_AiTurns is needed)");
+        return;
+    }
     std::string error;
     for (auto _ : state)
         if (!WriteScenarioFile(*b.after, b.saveFile, error)) state.SkipWithError(error.c_str());
@@ -226,10 +231,12 @@ int main(int argc, char** argv) {
     std::vector<double> turns = Bench().turns;
     const double save = reporter.Time("BM_SaveScenarioFile");
     if (turns.empty() || save <= 0) {
-        std::printf("no computer turn or no save was timed (both benchmarks are needed)\n");
+        // A filter that leaves both out asks for nothing here; one without the other cannot be compared.
+        if (!turns.empty() || save > 0)
+            std::printf("no computer turn or no save was timed (both benchmarks are needed)\n");
         benchmark::Shutdown();
         Bench().after.reset();
-        return 1;
+        return 0;
     }
     std::sort(turns.begin(), turns.end());
     const size_t n = turns.size();
