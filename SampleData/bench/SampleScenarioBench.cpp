@@ -4,10 +4,11 @@
 // with the records it was written with; the program stops with the difference when it does not. The last
 // lines give the ratios of each scenario with their bars (on the large scenario: the load at most
 // 40 times the raw read, the save at most 6 times the raw write), and how far the sample's ratios
-// lie from the large one's (bar 1.5). The files timed lie on a memory file system where the machine
-// has one (/dev/shm): on a disk, replacing a file by a rename makes the kernel write the new one out
-// at once, a wait of milliseconds that both the save and the raw write pay whatever their size, which
-// would hide the program's own cost on the small file.
+// lie from the large one's (bar 1.5). The bars take each step and its baseline timed in turns
+// (kytest::RegisterInTurns), the lines without a bar the benchmarks timed apart. The files timed lie on a
+// memory file system where the machine has one (/dev/shm): on a disk, replacing a file by a rename makes the
+// kernel write the new one out at once, a wait of milliseconds that both the save and the raw write pay
+// whatever their size, which would hide the program's own cost on the small file.
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleRoundTrip.h"
@@ -125,49 +126,72 @@ SampleBench& Bench() {
     return bench;
 }
 
+// The steps timed, each once: the benchmarks timed apart and those timed in turns call them.
+bool SaveOnce(ScenarioCase& c) {
+    std::string error;
+    return WriteScenarioFile(*c.map, c.savePath, error);
+}
+
+bool LoadOnce(ScenarioCase& c) {
+    std::string error;
+    CNorvastScenarioMap map(c.map->GetId());
+    const bool ok = LoadScenarioFile(map, c.filePath, error);
+    benchmark::DoNotOptimize(map.GetObjectCount());
+    return ok;
+}
+
+// As the save does: the bytes go to a new file, which then replaces the one before; through the
+// system's calls, as the file environment writes them.
+bool WriteRawOnce(ScenarioCase& c) {
+    const std::string newPath = c.rawPath + ".tmp";
+    const int fd = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, c.bytes.data(), c.bytes.size());
+    return ::close(fd) == 0 && written && std::rename(newPath.c_str(), c.rawPath.c_str()) == 0;
+}
+
+bool ReadRawOnce(ScenarioCase& c, std::vector<uint8_t>& buffer) {
+    buffer.resize(c.bytes.size());
+    const int fd = ::open(c.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool read = ReadAll(fd, buffer.data(), buffer.size());
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+    return read;
+}
+
 void BM_Save(benchmark::State& state, int which) {
     ScenarioCase& c = Bench().cases[which];
-    std::string error;
     for (auto _ : state)
-        if (!WriteScenarioFile(*c.map, c.savePath, error)) state.SkipWithError(error.c_str());
+        if (!SaveOnce(c)) state.SkipWithError("the save failed");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
 }
 
 void BM_Load(benchmark::State& state, int which) {
     ScenarioCase& c = Bench().cases[which];
-    std::string error;
-    for (auto _ : state) {
-        CNorvastScenarioMap map(c.map->GetId());
-        if (!LoadScenarioFile(map, c.filePath, error)) state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(map.GetObjectCount());
-    }
+    for (auto _ : state)
+        if (!LoadOnce(c)) state.SkipWithError("the load failed");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
 }
 
 void BM_WriteRaw(benchmark::State& state, int which) {
     ScenarioCase& c = Bench().cases[which];
-    // As the save does: the bytes go to a new file, which then replaces the one before; through the
-    // system's calls, as the file environment writes them.
-    const std::string newPath = c.rawPath + ".tmp";
-    for (auto _ : state) {
-        const int fd = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || !WriteAll(fd, c.bytes.data(), c.bytes.size()) || ::close(fd) != 0)
-            state.SkipWithError("write failed");
-        if (std::rename(newPath.c_str(), c.rawPath.c_str()) != 0) state.SkipWithError("rename failed");
-    }
+    for (auto _ : state)
+        if (!WriteRawOnce(c)) state.SkipWithError("write failed");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
 }
 
 void BM_ReadRaw(benchmark::State& state, int which) {
     ScenarioCase& c = Bench().cases[which];
-    std::vector<uint8_t> buffer(c.bytes.size());
-    for (auto _ : state) {
-        const int fd = ::open(c.filePath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || !ReadAll(fd, buffer.data(), buffer.size())) state.SkipWithError("read failed");
-        if (fd >= 0) ::close(fd);
-        benchmark::DoNotOptimize(buffer.data());
-    }
+    std::vector<uint8_t> buffer;
+    for (auto _ : state)
+        if (!ReadRawOnce(c, buffer)) state.SkipWithError("read failed");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
+}
+
+// The name of the benchmark that times a step against its raw baseline in turns.
+std::string InTurns(const char* step, const char* raw, const std::string& scenario) {
+    return std::string("BM_") + step + scenario + "_vs_" + raw + scenario + "Raw";
 }
 
 } // namespace
@@ -182,6 +206,14 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_Load" + name).c_str(), BM_Load, i);
         benchmark::RegisterBenchmark(("BM_Write" + name + "Raw").c_str(), BM_WriteRaw, i);
         benchmark::RegisterBenchmark(("BM_Read" + name + "Raw").c_str(), BM_ReadRaw, i);
+        ScenarioCase* c = &Bench().cases[i];
+        kytest::RegisterInTurns(
+            InTurns("Save", "Write", name),
+            {.measured = [c] { return SaveOnce(*c); }, .baseline = [c] { return WriteRawOnce(*c); }});
+        auto buffer = std::make_shared<std::vector<uint8_t>>();
+        kytest::RegisterInTurns(InTurns("Load", "Read", name),
+                                {.measured = [c] { return LoadOnce(*c); },
+                                 .baseline = [c, buffer] { return ReadRawOnce(*c, *buffer); }});
     }
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -195,8 +227,11 @@ int main(int argc, char** argv) {
         double ratios[2] = {};
         for (int i = 0; i < 2; ++i) {
             const std::string& n = Bench().cases[i].name;
-            ratios[i] = reporter.PrintRatio(std::string("BM_") + step + n,
-                                            std::string("BM_") + raw + n + "Raw", i == 1 ? bar : 0);
+            const std::string measured = std::string("BM_") + step + n,
+                              baseline = std::string("BM_") + raw + n + "Raw";
+            reporter.PrintRatio(measured, baseline);
+            ratios[i] =
+                reporter.PrintRatioInTurns(InTurns(step, raw, n), measured, baseline, i == 1 ? bar : 0);
         }
         kytest::RatioReporter::PrintAgreement(std::string(step) + "/raw", "Sample", ratios[0], "Large",
                                               ratios[1], kAgreementBar);

@@ -6,7 +6,8 @@
 // timing, the large scenario must come back from each with the records it was written with; the
 // program stops with the difference when it does not. The last lines give the ratios: the tables'
 // save and load against the file's (bar 3 each), and how far the sample's ratio and the large
-// scenario's lie apart (bar 1.5): the tables' cost grows as the file's does.
+// scenario's lie apart (bar 1.5): the tables' cost grows as the file's does. The bars take the two
+// timed in turns (kytest::RegisterInTurns), the lines without a bar the benchmarks timed apart.
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
 #include "SampleData/SampleRoundTrip.h"
@@ -168,6 +169,34 @@ void BM_FileWriteRead(benchmark::State& state, int which) {
     }
 }
 
+// The steps the bars compare, each once, for the benchmarks timed in turns.
+bool TablesSave(int which) {
+    std::string error;
+    return WriteScenarioTables(*Bench().maps[which], Bench().game.ScensPath(), error);
+}
+
+bool TablesLoad(int which) {
+    std::string error;
+    CNorvastScenarioMap read(Bench().maps[which]->GetId());
+    return LoadScenarioTables(read, Bench().game.ScensPath(), error) && read.GetObjectCount() > 0;
+}
+
+bool FileSave(int which) {
+    std::string error;
+    return WriteScenarioFile(*Bench().maps[which], Bench().filePath, error);
+}
+
+bool FileLoad(int which) {
+    std::string error;
+    CNorvastScenarioMap read(Bench().maps[which]->GetId());
+    return LoadScenarioFile(read, Bench().filePath, error) && read.GetObjectCount() > 0;
+}
+
+// The name of the benchmark that times a tables step against the file's in turns.
+std::string InTurns(const char* step, const std::string& scenario) {
+    return std::string("BM_Tables") + step + scenario + "_vs_File" + step + scenario;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +215,17 @@ int main(int argc, char** argv) {
                                                     {"BM_FileWriteRead", BM_FileWriteRead}};
         for (const auto& [name, run] : runs)
             benchmark::RegisterBenchmark((name + n).c_str(), run, i)->Unit(benchmark::kMillisecond);
+        kytest::RegisterInTurns(InTurns("Save", n), {.measured = [i] { return TablesSave(i); },
+                                                     .baseline = [i] { return FileSave(i); }});
+        // Loads read tables saved a while before and the file written once, as the loads timed apart.
+        kytest::RegisterInTurns(InTurns("Load", n), {.measured = [i] { return TablesLoad(i); },
+                                                     .baseline = [i] { return FileLoad(i); },
+                                                     .prepare =
+                                                         [i] {
+                                                             if (!TablesSave(i) || !FileSave(i)) return false;
+                                                             WaitTablesSettled(Bench().game.ScensPath());
+                                                             return true;
+                                                         }});
     }
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -198,8 +238,10 @@ int main(int argc, char** argv) {
         double ratios[2] = {};
         for (int i = 0; i < 2; ++i) {
             const std::string n = names[i];
-            ratios[i] = reporter.PrintRatio(std::string("BM_Tables") + step + n,
-                                            std::string("BM_File") + step + n, i == 1 ? kTablesBar : 0);
+            const std::string tables = std::string("BM_Tables") + step + n,
+                              file = std::string("BM_File") + step + n;
+            reporter.PrintRatio(tables, file);
+            ratios[i] = reporter.PrintRatioInTurns(InTurns(step, n), tables, file, i == 1 ? kTablesBar : 0);
         }
         kytest::RatioReporter::PrintAgreement(std::string("tables/file ") + step, names[0], ratios[0],
                                               names[1], ratios[1], kAgreementBar);
