@@ -1810,6 +1810,7 @@ bool CNorStreamEnvDB::Close() {
     m_tables.clear();
     m_paths.clear();
     m_recentNames.fill(RecentName{});
+    m_replayedName = RecentName{};
     m_deletingUnused = false;
     // The last user of the tables closes them, which packs out the deleted rows.
     m_db.reset();
@@ -2029,7 +2030,10 @@ CNorStreamDB* CNorStreamEnvDB::OpenReplayed(const CNorStreamDBLog::Opened& opene
     uint64_t words[2];
     if (!StreamNameWords(name, words) || (words[1] >> 32) != 0)
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
-    NamedTable& named = Named(name, words);
+    // A log opens the streams of a table in runs: its objects' lists one after the other.
+    if (!m_replayedName.named || m_replayedName.word[0] != words[0] || m_replayedName.word[1] != words[1])
+        m_replayedName = RecentName{{words[0], words[1]}, &Named(name, words)};
+    NamedTable& named = *m_replayedName.named;
     std::unique_ptr<INorvastStream> stream = OpenWriteStream(named, name, keys);
     auto* made = static_cast<CNorStreamDB*>(stream.get());
     if (keys.GetCount() > 0) {

@@ -1046,6 +1046,7 @@ private:
         NamedTable* named = nullptr;
     };
     std::array<RecentName, 64> m_recentNames;
+    RecentName m_replayedName; // the table a replayed open named last
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
     // ReadKeyRows' buffers: the rows of a scan, and the key columns' names, numbers, places, the
