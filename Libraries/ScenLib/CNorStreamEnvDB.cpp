@@ -7,6 +7,7 @@
 #include "KyBase/KyStrUtil.h"
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "PlatformBase/KyPath.h"
+#include "PlatformBase/KyShortCopy.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/CStreamCountTypes.h"
@@ -91,12 +92,6 @@ bool LowerHalfBeforeZero(std::string_view value, std::string_view& chars) {
         bits |= static_cast<unsigned char>(text[i]);
     chars = std::string_view(text, i);
     return (bits & kHighBits) == 0;
-}
-
-bool RowStringPasses(const CNorStreamDB::RowField& field, std::string_view value) {
-    std::string_view chars;
-    return value.size() < static_cast<size_t>(kStreamStringBuffer) && field.column >= 0 &&
-           LowerHalfBeforeZero(value, chars) && chars.size() <= static_cast<size_t>(field.width);
 }
 
 // The characters that CNorStreamDB::PutRowString gives to a put by column: a value's characters
@@ -397,31 +392,58 @@ void CNorStreamDB::SetHeadColumns(const int32_t* columns) {
     MakeHeadImage();
 }
 
+void CNorStreamDB::MakeHeadShape(CNorStreamTableDB::HeadShape& shape, const CNorStreamTableDB& table,
+                                 const int32_t* columns, size_t count, std::string_view scenario) {
+    shape.columns.assign(columns, columns + count);
+    shape.usable = false;
+    shape.keys.clear();
+    size_t used = 0, pieces = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const auto column = static_cast<size_t>(columns[i]);
+        if (column >= table.columnCount) return;
+        const ky::DbfField& field = table.columns[column];
+        const auto width = static_cast<size_t>(field.width);
+        if (used + width > sizeof shape.image || field.offset > UINT16_MAX) return;
+        if (i == 0) {
+            if (scenario.size() > width) return;
+            ky::DbfTable::LayChars(shape.image + used, width, scenario, false);
+        } else {
+            shape.keys.emplace_back(static_cast<uint16_t>(used), static_cast<uint16_t>(width));
+        }
+        used += width;
+        CNorStreamTableDB::HeadShape::Piece* last = pieces ? &shape.pieces[pieces - 1] : nullptr;
+        if (last && last->offset + last->length == field.offset) {
+            last->length = static_cast<uint16_t>(last->length + width);
+        } else {
+            if (pieces == std::size(shape.pieces)) return;
+            shape.pieces[pieces++] = {static_cast<uint16_t>(field.offset), static_cast<uint16_t>(width)};
+        }
+    }
+    shape.usable = true;
+    shape.used = used;
+    shape.pieceCount = static_cast<uint8_t>(pieces);
+}
+
 void CNorStreamDB::MakeHeadImage() {
     m_headPieceCount = 0;
     if (!m_shared) return;
     const int32_t* columns = HeadColumns();
-    const auto count = static_cast<int32_t>(1 + m_keys.GetCount());
-    size_t used = 0, pieces = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const std::string_view value =
-            i == 0 ? m_env->ScenarioTextView() : m_keys.GetKey(i - 1)->value.view();
-        const auto column = static_cast<size_t>(columns[i]);
-        if (column >= m_shared->columnCount) return;
-        const ky::DbfField& field = m_shared->columns[column];
-        const auto width = static_cast<size_t>(field.width);
-        if (value.size() > width || used + width > kHeadImageBytes || field.offset > UINT16_MAX) return;
-        ky::DbfTable::LayChars(m_headImage + used, width, value, false);
-        used += width;
-        HeadPiece* last = pieces ? &m_headPieces[pieces - 1] : nullptr;
-        if (last && last->offset + last->length == field.offset) {
-            last->length = static_cast<uint16_t>(last->length + width);
-        } else {
-            if (pieces == kHeadPieces) return;
-            m_headPieces[pieces++] = {static_cast<uint16_t>(field.offset), static_cast<uint16_t>(width)};
-        }
-    }
-    m_headPieceCount = static_cast<uint8_t>(pieces);
+    const size_t keyCount = static_cast<size_t>(m_keys.GetCount());
+    CNorStreamTableDB::HeadShape& shape = m_shared->head;
+    if (shape.columns.size() != keyCount + 1 ||
+        !std::equal(columns, columns + keyCount + 1, shape.columns.begin()))
+        MakeHeadShape(shape, *m_shared, columns, keyCount + 1, m_env->ScenarioTextView());
+    if (!shape.usable) return;
+    const auto value = [this](size_t key) {
+        return key < kKeptKeys ? m_headValues[key] : m_keys.GetKey(static_cast<int32_t>(key))->value.view();
+    };
+    for (size_t i = 0; i < keyCount; ++i)
+        if (value(i).size() > shape.keys[i].second) return;
+    std::memcpy(m_headImage, shape.image, shape.used);
+    for (size_t i = 0; i < keyCount; ++i)
+        ky::DbfTable::LayChars(m_headImage + shape.keys[i].first, shape.keys[i].second, value(i), false);
+    std::copy(shape.pieces, shape.pieces + shape.pieceCount, m_headPieces);
+    m_headPieceCount = shape.pieceCount;
 }
 
 CNorStreamDB::~CNorStreamDB() {
@@ -1213,11 +1235,17 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
             m_namedTypeKnown = true;
         }
         const Key key{type, owner};
-        uint32_t& slot = WrittenSlot(key);
-        if (slot != 0)
-            ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: duplicate");
-        m_written.emplace_back(key, *count);
-        slot = static_cast<uint32_t>(m_written.size());
+        if (m_unindexed) {
+            if (FindWritten(key) != m_written.size())
+                ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: duplicate");
+            m_written.emplace_back(key, *count);
+        } else {
+            uint32_t& slot = WrittenSlot(key);
+            if (slot != 0)
+                ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: duplicate");
+            m_written.emplace_back(key, *count);
+            slot = static_cast<uint32_t>(m_written.size());
+        }
         if (CNorStreamDBLog* log = m_env->GetLog()) {
             log->Add(CNorStreamDBLog::kCount, static_cast<uint32_t>(log->counts.size()));
             log->counts.push_back({type, owner, *count});
@@ -1248,6 +1276,22 @@ void CNorStreamCountDB::Reserve(size_t count) {
     while (size < 2 * (count + 1))
         size *= 2;
     if (size > m_writtenSlots.size()) m_writtenSlots.assign(size, 0);
+}
+
+void CNorStreamCountDB::AppendChecked(const CNorStreamDBLog& log, uint32_t index) {
+    if (!m_valid) ThrowScenarioError("CNorStreamCountDB::StreamCount: invalid map");
+    const CNorStreamDBLog::Count& entry = log.counts[index];
+    // Room for every count of the log at once, and the rows of the close.
+    if (m_written.empty()) m_written.reserve(log.counts.size() + 2);
+    m_unindexed = true;
+    m_writtenSlots.clear();
+    m_written.emplace_back(Key{entry.type, entry.owner}, entry.count);
+}
+
+size_t CNorStreamCountDB::FindWritten(const Key& key) const {
+    for (size_t i = 0; i < m_written.size(); ++i)
+        if (m_written[i].first.first == key.first && m_written[i].first.second == key.second) return i;
+    return m_written.size();
 }
 
 uint32_t& CNorStreamCountDB::WrittenSlot(const Key& key) {
@@ -1303,12 +1347,19 @@ void CNorStreamCountDB::Write() {
     if (!m_valid || !m_stream) return;
     // The row that says how many rows there are counts itself.
     const Key self{kCountCountStream, m_scenarioId};
-    uint32_t& slot = WrittenSlot(self);
-    if (slot == 0) {
-        m_written.emplace_back(self, 0);
-        slot = static_cast<uint32_t>(m_written.size());
+    size_t at = 0;
+    if (m_unindexed) {
+        at = FindWritten(self);
+        if (at == m_written.size()) m_written.emplace_back(self, 0);
+    } else {
+        uint32_t& slot = WrittenSlot(self);
+        if (slot == 0) {
+            m_written.emplace_back(self, 0);
+            slot = static_cast<uint32_t>(m_written.size());
+        }
+        at = slot - 1;
     }
-    m_written[slot - 1].second = static_cast<int32_t>(m_written.size());
+    m_written[at].second = static_cast<int32_t>(m_written.size());
     m_writtenSlots.clear();
     const CStreamCountTypes& types = CStreamCountTypes::Get();
     CNorStreamDB& stream = *static_cast<CNorStreamDB*>(m_stream);
@@ -1592,7 +1643,8 @@ void CNorStreamTextDB::AppendChecked(const CNorStreamDBLog& log, uint32_t index)
         m_texts.reserve(log.texts.size());
         m_textChars.reserve(log.textChars.size());
     }
-    m_texts.push_back({entry.owner, entry.number, m_textChars.size(), entry.fieldLength, entry.textLength});
+    m_texts.push_back(
+        {entry.owner, entry.number, m_textChars.size(), entry.fieldLength, entry.textLength, entry.plain});
     m_textChars.append(field.data(), size_t(entry.fieldLength) + entry.textLength);
 }
 
@@ -1627,18 +1679,29 @@ void CNorStreamTextDB::Write() {
     // A checking write's records check nothing but their puts once the first has passed: a text
     // whose puts pass as they stand needs no call.
     const bool checking = m_env->IsChecking();
-    for (const CNorStreamDBLog::Text& entry : m_texts) {
+    for (CNorStreamDBLog::Text& entry : m_texts) {
         const std::string_view fieldName = entry.Field(m_textChars), chars = entry.Chars(m_textChars);
-        if (checking && stream.ChecksOnlyPuts() && RowIdPasses(owner, entry.owner) &&
-            RowStringPasses(field, fieldName) && RowStringPasses(text, chars) &&
-            RowIntPasses(number, entry.number))
+        // The characters the puts by column take (StringRowChars), as the check found them.
+        std::string_view fieldChars = fieldName, textChars = chars;
+        bool byColumn = entry.plain;
+        if (!byColumn) {
+            byColumn = StringRowChars(fieldName, fieldChars) && StringRowChars(chars, textChars);
+            if (checking)
+                entry.plain =
+                    byColumn && fieldChars.size() == fieldName.size() && textChars.size() == chars.size();
+        }
+        // Whether a text's characters pass their column's check, as its put by column would find.
+        const auto fits = [](const CNorStreamDB::RowField& column, std::string_view put) {
+            return column.column >= 0 && put.size() <= static_cast<size_t>(column.width);
+        };
+        if (checking && stream.ChecksOnlyPuts() && RowIdPasses(owner, entry.owner) && byColumn &&
+            fits(field, fieldChars) && fits(text, textChars) && RowIntPasses(number, entry.number))
             continue;
         stream.BegSharedWriteRecord();
         // Once a row found the columns, a row whose values go by column is laid whole.
         char idText[CNorvastID::kTextSize];
-        std::string_view idChars, fieldChars, textChars;
-        if (!checking && IdRowChars(entry.owner, idText, idChars) && StringRowChars(fieldName, fieldChars) &&
-            StringRowChars(chars, textChars)) {
+        std::string_view idChars;
+        if (!checking && byColumn && IdRowChars(entry.owner, idText, idChars)) {
             char digits[kDigitsBuffer];
             const CNorStreamDB::RowChars row[] = {
                 {&owner, idChars, false},
@@ -1728,6 +1791,9 @@ bool CNorStreamEnvDB::Close() {
     }
     m_deletingUnused = !m_reading && !m_checking && GetErrors() == nullptr;
     m_recentKeyless.fill(RecentKeyless{});
+    for (Replayed& replayed : m_replayed)
+        delete replayed.stream;
+    m_replayed.clear();
     m_streams.Clear();
 #if defined(__SANITIZE_ADDRESS__)
     for (const auto& block : m_streamBlocks)
@@ -1744,6 +1810,7 @@ bool CNorStreamEnvDB::Close() {
     m_tables.clear();
     m_paths.clear();
     m_recentNames.fill(RecentName{});
+    m_replayedName = RecentName{};
     m_deletingUnused = false;
     // The last user of the tables closes them, which packs out the deleted rows.
     m_db.reset();
@@ -1774,7 +1841,12 @@ INorvastStreamCount* CNorStreamEnvDB::GetCountStream() {
 }
 
 INorvastStream* CNorStreamEnvDB::FindStream(const char* name, const CStreamKeys& keys) {
-    return m_streams.Find(name, keys);
+    INorvastStream* stream = m_streams.Find(name, keys);
+    if (!stream && !m_replayed.empty() && keys.GetCount() > 0) {
+        InsertReplayed();
+        stream = m_streams.Find(name, keys);
+    }
+    return stream;
 }
 
 b_s CNorStreamEnvDB::BuildFilter(const CNorvastID& scenarioId, const CStreamKeys& keys) {
@@ -1830,6 +1902,11 @@ INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStrea
             return recent->stream;
     }
     INorvastStream* stream = m_streams.Find(name, keys, m_place);
+    // A replayed stream is in the map once a look-up found nothing (see m_replayed).
+    if (!stream && !m_replayed.empty()) {
+        InsertReplayed();
+        stream = m_streams.Find(name, keys, m_place);
+    }
     if (!stream) {
         stream = Open(name, keys, &m_place);
         opened = true;
@@ -1860,7 +1937,7 @@ void* CNorStreamEnvDB::TakeStreamRoom() {
 }
 
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
-                                      CStreamTableMap::Place* place, const uint64_t* replayedKeyHash) {
+                                      CStreamTableMap::Place* place) {
     if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
     // The table map keeps names of at most 12 characters; every scenario table's name fits. Its
     // characters are taken once, as two words with zeros after them.
@@ -1870,8 +1947,8 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
     NamedTable& named = Named(name, words);
     const b_s& path = named.path;
-    // The filter refuses a value with a double quote (the check of a replayed open's keys did).
-    for (int32_t i = 0; i < keys.GetCount() && !replayedKeyHash; ++i) {
+    // The filter refuses a value with a double quote.
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
         const std::string_view value = keys.GetKey(i)->value.view();
         if (value.find('"') != std::string_view::npos) BuildFilter(m_scenarioId, keys);
     }
@@ -1900,28 +1977,11 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
             }
         }
     } else {
-        if (!named.table) named.table = &UseTable(name, path);
-        CNorStreamTableDB& table = *named.table;
-        size_t count = 0;
-        const uint32_t* rows = m_headOnly ? TakeHeadRow(table, keys, count) : nullptr;
-        if (!rows) rows = TakeRows(table, name, path, keys, count);
-        if (rows) {
-            stream.reset(new (TakeStreamRoom()) CNorStreamDB(table, rows, count, this, keys));
-        } else {
-            // A handle of its own that walks the rows of the stream's filter, as the file has them.
-            CDBTable own = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, keys).c_str());
-            if (!own.IsOpen()) ThrowOpenError(name, path);
-            stream.reset(new (TakeStreamRoom()) CNorStreamDB(own, this, keys));
-        }
+        stream = OpenWriteStream(named, name, keys);
     }
     CNorStreamDB* opened = static_cast<CNorStreamDB*>(stream.get());
-    if (replayedKeyHash) {
-        named.replayed.keys = &keys;
-        named.replayed.hash = *replayedKeyHash;
-    }
-    const bool inserted = replayedKeyHash ? m_streams.InsertNew(name, named.replayed, stream)
-                          : place         ? m_streams.Insert(name, *place, stream)
-                                          : m_streams.Insert(name, keys, stream);
+    const bool inserted =
+        place ? m_streams.Insert(name, *place, stream) : m_streams.Insert(name, keys, stream);
     if (!inserted) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
     // The name is a valid table name: it fits.
     m_lastOpened = opened;
@@ -1945,6 +2005,63 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
     return opened;
 }
 
+std::unique_ptr<INorvastStream> CNorStreamEnvDB::OpenWriteStream(NamedTable& named, const char* name,
+                                                                 const CStreamKeys& keys) {
+    const b_s& path = named.path;
+    if (!named.table) named.table = &UseTable(name, path);
+    CNorStreamTableDB& table = *named.table;
+    size_t count = 0;
+    const uint32_t* rows = m_headOnly ? TakeHeadRow(table, keys, count) : nullptr;
+    if (!rows) rows = TakeRows(table, name, path, keys, count);
+    if (rows)
+        return std::unique_ptr<INorvastStream>(new (TakeStreamRoom())
+                                                   CNorStreamDB(table, rows, count, this, keys));
+    // A handle of its own that walks the rows of the stream's filter, as the file has them.
+    CDBTable own = m_db->OpenTable(path.c_str(), BuildFilter(m_scenarioId, keys).c_str());
+    if (!own.IsOpen()) ThrowOpenError(name, path);
+    return std::unique_ptr<INorvastStream>(new (TakeStreamRoom()) CNorStreamDB(own, this, keys));
+}
+
+CNorStreamDB* CNorStreamEnvDB::OpenReplayed(const CNorStreamDBLog::Opened& opened) {
+    const char* name = opened.name.c_str();
+    const CStreamKeys& keys = opened.keys;
+    if (!m_db) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Closed");
+    // The check opened the stream under this name: a valid table name, with keys the filter takes.
+    uint64_t words[2];
+    if (!StreamNameWords(name, words) || (words[1] >> 32) != 0)
+        ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Name");
+    // A log opens the streams of a table in runs: its objects' lists one after the other.
+    if (!m_replayedName.named || m_replayedName.word[0] != words[0] || m_replayedName.word[1] != words[1])
+        m_replayedName = RecentName{{words[0], words[1]}, &Named(name, words)};
+    NamedTable& named = *m_replayedName.named;
+    std::unique_ptr<INorvastStream> stream = OpenWriteStream(named, name, keys);
+    auto* made = static_cast<CNorStreamDB*>(stream.get());
+    if (keys.GetCount() > 0) {
+        // The check refused the duplicates: the stream joins the map only when a look-up may ask.
+        m_replayed.push_back({made, &named, opened.keyHash, {words[0], words[1]}});
+        stream.release();
+        return made;
+    }
+    named.replayed.keys = &keys;
+    named.replayed.hash = opened.keyHash;
+    if (!m_streams.InsertNew(name, named.replayed, stream))
+        ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
+    return made;
+}
+
+void CNorStreamEnvDB::InsertReplayed() {
+    for (Replayed& replayed : m_replayed) {
+        char name[sizeof replayed.name];
+        std::memcpy(name, replayed.name, sizeof name);
+        CStreamTableMap::Place& place = replayed.named->replayed;
+        place.keys = &replayed.stream->GetKeys();
+        place.hash = replayed.hash;
+        std::unique_ptr<INorvastStream> stream(std::exchange(replayed.stream, nullptr));
+        m_streams.InsertNew(name, place, stream);
+    }
+    m_replayed.clear();
+}
+
 CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) {
     const std::string_view key(path.c_str(), path.size());
     auto found = m_tables.find(key);
@@ -1961,7 +2078,8 @@ CNorStreamTableDB& CNorStreamEnvDB::UseTable(const char* name, const b_s& path) 
                               .columns = nullptr,
                               .columnCount = 0,
                               .headRow = 0,
-                              .headTaken = false});
+                              .headTaken = false,
+                              .head = {}});
     if (!table->handle.IsOpen()) ThrowOpenError(name, path);
     table->first = table->handle.RecordNumber();
     // A write is one operation: its record writes go to each file in runs, written at the latest
@@ -2033,14 +2151,70 @@ bool SameKeyNames(const std::string& names, const CStreamKeys& keys) {
 
 // The text a key column's characters compare as (see KeyText), appended to `value`: what a read
 // of the column gives, as far as a zero byte in it, upper-cased.
+std::string_view ColumnKeyChars(std::string_view chars);
+
 void AppendColumnKeyText(std::string_view chars, std::string& value) {
-    size_t length = WithoutTrailingBlanks(chars).size();
-    if (const void* zero = std::memchr(chars.data(), 0, length))
-        length = static_cast<size_t>(static_cast<const char*>(zero) - chars.data());
+    const std::string_view text = ColumnKeyChars(chars);
     // Appended as they are, then upper-cased in place: a resize would clear them first.
     const size_t start = value.size();
-    value.append(chars.data(), length);
-    PutUpper(value.data() + start, std::string_view(value.data() + start, length));
+    value.append(text);
+    PutUpper(value.data() + start, std::string_view(value.data() + start, text.size()));
+}
+
+// PutUpper on the eight characters of a word.
+uint64_t UpperWord(uint64_t word) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    const uint64_t low = word & ~kHighBits;
+    return word - (((low + 0x1f1f1f1f1f1f1f1full) & ~(low + 0x0505050505050505ull) & ~word & kHighBits) >> 2);
+}
+
+// The short key of `length` characters (at most kShortText) at `chars`, upper-cased, with the hash
+// that KeyRows::Hash gives their text: the words it takes are those of the key.
+void MakeShortKey(const char* chars, size_t length, CNorStreamTableDB::ShortKey& key) {
+    static_assert(std::endian::native == std::endian::little);
+    static_assert(CNorStreamTableDB::kShortText == 2 * sizeof(uint64_t));
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    unsigned char bytes[CNorStreamTableDB::kShortText] = {};
+    ky::CopyShort(bytes, chars, length);
+    uint64_t words[2];
+    std::memcpy(words, bytes, sizeof words);
+    key.words[0] = UpperWord(words[0]);
+    key.words[1] = UpperWord(words[1]);
+    key.length = length;
+    // Hash's whole words, then the characters past them as one word (zero when there are none).
+    uint64_t hash = length * kGolden;
+    uint64_t rest = key.words[0];
+    if (length >= 8) {
+        hash = (hash ^ key.words[0]) * kGolden;
+        hash ^= hash >> 32;
+        rest = key.words[1];
+        if (length == 16) {
+            hash = (hash ^ key.words[1]) * kGolden;
+            hash ^= hash >> 32;
+            rest = 0;
+        }
+    }
+    hash = (hash ^ rest) * kGolden;
+    key.hash = hash ^ (hash >> 29);
+}
+
+// The short key of a list of one key whose text (see KeyText) is short; false for any other list.
+bool ShortKeyOf(const CStreamKeys& keys, CNorStreamTableDB::ShortKey& key) {
+    if (keys.GetCount() != 1) return false;
+    std::string_view value = keys.GetKey(0)->value.view();
+    while (!value.empty() && value.back() == ' ')
+        value.remove_suffix(1);
+    if (value.size() > CNorStreamTableDB::kShortText) return false;
+    MakeShortKey(value.data(), value.size(), key);
+    return true;
+}
+
+// The characters of a key column's text (see AppendColumnKeyText), before they are upper-cased.
+std::string_view ColumnKeyChars(std::string_view chars) {
+    std::string_view text = WithoutTrailingBlanks(chars);
+    if (const void* zero = std::memchr(text.data(), 0, text.size()))
+        text.remove_suffix(text.size() - static_cast<size_t>(static_cast<const char*>(zero) - text.data()));
+    return text;
 }
 
 } // namespace
@@ -2060,7 +2234,21 @@ void CNorStreamEnvDB::AppendKeyText(const CStreamKeys& keys, std::string& text) 
 
 const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* name, const b_s& path,
                                           const CStreamKeys& keys, size_t& count) {
+    // Not null for a stream without rows: null asks for a handle of its own.
+    static const uint32_t kNoRows[1] = {};
+    count = 0;
     CNorStreamTableDB::KeyRows* list = nullptr;
+    // A write's usual stream: one key of a short value, of the name of the table's one list.
+    CNorStreamTableDB::ShortKey shortKey;
+    if (!m_reading && table.lists.size() == 1 && keys.GetCount() == 1 &&
+        table.lists.front()->names == keys.GetKey(0)->name.view() && ShortKeyOf(keys, shortKey)) {
+        list = table.lists.front().get();
+        CNorStreamTableDB::Group& group = list->list[list->Use(shortKey)];
+        if (group.taken) return nullptr;
+        group.taken = true;
+        count = group.count;
+        return count ? list->rows.data() + group.first : kNoRows;
+    }
     for (const auto& rows : table.lists)
         if (SameKeyNames(rows->names, keys)) list = rows.get();
     // A write changes the rows it walks: one key-name list keeps every stream's rows apart.
@@ -2073,9 +2261,6 @@ const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* 
         }
         list = &ReadKeyRows(table, name, path, keys, std::move(names));
     }
-    // Not null for a stream without rows: null asks for a handle of its own.
-    static const uint32_t kNoRows[1] = {};
-    count = 0;
     // The key text is built in a buffer the transfer keeps.
     std::string& text = m_keyText;
     text.clear();
@@ -2171,20 +2356,67 @@ uint64_t CNorStreamTableDB::KeyRows::Hash(std::string_view text) {
 
 uint32_t CNorStreamTableDB::KeyRows::Find(std::string_view text, uint64_t hash) const {
     if (slots.empty()) return kNone;
+    // A short text compares as its words: its group keeps no characters in `texts`.
+    const bool isShort = text.size() <= kShortText;
+    uint64_t words[2] = {0, 0};
+    if (isShort && !text.empty()) std::memcpy(words, text.data(), text.size());
     const size_t mask = slots.size() - 1;
     for (size_t slot = static_cast<size_t>(hash) & mask;; slot = (slot + 1) & mask) {
         const uint32_t taken = slots[slot];
         if (taken == 0) return kNone;
         const Group& group = list[taken - 1];
         if (group.hash == hash && group.textLength == text.size() &&
-            std::memcmp(texts.data() + group.textAt, text.data(), text.size()) == 0)
+            (isShort ? group.words[0] == words[0] && group.words[1] == words[1]
+                     : std::memcmp(texts.data() + group.textAt, text.data(), text.size()) == 0))
             return taken - 1;
     }
 }
 
 uint32_t CNorStreamTableDB::KeyRows::Use(std::string_view text, uint64_t hash) {
     const uint32_t found = Find(text, hash);
+    return found != kNone ? found : Add(text, hash);
+}
+
+uint32_t CNorStreamTableDB::KeyRows::Find(const ShortKey& key) const {
+    if (slots.empty()) return kNone;
+    const size_t mask = slots.size() - 1;
+    for (size_t slot = static_cast<size_t>(key.hash) & mask;; slot = (slot + 1) & mask) {
+        const uint32_t taken = slots[slot];
+        if (taken == 0) return kNone;
+        // A group of a text as short has its words.
+        const Group& group = list[taken - 1];
+        if (group.hash == key.hash && group.textLength == key.length && group.words[0] == key.words[0] &&
+            group.words[1] == key.words[1])
+            return taken - 1;
+    }
+}
+
+uint32_t CNorStreamTableDB::KeyRows::Use(const ShortKey& key) {
+    const uint32_t found = Find(key);
     if (found != kNone) return found;
+    char text[kShortText];
+    std::memcpy(text, key.words, sizeof text);
+    return Add(std::string_view(text, key.length), key.hash);
+}
+
+void CNorStreamTableDB::KeyRows::Reserve(size_t groups) {
+    list.reserve(groups);
+    // Room for twice as many without growing: a write's streams of keys without rows add theirs.
+    size_t size = std::max<size_t>(16, slots.size());
+    while (size < 4 * (groups + 1))
+        size *= 2;
+    if (size == slots.size()) return;
+    slots.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        size_t slot = static_cast<size_t>(list[i].hash) & mask;
+        while (slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        slots[slot] = static_cast<uint32_t>(i + 1);
+    }
+}
+
+uint32_t CNorStreamTableDB::KeyRows::Add(std::string_view text, uint64_t hash) {
     if ((list.size() + 1) * 2 > slots.size()) {
         // Four times the room, and every group placed again from its hash: a table holds a few
         // groups or thousands. A list taken again keeps the room it had.
@@ -2204,9 +2436,13 @@ uint32_t CNorStreamTableDB::KeyRows::Use(std::string_view text, uint64_t hash) {
     Group& group = list.emplace_back();
     slots[slot] = static_cast<uint32_t>(list.size());
     group.hash = hash;
-    group.textAt = static_cast<uint32_t>(texts.size());
     group.textLength = static_cast<uint32_t>(text.size());
-    texts.append(text);
+    if (text.size() <= kShortText) {
+        if (!text.empty()) std::memcpy(group.words, text.data(), text.size());
+    } else {
+        group.textAt = static_cast<uint32_t>(texts.size());
+        texts.append(text);
+    }
     return static_cast<uint32_t>(list.size() - 1);
 }
 
@@ -2298,33 +2534,54 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
             places.emplace_back(static_cast<size_t>(field.offset), static_cast<size_t>(field.width));
             keyBytes += static_cast<size_t>(field.width);
         }
-        // The key columns' characters in the row before, as stored, and that row's group: rows of
-        // one owner lie together, and a row whose characters are those of the row before takes its
-        // group, which is looked up only for new characters.
+        // The key columns' characters in the row before, as stored: rows of one owner lie
+        // together, and a row whose characters are those of the row before has its key, which is
+        // made only for new characters. The rows' keys come first; then their groups, made with
+        // room for all of them at once.
         std::string& last = m_keyLast;
         last.assign(keyBytes, '\0');
-        constexpr uint32_t kNoGroup = UINT32_MAX;
-        uint32_t lastGroup = kNoGroup;
+        std::vector<std::pair<CNorStreamTableDB::ShortKey, size_t>>& seen = m_seenKeys;
+        std::string& seenTexts = m_seenTexts;
+        seen.clear();
+        seenTexts.clear();
+        constexpr size_t kShort = SIZE_MAX;
+        auto keyOfRecord = [&](const char* record) -> std::pair<CNorStreamTableDB::ShortKey, size_t> {
+            CNorStreamTableDB::ShortKey key;
+            // The text of a single key, when short, is a short key.
+            if (keyCount == 1) {
+                const std::string_view text =
+                    ColumnKeyChars(std::string_view(record + places[0].first, places[0].second));
+                if (text.size() <= CNorStreamTableDB::kShortText) {
+                    MakeShortKey(text.data(), text.size(), key);
+                    return {key, kShort};
+                }
+            }
+            value.clear();
+            for (size_t i = 0; i < keyCount; ++i) {
+                if (i > 0) value += '\0';
+                AppendColumnKeyText(std::string_view(record + places[i].first, places[i].second), value);
+            }
+            key.length = value.size();
+            key.hash = CNorStreamTableDB::KeyRows::Hash(value);
+            const size_t at = seenTexts.size();
+            seenTexts += value;
+            return {key, at};
+        };
         auto enter = [&](uint32_t row, const char* record) {
-            bool same = lastGroup != kNoGroup;
+            bool same = !seen.empty();
             for (size_t i = 0, at = 0; i < keyCount && same; ++i) {
                 const auto [offset, width] = places[i];
                 same = SameChars(last.data() + at, record + offset, width);
                 at += width;
             }
             if (!same) {
-                value.clear();
                 for (size_t i = 0, at = 0; i < keyCount; ++i) {
-                    const std::string_view chars(record + places[i].first, places[i].second);
-                    std::memcpy(last.data() + at, chars.data(), chars.size());
-                    at += chars.size();
-                    if (i > 0) value += '\0';
-                    AppendColumnKeyText(chars, value);
+                    std::memcpy(last.data() + at, record + places[i].first, places[i].second);
+                    at += places[i].second;
                 }
-                lastGroup = groupOf(value);
+                seen.push_back(keyOfRecord(record));
             }
-            ++list->list[lastGroup].count;
-            found.emplace_back(lastGroup, row);
+            found.emplace_back(static_cast<uint32_t>(seen.size() - 1), row);
         };
         if (all) {
             for (size_t walked = 0; walked < all->rows.size(); ++walked) {
@@ -2335,6 +2592,19 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                        enter(row, reinterpret_cast<const char*>(record));
                    })) {
             ThrowScenarioError(scan.GetErrorText());
+        }
+        list->Reserve(list->list.size() + seen.size());
+        std::vector<uint32_t>& groups = m_seenGroups;
+        groups.resize(seen.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            const auto& [key, at] = seen[i];
+            groups[i] = at == kShort
+                            ? list->Use(key)
+                            : list->Use(std::string_view(seenTexts.data() + at, key.length), key.hash);
+        }
+        for (auto& [group, row] : found) {
+            group = groups[group];
+            ++list->list[group].count;
         }
     } else {
         size_t walked = 0; // with `all`: the index of the row the scan stands on
@@ -2432,53 +2702,70 @@ void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {
 bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
     if (GetErrors()) return false;
     std::vector<CNorStreamDB*> streams(log.opened.size(), nullptr);
+    m_replayed.reserve(m_replayed.size() + log.opened.size());
     b_s error;
     try {
-        // The puts' stream, as the last kSelect named it.
+        // The puts' stream, as the last kSelect named it, and where its puts lay their characters
+        // while nothing but its puts comes (CNorStreamDB::ReplayRecord).
         CNorStreamDB* current = nullptr;
+        uint8_t* record = nullptr;
+        const ky::DbfField* columns = nullptr;
+        size_t columnCount = 0;
+        const auto standOn = [&] {
+            record = current ? current->ReplayRecord(columns, columnCount) : nullptr;
+        };
         const uint8_t* at = log.Data();
         const uint8_t* const end = at + log.Size();
-        const auto number = [](const uint8_t* from) {
-            uint32_t value;
-            std::memcpy(&value, from, sizeof value);
-            return value;
-        };
         while (at < end) {
-            const auto kind = static_cast<CNorStreamDBLog::Kind>(*at);
+            // A call's kind and what it takes in one word: the log keeps room past its last call.
+            static_assert(sizeof(uint64_t) <= CNorStreamDBLog::kSlack);
+            uint64_t head;
+            std::memcpy(&head, at, sizeof head);
+            const auto kind = static_cast<CNorStreamDBLog::Kind>(head & 0xFF);
             if (kind == CNorStreamDBLog::kPut || kind == CNorStreamDBLog::kPutRight) [[likely]] {
-                uint16_t column, length;
-                std::memcpy(&column, at + 1, sizeof column);
-                std::memcpy(&length, at + 3, sizeof length);
-                const char* chars = reinterpret_cast<const char*>(at + CNorStreamDBLog::kPutHead);
+                const auto column = static_cast<size_t>(head >> 8 & 0xFFFF);
+                const auto length = static_cast<size_t>(head >> 24 & 0xFFFF);
+                const std::string_view chars(reinterpret_cast<const char*>(at + CNorStreamDBLog::kPutHead),
+                                             length);
                 at += CNorStreamDBLog::kPutHead + length;
-                current->PutLogged(column, std::string_view(chars, length),
-                                   kind == CNorStreamDBLog::kPutRight);
+                const bool right = kind == CNorStreamDBLog::kPutRight;
+                // As PutLogged lays a put that fits its column.
+                if (record && column < columnCount) [[likely]] {
+                    const ky::DbfField& field = columns[column];
+                    const auto width = static_cast<size_t>(field.width);
+                    if (length <= width) [[likely]] {
+                        ky::DbfTable::LayChars(record + field.offset, width, chars, right);
+                        continue;
+                    }
+                }
+                current->PutLogged(static_cast<int32_t>(column), chars, right);
+                standOn();
                 continue;
             }
+            // Any other call may move a handle or end the record.
+            record = nullptr;
             if (kind == CNorStreamDBLog::kCountStream) {
                 ++at;
-                if (!m_count) {
-                    GetCountStream();
-                    m_count->Reserve(log.counts.size());
-                }
+                GetCountStream();
                 continue;
             }
-            const uint32_t index = number(at + 1);
+            const auto index = static_cast<uint32_t>(head >> 8);
             at += 5;
             switch (kind) {
             case CNorStreamDBLog::kOpen: {
                 const CNorStreamDBLog::Opened& opened = log.opened[index];
-                streams[index] = static_cast<CNorStreamDB*>(
-                    Open(opened.name.c_str(), opened.keys, nullptr, &opened.keyHash));
+                streams[index] = OpenReplayed(opened);
                 if (opened.head != CNorStreamDBLog::kNoHead)
                     streams[index]->SetHeadColumns(&log.heads[opened.head]);
                 break;
             }
             case CNorStreamDBLog::kBegin:
                 streams[index]->BegSharedWriteRecord();
+                standOn();
                 break;
             case CNorStreamDBLog::kSelect:
                 current = streams[index];
+                standOn();
                 break;
             case CNorStreamDBLog::kEnd:
                 streams[index]->EndSharedWriteRecord();
@@ -2489,12 +2776,11 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 m_text->AppendChecked(log, index);
                 break;
             }
-            case CNorStreamDBLog::kCount: {
-                const CNorStreamDBLog::Count& entry = log.counts[index];
-                int32_t count = entry.count;
-                GetCountStream()->StreamCount(entry.type, entry.owner, &count);
+            case CNorStreamDBLog::kCount:
+                // The check refused duplicates and types without a name.
+                GetCountStream();
+                m_count->AppendChecked(log, index);
                 break;
-            }
             default:
                 break;
             }

@@ -52,8 +52,13 @@ class CProxyCodeBaseEnv;
 // Each stream walks the rows of its key values over the handle, going to each row as its record
 // begins: a transfer opens thousands of streams over one table, most of them with few rows or none.
 struct CNorStreamTableDB {
+    // A key text of at most this many characters is kept as two words: its characters, the first
+    // lowest, then zeros. With its length, the words tell texts apart as their characters do, and
+    // compare and hash without a call: most streams have one key of ten characters.
+    static constexpr size_t kShortText = 16;
     // The rows of one value list: `count` rows from `first` in the list's `rows`, whether a
-    // stream of a write walks them, and the list's hash and where its text lies in `texts`.
+    // stream of a write walks them, and the list's hash and text: its words when short, else
+    // where its characters lie in `texts`.
     struct Group {
         uint32_t first = 0;
         uint32_t count = 0;
@@ -61,11 +66,18 @@ struct CNorStreamTableDB {
         uint32_t textAt = 0;
         uint32_t textLength = 0;
         uint64_t hash = 0;
+        uint64_t words[2] = {0, 0};
+    };
+    // A short key text as a look-up takes it.
+    struct ShortKey {
+        uint64_t words[2] = {0, 0};
+        size_t length = 0;
+        uint64_t hash = 0; // KeyRows::Hash of the text
     };
     // The rows of one key-name list, by the key values as the filter compares them (see KeyText):
     // every group's rows in one array, group after group, each in table order. The groups come in
     // the order their values were first seen, found through an open-addressed index of their
-    // hashes, with their texts back to back: a table has thousands of them.
+    // hashes, with the texts that are not short back to back: a table has thousands of them.
     struct KeyRows {
         static constexpr uint32_t kNone = UINT32_MAX;
         std::string names;
@@ -80,6 +92,15 @@ struct CNorStreamTableDB {
         uint32_t Find(std::string_view text, uint64_t hash) const;
         // The group of the key text, made without rows when there is none.
         uint32_t Use(std::string_view text, uint64_t hash);
+        // The same for a short key text.
+        uint32_t Find(const ShortKey& key) const;
+        uint32_t Use(const ShortKey& key);
+        // Room for `groups` groups in all, made at once.
+        void Reserve(size_t groups);
+
+    private:
+        // Adds the group of a text not there yet.
+        uint32_t Add(std::string_view text, uint64_t hash);
     };
 
     CDBTable handle;
@@ -99,6 +120,29 @@ struct CNorStreamTableDB {
     // one such stream of the table took it.
     uint32_t headRow = 0;
     bool headTaken = false;
+    // What a replaying write's head (CNorStreamDB::SetHeadColumns) takes of the record for the
+    // columns of the scenario and the keys: pieces of adjacent columns (offset in the record,
+    // length), and an image of them in the order of the columns with the scenario's characters
+    // laid, and where each key's characters go in it (place, width). The streams of a table have
+    // the same columns: the shape of the columns a stream gave last is kept for the next.
+    struct HeadShape {
+        static constexpr size_t kImageBytes = 64;
+        static constexpr size_t kPieces = 4;
+        struct Piece {
+            uint16_t offset;
+            uint16_t length;
+        };
+        std::vector<int32_t> columns; // the columns it was made for
+        // False when a column or the scenario's characters allow no image, or it is larger: the
+        // head then goes column by column.
+        bool usable = false;
+        size_t used = 0; // the image's bytes
+        uint8_t image[kImageBytes] = {};
+        std::vector<std::pair<uint16_t, uint16_t>> keys;
+        Piece pieces[kPieces] = {};
+        uint8_t pieceCount = 0;
+    };
+    HeadShape head;
 };
 
 // Column::Names inlined wherever it is called, except in a sanitizer's build: inlined, its reads
@@ -206,6 +250,10 @@ struct CNorStreamDBLog {
         size_t field = 0;
         uint32_t fieldLength = 0;
         uint32_t textLength = 0;
+        // Whether the field name and the text go to their columns' puts as they stand: no zero
+        // byte and none of the upper half in either (CNorStreamTextDB::Write learns it as it
+        // checks, for the write that replays the check).
+        bool plain = false;
 
         std::string_view Field(const std::string& chars) const { return {chars.data() + field, fieldLength}; }
         std::string_view Chars(const std::string& chars) const {
@@ -424,6 +472,16 @@ public:
             return;
         PutLoggedByTable(column, text, right);
     }
+    // Where PutLogged lays the characters of a put that fits its column, with the columns of the
+    // record (`count` of them), while nothing but this stream's puts comes: the record in place,
+    // when the stream's record is begun over the shared handle, which stands on it in edit mode;
+    // null when PutLogged must answer.
+    uint8_t* ReplayRecord(const ky::DbfField*& columns, size_t& count) const {
+        if (!m_inRecord || !m_shared || m_shared->at != this || !m_edit) return nullptr;
+        columns = m_shared->columns;
+        count = m_shared->columnCount;
+        return m_edit;
+    }
 
     // A field of the rows a close writes (texts and counts): its name and, once a put by name
     // passed, its column and width (column -1 before, and on a table that cannot write by
@@ -641,16 +699,13 @@ private:
     // LayInPlace lays for the scenario and the keys, in pieces of adjacent columns (offset in the
     // record, length), laid in the order of the columns. No pieces when a column or a value does
     // not allow it or the head is larger: the head then goes column by column.
-    static constexpr size_t kHeadImageBytes = 64;
-    static constexpr size_t kHeadPieces = 4;
-    struct HeadPiece {
-        uint16_t offset;
-        uint16_t length;
-    };
-    uint8_t m_headImage[kHeadImageBytes];
-    HeadPiece m_headPieces[kHeadPieces];
+    uint8_t m_headImage[CNorStreamTableDB::HeadShape::kImageBytes];
+    CNorStreamTableDB::HeadShape::Piece m_headPieces[CNorStreamTableDB::HeadShape::kPieces];
     uint8_t m_headPieceCount = 0;
     void MakeHeadImage();
+    // The shape of the head columns in `shape`, for the table's columns and the scenario's text.
+    static void MakeHeadShape(CNorStreamTableDB::HeadShape& shape, const CNorStreamTableDB& table,
+                              const int32_t* columns, size_t count, std::string_view scenario);
 };
 
 // The count stream of the table environment: (count type, owner) -> count, read whole from the
@@ -672,6 +727,10 @@ public:
     bool IsValid() const { return m_valid; }
     // A write's room for `count` counts, made at once (before the first is entered).
     void Reserve(size_t count);
+    // Writing: the count `index` of the log, which its checking write entered and which can
+    // therefore be no duplicate and has a type with a name: it joins the counts without a
+    // look-up (see m_unindexed).
+    void AppendChecked(const CNorStreamDBLog& log, uint32_t index);
 
 private:
     struct CountKeyLess {
@@ -692,6 +751,8 @@ private:
     // The slot of a write's pair in m_writtenSlots: the one that holds its count, else the free one
     // it would take.
     uint32_t& WrittenSlot(const Key& key);
+    // The place of a write's pair among the counts, or their count, found without the index.
+    size_t FindWritten(const Key& key) const;
 
     CNorStreamEnvDB* m_env;
     CNorvastID m_scenarioId;
@@ -708,6 +769,9 @@ private:
     // count's place plus one (0: free). A save enters thousands of counts, with no allocation each.
     std::vector<std::pair<Key, int32_t>> m_written;
     std::vector<uint32_t> m_writtenSlots;
+    // Once AppendChecked entered counts, which the index does not hold: the few counts of the
+    // close that follow are looked up among the counts themselves.
+    bool m_unindexed = false;
     // The count type whose name a write found last.
     int32_t m_namedType = 0;
     bool m_namedTypeKnown = false;
@@ -883,10 +947,8 @@ public:
 private:
     [[noreturn]] void ThrowOpenError(const char* name, const b_s& path);
     // OpenStream once the stream is known not to be open; answers the stream. With the place a
-    // look-up of the stream left, the stream goes there. A replayed open passes its logged key
-    // hash: the check refused its duplicates, so the map is not searched for one.
-    INorvastStream* Open(const char* name, const CStreamKeys& keys, CStreamTableMap::Place* place = nullptr,
-                         const uint64_t* replayedKeyHash = nullptr);
+    // look-up of the stream left, the stream goes there.
+    INorvastStream* Open(const char* name, const CStreamKeys& keys, CStreamTableMap::Place* place = nullptr);
     // A table name's path in the folder, joined once per name, and the transfer's table of it once
     // it is open.
     struct NamedTable {
@@ -897,6 +959,15 @@ private:
     };
     // For a valid table name, whose characters `words` holds (see StreamNameWords).
     NamedTable& Named(const char* name, const uint64_t (&words)[2]);
+    // A write's stream of the named table: over the table's shared handle when TakeRows gives it
+    // its rows, else through a handle of its own.
+    std::unique_ptr<INorvastStream> OpenWriteStream(NamedTable& named, const char* name,
+                                                    const CStreamKeys& keys);
+    // Open for a replayed open of the log, whose stream is not open: the check refused its
+    // duplicates. A stream with keys stays out of m_streams (see m_replayed).
+    CNorStreamDB* OpenReplayed(const CNorStreamDBLog::Opened& opened);
+    // Puts the replayed streams into m_streams.
+    void InsertReplayed();
     // The transfer's table of `path`, opened on the scenario's rows when it is not open yet.
     CNorStreamTableDB& UseTable(const char* name, const b_s& path);
     // The rows of the stream of `keys`; null when a write must give the stream a handle of its own
@@ -943,6 +1014,16 @@ private:
     size_t m_streamsInBlock = kStreamsPerBlock;
     CStreamTableMap m_streams;
     CStreamTableMap::Place m_place; // FindOrOpenStream's look-up
+    // The streams with keys that a replay opened, in the order it opened them: the replay finds
+    // them by their numbers in the log, and they go to m_streams only when a look-up that would
+    // have found one of them finds nothing. A save replays thousands of opens.
+    struct Replayed {
+        CNorStreamDB* stream;
+        NamedTable* named;
+        uint64_t hash;    // the stream map's hash of the keys (CStreamTableMap::KeyHash)
+        uint64_t name[2]; // the name's characters (see StreamNameWords)
+    };
+    std::vector<Replayed> m_replayed;
     // The streams without keys found last, by their names' characters (see StreamNameWords): every
     // object of a kind finds its own record's stream again. Streams stay until the transfer closes.
     struct RecentKeyless {
@@ -965,6 +1046,7 @@ private:
         NamedTable* named = nullptr;
     };
     std::array<RecentName, 64> m_recentNames;
+    RecentName m_replayedName; // the table a replayed open named last
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
     // ReadKeyRows' buffers: the rows of a scan, and the key columns' names, numbers, places, the
@@ -973,6 +1055,11 @@ private:
     std::vector<const char*> m_keyColumns;
     std::vector<int> m_keyNumbers;
     std::vector<std::pair<size_t, size_t>> m_keyPlaces;
+    // ReadKeyRows' keys of the rows where their characters change, each with where its text lies
+    // in m_seenTexts (SIZE_MAX for a short key), and their groups.
+    std::vector<std::pair<CNorStreamTableDB::ShortKey, size_t>> m_seenKeys;
+    std::string m_seenTexts;
+    std::vector<uint32_t> m_seenGroups;
     std::string m_keyLast;
     std::string m_keyValue;
     std::string m_keyText; // TakeRows' key text

@@ -1736,6 +1736,39 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             if (length > 0) put(plain, length, 'z');
         }
     };
+    // Streams of one table whose key values are of every length about a word and two, in either
+    // letter case, with blanks after them or a byte of the upper half: values that differ only in
+    // letter case or in the blanks after them select the same rows, which the first stream of them
+    // takes. `n` records each.
+    auto keyed = [](int n) -> Script {
+        return [=](INorvastStreamEnv& env) {
+            const char* values[] = {"",
+                                    "a",
+                                    "Abc",
+                                    "abcdefg",
+                                    "abcdefgh",
+                                    "ABCDEFGH",
+                                    "abcdefghi",
+                                    "abcdefghijklmno",
+                                    "abcdefghijklmnop",
+                                    "abcdefghijklmnopq",
+                                    "ABCDEFGHIJKLMNOPQ",
+                                    "trail  ",
+                                    "TRAIL",
+                                    "caf\xe9"};
+            for (const char* value : values) {
+                CStreamKeys keys;
+                keys.AddString("NAME", value);
+                StreamOpener stream(&env, "STest.dbf", keys);
+                for (int i = 0; i < n; ++i) {
+                    int32_t number = i * 3 + static_cast<int32_t>(std::strlen(value));
+                    stream->BegRecord();
+                    stream->StreamInt("VALUE", &number);
+                    stream->EndRecord();
+                }
+            }
+        };
+    };
     // Records of one table that put their fields in different orders, each order in turn.
     auto orders = [](int n) -> Script {
         return [=](INorvastStreamEnv& env) {
@@ -1784,6 +1817,8 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
         {"identifiers, numbers, bytes and flags of every form", records(2), values, nullptr},
         {"records of one table whose fields come in different orders", records(2), orders(9), nullptr},
         {"texts of every length about a word, of either half, ended or not", records(2), texts, nullptr},
+        {"keys of every length about a word and two, more rows than before", keyed(2), keyed(3), nullptr},
+        {"keys of every length about a word and two, fewer rows than before", keyed(3), keyed(1), nullptr},
         // The check looks at the columns a record writes; the write's open finds the column missing.
         {"a key column that no record writes", records(2),
          [&](INorvastStreamEnv& env) {
@@ -1843,5 +1878,116 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
                 if (file.size() > 3) file[1] = file[2] = file[3] = 0;
             EXPECT_TRUE(bytes[0] == bytes[1]) << table;
         }
+    }
+}
+
+// The streams that a write opened following its check's log are found afterwards as any stream
+// opened is, whichever look-up comes first: it gives the stream that wrote the records, which goes
+// on after them, and a second open of it is refused.
+TEST_F(StreamEnvDBTest, AReplayedWritesStreamsAreThereAfterIt) {
+    const CNorvastID a = ObjectId(kRecordType, 1), b = ObjectId(kRecordType, 2);
+    auto keysOf = [](const CNorvastID& id) {
+        CStreamKeys keys;
+        keys.AddId("REC_ID", id);
+        return keys;
+    };
+    auto script = [&](INorvastStreamEnv& env) {
+        for (const CNorvastID& id : {a, b}) {
+            StreamOpener stream(&env, "STestE.dbf", keysOf(id));
+            for (int32_t i = 0; i < 2; ++i) {
+                int32_t value = i;
+                stream->BegRecord();
+                stream->StreamInt("ENTRY", &value);
+                stream->EndRecord();
+            }
+        }
+    };
+    struct Case {
+        const char* what;
+        // The first look-up after the replay, of the stream of `a`: the stream it gives, if any.
+        std::function<INorvastStream*(CNorStreamEnvDB&)> first;
+    } cases[] = {
+        {"found", [&](CNorStreamEnvDB& env) { return env.FindStream("STestE.dbf", keysOf(a)); }},
+        {"found or opened",
+         [&](CNorStreamEnvDB& env) {
+             bool opened = true;
+             INorvastStream* stream = env.FindOrOpenStream("STestE.dbf", keysOf(a), opened);
+             EXPECT_FALSE(opened);
+             return stream;
+         }},
+        {"opened again",
+         [&](CNorStreamEnvDB& env) -> INorvastStream* {
+             EXPECT_EQ(ErrorOf([&] { env.OpenStream("STestE.dbf", keysOf(a)); }),
+                       "Scenario: 'STestE.dbf' CNorStreamEnvDB::OpenStream");
+             return env.FindStream("STestE.dbf", keysOf(a));
+         }},
+        {"used", [&](CNorStreamEnvDB& env) { return env.UseStream("STestE.dbf", keysOf(a)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir folder;
+        CreateTestTables(folder.Path());
+        CNorStreamDBLog log;
+        CNorStreamEnvDB check(ScenarioId(), folder.Path().c_str(), CNorStreamEnvDB::CheckOnly{}, &log);
+        RunAsSave(check, script);
+        ASSERT_TRUE(check.Close()) << check.GetErrors();
+        CNorStreamEnvDB env(ScenarioId(), false, folder.Path().c_str());
+        ASSERT_TRUE(env.Replay(log)) << env.GetErrors();
+        INorvastStream* stream = c.first(env);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(ErrorOf([&] { env.CloseStream(stream, "STestE.dbf", keysOf(a)); }), "");
+        bool opened = true;
+        EXPECT_NE(env.FindOrOpenStream("STestE.dbf", keysOf(b), opened), stream);
+        EXPECT_FALSE(opened);
+        int32_t value = 7;
+        stream->BegRecord();
+        stream->StreamInt("ENTRY", &value);
+        stream->EndRecord();
+        ASSERT_TRUE(env.Close()) << env.GetErrors();
+        CNorStreamEnvDB read(ScenarioId(), true, folder.Path().c_str());
+        ExpectEntries(read, "STestE.dbf", keysOf(a), {0, 1, 7});
+        ExpectEntries(read, "STestE.dbf", keysOf(b), {0, 1});
+    }
+}
+
+// A write takes the rows of its key value as the filter selects them, whatever their letter case
+// and the blanks after them: the rows stored under the value are written again and none is added,
+// for values of a word, of two and longer, in the table's first stream and in a later one.
+TEST_F(StreamEnvDBTest, AWriteTakesTheRowsOfItsKeyInAnyLetterCase) {
+    const struct Case {
+        const char* stored;
+        const char* written;
+        const char* reads; // the value as the rows hold it then
+    } cases[] = {{"Key", "kEY  ", "kEY"},
+                 {"abcdefgh", "ABCDEFGH", "ABCDEFGH"},
+                 {"abcdefghijklmnop", "ABCDEFGHIJKLMNOP ", "ABCDEFGHIJKLMNOP"},
+                 {"abcdefghijklmnopq", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        kytest::TempDir folder;
+        CreateTestTables(folder.Path());
+        for (const auto& [value, first] : {std::pair{c.stored, 0}, std::pair{c.written, 10}}) {
+            CStreamKeys keys;
+            keys.AddString("NAME", value);
+            CNorStreamEnvDB env(ScenarioId(), false, folder.Path().c_str());
+            CStreamKeys before;
+            before.AddString("NAME", first == 0 ? "before" : "BEFORE");
+            RunAsSave(env, [&](INorvastStreamEnv& save) {
+                for (const CStreamKeys* opened : {&before, &keys}) {
+                    StreamOpener stream(&save, "STest.dbf", *opened);
+                    for (int32_t i = 0; i < 2; ++i) {
+                        int32_t number = first + i;
+                        stream->BegRecord();
+                        stream->StreamInt("VALUE", &number);
+                        stream->EndRecord();
+                    }
+                }
+            });
+            ASSERT_TRUE(env.Close()) << env.GetErrors();
+        }
+        const std::string name = std::string("NAME=") + c.reads;
+        EXPECT_EQ(TableRows(folder / "STest.dbf", {"NAME", "VALUE"}, ".T."),
+                  (std::vector<std::string>{"NAME=BEFORE|VALUE=10", "NAME=BEFORE|VALUE=11",
+                                            name + "|VALUE=10", name + "|VALUE=11"}));
     }
 }
