@@ -69,8 +69,9 @@ bool RowCharsPass(const CNorStreamDB::RowField& field, const char* text, size_t 
 }
 
 // The characters of `value` before its first zero byte (all of them when it has none), in one pass
-// a word at a time; whether they are all of the lower half, as HasUpperHalf would answer.
-bool LowerHalfBeforeZero(std::string_view value, std::string_view& chars) {
+// a word at a time; whether they are all of the lower half, as HasUpperHalf would answer. The last
+// characters short of a word are read as one word too, unless it would cross into another page.
+KY_DBF_READS_WORDS bool LowerHalfBeforeZero(std::string_view value, std::string_view& chars) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
     const char* text = value.data();
@@ -87,6 +88,18 @@ bool LowerHalfBeforeZero(std::string_view value, std::string_view& chars) {
             return (bits & kHighBits) == 0;
         }
         bits |= word;
+    }
+    if (i < value.size() && reinterpret_cast<uintptr_t>(text + i) % 4096 <= 4096 - 8) {
+        const char* at = text + i;
+        asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
+        uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        const uint64_t zeros = (word - kOnes) & ~word & kHighBits;
+        const size_t rest = value.size() - i;
+        const size_t before = zeros ? std::min(rest, static_cast<size_t>(std::countr_zero(zeros)) / 8) : rest;
+        bits |= word & ((uint64_t(1) << (8 * before)) - 1);
+        chars = std::string_view(text, i + before);
+        return (bits & kHighBits) == 0;
     }
     for (; i < value.size() && text[i] != '\0'; ++i)
         bits |= static_cast<unsigned char>(text[i]);
@@ -528,7 +541,6 @@ CNorStreamDBLog* CNorStreamDB::Log() const {
 
 [[gnu::always_inline]] inline char* CNorStreamDB::QuickPut(const char* name, char type, size_t length,
                                                            bool right) {
-    if (!m_checking) return nullptr;
     const int32_t column = LearnedColumn(m_put, name, type, length, true);
     if (column < 0) return nullptr;
     // A column is learned only when the log can name it (CheckColumnOfTable).
@@ -560,7 +572,6 @@ constexpr auto kSmallDigits = [] {
 } // namespace
 
 [[gnu::always_inline]] inline bool CNorStreamDB::QuickPutInt(const char* name, int32_t value) {
-    if (!m_checking) return false;
     const auto small = static_cast<uint32_t>(value);
     if (small >= kSmallDigits.size()) return false;
     const uint64_t digits = kSmallDigits[small] & 0xFFFFFF;
@@ -705,7 +716,7 @@ void CNorStreamDB::PutRowId(RowField& field, const CNorvastID& id) {
         if (!HasUpperHalf(written, length)) return PutRowChars(field, written, length);
     }
     CNorvastID copy = id;
-    StreamId(field.name, &copy);
+    CNorStreamDB::StreamId(field.name, &copy);
 }
 
 void CNorStreamDB::PutRowString(RowField& field, b_s& value) {
@@ -808,7 +819,7 @@ void CNorStreamDB::PutHead() {
         }
         return;
     }
-    if (m_headChecked) return;
+    if (m_headChecked || TakeLastHead()) return;
     // The checks of the first record answer for every record: the texts and the columns are the
     // same, and the checking handle stays in edit mode.
     const size_t count = static_cast<size_t>(m_keys.GetCount());
@@ -839,6 +850,7 @@ void CNorStreamDB::PutHead() {
                         : CheckColumnOfTable(learned, i + 1, KeyName(i), 'C', value.c_str(), value.size(), 0);
     }
     m_headChecked = true;
+    LearnLastHead(found);
     if (!m_log) return;
     CNorStreamDBLog::Opened& opened = m_log->opened[m_logIndex];
     opened.head = static_cast<uint32_t>(m_log->heads.size());
@@ -846,19 +858,60 @@ void CNorStreamDB::PutHead() {
         if (found[i] < 0) m_log->complete = false;
         m_log->heads.push_back(found[i]);
     }
+    if (m_checkTable && m_checkTable->lastHead.keyCount == count) {
+        m_checkTable->lastHead.log = m_log;
+        m_checkTable->lastHead.logAt = opened.head;
+    }
+}
+
+bool CNorStreamDB::TakeLastHead() {
+    if (!m_checkTable) return false;
+    CNorStreamCheckTableDB::LastHead& last = m_checkTable->lastHead;
+    const auto count = static_cast<uint32_t>(m_keys.GetCount());
+    if (count != last.keyCount) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const CStreamKey& key = *m_keys.GetKey(static_cast<int32_t>(i));
+        // The check passes exactly when the column has the name and the characters fit.
+        if (key.name.Word(0) != last.names[i][0] || key.name.Word(1) != last.names[i][1] ||
+            key.value.size() > static_cast<size_t>(last.widths[i]))
+            return false;
+    }
+    m_headChecked = true;
+    if (!m_log) return true;
+    // The log's heads hold these columns once.
+    if (last.log != m_log) {
+        last.log = m_log;
+        last.logAt = static_cast<uint32_t>(m_log->heads.size());
+        m_log->heads.insert(m_log->heads.end(), last.columns, last.columns + 1 + count);
+    }
+    m_log->opened[m_logIndex].head = last.logAt;
+    return true;
+}
+
+void CNorStreamDB::LearnLastHead(const int32_t* columns) {
+    if (!m_checkTable) return;
+    CNorStreamCheckTableDB::LastHead& last = m_checkTable->lastHead;
+    last.keyCount = UINT32_MAX;
+    last.log = nullptr;
+    const auto count = static_cast<size_t>(m_keys.GetCount());
+    if (count > CNorStreamCheckTableDB::LastHead::kKeys || columns[0] < 0) return;
+    // A key's column is known by the place of the head that found it, whose width it keeps.
+    for (size_t i = 0; i < count; ++i) {
+        const CNorStreamCheckTableDB::Column& c = m_checkTable->head[i + 1];
+        const CStreamKey& key = *m_keys.GetKey(static_cast<int32_t>(i));
+        if (columns[i + 1] < 0 || c.number != columns[i + 1] || c.type != 'C' || !c.Names(key.name.c_str()))
+            return;
+        last.names[i][0] = key.name.Word(0);
+        last.names[i][1] = key.name.Word(1);
+        last.widths[i] = c.width;
+    }
+    std::copy(columns, columns + 1 + count, last.columns);
+    last.keyCount = static_cast<uint32_t>(count);
 }
 
 void CNorStreamDB::BegRecord() {
+    if (m_checking) return BegCheckRecord();
     if (m_inRecord) ThrowScenarioError("CNorStreamDB: Already in a record");
-    if (m_checking) {
-        // A checking write stays where it is: the checks look at the columns only. It checks the
-        // scenario and the keys in the stream's first record only.
-        m_put = 0;
-        if (!m_headChecked) PutHead();
-        if (CNorStreamDBLog* log = Log()) log->Add(CNorStreamDBLog::kBegin, m_logIndex);
-        m_inRecord = true;
-        return;
-    }
     if (m_shared) {
         BegSharedRecord();
     } else if (IsWriting()) {
@@ -873,14 +926,50 @@ void CNorStreamDB::BegRecord() {
     m_inRecord = true;
 }
 
-void CNorStreamDB::EndRecord() {
+void CNorStreamDB::BegCheckRecord() {
+    if (!m_inRecord && m_headChecked) [[likely]] {
+        CNorStreamDBLog* log = Log();
+        if (!log || log->AddAsItStands(CNorStreamDBLog::kBegin, m_logIndex)) [[likely]] {
+            m_put = 0;
+            m_inRecord = true;
+            return;
+        }
+    }
+    BegCheckRecordSlow();
+}
+
+// A checking write stays where it is: the checks look at the columns only. It checks the scenario
+// and the keys in the stream's first record only.
+void CNorStreamDB::BegCheckRecordSlow() {
+    if (m_inRecord) ThrowScenarioError("CNorStreamDB: Already in a record");
+    m_put = 0;
+    if (!m_headChecked) PutHead();
+    if (CNorStreamDBLog* log = Log()) log->Add(CNorStreamDBLog::kBegin, m_logIndex);
+    m_inRecord = true;
+}
+
+void CNorStreamDB::EndCheckRecord() {
+    if (m_inRecord) [[likely]] {
+        CNorStreamDBLog* log = Log();
+        if (!log || log->AddAsItStands(CNorStreamDBLog::kEnd, m_logIndex)) [[likely]] {
+            m_inRecord = false;
+            return;
+        }
+    }
+    EndCheckRecordSlow();
+}
+
+// A checking write's handle is shared by the table's streams and stays in edit mode.
+void CNorStreamDB::EndCheckRecordSlow() {
     if (!m_inRecord) ThrowScenarioError("CNorStreamDB: Not in a record");
     m_inRecord = false;
-    // A checking write's handle is shared by the table's streams and stays in edit mode.
-    if (m_checking) {
-        if (CNorStreamDBLog* log = Log()) log->Add(CNorStreamDBLog::kEnd, m_logIndex);
-        return;
-    }
+    if (CNorStreamDBLog* log = Log()) log->Add(CNorStreamDBLog::kEnd, m_logIndex);
+}
+
+void CNorStreamDB::EndRecord() {
+    if (m_checking) return EndCheckRecord();
+    if (!m_inRecord) ThrowScenarioError("CNorStreamDB: Not in a record");
+    m_inRecord = false;
     if (m_shared) {
         // The record goes to the file when the handle next moves, at the latest when the transfer
         // closes.
@@ -921,6 +1010,11 @@ void CNorStreamDB::StreamString(const char* name, char* buffer, int32_t capacity
     WriteString(name, buffer, capacity);
 }
 
+void CNorStreamCheckDB::StreamString(const char* name, char* buffer, int32_t capacity) {
+    if (!buffer || capacity < 1) ThrowScenarioFieldError(name, "CNorStreamDB::StreamString: param");
+    CheckString(name, buffer, static_cast<size_t>(capacity));
+}
+
 void CNorStreamDB::CheckString(const char* name, const char* buffer, size_t capacity) {
     // The usual text: of the lower half and ended within the buffer.
     std::string_view chars;
@@ -954,6 +1048,18 @@ void CNorStreamDB::WriteString(const char* name, const char* buffer, int32_t cap
     b_s text(buffer, length);
     AnsiToOem(text.writable());
     PutString(name, text.c_str(), std::strlen(text.c_str()));
+}
+
+bool CNorStreamDB::CheckBinary(const char* name, const void* bytes, int32_t length) {
+    // The characters of a block of the usual length, all of the lower half and with no zero among
+    // them, are the text that StreamString would check: they are made in the log, and their zero
+    // goes to the room past them.
+    if (length < 0 || length > kMaxBinary) return false;
+    char* room = QuickPut(name, 'C', static_cast<size_t>(SixBitTextLength(length)), false);
+    if (!room) return false;
+    static_assert(CNorStreamDBLog::kSlack >= 1);
+    EncodeSixBit(room, nullptr, bytes, length);
+    return true;
 }
 
 // A checking write's fields go their own way, which keeps the reads' code as it is.
@@ -994,9 +1100,12 @@ void CNorStreamDB::CheckBoolByTable(const char* name, bool* value) {
     PutBool(name, *value);
 }
 
+// The invalid identifier is of no type: the usual identifier is known by its type alone.
+static_assert((CNorvastID::kInvalidRaw >> 16 & 0x3F) >= CNorvastID::kTypeCount);
+
 void CNorStreamDB::CheckId(const char* name, CNorvastID* id) {
     // The usual identifier: its text goes straight into the log.
-    if (id && !id->IsInvalid() && id->GetType() < CNorvastID::kTypeCount) [[likely]]
+    if (id && (id->GetRaw() >> 16 & 0x3F) < CNorvastID::kTypeCount) [[likely]]
         if (char* room = QuickPut(name, 'C', kIdTextLength, false)) {
             WriteIdText(*id, room);
             return;
@@ -1020,7 +1129,7 @@ void CNorStreamDB::StreamByte(const char* name, uint8_t* value) {
     if (m_checking) return CheckByte(name, value);
     if (!value) ThrowScenarioFieldError(name, "CNorStreamDB::StreamByte: param");
     int32_t widened = *value;
-    StreamInt(name, &widened);
+    CNorStreamDB::StreamInt(name, &widened);
     if (widened < 0 || widened > 255) ThrowInvalidIntValue(name, widened);
     *value = static_cast<uint8_t>(widened);
 }
@@ -1035,15 +1144,16 @@ void CNorStreamDB::StreamBool(const char* name, bool* value) {
 void CNorStreamDB::StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity) {
     if (!length || (!bytes && (IsReading() ? capacity > 0 : *length > 0)))
         ThrowScenarioFieldError(name, "CNorStreamDB::StreamBinary: param");
+    if (m_checking && CheckBinary(name, bytes, *length)) return;
     char text[kBinaryText] = {};
     if (IsWriting()) {
         // A longer block would not fit its column and could never be read back whole.
         if (*length < 0 || *length > kMaxBinary) ThrowInvalidIntValue(name, *length);
         EncodeSixBit(text, nullptr, bytes, *length);
-        StreamString(name, text, kBinaryText);
+        CNorStreamDB::StreamString(name, text, kBinaryText);
         return;
     }
-    StreamString(name, text, kBinaryText);
+    CNorStreamDB::StreamString(name, text, kBinaryText);
     const int32_t characters = static_cast<int32_t>(std::strlen(text));
     const int32_t count = SixBitDataLength(characters);
     if (count > capacity) ThrowInvalidIntValue(name, count);
@@ -1093,7 +1203,7 @@ void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
     if (IsReading() && ReadIdInPlace(name, id)) return;
     if (IsWriting()) return PutId(name, *id);
     char text[kStreamStringBuffer] = {};
-    StreamString(name, text, kStreamStringBuffer);
+    CNorStreamDB::StreamString(name, text, kStreamStringBuffer);
     const CNorvastID parsed = CNorvastID::FromString(text);
     if (parsed.IsInvalid()) ThrowInvalidValue(name, text);
     *id = parsed;
@@ -1115,7 +1225,8 @@ void CNorStreamDB::StreamId(const char* name, CNorvastID* id) {
     id.ToString(written);
     const size_t length = std::strlen(written);
     // The usual text is of the lower half, the same in both code pages: written as it stands.
-    if (HasUpperHalf(written, length)) return StreamString(name, written, CNorvastID::kTextSize);
+    if (HasUpperHalf(written, length))
+        return CNorStreamDB::StreamString(name, written, CNorvastID::kTextSize);
     PutString(name, written, length);
 }
 
@@ -1127,7 +1238,7 @@ void CNorStreamDB::StreamCurrency(const char* name, CCurrency* value) {
         if (!value->IsValid()) ThrowInvalidValue(name, value->ToString(text));
         value->ToString(text);
     }
-    StreamString(name, text, kStreamStringBuffer);
+    CNorStreamDB::StreamString(name, text, kStreamStringBuffer);
     const CCurrency parsed(text);
     if (!parsed.IsValid()) ThrowInvalidValue(name, text);
     *value = parsed;
@@ -1136,6 +1247,9 @@ void CNorStreamDB::StreamCurrency(const char* name, CCurrency* value) {
 void CNorStreamDB::StreamText(const char* name, ScenarioText* text) {
     m_env->StreamText(name, text);
 }
+
+// The room of a stream is of the size of a CNorStreamDB.
+static_assert(sizeof(CNorStreamCheckDB) == sizeof(CNorStreamDB));
 
 // ---- CNorStreamCountDB ----
 
@@ -1226,13 +1340,13 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
     if (!count) ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: param");
     if (!m_valid) ThrowScenarioError("CNorStreamCountDB::StreamCount: invalid map");
     if (m_env->IsWriting()) {
-        // A type without a name could not be written to the table. The types do not change: the
-        // type named last needs no look-up.
-        if (!m_namedTypeKnown || type != m_namedType) {
+        // A type without a name could not be written to the table. A type keeps its name once it
+        // has one: the types named before need no look-up.
+        const bool kept = static_cast<uint32_t>(type) < 64;
+        if (!kept || (m_namedTypes >> type & 1) == 0) {
             if (!CStreamCountTypes::Get().GetName(type))
                 ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: invalid type");
-            m_namedType = type;
-            m_namedTypeKnown = true;
+            if (kept) m_namedTypes |= uint64_t(1) << type;
         }
         const Key key{type, owner};
         if (m_unindexed) {
@@ -1601,7 +1715,7 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
     const int32_t number = text->GetIndex();
     const size_t length = std::strlen(field);
     const uint64_t hash = RowKeyHash(id, field, length);
-    GrowKeySlots(m_keysUsed + 1);
+    if (2 * (m_keysUsed + 1) > m_keySlots.size()) GrowKeySlots(m_keysUsed + 1);
     KeySlot& slot = FindKeySlot(id, field, length, hash);
     if (slot.first != kNoEntry) {
         for (uint32_t k = slot.first; k != kNoEntry; k = m_next[k])
@@ -1618,7 +1732,10 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
         {id, number, m_textChars.size(), static_cast<uint32_t>(length), static_cast<uint32_t>(chars.size())});
     m_textChars.append(field, length);
     m_textChars.append(chars.data(), chars.size());
-    m_next.resize(m_texts.size(), kNoEntry);
+    if (m_next.size() + 1 == m_texts.size())
+        m_next.push_back(kNoEntry);
+    else
+        m_next.resize(m_texts.size(), kNoEntry);
     if (slot.first == kNoEntry) {
         slot = KeySlot{hash, at, at};
         ++m_keysUsed;
@@ -1894,31 +2011,98 @@ void CNorStreamEnvDB::OpenStream(const char* name, const CStreamKeys& keys) {
 INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
     opened = false;
     uint64_t words[2];
-    RecentKeyless* recent = nullptr;
-    // A name no table can have goes the whole way, to its error.
     if (keys.GetCount() == 0 && name && StreamNameWords(name, words) && (words[1] >> 32) == 0) {
-        recent = &m_recentKeyless[StreamNameSlot(words, 4)];
-        if (recent->stream && recent->word[0] == words[0] && recent->word[1] == words[1])
-            return recent->stream;
+        const RecentKeyless& recent = m_recentKeyless[StreamNameSlot(words, 4)];
+        if (recent.stream && recent.word[0] == words[0] && recent.word[1] == words[1]) return recent.stream;
     }
-    INorvastStream* stream = m_streams.Find(name, keys, m_place);
+    return FindOrOpen(name, keys, opened);
+}
+
+INorvastStream* CNorStreamEnvDB::FindOrOpen(const char* name, const CStreamKeys& keys, bool& opened) {
+    uint64_t words[2];
+    // A name no table can have goes the whole way, to its error.
+    if (!name || !StreamNameWords(name, words) || (words[1] >> 32) != 0) {
+        INorvastStream* stream = Open(name, keys);
+        opened = true;
+        return stream;
+    }
+    RecentKeyless* recent = keys.GetCount() == 0 ? &m_recentKeyless[StreamNameSlot(words, 4)] : nullptr;
+    INorvastStream* stream = m_streams.Find(name, words, keys, m_place);
     // A replayed stream is in the map once a look-up found nothing (see m_replayed).
     if (!stream && !m_replayed.empty()) {
         InsertReplayed();
-        stream = m_streams.Find(name, keys, m_place);
+        stream = m_streams.Find(name, words, keys, m_place);
     }
     if (!stream) {
-        stream = Open(name, keys, &m_place);
+        stream = m_checking ? OpenChecking(name, words, keys) : Open(name, keys, &m_place);
         opened = true;
     }
     if (recent) *recent = RecentKeyless{{words[0], words[1]}, stream};
     return stream;
 }
 
+namespace {
+
+// Whether a key value holds a double quote, which no filter can hold: eight characters at a time.
+bool AnyQuote(const CStreamKeys& keys) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    constexpr uint64_t kQuotes = kOnes * '"';
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+        const auto& value = keys.GetKey(i)->value;
+        // The words hold zeros past the characters, which are no quotes.
+        for (size_t word = 0; word * 8 < value.size(); ++word) {
+            const uint64_t other = value.Word(word) ^ kQuotes;
+            if (((other - kOnes) & ~other & kHighBits) != 0) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+INorvastStream* CNorStreamEnvDB::OpenChecking(const char* name, const uint64_t (&words)[2],
+                                              const CStreamKeys& keys) {
+    // The usual open of a checking write: of a table whose checking handle is open, with key values
+    // a filter can hold. Any other goes through Open, with its errors.
+    NamedTable* named = m_db ? &Named(name, words) : nullptr;
+    if (!named || !named->check || AnyQuote(keys)) return Open(name, keys, &m_place);
+    std::unique_ptr<INorvastStream> stream(new (TakeStreamRoom())
+                                               CNorStreamCheckDB(named->check, this, keys));
+    CNorStreamDB* opened = static_cast<CNorStreamDB*>(stream.get());
+    if (!m_streams.Insert(name, m_place, stream))
+        ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
+    NoteOpened(opened, words, keys, &m_place);
+    return opened;
+}
+
+void CNorStreamEnvDB::NoteOpened(CNorStreamDB* opened, const uint64_t (&words)[2], const CStreamKeys& keys,
+                                 const CStreamTableMap::Place* place) {
+    // The name is a valid table name: it fits.
+    m_lastOpened = opened;
+    m_lastOpenedKeys = keys;
+    std::memcpy(m_lastOpenedWords, words, sizeof m_lastOpenedWords);
+    if (!m_log) return;
+    const auto index = static_cast<uint32_t>(m_log->opened.size());
+    opened->SetLog(m_log, index);
+    CNorStreamDBLog::Opened& logged = m_log->opened.emplace_back();
+    std::memcpy(logged.name.chars, words, sizeof logged.name.chars);
+    logged.keys = keys;
+    // A look-up's place holds the hash of a key list that is not empty.
+    logged.keyHash = place && keys.GetCount() > 0 ? place->hash : CStreamTableMap::KeyHash(keys);
+    m_log->Add(CNorStreamDBLog::kOpen, index);
+}
+
 CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name, const uint64_t (&words)[2]) {
     static_assert(std::tuple_size_v<decltype(m_recentNames)> == 64);
     RecentName& recent = m_recentNames[StreamNameSlot(words, 6)];
-    if (recent.named && recent.word[0] == words[0] && recent.word[1] == words[1]) return *recent.named;
+    if (recent.named && recent.word[0] == words[0] && recent.word[1] == words[1]) [[likely]]
+        return *recent.named;
+    return NameTable(name, words, recent);
+}
+
+CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::NameTable(const char* name, const uint64_t (&words)[2],
+                                                        RecentName& recent) {
     const std::string_view key(name);
     auto found = m_paths.find(key);
     if (found == m_paths.end())
@@ -1929,11 +2113,14 @@ CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name, const uint
 }
 
 void* CNorStreamEnvDB::TakeStreamRoom() {
-    if (m_streamsInBlock == kStreamsPerBlock) {
-        m_streamBlocks.push_back(std::make_unique_for_overwrite<StreamRoom[]>(kStreamsPerBlock));
-        m_streamsInBlock = 0;
-    }
+    if (m_streamsInBlock == kStreamsPerBlock) [[unlikely]]
+        AddStreamBlock();
     return &m_streamBlocks.back()[m_streamsInBlock++];
+}
+
+void CNorStreamEnvDB::AddStreamBlock() {
+    m_streamBlocks.push_back(std::make_unique_for_overwrite<StreamRoom[]>(kStreamsPerBlock));
+    m_streamsInBlock = 0;
 }
 
 INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
@@ -1962,7 +2149,7 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
             if (found != m_checkTables.end()) named.check = &found->second;
         }
         if (named.check) {
-            stream.reset(new (TakeStreamRoom()) CNorStreamDB(named.check, this, keys));
+            stream.reset(new (TakeStreamRoom()) CNorStreamCheckDB(named.check, this, keys));
         } else {
             CDBTable table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
             if (table.IsOpen() && table.BeginEdit()) {
@@ -1970,7 +2157,7 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
                 CNorStreamCheckTableDB& kept = m_checkTables.try_emplace(std::string(key)).first->second;
                 kept.handle = table;
                 named.check = &kept;
-                stream.reset(new (TakeStreamRoom()) CNorStreamDB(&kept, this, keys));
+                stream.reset(new (TakeStreamRoom()) CNorStreamCheckDB(&kept, this, keys));
             } else {
                 if (!table.IsOpen()) ThrowOpenError(name, path);
                 stream.reset(new (TakeStreamRoom()) CNorStreamDB(table, this, keys));
@@ -1983,25 +2170,7 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
     const bool inserted =
         place ? m_streams.Insert(name, *place, stream) : m_streams.Insert(name, keys, stream);
     if (!inserted) ThrowScenarioFieldError(name, "CNorStreamEnvDB::OpenStream: Duplicate");
-    // The name is a valid table name: it fits.
-    m_lastOpened = opened;
-    m_lastOpenedKeys = keys;
-    static_assert(sizeof m_lastOpenedName <= sizeof words);
-    std::memcpy(m_lastOpenedName, words, sizeof m_lastOpenedName);
-    if (m_log) {
-        const auto index = static_cast<uint32_t>(m_log->opened.size());
-        opened->SetLog(m_log, index);
-        CNorStreamDBLog::Opened& logged = m_log->opened.emplace_back();
-        // The name's characters are not zero: its length is up to the highest byte not zero.
-        const auto bytes = [](uint64_t word) {
-            return word ? 8 - static_cast<size_t>(__builtin_clzll(word)) / 8 : 0;
-        };
-        logged.name.assign(m_lastOpenedName, words[1] ? 8 + bytes(words[1]) : bytes(words[0]));
-        logged.keys = keys;
-        // A look-up's place holds the hash of a key list that is not empty.
-        logged.keyHash = place && keys.GetCount() > 0 ? place->hash : CStreamTableMap::KeyHash(keys);
-        m_log->Add(CNorStreamDBLog::kOpen, index);
-    }
+    NoteOpened(opened, words, keys, place);
     return opened;
 }
 
@@ -2645,8 +2814,9 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
 
 void CNorStreamEnvDB::CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) {
     // The streams stay in the map until the environment closes.
+    uint64_t words[2];
     if (stream && stream == m_lastOpened && !m_closed && name && keys.SameKeys(m_lastOpenedKeys) &&
-        std::strcmp(name, m_lastOpenedName) == 0)
+        StreamNameWords(name, words) && words[0] == m_lastOpenedWords[0] && words[1] == m_lastOpenedWords[1])
         return;
     if (!FindStream(name, keys)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::CloseStream: Not found");
 }

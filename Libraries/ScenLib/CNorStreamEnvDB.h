@@ -43,6 +43,7 @@
 #include <vector>
 
 class CNorStreamDB;
+struct CNorStreamDBLog;
 class CNorStreamEnvDB;
 class CNorvastScenarioMap;
 class CProxyCodeBaseEnv;
@@ -214,6 +215,21 @@ struct CNorStreamCheckTableDB {
     // kinds), and a put whose place learned another name is answered by the column of its own.
     static constexpr unsigned kNamedBits = 6;
     std::array<Column, size_t(1) << kNamedBits> named;
+    // The head (the scenario and the keys) that a stream's first record passed last, with up to
+    // kKeys keys: a check opens thousands of streams of one table and key-name list, whose heads
+    // differ only in the values. A head of the same key names whose values fit the columns passes
+    // as that one did. The key names' words (CStreamKeyText::Word), their columns' widths, the
+    // columns of the scenario and the keys, and where a log holds those columns (heads).
+    struct LastHead {
+        static constexpr size_t kKeys = 2;
+        uint32_t keyCount = UINT32_MAX; // none passed yet
+        uint64_t names[kKeys][2] = {};
+        int32_t widths[kKeys] = {};
+        int32_t columns[1 + kKeys] = {};
+        const CNorStreamDBLog* log = nullptr;
+        uint32_t logAt = 0;
+    };
+    LastHead lastHead;
 };
 
 // What a checking write saw, in order, so that the write can follow it without streaming the map
@@ -232,8 +248,13 @@ struct CNorStreamDBLog {
     // Room kept past the recorded bytes: a put's header is stored as one word, and a short put's
     // characters are copied in whole words.
     static constexpr size_t kSlack = 16;
+    // A table name of at most 12 characters, zeros after them (StreamNameWords).
+    struct Name {
+        char chars[16] = {};
+        const char* c_str() const { return chars; }
+    };
     struct Opened {
-        std::string name;
+        Name name;
         CStreamKeys keys;
         uint64_t keyHash = 0; // the stream map's hash of the keys (CStreamTableMap::KeyHash)
         // Where the columns of the scenario and of each key begin in `heads`, once a record of the
@@ -289,6 +310,17 @@ struct CNorStreamDBLog {
     void Add(Kind kind) {
         *Room(1) = kind;
         m_size += 1;
+    }
+    // Add of a kind that takes a number when the log has room for it as it stands, with no call;
+    // false, having recorded nothing, when the log would have to grow first.
+    [[gnu::always_inline]] bool AddAsItStands(Kind kind, uint32_t index) {
+        if (m_capacity - m_size < 5 + kSlack) [[unlikely]]
+            return false;
+        uint8_t* at = m_data.get() + m_size;
+        at[0] = kind;
+        std::memcpy(at + 1, &index, sizeof index);
+        m_size += 5;
+        return true;
     }
     // Room for the characters of a put of `length` of them into `column` of stream `stream`'s
     // record, with kSlack bytes more that may be written over; the put is recorded. Null, and the
@@ -374,15 +406,13 @@ private:
 // A record stream of the table environment: the scenario's rows of one table with one key list.
 // Reading walks them in table order; writing overwrites them in order and appends when they run
 // out. Failures throw CNorScenException.
-class CNorStreamDB final : public INorvastStream {
+class CNorStreamDB : public INorvastStream {
 public:
     // A binary field holds at most this many bytes: 255 characters in its column.
     static constexpr int32_t kMaxBinary = 191;
 
     // A stream through a handle of its own, opened with the stream's filter.
     CNorStreamDB(const CDBTable& table, CNorStreamEnvDB* env, const CStreamKeys& keys);
-    // A stream of a checking write through the handle the write keeps for the table.
-    CNorStreamDB(CNorStreamCheckTableDB* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys);
     // A stream over `rows` of the transfer's one handle on `table`.
     CNorStreamDB(CNorStreamTableDB& table, const uint32_t* rows, size_t count, CNorStreamEnvDB* env,
                  const CStreamKeys& keys);
@@ -398,20 +428,21 @@ public:
     static void* operator new(size_t, void* room) noexcept { return room; }
     static void operator delete(void* room) noexcept;
 
-    INorvastStreamEnv* GetEnv() const override;
+    INorvastStreamEnv* GetEnv() const final;
     // The environment's direction, kept by the stream: every field it streams asks.
     bool IsWriting() const final { return !m_reading; }
     bool IsReading() const final { return m_reading; }
-    const char* GetErrors() const override;
+    const char* GetErrors() const final;
     // Adds "StreamDB: <text> \nTable: '<table>' \nQuery: '<key list>'" to the environment's errors.
-    void AddError(const char* text) override;
+    void AddError(const char* text) final;
     // Writing takes the current row, or appends one at the end, and writes NO_SCEN and the keys into
-    // it; reading fails at the end ("Error reading past end of file").
-    void BegRecord() override;
+    // it; reading fails at the end ("Error reading past end of file"). Not inlined into the shared
+    // writes' steps below, which call them only for the steps they do not take.
+    [[gnu::noinline]] void BegRecord() override;
     // Moves to the next row of the selection.
-    void EndRecord() override;
+    [[gnu::noinline]] void EndRecord() override;
     // Every column is present: the tables have one version.
-    bool HasField(const char*) override { return true; }
+    bool HasField(const char*) final { return true; }
     void StreamString(const char* name, char* buffer, int32_t capacity) override;
     void StreamInt(const char* name, int32_t* value) override;
     // Through StreamInt; a stored value outside 0..255 is an invalid value.
@@ -419,13 +450,13 @@ public:
     void StreamBool(const char* name, bool* value) override;
     // In the printable 6-bit form: at most 191 bytes; a stored block longer than `capacity` is an
     // error, and nothing of it is copied.
-    void StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity) override;
+    void StreamBinary(const char* name, void* bytes, int32_t* length, int32_t capacity) final;
     // The ten-character text; a text that is no identifier (a blank one too) is an invalid value.
     void StreamId(const char* name, CNorvastID* id) override;
     // The amount's text; anything but a valid amount is an invalid value, in both directions.
-    void StreamCurrency(const char* name, CCurrency* value) override;
+    void StreamCurrency(const char* name, CCurrency* value) final;
     // Through the environment's text table.
-    void StreamText(const char* name, ScenarioText* text) override;
+    void StreamText(const char* name, ScenarioText* text) final;
 
     // The handle the stream reads and writes through.
     const CDBTable& GetTable() const { return *m_handle; }
@@ -537,6 +568,22 @@ public:
     // the keys passed their checks in a record before, and no record is begun.
     bool ChecksOnlyPuts() const;
 
+protected:
+    // A stream of a checking write through the handle the write keeps for the table (see
+    // CNorStreamCheckDB).
+    CNorStreamDB(CNorStreamCheckTableDB* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys);
+    // BegRecord and EndRecord of a checking write, apart: a save's check begins and ends tens of
+    // thousands of records. The usual record, whose head was checked, goes without a call; any
+    // other through the Slow ones.
+    [[gnu::noinline]] void BegCheckRecord();
+    [[gnu::noinline]] void EndCheckRecord();
+    // The fields of a checking write, apart from the reads and writes: the usual put on that path.
+    [[gnu::noinline]] void CheckInt(const char* name, int32_t* value);
+    [[gnu::noinline]] void CheckByte(const char* name, uint8_t* value);
+    [[gnu::noinline]] void CheckBool(const char* name, bool* value);
+    [[gnu::noinline]] void CheckId(const char* name, CNorvastID* id);
+    [[gnu::noinline]] void CheckString(const char* name, const char* buffer, size_t capacity);
+
 private:
     CDBTable& Handle() { return *m_handle; }
     // The handle standing on this stream's row: another stream of the table may have moved it.
@@ -567,6 +614,13 @@ private:
     // Writes the scenario and the key values into the record begun (a checking write checks them
     // once: they and the columns are the same for every record).
     void PutHead();
+    // A checking write's check of the head as its table's last head passed (CNorStreamCheckTableDB::
+    // LastHead); false, having done nothing, when the head must be checked.
+    bool TakeLastHead();
+    // Notes the head that passed with these columns as the table's last.
+    void LearnLastHead(const int32_t* columns);
+    [[gnu::noinline]] void BegCheckRecordSlow();
+    [[gnu::noinline]] void EndCheckRecordSlow();
     // "Scenario: '<field>' <the table's error text>".
     [[noreturn]] void ThrowFieldError(const char* name) const;
     [[noreturn]] void ThrowTableError() const;
@@ -617,26 +671,23 @@ private:
     // may be written there), null when nothing is to be written. False, having done nothing, when
     // the put must go through the table's check.
     bool LearnedPut(const char* name, char type, size_t length, bool right, char*& room);
-    // The usual put of a checking write, as LearnedPut records it, on a path without calls: the
-    // learned place answers it and the log has room for it as it stands. Where its characters go
+    // The usual put of a checking write (whose fields alone call it), as LearnedPut records it, on a
+    // path without calls: the learned place answers it and the log has room for it as it stands.
+    // Where its characters go
     // in the log (kSlack bytes more may be written there); null, having done nothing, for any
     // other put, which goes the whole way.
     char* QuickPut(const char* name, char type, size_t length, bool right);
     // A number's put on that path: a value of one to three digits; false, having done nothing,
     // for any other.
     bool QuickPutInt(const char* name, int32_t value);
-    // The fields of a checking write, apart from the reads and writes: the usual put on that path.
-    [[gnu::noinline]] void CheckInt(const char* name, int32_t* value);
-    [[gnu::noinline]] void CheckByte(const char* name, uint8_t* value);
-    [[gnu::noinline]] void CheckBool(const char* name, bool* value);
-    [[gnu::noinline]] void CheckId(const char* name, CNorvastID* id);
-    // The same for a field that the usual put does not answer, with the write's checks: apart, so
-    // that the usual put needs no room for the calls.
+    // The checking write's fields (CheckInt and the others) for a field that the usual put does not
+    // answer, with the write's checks: apart, so that the usual put needs no room for the calls.
     [[gnu::noinline]] void CheckIntByTable(const char* name, int32_t* value);
     [[gnu::noinline]] void CheckByteByTable(const char* name, uint8_t* value);
     [[gnu::noinline]] void CheckBoolByTable(const char* name, bool* value);
     [[gnu::noinline]] void CheckIdByTable(const char* name, CNorvastID* id);
-    [[gnu::noinline]] void CheckString(const char* name, const char* buffer, size_t capacity);
+    // StreamBinary's usual put of a checking write: false, having done nothing, for any other.
+    bool CheckBinary(const char* name, const void* bytes, int32_t length);
     // StreamString's write, past its checks of the parameters.
     void WriteString(const char* name, const char* buffer, int32_t capacity);
     // The same through the table's own check.
@@ -708,6 +759,23 @@ private:
                               const int32_t* columns, size_t count, std::string_view scenario);
 };
 
+// A stream of a checking write through the handle the write keeps for its table: its records and
+// fields go straight to their checks, which the streams of a save's check make hundreds of
+// thousands of times. It is a CNorStreamDB in all else.
+class CNorStreamCheckDB final : public CNorStreamDB {
+public:
+    CNorStreamCheckDB(CNorStreamCheckTableDB* checkTable, CNorStreamEnvDB* env, const CStreamKeys& keys)
+        : CNorStreamDB(checkTable, env, keys) {}
+
+    void BegRecord() override { BegCheckRecord(); }
+    void EndRecord() override { EndCheckRecord(); }
+    void StreamString(const char* name, char* buffer, int32_t capacity) override;
+    void StreamInt(const char* name, int32_t* value) override { CheckInt(name, value); }
+    void StreamByte(const char* name, uint8_t* value) override { CheckByte(name, value); }
+    void StreamBool(const char* name, bool* value) override { CheckBool(name, value); }
+    void StreamId(const char* name, CNorvastID* id) override { CheckId(name, id); }
+};
+
 // The count stream of the table environment: (count type, owner) -> count, read whole from the
 // count table when reading, and written there whole when the write closes.
 class CNorStreamCountDB final : public INorvastStreamCount {
@@ -772,9 +840,8 @@ private:
     // Once AppendChecked entered counts, which the index does not hold: the few counts of the
     // close that follow are looked up among the counts themselves.
     bool m_unindexed = false;
-    // The count type whose name a write found last.
-    int32_t m_namedType = 0;
-    bool m_namedTypeKnown = false;
+    // The count types below 64 whose names a write found.
+    uint64_t m_namedTypes = 0;
 };
 
 // The texts of the scenario's objects: rows of (owner, field name, number, text) of the text
@@ -949,6 +1016,15 @@ private:
     // OpenStream once the stream is known not to be open; answers the stream. With the place a
     // look-up of the stream left, the stream goes there.
     INorvastStream* Open(const char* name, const CStreamKeys& keys, CStreamTableMap::Place* place = nullptr);
+    // FindOrOpenStream past the streams without keys found last.
+    [[gnu::noinline]] INorvastStream* FindOrOpen(const char* name, const CStreamKeys& keys, bool& opened);
+    // A checking write's open of a stream of a valid name, whose characters `words` holds, that
+    // FindOrOpenStream's look-up (m_place) did not find: as Open.
+    INorvastStream* OpenChecking(const char* name, const uint64_t (&words)[2], const CStreamKeys& keys);
+    // What an open notes of the stream it opened: it is the one opened last (see CloseStream), and
+    // the log records it.
+    void NoteOpened(CNorStreamDB* opened, const uint64_t (&words)[2], const CStreamKeys& keys,
+                    const CStreamTableMap::Place* place);
     // A table name's path in the folder, joined once per name, and the transfer's table of it once
     // it is open.
     struct NamedTable {
@@ -1010,6 +1086,7 @@ private:
     };
     static constexpr size_t kStreamsPerBlock = 64;
     void* TakeStreamRoom();
+    [[gnu::noinline]] void AddStreamBlock();
     std::vector<std::unique_ptr<StreamRoom[]>> m_streamBlocks;
     size_t m_streamsInBlock = kStreamsPerBlock;
     CStreamTableMap m_streams;
@@ -1035,7 +1112,7 @@ private:
     // which is then known to be there.
     INorvastStream* m_lastOpened = nullptr;
     CStreamKeys m_lastOpenedKeys;
-    char m_lastOpenedName[CStreamTableMap::kMaxTableName + 1] = {};
+    uint64_t m_lastOpenedWords[2] = {0, 0}; // its name's characters (see StreamNameWords)
     // A checking write's one handle per table path.
     TextMap<CNorStreamCheckTableDB> m_checkTables;
     TextMap<NamedTable> m_paths; // by table name
@@ -1047,6 +1124,8 @@ private:
     };
     std::array<RecentName, 64> m_recentNames;
     RecentName m_replayedName; // the table a replayed open named last
+    // Named for a name that is not among the recent ones, which it joins at `recent`.
+    [[gnu::noinline]] NamedTable& NameTable(const char* name, const uint64_t (&words)[2], RecentName& recent);
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
     // ReadKeyRows' buffers: the rows of a scan, and the key columns' names, numbers, places, the

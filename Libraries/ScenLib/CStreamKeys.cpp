@@ -64,11 +64,6 @@ void CStreamKeys::AddString(const char* name, const char* value) {
     ++m_keys->count;
 }
 
-const CStreamKey* CStreamKeys::GetKey(int32_t index) const {
-    if (index < 0 || index >= GetCount()) return nullptr;
-    return index == 0 ? &m_keys->first : &m_keys->more[static_cast<size_t>(index - 1)];
-}
-
 bool CStreamKeys::SameEntries(const CStreamKeys& other) const {
     const int32_t count = GetCount();
     if (count != other.GetCount()) return false;

@@ -21,8 +21,8 @@ class CNorvastID;
 template <size_t kCapacity>
 class CStreamKeyText {
 public:
-    // Only the terminator is set: the characters behind it are never read.
-    CStreamKeyText() { m_text[0] = '\0'; }
+    // Only the word of the terminator is set: the characters behind it are never read.
+    CStreamKeyText() { Assign(nullptr, 0); }
     CStreamKeyText(const CStreamKeyText& other) { Assign(other.m_text, other.m_length); }
     CStreamKeyText& operator=(const CStreamKeyText& other) {
         Assign(other.m_text, other.m_length);
@@ -37,19 +37,32 @@ public:
     int32_t length() const { return static_cast<int32_t>(m_length); }
     bool empty() const { return m_length == 0; }
     std::string_view view() const { return std::string_view(m_text, m_length); }
+    // The characters' word `index`: the eight from 8 * index, the first in the lowest byte, zeros
+    // past the end (for hashes and compares a word at a time).
+    uint64_t Word(size_t index) const {
+        if (index * 8 > m_length || index >= kRoom / 8) return 0;
+        uint64_t word;
+        std::memcpy(&word, m_text + index * 8, sizeof word);
+        return word;
+    }
 
     friend bool operator==(const CStreamKeyText& a, const b_s& b) { return a.view() == b.view(); }
     friend bool operator==(const b_s& a, const CStreamKeyText& b) { return a.view() == b.view(); }
 
 private:
+    // The room up to the end of the terminator's word.
+    static constexpr size_t kRoom = (kCapacity / 8 + 1) * 8;
+
+    // The terminator's word is cleared first: the bytes past the terminator in it are zeros (Word).
     void Assign(const char* text, size_t length) {
+        const uint64_t zeros = 0;
+        std::memcpy(m_text + (length & ~size_t(7)), &zeros, sizeof zeros);
         if (length) std::memcpy(m_text, text, length);
-        m_text[length] = '\0';
         m_length = length;
     }
 
     size_t m_length = 0;
-    char m_text[kCapacity + 1];
+    char m_text[kRoom];
 };
 
 struct CStreamKey {
@@ -84,7 +97,10 @@ public:
 
     int32_t GetCount() const { return m_keys ? m_keys->count : 0; }
     // The key at `index`, or null when the index is not below the count.
-    const CStreamKey* GetKey(int32_t index) const;
+    const CStreamKey* GetKey(int32_t index) const {
+        if (index < 0 || index >= GetCount()) return nullptr;
+        return index == 0 ? &m_keys->first : &m_keys->more[static_cast<size_t>(index - 1)];
+    }
     // Whether both lists hold the same keys in the same order. Copies of one list, and two empty
     // lists, answer without a call.
     bool SameKeys(const CStreamKeys& other) const { return m_keys == other.m_keys || SameEntries(other); }

@@ -82,18 +82,14 @@ uint64_t CStreamTableMap::KeyHash(const CStreamKeys& keys) {
     const int32_t count = keys.GetCount();
     uint64_t hash = Mix(kGolden, static_cast<uint64_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        const std::string_view value = keys.GetKey(i)->value.view();
-        hash = Mix(hash, value.size());
-        size_t at = 0;
-        for (; at + 8 <= value.size(); at += 8) {
-            uint64_t word;
-            std::memcpy(&word, value.data() + at, sizeof word);
-            hash = Mix(hash, word);
-        }
-        uint64_t rest = 0;
-        for (size_t k = 0; at + k < value.size(); ++k)
-            rest |= uint64_t(static_cast<unsigned char>(value[at + k])) << (8 * k);
-        hash = Mix(hash, rest);
+        const auto& value = keys.GetKey(i)->value;
+        const size_t size = value.size();
+        hash = Mix(hash, size);
+        // The whole words, then the rest with zeros after it (none when the words took it all).
+        size_t word = 0;
+        for (; word < size / 8; ++word)
+            hash = Mix(hash, value.Word(word));
+        hash = Mix(hash, value.Word(word));
     }
     return hash ^ (hash >> 29);
 }
@@ -109,7 +105,7 @@ uint32_t CStreamTableMap::FindEntry(const Streams& streams, const CStreamKeys& k
     }
 }
 
-CStreamTableMap::Entry& CStreamTableMap::AddEntry(Streams& streams, const CStreamKeys& keys, uint64_t hash) {
+void CStreamTableMap::MakeRoom(Streams& streams) {
     Spares* spares =
         streams.slots.capacity() == 0 || streams.entries.capacity() == 0 ? ThreadSpares() : nullptr;
     if ((streams.entries.size() + 1) * 2 > streams.slots.size()) {
@@ -126,18 +122,23 @@ CStreamTableMap::Entry& CStreamTableMap::AddEntry(Streams& streams, const CStrea
             slots[slot] = static_cast<uint32_t>(i + 1);
         }
     }
-    const size_t mask = streams.slots.size() - 1;
-    size_t slot = static_cast<size_t>(hash) & mask;
-    while (streams.slots[slot] != 0)
-        slot = (slot + 1) & mask;
     // The entries grow as the slots do, so that few of them move.
     if (spares && streams.entries.capacity() == 0) Spares::Take(spares->entries, streams.entries);
     if (streams.entries.size() == streams.entries.capacity())
         streams.entries.reserve(std::max<size_t>(8, streams.entries.capacity() * 4));
-    Entry& entry = streams.entries.emplace_back();
+}
+
+CStreamTableMap::Entry& CStreamTableMap::AddEntry(Streams& streams, const CStreamKeys& keys, uint64_t hash) {
+    ++m_added;
+    if ((streams.entries.size() + 1) * 2 > streams.slots.size() ||
+        streams.entries.size() == streams.entries.capacity()) [[unlikely]]
+        MakeRoom(streams);
+    const size_t mask = streams.slots.size() - 1;
+    size_t slot = static_cast<size_t>(hash) & mask;
+    while (streams.slots[slot] != 0)
+        slot = (slot + 1) & mask;
+    Entry& entry = streams.entries.emplace_back(keys, hash);
     streams.slots[slot] = static_cast<uint32_t>(streams.entries.size());
-    entry.hash = hash;
-    entry.keys = keys;
     return entry;
 }
 
@@ -150,7 +151,13 @@ CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
 
 CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table, const uint64_t (&word)[2]) const {
     Recent& recent = m_recent[StreamNameSlot(word, 6)];
-    if (recent.streams && recent.word[0] == word[0] && recent.word[1] == word[1]) return recent.streams;
+    if (recent.streams && recent.word[0] == word[0] && recent.word[1] == word[1]) [[likely]]
+        return recent.streams;
+    return FindTableNotRecent(table, word, recent);
+}
+
+CStreamTableMap::Streams* CStreamTableMap::FindTableNotRecent(const char* table, const uint64_t (&word)[2],
+                                                              Recent& recent) const {
     auto node = m_tables.find(Name(table));
     if (node == m_tables.end()) return nullptr;
     // The map is this object's own: a const look-up hands out its entry for Insert too.
@@ -174,8 +181,14 @@ INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys
     place.valid = false;
     uint64_t word[2];
     if (!NameWords(table, word)) return nullptr;
+    return Find(table, word, keys, place);
+}
+
+INorvastStream* CStreamTableMap::Find(const char* table, const uint64_t (&word)[2], const CStreamKeys& keys,
+                                      Place& place) {
     place.valid = true;
     place.keys = &keys;
+    place.added = m_added;
     place.streams = FindTable(table, word);
     if (keys.GetCount() == 0) {
         place.hash = 0;
@@ -192,7 +205,9 @@ bool CStreamTableMap::Insert(const char* table, Place& place, std::unique_ptr<IN
     const CStreamKeys& keys = *place.keys;
     Streams* streams = place.streams ? place.streams : UseTable(table);
     const bool keyless = keys.GetCount() == 0;
-    if (keyless ? streams->keyless != nullptr : FindEntry(*streams, keys, place.hash) != kNoEntry)
+    // Nothing was added since the look-up found nothing: there is no duplicate to search for.
+    if (place.added != m_added &&
+        (keyless ? streams->keyless != nullptr : FindEntry(*streams, keys, place.hash) != kNoEntry))
         return false;
     Entry& entry = AddEntry(*streams, keys, keyless ? KeyHash(keys) : place.hash);
     entry.own = std::move(stream);

@@ -85,6 +85,7 @@ public:
         const CStreamKeys* keys = nullptr;
         Streams* streams = nullptr;
         uint64_t hash = 0;
+        uint64_t added = 0; // how many streams the map had taken at the look-up
     };
 
     CStreamTableMap();
@@ -98,6 +99,8 @@ public:
     // The same, which when it finds nothing fills `place` for the Insert below: an opener looks a
     // stream up, then opens and inserts it, and the key list's hash and table are found once.
     INorvastStream* Find(const char* table, const CStreamKeys& keys, Place& place);
+    // The same for a name of at most 12 characters, which `word` holds (StreamNameWords).
+    INorvastStream* Find(const char* table, const uint64_t (&word)[2], const CStreamKeys& keys, Place& place);
     // Insert of the table and key list of a look-up that found nothing (the map was not cleared
     // since); the stream stays with the caller when it is not taken.
     bool Insert(const char* table, Place& place, std::unique_ptr<INorvastStream>& stream);
@@ -128,6 +131,8 @@ private:
     // its key list (a copy, which shares the list's block: a list is not changed once a stream is
     // opened with it, as the stream keeps the same copy) and the list's hash.
     struct Entry {
+        Entry(const CStreamKeys& k, uint64_t h) : keys(k), hash(h) {}
+
         refcount_ptr<INorvastStream> shared;
         std::unique_ptr<INorvastStream> own;
         CStreamKeys keys;
@@ -156,7 +161,9 @@ private:
     // The entry of the key list in the table's streams, or kNoEntry.
     static uint32_t FindEntry(const Streams& streams, const CStreamKeys& keys, uint64_t hash);
     // Adds the stream under the key list (not there yet) to the table's streams.
-    static Entry& AddEntry(Streams& streams, const CStreamKeys& keys, uint64_t hash);
+    Entry& AddEntry(Streams& streams, const CStreamKeys& keys, uint64_t hash);
+    // Room in the table's streams for one more entry.
+    static void MakeRoom(Streams& streams);
     // The streams of a table, or null.
     Streams* FindTable(const char* table) const;
     // The same for a valid name whose characters `word` holds, zeros after them.
@@ -167,6 +174,8 @@ private:
     }
 
     KyHashMap<Name, Streams> m_tables;
+    // How many streams the map has taken in all, which a look-up's place keeps (Place::added).
+    uint64_t m_added = 0;
     // The tables found last, by their names: an object's streams go to a few tables in turn, and
     // callers pass the names from buffers of their own. A name of at most 12 characters is kept as
     // its bytes padded with zeros to two words, so two names are equal exactly when the words are.
@@ -177,4 +186,7 @@ private:
     };
     static constexpr size_t kRecentTables = 64;
     mutable std::array<Recent, kRecentTables> m_recent;
+    // FindTable for a name that is not among the recent ones, which it joins at `recent` once found.
+    [[gnu::noinline]] Streams* FindTableNotRecent(const char* table, const uint64_t (&word)[2],
+                                                  Recent& recent) const;
 };

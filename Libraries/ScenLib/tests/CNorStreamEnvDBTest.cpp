@@ -1388,6 +1388,14 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
             s.StreamId(name, &id);
         };
     };
+    auto block = [](const char* field, int32_t length) {
+        return [field, length](INorvastStream& s, char* name) {
+            std::strcpy(name, field);
+            std::vector<uint8_t> bytes(static_cast<size_t>(length), 0xA5);
+            int32_t n = length;
+            s.StreamBinary(name, bytes.data(), &n, length);
+        };
+    };
     // `count` puts in one record: `last` after `count - 1` of `put`.
     auto many = [](int count, std::function<void(INorvastStream&, char*)> put,
                    std::function<void(INorvastStream&, char*)> last) {
@@ -1405,19 +1413,29 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
             second(s, name);
         };
     };
-    // Streams of STestE.dbf whose key values are the ones given, one record each.
-    auto keyValues = [](std::vector<std::string> values) -> Script {
-        return [values](INorvastStreamEnv& env) {
-            for (const std::string& value : values) {
+    // Streams of `table` with the key lists given (names and values in turn), one record each that
+    // puts a number (ENTRY of STestE.dbf, VALUE of any other).
+    auto keyLists = [](const char* table, std::vector<std::vector<std::string>> lists) -> Script {
+        return [table, lists](INorvastStreamEnv& env) {
+            const char* field = std::strcmp(table, "STestE.dbf") == 0 ? "ENTRY" : "VALUE";
+            for (const std::vector<std::string>& list : lists) {
                 CStreamKeys keys;
-                keys.AddString("REC_ID", value.c_str());
-                StreamOpener s(&env, "STestE.dbf", keys);
+                for (size_t k = 0; k + 1 < list.size(); k += 2)
+                    keys.AddString(list[k].c_str(), list[k + 1].c_str());
+                StreamOpener s(&env, table, keys);
                 int32_t entry = 1;
                 s->BegRecord();
-                s->StreamInt("ENTRY", &entry);
+                s->StreamInt(field, &entry);
                 s->EndRecord();
             }
         };
+    };
+    // Streams of STestE.dbf whose key values are the ones given, one record each.
+    auto keyValues = [&keyLists](std::vector<std::string> values) -> Script {
+        std::vector<std::vector<std::string>> lists;
+        for (const std::string& value : values)
+            lists.push_back({"REC_ID", value});
+        return keyLists("STestE.dbf", lists);
     };
     struct Case {
         const char* what;
@@ -1477,6 +1495,40 @@ TEST_F(StreamEnvDBTest, ACheckRefusesWhatTheWriteRefusesWhateverCameBefore) {
         {"a key value too long for its column after one that fitted",
          keyValues({"S001UN000a", "S001UN000b", "S001UN000ab"}),
          "Scenario: 'REC_ID' value does not fit the field"},
+        // Streams of one table whose heads the head of the stream before answered.
+        {"a key name of the same length as the one before, of a narrower column",
+         keyLists("STest.dbf", {{"BLOB", fits}, {"BLOB", fits + "a"}, {"BANK", fits + "b"}}),
+         "Scenario: 'BANK' value does not fit the field"},
+        {"a second key after heads of the first alone",
+         keyLists("STest.dbf", {{"NAME", "a"}, {"NAME", "b", "BANK", fits}}),
+         "Scenario: 'BANK' value does not fit the field"},
+        {"a key name the table has again after another",
+         keyLists("STest.dbf", {{"NAME", "a"}, {"REC_ID", "S001UN000b"}, {"NAME", "b"}, {"NAME", tooLong}}),
+         "Scenario: 'NAME' value does not fit the field"},
+        // The filter takes no double quote, wherever it stands in a key value's words.
+        {"a key value that is a double quote", keyValues({"S001UN000a", "\""}),
+         "Invalid value '\"' in field 'REC_ID'"},
+        {"a double quote that ends a key value's first word", keyValues({"S001UN000a", "S001UN0\""}),
+         "Invalid value 'S001UN0\"' in field 'REC_ID'"},
+        {"a double quote that begins a key value's second word", keyValues({"S001UN000a", "S001UN00\"a"}),
+         "Invalid value 'S001UN00\"a' in field 'REC_ID'"},
+        {"a stream name of thirteen characters", keyLists("STestEEEE.dbf", {{"REC_ID", "S001UN000a"}}),
+         "CNorStreamEnvDB::OpenStream: Name"},
+        {"blocks of every length that fit",
+         [&block, &name](INorvastStreamEnv& env) {
+             StreamOpener plain(&env, "STest.dbf", CStreamKeys());
+             for (int32_t length = 0; length <= CNorStreamDB::kMaxBinary; ++length) {
+                 plain->BegRecord();
+                 block("BLOB", length)(*plain, name);
+                 plain->EndRecord();
+             }
+         },
+         nullptr},
+        {"a block too long for the column after one that fitted",
+         puts({block("BLOB", 30), block("BANK", 30)}), "Scenario: 'BANK' value does not fit the field"},
+        {"a block of more bytes than a field holds",
+         puts({block("BLOB", CNorStreamDB::kMaxBinary), block("BLOB", CNorStreamDB::kMaxBinary + 1)}),
+         "Scenario: Error invalid value '192' in field 'BLOB'"},
     };
     for (const size_t offset : {size_t(64), size_t(4096 - 11)})
         for (const Case& c : cases) {
@@ -1805,6 +1857,27 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             }
         };
     };
+    // Streams of one table whose key-name lists come in turn, so that each list's head is checked
+    // again after another's, with records of blocks of every length.
+    auto heads = [](INorvastStreamEnv& env) {
+        for (int i = 0; i < 12; ++i) {
+            CStreamKeys keys;
+            const std::string text = "v" + std::to_string(i);
+            if (i % 3 != 0) keys.AddId("REC_ID", ObjectId(kRecordType, i));
+            if (i % 3 != 2) keys.AddString("NAME", text.c_str());
+            StreamOpener s(&env, "STest.dbf", keys);
+            for (int k = 0; k < 16; ++k) {
+                std::vector<uint8_t> blob(static_cast<size_t>((i * 16 + k) % (CNorStreamDB::kMaxBinary + 1)),
+                                          static_cast<uint8_t>(k * 37 + i));
+                int32_t length = static_cast<int32_t>(blob.size());
+                int32_t value = k;
+                s->BegRecord();
+                s->StreamInt("VALUE", &value);
+                s->StreamBinary("BLOB", blob.data(), &length, length);
+                s->EndRecord();
+            }
+        }
+    };
     struct Case {
         const char* what;
         Script earlier; // scenario 1's save before, in both folders
@@ -1819,6 +1892,8 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
         {"texts of every length about a word, of either half, ended or not", records(2), texts, nullptr},
         {"keys of every length about a word and two, more rows than before", keyed(2), keyed(3), nullptr},
         {"keys of every length about a word and two, fewer rows than before", keyed(3), keyed(1), nullptr},
+        {"streams whose key-name lists come in turn, with blocks of every length", records(2), heads,
+         nullptr},
         // The check looks at the columns a record writes; the write's open finds the column missing.
         {"a key column that no record writes", records(2),
          [&](INorvastStreamEnv& env) {

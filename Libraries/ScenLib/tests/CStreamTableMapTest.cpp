@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +293,67 @@ TEST(CStreamTableMap, EveryKeyListIsItsOwnAmongMany) {
     EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"ID", "ABCDEFGHIJKLMNOP"}})), nullptr);
     EXPECT_EQ(map.Find("SUnit.dbf", Keys({{"A", "A"}, {"B", "B"}, {"C", "C"}})), nullptr);
     EXPECT_EQ(alive, static_cast<int>(lists.size()));
+    map.Clear();
+    EXPECT_EQ(alive, 0);
+}
+
+// An insert through the place of a look-up that found nothing searches for a duplicate only when
+// the map has taken a stream since: the same list taken in between, by any insert, is refused; any
+// other list taken in between is not, and a place with nothing in between needs no search. For
+// lists with keys and without, of a table that had streams at the look-up and of one that had none.
+TEST(CStreamTableMap, AnInsertThroughALookUpsPlaceRefusesWhatCameBetween) {
+    int alive = 0;
+    CStreamTableMap map;
+    using Between = std::function<bool(const char*, const CStreamKeys&)>;
+    const Between byList = [&](const char* table, const CStreamKeys& keys) {
+        std::unique_ptr<INorvastStream> stream(new CountedStream(&alive));
+        return map.Insert(table, keys, stream);
+    };
+    const Between knownNew = [&](const char* table, const CStreamKeys& keys) {
+        std::unique_ptr<INorvastStream> stream(new CountedStream(&alive));
+        CStreamTableMap::Place place;
+        place.keys = &keys;
+        place.hash = CStreamTableMap::KeyHash(keys);
+        return map.InsertNew(table, place, stream);
+    };
+    const Between byLookUp = [&](const char* table, const CStreamKeys& keys) {
+        std::unique_ptr<INorvastStream> stream(new CountedStream(&alive));
+        CStreamTableMap::Place place;
+        return map.Find(table, keys, place) == nullptr && map.Insert(table, place, stream);
+    };
+    const std::pair<const char*, Between> ways[] = {
+        {"by the list", byList}, {"as a list known new", knownNew}, {"through another look-up", byLookUp}};
+    int table = 0;
+    for (const auto& [how, between] : ways)
+        for (const CStreamKeys& keys : {Keys({{"K", "1"}}), CStreamKeys()})
+            for (const bool hadStreams : {false, true})
+                for (const bool sameList : {true, false}) {
+                    SCOPED_TRACE(std::string(how) + ", keys '" + keys.ToText().c_str() + "'" +
+                                 (hadStreams ? ", a table with streams" : ", a new table") +
+                                 (sameList ? ", the same list between" : ", another list between"));
+                    const std::string name = "T" + std::to_string(table++) + ".dbf";
+                    if (hadStreams) {
+                        ASSERT_TRUE(byList(name.c_str(), Keys({{"K", "0"}})));
+                    }
+                    CStreamTableMap::Place place;
+                    ASSERT_EQ(map.Find(name.c_str(), keys, place), nullptr);
+                    ASSERT_TRUE(between(name.c_str(), sameList ? keys : Keys({{"K", "2"}})));
+                    std::unique_ptr<INorvastStream> stream(new CountedStream(&alive));
+                    INorvastStream* made = stream.get();
+                    EXPECT_EQ(map.Insert(name.c_str(), place, stream), !sameList);
+                    EXPECT_EQ(stream == nullptr, !sameList);
+                    if (!sameList) {
+                        EXPECT_EQ(map.Find(name.c_str(), keys), made);
+                    }
+                    // Nothing taken since the look-up: the list goes in.
+                    const CStreamKeys other = Keys({{"K", "3"}});
+                    CStreamTableMap::Place next;
+                    ASSERT_EQ(map.Find(name.c_str(), other, next), nullptr);
+                    std::unique_ptr<INorvastStream> last(new CountedStream(&alive));
+                    INorvastStream* lastMade = last.get();
+                    EXPECT_TRUE(map.Insert(name.c_str(), next, last));
+                    EXPECT_EQ(map.Find(name.c_str(), other), lastMade);
+                }
     map.Clear();
     EXPECT_EQ(alive, 0);
 }

@@ -71,6 +71,38 @@ TEST(CStreamKeysTest, TextListsTheKeysInOrderAndCopiesShareThem) {
     EXPECT_EQ(cut.GetKey(0)->value.length(), 256);
 }
 
+// A key text's words are its characters, the first lowest, with zeros past the end whatever the
+// text held before: the text table's hashes and compares take them whole.
+TEST(CStreamKeysTest, AKeyTextsWordsEndInZeros) {
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef";
+    auto expected = [](const std::string& text, size_t index) {
+        uint64_t word = 0;
+        for (size_t k = 0; k < 8 && index * 8 + k < text.size(); ++k)
+            word |= uint64_t(static_cast<unsigned char>(text[index * 8 + k])) << (8 * k);
+        return word;
+    };
+    CStreamKeyText<256> text;
+    EXPECT_EQ(text.Word(0), 0u);
+    // Each length after a longer text and after a shorter one.
+    for (size_t length = 0; length <= letters.size(); ++length)
+        for (const size_t before : {letters.size(), size_t(0)}) {
+            SCOPED_TRACE("length " + std::to_string(length) + " after " + std::to_string(before));
+            text.Assign(letters.substr(0, before).c_str());
+            text.Assign(letters.substr(0, length).c_str());
+            CStreamKeyText<256> copy(text);
+            for (size_t index = 0; index < 6; ++index) {
+                EXPECT_EQ(text.Word(index), expected(letters.substr(0, length), index)) << index;
+                EXPECT_EQ(copy.Word(index), text.Word(index)) << index;
+            }
+        }
+    // A name at its most characters.
+    CStreamKeyText<CStreamKey::kMaxName> name;
+    name.Assign("ABCDEFGHIJKL");
+    EXPECT_EQ(name.view(), "ABCDEFGHIJ");
+    EXPECT_EQ(name.Word(1), expected("ABCDEFGHIJ", 1));
+    EXPECT_EQ(name.Word(2), 0u);
+}
+
 TEST(CStreamCountTypesTest, NamesAndNumbersBothWays) {
     const CStreamCountTypes& types = CStreamCountTypes::Get();
     const std::vector<std::pair<int32_t, std::string>> table = {
