@@ -2810,6 +2810,11 @@ bool SaveScenarioToTables(CNorvastScenarioMap& map, const char* folder, b_s& err
                              [&place](const auto& entry) { return entry.first == place; });
     CNorStreamDBLog log;
     if (last != lastSizes.end()) log.Reserve(last->second);
+    // The save is one operation over the folder: one user of the tables from the check to the end
+    // of the write keeps open the files the check opened, so the write reads each byte the check
+    // read from what was read, not from the disk again. The files close when it goes, after the
+    // write: a file written is read again by the next save.
+    const std::unique_ptr<CProxyCodeBaseEnv> tables(CDBEnvironmentFactory(""));
     {
         CNorStreamEnvDB check(map.GetId(), folder, CNorStreamEnvDB::CheckOnly{}, &log);
         bool ok = map.StreamObjects(&check);

@@ -229,6 +229,8 @@ public:
     // snapshot is kept for a path.
     static uint64_t OpensFromSnapshots();
     static bool SnapshotKept(const std::string& path);
+    // For tests: the bytes that the reads of table files have given in all, in the whole process.
+    static uint64_t BytesRead();
     // How long before a read the file's last change must lie for the read to make a snapshot
     // (nanoseconds; a second unless a test sets it); answers the one before.
     static int64_t SetSnapshotSettle(int64_t nanoseconds);

@@ -437,6 +437,17 @@ bool DbfTable::Delete() {
     return Flush();
 }
 
+void DbfTable::LetBlockGo() {
+    if (!m_file || m_backOn || !m_block) return;
+    // A changed record is the handle's own already; the others lie in the block.
+    if (m_current != m_own) {
+        std::memcpy(m_record.data(), m_current, m_recordLength);
+        m_current = m_own = m_record.data();
+    }
+    m_blockEnd = 0;
+    m_file->ReleaseBlock(m_block);
+}
+
 bool DbfTable::HoldWrites(bool hold) {
     if (!m_file) return Fail(DbfError::NotOpen);
     DbfError e = m_file->HoldWrites(hold);
