@@ -900,17 +900,41 @@ DbfError DbfFile::SettleBackRunLocked() const {
         run->first + from, done - from, run->bytes + size_t(from) * m_recordLength, nullptr, nullptr);
 }
 
-bool DbfFile::StartBackRun(BackRun& run, uint32_t index, const uint8_t* bytes, const BlockRef& block,
-                           uint64_t& generation, uint64_t& state) {
+bool DbfFile::StartBackRun(BackRun& run, uint32_t index, uint8_t* own, uint32_t ownRecords,
+                           const BlockRef& block, uint64_t& generation, uint64_t& state, uint32_t& records) {
     std::lock_guard lock(m_mutex);
     const uint64_t now = m_generation.load(std::memory_order_relaxed);
     const size_t place = index / m_perBlock;
     if (m_backRun || m_holders == 0 || m_fd < 0 || !m_writable || generation != now || !block ||
         place >= m_blocks.size() || m_blocks[place].get() != block.get() || !block->Covers(index))
         return false;
+    const uint32_t inBlock = block->first + block->records - index;
+    // Records that begin a held run or continue it are laid in their place there: written with
+    // it, without a copy. Appends held end the run with the last record, which a run of
+    // write-backs cannot continue.
+    const uint32_t runRecords = uint32_t(kHeldRunBytes / m_recordLength);
+    const uint32_t lent = m_runCount == 0 ? std::min(inBlock, runRecords)
+                          : index == m_runFirst + m_runCount
+                              ? std::min(inBlock, runRecords - std::min(runRecords, m_runCount))
+                              : 0;
+    if (lent >= 2) {
+        if (m_runCount == 0) m_runFirst = index;
+        // Room for the longest run at once: the buffer never moves while a place in it is lent.
+        if (m_run.capacity() < size_t(runRecords) * m_recordLength + 1)
+            m_run.reserve(size_t(runRecords) * m_recordLength + 1);
+        const size_t at = size_t(index - m_runFirst) * m_recordLength;
+        if (m_run.size() < at + size_t(lent) * m_recordLength)
+            m_run.resize(at + size_t(lent) * m_recordLength);
+        run.bytes = m_run.data() + at;
+        records = lent;
+        m_runLent = true;
+    } else {
+        records = std::min(inBlock, ownRecords);
+        if (records < 2) return false;
+        run.bytes = own;
+    }
     run.first = index;
     run.written = 0;
-    run.bytes = bytes;
     state = ((run.state.load(std::memory_order_relaxed) >> 32) + 1) << 32;
     run.state.store(state, std::memory_order_relaxed);
     m_backRun = &run;
@@ -928,18 +952,34 @@ DbfError DbfFile::EndBackRun(BackRun& run, uint32_t done, BlockRef* block, uint6
     run.state.fetch_add(uint64_t(1) << 32, std::memory_order_relaxed);
     const uint32_t from = run.written;
     run.written = done;
-    if (done <= from) return DbfError::None;
-    return WriteRecordsLocked(run.first + from, done - from, run.bytes + size_t(from) * m_recordLength, block,
-                              generation);
+    const DbfError e = done <= from
+                           ? DbfError::None
+                           : WriteRecordsLocked(run.first + from, done - from,
+                                                run.bytes + size_t(from) * m_recordLength, block, generation);
+    // What the run did not finish lies past the held run's records, which the next write overwrites.
+    m_runLent = false;
+    return e;
 }
 
 DbfError DbfFile::HoldRecordsLocked(uint32_t index, uint32_t count, const uint8_t* records) const {
-    // Records that begin in the run or right after it join it while it has room; others first
-    // write the run.
+    // The records of a run of write-backs laid in the place lent to it are in the run already.
+    if (m_runLent && index >= m_runFirst && index - m_runFirst <= m_runCount &&
+        records == m_run.data() + size_t(index - m_runFirst) * m_recordLength) {
+        m_runCount = std::max(m_runCount, index - m_runFirst + count);
+        return DbfError::None;
+    }
+    // Records that begin in the run or right after it join it while it has room, but for the lent
+    // place past the run's records; others first write the run, which then goes on in another
+    // buffer while a place in this one is lent.
     const bool joins = m_runCount > 0 && index >= m_runFirst && index - m_runFirst <= m_runCount &&
-                       size_t(index - m_runFirst + count) * m_recordLength <= kHeldRunBytes;
+                       size_t(index - m_runFirst + count) * m_recordLength <= kHeldRunBytes &&
+                       (!m_runLent || index - m_runFirst + count <= m_runCount);
     if (!joins) {
         if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
+        if (m_runLent) {
+            std::swap(m_run, m_runSpare);
+            m_runLent = false;
+        }
         m_runFirst = index;
     }
     const uint32_t at = index - m_runFirst;
@@ -1021,11 +1061,16 @@ DbfError DbfFile::WriteRunLocked() const {
     // Appends are always the run's last records: the end byte follows them in the same write.
     const bool appended = m_appendsHeld;
     m_appendsHeld = false;
-    if (appended) {
+    // The end byte follows the records in the same write, but for a run whose place past its
+    // records is lent (appends, which end the run, and a run of write-backs, which continues it, do
+    // not go together there).
+    const bool endAfter = appended && m_runLent;
+    if (appended && !endAfter) {
         if (m_run.size() < bytes + 1) m_run.resize(bytes + 1);
         m_run[bytes++] = kEndOfFile;
     }
-    if (!WriteBytes(m_run.data(), bytes, pos) || (appended && WriteCount() != DbfError::None)) {
+    if (!WriteBytes(m_run.data(), bytes, pos) || (endAfter && !WriteBytes(&kEndOfFile, 1, pos + bytes)) ||
+        (appended && WriteCount() != DbfError::None)) {
         return WriteFailedLocked();
     }
     return DbfError::None;
@@ -1285,6 +1330,7 @@ DbfError DbfFile::Close(std::string& detail) {
     if (m_fd < 0) return DbfError::None;
     DbfError result = SettleBackRunLocked();
     m_backRun = nullptr;
+    m_runLent = false;
     if (result == DbfError::None) result = WriteRunLocked();
     if (result != DbfError::None)
         detail = m_path + ": writing held records"; // the deleted records stay marked, unpacked
