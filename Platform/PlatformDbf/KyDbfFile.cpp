@@ -919,10 +919,14 @@ bool DbfFile::StartBackRun(BackRun& run, uint32_t index, uint8_t* own, uint32_t 
                               : 0;
     if (lent >= 2) {
         if (m_runCount == 0) m_runFirst = index;
-        // Room for the longest run at once: the buffer never moves while a place in it is lent.
-        if (m_run.capacity() < size_t(runRecords) * m_recordLength + 1)
-            m_run.reserve(size_t(runRecords) * m_recordLength + 1);
+        // Room for the lent records at once, and for the longest run the file's records can make,
+        // as a held run takes it: the buffer never moves while they are lent, and whatever would
+        // be laid past them is laid in another buffer.
         const size_t at = size_t(index - m_runFirst) * m_recordLength;
+        const size_t room = std::max(at + size_t(lent) * m_recordLength,
+                                     std::min(kHeldRunBytes, size_t(RecordCount()) * m_recordLength)) +
+                            1;
+        if (m_run.capacity() < room) m_run.reserve(room);
         if (m_run.size() < at + size_t(lent) * m_recordLength)
             m_run.resize(at + size_t(lent) * m_recordLength);
         run.bytes = m_run.data() + at;
