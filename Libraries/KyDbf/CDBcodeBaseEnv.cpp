@@ -97,6 +97,10 @@ void CDBcodeBaseEnv::Release(CDBTable* handle, IDBTable* table) {
     lock.Enter();
     if (CacheEntry* entry = FindEntry(table)) {
         if (auto it = entry->handles.find(handle); it != entry->handles.end()) entry->handles.erase(it);
+        // A table left without handles stays open while the users live (a save keeps the tables
+        // its check opened for its write): it holds no block that the writes of its clones would
+        // otherwise have to copy before changing it.
+        if (entry->handles.empty()) entry->table->LetBlockGo();
     }
     if (handle) handle->ClearEnvironment();
 }

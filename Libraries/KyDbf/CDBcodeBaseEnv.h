@@ -2,7 +2,8 @@
 // The one dBASE environment of the process. It opens tables and keeps every opened table in a
 // cache keyed by its upper-cased file name: a later open of a cached name is a clone of the first
 // table of that name (same file, own position and filter) and does not read the file's header
-// again. Tables stay open while any user (a CProxyCodeBaseEnv) lives; when the last user goes,
+// again. Tables stay open while any user (a CProxyCodeBaseEnv) lives, a table whose handles all
+// went holding no block of its file's records; when the last user goes,
 // every handle is unbound and every table closed, which writes back changes and packs out deleted
 // records. The closed tables are kept, holding nothing of their files, for the next opens: the
 // first table of a name for the next open of that name (a scenario transfer opens the same tables

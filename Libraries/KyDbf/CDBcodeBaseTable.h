@@ -184,6 +184,8 @@ public:
     void Recycle();
 
     bool IsOpen() const { return m_table.IsOpen(); }
+    // Lets go of the block of records the table stands in (ky::DbfTable::LetBlockGo).
+    void LetBlockGo() { m_table.LetBlockGo(); }
     // Whether a filter condition on the column `name` parses: a name of letters, digits and
     // underscores whose first field in any letter case is a character field. Answers without
     // opening a filtered table.

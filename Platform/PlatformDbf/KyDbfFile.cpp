@@ -24,8 +24,8 @@ constexpr uint8_t kTerminator = 0x0D;    // ends the field descriptors
 constexpr uint8_t kEndOfFile = 0x1A;     // follows the last record
 constexpr uint8_t kNewVersion = 0x03;    // dBASE III without memo
 constexpr uint32_t kLanguageDriverAt = 29;
-// Records are read in blocks of this size: few enough reads that a scan costs about one read of
-// the file, small enough to stay in a core's cache.
+// Records are read in blocks of at least this size: few enough reads that a scan costs about one
+// read of the file, small enough to stay in a core's cache.
 constexpr uint32_t kBlockBytes = 256 * 1024;
 // The bytes of blocks a file keeps; a block read past them lets the others go first.
 constexpr size_t kKeptBlockBytes = 64 * 1024 * 1024;
@@ -35,7 +35,9 @@ constexpr size_t kHeldRunBytes = 256 * 1024;
 constexpr uint32_t kPackBytes = 64 * 1024;
 // A header is at most 65535 bytes long, so this first read holds all of it and a whole block of the
 // records that follow it, which become the first block: a table of up to this size is read whole
-// in one call, and its size is that of the read.
+// in one call, and its size is that of the read. A block holds the records that this read has room
+// for after the file's header, so that the first block ends where the first read ends: a table
+// read whole is one block, and a scan of a larger one reads on from there, reading no byte twice.
 constexpr uint64_t kFirstRead = 64 * 1024 + kBlockBytes;
 
 // Version bytes of the dBASE III layout: plain, and the memo variants of dBASE III, dBASE IV and
@@ -180,6 +182,22 @@ constexpr size_t kMaxKept = 256;
 // The bytes of the snapshots kept together; past them, the oldest snapshots go first.
 constexpr size_t kMaxSnapshotBytes = 32 * 1024 * 1024;
 std::atomic<uint64_t> g_opensFromSnapshots{0};
+std::atomic<uint64_t> g_bytesRead{0};
+
+// Every read of a table file goes through these two, which count the bytes it gave.
+ssize_t ReadSome(int fd, void* buffer, size_t count, uint64_t offset) {
+    ssize_t got;
+    do
+        got = ::pread(fd, buffer, count, off_t(offset));
+    while (got < 0 && errno == EINTR);
+    if (got > 0) g_bytesRead.fetch_add(uint64_t(got), std::memory_order_relaxed);
+    return got;
+}
+bool ReadAll(int fd, void* buffer, size_t count, uint64_t offset) {
+    if (!ReadAt(fd, buffer, count, offset)) return false;
+    g_bytesRead.fetch_add(count, std::memory_order_relaxed);
+    return true;
+}
 // How long before a read the file's last change must lie; see StampsProve.
 std::atomic<int64_t> g_snapshotSettle{1'000'000'000};
 
@@ -434,9 +452,7 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
     if (const uint64_t last = LastSize(path); last >= kPrefixSize) {
         const size_t n = size_t(std::min(last + 1, kFirstRead));
         first->bytes.resize(n);
-        do
-            got = ::pread(fd, first->bytes.data(), n, 0);
-        while (got < 0 && errno == EINTR);
+        got = ReadSome(fd, first->bytes.data(), n, 0);
         if (got >= 0 && size_t(got) < n) {
             first->bytes.resize(size_t(got));
             std::string quiet;
@@ -450,9 +466,7 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
     thread_local std::unique_ptr<uint8_t[]> readBuffer;
     if (!inBlock) {
         if (!readBuffer) readBuffer.reset(new uint8_t[size_t(kFirstRead)]);
-        do
-            got = ::pread(fd, readBuffer.get(), size_t(kFirstRead), 0);
-        while (got < 0 && errno == EINTR);
+        got = ReadSome(fd, readBuffer.get(), size_t(kFirstRead), 0);
         if (got >= 0 && uint64_t(got) < kFirstRead) {
             first->bytes.assign(readBuffer.get(), readBuffer.get() + got);
             std::string quiet;
@@ -481,7 +495,7 @@ std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error,
         first->bytes.resize(want);
         if (!inBlock && haveAll) {
             std::memcpy(first->bytes.data(), readBuffer.get(), want);
-        } else if (!ReadAt(fd, first->bytes.data(), first->bytes.size(), 0)) {
+        } else if (!ReadAll(fd, first->bytes.data(), first->bytes.size(), 0)) {
             error = DbfError::ReadFailed;
             detail = path;
             return nullptr;
@@ -526,7 +540,7 @@ DbfError DbfFile::TakeHeader(std::shared_ptr<Block>& first, uint64_t size, std::
                         m_recordLength, (unsigned long long)need, (unsigned long long)size);
         return DbfError::Truncated;
     }
-    m_perBlock = std::max(1u, kBlockBytes / m_recordLength);
+    m_perBlock = std::max(1u, uint32_t((kFirstRead - m_headerLength) / m_recordLength));
     first->first = 0;
     first->offset = m_headerLength;
     first->records = uint32_t(std::min<uint64_t>(
@@ -568,6 +582,10 @@ void DbfFile::TakeSnapshot(std::shared_ptr<Snapshot> snapshot) {
 
 uint64_t DbfFile::OpensFromSnapshots() {
     return g_opensFromSnapshots.load(std::memory_order_relaxed);
+}
+
+uint64_t DbfFile::BytesRead() {
+    return g_bytesRead.load(std::memory_order_relaxed);
 }
 
 int64_t DbfFile::SetSnapshotSettle(int64_t nanoseconds) {
@@ -811,7 +829,7 @@ DbfError DbfFile::ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block)
     block->records = n;
     block->bytes.resize(size_t(n) * m_recordLength);
     const uint64_t pos = uint64_t(m_headerLength) + uint64_t(first) * m_recordLength;
-    if (!ReadAt(m_fd, block->bytes.data(), block->bytes.size(), pos)) {
+    if (!ReadAll(m_fd, block->bytes.data(), block->bytes.size(), pos)) {
         block.reset();
         return DbfError::ReadFailed;
     }
@@ -882,17 +900,45 @@ DbfError DbfFile::SettleBackRunLocked() const {
         run->first + from, done - from, run->bytes + size_t(from) * m_recordLength, nullptr, nullptr);
 }
 
-bool DbfFile::StartBackRun(BackRun& run, uint32_t index, const uint8_t* bytes, const BlockRef& block,
-                           uint64_t& generation, uint64_t& state) {
+bool DbfFile::StartBackRun(BackRun& run, uint32_t index, uint8_t* own, uint32_t ownRecords,
+                           const BlockRef& block, uint64_t& generation, uint64_t& state, uint32_t& records) {
     std::lock_guard lock(m_mutex);
     const uint64_t now = m_generation.load(std::memory_order_relaxed);
     const size_t place = index / m_perBlock;
     if (m_backRun || m_holders == 0 || m_fd < 0 || !m_writable || generation != now || !block ||
         place >= m_blocks.size() || m_blocks[place].get() != block.get() || !block->Covers(index))
         return false;
+    const uint32_t inBlock = block->first + block->records - index;
+    // Records that begin a held run or continue it are laid in their place there: written with
+    // it, without a copy. Appends held end the run with the last record, which a run of
+    // write-backs cannot continue.
+    const uint32_t runRecords = uint32_t(kHeldRunBytes / m_recordLength);
+    const uint32_t lent = m_runCount == 0 ? std::min(inBlock, runRecords)
+                          : index == m_runFirst + m_runCount
+                              ? std::min(inBlock, runRecords - std::min(runRecords, m_runCount))
+                              : 0;
+    if (lent >= 2) {
+        if (m_runCount == 0) m_runFirst = index;
+        // Room for the lent records at once, and for the longest run the file's records can make,
+        // as a held run takes it: the buffer never moves while they are lent, and whatever would
+        // be laid past them is laid in another buffer.
+        const size_t at = size_t(index - m_runFirst) * m_recordLength;
+        const size_t room = std::max(at + size_t(lent) * m_recordLength,
+                                     std::min(kHeldRunBytes, size_t(RecordCount()) * m_recordLength)) +
+                            1;
+        if (m_run.capacity() < room) m_run.reserve(room);
+        if (m_run.size() < at + size_t(lent) * m_recordLength)
+            m_run.resize(at + size_t(lent) * m_recordLength);
+        run.bytes = m_run.data() + at;
+        records = lent;
+        m_runLent = true;
+    } else {
+        records = std::min(inBlock, ownRecords);
+        if (records < 2) return false;
+        run.bytes = own;
+    }
     run.first = index;
     run.written = 0;
-    run.bytes = bytes;
     state = ((run.state.load(std::memory_order_relaxed) >> 32) + 1) << 32;
     run.state.store(state, std::memory_order_relaxed);
     m_backRun = &run;
@@ -910,18 +956,34 @@ DbfError DbfFile::EndBackRun(BackRun& run, uint32_t done, BlockRef* block, uint6
     run.state.fetch_add(uint64_t(1) << 32, std::memory_order_relaxed);
     const uint32_t from = run.written;
     run.written = done;
-    if (done <= from) return DbfError::None;
-    return WriteRecordsLocked(run.first + from, done - from, run.bytes + size_t(from) * m_recordLength, block,
-                              generation);
+    const DbfError e = done <= from
+                           ? DbfError::None
+                           : WriteRecordsLocked(run.first + from, done - from,
+                                                run.bytes + size_t(from) * m_recordLength, block, generation);
+    // What the run did not finish lies past the held run's records, which the next write overwrites.
+    m_runLent = false;
+    return e;
 }
 
 DbfError DbfFile::HoldRecordsLocked(uint32_t index, uint32_t count, const uint8_t* records) const {
-    // Records that begin in the run or right after it join it while it has room; others first
-    // write the run.
+    // The records of a run of write-backs laid in the place lent to it are in the run already.
+    if (m_runLent && index >= m_runFirst && index - m_runFirst <= m_runCount &&
+        records == m_run.data() + size_t(index - m_runFirst) * m_recordLength) {
+        m_runCount = std::max(m_runCount, index - m_runFirst + count);
+        return DbfError::None;
+    }
+    // Records that begin in the run or right after it join it while it has room, but for the lent
+    // place past the run's records; others first write the run, which then goes on in another
+    // buffer while a place in this one is lent.
     const bool joins = m_runCount > 0 && index >= m_runFirst && index - m_runFirst <= m_runCount &&
-                       size_t(index - m_runFirst + count) * m_recordLength <= kHeldRunBytes;
+                       size_t(index - m_runFirst + count) * m_recordLength <= kHeldRunBytes &&
+                       (!m_runLent || index - m_runFirst + count <= m_runCount);
     if (!joins) {
         if (DbfError e = WriteRunLocked(); e != DbfError::None) return e;
+        if (m_runLent) {
+            std::swap(m_run, m_runSpare);
+            m_runLent = false;
+        }
         m_runFirst = index;
     }
     const uint32_t at = index - m_runFirst;
@@ -1003,11 +1065,16 @@ DbfError DbfFile::WriteRunLocked() const {
     // Appends are always the run's last records: the end byte follows them in the same write.
     const bool appended = m_appendsHeld;
     m_appendsHeld = false;
-    if (appended) {
+    // The end byte follows the records in the same write, but for a run whose place past its
+    // records is lent (appends, which end the run, and a run of write-backs, which continues it, do
+    // not go together there).
+    const bool endAfter = appended && m_runLent;
+    if (appended && !endAfter) {
         if (m_run.size() < bytes + 1) m_run.resize(bytes + 1);
         m_run[bytes++] = kEndOfFile;
     }
-    if (!WriteBytes(m_run.data(), bytes, pos) || (appended && WriteCount() != DbfError::None)) {
+    if (!WriteBytes(m_run.data(), bytes, pos) || (endAfter && !WriteBytes(&kEndOfFile, 1, pos + bytes)) ||
+        (appended && WriteCount() != DbfError::None)) {
         return WriteFailedLocked();
     }
     return DbfError::None;
@@ -1230,8 +1297,8 @@ DbfError DbfFile::Pack(std::string& detail) {
     for (uint32_t i = 0; i < count;) {
         const uint32_t n = std::min(perBlock, count - i);
         block.resize(size_t(n) * m_recordLength);
-        if (!ReadAt(m_fd, block.data(), block.size(),
-                    uint64_t(m_headerLength) + uint64_t(i) * m_recordLength)) {
+        if (!ReadAll(m_fd, block.data(), block.size(),
+                     uint64_t(m_headerLength) + uint64_t(i) * m_recordLength)) {
             detail = Printf("packing: record %u", i + 1);
             return DbfError::ReadFailed;
         }
@@ -1267,6 +1334,7 @@ DbfError DbfFile::Close(std::string& detail) {
     if (m_fd < 0) return DbfError::None;
     DbfError result = SettleBackRunLocked();
     m_backRun = nullptr;
+    m_runLent = false;
     if (result == DbfError::None) result = WriteRunLocked();
     if (result != DbfError::None)
         detail = m_path + ": writing held records"; // the deleted records stay marked, unpacked

@@ -169,26 +169,32 @@ public:
     bool MayHoldWrites() const { return m_held.load(std::memory_order_relaxed); }
 
     // A handle's run of write-backs while writes are held: records first, first + 1, ... of the
-    // block it holds, changed in the handle's own buffer (record first + i at i * RecordLength).
-    // The handle finishes a record by moving `state` from (round, done) to (round, done + 1)
-    // without the lock. Whatever else locks the file first writes the finished records as
-    // WriteRecord writes them and moves the round on, so that the handle's next finish fails and
-    // it ends its run; a write of the run's records that fails is answered by the call that made
-    // it. A record that is not finished is never written, nor is any record of the block the
-    // handle did not finish.
+    // block it holds, changed in a buffer the handle writes without the lock (record first + i at
+    // i * RecordLength): the place the records take in the held run, lent to the handle, when
+    // they continue it, else the handle's own buffer. The handle finishes a record by moving
+    // `state` from (round, done) to (round, done + 1) without the lock. Whatever else locks the
+    // file first writes the finished records as WriteRecord writes them and moves the round on,
+    // so that the handle's next finish fails and it ends its run; a write of the run's records
+    // that fails is answered by the call that made it. A record that is not finished is never
+    // written, nor is any record of the block the handle did not finish. While a place of the
+    // held run is lent, no other write lays anything there: one that would writes the run and
+    // goes on in another buffer.
     struct BackRun {
         std::atomic<uint64_t> state{0}; // the round in the high half, the finished records in the low
         uint32_t first = 0;
         uint32_t written = 0; // finished records written (under the file's lock)
-        const uint8_t* bytes = nullptr;
+        uint8_t* bytes = nullptr;
     };
-    // Starts `run` at record `index` over `bytes` when writes are held, no other run is on, and
-    // `block` is the kept block of the current generation `generation`, which moves on (records
-    // the run finishes are then read again by every other handle). False, changing nothing,
-    // otherwise. Writes nothing.
+    // Starts `run` at record `index` when writes are held, no other run is on, and `block` is the
+    // kept block of the current generation `generation`, which moves on (records the run finishes
+    // are then read again by every other handle). Its records go in the held run's place for them
+    // when they continue the run and it has room for two of them at least, else in `own`, which
+    // has room for `ownRecords`; `records` gets how many the run may take (at most what the block
+    // holds from `index` on), `run.bytes` where they go. False, changing nothing, otherwise, and
+    // when it may take fewer than two. Writes nothing.
     // `state` gets the run's first state, from which the handle counts its finished records.
-    bool StartBackRun(BackRun& run, uint32_t index, const uint8_t* bytes, const BlockRef& block,
-                      uint64_t& generation, uint64_t& state);
+    bool StartBackRun(BackRun& run, uint32_t index, uint8_t* own, uint32_t ownRecords, const BlockRef& block,
+                      uint64_t& generation, uint64_t& state, uint32_t& records);
     // Ends the handle's run, `done` records of it finished (the handle's own count: it is the only
     // one that finishes them), writing those not written yet; `block` and `generation` as for
     // WriteRecord.
@@ -229,6 +235,8 @@ public:
     // snapshot is kept for a path.
     static uint64_t OpensFromSnapshots();
     static bool SnapshotKept(const std::string& path);
+    // For tests: the bytes that the reads of table files have given in all, in the whole process.
+    static uint64_t BytesRead();
     // How long before a read the file's last change must lie for the read to make a snapshot
     // (nanoseconds; a second unless a test sets it); answers the one before.
     static int64_t SetSnapshotSettle(int64_t nanoseconds);
@@ -347,6 +355,10 @@ private:
     mutable std::vector<uint8_t, UninitAllocator<uint8_t>> m_run; // every byte is copied in before use
     mutable uint32_t m_runFirst = 0;
     mutable uint32_t m_runCount = 0;
+    // Whether the place past the held run's records is lent to the run of write-backs on; m_run
+    // then keeps its buffer until the run ends, and a run begun anew meanwhile takes m_runSpare's.
+    mutable bool m_runLent = false;
+    mutable std::vector<uint8_t, UninitAllocator<uint8_t>> m_runSpare;
     // Records appended while held and not yet written: the file's end byte and the header's count
     // are behind until the run is written.
     mutable bool m_appendsHeld = false;

@@ -328,16 +328,16 @@ void DbfTable::FillBack() {
 }
 
 bool DbfTable::StartBackRun() {
-    // As many records as the block has from here, within the run's bytes; the buffer is no
-    // run's while it grows.
-    const uint32_t capacity = std::min(m_blockEnd - m_index, kBackBytes / m_recordLength);
-    if (capacity < 2) return false;
-    // The buffer is made once, with room for the longest run.
-    if (m_back.size() < size_t(capacity) * m_recordLength) {
+    // The handle's own buffer, for a run whose records the held run has no place for, is made once
+    // with room for the longest such run.
+    const uint32_t ownRecords = kBackBytes / m_recordLength;
+    if (m_back.size() < size_t(ownRecords) * m_recordLength) {
         m_back.clear();
-        m_back.resize(size_t(kBackBytes / m_recordLength) * m_recordLength);
+        m_back.resize(size_t(ownRecords) * m_recordLength);
     }
-    if (!m_file->StartBackRun(m_backRun, m_index, m_back.data(), m_block, m_blockGeneration, m_backState))
+    uint32_t capacity = 0;
+    if (!m_file->StartBackRun(m_backRun, m_index, m_back.data(), ownRecords, m_block, m_blockGeneration,
+                              m_backState, capacity))
         return false;
     m_backCapacity = capacity;
     m_backDone = 0;
@@ -349,11 +349,12 @@ bool DbfTable::StartBackRun() {
 bool DbfTable::EndBackRun() {
     const bool current = m_changed && !m_eof && m_current == BackSlot(m_backDone);
     m_backOn = false;
+    // The record stays the handle's, in m_record, taken before the run's buffer goes back.
+    if (current) std::memcpy(m_record.data(), m_current, m_recordLength);
     const DbfError e =
         m_file->EndBackRun(m_backRun, m_backDone + (current ? 1 : 0), &m_block, &m_blockGeneration);
     if (current) {
-        // The record stays the handle's, in m_record; one that failed to go back is still changed.
-        std::memcpy(m_record.data(), m_current, m_recordLength);
+        // One that failed to go back is still changed.
         m_current = m_record.data();
         m_changed = e != DbfError::None;
     }
@@ -435,6 +436,17 @@ bool DbfTable::Delete() {
     m_changed = true;
     m_file->MarkDeleted();
     return Flush();
+}
+
+void DbfTable::LetBlockGo() {
+    if (!m_file || m_backOn || !m_block) return;
+    // A changed record is the handle's own already; the others lie in the block.
+    if (m_current != m_own) {
+        std::memcpy(m_record.data(), m_current, m_recordLength);
+        m_current = m_own = m_record.data();
+    }
+    m_blockEnd = 0;
+    m_file->ReleaseBlock(m_block);
 }
 
 bool DbfTable::HoldWrites(bool hold) {

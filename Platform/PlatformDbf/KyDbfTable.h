@@ -133,6 +133,10 @@ public:
     bool Flush() { return m_file && !m_changed && !m_backOn ? Succeed() : WriteBack(); }
     // Holds the file's record writes back in runs (see DbfFile::HoldWrites), or lets them go.
     bool HoldWrites(bool hold);
+    // Lets go of the block of records the handle holds, the current record kept as its own: a
+    // handle left standing keeps no block from being changed in place by the writes of the others.
+    // Nothing else changes; a handle in a run of write-backs keeps its block.
+    void LetBlockGo();
     // Advisory lock of the whole file, shared with the clones.
     bool Lock();
     bool Unlock();
@@ -277,11 +281,12 @@ private:
     // write-backs when it can be, else m_record.
     uint8_t* OwnRecord();
     // Runs of write-backs (DbfFile::BackRun): while the file's writes are held, records of the
-    // block held that the handle changes one after the other are laid in m_back, record
-    // m_backRun.first + i at i, and finished by the move to the next one without a call to the
-    // file; they go back together when the run ends (at the first move or write back of any other
-    // kind) or when another handle or call locks the file.
-    uint8_t* BackSlot(uint32_t i) { return m_back.data() + size_t(i) * m_recordLength; }
+    // block held that the handle changes one after the other are laid in the run's buffer (their
+    // place in the file's held run, or m_back), record m_backRun.first + i at i, and finished by
+    // the move to the next one without a call to the file; they go back together when the run
+    // ends (at the first move or write back of any other kind) or when another handle or call
+    // locks the file.
+    uint8_t* BackSlot(uint32_t i) { return m_backRun.bytes + size_t(i) * m_recordLength; }
     bool FinishBackRecord() {
         uint64_t expected = m_backState;
         if (!m_backRun.state.compare_exchange_strong(expected, m_backState + 1, std::memory_order_release,
@@ -380,8 +385,8 @@ private:
     std::vector<uint8_t, DbfFile::UninitAllocator<uint8_t>> m_back;
     uint64_t m_backState = 0;    // the run's state after the last finish
     uint32_t m_backDone = 0;     // records finished
-    uint32_t m_backCapacity = 0; // records m_back has room for in this run
-    uint32_t m_backFilled = 0;   // records m_back holds from the block
+    uint32_t m_backCapacity = 0; // records the run's buffer has room for
+    uint32_t m_backFilled = 0;   // records the run's buffer holds from the block
     bool m_backOn = false;
     uint32_t m_recordLength = 0;
     uint32_t m_index = 0;

@@ -449,15 +449,16 @@ TEST(DbfRead, RefusesWhatIsNoTable) {
 // A table is first read in one go of 320 KiB (the longest header and a block of records), which
 // holds a smaller file whole and tells its size; a file of that size or more is measured before it
 // is read. Around that size, and at a size between that of the longest header and it, every record
-// is read, and a record count the file cannot hold is refused.
+// is read, no byte twice but the part of a record that the first read cut off (the blocks read on
+// from where it ended), and a record count the file cannot hold is refused.
 TEST(DbfRead, TablesAroundTheFirstReadSize) {
     constexpr size_t kFirstRead = (64 + 256) * 1024;
     RawTable base;
     base.fields = dbftest::SampleFields();
     const size_t header = 32 + 32 * base.fields.size() + 1;
     const size_t recordLength = 25;
-    for (const size_t size :
-         {size_t(100000), kFirstRead - 2, kFirstRead - 1, kFirstRead, kFirstRead + 1, kFirstRead + 40}) {
+    for (const size_t size : {size_t(100000), kFirstRead - 2, kFirstRead - 1, kFirstRead, kFirstRead + 1,
+                              kFirstRead + 40, 3 * kFirstRead + 11}) {
         const size_t rows = (size - header - 1) / recordLength - 2;
         RawTable filled = base;
         for (size_t i = 0; i < rows; ++i)
@@ -478,8 +479,12 @@ TEST(DbfRead, TablesAroundTheFirstReadSize) {
                     << t.ErrorDetail();
                 continue;
             }
+            const uint64_t before = ky::DbfFile::BytesRead();
             ASSERT_TRUE(t.Open(dir / "t.dbf", ".T.")) << t.ErrorDetail();
             const Strings names = Names(t);
+            const uint64_t read = ky::DbfFile::BytesRead() - before;
+            EXPECT_GE(read, size - 1); // all but the end byte
+            EXPECT_LT(read, size + recordLength);
             ASSERT_EQ(names.size(), rows);
             for (size_t i = 0; i < rows; ++i)
                 ASSERT_EQ(names[i], "r" + std::to_string(i));
@@ -844,7 +849,7 @@ TEST(DbfCursor, WritesReachOtherHandlesWhenTheyMove) {
     kytest::TempDir dir;
     RawTable r;
     r.fields = {{"NAME", 'C', 29, 0}};
-    for (int i = 0; i < 5000; ++i) // 150,000 bytes of records
+    for (int i = 0; i < 50000; ++i) // 1,500,000 bytes of records: several blocks
         r.Add({"R" + std::to_string(i)});
     r.Write(dir / "t.dbf");
     auto name = [](DbfTable& t) {
@@ -861,8 +866,8 @@ TEST(DbfCursor, WritesReachOtherHandlesWhenTheyMove) {
     ASSERT_TRUE(writer.Flush());
     EXPECT_EQ(name(reader), "R0");
     EXPECT_EQ(name(writer), "changed 0");
-    ASSERT_TRUE(far.OpenClone(reader, "NAME = \"R4990\""));
-    ASSERT_EQ(name(far), "R4990");
+    ASSERT_TRUE(far.OpenClone(reader, "NAME = \"R49990\""));
+    ASSERT_EQ(name(far), "R49990");
     // The writer changes the record after it, while the last read is elsewhere in the file.
     ASSERT_TRUE(writer.Next());
     ASSERT_TRUE(far.First());
@@ -874,14 +879,14 @@ TEST(DbfCursor, WritesReachOtherHandlesWhenTheyMove) {
     ASSERT_TRUE(reader.First());
     EXPECT_EQ(name(reader), "changed 0");
     // A change far from the records the others read reaches them too.
-    ASSERT_TRUE(far.SetString("NAME", "changed 4990"));
+    ASSERT_TRUE(far.SetString("NAME", "changed 49990"));
     ASSERT_TRUE(far.Flush());
-    ASSERT_TRUE(writer.OpenClone(writer, "NAME = \"changed 4990\""));
+    ASSERT_TRUE(writer.OpenClone(writer, "NAME = \"changed 49990\""));
     EXPECT_FALSE(writer.Eof());
-    EXPECT_EQ(writer.RecordNumber(), 4991u);
+    EXPECT_EQ(writer.RecordNumber(), 49991u);
     int seen = 0;
     for (; !reader.Eof(); reader.Next())
-        seen += name(reader) == "changed 4990";
+        seen += name(reader) == "changed 49990";
     EXPECT_EQ(seen, 1);
     EXPECT_TRUE(far.Close());
     EXPECT_TRUE(writer.Close());
@@ -890,13 +895,68 @@ TEST(DbfCursor, WritesReachOtherHandlesWhenTheyMove) {
     EXPECT_EQ(reader.RecordNumber(), 2u);
 }
 
+// A handle that lets its block go keeps reading its record as it was when it moved there, a
+// changed one as changed, and walks on as before; a write through another handle reaches it when
+// it moves. At the end, and in a run of write-backs, nothing changes.
+TEST(DbfCursor, AHandleThatLetItsBlockGoReadsAndMovesAsBefore) {
+    kytest::TempDir dir;
+    Sample().Write(dir / "t.dbf");
+    auto name = [](DbfTable& t) {
+        std::string s;
+        EXPECT_TRUE(t.GetString("NAME", s)) << t.ErrorDetail();
+        return s;
+    };
+    DbfTable kept, writer;
+    ASSERT_TRUE(kept.Open(dir / "t.dbf", ".T."));
+    ASSERT_TRUE(writer.OpenClone(kept, ".T."));
+    kept.LetBlockGo();
+    EXPECT_EQ(name(kept), "alpha");
+    ASSERT_TRUE(writer.SetString("NAME", "first"));
+    ASSERT_TRUE(writer.Next());
+    EXPECT_EQ(name(kept), "alpha");
+    ASSERT_TRUE(kept.Next());
+    EXPECT_EQ(name(kept), "  beta");
+    ASSERT_TRUE(kept.First());
+    EXPECT_EQ(name(kept), "first");
+
+    // A changed record stays the handle's and goes back when it moves.
+    ASSERT_TRUE(kept.Go(2));
+    ASSERT_TRUE(kept.SetString("NAME", "third"));
+    kept.LetBlockGo();
+    EXPECT_EQ(name(kept), "third");
+    ASSERT_TRUE(kept.Next());
+    EXPECT_EQ(name(kept), "delta");
+    ASSERT_TRUE(writer.First());
+    EXPECT_EQ(Names(writer), (Strings{"first", "  beta", "third", "delta"}));
+    ASSERT_TRUE(kept.Next());
+    kept.LetBlockGo();
+    EXPECT_TRUE(kept.Eof());
+    EXPECT_EQ(name(kept), "");
+
+    // In a run of write-backs the records laid in place go back as the run ends.
+    ASSERT_TRUE(writer.HoldWrites(true));
+    for (uint32_t i = 0; i < 4; ++i) {
+        uint8_t* record = nullptr;
+        ASSERT_TRUE(writer.GoEdit(i, record));
+        ASSERT_NE(record, nullptr);
+        DbfTable::LayChars(record + 1, 10, "run" + std::to_string(i), false);
+        writer.LetBlockGo();
+        EXPECT_EQ(name(writer), "run" + std::to_string(i));
+    }
+    ASSERT_TRUE(writer.First());
+    ASSERT_TRUE(writer.HoldWrites(false));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_TRUE(kept.Close());
+    EXPECT_EQ(NamesOfTable(dir / "t.dbf"), (Strings{"run0", "run1", "run2", "run3"}));
+}
+
 // Going to a record by its number: any record, whatever the filter and deleted or not, across the
 // blocks of a large table; a changed record goes back first, and another handle's write is seen.
 TEST(DbfCursor, GoStandsOnAnyRecordAndNextFollowsTheFilterFromThere) {
     kytest::TempDir dir;
     RawTable r;
     r.fields = {{"NAME", 'C', 29, 0}};
-    for (int i = 0; i < 5000; ++i) // 150,000 bytes of records: more than one block
+    for (int i = 0; i < 50000; ++i) // 1,500,000 bytes of records: several blocks
         r.Add({"R" + std::to_string(i % 2) + "-" + std::to_string(i)}, i == 4);
     r.Write(dir / "t.dbf");
     auto name = [](DbfTable& t) {
@@ -911,7 +971,8 @@ TEST(DbfCursor, GoStandsOnAnyRecordAndNextFollowsTheFilterFromThere) {
         uint32_t index;
         const char* name;
         bool deleted;
-    } cases[] = {{4999, "R1-4999", false}, {1, "R1-1", false}, {4, "R0-4", true}, {2500, "R0-2500", false}};
+    } cases[] = {
+        {49999, "R1-49999", false}, {1, "R1-1", false}, {4, "R0-4", true}, {25000, "R0-25000", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         ASSERT_TRUE(t.Go(c.index)) << t.ErrorDetail();
@@ -921,26 +982,26 @@ TEST(DbfCursor, GoStandsOnAnyRecordAndNextFollowsTheFilterFromThere) {
         EXPECT_EQ(name(t), c.name);
     }
     // Past the last record: refused, and the handle stays.
-    EXPECT_FALSE(t.Go(5000));
+    EXPECT_FALSE(t.Go(50000));
     EXPECT_EQ(t.Error(), DbfError::NoRecord);
-    EXPECT_EQ(t.RecordNumber(), 2501u);
+    EXPECT_EQ(t.RecordNumber(), 25001u);
     // Walking on follows the filter: no other record is named R0-0.
     ASSERT_TRUE(t.Next());
     EXPECT_TRUE(t.Eof());
 
     // A change goes back before the handle goes elsewhere; the other handle sees it when it goes.
-    ASSERT_TRUE(t.Go(3000));
-    ASSERT_TRUE(other.Go(3000));
+    ASSERT_TRUE(t.Go(30000));
+    ASSERT_TRUE(other.Go(30000));
     ASSERT_TRUE(t.SetString("NAME", "changed"));
     ASSERT_TRUE(t.Go(10));
-    EXPECT_EQ(name(other), "R0-3000");
-    ASSERT_TRUE(other.Go(3000));
+    EXPECT_EQ(name(other), "R0-30000");
+    ASSERT_TRUE(other.Go(30000));
     EXPECT_EQ(name(other), "changed");
-    ASSERT_TRUE(other.Go(3001));
+    ASSERT_TRUE(other.Go(30001));
     ASSERT_TRUE(other.SetString("NAME", "changed too"));
-    ASSERT_TRUE(other.Go(3001));
+    ASSERT_TRUE(other.Go(30001));
     EXPECT_EQ(name(other), "changed too");
-    ASSERT_TRUE(t.Go(3001));
+    ASSERT_TRUE(t.Go(30001));
     EXPECT_EQ(name(t), "changed too");
     EXPECT_TRUE(t.Close());
     EXPECT_TRUE(other.Close());
@@ -1057,7 +1118,7 @@ TEST(DbfCursor, AScanHandsOutWhatAWalkOfNextStandsOn) {
     r.fields = {{"SCEN", 'C', 10, 0}, {"TAG", 'C', 3, 0}, {"NAME", 'C', 20, 0}};
     const char* scenarios[] = {"SC-A", "sc-a", "SC-B", "Sc-A", "", "SC-A\xE9", "sc-a\xC9"};
     const char* tags[] = {"X", "x", "Y", "", "XY"};
-    for (int i = 0; i < 6000; ++i) { // 204,000 bytes of records: several blocks
+    for (int i = 0; i < 24000; ++i) { // 816,000 bytes of records: several blocks
         // Runs of one scenario of changing lengths, as owners' rows lie together.
         const char* scenario = scenarios[(i / 7 + i / 500) % 7];
         r.Add({scenario, tags[i % 5], (i % 2 ? "name-" : "NAME-") + std::to_string(i)},

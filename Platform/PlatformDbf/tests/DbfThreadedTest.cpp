@@ -139,6 +139,107 @@ TEST(DbfThreaded, RunsOfWriteBacksAreSeenWholeAndInOrder) {
     EXPECT_EQ(n, kRecords);
 }
 
+// A held clone laying records in place one after the other, its runs of write-backs taking their
+// places in the file's held run, while a clone on another thread rewrites the other half of the
+// records and appends, each write of it leaving the held run for another, and a third walks the
+// records: every record read is whole, a value once read is never followed by an older one, and
+// the file ends with every last write.
+TEST(DbfThreaded, RunsLaidInTheHeldRunAndOtherWritesMeetSafely) {
+    kytest::TempDir dir;
+    dbftest::RawTable r;
+    r.fields = {{"NAME", 'C', 8, 0}, {"CNT", 'N', 6, 0}};
+    constexpr int kRecords = 40000; // 600,000 bytes: several blocks and held runs
+    constexpr int kHalf = kRecords / 2;
+    constexpr int kAppended = (kHalf + 139) / 140; // one every 140 records of the other half
+    constexpr int kPasses = 3;
+    for (int i = 0; i < kRecords; ++i)
+        r.Add({"R" + std::to_string(i), "     0"});
+    r.Write(dir / "t.dbf");
+    ky::DbfTable source;
+    ASSERT_TRUE(source.Open(dir / "t.dbf", ".T."));
+    ASSERT_TRUE(source.HoldWrites(true));
+    int badLaying = 0, badOther = 0, badReader = 0;
+    std::thread laying([&] {
+        ky::DbfTable t;
+        if (!t.OpenClone(source, ".T.")) {
+            ++badLaying;
+            return;
+        }
+        const ky::DbfField& cnt = *t.Field(1);
+        for (int pass = 1; pass <= kPasses; ++pass)
+            for (uint32_t i = 0; i < uint32_t(kHalf); ++i) {
+                uint8_t* record = nullptr;
+                if (!t.GoEdit(i, record) || !record)
+                    ++badLaying;
+                else
+                    ky::DbfTable::LayChars(record + cnt.offset, size_t(cnt.width), std::to_string(pass),
+                                           true);
+            }
+        if (!t.Close()) ++badLaying;
+    });
+    std::thread other([&] {
+        ky::DbfTable t;
+        if (!t.OpenClone(source, ".T.")) {
+            ++badOther;
+            return;
+        }
+        for (int pass = 1; pass <= kPasses; ++pass)
+            for (uint32_t i = kHalf; i < uint32_t(kRecords); i += 7) {
+                if (!t.Go(i) || !t.SetInteger("CNT", pass)) ++badOther;
+                if (pass == kPasses && i % 140 == kHalf % 140 &&
+                    (!t.AppendBlank() || !t.SetString("NAME", "A") || !t.SetInteger("CNT", kPasses)))
+                    ++badOther;
+            }
+        if (!t.Close()) ++badOther;
+    });
+    std::thread reader([&] {
+        ky::DbfTable t;
+        if (!t.OpenClone(source, ".T.")) {
+            ++badReader;
+            return;
+        }
+        std::vector<int> seen(kRecords, 0);
+        for (int pass = 0; pass < 6; ++pass) {
+            int n = 0;
+            for (t.First(); !t.Eof() && n < kRecords; t.Next(), ++n) {
+                std::string name;
+                double count = -1;
+                if (!t.GetString("NAME", name) || !t.GetNumber("CNT", count) ||
+                    name != "R" + std::to_string(n) || count < seen[size_t(n)] || count > kPasses)
+                    ++badReader;
+                else
+                    seen[size_t(n)] = int(count);
+            }
+            if (n != kRecords) ++badReader;
+        }
+    });
+    laying.join();
+    other.join();
+    reader.join();
+    EXPECT_EQ(badLaying, 0);
+    EXPECT_EQ(badOther, 0);
+    EXPECT_EQ(badReader, 0);
+    ASSERT_TRUE(source.HoldWrites(false));
+    EXPECT_TRUE(source.Close());
+    ky::DbfTable outside;
+    ASSERT_TRUE(outside.Open(dir / "t.dbf", ".T."));
+    int n = 0, appended = 0;
+    for (; !outside.Eof(); outside.Next(), ++n) {
+        std::string name;
+        double count = 0;
+        ASSERT_TRUE(outside.GetString("NAME", name));
+        ASSERT_TRUE(outside.GetNumber("CNT", count));
+        if (n >= kRecords) {
+            appended += name == "A" && count == kPasses;
+            continue;
+        }
+        const bool rewritten = n < kHalf || (n - kHalf) % 7 == 0;
+        EXPECT_EQ(count, rewritten ? kPasses : 0) << "record " << n;
+    }
+    EXPECT_EQ(n, kRecords + kAppended);
+    EXPECT_EQ(appended, kAppended);
+}
+
 // Clones appending on two threads at once: each handle stands on the record it appended itself, so
 // every record gets exactly the values of the thread that appended it.
 TEST(DbfThreaded, ClonesAppendingAtOnceEachKeepTheirOwnRecord) {
