@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,57 @@ TEST_F(ScenarioMapTest, TheTableEndLetsEachObjectItSharesGoOnce) {
     }
     for (size_t i = 0; i < objects.size(); ++i)
         EXPECT_EQ(objects[i].use_count(), 1) << i;
+}
+
+// A table takes what an ended one left to its thread (its bucket list, type bit sets and node
+// blocks): it starts empty and orders its objects as a table made from nothing does, whether the one
+// before held objects in several blocks, grew past its first buckets or was empty.
+TEST_F(ScenarioMapTest, ATableMadeAfterAnotherEndedStartsAsANewOne) {
+    const std::vector<CNorvastID> ids = [] {
+        std::vector<CNorvastID> made;
+        for (int i = 0; i < 300; ++i)
+            made.push_back(ObjectId(i % 3 ? 36 : 5, i * 7));
+        return made;
+    }();
+    auto walk = [](const CScenarioObjectTable& table, int type) {
+        IdList walked;
+        for (auto* node = type < 0 ? table.First() : table.FirstOfType(type); node;
+             node = type < 0 ? table.Next(node) : table.NextOfType(node, type))
+            walked.push_back(node->id);
+        return walked;
+    };
+    for (int before : {0, 600, 1000}) {
+        SCOPED_TRACE(before);
+        std::vector<refcount_ptr<INorScenarioObject>> objects;
+        {
+            CScenarioObjectTable ended;
+            for (int i = 0; i < before; ++i) {
+                objects.emplace_back(new CTestRecord(ObjectId(i % 2 ? 36 : 5, i)));
+                ASSERT_TRUE(ended.Insert(objects.back()->GetId(), objects.back()));
+            }
+        }
+        for (const auto& object : objects)
+            ASSERT_EQ(object.use_count(), 1);
+        CScenarioObjectTable table;
+        // Made while the other holds what was kept: its own of everything.
+        CScenarioObjectTable fresh;
+        for (const CScenarioObjectTable* t : {&table, &fresh}) {
+            EXPECT_TRUE(t->IsUnused());
+            EXPECT_EQ(t->Size(), 0u);
+            EXPECT_EQ(t->BucketCount(), CScenarioObjectTable::kInitialBuckets);
+            EXPECT_EQ(t->First(), nullptr);
+            for (int type : {5, 36})
+                EXPECT_EQ(t->FirstOfType(type), nullptr) << type;
+            EXPECT_EQ(t->Find(ObjectId(36, 1)), nullptr);
+        }
+        for (const CNorvastID& id : ids) {
+            ASSERT_TRUE(table.Insert(id, make_refcount<CTestRecord>(id)));
+            ASSERT_TRUE(fresh.Insert(id, make_refcount<CTestRecord>(id)));
+        }
+        for (int type : {-1, 5, 36})
+            EXPECT_EQ(walk(table, type), walk(fresh, type)) << type;
+        EXPECT_EQ(walk(table, -1).size(), ids.size());
+    }
 }
 
 // A load into a fresh map and one into a map that held an object before put the same objects in the
