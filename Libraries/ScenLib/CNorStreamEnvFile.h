@@ -163,10 +163,10 @@ private:
     bool TryWriteStringField(const char* name, const char* text, size_t limit);
     void OpenForReading();
     void FailOpen();
-    // A writing environment's buffer: the one its thread kept from the save before, or a new one;
+    // The environment's buffer: the one its thread kept from the transfer before, or a new one;
     // given back when the environment closes.
-    void TakeWriteBuffer();
-    void GiveBackWriteBuffer();
+    void TakeBuffer();
+    void GiveBackBuffer();
     void StreamFieldId(const char* name);
     // Reading: the identifier field `name` into `id` (not null), translated to the target.
     void ReadIdField(const char* name, CNorvastID* id);
@@ -184,6 +184,8 @@ private:
     void ReadBytesSlow(void* bytes, size_t count);
     // Makes `count` bytes (at most the buffer's size) readable at the read position.
     void Fill(size_t count);
+    // The same on an open file, answering whether it could, without throwing.
+    bool ReadAhead(size_t count);
     uint64_t BytesLeft() const;
     void Flush();
     bool OnlyCountStreamOpen() const;
@@ -221,6 +223,7 @@ private:
 
     bool m_writable = false;       // a writing environment whose file is open
     std::vector<uint8_t> m_buffer; // pending writes (the first m_writeEnd bytes), or bytes read ahead
+    bool m_keptBuffer = false;     // m_buffer is the one the thread keeps
     size_t m_writeEnd = 0;
     size_t m_readPos = 0;
     size_t m_readEnd = 0;

@@ -752,6 +752,50 @@ TEST_F(ScenarioMapTest, ABrokenLoadLeavesTheMapAsItWas) {
     }
 }
 
+// Object records read the same wherever they lie against the bytes read ahead: the server data
+// before them moves the object section across the end of the first read (and beyond it, where the
+// data is skipped in the file), and a load while another environment of the thread is open reads
+// ahead in smaller blocks.
+TEST_F(ScenarioMapTest, ObjectRecordsReadTheSameWhereverTheyLie) {
+    CNorvastScenarioMap source(ScenarioId());
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(source.InsertObject(CTestRecord::Make(ObjectId(36, i * 3), i)));
+    ASSERT_TRUE(SaveMap(source, Path("s.sg")));
+    const std::vector<uint8_t> objects = Tail(kytest::ReadBytes(Path("s.sg")), kScenarioFileHeaderSize);
+    ASSERT_GT(objects.size(), 2000u);
+    constexpr size_t kReadAhead = 256 * 1024, kSmallReadAhead = 32 * 1024;
+    std::vector<size_t> shifts = {0, 7, kReadAhead + 100};
+    // Every offset of the section's first 300 bytes at the first read's end, past the header.
+    for (size_t back = 0; back < 300; back += 7)
+        shifts.push_back(kReadAhead - kScenarioFileHeaderSize - back);
+    for (bool otherOpen : {false, true}) {
+        if (otherOpen) {
+            shifts = {0};
+            for (size_t back = 0; back < 300; back += 7)
+                shifts.push_back(kSmallReadAhead - kScenarioFileHeaderSize - back);
+        }
+        // Held open across the loads, it keeps the thread's read-ahead buffer.
+        std::unique_ptr<CNorStreamEnvFile> other;
+        if (otherOpen) other = std::make_unique<CNorStreamEnvFile>(Path("s.sg").c_str(), ScenarioId());
+        for (size_t shift : shifts) {
+            SCOPED_TRACE(std::to_string(shift) + (otherOpen ? " beside another" : ""));
+            SaveSummary block;
+            block.SetServerDataLength(static_cast<int32_t>(shift));
+            std::vector<uint8_t> file = HeaderBytes(ScenarioId(), block);
+            file.resize(file.size() + shift, 0xAB);
+            file.insert(file.end(), objects.begin(), objects.end());
+            kytest::WriteBytes(Path("shifted.sg"), file);
+            CNorvastScenarioMap map(ScenarioId());
+            std::string errors;
+            ASSERT_TRUE(LoadMap(map, Path("shifted.sg"), &errors)) << errors;
+            ASSERT_EQ(Walk(map), Walk(source));
+            for (const CNorvastID& id : Walk(source))
+                ExpectSameRecord(*static_cast<CTestRecord*>(source.FindObject(id)),
+                                 *dynamic_cast<CTestRecord*>(map.FindObject(id)));
+        }
+    }
+}
+
 // A whole-scenario load checks every object after reading: the first invalid one refuses the load
 // by its identifier, and the objects read and the counters go back to what they were.
 TEST_F(ScenarioMapTest, ALoadWithAnInvalidObjectIsTakenBack) {
