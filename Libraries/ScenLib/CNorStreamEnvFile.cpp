@@ -200,6 +200,16 @@ inline void CNorStreamEnvFile::StreamFieldId(const char* name) {
     StreamFieldIdSlow(name);
 }
 
+inline bool CNorStreamEnvFile::ParseTargetId(const char* text, CNorvastID& id) const {
+    uint32_t raw = 0;
+    if (m_targetId.IsInvalid() || !ParseWrittenId(text, raw)) return false;
+    // Category S takes the target's number.
+    if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
+        raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
+    id = CNorvastID::FromRaw(raw);
+    return true;
+}
+
 inline void CNorStreamEnvFile::ReadIdField(const char* name, CNorvastID* id) {
     StreamFieldId(name);
     // The form every writer gives (the length 11, ten characters and the zero) is parsed where it
@@ -222,12 +232,7 @@ inline void CNorStreamEnvFile::ReadIdField(const char* name, CNorvastID* id) {
             *id = known.id;
             return;
         }
-        uint32_t raw = 0;
-        if (!m_targetId.IsInvalid() && ParseWrittenId(text, raw)) {
-            // Category S takes the target's number.
-            if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
-                raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
-            *id = CNorvastID::FromRaw(raw);
+        if (ParseTargetId(text, *id)) {
             known.head = head;
             known.tail = tail;
             known.id = *id;
@@ -251,6 +256,40 @@ inline bool CNorStreamEnvFile::SkipMarker(const char* marker) {
     if (m_readEnd - m_readPos < kMarkerSize || !SameShort(m_buffer.data() + m_readPos, marker, kMarkerSize))
         return false;
     m_readPos += kMarkerSize;
+    return true;
+}
+
+bool CNorStreamEnvFile::TryReadObjectRecord(char* what, size_t capacity, size_t& length, CNorvastID& id) {
+    constexpr char kWhatField[] = "WHAT";
+    constexpr char kIdField[] = "OBJ_ID";
+    constexpr size_t kWhatName = sizeof kWhatField - 1;
+    constexpr size_t kIdName = sizeof kIdField - 1;
+    constexpr size_t kIdStored = 4 + CNorvastID::kTextSize;
+    const size_t held = m_readEnd - m_readPos;
+    const uint8_t* at = m_buffer.data() + m_readPos;
+    if (!m_reading || held < kWhatName + 4 || !SameShort(at, kWhatField, kWhatName)) return false;
+    const uint32_t stored = ky::GetLe32(at + kWhatName);
+    const size_t record = kWhatName + 4 + stored + kIdName + kIdStored;
+    // The whole record within the bytes read ahead and the file's size: the field by field read
+    // refuses a length beyond the end.
+    if (stored < 2 || stored > capacity || held < record || m_bufferOffset + m_readPos + record > m_fileSize)
+        return false;
+    const uint8_t* name = at + kWhatName + 4;
+    if (name[stored - 1] != 0 || std::memchr(name, 0, stored - 1)) return false;
+    const uint8_t* idField = name + stored;
+    if (!SameShort(idField, kIdField, kIdName) || ky::GetLe32(idField + kIdName) != CNorvastID::kTextSize ||
+        idField[kIdName + kIdStored - 1] != 0)
+        return false;
+    std::memcpy(what, name, stored);
+    length = stored - 1;
+    m_readPos += kWhatName + 4 + stored;
+    // An object's own identifier comes once in a file: it is parsed without the look-up of texts
+    // parsed before. A text in another form takes the identifier field's read and its checks.
+    if (ParseTargetId(reinterpret_cast<const char*>(idField + kIdName + 4), id)) {
+        m_readPos += kIdName + kIdStored;
+        return true;
+    }
+    ReadIdField(kIdField, &id);
     return true;
 }
 
@@ -330,6 +369,10 @@ void CNorStreamFile::BegRecord() {
 void CNorStreamFile::EndRecord() {
     if (!m_inRecord) ThrowScenarioError("CNorStreamFile: Not in a record");
     m_inRecord = false;
+}
+
+bool CNorStreamFile::TryReadObjectRecord(char* what, size_t capacity, size_t& length, CNorvastID& id) {
+    return !m_inRecord && m_env->TryReadObjectRecord(what, capacity, length, id);
 }
 
 void CNorStreamFile::RequireRecord() const {

@@ -66,6 +66,14 @@ public:
     void StreamCurrency(const char* name, CCurrency* value) override;
     void StreamText(const char* name, ScenarioText* text) override;
 
+    // Reading, outside a record: the record of an object's class and identifier (the string field
+    // "WHAT" and the identifier field "OBJ_ID") in the form every writer gives it, when the bytes
+    // read ahead hold it whole. The class's name, of fewer than `capacity` characters and no zero
+    // inside, goes into `what` with its zero and its length into `length`; the identifier, as
+    // StreamId reads it, into `id`. False, having read nothing, for anything else, which the record's
+    // field by field read then takes with its errors.
+    bool TryReadObjectRecord(char* what, size_t capacity, size_t& length, CNorvastID& id);
+
 private:
     void RequireRecord() const;
 
@@ -170,9 +178,14 @@ private:
     void StreamFieldId(const char* name);
     // Reading: the identifier field `name` into `id` (not null), translated to the target.
     void ReadIdField(const char* name, CNorvastID* id);
+    // The identifier of a text in the form every writer gives it, translated to the target; false
+    // for any other text.
+    bool ParseTargetId(const char* text, CNorvastID& id) const;
     // Reading: steps over the object marker (with its zero) when the buffer holds it whole; false,
     // having read nothing, otherwise.
     bool SkipMarker(const char* marker);
+    // Reading: the work of CNorStreamFile::TryReadObjectRecord.
+    bool TryReadObjectRecord(char* what, size_t capacity, size_t& length, CNorvastID& id);
     void StreamFieldIdSlow(const char* name);
     void StreamStringValue(const char* name, char* buffer, int32_t capacity);
     // A string value's length, characters up to the first zero or the limit, and its zero.

@@ -624,30 +624,46 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     };
     try {
         INorvastStreamEnv* env = stream.GetEnv();
+        // The file environment hands each object's record of its class and identifier over in one
+        // step, as the save writes it.
+        auto* file = dynamic_cast<CNorStreamFile*>(&stream);
         // Objects of a few classes alternate (a stack, its units, their items): the classes of the
         // last records are tried first, the newest first, before the registry is searched.
         constexpr size_t kRecentClasses = 4;
         const CStreamRegisterBase* recent[kRecentClasses] = {};
+        size_t recentLengths[kRecentClasses] = {};
         for (int32_t i = 0; i < count; ++i) {
-            char what[kWhatBuffer] = {};
+            char what[kWhatBuffer];
+            size_t length = 0;
             CNorvastID id;
-            stream.BegRecord();
-            stream.StreamString("WHAT", what, kWhatBuffer);
-            stream.StreamId("OBJ_ID", &id);
-            stream.EndRecord();
+            if (!file || !file->TryReadObjectRecord(what, kWhatBuffer, length, id)) {
+                what[0] = '\0';
+                stream.BegRecord();
+                stream.StreamString("WHAT", what, kWhatBuffer);
+                stream.StreamId("OBJ_ID", &id);
+                stream.EndRecord();
+                length = std::strlen(what);
+            }
+            // A recent class matches by the name it is registered under, as the registry does.
             const CStreamRegisterBase* entry = nullptr;
+            size_t entryLength = 0;
             size_t at = 0;
-            while (at < kRecentClasses && recent[at] && std::strcmp(what, recent[at]->GetName()) != 0)
+            while (at < kRecentClasses && recent[at] &&
+                   (recentLengths[at] != length || std::memcmp(what, recent[at]->GetName(), length) != 0))
                 ++at;
             if (at < kRecentClasses && recent[at]) {
                 entry = recent[at];
+                entryLength = recentLengths[at];
             } else {
                 entry = CStreamRegistry::Get().Find(what);
+                if (entry) entryLength = std::strlen(entry->GetName());
                 at = kRecentClasses - 1;
             }
             if (entry) {
                 std::copy_backward(recent, recent + at, recent + at + 1);
+                std::copy_backward(recentLengths, recentLengths + at, recentLengths + at + 1);
                 recent[0] = entry;
+                recentLengths[0] = entryLength;
             }
             // An identifier that is present already keeps its object; the one read here is dropped.
             const refcount_ptr<INorScenarioObject> read =

@@ -796,6 +796,84 @@ TEST_F(ScenarioMapTest, ObjectRecordsReadTheSameWhereverTheyLie) {
     }
 }
 
+// A record of an object's class and identifier in another form than the writers give reads as its
+// fields do: a class name with a zero inside it, an identifier text that parses otherwise, and
+// the refusals of names that are too long, empty, cut or one character short of a class.
+TEST_F(ScenarioMapTest, ObjectRecordsInOtherFormsReadAsTheirFields) {
+    CNorvastScenarioMap source(ScenarioId());
+    for (int i : {10, 11})
+        ASSERT_TRUE(source.InsertObject(CTestRecord::Make(ObjectId(36, i), i)));
+    ASSERT_TRUE(SaveMap(source, Path("good.sg")));
+    const std::vector<uint8_t> good = kytest::ReadBytes(Path("good.sg"));
+    const std::string name = CTestRecord::kRegisteredName;
+    // The first record's class field: "WHAT", its length and the name with its zero.
+    const size_t what = Find(good, "WHAT");
+    const size_t whatSize = 4 + 4 + name.size() + 1;
+    ASSERT_NE(what, std::string::npos);
+    auto withClassField = [&](const std::vector<uint8_t>& field, size_t record = 0) {
+        std::vector<uint8_t> file = good;
+        size_t at = what;
+        for (size_t i = 0; i < record; ++i)
+            at = Find(file, "WHAT", at + 1);
+        file.erase(file.begin() + static_cast<ptrdiff_t>(at),
+                   file.begin() + static_cast<ptrdiff_t>(at + whatSize));
+        file.insert(file.begin() + static_cast<ptrdiff_t>(at), field.begin(), field.end());
+        return file;
+    };
+    auto classField = [](const std::string& stored, int32_t length) {
+        return Bytes().Name("WHAT").Int(length).Raw(stored.data(), stored.size()).Get();
+    };
+    const std::string first = Text(ObjectId(36, 10));
+    std::vector<uint8_t> upper = good;
+    const size_t idText = Find(upper, first);
+    ASSERT_NE(idText, std::string::npos);
+    upper[idText + 9] = 'A'; // "S001UN000a" written as "S001UN000A"
+    const CNorvastID parsedUpper = CNorvastID::FromString("S001UN000A");
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::string error; // the first line; "" for a load
+        IdList loaded;
+    };
+    const std::string zeroInside = name + std::string("\0more", 5) + std::string(1, '\0');
+    const std::string shorter = name.substr(0, name.size() - 1) + std::string(1, '\0');
+    const std::vector<Case> cases = {
+        {"as written", good, "", {ObjectId(36, 10), ObjectId(36, 11)}},
+        {"a zero inside the name",
+         withClassField(classField(zeroInside, static_cast<int32_t>(zeroInside.size()))),
+         "",
+         {ObjectId(36, 10), ObjectId(36, 11)}},
+        {"the identifier's digits in capitals", upper,
+         parsedUpper.IsInvalid() ? "Scenario: 'OBJ_ID' S001UN000A" : "",
+         parsedUpper.IsInvalid() ? IdList{} : IdList{ObjectId(36, 10), ObjectId(36, 11)}},
+        {"a name longer than its buffer",
+         withClassField(classField(std::string(300, 'x') + '\0', 301)),
+         "CNorStreamEnvFile::ReadFile: Reading from file",
+         {}},
+        {"an empty name",
+         withClassField(Bytes().Name("WHAT").Int(1).Raw("", 1).Get()),
+         "Scenario: '" + first + "' CNorvastScenarioMap::LoadObjects: Creating object",
+         {}},
+        {"a name of no bytes",
+         withClassField(Bytes().Name("WHAT").Int(0).Get()),
+         "Scenario: '" + first + "' CNorvastScenarioMap::LoadObjects: Creating object",
+         {}},
+        {"a name without its zero",
+         withClassField(classField(name + "x", static_cast<int32_t>(name.size() + 1))),
+         "CNorStreamEnvFile::ReadFile: Reading from file",
+         {}},
+        {"the second one character short",
+         withClassField(classField(shorter, static_cast<int32_t>(shorter.size())), 1),
+         "Scenario: '" + Text(ObjectId(36, 11)) + "' CNorvastScenarioMap::LoadObjects: Creating object",
+         {}},
+    };
+    for (const Case& c : cases) {
+        CNorvastScenarioMap map(ScenarioId());
+        EXPECT_EQ(LoadBytes(map, Path("edited.sg"), c.file), c.error) << c.what;
+        EXPECT_EQ(Walk(map), c.loaded) << c.what;
+    }
+}
+
 // A whole-scenario load checks every object after reading: the first invalid one refuses the load
 // by its identifier, and the objects read and the counters go back to what they were.
 TEST_F(ScenarioMapTest, ALoadWithAnInvalidObjectIsTakenBack) {
