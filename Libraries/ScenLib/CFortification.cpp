@@ -127,9 +127,7 @@ bool CFortification::IsValid(INorvastObjectMap* map) {
     if (!plan) return false;
     const CKyPoint& position = GetPosition();
     const CKyPoint& size = GetSize();
-    for (int32_t y = position.y; y < position.y + size.y; ++y)
-        for (int32_t x = position.x; x < position.x + size.x; ++x)
-            if (!plan->IsObjectAt(CKyPoint(x, y), m_id)) return false;
+    if (!plan->IsObjectOnRect(position, size, m_id)) return false;
     if (!m_stack.IsEmpty()) {
         const IVisitingStack* stack = FindVisitingStack(map, m_stack);
         if (!stack || !stack->StandsInside(m_id, position)) return false;

@@ -9,6 +9,7 @@
 #include "ScenLib/ScenarioFileHeader.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/ScenarioText.h"
+#include "ScenLib/ThreadKept.h"
 
 #include <algorithm>
 #include <array>
@@ -27,28 +28,20 @@ constexpr const char kBegObject[] = "BEGOBJECT";
 constexpr const char kEndObject[] = "ENDOBJECT";
 constexpr size_t kMarkerSize = sizeof kBegObject; // with its zero
 constexpr size_t kMaxFieldName = 255;
-// Reads ahead and writes behind in blocks of this size: a save is many small fields. Below 64 KiB,
-// so that freeing it does not make the C library sweep every small block freed before.
-constexpr size_t kBufferSize = 32 * 1024;
-// A save writes behind in larger blocks: the file system takes a few large writes for much less
-// than many small ones. The buffer is kept by its thread from one save to the next (see
-// TakeWriteBuffer), so no save allocates, clears or frees it.
+// A save writes behind in blocks of this size: the file system takes a few large writes for much
+// less than many small ones. A load reads ahead as much: a small scenario comes in one read. The
+// buffer is kept by its thread from one transfer to the next (see TakeBuffer), so no save or load
+// allocates, clears or frees it.
 constexpr size_t kWriteBufferSize = 256 * 1024;
+// The read-ahead buffer of a load while another environment of its thread holds the kept one. Below
+// 64 KiB, so that freeing it does not make the C library sweep every small block freed before.
+constexpr size_t kReadBufferSize = 32 * 1024;
 
-// The write buffer a thread keeps between saves. Set once the thread's kept buffer is gone, so that
-// an environment closed after it (one of static storage) frees its own.
-thread_local bool t_writeBufferGone = false;
-
-struct KeptWriteBuffer {
+// The buffer a thread keeps between transfers; `lent` while an environment holds it.
+struct KeptBuffer {
     std::vector<uint8_t> bytes;
-    ~KeptWriteBuffer() { t_writeBufferGone = true; }
+    bool lent = false;
 };
-
-std::vector<uint8_t>* ThreadWriteBuffer() {
-    if (t_writeBufferGone) return nullptr;
-    thread_local KeptWriteBuffer kept;
-    return &kept.bytes;
-}
 
 // The direct table of the identifier type by its two letters ('0'..'Z' each), -1 for no type.
 constexpr int kTypeLetterSpan = 'Z' - '0' + 1;
@@ -207,6 +200,16 @@ inline void CNorStreamEnvFile::StreamFieldId(const char* name) {
     StreamFieldIdSlow(name);
 }
 
+inline bool CNorStreamEnvFile::ParseTargetId(const char* text, CNorvastID& id) const {
+    uint32_t raw = 0;
+    if (m_targetId.IsInvalid() || !ParseWrittenId(text, raw)) return false;
+    // Category S takes the target's number.
+    if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
+        raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
+    id = CNorvastID::FromRaw(raw);
+    return true;
+}
+
 inline void CNorStreamEnvFile::ReadIdField(const char* name, CNorvastID* id) {
     StreamFieldId(name);
     // The form every writer gives (the length 11, ten characters and the zero) is parsed where it
@@ -229,12 +232,7 @@ inline void CNorStreamEnvFile::ReadIdField(const char* name, CNorvastID* id) {
             *id = known.id;
             return;
         }
-        uint32_t raw = 0;
-        if (!m_targetId.IsInvalid() && ParseWrittenId(text, raw)) {
-            // Category S takes the target's number.
-            if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
-                raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
-            *id = CNorvastID::FromRaw(raw);
+        if (ParseTargetId(text, *id)) {
             known.head = head;
             known.tail = tail;
             known.id = *id;
@@ -258,6 +256,40 @@ inline bool CNorStreamEnvFile::SkipMarker(const char* marker) {
     if (m_readEnd - m_readPos < kMarkerSize || !SameShort(m_buffer.data() + m_readPos, marker, kMarkerSize))
         return false;
     m_readPos += kMarkerSize;
+    return true;
+}
+
+bool CNorStreamEnvFile::TryReadObjectRecord(char* what, size_t capacity, size_t& length, CNorvastID& id) {
+    constexpr char kWhatField[] = "WHAT";
+    constexpr char kIdField[] = "OBJ_ID";
+    constexpr size_t kWhatName = sizeof kWhatField - 1;
+    constexpr size_t kIdName = sizeof kIdField - 1;
+    constexpr size_t kIdStored = 4 + CNorvastID::kTextSize;
+    const size_t held = m_readEnd - m_readPos;
+    const uint8_t* at = m_buffer.data() + m_readPos;
+    if (!m_reading || held < kWhatName + 4 || !SameShort(at, kWhatField, kWhatName)) return false;
+    const uint32_t stored = ky::GetLe32(at + kWhatName);
+    const size_t record = kWhatName + 4 + stored + kIdName + kIdStored;
+    // The whole record within the bytes read ahead and the file's size: the field by field read
+    // refuses a length beyond the end.
+    if (stored < 2 || stored > capacity || held < record || m_bufferOffset + m_readPos + record > m_fileSize)
+        return false;
+    const uint8_t* name = at + kWhatName + 4;
+    if (name[stored - 1] != 0 || std::memchr(name, 0, stored - 1)) return false;
+    const uint8_t* idField = name + stored;
+    if (!SameShort(idField, kIdField, kIdName) || ky::GetLe32(idField + kIdName) != CNorvastID::kTextSize ||
+        idField[kIdName + kIdStored - 1] != 0)
+        return false;
+    std::memcpy(what, name, stored);
+    length = stored - 1;
+    m_readPos += kWhatName + 4 + stored;
+    // An object's own identifier comes once in a file: it is parsed without the look-up of texts
+    // parsed before. A text in another form takes the identifier field's read and its checks.
+    if (ParseTargetId(reinterpret_cast<const char*>(idField + kIdName + 4), id)) {
+        m_readPos += kIdName + kIdStored;
+        return true;
+    }
+    ReadIdField(kIdField, &id);
     return true;
 }
 
@@ -337,6 +369,10 @@ void CNorStreamFile::BegRecord() {
 void CNorStreamFile::EndRecord() {
     if (!m_inRecord) ThrowScenarioError("CNorStreamFile: Not in a record");
     m_inRecord = false;
+}
+
+bool CNorStreamFile::TryReadObjectRecord(char* what, size_t capacity, size_t& length, CNorvastID& id) {
+    return !m_inRecord && m_env->TryReadObjectRecord(what, capacity, length, id);
 }
 
 void CNorStreamFile::RequireRecord() const {
@@ -440,7 +476,7 @@ CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenari
                                      CKyStream* serverData)
     : m_scenarioId(scenarioId), m_reading(false), m_path(path ? path : ""), m_targetId(scenarioId) {
     m_writePath = m_path + ".tmp";
-    TakeWriteBuffer();
+    TakeBuffer();
     if (!path || !m_file.Open(m_writePath.c_str(), false, false, CREATE_ALWAYS) ||
         !WriteScenarioFileHeader(m_file, scenarioId, block, serverData)) {
         FailOpen();
@@ -453,22 +489,36 @@ CNorStreamEnvFile::CNorStreamEnvFile(const char* path, const CNorvastID& scenari
                                      const CNorvastID* targetId)
     : m_scenarioId(scenarioId), m_reading(true), m_path(path ? path : ""),
       m_targetId(targetId ? *targetId : scenarioId) {
-    m_buffer.resize(kBufferSize);
+    TakeBuffer();
     OpenForReading();
 }
 
 void CNorStreamEnvFile::OpenForReading() {
     CNorvastID stored;
     if (m_path.empty() || m_targetId.IsInvalid() ||
-        !m_file.Open(m_path.c_str(), true, false, OPEN_EXISTING) ||
-        !ReadScenarioFileHeaderFrom(m_file, &stored, nullptr, nullptr, nullptr, &m_savedModulo) ||
+        !m_file.Open(m_path.c_str(), true, false, OPEN_EXISTING)) {
+        FailOpen();
+        return;
+    }
+    // The header is read from the first bytes read ahead, which the object section goes on from.
+    m_fileSize = m_file.GetSize();
+    ReadAhead(std::min<uint64_t>(m_fileSize, kScenarioFileHeaderSize));
+    uint64_t objects = 0;
+    if (!ReadScenarioFileHeaderFromBytes(m_buffer.data(), m_readEnd, m_fileSize, &objects, &stored, nullptr,
+                                         nullptr, &m_savedModulo) ||
         stored != m_scenarioId) {
         m_savedModulo = RandomModuloState();
         FailOpen();
         return;
     }
-    m_fileSize = m_file.GetSize();
-    m_bufferOffset = m_file.Tell();
+    if (objects <= m_readEnd) {
+        m_readPos = static_cast<size_t>(objects);
+        return;
+    }
+    // Server data beyond the bytes read ahead is skipped in the file.
+    m_file.Seek(static_cast<int32_t>(objects - m_readEnd), FILE_CURRENT);
+    m_bufferOffset = objects;
+    m_readPos = m_readEnd = 0;
 }
 
 void CNorStreamEnvFile::FailOpen() {
@@ -478,15 +528,25 @@ void CNorStreamEnvFile::FailOpen() {
     if (created) unlink(ky::MapPath(m_writePath.view()).c_str());
 }
 
-void CNorStreamEnvFile::TakeWriteBuffer() {
-    if (std::vector<uint8_t>* kept = ThreadWriteBuffer()) m_buffer.swap(*kept);
-    if (m_buffer.size() != kWriteBufferSize) m_buffer.assign(kWriteBufferSize, 0);
+void CNorStreamEnvFile::TakeBuffer() {
+    // A thread keeps one: a second environment at the same time makes its own, a reader a smaller one.
+    KeptBuffer* kept = ThreadKept<KeptBuffer>();
+    if (kept && !kept->lent) {
+        kept->lent = true;
+        m_keptBuffer = true;
+        m_buffer.swap(kept->bytes);
+    }
+    const size_t size = m_keptBuffer || !m_reading ? kWriteBufferSize : kReadBufferSize;
+    if (m_buffer.size() != size) m_buffer.assign(size, 0);
 }
 
-void CNorStreamEnvFile::GiveBackWriteBuffer() {
-    std::vector<uint8_t>* kept = ThreadWriteBuffer();
-    // A thread keeps one: a second environment writing at the same time frees its own.
-    if (kept && kept->empty()) kept->swap(m_buffer);
+void CNorStreamEnvFile::GiveBackBuffer() {
+    KeptBuffer* kept = m_keptBuffer ? ThreadKept<KeptBuffer>() : nullptr;
+    if (kept) {
+        kept->bytes.swap(m_buffer);
+        kept->lent = false;
+    }
+    m_keptBuffer = false;
     m_buffer = std::vector<uint8_t>();
 }
 
@@ -511,7 +571,7 @@ bool CNorStreamEnvFile::Close() {
     m_file.Close();
     m_writable = false;
     m_closed = true;
-    if (!m_reading) GiveBackWriteBuffer();
+    GiveBackBuffer();
     if (!m_reading && wasOpen) {
         const std::string from = ky::MapPath(m_writePath.view());
         if (GetErrors()) {
@@ -827,8 +887,11 @@ uint64_t CNorStreamEnvFile::BytesLeft() const {
 }
 
 void CNorStreamEnvFile::Fill(size_t count) {
-    if (!m_file.IsOpen()) ThrowScenarioError(kReadError);
-    if (m_readEnd - m_readPos >= count) return;
+    if (!m_file.IsOpen() || !ReadAhead(count)) ThrowScenarioError(kReadError);
+}
+
+bool CNorStreamEnvFile::ReadAhead(size_t count) {
+    if (m_readEnd - m_readPos >= count) return true;
     const size_t tail = m_readEnd - m_readPos;
     if (m_readPos > 0) {
         std::memmove(m_buffer.data(), m_buffer.data() + m_readPos, tail);
@@ -837,12 +900,18 @@ void CNorStreamEnvFile::Fill(size_t count) {
         m_readEnd = tail;
     }
     while (m_readEnd < count) {
-        const uint32_t got =
-            m_file.Read(m_buffer.data() + m_readEnd, static_cast<uint32_t>(m_buffer.size() - m_readEnd));
+        // No more than the rest of the file as it was opened: a read of exactly the rest takes one
+        // call, where a larger one calls again to find the end. As much as the buffer takes beyond
+        // that size, should the file have grown since.
+        const uint64_t read = m_bufferOffset + m_readEnd;
+        const size_t room = m_buffer.size() - m_readEnd;
+        const size_t want =
+            read < m_fileSize ? static_cast<size_t>(std::min<uint64_t>(room, m_fileSize - read)) : room;
+        const uint32_t got = m_file.Read(m_buffer.data() + m_readEnd, static_cast<uint32_t>(want));
         if (got == 0) break;
         m_readEnd += got;
     }
-    if (m_readEnd < count) ThrowScenarioError(kReadError);
+    return m_readEnd >= count;
 }
 
 void CNorStreamEnvFile::ReadBytesSlow(void* bytes, size_t count) {

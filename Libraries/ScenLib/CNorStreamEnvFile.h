@@ -66,6 +66,14 @@ public:
     void StreamCurrency(const char* name, CCurrency* value) override;
     void StreamText(const char* name, ScenarioText* text) override;
 
+    // Reading, outside a record: the record of an object's class and identifier (the string field
+    // "WHAT" and the identifier field "OBJ_ID") in the form every writer gives it, when the bytes
+    // read ahead hold it whole. The class's name, of fewer than `capacity` characters and no zero
+    // inside, goes into `what` with its zero and its length into `length`; the identifier, as
+    // StreamId reads it, into `id`. False, having read nothing, for anything else, which the record's
+    // field by field read then takes with its errors.
+    bool TryReadObjectRecord(char* what, size_t capacity, size_t& length, CNorvastID& id);
+
 private:
     void RequireRecord() const;
 
@@ -163,16 +171,21 @@ private:
     bool TryWriteStringField(const char* name, const char* text, size_t limit);
     void OpenForReading();
     void FailOpen();
-    // A writing environment's buffer: the one its thread kept from the save before, or a new one;
+    // The environment's buffer: the one its thread kept from the transfer before, or a new one;
     // given back when the environment closes.
-    void TakeWriteBuffer();
-    void GiveBackWriteBuffer();
+    void TakeBuffer();
+    void GiveBackBuffer();
     void StreamFieldId(const char* name);
     // Reading: the identifier field `name` into `id` (not null), translated to the target.
     void ReadIdField(const char* name, CNorvastID* id);
+    // The identifier of a text in the form every writer gives it, translated to the target; false
+    // for any other text.
+    bool ParseTargetId(const char* text, CNorvastID& id) const;
     // Reading: steps over the object marker (with its zero) when the buffer holds it whole; false,
     // having read nothing, otherwise.
     bool SkipMarker(const char* marker);
+    // Reading: the work of CNorStreamFile::TryReadObjectRecord.
+    bool TryReadObjectRecord(char* what, size_t capacity, size_t& length, CNorvastID& id);
     void StreamFieldIdSlow(const char* name);
     void StreamStringValue(const char* name, char* buffer, int32_t capacity);
     // A string value's length, characters up to the first zero or the limit, and its zero.
@@ -184,6 +197,8 @@ private:
     void ReadBytesSlow(void* bytes, size_t count);
     // Makes `count` bytes (at most the buffer's size) readable at the read position.
     void Fill(size_t count);
+    // The same on an open file, answering whether it could, without throwing.
+    bool ReadAhead(size_t count);
     uint64_t BytesLeft() const;
     void Flush();
     bool OnlyCountStreamOpen() const;
@@ -221,6 +236,7 @@ private:
 
     bool m_writable = false;       // a writing environment whose file is open
     std::vector<uint8_t> m_buffer; // pending writes (the first m_writeEnd bytes), or bytes read ahead
+    bool m_keptBuffer = false;     // m_buffer is the one the thread keeps
     size_t m_writeEnd = 0;
     size_t m_readPos = 0;
     size_t m_readEnd = 0;

@@ -178,6 +178,27 @@ bool CNorvastPlan::IsObjectAt(const CKyPoint& cell, const CNorvastID& element) c
     return !found.IsEmpty() && found == element;
 }
 
+bool CNorvastPlan::IsObjectOnRect(const CKyPoint& position, const CKyPoint& size,
+                                  const CNorvastID& element) const {
+    const int type = element.GetType();
+    const EIndex index = GetIndexOfType(type) == kAreaIndex ? kAreaIndex : kPointIndex;
+    const KyVector<Entry>& entries = GetEntries(index);
+    for (int32_t y = position.y; y < position.y + size.y; ++y) {
+        auto it = entries.end();
+        for (int32_t x = position.x; x < position.x + size.x; ++x) {
+            if (!IsInside(CKyPoint(x, y)) || !GetBit(x, y, index)) return false;
+            // After the entries of the cell before, `it` stands at the first entry of a later cell.
+            if (x == position.x) it = LowerBound(entries, x, y);
+            const uint32_t key = Entry::MakeKey(x, y);
+            CNorvastID found;
+            for (; it != entries.end() && it->key == key; ++it)
+                if (found.IsEmpty() && it->element.GetType() == type) found = it->element;
+            if (found.IsEmpty() || !(found == element)) return false;
+        }
+    }
+    return true;
+}
+
 bool CNorvastPlan::HasElementOfTypes(const CKyPoint& cell, const int* types, int32_t count) const {
     if (!HasElementAt(cell) || !types) return false;
     const int* end = types + std::max(count, 0);
@@ -443,9 +464,5 @@ bool IsElementOnPlanRect(const INorvastObjectMap* map, const CNorvastID& id, con
     const CNorvastPlan* plan = GetNorvastPlan(map);
     const CKyPoint& position = element.GetPosition();
     const CKyPoint& size = element.GetSize();
-    if (!plan || size.x < 1 || size.y < 1) return false;
-    for (int32_t y = position.y; y < position.y + size.y; ++y)
-        for (int32_t x = position.x; x < position.x + size.x; ++x)
-            if (!plan->IsObjectAt(CKyPoint(x, y), id)) return false;
-    return true;
+    return plan && size.x >= 1 && size.y >= 1 && plan->IsObjectOnRect(position, size, id);
 }

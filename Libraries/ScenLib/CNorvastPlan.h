@@ -67,6 +67,9 @@ public:
     CNorvastID GetObjectAt(const CKyPoint& cell, int type) const;
     // GetObjectAt of the identifier's type finds exactly this element.
     bool IsObjectAt(const CKyPoint& cell, const CNorvastID& element) const;
+    // IsObjectAt holds for every cell of the rectangle at `position` of `size` (true for one of no
+    // cells): a row's cells follow one another in the index, so a row takes one search.
+    bool IsObjectOnRect(const CKyPoint& position, const CKyPoint& size, const CNorvastID& element) const;
     // An entry of the cell, in the point index and then in the area index, has one of the `count`
     // types of `types`.
     bool HasElementOfTypes(const CKyPoint& cell, const int* types, int32_t count) const;

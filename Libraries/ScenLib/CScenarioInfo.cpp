@@ -10,7 +10,8 @@
 #include "ScenLib/StreamLookup.h"
 #include "ScenLib/StreamOpener.h"
 
-#include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -123,12 +124,16 @@ void CScenarioInfo::Stream(INorvastObjectMap*, INorvastStreamEnv* env) {
 // empty field once the text has ended). Reading drops only each part's own marker, so underscores
 // of the text itself come back as they were.
 void CScenarioInfo::StreamLongText(INorvastStream& stream, const char* base, bool numberFirst, b_s& text) {
+    // Each part's name is the base and the part's number, the first part's without one unless
+    // `numberFirst`; cut to the buffer.
+    static_assert(kLongTextParts <= 9, "a part's number is one digit");
     char names[kLongTextParts][32];
+    const size_t baseLength = strnlen(base, sizeof names[0] - 1);
     for (int k = 0; k < kLongTextParts; ++k) {
-        if (k == 0 && !numberFirst)
-            std::snprintf(names[k], sizeof names[k], "%s", base);
-        else
-            std::snprintf(names[k], sizeof names[k], "%s%d", base, k + 1);
+        std::memcpy(names[k], base, baseLength);
+        size_t end = baseLength;
+        if ((k > 0 || numberFirst) && end + 1 < sizeof names[k]) names[k][end++] = static_cast<char>('1' + k);
+        names[k][end] = '\0';
     }
     if (!stream.HasField(names[0])) return;
 
@@ -157,7 +162,10 @@ void CScenarioInfo::StreamLongText(INorvastStream& stream, const char* base, boo
 
 // One byte per race field "PLAYER_1" .. "PLAYER_13", 99 in the fields after the last race.
 void CScenarioInfo::StreamRaces(INorvastStream& stream) {
-    char name[16];
+    static constexpr const char* kNames[] = {"PLAYER_1",  "PLAYER_2",  "PLAYER_3", "PLAYER_4", "PLAYER_5",
+                                             "PLAYER_6",  "PLAYER_7",  "PLAYER_8", "PLAYER_9", "PLAYER_10",
+                                             "PLAYER_11", "PLAYER_12", "PLAYER_13"};
+    static_assert(std::size(kNames) == kMaxRaces);
     if (stream.IsWriting()) {
         // A list that could not be read back (too short or long, a race twice, a value that is no
         // byte or reads as an empty field) is refused before anything is written.
@@ -173,19 +181,17 @@ void CScenarioInfo::StreamRaces(INorvastStream& stream) {
             }
         }
         for (int i = 1; i <= kMaxRaces; ++i) {
-            std::snprintf(name, sizeof name, "PLAYER_%d", i);
             uint8_t byte =
                 i <= static_cast<int>(count) ? static_cast<uint8_t>(m_data.races[i - 1].GetValue()) : kNoRace;
-            stream.StreamByte(name, &byte);
+            stream.StreamByte(kNames[i - 1], &byte);
         }
         return;
     }
     const CEnumConstantTable<LRaceCategory>* table = TableOf<LRaceCategory>();
     KyVector<LRaceCategory> races;
     for (int i = 1; i <= kMaxRaces; ++i) {
-        std::snprintf(name, sizeof name, "PLAYER_%d", i);
         uint8_t byte = 0;
-        stream.StreamByte(name, &byte);
+        stream.StreamByte(kNames[i - 1], &byte);
         if (byte == kNoRace) continue;
         const LRaceCategory race = table ? table->Find(byte) : LRaceCategory();
         if (!race.IsResolved() || HasRace(races, race)) ThrowScenarioError(kRacesError);

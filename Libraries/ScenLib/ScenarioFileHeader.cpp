@@ -5,6 +5,7 @@
 #include "PlatformBase/KyByteOrder.h"
 #include "PlatformBase/KyFileIo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <unistd.h>
@@ -127,6 +128,30 @@ bool ReadScenarioFileHeaderFrom(int handle, uint64_t size, CNorvastID* scenarioI
     };
     source.left = size;
     return ReadFrom(source, scenarioId, block, serverData, version, moduloState);
+}
+
+bool ReadScenarioFileHeaderFromBytes(const uint8_t* bytes, size_t count, uint64_t size, uint64_t* objects,
+                                     CNorvastID* scenarioId, SaveSummary* block, uint32_t* version,
+                                     RandomModuloState* moduloState) {
+    if (!bytes || count > size) return false;
+    uint64_t at = 0;
+    HeaderSource source;
+    source.read = [&](void* buffer, size_t wanted) {
+        if (at >= count) return size_t{0};
+        const size_t given = std::min<size_t>(wanted, count - static_cast<size_t>(at));
+        std::memcpy(buffer, bytes + at, given);
+        at += given;
+        return given;
+    };
+    // The length skipped lies within the scenario's size, though not always within the bytes held.
+    source.skip = [&](size_t skipped) {
+        at += skipped;
+        return true;
+    };
+    source.left = size;
+    if (!ReadFrom(source, scenarioId, block, nullptr, version, moduloState)) return false;
+    if (objects) *objects = at;
+    return true;
 }
 
 bool ReadScenarioFileHeader(const char* path, CNorvastID* scenarioId, SaveSummary* block,

@@ -13,6 +13,7 @@
 #include "KyBase/KyRandom.h"
 #include "ScenLib/SaveSummary.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -46,6 +47,12 @@ bool ReadScenarioFileHeaderFrom(CStdFile& file, CNorvastID* scenarioId, SaveSumm
 bool ReadScenarioFileHeaderFrom(int handle, uint64_t size, CNorvastID* scenarioId, SaveSummary* block,
                                 std::unique_ptr<CStreamBits>* serverData, uint32_t* version,
                                 RandomModuloState* moduloState = nullptr);
+// The same from the first `count` bytes of a scenario of `size` bytes held in memory, without its
+// server data (which is skipped): `objects` receives the offset of the object section, which may
+// lie beyond the bytes held.
+bool ReadScenarioFileHeaderFromBytes(const uint8_t* bytes, size_t count, uint64_t size, uint64_t* objects,
+                                     CNorvastID* scenarioId, SaveSummary* block, uint32_t* version,
+                                     RandomModuloState* moduloState = nullptr);
 // Opens the file (it must exist), reads its header and closes it.
 bool ReadScenarioFileHeader(const char* path, CNorvastID* scenarioId, SaveSummary* block,
                             std::unique_ptr<CStreamBits>* serverData, uint32_t* version,

@@ -149,32 +149,37 @@ constexpr int32_t kWhatBuffer = 256;
 
 // Sorts identifiers by their number a byte at a time (least significant first): a load's many
 // identifiers sort in a few linear passes. Passes whose byte all identifiers share are skipped.
-void SortLoadedIds(std::vector<CNorvastID>& ids) {
+void SortLoadedIds(CNorvastID* ids, size_t size) {
     constexpr size_t kSmall = 64;
-    if (ids.size() < kSmall) {
-        std::sort(ids.begin(), ids.end());
+    if (size < kSmall) {
+        std::sort(ids, ids + size);
         return;
     }
     // The counts of all four bytes come from one pass: a pass moves the identifiers but changes
     // none of them.
     uint32_t counts[4][257] = {};
-    for (const CNorvastID& id : ids) {
-        const uint32_t raw = id.GetRaw();
+    for (size_t i = 0; i < size; ++i) {
+        const uint32_t raw = ids[i].GetRaw();
         for (int byte = 0; byte < 4; ++byte)
             ++counts[byte][((raw >> (8 * byte)) & 0xFF) + 1];
     }
+    // The passes go back and forth between the identifiers and one other array.
     std::vector<CNorvastID> other;
+    CNorvastID* from = ids;
+    CNorvastID* to = nullptr;
     for (int byte = 0; byte < 4; ++byte) {
         const int shift = 8 * byte;
         uint32_t* count = counts[byte];
-        if (count[((ids.front().GetRaw() >> shift) & 0xFF) + 1] == ids.size()) continue;
+        if (count[((ids[0].GetRaw() >> shift) & 0xFF) + 1] == size) continue;
         for (size_t i = 1; i < 257; ++i)
             count[i] += count[i - 1];
-        if (other.empty()) other.resize(ids.size());
-        for (const CNorvastID& id : ids)
-            other[count[(id.GetRaw() >> shift) & 0xFF]++] = id;
-        ids.swap(other);
+        if (other.empty()) other.resize(size);
+        to = from == ids ? other.data() : ids;
+        for (size_t i = 0; i < size; ++i)
+            to[count[(from[i].GetRaw() >> shift) & 0xFF]++] = from[i];
+        from = to;
     }
+    if (from != ids) std::copy(from, from + size, ids);
 }
 
 // Walks every object, or with a type of 0..63 the objects of that type.
@@ -614,40 +619,60 @@ void CNorvastScenarioMap::LoadObjectsInto(INorvastStream& stream, int32_t count,
     const bool unusedTable = m_table.IsUnused();
     // Its buckets are sized for the count at once; the table keeps its order whatever the count.
     if (unusedTable) m_table.ReserveForLoad(static_cast<uint32_t>(count));
+    inserted.reserve(first + std::min<size_t>(static_cast<size_t>(count), CScenarioObjectTable::kMaxReserve));
+    // The identifiers inserted here are sorted where they lie: the table's order no longer needs
+    // them in the file's.
     auto markAdded = [&] {
-        std::vector<CNorvastID> ids(inserted.begin() + static_cast<std::ptrdiff_t>(first), inserted.end());
-        SortLoadedIds(ids);
+        CNorvastID* ids = inserted.data() + first;
+        const size_t size = inserted.size() - first;
+        SortLoadedIds(ids, size);
         // A map that had none added (a load into a new map) takes them all in one build of the set.
-        if (m_batches.empty() && m_added.AssignSorted(ids.begin(), ids.end())) return;
-        for (const CNorvastID& id : ids)
-            ChangeSet(m_added, id, true);
+        if (m_batches.empty() && m_added.AssignSorted(ids, ids + size)) return;
+        for (size_t i = 0; i < size; ++i)
+            ChangeSet(m_added, ids[i], true);
     };
     try {
         INorvastStreamEnv* env = stream.GetEnv();
+        // The file environment hands each object's record of its class and identifier over in one
+        // step, as the save writes it.
+        auto* file = dynamic_cast<CNorStreamFile*>(&stream);
         // Objects of a few classes alternate (a stack, its units, their items): the classes of the
         // last records are tried first, the newest first, before the registry is searched.
         constexpr size_t kRecentClasses = 4;
         const CStreamRegisterBase* recent[kRecentClasses] = {};
+        size_t recentLengths[kRecentClasses] = {};
         for (int32_t i = 0; i < count; ++i) {
-            char what[kWhatBuffer] = {};
+            char what[kWhatBuffer];
+            size_t length = 0;
             CNorvastID id;
-            stream.BegRecord();
-            stream.StreamString("WHAT", what, kWhatBuffer);
-            stream.StreamId("OBJ_ID", &id);
-            stream.EndRecord();
+            if (!file || !file->TryReadObjectRecord(what, kWhatBuffer, length, id)) {
+                what[0] = '\0';
+                stream.BegRecord();
+                stream.StreamString("WHAT", what, kWhatBuffer);
+                stream.StreamId("OBJ_ID", &id);
+                stream.EndRecord();
+                length = std::strlen(what);
+            }
+            // A recent class matches by the name it is registered under, as the registry does.
             const CStreamRegisterBase* entry = nullptr;
+            size_t entryLength = 0;
             size_t at = 0;
-            while (at < kRecentClasses && recent[at] && std::strcmp(what, recent[at]->GetName()) != 0)
+            while (at < kRecentClasses && recent[at] &&
+                   (recentLengths[at] != length || std::memcmp(what, recent[at]->GetName(), length) != 0))
                 ++at;
             if (at < kRecentClasses && recent[at]) {
                 entry = recent[at];
+                entryLength = recentLengths[at];
             } else {
                 entry = CStreamRegistry::Get().Find(what);
+                if (entry) entryLength = std::strlen(entry->GetName());
                 at = kRecentClasses - 1;
             }
             if (entry) {
                 std::copy_backward(recent, recent + at, recent + at + 1);
+                std::copy_backward(recentLengths, recentLengths + at, recentLengths + at + 1);
                 recent[0] = entry;
+                recentLengths[0] = entryLength;
             }
             // An identifier that is present already keeps its object; the one read here is dropped.
             const refcount_ptr<INorScenarioObject> read =

@@ -122,6 +122,7 @@ private:
 
     bool StreamObjectsInto(INorvastStreamEnv* env, KyVector<CNorvastID>& inserted);
     void TakeBackInserted(const KyVector<CNorvastID>& inserted);
+    // Appends the identifiers it inserts to `inserted`, those of this load in increasing order.
     void LoadObjectsInto(INorvastStream& stream, int32_t count, KyVector<CNorvastID>& inserted);
     // Inserts or erases the identifier, recording the change while a batch is open.
     void ChangeSet(IdSet& set, const CNorvastID& id, bool insert);

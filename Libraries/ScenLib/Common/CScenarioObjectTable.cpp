@@ -1,21 +1,58 @@
 #include "ScenLib/Common/CScenarioObjectTable.h"
 
 #include "ScenLib/INorScenarioObject.h"
+#include "ScenLib/ThreadKept.h"
 
 #include <algorithm>
 #include <bit>
 #include <utility>
 
-CScenarioObjectTable::CScenarioObjectTable()
-    : m_buckets(kInitialBuckets, nullptr), m_threshold(ThresholdOf(kInitialBuckets)) {
-    ResetKinds();
+// What a thread keeps of the tables it ends for the next ones it makes: the bucket list and the type
+// bit sets of a table of kInitialBuckets buckets, and a few blocks of nodes. A map made and ended
+// for each load of a small scenario would otherwise allocate, clear and free them every time. Under
+// AddressSanitizer nothing is kept, so that a node or bucket used after its table ended is caught.
+struct CScenarioObjectTable::Spares {
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kKeep = false;
+#else
+    static constexpr bool kKeep = true;
+#endif
+    static constexpr size_t kBlocks = 4;
+    std::vector<Node*> buckets;
+    std::vector<uint64_t> kinds;
+    std::vector<std::unique_ptr<Node[]>> blocks;
+};
+
+CScenarioObjectTable::Spares* CScenarioObjectTable::ThreadSpares() {
+    return Spares::kKeep ? ThreadKept<Spares>() : nullptr;
+}
+
+CScenarioObjectTable::CScenarioObjectTable() : m_threshold(ThresholdOf(kInitialBuckets)) {
+    Spares* spares = ThreadSpares();
+    if (!spares || spares->buckets.empty()) {
+        m_buckets.assign(kInitialBuckets, nullptr);
+        ResetKinds();
+        return;
+    }
+    m_buckets.swap(spares->buckets);
+    m_kinds.swap(spares->kinds);
+    std::fill(m_buckets.begin(), m_buckets.end(), nullptr);
+    std::fill(m_kinds.begin(), m_kinds.end(), 0);
+    m_kindWords = (m_buckets.size() + 63) / 64;
 }
 
 CScenarioObjectTable::~CScenarioObjectTable() {
     // The bucket array goes first: the C library sweeps every small block freed before when a block
-    // of 64 KiB or more is freed, and a large table's array is such a block. The objects then go in
+    // of 64 KiB or more is freed, and a large table's array is such a block. A table of the initial
+    // size leaves its arrays to the thread instead, when the thread has none. The objects then go in
     // the order their nodes were made, a walk through the blocks rather than along the chains; a
     // node on the free list holds nothing, and one a journal removed lets its object go here too.
+    Spares* spares = ThreadSpares();
+    if (spares && spares->buckets.empty() && m_buckets.size() == kInitialBuckets &&
+        m_kinds.size() == kKinds * m_kindWords) {
+        spares->buckets.swap(m_buckets);
+        spares->kinds.swap(m_kinds);
+    }
     std::vector<Node*>().swap(m_buckets);
     std::vector<uint64_t>().swap(m_kinds);
     for (size_t block = 0; block < m_nodeBlocks.size(); ++block) {
@@ -24,6 +61,10 @@ CScenarioObjectTable::~CScenarioObjectTable() {
         for (size_t i = 0; i < used; ++i)
             nodes[i].object = refcount_ptr<INorScenarioObject>();
     }
+    // The blocks now hold no object; the thread keeps a few for the next table's first nodes.
+    for (size_t block = 0; spares && block < m_nodeBlocks.size() && spares->blocks.size() < Spares::kBlocks;
+         ++block)
+        spares->blocks.push_back(std::move(m_nodeBlocks[block]));
 }
 
 template <class Visit>
@@ -44,7 +85,13 @@ CScenarioObjectTable::Node* CScenarioObjectTable::NewNode(const CNorvastID& id,
         m_freeNodes = node->next;
     } else {
         if (m_nodesUsed == kNodeBlock) {
-            m_nodeBlocks.push_back(std::make_unique<Node[]>(kNodeBlock));
+            Spares* spares = ThreadSpares();
+            if (spares && !spares->blocks.empty()) {
+                m_nodeBlocks.push_back(std::move(spares->blocks.back()));
+                spares->blocks.pop_back();
+            } else {
+                m_nodeBlocks.push_back(std::make_unique<Node[]>(kNodeBlock));
+            }
             m_nodesUsed = 0;
         }
         node = &m_nodeBlocks.back()[m_nodesUsed++];

@@ -130,6 +130,9 @@ public:
     Node* NextOfType(const Node* node, int type) const;
 
 private:
+    struct Spares;
+    // The calling thread's spares; null when nothing is kept.
+    static Spares* ThreadSpares();
     // One change of the journal, undone in reverse order.
     struct JournalEntry {
         enum Kind : uint8_t {

@@ -137,6 +137,58 @@ TEST(CNorvastPlanTest, ACityAndAStackOnIt) {
     EXPECT_EQ(ObjectsAt(plan, {13, 23}), (std::vector<std::string>{"S001FT0001"}));
 }
 
+// An element is on a rectangle where it is found at every cell, as a cell's look-up finds it: the
+// first element of its type at the cell, inside the map. Rows of two cities side by side, a city with
+// another of its type added over one of its cells, and a site leaving the map.
+TEST(CNorvastPlanTest, AnElementIsOnARectangleWhereEveryCellFindsIt) {
+    CNorvastPlan plan(PlanId(), 48);
+    const CPlanTestArea city(ObjectId(kTypeFort, 1), {10, 20}, {4, 4});
+    const CPlanTestArea neighbour(ObjectId(kTypeFort, 2), {14, 20}, {2, 2});
+    const CPlanTestArea over(ObjectId(kTypeFort, 3), {11, 22}, {1, 1});
+    const CPlanTestArea site(ObjectId(kTypeSite, 1), {12, 21}, {2, 2});
+    const CPlanTestArea leaving(ObjectId(kTypeSite, 2), {46, 30}, {3, 3});
+    const CPlanTestPoint stack(ObjectId(kTypeStack, 1), {10, 20});
+    ASSERT_TRUE(plan.AddElement(&city, false));
+    ASSERT_TRUE(plan.AddElement(&neighbour, false));
+    ASSERT_TRUE(plan.AddElement(&site, false));
+    ASSERT_TRUE(plan.AddElement(&stack, false));
+    ASSERT_TRUE(plan.AddElement(&leaving, true));
+    CNorvastPlan covered(plan);
+    ASSERT_TRUE(covered.AddElement(&over, true)) << "a second city on a cell needs skipped checks";
+    struct Case {
+        const char* what;
+        const CNorvastPlan* plan;
+        CKyPoint position, size;
+        CNorvastID element;
+        bool on;
+    };
+    const std::vector<Case> cases = {
+        {"the city's own cells", &plan, {10, 20}, {4, 4}, city.GetId(), true},
+        {"part of them", &plan, {11, 21}, {3, 2}, city.GetId(), true},
+        {"one column more, the neighbour's", &plan, {10, 20}, {5, 2}, city.GetId(), false},
+        {"the neighbour beside the city", &plan, {14, 20}, {2, 2}, neighbour.GetId(), true},
+        {"a row below the city", &plan, {10, 21}, {4, 4}, city.GetId(), false},
+        {"the site over the city", &plan, {12, 21}, {2, 2}, site.GetId(), true},
+        {"no cells", &plan, {10, 20}, {0, 3}, city.GetId(), true},
+        {"another city's identifier", &plan, {10, 20}, {1, 1}, ObjectId(kTypeFort, 9), false},
+        {"the empty identifier", &plan, {10, 20}, {1, 1}, CNorvastID(), false},
+        {"a point element's cell", &plan, {10, 20}, {1, 1}, stack.GetId(), true},
+        {"the cells the site has inside the map", &plan, {46, 30}, {2, 3}, leaving.GetId(), true},
+        {"the site's cells beyond it", &plan, {46, 30}, {3, 3}, leaving.GetId(), false},
+        {"the city under the one added over it", &covered, {10, 20}, {4, 4}, city.GetId(), false},
+        {"the rows the other leaves", &covered, {10, 20}, {4, 2}, city.GetId(), true},
+        {"the city added over it", &covered, {11, 22}, {1, 1}, over.GetId(), true},
+    };
+    for (const Case& c : cases) {
+        bool everyCell = true;
+        for (int32_t y = c.position.y; y < c.position.y + c.size.y; ++y)
+            for (int32_t x = c.position.x; x < c.position.x + c.size.x; ++x)
+                everyCell = everyCell && c.plan->IsObjectAt({x, y}, c.element);
+        EXPECT_EQ(everyCell, c.on) << c.what;
+        EXPECT_EQ(c.plan->IsObjectOnRect(c.position, c.size, c.element), c.on) << c.what;
+    }
+}
+
 // Every kind of element the plan refuses, with its reason; nothing changes for any of them.
 TEST(CNorvastPlanTest, RefusedElements) {
     CNorvastPlan plan(PlanId(), 48);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,57 @@ TEST_F(ScenarioMapTest, TheTableEndLetsEachObjectItSharesGoOnce) {
         EXPECT_EQ(objects[i].use_count(), 1) << i;
 }
 
+// A table takes what an ended one left to its thread (its bucket list, type bit sets and node
+// blocks): it starts empty and orders its objects as a table made from nothing does, whether the one
+// before held objects in several blocks, grew past its first buckets or was empty.
+TEST_F(ScenarioMapTest, ATableMadeAfterAnotherEndedStartsAsANewOne) {
+    const std::vector<CNorvastID> ids = [] {
+        std::vector<CNorvastID> made;
+        for (int i = 0; i < 300; ++i)
+            made.push_back(ObjectId(i % 3 ? 36 : 5, i * 7));
+        return made;
+    }();
+    auto walk = [](const CScenarioObjectTable& table, int type) {
+        IdList walked;
+        for (auto* node = type < 0 ? table.First() : table.FirstOfType(type); node;
+             node = type < 0 ? table.Next(node) : table.NextOfType(node, type))
+            walked.push_back(node->id);
+        return walked;
+    };
+    for (int before : {0, 600, 1000}) {
+        SCOPED_TRACE(before);
+        std::vector<refcount_ptr<INorScenarioObject>> objects;
+        {
+            CScenarioObjectTable ended;
+            for (int i = 0; i < before; ++i) {
+                objects.emplace_back(new CTestRecord(ObjectId(i % 2 ? 36 : 5, i)));
+                ASSERT_TRUE(ended.Insert(objects.back()->GetId(), objects.back()));
+            }
+        }
+        for (const auto& object : objects)
+            ASSERT_EQ(object.use_count(), 1);
+        CScenarioObjectTable table;
+        // Made while the other holds what was kept: its own of everything.
+        CScenarioObjectTable fresh;
+        for (const CScenarioObjectTable* t : {&table, &fresh}) {
+            EXPECT_TRUE(t->IsUnused());
+            EXPECT_EQ(t->Size(), 0u);
+            EXPECT_EQ(t->BucketCount(), CScenarioObjectTable::kInitialBuckets);
+            EXPECT_EQ(t->First(), nullptr);
+            for (int type : {5, 36})
+                EXPECT_EQ(t->FirstOfType(type), nullptr) << type;
+            EXPECT_EQ(t->Find(ObjectId(36, 1)), nullptr);
+        }
+        for (const CNorvastID& id : ids) {
+            ASSERT_TRUE(table.Insert(id, make_refcount<CTestRecord>(id)));
+            ASSERT_TRUE(fresh.Insert(id, make_refcount<CTestRecord>(id)));
+        }
+        for (int type : {-1, 5, 36})
+            EXPECT_EQ(walk(table, type), walk(fresh, type)) << type;
+        EXPECT_EQ(walk(table, -1).size(), ids.size());
+    }
+}
+
 // A load into a fresh map and one into a map that held an object before put the same objects in the
 // same order.
 TEST_F(ScenarioMapTest, LoadsIntoAFreshAndAUsedMapKeepTheSameOrder) {
@@ -697,6 +749,128 @@ TEST_F(ScenarioMapTest, ABrokenLoadLeavesTheMapAsItWas) {
         EXPECT_EQ(Walk(map), IdList{ObjectId(36, 50)}) << c.what;
         EXPECT_TRUE(map.GetAddedSet().empty()) << c.what;
         EXPECT_EQ(Ids(map.GetChangedSet()), IdList{ObjectId(36, 50)}) << c.what;
+    }
+}
+
+// Object records read the same wherever they lie against the bytes read ahead: the server data
+// before them moves the object section across the end of the first read (and beyond it, where the
+// data is skipped in the file), and a load while another environment of the thread is open reads
+// ahead in smaller blocks.
+TEST_F(ScenarioMapTest, ObjectRecordsReadTheSameWhereverTheyLie) {
+    CNorvastScenarioMap source(ScenarioId());
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(source.InsertObject(CTestRecord::Make(ObjectId(36, i * 3), i)));
+    ASSERT_TRUE(SaveMap(source, Path("s.sg")));
+    const std::vector<uint8_t> objects = Tail(kytest::ReadBytes(Path("s.sg")), kScenarioFileHeaderSize);
+    ASSERT_GT(objects.size(), 2000u);
+    constexpr size_t kReadAhead = 256 * 1024, kSmallReadAhead = 32 * 1024;
+    std::vector<size_t> shifts = {0, 7, kReadAhead + 100};
+    // Every offset of the section's first 300 bytes at the first read's end, past the header.
+    for (size_t back = 0; back < 300; back += 7)
+        shifts.push_back(kReadAhead - kScenarioFileHeaderSize - back);
+    for (bool otherOpen : {false, true}) {
+        if (otherOpen) {
+            shifts = {0};
+            for (size_t back = 0; back < 300; back += 7)
+                shifts.push_back(kSmallReadAhead - kScenarioFileHeaderSize - back);
+        }
+        // Held open across the loads, it keeps the thread's read-ahead buffer.
+        std::unique_ptr<CNorStreamEnvFile> other;
+        if (otherOpen) other = std::make_unique<CNorStreamEnvFile>(Path("s.sg").c_str(), ScenarioId());
+        for (size_t shift : shifts) {
+            SCOPED_TRACE(std::to_string(shift) + (otherOpen ? " beside another" : ""));
+            SaveSummary block;
+            block.SetServerDataLength(static_cast<int32_t>(shift));
+            std::vector<uint8_t> file = HeaderBytes(ScenarioId(), block);
+            file.resize(file.size() + shift, 0xAB);
+            file.insert(file.end(), objects.begin(), objects.end());
+            kytest::WriteBytes(Path("shifted.sg"), file);
+            CNorvastScenarioMap map(ScenarioId());
+            std::string errors;
+            ASSERT_TRUE(LoadMap(map, Path("shifted.sg"), &errors)) << errors;
+            ASSERT_EQ(Walk(map), Walk(source));
+            for (const CNorvastID& id : Walk(source))
+                ExpectSameRecord(*static_cast<CTestRecord*>(source.FindObject(id)),
+                                 *dynamic_cast<CTestRecord*>(map.FindObject(id)));
+        }
+    }
+}
+
+// A record of an object's class and identifier in another form than the writers give reads as its
+// fields do: a class name with a zero inside it, an identifier text that parses otherwise, and
+// the refusals of names that are too long, empty, cut or one character short of a class.
+TEST_F(ScenarioMapTest, ObjectRecordsInOtherFormsReadAsTheirFields) {
+    CNorvastScenarioMap source(ScenarioId());
+    for (int i : {10, 11})
+        ASSERT_TRUE(source.InsertObject(CTestRecord::Make(ObjectId(36, i), i)));
+    ASSERT_TRUE(SaveMap(source, Path("good.sg")));
+    const std::vector<uint8_t> good = kytest::ReadBytes(Path("good.sg"));
+    const std::string name = CTestRecord::kRegisteredName;
+    // The first record's class field: "WHAT", its length and the name with its zero.
+    const size_t what = Find(good, "WHAT");
+    const size_t whatSize = 4 + 4 + name.size() + 1;
+    ASSERT_NE(what, std::string::npos);
+    auto withClassField = [&](const std::vector<uint8_t>& field, size_t record = 0) {
+        std::vector<uint8_t> file = good;
+        size_t at = what;
+        for (size_t i = 0; i < record; ++i)
+            at = Find(file, "WHAT", at + 1);
+        file.erase(file.begin() + static_cast<ptrdiff_t>(at),
+                   file.begin() + static_cast<ptrdiff_t>(at + whatSize));
+        file.insert(file.begin() + static_cast<ptrdiff_t>(at), field.begin(), field.end());
+        return file;
+    };
+    auto classField = [](const std::string& stored, int32_t length) {
+        return Bytes().Name("WHAT").Int(length).Raw(stored.data(), stored.size()).Get();
+    };
+    const std::string first = Text(ObjectId(36, 10));
+    std::vector<uint8_t> upper = good;
+    const size_t idText = Find(upper, first);
+    ASSERT_NE(idText, std::string::npos);
+    upper[idText + 9] = 'A'; // "S001UN000a" written as "S001UN000A"
+    const CNorvastID parsedUpper = CNorvastID::FromString("S001UN000A");
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::string error; // the first line; "" for a load
+        IdList loaded;
+    };
+    const std::string zeroInside = name + std::string("\0more", 5) + std::string(1, '\0');
+    const std::string shorter = name.substr(0, name.size() - 1) + std::string(1, '\0');
+    const std::vector<Case> cases = {
+        {"as written", good, "", {ObjectId(36, 10), ObjectId(36, 11)}},
+        {"a zero inside the name",
+         withClassField(classField(zeroInside, static_cast<int32_t>(zeroInside.size()))),
+         "",
+         {ObjectId(36, 10), ObjectId(36, 11)}},
+        {"the identifier's digits in capitals", upper,
+         parsedUpper.IsInvalid() ? "Scenario: 'OBJ_ID' S001UN000A" : "",
+         parsedUpper.IsInvalid() ? IdList{} : IdList{ObjectId(36, 10), ObjectId(36, 11)}},
+        {"a name longer than its buffer",
+         withClassField(classField(std::string(300, 'x') + '\0', 301)),
+         "CNorStreamEnvFile::ReadFile: Reading from file",
+         {}},
+        {"an empty name",
+         withClassField(Bytes().Name("WHAT").Int(1).Raw("", 1).Get()),
+         "Scenario: '" + first + "' CNorvastScenarioMap::LoadObjects: Creating object",
+         {}},
+        {"a name of no bytes",
+         withClassField(Bytes().Name("WHAT").Int(0).Get()),
+         "Scenario: '" + first + "' CNorvastScenarioMap::LoadObjects: Creating object",
+         {}},
+        {"a name without its zero",
+         withClassField(classField(name + "x", static_cast<int32_t>(name.size() + 1))),
+         "CNorStreamEnvFile::ReadFile: Reading from file",
+         {}},
+        {"the second one character short",
+         withClassField(classField(shorter, static_cast<int32_t>(shorter.size())), 1),
+         "Scenario: '" + Text(ObjectId(36, 11)) + "' CNorvastScenarioMap::LoadObjects: Creating object",
+         {}},
+    };
+    for (const Case& c : cases) {
+        CNorvastScenarioMap map(ScenarioId());
+        EXPECT_EQ(LoadBytes(map, Path("edited.sg"), c.file), c.error) << c.what;
+        EXPECT_EQ(Walk(map), c.loaded) << c.what;
     }
 }
 
