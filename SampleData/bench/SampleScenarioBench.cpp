@@ -98,21 +98,10 @@ struct SampleBench {
     }
 };
 
-// The raw baselines' whole write and read, through the system's calls.
+// The raw write's whole write, through the system's calls.
 bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
     while (count > 0) {
         const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= size_t(n);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::read(fd, bytes, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes += n;
@@ -150,14 +139,24 @@ bool WriteRawOnce(ScenarioCase& c) {
     return ::close(fd) == 0 && written && std::rename(newPath.c_str(), c.rawPath.c_str()) == 0;
 }
 
+// The file read as a reader of a file of any size reads it: piece by piece into one buffer of the
+// size the file environment reads ahead. A buffer of the file's size would time the memory past the
+// caches for the large file and not for the small one, and the two ratios would part for that alone.
 bool ReadRawOnce(ScenarioCase& c, std::vector<uint8_t>& buffer) {
-    buffer.resize(c.bytes.size());
+    buffer.resize(256 * 1024);
     const int fd = ::open(c.filePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool read = ReadAll(fd, buffer.data(), buffer.size());
-    ::close(fd);
-    benchmark::DoNotOptimize(buffer.data());
-    return read;
+    size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return n == 0 && total == c.bytes.size();
+        }
+        total += size_t(n);
+        benchmark::DoNotOptimize(buffer.data());
+    }
 }
 
 void BM_Save(benchmark::State& state, int which) {
