@@ -126,6 +126,43 @@ inline bool SameShort(const uint8_t* a, const char* b, size_t count) {
     return a[0] == c[0] && a[count / 2] == c[count / 2] && a[count - 1] == c[count - 1];
 }
 
+// What CompareFieldName finds.
+enum class FieldNameMatch { kSame, kDifferent, kUnknown };
+
+// Whether the field name `name` lies at `stored`, of which 16 bytes may be read, comparing a word
+// at a time without measuring the name first; when it does, its length goes into `length`.
+// Unknown for no name, a name of more than 15 characters and one within 16 bytes of the end of a
+// page (whose words could not all be read): the full path takes those. The name's words are read past its
+// zero, inside its page: the sanitizers are not to see that as an overrun.
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline FieldNameMatch
+CompareFieldName(const char* name, const uint8_t* stored, size_t& length) {
+    if (!name || reinterpret_cast<uintptr_t>(name) % 4096 > 4096 - 16) [[unlikely]]
+        return FieldNameMatch::kUnknown;
+    const char* at = name;
+    asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
+    uint64_t word[2];
+    uint64_t held[2];
+    std::memcpy(word, at, sizeof word);
+    std::memcpy(held, stored, sizeof held);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    // The lowest byte flagged is the name's first zero (a flag above it may be false); the bytes
+    // below it must match.
+    const uint64_t zeros0 = (word[0] - kOnes) & ~word[0] & kHighBits;
+    if (zeros0 != 0) {
+        const uint64_t below = ((zeros0 & (0 - zeros0)) >> 7) - 1;
+        if (((word[0] ^ held[0]) & below) != 0) return FieldNameMatch::kDifferent;
+        length = static_cast<size_t>(__builtin_ctzll(zeros0)) >> 3;
+        return FieldNameMatch::kSame;
+    }
+    const uint64_t zeros1 = (word[1] - kOnes) & ~word[1] & kHighBits;
+    if (zeros1 == 0) return FieldNameMatch::kUnknown;
+    const uint64_t below = ((zeros1 & (0 - zeros1)) >> 7) - 1;
+    if ((word[0] ^ held[0]) != 0 || ((word[1] ^ held[1]) & below) != 0) return FieldNameMatch::kDifferent;
+    length = 8 + (static_cast<size_t>(__builtin_ctzll(zeros1)) >> 3);
+    return FieldNameMatch::kSame;
+}
+
 // A stream's name; none is the empty one.
 std::string_view NameOf(const char* name) {
     return name ? std::string_view(name) : std::string_view();
@@ -210,6 +247,51 @@ inline bool CNorStreamEnvFile::ParseTargetId(const char* text, CNorvastID& id) c
     return true;
 }
 
+inline CNorStreamEnvFile::KnownId& CNorStreamEnvFile::KnownSlot(uint64_t head, uint32_t tail) {
+    return m_knownIds[((head ^ (uint64_t{tail} << 48)) * 0x9E3779B97F4A7C15u) >> (64 - kKnownIdBits)];
+}
+
+inline bool CNorStreamEnvFile::TryReadNumberField(const char* name, uint32_t& value, size_t size) {
+    // A name of at most 15 characters and a value of at most 4 bytes lie within the 20 bytes.
+    size_t length = 0;
+    if (m_readEnd - m_readPos < 20 ||
+        CompareFieldName(name, m_buffer.data() + m_readPos, length) != FieldNameMatch::kSame)
+        return false;
+    const uint8_t* at = m_buffer.data() + m_readPos + length;
+    value = size == 4 ? ky::GetLe32(at) : at[0];
+    m_readPos += length + size;
+    return true;
+}
+
+inline bool CNorStreamEnvFile::TryReadWrittenIdField(const char* name, CNorvastID& id) {
+    // A name of at most 15 characters and the identifier's text with its length and zero lie within
+    // the 31 bytes.
+    constexpr size_t kStored = 4 + CNorvastID::kTextSize;
+    size_t length = 0;
+    if (m_readEnd - m_readPos < 16 + kStored ||
+        CompareFieldName(name, m_buffer.data() + m_readPos, length) != FieldNameMatch::kSame)
+        return false;
+    const uint8_t* at = m_buffer.data() + m_readPos + length;
+    if (ky::GetLe32(at) != CNorvastID::kTextSize || at[kStored - 1] != 0) return false;
+    const char* text = reinterpret_cast<const char*>(at + 4);
+    uint64_t head = 0;
+    uint16_t last = 0;
+    std::memcpy(&head, text, sizeof head);
+    std::memcpy(&last, text + sizeof head, sizeof last);
+    const uint32_t tail = last | kKnownIdFilled;
+    KnownId& known = KnownSlot(head, tail);
+    if (known.head == head && known.tail == tail) {
+        id = known.id;
+    } else {
+        if (!ParseTargetId(text, id)) return false;
+        known.head = head;
+        known.tail = tail;
+        known.id = id;
+    }
+    m_readPos += length + kStored;
+    return true;
+}
+
 inline void CNorStreamEnvFile::ReadIdField(const char* name, CNorvastID* id) {
     StreamFieldId(name);
     // The form every writer gives (the length 11, ten characters and the zero) is parsed where it
@@ -226,8 +308,7 @@ inline void CNorStreamEnvFile::ReadIdField(const char* name, CNorvastID* id) {
         std::memcpy(&head, text, sizeof head);
         std::memcpy(&last, text + sizeof head, sizeof last);
         const uint32_t tail = last | kKnownIdFilled;
-        KnownId& known =
-            m_knownIds[((head ^ (uint64_t{tail} << 48)) * 0x9E3779B97F4A7C15u) >> (64 - kKnownIdBits)];
+        KnownId& known = KnownSlot(head, tail);
         if (known.head == head && known.tail == tail) {
             *id = known.id;
             return;
@@ -283,9 +364,20 @@ bool CNorStreamEnvFile::TryReadObjectRecord(char* what, size_t capacity, size_t&
     std::memcpy(what, name, stored);
     length = stored - 1;
     m_readPos += kWhatName + 4 + stored;
-    // An object's own identifier comes once in a file: it is parsed without the look-up of texts
-    // parsed before. A text in another form takes the identifier field's read and its checks.
-    if (ParseTargetId(reinterpret_cast<const char*>(idField + kIdName + 4), id)) {
+    // An object's own identifier is parsed without the look-up of texts parsed before: it is new
+    // here. Its record names it again at once (and its lists' records after), so it is kept for
+    // those. A text in another form takes the identifier field's read and its checks.
+    const char* text = reinterpret_cast<const char*>(idField + kIdName + 4);
+    if (ParseTargetId(text, id)) {
+        uint64_t head = 0;
+        uint16_t last = 0;
+        std::memcpy(&head, text, sizeof head);
+        std::memcpy(&last, text + sizeof head, sizeof last);
+        const uint32_t tail = last | kKnownIdFilled;
+        KnownId& known = KnownSlot(head, tail);
+        known.head = head;
+        known.tail = tail;
+        known.id = id;
         m_readPos += kIdName + kIdStored;
         return true;
     }
@@ -392,6 +484,11 @@ void CNorStreamFile::StreamString(const char* name, char* buffer, int32_t capaci
 }
 
 void CNorStreamFile::StreamInt(const char* name, int32_t* value) {
+    uint32_t read = 0;
+    if (m_inRecord && value && m_env->m_reading && m_env->TryReadNumberField(name, read, 4)) {
+        *value = static_cast<int32_t>(read);
+        return;
+    }
     RequireRecord();
     if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, static_cast<uint32_t>(*value), 4))
         return;
@@ -399,6 +496,11 @@ void CNorStreamFile::StreamInt(const char* name, int32_t* value) {
 }
 
 void CNorStreamFile::StreamByte(const char* name, uint8_t* value) {
+    uint32_t read = 0;
+    if (m_inRecord && value && m_env->m_reading && m_env->TryReadNumberField(name, read, 4)) {
+        *value = static_cast<uint8_t>(read & 0xFF);
+        return;
+    }
     RequireRecord();
     // A byte is stored as an int32.
     if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, *value, 4)) return;
@@ -406,6 +508,11 @@ void CNorStreamFile::StreamByte(const char* name, uint8_t* value) {
 }
 
 void CNorStreamFile::StreamBool(const char* name, bool* value) {
+    uint32_t read = 0;
+    if (m_inRecord && value && m_env->m_reading && m_env->TryReadNumberField(name, read, 1)) {
+        *value = read != 0;
+        return;
+    }
     RequireRecord();
     if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, *value ? 1 : 0, 1)) return;
     m_env->StreamBool(name, value);
@@ -417,6 +524,9 @@ void CNorStreamFile::StreamBinary(const char* name, void* bytes, int32_t* length
 }
 
 void CNorStreamFile::StreamId(const char* name, CNorvastID* id) {
+    // Reading, a field that the bytes read ahead hold whole in the usual form is taken without a
+    // call; anything else goes the full way below.
+    if (m_inRecord && id && m_env->m_reading && m_env->TryReadWrittenIdField(name, *id)) return;
     RequireRecord();
     // Reading, the field is read here without a second call: a file holds many identifiers.
     if (id && m_env->m_reading) {
@@ -715,7 +825,14 @@ void CNorStreamEnvFile::StreamFieldIdSlow(const char* name) {
 bool CNorStreamEnvFile::HasField(const char* name) {
     if (!m_reading) return true;
     if (!name) return false;
-    const size_t length = std::strlen(name);
+    // A name of up to 15 characters with 16 bytes read ahead is answered there; it needs no read
+    // (which, on a file no longer open, throws).
+    size_t length = 0;
+    if (m_readEnd - m_readPos >= 16 && m_file.IsOpen()) {
+        const FieldNameMatch match = CompareFieldName(name, m_buffer.data() + m_readPos, length);
+        if (match != FieldNameMatch::kUnknown) return match == FieldNameMatch::kSame;
+    }
+    length = std::strlen(name);
     if (length > kMaxFieldName) return false;
     Fill(length);
     return std::memcmp(m_buffer.data() + m_readPos, name, length) == 0;

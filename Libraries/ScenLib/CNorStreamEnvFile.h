@@ -178,6 +178,12 @@ private:
     void StreamFieldId(const char* name);
     // Reading: the identifier field `name` into `id` (not null), translated to the target.
     void ReadIdField(const char* name, CNorvastID* id);
+    // Reading, the fast paths of the record stream: a field of a name of at most 15 characters
+    // that the bytes read ahead hold whole, with a number of `size` bytes (4 or 1), or with an
+    // identifier's text in the form every writer gives it (as ReadIdField reads it). False, having
+    // read nothing, for anything else, which the full read then takes with its errors.
+    bool TryReadNumberField(const char* name, uint32_t& value, size_t size);
+    bool TryReadWrittenIdField(const char* name, CNorvastID& id);
     // The identifier of a text in the form every writer gives it, translated to the target; false
     // for any other text.
     bool ParseTargetId(const char* text, CNorvastID& id) const;
@@ -254,4 +260,6 @@ private:
     };
     static constexpr int kKnownIdBits = 7;
     KnownId m_knownIds[size_t{1} << kKnownIdBits];
+    // The entry of a text by its first eight characters and `tail`.
+    KnownId& KnownSlot(uint64_t head, uint32_t tail);
 };

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <sys/mman.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -609,6 +611,154 @@ TEST_F(StreamEnvFileTest, FieldNamesOfEveryLengthMatchOnlyWhole) {
                             s.StreamInt(overlong.c_str(), &value);
                         }),
               "Scenario: '" + overlong + "' StreamFile: Invalid field id");
+}
+
+// A field reads alike whether the file ends right behind it or more bytes follow (which lets a
+// short name be compared a word at a time where it lies): the value of each number kind, the
+// identifier met before, and the refusal of a name that differs in any byte, for names on both
+// sides of a word's length.
+TEST_F(StreamEnvFileTest, FieldsReadAlikeWithBytesBehindThemOrNone) {
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&, const char*)> store;
+        std::function<std::string(INorvastStream&, const char*)> read; // the value read, as text
+    };
+    const Case cases[] = {
+        {"int", [](Bytes& b, const char* n) { b.IntField(n, -123456); },
+         [](INorvastStream& s, const char* n) {
+             int32_t v = 0;
+             s.StreamInt(n, &v);
+             return std::to_string(v);
+         }},
+        {"byte of a wider number", [](Bytes& b, const char* n) { b.IntField(n, 0x1FF); },
+         [](INorvastStream& s, const char* n) {
+             uint8_t v = 0;
+             s.StreamByte(n, &v);
+             return std::to_string(v);
+         }},
+        {"bool of a byte other than 1", [](Bytes& b, const char* n) { b.Name(n).Byte(2); },
+         [](INorvastStream& s, const char* n) {
+             bool v = false;
+             s.StreamBool(n, &v);
+             return std::string(v ? "true" : "false");
+         }},
+        // The same identifier twice: the second read is the one answered by the text met before.
+        {"identifier met again",
+         [](Bytes& b, const char* n) { b.StrField(n, "S001UU00a7").StrField(n, "S001UU00a7"); },
+         [](INorvastStream& s, const char* n) {
+             CNorvastID first, second;
+             s.StreamId(n, &first);
+             s.StreamId(n, &second);
+             char a[CNorvastID::kTextSize], b[CNorvastID::kTextSize];
+             return std::string(first.ToString(a)) + " " + second.ToString(b);
+         }},
+    };
+    const std::vector<uint8_t> behind = Bytes().IntField("FOLLOWING_FIELD_NAME", 0).IntField("MORE", 0).Get();
+    for (const Case& c : cases)
+        for (size_t length : {1, 2, 7, 8, 9, 14, 15, 16, 17}) {
+            std::string name(length, 'A');
+            for (size_t i = 0; i < length; ++i)
+                name[i] = static_cast<char>('A' + (i * 5) % 26);
+            // The name as stored, and the same name with one byte changed at each place.
+            std::vector<std::string> stored = {name};
+            for (size_t at = 0; at < length; ++at) {
+                stored.push_back(name);
+                stored.back()[at] = '_';
+            }
+            for (const std::string& held : stored) {
+                std::string results[2];
+                for (int withBytes = 0; withBytes < 2; ++withBytes) {
+                    Bytes bytes;
+                    c.store(bytes, held.c_str());
+                    if (withBytes) bytes.Raw(behind.data(), behind.size());
+                    std::string value;
+                    const std::string error =
+                        ReadError(bytes.Get(), [&](INorvastStream& s) { value = c.read(s, name.c_str()); });
+                    results[withBytes] = error.empty() ? "value " + value : error;
+                }
+                EXPECT_EQ(results[1], results[0]) << c.what << " '" << held << "' read as '" << name << "'";
+                if (held == name) {
+                    EXPECT_EQ(results[0].rfind("value ", 0), 0u) << c.what << " " << results[0];
+                } else {
+                    EXPECT_EQ(results[0], "Scenario: '" + name + "' StreamFile: Invalid field id") << c.what;
+                }
+            }
+        }
+}
+
+// A field name that ends just before a page the process cannot read is compared without reading
+// past its end, and HasField answers as for any name; no name reads as the empty one.
+TEST_F(StreamEnvFileTest, FieldNamesAtTheEndOfAPageReadNothingBehindThem) {
+    const long page = sysconf(_SC_PAGESIZE);
+    void* mapped = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* second = static_cast<char*>(mapped) + page;
+    ASSERT_EQ(mprotect(second, page, PROT_NONE), 0);
+    const std::vector<uint8_t> stored =
+        Bytes().IntField("HP", 41).IntField("LEVEL", 3).IntField("FOLLOWING_FIELD_NAME", 0).Get();
+    for (const char* name : {"HP", "LEVEL"}) {
+        char* at = second - std::strlen(name) - 1;
+        std::memcpy(at, name, std::strlen(name) + 1);
+        EXPECT_EQ(ReadError(stored,
+                            [&](INorvastStream& s) {
+                                EXPECT_EQ(s.HasField(at), std::strcmp(name, "HP") == 0) << name;
+                                EXPECT_FALSE(s.HasField(at + 1)) << name;
+                                int32_t value = 0;
+                                if (std::strcmp(name, "LEVEL") == 0) s.StreamInt("HP", &value);
+                                s.StreamInt(at, &value);
+                                EXPECT_EQ(value, std::strcmp(name, "HP") == 0 ? 41 : 3) << name;
+                            }),
+                  "")
+            << name;
+    }
+    munmap(mapped, 2 * page);
+    // No name at all is the empty one, with bytes behind the field or none.
+    for (bool behind : {false, true}) {
+        Bytes bytes;
+        bytes.Int(5);
+        if (behind) bytes.IntField("FOLLOWING_FIELD_NAME", 0);
+        EXPECT_EQ(ReadError(bytes.Get(),
+                            [&](INorvastStream& s) {
+                                int32_t value = 0;
+                                s.StreamInt(nullptr, &value);
+                                EXPECT_EQ(value, 5) << behind;
+                            }),
+                  "")
+            << behind;
+    }
+}
+
+// An object's own identifier, read with its record, is kept for the fields that name it again:
+// those read it as the record did, category S with the target's number.
+TEST_F(StreamEnvFileTest, AnObjectsOwnIdentifierReadsAgainAsInItsRecord) {
+    const char* const texts[] = {"S001UU00a7", "G000UU0001", "S003TS0010"};
+    Bytes stored;
+    for (const char* text : texts)
+        stored.StrField("WHAT", "CNorUnit").StrField("OBJ_ID", text).StrField("UNIT_ID", text);
+    stored.IntField("FOLLOWING_FIELD_NAME", 0);
+    kytest::WriteBytes(Path(), File(stored.Get()));
+    const CNorvastID target = ScenarioId(7);
+    CNorStreamEnvFile env(Path().c_str(), ScenarioId(), &target);
+    ASSERT_EQ(env.GetErrors(), nullptr);
+    StreamOpener opener(&env, "STest.dbf", CStreamKeys());
+    auto* stream = static_cast<CNorStreamFile*>(opener.GetStream());
+    for (const char* text : texts) {
+        const CNorvastID parsed = CNorvastID::FromString(text);
+        const CNorvastID expected =
+            parsed.GetCategory() == kIdCategoryScenario
+                ? CNorvastID::FromParts(kIdCategoryScenario, 7, parsed.GetType(), parsed.GetCounter())
+                : parsed;
+        char what[32];
+        size_t length = 0;
+        CNorvastID own;
+        ASSERT_TRUE(stream->TryReadObjectRecord(what, sizeof what, length, own)) << text;
+        EXPECT_EQ(own, expected) << text;
+        stream->BegRecord();
+        CNorvastID again;
+        stream->StreamId("UNIT_ID", &again);
+        stream->EndRecord();
+        EXPECT_EQ(again, expected) << text;
+    }
 }
 
 // Every spelling of a stored identifier reads as CNorvastID::FromString reads it, category S taking
