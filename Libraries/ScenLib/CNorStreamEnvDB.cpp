@@ -2400,33 +2400,27 @@ std::array<uint64_t, 2> StoredKeyWords(std::string_view chars) {
     return words;
 }
 
-// Whether characters laid as StoredKeyWords lays them hold no zero byte and no small letter: the
-// key text of such a column is its characters without their trailing blanks (ColumnKeyChars).
-bool PlainKeyWords(const std::array<uint64_t, 2>& words) {
+// The key value of a stream of one key as a write lays it into a column `width` wide (see
+// StoredKeyWords), when it fits and holds no zero byte: the key text of characters stored so is then
+// the stream's own (KeyText), whatever their letter case and blanks.
+bool LaidKeyValue(const CStreamKeys& keys, size_t width, std::array<uint64_t, 2>& words) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    const std::string_view value = keys.GetKey(0)->value.view();
+    if (value.size() > width) return false;
+    words = StoredKeyWords(value);
     for (const uint64_t word : words)
-        if (((word - kOnes) & ~word & kHighBits) != 0 || UpperWord(word) != word) return false;
+        if (((word - kOnes) & ~word & kHighBits) != 0) return false;
     return true;
 }
 
-// The key value of a stream of one key as the runs of rows of a write's steady save store it,
-// when its key text is the value itself (no small letter, zero byte or trailing blank) and it fits
-// a column `width` wide.
-bool PlainKeyValue(const CStreamKeys& keys, size_t width, std::array<uint64_t, 2>& words) {
-    const std::string_view value = keys.GetKey(0)->value.view();
-    if (value.size() > width || (!value.empty() && value.back() == ' ')) return false;
-    words = StoredKeyWords(value);
-    return PlainKeyWords(words);
-}
-
 // Matches each run of rows of one key column (its characters as stored, blanks past the column) to
-// the stream of `values` (the plain values of distinct streams, as PlainKeyValue lays them) that
-// lays those characters, each stream at most one run and the runs in the streams' order; `groups`
-// gets each run's stream. False when a run matches no stream after the last one matched: its rows
-// could be those of another stream's key text, which only the groups' index finds. Done, every
-// row belongs to the stream whose key text its own is (a plain value's is its characters, and so
-// is that of the characters it lays), and a stream without a run has no rows.
+// the stream of `values` (streams of distinct key texts, their values as LaidKeyValue lays them)
+// that lays those characters, each stream at most one run and the runs in the streams' order;
+// `groups` gets each run's stream. False when a run matches no stream after the last one matched:
+// its rows could be those of another stream's key text, which only the groups' index finds. Done,
+// every row belongs to the one stream whose key text its own is, and a stream without a run has no
+// rows.
 bool MatchRunsToStreams(const std::vector<std::array<uint64_t, 2>>& runs,
                         const std::vector<std::array<uint64_t, 2>>& values, std::vector<uint32_t>& groups) {
     groups.resize(runs.size());
@@ -2480,6 +2474,8 @@ bool CNorStreamEnvDB::LogStreamsOfList(const CStreamKeys& keys, size_t width) {
     }
     // The streams of the table with other key lists take handles of their own (TakeRows).
     const CStreamKey& first = *keys.GetKey(0);
+    m_logStreams.reserve(log->opened.size());
+    m_logValues.reserve(log->opened.size());
     for (uint32_t i = m_replayIndex; i != kNoOpen; i = m_replayNext[i]) {
         const CStreamKeys& other = log->opened[i].keys;
         if (other.GetCount() != 1) continue;
@@ -2488,9 +2484,31 @@ bool CNorStreamEnvDB::LogStreamsOfList(const CStreamKeys& keys, size_t width) {
             key.name.Word(1) != first.name.Word(1))
             continue;
         std::array<uint64_t, 2> value;
-        if (!PlainKeyValue(other, width, value)) return false;
+        if (!LaidKeyValue(other, width, value)) return false;
         m_logStreams.push_back(i);
         m_logValues.push_back(value);
+    }
+    // Values that differ only in letter case or in the blanks after them have one key text, whose
+    // rows the first of them takes: the groups then come from the index. Their laid characters in
+    // capitals are the same; an open-addressed set of those finds them.
+    const size_t count = m_logValues.size();
+    unsigned bits = 4;
+    while ((size_t(1) << bits) < 2 * count)
+        ++bits;
+    const size_t size = size_t(1) << bits;
+    std::vector<uint32_t>& slots = m_logSlots;
+    slots.assign(size, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t upper[2] = {UpperWord(m_logValues[i][0]), UpperWord(m_logValues[i][1])};
+        size_t slot = StreamNameSlot(upper, bits);
+        for (;; slot = (slot + 1) & (size - 1)) {
+            if (slots[slot] == 0) {
+                slots[slot] = static_cast<uint32_t>(i + 1);
+                break;
+            }
+            const std::array<uint64_t, 2>& other = m_logValues[slots[slot] - 1];
+            if (UpperWord(other[0]) == upper[0] && UpperWord(other[1]) == upper[1]) return false;
+        }
     }
     return true;
 }
@@ -2703,11 +2721,19 @@ void CNorStreamTableDB::KeyRows::Reserve(size_t groups) {
 }
 
 void CNorStreamTableDB::KeyRows::Index() {
-    // Groups made from a log have short texts, which their words hold.
+    // Groups made from a log hold their streams' short values, whose key texts they take (KeyText).
     for (Group& group : list) {
+        char chars[kShortText];
+        std::memcpy(chars, group.words, sizeof chars);
+        std::string_view value(chars, group.textLength);
+        while (!value.empty() && value.back() == ' ')
+            value.remove_suffix(1);
         ShortKey key;
-        MakeShortKey(reinterpret_cast<const char*>(group.words), group.textLength, key);
+        MakeShortKey(value.data(), value.size(), key);
         group.hash = key.hash;
+        group.textLength = static_cast<uint32_t>(key.length);
+        group.words[0] = key.words[0];
+        group.words[1] = key.words[1];
     }
     indexed = true;
     slots.clear();
@@ -2920,7 +2946,7 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         }
         std::vector<uint32_t>& groups = m_seenGroups;
         if (fromLog && MatchRunsToStreams(runs, m_logValues, m_runGroups)) {
-            // One group per stream of the log, in its order, with the key text its value is.
+            // One group per stream of the log, in its order, with its value (see KeyRows::Index).
             list->list.resize(m_logStreams.size());
             for (size_t i = 0; i < m_logStreams.size(); ++i) {
                 const auto& stored = m_replayLog->opened[m_logStreams[i]].keys.GetKey(0)->value;

@@ -89,8 +89,8 @@ struct CNorStreamTableDB {
         std::vector<uint32_t> rows;
         // Groups that a replay made from its log (CNorStreamEnvDB::ReadKeyRows), one per stream of
         // the list the log opens, in its order: group g is that of the log's open order[g], and
-        // order[orderAt] takes its group next. Their short texts have no hashes and no index
-        // (`indexed` false) until a look-up asks: Use makes them.
+        // order[orderAt] takes its group next. They hold their streams' values, short, and have no
+        // key texts, hashes and index (`indexed` false) until a look-up asks: Use makes them.
         std::vector<uint32_t> order;
         size_t orderAt = 0;
         bool indexed = true;
@@ -105,7 +105,7 @@ struct CNorStreamTableDB {
         uint32_t Use(const ShortKey& key);
         // Room for `groups` groups in all, made at once.
         void Reserve(size_t groups);
-        // Gives groups made from a log their hashes and the index.
+        // Gives groups made from a log their key texts, hashes and the index.
         void Index();
 
     private:
@@ -1123,8 +1123,8 @@ private:
     std::vector<uint32_t> m_replayNext;
     // The log's opens of the list that the replayed open m_replayIndex begins, into m_logStreams
     // and m_logValues: that one and every later one of its table name and its one key's name, when
-    // each value is its own key text (no small letter, zero byte or trailing blank) and fits
-    // `width` characters; false else.
+    // each value fits `width` characters without a zero byte and no two have one key text; false
+    // else.
     bool LogStreamsOfList(const CStreamKeys& keys, size_t width);
     // The streams without keys found last, by their names' characters (see StreamNameWords): every
     // object of a kind finds its own record's stream again. Streams stay until the transfer closes.
@@ -1168,6 +1168,7 @@ private:
     std::vector<std::array<uint64_t, 2>> m_runChars;
     std::vector<uint32_t> m_logStreams;
     std::vector<std::array<uint64_t, 2>> m_logValues;
+    std::vector<uint32_t> m_logSlots; // LogStreamsOfList's set of the values in capitals
     std::vector<uint32_t> m_runGroups;
     std::string m_seenTexts;
     std::vector<uint32_t> m_seenGroups;
