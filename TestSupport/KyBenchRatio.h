@@ -90,6 +90,18 @@ inline benchmark::internal::Benchmark* RegisterInTurns(const std::string& name, 
         ->Unit(benchmark::kMillisecond);
 }
 
+// The name of the benchmark that times `measured` against `baseline` in turns: "BM_A_vs_B" for
+// "BM_A" and "BM_B".
+inline std::string InTurnsName(const std::string& measured, const std::string& baseline) {
+    return measured + "_vs_" + (baseline.rfind("BM_", 0) == 0 ? baseline.substr(3) : baseline);
+}
+
+// RegisterInTurns under the name InTurnsName(measured, baseline).
+inline benchmark::internal::Benchmark* RegisterInTurns(const std::string& measured,
+                                                       const std::string& baseline, InTurns turns) {
+    return RegisterInTurns(InTurnsName(measured, baseline), std::move(turns));
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -124,6 +136,14 @@ public:
         if (bar > 0) std::printf(" (bar %.2f: %s)", bar, ratio <= bar ? "met" : "missed");
         std::printf("\n");
         return ratio;
+    }
+
+    // A bar on `measured` against `baseline`: prints their ratio timed apart, without a bar, and
+    // their ratio timed in turns (by the benchmark InTurnsName names) against `bar`; answers the
+    // latter, 0 when it did not run.
+    double PrintBar(const std::string& measured, const std::string& baseline, double bar) const {
+        PrintRatio(measured, baseline);
+        return PrintRatioInTurns(InTurnsName(measured, baseline), measured, baseline, bar);
     }
 
     // The time per iteration of a benchmark (the median of its repetitions); 0 when it did not run.

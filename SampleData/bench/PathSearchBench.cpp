@@ -3,10 +3,10 @@
 // sample ("S002SC0000", 72 x 72) and the large scenario ("S003SC0000", 144 x 144), each with the
 // sample programs' plain costs (plain 1, forest 2, water and mountains closed) and its cells that
 // hold a map element closed as well, so that the large scenario's objects make the obstacles. Both times and
-// their ratio against its bar, then how the route costs compare (cell costs and diagonal surcharges, without turn penalties).
-// The search never pays less than the textbook; it may pay more, since it adds turn penalties, never lowers
-// an open node's cost and estimates with the approximate square root. On an open field of one cost the two
-// agree for every pair on one row, column or diagonal.
+// their ratio (timed in turns) against its bar, then how the route costs compare (cell costs and diagonal
+// surcharges, without turn penalties). The search never pays less than the textbook; it may pay more, since
+// it adds turn penalties, never lowers an open node's cost and estimates with the approximate square root. On
+// an open field of one cost the two agree for every pair on one row, column or diagonal.
 #include "KyBase/KyList.h"
 #include "Rules/CPathSearch.h"
 #include "Rules/PathNodePool.h"
@@ -123,10 +123,11 @@ bool FindRoute(CPathSearch& search, IPathFinder& view, const BenchPair& pair, st
     return found;
 }
 
-void BM_FindPath(benchmark::State& state, int which) {
-    BenchWorld& world = TheWorlds()[which];
-    GridView view(world.map);
-    for (auto _ : state) {
+// The search's routes between every pair of a world.
+struct FindPaths {
+    BenchWorld& world;
+    GridView view{world.map};
+    void operator()() {
         for (const BenchPair& pair : world.pairs) {
             CPathSearch search;
             KyList<CRoutePoint> route;
@@ -134,15 +135,29 @@ void BM_FindPath(benchmark::State& state, int which) {
                                                      {pair.goal.first, pair.goal.second}, true, true, false));
         }
     }
+};
+
+// The textbook's routes between the same pairs.
+struct TextbookPaths {
+    BenchWorld& world;
+    kytest::KyTextbookPathSearch textbook{};
+    void operator()() {
+        for (const BenchPair& pair : world.pairs)
+            benchmark::DoNotOptimize(textbook.Find(world.map, pair.start, pair.goal).found);
+    }
+};
+
+void BM_FindPath(benchmark::State& state, int which) {
+    FindPaths paths{TheWorlds()[which]};
+    for (auto _ : state)
+        paths();
     state.SetItemsProcessed(state.iterations() * kBenchPairs);
 }
 
 void BM_TextbookAStar(benchmark::State& state, int which) {
-    BenchWorld& world = TheWorlds()[which];
-    kytest::KyTextbookPathSearch textbook;
+    TextbookPaths paths{TheWorlds()[which]};
     for (auto _ : state)
-        for (const BenchPair& pair : world.pairs)
-            benchmark::DoNotOptimize(textbook.Find(world.map, pair.start, pair.goal).found);
+        paths();
     state.SetItemsProcessed(state.iterations() * kBenchPairs);
 }
 
@@ -215,10 +230,25 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_TextbookAStar" + worlds[i].name).c_str(), BM_TextbookAStar, i)
             ->Unit(benchmark::kMillisecond);
     }
+    for (BenchWorld& world : worlds) {
+        auto paths = std::make_shared<FindPaths>(world);
+        auto textbook = std::make_shared<TextbookPaths>(world);
+        kytest::RegisterInTurns("BM_FindPath" + world.name, "BM_TextbookAStar" + world.name,
+                                {.measured =
+                                     [paths] {
+                                         (*paths)();
+                                         return true;
+                                     },
+                                 .baseline =
+                                     [textbook] {
+                                         (*textbook)();
+                                         return true;
+                                     }});
+    }
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const BenchWorld& world : worlds)
-        reporter.PrintRatio("BM_FindPath" + world.name, "BM_TextbookAStar" + world.name, kPathSearchBar);
+        reporter.PrintBar("BM_FindPath" + world.name, "BM_TextbookAStar" + world.name, kPathSearchBar);
     benchmark::Shutdown();
     if (!sound) std::printf("the search paid less than the textbook, or they disagree where they must not\n");
     return sound ? 0 : 1;

@@ -1,8 +1,8 @@
 // An unlimited terrain spread over the large scenario ("S003SC0000", 144 x 144, its objects the
 // obstacles) against a plain breadth-first search over arrays of the same cells (which cells may be
 // entered and which are of the target terrain already, read from the map beforehand), from the same
-// starts, in the same run. Before timing, both must collect the same cells from every start. The
-// last line gives the ratio and the bar it is held to.
+// starts, in the same run (the bar's ratio from the two timed in turns). Before timing, both must collect the
+// same cells from every start. The last line gives the ratio and the bar it is held to.
 #include "Rules/TerrainSpread.h"
 #include "SampleData/CSampleGameFolder.h"
 #include "SampleData/CSampleScenarioBuilder.h"
@@ -131,27 +131,43 @@ bool SpreadBenchAgree() {
     return agree;
 }
 
-void BM_RunTerrainSpread(benchmark::State& state) {
-    SpreadBenchWorld& world = TheSpreadWorld();
+// The spread run from every start.
+struct TerrainSpreads {
     KyVector<CKyPoint> cells;
-    for (auto _ : state)
+    void operator()() {
+        SpreadBenchWorld& world = TheSpreadWorld();
         for (const CKyPoint& start : world.starts) {
             RunTerrainSpread(world.map.get(), cells, start, 0, world.terrain);
             benchmark::DoNotOptimize(cells.data());
         }
-    state.SetItemsProcessed(state.iterations() * kSpreadStarts);
-}
+    }
+};
 
-void BM_PlainArraySpread(benchmark::State& state) {
-    SpreadBenchWorld& world = TheSpreadWorld();
+// The plain breadth-first search from every start.
+struct PlainSpreads {
     std::vector<int32_t> queue;
-    std::vector<char> seen(world.open.size());
+    std::vector<char> seen = std::vector<char>(TheSpreadWorld().open.size());
     std::vector<CKyPoint> cells;
-    for (auto _ : state)
+    void operator()() {
+        SpreadBenchWorld& world = TheSpreadWorld();
         for (const CKyPoint& start : world.starts) {
             PlainSpread(world, start, queue, seen, cells);
             benchmark::DoNotOptimize(cells.data());
         }
+    }
+};
+
+void BM_RunTerrainSpread(benchmark::State& state) {
+    TerrainSpreads spreads;
+    for (auto _ : state)
+        spreads();
+    state.SetItemsProcessed(state.iterations() * kSpreadStarts);
+}
+
+void BM_PlainArraySpread(benchmark::State& state) {
+    PlainSpreads spreads;
+    for (auto _ : state)
+        spreads();
     state.SetItemsProcessed(state.iterations() * kSpreadStarts);
 }
 
@@ -164,9 +180,22 @@ int main(int argc, char** argv) {
     const bool agree = SpreadBenchAgree();
     benchmark::RegisterBenchmark("BM_RunTerrainSpread", BM_RunTerrainSpread)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PlainArraySpread", BM_PlainArraySpread)->Unit(benchmark::kMillisecond);
+    auto spreads = std::make_shared<TerrainSpreads>();
+    auto plain = std::make_shared<PlainSpreads>();
+    kytest::RegisterInTurns("BM_RunTerrainSpread", "BM_PlainArraySpread",
+                            {.measured =
+                                 [spreads] {
+                                     (*spreads)();
+                                     return true;
+                                 },
+                             .baseline =
+                                 [plain] {
+                                     (*plain)();
+                                     return true;
+                                 }});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_RunTerrainSpread", "BM_PlainArraySpread", kTerrainSpreadBar);
+    reporter.PrintBar("BM_RunTerrainSpread", "BM_PlainArraySpread", kTerrainSpreadBar);
     benchmark::Shutdown();
     return agree ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // The software display's hot paths against memcpy of the same bytes in the same run: a colour-keyed
-// blit of a full 800 x 600 screen through BlitTexture (bar: at most twice the memcpy), the 50 % mix
-// of the same texture, and the conversion of an 8-bit 1152 x 1152 picture through its palette
-// (against memcpy of the 16-bit bytes it writes). The last lines give the ratios.
+// blit of a full 800 x 600 screen through BlitTexture (bar: at most twice the memcpy, the two timed in
+// turns), the 50 % mix of the same texture, and the conversion of an 8-bit 1152 x 1152 picture through its
+// palette (against memcpy of the 16-bit bytes it writes). The last lines give the ratios.
 #include "Display2/CColorConversion.h"
 #include "Display2/CKyRasterizerFactoryDDraw.h"
 #include "Display2/impl/CDisplayDDraw.h"
@@ -80,21 +80,27 @@ struct BlitBenchWorld {
 
 BlitBenchWorld g_blitBench;
 
+void MemcpyScreen() {
+    std::memcpy(g_blitBench.screenTo.data(), g_blitBench.screenFrom.data(), 800 * 600 * 2);
+    benchmark::DoNotOptimize(g_blitBench.screenTo.data());
+    benchmark::ClobberMemory();
+}
+
+void KeyedBlitScreen() {
+    const CKyPoint origin(0, 0), size(800, 600);
+    g_blitBench.display->BlitTexture(g_blitBench.opaque.get(), &origin, &origin, &size, 255);
+    benchmark::ClobberMemory();
+}
+
 void BM_MemcpyScreen(benchmark::State& state) {
-    for (auto _ : state) {
-        std::memcpy(g_blitBench.screenTo.data(), g_blitBench.screenFrom.data(), 800 * 600 * 2);
-        benchmark::DoNotOptimize(g_blitBench.screenTo.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state)
+        MemcpyScreen();
 }
 BENCHMARK(BM_MemcpyScreen);
 
 void BM_KeyedBlitScreen(benchmark::State& state) {
-    const CKyPoint origin(0, 0), size(800, 600);
-    for (auto _ : state) {
-        g_blitBench.display->BlitTexture(g_blitBench.opaque.get(), &origin, &origin, &size, 255);
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state)
+        KeyedBlitScreen();
 }
 BENCHMARK(BM_KeyedBlitScreen);
 
@@ -132,9 +138,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     g_blitBench.Prepare();
+    kytest::RegisterInTurns("BM_KeyedBlitScreen", "BM_MemcpyScreen",
+                            {.measured =
+                                 [] {
+                                     KeyedBlitScreen();
+                                     return true;
+                                 },
+                             .baseline =
+                                 [] {
+                                     MemcpyScreen();
+                                     return true;
+                                 }});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_KeyedBlitScreen", "BM_MemcpyScreen", 2.0);
+    reporter.PrintBar("BM_KeyedBlitScreen", "BM_MemcpyScreen", 2.0);
     reporter.PrintRatio("BM_HalfMixScreen", "BM_MemcpyScreen");
     reporter.PrintRatio("BM_Palette8ToPixels", "BM_MemcpyPalettePicture");
     g_blitBench.display->EndFrame();

@@ -1,8 +1,8 @@
 // A whole frame of the software display through the renderer against memcpy of one frame's bytes in
 // the same run: BeginFrame, 800 x 600 covered with colour-keyed 64 x 32 tiles (eight textures)
 // through DrawTexture, and EndFrame, which prepares the textures and replays the batch on the
-// display (bar: at most three times the memcpy). The window system's part, showing the finished
-// picture in the main window, is measured apart: the same frame shown, its ratio printed.
+// display (bar: at most three times the memcpy, the two timed in turns). The window system's part, showing
+// the finished picture in the main window, is measured apart: the same frame shown, its ratio printed.
 #include "Display2/CKyRasterizerFactoryDDraw.h"
 #include "Display2/CLockedSurface.h"
 #include "Display2/CRendererImpl.h"
@@ -108,22 +108,29 @@ struct FrameBenchWorld {
 
 FrameBenchWorld g_frameBench;
 
+void MemcpyFrame() {
+    std::memcpy(g_frameBench.screenTo.data(), g_frameBench.screenFrom.data(), 800 * 600 * 2);
+    benchmark::DoNotOptimize(g_frameBench.screenTo.data());
+    benchmark::ClobberMemory();
+}
+
+// A frame not shown in the main window.
+void TiledFrame() {
+    g_frameBench.display->shown = false;
+    g_frameBench.Frame();
+    benchmark::ClobberMemory();
+    g_frameBench.display->shown = true;
+}
+
 void BM_MemcpyFrame(benchmark::State& state) {
-    for (auto _ : state) {
-        std::memcpy(g_frameBench.screenTo.data(), g_frameBench.screenFrom.data(), 800 * 600 * 2);
-        benchmark::DoNotOptimize(g_frameBench.screenTo.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state)
+        MemcpyFrame();
 }
 BENCHMARK(BM_MemcpyFrame);
 
 void BM_TiledFrame(benchmark::State& state) {
-    g_frameBench.display->shown = false;
-    for (auto _ : state) {
-        g_frameBench.Frame();
-        benchmark::ClobberMemory();
-    }
-    g_frameBench.display->shown = true;
+    for (auto _ : state)
+        TiledFrame();
 }
 BENCHMARK(BM_TiledFrame);
 
@@ -141,9 +148,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     g_frameBench.Prepare();
+    kytest::RegisterInTurns("BM_TiledFrame", "BM_MemcpyFrame",
+                            {.measured =
+                                 [] {
+                                     TiledFrame();
+                                     return true;
+                                 },
+                             .baseline =
+                                 [] {
+                                     MemcpyFrame();
+                                     return true;
+                                 }});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_TiledFrame", "BM_MemcpyFrame", 3.0);
+    reporter.PrintBar("BM_TiledFrame", "BM_MemcpyFrame", 3.0);
     reporter.PrintRatio("BM_TiledFrameShown", "BM_MemcpyFrame");
     g_frameBench.Release();
     benchmark::Shutdown();

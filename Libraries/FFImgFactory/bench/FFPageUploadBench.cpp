@@ -1,5 +1,6 @@
 // Uploading a page of an image pack (the page picture's Load into the 8-bit staging pixels, then
-// their conversion to 16 bits) against decoding the same PNG with the PNG reader alone.
+// their conversion to 16 bits) against decoding the same PNG with the PNG reader alone (bar: at most 1.5
+// times, the two timed in turns).
 #include "Display2/CColorConversion.h"
 #include "Display2/CLockedSurface.h"
 #include "FFImgFactory/CFFContents.h"
@@ -72,29 +73,37 @@ bool PrepareUpload() {
     return read;
 }
 
+// The PNG decoded by the reader alone; false when it fails.
+bool DecodePng(IKyPng& png) {
+    const bool read = png.Read8(g_upload->png.data(), static_cast<uint32_t>(g_upload->png.size()),
+                                g_upload->pixels8.data(), kBenchPage, kBenchPage);
+    benchmark::DoNotOptimize(g_upload->pixels8.data());
+    return read;
+}
+
+// The page's picture loaded into the 8-bit staging pixels and converted to 16 bits.
+void UploadPage(FFImg& page) {
+    const CColorConversion::IImpl& convert = CColorConversion::Get(CColorConversion::RGB565);
+    const CKyRect rect(0, 0, kBenchPage, kBenchPage);
+    CLockedSurface staging(g_upload->pixels8.data(), rect, kBenchPage, kBenchPage, kBenchPage,
+                           g_upload->desc->palette);
+    page.Load(staging);
+    convert.Palette8ToPixels(g_upload->pixels8.data(), kBenchPage, staging.GetPalette(),
+                             g_upload->pixels16.data(), kBenchPage * 2, rect);
+    benchmark::DoNotOptimize(g_upload->pixels16.data());
+}
+
 void BM_DecodePng(benchmark::State& state) {
     const std::unique_ptr<IKyPng> png = KyPngCreate();
-    for (auto _ : state) {
-        if (!png->Read8(g_upload->png.data(), static_cast<uint32_t>(g_upload->png.size()),
-                        g_upload->pixels8.data(), kBenchPage, kBenchPage))
-            state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(g_upload->pixels8.data());
-    }
+    for (auto _ : state)
+        if (!DecodePng(*png)) state.SkipWithError("decode failed");
 }
 BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
 
 void BM_UploadPage(benchmark::State& state) {
     FFImg page(g_upload->db.get(), g_upload->pageId, g_upload->desc);
-    const CColorConversion::IImpl& convert = CColorConversion::Get(CColorConversion::RGB565);
-    const CKyRect rect(0, 0, kBenchPage, kBenchPage);
-    for (auto _ : state) {
-        CLockedSurface staging(g_upload->pixels8.data(), rect, kBenchPage, kBenchPage, kBenchPage,
-                               g_upload->desc->palette);
-        page.Load(staging);
-        convert.Palette8ToPixels(g_upload->pixels8.data(), kBenchPage, staging.GetPalette(),
-                                 g_upload->pixels16.data(), kBenchPage * 2, rect);
-        benchmark::DoNotOptimize(g_upload->pixels16.data());
-    }
+    for (auto _ : state)
+        UploadPage(page);
 }
 BENCHMARK(BM_UploadPage)->Unit(benchmark::kMillisecond);
 
@@ -107,9 +116,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "FFPageUpload: the page could not be prepared\n");
         return 1;
     }
+    auto page = std::make_shared<FFImg>(g_upload->db.get(), g_upload->pageId, g_upload->desc);
+    std::shared_ptr<IKyPng> png = KyPngCreate();
+    kytest::RegisterInTurns("BM_UploadPage", "BM_DecodePng",
+                            {.measured =
+                                 [page] {
+                                     UploadPage(*page);
+                                     return true;
+                                 },
+                             .baseline = [png] { return DecodePng(*png); }});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_UploadPage", "BM_DecodePng", 1.5);
+    reporter.PrintBar("BM_UploadPage", "BM_DecodePng", 1.5);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Laying out and drawing a page of 40 marked-up lines (fonts, colours, alignment, tabs, outline)
 // into an 800 x 600 16-bit surface through the text engine, against drawing the same glyph bitmaps
-// at positions computed beforehand (bar: at most 3 times). The last line gives the ratio.
+// at positions computed beforehand (bar: at most 3 times, the two timed in turns). The last line gives the
+// ratio.
 #include "Display2/CColorConversion.h"
 #include "Display2/CLockedSurface.h"
 #include "Interface/CFormattedTextImpl.h"
@@ -68,28 +69,34 @@ struct TextBenchWorld {
 
 TextBenchWorld g_textBench;
 
-void BM_PrecomputedGlyphs(benchmark::State& state) {
+void DrawPrecomputedGlyphs() {
     uint16_t* pixels = g_textBench.pixels.data();
-    for (auto _ : state) {
-        for (const PlacedGlyph& p : g_textBench.placed) {
-            const CTextGlyph& g = *p.glyph;
-            for (int32_t y = 0; y < g.height && p.y + y < 600; ++y)
-                for (int32_t x = 0; x < g.width && p.x + x < 800; ++x)
-                    if (g.IsInk(x, y)) pixels[(p.y + y) * 800 + p.x + x] = p.colour;
-        }
-        benchmark::ClobberMemory();
+    for (const PlacedGlyph& p : g_textBench.placed) {
+        const CTextGlyph& g = *p.glyph;
+        for (int32_t y = 0; y < g.height && p.y + y < 600; ++y)
+            for (int32_t x = 0; x < g.width && p.x + x < 800; ++x)
+                if (g.IsInk(x, y)) pixels[(p.y + y) * 800 + p.x + x] = p.colour;
     }
+    benchmark::ClobberMemory();
+}
+
+void LayoutAndDrawPage() {
+    CKyPoint end;
+    g_textBench.engine.DrawText(end, g_textBench.surface.get(), g_textBench.page.c_str(),
+                                CKyRect(0, 0, 800, 600), false);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+}
+
+void BM_PrecomputedGlyphs(benchmark::State& state) {
+    for (auto _ : state)
+        DrawPrecomputedGlyphs();
 }
 BENCHMARK(BM_PrecomputedGlyphs);
 
 void BM_LayoutAndDrawPage(benchmark::State& state) {
-    for (auto _ : state) {
-        CKyPoint end;
-        g_textBench.engine.DrawText(end, g_textBench.surface.get(), g_textBench.page.c_str(),
-                                    CKyRect(0, 0, 800, 600), false);
-        benchmark::DoNotOptimize(end);
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state)
+        LayoutAndDrawPage();
 }
 BENCHMARK(BM_LayoutAndDrawPage);
 
@@ -99,9 +106,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     g_textBench.Prepare();
+    kytest::RegisterInTurns("BM_LayoutAndDrawPage", "BM_PrecomputedGlyphs",
+                            {.measured =
+                                 [] {
+                                     LayoutAndDrawPage();
+                                     return true;
+                                 },
+                             .baseline =
+                                 [] {
+                                     DrawPrecomputedGlyphs();
+                                     return true;
+                                 }});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_LayoutAndDrawPage", "BM_PrecomputedGlyphs", 3.0);
+    reporter.PrintBar("BM_LayoutAndDrawPage", "BM_PrecomputedGlyphs", 3.0);
     benchmark::Shutdown();
     return 0;
 }

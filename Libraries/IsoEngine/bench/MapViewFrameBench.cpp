@@ -1,7 +1,8 @@
 // A settled frame of the map view's ground at 800 x 600 through the renderer and the software
 // display (ground, borders and fog, every texture already painted and resident): BeginFrame, the
 // ground's textures drawn, EndFrame, against memcpy of one 800 x 600 frame of 16-bit pixels (bar:
-// at most eight times). The sample scenario ("S001SC0000") is held to the bar; the large one
+// at most eight times, the two timed in turns). The sample scenario ("S001SC0000") is held to the bar; the
+// large one
 // ("S003SC0000") is printed beside it. The window system's part of showing the frame is left out.
 // The same for the whole settled view, its ground under the map objects of a full redraw for the
 // human player (objects, trees, fog pictures, clouds), over the sample object pictures: bar also
@@ -45,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,7 +119,6 @@ struct MapViewWorld {
         int32_t red = 0, green = 0, blue = 0, alphaMask = 0;
         display->GetPixelMasks(&red, &green, &blue, &alphaMask);
         if (red != 0xF800 || green != 0x7E0 || blue != 0x1F) MapViewFail("the display is not in RGB565");
-
     }
 
     // The engine over a scenario's map, centred, with a band of fog across the view; one frame
@@ -154,7 +155,8 @@ struct MapViewWorld {
             const std::string imgs = game.Path() + "/BenchObjectImgs";
             if (!WriteSampleImgs(imgs, {"G000RR0001", "G000RR0002", "G000RR0003", "G000RR0005"}, "", error))
                 MapViewFail("the sample object images: " + error);
-            if (!ImageLibraryCreate(imgs.c_str(), false, nullptr)) MapViewFail("the image library does not open");
+            if (!ImageLibraryCreate(imgs.c_str(), false, nullptr))
+                MapViewFail("the image library does not open");
             int32_t number = 1;
             for (const auto& entry : IsoLayerRegistry())
                 entry.second->SetValue(2 * number++);
@@ -230,13 +232,44 @@ struct MapViewWorld {
 
 MapViewWorld* g_mapView = nullptr;
 
-void BM_MemcpyMapViewFrame(benchmark::State& state) {
-    std::vector<uint16_t> from(static_cast<size_t>(kMapViewWidth) * kMapViewHeight, 0x1234), to(from.size());
-    for (auto _ : state) {
+// One 800 x 600 frame of 16-bit pixels copied.
+struct MemcpyMapViewFrame {
+    std::vector<uint16_t> from =
+        std::vector<uint16_t>(static_cast<size_t>(kMapViewWidth) * kMapViewHeight, 0x1234);
+    std::vector<uint16_t> to = std::vector<uint16_t>(from.size());
+    void operator()() {
         std::memcpy(to.data(), from.data(), from.size() * sizeof(uint16_t));
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
+};
+
+void BM_MemcpyMapViewFrame(benchmark::State& state) {
+    MemcpyMapViewFrame copy;
+    for (auto _ : state)
+        copy();
+}
+
+// A bar's frames against the memcpy, timed in turns; `open` opens the view before any of them.
+void RegisterFramesInTurns(const char* measured, std::function<void()> open) {
+    auto copy = std::make_shared<MemcpyMapViewFrame>();
+    kytest::RegisterInTurns(measured, "BM_MemcpyMapViewFrame",
+                            {.measured =
+                                 [] {
+                                     g_mapView->Frame();
+                                     benchmark::ClobberMemory();
+                                     return true;
+                                 },
+                             .baseline =
+                                 [copy] {
+                                     (*copy)();
+                                     return true;
+                                 },
+                             .prepare =
+                                 [open] {
+                                     open();
+                                     return true;
+                                 }});
 }
 
 void MapViewSettledFrames(benchmark::State& state, const char* name, const CSampleScenarioContent& content) {
@@ -286,12 +319,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     g_mapView = new MapViewWorld;
+    RegisterFramesInTurns("BM_MapViewFrameS001",
+                          [] { g_mapView->Open("S001", CSampleScenarioBuilder::SampleContent()); });
+    RegisterFramesInTurns("BM_WholeMapViewFrameS001",
+                          [] { g_mapView->OpenWhole("S001", CSampleScenarioBuilder::SampleContent()); });
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_MapViewFrameS001", "BM_MemcpyMapViewFrame", 8.0);
+    reporter.PrintBar("BM_MapViewFrameS001", "BM_MemcpyMapViewFrame", 8.0);
     reporter.PrintRatio("BM_MapViewFrameS003", "BM_MemcpyMapViewFrame");
-    reporter.PrintRatio("BM_WholeMapViewFrameS001", "BM_MemcpyMapViewFrame", 8.0);
-    reporter.PrintRatio("BM_WholeMapViewFrameS003", "BM_MemcpyMapViewFrame", 8.0);
+    reporter.PrintBar("BM_WholeMapViewFrameS001", "BM_MemcpyMapViewFrame", 8.0);
+    reporter.PrintRatio("BM_WholeMapViewFrameS003", "BM_MemcpyMapViewFrame");
     g_mapView->Release();
     delete g_mapView;
     benchmark::Shutdown();

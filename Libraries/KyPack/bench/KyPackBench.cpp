@@ -1,7 +1,8 @@
 // Reading 10,000 records by name from a generated pack, against positioned reads (pread) of the
 // same byte ranges from one file descriptor in the same run. Reading through a handle of the
 // record's own is also set against the simplest code that does that job: open the file, seek,
-// read and close, for the same ranges. The last lines give the ratios.
+// read and close, for the same ranges. The last lines give the ratios: timed apart, and the two of
+// each pair timed in turns.
 #include "KyPack/CNamedRecordDb.h"
 #include "PlatformBase/KyByteOrder.h"
 #include "KyPack/KyPackFile.h"
@@ -85,60 +86,78 @@ Pack& ThePack() {
     return pack;
 }
 
-void BM_ReadByName(benchmark::State& state) {
+// Every record read by name; false when a read fails.
+bool ReadByName() {
     Pack& p = ThePack();
-    for (auto _ : state) {
-        for (const std::string& name : p.names) {
-            const uint32_t size = p.db->GetRecordSize(name.c_str());
-            if (!p.db->ReadRecord(name.c_str(), p.buffer.data(), size)) state.SkipWithError("read failed");
-            benchmark::DoNotOptimize(p.buffer.data());
-        }
+    bool read = true;
+    for (const std::string& name : p.names) {
+        const uint32_t size = p.db->GetRecordSize(name.c_str());
+        read = p.db->ReadRecord(name.c_str(), p.buffer.data(), size) && read;
+        benchmark::DoNotOptimize(p.buffer.data());
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    return read;
 }
 
 // The way image and video readers stream a record: a handle of its own per record.
-void BM_ReadByNameOwnHandle(benchmark::State& state) {
+bool ReadByNameOwnHandle() {
     Pack& p = ThePack();
-    for (auto _ : state) {
-        for (const std::string& name : p.names) {
-            const uint32_t size = p.db->GetRecordSize(name.c_str());
-            const int fd = p.db->OpenRecordFile(name.c_str());
-            if (fd < 0 || read(fd, p.buffer.data(), size) != static_cast<ssize_t>(size))
-                state.SkipWithError("read failed");
-            close(fd);
-            benchmark::DoNotOptimize(p.buffer.data());
-        }
+    bool read = true;
+    for (const std::string& name : p.names) {
+        const uint32_t size = p.db->GetRecordSize(name.c_str());
+        const int fd = p.db->OpenRecordFile(name.c_str());
+        read = fd >= 0 && ::read(fd, p.buffer.data(), size) == static_cast<ssize_t>(size) && read;
+        close(fd);
+        benchmark::DoNotOptimize(p.buffer.data());
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    return read;
 }
 
-void BM_PreadBaseline(benchmark::State& state) {
+bool PreadBaseline() {
     Pack& p = ThePack();
-    for (auto _ : state) {
-        for (const auto& [offset, size] : p.ranges) {
-            if (pread(p.fd, p.buffer.data(), size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size))
-                state.SkipWithError("read failed");
-            benchmark::DoNotOptimize(p.buffer.data());
-        }
+    bool read = true;
+    for (const auto& [offset, size] : p.ranges) {
+        read = pread(p.fd, p.buffer.data(), size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size) &&
+               read;
+        benchmark::DoNotOptimize(p.buffer.data());
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    return read;
 }
 
 // A descriptor of its own per record: open, seek, read, close.
-void BM_OpenReadBaseline(benchmark::State& state) {
+bool OpenReadBaseline() {
     Pack& p = ThePack();
-    for (auto _ : state) {
-        for (const auto& [offset, size] : p.ranges) {
-            const int fd = ::open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || lseek(fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset) ||
-                read(fd, p.buffer.data(), size) != static_cast<ssize_t>(size))
-                state.SkipWithError("read failed");
-            close(fd);
-            benchmark::DoNotOptimize(p.buffer.data());
-        }
+    bool read = true;
+    for (const auto& [offset, size] : p.ranges) {
+        const int fd = ::open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
+        read = fd >= 0 && lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset) &&
+               ::read(fd, p.buffer.data(), size) == static_cast<ssize_t>(size) && read;
+        close(fd);
+        benchmark::DoNotOptimize(p.buffer.data());
     }
+    return read;
+}
+
+// A benchmark's iterations of `step`, each over every record.
+void TimeRecords(benchmark::State& state, bool (*step)()) {
+    for (auto _ : state)
+        if (!step()) state.SkipWithError("read failed");
     state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_ReadByName(benchmark::State& state) {
+    TimeRecords(state, ReadByName);
+}
+
+void BM_ReadByNameOwnHandle(benchmark::State& state) {
+    TimeRecords(state, ReadByNameOwnHandle);
+}
+
+void BM_PreadBaseline(benchmark::State& state) {
+    TimeRecords(state, PreadBaseline);
+}
+
+void BM_OpenReadBaseline(benchmark::State& state) {
+    TimeRecords(state, OpenReadBaseline);
 }
 
 BENCHMARK(BM_ReadByName)->Unit(benchmark::kMillisecond);
@@ -152,10 +171,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ThePack();
+    kytest::RegisterInTurns("BM_ReadByName", "BM_PreadBaseline",
+                            {.measured = ReadByName, .baseline = PreadBaseline});
+    kytest::RegisterInTurns("BM_ReadByNameOwnHandle", "BM_OpenReadBaseline",
+                            {.measured = ReadByNameOwnHandle, .baseline = OpenReadBaseline});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios("BM_PreadBaseline", {"BM_ReadByName", "BM_ReadByNameOwnHandle"});
     reporter.PrintRatios("BM_OpenReadBaseline", {"BM_ReadByNameOwnHandle"});
+    reporter.PrintRatioInTurns(kytest::InTurnsName("BM_ReadByName", "BM_PreadBaseline"), "BM_ReadByName",
+                               "BM_PreadBaseline");
+    reporter.PrintRatioInTurns(kytest::InTurnsName("BM_ReadByNameOwnHandle", "BM_OpenReadBaseline"),
+                               "BM_ReadByNameOwnHandle", "BM_OpenReadBaseline");
     benchmark::Shutdown();
     return 0;
 }

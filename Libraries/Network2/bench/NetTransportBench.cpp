@@ -2,9 +2,9 @@
 // the same bytes (1 KiB and 64 KiB messages) go from one process to the other and back. The
 // transport's pair is a hosting session peer that echoes each message and a client peer that sends
 // and counts the echoes; the baseline's pair is a plain TCP echo and a client that writes the same
-// bytes and reads them back. Both run in the same run, and the ratio per size is printed at the end
-// with its bar, from the medians when the run repeats (--benchmark_repetitions): the machine may be
-// shared, and one slow repetition should not decide.
+// bytes and reads them back. Both run in the same run, and the ratio per size is printed at the end,
+// from the medians when the run repeats (--benchmark_repetitions); the bar is held to the ratio of
+// the two timed in turns: the machine may be shared, and its speed changes from minute to minute.
 #include "TestSupport/KyChildProcess.h"
 
 #include "TestSupport/KyBenchRatio.h"
@@ -68,28 +68,39 @@ BenchPair StartRaw() {
     return pair;
 }
 
-void BenchRound(benchmark::State& state, BenchPair& pair, bool transport, uint32_t size) {
+// One round: `BenchCount(size)` messages there and back; false when the echoes did not come back.
+bool Round(BenchPair& pair, bool transport, uint32_t size) {
     const uint32_t count = BenchCount(size);
-    for (auto _ : state) {
-        if (transport) {
-            pair.client->Command("send 1 " + std::to_string(count) + " " + std::to_string(size));
-            pair.total += count;
-            pair.client->Command("expect " + std::to_string(pair.total));
-        } else {
-            pair.client->Command("send " + std::to_string(count) + " " + std::to_string(size));
-        }
-        if (!pair.client->WaitFor("RECEIVED")) {
-            state.SkipWithError("the echo did not come back");
-            return;
-        }
+    if (transport) {
+        pair.client->Command("send 1 " + std::to_string(count) + " " + std::to_string(size));
+        pair.total += count;
+        pair.client->Command("expect " + std::to_string(pair.total));
+    } else {
+        pair.client->Command("send " + std::to_string(count) + " " + std::to_string(size));
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * count * size * 2);
+    return pair.client->WaitFor("RECEIVED");
 }
 
 void BenchPairRun(benchmark::State& state, bool transport, uint32_t size) {
     BenchPair pair = transport ? StartTransport() : StartRaw();
     if (!pair.Ok()) return state.SkipWithError("the pair of processes did not start");
-    BenchRound(state, pair, transport, size);
+    for (auto _ : state)
+        if (!Round(pair, transport, size)) return state.SkipWithError("the echo did not come back");
+    state.SetBytesProcessed(int64_t(state.iterations()) * BenchCount(size) * size * 2);
+}
+
+// The transport's rounds against the baseline's, timed in turns; both pairs start before.
+void RegisterRoundsInTurns(const char* transport, const char* raw, uint32_t size) {
+    auto pairs = std::make_shared<std::pair<BenchPair, BenchPair>>();
+    kytest::RegisterInTurns(transport, raw,
+                            {.measured = [pairs, size] { return Round(pairs->first, true, size); },
+                             .baseline = [pairs, size] { return Round(pairs->second, false, size); },
+                             .prepare =
+                                 [pairs] {
+                                     pairs->first = StartTransport();
+                                     pairs->second = StartRaw();
+                                     return pairs->first.Ok() && pairs->second.Ok();
+                                 }});
 }
 
 } // namespace
@@ -112,6 +123,7 @@ int main(int argc, char** argv) {
                                      [size](benchmark::State& st) { BenchPairRun(st, true, size); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        RegisterRoundsInTurns(s.transport, s.raw, size);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -119,7 +131,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
     for (const auto& s : sizes)
-        reporter.PrintRatio(s.transport, s.raw, s.bar);
+        reporter.PrintBar(s.transport, s.raw, s.bar);
     benchmark::Shutdown();
     return 0;
 }

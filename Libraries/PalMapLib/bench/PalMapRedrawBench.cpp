@@ -1,7 +1,7 @@
 // The minimap of the large sample scenario ("S003SC0000", 144 x 144): its flat map rendered whole
-// into its 576 x 288 texture (ground, marks and fog), against memcpy of the same 16-bit pixels; and,
-// for comparison, the model filled again from the scenario (every cell's ground and every object's
-// mark), as a full map redraw does.
+// into its 576 x 288 texture (ground, marks and fog), against memcpy of the same 16-bit pixels (bar: at most
+// 20 times, the two timed in turns); and, for comparison, the model filled again from the scenario (every
+// cell's ground and every object's mark), as a full map redraw does.
 #include "Display2/CColorConversion.h"
 #include "Display2/CFlatMap.h"
 #include "Display2/CLockedSurface.h"
@@ -94,24 +94,39 @@ PalMapWorld& ThePalMap() {
     return world;
 }
 
-void BM_MemcpyPalMapTexture(benchmark::State& state) {
-    const CKyPoint size = ThePalMap().textureSize;
-    std::vector<uint16_t> from(static_cast<size_t>(size.x) * size.y, 0x1234), to(from.size());
-    for (auto _ : state) {
+// The minimap's texture of 16-bit pixels copied.
+struct MemcpyPalMapTexture {
+    std::vector<uint16_t> from, to;
+    MemcpyPalMapTexture() {
+        const CKyPoint size = ThePalMap().textureSize;
+        from.assign(static_cast<size_t>(size.x) * size.y, 0x1234);
+        to.resize(from.size());
+    }
+    void operator()() {
         std::memcpy(to.data(), from.data(), from.size() * sizeof(uint16_t));
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
+};
+
+void PalMapRender() {
+    PalMapWorld& world = ThePalMap();
+    world.Render();
+    benchmark::DoNotOptimize(world.pixels.data());
+    benchmark::ClobberMemory();
+}
+
+void BM_MemcpyPalMapTexture(benchmark::State& state) {
+    MemcpyPalMapTexture copy;
+    for (auto _ : state)
+        copy();
 }
 
 void BM_PalMapRender(benchmark::State& state) {
-    PalMapWorld& world = ThePalMap();
-    for (auto _ : state) {
-        world.Render();
-        benchmark::DoNotOptimize(world.pixels.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["marks"] = static_cast<double>(world.palMap->GetFlatMap()->GetObjectsInDrawOrder().size());
+    for (auto _ : state)
+        PalMapRender();
+    state.counters["marks"] =
+        static_cast<double>(ThePalMap().palMap->GetFlatMap()->GetObjectsInDrawOrder().size());
 }
 
 void BM_PalMapFillFromScenario(benchmark::State& state) {
@@ -130,9 +145,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ThePalMap();
+    auto copy = std::make_shared<MemcpyPalMapTexture>();
+    kytest::RegisterInTurns("BM_PalMapRender", "BM_MemcpyPalMapTexture",
+                            {.measured =
+                                 [] {
+                                     PalMapRender();
+                                     return true;
+                                 },
+                             .baseline =
+                                 [copy] {
+                                     (*copy)();
+                                     return true;
+                                 }});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_PalMapRender", "BM_MemcpyPalMapTexture", 20);
+    reporter.PrintBar("BM_PalMapRender", "BM_MemcpyPalMapTexture", 20);
     reporter.PrintRatio("BM_PalMapFillFromScenario", "BM_MemcpyPalMapTexture");
     benchmark::Shutdown();
     return 0;
