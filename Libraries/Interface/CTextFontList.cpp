@@ -33,8 +33,16 @@ CTextFontRef::CTextFontRef(CTextFont* font, refcount_ptr<CTextFontList> list)
     AddUse(1);
 }
 
-CTextFontRef::CTextFontRef(const CTextFontRef& other) : m_font(other.m_font), m_list(other.m_list) {
+CTextFontRef::CTextFontRef(const CTextFontRef& other)
+    : m_font(other.m_font), m_list(other.m_list), m_entry(other.m_entry) {
     AddUse(1);
+}
+
+CTextFontRef::CTextFontRef(CTextFontRef&& other) noexcept
+    : m_font(other.m_font), m_list(std::move(other.m_list)), m_entry(other.m_entry) {
+    other.m_font = nullptr;
+    other.m_list = refcount_ptr<CTextFontList>();
+    other.m_entry = -1;
 }
 
 CTextFontRef& CTextFontRef::operator=(const CTextFontRef& other) {
@@ -43,6 +51,19 @@ CTextFontRef& CTextFontRef::operator=(const CTextFontRef& other) {
     AddUse(-1);
     m_font = other.m_font;
     m_list = other.m_list;
+    m_entry = other.m_entry;
+    return *this;
+}
+
+CTextFontRef& CTextFontRef::operator=(CTextFontRef&& other) noexcept {
+    if (this == &other) return *this;
+    AddUse(-1);
+    m_font = other.m_font;
+    m_list = std::move(other.m_list);
+    m_entry = other.m_entry;
+    other.m_font = nullptr;
+    other.m_list = refcount_ptr<CTextFontList>();
+    other.m_entry = -1;
     return *this;
 }
 
@@ -53,7 +74,14 @@ CTextFontRef::~CTextFontRef() {
 // Uses are counted on the first entry of the font's name, as two fonts of one name share it.
 void CTextFontRef::AddUse(int32_t delta) const {
     if (!IsValid()) return;
-    if (CTextFontList::CEntry* entry = m_list->FindByName(m_font->GetName().c_str())) entry->uses += delta;
+    std::vector<CTextFontList::CEntry>& entries = m_list->Entries();
+    // Entries are only appended: the first entry of the name, once found, stays the first.
+    if (m_entry < 0 || static_cast<size_t>(m_entry) >= entries.size()) {
+        CTextFontList::CEntry* entry = m_list->FindByName(m_font->GetName().c_str());
+        if (!entry) return;
+        m_entry = static_cast<int32_t>(entry - entries.data());
+    }
+    entries[static_cast<size_t>(m_entry)].uses += delta;
 }
 
 CTextFontRef LoadTextFont(const char* path) {

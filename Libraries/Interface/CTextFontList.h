@@ -15,6 +15,7 @@ public:
         int32_t uses = 0;
     };
 
+    // Entries are only ever appended, so an entry keeps its index for the registry's life.
     std::vector<CEntry>& Entries() { return m_entries; }
     // The first entry of the name, or of the file, compared without regard to case; null when none.
     CEntry* FindByName(const char* name);
@@ -34,7 +35,10 @@ public:
     // A handle on a font of `list`, adding one use.
     CTextFontRef(CTextFont* font, refcount_ptr<CTextFontList> list);
     CTextFontRef(const CTextFontRef& other);
+    // A move hands the use over: the source is left empty.
+    CTextFontRef(CTextFontRef&& other) noexcept;
     CTextFontRef& operator=(const CTextFontRef& other);
+    CTextFontRef& operator=(CTextFontRef&& other) noexcept;
     ~CTextFontRef();
 
     bool IsValid() const { return m_font && m_list.get(); }
@@ -47,6 +51,8 @@ private:
 
     CTextFont* m_font = nullptr;
     refcount_ptr<CTextFontList> m_list;
+    // The index of the entry that counts the uses, once found: copies are made per text element.
+    mutable int32_t m_entry = -1;
 };
 
 // The font of the file (compared without regard to case) with one more use, loading and

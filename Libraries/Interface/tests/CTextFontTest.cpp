@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -309,6 +311,26 @@ TEST(CTextFontTest, RegistrySharesFontsByFileAndFindsThemByName) {
         EXPECT_EQ(uses("Counted"), 4);
         copy = CTextFontRef();
         EXPECT_EQ(uses("Counted"), 3);
+    }
+    EXPECT_EQ(uses("Counted"), 2);
+    {
+        // A move hands its use over; a move onto a handle releases that handle's use.
+        CTextFontRef source = first;
+        EXPECT_EQ(uses("Counted"), 3);
+        CTextFontRef moved = std::move(source);
+        EXPECT_FALSE(source.IsValid());
+        EXPECT_EQ(uses("Counted"), 3);
+        CTextFontRef target = first;
+        EXPECT_EQ(uses("Counted"), 4);
+        target = std::move(moved);
+        EXPECT_FALSE(moved.IsValid());
+        EXPECT_EQ(target.Get(), first.Get());
+        EXPECT_EQ(uses("Counted"), 3);
+        // Handles moved about as a list grows keep their count.
+        std::vector<CTextFontRef> list;
+        for (int i = 0; i < 20; ++i)
+            list.push_back(target);
+        EXPECT_EQ(uses("Counted"), 23);
     }
     EXPECT_EQ(uses("Counted"), 2);
     // A second file of the same name is a font of its own, counted on the first entry.
