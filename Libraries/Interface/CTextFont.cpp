@@ -3,6 +3,7 @@
 #include "KyFile/CStdFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -168,17 +169,31 @@ void CTextFont::DrawGlyph(const CTextGlyph& glyph, void* pixels, int32_t pitch, 
         std::memcpy(&value, p, 2);
         if (value != colour) store(p, outlineColour);
     };
+    if (gx1 >= gx2 || gy1 >= gy2) return;
+    // A row is read a byte at a time: bytes without ink in the clipped columns are skipped whole,
+    // and the ink bits of a byte are visited from the left, in the order of a pixel-by-pixel scan.
+    const int32_t firstByte = gx1 / 8;
+    const int32_t lastByte = (gx2 - 1) / 8;
+    const uint32_t firstMask = 0xFFu >> (gx1 % 8);
+    const uint32_t lastMask = (0xFF00u >> ((gx2 - 1) % 8 + 1)) & 0xFFu;
     for (int32_t gy = gy1; gy < gy2; ++gy) {
         const int32_t py = y + gy;
-        for (int32_t gx = gx1; gx < gx2; ++gx) {
-            if (!glyph.IsInk(gx, gy)) continue;
-            const int32_t px = x + gx;
-            store(at(px, py), colour);
-            if (!outline) continue;
-            if (py > outlineClip.y1) outlineAt(px, py - 1);
-            if (py < outlineClip.y2 - 1) outlineAt(px, py + 1);
-            if (px > outlineClip.x1) outlineAt(px - 1, py);
-            if (px < outlineClip.x2 - 1) outlineAt(px + 1, py);
+        const uint8_t* row = glyph.bits.data() + static_cast<size_t>(gy) * static_cast<size_t>(glyph.pitch);
+        for (int32_t byte = firstByte; byte <= lastByte; ++byte) {
+            uint32_t ink = row[byte];
+            if (byte == firstByte) ink &= firstMask;
+            if (byte == lastByte) ink &= lastMask;
+            while (ink != 0) {
+                const int32_t bit = std::countl_zero(static_cast<uint8_t>(ink));
+                ink &= ~(0x80u >> bit);
+                const int32_t px = x + byte * 8 + bit;
+                store(at(px, py), colour);
+                if (!outline) continue;
+                if (py > outlineClip.y1) outlineAt(px, py - 1);
+                if (py < outlineClip.y2 - 1) outlineAt(px, py + 1);
+                if (px > outlineClip.x1) outlineAt(px - 1, py);
+                if (px < outlineClip.x2 - 1) outlineAt(px + 1, py);
+            }
         }
     }
 }

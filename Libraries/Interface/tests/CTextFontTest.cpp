@@ -284,6 +284,106 @@ TEST(CTextFontTest, DrawTextInkOutlineAndClips) {
                                                        "........", "........"}));
 }
 
+// The glyphs drawn pixel by pixel as DrawTextClipped defines it: ink inside the pen and the clip
+// takes the colour 1; with outline its four neighbours take 2 unless they hold 1 or lie past the
+// outline clip's edge on their side. Glyphs follow one another by their widths.
+void DrawByPixels(const CTextFont& font, Canvas& canvas, const CKyRect& pen, const CKyRect& clip,
+                  const CKyRect& outlineClip, bool outline, const char* text) {
+    const CKyRect inside = pen.Intersect(clip);
+    auto pixel = [&](int32_t x, int32_t y) -> uint16_t& {
+        return canvas.pixels[static_cast<size_t>(y) * canvas.width + x];
+    };
+    int32_t x = pen.x1;
+    for (const char* c = text; *c; ++c) {
+        const CTextGlyph* glyph = font.GetGlyph(static_cast<uint8_t>(*c));
+        if (!glyph) continue;
+        for (int32_t gy = 0; gy < glyph->height; ++gy) {
+            for (int32_t gx = 0; gx < glyph->width; ++gx) {
+                const int32_t px = x + gx;
+                const int32_t py = pen.y1 + gy;
+                if (!glyph->IsInk(gx, gy) || px < inside.x1 || px >= inside.x2 || py < inside.y1 ||
+                    py >= inside.y2)
+                    continue;
+                pixel(px, py) = 1;
+                if (!outline) continue;
+                // Each neighbour is tested against the outline clip's edge on its own side only.
+                auto edge = [&](bool open, int32_t nx, int32_t ny) {
+                    if (open && pixel(nx, ny) != 1) pixel(nx, ny) = 2;
+                };
+                edge(py > outlineClip.y1, px, py - 1);
+                edge(py < outlineClip.y2 - 1, px, py + 1);
+                edge(px > outlineClip.x1, px - 1, py);
+                edge(px < outlineClip.x2 - 1, px + 1, py);
+            }
+        }
+        x += glyph->width;
+    }
+}
+
+TEST(CTextFontTest, DrawingMatchesThePixelRuleAcrossByteEdgesAndClips) {
+    // 'w' is 13 wide on rows of 3 bytes, 'W' 70 wide on rows of 9, 'n' fills exactly one byte, 'z'
+    // has no width, 'e' no ink. Every bit of the rows is set in some row, the spare bits past the
+    // width included: they are never ink.
+    CTextFontWriter writer;
+    writer.SetName("Rows");
+    writer.SetMetrics(4, 2);
+    uint32_t seed = 12345;
+    auto rowBits = [&seed](size_t count) {
+        std::vector<uint8_t> bits(count);
+        for (uint8_t& b : bits) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(seed >> 16);
+        }
+        return bits;
+    };
+    std::vector<uint8_t> wide = rowBits(6 * 3);
+    wide[0] = wide[1] = wide[2] = 0xFF; // the first row all ink, its spare bits too
+    writer.SetGlyph('w', {13, 6, 0, 3, wide});
+    std::vector<uint8_t> wider = rowBits(6 * 9);
+    std::fill(wider.begin() + 9 * 5, wider.end(), 0xFF);
+    writer.SetGlyph('W', {70, 6, 0, 9, wider});
+    writer.SetGlyph('n', {8, 6, 0, 1, {0xFF, 0xA5, 0x00, 0x81, 0x5A, 0xFF}});
+    writer.SetGlyph('z', {0, 3, 0, 0, {}});
+    writer.AddGlyph('e', 3, 6);
+    const std::vector<uint8_t> bytes = writer.GetBytes();
+    CTextFont font;
+    ASSERT_TRUE(font.LoadFromMemory(bytes.data(), bytes.size()));
+
+    struct Case {
+        const char* name;
+        CKyRect pen;
+        CKyRect clip;
+        CKyRect outlineClip;
+        bool outline;
+    };
+    const CKyRect all(0, 0, 120, 12);
+    const Case cases[] = {
+        {"whole", {0, 0, 120, 12}, all, all, false},
+        {"whole, outlined", {1, 1, 120, 12}, all, all, true},
+        {"clip inside bytes", {0, 0, 120, 12}, {3, 1, 29, 4}, all, true},
+        {"clip in one byte of a glyph", {0, 0, 120, 12}, {9, 0, 12, 12}, all, false},
+        {"clip on byte edges", {0, 0, 120, 12}, {8, 0, 16, 12}, all, true},
+        {"clip inside the wide glyph", {0, 0, 120, 12}, {40, 1, 77, 5}, all, true},
+        {"pen beyond the memory", {5, 2, 1000, 1000}, all, {4, 2, 110, 11}, true},
+        {"pen ends inside a glyph", {2, 0, 21, 12}, all, all, true},
+        {"glyphs cut at the memory's edges", {3, 7, 1000, 1000}, all, all, true},
+        {"empty clip", {0, 0, 120, 12}, {10, 0, 10, 12}, all, true},
+    };
+    for (const Case& c : cases) {
+        Canvas drawn(120, 12);
+        // Some pixels already hold the colour, which the outline keeps, or another value.
+        for (size_t i = 0; i < drawn.pixels.size(); ++i)
+            drawn.pixels[i] = i % 11 == 0 ? 1 : i % 11 == 5 ? 3 : 0;
+        Canvas expected = drawn;
+        CKyPoint end;
+        font.DrawTextClipped(end, drawn.pixels.data(), drawn.Pitch(), c.pen, c.clip, c.outlineClip, false, 1,
+                             2, c.outline, "wnzwWew", -1);
+        DrawByPixels(font, expected, c.pen, c.clip, c.outlineClip, c.outline, "wnzwWew");
+        EXPECT_EQ(drawn.Rows(), expected.Rows()) << c.name;
+        EXPECT_EQ(end, CKyPoint(c.pen.x1 + 120, c.pen.y1 + 6)) << c.name;
+    }
+}
+
 TEST(CTextFontTest, RegistrySharesFontsByFileAndFindsThemByName) {
     ASSERT_TRUE(kytest::RegisterFixtureFonts());
     kytest::TempDir dir;
