@@ -78,6 +78,17 @@ std::vector<CTextToken> Tokenize(const char* text, int32_t length) {
     };
     for (int32_t i = 0; i < length;) {
         const char* p = text + i;
+        // Characters that start no code and break nothing join the run without a code read.
+        if (*p != kTextEscape && *p != '\t' && *p != '\n' && *p != '\r') {
+            if (run.length == 0) run.text = p;
+            int32_t end = i + 1;
+            while (end < length && text[end] != kTextEscape && text[end] != '\t' && text[end] != '\n' &&
+                   text[end] != '\r')
+                ++end;
+            run.length += end - i;
+            i = end;
+            continue;
+        }
         CTextToken token{p, TextPlain, 0};
         if (!literal) token = ReadTextCode(p, length - i);
         if (token.code == TextPlain) {
