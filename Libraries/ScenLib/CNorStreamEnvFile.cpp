@@ -81,9 +81,9 @@ constexpr std::array<uint8_t, 256> kHexDigitValue = MakeCharTable(false);
 // The identifier of a text in the form every writer gives it: "G", "C", "S" or "X", three decimal
 // digits up to 255, a type's two letters and four lower-case hexadecimal digits. False for any
 // other text, which CNorvastID::FromString then reads with all its tolerance; for a text of this
-// form both give the same identifier.
-inline bool ParseWrittenId(const char* text, uint32_t& raw) {
-    const auto* t = reinterpret_cast<const uint8_t*>(text);
+// form both give the same identifier. In two parts: the first six characters give the category,
+// number and type (as the raw value's bits above the counter), the last four the counter.
+inline bool ParseWrittenIdHead(const uint8_t* t, uint32_t& high) {
     const uint32_t category = kCategoryByLetter[t[0]];
     const uint32_t d1 = t[1] - uint32_t{'0'};
     const uint32_t d2 = t[2] - uint32_t{'0'};
@@ -94,13 +94,18 @@ inline bool ParseWrittenId(const char* text, uint32_t& raw) {
     const uint32_t c2 = t[5] - uint32_t{'0'};
     if (number > 255 || c1 >= kTypeLetterSpan || c2 >= kTypeLetterSpan) return false;
     const int type = kTypeByLetters[c1 * kTypeLetterSpan + c2];
-    const uint32_t h0 = kHexDigitValue[t[6]];
-    const uint32_t h1 = kHexDigitValue[t[7]];
-    const uint32_t h2 = kHexDigitValue[t[8]];
-    const uint32_t h3 = kHexDigitValue[t[9]];
-    if (type < 0 || (h0 | h1 | h2 | h3) > 15) return false;
-    const uint32_t counter = (h0 << 12) | (h1 << 8) | (h2 << 4) | h3;
-    raw = (category << 30) | (number << 22) | (static_cast<uint32_t>(type) << 16) | counter;
+    if (type < 0) return false;
+    high = (category << 30) | (number << 22) | (static_cast<uint32_t>(type) << 16);
+    return true;
+}
+
+inline bool ParseWrittenIdCounter(const uint8_t* t, uint32_t& counter) {
+    const uint32_t h0 = kHexDigitValue[t[0]];
+    const uint32_t h1 = kHexDigitValue[t[1]];
+    const uint32_t h2 = kHexDigitValue[t[2]];
+    const uint32_t h3 = kHexDigitValue[t[3]];
+    if ((h0 | h1 | h2 | h3) > 15) return false;
+    counter = (h0 << 12) | (h1 << 8) | (h2 << 4) | h3;
     return true;
 }
 
@@ -140,25 +145,32 @@ CompareFieldName(const char* name, const uint8_t* stored, size_t& length) {
         return FieldNameMatch::kUnknown;
     const char* at = name;
     asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
-    uint64_t word[2];
-    uint64_t held[2];
-    std::memcpy(word, at, sizeof word);
-    std::memcpy(held, stored, sizeof held);
+    // The second words are read only for a name of eight characters or more: held in few
+    // registers, the comparison leaves its caller's fast path without registers to save.
+    uint64_t word0 = 0;
+    uint64_t held0 = 0;
+    std::memcpy(&word0, at, sizeof word0);
+    std::memcpy(&held0, stored, sizeof held0);
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
     // The lowest byte flagged is the name's first zero (a flag above it may be false); the bytes
     // below it must match.
-    const uint64_t zeros0 = (word[0] - kOnes) & ~word[0] & kHighBits;
+    const uint64_t zeros0 = (word0 - kOnes) & ~word0 & kHighBits;
     if (zeros0 != 0) {
         const uint64_t below = ((zeros0 & (0 - zeros0)) >> 7) - 1;
-        if (((word[0] ^ held[0]) & below) != 0) return FieldNameMatch::kDifferent;
+        if (((word0 ^ held0) & below) != 0) return FieldNameMatch::kDifferent;
         length = static_cast<size_t>(__builtin_ctzll(zeros0)) >> 3;
         return FieldNameMatch::kSame;
     }
-    const uint64_t zeros1 = (word[1] - kOnes) & ~word[1] & kHighBits;
+    uint64_t word1 = 0;
+    std::memcpy(&word1, at + sizeof word0, sizeof word1);
+    const uint64_t zeros1 = (word1 - kOnes) & ~word1 & kHighBits;
     if (zeros1 == 0) return FieldNameMatch::kUnknown;
+    if (word0 != held0) return FieldNameMatch::kDifferent;
+    uint64_t held1 = 0;
+    std::memcpy(&held1, stored + sizeof held0, sizeof held1);
     const uint64_t below = ((zeros1 & (0 - zeros1)) >> 7) - 1;
-    if ((word[0] ^ held[0]) != 0 || ((word[1] ^ held[1]) & below) != 0) return FieldNameMatch::kDifferent;
+    if (((word1 ^ held1) & below) != 0) return FieldNameMatch::kDifferent;
     length = 8 + (static_cast<size_t>(__builtin_ctzll(zeros1)) >> 3);
     return FieldNameMatch::kSame;
 }
@@ -237,13 +249,23 @@ inline void CNorStreamEnvFile::StreamFieldId(const char* name) {
     StreamFieldIdSlow(name);
 }
 
-inline bool CNorStreamEnvFile::ParseTargetId(const char* text, CNorvastID& id) const {
-    uint32_t raw = 0;
-    if (m_targetId.IsInvalid() || !ParseWrittenId(text, raw)) return false;
-    // Category S takes the target's number.
-    if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
-        raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
-    id = CNorvastID::FromRaw(raw);
+inline bool CNorStreamEnvFile::ParseTargetId(const char* text, CNorvastID& id) {
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    uint32_t counter = 0;
+    if (m_targetId.IsInvalid() || !ParseWrittenIdCounter(t + 6, counter)) return false;
+    uint64_t prefix = 0;
+    std::memcpy(&prefix, t, 6);
+    KnownPrefix& known = m_knownPrefixes[(prefix * 0x9E3779B97F4A7C15u) >> (64 - kKnownPrefixBits)];
+    if (known.prefix != prefix) {
+        uint32_t high = 0;
+        if (!ParseWrittenIdHead(t, high)) return false;
+        // Category S takes the target's number.
+        if (high >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
+            high = (high & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
+        known.prefix = prefix;
+        known.high = high;
+    }
+    id = CNorvastID::FromRaw(known.high | counter);
     return true;
 }
 
@@ -489,6 +511,10 @@ void CNorStreamFile::StreamInt(const char* name, int32_t* value) {
         *value = static_cast<int32_t>(read);
         return;
     }
+    StreamIntRest(name, value);
+}
+
+void CNorStreamFile::StreamIntRest(const char* name, int32_t* value) {
     RequireRecord();
     if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, static_cast<uint32_t>(*value), 4))
         return;
@@ -501,6 +527,10 @@ void CNorStreamFile::StreamByte(const char* name, uint8_t* value) {
         *value = static_cast<uint8_t>(read & 0xFF);
         return;
     }
+    StreamByteRest(name, value);
+}
+
+void CNorStreamFile::StreamByteRest(const char* name, uint8_t* value) {
     RequireRecord();
     // A byte is stored as an int32.
     if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, *value, 4)) return;
@@ -513,6 +543,10 @@ void CNorStreamFile::StreamBool(const char* name, bool* value) {
         *value = read != 0;
         return;
     }
+    StreamBoolRest(name, value);
+}
+
+void CNorStreamFile::StreamBoolRest(const char* name, bool* value) {
     RequireRecord();
     if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, *value ? 1 : 0, 1)) return;
     m_env->StreamBool(name, value);
@@ -527,6 +561,10 @@ void CNorStreamFile::StreamId(const char* name, CNorvastID* id) {
     // Reading, a field that the bytes read ahead hold whole in the usual form is taken without a
     // call; anything else goes the full way below.
     if (m_inRecord && id && m_env->m_reading && m_env->TryReadWrittenIdField(name, *id)) return;
+    StreamIdRest(name, id);
+}
+
+void CNorStreamFile::StreamIdRest(const char* name, CNorvastID* id) {
     RequireRecord();
     // Reading, the field is read here without a second call: a file holds many identifiers.
     if (id && m_env->m_reading) {

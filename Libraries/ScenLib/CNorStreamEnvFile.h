@@ -76,6 +76,12 @@ public:
 
 private:
     void RequireRecord() const;
+    // The field operations past their fast read: kept out of line, so that the read, which nearly
+    // every field of a load takes, does not save and restore the registers the rest needs.
+    [[gnu::noinline]] void StreamIntRest(const char* name, int32_t* value);
+    [[gnu::noinline]] void StreamByteRest(const char* name, uint8_t* value);
+    [[gnu::noinline]] void StreamBoolRest(const char* name, bool* value);
+    [[gnu::noinline]] void StreamIdRest(const char* name, CNorvastID* id);
 
     CNorStreamEnvFile* m_env;
     bool m_inRecord = false;
@@ -186,7 +192,7 @@ private:
     bool TryReadWrittenIdField(const char* name, CNorvastID& id);
     // The identifier of a text in the form every writer gives it, translated to the target; false
     // for any other text.
-    bool ParseTargetId(const char* text, CNorvastID& id) const;
+    bool ParseTargetId(const char* text, CNorvastID& id);
     // Reading: steps over the object marker (with its zero) when the buffer holds it whole; false,
     // having read nothing, otherwise.
     bool SkipMarker(const char* marker);
@@ -258,8 +264,19 @@ private:
         uint32_t tail = 0;
         CNorvastID id;
     };
-    static constexpr int kKnownIdBits = 7;
+    static constexpr int kKnownIdBits = 10;
     KnownId m_knownIds[size_t{1} << kKnownIdBits];
+    // Reading: the raw bits that the first six characters of a text in the usual form give
+    // (category, number translated to the target, and type), by a hash of those characters. A
+    // file's identifiers are of a few types: most texts met for the first time only need their
+    // counter parsed. A key of six characters leaves the top bits clear, so kNoPrefix matches none.
+    static constexpr uint64_t kNoPrefix = uint64_t{1} << 63;
+    struct KnownPrefix {
+        uint64_t prefix = kNoPrefix;
+        uint32_t high = 0;
+    };
+    static constexpr int kKnownPrefixBits = 4;
+    KnownPrefix m_knownPrefixes[size_t{1} << kKnownPrefixBits];
     // The entry of a text by its first eight characters and `tail`.
     KnownId& KnownSlot(uint64_t head, uint32_t tail);
 };
