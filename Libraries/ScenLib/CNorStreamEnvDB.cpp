@@ -331,6 +331,9 @@ void GiveKeyRows(std::unique_ptr<CNorStreamTableDB::KeyRows> rows) {
     rows->slots.clear();
     rows->texts.clear();
     rows->rows.clear();
+    rows->order.clear();
+    rows->orderAt = 0;
+    rows->indexed = true;
     spares->kept.push_back(std::move(rows));
 }
 
@@ -2386,7 +2389,129 @@ std::string_view ColumnKeyChars(std::string_view chars) {
     return text;
 }
 
+// The characters of a short key column (at most kShortText) as two words, blanks past them: those
+// stored in a row, or a key value as a write lays it into its column.
+std::array<uint64_t, 2> StoredKeyWords(std::string_view chars) {
+    unsigned char bytes[CNorStreamTableDB::kShortText];
+    std::memset(bytes, ' ', sizeof bytes);
+    ky::CopyShort(bytes, chars.data(), std::min(chars.size(), sizeof bytes));
+    std::array<uint64_t, 2> words;
+    std::memcpy(words.data(), bytes, sizeof bytes);
+    return words;
+}
+
+// The key value of a stream of one key as a write lays it into a column `width` wide (see
+// StoredKeyWords), when it fits and holds no zero byte: the key text of characters stored so is then
+// the stream's own (KeyText), whatever their letter case and blanks.
+bool LaidKeyValue(const CStreamKeys& keys, size_t width, std::array<uint64_t, 2>& words) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    const std::string_view value = keys.GetKey(0)->value.view();
+    if (value.size() > width) return false;
+    words = StoredKeyWords(value);
+    for (const uint64_t word : words)
+        if (((word - kOnes) & ~word & kHighBits) != 0) return false;
+    return true;
+}
+
+// Matches each run of rows of one key column (its characters as stored, blanks past the column) to
+// the stream of `values` (streams of distinct key texts, their values as LaidKeyValue lays them)
+// that lays those characters, each stream at most one run and the runs in the streams' order;
+// `groups` gets each run's stream. False when a run matches no stream after the last one matched:
+// its rows could be those of another stream's key text, which only the groups' index finds. Done,
+// every row belongs to the one stream whose key text its own is, and a stream without a run has no
+// rows.
+bool MatchRunsToStreams(const std::vector<std::array<uint64_t, 2>>& runs,
+                        const std::vector<std::array<uint64_t, 2>>& values, std::vector<uint32_t>& groups) {
+    groups.resize(runs.size());
+    size_t next = 0;
+    for (size_t run = 0; run < runs.size(); ++run) {
+        while (next < values.size() && values[next] != runs[run])
+            ++next;
+        if (next == values.size()) return false;
+        groups[run] = static_cast<uint32_t>(next++);
+    }
+    return true;
+}
+
 } // namespace
+
+bool CNorStreamEnvDB::LogStreamsOfList(const CStreamKeys& keys, size_t width) {
+    m_logStreams.clear();
+    m_logValues.clear();
+    const CNorStreamDBLog* log = m_replayLog;
+    if (!log || m_replayIndex >= log->opened.size() || &log->opened[m_replayIndex].keys != &keys ||
+        keys.GetCount() != 1)
+        return false;
+    if (m_replayNext.size() != log->opened.size()) {
+        // Each open's next of the same name, from the last open back: the log names a few dozen
+        // tables.
+        struct Last {
+            uint64_t name[2];
+            uint32_t open;
+        };
+        constexpr unsigned kBits = 7;
+        std::array<Last, size_t(1) << kBits> lasts;
+        for (Last& last : lasts)
+            last.open = kNoOpen;
+        m_replayNext.assign(log->opened.size(), kNoOpen);
+        for (size_t i = log->opened.size(); i-- > 0;) {
+            uint64_t name[2];
+            std::memcpy(name, log->opened[i].name.chars, sizeof name);
+            size_t slot = StreamNameSlot(name, kBits);
+            for (size_t tried = 0;; ++tried, slot = (slot + 1) % lasts.size()) {
+                if (tried == lasts.size()) {
+                    m_replayNext.clear();
+                    return false;
+                }
+                Last& last = lasts[slot];
+                if (last.open != kNoOpen && (last.name[0] != name[0] || last.name[1] != name[1])) continue;
+                m_replayNext[i] = last.open;
+                last = Last{{name[0], name[1]}, static_cast<uint32_t>(i)};
+                break;
+            }
+        }
+    }
+    // The streams of the table with other key lists take handles of their own (TakeRows).
+    const CStreamKey& first = *keys.GetKey(0);
+    m_logStreams.reserve(log->opened.size());
+    m_logValues.reserve(log->opened.size());
+    for (uint32_t i = m_replayIndex; i != kNoOpen; i = m_replayNext[i]) {
+        const CStreamKeys& other = log->opened[i].keys;
+        if (other.GetCount() != 1) continue;
+        const CStreamKey& key = *other.GetKey(0);
+        if (key.name.size() != first.name.size() || key.name.Word(0) != first.name.Word(0) ||
+            key.name.Word(1) != first.name.Word(1))
+            continue;
+        std::array<uint64_t, 2> value;
+        if (!LaidKeyValue(other, width, value)) return false;
+        m_logStreams.push_back(i);
+        m_logValues.push_back(value);
+    }
+    // Values that differ only in letter case or in the blanks after them have one key text, whose
+    // rows the first of them takes: the groups then come from the index. Their laid characters in
+    // capitals are the same; an open-addressed set of those finds them.
+    const size_t count = m_logValues.size();
+    unsigned bits = 4;
+    while ((size_t(1) << bits) < 2 * count)
+        ++bits;
+    const size_t size = size_t(1) << bits;
+    std::vector<uint32_t>& slots = m_logSlots;
+    slots.assign(size, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t upper[2] = {UpperWord(m_logValues[i][0]), UpperWord(m_logValues[i][1])};
+        size_t slot = StreamNameSlot(upper, bits);
+        for (;; slot = (slot + 1) & (size - 1)) {
+            if (slots[slot] == 0) {
+                slots[slot] = static_cast<uint32_t>(i + 1);
+                break;
+            }
+            const std::array<uint64_t, 2>& other = m_logValues[slots[slot] - 1];
+            if (UpperWord(other[0]) == upper[0] && UpperWord(other[1]) == upper[1]) return false;
+        }
+    }
+    return true;
+}
 
 void CNorStreamEnvDB::AppendKeyText(const CStreamKeys& keys, std::string& text) {
     for (int32_t i = 0; i < keys.GetCount(); ++i) {
@@ -2406,17 +2531,28 @@ const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* 
     // Not null for a stream without rows: null asks for a handle of its own.
     static const uint32_t kNoRows[1] = {};
     count = 0;
+    const auto take = [&count](CNorStreamTableDB::KeyRows& list,
+                               CNorStreamTableDB::Group& group) -> const uint32_t* {
+        if (group.taken) return nullptr;
+        group.taken = true;
+        count = group.count;
+        return count ? list.rows.data() + group.first : kNoRows;
+    };
+    // A replayed stream of a list whose groups came from the log, in the log's order.
+    const auto takeInOrder = [this](CNorStreamTableDB::KeyRows& list) {
+        return list.orderAt < list.order.size() && list.order[list.orderAt] == m_replayIndex;
+    };
     CNorStreamTableDB::KeyRows* list = nullptr;
+    if (!m_reading && table.lists.size() == 1 && takeInOrder(*table.lists.front())) {
+        list = table.lists.front().get();
+        return take(*list, list->list[list->orderAt++]);
+    }
     // A write's usual stream: one key of a short value, of the name of the table's one list.
     CNorStreamTableDB::ShortKey shortKey;
     if (!m_reading && table.lists.size() == 1 && keys.GetCount() == 1 &&
         table.lists.front()->names == keys.GetKey(0)->name.view() && ShortKeyOf(keys, shortKey)) {
         list = table.lists.front().get();
-        CNorStreamTableDB::Group& group = list->list[list->Use(shortKey)];
-        if (group.taken) return nullptr;
-        group.taken = true;
-        count = group.count;
-        return count ? list->rows.data() + group.first : kNoRows;
+        return take(*list, list->list[list->Use(shortKey)]);
     }
     for (const auto& rows : table.lists)
         if (SameKeyNames(rows->names, keys)) list = rows.get();
@@ -2429,6 +2565,7 @@ const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* 
             names += keys.GetKey(i)->name.c_str();
         }
         list = &ReadKeyRows(table, name, path, keys, std::move(names));
+        if (!m_reading && takeInOrder(*list)) return take(*list, list->list[list->orderAt++]);
     }
     // The key text is built in a buffer the transfer keeps.
     std::string& text = m_keyText;
@@ -2443,11 +2580,7 @@ const uint32_t* CNorStreamEnvDB::TakeRows(CNorStreamTableDB& table, const char* 
         return count ? list->rows.data() + group.first : kNoRows;
     }
     // Values that differ only in letter case select the same rows.
-    CNorStreamTableDB::Group& group = list->list[list->Use(text, hash)];
-    if (group.taken) return nullptr;
-    group.taken = true;
-    count = group.count;
-    return count ? list->rows.data() + group.first : kNoRows;
+    return take(*list, list->list[list->Use(text, hash)]);
 }
 
 const uint32_t* CNorStreamEnvDB::TakeHeadRow(CNorStreamTableDB& table, const CStreamKeys& keys,
@@ -2542,6 +2675,7 @@ uint32_t CNorStreamTableDB::KeyRows::Find(std::string_view text, uint64_t hash) 
 }
 
 uint32_t CNorStreamTableDB::KeyRows::Use(std::string_view text, uint64_t hash) {
+    if (!indexed) Index();
     const uint32_t found = Find(text, hash);
     return found != kNone ? found : Add(text, hash);
 }
@@ -2561,6 +2695,7 @@ uint32_t CNorStreamTableDB::KeyRows::Find(const ShortKey& key) const {
 }
 
 uint32_t CNorStreamTableDB::KeyRows::Use(const ShortKey& key) {
+    if (!indexed) Index();
     const uint32_t found = Find(key);
     if (found != kNone) return found;
     char text[kShortText];
@@ -2583,6 +2718,26 @@ void CNorStreamTableDB::KeyRows::Reserve(size_t groups) {
             slot = (slot + 1) & mask;
         slots[slot] = static_cast<uint32_t>(i + 1);
     }
+}
+
+void CNorStreamTableDB::KeyRows::Index() {
+    // Groups made from a log hold their streams' short values, whose key texts they take (KeyText).
+    for (Group& group : list) {
+        char chars[kShortText];
+        std::memcpy(chars, group.words, sizeof chars);
+        std::string_view value(chars, group.textLength);
+        while (!value.empty() && value.back() == ' ')
+            value.remove_suffix(1);
+        ShortKey key;
+        MakeShortKey(value.data(), value.size(), key);
+        group.hash = key.hash;
+        group.textLength = static_cast<uint32_t>(key.length);
+        group.words[0] = key.words[0];
+        group.words[1] = key.words[1];
+    }
+    indexed = true;
+    slots.clear();
+    Reserve(list.size());
 }
 
 uint32_t CNorStreamTableDB::KeyRows::Add(std::string_view text, uint64_t hash) {
@@ -2703,6 +2858,11 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
             places.emplace_back(static_cast<size_t>(field.offset), static_cast<size_t>(field.width));
             keyBytes += static_cast<size_t>(field.width);
         }
+        // A replay's first list of a table, of one key in a short column, whose streams the log
+        // holds: the runs of rows are kept as stored, to be matched to those streams in order.
+        const bool fromLog = keyCount == 1 && places[0].second <= CNorStreamTableDB::kShortText &&
+                             table.lists.empty() && all == nullptr &&
+                             LogStreamsOfList(keys, places[0].second);
         // The key columns' characters in the row before, as stored: rows of one owner lie
         // together, and a row whose characters are those of the row before has its key, which is
         // made only for new characters. The rows' keys come first; then their groups, made with
@@ -2710,21 +2870,33 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
         std::string& last = m_keyLast;
         last.assign(keyBytes, '\0');
         std::vector<std::pair<CNorStreamTableDB::ShortKey, size_t>>& seen = m_seenKeys;
+        std::vector<std::array<uint64_t, 2>>& runs = m_runChars;
         std::string& seenTexts = m_seenTexts;
         seen.clear();
+        runs.clear();
         seenTexts.clear();
         constexpr size_t kShort = SIZE_MAX;
-        auto keyOfRecord = [&](const char* record) -> std::pair<CNorStreamTableDB::ShortKey, size_t> {
+        // The key of one key column's characters.
+        auto keyOfChars = [&](std::string_view chars) -> std::pair<CNorStreamTableDB::ShortKey, size_t> {
             CNorStreamTableDB::ShortKey key;
-            // The text of a single key, when short, is a short key.
-            if (keyCount == 1) {
-                const std::string_view text =
-                    ColumnKeyChars(std::string_view(record + places[0].first, places[0].second));
-                if (text.size() <= CNorStreamTableDB::kShortText) {
-                    MakeShortKey(text.data(), text.size(), key);
-                    return {key, kShort};
-                }
+            const std::string_view keyChars = ColumnKeyChars(chars);
+            if (keyChars.size() <= CNorStreamTableDB::kShortText) {
+                MakeShortKey(keyChars.data(), keyChars.size(), key);
+                return {key, kShort};
             }
+            value.clear();
+            AppendColumnKeyText(chars, value);
+            key.length = value.size();
+            key.hash = CNorStreamTableDB::KeyRows::Hash(value);
+            const size_t at = seenTexts.size();
+            seenTexts += value;
+            return {key, at};
+        };
+        auto keyOfRecord = [&](const char* record) -> std::pair<CNorStreamTableDB::ShortKey, size_t> {
+            // The text of a single key, when short, is a short key.
+            if (keyCount == 1)
+                return keyOfChars(std::string_view(record + places[0].first, places[0].second));
+            CNorStreamTableDB::ShortKey key;
             value.clear();
             for (size_t i = 0; i < keyCount; ++i) {
                 if (i > 0) value += '\0';
@@ -2752,7 +2924,17 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
             }
             found.emplace_back(static_cast<uint32_t>(seen.size() - 1), row);
         };
-        if (all) {
+        if (fromLog) {
+            // A run is the rows whose characters are those of the row before.
+            const size_t offset = places[0].first, width = places[0].second;
+            if (!scan.Scan(table.first, [&](uint32_t row, const uint8_t* record) {
+                    const std::array<uint64_t, 2> chars = StoredKeyWords(
+                        std::string_view(reinterpret_cast<const char*>(record) + offset, width));
+                    if (runs.empty() || chars != runs.back()) runs.push_back(chars);
+                    found.emplace_back(static_cast<uint32_t>(runs.size() - 1), row);
+                }))
+                ThrowScenarioError(scan.GetErrorText());
+        } else if (all) {
             for (size_t walked = 0; walked < all->rows.size(); ++walked) {
                 if (!scan.Go(all->rows[walked])) ThrowScenarioError(scan.GetErrorText());
                 enter(all->rows[walked], scan.ColumnChars(numbers[0]).data() - places[0].first);
@@ -2762,14 +2944,37 @@ CNorStreamTableDB::KeyRows& CNorStreamEnvDB::ReadKeyRows(CNorStreamTableDB& tabl
                    })) {
             ThrowScenarioError(scan.GetErrorText());
         }
-        list->Reserve(list->list.size() + seen.size());
         std::vector<uint32_t>& groups = m_seenGroups;
-        groups.resize(seen.size());
-        for (size_t i = 0; i < seen.size(); ++i) {
-            const auto& [key, at] = seen[i];
-            groups[i] = at == kShort
-                            ? list->Use(key)
-                            : list->Use(std::string_view(seenTexts.data() + at, key.length), key.hash);
+        if (fromLog && MatchRunsToStreams(runs, m_logValues, m_runGroups)) {
+            // One group per stream of the log, in its order, with its value (see KeyRows::Index).
+            list->list.resize(m_logStreams.size());
+            for (size_t i = 0; i < m_logStreams.size(); ++i) {
+                const auto& stored = m_replayLog->opened[m_logStreams[i]].keys.GetKey(0)->value;
+                CNorStreamTableDB::Group& group = list->list[i];
+                group.textLength = static_cast<uint32_t>(stored.size());
+                group.words[0] = stored.Word(0);
+                group.words[1] = stored.Word(1);
+            }
+            list->order.assign(m_logStreams.begin(), m_logStreams.end());
+            list->orderAt = 0;
+            list->indexed = false;
+            groups.assign(m_runGroups.begin(), m_runGroups.end());
+        } else {
+            // The runs kept as stored get their keys as the rows would have.
+            if (fromLog)
+                for (const std::array<uint64_t, 2>& chars : runs) {
+                    char stored[CNorStreamTableDB::kShortText];
+                    std::memcpy(stored, chars.data(), sizeof stored);
+                    seen.push_back(keyOfChars(std::string_view(stored, places[0].second)));
+                }
+            list->Reserve(list->list.size() + seen.size());
+            groups.resize(seen.size());
+            for (size_t i = 0; i < seen.size(); ++i) {
+                const auto& [key, at] = seen[i];
+                groups[i] = at == kShort
+                                ? list->Use(key)
+                                : list->Use(std::string_view(seenTexts.data() + at, key.length), key.hash);
+            }
         }
         for (auto& [group, row] : found) {
             group = groups[group];
@@ -2873,6 +3078,17 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
     if (GetErrors()) return false;
     std::vector<CNorStreamDB*> streams(log.opened.size(), nullptr);
     m_replayed.reserve(m_replayed.size() + log.opened.size());
+    // The log's opens are known to ReadKeyRows and TakeRows only while the replay runs.
+    struct Replaying {
+        CNorStreamEnvDB& env;
+        ~Replaying() {
+            env.m_replayLog = nullptr;
+            env.m_replayIndex = kNoOpen;
+            env.m_replayNext.clear();
+        }
+    } replaying{*this};
+    m_replayLog = &log;
+    m_replayNext.clear();
     b_s error;
     try {
         // The puts' stream, as the last kSelect named it, and where its puts lay their characters
@@ -2924,7 +3140,9 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
             switch (kind) {
             case CNorStreamDBLog::kOpen: {
                 const CNorStreamDBLog::Opened& opened = log.opened[index];
+                m_replayIndex = index;
                 streams[index] = OpenReplayed(opened);
+                m_replayIndex = kNoOpen;
                 if (opened.head != CNorStreamDBLog::kNoHead)
                     streams[index]->SetHeadColumns(&log.heads[opened.head]);
                 break;

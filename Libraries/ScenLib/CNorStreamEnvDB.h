@@ -87,9 +87,16 @@ struct CNorStreamTableDB {
         std::vector<uint32_t> slots;
         std::string texts;
         std::vector<uint32_t> rows;
+        // Groups that a replay made from its log (CNorStreamEnvDB::ReadKeyRows), one per stream of
+        // the list the log opens, in its order: group g is that of the log's open order[g], and
+        // order[orderAt] takes its group next. They hold their streams' values, short, and have no
+        // key texts, hashes and index (`indexed` false) until a look-up asks: Use makes them.
+        std::vector<uint32_t> order;
+        size_t orderAt = 0;
+        bool indexed = true;
 
         static uint64_t Hash(std::string_view text);
-        // The group of the key text, or kNone.
+        // The group of the key text, or kNone; of a list that is indexed.
         uint32_t Find(std::string_view text, uint64_t hash) const;
         // The group of the key text, made without rows when there is none.
         uint32_t Use(std::string_view text, uint64_t hash);
@@ -98,6 +105,8 @@ struct CNorStreamTableDB {
         uint32_t Use(const ShortKey& key);
         // Room for `groups` groups in all, made at once.
         void Reserve(size_t groups);
+        // Gives groups made from a log their key texts, hashes and the index.
+        void Index();
 
     private:
         // Adds the group of a text not there yet.
@@ -1048,13 +1057,17 @@ private:
     CNorStreamTableDB& UseTable(const char* name, const b_s& path);
     // The rows of the stream of `keys`; null when a write must give the stream a handle of its own
     // (a key-name list other than the table's first, or key values another stream has taken).
-    // The rows are `count` from the answer.
+    // The rows are `count` from the answer. A replayed stream whose list has its groups from the
+    // log (ReadKeyRows) takes the group of its place in the log's order, with no look-up.
     const uint32_t* TakeRows(CNorStreamTableDB& table, const char* name, const b_s& path,
                              const CStreamKeys& keys, size_t& count);
     // For UseHeadStream: the first row of the stream of `keys` (`count` 1, or 0 without one), or
     // null when TakeRows must find its rows.
     const uint32_t* TakeHeadRow(CNorStreamTableDB& table, const CStreamKeys& keys, size_t& count);
-    // Groups the scenario's rows of the table by the values of the columns `keys` names.
+    // Groups the scenario's rows of the table by the values of the columns `keys` names. The
+    // first list of a table that a replay reads, of one key, has a group per stream of the log
+    // over it when its runs of rows match those streams in order, as a save's steady rows do:
+    // each stream then takes its group as it opens, with no look-up of its key (TakeRows).
     CNorStreamTableDB::KeyRows& ReadKeyRows(CNorStreamTableDB& table, const char* name, const b_s& path,
                                             const CStreamKeys& keys, std::string names);
 
@@ -1101,6 +1114,18 @@ private:
         uint64_t name[2]; // the name's characters (see StreamNameWords)
     };
     std::vector<Replayed> m_replayed;
+    // While a replay opens a stream: its log and the number of the open in it, which ReadKeyRows
+    // and TakeRows ask (kNoOpen otherwise); and per open of the log, the next of the same table
+    // name (kNoOpen after the last), made when ReadKeyRows first asks.
+    static constexpr uint32_t kNoOpen = UINT32_MAX;
+    const CNorStreamDBLog* m_replayLog = nullptr;
+    uint32_t m_replayIndex = kNoOpen;
+    std::vector<uint32_t> m_replayNext;
+    // The log's opens of the list that the replayed open m_replayIndex begins, into m_logStreams
+    // and m_logValues: that one and every later one of its table name and its one key's name, when
+    // each value fits `width` characters without a zero byte and no two have one key text; false
+    // else.
+    bool LogStreamsOfList(const CStreamKeys& keys, size_t width);
     // The streams without keys found last, by their names' characters (see StreamNameWords): every
     // object of a kind finds its own record's stream again. Streams stay until the transfer closes.
     struct RecentKeyless {
@@ -1137,6 +1162,14 @@ private:
     // ReadKeyRows' keys of the rows where their characters change, each with where its text lies
     // in m_seenTexts (SIZE_MAX for a short key), and their groups.
     std::vector<std::pair<CNorStreamTableDB::ShortKey, size_t>> m_seenKeys;
+    // For groups made from a replay's log: the characters of each run of rows as stored (blanks
+    // past the column), the log's streams of the list with their values as laid in the column
+    // (LogStreamsOfList), and the group of each run.
+    std::vector<std::array<uint64_t, 2>> m_runChars;
+    std::vector<uint32_t> m_logStreams;
+    std::vector<std::array<uint64_t, 2>> m_logValues;
+    std::vector<uint32_t> m_logSlots; // LogStreamsOfList's set of the values in capitals
+    std::vector<uint32_t> m_runGroups;
     std::string m_seenTexts;
     std::vector<uint32_t> m_seenGroups;
     std::string m_keyLast;

@@ -269,8 +269,33 @@ inline bool CNorStreamEnvFile::ParseTargetId(const char* text, CNorvastID& id) {
     return true;
 }
 
-inline CNorStreamEnvFile::KnownId& CNorStreamEnvFile::KnownSlot(uint64_t head, uint32_t tail) {
+inline CNorStreamEnvFile::KnownId& CNorStreamEnvFile::KnownSlot(const char* text, uint64_t& head,
+                                                                uint32_t& tail) {
+    uint16_t last = 0;
+    std::memcpy(&head, text, sizeof head);
+    std::memcpy(&last, text + sizeof head, sizeof last);
+    tail = last | kKnownIdFilled;
     return m_knownIds[((head ^ (uint64_t{tail} << 48)) * 0x9E3779B97F4A7C15u) >> (64 - kKnownIdBits)];
+}
+
+inline bool CNorStreamEnvFile::ParseKnownId(const char* text, CNorvastID& id) {
+    uint64_t head = 0;
+    uint32_t tail = 0;
+    KnownId& known = KnownSlot(text, head, tail);
+    if (known.head == head && known.tail == tail) {
+        id = known.id;
+        return true;
+    }
+    if (!ParseTargetId(text, id)) return false;
+    known = {head, tail, id};
+    return true;
+}
+
+inline void CNorStreamEnvFile::KeepKnownId(const char* text, const CNorvastID& id) {
+    uint64_t head = 0;
+    uint32_t tail = 0;
+    KnownId& known = KnownSlot(text, head, tail);
+    known = {head, tail, id};
 }
 
 inline bool CNorStreamEnvFile::TryReadNumberField(const char* name, uint32_t& value, size_t size) {
@@ -295,21 +320,7 @@ inline bool CNorStreamEnvFile::TryReadWrittenIdField(const char* name, CNorvastI
         return false;
     const uint8_t* at = m_buffer.data() + m_readPos + length;
     if (ky::GetLe32(at) != CNorvastID::kTextSize || at[kStored - 1] != 0) return false;
-    const char* text = reinterpret_cast<const char*>(at + 4);
-    uint64_t head = 0;
-    uint16_t last = 0;
-    std::memcpy(&head, text, sizeof head);
-    std::memcpy(&last, text + sizeof head, sizeof last);
-    const uint32_t tail = last | kKnownIdFilled;
-    KnownId& known = KnownSlot(head, tail);
-    if (known.head == head && known.tail == tail) {
-        id = known.id;
-    } else {
-        if (!ParseTargetId(text, id)) return false;
-        known.head = head;
-        known.tail = tail;
-        known.id = id;
-    }
+    if (!ParseKnownId(reinterpret_cast<const char*>(at + 4), id)) return false;
     m_readPos += length + kStored;
     return true;
 }
@@ -324,23 +335,7 @@ inline void CNorStreamEnvFile::ReadIdField(const char* name, CNorvastID* id) {
         at[kStored - 1] == 0) {
         const char* text = reinterpret_cast<const char*>(at + 4);
         m_readPos += kStored;
-        // A text parsed before answers again without a second parse.
-        uint64_t head = 0;
-        uint16_t last = 0;
-        std::memcpy(&head, text, sizeof head);
-        std::memcpy(&last, text + sizeof head, sizeof last);
-        const uint32_t tail = last | kKnownIdFilled;
-        KnownId& known = KnownSlot(head, tail);
-        if (known.head == head && known.tail == tail) {
-            *id = known.id;
-            return;
-        }
-        if (ParseTargetId(text, *id)) {
-            known.head = head;
-            known.tail = tail;
-            known.id = *id;
-            return;
-        }
+        if (ParseKnownId(text, *id)) return;
         const CNorvastID read = CNorvastID::FromString(text);
         if (read.IsInvalid()) ThrowScenarioFieldError(name, text);
         *id = TranslateId(read);
@@ -391,15 +386,7 @@ bool CNorStreamEnvFile::TryReadObjectRecord(char* what, size_t capacity, size_t&
     // those. A text in another form takes the identifier field's read and its checks.
     const char* text = reinterpret_cast<const char*>(idField + kIdName + 4);
     if (ParseTargetId(text, id)) {
-        uint64_t head = 0;
-        uint16_t last = 0;
-        std::memcpy(&head, text, sizeof head);
-        std::memcpy(&last, text + sizeof head, sizeof last);
-        const uint32_t tail = last | kKnownIdFilled;
-        KnownId& known = KnownSlot(head, tail);
-        known.head = head;
-        known.tail = tail;
-        known.id = id;
+        KeepKnownId(text, id);
         m_readPos += kIdName + kIdStored;
         return true;
     }

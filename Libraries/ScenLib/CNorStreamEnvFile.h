@@ -277,6 +277,11 @@ private:
     };
     static constexpr int kKnownPrefixBits = 4;
     KnownPrefix m_knownPrefixes[size_t{1} << kKnownPrefixBits];
-    // The entry of a text by its first eight characters and `tail`.
-    KnownId& KnownSlot(uint64_t head, uint32_t tail);
+    // The entry of a text of the usual form, by its first eight characters (`head`) and `tail`.
+    KnownId& KnownSlot(const char* text, uint64_t& head, uint32_t& tail);
+    // A text of the usual form read as ParseTargetId does, answered from the entries when a text
+    // parsed before; false (nothing kept) where ParseTargetId answers false.
+    bool ParseKnownId(const char* text, CNorvastID& id);
+    // Keeps `id` as what `text` reads as.
+    void KeepKnownId(const char* text, const CNorvastID& id);
 };

@@ -1878,12 +1878,51 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             }
         }
     };
+    // Streams of one table of one key in a column of ten, opened in the order given with as many
+    // records as given: a steady save finds their rows in the streams' order, runs of one value.
+    auto listed = [](std::vector<std::pair<const char*, int>> streams) -> Script {
+        return [=](INorvastStreamEnv& env) {
+            for (const auto& [value, n] : streams) {
+                CStreamKeys keys;
+                keys.AddString("REC_ID", value);
+                StreamOpener stream(&env, "STestE.dbf", keys);
+                for (int i = 0; i < n; ++i) {
+                    int32_t entry = i * 10 + static_cast<int32_t>(std::strlen(value));
+                    stream->BegRecord();
+                    stream->StreamInt("ENTRY", &entry);
+                    stream->EndRecord();
+                }
+            }
+        };
+    };
+    const Script steady = listed({{"K1", 2}, {"K2", 1}, {"", 2}, {"K345678901", 3}});
     struct Case {
         const char* what;
         Script earlier; // scenario 1's save before, in both folders
         Script write;
         const char* error; // what the write fails with, in part; null when it does not fail
+        Script after = {}; // streams opened after the write's own, outside its log
     } cases[] = {
+        {"one key's streams over the rows of a save of the same streams", steady, steady, nullptr},
+        {"one key's streams with fewer and more rows than before", steady,
+         listed({{"K1", 1}, {"K2", 4}, {"", 0}, {"K345678901", 3}}), nullptr},
+        {"one key's new streams between those with rows", listed({{"K1", 2}, {"K3", 2}}),
+         listed({{"K0", 1}, {"K1", 2}, {"K2", 2}, {"K3", 2}, {"K4", 1}}), nullptr},
+        {"one key's streams in another order than their rows", steady,
+         listed({{"K345678901", 1}, {"K1", 2}, {"", 1}, {"K2", 1}}), nullptr},
+        {"rows of a key whose stream is gone", steady, listed({{"K1", 2}, {"", 2}, {"K345678901", 3}}),
+         nullptr},
+        {"one key's values in small letters and with blanks after them over rows of their capitals", steady,
+         listed({{"k1", 2}, {"K2 ", 1}, {"", 2}, {"K345678901", 3}}), nullptr},
+        {"one key's values of one key text in either letter case or with blanks after them",
+         listed({{"k1", 2}, {"K2", 2}}), listed({{"K1", 1}, {"k1", 2}, {"K2", 1}, {"K2 ", 2}}), nullptr},
+        {"one key's values in small letters over the rows they wrote", listed({{"k1", 2}, {"K2a", 1}}),
+         listed({{"k1", 1}, {"K2a", 2}}), nullptr},
+        {"one key's values in capitals over rows of small letters", listed({{"k1", 2}, {"k2", 2}}),
+         listed({{"K1", 2}, {"K2", 3}}), nullptr},
+        {"streams of one key's key texts opened after the write's own", steady,
+         listed({{"K1", 2}, {"K2 ", 1}, {"", 2}, {"K345678901", 3}}), nullptr,
+         listed({{"k2", 2}, {"K9", 1}})},
         {"more rows than before", records(2), records(5), nullptr},
         {"fewer rows than before", records(6), records(3), nullptr},
         {"streams taking turns within their records", records(2), turns(4), nullptr},
@@ -1934,6 +1973,7 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             } else {
                 RunAsSave(env, c.write);
             }
+            if (c.after) RunAsSave(env, c.after);
             env.Close();
             // The errors name the table by its path, which differs only in the folder.
             errors[side] = env.GetErrors() ? env.GetErrors() : "";
