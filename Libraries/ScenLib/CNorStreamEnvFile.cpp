@@ -6,6 +6,7 @@
 #include "PlatformBase/KyPath.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CStreamKeys.h"
+#include "ScenLib/CStreamTableMap.h"
 #include "ScenLib/ScenarioFileHeader.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/ScenarioText.h"
@@ -175,23 +176,20 @@ CompareFieldName(const char* name, const uint8_t* stored, size_t& length) {
     return FieldNameMatch::kSame;
 }
 
-// A stream's name; none is the empty one.
-std::string_view NameOf(const char* name) {
-    return name ? std::string_view(name) : std::string_view();
+// The first eight characters of a text, the first in the lowest byte, as StreamNameWords gives them.
+constexpr uint64_t FirstWord(const char* text) {
+    uint64_t word = 0;
+    for (int i = 0; i < 8 && text[i] != '\0'; ++i)
+        word |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
+    return word;
 }
+
+constexpr uint64_t kCountStreamWord = FirstWord(CNorStreamEnvFile::kCountStreamName);
+static_assert(std::char_traits<char>::length(CNorStreamEnvFile::kCountStreamName) < 8);
 
 CNorvastID WithNumber(const CNorvastID& id, int number) {
     if (id.GetCategory() != kIdCategoryScenario) return id;
     return CNorvastID::FromParts(kIdCategoryScenario, number, id.GetType(), id.GetCounter());
-}
-
-// Whether a stream's kept name is `name`. Stream names are short: up to 16 characters are compared
-// without a call.
-inline bool SameStreamName(const std::string& held, std::string_view name) {
-    const size_t count = name.size();
-    if (held.size() != count) return false;
-    if (count > 16) return std::memcmp(held.data(), name.data(), count) == 0;
-    return SameShort(reinterpret_cast<const uint8_t*>(held.data()), name.data(), count);
 }
 
 } // namespace
@@ -733,70 +731,110 @@ INorvastStreamCount* CNorStreamEnvFile::GetCountStream() {
     return m_count.get();
 }
 
-size_t CNorStreamEnvFile::FindOpen(std::string_view name, const CStreamKeys& keys) const {
+inline CNorStreamEnvFile::SlotName CNorStreamEnvFile::SlotNameOf(const char* name) {
+    SlotName slotName; // no name is the empty one
+    if (name && !StreamNameWords(name, slotName.words)) {
+        slotName.isLong = true;
+        slotName.longName = name;
+    }
+    return slotName;
+}
+
+inline size_t CNorStreamEnvFile::FindOpen(const SlotName& name, const CStreamKeys& keys) const {
     // The newest first: a stream is mostly looked up right after it was opened, or to be closed.
-    for (size_t i = m_openCount; i-- > 0;)
-        if (SameStreamName(m_slots[i].name, name) && m_slots[i].keys.SameKeys(keys)) return i;
+    for (size_t i = m_openCount; i-- > 0;) {
+        const StreamSlot& slot = m_slots[i];
+        const bool sameName =
+            name.isLong
+                ? slot.isLong && slot.longName == name.longName
+                : !slot.isLong && ((slot.words[0] ^ name.words[0]) | (slot.words[1] ^ name.words[1])) == 0;
+        if (sameName && slot.keys.SameKeys(keys)) return i;
+    }
     return m_openCount;
 }
 
 INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKeys& keys) {
-    const size_t at = FindOpen(NameOf(name), keys);
+    const size_t at = FindOpen(SlotNameOf(name), keys);
     return at == m_openCount ? nullptr : m_slots[at].stream.get();
 }
 
 void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
-    const std::string_view wanted = NameOf(name);
+    const SlotName wanted = SlotNameOf(name);
     if (FindOpen(wanted, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
-    OpenInSlot(wanted, name, keys);
+    OpenInSlot(wanted, keys);
 }
 
-INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
-    opened = false;
-    const std::string_view wanted = NameOf(name);
-    const size_t at = FindOpen(wanted, keys);
-    if (at != m_openCount) return m_slots[at].stream.get();
-    OpenInSlot(wanted, name, keys);
-    opened = true;
-    return m_slots[m_openCount - 1].stream.get();
-}
-
-void CNorStreamEnvFile::OpenInSlot(std::string_view name, const char* given, const CStreamKeys& keys) {
-    if (m_openCount == m_slots.size()) m_slots.emplace_back();
+[[gnu::always_inline]] inline void CNorStreamEnvFile::OpenInSlot(const SlotName& name,
+                                                                 const CStreamKeys& keys) {
+    if (m_slots.begin() + static_cast<ptrdiff_t>(m_openCount) == m_slots.end()) [[unlikely]]
+        m_slots.emplace_back();
     StreamSlot& slot = m_slots[m_openCount];
-    if (slot.stream)
+    if (slot.stream) [[likely]]
         slot.stream->Reopen();
     else
         slot.stream = std::make_unique<CNorStreamFile>(this);
-    // A slot is mostly taken again by a stream of the name it held (the next object's).
-    if (!SameStreamName(slot.name, name)) slot.name.assign(name);
+    slot.words[0] = name.words[0];
+    slot.words[1] = name.words[1];
+    slot.isLong = name.isLong;
+    if (name.isLong) [[unlikely]]
+        slot.longName.assign(name.longName);
     slot.keys = keys;
-    slot.count = name == kCountStreamName;
-    slot.given = given;
+    slot.count = !name.isLong && name.words[0] == kCountStreamWord && name.words[1] == 0;
     ++m_openCount;
 }
 
+INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
+    const SlotName wanted = SlotNameOf(name);
+    const size_t at = FindOpen(wanted, keys);
+    opened = at == m_openCount;
+    if (opened) OpenInSlot(wanted, keys);
+    return m_slots[at].stream.get();
+}
+
+INorvastStream* CNorStreamEnvFile::FindOrOpenShort(const char*, const uint64_t (&words)[2],
+                                                   const CStreamKeys& keys, bool& opened) {
+    SlotName wanted;
+    wanted.words[0] = words[0];
+    wanted.words[1] = words[1];
+    const size_t at = FindOpen(wanted, keys);
+    opened = at == m_openCount;
+    if (opened) OpenInSlot(wanted, keys);
+    return m_slots[at].stream.get();
+}
+
 void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {
-    // Mostly the stream opened last is closed, by the opener that opened it: when the name lies
-    // where it lay at the open and holds the same characters, the newest slot is the one the search
-    // below would find first.
-    size_t at = m_openCount;
-    if (at > 0) {
-        const StreamSlot& newest = m_slots[at - 1];
-        const size_t length = newest.name.size();
-        if (name && name == newest.given && SameStreamName(newest.name, std::string_view(name, length)) &&
-            name[length] == '\0' && newest.keys.SameKeys(keys))
-            --at;
-        else
-            at = FindOpen(NameOf(name), keys);
-    }
+    const size_t at = FindOpen(SlotNameOf(name), keys);
     if (at == m_openCount) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
-    // The closed slot goes behind the open ones, keeping its storage for the next open.
+    CloseSlot(at);
+}
+
+void CNorStreamEnvFile::CloseShort(INorvastStream*, const char* name, const uint64_t (&words)[2],
+                                   const CStreamKeys& keys) {
+    SlotName wanted;
+    wanted.words[0] = words[0];
+    wanted.words[1] = words[1];
+    const size_t at = FindOpen(wanted, keys);
+    if (at == m_openCount) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
+    CloseSlot(at);
+}
+
+inline void CNorStreamEnvFile::CloseSlot(size_t at) {
+    if (at + 1 != m_openCount) [[unlikely]] {
+        CloseOlderSlot(at);
+        return;
+    }
     --m_openCount;
-    if (at != m_openCount) std::swap(m_slots[at], m_slots[m_openCount]);
-    m_slots[m_openCount].keys = CStreamKeys();
+    m_slots[at].keys.Clear();
     // The end of a whole transfer: what is pending goes to the file now, so that a failed write
     // shows in the transfer's answer.
+    if (!m_reading && OnlyCountStreamOpen()) Flush();
+}
+
+void CNorStreamEnvFile::CloseOlderSlot(size_t at) {
+    // The closed slot goes behind the open ones, keeping its storage for the next open.
+    --m_openCount;
+    std::swap(m_slots[at], m_slots[m_openCount]);
+    m_slots[m_openCount].keys.Clear();
     if (!m_reading && OnlyCountStreamOpen()) Flush();
 }
 

@@ -127,6 +127,10 @@ public:
     void OpenStream(const char* name, const CStreamKeys& keys) override;
     void CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) override;
     INorvastStream* FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) override;
+    INorvastStream* FindOrOpenShort(const char* name, const uint64_t (&words)[2], const CStreamKeys& keys,
+                                    bool& opened) override;
+    void CloseShort(INorvastStream* stream, const char* name, const uint64_t (&words)[2],
+                    const CStreamKeys& keys) override;
     void BegObject(const CNorvastID& id) override;
     void EndObject(const CNorvastID& id) override;
 
@@ -214,11 +218,23 @@ private:
     uint64_t BytesLeft() const;
     void Flush();
     bool OnlyCountStreamOpen() const;
+    // A stream's name as the slots hold it: up to 15 characters as their two words
+    // (StreamNameWords), so that two short names are the same exactly when their words are; a
+    // longer name by its text.
+    struct SlotName {
+        uint64_t words[2] = {0, 0};
+        bool isLong = false;
+        std::string_view longName;
+    };
+    static SlotName SlotNameOf(const char* name);
     // The index in m_slots of the open stream of (name, keys), or m_openCount when none is open.
-    size_t FindOpen(std::string_view name, const CStreamKeys& keys) const;
-    // Opens the stream of (name, keys), known not to be open, in the next slot; `given` is the name
-    // as the caller passed it.
-    void OpenInSlot(std::string_view name, const char* given, const CStreamKeys& keys);
+    size_t FindOpen(const SlotName& name, const CStreamKeys& keys) const;
+    // Opens the stream of (name, keys), known not to be open, in the next slot.
+    void OpenInSlot(const SlotName& name, const CStreamKeys& keys);
+    // Closes the open stream in slot `at`.
+    void CloseSlot(size_t at);
+    // The same for one that is not the newest: kept out of line, as an opener closes the newest.
+    [[gnu::noinline]] void CloseOlderSlot(size_t at);
 
     CNorvastID m_scenarioId;
     bool m_reading;
@@ -234,14 +250,12 @@ private:
     // open at a time, but every object opens and closes its own, so a close keeps the slot's key
     // storage and stream for the next open instead of freeing them.
     struct StreamSlot {
-        std::string name;
-        CStreamKeys keys; // shares the opener's list; emptied at the close
+        uint64_t words[2] = {0, 0};
+        bool isLong = false;
+        std::string longName; // the name when isLong
+        CStreamKeys keys;     // shares the opener's list; emptied at the close
         std::unique_ptr<CNorStreamFile> stream;
         bool count = false; // the count stream's
-        // The name's characters where the opener passed them: a close that passes them there again
-        // (an opener closing what it opened) is matched by comparing the characters without
-        // measuring them first.
-        const char* given = nullptr;
     };
     std::vector<StreamSlot> m_slots;
     size_t m_openCount = 0;

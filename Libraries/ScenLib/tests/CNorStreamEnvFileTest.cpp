@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/mman.h>
 #include <string>
 #include <utility>
@@ -992,6 +993,31 @@ TEST_F(StreamEnvFileTest, StreamsFoundByTheirWholeKeyAndTakenUpAgainAsNew) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(ErrorOf([&] { again->EndRecord(); }), "CNorStreamFile: Not in a record");
     EXPECT_EQ(ErrorOf([&] { again->BegRecord(); }), "");
+}
+
+// On writing, what is pending reaches the file when the last stream but the count stream closes; a
+// stream whose name only begins as the count stream's, or is longer, is another stream.
+TEST_F(StreamEnvFileTest, PendingBytesReachTheFileWhenOnlyTheCountStreamIsLeft) {
+    const std::vector<uint8_t> field = Bytes().IntField("V", 7).Get();
+    for (const char* other : {static_cast<const char*>(nullptr), "FCoun", "FCountX", "FCount.dbf.more.x"}) {
+        SCOPED_TRACE(other ? other : "none");
+        CNorStreamEnvFile env(Path().c_str(), ScenarioId(), SaveSummary());
+        env.GetCountStream();
+        std::unique_ptr<StreamOpener> held;
+        if (other) held = std::make_unique<StreamOpener>(&env, other, CStreamKeys());
+        const size_t before = kytest::ReadBytes(Path() + ".tmp").size();
+        {
+            StreamOpener opener(&env, "SInfo.dbf", CStreamKeys());
+            opener->BegRecord();
+            int32_t value = 7;
+            opener->StreamInt("V", &value);
+            opener->EndRecord();
+        }
+        EXPECT_EQ(kytest::ReadBytes(Path() + ".tmp").size(), other ? before : before + field.size());
+        held.reset();
+        EXPECT_EQ(kytest::ReadBytes(Path() + ".tmp").size(), before + field.size());
+        EXPECT_TRUE(env.Close());
+    }
 }
 
 TEST_F(StreamEnvFileTest, ObjectMarkers) {
