@@ -734,21 +734,29 @@ INorvastStreamCount* CNorStreamEnvFile::GetCountStream() {
 inline CNorStreamEnvFile::SlotName CNorStreamEnvFile::SlotNameOf(const char* name) {
     SlotName slotName; // no name is the empty one
     if (name && !StreamNameWords(name, slotName.words)) {
-        slotName.isLong = true;
+        slotName.words[0] = 0;
+        slotName.words[1] = kLongName;
         slotName.longName = name;
     }
     return slotName;
 }
 
-inline size_t CNorStreamEnvFile::FindOpen(const SlotName& name, const CStreamKeys& keys) const {
+inline size_t CNorStreamEnvFile::FindOpenShort(const uint64_t (&words)[2], const CStreamKeys& keys) const {
     // The newest first: a stream is mostly looked up right after it was opened, or to be closed.
     for (size_t i = m_openCount; i-- > 0;) {
         const StreamSlot& slot = m_slots[i];
-        const bool sameName =
-            name.isLong
-                ? slot.isLong && slot.longName == name.longName
-                : !slot.isLong && ((slot.words[0] ^ name.words[0]) | (slot.words[1] ^ name.words[1])) == 0;
-        if (sameName && slot.keys.SameKeys(keys)) return i;
+        if (((slot.words[0] ^ words[0]) | (slot.words[1] ^ words[1])) == 0 && slot.keys.SameKeys(keys))
+            return i;
+    }
+    return m_openCount;
+}
+
+inline size_t CNorStreamEnvFile::FindOpen(const SlotName& name, const CStreamKeys& keys) const {
+    if (name.words[1] != kLongName) return FindOpenShort(name.words, keys);
+    for (size_t i = m_openCount; i-- > 0;) {
+        const StreamSlot& slot = m_slots[i];
+        if (slot.words[1] == kLongName && slot.longName == name.longName && slot.keys.SameKeys(keys))
+            return i;
     }
     return m_openCount;
 }
@@ -761,10 +769,11 @@ INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKey
 void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
     const SlotName wanted = SlotNameOf(name);
     if (FindOpen(wanted, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
-    OpenInSlot(wanted, keys);
+    OpenInSlot(wanted.words, wanted.longName, keys);
 }
 
-[[gnu::always_inline]] inline void CNorStreamEnvFile::OpenInSlot(const SlotName& name,
+[[gnu::always_inline]] inline void CNorStreamEnvFile::OpenInSlot(const uint64_t (&words)[2],
+                                                                 std::string_view longName,
                                                                  const CStreamKeys& keys) {
     if (m_slots.begin() + static_cast<ptrdiff_t>(m_openCount) == m_slots.end()) [[unlikely]]
         m_slots.emplace_back();
@@ -773,13 +782,12 @@ void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
         slot.stream->Reopen();
     else
         slot.stream = std::make_unique<CNorStreamFile>(this);
-    slot.words[0] = name.words[0];
-    slot.words[1] = name.words[1];
-    slot.isLong = name.isLong;
-    if (name.isLong) [[unlikely]]
-        slot.longName.assign(name.longName);
+    slot.words[0] = words[0];
+    slot.words[1] = words[1];
+    if (words[1] == kLongName) [[unlikely]]
+        slot.longName.assign(longName);
     slot.keys = keys;
-    slot.count = !name.isLong && name.words[0] == kCountStreamWord && name.words[1] == 0;
+    slot.count = words[0] == kCountStreamWord && words[1] == 0;
     ++m_openCount;
 }
 
@@ -787,18 +795,15 @@ INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStr
     const SlotName wanted = SlotNameOf(name);
     const size_t at = FindOpen(wanted, keys);
     opened = at == m_openCount;
-    if (opened) OpenInSlot(wanted, keys);
+    if (opened) OpenInSlot(wanted.words, wanted.longName, keys);
     return m_slots[at].stream.get();
 }
 
 INorvastStream* CNorStreamEnvFile::FindOrOpenShort(const char*, const uint64_t (&words)[2],
                                                    const CStreamKeys& keys, bool& opened) {
-    SlotName wanted;
-    wanted.words[0] = words[0];
-    wanted.words[1] = words[1];
-    const size_t at = FindOpen(wanted, keys);
+    const size_t at = FindOpenShort(words, keys);
     opened = at == m_openCount;
-    if (opened) OpenInSlot(wanted, keys);
+    if (opened) OpenInSlot(words, std::string_view(), keys);
     return m_slots[at].stream.get();
 }
 
@@ -810,10 +815,7 @@ void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CSt
 
 void CNorStreamEnvFile::CloseShort(INorvastStream*, const char* name, const uint64_t (&words)[2],
                                    const CStreamKeys& keys) {
-    SlotName wanted;
-    wanted.words[0] = words[0];
-    wanted.words[1] = words[1];
-    const size_t at = FindOpen(wanted, keys);
+    const size_t at = FindOpenShort(words, keys);
     if (at == m_openCount) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
     CloseSlot(at);
 }

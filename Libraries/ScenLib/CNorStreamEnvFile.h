@@ -220,17 +220,21 @@ private:
     bool OnlyCountStreamOpen() const;
     // A stream's name as the slots hold it: up to 15 characters as their two words
     // (StreamNameWords), so that two short names are the same exactly when their words are; a
-    // longer name by its text.
+    // longer name by its text, with the words {0, kLongName}, which no short name has (its last
+    // byte is a zero).
+    static constexpr uint64_t kLongName = ~uint64_t{0};
     struct SlotName {
         uint64_t words[2] = {0, 0};
-        bool isLong = false;
         std::string_view longName;
     };
     static SlotName SlotNameOf(const char* name);
     // The index in m_slots of the open stream of (name, keys), or m_openCount when none is open.
     size_t FindOpen(const SlotName& name, const CStreamKeys& keys) const;
-    // Opens the stream of (name, keys), known not to be open, in the next slot.
-    void OpenInSlot(const SlotName& name, const CStreamKeys& keys);
+    // The same for a short name's words.
+    size_t FindOpenShort(const uint64_t (&words)[2], const CStreamKeys& keys) const;
+    // Opens the stream of (name, keys), known not to be open, in the next slot; `longName` is the
+    // text of a long name.
+    void OpenInSlot(const uint64_t (&words)[2], std::string_view longName, const CStreamKeys& keys);
     // Closes the open stream in slot `at`.
     void CloseSlot(size_t at);
     // The same for one that is not the newest: kept out of line, as an opener closes the newest.
@@ -251,8 +255,7 @@ private:
     // storage and stream for the next open instead of freeing them.
     struct StreamSlot {
         uint64_t words[2] = {0, 0};
-        bool isLong = false;
-        std::string longName; // the name when isLong
+        std::string longName; // the name when it is long
         CStreamKeys keys;     // shares the opener's list; emptied at the close
         std::unique_ptr<CNorStreamFile> stream;
         bool count = false; // the count stream's
