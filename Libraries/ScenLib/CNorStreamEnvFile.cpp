@@ -6,6 +6,7 @@
 #include "PlatformBase/KyPath.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/CStreamKeys.h"
+#include "ScenLib/CStreamTableMap.h"
 #include "ScenLib/ScenarioFileHeader.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/ScenarioText.h"
@@ -81,9 +82,9 @@ constexpr std::array<uint8_t, 256> kHexDigitValue = MakeCharTable(false);
 // The identifier of a text in the form every writer gives it: "G", "C", "S" or "X", three decimal
 // digits up to 255, a type's two letters and four lower-case hexadecimal digits. False for any
 // other text, which CNorvastID::FromString then reads with all its tolerance; for a text of this
-// form both give the same identifier.
-inline bool ParseWrittenId(const char* text, uint32_t& raw) {
-    const auto* t = reinterpret_cast<const uint8_t*>(text);
+// form both give the same identifier. In two parts: the first six characters give the category,
+// number and type (as the raw value's bits above the counter), the last four the counter.
+inline bool ParseWrittenIdHead(const uint8_t* t, uint32_t& high) {
     const uint32_t category = kCategoryByLetter[t[0]];
     const uint32_t d1 = t[1] - uint32_t{'0'};
     const uint32_t d2 = t[2] - uint32_t{'0'};
@@ -94,13 +95,18 @@ inline bool ParseWrittenId(const char* text, uint32_t& raw) {
     const uint32_t c2 = t[5] - uint32_t{'0'};
     if (number > 255 || c1 >= kTypeLetterSpan || c2 >= kTypeLetterSpan) return false;
     const int type = kTypeByLetters[c1 * kTypeLetterSpan + c2];
-    const uint32_t h0 = kHexDigitValue[t[6]];
-    const uint32_t h1 = kHexDigitValue[t[7]];
-    const uint32_t h2 = kHexDigitValue[t[8]];
-    const uint32_t h3 = kHexDigitValue[t[9]];
-    if (type < 0 || (h0 | h1 | h2 | h3) > 15) return false;
-    const uint32_t counter = (h0 << 12) | (h1 << 8) | (h2 << 4) | h3;
-    raw = (category << 30) | (number << 22) | (static_cast<uint32_t>(type) << 16) | counter;
+    if (type < 0) return false;
+    high = (category << 30) | (number << 22) | (static_cast<uint32_t>(type) << 16);
+    return true;
+}
+
+inline bool ParseWrittenIdCounter(const uint8_t* t, uint32_t& counter) {
+    const uint32_t h0 = kHexDigitValue[t[0]];
+    const uint32_t h1 = kHexDigitValue[t[1]];
+    const uint32_t h2 = kHexDigitValue[t[2]];
+    const uint32_t h3 = kHexDigitValue[t[3]];
+    if ((h0 | h1 | h2 | h3) > 15) return false;
+    counter = (h0 << 12) | (h1 << 8) | (h2 << 4) | h3;
     return true;
 }
 
@@ -140,46 +146,50 @@ CompareFieldName(const char* name, const uint8_t* stored, size_t& length) {
         return FieldNameMatch::kUnknown;
     const char* at = name;
     asm("" : "+r"(at)); // the compiler is not to reason about the object behind `at`
-    uint64_t word[2];
-    uint64_t held[2];
-    std::memcpy(word, at, sizeof word);
-    std::memcpy(held, stored, sizeof held);
+    // The second words are read only for a name of eight characters or more: held in few
+    // registers, the comparison leaves its caller's fast path without registers to save.
+    uint64_t word0 = 0;
+    uint64_t held0 = 0;
+    std::memcpy(&word0, at, sizeof word0);
+    std::memcpy(&held0, stored, sizeof held0);
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
     // The lowest byte flagged is the name's first zero (a flag above it may be false); the bytes
     // below it must match.
-    const uint64_t zeros0 = (word[0] - kOnes) & ~word[0] & kHighBits;
+    const uint64_t zeros0 = (word0 - kOnes) & ~word0 & kHighBits;
     if (zeros0 != 0) {
         const uint64_t below = ((zeros0 & (0 - zeros0)) >> 7) - 1;
-        if (((word[0] ^ held[0]) & below) != 0) return FieldNameMatch::kDifferent;
+        if (((word0 ^ held0) & below) != 0) return FieldNameMatch::kDifferent;
         length = static_cast<size_t>(__builtin_ctzll(zeros0)) >> 3;
         return FieldNameMatch::kSame;
     }
-    const uint64_t zeros1 = (word[1] - kOnes) & ~word[1] & kHighBits;
+    uint64_t word1 = 0;
+    std::memcpy(&word1, at + sizeof word0, sizeof word1);
+    const uint64_t zeros1 = (word1 - kOnes) & ~word1 & kHighBits;
     if (zeros1 == 0) return FieldNameMatch::kUnknown;
+    if (word0 != held0) return FieldNameMatch::kDifferent;
+    uint64_t held1 = 0;
+    std::memcpy(&held1, stored + sizeof held0, sizeof held1);
     const uint64_t below = ((zeros1 & (0 - zeros1)) >> 7) - 1;
-    if ((word[0] ^ held[0]) != 0 || ((word[1] ^ held[1]) & below) != 0) return FieldNameMatch::kDifferent;
+    if (((word1 ^ held1) & below) != 0) return FieldNameMatch::kDifferent;
     length = 8 + (static_cast<size_t>(__builtin_ctzll(zeros1)) >> 3);
     return FieldNameMatch::kSame;
 }
 
-// A stream's name; none is the empty one.
-std::string_view NameOf(const char* name) {
-    return name ? std::string_view(name) : std::string_view();
+// The first eight characters of a text, the first in the lowest byte, as StreamNameWords gives them.
+constexpr uint64_t FirstWord(const char* text) {
+    uint64_t word = 0;
+    for (int i = 0; i < 8 && text[i] != '\0'; ++i)
+        word |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
+    return word;
 }
+
+constexpr uint64_t kCountStreamWord = FirstWord(CNorStreamEnvFile::kCountStreamName);
+static_assert(std::char_traits<char>::length(CNorStreamEnvFile::kCountStreamName) < 8);
 
 CNorvastID WithNumber(const CNorvastID& id, int number) {
     if (id.GetCategory() != kIdCategoryScenario) return id;
     return CNorvastID::FromParts(kIdCategoryScenario, number, id.GetType(), id.GetCounter());
-}
-
-// Whether a stream's kept name is `name`. Stream names are short: up to 16 characters are compared
-// without a call.
-inline bool SameStreamName(const std::string& held, std::string_view name) {
-    const size_t count = name.size();
-    if (held.size() != count) return false;
-    if (count > 16) return std::memcmp(held.data(), name.data(), count) == 0;
-    return SameShort(reinterpret_cast<const uint8_t*>(held.data()), name.data(), count);
 }
 
 } // namespace
@@ -237,13 +247,23 @@ inline void CNorStreamEnvFile::StreamFieldId(const char* name) {
     StreamFieldIdSlow(name);
 }
 
-inline bool CNorStreamEnvFile::ParseTargetId(const char* text, CNorvastID& id) const {
-    uint32_t raw = 0;
-    if (m_targetId.IsInvalid() || !ParseWrittenId(text, raw)) return false;
-    // Category S takes the target's number.
-    if (raw >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
-        raw = (raw & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
-    id = CNorvastID::FromRaw(raw);
+inline bool CNorStreamEnvFile::ParseTargetId(const char* text, CNorvastID& id) {
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    uint32_t counter = 0;
+    if (m_targetId.IsInvalid() || !ParseWrittenIdCounter(t + 6, counter)) return false;
+    uint64_t prefix = 0;
+    std::memcpy(&prefix, t, 6);
+    KnownPrefix& known = m_knownPrefixes[(prefix * 0x9E3779B97F4A7C15u) >> (64 - kKnownPrefixBits)];
+    if (known.prefix != prefix) {
+        uint32_t high = 0;
+        if (!ParseWrittenIdHead(t, high)) return false;
+        // Category S takes the target's number.
+        if (high >> 30 == static_cast<uint32_t>(kIdCategoryScenario))
+            high = (high & ~(uint32_t{0xFF} << 22)) | (static_cast<uint32_t>(m_targetId.GetNumber()) << 22);
+        known.prefix = prefix;
+        known.high = high;
+    }
+    id = CNorvastID::FromRaw(known.high | counter);
     return true;
 }
 
@@ -476,6 +496,10 @@ void CNorStreamFile::StreamInt(const char* name, int32_t* value) {
         *value = static_cast<int32_t>(read);
         return;
     }
+    StreamIntRest(name, value);
+}
+
+void CNorStreamFile::StreamIntRest(const char* name, int32_t* value) {
     RequireRecord();
     if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, static_cast<uint32_t>(*value), 4))
         return;
@@ -488,6 +512,10 @@ void CNorStreamFile::StreamByte(const char* name, uint8_t* value) {
         *value = static_cast<uint8_t>(read & 0xFF);
         return;
     }
+    StreamByteRest(name, value);
+}
+
+void CNorStreamFile::StreamByteRest(const char* name, uint8_t* value) {
     RequireRecord();
     // A byte is stored as an int32.
     if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, *value, 4)) return;
@@ -500,6 +528,10 @@ void CNorStreamFile::StreamBool(const char* name, bool* value) {
         *value = read != 0;
         return;
     }
+    StreamBoolRest(name, value);
+}
+
+void CNorStreamFile::StreamBoolRest(const char* name, bool* value) {
     RequireRecord();
     if (value && !m_env->m_reading && m_env->TryWriteNumberField(name, *value ? 1 : 0, 1)) return;
     m_env->StreamBool(name, value);
@@ -514,6 +546,10 @@ void CNorStreamFile::StreamId(const char* name, CNorvastID* id) {
     // Reading, a field that the bytes read ahead hold whole in the usual form is taken without a
     // call; anything else goes the full way below.
     if (m_inRecord && id && m_env->m_reading && m_env->TryReadWrittenIdField(name, *id)) return;
+    StreamIdRest(name, id);
+}
+
+void CNorStreamFile::StreamIdRest(const char* name, CNorvastID* id) {
     RequireRecord();
     // Reading, the field is read here without a second call: a file holds many identifiers.
     if (id && m_env->m_reading) {
@@ -695,70 +731,112 @@ INorvastStreamCount* CNorStreamEnvFile::GetCountStream() {
     return m_count.get();
 }
 
-size_t CNorStreamEnvFile::FindOpen(std::string_view name, const CStreamKeys& keys) const {
+inline CNorStreamEnvFile::SlotName CNorStreamEnvFile::SlotNameOf(const char* name) {
+    SlotName slotName; // no name is the empty one
+    if (name && !StreamNameWords(name, slotName.words)) {
+        slotName.words[0] = 0;
+        slotName.words[1] = kLongName;
+        slotName.longName = name;
+    }
+    return slotName;
+}
+
+inline size_t CNorStreamEnvFile::FindOpenShort(const uint64_t (&words)[2], const CStreamKeys& keys) const {
     // The newest first: a stream is mostly looked up right after it was opened, or to be closed.
-    for (size_t i = m_openCount; i-- > 0;)
-        if (SameStreamName(m_slots[i].name, name) && m_slots[i].keys.SameKeys(keys)) return i;
+    for (size_t i = m_openCount; i-- > 0;) {
+        const StreamSlot& slot = m_slots[i];
+        if (((slot.words[0] ^ words[0]) | (slot.words[1] ^ words[1])) == 0 && slot.keys.SameKeys(keys))
+            return i;
+    }
+    return m_openCount;
+}
+
+inline size_t CNorStreamEnvFile::FindOpen(const SlotName& name, const CStreamKeys& keys) const {
+    if (name.words[1] != kLongName) return FindOpenShort(name.words, keys);
+    for (size_t i = m_openCount; i-- > 0;) {
+        const StreamSlot& slot = m_slots[i];
+        if (slot.words[1] == kLongName && slot.longName == name.longName && slot.keys.SameKeys(keys))
+            return i;
+    }
     return m_openCount;
 }
 
 INorvastStream* CNorStreamEnvFile::FindStream(const char* name, const CStreamKeys& keys) {
-    const size_t at = FindOpen(NameOf(name), keys);
+    const size_t at = FindOpen(SlotNameOf(name), keys);
     return at == m_openCount ? nullptr : m_slots[at].stream.get();
 }
 
 void CNorStreamEnvFile::OpenStream(const char* name, const CStreamKeys& keys) {
-    const std::string_view wanted = NameOf(name);
+    const SlotName wanted = SlotNameOf(name);
     if (FindOpen(wanted, keys) != m_openCount) ThrowScenarioFieldError("CNorStreamEnvFile::OpenStream", name);
-    OpenInSlot(wanted, name, keys);
+    OpenInSlot(wanted.words, wanted.longName, keys);
 }
 
-INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
-    opened = false;
-    const std::string_view wanted = NameOf(name);
-    const size_t at = FindOpen(wanted, keys);
-    if (at != m_openCount) return m_slots[at].stream.get();
-    OpenInSlot(wanted, name, keys);
-    opened = true;
-    return m_slots[m_openCount - 1].stream.get();
-}
-
-void CNorStreamEnvFile::OpenInSlot(std::string_view name, const char* given, const CStreamKeys& keys) {
-    if (m_openCount == m_slots.size()) m_slots.emplace_back();
+[[gnu::always_inline]] inline void CNorStreamEnvFile::OpenInSlot(const uint64_t (&words)[2],
+                                                                 std::string_view longName,
+                                                                 const CStreamKeys& keys) {
+    if (m_slots.begin() + static_cast<ptrdiff_t>(m_openCount) == m_slots.end()) [[unlikely]]
+        m_slots.emplace_back();
     StreamSlot& slot = m_slots[m_openCount];
-    if (slot.stream)
+    if (slot.stream) [[likely]]
         slot.stream->Reopen();
     else
         slot.stream = std::make_unique<CNorStreamFile>(this);
-    // A slot is mostly taken again by a stream of the name it held (the next object's).
-    if (!SameStreamName(slot.name, name)) slot.name.assign(name);
+    slot.words[0] = words[0];
+    slot.words[1] = words[1];
+    if (words[1] == kLongName) [[unlikely]]
+        slot.longName.assign(longName);
     slot.keys = keys;
-    slot.count = name == kCountStreamName;
-    slot.given = given;
+    slot.count = words[0] == kCountStreamWord && words[1] == 0;
     ++m_openCount;
 }
 
+INorvastStream* CNorStreamEnvFile::FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) {
+    const SlotName wanted = SlotNameOf(name);
+    const size_t at = FindOpen(wanted, keys);
+    opened = at == m_openCount;
+    if (opened) OpenInSlot(wanted.words, wanted.longName, keys);
+    return m_slots[at].stream.get();
+}
+
+INorvastStream* CNorStreamEnvFile::FindOrOpenShort(const char*, const uint64_t (&words)[2],
+                                                   const CStreamKeys& keys, bool& opened) {
+    const size_t at = FindOpenShort(words, keys);
+    opened = at == m_openCount;
+    if (opened) OpenInSlot(words, std::string_view(), keys);
+    return m_slots[at].stream.get();
+}
+
 void CNorStreamEnvFile::CloseStream(INorvastStream*, const char* name, const CStreamKeys& keys) {
-    // Mostly the stream opened last is closed, by the opener that opened it: when the name lies
-    // where it lay at the open and holds the same characters, the newest slot is the one the search
-    // below would find first.
-    size_t at = m_openCount;
-    if (at > 0) {
-        const StreamSlot& newest = m_slots[at - 1];
-        const size_t length = newest.name.size();
-        if (name && name == newest.given && SameStreamName(newest.name, std::string_view(name, length)) &&
-            name[length] == '\0' && newest.keys.SameKeys(keys))
-            --at;
-        else
-            at = FindOpen(NameOf(name), keys);
-    }
+    const size_t at = FindOpen(SlotNameOf(name), keys);
     if (at == m_openCount) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
-    // The closed slot goes behind the open ones, keeping its storage for the next open.
+    CloseSlot(at);
+}
+
+void CNorStreamEnvFile::CloseShort(INorvastStream*, const char* name, const uint64_t (&words)[2],
+                                   const CStreamKeys& keys) {
+    const size_t at = FindOpenShort(words, keys);
+    if (at == m_openCount) ThrowScenarioFieldError(name, "CNorStreamEnvFile::CloseStream: Not found");
+    CloseSlot(at);
+}
+
+inline void CNorStreamEnvFile::CloseSlot(size_t at) {
+    if (at + 1 != m_openCount) [[unlikely]] {
+        CloseOlderSlot(at);
+        return;
+    }
     --m_openCount;
-    if (at != m_openCount) std::swap(m_slots[at], m_slots[m_openCount]);
-    m_slots[m_openCount].keys = CStreamKeys();
+    m_slots[at].keys.Clear();
     // The end of a whole transfer: what is pending goes to the file now, so that a failed write
     // shows in the transfer's answer.
+    if (!m_reading && OnlyCountStreamOpen()) Flush();
+}
+
+void CNorStreamEnvFile::CloseOlderSlot(size_t at) {
+    // The closed slot goes behind the open ones, keeping its storage for the next open.
+    --m_openCount;
+    std::swap(m_slots[at], m_slots[m_openCount]);
+    m_slots[m_openCount].keys.Clear();
     if (!m_reading && OnlyCountStreamOpen()) Flush();
 }
 

@@ -76,6 +76,12 @@ public:
 
 private:
     void RequireRecord() const;
+    // The field operations past their fast read: kept out of line, so that the read, which nearly
+    // every field of a load takes, does not save and restore the registers the rest needs.
+    [[gnu::noinline]] void StreamIntRest(const char* name, int32_t* value);
+    [[gnu::noinline]] void StreamByteRest(const char* name, uint8_t* value);
+    [[gnu::noinline]] void StreamBoolRest(const char* name, bool* value);
+    [[gnu::noinline]] void StreamIdRest(const char* name, CNorvastID* id);
 
     CNorStreamEnvFile* m_env;
     bool m_inRecord = false;
@@ -121,6 +127,10 @@ public:
     void OpenStream(const char* name, const CStreamKeys& keys) override;
     void CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) override;
     INorvastStream* FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) override;
+    INorvastStream* FindOrOpenShort(const char* name, const uint64_t (&words)[2], const CStreamKeys& keys,
+                                    bool& opened) override;
+    void CloseShort(INorvastStream* stream, const char* name, const uint64_t (&words)[2],
+                    const CStreamKeys& keys) override;
     void BegObject(const CNorvastID& id) override;
     void EndObject(const CNorvastID& id) override;
 
@@ -186,7 +196,7 @@ private:
     bool TryReadWrittenIdField(const char* name, CNorvastID& id);
     // The identifier of a text in the form every writer gives it, translated to the target; false
     // for any other text.
-    bool ParseTargetId(const char* text, CNorvastID& id) const;
+    bool ParseTargetId(const char* text, CNorvastID& id);
     // Reading: steps over the object marker (with its zero) when the buffer holds it whole; false,
     // having read nothing, otherwise.
     bool SkipMarker(const char* marker);
@@ -208,11 +218,27 @@ private:
     uint64_t BytesLeft() const;
     void Flush();
     bool OnlyCountStreamOpen() const;
+    // A stream's name as the slots hold it: up to 15 characters as their two words
+    // (StreamNameWords), so that two short names are the same exactly when their words are; a
+    // longer name by its text, with the words {0, kLongName}, which no short name has (its last
+    // byte is a zero).
+    static constexpr uint64_t kLongName = ~uint64_t{0};
+    struct SlotName {
+        uint64_t words[2] = {0, 0};
+        std::string_view longName;
+    };
+    static SlotName SlotNameOf(const char* name);
     // The index in m_slots of the open stream of (name, keys), or m_openCount when none is open.
-    size_t FindOpen(std::string_view name, const CStreamKeys& keys) const;
-    // Opens the stream of (name, keys), known not to be open, in the next slot; `given` is the name
-    // as the caller passed it.
-    void OpenInSlot(std::string_view name, const char* given, const CStreamKeys& keys);
+    size_t FindOpen(const SlotName& name, const CStreamKeys& keys) const;
+    // The same for a short name's words.
+    size_t FindOpenShort(const uint64_t (&words)[2], const CStreamKeys& keys) const;
+    // Opens the stream of (name, keys), known not to be open, in the next slot; `longName` is the
+    // text of a long name.
+    void OpenInSlot(const uint64_t (&words)[2], std::string_view longName, const CStreamKeys& keys);
+    // Closes the open stream in slot `at`.
+    void CloseSlot(size_t at);
+    // The same for one that is not the newest: kept out of line, as an opener closes the newest.
+    [[gnu::noinline]] void CloseOlderSlot(size_t at);
 
     CNorvastID m_scenarioId;
     bool m_reading;
@@ -228,14 +254,11 @@ private:
     // open at a time, but every object opens and closes its own, so a close keeps the slot's key
     // storage and stream for the next open instead of freeing them.
     struct StreamSlot {
-        std::string name;
-        CStreamKeys keys; // shares the opener's list; emptied at the close
+        uint64_t words[2] = {0, 0};
+        std::string longName; // the name when it is long
+        CStreamKeys keys;     // shares the opener's list; emptied at the close
         std::unique_ptr<CNorStreamFile> stream;
         bool count = false; // the count stream's
-        // The name's characters where the opener passed them: a close that passes them there again
-        // (an opener closing what it opened) is matched by comparing the characters without
-        // measuring them first.
-        const char* given = nullptr;
     };
     std::vector<StreamSlot> m_slots;
     size_t m_openCount = 0;
@@ -258,8 +281,19 @@ private:
         uint32_t tail = 0;
         CNorvastID id;
     };
-    static constexpr int kKnownIdBits = 7;
+    static constexpr int kKnownIdBits = 10;
     KnownId m_knownIds[size_t{1} << kKnownIdBits];
+    // Reading: the raw bits that the first six characters of a text in the usual form give
+    // (category, number translated to the target, and type), by a hash of those characters. A
+    // file's identifiers are of a few types: most texts met for the first time only need their
+    // counter parsed. A key of six characters leaves the top bits clear, so kNoPrefix matches none.
+    static constexpr uint64_t kNoPrefix = uint64_t{1} << 63;
+    struct KnownPrefix {
+        uint64_t prefix = kNoPrefix;
+        uint32_t high = 0;
+    };
+    static constexpr int kKnownPrefixBits = 4;
+    KnownPrefix m_knownPrefixes[size_t{1} << kKnownPrefixBits];
     // The entry of a text of the usual form, by its first eight characters (`head`) and `tail`.
     KnownId& KnownSlot(const char* text, uint64_t& head, uint32_t& tail);
     // A text of the usual form read as ParseTargetId does, answered from the entries when a text

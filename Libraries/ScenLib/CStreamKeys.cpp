@@ -3,8 +3,11 @@
 #include "GlobalData/CNorvastID.h"
 
 void CStreamKeys::AddId(const char* name, const CNorvastID& id) {
-    char text[CNorvastID::kTextSize];
-    AddString(name, id.ToString(text));
+    // The identifier's text is written in place: it is always ten characters.
+    CStreamKey& key = AppendKey();
+    key.name.Assign(name);
+    static_assert(CNorvastID::kTextSize - 1 <= CStreamKey::kMaxValue);
+    id.ToString(key.value.Prepare(CNorvastID::kTextSize - 1));
 }
 
 namespace {
@@ -55,13 +58,18 @@ void CStreamKeys::Recycle(Entries* entries) {
     t_keyBlocks->blocks.push_back(entries);
 }
 
-void CStreamKeys::AddString(const char* name, const char* value) {
+CStreamKey& CStreamKeys::AppendKey() {
     if (!m_keys) m_keys = TakeEntries();
     CStreamKey* key = &m_keys->first;
     if (m_keys->count > 0) key = &m_keys->more.emplace_back();
-    key->name.Assign(name);
-    key->value.Assign(value);
     ++m_keys->count;
+    return *key;
+}
+
+void CStreamKeys::AddString(const char* name, const char* value) {
+    CStreamKey& key = AppendKey();
+    key.name.Assign(name);
+    key.value.Assign(value);
 }
 
 bool CStreamKeys::SameEntries(const CStreamKeys& other) const {

@@ -32,6 +32,15 @@ public:
     // Keeps the first kCapacity characters of the text (none of a null one).
     void Assign(const char* text) { Assign(text, text ? strnlen(text, kCapacity) : 0); }
 
+    // Makes the text `length` characters long (at most kCapacity) and answers where they go: the
+    // caller writes them and the zero behind them.
+    char* Prepare(size_t length) {
+        const uint64_t zeros = 0;
+        std::memcpy(m_text + (length & ~size_t(7)), &zeros, sizeof zeros);
+        m_length = length;
+        return m_text;
+    }
+
     const char* c_str() const { return m_text; }
     size_t size() const { return m_length; }
     int32_t length() const { return static_cast<int32_t>(m_length); }
@@ -88,6 +97,8 @@ public:
         return *this;
     }
     ~CStreamKeys() { Release(); }
+    // Leaves the list empty.
+    void Clear() { Release(); }
 
     // Appends a key whose value is the identifier's ten-character text ("INVALID-ID" for the
     // invalid identifier).
@@ -123,6 +134,8 @@ private:
         std::vector<CStreamKey> more; // the keys after the first
     };
 
+    // Appends a key for the caller to fill.
+    CStreamKey& AppendKey();
     bool SameEntries(const CStreamKeys& other) const;
     void Release() {
         if (m_keys && --m_keys->shares == 0) Recycle(m_keys);

@@ -10,6 +10,16 @@ INorvastStream* INorvastStreamEnv::FindOrOpenStream(const char* name, const CStr
     return FindStream(name, keys);
 }
 
+INorvastStream* INorvastStreamEnv::FindOrOpenShort(const char* name, const uint64_t (&)[2],
+                                                   const CStreamKeys& keys, bool& opened) {
+    return FindOrOpenStream(name, keys, opened);
+}
+
+void INorvastStreamEnv::CloseShort(INorvastStream* stream, const char* name, const uint64_t (&)[2],
+                                   const CStreamKeys& keys) {
+    CloseStream(stream, name, keys);
+}
+
 INorvastStream::~INorvastStream() = default;
 
 INorvastStreamCount::~INorvastStreamCount() = default;

@@ -46,6 +46,14 @@ public:
     virtual void CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) = 0;
     // The stream open under this name and key list; when there is none, opens it and sets `opened`.
     virtual INorvastStream* FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened);
+    // FindOrOpenStream and CloseStream for a name of at most 15 characters, which `words` also holds
+    // as two words: its characters, the first in the lowest byte, then zeros (as an opener keeps
+    // it). An environment that compares names a word at a time takes them from there; by default
+    // they are FindOrOpenStream and CloseStream.
+    virtual INorvastStream* FindOrOpenShort(const char* name, const uint64_t (&words)[2],
+                                            const CStreamKeys& keys, bool& opened);
+    virtual void CloseShort(INorvastStream* stream, const char* name, const uint64_t (&words)[2],
+                            const CStreamKeys& keys);
     // Mark the start and the end of one object's fields.
     virtual void BegObject(const CNorvastID& id) = 0;
     virtual void EndObject(const CNorvastID& id) = 0;

@@ -10,21 +10,30 @@
 
 StreamOpener::StreamOpener(INorvastStreamEnv* env, const char* name, const CStreamKeys& keys)
     : m_env(env), m_keys(keys) {
-    uint64_t words[2];
-    if (name && StreamNameWords(name, words)) {
-        std::memcpy(m_shortName, words, sizeof words);
-        m_name = m_shortName;
-    } else if (name) {
+    if (name && StreamNameWords(name, m_shortName)) {
+        m_name = reinterpret_cast<const char*>(m_shortName);
+        if (m_env) m_stream = m_env->FindOrOpenShort(m_name, m_shortName, m_keys, m_openedHere);
+        return;
+    }
+    if (name) {
         m_longName = name;
         m_name = m_longName.c_str();
     }
-    if (!m_env) return;
-    m_stream = m_env->FindOrOpenStream(m_name, m_keys, m_openedHere);
+    if (m_env) m_stream = m_env->FindOrOpenStream(m_name, m_keys, m_openedHere);
+}
+
+inline void StreamOpener::CloseOpened() {
+    m_openedHere = false;
+    if (m_name == reinterpret_cast<const char*>(m_shortName))
+        m_env->CloseShort(m_stream, m_name, m_shortName, m_keys);
+    else
+        m_env->CloseStream(m_stream, m_name, m_keys);
 }
 
 StreamOpener::~StreamOpener() {
+    if (!m_stream || !m_openedHere) return;
     try {
-        Close();
+        CloseOpened();
     } catch (const os_exception& e) {
         m_env->AddError(e.what() ? e.what() : "");
     } catch (const std::exception& e) {
@@ -38,6 +47,5 @@ bool StreamOpener::HasFailed() const {
 
 void StreamOpener::Close() {
     if (!m_stream || !m_openedHere) return;
-    m_openedHere = false;
-    m_env->CloseStream(m_stream, m_name, m_keys);
+    CloseOpened();
 }

@@ -3,6 +3,7 @@
 // environment, or opens it and remembers that it did; closes only what it opened.
 #include "ScenLib/CStreamKeys.h"
 
+#include <cstdint>
 #include <string>
 
 class INorvastStream;
@@ -29,13 +30,17 @@ public:
     void Close();
 
 private:
+    // Closes what this opener opened and has not closed yet.
+    void CloseOpened();
+
     INorvastStream* m_stream = nullptr;
     bool m_openedHere = false;
     INorvastStreamEnv* m_env;
     // The name as given, in m_shortName when it has at most 15 characters (every stream name), else
-    // in m_longName: an object opens or finds a stream for every list it streams.
+    // in m_longName: an object opens or finds a stream for every list it streams. A short name is
+    // kept as its two words (StreamNameWords), which the environment compares.
     const char* m_name = "";
-    char m_shortName[16];
+    uint64_t m_shortName[2];
     std::string m_longName;
     CStreamKeys m_keys;
 };

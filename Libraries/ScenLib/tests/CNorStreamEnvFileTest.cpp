@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/mman.h>
 #include <string>
 #include <utility>
@@ -787,6 +788,43 @@ TEST_F(StreamEnvFileTest, IdentifiersReadAsTheirTextParses) {
     }
 }
 
+// The part of an identifier its first characters give is kept from one text to the next: every
+// text still reads as it parses whatever text came before it, of the same first characters (with
+// another counter, upper-case digits, a bad counter or none) or of others.
+TEST_F(StreamEnvFileTest, IdentifiersReadAsTheirTextParsesWhateverCameBefore) {
+    const char* const texts[] = {
+        "S001UU0001", "S001UU00ff", "S001UU00FF", "S001UU0g00", "S001UU01",
+        "S001UU 001", "S002UU0001", "G001UU0001", "C001UU0001", "S001IT0001",
+        "S001ZZ0001", "S256UU0001", "X255TS0001", "S001UU`000", "s001uu0001",
+    };
+    const auto expectedOf = [&](const char* text) {
+        const CNorvastID parsed = CNorvastID::FromString(text);
+        const CNorvastID expected = parsed.GetCategory() == kIdCategoryScenario
+                                        ? CNorvastID::FromParts(kIdCategoryScenario, ScenarioId().GetNumber(),
+                                                                parsed.GetType(), parsed.GetCounter())
+                                        : parsed;
+        return std::make_pair(expected, parsed.IsInvalid() ? "Scenario: 'OBJ_ID' " + std::string(text) : "");
+    };
+    for (const char* before : texts) {
+        const auto [expectedBefore, errorBefore] = expectedOf(before);
+        for (const char* text : texts) {
+            const auto [expected, error] = expectedOf(text);
+            CNorvastID read[2];
+            EXPECT_EQ(ReadError(Bytes().StrField("OBJ_ID", before).StrField("OBJ_ID", text).Get(),
+                                [&](INorvastStream& s) {
+                                    s.StreamId("OBJ_ID", &read[0]);
+                                    s.StreamId("OBJ_ID", &read[1]);
+                                }),
+                      errorBefore.empty() ? error : errorBefore)
+                << before << " then " << text;
+            if (errorBefore.empty() && error.empty()) {
+                EXPECT_EQ(read[0], expectedBefore) << before;
+                EXPECT_EQ(read[1], expected) << before << " then " << text;
+            }
+        }
+    }
+}
+
 TEST_F(StreamEnvFileTest, HasFieldPeeksWithoutConsuming) {
     const std::vector<uint8_t> stored =
         Bytes().StrField("SPELL_BANK", "G0001:R0000:Y0000:E0000:W0000").IntField("V", 3).Get();
@@ -903,9 +941,9 @@ TEST_F(StreamEnvFileTest, StreamsCloseByTheNamesTextNotItsPlace) {
     }
 }
 
-// The environment keeps closed streams for the next opens: a stream is found by its whole name and
-// key list, closing one in the middle leaves the others where they are, and a stream opened again
-// starts outside a record even when the one closed before it was inside one.
+// The environment keeps closed streams for the next opens: a stream is found by its whole name
+// (short or long) and key list, closing one in the middle leaves the others where they are, and a stream
+// opened again starts outside a record even when the one closed before it was inside one.
 TEST_F(StreamEnvFileTest, StreamsFoundByTheirWholeKeyAndTakenUpAgainAsNew) {
     CNorStreamEnvFile env(Path().c_str(), ScenarioId(), SaveSummary());
     struct Open {
@@ -919,6 +957,13 @@ TEST_F(StreamEnvFileTest, StreamsFoundByTheirWholeKeyAndTakenUpAgainAsNew) {
         {"UnitMods", {{"UNIT_ID", "S001UU0001"}, {"K", "2"}}},
         {"UnitMod", {{"UNIT_ID", "S001UU0001"}}},
         {"Units", {}},
+        {"", {}},
+        // Names of 15 characters and more, the longer ones apart only in their last character.
+        {"UnitModifiersAB", {}},
+        {"UnitModifiersABC", {}},
+        {"UnitModifiersABCD", {}},
+        {"UnitModifiersABCE", {}},
+        {"UnitModifiersABCE", {{"UNIT_ID", "S001UU0001"}}},
     };
     auto keysOf = [](const Open& open) {
         CStreamKeys keys;
@@ -948,6 +993,31 @@ TEST_F(StreamEnvFileTest, StreamsFoundByTheirWholeKeyAndTakenUpAgainAsNew) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(ErrorOf([&] { again->EndRecord(); }), "CNorStreamFile: Not in a record");
     EXPECT_EQ(ErrorOf([&] { again->BegRecord(); }), "");
+}
+
+// On writing, what is pending reaches the file when the last stream but the count stream closes; a
+// stream whose name only begins as the count stream's, or is longer, is another stream.
+TEST_F(StreamEnvFileTest, PendingBytesReachTheFileWhenOnlyTheCountStreamIsLeft) {
+    const std::vector<uint8_t> field = Bytes().IntField("V", 7).Get();
+    for (const char* other : {static_cast<const char*>(nullptr), "FCoun", "FCountX", "FCount.dbf.more.x"}) {
+        SCOPED_TRACE(other ? other : "none");
+        CNorStreamEnvFile env(Path().c_str(), ScenarioId(), SaveSummary());
+        env.GetCountStream();
+        std::unique_ptr<StreamOpener> held;
+        if (other) held = std::make_unique<StreamOpener>(&env, other, CStreamKeys());
+        const size_t before = kytest::ReadBytes(Path() + ".tmp").size();
+        {
+            StreamOpener opener(&env, "SInfo.dbf", CStreamKeys());
+            opener->BegRecord();
+            int32_t value = 7;
+            opener->StreamInt("V", &value);
+            opener->EndRecord();
+        }
+        EXPECT_EQ(kytest::ReadBytes(Path() + ".tmp").size(), other ? before : before + field.size());
+        held.reset();
+        EXPECT_EQ(kytest::ReadBytes(Path() + ".tmp").size(), before + field.size());
+        EXPECT_TRUE(env.Close());
+    }
 }
 
 TEST_F(StreamEnvFileTest, ObjectMarkers) {

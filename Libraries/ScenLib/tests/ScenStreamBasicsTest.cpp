@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,35 @@ TEST(CStreamKeysTest, AKeyTextsWordsEndInZeros) {
     EXPECT_EQ(name.Word(2), 0u);
 }
 
+// An identifier's key holds the text AddString gives it, with zeros past its end in its words, even
+// in a block of keys that held a longer value before.
+TEST(CStreamKeysTest, AnIdentifiersKeyIsItsTextWhateverTheBlockHeld) {
+    const std::string longValue(40, 'w');
+    for (const CNorvastID& id : {ObjectId(40, 0x1a), CNorvastID::MakeInvalid()}) {
+        char text[CNorvastID::kTextSize];
+        id.ToString(text);
+        SCOPED_TRACE(text);
+        {
+            // Released, the block is kept for the next list.
+            CStreamKeys before;
+            before.AddString("SITE_ID", longValue.c_str());
+        }
+        CStreamKeys keys;
+        keys.AddId("SITE_ID", id);
+        CStreamKeys same;
+        same.AddString("SITE_ID", text);
+        const CStreamKey* key = keys.GetKey(0);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->value.view(), std::string_view(text));
+        uint64_t last = 0;
+        std::memcpy(&last, text + 8, 2);
+        EXPECT_EQ(key->value.Word(1), last);
+        EXPECT_EQ(key->value.Word(2), 0u);
+        EXPECT_TRUE(keys.SameKeys(same));
+        EXPECT_EQ(keys.ToText(), same.ToText());
+    }
+}
+
 TEST(CStreamCountTypesTest, NamesAndNumbersBothWays) {
     const CStreamCountTypes& types = CStreamCountTypes::Get();
     const std::vector<std::pair<int32_t, std::string>> table = {
@@ -183,6 +214,44 @@ TEST_F(StreamOpenerTest, OpensAndClosesOnlyWhatItOpened) {
     EXPECT_NE(late.GetStream(), nullptr);
     EXPECT_TRUE(late.HasFailed());
     EXPECT_TRUE(StreamOpener(nullptr, "SInfo.dbf", CStreamKeys()).HasFailed());
+}
+
+// Openers find what was opened by the name's text and close in any order, with names of at most 15
+// characters and longer ones alike.
+TEST_F(StreamOpenerTest, OpenersCloseInAnyOrderWhateverTheNamesLength) {
+    CNorStreamEnvFile env((m_dir / "a.sg").c_str(), ScenarioId(), SaveSummary());
+    const CStreamKeys none;
+    const std::string longName = "SUnitModifiers.dbf";
+    env.OpenStream("SUnit.dbf", none);
+    env.OpenStream(longName.c_str(), none);
+    {
+        StreamOpener shortFound(&env, "SUnit.dbf", none);
+        StreamOpener longFound(&env, longName.c_str(), none);
+        EXPECT_EQ(shortFound.GetStream(), env.FindStream("SUnit.dbf", none));
+        EXPECT_EQ(longFound.GetStream(), env.FindStream(longName.c_str(), none));
+    }
+    EXPECT_NE(env.FindStream("SUnit.dbf", none), nullptr);
+    EXPECT_NE(env.FindStream(longName.c_str(), none), nullptr);
+
+    const char* names[] = {"SItem.dbf", "SInventoryItem.dbf", "SBag.dbf", "SBag.dbf2"};
+    for (const std::vector<size_t>& order :
+         std::vector<std::vector<size_t>>{{0, 1, 2, 3}, {3, 2, 1, 0}, {1, 3, 0, 2}}) {
+        std::vector<std::unique_ptr<StreamOpener>> openers;
+        std::vector<INorvastStream*> streams;
+        for (const char* name : names) {
+            openers.push_back(std::make_unique<StreamOpener>(&env, name, none));
+            streams.push_back(openers.back()->GetStream());
+        }
+        std::vector<bool> closed(openers.size(), false);
+        for (size_t which : order) {
+            openers[which].reset();
+            closed[which] = true;
+            for (size_t i = 0; i < openers.size(); ++i)
+                EXPECT_EQ(env.FindStream(names[i], none), closed[i] ? nullptr : streams[i])
+                    << which << " " << i;
+        }
+    }
+    EXPECT_EQ(env.GetErrors(), nullptr);
 }
 
 TEST_F(StreamOpenerTest, AFailedCloseBecomesAnErrorOfTheEnvironment) {
