@@ -50,7 +50,7 @@ bool CNorBag::IsValid(INorvastObjectMap* map) {
 }
 
 CNorBag* GetBag(const INorvastObjectMap* map, const CNorvastID& bag) {
-    return map ? dynamic_cast<CNorBag*>(map->FindObject(bag)) : nullptr;
+    return map ? ScenarioObjectCast<CNorBag>(map->FindObject(bag)) : nullptr;
 }
 
 CNorBag* GetBagForChange(INorvastObjectMap* map, const CNorvastID& bag) {

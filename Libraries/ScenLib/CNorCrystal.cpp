@@ -49,5 +49,5 @@ bool CNorCrystal::IsValid(INorvastObjectMap* map) {
 }
 
 CNorCrystal* GetCrystal(const INorvastObjectMap* map, const CNorvastID& crystal) {
-    return map ? dynamic_cast<CNorCrystal*>(map->FindObject(crystal)) : nullptr;
+    return map ? ScenarioObjectCast<CNorCrystal>(map->FindObject(crystal)) : nullptr;
 }

@@ -153,7 +153,7 @@ CNorvastID GetDiplomacyId(const CNorvastID& scenarioId) {
 }
 
 CNorDiplomacy* GetDiplomacy(const INorvastObjectMap* map) {
-    return map ? dynamic_cast<CNorDiplomacy*>(map->FindObject(GetDiplomacyId(map->GetId()))) : nullptr;
+    return map ? ScenarioObjectCast<CNorDiplomacy>(map->FindObject(GetDiplomacyId(map->GetId()))) : nullptr;
 }
 
 CNorDiplomacy* GetDiplomacyForChange(INorvastObjectMap* map) {

@@ -205,7 +205,7 @@ bool CNorEffectChangeOwner::Refers(const CNorvastID& id) const {
 
 bool CNorEffectChangeOwner::IsValid(const INorvastObjectMap* map) const {
     if (!EvEffectNamesStackOrTemplate(map, stack)) return false;
-    return player.IsEmpty() || dynamic_cast<const CNorSubRace*>(map->FindObject(player)) != nullptr;
+    return player.IsEmpty() || ScenarioObjectCast<CNorSubRace>(map->FindObject(player)) != nullptr;
 }
 
 void CNorEffectChangeOwner::StreamFields(INorvastStreamEnv*, INorvastStream& s) {

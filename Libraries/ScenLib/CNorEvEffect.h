@@ -263,7 +263,7 @@ public:
     CPercent diplomacy;
 };
 
-class CNorEffectUnfog : public CNorEvEffect {
+class CNorEffectUnfog final : public CNorEvEffect {
 public:
     explicit CNorEffectUnfog(const CNorvastID& eventId);
     bool Refers(const CNorvastID& id) const override;

@@ -17,6 +17,7 @@
 #include "ScenLib/StreamOpener.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -54,10 +55,11 @@ bool IsEventCarried(const INorvastStreamEnv* env, const CNorEvEffect& effect) {
     return env->GetEnvType() != kStreamEnvNetwork || IsEvEffectInMessages(effect);
 }
 
-// By class: the categories of the kinds are all alike while the global data is not loaded.
+// By class: the categories of the kinds are all alike while the global data is not loaded. The
+// class is final, so comparing the type answers what a cast would, without the cast's search.
 int CountUnfogEffects(const std::vector<std::unique_ptr<CNorEvEffect>>& effects) {
     return static_cast<int>(std::count_if(effects.begin(), effects.end(), [](const auto& effect) {
-        return dynamic_cast<const CNorEffectUnfog*>(effect.get()) != nullptr;
+        return effect && typeid(*effect) == typeid(CNorEffectUnfog);
     }));
 }
 
@@ -80,7 +82,7 @@ void AddItemTypeHolders(const INorvastObjectMap* map, const CNorvastID& itemType
     for (iterator_omap it(map, kIdTypeFortification); !it.IsEnd(); it.Next())
         if (HolderHasItemOfType(map, itemType, *it.GetId())) targets.insert(*it.GetId());
     for (iterator_omap it(map, kIdTypeSite); !it.IsEnd(); it.Next()) {
-        const auto* merchant = dynamic_cast<const CNorSiteMerchant*>(map->FindObject(*it.GetId()));
+        const auto* merchant = ScenarioObjectCast<CNorSiteMerchant>(map->FindObject(*it.GetId()));
         if (merchant && merchant->FindGoods(itemType) != merchant->SiteGoodsEnd())
             targets.insert(*it.GetId());
     }
@@ -237,9 +239,11 @@ void CNorEvent::StreamEffects(INorvastStreamEnv* env, INorvastStream& s) {
             records.EndRecord();
             read.push_back(std::move(effect));
         }
-        // Effects of equal numbers keep the order they were stored in.
-        std::stable_sort(read.begin(), read.end(),
-                         [](const auto& a, const auto& b) { return a->GetNumber() < b->GetNumber(); });
+        // Effects of equal numbers keep the order they were stored in. A list written by this
+        // routine comes sorted already, and the sort would only take a buffer for nothing.
+        auto byNumber = [](const auto& a, const auto& b) { return a->GetNumber() < b->GetNumber(); };
+        if (!std::is_sorted(read.begin(), read.end(), byNumber))
+            std::stable_sort(read.begin(), read.end(), byNumber);
         m_effects = std::move(read);
         m_effectsFiltered = env->GetEnvType() == kStreamEnvNetwork;
     }
@@ -252,7 +256,7 @@ bool CNorEvent::IsValid(INorvastObjectMap*) {
 }
 
 CNorEvent* GetEvent(const INorvastObjectMap* map, const CNorvastID& event) {
-    return map ? dynamic_cast<CNorEvent*>(map->FindObject(event)) : nullptr;
+    return map ? ScenarioObjectCast<CNorEvent>(map->FindObject(event)) : nullptr;
 }
 
 CNorEvent* GetEventForChange(INorvastObjectMap* map, const CNorvastID& event) {

@@ -60,5 +60,5 @@ const TLandmark* FindLandmarkType(const CNorvastID& type) {
 }
 
 CNorLandmark* GetLandmark(const INorvastObjectMap* map, const CNorvastID& landmark) {
-    return map ? dynamic_cast<CNorLandmark*>(map->FindObject(landmark)) : nullptr;
+    return map ? ScenarioObjectCast<CNorLandmark>(map->FindObject(landmark)) : nullptr;
 }

@@ -36,7 +36,7 @@ bool CNorLocation::IsValid(INorvastObjectMap* map) {
 }
 
 CNorLocation* GetLocation(const INorvastObjectMap* map, const CNorvastID& location) {
-    return map ? dynamic_cast<CNorLocation*>(map->FindObject(location)) : nullptr;
+    return map ? ScenarioObjectCast<CNorLocation>(map->FindObject(location)) : nullptr;
 }
 
 CKyRect GetLocationRect(const INorvastObjectMap* map, const CNorvastID& location) {

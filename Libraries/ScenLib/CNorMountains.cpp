@@ -100,7 +100,7 @@ CNorvastID GetMountainsId(const CNorvastID& scenarioId) {
 }
 
 CNorMountains* GetMountains(const INorvastObjectMap* map) {
-    return map ? dynamic_cast<CNorMountains*>(map->FindObject(GetMountainsId(map->GetId()))) : nullptr;
+    return map ? ScenarioObjectCast<CNorMountains>(map->FindObject(GetMountainsId(map->GetId()))) : nullptr;
 }
 
 CNorMountains* GetMountainsForChange(INorvastObjectMap* map) {

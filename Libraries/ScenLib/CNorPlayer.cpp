@@ -237,8 +237,8 @@ void CNorPlayer::CheckLord(bool reading) {
 
 bool CNorPlayer::IsValid(INorvastObjectMap* map) {
     if (!map) return false;
-    return dynamic_cast<CPlayerKnownSpells*>(map->FindObject(m_knownSpells)) != nullptr &&
-           dynamic_cast<CPlayerBuildings*>(map->FindObject(m_buildings)) != nullptr;
+    return ScenarioObjectCast<CPlayerKnownSpells>(map->FindObject(m_knownSpells)) != nullptr &&
+           ScenarioObjectCast<CPlayerBuildings>(map->FindObject(m_buildings)) != nullptr;
 }
 
 CNorPlayer* GetPlayer(const INorvastObjectMap* map, const CNorvastID& id) {
@@ -253,7 +253,7 @@ CNorPlayer* GetPlayerForChange(INorvastObjectMap* map, const CNorvastID& id) {
 
 CPlayerKnownSpells* GetKnownSpells(const CNorPlayer* player, const INorvastObjectMap* map) {
     if (!player || !map) return nullptr;
-    return dynamic_cast<CPlayerKnownSpells*>(map->FindObject(player->GetKnownSpellsId()));
+    return ScenarioObjectCast<CPlayerKnownSpells>(map->FindObject(player->GetKnownSpellsId()));
 }
 
 CPlayerKnownSpells* GetKnownSpellsForChange(const CNorPlayer* player, INorvastObjectMap* map) {
@@ -263,7 +263,7 @@ CPlayerKnownSpells* GetKnownSpellsForChange(const CNorPlayer* player, INorvastOb
 
 CPlayerBuildings* GetPlayerBuildings(const INorvastObjectMap* map, const CNorvastID& player) {
     const CNorPlayer* owner = GetPlayer(map, player);
-    return owner ? dynamic_cast<CPlayerBuildings*>(map->FindObject(owner->GetBuildingsId())) : nullptr;
+    return owner ? ScenarioObjectCast<CPlayerBuildings>(map->FindObject(owner->GetBuildingsId())) : nullptr;
 }
 
 CPlayerBuildings* GetPlayerBuildingsForChange(INorvastObjectMap* map, const CNorvastID& player) {

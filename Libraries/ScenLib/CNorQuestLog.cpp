@@ -74,7 +74,7 @@ CNorvastID GetQuestLogId(const CNorvastID& scenarioId) {
 }
 
 CNorQuestLog* GetQuestLog(const INorvastObjectMap* map) {
-    return map ? dynamic_cast<CNorQuestLog*>(map->FindObject(GetQuestLogId(map->GetId()))) : nullptr;
+    return map ? ScenarioObjectCast<CNorQuestLog>(map->FindObject(GetQuestLogId(map->GetId()))) : nullptr;
 }
 
 CNorQuestLog* GetQuestLogForChange(INorvastObjectMap* map) {

@@ -44,5 +44,5 @@ bool CNorRod::IsValid(INorvastObjectMap* map) {
 }
 
 CNorRod* GetRod(const INorvastObjectMap* map, const CNorvastID& rod) {
-    return map ? dynamic_cast<CNorRod*>(map->FindObject(rod)) : nullptr;
+    return map ? ScenarioObjectCast<CNorRod>(map->FindObject(rod)) : nullptr;
 }

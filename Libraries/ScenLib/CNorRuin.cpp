@@ -82,7 +82,7 @@ bool CNorRuin::IsValid(INorvastObjectMap* map) {
 }
 
 CNorRuin* GetRuin(const INorvastObjectMap* map, const CNorvastID& ruin) {
-    return map ? dynamic_cast<CNorRuin*>(map->FindObject(ruin)) : nullptr;
+    return map ? ScenarioObjectCast<CNorRuin>(map->FindObject(ruin)) : nullptr;
 }
 
 CNorRuin* GetRuinForChange(INorvastObjectMap* map, const CNorvastID& ruin) {

@@ -103,7 +103,7 @@ CNorvastID GetSpellCastId(const CNorvastID& scenarioId) {
 }
 
 CNorSpellCast* GetSpellCast(const INorvastObjectMap* map) {
-    return map ? dynamic_cast<CNorSpellCast*>(map->FindObject(GetSpellCastId(map->GetId()))) : nullptr;
+    return map ? ScenarioObjectCast<CNorSpellCast>(map->FindObject(GetSpellCastId(map->GetId()))) : nullptr;
 }
 
 CNorSpellCast* GetSpellCastForChange(INorvastObjectMap* map) {

@@ -93,7 +93,8 @@ CNorvastID GetSpellEffectsId(const CNorvastID& scenarioId) {
 }
 
 CNorSpellEffects* GetSpellEffects(const INorvastObjectMap* map) {
-    return map ? dynamic_cast<CNorSpellEffects*>(map->FindObject(GetSpellEffectsId(map->GetId()))) : nullptr;
+    return map ? ScenarioObjectCast<CNorSpellEffects>(map->FindObject(GetSpellEffectsId(map->GetId())))
+               : nullptr;
 }
 
 CNorSpellEffects* GetSpellEffectsForChange(INorvastObjectMap* map) {

@@ -507,7 +507,7 @@ bool CNorStack::IsValid(INorvastObjectMap* map) {
     if (!m_leader.IsEmpty() && !m_group.HasUnit(m_leader)) return false;
     if (m_owner.IsEmpty() || !GetPlayer(map, m_owner)) return false;
     if (!m_subRace.IsEmpty()) {
-        const auto* subRace = dynamic_cast<const CNorSubRace*>(map->FindObject(m_subRace));
+        const auto* subRace = ScenarioObjectCast<CNorSubRace>(map->FindObject(m_subRace));
         if (!subRace || subRace->GetPlayer() != m_owner) return false;
     }
     return m_inventory.IsValid(map);

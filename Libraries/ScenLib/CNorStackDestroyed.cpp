@@ -76,7 +76,7 @@ CNorvastID GetStackDestroyedId(const CNorvastID& scenarioId) {
 }
 
 CNorStackDestroyed* GetStackDestroyed(const INorvastObjectMap* map) {
-    return map ? dynamic_cast<CNorStackDestroyed*>(map->FindObject(GetStackDestroyedId(map->GetId())))
+    return map ? ScenarioObjectCast<CNorStackDestroyed>(map->FindObject(GetStackDestroyedId(map->GetId())))
                : nullptr;
 }
 

@@ -216,14 +216,14 @@ bool CNorStackTemplate::IsValid(INorvastObjectMap* map) {
     }
     if (m_owner.IsEmpty() || !GetPlayer(map, m_owner)) return false;
     if (!m_subRace.IsEmpty()) {
-        const auto* subRace = map ? dynamic_cast<const CNorSubRace*>(map->FindObject(m_subRace)) : nullptr;
+        const auto* subRace = map ? ScenarioObjectCast<CNorSubRace>(map->FindObject(m_subRace)) : nullptr;
         if (!subRace || subRace->GetPlayer() != m_owner) return false;
     }
     return true;
 }
 
 CNorStackTemplate* GetStackTemplate(const INorvastObjectMap* map, const CNorvastID& id) {
-    return map ? dynamic_cast<CNorStackTemplate*>(map->FindObject(id)) : nullptr;
+    return map ? ScenarioObjectCast<CNorStackTemplate>(map->FindObject(id)) : nullptr;
 }
 
 CNorStackTemplate* GetStackTemplateForChange(INorvastObjectMap* map, const CNorvastID& id) {

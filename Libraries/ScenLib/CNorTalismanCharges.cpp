@@ -99,7 +99,7 @@ CNorvastID GetTalismanChargesId(const CNorvastID& scenarioId) {
 }
 
 CNorTalismanCharges* GetTalismanCharges(const INorvastObjectMap* map) {
-    return map ? dynamic_cast<CNorTalismanCharges*>(map->FindObject(GetTalismanChargesId(map->GetId())))
+    return map ? ScenarioObjectCast<CNorTalismanCharges>(map->FindObject(GetTalismanChargesId(map->GetId())))
                : nullptr;
 }
 

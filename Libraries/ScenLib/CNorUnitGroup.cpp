@@ -57,9 +57,7 @@ bool IsGuardianType(const CNorvastID& type) {
     return CastToIUsGuardian(FindGlobalUnitType(type)) != nullptr;
 }
 
-CNorUnitGroup::CNorUnitGroup() {
-    m_units.reserve(1);
-}
+CNorUnitGroup::CNorUnitGroup() = default;
 
 CNorUnitGroup::~CNorUnitGroup() = default;
 
@@ -97,13 +95,18 @@ void CNorUnitGroup::Stream(INorvastStreamEnv* env, const CNorvastID& groupId) {
         }
     } else {
         Reset();
+        // The units come first into a list of the group's size, so that the group takes them in
+        // one block of exactly their number.
+        CNorvastID read[kPlaceCount];
+        int32_t count = 0;
         bool ended = false;
         for (int32_t i = 0; i < kPlaceCount; ++i) {
             CNorvastID unit;
             s.StreamId(kGroupUnitFields[i], &unit);
             if (unit.IsEmpty()) ended = true;
-            if (!ended) m_units.push_back(unit);
+            if (!ended) read[count++] = unit;
         }
+        m_units.assign(read, read + count);
         for (int32_t i = 0; i < kPlaceCount; ++i) {
             int32_t index = -1;
             s.StreamInt(kGroupPlaceFields[i], &index);

@@ -148,7 +148,7 @@ CNorvastID GetNorvastMapId(const CNorvastID& scenarioId) {
 }
 
 CNorvastMap* GetNorvastMap(const INorvastObjectMap* map) {
-    return map ? dynamic_cast<CNorvastMap*>(map->FindObject(GetNorvastMapId(map->GetId()))) : nullptr;
+    return map ? ScenarioObjectCast<CNorvastMap>(map->FindObject(GetNorvastMapId(map->GetId()))) : nullptr;
 }
 
 CNorvastMap* GetNorvastMapForChange(INorvastObjectMap* map) {

@@ -135,7 +135,7 @@ void CNorvastMapFog::FillSchemaSample() {
 CNorvastMapFog* GetPlayerFog(const INorvastObjectMap* map, const CNorvastID& player) {
     const CNorPlayer* owner = GetPlayer(map, player);
     if (!owner || owner->GetFogId().IsEmpty()) return nullptr;
-    return dynamic_cast<CNorvastMapFog*>(map->FindObject(owner->GetFogId()));
+    return ScenarioObjectCast<CNorvastMapFog>(map->FindObject(owner->GetFogId()));
 }
 
 CNorvastMapFog* GetPlayerFogForChange(INorvastObjectMap* map, const CNorvastID& player) {

@@ -203,7 +203,7 @@ void CScenarioInfo::StreamRaces(INorvastStream& stream) {
 
 CScenarioInfo* GetScenarioInfo(const INorvastObjectMap* map) {
     if (!map) return nullptr;
-    return dynamic_cast<CScenarioInfo*>(map->FindObject(CScenarioInfo::MakeId(map->GetId())));
+    return ScenarioObjectCast<CScenarioInfo>(map->FindObject(CScenarioInfo::MakeId(map->GetId())));
 }
 
 CScenarioInfo* GetScenarioInfoForChange(INorvastObjectMap* map) {

@@ -158,7 +158,7 @@ CNorvastID GetTurnSummaryId(const CNorvastID& scenarioId) {
 }
 
 CTurnSummary* GetTurnSummary(const INorvastObjectMap* map) {
-    return map ? dynamic_cast<CTurnSummary*>(map->FindObject(GetTurnSummaryId(map->GetId()))) : nullptr;
+    return map ? ScenarioObjectCast<CTurnSummary>(map->FindObject(GetTurnSummaryId(map->GetId()))) : nullptr;
 }
 
 CTurnSummary* GetTurnSummaryForChange(INorvastObjectMap* map) {

@@ -437,6 +437,22 @@ void CNorvastScenarioMap::GetErasedIds(IdSet& ids) const {
 }
 
 bool CNorvastScenarioMap::RebuildIdCounters(CNorvastID* firstInvalid) {
+    // The counters do not depend on the order of the walk, and when every object is valid neither
+    // does the answer: a table holding the nodes it made (a loaded map) is walked in the order of
+    // its node blocks. An invalid object sends the rebuild down the walk in map order, which names
+    // the first one and leaves the counters as that walk does.
+    int32_t counters[CNorvastID::kTypeCount] = {};
+    bool allValid = true;
+    const bool walked = m_table.VisitAllInMadeOrder([&](const CScenarioObjectTable::Node& node) {
+        const int type = node.id.GetType();
+        if (IsType(type) && node.id.GetCounter() >= counters[type]) counters[type] = node.id.GetCounter() + 1;
+        allValid = node.object->IsValid(this);
+        return allValid;
+    });
+    if (walked && allValid) {
+        std::copy(std::begin(counters), std::end(counters), std::begin(m_counters));
+        return true;
+    }
     for (int32_t& counter : m_counters)
         counter = 0;
     for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {

@@ -129,6 +129,13 @@ public:
     }
     Node* NextOfType(const Node* node, int type) const;
 
+    // Calls `visit` (which answers whether to go on) for every node in the order the nodes were
+    // made, when the table holds every node it made (none removed since, no journal open): a walk
+    // that needs no particular order then skips the chains and the empty buckets. False, visiting
+    // nothing, when that does not hold; true otherwise, also when `visit` stopped the walk.
+    template <class Visit>
+    bool VisitAllInMadeOrder(Visit visit) const;
+
 private:
     struct Spares;
     // The calling thread's spares; null when nothing is kept.
@@ -208,3 +215,16 @@ private:
     bool m_reserved = false;
     uint32_t m_reserveBase = 0; // the bucket count before the reservation
 };
+
+template <class Visit>
+bool CScenarioObjectTable::VisitAllInMadeOrder(Visit visit) const {
+    const size_t made = m_nodeBlocks.empty() ? 0 : (m_nodeBlocks.size() - 1) * kNodeBlock + m_nodesUsed;
+    if (IsJournalOpen() || m_freeNodes || made != m_size) return false;
+    for (size_t block = 0; block < m_nodeBlocks.size(); ++block) {
+        const Node* nodes = m_nodeBlocks[block].get();
+        const size_t used = block + 1 == m_nodeBlocks.size() ? m_nodesUsed : kNodeBlock;
+        for (size_t i = 0; i < used; ++i)
+            if (!visit(nodes[i])) return true;
+    }
+    return true;
+}

@@ -578,6 +578,41 @@ TEST_F(ScenarioMapTest, Identifiers) {
     EXPECT_FALSE(filled.RebuildIdCounters());
 }
 
+// The objects are made in the reverse of the map's order, so that a walk in the order they were made
+// would meet another invalid object first. A rebuild names the first invalid one in map order, and
+// leaves the counters of the objects after it at 0, whether the table holds every node it made or
+// one was removed.
+TEST_F(ScenarioMapTest, ARebuildNamesTheFirstInvalidObjectInMapOrder) {
+    const IdList ids = {ObjectId(36, 7), ObjectId(40, 3), ObjectId(41, 5)};
+    CNorvastScenarioMap probe(ScenarioId());
+    for (const CNorvastID& id : ids)
+        ASSERT_TRUE(probe.InsertObject(new CTestRecord(id)));
+    const IdList order = Walk(probe);
+    ASSERT_EQ(order.size(), 3u);
+    for (bool removeOne : {false, true}) {
+        CNorvastScenarioMap map(ScenarioId());
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            ASSERT_TRUE(map.InsertObject(new CTestRecord(*it)));
+        if (removeOne) {
+            ASSERT_TRUE(map.InsertObject(new CTestRecord(ObjectId(42, 0))));
+            ASSERT_TRUE(map.EraseObject(ObjectId(42, 0)));
+        }
+        ASSERT_EQ(Walk(map), order);
+        EXPECT_TRUE(map.RebuildIdCounters());
+        for (const CNorvastID& id : order)
+            EXPECT_EQ(map.GetIdCounter(id.GetType()), id.GetCounter() + 1) << removeOne;
+
+        static_cast<CTestRecord*>(map.FindObject(order[1]))->valid = false;
+        static_cast<CTestRecord*>(map.FindObject(order[2]))->valid = false;
+        CNorvastID invalid;
+        EXPECT_FALSE(map.RebuildIdCounters(&invalid));
+        EXPECT_EQ(invalid, order[1]) << removeOne;
+        EXPECT_EQ(map.GetIdCounter(order[0].GetType()), order[0].GetCounter() + 1) << removeOne;
+        EXPECT_EQ(map.GetIdCounter(order[1].GetType()), order[1].GetCounter() + 1) << removeOne;
+        EXPECT_EQ(map.GetIdCounter(order[2].GetType()), 0) << removeOne;
+    }
+}
+
 TEST_F(ScenarioMapTest, WalkOverOneType) {
     CNorvastScenarioMap map(ScenarioId());
     for (int i = 0; i < 6; ++i)
