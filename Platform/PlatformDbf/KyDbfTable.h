@@ -259,22 +259,41 @@ private:
     // Whether the filter selects a live record: a sole equality on a field of 8 to 16 characters
     // (a scenario's identifier has 10) is decided in two words, each upper-cased first when the
     // condition says; the value has no small letters (see DbfFilter::Parse), so a field holding
-    // it exactly passes either way.
-    bool ScanSelects(const uint8_t* record, const ScanState& s) const {
-        if (m_selectsAll) return true;
-        const size_t n = s.field.size();
-        if (s.sole && n >= 8 && n <= 16) {
-            const uint8_t* at = record + s.offset;
-            uint64_t a, b, c, d;
-            std::memcpy(&a, at, 8);
-            std::memcpy(&b, s.field.data(), 8);
-            std::memcpy(&c, at + n - 8, 8);
-            std::memcpy(&d, s.field.data() + n - 8, 8);
-            if (a == b && c == d) return true;
-            return s.upper && UpperAsciiWord(a) == b && UpperAsciiWord(c) == d;
+    // it exactly passes either way. Made once per scan, it holds what it needs by value.
+    class ScanSelector {
+    public:
+        ScanSelector(const DbfTable& table, const ScanState& s)
+            : m_table(table), m_all(table.m_selectsAll),
+              m_words(!m_all && s.sole && s.field.size() >= 8 && s.field.size() <= 16), m_upper(s.upper),
+              m_offset(s.offset), m_tail(m_words ? s.field.size() - 8 : 0) {
+            if (m_words) {
+                std::memcpy(&m_head, s.field.data(), 8);
+                std::memcpy(&m_tailWord, s.field.data() + m_tail, 8);
+            }
         }
-        return m_filter.Matches(record);
-    }
+        bool operator()(const uint8_t* record) const {
+            if (m_all) return true;
+            if (m_words) {
+                const uint8_t* at = record + m_offset;
+                uint64_t a, c;
+                std::memcpy(&a, at, 8);
+                std::memcpy(&c, at + m_tail, 8);
+                if (a == m_head && c == m_tailWord) return true;
+                return m_upper && UpperAsciiWord(a) == m_head && UpperAsciiWord(c) == m_tailWord;
+            }
+            return m_table.m_filter.Matches(record);
+        }
+
+    private:
+        const DbfTable& m_table;
+        bool m_all;
+        bool m_words;
+        bool m_upper;
+        int m_offset;
+        size_t m_tail;
+        uint64_t m_head = 0;
+        uint64_t m_tailWord = 0;
+    };
     bool WriteBack();
     const uint8_t* BlankRecord() const { return m_record.data() + m_recordLength; }
     // Makes the current record the handle's own before a change: the next record of a run of
@@ -404,20 +423,32 @@ template <class Take>
 bool DbfTable::Scan(uint32_t index, Take&& take) {
     ScanState s;
     if (!BeginScan(index, s)) return false;
+    // The walk's state stays in locals for a block's records: `take` may write anywhere, as far as
+    // the compiler knows, and the state it could reach would be read again for every record.
+    const uint32_t length = m_recordLength, from = s.from;
+    const ScanSelector selects(*this, s);
+    uint32_t last = s.last, lastEnd = s.lastEnd;
+    uint64_t walked = s.walked;
     while (NextScanBlock(s)) {
-        for (; s.at < s.end; ++s.at, s.record += m_recordLength) {
-            if (s.record[0] == '*' || !ScanSelects(s.record, s)) continue;
+        const uint32_t end = s.end;
+        const uint8_t* record = s.record;
+        for (uint32_t at = s.at; at < end; ++at, record += length) {
+            if (record[0] == '*' || !selects(record)) continue;
             // Next steps to the record that follows in the block without a Seek; any other step
             // seeks.
-            if (s.last == kNoRecord)
-                s.walked += s.at - s.from + 1;
-            else if (s.at != s.last + 1 || s.at >= s.lastEnd)
-                s.walked += s.at - s.last;
-            s.last = s.at;
-            s.lastEnd = s.end;
-            take(s.at + 1, s.record);
+            if (last == kNoRecord)
+                walked += at - from + 1;
+            else if (at != last + 1 || at >= lastEnd)
+                walked += at - last;
+            last = at;
+            lastEnd = end;
+            take(at + 1, record);
         }
+        s.at = end;
     }
+    s.last = last;
+    s.lastEnd = lastEnd;
+    s.walked = walked;
     return EndScan(s);
 }
 
