@@ -932,7 +932,7 @@ void CNorStreamDB::BegRecord() {
 void CNorStreamDB::BegCheckRecord() {
     if (!m_inRecord && m_headChecked) [[likely]] {
         CNorStreamDBLog* log = Log();
-        if (!log || log->AddAsItStands(CNorStreamDBLog::kBegin, m_logIndex)) [[likely]] {
+        if (!log || log->BeginAsItStands(m_logIndex)) [[likely]] {
             m_put = 0;
             m_inRecord = true;
             return;
@@ -947,7 +947,7 @@ void CNorStreamDB::BegCheckRecordSlow() {
     if (m_inRecord) ThrowScenarioError("CNorStreamDB: Already in a record");
     m_put = 0;
     if (!m_headChecked) PutHead();
-    if (CNorStreamDBLog* log = Log()) log->Add(CNorStreamDBLog::kBegin, m_logIndex);
+    if (CNorStreamDBLog* log = Log()) log->Begin(m_logIndex);
     m_inRecord = true;
 }
 
@@ -3074,6 +3074,36 @@ void CNorStreamEnvDB::StreamText(const char* field, ScenarioText* text) {
     if (m_log) m_log->Add(CNorStreamDBLog::kText, static_cast<uint32_t>(m_text->GetCount() - 1));
 }
 
+namespace {
+
+// Lays the log's puts from `at` into `record`, as PutLogged lays a put that fits its column, while
+// they are puts and fit; answers where it stopped. Apart from the rest of the replay, so that the
+// loop that runs for nearly every field of a save keeps its values in registers.
+[[gnu::always_inline]] inline const uint8_t* LayFittingPuts(const uint8_t* at, const uint8_t* end,
+                                                            uint8_t* record, const ky::DbfField* columns,
+                                                            size_t columnCount) {
+    while (at < end) {
+        uint64_t head;
+        std::memcpy(&head, at, sizeof head);
+        const auto kind = static_cast<CNorStreamDBLog::Kind>(head & 0xFF);
+        if (kind != CNorStreamDBLog::kPut && kind != CNorStreamDBLog::kPutRight) break;
+        const auto column = static_cast<size_t>(head >> 8 & 0xFFFF);
+        const auto length = static_cast<size_t>(head >> 24 & 0xFFFF);
+        if (column >= columnCount) [[unlikely]]
+            break;
+        const ky::DbfField& field = columns[column];
+        const auto width = static_cast<size_t>(field.width);
+        if (length > width) [[unlikely]]
+            break;
+        const std::string_view chars(reinterpret_cast<const char*>(at + CNorStreamDBLog::kPutHead), length);
+        ky::DbfTable::LayChars(record + field.offset, width, chars, kind == CNorStreamDBLog::kPutRight);
+        at += CNorStreamDBLog::kPutHead + length;
+    }
+    return at;
+}
+
+} // namespace
+
 bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
     if (GetErrors()) return false;
     std::vector<CNorStreamDB*> streams(log.opened.size(), nullptr);
@@ -3091,8 +3121,8 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
     m_replayNext.clear();
     b_s error;
     try {
-        // The puts' stream, as the last kSelect named it, and where its puts lay their characters
-        // while nothing but its puts comes (CNorStreamDB::ReplayRecord).
+        // The puts' stream, as the last kBegin or kSelect named it, and where its puts lay their
+        // characters while nothing but its puts comes (CNorStreamDB::ReplayRecord).
         CNorStreamDB* current = nullptr;
         uint8_t* record = nullptr;
         const ky::DbfField* columns = nullptr;
@@ -3103,28 +3133,24 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
         const uint8_t* at = log.Data();
         const uint8_t* const end = at + log.Size();
         while (at < end) {
+            // The puts that fit their columns are laid in place; the first that does not, or a
+            // put with no record to lay into, goes the whole way below.
+            if (record) [[likely]] {
+                at = LayFittingPuts(at, end, record, columns, columnCount);
+                if (at >= end) break;
+            }
             // A call's kind and what it takes in one word: the log keeps room past its last call.
             static_assert(sizeof(uint64_t) <= CNorStreamDBLog::kSlack);
             uint64_t head;
             std::memcpy(&head, at, sizeof head);
             const auto kind = static_cast<CNorStreamDBLog::Kind>(head & 0xFF);
-            if (kind == CNorStreamDBLog::kPut || kind == CNorStreamDBLog::kPutRight) [[likely]] {
+            if (kind == CNorStreamDBLog::kPut || kind == CNorStreamDBLog::kPutRight) {
                 const auto column = static_cast<size_t>(head >> 8 & 0xFFFF);
                 const auto length = static_cast<size_t>(head >> 24 & 0xFFFF);
                 const std::string_view chars(reinterpret_cast<const char*>(at + CNorStreamDBLog::kPutHead),
                                              length);
                 at += CNorStreamDBLog::kPutHead + length;
-                const bool right = kind == CNorStreamDBLog::kPutRight;
-                // As PutLogged lays a put that fits its column.
-                if (record && column < columnCount) [[likely]] {
-                    const ky::DbfField& field = columns[column];
-                    const auto width = static_cast<size_t>(field.width);
-                    if (length <= width) [[likely]] {
-                        ky::DbfTable::LayChars(record + field.offset, width, chars, right);
-                        continue;
-                    }
-                }
-                current->PutLogged(static_cast<int32_t>(column), chars, right);
+                current->PutLogged(static_cast<int32_t>(column), chars, kind == CNorStreamDBLog::kPutRight);
                 standOn();
                 continue;
             }
@@ -3148,7 +3174,8 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 break;
             }
             case CNorStreamDBLog::kBegin:
-                streams[index]->BegSharedWriteRecord();
+                current = streams[index];
+                current->BegSharedWriteRecord();
                 standOn();
                 break;
             case CNorStreamDBLog::kSelect:

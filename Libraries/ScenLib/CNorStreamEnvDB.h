@@ -248,8 +248,9 @@ struct CNorStreamCheckTableDB {
 //
 // The calls are recorded in one buffer of bytes, each a kind byte and what it takes: a stream's,
 // text's or count's number (4 bytes), or for a put its column and its length (2 bytes each) and
-// then its characters. A put names no stream: it goes to the stream a kSelect named last, which
-// is recorded only when a put's stream differs from the put's before.
+// then its characters. A put names no stream: it goes to the stream a kBegin or a kSelect named
+// last. A kSelect is recorded only when a put's stream differs from that one: a record's puts
+// follow its kBegin as a rule, and need none.
 struct CNorStreamDBLog {
     enum Kind : uint8_t { kOpen, kBegin, kSelect, kPut, kPutRight, kEnd, kText, kCountStream, kCount };
     // A put's header: its kind, column and length.
@@ -329,6 +330,18 @@ struct CNorStreamDBLog {
         at[0] = kind;
         std::memcpy(at + 1, &index, sizeof index);
         m_size += 5;
+        return true;
+    }
+    // A record of stream `stream` begun: the puts that follow go to it.
+    void Begin(uint32_t stream) {
+        Add(kBegin, stream);
+        m_putStream = stream;
+    }
+    // Begin as AddAsItStands records it.
+    [[gnu::always_inline]] bool BeginAsItStands(uint32_t stream) {
+        if (!AddAsItStands(kBegin, stream)) [[unlikely]]
+            return false;
+        m_putStream = stream;
         return true;
     }
     // Room for the characters of a put of `length` of them into `column` of stream `stream`'s
@@ -495,7 +508,7 @@ public:
         }
         BegRecord();
     }
-    void EndSharedWriteRecord() {
+    [[gnu::always_inline]] void EndSharedWriteRecord() {
         if (m_shared && m_inRecord && !m_checking && !m_reading) [[likely]] {
             // As EndRecord: the record goes to the file when the handle next moves.
             m_inRecord = false;

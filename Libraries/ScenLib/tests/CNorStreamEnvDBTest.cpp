@@ -1738,6 +1738,32 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
             }
         };
     };
+    // Records begun while another's is open, whose own fields do not come first: the fields after
+    // a record's begin go to the stream that streams them, of the same table or another, and a
+    // record may end with no field at all.
+    auto nested = [&](int n) -> Script {
+        return [=](INorvastStreamEnv& env) {
+            StreamOpener sa(&env, "STestE.dbf", keysOf("REC_ID", a));
+            StreamOpener sb(&env, "STestE.dbf", keysOf("REC_ID", b));
+            StreamOpener other(&env, "STest.dbf", CStreamKeys());
+            for (int i = 0; i < n; ++i) {
+                int32_t value = i;
+                sa->BegRecord();
+                sb->BegRecord();
+                sa->StreamInt("ENTRY", &value);
+                other->BegRecord();
+                sb->StreamInt("ENTRY", &(value = -i));
+                other->StreamInt("VALUE", &(value = 7 * i));
+                sa->StreamInt("ENTRY", &(value = 10 * i));
+                other->EndRecord();
+                sb->EndRecord();
+                sb->BegRecord();
+                sb->EndRecord();
+                sa->StreamInt("ENTRY", &(value = 100 * i));
+                sa->EndRecord();
+            }
+        };
+    };
     // Identifiers of every type, category and width of number, with hexadecimal digits and
     // letters; numbers and bytes at each count of digits and past it, negative ones too.
     auto values = [](INorvastStreamEnv& env) {
@@ -1926,6 +1952,7 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
         {"more rows than before", records(2), records(5), nullptr},
         {"fewer rows than before", records(6), records(3), nullptr},
         {"streams taking turns within their records", records(2), turns(4), nullptr},
+        {"records begun within another's, their own fields not first", records(2), nested(3), nullptr},
         {"identifiers, numbers, bytes and flags of every form", records(2), values, nullptr},
         {"records of one table whose fields come in different orders", records(2), orders(9), nullptr},
         {"texts of every length about a word, of either half, ended or not", records(2), texts, nullptr},
