@@ -5,7 +5,6 @@
 #include "ScenLib/INorvastStream.h"
 
 #include <cstdint>
-#include <cstring>
 #include <exception>
 
 StreamOpener::StreamOpener(INorvastStreamEnv* env, const char* name, const CStreamKeys& keys)

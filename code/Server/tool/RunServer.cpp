@@ -648,7 +648,6 @@ int RunGame(const std::string& game, bool story) {
     size_t told = 0;
     std::string failure;
     std::optional<RunStoryHuman> human;
-    CNorvastID winner;
     const bool played = play.Play(kLastTurn, copyMatches, [&](const CScriptedTurnGame::Turn& turn) {
         if (!story) {
             char bank[64] = {};
