@@ -42,6 +42,15 @@ struct InTurns {
     double turnSeconds = 0.2;
 };
 
+// A step that cannot fail, as InTurns takes it: calls its own copy of `step` and answers true.
+template <class Step>
+std::function<bool()> Always(Step step) {
+    return [step = std::move(step)]() mutable {
+        step();
+        return true;
+    };
+}
+
 // Registers the benchmark `name` that times a step and its baseline in turns: each iteration is a
 // round of the step and then the baseline, each called as often as takes about `turnSeconds` (the
 // counts found once, from a call of each after one call of each that is not timed), and the round's

@@ -231,19 +231,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
     for (BenchWorld& world : worlds) {
-        auto paths = std::make_shared<FindPaths>(world);
-        auto textbook = std::make_shared<TextbookPaths>(world);
-        kytest::RegisterInTurns("BM_FindPath" + world.name, "BM_TextbookAStar" + world.name,
-                                {.measured =
-                                     [paths] {
-                                         (*paths)();
-                                         return true;
-                                     },
-                                 .baseline =
-                                     [textbook] {
-                                         (*textbook)();
-                                         return true;
-                                     }});
+        kytest::RegisterInTurns(
+            "BM_FindPath" + world.name, "BM_TextbookAStar" + world.name,
+            {.measured = kytest::Always(FindPaths{world}), .baseline = kytest::Always(TextbookPaths{world})});
     }
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

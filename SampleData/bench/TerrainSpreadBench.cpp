@@ -180,19 +180,9 @@ int main(int argc, char** argv) {
     const bool agree = SpreadBenchAgree();
     benchmark::RegisterBenchmark("BM_RunTerrainSpread", BM_RunTerrainSpread)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PlainArraySpread", BM_PlainArraySpread)->Unit(benchmark::kMillisecond);
-    auto spreads = std::make_shared<TerrainSpreads>();
-    auto plain = std::make_shared<PlainSpreads>();
-    kytest::RegisterInTurns("BM_RunTerrainSpread", "BM_PlainArraySpread",
-                            {.measured =
-                                 [spreads] {
-                                     (*spreads)();
-                                     return true;
-                                 },
-                             .baseline =
-                                 [plain] {
-                                     (*plain)();
-                                     return true;
-                                 }});
+    kytest::RegisterInTurns(
+        "BM_RunTerrainSpread", "BM_PlainArraySpread",
+        {.measured = kytest::Always(TerrainSpreads{}), .baseline = kytest::Always(PlainSpreads{})});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintBar("BM_RunTerrainSpread", "BM_PlainArraySpread", kTerrainSpreadBar);

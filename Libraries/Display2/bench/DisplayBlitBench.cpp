@@ -138,17 +138,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     g_blitBench.Prepare();
-    kytest::RegisterInTurns("BM_KeyedBlitScreen", "BM_MemcpyScreen",
-                            {.measured =
-                                 [] {
-                                     KeyedBlitScreen();
-                                     return true;
-                                 },
-                             .baseline =
-                                 [] {
-                                     MemcpyScreen();
-                                     return true;
-                                 }});
+    kytest::RegisterInTurns(
+        "BM_KeyedBlitScreen", "BM_MemcpyScreen",
+        {.measured = kytest::Always(KeyedBlitScreen), .baseline = kytest::Always(MemcpyScreen)});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintBar("BM_KeyedBlitScreen", "BM_MemcpyScreen", 2.0);

@@ -148,17 +148,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     g_frameBench.Prepare();
-    kytest::RegisterInTurns("BM_TiledFrame", "BM_MemcpyFrame",
-                            {.measured =
-                                 [] {
-                                     TiledFrame();
-                                     return true;
-                                 },
-                             .baseline =
-                                 [] {
-                                     MemcpyFrame();
-                                     return true;
-                                 }});
+    kytest::RegisterInTurns(
+        "BM_TiledFrame", "BM_MemcpyFrame",
+        {.measured = kytest::Always(TiledFrame), .baseline = kytest::Always(MemcpyFrame)});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintBar("BM_TiledFrame", "BM_MemcpyFrame", 3.0);

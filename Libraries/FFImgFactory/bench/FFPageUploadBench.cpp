@@ -119,11 +119,7 @@ int main(int argc, char** argv) {
     auto page = std::make_shared<FFImg>(g_upload->db.get(), g_upload->pageId, g_upload->desc);
     std::shared_ptr<IKyPng> png = KyPngCreate();
     kytest::RegisterInTurns("BM_UploadPage", "BM_DecodePng",
-                            {.measured =
-                                 [page] {
-                                     UploadPage(*page);
-                                     return true;
-                                 },
+                            {.measured = kytest::Always([page] { UploadPage(*page); }),
                              .baseline = [png] { return DecodePng(*png); }});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -106,17 +106,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     g_textBench.Prepare();
-    kytest::RegisterInTurns("BM_LayoutAndDrawPage", "BM_PrecomputedGlyphs",
-                            {.measured =
-                                 [] {
-                                     LayoutAndDrawPage();
-                                     return true;
-                                 },
-                             .baseline =
-                                 [] {
-                                     DrawPrecomputedGlyphs();
-                                     return true;
-                                 }});
+    kytest::RegisterInTurns(
+        "BM_LayoutAndDrawPage", "BM_PrecomputedGlyphs",
+        {.measured = kytest::Always(LayoutAndDrawPage), .baseline = kytest::Always(DrawPrecomputedGlyphs)});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintBar("BM_LayoutAndDrawPage", "BM_PrecomputedGlyphs", 3.0);

@@ -252,7 +252,6 @@ void BM_MemcpyMapViewFrame(benchmark::State& state) {
 
 // A bar's frames against the memcpy, timed in turns; `open` opens the view before any of them.
 void RegisterFramesInTurns(const char* measured, std::function<void()> open) {
-    auto copy = std::make_shared<MemcpyMapViewFrame>();
     kytest::RegisterInTurns(measured, "BM_MemcpyMapViewFrame",
                             {.measured =
                                  [] {
@@ -260,16 +259,8 @@ void RegisterFramesInTurns(const char* measured, std::function<void()> open) {
                                      benchmark::ClobberMemory();
                                      return true;
                                  },
-                             .baseline =
-                                 [copy] {
-                                     (*copy)();
-                                     return true;
-                                 },
-                             .prepare =
-                                 [open] {
-                                     open();
-                                     return true;
-                                 }});
+                             .baseline = kytest::Always(MemcpyMapViewFrame{}),
+                             .prepare = kytest::Always(open)});
 }
 
 void MapViewSettledFrames(benchmark::State& state, const char* name, const CSampleScenarioContent& content) {

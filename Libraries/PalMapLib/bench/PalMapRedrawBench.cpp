@@ -145,18 +145,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ThePalMap();
-    auto copy = std::make_shared<MemcpyPalMapTexture>();
-    kytest::RegisterInTurns("BM_PalMapRender", "BM_MemcpyPalMapTexture",
-                            {.measured =
-                                 [] {
-                                     PalMapRender();
-                                     return true;
-                                 },
-                             .baseline =
-                                 [copy] {
-                                     (*copy)();
-                                     return true;
-                                 }});
+    kytest::RegisterInTurns(
+        "BM_PalMapRender", "BM_MemcpyPalMapTexture",
+        {.measured = kytest::Always(PalMapRender), .baseline = kytest::Always(MemcpyPalMapTexture{})});
     kytest::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintBar("BM_PalMapRender", "BM_MemcpyPalMapTexture", 20);
