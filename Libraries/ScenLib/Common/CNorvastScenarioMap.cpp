@@ -441,11 +441,15 @@ bool CNorvastScenarioMap::RebuildIdCounters(CNorvastID* firstInvalid) {
     // does the answer: a table holding the nodes it made (a loaded map) is walked in the order of
     // its node blocks. An invalid object sends the rebuild down the walk in map order, which names
     // the first one and leaves the counters as that walk does.
+    // Raises a type's counter past `id`'s.
+    const auto raise = [&](int32_t* counters, const CNorvastID& id) {
+        const int type = id.GetType();
+        if (IsType(type) && id.GetCounter() >= counters[type]) counters[type] = id.GetCounter() + 1;
+    };
     int32_t counters[CNorvastID::kTypeCount] = {};
     bool allValid = true;
     const bool walked = m_table.VisitAllInMadeOrder([&](const CScenarioObjectTable::Node& node) {
-        const int type = node.id.GetType();
-        if (IsType(type) && node.id.GetCounter() >= counters[type]) counters[type] = node.id.GetCounter() + 1;
+        raise(counters, node.id);
         allValid = node.object->IsValid(this);
         return allValid;
     });
@@ -456,9 +460,7 @@ bool CNorvastScenarioMap::RebuildIdCounters(CNorvastID* firstInvalid) {
     for (int32_t& counter : m_counters)
         counter = 0;
     for (const CScenarioObjectTable::Node* node = m_table.First(); node; node = m_table.Next(node)) {
-        const int type = node->id.GetType();
-        if (IsType(type) && node->id.GetCounter() >= m_counters[type])
-            m_counters[type] = node->id.GetCounter() + 1;
+        raise(m_counters, node->id);
         if (!node->object->IsValid(this)) {
             if (firstInvalid) *firstInvalid = node->id;
             return false;
