@@ -2021,10 +2021,30 @@ INorvastStream* CNorStreamEnvDB::FindOrOpenStream(const char* name, const CStrea
     return FindOrOpen(name, keys, opened);
 }
 
+INorvastStream* CNorStreamEnvDB::FindOrOpenShort(const char* name, const uint64_t (&words)[2],
+                                                 const CStreamKeys& keys, bool& opened) {
+    opened = false;
+    if (keys.GetCount() == 0 && (words[1] >> 32) == 0) {
+        const RecentKeyless& recent = m_recentKeyless[StreamNameSlot(words, 4)];
+        if (recent.stream && recent.word[0] == words[0] && recent.word[1] == words[1]) return recent.stream;
+    }
+    return FindOrOpen(name, words, keys, opened);
+}
+
 INorvastStream* CNorStreamEnvDB::FindOrOpen(const char* name, const CStreamKeys& keys, bool& opened) {
     uint64_t words[2];
+    if (!name || !StreamNameWords(name, words)) {
+        INorvastStream* stream = Open(name, keys);
+        opened = true;
+        return stream;
+    }
+    return FindOrOpen(name, words, keys, opened);
+}
+
+INorvastStream* CNorStreamEnvDB::FindOrOpen(const char* name, const uint64_t (&words)[2],
+                                            const CStreamKeys& keys, bool& opened) {
     // A name no table can have goes the whole way, to its error.
-    if (!name || !StreamNameWords(name, words) || (words[1] >> 32) != 0) {
+    if ((words[1] >> 32) != 0) {
         INorvastStream* stream = Open(name, keys);
         opened = true;
         return stream;
@@ -3022,6 +3042,14 @@ void CNorStreamEnvDB::CloseStream(INorvastStream* stream, const char* name, cons
     uint64_t words[2];
     if (stream && stream == m_lastOpened && !m_closed && name && keys.SameKeys(m_lastOpenedKeys) &&
         StreamNameWords(name, words) && words[0] == m_lastOpenedWords[0] && words[1] == m_lastOpenedWords[1])
+        return;
+    if (!FindStream(name, keys)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::CloseStream: Not found");
+}
+
+void CNorStreamEnvDB::CloseShort(INorvastStream* stream, const char* name, const uint64_t (&words)[2],
+                                 const CStreamKeys& keys) {
+    if (stream && stream == m_lastOpened && !m_closed && words[0] == m_lastOpenedWords[0] &&
+        words[1] == m_lastOpenedWords[1] && keys.SameKeys(m_lastOpenedKeys))
         return;
     if (!FindStream(name, keys)) ThrowScenarioFieldError(name, "CNorStreamEnvDB::CloseStream: Not found");
 }

@@ -986,6 +986,11 @@ public:
     INorvastStream* FindOrOpenStream(const char* name, const CStreamKeys& keys, bool& opened) override;
     // Only checks that the stream is open: streams stay open until the environment closes.
     void CloseStream(INorvastStream* stream, const char* name, const CStreamKeys& keys) override;
+    // FindOrOpenStream and CloseStream with the name's words taken from the opener.
+    INorvastStream* FindOrOpenShort(const char* name, const uint64_t (&words)[2], const CStreamKeys& keys,
+                                    bool& opened) override;
+    void CloseShort(INorvastStream* stream, const char* name, const uint64_t (&words)[2],
+                    const CStreamKeys& keys) override;
     void BegObject(const CNorvastID&) override {}
     void EndObject(const CNorvastID&) override {}
 
@@ -1038,8 +1043,11 @@ private:
     // OpenStream once the stream is known not to be open; answers the stream. With the place a
     // look-up of the stream left, the stream goes there.
     INorvastStream* Open(const char* name, const CStreamKeys& keys, CStreamTableMap::Place* place = nullptr);
-    // FindOrOpenStream past the streams without keys found last.
+    // FindOrOpenStream past the streams without keys found last; the second for a name whose
+    // characters `words` holds.
     [[gnu::noinline]] INorvastStream* FindOrOpen(const char* name, const CStreamKeys& keys, bool& opened);
+    INorvastStream* FindOrOpen(const char* name, const uint64_t (&words)[2], const CStreamKeys& keys,
+                               bool& opened);
     // A checking write's open of a stream of a valid name, whose characters `words` holds, that
     // FindOrOpenStream's look-up (m_place) did not find: as Open.
     INorvastStream* OpenChecking(const char* name, const uint64_t (&words)[2], const CStreamKeys& keys);

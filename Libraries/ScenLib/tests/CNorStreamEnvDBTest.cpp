@@ -11,6 +11,7 @@
 #include "ScenLib/CNorStreamEnvDB.h"
 #include "ScenLib/CScenarioInfo.h"
 #include "ScenLib/CStreamCountTypes.h"
+#include "ScenLib/CStreamTableMap.h"
 #include "ScenLib/ScenIdTypes.h"
 #include "ScenLib/ScenStreamNames.h"
 #include "ScenLib/ScenarioText.h"
@@ -231,6 +232,115 @@ TEST_F(StreamEnvDBTest, OpeningAndClosingStreams) {
               "Scenario: 'SUnit.dbf' CNorStreamEnvDB::OpenStream: Closed");
     EXPECT_EQ(ErrorOf([&] { env.CloseStream(stream, "SPlayer.dbf", CStreamKeys()); }),
               "Scenario: 'SPlayer.dbf' CNorStreamEnvDB::CloseStream: Not found");
+}
+
+// The calls that also take the name's two words (an opener's) find, open and close as the calls with
+// the name alone, with the same errors, in a write and in a checking write.
+TEST_F(StreamEnvDBTest, TheCallsWithTheNamesWordsAnswerAsThoseWithTheName) {
+    using Open = std::function<INorvastStream*(CNorStreamEnvDB&, const char*, const CStreamKeys&, bool&)>;
+    using Close = std::function<void(CNorStreamEnvDB&, INorvastStream*, const char*, const CStreamKeys&)>;
+    struct Words {
+        uint64_t words[2];
+    };
+    auto wordsOf = [](const char* name) {
+        Words words{};
+        EXPECT_TRUE(StreamNameWords(name, words.words)) << name;
+        return words;
+    };
+    const struct {
+        const char* what;
+        Open open;
+        Close close;
+    } calls[] = {
+        {"by name",
+         [](CNorStreamEnvDB& env, const char* name, const CStreamKeys& keys, bool& opened) {
+             return env.FindOrOpenStream(name, keys, opened);
+         },
+         [](CNorStreamEnvDB& env, INorvastStream* stream, const char* name, const CStreamKeys& keys) {
+             env.CloseStream(stream, name, keys);
+         }},
+        {"by words",
+         [&](CNorStreamEnvDB& env, const char* name, const CStreamKeys& keys, bool& opened) {
+             return env.FindOrOpenShort(name, wordsOf(name).words, keys, opened);
+         },
+         [&](CNorStreamEnvDB& env, INorvastStream* stream, const char* name, const CStreamKeys& keys) {
+             env.CloseShort(stream, name, wordsOf(name).words, keys);
+         }},
+    };
+    CStreamKeys none;
+    CStreamKeys unitA;
+    unitA.AddString("UNIT_ID", "S001UN0001");
+    CStreamKeys unitB;
+    unitB.AddString("UNIT_ID", "S001UN0002");
+    // Each step opens (or finds) or closes; `stream` is the step whose stream it finds or closes
+    // (-1: none). The answer is "opened", "found" or the error.
+    const struct Step {
+        bool open;
+        const char* name;
+        const CStreamKeys* keys;
+        int stream;
+        std::string answer;
+    } steps[] = {
+        {true, "SPlayer.dbf", &none, -1, "opened"},
+        {true, "SPlayer.dbf", &none, 0, "found"},
+        {true, "SUnit.dbf", &unitA, -1, "opened"},
+        {true, "SUnit.dbf", &unitA, 2, "found"},
+        {true, "SUnit.dbf", &unitB, -1, "opened"},
+        {true, "SPlayer.dbf", &none, 0, "found"},
+        // The stream opened last, under its own name and keys, under another name or other keys.
+        {false, "SUnit.dbf", &unitB, 4, ""},
+        {false, "SPlayer.dbf", &unitB, 4, "Scenario: 'SPlayer.dbf' CNorStreamEnvDB::CloseStream: Not found"},
+        {false, "SUnit.dbf", &unitA, 4, ""},
+        {false, "SUnit.dbf", &none, 4, "Scenario: 'SUnit.dbf' CNorStreamEnvDB::CloseStream: Not found"},
+        // Older streams are found by a search.
+        {false, "SUnit.dbf", &unitA, 2, ""},
+        {false, "SPlayer.dbf", &none, 0, ""},
+        {false, "SBag.dbf", &none, -1, "Scenario: 'SBag.dbf' CNorStreamEnvDB::CloseStream: Not found"},
+        {true, "SPlayers.dbff", &none, -1, "Scenario: 'SPlayers.dbff' CNorStreamEnvDB::OpenStream: Name"},
+        {true, "SNone.dbf", &none, -1,
+         "Scenario: 'SNone.dbf' StreamEnvDB: Error opening file '" + Table("SNone.dbf") + "'. " +
+             ky::DbfErrorText(ky::DbfError::FileNotFound)},
+    };
+    for (const bool checking : {false, true}) {
+        for (const auto& call : calls) {
+            SCOPED_TRACE(std::string(call.what) + (checking ? ", checking" : ", writing"));
+            std::unique_ptr<CNorStreamEnvDB> env =
+                checking
+                    ? std::make_unique<CNorStreamEnvDB>(ScenarioId(), Folder(), CNorStreamEnvDB::CheckOnly{})
+                    : std::make_unique<CNorStreamEnvDB>(ScenarioId(), false, Folder());
+            std::vector<INorvastStream*> streams;
+            for (size_t i = 0; i < std::size(steps); ++i) {
+                const Step& step = steps[i];
+                INorvastStream* given = step.stream < 0 ? nullptr : streams[static_cast<size_t>(step.stream)];
+                INorvastStream* stream = nullptr;
+                bool opened = false;
+                std::string answer = ErrorOf([&] {
+                    if (step.open)
+                        stream = call.open(*env, step.name, *step.keys, opened);
+                    else
+                        call.close(*env, given, step.name, *step.keys);
+                });
+                if (step.open && answer.empty()) {
+                    answer = opened ? "opened" : "found";
+                    EXPECT_EQ(stream, env->FindStream(step.name, *step.keys)) << i;
+                    if (!opened) {
+                        EXPECT_EQ(stream, given) << i;
+                    }
+                }
+                EXPECT_EQ(answer, step.answer) << i;
+                streams.push_back(stream);
+            }
+            const std::string errors = env->GetErrors() ? env->GetErrors() : "";
+            EXPECT_EQ(errors, "");
+            env->Close();
+            // A closed transfer finds no stream, not even the one it opened last.
+            EXPECT_EQ(ErrorOf([&] { call.close(*env, streams[4], "SUnit.dbf", unitB); }),
+                      "Scenario: 'SUnit.dbf' CNorStreamEnvDB::CloseStream: Not found");
+            bool opened = false;
+            EXPECT_EQ(ErrorOf([&] { call.open(*env, "SUnit.dbf", unitA, opened); }),
+                      "Scenario: 'SUnit.dbf' CNorStreamEnvDB::OpenStream: Closed");
+        }
+    }
 }
 
 // Two scenarios in one set of tables: each loads back as saved, and saving one leaves the other's
