@@ -3212,6 +3212,16 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
                 break;
             case CNorStreamDBLog::kEnd:
                 streams[index]->EndSharedWriteRecord();
+                // Most records begin right after the one before ends: the begin goes here, and
+                // the loop's next turn lays its puts.
+                if (at < end && *at == CNorStreamDBLog::kBegin) {
+                    uint32_t next;
+                    std::memcpy(&next, at + 1, sizeof next);
+                    at += 5;
+                    current = streams[next];
+                    current->BegSharedWriteRecord();
+                    standOn();
+                }
                 break;
             case CNorStreamDBLog::kText: {
                 // The check found no text twice: the texts go to the list without a look-up.
