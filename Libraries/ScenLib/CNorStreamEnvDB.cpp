@@ -946,7 +946,9 @@ void CNorStreamDB::BegCheckRecord() {
 void CNorStreamDB::BegCheckRecordSlow() {
     if (m_inRecord) ThrowScenarioError("CNorStreamDB: Already in a record");
     m_put = 0;
-    if (!m_headChecked) PutHead();
+    // A checking write's head, without the call, when the table's last head answers for it (as
+    // PutHead finds it).
+    if (!m_headChecked && (m_hasHeadColumns || !TakeLastHead())) PutHead();
     if (CNorStreamDBLog* log = Log()) log->Begin(m_logIndex);
     m_inRecord = true;
 }
@@ -2084,8 +2086,8 @@ bool AnyQuote(const CStreamKeys& keys) {
 
 } // namespace
 
-INorvastStream* CNorStreamEnvDB::OpenChecking(const char* name, const uint64_t (&words)[2],
-                                              const CStreamKeys& keys) {
+[[gnu::always_inline]] inline INorvastStream*
+CNorStreamEnvDB::OpenChecking(const char* name, const uint64_t (&words)[2], const CStreamKeys& keys) {
     // The usual open of a checking write: of a table whose checking handle is open, with key values
     // a filter can hold. Any other goes through Open, with its errors.
     NamedTable* named = m_db ? &Named(name, words) : nullptr;
@@ -2118,20 +2120,32 @@ void CNorStreamEnvDB::NoteOpened(CNorStreamDB* opened, const uint64_t (&words)[2
 
 CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name, const uint64_t (&words)[2]) {
     static_assert(std::tuple_size_v<decltype(m_recentNames)> == 64);
-    RecentName& recent = m_recentNames[StreamNameSlot(words, 6)];
+    const size_t slot = StreamNameSlot(words, 6);
+    const RecentName& recent = m_recentNames[slot];
     if (recent.named && recent.word[0] == words[0] && recent.word[1] == words[1]) [[likely]]
         return *recent.named;
-    return NameTable(name, words, recent);
+    return NameTable(name, words, slot);
 }
 
 CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::NameTable(const char* name, const uint64_t (&words)[2],
-                                                        RecentName& recent) {
+                                                        size_t slot) {
+    // A name whose slot another name holds is at one of the slots after it, before the first free
+    // one: names are not dropped until the transfer closes.
+    RecentName* free = nullptr;
+    for (size_t tried = 0; tried < m_recentNames.size(); ++tried) {
+        RecentName& recent = m_recentNames[(slot + tried) % m_recentNames.size()];
+        if (!recent.named) {
+            free = &recent;
+            break;
+        }
+        if (recent.word[0] == words[0] && recent.word[1] == words[1]) return *recent.named;
+    }
     const std::string_view key(name);
     auto found = m_paths.find(key);
     if (found == m_paths.end())
         found = m_paths.emplace(std::string(key), NamedTable{b_s(ky::JoinPath(m_folder.view(), key).c_str())})
                     .first;
-    recent = RecentName{{words[0], words[1]}, &found->second};
+    if (free) *free = RecentName{{words[0], words[1]}, &found->second};
     return found->second;
 }
 

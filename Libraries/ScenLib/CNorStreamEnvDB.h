@@ -1044,10 +1044,11 @@ private:
     // look-up of the stream left, the stream goes there.
     INorvastStream* Open(const char* name, const CStreamKeys& keys, CStreamTableMap::Place* place = nullptr);
     // FindOrOpenStream past the streams without keys found last; the second for a name whose
-    // characters `words` holds.
+    // characters `words` holds. Apart, so that the usual find of a stream without keys needs no
+    // registers saved.
     [[gnu::noinline]] INorvastStream* FindOrOpen(const char* name, const CStreamKeys& keys, bool& opened);
-    INorvastStream* FindOrOpen(const char* name, const uint64_t (&words)[2], const CStreamKeys& keys,
-                               bool& opened);
+    [[gnu::noinline]] INorvastStream* FindOrOpen(const char* name, const uint64_t (&words)[2],
+                                                 const CStreamKeys& keys, bool& opened);
     // A checking write's open of a stream of a valid name, whose characters `words` holds, that
     // FindOrOpenStream's look-up (m_place) did not find: as Open.
     INorvastStream* OpenChecking(const char* name, const uint64_t (&words)[2], const CStreamKeys& keys);
@@ -1162,16 +1163,19 @@ private:
     // A checking write's one handle per table path.
     TextMap<CNorStreamCheckTableDB> m_checkTables;
     TextMap<NamedTable> m_paths; // by table name
-    // The tables named last, by their names' characters (see StreamNameWords): a transfer opens
-    // thousands of streams of a few tables. The map's nodes stay where they are until it is cleared.
+    // The tables named, by their names' characters (see StreamNameWords), in an open-addressed set
+    // that keeps them until the transfer closes: a transfer opens thousands of streams of a few
+    // dozen tables, whose names may share a slot. The map's nodes stay where they are until it is
+    // cleared.
     struct RecentName {
         uint64_t word[2] = {0, 0};
         NamedTable* named = nullptr;
     };
     std::array<RecentName, 64> m_recentNames;
     RecentName m_replayedName; // the table a replayed open named last
-    // Named for a name that is not among the recent ones, which it joins at `recent`.
-    [[gnu::noinline]] NamedTable& NameTable(const char* name, const uint64_t (&words)[2], RecentName& recent);
+    // Named for a name that is not in its own slot `slot` of the recent ones: found at a later
+    // slot, or looked up and set into the first free one.
+    [[gnu::noinline]] NamedTable& NameTable(const char* name, const uint64_t (&words)[2], size_t slot);
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_fieldNames;
     std::vector<std::pair<uint32_t, uint32_t>> m_foundRows; // ReadKeyRows' rows by group
     // ReadKeyRows' buffers: the rows of a scan, and the key columns' names, numbers, places, the

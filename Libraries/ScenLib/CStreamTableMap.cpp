@@ -150,21 +150,32 @@ CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table) const {
 }
 
 CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table, const uint64_t (&word)[2]) const {
-    Recent& recent = m_recent[StreamNameSlot(word, 6)];
+    const size_t slot = StreamNameSlot(word, 6);
+    const Recent& recent = m_recent[slot];
     if (recent.streams && recent.word[0] == word[0] && recent.word[1] == word[1]) [[likely]]
         return recent.streams;
-    return FindTableNotRecent(table, word, recent);
+    return FindTableNotRecent(table, word, slot);
 }
 
 CStreamTableMap::Streams* CStreamTableMap::FindTableNotRecent(const char* table, const uint64_t (&word)[2],
-                                                              Recent& recent) const {
+                                                              size_t slot) const {
+    // A name whose slot another name holds is at one of the slots after it, before the first free
+    // one: tables are not dropped until the map is cleared.
+    Recent* free = nullptr;
+    for (size_t tried = 0; tried < kRecentTables; ++tried) {
+        Recent& recent = m_recent[(slot + tried) % kRecentTables];
+        if (!recent.streams) {
+            free = &recent;
+            break;
+        }
+        if (recent.word[0] == word[0] && recent.word[1] == word[1]) return recent.streams;
+    }
     auto node = m_tables.find(Name(table));
     if (node == m_tables.end()) return nullptr;
     // The map is this object's own: a const look-up hands out its entry for Insert too.
-    recent.streams = const_cast<Streams*>(&node->second);
-    recent.word[0] = word[0];
-    recent.word[1] = word[1];
-    return recent.streams;
+    Streams* streams = const_cast<Streams*>(&node->second);
+    if (free) *free = Recent{{word[0], word[1]}, streams};
+    return streams;
 }
 
 INorvastStream* CStreamTableMap::Find(const char* table, const CStreamKeys& keys) const {

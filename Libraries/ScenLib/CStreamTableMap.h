@@ -176,7 +176,8 @@ private:
     KyHashMap<Name, Streams> m_tables;
     // How many streams the map has taken in all, which a look-up's place keeps (Place::added).
     uint64_t m_added = 0;
-    // The tables found last, by their names: an object's streams go to a few tables in turn, and
+    // The tables found, by their names, in an open-addressed set that keeps them until the map is
+    // cleared: an object's streams go to a few tables in turn, whose names may share a slot, and
     // callers pass the names from buffers of their own. A name of at most 12 characters is kept as
     // its bytes padded with zeros to two words, so two names are equal exactly when the words are.
     // The map's entries stay where they are until it is cleared.
@@ -186,7 +187,8 @@ private:
     };
     static constexpr size_t kRecentTables = 64;
     mutable std::array<Recent, kRecentTables> m_recent;
-    // FindTable for a name that is not among the recent ones, which it joins at `recent` once found.
+    // FindTable for a name that is not in its own slot `slot` of the recent ones: found at a later
+    // slot, or, once the map has the table, set into the first free one.
     [[gnu::noinline]] Streams* FindTableNotRecent(const char* table, const uint64_t (&word)[2],
-                                                  Recent& recent) const;
+                                                  size_t slot) const;
 };

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -232,6 +233,57 @@ TEST_F(StreamEnvDBTest, OpeningAndClosingStreams) {
               "Scenario: 'SUnit.dbf' CNorStreamEnvDB::OpenStream: Closed");
     EXPECT_EQ(ErrorOf([&] { env.CloseStream(stream, "SPlayer.dbf", CStreamKeys()); }),
               "Scenario: 'SPlayer.dbf' CNorStreamEnvDB::CloseStream: Not found");
+}
+
+// Tables whose names share a slot of the tables named last, and one whose name has the next slot:
+// a checking write and then a write whose objects' streams take turns among them leave each
+// table its own rows, as a reader of the files finds them.
+TEST_F(StreamEnvDBTest, TablesWhoseNamesShareASlotTakeTheirOwnRows) {
+    auto slotOf = [](const std::string& name) {
+        uint64_t words[2] = {};
+        EXPECT_TRUE(StreamNameWords(name.c_str(), words));
+        return StreamNameSlot(words, 6);
+    };
+    std::vector<std::string> names = {"E0.dbf"};
+    std::string next;
+    for (int i = 1; names.size() < 3 || next.empty(); ++i) {
+        const std::string name = "E" + std::to_string(i) + ".dbf";
+        if (slotOf(name) == slotOf(names[0]) && names.size() < 3)
+            names.push_back(name);
+        else if (slotOf(name) == (slotOf(names[0]) + 1) % 64 && next.empty())
+            next = name;
+    }
+    names.push_back(next);
+    for (const std::string& name : names)
+        std::filesystem::copy_file(Table("STestE.dbf"), Table(name.c_str()));
+    constexpr int kObjects = 3;
+    for (const bool checking : {true, false}) {
+        SCOPED_TRACE(checking ? "checking" : "writing");
+        std::unique_ptr<CNorStreamEnvDB> env =
+            checking ? std::make_unique<CNorStreamEnvDB>(ScenarioId(), Folder(), CNorStreamEnvDB::CheckOnly{})
+                     : std::make_unique<CNorStreamEnvDB>(ScenarioId(), false, Folder());
+        const std::string errors = ErrorOf([&] {
+            for (int object = 1; object <= kObjects; ++object)
+                for (size_t table = 0; table < names.size(); ++table) {
+                    CStreamKeys keys;
+                    keys.AddId("REC_ID", ObjectId(kRecordType, object));
+                    StreamOpener opener(env.get(), names[table].c_str(), keys);
+                    int32_t entry = static_cast<int32_t>(100 * table) + object;
+                    opener->BegRecord();
+                    opener->StreamInt("ENTRY", &entry);
+                    opener->EndRecord();
+                }
+        });
+        EXPECT_EQ(errors, "");
+        EXPECT_TRUE(env->Close()) << (env->GetErrors() ? env->GetErrors() : "");
+        for (size_t table = 0; table < names.size(); ++table) {
+            std::vector<std::string> expected;
+            for (int object = 1; checking == false && object <= kObjects; ++object)
+                expected.push_back("REC_ID=" + Text(ObjectId(kRecordType, object)) +
+                                   "|ENTRY=" + std::to_string(100 * table + static_cast<size_t>(object)));
+            EXPECT_EQ(Rows(names[table].c_str(), {"REC_ID", "ENTRY"}), expected) << names[table];
+        }
+    }
 }
 
 // The calls that also take the name's two words (an opener's) find, open and close as the calls with

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -356,4 +358,68 @@ TEST(CStreamTableMap, AnInsertThroughALookUpsPlaceRefusesWhatCameBetween) {
                 }
     map.Clear();
     EXPECT_EQ(alive, 0);
+}
+
+// Names whose characters give one slot of the tables found last, and a name of the next slot: each
+// finds its own table's streams however the look-ups take turns, before and after the others have
+// tables, and a name of the slot with no table finds nothing, also once the others were found.
+TEST(CStreamTableMap, NamesThatShareASlotFindTheirOwnTables) {
+    auto slotOf = [](const std::string& name) {
+        uint64_t words[2] = {};
+        EXPECT_TRUE(StreamNameWords(name.c_str(), words));
+        return StreamNameSlot(words, 6);
+    };
+    // Three names of the first name's slot, one of the slot after it, and one more of the first.
+    const std::string first = "T0.dbf";
+    std::vector<std::string> names = {first};
+    std::string next, absent;
+    for (int i = 1; names.size() < 3 || next.empty() || absent.empty(); ++i) {
+        const std::string name = "T" + std::to_string(i) + ".dbf";
+        const size_t slot = slotOf(name);
+        if (slot == slotOf(first)) {
+            if (names.size() < 3)
+                names.push_back(name);
+            else if (absent.empty())
+                absent = name;
+        } else if (slot == (slotOf(first) + 1) % 64 && next.empty()) {
+            next = name;
+        }
+    }
+    names.push_back(next);
+    int alive = 0;
+    CStreamTableMap map;
+    const CStreamKeys none;
+    const CStreamKeys keys = Keys({{"K", "1"}});
+    std::vector<refcount_ptr<INorvastStream>> streams;
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        // The tables that have no streams yet are looked up before this one's is made.
+        for (size_t later = i; later < names.size(); ++later)
+            EXPECT_EQ(map.Find(names[later].c_str(), keys), nullptr);
+        streams.emplace_back(new CountedStream(&alive));
+        ASSERT_TRUE(map.Insert(names[i].c_str(), keys, streams.back()));
+        ASSERT_TRUE(map.Insert(names[i].c_str(), none, streams.back()));
+        for (size_t earlier = 0; earlier <= i; ++earlier) {
+            CStreamTableMap::Place place;
+            EXPECT_EQ(map.Find(names[earlier].c_str(), keys, place), streams[earlier].get())
+                << names[earlier];
+            EXPECT_EQ(map.Find(names[earlier].c_str(), none), streams[earlier].get()) << names[earlier];
+        }
+    }
+    // In turns backwards and forwards, and the name of the slot without a table between them.
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = 0; k < names.size(); ++k) {
+            const size_t i = round == 0 ? names.size() - 1 - k : k;
+            EXPECT_EQ(map.Find(names[i].c_str(), keys), streams[i].get()) << names[i];
+            EXPECT_EQ(map.Find(absent.c_str(), keys), nullptr);
+        }
+    // Once it has a table, that name too finds its own.
+    const refcount_ptr<INorvastStream> last(new CountedStream(&alive));
+    ASSERT_TRUE(map.Insert(absent.c_str(), keys, last));
+    EXPECT_EQ(map.Find(absent.c_str(), keys), last.get());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(map.Find(names[i].c_str(), keys), streams[i].get()) << names[i];
+    map.Clear();
+    for (const std::string& name : names)
+        EXPECT_EQ(map.Find(name.c_str(), keys), nullptr);
 }
