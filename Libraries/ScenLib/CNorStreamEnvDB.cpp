@@ -247,7 +247,8 @@ constexpr size_t kDigitsBuffer = CNorStreamDBLog::kSlack;
 
 // The text CNorvastID::ToString gives an identifier that is not the invalid one, without the zero:
 // from the tables when its type has a code (a close writes one per text and count row).
-std::string_view IdChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize]) {
+[[gnu::always_inline]] inline std::string_view IdChars(const CNorvastID& id,
+                                                       char (&text)[CNorvastID::kTextSize]) {
     if (id.GetType() < CNorvastID::kTypeCount) [[likely]] {
         WriteIdText(id, text);
         return std::string_view(text, kIdTextLength);
@@ -255,8 +256,12 @@ std::string_view IdChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSiz
     return std::string_view(text, std::strlen(id.ToString(text)));
 }
 
-bool RowIdPasses(const CNorStreamDB::RowField& field, const CNorvastID& id) {
+[[gnu::always_inline]] inline bool RowIdPasses(const CNorStreamDB::RowField& field, const CNorvastID& id) {
     if (id.IsInvalid()) return false;
+    // The text of a type with a code is ten characters of the lower half: only its length is put
+    // to the check.
+    if (id.GetType() < CNorvastID::kTypeCount) [[likely]]
+        return field.column >= 0 && kIdTextLength <= static_cast<size_t>(field.width);
     char text[CNorvastID::kTextSize];
     const std::string_view chars = IdChars(id, text);
     return RowCharsPass(field, chars.data(), chars.size());
@@ -264,10 +269,11 @@ bool RowIdPasses(const CNorStreamDB::RowField& field, const CNorvastID& id) {
 
 // The characters that CNorStreamDB::PutRowId gives to a put by column: the identifier's text, of
 // the lower half. False for an identifier it gives to the field's own write.
-bool IdRowChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize], std::string_view& chars) {
+[[gnu::always_inline]] inline bool IdRowChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize],
+                                              std::string_view& chars) {
     if (id.IsInvalid()) return false;
     chars = IdChars(id, text);
-    return !HasUpperHalf(chars.data(), chars.size());
+    return id.GetType() < CNorvastID::kTypeCount || !HasUpperHalf(chars.data(), chars.size());
 }
 
 bool RowIntPasses(const CNorStreamDB::RowField& field, int32_t value) {
@@ -1503,12 +1509,14 @@ void CNorStreamCountDB::Write() {
         return name;
     };
     const bool checking = m_env->IsChecking();
-    // As the texts: a checking write's row whose puts pass as they stand needs no call.
+    // As the texts: a checking write's row whose puts pass as they stand needs no call. A name that
+    // goes as it stands is of the lower half: only its length is put to the check.
     const auto checksOnly = [&](const std::pair<Key, int32_t>& entry) {
+        if (!checking) return false;
         const TypeName& type = typeName(entry.first.first);
-        return checking && type.asItStands && stream.ChecksOnlyPuts() &&
-               RowIdPasses(id, entry.first.second) && RowIntPasses(count, entry.second) &&
-               RowCharsPass(typeField, type.name, type.length);
+        return type.asItStands && stream.ChecksOnlyPuts() && RowIdPasses(id, entry.first.second) &&
+               RowIntPasses(count, entry.second) && typeField.column >= 0 &&
+               type.length <= static_cast<size_t>(typeField.width);
     };
     const auto writeRow = [&](const std::pair<Key, int32_t>& entry) {
         if (checksOnly(entry)) return;
@@ -1712,6 +1720,7 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
         text->SetText(m_chars.data() + found->text);
         return;
     }
+    if (m_logTaken != 0) OwnLogTexts();
     // One look-up of the owner's field: the text joins the end of its chain unless a text there
     // answers its number.
     const CNorvastID id = text->GetOwnerId();
@@ -1754,21 +1763,44 @@ void CNorStreamTextDB::Reserve(size_t count, size_t chars) {
     GrowKeySlots(count);
 }
 
-void CNorStreamTextDB::AppendChecked(const CNorStreamDBLog& log, uint32_t index) {
-    const CNorStreamDBLog::Text& entry = log.texts[index];
-    const std::string_view field = entry.Field(log.textChars);
+void CNorStreamTextDB::AppendCheckedSlow(CNorStreamDBLog& log, uint32_t index) {
+    // Once the log's texts are taken, its entries are those kept here.
+    const bool taken = !m_logTexts.empty();
+    const std::vector<CNorStreamDBLog::Text>& texts = taken ? m_logTexts : log.texts;
+    const std::string& chars = taken ? m_logChars : log.textChars;
+    const CNorStreamDBLog::Text& entry = texts[index];
+    const std::string_view field = entry.Field(chars);
     if (!m_valid) ThrowScenarioFieldError(std::string(field).c_str(), "StreamTextDB: Invalid text table");
-    // Room for every text of the log at once; the write looks up none.
-    if (m_texts.empty()) {
-        m_texts.reserve(log.texts.size());
-        m_textChars.reserve(log.textChars.size());
+    if (m_texts.empty() && index == m_logTaken) {
+        if (!taken) {
+            m_logTexts.swap(log.texts);
+            m_logChars.swap(log.textChars);
+        }
+        ++m_logTaken;
+        return;
     }
+    OwnLogTexts();
     m_texts.push_back(
         {entry.owner, entry.number, m_textChars.size(), entry.fieldLength, entry.textLength, entry.plain});
     m_textChars.append(field.data(), size_t(entry.fieldLength) + entry.textLength);
 }
 
+void CNorStreamTextDB::OwnLogTexts() {
+    if (m_logTaken == 0) return;
+    // Room for every text of the log at once.
+    m_texts.reserve(m_logTexts.size());
+    m_textChars.reserve(m_logChars.size());
+    for (size_t i = 0; i < m_logTaken; ++i) {
+        const CNorStreamDBLog::Text& entry = m_logTexts[i];
+        m_texts.push_back({entry.owner, entry.number, m_textChars.size(), entry.fieldLength, entry.textLength,
+                           entry.plain});
+        m_textChars.append(entry.Field(m_logChars).data(), size_t(entry.fieldLength) + entry.textLength);
+    }
+    m_logTaken = 0;
+}
+
 void CNorStreamTextDB::MoveTexts(CNorStreamDBLog& log) {
+    OwnLogTexts();
     if (log.texts.empty()) {
         log.texts.swap(m_texts);
         log.textChars.swap(m_textChars);
@@ -1789,7 +1821,11 @@ void CNorStreamTextDB::MoveTexts(CNorStreamDBLog& log) {
 
 void CNorStreamTextDB::Write() {
     if (!m_valid) return;
-    int32_t rows = static_cast<int32_t>(m_texts.size());
+    const bool fromLog = m_logTaken != 0;
+    std::vector<CNorStreamDBLog::Text>& texts = fromLog ? m_logTexts : m_texts;
+    const std::string& allChars = fromLog ? m_logChars : m_textChars;
+    const size_t count = fromLog ? m_logTaken : m_texts.size();
+    int32_t rows = static_cast<int32_t>(count);
     m_env->GetCountStream()->StreamCount(kCountText, m_scenarioId, &rows);
     CNorStreamDB& stream = *static_cast<CNorStreamDB*>(m_stream);
     CNorStreamDB::RowField owner{"ID_OBJECT"};
@@ -1799,8 +1835,9 @@ void CNorStreamTextDB::Write() {
     // A checking write's records check nothing but their puts once the first has passed: a text
     // whose puts pass as they stand needs no call.
     const bool checking = m_env->IsChecking();
-    for (CNorStreamDBLog::Text& entry : m_texts) {
-        const std::string_view fieldName = entry.Field(m_textChars), chars = entry.Chars(m_textChars);
+    for (size_t i = 0; i < count; ++i) {
+        CNorStreamDBLog::Text& entry = texts[i];
+        const std::string_view fieldName = entry.Field(allChars), chars = entry.Chars(allChars);
         // The characters the puts by column take (StringRowChars), as the check found them.
         std::string_view fieldChars = fieldName, textChars = chars;
         bool byColumn = entry.plain;

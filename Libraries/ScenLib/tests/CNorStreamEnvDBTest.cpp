@@ -2061,6 +2061,17 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
          listed({{"k2", 2}, {"K9", 1}})},
         {"more rows than before", records(2), records(5), nullptr},
         {"fewer rows than before", records(6), records(3), nullptr},
+        // The replay takes the log's texts whole; the texts after it join them in their order.
+        {"texts after the replay's", records(2), records(4), nullptr,
+         [&](INorvastStreamEnv& env) {
+             StreamOpener later(&env, "STestE.dbf", keysOf("REC_ID", b));
+             for (int i = 0; i < 3; ++i) {
+                 ScenarioText title(ObjectId(kRecordType, 100 + i));
+                 title.SetIndex(i);
+                 title.SetText(i % 2 ? "Sp\xe4ter" : "Later");
+                 later->StreamText("TITLE", &title);
+             }
+         }},
         {"streams taking turns within their records", records(2), turns(4), nullptr},
         {"records begun within another's, their own fields not first", records(2), nested(3), nullptr},
         {"identifiers, numbers, bytes and flags of every form", records(2), values, nullptr},
