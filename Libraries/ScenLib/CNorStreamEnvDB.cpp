@@ -1349,6 +1349,7 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
     if (!count) ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: param");
     if (!m_valid) ThrowScenarioError("CNorStreamCountDB::StreamCount: invalid map");
     if (m_env->IsWriting()) {
+        EndLogCounts();
         // A type without a name could not be written to the table. A type keeps its name once it
         // has one: the types named before need no look-up.
         const bool kept = static_cast<uint32_t>(type) < 64;
@@ -1401,14 +1402,24 @@ void CNorStreamCountDB::Reserve(size_t count) {
     if (size > m_writtenSlots.size()) m_writtenSlots.assign(size, 0);
 }
 
-void CNorStreamCountDB::AppendChecked(const CNorStreamDBLog& log, uint32_t index) {
+void CNorStreamCountDB::AppendCheckedSlow(const CNorStreamDBLog& log, uint32_t index) {
     if (!m_valid) ThrowScenarioError("CNorStreamCountDB::StreamCount: invalid map");
+    EndLogCounts();
     const CNorStreamDBLog::Count& entry = log.counts[index];
     // Room for every count of the log at once, and the rows of the close.
     if (m_written.empty()) m_written.reserve(log.counts.size() + 2);
     m_unindexed = true;
     m_writtenSlots.clear();
-    m_written.emplace_back(Key{entry.type, entry.owner}, entry.count);
+    if (index != 0) {
+        m_written.emplace_back(Key{entry.type, entry.owner}, entry.count);
+        return;
+    }
+    m_written.reserve(m_written.size() + log.counts.size() + 2);
+    m_logBase = m_written.size();
+    for (const CNorStreamDBLog::Count& count : log.counts)
+        m_written.emplace_back(Key{count.type, count.owner}, count.count);
+    m_fromLog = true;
+    m_logNext = 1;
 }
 
 size_t CNorStreamCountDB::FindWritten(const Key& key) const {
@@ -1440,10 +1451,11 @@ uint32_t& CNorStreamCountDB::WrittenSlot(const Key& key) {
 }
 
 void CNorStreamCountDB::SortWritten() {
-    // The pairs are distinct: the order is the map's, whatever the sort. By SortKey, a byte at a
-    // time from the lowest, in passes over the bytes in which pairs differ.
+    // The pairs are distinct: the order is the map's, whatever the sort.
     const auto packed = SortKey;
     if (m_written.size() < 2) return;
+    if (SortWrittenByType()) return;
+    // By SortKey, a byte at a time from the lowest, in passes over the bytes in which pairs differ.
     const uint64_t first = packed(m_written.front().first);
     uint64_t differ = 0;
     for (const auto& entry : m_written)
@@ -1466,8 +1478,57 @@ void CNorStreamCountDB::SortWritten() {
     if (from != &m_written) m_written.swap(other);
 }
 
+bool CNorStreamCountDB::SortWrittenByType() {
+    // A save enters the counts of a few types, each type's owners in ascending runs, one run per
+    // kind of owner: the counts go to their types' places in one pass, and then each type's runs
+    // in the order of their owners when no run reaches into another; any other type is sorted.
+    constexpr size_t kTypes = 64;
+    std::array<uint32_t, kTypes + 1> places{};
+    for (const auto& entry : m_written) {
+        if (static_cast<uint32_t>(entry.first.first) >= kTypes) return false;
+        ++places[static_cast<size_t>(entry.first.first) + 1];
+    }
+    for (size_t type = 1; type <= kTypes; ++type)
+        places[type] += places[type - 1];
+    const std::array<uint32_t, kTypes + 1> starts = places;
+    std::vector<std::pair<Key, int32_t>> byType(m_written.size());
+    for (const auto& entry : m_written)
+        byType[places[static_cast<size_t>(entry.first.first)]++] = entry;
+    const auto owner = [](const std::pair<Key, int32_t>& entry) { return entry.first.second.GetRaw(); };
+    struct Run {
+        uint32_t begin, end;
+    };
+    std::vector<Run> runs;
+    for (size_t type = 0; type < kTypes; ++type) {
+        const uint32_t begin = starts[type], end = starts[type + 1];
+        if (begin == end) continue;
+        runs.clear();
+        uint32_t from = begin;
+        for (uint32_t i = begin + 1; i < end; ++i)
+            if (owner(byType[i]) < owner(byType[i - 1])) {
+                runs.push_back({from, i});
+                from = i;
+            }
+        runs.push_back({from, end});
+        std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
+            return owner(byType[a.begin]) < owner(byType[b.begin]);
+        });
+        bool apart = true;
+        for (size_t r = 1; r < runs.size() && apart; ++r)
+            apart = owner(byType[runs[r - 1].end - 1]) < owner(byType[runs[r].begin]);
+        auto at = m_written.begin() + begin;
+        for (const Run& run : runs)
+            at = std::copy(byType.begin() + run.begin, byType.begin() + run.end, at);
+        if (!apart)
+            std::sort(m_written.begin() + begin, m_written.begin() + end,
+                      [&](const auto& a, const auto& b) { return owner(a) < owner(b); });
+    }
+    return true;
+}
+
 void CNorStreamCountDB::Write() {
     if (!m_valid || !m_stream) return;
+    EndLogCounts();
     // The row that says how many rows there are counts itself.
     const Key self{kCountCountStream, m_scenarioId};
     size_t at = 0;
@@ -3258,7 +3319,7 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
             }
             case CNorStreamDBLog::kCount:
                 // The check refused duplicates and types without a name.
-                GetCountStream();
+                if (!m_count) GetCountStream();
                 m_count->AppendChecked(log, index);
                 break;
             default:

@@ -819,8 +819,15 @@ public:
     void Reserve(size_t count);
     // Writing: the count `index` of the log, which its checking write entered and which can
     // therefore be no duplicate and has a type with a name: it joins the counts without a
-    // look-up (see m_unindexed).
-    void AppendChecked(const CNorStreamDBLog& log, uint32_t index);
+    // look-up (see m_unindexed). The first of the log takes the log's counts whole: a replay
+    // appends them all, in their order.
+    void AppendChecked(const CNorStreamDBLog& log, uint32_t index) {
+        if (m_fromLog && index == m_logNext) [[likely]] {
+            ++m_logNext;
+            return;
+        }
+        AppendCheckedSlow(log, index);
+    }
 
 private:
     struct CountKeyLess {
@@ -836,6 +843,8 @@ private:
     }
     // Puts m_written in (type, owner) order.
     void SortWritten();
+    // The same when every type is below 64; false, having done nothing, for any other.
+    bool SortWrittenByType();
     // Enters a count read from the table; false when its pair is there already.
     bool EnterRead(const Key& key, int32_t count);
     // The slot of a write's pair in m_writtenSlots: the one that holds its count, else the free one
@@ -843,6 +852,13 @@ private:
     uint32_t& WrittenSlot(const Key& key);
     // The place of a write's pair among the counts, or their count, found without the index.
     size_t FindWritten(const Key& key) const;
+    void AppendCheckedSlow(const CNorStreamDBLog& log, uint32_t index);
+    // Leaves the counts of the log that were not appended out of m_written.
+    void EndLogCounts() {
+        if (!m_fromLog) return;
+        m_written.resize(m_logBase + m_logNext);
+        m_fromLog = false;
+    }
 
     CNorStreamEnvDB* m_env;
     CNorvastID m_scenarioId;
@@ -864,6 +880,11 @@ private:
     bool m_unindexed = false;
     // The count types below 64 whose names a write found.
     uint64_t m_namedTypes = 0;
+    // While a replay appends a log's counts in the log's order: m_written holds every count of the
+    // log from m_logBase on, the write's up to the log's count m_logNext.
+    bool m_fromLog = false;
+    size_t m_logBase = 0;
+    size_t m_logNext = 0;
 };
 
 // The texts of the scenario's objects: rows of (owner, field name, number, text) of the text
