@@ -247,7 +247,8 @@ constexpr size_t kDigitsBuffer = CNorStreamDBLog::kSlack;
 
 // The text CNorvastID::ToString gives an identifier that is not the invalid one, without the zero:
 // from the tables when its type has a code (a close writes one per text and count row).
-std::string_view IdChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize]) {
+[[gnu::always_inline]] inline std::string_view IdChars(const CNorvastID& id,
+                                                       char (&text)[CNorvastID::kTextSize]) {
     if (id.GetType() < CNorvastID::kTypeCount) [[likely]] {
         WriteIdText(id, text);
         return std::string_view(text, kIdTextLength);
@@ -255,8 +256,12 @@ std::string_view IdChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSiz
     return std::string_view(text, std::strlen(id.ToString(text)));
 }
 
-bool RowIdPasses(const CNorStreamDB::RowField& field, const CNorvastID& id) {
+[[gnu::always_inline]] inline bool RowIdPasses(const CNorStreamDB::RowField& field, const CNorvastID& id) {
     if (id.IsInvalid()) return false;
+    // The text of a type with a code is ten characters of the lower half: only its length is put
+    // to the check.
+    if (id.GetType() < CNorvastID::kTypeCount) [[likely]]
+        return field.column >= 0 && kIdTextLength <= static_cast<size_t>(field.width);
     char text[CNorvastID::kTextSize];
     const std::string_view chars = IdChars(id, text);
     return RowCharsPass(field, chars.data(), chars.size());
@@ -264,10 +269,11 @@ bool RowIdPasses(const CNorStreamDB::RowField& field, const CNorvastID& id) {
 
 // The characters that CNorStreamDB::PutRowId gives to a put by column: the identifier's text, of
 // the lower half. False for an identifier it gives to the field's own write.
-bool IdRowChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize], std::string_view& chars) {
+[[gnu::always_inline]] inline bool IdRowChars(const CNorvastID& id, char (&text)[CNorvastID::kTextSize],
+                                              std::string_view& chars) {
     if (id.IsInvalid()) return false;
     chars = IdChars(id, text);
-    return !HasUpperHalf(chars.data(), chars.size());
+    return id.GetType() < CNorvastID::kTypeCount || !HasUpperHalf(chars.data(), chars.size());
 }
 
 bool RowIntPasses(const CNorStreamDB::RowField& field, int32_t value) {
@@ -1345,6 +1351,7 @@ void CNorStreamCountDB::StreamCount(int32_t type, const CNorvastID& owner, int32
     if (!count) ThrowScenarioFieldError(owner.ToString(text), "CNorStreamCountDB::StreamCount: param");
     if (!m_valid) ThrowScenarioError("CNorStreamCountDB::StreamCount: invalid map");
     if (m_env->IsWriting()) {
+        EndLogCounts();
         // A type without a name could not be written to the table. A type keeps its name once it
         // has one: the types named before need no look-up.
         const bool kept = static_cast<uint32_t>(type) < 64;
@@ -1397,14 +1404,24 @@ void CNorStreamCountDB::Reserve(size_t count) {
     if (size > m_writtenSlots.size()) m_writtenSlots.assign(size, 0);
 }
 
-void CNorStreamCountDB::AppendChecked(const CNorStreamDBLog& log, uint32_t index) {
+void CNorStreamCountDB::AppendCheckedSlow(const CNorStreamDBLog& log, uint32_t index) {
     if (!m_valid) ThrowScenarioError("CNorStreamCountDB::StreamCount: invalid map");
+    EndLogCounts();
     const CNorStreamDBLog::Count& entry = log.counts[index];
     // Room for every count of the log at once, and the rows of the close.
     if (m_written.empty()) m_written.reserve(log.counts.size() + 2);
     m_unindexed = true;
     m_writtenSlots.clear();
-    m_written.emplace_back(Key{entry.type, entry.owner}, entry.count);
+    if (index != 0) {
+        m_written.emplace_back(Key{entry.type, entry.owner}, entry.count);
+        return;
+    }
+    m_written.reserve(m_written.size() + log.counts.size() + 2);
+    m_logBase = m_written.size();
+    for (const CNorStreamDBLog::Count& count : log.counts)
+        m_written.emplace_back(Key{count.type, count.owner}, count.count);
+    m_fromLog = true;
+    m_logNext = 1;
 }
 
 size_t CNorStreamCountDB::FindWritten(const Key& key) const {
@@ -1436,10 +1453,11 @@ uint32_t& CNorStreamCountDB::WrittenSlot(const Key& key) {
 }
 
 void CNorStreamCountDB::SortWritten() {
-    // The pairs are distinct: the order is the map's, whatever the sort. By SortKey, a byte at a
-    // time from the lowest, in passes over the bytes in which pairs differ.
+    // The pairs are distinct: the order is the map's, whatever the sort.
     const auto packed = SortKey;
     if (m_written.size() < 2) return;
+    if (SortWrittenByType()) return;
+    // By SortKey, a byte at a time from the lowest, in passes over the bytes in which pairs differ.
     const uint64_t first = packed(m_written.front().first);
     uint64_t differ = 0;
     for (const auto& entry : m_written)
@@ -1462,8 +1480,57 @@ void CNorStreamCountDB::SortWritten() {
     if (from != &m_written) m_written.swap(other);
 }
 
+bool CNorStreamCountDB::SortWrittenByType() {
+    // A save enters the counts of a few types, each type's owners in ascending runs, one run per
+    // kind of owner: the counts go to their types' places in one pass, and then each type's runs
+    // in the order of their owners when no run reaches into another; any other type is sorted.
+    constexpr size_t kTypes = 64;
+    std::array<uint32_t, kTypes + 1> places{};
+    for (const auto& entry : m_written) {
+        if (static_cast<uint32_t>(entry.first.first) >= kTypes) return false;
+        ++places[static_cast<size_t>(entry.first.first) + 1];
+    }
+    for (size_t type = 1; type <= kTypes; ++type)
+        places[type] += places[type - 1];
+    const std::array<uint32_t, kTypes + 1> starts = places;
+    std::vector<std::pair<Key, int32_t>> byType(m_written.size());
+    for (const auto& entry : m_written)
+        byType[places[static_cast<size_t>(entry.first.first)]++] = entry;
+    const auto owner = [](const std::pair<Key, int32_t>& entry) { return entry.first.second.GetRaw(); };
+    struct Run {
+        uint32_t begin, end;
+    };
+    std::vector<Run> runs;
+    for (size_t type = 0; type < kTypes; ++type) {
+        const uint32_t begin = starts[type], end = starts[type + 1];
+        if (begin == end) continue;
+        runs.clear();
+        uint32_t from = begin;
+        for (uint32_t i = begin + 1; i < end; ++i)
+            if (owner(byType[i]) < owner(byType[i - 1])) {
+                runs.push_back({from, i});
+                from = i;
+            }
+        runs.push_back({from, end});
+        std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
+            return owner(byType[a.begin]) < owner(byType[b.begin]);
+        });
+        bool apart = true;
+        for (size_t r = 1; r < runs.size() && apart; ++r)
+            apart = owner(byType[runs[r - 1].end - 1]) < owner(byType[runs[r].begin]);
+        auto at = m_written.begin() + begin;
+        for (const Run& run : runs)
+            at = std::copy(byType.begin() + run.begin, byType.begin() + run.end, at);
+        if (!apart)
+            std::sort(m_written.begin() + begin, m_written.begin() + end,
+                      [&](const auto& a, const auto& b) { return owner(a) < owner(b); });
+    }
+    return true;
+}
+
 void CNorStreamCountDB::Write() {
     if (!m_valid || !m_stream) return;
+    EndLogCounts();
     // The row that says how many rows there are counts itself.
     const Key self{kCountCountStream, m_scenarioId};
     size_t at = 0;
@@ -1505,12 +1572,14 @@ void CNorStreamCountDB::Write() {
         return name;
     };
     const bool checking = m_env->IsChecking();
-    // As the texts: a checking write's row whose puts pass as they stand needs no call.
+    // As the texts: a checking write's row whose puts pass as they stand needs no call. A name that
+    // goes as it stands is of the lower half: only its length is put to the check.
     const auto checksOnly = [&](const std::pair<Key, int32_t>& entry) {
+        if (!checking) return false;
         const TypeName& type = typeName(entry.first.first);
-        return checking && type.asItStands && stream.ChecksOnlyPuts() &&
-               RowIdPasses(id, entry.first.second) && RowIntPasses(count, entry.second) &&
-               RowCharsPass(typeField, type.name, type.length);
+        return type.asItStands && stream.ChecksOnlyPuts() && RowIdPasses(id, entry.first.second) &&
+               RowIntPasses(count, entry.second) && typeField.column >= 0 &&
+               type.length <= static_cast<size_t>(typeField.width);
     };
     const auto writeRow = [&](const std::pair<Key, int32_t>& entry) {
         if (checksOnly(entry)) return;
@@ -1714,6 +1783,7 @@ void CNorStreamTextDB::StreamText(const char* field, ScenarioText* text) {
         text->SetText(m_chars.data() + found->text);
         return;
     }
+    if (m_logTaken != 0) OwnLogTexts();
     // One look-up of the owner's field: the text joins the end of its chain unless a text there
     // answers its number.
     const CNorvastID id = text->GetOwnerId();
@@ -1756,21 +1826,44 @@ void CNorStreamTextDB::Reserve(size_t count, size_t chars) {
     GrowKeySlots(count);
 }
 
-void CNorStreamTextDB::AppendChecked(const CNorStreamDBLog& log, uint32_t index) {
-    const CNorStreamDBLog::Text& entry = log.texts[index];
-    const std::string_view field = entry.Field(log.textChars);
+void CNorStreamTextDB::AppendCheckedSlow(CNorStreamDBLog& log, uint32_t index) {
+    // Once the log's texts are taken, its entries are those kept here.
+    const bool taken = !m_logTexts.empty();
+    const std::vector<CNorStreamDBLog::Text>& texts = taken ? m_logTexts : log.texts;
+    const std::string& chars = taken ? m_logChars : log.textChars;
+    const CNorStreamDBLog::Text& entry = texts[index];
+    const std::string_view field = entry.Field(chars);
     if (!m_valid) ThrowScenarioFieldError(std::string(field).c_str(), "StreamTextDB: Invalid text table");
-    // Room for every text of the log at once; the write looks up none.
-    if (m_texts.empty()) {
-        m_texts.reserve(log.texts.size());
-        m_textChars.reserve(log.textChars.size());
+    if (m_texts.empty() && index == m_logTaken) {
+        if (!taken) {
+            m_logTexts.swap(log.texts);
+            m_logChars.swap(log.textChars);
+        }
+        ++m_logTaken;
+        return;
     }
+    OwnLogTexts();
     m_texts.push_back(
         {entry.owner, entry.number, m_textChars.size(), entry.fieldLength, entry.textLength, entry.plain});
     m_textChars.append(field.data(), size_t(entry.fieldLength) + entry.textLength);
 }
 
+void CNorStreamTextDB::OwnLogTexts() {
+    if (m_logTaken == 0) return;
+    // Room for every text of the log at once.
+    m_texts.reserve(m_logTexts.size());
+    m_textChars.reserve(m_logChars.size());
+    for (size_t i = 0; i < m_logTaken; ++i) {
+        const CNorStreamDBLog::Text& entry = m_logTexts[i];
+        m_texts.push_back({entry.owner, entry.number, m_textChars.size(), entry.fieldLength, entry.textLength,
+                           entry.plain});
+        m_textChars.append(entry.Field(m_logChars).data(), size_t(entry.fieldLength) + entry.textLength);
+    }
+    m_logTaken = 0;
+}
+
 void CNorStreamTextDB::MoveTexts(CNorStreamDBLog& log) {
+    OwnLogTexts();
     if (log.texts.empty()) {
         log.texts.swap(m_texts);
         log.textChars.swap(m_textChars);
@@ -1791,7 +1884,11 @@ void CNorStreamTextDB::MoveTexts(CNorStreamDBLog& log) {
 
 void CNorStreamTextDB::Write() {
     if (!m_valid) return;
-    int32_t rows = static_cast<int32_t>(m_texts.size());
+    const bool fromLog = m_logTaken != 0;
+    std::vector<CNorStreamDBLog::Text>& texts = fromLog ? m_logTexts : m_texts;
+    const std::string& allChars = fromLog ? m_logChars : m_textChars;
+    const size_t count = fromLog ? m_logTaken : m_texts.size();
+    int32_t rows = static_cast<int32_t>(count);
     m_env->GetCountStream()->StreamCount(kCountText, m_scenarioId, &rows);
     CNorStreamDB& stream = *static_cast<CNorStreamDB*>(m_stream);
     CNorStreamDB::RowField owner{"ID_OBJECT"};
@@ -1801,8 +1898,9 @@ void CNorStreamTextDB::Write() {
     // A checking write's records check nothing but their puts once the first has passed: a text
     // whose puts pass as they stand needs no call.
     const bool checking = m_env->IsChecking();
-    for (CNorStreamDBLog::Text& entry : m_texts) {
-        const std::string_view fieldName = entry.Field(m_textChars), chars = entry.Chars(m_textChars);
+    for (size_t i = 0; i < count; ++i) {
+        CNorStreamDBLog::Text& entry = texts[i];
+        const std::string_view fieldName = entry.Field(allChars), chars = entry.Chars(allChars);
         // The characters the puts by column take (StringRowChars), as the check found them.
         std::string_view fieldChars = fieldName, textChars = chars;
         bool byColumn = entry.plain;
@@ -3245,7 +3343,7 @@ bool CNorStreamEnvDB::Replay(CNorStreamDBLog& log) {
             }
             case CNorStreamDBLog::kCount:
                 // The check refused duplicates and types without a name.
-                GetCountStream();
+                if (!m_count) GetCountStream();
                 m_count->AppendChecked(log, index);
                 break;
             default:

@@ -819,8 +819,15 @@ public:
     void Reserve(size_t count);
     // Writing: the count `index` of the log, which its checking write entered and which can
     // therefore be no duplicate and has a type with a name: it joins the counts without a
-    // look-up (see m_unindexed).
-    void AppendChecked(const CNorStreamDBLog& log, uint32_t index);
+    // look-up (see m_unindexed). The first of the log takes the log's counts whole: a replay
+    // appends them all, in their order.
+    void AppendChecked(const CNorStreamDBLog& log, uint32_t index) {
+        if (m_fromLog && index == m_logNext) [[likely]] {
+            ++m_logNext;
+            return;
+        }
+        AppendCheckedSlow(log, index);
+    }
 
 private:
     struct CountKeyLess {
@@ -836,6 +843,8 @@ private:
     }
     // Puts m_written in (type, owner) order.
     void SortWritten();
+    // The same when every type is below 64; false, having done nothing, for any other.
+    bool SortWrittenByType();
     // Enters a count read from the table; false when its pair is there already.
     bool EnterRead(const Key& key, int32_t count);
     // The slot of a write's pair in m_writtenSlots: the one that holds its count, else the free one
@@ -843,6 +852,13 @@ private:
     uint32_t& WrittenSlot(const Key& key);
     // The place of a write's pair among the counts, or their count, found without the index.
     size_t FindWritten(const Key& key) const;
+    void AppendCheckedSlow(const CNorStreamDBLog& log, uint32_t index);
+    // Leaves the counts of the log that were not appended out of m_written.
+    void EndLogCounts() {
+        if (!m_fromLog) return;
+        m_written.resize(m_logBase + m_logNext);
+        m_fromLog = false;
+    }
 
     CNorStreamEnvDB* m_env;
     CNorvastID m_scenarioId;
@@ -864,6 +880,11 @@ private:
     bool m_unindexed = false;
     // The count types below 64 whose names a write found.
     uint64_t m_namedTypes = 0;
+    // While a replay appends a log's counts in the log's order: m_written holds every count of the
+    // log from m_logBase on, the write's up to the log's count m_logNext.
+    bool m_fromLog = false;
+    size_t m_logBase = 0;
+    size_t m_logNext = 0;
 };
 
 // The texts of the scenario's objects: rows of (owner, field name, number, text) of the text
@@ -882,12 +903,20 @@ public:
     // the recorded one (missing is an error).
     void StreamText(const char* field, ScenarioText* text);
     // Writing: the text `index` of the log, which its checking write entered and which can therefore
-    // be no duplicate; it is not entered for look-ups, so the table takes no other text.
-    void AppendChecked(const CNorStreamDBLog& log, uint32_t index);
+    // be no duplicate; it is not entered for look-ups, so the table takes no other text. The first
+    // takes the log's texts whole: a replay appends them all, in their order.
+    void AppendChecked(CNorStreamDBLog& log, uint32_t index) {
+        // Inline the usual step: the next of the texts taken.
+        if (index == m_logTaken && m_logTaken != 0 && m_texts.empty()) [[likely]] {
+            ++m_logTaken;
+            return;
+        }
+        AppendCheckedSlow(log, index);
+    }
     // Writes the text count and then one row per text, in the order they came. Failures throw.
     void Write();
     // How many texts there are.
-    size_t GetCount() const { return m_texts.size() + m_rows.size(); }
+    size_t GetCount() const { return m_texts.size() + m_logTaken + m_rows.size(); }
     // Room for `count` texts of `chars` characters, made at once.
     void Reserve(size_t count, size_t chars);
     // Moves the texts, in the order they came, to the end of the log's; none are left.
@@ -907,6 +936,10 @@ private:
     KeySlot& FindKeySlot(const CNorvastID& owner, const char* field, size_t length, uint64_t hash);
     // Room in m_keySlots for `count` owners and fields, at most half of the slots taken.
     void GrowKeySlots(size_t count);
+    // Copies the texts taken from the log into the write's own list, before a text that does not
+    // follow them.
+    void OwnLogTexts();
+    void AppendCheckedSlow(CNorStreamDBLog& log, uint32_t index);
 
     // A reading table's rows: the characters of their fields and texts in one buffer, each ended by
     // a zero, and the rows of each owner and field chained in table order from one slot of an
@@ -950,6 +983,12 @@ private:
     std::vector<uint32_t> m_next; // per text entered for look-ups, the next of its chain
     std::vector<KeySlot> m_keySlots;
     size_t m_keysUsed = 0;
+    // A replaying write's texts as the log held them, and how many of them, from the first, the
+    // write has: while they come in the log's order, the write's list is empty and these are its
+    // texts.
+    std::vector<CNorStreamDBLog::Text> m_logTexts;
+    std::string m_logChars;
+    size_t m_logTaken = 0;
 };
 
 class CNorStreamEnvDB final : public INorvastStreamEnv {

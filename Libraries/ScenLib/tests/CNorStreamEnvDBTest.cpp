@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1419,6 +1420,80 @@ TEST_F(StreamEnvDBTest, CountsReadWhateverTheOrderOfTheirRows) {
     }
 }
 
+// A write's count rows come in (type, owner) order whatever the order the counts came in, each
+// with its own count, whether the write streams them or replays its check's log.
+TEST_F(StreamEnvDBTest, CountRowsComeInTypeAndOwnerOrder) {
+    const auto un = [](int i) { return ObjectId(kRecordType, i); };
+    const auto ob = [](int i) { return ObjectId(kIdTypeObjectMap, i); };
+    struct Entry {
+        int32_t type;
+        CNorvastID owner;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+    } cases[] = {
+        {"in order", {{kCountMapObject, un(0)}, {kCountMapObject, un(1)}, {kCountFog, un(0)}}},
+        {"a run of each kind of owner, one order",
+         {{kCountMapObject, un(0)},
+          {kCountMapObject, un(1)},
+          {kCountMapObject, ob(0)},
+          {kCountMapObject, ob(1)}}},
+        {"a run of each kind of owner, the other order",
+         {{kCountMapObject, ob(0)},
+          {kCountMapObject, ob(1)},
+          {kCountMapObject, un(0)},
+          {kCountMapObject, un(1)}}},
+        {"runs that reach into each other",
+         {{kCountFog, un(0)},
+          {kCountFog, un(2)},
+          {kCountFog, un(1)},
+          {kCountFog, un(3)},
+          {kCountFog, ob(0)}}},
+        {"owners descending",
+         {{kCountFog, un(3)}, {kCountFog, un(2)}, {kCountFog, un(1)}, {kCountFog, un(0)}}},
+        {"types taking turns",
+         {{kCountFog, un(1)}, {kCountMapObject, un(0)}, {kCountFog, un(0)}, {kCountMapObject, un(1)}}},
+    };
+    for (const Case& c : cases) {
+        // The rows as a model orders them: by type, then by the owner's value.
+        std::map<std::pair<int32_t, uint32_t>, std::string> model;
+        for (size_t i = 0; i < c.entries.size(); ++i)
+            model[{c.entries[i].type, c.entries[i].owner.GetRaw()}] =
+                "ID=" + Text(c.entries[i].owner) + "|COUNT=" + std::to_string(100 + i) +
+                "|TYPE=" + CStreamCountTypes::Get().GetName(c.entries[i].type);
+        model[{kCountCountStream, ScenarioId().GetRaw()}] = "ID=" + Text(ScenarioId()) +
+                                                            "|COUNT=" + std::to_string(c.entries.size() + 1) +
+                                                            "|TYPE=COUNTSTREAM";
+        std::vector<std::string> expected;
+        for (const auto& [key, row] : model)
+            expected.push_back(row);
+        const auto enter = [&](INorvastStreamEnv& env) {
+            for (size_t i = 0; i < c.entries.size(); ++i) {
+                int32_t count = static_cast<int32_t>(100 + i);
+                env.GetCountStream()->StreamCount(c.entries[i].type, c.entries[i].owner, &count);
+            }
+        };
+        for (const bool replayed : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (replayed ? ", replayed" : ", streamed"));
+            kytest::TempDir dir;
+            CreateTestTables(dir.Path());
+            CNorStreamEnvDB env(ScenarioId(), false, dir.Path().c_str());
+            if (replayed) {
+                CNorStreamDBLog log;
+                CNorStreamEnvDB check(ScenarioId(), dir.Path().c_str(), CNorStreamEnvDB::CheckOnly{}, &log);
+                RunAsSave(check, enter);
+                ASSERT_TRUE(check.Close()) << check.GetErrors();
+                ASSERT_TRUE(env.Replay(log)) << env.GetErrors();
+            } else {
+                RunAsSave(env, enter);
+            }
+            ASSERT_TRUE(env.Close()) << env.GetErrors();
+            EXPECT_EQ(TableRows(dir / "SCount.dbf", {"ID", "COUNT", "TYPE"}, ".T."), expected);
+        }
+    }
+}
+
 // Many owners' texts read back, each from its own rows, in table order; a field of one owner is
 // not another's, and a field's name is compared exactly.
 TEST_F(StreamEnvDBTest, EveryOwnersTextsReadBack) {
@@ -2113,6 +2188,20 @@ TEST_F(StreamEnvDBTest, AWriteAfterItsCheckWritesWhatTheStreamedWriteWrites) {
          listed({{"k2", 2}, {"K9", 1}})},
         {"more rows than before", records(2), records(5), nullptr},
         {"fewer rows than before", records(6), records(3), nullptr},
+        // The replay takes the log's texts and counts whole; those after it join them.
+        {"texts and counts after the replay's", records(2), records(4), nullptr,
+         [&](INorvastStreamEnv& env) {
+             StreamOpener later(&env, "STestE.dbf", keysOf("REC_ID", b));
+             for (int i = 0; i < 3; ++i) {
+                 ScenarioText title(ObjectId(kRecordType, 100 + i));
+                 title.SetIndex(i);
+                 title.SetText(i % 2 ? "Sp\xe4ter" : "Later");
+                 later->StreamText("TITLE", &title);
+                 int32_t count = i;
+                 env.GetCountStream()->StreamCount(kCountInventoryContent, ObjectId(kRecordType, 100 - i),
+                                                   &count);
+             }
+         }},
         {"streams taking turns within their records", records(2), turns(4), nullptr},
         {"records begun within another's, their own fields not first", records(2), nested(3), nullptr},
         {"identifiers, numbers, bytes and flags of every form", records(2), values, nullptr},
