@@ -64,8 +64,13 @@ bool HasUpperHalf(const char* text, size_t length) {
 
 // Whether a checking write's put of a row field passes as the field's put by column would (see
 // CNorStreamDB::PutRowByColumn): its column is known and the characters, of the lower half, fit.
+// Whether `length` characters fit the field's column, as a put by column checks them.
+bool RowLengthFits(const CNorStreamDB::RowField& field, size_t length) {
+    return field.column >= 0 && length <= static_cast<size_t>(field.width);
+}
+
 bool RowCharsPass(const CNorStreamDB::RowField& field, const char* text, size_t length) {
-    return field.column >= 0 && length <= static_cast<size_t>(field.width) && !HasUpperHalf(text, length);
+    return RowLengthFits(field, length) && !HasUpperHalf(text, length);
 }
 
 // The characters of `value` before its first zero byte (all of them when it has none), in one pass
@@ -261,7 +266,7 @@ constexpr size_t kDigitsBuffer = CNorStreamDBLog::kSlack;
     // The text of a type with a code is ten characters of the lower half: only its length is put
     // to the check.
     if (id.GetType() < CNorvastID::kTypeCount) [[likely]]
-        return field.column >= 0 && kIdTextLength <= static_cast<size_t>(field.width);
+        return RowLengthFits(field, kIdTextLength);
     char text[CNorvastID::kTextSize];
     const std::string_view chars = IdChars(id, text);
     return RowCharsPass(field, chars.data(), chars.size());
@@ -278,7 +283,7 @@ constexpr size_t kDigitsBuffer = CNorStreamDBLog::kSlack;
 
 bool RowIntPasses(const CNorStreamDB::RowField& field, int32_t value) {
     char digits[kDigitsBuffer];
-    return field.column >= 0 && DecimalDigits(value, digits) <= static_cast<size_t>(field.width);
+    return RowLengthFits(field, DecimalDigits(value, digits));
 }
 
 // The identifier of a text of exactly ten characters, as CNorvastID::FromString reads the same
@@ -1578,8 +1583,7 @@ void CNorStreamCountDB::Write() {
         if (!checking) return false;
         const TypeName& type = typeName(entry.first.first);
         return type.asItStands && stream.ChecksOnlyPuts() && RowIdPasses(id, entry.first.second) &&
-               RowIntPasses(count, entry.second) && typeField.column >= 0 &&
-               type.length <= static_cast<size_t>(typeField.width);
+               RowIntPasses(count, entry.second) && RowLengthFits(typeField, type.length);
     };
     const auto writeRow = [&](const std::pair<Key, int32_t>& entry) {
         if (checksOnly(entry)) return;
@@ -1843,9 +1847,13 @@ void CNorStreamTextDB::AppendCheckedSlow(CNorStreamDBLog& log, uint32_t index) {
         return;
     }
     OwnLogTexts();
+    AppendText(entry, chars);
+}
+
+void CNorStreamTextDB::AppendText(const CNorStreamDBLog::Text& entry, const std::string& chars) {
     m_texts.push_back(
         {entry.owner, entry.number, m_textChars.size(), entry.fieldLength, entry.textLength, entry.plain});
-    m_textChars.append(field.data(), size_t(entry.fieldLength) + entry.textLength);
+    m_textChars.append(entry.Field(chars).data(), size_t(entry.fieldLength) + entry.textLength);
 }
 
 void CNorStreamTextDB::OwnLogTexts() {
@@ -1853,12 +1861,8 @@ void CNorStreamTextDB::OwnLogTexts() {
     // Room for every text of the log at once.
     m_texts.reserve(m_logTexts.size());
     m_textChars.reserve(m_logChars.size());
-    for (size_t i = 0; i < m_logTaken; ++i) {
-        const CNorStreamDBLog::Text& entry = m_logTexts[i];
-        m_texts.push_back({entry.owner, entry.number, m_textChars.size(), entry.fieldLength, entry.textLength,
-                           entry.plain});
-        m_textChars.append(entry.Field(m_logChars).data(), size_t(entry.fieldLength) + entry.textLength);
-    }
+    for (size_t i = 0; i < m_logTaken; ++i)
+        AppendText(m_logTexts[i], m_logChars);
     m_logTaken = 0;
 }
 
@@ -2227,17 +2231,12 @@ CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::Named(const char* name, const uint
 
 CNorStreamEnvDB::NamedTable& CNorStreamEnvDB::NameTable(const char* name, const uint64_t (&words)[2],
                                                         size_t slot) {
-    // A name whose slot another name holds is at one of the slots after it, before the first free
-    // one: names are not dropped until the transfer closes.
+    // Names are not dropped until the transfer closes.
     RecentName* free = nullptr;
-    for (size_t tried = 0; tried < m_recentNames.size(); ++tried) {
-        RecentName& recent = m_recentNames[(slot + tried) % m_recentNames.size()];
-        if (!recent.named) {
-            free = &recent;
-            break;
-        }
-        if (recent.word[0] == words[0] && recent.word[1] == words[1]) return *recent.named;
-    }
+    if (const RecentName* found = ProbeNameSet(
+            m_recentNames, slot, words, [](const RecentName& recent) { return recent.named != nullptr; },
+            free))
+        return *found->named;
     const std::string_view key(name);
     auto found = m_paths.find(key);
     if (found == m_paths.end())

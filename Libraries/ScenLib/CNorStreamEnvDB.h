@@ -940,6 +940,8 @@ private:
     // follow them.
     void OwnLogTexts();
     void AppendCheckedSlow(CNorStreamDBLog& log, uint32_t index);
+    // Appends a text of a log, whose characters `chars` holds, to the write's own list.
+    void AppendText(const CNorStreamDBLog::Text& entry, const std::string& chars);
 
     // A reading table's rows: the characters of their fields and texts in one buffer, each ended by
     // a zero, and the rows of each owner and field chained in table order from one slot of an

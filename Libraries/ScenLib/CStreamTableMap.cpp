@@ -159,17 +159,11 @@ CStreamTableMap::Streams* CStreamTableMap::FindTable(const char* table, const ui
 
 CStreamTableMap::Streams* CStreamTableMap::FindTableNotRecent(const char* table, const uint64_t (&word)[2],
                                                               size_t slot) const {
-    // A name whose slot another name holds is at one of the slots after it, before the first free
-    // one: tables are not dropped until the map is cleared.
+    // Tables are not dropped until the map is cleared.
     Recent* free = nullptr;
-    for (size_t tried = 0; tried < kRecentTables; ++tried) {
-        Recent& recent = m_recent[(slot + tried) % kRecentTables];
-        if (!recent.streams) {
-            free = &recent;
-            break;
-        }
-        if (recent.word[0] == word[0] && recent.word[1] == word[1]) return recent.streams;
-    }
+    if (const Recent* found = ProbeNameSet(
+            m_recent, slot, word, [](const Recent& recent) { return recent.streams != nullptr; }, free))
+        return found->streams;
     auto node = m_tables.find(Name(table));
     if (node == m_tables.end()) return nullptr;
     // The map is this object's own: a const look-up hands out its entry for Insert too.

@@ -64,6 +64,25 @@ inline size_t StreamNameSlot(const uint64_t (&words)[2], unsigned bits) {
     return static_cast<size_t>(((words[0] ^ (words[1] * kGolden)) * kGolden) >> (64 - bits));
 }
 
+// An open-addressed set of names found, whose entries keep their names' words (`word`) and are
+// never dropped: the entry holding `words`, probed from the name's own slot `slot` up to the first
+// free entry, which `free` then names (null when the set is full); null when no entry holds them.
+// `taken` tells an entry in use from a free one.
+template <class Entry, size_t N, class Taken>
+Entry* ProbeNameSet(std::array<Entry, N>& set, size_t slot, const uint64_t (&words)[2], Taken taken,
+                    Entry*& free) {
+    free = nullptr;
+    for (size_t tried = 0; tried < N; ++tried) {
+        Entry& entry = set[(slot + tried) % N];
+        if (!taken(entry)) {
+            free = &entry;
+            return nullptr;
+        }
+        if (entry.word[0] == words[0] && entry.word[1] == words[1]) return &entry;
+    }
+    return nullptr;
+}
+
 // The order of key lists: fewer keys first; lists of one length by their values in order (strcmp);
 // the names take no part, so lists that differ only in names are one key.
 struct StreamKeyListLess {
