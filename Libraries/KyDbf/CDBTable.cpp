@@ -77,6 +77,10 @@ bool CDBTable::HoldWrites(bool hold) {
     return t && t->HoldWrites(hold);
 }
 
+void CDBTable::ReadAhead() {
+    if (IDBTable* t = Target()) t->ReadAhead();
+}
+
 bool CDBTable::EndEditOther() {
     IDBTable* t = Target();
     return t && t->EndEdit();

@@ -64,6 +64,8 @@ public:
     }
     // See IDBTable::HoldWrites.
     bool HoldWrites(bool hold);
+    // See IDBTable::ReadAhead.
+    void ReadAhead();
     bool EndEdit() {
         if (CDBcodeBaseTable* t = Engine()) [[likely]]
             return t->CDBcodeBaseTable::EndEdit();

@@ -230,6 +230,10 @@ bool CDBcodeBaseTable::HoldWrites(bool hold) {
     return Outcome(m_table.HoldWrites(hold));
 }
 
+void CDBcodeBaseTable::ReadAhead() {
+    m_table.ReadAhead();
+}
+
 bool CDBcodeBaseTable::Delete() {
     if (!m_table.IsOpen()) return Fail(ky::DbfError::NotOpen);
     if (!m_editMode) return Fail(kNotEditing);

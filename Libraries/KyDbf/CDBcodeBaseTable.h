@@ -173,6 +173,7 @@ public:
     const char* ErrorText() override;
     bool ReadString(const char* field, b_s& out) override;
     bool HoldWrites(bool hold) override;
+    void ReadAhead() override;
 
     // Opens the table file `name` with a filter and stands on its first matching record. The
     // outcome also goes to the environment's error code. The int carries nothing.

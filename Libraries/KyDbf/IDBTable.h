@@ -55,4 +55,8 @@ public:
     // succeeded. Meant for one whole operation, such as a save: while writes are held, another
     // program reading the file does not see them yet. A table that cannot hold answers false.
     virtual bool HoldWrites(bool) { return false; }
+    // Asks for the table's file to be read in the background, for a table about to be walked and
+    // rewritten whole (a save's): a walk soon after finds the records read. Changes nothing that
+    // can be seen; a table that cannot read ahead does nothing.
+    virtual void ReadAhead() {}
 };

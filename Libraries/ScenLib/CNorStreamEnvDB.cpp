@@ -2287,6 +2287,9 @@ INorvastStream* CNorStreamEnvDB::Open(const char* name, const CStreamKeys& keys,
         } else {
             CDBTable table = m_db->OpenTable(path.c_str(), m_db->TrueLiteral());
             if (table.IsOpen() && table.BeginEdit()) {
+                // A check that logs for a write: the write walks the table and rewrites the
+                // scenario's rows, and its file is read meanwhile, while the check goes on.
+                if (m_log) table.ReadAhead();
                 // The map's nodes stay where they are as it grows.
                 CNorStreamCheckTableDB& kept = m_checkTables.try_emplace(std::string(key)).first->second;
                 kept.handle = table;

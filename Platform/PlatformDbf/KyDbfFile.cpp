@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ky {
@@ -391,6 +395,116 @@ void KeepSpareBlock(std::shared_ptr<DbfFile::Block>& block) {
 }
 
 } // namespace
+
+// What the reading thread reads ahead: the file, until it closes. A read holds the lock, so a file
+// that closes waits for the read in progress, and none begins after it.
+struct DbfFile::ReadAheadTask {
+    std::mutex lock;
+    const DbfFile* file = nullptr;
+};
+
+namespace {
+
+// The one thread that reads ahead for every file, started at the first request and kept for the
+// process; its queue is never destroyed, like the other process-wide tables here.
+struct ReadAheadQueue {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> tasks;
+    size_t unfinished = 0; // queued or being read
+    bool started = false;
+    bool failed = false; // the thread could not be made: nothing is read ahead
+};
+
+ReadAheadQueue& ReadAheads() {
+    static ReadAheadQueue* const queue = new ReadAheadQueue();
+    return *queue;
+}
+
+void RunReadAheads(ReadAheadQueue& queue) {
+    std::unique_lock lock(queue.lock);
+    for (;;) {
+        queue.changed.wait(lock, [&queue] { return !queue.tasks.empty(); });
+        std::function<void()> task = std::move(queue.tasks.front());
+        queue.tasks.pop_front();
+        lock.unlock();
+        // A read that fails, even for want of memory, leaves the block to the walk.
+        try {
+            task();
+        } catch (const std::exception&) {
+        }
+        task = nullptr;
+        lock.lock();
+        --queue.unfinished;
+        queue.changed.notify_all();
+    }
+}
+
+// Queues a task for the reading thread; false when there is no thread to read.
+bool QueueReadAhead(std::function<void()> task) {
+    ReadAheadQueue& queue = ReadAheads();
+    std::lock_guard guard(queue.lock);
+    if (!queue.started && !queue.failed) {
+        try {
+            std::thread([&queue] { RunReadAheads(queue); }).detach();
+            queue.started = true;
+        } catch (const std::exception&) {
+            queue.failed = true;
+        }
+    }
+    if (queue.failed) return false;
+    queue.tasks.push_back(std::move(task));
+    ++queue.unfinished;
+    queue.changed.notify_all();
+    return true;
+}
+
+} // namespace
+
+void DbfFile::ReadAhead() {
+    std::shared_ptr<ReadAheadTask> task;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_readAheadAsked || m_fd < 0 || RecordCount() <= m_perBlock) return;
+        m_readAheadAsked = true;
+        task = m_readAhead = std::make_shared<ReadAheadTask>();
+        task->file = this;
+    }
+    QueueReadAhead([task] {
+        std::lock_guard reading(task->lock);
+        if (task->file) task->file->ReadAheadBlocks();
+    });
+}
+
+void DbfFile::FinishReadAheads() {
+    ReadAheadQueue& queue = ReadAheads();
+    std::unique_lock lock(queue.lock);
+    queue.changed.wait(lock, [&queue] { return queue.unfinished == 0; });
+}
+
+void DbfFile::ReadAheadBlocks() const {
+    // Block by block, each under the lock, so that the file's handles go on between them.
+    for (uint64_t index = m_perBlock;; index += m_perBlock) {
+        std::lock_guard lock(m_mutex);
+        if (m_fd < 0 || index >= RecordCount() || m_runCount > 0 || m_backRun) return;
+        const size_t place = size_t(index / m_perBlock);
+        if (place < m_blocks.size() && m_blocks[place] && m_blocks[place]->Covers(uint32_t(index))) continue;
+        if (m_keptBytes + size_t(m_perBlock) * m_recordLength > kKeptBlockBytes) return;
+        DbfError error = DbfError::None;
+        if (!KeptBlockLocked(uint32_t(index), error)) return;
+    }
+}
+
+void DbfFile::CancelReadAhead() {
+    std::shared_ptr<ReadAheadTask> task;
+    {
+        std::lock_guard lock(m_mutex);
+        task = std::move(m_readAhead);
+    }
+    if (!task) return;
+    std::lock_guard reading(task->lock);
+    task->file = nullptr;
+}
 
 DbfFile::~DbfFile() {
     std::string ignored;
@@ -1330,6 +1444,7 @@ DbfError DbfFile::Pack(std::string& detail) {
 }
 
 DbfError DbfFile::Close(std::string& detail) {
+    CancelReadAhead();
     std::lock_guard lock(m_mutex);
     if (m_fd < 0) return DbfError::None;
     DbfError result = SettleBackRunLocked();

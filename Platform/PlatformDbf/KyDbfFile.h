@@ -242,6 +242,16 @@ public:
     static int64_t SetSnapshotSettle(int64_t nanoseconds);
     static int64_t SnapshotSettle();
 
+    // Reads the blocks of the records past the first block on the engine's reading thread, as a scan
+    // reads them, for a file about to be walked and rewritten whole: the walk then finds them kept.
+    // Asked once per open, it reads only while no written record is held (a read writes those
+    // first, which is the holder's to do), stops at the bound on the blocks kept, and answers
+    // nothing: a block it could not read is read again by the walk, which answers the error. Close
+    // waits for it to stop.
+    void ReadAhead();
+    // For tests: waits until every read-ahead asked for has ended.
+    static void FinishReadAheads();
+
     // Advisory whole-file lock shared by the handles of this file; waits about a second.
     DbfError Lock();
     DbfError Unlock();
@@ -265,6 +275,11 @@ private:
     // Takes the header's values and the first block from a snapshot.
     void TakeSnapshot(std::shared_ptr<Snapshot> snapshot);
     DbfError Pack(std::string& detail);
+    // The read-ahead of the file, which the reading thread holds while it reads.
+    struct ReadAheadTask;
+    void ReadAheadBlocks() const;
+    // Lets go of the read-ahead, once a read of it in progress has ended.
+    void CancelReadAhead();
     // Reads the records of the block place of record `index` into a new block.
     DbfError ReadBlockLocked(uint32_t index, std::shared_ptr<Block>& block) const;
     // The kept block that holds record `index`, read and kept when there is none; null on failure.
@@ -326,7 +341,9 @@ private:
     // The blocks kept, of the current generation, by their place; null where none is kept.
     mutable std::vector<std::shared_ptr<Block>> m_blocks;
     mutable size_t m_keptBytes = 0;
-    mutable uint32_t m_coveredEnd = 0; // no block handed out holds a record from here on
+    bool m_readAheadAsked = false;              // under the lock
+    std::shared_ptr<ReadAheadTask> m_readAhead; // under the lock; null once let go
+    mutable uint32_t m_coveredEnd = 0;          // no block handed out holds a record from here on
 
     struct ValueHash {
         using is_transparent = void;

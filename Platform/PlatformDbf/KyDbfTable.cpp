@@ -16,7 +16,7 @@ constexpr uint32_t kIndexedRecords = 32;
 // The bytes of a run of write-backs at most: a run ends within a block, and its buffer is kept.
 constexpr uint32_t kBackBytes = 32 * 1024;
 // The bytes of the block's records a run's buffer takes at a time.
-constexpr uint32_t kBackFill = 2048;
+constexpr uint32_t kBackFill = 32 * 1024;
 
 std::string_view Trim(std::string_view s, bool left) {
     while (!s.empty() && s.back() == ' ')

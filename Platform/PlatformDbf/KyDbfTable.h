@@ -133,6 +133,10 @@ public:
     bool Flush() { return m_file && !m_changed && !m_backOn ? Succeed() : WriteBack(); }
     // Holds the file's record writes back in runs (see DbfFile::HoldWrites), or lets them go.
     bool HoldWrites(bool hold);
+    // Reads the file's records ahead in the background (see DbfFile::ReadAhead).
+    void ReadAhead() {
+        if (m_file) m_file->ReadAhead();
+    }
     // Lets go of the block of records the handle holds, the current record kept as its own: a
     // handle left standing keeps no block from being changed in place by the writes of the others.
     // Nothing else changes; a handle in a run of write-backs keeps its block.

@@ -392,3 +392,102 @@ TEST(DbfThreaded, TablesReadAgainOnSeveralThreadsSeeEveryRewrite) {
         EXPECT_EQ(version(paths[size_t(i)]), lastVersion) << paths[size_t(i)];
     }
 }
+
+// A file read ahead is read once, on the reading thread: a walk after it reads nothing more and
+// sees every record as written, a rewrite through a clone on another thread included. A file whose
+// records all came with its first read, or one with held writes, is not read again; the held
+// writes still reach the file when they are let go. Files closed while they are read ahead close
+// cleanly, and reopened hold what was written.
+TEST(DbfThreaded, AFileReadAheadIsReadOnceAndShowsEveryWrite) {
+    kytest::TempDir dir;
+    auto make = [&dir](const std::string& name, int rows) {
+        dbftest::RawTable r;
+        r.fields = {{"NAME", 'C', 8, 0}, {"CNT", 'N', 6, 0}};
+        for (int i = 0; i < rows; ++i)
+            r.Add({"R" + std::to_string(i), "     0"});
+        r.Write(dir / name);
+        return dir / name;
+    };
+    // 15-byte records: 60,000 lie well past a first read, 2,000 within it.
+    const std::string large = make("large.dbf", 60000), small = make("small.dbf", 2000);
+    const auto walk = [](ky::DbfTable& t, int& rows, int64_t& sum) {
+        rows = 0;
+        sum = 0;
+        for (t.First(); !t.Eof(); t.Next()) {
+            double d = 0;
+            if (!t.GetNumber("CNT", d)) return false;
+            ++rows;
+            sum += int64_t(d);
+        }
+        return true;
+    };
+    {
+        ky::DbfTable t;
+        ASSERT_TRUE(t.Open(large, ".T."));
+        ky::DbfTable writer;
+        ASSERT_TRUE(writer.OpenClone(t, ".T."));
+        const uint64_t before = ky::DbfFile::BytesRead();
+        t.ReadAhead();
+        std::thread w([&writer] {
+            for (writer.First(); !writer.Eof(); writer.Next())
+                if (writer.RecordNumber() % 3 == 0) writer.SetInteger("CNT", 2);
+            writer.Flush();
+        });
+        w.join();
+        ky::DbfFile::FinishReadAheads();
+        const uint64_t readAhead = ky::DbfFile::BytesRead() - before;
+        EXPECT_GT(readAhead, 0u);
+        EXPECT_LE(readAhead, 60000u * 15);
+        int rows = 0;
+        int64_t sum = 0;
+        ASSERT_TRUE(walk(t, rows, sum));
+        EXPECT_EQ(rows, 60000);
+        EXPECT_EQ(sum, 2 * 20000);
+        EXPECT_EQ(ky::DbfFile::BytesRead() - before, readAhead);
+        // Asked again, it reads nothing.
+        t.ReadAhead();
+        ky::DbfFile::FinishReadAheads();
+        EXPECT_EQ(ky::DbfFile::BytesRead() - before, readAhead);
+        EXPECT_TRUE(writer.Close());
+        EXPECT_TRUE(t.Close());
+    }
+    {
+        ky::DbfTable t;
+        ASSERT_TRUE(t.Open(small, ".T."));
+        const uint64_t before = ky::DbfFile::BytesRead();
+        t.ReadAhead();
+        ky::DbfFile::FinishReadAheads();
+        EXPECT_EQ(ky::DbfFile::BytesRead(), before);
+        EXPECT_TRUE(t.Close());
+    }
+    {
+        ky::DbfTable t;
+        ASSERT_TRUE(t.Open(large, ".T."));
+        ASSERT_TRUE(t.HoldWrites(true));
+        ASSERT_TRUE(t.Go(1));
+        ASSERT_TRUE(t.SetInteger("CNT", 7));
+        ASSERT_TRUE(t.Go(2)); // the record goes to the held run
+        const uint64_t before = ky::DbfFile::BytesRead();
+        t.ReadAhead();
+        ky::DbfFile::FinishReadAheads();
+        EXPECT_EQ(ky::DbfFile::BytesRead(), before);
+        EXPECT_TRUE(t.HoldWrites(false));
+        EXPECT_TRUE(t.Close());
+    }
+    {
+        std::vector<ky::DbfTable> tables(6);
+        for (ky::DbfTable& t : tables) {
+            ASSERT_TRUE(t.Open(large, ".T."));
+            t.ReadAhead();
+        }
+        for (ky::DbfTable& t : tables)
+            EXPECT_TRUE(t.Close());
+        ky::DbfTable t;
+        ASSERT_TRUE(t.Open(large, ".T."));
+        int rows = 0;
+        int64_t sum = 0;
+        ASSERT_TRUE(walk(t, rows, sum));
+        EXPECT_EQ(rows, 60000);
+        EXPECT_EQ(sum, 2 * 20000 + 7);
+    }
+}
