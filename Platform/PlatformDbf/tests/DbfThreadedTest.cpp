@@ -460,13 +460,22 @@ TEST(DbfThreaded, AFileReadAheadIsReadOnceAndShowsEveryWrite) {
         EXPECT_EQ(ky::DbfFile::BytesRead(), before);
         EXPECT_TRUE(t.Close());
     }
-    {
+    // A record changed and left for the next (still in the handle's run of write-backs), and one
+    // left by a move back (its run ended: the record waits in the file's held run). Both lie in the
+    // first block, so no move reads; neither may be written by the read-ahead.
+    struct HeldCase {
+        const char* what;
+        uint32_t record, then;
+        int value;
+    };
+    for (const HeldCase& c : {HeldCase{"in a run of write-backs", 1, 2, 7}, HeldCase{"held", 4, 1, 9}}) {
+        SCOPED_TRACE(c.what);
         ky::DbfTable t;
         ASSERT_TRUE(t.Open(large, ".T."));
         ASSERT_TRUE(t.HoldWrites(true));
-        ASSERT_TRUE(t.Go(1));
-        ASSERT_TRUE(t.SetInteger("CNT", 7));
-        ASSERT_TRUE(t.Go(2)); // the record goes to the held run
+        ASSERT_TRUE(t.Go(c.record));
+        ASSERT_TRUE(t.SetInteger("CNT", c.value));
+        ASSERT_TRUE(t.Go(c.then));
         const uint64_t before = ky::DbfFile::BytesRead();
         t.ReadAhead();
         ky::DbfFile::FinishReadAheads();
@@ -488,6 +497,6 @@ TEST(DbfThreaded, AFileReadAheadIsReadOnceAndShowsEveryWrite) {
         int64_t sum = 0;
         ASSERT_TRUE(walk(t, rows, sum));
         EXPECT_EQ(rows, 60000);
-        EXPECT_EQ(sum, 2 * 20000 + 7);
+        EXPECT_EQ(sum, 2 * 20000 + 7 + 9);
     }
 }
