@@ -271,11 +271,18 @@ private:
                     return;
                 }
                 self->lastReceive_ = StreamClock::now();
+                bool handed = false;
                 bool ok = self->assembler_->Feed(
-                    self->readBuffer_.get(), n, [&self](KyNetFrameKind kind, KyNetFrameBuffer&& frame) {
-                        if (kind == KyNetFrameKind::Data && !self->closed_ && self->handlers_->onFrame)
+                    self->readBuffer_.get(), n,
+                    [&self, &handed](KyNetFrameKind kind, KyNetFrameBuffer&& frame) {
+                        if (kind == KyNetFrameKind::Data && !self->closed_ && self->handlers_->onFrame) {
+                            handed = true;
                             self->handlers_->onFrame(self, std::move(frame));
+                        }
                     });
+                // Before a bad frame's close, so that the frames before it are told of as a whole.
+                if (handed && !self->closed_ && self->handlers_->onFramesEnd)
+                    self->handlers_->onFramesEnd(self);
                 if (!ok) {
                     self->CloseOnThread(self->assembler_->Fault() == KyNetFrameFault::TooLarge
                                             ? KyNetCloseReason::FrameTooLarge

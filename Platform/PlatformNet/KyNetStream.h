@@ -90,12 +90,16 @@ public:
 using KyNetConnectionPtr = std::shared_ptr<KyNetConnection>;
 
 // The callbacks of a listener's or an outgoing connection's streams, on the network thread.
-// onConnect comes first, then onFrame for each data frame in order, then onClose exactly once;
-// nothing comes after onClose. Any of them may be empty.
+// onConnect comes first, then onFrame for each data frame in order (onFramesEnd after those of each
+// read), then onClose exactly once; nothing comes after onClose. Any of them may be empty.
 struct KyNetHandlers {
     std::function<void(const KyNetConnectionPtr&)> onConnect;
     std::function<void(const KyNetConnectionPtr&, KyNetFrameBuffer&&)> onFrame;
     std::function<void(const KyNetConnectionPtr&, KyNetCloseReason)> onClose;
+    // After the data frames that one read from the socket brought (at least one) went to onFrame,
+    // while the connection is open: a receiver may gather what each frame would wake (a reader
+    // thread, say) and wake it once here. One read may bring many small frames.
+    std::function<void(const KyNetConnectionPtr&)> onFramesEnd;
     // A listener's: accepting failed (out of descriptors, say) and pauses; once per run of failures,
     // which ends at the next connection accepted.
     std::function<void(const std::string& error)> onAcceptPaused;

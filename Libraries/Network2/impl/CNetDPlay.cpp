@@ -77,6 +77,20 @@ void CNetDPlayCore::EndIo() {
     io.reset();
 }
 
+void CNetDPlayCore::DeferNotice(CNetDPlayPlayer* player) {
+    if (std::find(notices_.begin(), notices_.end(), player) == notices_.end()) notices_.push_back(player);
+}
+
+void CNetDPlayCore::FlushNotices() {
+    for (CNetDPlayPlayer* player : notices_)
+        player->Signal();
+    notices_.clear();
+}
+
+void CNetDPlayCore::ForgetNotice(CNetDPlayPlayer* player) {
+    notices_.erase(std::remove(notices_.begin(), notices_.end(), player), notices_.end());
+}
+
 void CNetDPlayCore::Log(const char* object, const char* message, int code) {
     if (!log_) return;
     char line[256];
@@ -164,7 +178,7 @@ bool CNetDPlayCore::Handshake(const std::string& host, uint16_t port, uint32_t p
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->attached) {
             if (l->player)
-                l->player->RemoteOnFrame(std::move(frame));
+                l->player->RemoteOnFrame(std::move(frame), true);
             else if (l->session)
                 l->session->JoinedOnFrame(std::move(frame));
             return;
@@ -172,6 +186,10 @@ bool CNetDPlayCore::Handshake(const std::string& host, uint16_t port, uint32_t p
         std::lock_guard<std::mutex> wait(l->mutex);
         l->pending.push_back(std::move(frame));
         l->changed.notify_all();
+    };
+    handlers.onFramesEnd = [l](const ky::KyNetConnectionPtr&) {
+        std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
+        l->core->FlushNotices();
     };
     handlers.onClose = [l](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
@@ -351,6 +369,10 @@ bool CNetDPlaySession::StartHosting() {
     handlers.onFrame = [l](const ky::KyNetConnectionPtr& c, ky::KyNetFrameBuffer&& frame) {
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
         if (l->session) l->session->HostOnFrame(c, std::move(frame));
+    };
+    handlers.onFramesEnd = [l](const ky::KyNetConnectionPtr&) {
+        std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
+        l->core->FlushNotices();
     };
     handlers.onClose = [l](const ky::KyNetConnectionPtr& c, ky::KyNetCloseReason reason) {
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
@@ -624,7 +646,7 @@ void CNetDPlaySession::HostOnFrame(const ky::KyNetConnectionPtr& connection, ky:
         hc.expectPayload = false;
         // A client sends to the server player only; its sender is the connection's player.
         if (hc.payloadDestination != kDPlayServerId || !server_) return;
-        server_->PushGame(hc.playerId, hc.payloadLength, std::move(frame));
+        server_->PushGame(hc.playerId, hc.payloadLength, std::move(frame), true);
         return;
     }
     ControlFrame f;
@@ -849,6 +871,7 @@ CNetDPlayPlayer::~CNetDPlayPlayer() {
         if (connection_) connection_->Close();
         if (session_) session_->PlayerGone(this);
         session_ = nullptr;
+        core_->ForgetNotice(this);
         std::lock_guard<std::mutex> event(threadState_->mutex);
         threadState_->stop = true;
         threadState_->event.notify_all();
@@ -912,9 +935,13 @@ uint32_t CNetDPlayPlayer::GetMessageCount() {
     return uint32_t(game_.size() + systemQueue_.size());
 }
 
-void CNetDPlayPlayer::PushGame(uint32_t sender, uint32_t length, ky::KyNetFrameBuffer&& bytes) {
+void CNetDPlayPlayer::PushGame(uint32_t sender, uint32_t length, ky::KyNetFrameBuffer&& bytes,
+                               bool deferNotice) {
     game_.push_back(GameItem{sender, length, std::move(bytes)});
-    Signal();
+    if (deferNotice)
+        core_->DeferNotice(this);
+    else
+        Signal();
 }
 
 void CNetDPlayPlayer::PushSystem(std::vector<uint8_t> message) {
@@ -928,10 +955,10 @@ void CNetDPlayPlayer::Lost() {
     PushSystem(NetMakeSessionLostMsg());
 }
 
-void CNetDPlayPlayer::RemoteOnFrame(ky::KyNetFrameBuffer&& frame) {
+void CNetDPlayPlayer::RemoteOnFrame(ky::KyNetFrameBuffer&& frame, bool deferNotice) {
     if (link_ && link_->expectPayload) {
         link_->expectPayload = false;
-        PushGame(kDPlayServerId, link_->payloadLength, std::move(frame));
+        PushGame(kDPlayServerId, link_->payloadLength, std::move(frame), deferNotice);
         return;
     }
     ControlFrame f;

@@ -82,10 +82,18 @@ public:
     std::recursive_mutex mutex;
     int openSessions = 0;
 
+    // Under the mutex, on the network thread: a player's notice for the game messages of one read
+    // waits for the end of that read's frames (FlushNotices), so that a burst wakes its receive
+    // thread once and not once a message. A player going away is forgotten (ForgetNotice).
+    void DeferNotice(CNetDPlayPlayer* player);
+    void FlushNotices();
+    void ForgetNotice(CNetDPlayPlayer* player);
+
 private:
     CLogFile* log_;
     KyNetTransportSettings settings_;
     std::unique_ptr<ky::KyNetIo> io_;
+    std::vector<CNetDPlayPlayer*> notices_; // deferred, each player once
 };
 
 class CNetDPlayService : public IKyNetService {
@@ -281,8 +289,9 @@ public:
     void SetTraffic(std::unique_ptr<IKyNetTraffic> traffic);
     bool ChangeName(const char* name);
 
-    // Under the service mutex.
-    void PushGame(uint32_t sender, uint32_t length, ky::KyNetFrameBuffer&& bytes);
+    // Under the service mutex. `deferNotice`: on the network thread, the notice waits for the end
+    // of the read (CNetDPlayCore::FlushNotices).
+    void PushGame(uint32_t sender, uint32_t length, ky::KyNetFrameBuffer&& bytes, bool deferNotice = false);
     void PushSystem(std::vector<uint8_t> message);
     // Session lost, once: the host went or the connection broke.
     void Lost();
@@ -292,8 +301,10 @@ public:
         lost_ = true;
         session_ = nullptr;
     }
-    void RemoteOnFrame(ky::KyNetFrameBuffer&& frame);
+    void RemoteOnFrame(ky::KyNetFrameBuffer&& frame, bool deferNotice = false);
     CNetDPlayCore* Core() const { return core_.get(); }
+    // The notice of messages pushed before (under the service mutex).
+    void Signal();
 
 private:
     struct GameItem {
@@ -301,7 +312,6 @@ private:
         uint32_t length;            // as the envelope (or the local sender) gave it
         ky::KyNetFrameBuffer bytes; // a received frame, held against its connection's bound
     };
-    void Signal();
 
     std::shared_ptr<CNetDPlayCore> core_;
     CNetDPlaySession* session_;

@@ -1,10 +1,16 @@
 #include "NetFixture.h"
 
 #include "PlatformNet/KyNetStream.h"
+#include "TestSupport/KyTestWait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
 
 using namespace kynettest;
 
@@ -120,6 +126,63 @@ TEST(NetStreamTest, BadHeaderClosesThatConnection) {
     }
     EXPECT_TRUE(rec.Connections()[0]->IsOpen());
     EXPECT_EQ(rec.EventsAfterClose(), 0);
+}
+
+// The end of each read's frames is told after them, and only after frames: a read that completes
+// no data frame (a keep-alive, a part of a frame) tells nothing, and the frames before a bad or too
+// large header are ended before the close. A receiver that wakes its reader at the end relies on it.
+TEST(NetStreamTest, EachReadsFramesAreEndedBeforeAnythingElse) {
+    struct Case {
+        const char* name;
+        bool byteByByte;
+        std::vector<std::uint8_t> tail; // after the frames, in the same write
+        bool closes;
+        ky::KyNetCloseReason reason; // when it closes
+    } const cases[] = {
+        {"one write", false, ky::KyNetMakeKeepAlive(), false, ky::KyNetCloseReason::Local},
+        {"byte by byte", true, ky::KyNetMakeKeepAlive(), false, ky::KyNetCloseReason::Local},
+        {"bad header", false, Header(7, 100), true, ky::KyNetCloseReason::BadFrame},
+        {"too large", false, Header(0, 2000), true, ky::KyNetCloseReason::FrameTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // F a frame, E the end of a read's frames, C the close.
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::string events;
+        auto note = [&](char e) {
+            std::lock_guard<std::mutex> lock(mutex);
+            events += e;
+            changed.notify_all();
+        };
+        ky::KyNetHandlers h;
+        h.frameLimit = 1024;
+        h.onFrame = [&](const ky::KyNetConnectionPtr&, ky::KyNetFrameBuffer&&) { note('F'); };
+        h.onFramesEnd = [&](const ky::KyNetConnectionPtr&) { note('E'); };
+        h.onClose = [&](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason r) {
+            if (c.closes) EXPECT_EQ(r, c.reason); // else the peer or the layer may end first
+            note('C');
+        };
+        ky::KyNetIo io;
+        auto listener = io.Listen("127.0.0.1", 0, h);
+        ASSERT_TRUE(listener);
+        RawPeer peer(listener->Port());
+        ASSERT_TRUE(peer.Ok());
+        std::vector<std::uint8_t> bytes = ky::KyNetMakeKeepAlive();
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const auto f = MakeFrame(44 + 300 * i, i);
+            bytes.insert(bytes.end(), f.begin(), f.end());
+        }
+        bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+        ASSERT_TRUE(c.byteByByte ? peer.WriteByteByByte(bytes) : peer.WriteAll(bytes));
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, kytest::kEventBound, [&] {
+            return c.closes ? events.find('C') != std::string::npos
+                            : std::count(events.begin(), events.end(), 'F') == 3 && events.back() == 'E';
+        })) << events;
+        EXPECT_TRUE(std::regex_match(events, std::regex(c.closes ? "(F+E)+C" : "(F+E)+"))) << events;
+        EXPECT_EQ(std::count(events.begin(), events.end(), 'F'), 3) << events;
+    }
 }
 
 // A silent peer is closed by the keep-alive time-out, while a peer of the layer, connected for
