@@ -193,6 +193,8 @@ bool CNetDPlayCore::Handshake(const std::string& host, uint16_t port, uint32_t p
     };
     handlers.onClose = [l](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason) {
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
+        // A read whose frames closed the connection ends none: its notices go now.
+        l->core->FlushNotices();
         if (l->attached) {
             if (l->player) l->player->Lost();
             return;
@@ -376,6 +378,8 @@ bool CNetDPlaySession::StartHosting() {
     };
     handlers.onClose = [l](const ky::KyNetConnectionPtr& c, ky::KyNetCloseReason reason) {
         std::lock_guard<std::recursive_mutex> lock(l->core->mutex);
+        // A read whose frames closed the connection ends none: its notices go now.
+        l->core->FlushNotices();
         if (reason == ky::KyNetCloseReason::FrameTooLarge) {
             const std::string line = "Refused a frame too large before the join from " + c->PeerAddress();
             l->core->Log("DPlaySession", line.c_str(), netdplay::kNetErrInvalidParam);
