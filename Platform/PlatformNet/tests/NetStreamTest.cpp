@@ -160,7 +160,10 @@ TEST(NetStreamTest, EachReadsFramesAreEndedBeforeAnythingElse) {
         h.onFrame = [&](const ky::KyNetConnectionPtr&, ky::KyNetFrameBuffer&&) { note('F'); };
         h.onFramesEnd = [&](const ky::KyNetConnectionPtr&) { note('E'); };
         h.onClose = [&](const ky::KyNetConnectionPtr&, ky::KyNetCloseReason r) {
-            if (c.closes) EXPECT_EQ(r, c.reason); // else the peer or the layer may end first
+            // Else the peer or the layer may end first.
+            if (c.closes) {
+                EXPECT_EQ(r, c.reason);
+            }
             note('C');
         };
         ky::KyNetIo io;
