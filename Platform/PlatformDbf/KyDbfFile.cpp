@@ -465,8 +465,8 @@ void DbfFile::ReadAhead() {
     std::shared_ptr<ReadAheadTask> task;
     {
         std::lock_guard lock(m_mutex);
-        if (m_readAheadAsked || m_fd < 0 || RecordCount() <= m_perBlock) return;
-        m_readAheadAsked = true;
+        // The task stays until the file closes: one request per opening.
+        if (m_readAhead || m_fd < 0 || RecordCount() <= m_perBlock) return;
         task = m_readAhead = std::make_shared<ReadAheadTask>();
         task->file = this;
     }

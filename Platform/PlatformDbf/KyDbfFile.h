@@ -341,9 +341,8 @@ private:
     // The blocks kept, of the current generation, by their place; null where none is kept.
     mutable std::vector<std::shared_ptr<Block>> m_blocks;
     mutable size_t m_keptBytes = 0;
-    bool m_readAheadAsked = false;              // under the lock
-    std::shared_ptr<ReadAheadTask> m_readAhead; // under the lock; null once let go
     mutable uint32_t m_coveredEnd = 0;          // no block handed out holds a record from here on
+    std::shared_ptr<ReadAheadTask> m_readAhead; // under the lock; asked for once per opening
 
     struct ValueHash {
         using is_transparent = void;
