@@ -8,6 +8,7 @@
 #include "KyDbf/CDBEnvironmentFactory.h"
 #include "PlatformBase/KyPath.h"
 #include "PlatformBase/KyShortCopy.h"
+#include "PlatformDbf/KyDbfFile.h"
 #include "ScenLib/CNorScenException.h"
 #include "ScenLib/Common/CNorvastScenarioMap.h"
 #include "ScenLib/CStreamCountTypes.h"
@@ -3383,6 +3384,8 @@ bool SaveScenarioToTables(CNorvastScenarioMap& map, const char* folder, b_s& err
     // checked. A table another program changes during the save is changed during one opening of
     // it, as one changed during a write always was. The files close when the user goes, after the
     // write: a file written is read again by the next save.
+    // The check and the write open the tables once, those the last transfer opened ahead.
+    const ky::DbfOpenAhead openAhead(DbText(folder));
     const std::unique_ptr<CProxyCodeBaseEnv> tables(CDBEnvironmentFactory(""));
     {
         CNorStreamEnvDB check(map.GetId(), folder, CNorStreamEnvDB::CheckOnly{}, &log);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ky {
@@ -53,6 +54,37 @@ bool WriteAt(int fd, const void* buffer, size_t count, uint64_t offset) {
                        return InRange(offset, done) ? ::pwrite(fd, p, part, static_cast<off_t>(offset + done))
                                                     : 0;
                    }) == count;
+}
+
+bool WriteAtPieces(int fd, const WritePiece* pieces, size_t pieceCount, uint64_t offset) {
+    constexpr size_t kMaxPieces = 8;
+    iovec vector[kMaxPieces];
+    size_t total = 0;
+    const size_t n = pieceCount < kMaxPieces ? pieceCount : kMaxPieces;
+    for (size_t i = 0; i < n; ++i) {
+        vector[i] = {const_cast<void*>(pieces[i].bytes), pieces[i].count};
+        total += pieces[i].count;
+    }
+    ssize_t written;
+    do
+        written =
+            InRange(offset, total) && total < kMaxPart ? ::pwritev(fd, vector, int(n), off_t(offset)) : 0;
+    while (written < 0 && errno == EINTR);
+    // What the call left, piece by piece: a short write goes on from where it stopped.
+    size_t done = written > 0 ? size_t(written) : 0;
+    for (size_t i = 0; i < pieceCount; ++i) {
+        const size_t count = pieces[i].count;
+        if (done >= count) {
+            done -= count;
+            offset += count;
+            continue;
+        }
+        if (!WriteAt(fd, static_cast<const char*>(pieces[i].bytes) + done, count - done, offset + done))
+            return false;
+        offset += count;
+        done = 0;
+    }
+    return true;
 }
 
 size_t ReadFully(int fd, void* buffer, size_t count) {

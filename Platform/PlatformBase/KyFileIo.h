@@ -16,6 +16,13 @@ int OpenFile(const char* path, int flags);
 // transfer may have happened then.
 bool ReadAt(int fd, void* buffer, size_t count, uint64_t offset);
 bool WriteAt(int fd, const void* buffer, size_t count, uint64_t offset);
+// Pieces of memory written one after the other from `offset`, in one system call as a rule; as
+// WriteAt otherwise.
+struct WritePiece {
+    const void* bytes;
+    size_t count;
+};
+bool WriteAtPieces(int fd, const WritePiece* pieces, size_t pieceCount, uint64_t offset);
 
 // At the descriptor's position, until `count` bytes have moved, the end of the file is reached or an
 // error occurs: the bytes moved.

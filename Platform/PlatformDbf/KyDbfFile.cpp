@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace ky {
 
@@ -520,7 +521,254 @@ int DbfFile::FieldIndex(std::string_view name) const {
     return -1;
 }
 
+namespace {
+
+// Writes to table files begun and ended in the process, in all: a file opened ahead is taken only
+// when no write began since its open began, and none was going on then.
+std::atomic<uint64_t> g_writesBegun{0};
+std::atomic<uint64_t> g_writesEnded{0};
+std::atomic<uint64_t> g_opensAheadTaken{0};
+
+// Marks a change of a table file for as long as it lasts.
+struct ChangingTables {
+    ChangingTables() { g_writesBegun.fetch_add(1, std::memory_order_seq_cst); }
+    ~ChangingTables() { g_writesEnded.fetch_add(1, std::memory_order_seq_cst); }
+    ChangingTables(const ChangingTables&) = delete;
+    ChangingTables& operator=(const ChangingTables&) = delete;
+};
+
+// The threads that open ahead, made as they are first needed and kept for the process, like their
+// queue, which is never destroyed.
+struct OpeningThreads {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> tasks;
+    size_t unfinished = 0;
+    size_t threads = 0;
+    bool failed = false; // no thread could be made: nothing is opened ahead
+};
+
+OpeningThreads& Openers() {
+    static OpeningThreads* const openers = new OpeningThreads();
+    return *openers;
+}
+
+void RunOpens(OpeningThreads& openers) {
+    std::unique_lock lock(openers.lock);
+    for (;;) {
+        openers.changed.wait(lock, [&openers] { return !openers.tasks.empty(); });
+        std::function<void()> task = std::move(openers.tasks.front());
+        openers.tasks.pop_front();
+        lock.unlock();
+        try {
+            task();
+        } catch (const std::exception&) {
+        }
+        task = nullptr;
+        lock.lock();
+        --openers.unfinished;
+        openers.changed.notify_all();
+    }
+}
+
+// Queues opens for the opening threads; false when there is no thread to open them.
+bool QueueOpens(std::vector<std::function<void()>> tasks) {
+    OpeningThreads& openers = Openers();
+    std::lock_guard guard(openers.lock);
+    // A few threads, leaving a core to the operation itself.
+    const size_t wanted = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
+    while (!openers.failed && openers.threads < std::min(wanted, tasks.size())) {
+        try {
+            std::thread([&openers] { RunOpens(openers); }).detach();
+            ++openers.threads;
+        } catch (const std::exception&) {
+            if (openers.threads == 0) openers.failed = true;
+            break;
+        }
+    }
+    if (openers.failed) return false;
+    for (auto& task : tasks)
+        openers.tasks.push_back(std::move(task));
+    openers.unfinished += tasks.size();
+    openers.changed.notify_all();
+    return true;
+}
+
+// The paths the last operation of each name opened, in order; a few names are kept.
+struct OpenedLists {
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+};
+OpenedLists& Lists() {
+    static OpenedLists* const lists = new OpenedLists();
+    return *lists;
+}
+constexpr size_t kKeptLists = 16;
+
+} // namespace
+
+struct DbfOpenAhead::State {
+    struct Entry {
+        enum Step : uint8_t { kQueued, kOpening, kDone, kTaken };
+        Step step = kQueued;
+        uint64_t writesBefore = 0; // the writes begun when its open began
+        std::shared_ptr<DbfFile> file;
+    };
+    std::string name;
+    std::mutex lock;
+    std::condition_variable done;
+    std::unordered_map<std::string, Entry> entries;
+    std::atomic<bool> ended{false};
+    // What the operation opened, in order (under the lock).
+    std::vector<std::string> opened;
+    std::unordered_set<std::string> seen;
+};
+
+namespace {
+
+// The operation opening ahead on this thread, if any; one that ended is let go at the next look.
+thread_local std::shared_ptr<DbfOpenAhead::State> t_openAhead;
+
+DbfOpenAhead::State* OpenAheadOnThread() {
+    DbfOpenAhead::State* state = t_openAhead.get();
+    if (state && state->ended.load(std::memory_order_acquire)) {
+        t_openAhead.reset();
+        return nullptr;
+    }
+    return state;
+}
+
+} // namespace
+
+DbfOpenAhead::DbfOpenAhead(const std::string& name) {
+    if (OpenAheadOnThread()) return;
+    m_state = std::make_shared<State>();
+    m_state->name = name;
+    t_openAhead = m_state;
+    std::vector<std::string> paths;
+    {
+        OpenedLists& lists = Lists();
+        std::lock_guard guard(lists.lock);
+        for (const auto& [listName, list] : lists.lists)
+            if (listName == name) paths = list;
+    }
+    if (paths.empty()) return;
+    std::vector<std::function<void()>> tasks;
+    tasks.reserve(paths.size());
+    for (const std::string& path : paths) {
+        if (!m_state->entries.try_emplace(path).second) continue;
+        tasks.push_back([state = m_state, path] {
+            {
+                std::lock_guard guard(state->lock);
+                State::Entry& entry = state->entries.find(path)->second;
+                if (entry.step != State::Entry::kQueued || state->ended.load(std::memory_order_relaxed))
+                    return;
+                entry.step = State::Entry::kOpening;
+            }
+            const uint64_t begun = g_writesBegun.load(std::memory_order_seq_cst);
+            std::shared_ptr<DbfFile> file;
+            // The entry is done whatever happens: the operation may be waiting for it. An open
+            // that fails, even for want of memory, leaves the file to the operation's own open.
+            if (g_writesEnded.load(std::memory_order_seq_cst) == begun) {
+                try {
+                    DbfError error = DbfError::None;
+                    std::string detail;
+                    file = DbfFile::OpenNow(path, error, detail);
+                } catch (const std::exception&) {
+                    file.reset();
+                }
+            }
+            std::shared_ptr<DbfFile> closing; // closed here, outside the lock
+            {
+                std::lock_guard guard(state->lock);
+                State::Entry& entry = state->entries.find(path)->second;
+                entry.step = State::Entry::kDone;
+                entry.writesBefore = begun;
+                if (state->ended.load(std::memory_order_relaxed))
+                    closing = std::move(file);
+                else
+                    entry.file = std::move(file);
+            }
+            state->done.notify_all();
+        });
+    }
+    if (!QueueOpens(std::move(tasks))) {
+        std::lock_guard guard(m_state->lock);
+        m_state->entries.clear();
+    }
+}
+
+DbfOpenAhead::~DbfOpenAhead() {
+    if (!m_state) return;
+    std::vector<std::shared_ptr<DbfFile>> closing;
+    std::vector<std::string> opened;
+    {
+        std::lock_guard guard(m_state->lock);
+        m_state->ended.store(true, std::memory_order_release);
+        for (auto& [path, entry] : m_state->entries) {
+            if (entry.file) closing.push_back(std::move(entry.file));
+            entry.step = State::Entry::kTaken;
+        }
+        opened = std::move(m_state->opened);
+    }
+    if (t_openAhead == m_state) t_openAhead.reset();
+    if (!opened.empty()) {
+        OpenedLists& lists = Lists();
+        std::lock_guard guard(lists.lock);
+        auto found = std::find_if(lists.lists.begin(), lists.lists.end(),
+                                  [this](const auto& entry) { return entry.first == m_state->name; });
+        if (found == lists.lists.end()) {
+            if (lists.lists.size() >= kKeptLists) lists.lists.erase(lists.lists.begin());
+            found = lists.lists.emplace(lists.lists.end(), m_state->name, std::vector<std::string>{});
+        }
+        found->second = std::move(opened);
+    }
+}
+
+uint64_t DbfOpenAhead::Taken() {
+    return g_opensAheadTaken.load(std::memory_order_relaxed);
+}
+
+void DbfOpenAhead::FinishOpens() {
+    OpeningThreads& openers = Openers();
+    std::unique_lock lock(openers.lock);
+    openers.changed.wait(lock, [&openers] { return openers.unfinished == 0; });
+}
+
 std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error, std::string& detail) {
+    if (DbfOpenAhead::State* state = OpenAheadOnThread()) {
+        std::shared_ptr<DbfFile> file;
+        {
+            std::unique_lock guard(state->lock);
+            if (state->seen.insert(path).second) state->opened.push_back(path);
+            auto found = state->entries.find(path);
+            if (found != state->entries.end()) {
+                DbfOpenAhead::State::Entry& entry = found->second;
+                if (entry.step == DbfOpenAhead::State::Entry::kOpening)
+                    state->done.wait(guard,
+                                     [&entry] { return entry.step != DbfOpenAhead::State::Entry::kOpening; });
+                // One still queued is opened here; the opening thread leaves it.
+                if (entry.step == DbfOpenAhead::State::Entry::kDone) {
+                    file = std::move(entry.file);
+                    if (file && g_writesBegun.load(std::memory_order_seq_cst) != entry.writesBefore) {
+                        guard.unlock();
+                        file.reset(); // closed unwritten: the open below takes its descriptor
+                        guard.lock();
+                    }
+                }
+                entry.step = DbfOpenAhead::State::Entry::kTaken;
+            }
+        }
+        if (file) {
+            g_opensAheadTaken.fetch_add(1, std::memory_order_relaxed);
+            detail.clear();
+            return file;
+        }
+    }
+    return OpenNow(path, error, detail);
+}
+
+std::shared_ptr<DbfFile> DbfFile::OpenNow(const std::string& path, DbfError& error, std::string& detail) {
     detail.clear();
     std::shared_ptr<DbfFile> file(new DbfFile());
     file->m_path = path;
@@ -848,6 +1096,7 @@ DbfError DbfFile::CheckNewFields(std::vector<DbfField>& fields, std::string& det
 
 DbfError DbfFile::Create(const std::string& path, const std::vector<DbfField>& fieldList, bool replace,
                          std::string& detail, bool wideCharacters) {
+    const ChangingTables changing;
     detail.clear();
     std::vector<DbfField> fields = fieldList;
     if (DbfError e = CheckNewFields(fields, detail, wideCharacters); e != DbfError::None) return e;
@@ -1127,8 +1376,8 @@ DbfError DbfFile::WriteRecordsLocked(uint32_t index, uint32_t count, const uint8
     const size_t bytes = size_t(count) * m_recordLength;
     if (m_holders > 0) {
         if (DbfError e = HoldRecordsLocked(index, count, records); e != DbfError::None) return e;
-        if (!m_dated && !m_appendsHeld)
-            if (DbfError e = WriteCount(); e != DbfError::None) return e;
+        // The header's date and count wait for the run, which no one sees before it is written.
+        if (!m_dated) m_countHeld = true;
     } else {
         const uint64_t pos = uint64_t(m_headerLength) + uint64_t(index) * m_recordLength;
         if (!WriteBytes(records, bytes, pos)) {
@@ -1187,8 +1436,27 @@ DbfError DbfFile::WriteRunLocked() const {
         if (m_run.size() < bytes + 1) m_run.resize(bytes + 1);
         m_run[bytes++] = kEndOfFile;
     }
+    const bool dating = appended || m_countHeld;
+    m_countHeld = false;
+    // A run of rewritten records from the first goes in one write with the header's date and
+    // count before it, and the header's other bytes between them as the open read them (nothing
+    // here changes them). The count grows only with appends, which it follows instead.
+    const Block* first = m_blocks.empty() ? nullptr : m_blocks[0].get();
+    if (dating && !appended && m_runFirst == 0 && first && first->first == 0 &&
+        first->offset == m_headerLength && first->bytes.size() >= m_headerLength) {
+        uint8_t dated[7];
+        PutToday(dated);
+        PutLe32(dated + 3, RecordCount());
+        const WritePiece pieces[] = {
+            {dated, sizeof dated},
+            {first->bytes.data() + 1 + sizeof dated, m_headerLength - 1 - sizeof dated},
+            {m_run.data(), bytes}};
+        if (!WriteBytesInPieces(pieces, 3, 1)) return WriteFailedLocked();
+        m_dated = true;
+        return DbfError::None;
+    }
     if (!WriteBytes(m_run.data(), bytes, pos) || (endAfter && !WriteBytes(&kEndOfFile, 1, pos + bytes)) ||
-        (appended && WriteCount() != DbfError::None)) {
+        (dating && WriteCount() != DbfError::None)) {
         return WriteFailedLocked();
     }
     return DbfError::None;
@@ -1227,10 +1495,17 @@ DbfError DbfFile::AppendRecord(const uint8_t* record, uint32_t& index) {
 }
 
 bool DbfFile::WriteBytes(const void* bytes, size_t count, uint64_t offset) const {
+    const WritePiece piece{bytes, count};
+    return WriteBytesInPieces(&piece, 1, offset);
+}
+
+bool DbfFile::WriteBytesInPieces(const WritePiece* pieces, size_t count, uint64_t offset) const {
+    const ChangingTables changing;
     m_wrote = true;
     // A written file keeps no snapshot; the snapshot's block is copied at its first change.
     m_snapshot.reset();
-    return WriteAt(m_fd, bytes, count, offset);
+    return count == 1 ? WriteAt(m_fd, pieces[0].bytes, pieces[0].count, offset)
+                      : WriteAtPieces(m_fd, pieces, count, offset);
 }
 
 DbfError DbfFile::WriteCount() const {
@@ -1401,6 +1676,7 @@ DbfError DbfFile::Pack(std::string& detail) {
     // count is lowered only after every live record has its place, so an interrupted pack loses no
     // live record. A block is read whole before any of it is written, and live records only ever
     // move towards the start, so no write reaches a record that is still to be read.
+    const ChangingTables changing;
     ForgetBlocks();
     m_indexes.clear();
     m_generation.fetch_add(1, std::memory_order_release);

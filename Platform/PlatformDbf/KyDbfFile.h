@@ -33,6 +33,8 @@ struct stat;
 
 namespace ky {
 
+struct WritePiece;
+
 // The ASCII capital of `c`; other bytes, code-page letters among them, stay as they are. Field
 // names, filter keywords and case-blind filter conditions compare through it.
 inline char UpperAscii(char c) {
@@ -108,7 +110,8 @@ public:
     // Packs when records were deleted, then closes; errors here go nowhere, use Close for them.
     ~DbfFile();
 
-    // Opens and checks an existing table at an already mapped path. Nothing is written.
+    // Opens and checks an existing table at an already mapped path. Nothing is written. Within an
+    // operation opening ahead on this thread (DbfOpenAhead), takes the file opened for the path.
     static std::shared_ptr<DbfFile> Open(const std::string& path, DbfError& error, std::string& detail);
     // Character widths of new tables: dBASE III writers stop at 254; the width byte's whole range
     // only on request (`wideCharacters`), for tables whose texts need 255 characters.
@@ -276,6 +279,9 @@ private:
     void TakeSnapshot(std::shared_ptr<Snapshot> snapshot);
     DbfError Pack(std::string& detail);
     // The read-ahead of the file, which the reading thread holds while it reads.
+    friend class DbfOpenAhead;
+    // Open without the files opened ahead.
+    static std::shared_ptr<DbfFile> OpenNow(const std::string& path, DbfError& error, std::string& detail);
     struct ReadAheadTask;
     void ReadAheadBlocks() const;
     // Lets go of the read-ahead, once a read of it in progress has ended.
@@ -311,6 +317,7 @@ private:
     DbfError HoldRecordsLocked(uint32_t index, uint32_t count, const uint8_t* records) const;
     // Every write to the file goes through here: a file written is closed, not kept open.
     bool WriteBytes(const void* bytes, size_t count, uint64_t offset) const;
+    bool WriteBytesInPieces(const WritePiece* pieces, size_t count, uint64_t offset) const;
     // Writes the last-update date and the record count into the header.
     DbfError WriteCount() const;
 
@@ -378,8 +385,37 @@ private:
     // Records appended while held and not yet written: the file's end byte and the header's count
     // are behind until the run is written.
     mutable bool m_appendsHeld = false;
+    // A record was written while held before the header was dated: the date and the count go
+    // with the run.
+    mutable bool m_countHeld = false;
     std::string m_valueScratch;         // a value being looked up, kept to spare its allocation
     std::vector<uint8_t> m_appendBytes; // an appended record and the end byte, kept likewise
+};
+
+// The opens of one operation over a set of tables, made on the thread that began it: a scenario's
+// transfer opens every table of its folder, each time in about the same order. At its start the
+// files that the last operation of the same name opened are opened on the engine's opening threads,
+// in that order; an Open of one of those paths on this thread then takes the file opened for it, as
+// if it had opened it then. A file is taken only when no write of a table was begun in the process
+// since its open began, nor was going on then; else it is opened again. An operation begun on a
+// thread while another is on there is part of that one. It ends when the object goes, which closes
+// the files opened for it and not taken.
+class DbfOpenAhead {
+public:
+    explicit DbfOpenAhead(const std::string& name);
+    ~DbfOpenAhead();
+    DbfOpenAhead(const DbfOpenAhead&) = delete;
+    DbfOpenAhead& operator=(const DbfOpenAhead&) = delete;
+
+    // For tests: the files opened ahead that an Open took, in the whole process; and a wait until
+    // every open ahead begun has ended.
+    static uint64_t Taken();
+    static void FinishOpens();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state; // none for an operation within another
 };
 
 } // namespace ky

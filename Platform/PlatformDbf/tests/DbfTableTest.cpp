@@ -2,9 +2,11 @@
 #include "PlatformDbf/KyDbfTable.h"
 #include "TestSupport/KyTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1591,6 +1593,50 @@ TEST(DbfWrite, HeldWritesReachTheFileInRunsAndWhenLetGo) {
     clone.Close();
     ASSERT_TRUE(t.Close());
     EXPECT_EQ(onDisk(), (Strings{"A3", "B1", "gamma", "D1"}));
+}
+
+// The header's date and count go to the file with the held records, not before them: with a run
+// that begins at the first record in the same write, whose header bytes between them must stay
+// as they were.
+TEST(DbfWrite, HeldRewritesDateTheHeaderWhenTheyReachTheFile) {
+    struct Case {
+        const char* what;
+        uint32_t first; // the first record rewritten, from 0
+    };
+    for (const Case& c : {Case{"from the first record", 0}, Case{"from a later record", 2}}) {
+        SCOPED_TRACE(c.what);
+        kytest::TempDir dir;
+        Sample().Write(dir / "t.dbf");
+        const std::vector<uint8_t> before = kytest::ReadBytes(dir / "t.dbf");
+        DbfTable t;
+        ASSERT_TRUE(t.Open(dir / "t.dbf", ".T."));
+        ASSERT_TRUE(t.HoldWrites(true));
+        ASSERT_TRUE(t.Go(c.first));
+        ASSERT_TRUE(t.SetString("NAME", "X1"));
+        ASSERT_TRUE(t.Next());
+        ASSERT_TRUE(t.SetString("NAME", "X2"));
+        ASSERT_TRUE(t.Next());
+        EXPECT_EQ(kytest::ReadBytes(dir / "t.dbf"), before); // nothing reached the file yet
+        ASSERT_TRUE(t.HoldWrites(false));
+        const std::vector<uint8_t> after = kytest::ReadBytes(dir / "t.dbf");
+        ASSERT_EQ(after.size(), before.size());
+        const std::time_t now = std::time(nullptr);
+        std::tm today{};
+        localtime_r(&now, &today);
+        EXPECT_EQ(after[1], uint8_t(today.tm_year));
+        EXPECT_EQ(after[2], uint8_t(today.tm_mon + 1));
+        EXPECT_EQ(after[3], uint8_t(today.tm_mday));
+        EXPECT_TRUE(std::equal(before.begin() + 4, before.begin() + 8, after.begin() + 4)); // the count
+        const uint32_t headerLength = uint32_t(before[8]) | uint32_t(before[9]) << 8;
+        EXPECT_TRUE(std::equal(before.begin() + 8, before.begin() + headerLength, after.begin() + 8));
+        DbfTable outside;
+        ASSERT_TRUE(outside.Open(dir / "t.dbf", ".T."));
+        Strings names = {"alpha", "  beta", "gamma", "delta"};
+        names[c.first] = "X1";
+        names[c.first + 1] = "X2";
+        EXPECT_EQ(Names(outside), names);
+        ASSERT_TRUE(t.Close());
+    }
 }
 
 // Appends while held join the run: the file's own handles see them at once; on disk the table

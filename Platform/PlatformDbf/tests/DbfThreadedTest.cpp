@@ -5,6 +5,7 @@
 #include <atomic>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <shared_mutex>
 #include <sys/stat.h>
@@ -498,5 +499,95 @@ TEST(DbfThreaded, AFileReadAheadIsReadOnceAndShowsEveryWrite) {
         ASSERT_TRUE(walk(t, rows, sum));
         EXPECT_EQ(rows, 60000);
         EXPECT_EQ(sum, 2 * 20000 + 7 + 9);
+    }
+}
+
+// An operation's opens are made ahead, on other threads, from the list its last one of the same
+// name left; an open takes one only on the operation's own thread, and only when no table was
+// written since its open began.
+TEST(DbfThreaded, AnOperationTakesTheFilesItsLastOneOpenedWhenNoneWasWrittenSince) {
+    kytest::TempDir dir;
+    auto make = [&dir](const std::string& name, int rows) {
+        dbftest::RawTable r;
+        r.fields = {{"NAME", 'C', 8, 0}, {"CNT", 'N', 6, 0}};
+        for (int i = 0; i < rows; ++i)
+            r.Add({"R" + std::to_string(i), "     0"});
+        r.Write(dir / name);
+        return dir / name;
+    };
+    const std::string a = make("a.dbf", 100), b = make("b.dbf", 30000), c = make("c.dbf", 10);
+    const auto sum = [](const std::string& path) {
+        ky::DbfTable t;
+        int64_t total = -1;
+        if (!t.Open(path, ".T.")) return total;
+        total = 0;
+        for (t.First(); !t.Eof(); t.Next()) {
+            double d = 0;
+            if (!t.GetNumber("CNT", d)) return int64_t(-1);
+            total += int64_t(d);
+        }
+        return t.Close() ? total : -1;
+    };
+    const auto openFiles = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    };
+    const std::string name = dir / "operation";
+    {
+        // The first operation of the name opens as usual, and leaves its list.
+        const ky::DbfOpenAhead first(name);
+        const uint64_t taken = ky::DbfOpenAhead::Taken();
+        EXPECT_EQ(sum(a), 0);
+        EXPECT_EQ(sum(b), 0);
+        EXPECT_EQ(ky::DbfOpenAhead::Taken(), taken);
+    }
+    {
+        const ky::DbfOpenAhead second(name);
+        ky::DbfOpenAhead::FinishOpens();
+        const uint64_t taken = ky::DbfOpenAhead::Taken();
+        // Another thread opens for itself.
+        int64_t elsewhere = -1;
+        std::thread([&] { elsewhere = sum(a); }).join();
+        EXPECT_EQ(elsewhere, 0);
+        EXPECT_EQ(ky::DbfOpenAhead::Taken(), taken);
+        {
+            const ky::DbfOpenAhead within(dir / "another"); // part of the one on
+            EXPECT_EQ(sum(a), 0);
+        }
+        EXPECT_EQ(sum(b), 0);
+        EXPECT_EQ(sum(c), 0); // not in the list
+        EXPECT_EQ(ky::DbfOpenAhead::Taken(), taken + 2);
+    }
+    {
+        // A write made after the files were opened ahead: they are opened again, and read as written.
+        const ky::DbfOpenAhead third(name);
+        ky::DbfOpenAhead::FinishOpens();
+        const uint64_t taken = ky::DbfOpenAhead::Taken();
+        std::thread([&] {
+            ky::DbfTable w;
+            ASSERT_TRUE(w.Open(a, ".T."));
+            for (w.First(); !w.Eof(); w.Next())
+                ASSERT_TRUE(w.SetInteger("CNT", 3));
+            EXPECT_TRUE(w.Close());
+        }).join();
+        EXPECT_EQ(sum(a), 300);
+        EXPECT_EQ(ky::DbfOpenAhead::Taken(), taken);
+    }
+    {
+        // Files opened ahead and not taken are closed when the operation ends.
+        const size_t before = openFiles();
+        {
+            const ky::DbfOpenAhead fourth(name);
+            ky::DbfOpenAhead::FinishOpens();
+        }
+        EXPECT_EQ(openFiles(), before);
+        // One that ends while its files are being opened closes them as they come.
+        { const ky::DbfOpenAhead fifth(name); }
+        ky::DbfOpenAhead::FinishOpens();
+        EXPECT_EQ(openFiles(), before);
+        EXPECT_EQ(sum(a), 300);
+        EXPECT_EQ(sum(b), 0);
     }
 }
