@@ -406,58 +406,66 @@ struct DbfFile::ReadAheadTask {
 
 namespace {
 
-// The one thread that reads ahead for every file, started at the first request and kept for the
-// process; its queue is never destroyed, like the other process-wide tables here.
-struct ReadAheadQueue {
+// Threads that run the engine's tasks of one kind, made as they are first needed and kept for the
+// process, like their queue, which is never destroyed (as the other process-wide tables here). A
+// task that fails, even for want of memory, leaves its work to whoever would have done it.
+struct TaskThreads {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::function<void()>> tasks;
-    size_t unfinished = 0; // queued or being read
-    bool started = false;
-    bool failed = false; // the thread could not be made: nothing is read ahead
+    size_t unfinished = 0; // queued or running
+    size_t threads = 0;
+    bool failed = false; // no thread could be made: the tasks are not run
+
+    // Queues the tasks, with up to `most` threads to run them; false when there is no thread.
+    bool Queue(std::vector<std::function<void()>> more, size_t most) {
+        std::lock_guard guard(lock);
+        while (!failed && threads < most) {
+            try {
+                std::thread([this] { Run(); }).detach();
+                ++threads;
+            } catch (const std::exception&) {
+                if (threads == 0) failed = true;
+                break;
+            }
+        }
+        if (failed) return false;
+        for (auto& task : more)
+            tasks.push_back(std::move(task));
+        unfinished += more.size();
+        changed.notify_all();
+        return true;
+    }
+    // Waits until every task queued has ended.
+    void Finish() {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [this] { return unfinished == 0; });
+    }
+
+private:
+    void Run() {
+        std::unique_lock guard(lock);
+        for (;;) {
+            changed.wait(guard, [this] { return !tasks.empty(); });
+            std::function<void()> task = std::move(tasks.front());
+            tasks.pop_front();
+            guard.unlock();
+            try {
+                task();
+            } catch (const std::exception&) {
+            }
+            task = nullptr;
+            guard.lock();
+            --unfinished;
+            changed.notify_all();
+        }
+    }
 };
 
-ReadAheadQueue& ReadAheads() {
-    static ReadAheadQueue* const queue = new ReadAheadQueue();
-    return *queue;
-}
-
-void RunReadAheads(ReadAheadQueue& queue) {
-    std::unique_lock lock(queue.lock);
-    for (;;) {
-        queue.changed.wait(lock, [&queue] { return !queue.tasks.empty(); });
-        std::function<void()> task = std::move(queue.tasks.front());
-        queue.tasks.pop_front();
-        lock.unlock();
-        // A read that fails, even for want of memory, leaves the block to the walk.
-        try {
-            task();
-        } catch (const std::exception&) {
-        }
-        task = nullptr;
-        lock.lock();
-        --queue.unfinished;
-        queue.changed.notify_all();
-    }
-}
-
-// Queues a task for the reading thread; false when there is no thread to read.
-bool QueueReadAhead(std::function<void()> task) {
-    ReadAheadQueue& queue = ReadAheads();
-    std::lock_guard guard(queue.lock);
-    if (!queue.started && !queue.failed) {
-        try {
-            std::thread([&queue] { RunReadAheads(queue); }).detach();
-            queue.started = true;
-        } catch (const std::exception&) {
-            queue.failed = true;
-        }
-    }
-    if (queue.failed) return false;
-    queue.tasks.push_back(std::move(task));
-    ++queue.unfinished;
-    queue.changed.notify_all();
-    return true;
+// The one thread that reads ahead for every file.
+TaskThreads& ReadAheads() {
+    static TaskThreads* const threads = new TaskThreads();
+    return *threads;
 }
 
 } // namespace
@@ -471,16 +479,16 @@ void DbfFile::ReadAhead() {
         task = m_readAhead = std::make_shared<ReadAheadTask>();
         task->file = this;
     }
-    QueueReadAhead([task] {
+    std::vector<std::function<void()>> read;
+    read.push_back([task] {
         std::lock_guard reading(task->lock);
         if (task->file) task->file->ReadAheadBlocks();
     });
+    ReadAheads().Queue(std::move(read), 1);
 }
 
 void DbfFile::FinishReadAheads() {
-    ReadAheadQueue& queue = ReadAheads();
-    std::unique_lock lock(queue.lock);
-    queue.changed.wait(lock, [&queue] { return queue.unfinished == 0; });
+    ReadAheads().Finish();
 }
 
 void DbfFile::ReadAheadBlocks() const {
@@ -537,61 +545,13 @@ struct ChangingTables {
     ChangingTables& operator=(const ChangingTables&) = delete;
 };
 
-// The threads that open ahead, made as they are first needed and kept for the process, like their
-// queue, which is never destroyed.
-struct OpeningThreads {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<std::function<void()>> tasks;
-    size_t unfinished = 0;
-    size_t threads = 0;
-    bool failed = false; // no thread could be made: nothing is opened ahead
-};
-
-OpeningThreads& Openers() {
-    static OpeningThreads* const openers = new OpeningThreads();
-    return *openers;
+// The threads that open ahead: a few, leaving a core to the operation itself.
+TaskThreads& Openers() {
+    static TaskThreads* const threads = new TaskThreads();
+    return *threads;
 }
-
-void RunOpens(OpeningThreads& openers) {
-    std::unique_lock lock(openers.lock);
-    for (;;) {
-        openers.changed.wait(lock, [&openers] { return !openers.tasks.empty(); });
-        std::function<void()> task = std::move(openers.tasks.front());
-        openers.tasks.pop_front();
-        lock.unlock();
-        try {
-            task();
-        } catch (const std::exception&) {
-        }
-        task = nullptr;
-        lock.lock();
-        --openers.unfinished;
-        openers.changed.notify_all();
-    }
-}
-
-// Queues opens for the opening threads; false when there is no thread to open them.
-bool QueueOpens(std::vector<std::function<void()>> tasks) {
-    OpeningThreads& openers = Openers();
-    std::lock_guard guard(openers.lock);
-    // A few threads, leaving a core to the operation itself.
-    const size_t wanted = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
-    while (!openers.failed && openers.threads < std::min(wanted, tasks.size())) {
-        try {
-            std::thread([&openers] { RunOpens(openers); }).detach();
-            ++openers.threads;
-        } catch (const std::exception&) {
-            if (openers.threads == 0) openers.failed = true;
-            break;
-        }
-    }
-    if (openers.failed) return false;
-    for (auto& task : tasks)
-        openers.tasks.push_back(std::move(task));
-    openers.unfinished += tasks.size();
-    openers.changed.notify_all();
-    return true;
+size_t MostOpeners() {
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
 }
 
 // The paths the last operation of each name opened, in order; a few names are kept.
@@ -692,7 +652,8 @@ DbfOpenAhead::DbfOpenAhead(const std::string& name) {
             state->done.notify_all();
         });
     }
-    if (!QueueOpens(std::move(tasks))) {
+    const size_t most = std::min(MostOpeners(), tasks.size());
+    if (!Openers().Queue(std::move(tasks), most)) {
         std::lock_guard guard(m_state->lock);
         m_state->entries.clear();
     }
@@ -730,9 +691,7 @@ uint64_t DbfOpenAhead::Taken() {
 }
 
 void DbfOpenAhead::FinishOpens() {
-    OpeningThreads& openers = Openers();
-    std::unique_lock lock(openers.lock);
-    openers.changed.wait(lock, [&openers] { return openers.unfinished == 0; });
+    Openers().Finish();
 }
 
 std::shared_ptr<DbfFile> DbfFile::Open(const std::string& path, DbfError& error, std::string& detail) {

@@ -13,6 +13,20 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+// A table of `rows` records, NAME "R<n>" and CNT 0, written at `path`; answers the path.
+std::string WriteCountTable(const std::string& path, int rows) {
+    dbftest::RawTable r;
+    r.fields = {{"NAME", 'C', 8, 0}, {"CNT", 'N', 6, 0}};
+    for (int i = 0; i < rows; ++i)
+        r.Add({"R" + std::to_string(i), "     0"});
+    r.Write(path);
+    return path;
+}
+
+} // namespace
+
 // Clones of one table share its file and its block of cached records; two threads may each walk
 // their own clone while a third rewrites records through another clone.
 TEST(DbfThreaded, ClonesOnSeveralThreadsShareTheFileSafely) {
@@ -401,14 +415,7 @@ TEST(DbfThreaded, TablesReadAgainOnSeveralThreadsSeeEveryRewrite) {
 // cleanly, and reopened hold what was written.
 TEST(DbfThreaded, AFileReadAheadIsReadOnceAndShowsEveryWrite) {
     kytest::TempDir dir;
-    auto make = [&dir](const std::string& name, int rows) {
-        dbftest::RawTable r;
-        r.fields = {{"NAME", 'C', 8, 0}, {"CNT", 'N', 6, 0}};
-        for (int i = 0; i < rows; ++i)
-            r.Add({"R" + std::to_string(i), "     0"});
-        r.Write(dir / name);
-        return dir / name;
-    };
+    auto make = [&dir](const std::string& name, int rows) { return WriteCountTable(dir / name, rows); };
     // 15-byte records: 60,000 lie well past a first read, 2,000 within it.
     const std::string large = make("large.dbf", 60000), small = make("small.dbf", 2000);
     const auto walk = [](ky::DbfTable& t, int& rows, int64_t& sum) {
@@ -507,14 +514,7 @@ TEST(DbfThreaded, AFileReadAheadIsReadOnceAndShowsEveryWrite) {
 // written since its open began.
 TEST(DbfThreaded, AnOperationTakesTheFilesItsLastOneOpenedWhenNoneWasWrittenSince) {
     kytest::TempDir dir;
-    auto make = [&dir](const std::string& name, int rows) {
-        dbftest::RawTable r;
-        r.fields = {{"NAME", 'C', 8, 0}, {"CNT", 'N', 6, 0}};
-        for (int i = 0; i < rows; ++i)
-            r.Add({"R" + std::to_string(i), "     0"});
-        r.Write(dir / name);
-        return dir / name;
-    };
+    auto make = [&dir](const std::string& name, int rows) { return WriteCountTable(dir / name, rows); };
     const std::string a = make("a.dbf", 100), b = make("b.dbf", 30000), c = make("c.dbf", 10);
     const auto sum = [](const std::string& path) {
         ky::DbfTable t;
