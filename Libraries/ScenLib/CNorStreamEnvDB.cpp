@@ -3384,7 +3384,7 @@ bool SaveScenarioToTables(CNorvastScenarioMap& map, const char* folder, b_s& err
     // checked. A table another program changes during the save is changed during one opening of
     // it, as one changed during a write always was. The files close when the user goes, after the
     // write: a file written is read again by the next save.
-    // The check and the write open the tables once, those the last transfer opened ahead.
+    // The check's opens take the tables the folder's last save opened, opened ahead meanwhile.
     const ky::DbfOpenAhead openAhead(DbText(folder));
     const std::unique_ptr<CProxyCodeBaseEnv> tables(CDBEnvironmentFactory(""));
     {

@@ -278,10 +278,10 @@ private:
     // Takes the header's values and the first block from a snapshot.
     void TakeSnapshot(std::shared_ptr<Snapshot> snapshot);
     DbfError Pack(std::string& detail);
-    // The read-ahead of the file, which the reading thread holds while it reads.
     friend class DbfOpenAhead;
     // Open without the files opened ahead.
     static std::shared_ptr<DbfFile> OpenNow(const std::string& path, DbfError& error, std::string& detail);
+    // The read-ahead of the file, which the reading thread holds while it reads.
     struct ReadAheadTask;
     void ReadAheadBlocks() const;
     // Lets go of the read-ahead, once a read of it in progress has ended.
